@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// One HTTP request as a value: method, absolute URL, header fields, body and timeout.
+// Header names are compared without regard to case; setting a field replaces it.
+class UrlRequest {
+public:
+    static constexpr double kDefaultTimeout = 15.0;
+
+    UrlRequest() = default;
+    explicit UrlRequest(std::string url, std::string method = "GET")
+        : url_(std::move(url)), method_(std::move(method)) {}
+
+    const std::string& url() const { return url_; }
+    void setUrl(std::string url) { url_ = std::move(url); }
+
+    const std::string& httpMethod() const { return method_; }
+    void setHttpMethod(std::string method) { method_ = std::move(method); }
+
+    // Seconds the whole exchange may take, from start to the last byte of the reply.
+    // Zero or less means no limit.
+    double timeoutInterval() const { return timeout_; }
+    void setTimeoutInterval(double seconds) { timeout_ = seconds; }
+
+    const std::string& httpBody() const { return body_; }
+    void setHttpBody(std::string body) { body_ = std::move(body); }
+
+    // Empty when the field is not set.
+    std::string valueForHttpHeaderField(const std::string& field) const;
+    bool hasHttpHeaderField(const std::string& field) const;
+    // An empty value removes the field.
+    void setValue(const std::string& value, const std::string& field);
+    const std::vector<std::pair<std::string, std::string>>& allHttpHeaderFields() const { return headers_; }
+
+private:
+    std::string url_;
+    std::string method_ = "GET";
+    std::vector<std::pair<std::string, std::string>> headers_;
+    std::string body_;
+    double timeout_ = kDefaultTimeout;
+};
+
+// Case-insensitive comparison of header names (ASCII).
+bool sameHeaderName(const std::string& a, const std::string& b);
+
+}  // namespace platform
