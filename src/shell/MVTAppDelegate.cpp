@@ -1,0 +1,47 @@
+#include "shell/MVTAppDelegate.h"
+
+#include "platform/ShareKit.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+
+namespace {
+std::shared_ptr<MVTAppDelegate>& sharedSlot() {
+    static std::shared_ptr<MVTAppDelegate> slot;
+    return slot;
+}
+}  // namespace
+
+MVTAppDelegate::MVTAppDelegate() = default;
+MVTAppDelegate::~MVTAppDelegate() = default;
+
+std::shared_ptr<MVTAppDelegate> MVTAppDelegate::sharedAppDelegate() {
+    auto& slot = sharedSlot();
+    if (!slot) {
+        // Adopt the delegate the application object already has, or become it.
+        slot = std::dynamic_pointer_cast<MVTAppDelegate>(platform::Application::shared().delegate());
+        if (!slot) {
+            slot = std::make_shared<MVTAppDelegate>();
+            platform::Application::shared().setDelegate(slot);
+        }
+    }
+    return slot;
+}
+
+bool MVTAppDelegate::didFinishLaunching(const nlohmann::json&) {
+    window_ = std::make_shared<platform::Window>();
+    window_->setFrame(platform::Screen::mainScreen().bounds());
+    window_->makeKeyAndVisible();
+    return true;
+}
+
+void MVTAppDelegate::toSenderPlayProgress(float) {}
+
+unsigned MVTAppDelegate::supportedInterfaceOrientations() {
+    return isFull_ ? platform::OrientationMaskPortrait : platform::OrientationMaskLandscapeRight;
+}
+
+bool MVTAppDelegate::handleOpenURL(const std::string& url) { return platform::ShareKit::shared().handleOpenURL(url); }
+
+bool MVTAppDelegate::openURL(const std::string& url, const std::string&, const nlohmann::json&) {
+    return platform::ShareKit::shared().handleOpenURL(url);
+}
