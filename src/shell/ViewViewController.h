@@ -14,6 +14,8 @@
 
 namespace platform {
 class Button;
+class GestureRecognizer;
+class ImageView;
 }
 
 // Notification posted when a feed filter was chosen; the object is the filter's title.
@@ -55,6 +57,55 @@ public:
     // Not part of CellDelegate; some screens answer it.
     virtual void deleteDynamicWith(const platform::Json& object, int row) { (void)object; (void)row; }
     using CellDelegate::deleteDynamicWith;
+
+    // ---- Full-screen picture viewer over the whole window. Pictures are `PictureEntry`
+    // dictionaries ("id", "resModuleId", "resPath", "resName", "resSuffix", "thumbSuffix",
+    // "isCover"). Tags that subclasses test in their own answers:
+    static constexpr int kPagingViewTag = 200;      // the paging scroll view
+    static constexpr int kZoomViewTagBase = 1;      // zoom view of page i: i + 1
+    static constexpr int kPictureViewTag = 100;     // the image view in each zoom view
+    static constexpr int kFullSizeButtonBase = 100;  // full-size button of page i: i + 100
+    static constexpr int kSpinnerTag = 1234;        // spinner in an image view while it loads
+    static constexpr int kSaveSheetTag = 1000;      // the long-press action sheet
+
+    // showImage:tag: opens the viewer on `index`.
+    void showImage(const platform::Json& pictures, int index) override;
+    // Closes it (the tap on the overlay).
+    void closeImage();
+    // Only the paging view (tag 200) is followed here; subclasses that answer scrolls
+    // themselves call showIMagePageWith for it.
+    void scrollViewDidScroll(platform::ScrollView& scrollView) override;
+    void showIMagePageWith(platform::ScrollView& scrollView);
+    // The image view of the page in front, whichever scroll view asks.
+    std::shared_ptr<platform::View> viewForZoomingInScrollView(platform::ScrollView& scrollView) override;
+    // Long press on a picture: offers to save it (sheet tagged 1000).
+    void handleLong(platform::GestureRecognizer& recognizer);
+    void actionSheetClickedButtonAtIndex(platform::ActionSheet& sheet, long index) override;
+    // Saves copyImage to the photo album and reports the outcome with a toast; true when
+    // it was written. Subclasses that answer the sheet tagged 1000 themselves call this.
+    bool saveCopyImage();
+    // Toasts: saved, not saved, full-size download failed; toClearMind fades it out.
+    void showMind();
+    void showSaveFail();
+    void showYunTuDownloadFail();
+    void toClearMind();
+    // The full-size button of a page.
+    void toshowYuantu(platform::Button& button);
+    // Loading steps. The fetches run on the background queue; views change on the main
+    // thread only, and cache files are written by the background work.
+    void toGetvfsUrlOrigImageWith(const std::shared_ptr<platform::ImageView>& imageView);
+    void vfsUrlOrigImageWith(const std::shared_ptr<platform::ImageView>& imageView);
+    void toShowAllImageWith(const std::shared_ptr<platform::ImageView>& imageView, const platform::Json& entry, int page);
+    void toShowOriginalImage(const std::shared_ptr<platform::ImageView>& imageView, const std::string& resModuleId,
+                             const std::string& resourceId);
+    void toShowtoShowOriginalImageLater(const std::shared_ptr<platform::ImageView>& imageView,
+                                        const std::string& resModuleId, const std::string& resourceId);
+    void toGetOriginalImage(const std::shared_ptr<platform::ImageView>& imageView, const std::string& resModuleId,
+                            const std::string& resourceId);
+    void vfsUrlYuantuImageWith(const std::shared_ptr<platform::ImageView>& imageView,
+                               const std::shared_ptr<platform::Button>& button);
+    void oldYuantuImageWith(const std::shared_ptr<platform::ImageView>& imageView,
+                            const std::shared_ptr<platform::Button>& button);
 
     // Fields, in the order the screens know them. SDH is the extra top offset: 20 points
     // on system version 7.0 and later, 0 before.
