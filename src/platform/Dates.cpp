@@ -5,8 +5,10 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace platform {
 
@@ -28,10 +30,27 @@ std::unique_ptr<icu::SimpleDateFormat> makeFormatter(const std::string& pattern,
     f->setLenient(false);
     return f;
 }
+
+// Making a formatter costs far more than formatting with it, and lists format a date a row,
+// so formatters are kept by pattern and zone (a few patterns in all) until the local zone
+// changes. ICU formatters are not safe to share between threads: each use holds the lock.
+std::mutex formatterMutex;
+std::map<std::pair<std::string, bool>, std::unique_ptr<icu::SimpleDateFormat>> formatters;
+
+// With formatterMutex held.
+icu::SimpleDateFormat* cachedFormatter(const std::string& pattern, bool utc) {
+    auto key = std::make_pair(pattern, utc);
+    if (auto it = formatters.find(key); it != formatters.end()) return it->second.get();
+    auto made = makeFormatter(pattern, utc);
+    if (!made) return nullptr;
+    if (formatters.size() >= 64) formatters.clear();
+    return formatters.emplace(std::move(key), std::move(made)).first->second.get();
+}
 }  // namespace
 
 std::string formatDate(double time, const std::string& pattern, bool utc) {
-    auto f = makeFormatter(pattern, utc);
+    std::lock_guard lock(formatterMutex);
+    auto* f = cachedFormatter(pattern, utc);
     if (!f) return {};
     icu::UnicodeString out;
     f->format(static_cast<UDate>(time * 1000.0), out);
@@ -41,7 +60,8 @@ std::string formatDate(double time, const std::string& pattern, bool utc) {
 }
 
 std::optional<double> parseDate(const std::string& text, const std::string& pattern, bool utc) {
-    auto f = makeFormatter(pattern, utc);
+    std::lock_guard lock(formatterMutex);
+    auto* f = cachedFormatter(pattern, utc);
     if (!f) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     UDate d = f->parse(icu::UnicodeString::fromUTF8(text), status);
@@ -59,12 +79,16 @@ DateParts dateParts(double time, bool utc) {
 }
 
 void setLocalTimeZone(const std::string& id) {
-    std::lock_guard lock(zoneMutex);
-    if (id.empty()) {
-        icu::TimeZone::adoptDefault(icu::TimeZone::detectHostTimeZone());
-    } else {
-        icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
+    {
+        std::lock_guard lock(zoneMutex);
+        if (id.empty()) {
+            icu::TimeZone::adoptDefault(icu::TimeZone::detectHostTimeZone());
+        } else {
+            icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
+        }
     }
+    std::lock_guard lock(formatterMutex);
+    formatters.clear();  // they hold the old zone
 }
 
 }  // namespace platform
