@@ -152,6 +152,7 @@ void MVTUpLoadViewController::toAddPic() {
     if (picks_.size() >= kMaxPicks) return;
     auto picker = std::make_shared<AssetsPickerController>();
     picker->setMaximumNumberOfSelection(kMaxPicks - picks_.size());
+    if (typeOfFile_ == 2) picker->setAssetsFilter(AssetsFilter::Videos);
     picker->setDelegate(weakAs<AssetsPickerControllerDelegate>());
     presentViewController(picker, true);
 }
@@ -170,13 +171,14 @@ void MVTUpLoadViewController::addNewPicWith(const std::vector<PickedAsset>& asse
         pick.asset = asset;
         pick.view = std::make_shared<ImageView>(slotFrame(picks_.size()));
         pick.view->setBackgroundColor(Color::clear());
-        // A video shows its picture until a still is made (none here: the platform makes
-        // no stills of videos).
+        // A video shows this picture until its still is made, and keeps it when none
+        // decodes.
         if (typeOfFile_ == 2) pick.view->setImage(Image::imageNamed("upload_video.png"));
         picks_.push_back(pick);
         const unsigned long serial = pick.serial;
         dispatchBackground([weak, asset, serial] {
-            auto image = asset.fullScreenImage();
+            // A video's still is its first picture, at twice the slot's side.
+            auto image = asset.isVideo() ? asset.thumbnail(2 * slotFrame(0).width()) : asset.fullScreenImage();
             dispatchMain([weak, serial, image] {
                 if (auto self = weak.lock()) self->previewMade(serial, image);
             });
