@@ -23,7 +23,12 @@
 
 #include <cctype>
 #include <filesystem>
+#include <cstdint>
+#include <list>
 #include <map>
+#include <vector>
+
+#include <sys/stat.h>
 
 using namespace platform;
 
@@ -62,19 +67,54 @@ HtmlTextOptions gongGaoTextOptions() {
 
 // Thumbnails decoded from their cache files, kept on the main thread: every row is built
 // once to be measured and again to be shown, and again after each voice change, so its
-// pictures are decoded once. A rewritten file is decoded anew.
+// pictures are decoded once. A rewritten file is decoded anew. When the store is full the
+// picture used longest ago goes, so paging on never throws away the page on screen; a
+// file being decoded is decoded once, however many cards ask for it meanwhile.
 struct GongGaoDecoded {
-    std::filesystem::file_time_type written;
+    std::int64_t written = 0;
     ImageRef image;
+    std::list<std::string>::iterator used;
+};
+struct GongGaoThumbnails {
+    std::map<std::string, GongGaoDecoded> decoded;
+    std::list<std::string> usedOrder;  // most recently used first
+    std::map<std::string, std::vector<std::weak_ptr<ImageView>>> waiting;
 };
 constexpr std::size_t kGongGaoDecodedLimit = 150;
-std::map<std::string, GongGaoDecoded>& gongGaoDecoded() {
-    static std::map<std::string, GongGaoDecoded> decoded;
-    return decoded;
+GongGaoThumbnails& gongGaoThumbnails() {
+    static GongGaoThumbnails thumbnails;
+    return thumbnails;
 }
-std::filesystem::file_time_type gongGaoWritten(const std::string& file) {
-    std::error_code error;
-    return std::filesystem::last_write_time(file, error);
+
+ImageRef gongGaoKnownThumbnail(const std::string& file, std::int64_t written) {
+    auto& store = gongGaoThumbnails();
+    auto known = store.decoded.find(file);
+    if (known == store.decoded.end() || known->second.written != written) return nullptr;
+    store.usedOrder.splice(store.usedOrder.begin(), store.usedOrder, known->second.used);
+    return known->second.image;
+}
+
+void gongGaoKeepThumbnail(const std::string& file, std::int64_t written, const ImageRef& image) {
+    auto& store = gongGaoThumbnails();
+    if (auto known = store.decoded.find(file); known != store.decoded.end()) {
+        store.usedOrder.erase(known->second.used);
+        store.decoded.erase(known);
+    }
+    while (store.decoded.size() >= kGongGaoDecodedLimit && !store.usedOrder.empty()) {
+        store.decoded.erase(store.usedOrder.back());
+        store.usedOrder.pop_back();
+    }
+    store.usedOrder.push_front(file);
+    store.decoded[file] = {written, image, store.usedOrder.begin()};
+}
+
+// The cache file is usable when it is there, not empty and fresh (`isNewmodify`).
+// `written` tells a rewritten file from the one decoded before.
+bool gongGaoFreshThumbnail(const std::string& file, std::int64_t& written) {
+    struct stat info {};
+    if (file.empty() || ::stat(file.c_str(), &info) != 0 || info.st_size <= 0) return false;
+    written = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return MVTPublicMethod::isNewmodify(file);
 }
 
 }  // namespace
@@ -147,7 +187,7 @@ void MVTGongGaoTableViewCell::layout(const std::string& userType) {
     }
 
     auto line = std::make_shared<ImageView>(Rect(0, b + 25, W - 20, 0.3));
-    line->setImage(Image::imageNamed("line1"));
+    line->setImage(feedPicture("line1"));
     card_->addSubview(line);
 
     auto body = std::make_shared<HtmlTextView>(Rect(10, b + 35, W - 40, 0));
@@ -249,8 +289,8 @@ double MVTGongGaoTableViewCell::addVoice(const Json& voice, double y) {
 std::shared_ptr<Button> MVTGongGaoTableViewCell::deleteButton(const std::string& title, const Rect& frame) {
     auto button = Button::buttonWithType(ButtonType::Custom);
     button->setFrame(frame);
-    button->setBackgroundImage(Image::imageNamed("header_leftbtn_nor"), ControlStateNormal);
-    button->setBackgroundImage(Image::imageNamed("header_leftbtn_press"), ControlStateHighlighted);
+    button->setBackgroundImage(feedPicture("header_leftbtn_nor"), ControlStateNormal);
+    button->setBackgroundImage(feedPicture("header_leftbtn_press"), ControlStateHighlighted);
     button->setAccessibilityLabel(title);
     const Font bold = Font::boldSystemFontOfSize(14);
     const double width = TextMeasure::sizeWithFont(title, bold).width;
@@ -292,25 +332,27 @@ void MVTGongGaoTableViewCell::toGetAttachmentsImage(const std::shared_ptr<ImageV
     // The id names the cache file: anything but a plain name is neither kept nor fetched.
     if (!post::isPlainName(id)) return;
     const std::string file = thumbnailFile(id);
-    std::error_code error;
-    if (MVTPublicMethod::fileExistsAtPath(file) && MVTPublicMethod::isNewmodify(file) &&
-        std::filesystem::file_size(file, error) > 0 && !error) {
-        const auto written = gongGaoWritten(file);
-        auto known = gongGaoDecoded().find(file);
-        if (known != gongGaoDecoded().end() && known->second.written == written) {
-            view->setImage(known->second.image);
+    std::int64_t written = 0;
+    if (gongGaoFreshThumbnail(file, written)) {
+        if (auto image = gongGaoKnownThumbnail(file, written)) {
+            view->setImage(image);
             return;
         }
+        auto& waiting = gongGaoThumbnails().waiting[file];
+        waiting.push_back(view);
+        if (waiting.size() > 1) return;
         // Decoded on the background queue, so building a page never waits on its pictures.
-        dispatchBackground([view, file, written] {
+        dispatchBackground([file, written] {
             auto bytes = readFile(file, kGongGaoThumbnailLimit);
             ImageRef image = bytes && !bytes->empty() ? Image::imageWithData(*bytes) : nullptr;
-            if (!image) return;
-            dispatchMain([view, file, written, image] {
-                auto& decoded = gongGaoDecoded();
-                if (decoded.size() >= kGongGaoDecodedLimit) decoded.clear();
-                decoded[file] = {written, image};
-                view->setImage(image);
+            dispatchMain([file, written, image] {
+                auto& store = gongGaoThumbnails();
+                auto views = std::move(store.waiting[file]);
+                store.waiting.erase(file);
+                if (!image) return;
+                gongGaoKeepThumbnail(file, written, image);
+                for (auto& weak : views)
+                    if (auto shown = weak.lock()) shown->setImage(image);
             });
         });
         return;

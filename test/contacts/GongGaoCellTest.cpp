@@ -144,6 +144,28 @@ TEST_F(GongGaoCellTest, AFreshThumbnailIsUsedAndAStaleOneFetchedAndReplaced) {
     ASSERT_TRUE(waitFor([&] { return views[0]->image() && views[1]->image(); }));
 }
 
+TEST_F(GongGaoCellTest, AThumbnailIsDecodedOnceForEveryCardAndAnewWhenItsFileIsRewritten) {
+    const std::string file = MVTGongGaoTableViewCell::thumbnailFile("890211");
+    const auto red = platform::Image::imageWithColor(platform::Color::rgb255(200, 0, 0), {8, 8})->pngData();
+    ASSERT_TRUE(platform::writeFileAtomically(file, red));
+    setModified(file, platform::now() - 3600);
+    // Measured and shown: two cards ask before the first decoding is done; both get it.
+    auto measured = make(announcement(pictures(1, 890211)));
+    auto shown = make(announcement(pictures(1, 890211)));
+    ASSERT_TRUE(waitFor([&] { return grid(*measured)[0]->image() && grid(*shown)[0]->image(); }));
+    const auto decoded = grid(*measured)[0]->image();
+    EXPECT_EQ(grid(*shown)[0]->image(), decoded);
+    // A card made later has the picture at once.
+    EXPECT_EQ(grid(*make(announcement(pictures(1, 890211))))[0]->image(), decoded);
+
+    const auto blue = platform::Image::imageWithColor(platform::Color::rgb255(0, 0, 200), {8, 8})->pngData();
+    ASSERT_TRUE(platform::writeFileAtomically(file, blue));
+    setModified(file, platform::now() - 60);
+    auto rebuilt = make(announcement(pictures(1, 890211)));
+    ASSERT_TRUE(waitFor([&] { return grid(*rebuilt)[0]->image() && grid(*rebuilt)[0]->image() != decoded; }));
+    EXPECT_TRUE(thumbnailRequests().empty());
+}
+
 TEST_F(GongGaoCellTest, AThumbnailThatIsNoPictureWritesNoFile) {
     service().setReply("GET", "resource/view/img_thumb/890299", sample_service::Reply::text("没有找到资源", "text/plain"));
     auto cell = make(announcement(pictures(1, 890299)));
