@@ -2,6 +2,7 @@
 
 #include "chat/MVTChatViewController.h"
 #include "contacts/ContactsShared.h"
+#include "contacts/ReceiverSections.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "me/MVTPersonDetailViewController.h"
@@ -257,9 +258,10 @@ void MVTSearchFriendViewController::alertViewClickedButtonAtIndex(AlertView& ale
 }
 
 int MVTSearchFriendViewController::rowOfUid(const Json& uid) const {
-    const long long wanted = integerValue(uid);
+    // The same person as in the contact list: "::" ids whole, other ids by their number.
+    const std::string wanted = receiverIdentity(uid);
     for (std::size_t i = 0; i < searchedFriendArray_.size(); ++i)
-        if (integerValue(valueFor(searchedFriendArray_[i], "uid")) == wanted) return static_cast<int>(i);
+        if (receiverIdentity(valueFor(searchedFriendArray_[i], "uid")) == wanted) return static_cast<int>(i);
     return -1;
 }
 

@@ -58,7 +58,7 @@ bool buildReceiverSections(const Json& reply, const std::string& role, ReceiverS
     sections.clear();
     if (reply.contains("friend")) {
         const Json& people = reply["friend"];
-        sections.append(localized("我的好友"), peopleCount(people), people);
+        sections.append(localized("我的好友"), peopleCount(people), peopleOrEmpty(people));
     }
     if (reply.contains("teacher")) {
         const Json& people = reply["teacher"];
@@ -69,19 +69,19 @@ bool buildReceiverSections(const Json& reply, const std::string& role, ReceiverS
         // In the contact list the teacher count alone has a leading blank.
         std::string countText = blankBeforeTeacherCount ? " " : "";
         countText.append(peopleCount(people));
-        sections.append(title, countText, people);
+        sections.append(title, countText, peopleOrEmpty(people));
     }
     if (reply.contains("parent")) {
         const Json& value = reply["parent"];
         if (role == "teacher") appendClassEntries(value, "parent", localized("家长"), sections);
-        else if (role == "parent") sections.append(localized("学生家长"), peopleCount(value), value);
-        else if (role == "student") sections.append(localized("我的家长"), peopleCount(value), value);
+        else if (role == "parent") sections.append(localized("学生家长"), peopleCount(value), peopleOrEmpty(value));
+        else if (role == "student") sections.append(localized("我的家长"), peopleCount(value), peopleOrEmpty(value));
     }
     if (reply.contains("student")) {
         const Json& value = reply["student"];
         if (role == "teacher") appendClassEntries(value, "student", localized("学生"), sections);
-        else if (role == "parent") sections.append(localized("我的孩子"), peopleCount(value), value);
-        else if (role == "student") sections.append(localized("我的同学"), peopleCount(value), value);
+        else if (role == "parent") sections.append(localized("我的孩子"), peopleCount(value), peopleOrEmpty(value));
+        else if (role == "student") sections.append(localized("我的同学"), peopleCount(value), peopleOrEmpty(value));
     }
     if (reply.contains("groups") && reply["groups"].is_array()) {
         for (const auto& group : reply["groups"]) {

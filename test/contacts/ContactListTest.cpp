@@ -184,6 +184,29 @@ TEST_F(ContactListTest, ADeletedFriendLeavesTheFriendsSectionOnly) {
     EXPECT_EQ(list->sections().myFriendArray[2].size(), 2u);
 }
 
+TEST_F(ContactListTest, ADeletionNeverTakesTheCountBelowZero) {
+    struct Case {
+        const char* name;
+        Json friends;
+    };
+    for (const Case& c : {Case{"one friend", Json{{{"userId", 12}, {"name", "十二"}, {"role", "student"}}}},
+                          Case{"null list", Json(nullptr)}, Case{"empty list", Json::array()}}) {
+        Json cache = reply();
+        cache["friend"] = c.friends;
+        ASSERT_TRUE(ContactsCacheStore::writeObject("1001", cache));
+        open();
+        // The same deletion twice: the second finds nobody and leaves the count alone.
+        for (int time = 0; time < 2; ++time) {
+            platform::NotificationCenter::defaultCenter().postNotification(
+                MVTLinkManListViewController::kReceiversChanged, Json{{"name", "十二"}, {"userId", 12}});
+            EXPECT_EQ(list->sections().groupUserNum[1], "0") << c.name;
+            EXPECT_EQ(list->sections().myFriendArray[1], Json::array()) << c.name;
+        }
+        // The teacher section holds the same count as before.
+        EXPECT_EQ(list->sections().groupUserNum[2], " 1") << c.name;
+    }
+}
+
 TEST_F(ContactListTest, WithoutAFriendsSectionADeletionRemovesNothing) {
     Json noFriends = reply();
     noFriends.erase("friend");

@@ -75,6 +75,32 @@ TEST_F(ReceiverSectionsTest, TheTeacherCountHasALeadingBlankAndMissingListsCount
     EXPECT_TRUE(sections.isTextEntry(0));
 }
 
+TEST_F(ReceiverSectionsTest, NullOrMisshapenMemberListsAreEmptySections) {
+    struct Case {
+        std::string role;
+        Json reply;
+        std::size_t sections;
+    };
+    const std::vector<Case> cases = {
+        {"student", {{"friend", nullptr}, {"teacher", nullptr}, {"parent", nullptr}, {"student", nullptr}}, 4},
+        {"parent", {{"friend", "3"}, {"teacher", Json::object()}, {"parent", 7}, {"student", "李明"}}, 4},
+        {"teacher", {{"friend", nullptr}, {"teacher", "x"}, {"parent", {{{"className", "一班"}, {"parent", nullptr}}}}}, 3},
+    };
+    for (const auto& c : cases) {
+        ReceiverSections sections;
+        ASSERT_TRUE(buildReceiverSections(c.reply, c.role, sections, false)) << c.role;
+        ASSERT_EQ(sections.count(), c.sections) << c.role;
+        for (std::size_t i = 0; i < sections.count(); ++i) {
+            EXPECT_EQ(sections.groupUserNum[i], "0") << c.role << " " << i;
+            // An empty list of people, never a text the list would take for the new-friends entry.
+            EXPECT_EQ(sections.myFriendArray[i], Json::array()) << c.role << " " << i;
+            EXPECT_FALSE(sections.isTextEntry(i)) << c.role << " " << i;
+        }
+        sortReceiverSections(sections);
+        EXPECT_TRUE(searchReceiverSections(sections, "李").empty()) << c.role;
+    }
+}
+
 TEST_F(ReceiverSectionsTest, AReplyThatIsNoDictionaryChangesNothing) {
     ReceiverSections sections;
     ASSERT_TRUE(buildReceiverSections(fullReply(), "teacher", sections));
