@@ -2,6 +2,7 @@
 
 #include "feed/PostKindRenderer.h"
 #include "feed/PostRecord.h"
+#include "feed/VoiceBubble.h"
 
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
@@ -37,7 +38,6 @@ namespace {
 constexpr std::size_t kGongGaoThumbnailLimit = 8u * 1024 * 1024;
 const Color kGongGaoCardBackground = Color::white(0.98);
 const Color kGongGaoPlaceholder = Color::white(0.93);
-const Color kGongGaoVoiceGreen = Color::rgb255(54, 101, 53);
 
 std::shared_ptr<Label> gongGaoLabel(const Rect& frame, double size, const std::string& text) {
     auto label = std::make_shared<Label>(frame);
@@ -254,33 +254,14 @@ double MVTGongGaoTableViewCell::addPictures(double y) {
 }
 
 double MVTGongGaoTableViewCell::addVoice(const Json& voice, double y) {
-    recordBtn_ = Button::buttonWithType(ButtonType::Custom);
-    recordBtn_->setFrame({12, y, 80, 30});
-    recordBtn_->setBackgroundColor(Color::clear());
-    recordBtn_->setTag(kRecordButtonTag);
+    auto bubble = VoiceBubble::make(voice, 12, y, kRecordButtonTag);
+    recordBtn_ = bubble.button;
+    recordPlayView_ = bubble.speaker;
     recordUrl_ = post::text(voice, "resModuleId");
     std::weak_ptr<MVTGongGaoTableViewCell> weak = std::static_pointer_cast<MVTGongGaoTableViewCell>(shared_from_this());
     recordBtn_->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
         if (auto self = weak.lock()) self->selfplayrecord(static_cast<Button&>(control));
     });
-    auto bubble = std::make_shared<ImageView>(Rect(0, 3, 80, 23));
-    if (auto image = feedPicture("vedioCircle.png")) bubble->setImage(image->stretchableImageWithLeftCapWidth(14, 12));
-    recordBtn_->addSubview(bubble);
-    recordPlayView_ = std::make_shared<ImageView>(Rect(11, 5.5, 18, 18));
-    recordPlayView_->setImage(feedPicture("icon_52_2"));
-    std::vector<ImageRef> frames;
-    for (const char* name : {"icon_52_1", "icon_52", "icon_52_3", "icon_52_2"})
-        if (auto image = feedPicture(name)) frames.push_back(image);
-    recordPlayView_->setAnimationImages(frames);
-    recordPlayView_->setAnimationDuration(1.5);
-    recordBtn_->addSubview(recordPlayView_);
-    const std::string duration = post::text(voice, "duration");
-    if (!duration.empty() && duration != "<null>") {
-        auto length = gongGaoLabel({30, 7, 30, 15}, 12, post::fill(localized("%@ 秒"), {duration}));
-        length->setTextColor(kGongGaoVoiceGreen);
-        length->setTextAlignment(TextAlignment::Right);
-        recordBtn_->addSubview(length);
-    }
     card_->addSubview(recordBtn_);
     // The whole button stays inside the card, with the usual gap below it.
     return y + 30 + 5;
@@ -387,21 +368,9 @@ void MVTGongGaoTableViewCell::toDownLoadAttachWith(Button& file) {
 void MVTGongGaoTableViewCell::selfplayrecord(Button& button) {
     auto d = delegate();
     if (!d) return;
-    const bool known = post::isPlainName(recordUrl_);
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(post::voiceFile("0")).parent_path(), ignored);
-    if (known && MVTPublicMethod::fileExistsAtPath(post::voiceFile(recordUrl_))) {
-        button.setSelected(!button.isSelected());
-        if (button.isSelected()) {
-            recordPlayView_->startAnimating();
-            d->playRecord(recordUrl_, nowIndex_);
-        } else {
-            recordPlayView_->stopAnimating();
-            recordPlayView_->setImage(feedPicture("icon_52_2"));
-            d->playRecord(std::nullopt, nowIndex_);
-        }
-        return;
+    switch (VoiceBubble::tap(button, *recordPlayView_, recordUrl_)) {
+        case VoiceBubble::Tap::Play: d->playRecord(recordUrl_, nowIndex_); break;
+        case VoiceBubble::Tap::Stop: d->playRecord(std::nullopt, nowIndex_); break;
+        case VoiceBubble::Tap::Fetch: d->toDownLoadAudioWith(recordUrl_, nowIndex_); break;
     }
-    recordPlayView_->setImage(feedPicture("icon_52_2"));
-    d->toDownLoadAudioWith(recordUrl_, nowIndex_);
 }

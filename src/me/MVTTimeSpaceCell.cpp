@@ -4,6 +4,7 @@
 
 #include "feed/PostKindRenderer.h"
 #include "feed/PostRecord.h"
+#include "feed/VoiceBubble.h"
 
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
@@ -393,32 +394,14 @@ void MVTTimeSpaceCell::toShowAttachmentsImage(const std::shared_ptr<ImageView>& 
 }
 
 void MVTTimeSpaceCell::addVoiceButton(View& parent, const Json& voice, double x, double y) {
-    recordBtn_ = Button::buttonWithType(ButtonType::Custom);
-    recordBtn_->setFrame({x, y, 80, 30});
-    recordBtn_->setBackgroundColor(Color::clear());
-    recordBtn_->setTag(kRecordButtonTag);
+    auto bubble = VoiceBubble::make(voice, x, y, kRecordButtonTag);
+    recordBtn_ = bubble.button;
+    recordPlayView_ = bubble.speaker;
     recordUrl_ = post::text(voice, "resModuleId");
     std::weak_ptr<MVTTimeSpaceCell> weak = std::static_pointer_cast<MVTTimeSpaceCell>(shared_from_this());
     recordBtn_->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
         if (auto self = weak.lock()) self->selfplayrecord(static_cast<Button&>(control));
     });
-    auto circle = std::make_shared<ImageView>(Rect(0, 3, 80, 23));
-    if (auto image = feedPicture("vedioCircle.png")) circle->setImage(image->stretchableImageWithLeftCapWidth(14, 12));
-    recordBtn_->addSubview(circle);
-    recordPlayView_ = std::make_shared<ImageView>(Rect(11, 5.5, 18, 18));
-    recordPlayView_->setImage(feedPicture("icon_52_2"));
-    std::vector<ImageRef> frames;
-    for (const char* name : {"icon_52_1", "icon_52", "icon_52_3", "icon_52_2"})
-        if (auto image = feedPicture(name)) frames.push_back(image);
-    recordPlayView_->setAnimationImages(frames);
-    recordPlayView_->setAnimationDuration(1.5);
-    recordBtn_->addSubview(recordPlayView_);
-    if (!post::isBlank(valueFor(voice, "duration"))) {
-        auto duration = spaceLabel({30, 7, 30, 15}, Font::systemFontOfSize(12), kVoiceGreen,
-                                   post::fill(localized("%@ 秒"), {post::text(voice, "duration")}));
-        duration->setTextAlignment(TextAlignment::Right);
-        recordBtn_->addSubview(duration);
-    }
     parent.addSubview(recordBtn_);
 }
 
@@ -475,22 +458,11 @@ void MVTTimeSpaceCell::tapImage() {
 void MVTTimeSpaceCell::selfplayrecord(Button& button) {
     auto d = delegate();
     if (!d) return;
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(post::voiceFile("0")).parent_path(), ignored);
-    if (post::isPlainName(recordUrl_) && MVTPublicMethod::fileExistsAtPath(post::voiceFile(recordUrl_))) {
-        button.setSelected(!button.isSelected());
-        if (button.isSelected()) {
-            recordPlayView_->startAnimating();
-            d->playRecord(recordUrl_, nowIndex_);
-        } else {
-            recordPlayView_->stopAnimating();
-            recordPlayView_->setImage(feedPicture("icon_52_2"));
-            d->playRecord(std::nullopt, nowIndex_);
-        }
-        return;
+    switch (VoiceBubble::tap(button, *recordPlayView_, recordUrl_)) {
+        case VoiceBubble::Tap::Play: d->playRecord(recordUrl_, nowIndex_); break;
+        case VoiceBubble::Tap::Stop: d->playRecord(std::nullopt, nowIndex_); break;
+        case VoiceBubble::Tap::Fetch: d->toDownLoadAudioWith(recordUrl_, nowIndex_); break;
     }
-    recordPlayView_->setImage(feedPicture("icon_52_2"));
-    d->toDownLoadAudioWith(recordUrl_, nowIndex_);
 }
 
 void MVTTimeSpaceCell::toDownLoadAttachWith(Button& file) {

@@ -9,6 +9,7 @@
 #include "me/SpaceShared.h"
 
 #include "feed/PostRecord.h"
+#include "feed/VoiceDownload.h"
 
 #include "shell/AttachmentDownloadOverlay.h"
 #include "shell/InternationalControl.h"
@@ -160,24 +161,15 @@ void MVTTimeSpaceViewController::playRecord(const std::optional<std::string>& re
 }
 
 void MVTTimeSpaceViewController::toDownLoadAudioWith(const std::string& resourceId, int row) {
-    MVTPublicMethod::showMessage(localized("下载中"), view());
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    if (!app->nowPlayPath().empty()) app->stopPlayAudio();
-    // The id names the voice's files, so only a plain name is fetched.
-    if (!post::isPlainName(resourceId)) return;
+    if (!voiceDownloadBegins(view(), resourceId)) return;
     voiceRow_ = row;
     downloading_ = true;
     reloadVoiceRow();
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(post::voiceFile(resourceId)).parent_path(), ignored);
     std::weak_ptr<MVTTimeSpaceViewController> weak = weakAs<MVTTimeSpaceViewController>();
     audioTokens_.erase(resourceId);
-    audioTokens_[resourceId] =
-        NotificationCenter::defaultCenter().addObserver(resourceId, [weak, resourceId](const Notification& notification) {
-            if (auto screen = weak.lock()) screen->didDownloadAudio(resourceId, textOf(notification.object));
-        });
-    MVTAppDelegate::downloadVoice(AttachmentDownloadOverlay::downloadUrl(resourceId), post::voiceFile(resourceId),
-                                  resourceId);
+    fetchVoice(resourceId, audioTokens_[resourceId], [weak, resourceId](const std::string& outcome) {
+        if (auto screen = weak.lock()) screen->didDownloadAudio(resourceId, outcome);
+    });
 }
 
 void MVTTimeSpaceViewController::didDownloadAudio(const std::string& resourceId, const std::string& outcome) {

@@ -1,0 +1,28 @@
+#include "feed/VoiceDownload.h"
+
+#include "feed/PostRecord.h"
+
+#include "core/MVTPublicMethod.h"
+#include "shell/AttachmentDownloadOverlay.h"
+#include "shell/InternationalControl.h"
+#include "shell/MVTAppDelegate.h"
+
+#include <filesystem>
+
+using namespace platform;
+
+bool voiceDownloadBegins(const std::shared_ptr<View>& view, const std::string& resourceId) {
+    MVTPublicMethod::showMessage(localized("下载中"), view);
+    auto app = MVTAppDelegate::sharedAppDelegate();
+    if (!app->nowPlayPath().empty()) app->stopPlayAudio();
+    return post::isPlainName(resourceId);
+}
+
+void fetchVoice(const std::string& resourceId, ObserverToken& keep, std::function<void(const std::string& outcome)> done) {
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(post::voiceFile(resourceId)).parent_path(), ignored);
+    keep = NotificationCenter::defaultCenter().addObserver(
+        resourceId, [done = std::move(done)](const Notification& notification) { done(textOf(notification.object)); });
+    MVTAppDelegate::downloadVoice(AttachmentDownloadOverlay::downloadUrl(resourceId), post::voiceFile(resourceId),
+                                  resourceId);
+}
