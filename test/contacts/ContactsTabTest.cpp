@@ -197,6 +197,29 @@ TEST_F(ContactsTabTest, WithoutAClassTheAllowedGroupAsksToJoinFirst) {
     EXPECT_FALSE(tab->presentedViewController());
 }
 
+TEST_F(ContactsTabTest, WithoutAClassAddingAFriendAsksToJoinAndOnlyItsFirstButtonOpensTheJoinScreen) {
+    struct Case {
+        const char* role;
+        long button;
+        bool opensJoinScreen;
+    };
+    for (const Case& c : {Case{"student", 0, true}, Case{"teacher", 0, true}, Case{"teacher", 1, false},
+                          Case{"parent", 0, false}}) {
+        signIn("1001", c.role, "");
+        open();
+        platform::AlertView::clearVisible();
+        tab->addNewFriend();
+        auto alert = platform::AlertView::topAlert();
+        ASSERT_TRUE(alert) << c.role;
+        EXPECT_EQ(alert->tag(), 10010) << c.role;
+        EXPECT_EQ(alert->numberOfButtons(), std::string(c.role) == "parent" ? 1 : 2) << c.role;
+        EXPECT_FALSE(presented<MVTSearchFriendViewController>()) << c.role;
+        alert->clickButtonAtIndex(c.button);
+        driver->pump();
+        EXPECT_EQ(presented<MVTInterClassViewController>() != nullptr, c.opensJoinScreen) << c.role << c.button;
+    }
+}
+
 TEST_F(ContactsTabTest, JoiningAClassByRole) {
     struct Case {
         const char* role;
