@@ -39,17 +39,10 @@ const Color kRowGrey = Color::white(0.961);
 
 }  // namespace
 
-MVTHomeViewController::MVTHomeViewController() : squareViewController_(std::make_shared<MVTSquareViewController>()) {}
+MVTHomeViewController::MVTHomeViewController()
+    : FeedPostList(kPostSection, MVTAppDelegate::VoicePageHome), squareViewController_(std::make_shared<MVTSquareViewController>()) {}
 
 MVTHomeViewController::~MVTHomeViewController() = default;
-
-std::shared_ptr<MVTHomeViewController> MVTHomeViewController::me() {
-    return std::static_pointer_cast<MVTHomeViewController>(shared_from_this());
-}
-
-std::string MVTHomeViewController::userId() { return MVTAccount::sharedInstance().userId().value_or(""); }
-
-void MVTHomeViewController::banner(int kind) { MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(kind); }
 
 void MVTHomeViewController::viewDidLoad() {
     ViewViewController::viewDidLoad();
@@ -69,7 +62,7 @@ void MVTHomeViewController::viewDidLoad() {
     initTitleView();
     navigationItem().setTitleView(titleView_);
 
-    dataArray_.clear();
+    posts_.clear();
     newDynamicArray_.clear();
     adArray_ = Json::array();
     isLoading_ = true;
@@ -121,45 +114,35 @@ void MVTHomeViewController::viewWillAppear(bool animated) {
         StatisticsKit::shared().endLogPageView(index == 1 ? "消息" : index == 2 ? "应用" : "我");
         StatisticsKit::shared().beginLogPageView("动态");
     }
-    auto weak = weakAs<MVTHomeViewController>();
-    proximityToken_ = NotificationCenter::defaultCenter().addObserver(kProximityStateDidChangeNotification,
-                                                                       [weak](const Notification&) {
-                                                                           if (auto self = weak.lock()) self->playAgain();
-                                                                       });
-    if (!app->nowPlayPath().empty() && app->nowPlayPage() == MVTAppDelegate::VoicePageDetails &&
-        !indexPathsArr_.empty() && isNewPlay_) {
-        setVoiceRow(indexPathsArr_.front());
-        startCellAudioPlay();
-    }
-    isNewPlay_ = false;
+    resumeVoiceObserver();
+    resumeDetailsVoice();
     if (squareShown_ && squareViewController_) squareViewController_->viewWillAppear(animated);
 }
 
 void MVTHomeViewController::viewWillDisappear(bool animated) {
     ViewViewController::viewWillDisappear(animated);
     if (squareShown_ && squareViewController_) squareViewController_->viewWillDisappear(animated);
-    if (downloading_) MVTAppDelegate::sharedAppDelegate()->stopPlayAudio();
-    proximityToken_.reset();
+    pauseVoice();
 }
 
 // ---- Table
 
 void MVTHomeViewController::initTable() {
-    if (!myTable_) {
+    if (!table_) {
         const double W = view()->bounds().width();
         const double H = Screen::mainScreen().bounds().height() - kTableChrome;
-        myTable_ = myTableView::make({0, 0, W, H}, TableViewStyle::Plain);
-        myTable_->setBackgroundColor(Color::clear());
-        myTable_->setSeparatorStyle(TableViewCellSeparatorStyle::None);
-        myTable_->setBackgroundView(nullptr);
-        myTable_->setDataSource(weakAs<TableViewDataSource>().lock());
-        myTable_->setDelegate(weakAs<TableViewDelegate>().lock());
-        myTable_->setAccessibilityValue("动态");
-        showAttachmentScrollView_->addSubview(myTable_);
+        table_ = myTableView::make({0, 0, W, H}, TableViewStyle::Plain);
+        table_->setBackgroundColor(Color::clear());
+        table_->setSeparatorStyle(TableViewCellSeparatorStyle::None);
+        table_->setBackgroundView(nullptr);
+        table_->setDataSource(weakAs<TableViewDataSource>().lock());
+        table_->setDelegate(weakAs<TableViewDelegate>().lock());
+        table_->setAccessibilityValue("动态");
+        showAttachmentScrollView_->addSubview(table_);
         refreshHeaderView_ = std::make_shared<EGORefreshTableHeaderView>();
         refreshHeaderView_->initWithFrame({0, -H, W, H});
         refreshHeaderView_->setDelegate(weakAs<EGORefreshTableHeaderDelegate>());
-        myTable_->addSubview(refreshHeaderView_);
+        table_->addSubview(refreshHeaderView_);
         refreshHeaderView_->refreshLastUpdatedDate();
         isMytable_ = true;
         isMoring_ = false;
@@ -172,7 +155,7 @@ void MVTHomeViewController::initTable() {
     }
     // The redisplay after a load.
     isMytable_ = true;
-    myTable_->reloadData();
+    table_->reloadData();
     if (auto* tabs = dynamic_cast<MyTabBarController*>(tabBarController());
         tabs && integerValue(valueFor(tabs->unreadDic(), "newFeed")) != 0)
         tabs->NewMarks(false);
@@ -193,7 +176,7 @@ int MVTHomeViewController::numberOfRowsInSection(TableView&, int section) {
     case 2: return int(newDynamicArray_.size());
     default:
         heightKeys_.startLoad();
-        return dataArray_.empty() ? 0 : int(dataArray_.size()) + 1;
+        return posts_.empty() ? 0 : int(posts_.size()) + 1;
     }
 }
 
@@ -268,23 +251,7 @@ std::shared_ptr<TableViewCell> MVTHomeViewController::fixedCell(TableView& table
 std::shared_ptr<TableViewCell> MVTHomeViewController::cellForRowAtIndexPath(TableView& tableView,
                                                                            const IndexPath& indexPath) {
     if (indexPath.section != kPostSection) return fixedCell(tableView, indexPath.section);
-    const int row = indexPath.row;
-    std::shared_ptr<MVTPersonCell> cell;
-    if (row < int(dataArray_.size()))
-        cell = MVTPersonCell::initWithtData(*dataArray_[size_t(row)], kListTag, row, me());
-    else
-        cell = MVTPersonCell::initWithStyle(TableViewCellStyle::Default, "aCell", isLoading_, isFalse_, me());
-    cell->contentView()->setBackgroundColor(kRowGrey);
-    cell->contentView()->setTag(row);
-    if (row == voiceRow()) {
-        auto app = MVTAppDelegate::sharedAppDelegate();
-        cell->changeState(!app->nowPlayPath().empty() ? PostKindRenderer::VoicePlaying
-                          : downloading_             ? PostKindRenderer::VoiceLoading
-                                                     : PostKindRenderer::VoiceStopped);
-    } else {
-        cell->changeState(PostKindRenderer::VoiceStopped);
-    }
-    return cell;
+    return postCell(indexPath.row, kRowGrey);
 }
 
 double MVTHomeViewController::heightForRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
@@ -293,20 +260,20 @@ double MVTHomeViewController::heightForRowAtIndexPath(TableView& tableView, cons
     case 1: return 56;
     case 2: return 60;
     default:
-        if (indexPath.row >= int(dataArray_.size())) return 40;
+        if (indexPath.row >= int(posts_.size())) return 40;
         // The row is as high as the cell built for it says.
         return cellForRowAtIndexPath(tableView, indexPath)->frame().height();
     }
 }
 
 std::string MVTHomeViewController::heightKeyForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
-    if (indexPath.section != kPostSection || indexPath.row >= int(dataArray_.size()))
+    if (indexPath.section != kPostSection || indexPath.row >= int(posts_.size()))
         return "fixed:" + std::to_string(indexPath.section) + ":" + std::to_string(adH_);
-    return heightKeys_.keyFor(*dataArray_[size_t(indexPath.row)]);
+    return heightKeys_.keyFor(*posts_[size_t(indexPath.row)]);
 }
 
 void MVTHomeViewController::willDisplayCell(TableView&, TableViewCell&, const IndexPath& indexPath) {
-    if (indexPath.section != kPostSection || indexPath.row != int(dataArray_.size())) return;
+    if (indexPath.section != kPostSection || indexPath.row != int(posts_.size())) return;
     if (!isLoading_ || isMoring_) return;
     isMoring_ = true;
     auto weak = weakAs<MVTHomeViewController>();
@@ -317,21 +284,16 @@ void MVTHomeViewController::willDisplayCell(TableView&, TableViewCell&, const In
 
 void MVTHomeViewController::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, true);
-    if (indexPath.section == kPostSection && indexPath.row < int(dataArray_.size())) toPresentViewWith(indexPath.row);
-}
-
-std::shared_ptr<MVTPersonCell> MVTHomeViewController::cellAtRow(int row) const {
-    if (!myTable_ || row < 0) return nullptr;
-    return std::dynamic_pointer_cast<MVTPersonCell>(myTable_->cellForRowAtIndexPath({kPostSection, row}));
+    if (indexPath.section == kPostSection && indexPath.row < int(posts_.size())) toPresentViewWith(indexPath.row);
 }
 
 void MVTHomeViewController::scrollViewDidScroll(ScrollView& scrollView) {
     ViewViewController::scrollViewDidScroll(scrollView);
-    if (refreshHeaderView_ && &scrollView == myTable_.get()) refreshHeaderView_->egoRefreshScrollViewDidScroll(scrollView);
+    if (refreshHeaderView_ && &scrollView == table_.get()) refreshHeaderView_->egoRefreshScrollViewDidScroll(scrollView);
 }
 
 void MVTHomeViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
-    if (refreshHeaderView_ && &scrollView == myTable_.get())
+    if (refreshHeaderView_ && &scrollView == table_.get())
         refreshHeaderView_->egoRefreshScrollViewDidEndDragging(scrollView);
 }
 
@@ -373,7 +335,7 @@ void MVTHomeViewController::initTheRelevantMeView() {
     if (count > 0) {
         if (relevantMeShow_ == 0) {
             relevantMeShow_ = 1;
-            if (myTable_) myTable_->insertRowsAtIndexPaths({{1, 0}}, TableViewRowAnimation::Bottom);
+            if (table_) table_->insertRowsAtIndexPaths({{1, 0}}, TableViewRowAnimation::Bottom);
         }
         if (auto* tabs = dynamic_cast<MyTabBarController*>(tabBarController())) {
             const Json& users = tabs->relevantMeUsersArr();
@@ -384,7 +346,7 @@ void MVTHomeViewController::initTheRelevantMeView() {
     } else {
         if (relevantMeShow_ == 1) {
             relevantMeShow_ = 0;
-            if (myTable_) myTable_->deleteRowsAtIndexPaths({{1, 0}}, TableViewRowAnimation::None);
+            if (table_) table_->deleteRowsAtIndexPaths({{1, 0}}, TableViewRowAnimation::None);
         }
         relevantMeUsers_ = Json::array();
         relevantMeLa_->setText("0");
@@ -435,7 +397,7 @@ void MVTHomeViewController::addNewUpDynamic() {
     if (stateLa_) stateLa_->setText(kPublishingText);
     if (!newDynamicArray_.empty()) return;
     newDynamicArray_ = {"1"};
-    if (myTable_) myTable_->insertRowsAtIndexPaths({{2, 0}}, TableViewRowAnimation::Bottom);
+    if (table_) table_->insertRowsAtIndexPaths({{2, 0}}, TableViewRowAnimation::Bottom);
 }
 
 void MVTHomeViewController::newDynamicDidUpSucOrErr(bool succeeded) {
@@ -462,42 +424,34 @@ void MVTHomeViewController::removeNewUpDynamic() {
     isFailState_ = false;
     if (newDynamicArray_.empty()) return;
     newDynamicArray_.clear();
-    if (myTable_) myTable_->deleteRowsAtIndexPaths({{2, 0}}, TableViewRowAnimation::Top);
+    if (table_) table_->deleteRowsAtIndexPaths({{2, 0}}, TableViewRowAnimation::Top);
 }
 
 // ---- Messages and notices
 
 void MVTHomeViewController::showTurnSuccessWith(const std::string& text) {
-    feedlist::showTurnToast(showTurnLa_, *view(), myTable_ ? myTable_->frame().maxY() : view()->bounds().height(), text);
+    feedlist::showTurnToast(showTurnLa_, *view(), table_ ? table_->frame().maxY() : view()->bounds().height(), text);
 }
-
-void MVTHomeViewController::showHUDWithBool(bool show) { feedlist::showHUD(HUD_, view(), show); }
 
 void MVTHomeViewController::synchronousDeleteFormHome(const Notification& notification) {
     const int row = postIndexWithId(textOf(notification.object, "id"));
     if (row < 0) return;
-    const std::string id = textOf(*dataArray_[size_t(row)], "id");
-    dataArray_.erase(dataArray_.begin() + row);
+    const std::string id = textOf(*posts_[size_t(row)], "id");
+    posts_.erase(posts_.begin() + row);
     MVTtirraDataBase::deleteDynamicWith(userId(), id);
-    if (myTable_) myTable_->reloadData();
+    if (table_) table_->reloadData();
 }
 
 void MVTHomeViewController::toShowHomeProgress(const Notification& notification) {
-    if (auto cell = cellAtRow(voiceRow())) cell->showAudioProgress(float(doubleValue(textOf(notification.object))));
+    showVoiceProgress(notification);
 }
 
 bool MVTHomeViewController::listFirstCachePage() {
     const Json rows = MVTtirraDataBase::selectDynamicData(userId(), 0);
     if (!rows.is_array() || rows.empty()) return false;
-    for (const auto& row : rows) dataArray_.push_back(std::make_shared<Json>(row));
+    for (const auto& row : rows) posts_.push_back(std::make_shared<Json>(row));
     initTable();
     return true;
-}
-
-int MVTHomeViewController::postIndexWithId(const std::string& postId) const {
-    for (std::size_t i = 0; i < dataArray_.size(); ++i)
-        if (post::hasId(*dataArray_[i], postId)) return int(i);
-    return -1;
 }
 
 std::shared_ptr<AttachmentDownloadOverlay> MVTHomeViewController::downloadOverlay() {

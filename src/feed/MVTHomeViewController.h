@@ -1,7 +1,7 @@
 #pragma once
 
 #include "feed/MVTActivitiesViewController.h"
-#include "feed/FeedListParts.h"
+#include "feed/FeedPostList.h"
 #include "feed/MVTSquareViewController.h"
 #include "feed/MVTTitleDownSelectView.h"
 #include "details/MVTDetailsViewController.h"
@@ -42,13 +42,7 @@ class AttachmentDownloadOverlay;
 // answers the post cells (praise, votes, copying, comments, voices, files, links, avatars)
 // and the detail screen it opens, and keeps each post in step in three places: the
 // service, its row and the user's cached copy.
-class MVTHomeViewController : public ViewViewController,
-                              public platform::TableViewDataSource,
-                              public platform::TableViewDelegate,
-                              public EGORefreshTableHeaderDelegate,
-                              public platform::AlertViewDelegate,
-                              public MVTDetailsViewControllerDelegate,
-                              public MVTForwardDelegate,
+class MVTHomeViewController : public FeedPostList,
                               public MVTActivitiesViewControllerDelegate,
                               public MVTFeedTitleDownSelectViewDelegate,
                               public MVTDynamicSelectTitleDownSelectViewDelegate {
@@ -60,12 +54,8 @@ public:
     // ---- Names, texts and numbers the screen shares with its tests.
     static constexpr int kPageSize = 15;
     static constexpr double kNextPageTimeout = 20.0;
-    // Replies of the feed's requests above this size fail (a page of posts is a few kB).
-    static constexpr std::size_t kMaxReplyBytes = 8u * 1024 * 1024;
     static constexpr int kPostSection = 3;
-    static constexpr int kListTag = 2;
     static constexpr int kJoinClassAlertTag = 10010;
-    static constexpr int kDeleteAlertTag = 4321;
     // Defaults key of the last refresh time: "user:" + the user id.
     static std::string refreshTimeKey(const std::string& userId) { return "user:" + userId; }
     // "toGetNewData": a composer sent a post.
@@ -85,8 +75,6 @@ public:
     // ---- Called by the application delegate and the tab bar
     bool isSetNil() const { return isSetNil_; }
     void setIsSetNil(bool setNil) { isSetNil_ = setNil; }
-    bool showAS() const { return showAS_; }
-    void setShowAS(bool waiting) { showAS_ = waiting; }
     std::shared_ptr<MVTSquareViewController> squareViewController() const { return squareViewController_; }
     // addNewUpDynamic: the row of the post being published appears.
     void addNewUpDynamic();
@@ -99,7 +87,6 @@ public:
     void toGoRelevantMeView();
     // showTurnSuccessWith: the forward screen's success message.
     void showTurnSuccessWith(const std::string& text) override;
-    void showHUDWithBool(bool show);
     // What the tab bar and the upload queue asked so far (the shell's tests read these).
     int reloadCount() const { return reloadCount_; }
     int relevantMeViewCount() const { return relevantMeViewCount_; }
@@ -120,7 +107,6 @@ public:
     void againGetListData() override;
     // getNowRefreshTime: the local refresh time, the millisecond time cut to 10 characters.
     static std::string getNowRefreshTime();
-    void showReloadNews(const std::string& text);
     void initTable();
     void reloadNullTableView();
     void doneLoadingTableViewData();
@@ -129,57 +115,24 @@ public:
     // ---- Post actions (the post cells' questions)
     void chooseNamed(const platform::Json& user) override;
     void sendLinkWith(const std::string& url, const std::string& title) override;
-    void sendPraiseWith(platform::Button& praiseButton) override;
-    void toCommentDynamicWith(const std::string& postId) override;
-    void toSendVoteWith(const std::string& postId, const std::string& voteId, const std::string& answerIds,
-                        int row) override;
-    void toRefreshVoteWith(const std::string& postId, const std::string& voteId, int row) override;
-    void readyToCopyContentWith(const platform::Rect& rect, int row, const std::string& text) override;
-    void copyContentString();
     void commentFormHome(const platform::Notification& notification);
-    void toPresentViewWith(int row);
     void toPresent(const std::shared_ptr<platform::ViewController>& screen);
-    void removeDataFromArr(int row);
-    void toReloadPraiseCell(int row);
     void synchronousDeleteFormHome(const platform::Notification& notification);
     void toShowHomeProgress(const platform::Notification& notification);
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
-    // The detail screen's answers.
-    void reloadOneCell() override;
-    void deleteOneCell(int row) override;
-    void toStartHomeAudio() override;
-    void toStopHomeAudio() override;
-    void toPlayOrStopAudio(bool playing) override;
-    void detalsStopAudio() override;
 
     // ---- Post action sheet: view, delete, forward and report. The sheet is the tab bar's;
     // this screen asks for it and carries out the answer ("showSelectedWhichWith").
-    static constexpr const char* kShowDynamicActionSheet = "showDynamicActionSheet";
     static constexpr const char* kSynchronousDeleteFormSquare = "synchronousDeleteFormSquare";
-    void deleteDynamicWith(const std::string& postId, int row, int kind) override;
-    using ViewViewController::deleteDynamicWith;
-    void deleteState(const std::string& postId) override { (void)postId; }
     void showSelectedWhichWith(const platform::Notification& notification);
-    void toDeleteDynamicWith(const std::string& postId, int row);
-    void readyToForwardWith(const std::string& row) override;
-    void toForwardViewController();
     void toForward(const std::shared_ptr<platform::ViewController>& screen);
     // The report page of the sheet's post (no join-a-class check).
-    void reportWithWeb();
+    void reportWithWeb() override;
     // A report page for the address after the join-a-class check (the school circle's).
     void reportWithWebView(const std::string& address);
-    int deleteIndex() const { return deleteIndex_; }
-    int showATag() const { return showATag_; }
 
     // ---- Voice and attachments
-    void playRecord(const std::optional<std::string>& resourceId, int row) override;
-    void toDownLoadAudioWith(const std::string& resourceId, int row) override;
-    void didDownloadAudio(const std::string& resourceId, const std::string& outcome);
     void toStopHomeAudioPlay();
-    void playAgain();
-    void startCellAudioPlay();
-    void stopCellAudioPlay();
-    void reloadCell();
     void toDownLoadAttachWith(const std::string& resourceId, const std::string& name, const std::string& type) override;
     void openDownLoadFileWith(const std::string& path, const std::string& name);
     void toCancelDownLoad();
@@ -239,11 +192,10 @@ public:
     bool egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView& view) override;
 
     // ---- State, for the tab bar, the school circle and the tests
-    const std::vector<std::shared_ptr<platform::Json>>& dataArray() const { return dataArray_; }
-    std::shared_ptr<myTableView> myTable() const { return myTable_; }
+    const std::vector<std::shared_ptr<platform::Json>>& dataArray() const { return posts_; }
+    std::shared_ptr<myTableView> myTable() const { return table_; }
     std::shared_ptr<platform::ScrollView> showAttachmentScrollView() const { return showAttachmentScrollView_; }
     std::shared_ptr<platform::Label> selectLa() const { return selectLa_; }
-    std::shared_ptr<platform::Label> showCountLa() const { return showCountLa_; }
     std::shared_ptr<platform::Label> stateLa() const { return stateLa_; }
     std::shared_ptr<platform::Label> relevantMeLa() const { return relevantMeLa_; }
     std::shared_ptr<platform::View> relevantMeView() const { return relevantMeView_; }
@@ -253,30 +205,17 @@ public:
     std::shared_ptr<MVTDynamicSelectTitleDownSelectView> dynamicSelectView() const { return dynamicSelectView_; }
     // The attachment download (its overlay, downloader and file), made on first use.
     std::shared_ptr<AttachmentDownloadOverlay> downloadOverlay();
-    bool isLoading() const { return isLoading_; }
-    bool isFalse() const { return isFalse_; }
-    bool isReloading() const { return reloading_; }
     bool isSeleted() const { return isSeleted_; }
     bool isMytable() const { return isMytable_; }
     bool isFailState() const { return isFailState_; }
-    bool downloading() const { return downloading_; }
     int relevantMeShow() const { return relevantMeShow_; }
     int newDynamicCount() const { return int(newDynamicArray_.size()); }
-    const std::string& copyContentStr() const { return copyContentStr_; }
-    const std::string& audioFeedId() const { return audioFeedId_; }
-    // The cell of a row of the post section that the table shows (nullptr when out of view).
-    std::shared_ptr<MVTPersonCell> cellAtRow(int row) const;
     // The filter value of a filter label ("由我产生" -> "user:me"); empty when unknown.
     std::string filterFor(const std::string& label) const;
 
 private:
-    std::shared_ptr<MVTHomeViewController> me();
     void observeNotifications();
     void clearHomeNoti();
-    // The user's id from the account record.
-    static std::string userId();
-    // The network banner of that kind.
-    static void banner(int kind);
     // Sends a JSON request and hands the reply or the failure back on the main thread,
     // to this screen while it lives.
     void sendJson(platform::UrlRequest request,
@@ -289,41 +228,31 @@ private:
     void showEmptyState();
     // Join-a-class check: true (and the alert) when the user belongs to no class.
     bool needsClass();
-    int postIndexWithId(const std::string& postId) const;
-    // The row of the post whose detail screen was opened last; -1 when it left the list.
-    int detailRow() const;
     void cacheComments(const platform::Json& record);
     void animateHeart(const std::shared_ptr<platform::View>& heart, std::function<void()> done);
     void finishPraise(int row, bool strip);
+    bool mayAct() override { return !needsClass(); }
+    void showScreen(const std::shared_ptr<platform::ViewController>& screen) override { toPresent(screen); }
+    void postDeleted(const std::string& postId, const platform::Json& deleted) override;
+    void postRemoved() override;
     void praiseReplied(const std::shared_ptr<platform::Button>& button, const std::string& postId,
-                       const platform::Json& reply);
-    // Sends a vote's answer or its refresh; the reply changes the post of that id.
-    void sendVoteRequest(std::optional<platform::UrlRequest> request, const std::string& postId, bool refresh);
+                       const platform::Json& reply) override;
+    void sendVoteRequest(std::optional<platform::UrlRequest> request, const std::string& postId,
+                         bool refresh) override;
     void voteReplied(const std::string& postId, const platform::Json& reply, bool refresh);
     // Lists the first cache page; false (and nothing listed) when the cache has none.
     bool listFirstCachePage();
     void toChangeRelevantMeView();
     std::shared_ptr<platform::TableViewCell> fixedCell(platform::TableView& tableView, int section);
-    void setVoiceRow(int row);
-    int voiceRow() const;
-    void setAudioRoute();
 
     std::shared_ptr<MVTSquareViewController> squareViewController_;
-    std::shared_ptr<myTableView> myTable_;
     std::shared_ptr<EGORefreshTableHeaderView> refreshHeaderView_;
     std::shared_ptr<platform::ScrollView> showAttachmentScrollView_;
-    std::vector<std::shared_ptr<platform::Json>> dataArray_;
-    bool isLoading_ = false;
-    bool isFalse_ = false;
-    bool isMoring_ = false;
-    bool reloading_ = false;
     bool isSeleted_ = false;
     bool isMytable_ = false;
     // A first page is on its way from the service; a refresh would ask for it twice.
     bool firstPageLoading_ = false;
     std::map<std::string, std::string> selectedDic_;
-    std::shared_ptr<platform::Label> showCountLa_;
-    feedlist::PostHeightKeys heightKeys_;
     std::shared_ptr<platform::Label> selectLa_;
     std::string dynamicSelectStr_;
     std::shared_ptr<platform::View> titleView_;
@@ -347,34 +276,14 @@ private:
     std::shared_ptr<platform::Label> relevantMeLa_;
     platform::Json relevantMeUsers_ = platform::Json::array();
     int relevantMeShow_ = 0;
-    std::shared_ptr<platform::Label> showTurnLa_;
-    std::shared_ptr<platform::View> HUD_;
-    std::vector<int> indexPathsArr_;
-    // The post whose detail screen was opened last (the detail screen edits this object).
-    std::shared_ptr<platform::Json> detailRecord_;
-    bool isNewPlay_ = false;
-    bool downloading_ = false;
-    std::string audioFeedId_;
-    std::string vedioStr_;
     std::shared_ptr<AttachmentDownloadOverlay> downLoadBgView_;
-    std::string copyContentStr_;
     bool isSetNil_ = false;
-    bool showAS_ = false;
-    std::string DynamicId_;
-    std::string DynamicUid_;
-    std::string DynamicName_;
-    std::string DynamicType_;
-    int deleteIndex_ = 0;
-    int showATag_ = 0;
-    void confirmDelete();
     // Passes the school circle's appearing or disappearing on when its page comes or goes.
     void setSquareShown(bool shown);
     bool squareShown_ = false;
     void showReportPage(const std::string& address);
     std::recursive_mutex selectLock_;
     std::vector<platform::ObserverToken> observers_;
-    platform::ObserverToken proximityToken_;
-    std::map<std::string, platform::ObserverToken> audioTokens_;
     int reloadCount_ = 0;
     int relevantMeViewCount_ = 0;
     int addNewUpDynamicCount_ = 0;

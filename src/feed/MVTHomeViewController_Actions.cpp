@@ -54,29 +54,6 @@ void MVTHomeViewController::alertViewClickedButtonAtIndex(AlertView& alert, long
 
 // ---- Praise
 
-void MVTHomeViewController::sendPraiseWith(Button& praiseButton) {
-    if (needsClass()) return;
-    const std::string postId = praiseButton.accessibilityHint();
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::servicePrefix() + "user/" + userId() + "/feed/" + postId + "/praise");
-    if (!request) {
-        banner(MVTAppDelegate::NetworkMessageNoNetwork);
-        return;
-    }
-    showHUDWithBool(true);
-    auto button = std::static_pointer_cast<Button>(praiseButton.shared_from_this());
-    sendJson(
-        std::move(*request),
-        [button, postId](MVTHomeViewController& self, const Json& reply) {
-            self.showHUDWithBool(false);
-            self.praiseReplied(button, postId, reply);
-        },
-        [](MVTHomeViewController& self) {
-            self.showHUDWithBool(false);
-            banner(MVTAppDelegate::NetworkMessageFailed);
-        });
-}
-
 void MVTHomeViewController::praiseReplied(const std::shared_ptr<Button>& button, const std::string& postId,
                                           const Json& reply) {
     const int row = postIndexWithId(postId);
@@ -89,7 +66,7 @@ void MVTHomeViewController::praiseReplied(const std::shared_ptr<Button>& button,
             MVTtirraDataBase::deleteDynamicWith(uid, postId);
             removeDataFromArr(row);
         } else if (message == "已经赞过了，不能再赞了") {
-            std::string count = row >= 0 ? textOf(*dataArray_[size_t(row)], "likeCount") : std::string("1");
+            std::string count = row >= 0 ? textOf(*posts_[size_t(row)], "likeCount") : std::string("1");
             if (countLabel) {
                 if (integerValue(countLabel->text()) == 0) countLabel->setText("1");
                 count = countLabel->text();
@@ -99,8 +76,8 @@ void MVTHomeViewController::praiseReplied(const std::shared_ptr<Button>& button,
             button->setUserInteractionEnabled(false);
             MVTtirraDataBase::updateDynamicDataWithIDWithLikeCount(uid, postId, count);
             if (row >= 0) {
-                (*dataArray_[size_t(row)])["likeCount"] = count;
-                (*dataArray_[size_t(row)])["love"] = "1";
+                (*posts_[size_t(row)])["likeCount"] = count;
+                (*posts_[size_t(row)])["love"] = "1";
             }
             if (heart) {
                 heart->setImage(Image::imageNamed("liked.png"));
@@ -120,7 +97,7 @@ void MVTHomeViewController::praiseReplied(const std::shared_ptr<Button>& button,
         MVTtirraDataBase::updateDynamicDataWithIDWithLikeCount(uid, postId, count);
         return;
     }
-    Json& record = *dataArray_[size_t(row)];
+    Json& record = *posts_[size_t(row)];
     Json praisers = post::listOf(record, "likeUsers");
     const bool before = !praisers.empty();
     const std::string name = MVTAccount::sharedInstance().name().value_or("");
@@ -152,7 +129,7 @@ void MVTHomeViewController::animateHeart(const std::shared_ptr<View>& heart, std
 void MVTHomeViewController::finishPraise(int row, bool strip) {
     if (row < 0) return;
     if (strip) {
-        if (auto cell = cellAtRow(row)) cell->reloadpraiseUsersWith(*dataArray_[size_t(row)]);
+        if (auto cell = cellAtRow(row)) cell->reloadpraiseUsersWith(*posts_[size_t(row)]);
         return;
     }
     // The praisers line comes or goes, and with it the row's height.
@@ -162,32 +139,11 @@ void MVTHomeViewController::finishPraise(int row, bool strip) {
     });
 }
 
-void MVTHomeViewController::toReloadPraiseCell(int row) {
-    if (myTable_ && row >= 0 && row < int(dataArray_.size()))
-        myTable_->reloadRowsAtIndexPaths({{kPostSection, row}}, TableViewRowAnimation::Automatic);
-}
-
-void MVTHomeViewController::removeDataFromArr(int row) {
-    if (row < 0 || row >= int(dataArray_.size())) return;
-    dataArray_.erase(dataArray_.begin() + row);
-    if (myTable_) myTable_->reloadData();
+void MVTHomeViewController::postRemoved() {
+    if (table_) table_->reloadData();
 }
 
 // ---- Votes
-
-void MVTHomeViewController::toSendVoteWith(const std::string& postId, const std::string& voteId,
-                                           const std::string& answerIds, int) {
-    sendVoteRequest(MVTPublicMethod::requestWithMethod(
-                        "POST", ServiceAddress::servicePrefix() + "user/" + userId() + "/save/vote/" + voteId + "/answer",
-                        Json{{"answerIds", answerIds}}),
-                    postId, false);
-}
-
-void MVTHomeViewController::toRefreshVoteWith(const std::string& postId, const std::string& voteId, int) {
-    sendVoteRequest(MVTPublicMethod::requestWithMethod(
-                        "GET", ServiceAddress::servicePrefix() + "user/" + userId() + "/refresh/" + voteId + "/vote"),
-                    postId, true);
-}
 
 void MVTHomeViewController::sendVoteRequest(std::optional<UrlRequest> request, const std::string& postId, bool refresh) {
     if (!request) {
@@ -224,82 +180,28 @@ void MVTHomeViewController::voteReplied(const std::string& postId, const Json& r
     const int row = postIndexWithId(postId);
     MVTtirraDataBase::updateDynamicData(userId(), postId, vote);
     if (row < 0) return;
-    (*dataArray_[size_t(row)])["vote"] = vote;
-    if (myTable_) myTable_->reloadRowsAtIndexPaths({{kPostSection, row}}, TableViewRowAnimation::None);
+    (*posts_[size_t(row)])["vote"] = vote;
+    if (table_) table_->reloadRowsAtIndexPaths({{kPostSection, row}}, TableViewRowAnimation::None);
 }
 
 // ---- Copying
 
-void MVTHomeViewController::readyToCopyContentWith(const Rect& rect, int row, const std::string& text) {
-    copyContentStr_ = text;
-    auto weak = weakAs<MVTHomeViewController>();
-    auto& menu = MenuController::shared();
-    menu.setMenuItems({{localized("复制"), [weak] {
-                            if (auto self = weak.lock()) self->copyContentString();
-                        }}});
-    auto cell = cellAtRow(row);
-    menu.setTargetRect(rect, cell ? cell->contentView() : std::shared_ptr<View>(myTable_));
-    menu.setMenuVisible(true, true);
-}
-
-void MVTHomeViewController::copyContentString() { Pasteboard::generalPasteboard().setString(copyContentStr_); }
-
 // ---- Comments
 
-void MVTHomeViewController::toCommentDynamicWith(const std::string& postId) {
-    NotificationCenter::defaultCenter().postNotification(kToCommentDynamicNotification, postId);
-}
-
 void MVTHomeViewController::commentFormHome(const Notification& notification) {
-    const Json& payload = notification.object;
-    if (!payload.is_array() || payload.size() < 2 || !payload[1].is_object()) return;
-    const int row = postIndexWithId(textOf(payload[0]));
+    const int row = addCommentFrom(notification);
     if (row < 0) return;
-    Json& record = *dataArray_[size_t(row)];
-    std::string count = textOf(record, "commentCount");
-    if (!count.empty()) count = std::to_string(integerValue(count) + 1);
-    Json comments = post::listOf(record, "comments");
-    comments.insert(comments.begin(), payload[1]);
-    record["commentCount"] = count;
-    record["comments"] = comments;
-    MVTtirraDataBase::updateDynamicData(userId(), textOf(record, "id"), comments.dump(), count);
-    if (myTable_) myTable_->reloadRowsAtIndexPaths({{kPostSection, row}}, TableViewRowAnimation::None);
+    const Json& record = *posts_[size_t(row)];
+    MVTtirraDataBase::updateDynamicData(userId(), textOf(record, "id"), valueFor(record, "comments").dump(),
+                                        textOf(record, "commentCount"));
+    reloadPostRow(row, TableViewRowAnimation::None);
 }
 
 // ---- The detail screen
 
-void MVTHomeViewController::toPresentViewWith(int row) {
-    if (row < 0 || row >= int(dataArray_.size())) return;
-    indexPathsArr_ = {row};
-    detailRecord_ = dataArray_[size_t(row)];
-    MVTAppDelegate::sharedAppDelegate()->setNowPage(MVTAppDelegate::VoicePageDetails);
-    auto details = std::make_shared<MVTDetailsViewController>();
-    details->setDelegate(weakAs<MVTDetailsViewControllerDelegate>().lock());
-    details->setMyDict(detailRecord_);
-    details->setModelName("feed");
-    details->setModelID(textOf(*detailRecord_, "id"));
-    details->setSelfIndexStr(std::to_string(row));
-    details->view()->setTag(MVTDetailsViewController::kModalTag);
-    details->view()->setAccessibilityHint("feed");
-    toPresent(details);
-}
-
 void MVTHomeViewController::toPresent(const std::shared_ptr<ViewController>& screen) {
     presentViewController(myNavigationController::withRoot(screen), true);
 }
-
-int MVTHomeViewController::detailRow() const {
-    for (std::size_t i = 0; i < dataArray_.size(); ++i)
-        if (dataArray_[i] == detailRecord_) return int(i);
-    return -1;
-}
-
-void MVTHomeViewController::reloadOneCell() {
-    const int row = detailRow();
-    if (myTable_ && row >= 0) myTable_->reloadRowsAtIndexPaths({{kPostSection, row}}, TableViewRowAnimation::None);
-}
-
-void MVTHomeViewController::deleteOneCell(int) { removeDataFromArr(detailRow()); }
 
 // ---- People and links
 

@@ -119,17 +119,17 @@ void MVTHomeViewController::showBanner(const Json& banner, const ImageRef& pictu
     const bool shown = !adArray_.empty();
     adArray_ = Json::array({banner});
     if (shown) {
-        if (myTable_) myTable_->reloadData();
+        if (table_) table_->reloadData();
         return;
     }
     showAd();
 }
 
 void MVTHomeViewController::showAd() {
-    if (!myTable_) return;
-    myTable_->beginUpdates();
-    myTable_->insertRowsAtIndexPaths({{0, 0}}, TableViewRowAnimation::Bottom);
-    myTable_->endUpdates();
+    if (!table_) return;
+    table_->beginUpdates();
+    table_->insertRowsAtIndexPaths({{0, 0}}, TableViewRowAnimation::Bottom);
+    table_->endUpdates();
 }
 
 void MVTHomeViewController::fillAdvertCell(View& content) {
@@ -181,10 +181,10 @@ void MVTHomeViewController::showAdControlWith(const std::string& url, const std:
 void MVTHomeViewController::toCloseAdView() {
     if (adArray_.empty()) return;
     adArray_ = Json::array();
-    if (!myTable_) return;
-    myTable_->beginUpdates();
-    myTable_->deleteRowsAtIndexPaths({{0, 0}}, TableViewRowAnimation::Top);
-    myTable_->endUpdates();
+    if (!table_) return;
+    table_->beginUpdates();
+    table_->deleteRowsAtIndexPaths({{0, 0}}, TableViewRowAnimation::Top);
+    table_->endUpdates();
 }
 
 void MVTHomeViewController::removeOverlay() {

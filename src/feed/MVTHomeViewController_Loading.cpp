@@ -97,17 +97,10 @@ std::optional<UrlRequest> MVTHomeViewController::listRequest(Json parameters) co
 
 void MVTHomeViewController::sendJson(UrlRequest request, std::function<void(MVTHomeViewController&, const Json&)> success,
                                      std::function<void(MVTHomeViewController&)> failure) {
-    auto weak = weakAs<MVTHomeViewController>();
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        std::move(request),
-        [weak, success](HttpJsonRequestOperation&, const Json& reply) {
-            if (auto self = weak.lock()) success(*self, reply);
-        },
-        [weak, failure](HttpRequestOperation&, const HttpError&) {
-            if (auto self = weak.lock()) failure(*self);
-        });
-    operation->setMaxResponseBytes(kMaxReplyBytes);
-    operation->start();
+    // The screen outlives none of its replies: `this` is alive whenever they arrive.
+    sendReply(
+        std::move(request), [this, success](const Json& reply) { success(*this, reply); },
+        [this, failure] { failure(*this); });
 }
 
 void MVTHomeViewController::changeReloadDynamic(bool armed) {
@@ -115,7 +108,7 @@ void MVTHomeViewController::changeReloadDynamic(bool armed) {
         tabs->changeReloadDynamicAndNewsBtnWith(0, armed);
 }
 
-void MVTHomeViewController::showEmptyState() { isNoDataNowWith(dataArray_.empty(), myTable_); }
+void MVTHomeViewController::showEmptyState() { isNoDataNowWith(posts_.empty(), table_); }
 
 // ---- Next page
 
@@ -126,13 +119,13 @@ void MVTHomeViewController::getData() {
 }
 
 void MVTHomeViewController::myTableGetData() {
-    isNoDataNowWith(false, myTable_);
+    isNoDataNowWith(false, table_);
     Json parameters = Json::object();
-    if (!dataArray_.empty()) parameters["maxIdNotIncludeSelf"] = textOf(*dataArray_.back(), "id");
+    if (!posts_.empty()) parameters["maxIdNotIncludeSelf"] = textOf(*posts_.back(), "id");
     if (!isSeleted_) {
-        const Json rows = MVTtirraDataBase::selectDynamicData(userId(), int(dataArray_.size()));
+        const Json rows = MVTtirraDataBase::selectDynamicData(userId(), int(posts_.size()));
         if (rows.is_array() && !rows.empty()) {
-            for (const auto& row : rows) dataArray_.push_back(std::make_shared<Json>(row));
+            for (const auto& row : rows) posts_.push_back(std::make_shared<Json>(row));
             isLoading_ = true;
             auto weak = weakAs<MVTHomeViewController>();
             RunLoop::main().post([weak] {
@@ -151,7 +144,7 @@ void MVTHomeViewController::myTableGetData() {
         return;
     }
     request->setTimeoutInterval(kNextPageTimeout);
-    if (dataArray_.empty()) firstPageLoading_ = true;
+    if (posts_.empty()) firstPageLoading_ = true;
     const bool toCache = !isSeleted_;
     sendJson(
         std::move(*request),
@@ -171,10 +164,10 @@ void MVTHomeViewController::appendPage(const Json& reply, bool toCache) {
     auto posts = postsOf(reply);
     if (!posts.empty()) {
         isLoading_ = true;
-        for (auto& record : posts) dataArray_.push_back(std::move(record));
+        for (auto& record : posts) posts_.push_back(std::move(record));
     } else {
         isLoading_ = false;
-        if (dataArray_.empty()) banner(MVTAppDelegate::NetworkMessageNoData);
+        if (posts_.empty()) banner(MVTAppDelegate::NetworkMessageNoData);
     }
     if (toCache) MVTtirraDataBase::insertDynamicWithArr(cacheable(reply), userId());
     isFalse_ = false;
@@ -187,8 +180,8 @@ void MVTHomeViewController::listFailed() {
     isFalse_ = true;
     banner(MVTAppDelegate::NetworkMessageFailed);
     if (isSeleted_) {
-        if (!dataArray_.empty() && myTable_)
-            myTable_->reloadRowsAtIndexPaths({{kPostSection, int(dataArray_.size())}}, TableViewRowAnimation::None);
+        if (!posts_.empty() && table_)
+            table_->reloadRowsAtIndexPaths({{kPostSection, int(posts_.size())}}, TableViewRowAnimation::None);
     } else {
         initTable();
     }
@@ -208,7 +201,7 @@ void MVTHomeViewController::againGetListData() {
 // ---- Refresh
 
 void MVTHomeViewController::reloadTableViewDataSource() {
-    if (!dataArray_.empty()) {
+    if (!posts_.empty()) {
         reloadNewData();
     } else if (!firstPageLoading_) {
         // A refresh of an empty list asks for the first page; one already on its way is
@@ -225,9 +218,9 @@ void MVTHomeViewController::reloadNewData() {
 }
 
 void MVTHomeViewController::myTableReloadNewData() {
-    isNoDataNowWith(false, myTable_);
-    if (dataArray_.empty()) return;
-    Json parameters = {{"minIdNotIncludeSelf", textOf(*dataArray_.front(), "id")}};
+    isNoDataNowWith(false, table_);
+    if (posts_.empty()) return;
+    Json parameters = {{"minIdNotIncludeSelf", textOf(*posts_.front(), "id")}};
     if (!isSeleted_) {
         auto stored = UserDefaults::standard().stringForKey(refreshTimeKey(userId()));
         parameters["dateline"] = stored ? *stored : getNowRefreshTime();
@@ -247,9 +240,9 @@ void MVTHomeViewController::myTableReloadNewData() {
                 auto posts = postsOf(reply);
                 if (!posts.empty()) {
                     const Json& total = valueFor(reply[0], "totalCount");
-                    if (!post::isBlank(total) && integerValue(total) > kPageSize) self.dataArray_.clear();
-                    self.dataArray_.insert(self.dataArray_.begin(), posts.begin(), posts.end());
-                    self.isLoading_ = !self.dataArray_.empty();
+                    if (!post::isBlank(total) && integerValue(total) > kPageSize) self.posts_.clear();
+                    self.posts_.insert(self.posts_.begin(), posts.begin(), posts.end());
+                    self.isLoading_ = !self.posts_.empty();
                     self.showEmptyState();
                 }
                 self.initTable();
@@ -291,10 +284,10 @@ void MVTHomeViewController::myTableReloadNewData() {
             }
             MVTtirraDataBase::insertDynamicWithArr(cacheable(reply), uid);
             const Json rows = MVTtirraDataBase::selectDynamicData(uid, 0);
-            self.dataArray_.clear();
+            self.posts_.clear();
             if (rows.is_array())
-                for (const auto& row : rows) self.dataArray_.push_back(std::make_shared<Json>(row));
-            self.isLoading_ = !self.dataArray_.empty();
+                for (const auto& row : rows) self.posts_.push_back(std::make_shared<Json>(row));
+            self.isLoading_ = !self.posts_.empty();
             self.showReloadNews(message);
             if (auto* tabs = dynamic_cast<MyTabBarController*>(self.tabBarController())) tabs->cleanNewMarks(0);
             auto weak = self.weakAs<MVTHomeViewController>();
@@ -322,7 +315,7 @@ void MVTHomeViewController::refreshPraiseAndCommentWith(const Json& first, bool 
             if (!entry.is_object()) continue;
             any = true;
             const std::string id = textOf(entry, "id");
-            for (auto& record : dataArray_) {
+            for (auto& record : posts_) {
                 if (!post::hasId(*record, id)) continue;
                 Json& post = *record;
                 post["commentCount"] = textOf(entry, "commentCount");
@@ -355,10 +348,10 @@ void MVTHomeViewController::getNewData() {
         if (squareViewController_) squareViewController_->getNewData();
         return;
     }
-    if (!myTable_) return;
-    myTable_->setContentOffset({0, -60}, true);
+    if (!table_) return;
+    table_->setContentOffset({0, -60}, true);
     if (refreshHeaderView_) {
-        refreshHeaderView_->egoRefreshScrollViewFirst(*myTable_);
+        refreshHeaderView_->egoRefreshScrollViewFirst(*table_);
         egoRefreshTableHeaderDidTriggerRefresh(*refreshHeaderView_);
     } else {
         reloadTableViewDataSource();
@@ -385,15 +378,11 @@ void MVTHomeViewController::changeOtherToDynamic() {
     setTitleText(dynamicSelectStr_);
     toGetNewData();
     isSeleted_ = false;
-    dataArray_.clear();
+    posts_.clear();
     isLoading_ = true;
     if (listFirstCachePage()) return;
     MVTPublicMethod::showWaitAnimation(view(), true);
     getData();
-}
-
-void MVTHomeViewController::showReloadNews(const std::string& text) {
-    feedlist::showReloadNews(showCountLa_, *view(), text);
 }
 
 void MVTHomeViewController::reloadNullTableView() {
@@ -413,5 +402,5 @@ void MVTHomeViewController::doneLoadingTableViewData() {
             self->reloading_ = false;
         }
     });
-    if (refreshHeaderView_ && myTable_) refreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*myTable_);
+    if (refreshHeaderView_ && table_) refreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*table_);
 }

@@ -56,7 +56,7 @@ void MVTHomeViewController::initshowView() {
 void MVTHomeViewController::initSquare() {
     const double W = Screen::mainScreen().bounds().width();
     const double H = Screen::mainScreen().bounds().height() - kPageHeightChrome;
-    squareViewController_->setDelegate(me());
+    squareViewController_->setDelegate(std::static_pointer_cast<MVTHomeViewController>(shared_from_this()));
     auto page = squareViewController_->view();
     page->setFrame({W, 0, view()->bounds().width(), H});
     showAttachmentScrollView_->addSubview(page);
@@ -254,8 +254,8 @@ void MVTHomeViewController::showDidSelectItem(const Notification& notification) 
     // The filtered first page is asked for here alone: a refresh started with it would
     // find the list empty and ask for the same page again.
     if (selectLa_ && label != selectLa_->text()) {
-        isNoDataNowWith(false, myTable_);
-        dataArray_.clear();
+        isNoDataNowWith(false, table_);
+        posts_.clear();
         initTable();
         isLoading_ = true;
         if (label == localized("全部")) {

@@ -17,8 +17,6 @@
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 
-#include "platform/HttpJsonRequestOperation.h"
-#include "platform/ProximitySensor.h"
 #include "platform/RunLoop.h"
 #include "platform/StatisticsKit.h"
 #include "platform/ui/Label.h"
@@ -31,8 +29,6 @@ using namespace platform;
 namespace {
 
 const Color kSquareRowGrey = Color::white(0.961);
-// Replies of the list above this size fail (a page of posts is a few kB).
-constexpr std::size_t kSquareMaxReplyBytes = 8u * 1024 * 1024;
 
 // The posts of a reply that can be listed: dictionaries only; anything but a list is none.
 std::vector<std::shared_ptr<Json>> squarePostsOf(const Json& reply) {
@@ -45,12 +41,8 @@ std::vector<std::shared_ptr<Json>> squarePostsOf(const Json& reply) {
 
 }  // namespace
 
-MVTSquareViewController::MVTSquareViewController() = default;
+MVTSquareViewController::MVTSquareViewController() : FeedPostList(0, MVTAppDelegate::VoicePageSquare) {}
 MVTSquareViewController::~MVTSquareViewController() = default;
-
-std::string MVTSquareViewController::userId() { return MVTAccount::sharedInstance().userId().value_or(""); }
-
-void MVTSquareViewController::banner(int kind) { MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(kind); }
 
 void MVTSquareViewController::viewDidLoad() {
     ViewViewController::viewDidLoad();
@@ -61,7 +53,7 @@ void MVTSquareViewController::viewDidLoad() {
     observeNotifications();
     MVTPublicMethod::showWaitAnimation(view(), true);
     isLoading_ = true;
-    squareArray_.clear();
+    posts_.clear();
     initSquareTable();
     getData();
 }
@@ -99,34 +91,23 @@ void MVTSquareViewController::viewWillAppear(bool animated) {
             StatisticsKit::shared().beginLogPageView("广场");
         }
     }
-    auto weak = weakAs<MVTSquareViewController>();
-    proximityToken_ = NotificationCenter::defaultCenter().addObserver(kProximityStateDidChangeNotification,
-                                                                       [weak](const Notification&) {
-                                                                           if (auto self = weak.lock()) self->playAgain();
-                                                                       });
+    resumeVoiceObserver();
     const long long currentUser = integerValue(userId());
     if (oldUserId_ != currentUser) {
         if (tabs) tabs->addMyitems();
-        squareArray_.clear();
+        posts_.clear();
         isLoading_ = true;
         MVTPublicMethod::showWaitAnimation(view(), true);
         initSquareTable();
         getNewData();
         oldUserId_ = currentUser;
     }
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    if (!app->nowPlayPath().empty() && app->nowPlayPage() == MVTAppDelegate::VoicePageDetails &&
-        !indexPathsArr_.empty() && isNewPlay_) {
-        setVoiceRow(indexPathsArr_.front());
-        startCellAudioPlay();
-    }
-    isNewPlay_ = false;
+    resumeDetailsVoice();
 }
 
 void MVTSquareViewController::viewWillDisappear(bool animated) {
     ViewViewController::viewWillDisappear(animated);
-    if (downloading_) MVTAppDelegate::sharedAppDelegate()->stopPlayAudio();
-    proximityToken_.reset();
+    pauseVoice();
 }
 
 // ---- Requests
@@ -134,17 +115,10 @@ void MVTSquareViewController::viewWillDisappear(bool animated) {
 void MVTSquareViewController::sendJson(UrlRequest request,
                                        std::function<void(MVTSquareViewController&, const Json&)> success,
                                        std::function<void(MVTSquareViewController&)> failure) {
-    auto weak = weakAs<MVTSquareViewController>();
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        std::move(request),
-        [weak, success](HttpJsonRequestOperation&, const Json& reply) {
-            if (auto self = weak.lock()) success(*self, reply);
-        },
-        [weak, failure](HttpRequestOperation&, const HttpError&) {
-            if (auto self = weak.lock()) failure(*self);
-        });
-    operation->setMaxResponseBytes(kSquareMaxReplyBytes);
-    operation->start();
+    // The list outlives none of its replies: `this` is alive whenever they arrive.
+    sendReply(
+        std::move(request), [this, success](const Json& reply) { success(*this, reply); },
+        [this, failure] { failure(*this); });
 }
 
 std::optional<UrlRequest> MVTSquareViewController::listRequest(Json parameters) const {
@@ -187,7 +161,7 @@ void MVTSquareViewController::getData() {
 
 void MVTSquareViewController::squareTableGetData() {
     Json parameters = Json::object();
-    if (!squareArray_.empty()) parameters["maxIdNotIncludeSelf"] = textOf(*squareArray_.back(), "id");
+    if (!posts_.empty()) parameters["maxIdNotIncludeSelf"] = textOf(*posts_.back(), "id");
     auto request = listRequest(parameters);
     if (!request) return listImpossible();
     sendJson(
@@ -196,9 +170,9 @@ void MVTSquareViewController::squareTableGetData() {
             auto posts = squarePostsOf(reply);
             if (!posts.empty()) {
                 self.isLoading_ = true;
-                for (auto& record : posts) self.squareArray_.push_back(std::move(record));
+                for (auto& record : posts) self.posts_.push_back(std::move(record));
             } else {
-                if (self.squareArray_.empty()) banner(MVTAppDelegate::NetworkMessageNoData);
+                if (self.posts_.empty()) banner(MVTAppDelegate::NetworkMessageNoData);
                 self.isLoading_ = false;
             }
             self.isFalse_ = false;
@@ -224,7 +198,7 @@ void MVTSquareViewController::againGetListData() {
 // ---- Refresh
 
 void MVTSquareViewController::reloadTableViewDataSource() {
-    if (squareArray_.empty()) {
+    if (posts_.empty()) {
         isLoading_ = true;
         getData();
     } else {
@@ -239,8 +213,8 @@ void MVTSquareViewController::reloadNewData() {
 }
 
 void MVTSquareViewController::squareReloadNewData() {
-    if (squareArray_.empty()) return;
-    auto request = listRequest({{"minIdNotIncludeSelf", textOf(*squareArray_.front(), "id")}});
+    if (posts_.empty()) return;
+    auto request = listRequest({{"minIdNotIncludeSelf", textOf(*posts_.front(), "id")}});
     if (!request) return listImpossible();
     sendJson(
         std::move(*request),
@@ -253,7 +227,7 @@ void MVTSquareViewController::squareReloadNewData() {
                 // go to the top in the reply's order. The listed posts are looked up by id
                 // once, not walked for every post of the reply; the first with an id counts.
                 std::unordered_map<std::string, std::shared_ptr<Json>> listed;
-                for (const auto& record : self.squareArray_)
+                for (const auto& record : self.posts_)
                     if (const Json& id = valueFor(*record, "id"); !id.is_discarded()) listed.emplace(textOf(id), record);
                 for (auto it = posts.rbegin(); it != posts.rend(); ++it) {
                     const Json& id = valueFor(**it, "id");
@@ -262,10 +236,10 @@ void MVTSquareViewController::squareReloadNewData() {
                         *found->second = **it;
                         continue;
                     }
-                    self.squareArray_.insert(self.squareArray_.begin(), *it);
+                    self.posts_.insert(self.posts_.begin(), *it);
                     if (!id.is_discarded()) listed[textOf(id)] = *it;
                 }
-                self.isLoading_ = !self.squareArray_.empty();
+                self.isLoading_ = !self.posts_.empty();
                 self.showReloadNews(text);
             }
             if (auto* tabs = dynamic_cast<MyTabBarController*>(self.tabBarController())) tabs->cleanNewMarks(0);
@@ -286,10 +260,10 @@ void MVTSquareViewController::squareReloadNewData() {
 }
 
 void MVTSquareViewController::getNewData() {
-    if (!squareTable_) return;
-    squareTable_->setContentOffset({0, -60}, true);
+    if (!table_) return;
+    table_->setContentOffset({0, -60}, true);
     if (squareHeaderView_) {
-        squareHeaderView_->egoRefreshScrollViewFirst(*squareTable_);
+        squareHeaderView_->egoRefreshScrollViewFirst(*table_);
         egoRefreshTableHeaderDidTriggerRefresh(*squareHeaderView_);
     } else {
         reloadTableViewDataSource();
@@ -312,17 +286,13 @@ void MVTSquareViewController::willToReload() {
 
 void MVTSquareViewController::ToReload() {
     isLoading_ = true;
-    if (!squareArray_.empty()) reloadNewData();
+    if (!posts_.empty()) reloadNewData();
     else getData();
 }
 
-void MVTSquareViewController::showReloadNews(const std::string& text) {
-    feedlist::showReloadNews(showCountLa_, *view(), text);
-}
-
 void MVTSquareViewController::initSquareTable() {
-    if (squareTable_) {
-        squareTable_->reloadData();
+    if (table_) {
+        table_->reloadData();
         auto* tabs = dynamic_cast<MyTabBarController*>(tabBarController());
         if (!tabs)
             if (auto home = delegate()) tabs = dynamic_cast<MyTabBarController*>(home->tabBarController());
@@ -330,18 +300,18 @@ void MVTSquareViewController::initSquareTable() {
     } else {
         const double W = view()->bounds().width();
         const double H = Screen::mainScreen().bounds().height() - kTableChrome;
-        squareTable_ = myTableView::make({0, 0, W, H}, TableViewStyle::Plain);
-        squareTable_->setBackgroundColor(Color::clear());
-        squareTable_->setSeparatorStyle(TableViewCellSeparatorStyle::None);
-        squareTable_->setBackgroundView(nullptr);
-        squareTable_->setDataSource(weakAs<TableViewDataSource>().lock());
-        squareTable_->setDelegate(weakAs<TableViewDelegate>().lock());
-        squareTable_->setAccessibilityValue("学校圈");
-        view()->addSubview(squareTable_);
+        table_ = myTableView::make({0, 0, W, H}, TableViewStyle::Plain);
+        table_->setBackgroundColor(Color::clear());
+        table_->setSeparatorStyle(TableViewCellSeparatorStyle::None);
+        table_->setBackgroundView(nullptr);
+        table_->setDataSource(weakAs<TableViewDataSource>().lock());
+        table_->setDelegate(weakAs<TableViewDelegate>().lock());
+        table_->setAccessibilityValue("学校圈");
+        view()->addSubview(table_);
         squareHeaderView_ = std::make_shared<EGORefreshTableHeaderView>();
         squareHeaderView_->initWithFrame({0, -H, W, H});
         squareHeaderView_->setDelegate(weakAs<EGORefreshTableHeaderDelegate>());
-        squareTable_->addSubview(squareHeaderView_);
+        table_->addSubview(squareHeaderView_);
         squareHeaderView_->refreshLastUpdatedDate();
     }
     isMoring_ = false;
@@ -363,11 +333,9 @@ void MVTSquareViewController::doneLoadingTableViewData() {
             self->reloading_ = false;
         }
     });
-    if (squareHeaderView_ && squareTable_)
-        squareHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*squareTable_);
+    if (squareHeaderView_ && table_)
+        squareHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*table_);
 }
-
-void MVTSquareViewController::showHUDWithBool(bool show) { feedlist::showHUD(HUD_, view(), show); }
 
 // ---- Table
 
@@ -375,42 +343,25 @@ int MVTSquareViewController::numberOfSectionsInTableView(TableView&) { return 1;
 
 int MVTSquareViewController::numberOfRowsInSection(TableView&, int) {
     heightKeys_.startLoad();
-    return squareArray_.empty() ? 0 : int(squareArray_.size()) + 1;
+    return posts_.empty() ? 0 : int(posts_.size()) + 1;
 }
 
 std::shared_ptr<TableViewCell> MVTSquareViewController::cellForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
-    const int row = indexPath.row;
-    auto self = std::static_pointer_cast<MVTSquareViewController>(shared_from_this());
-    std::shared_ptr<MVTPersonCell> cell;
-    if (row < int(squareArray_.size()))
-        cell = MVTPersonCell::initWithtData(*squareArray_[size_t(row)], kListTag, row, self);
-    else
-        cell = MVTPersonCell::initWithStyle(TableViewCellStyle::Default, "aCell", isLoading_, isFalse_, self);
-    cell->contentView()->setBackgroundColor(kSquareRowGrey);
-    cell->contentView()->setTag(row);
-    if (row == voiceRow()) {
-        auto app = MVTAppDelegate::sharedAppDelegate();
-        cell->changeState(!app->nowPlayPath().empty() ? PostKindRenderer::VoicePlaying
-                          : downloading_             ? PostKindRenderer::VoiceLoading
-                                                     : PostKindRenderer::VoiceStopped);
-    } else {
-        cell->changeState(PostKindRenderer::VoiceStopped);
-    }
-    return cell;
+    return postCell(indexPath.row, kSquareRowGrey);
 }
 
 double MVTSquareViewController::heightForRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
-    if (indexPath.row >= int(squareArray_.size())) return 40;
+    if (indexPath.row >= int(posts_.size())) return 40;
     return cellForRowAtIndexPath(tableView, indexPath)->frame().height();
 }
 
 std::string MVTSquareViewController::heightKeyForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
-    if (indexPath.row >= int(squareArray_.size())) return "more";
-    return heightKeys_.keyFor(*squareArray_[size_t(indexPath.row)]);
+    if (indexPath.row >= int(posts_.size())) return "more";
+    return heightKeys_.keyFor(*posts_[size_t(indexPath.row)]);
 }
 
 void MVTSquareViewController::willDisplayCell(TableView&, TableViewCell&, const IndexPath& indexPath) {
-    if (indexPath.row != int(squareArray_.size()) || !isLoading_ || isMoring_) return;
+    if (indexPath.row != int(posts_.size()) || !isLoading_ || isMoring_) return;
     isMoring_ = true;
     auto weak = weakAs<MVTSquareViewController>();
     RunLoop::main().performAfter(0.01, [weak] {
@@ -420,18 +371,7 @@ void MVTSquareViewController::willDisplayCell(TableView&, TableViewCell&, const 
 
 void MVTSquareViewController::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, true);
-    if (indexPath.row < int(squareArray_.size())) toPresentViewWith(indexPath.row);
-}
-
-std::shared_ptr<MVTPersonCell> MVTSquareViewController::cellAtRow(int row) const {
-    if (!squareTable_ || row < 0) return nullptr;
-    return std::dynamic_pointer_cast<MVTPersonCell>(squareTable_->cellForRowAtIndexPath({0, row}));
-}
-
-int MVTSquareViewController::postIndexWithId(const std::string& postId) const {
-    for (std::size_t i = 0; i < squareArray_.size(); ++i)
-        if (post::hasId(*squareArray_[i], postId)) return int(i);
-    return -1;
+    if (indexPath.row < int(posts_.size())) toPresentViewWith(indexPath.row);
 }
 
 void MVTSquareViewController::scrollViewDidScroll(ScrollView& scrollView) {
@@ -439,13 +379,13 @@ void MVTSquareViewController::scrollViewDidScroll(ScrollView& scrollView) {
         showIMagePageWith(scrollView);
         return;
     }
-    if (squareHeaderView_ && &scrollView == squareTable_.get() && scrollView.contentOffset().y != 0)
+    if (squareHeaderView_ && &scrollView == table_.get() && scrollView.contentOffset().y != 0)
         squareHeaderView_->egoRefreshScrollViewDidScroll(scrollView);
 }
 
 void MVTSquareViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
     if (scrollView.tag() == kPagingViewTag) return;
-    if (squareHeaderView_ && &scrollView == squareTable_.get())
+    if (squareHeaderView_ && &scrollView == table_.get())
         squareHeaderView_->egoRefreshScrollViewDidEndDragging(scrollView);
 }
 

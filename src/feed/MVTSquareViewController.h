@@ -1,11 +1,6 @@
 #pragma once
 
-#include "feed/FeedListParts.h"
-
-#include "details/MVTDetailsViewController.h"
-#include "details/MVTForwardViewController.h"
-#include "shell/EGORefreshTableHeaderView.h"
-#include "shell/ViewViewController.h"
+#include "feed/FeedPostList.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/UrlRequest.h"
@@ -35,13 +30,7 @@ class myTableView;
 // change stays in its list. It presents nothing itself: the detail and forward screens,
 // report pages, personal spaces, files and links go to its delegate, the home, which
 // presents them. Deletes and comments are kept in step with the class circle both ways.
-class MVTSquareViewController : public ViewViewController,
-                                public platform::TableViewDataSource,
-                                public platform::TableViewDelegate,
-                                public EGORefreshTableHeaderDelegate,
-                                public platform::AlertViewDelegate,
-                                public MVTDetailsViewControllerDelegate,
-                                public MVTForwardDelegate {
+class MVTSquareViewController : public FeedPostList {
 public:
     MVTSquareViewController();
     ~MVTSquareViewController() override;
@@ -49,20 +38,14 @@ public:
 
     static constexpr int kPageSize = 15;
     static constexpr double kListTimeout = 20.0;
-    static constexpr int kListTag = 2;
-    static constexpr int kDeleteAlertTag = 4321;
     static constexpr double kTableChrome = 113;
     static constexpr const char* kFilter = "square:school";
     static constexpr const char* kToStopSquareAudioPlay = "toStopSquareAudioPlay";
     static constexpr const char* kSynchronousDeleteFormSquare = "synchronousDeleteFormSquare";
-    static constexpr const char* kShowDynamicActionSheet = "showDynamicActionSheet";
 
     // ---- The home that embeds this screen (held weakly: the home owns this screen).
     std::shared_ptr<MVTHomeViewController> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<MVTHomeViewController>& home) { delegate_ = home; }
-    // YES while this screen waits for the answer to a post action sheet it asked for.
-    bool showAS() const { return showAS_; }
-    void setShowAS(bool waiting) { showAS_ = waiting; }
 
     // ---- Lifecycle. The home passes its own appearing and disappearing on while this
     // screen is its visible page.
@@ -81,60 +64,27 @@ public:
     void willToReload();
     void ToReload();
     void againGetListData() override;
-    void showReloadNews(const std::string& text);
     void initSquareTable();
     void reloadNullTableView();
     void doneLoadingTableViewData();
     void reloadTableViewDataSource();
     void changeReloadDynamic(bool armed);
     void removeSquareNoti();
-    void showHUDWithBool(bool show);
-    void toPresentViewWith(int row);
     void toPresentNowAudioPlayView();
 
-    // ---- Post actions (the post cells' requests)
-    void sendPraiseWith(platform::Button& praiseButton) override;
-    void toCommentDynamicWith(const std::string& postId) override;
-    void deleteDynamicWith(const std::string& postId, int row, int kind) override;
-    using ViewViewController::deleteDynamicWith;
-    void deleteState(const std::string& postId) override { (void)postId; }
-    void readyToForwardWith(const std::string& row) override;
-    void toForwardViewController();
-    void readyToCopyContentWith(const platform::Rect& rect, int row, const std::string& text) override;
-    void copyContentString();
-    void toSendVoteWith(const std::string& postId, const std::string& voteId, const std::string& answerIds,
-                        int row) override;
-    void toRefreshVoteWith(const std::string& postId, const std::string& voteId, int row) override;
+    // ---- Post actions: the sheet's answer, reports, deletes and comments kept in step
+    // with the class circle; files, links and people go to the home.
     void toDownLoadAttachWith(const std::string& resourceId, const std::string& name, const std::string& type) override;
     void sendLinkWith(const std::string& url, const std::string& title) override;
     void chooseNamed(const platform::Json& user) override;
     void showSquareSelectedWhichWith(const platform::Notification& notification);
-    void toDeleteDynamicWith(const std::string& postId, int row);
-    void reportWithWeb();
-    void removeDataFromArr(int row);
-    void toReloadPraiseCell(int row);
+    void reportWithWeb() override;
     void synchronousDeleteFormSquare(const platform::Notification& notification);
     void commentFormSquare(const platform::Notification& notification);
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
     void showTurnSuccessWith(const std::string& text) override;
-    // The detail screen's answers.
-    void reloadOneCell() override;
-    void deleteOneCell(int row) override;
-    void toStartHomeAudio() override;
-    void toStopHomeAudio() override;
-    void toPlayOrStopAudio(bool playing) override;
-    void detalsStopAudio() override;
-
-    // ---- Voice
-    void playRecord(const std::optional<std::string>& resourceId, int row) override;
-    void toDownLoadAudioWith(const std::string& resourceId, int row) override;
-    void didDownloadAudio(const std::string& resourceId, const std::string& outcome);
     void toStopSquareAudioPlay();
     void toShowSquareProgress(const platform::Notification& notification);
-    void playAgain();
-    void startCellAudioPlay();
-    void stopCellAudioPlay();
-    void reloadCell();
 
     // ---- Table
     int numberOfSectionsInTableView(platform::TableView& tableView) override;
@@ -153,26 +103,12 @@ public:
     bool egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView& view) override;
 
     // ---- State, for the home and the tests
-    const std::vector<std::shared_ptr<platform::Json>>& squareArray() const { return squareArray_; }
-    std::shared_ptr<myTableView> squareTable() const { return squareTable_; }
-    std::shared_ptr<platform::Label> showCountLa() const { return showCountLa_; }
-    bool isLoading() const { return isLoading_; }
-    bool isFalse() const { return isFalse_; }
+    const std::vector<std::shared_ptr<platform::Json>>& squareArray() const { return posts_; }
+    std::shared_ptr<myTableView> squareTable() const { return table_; }
     bool isMoring() const { return isMoring_; }
-    bool isReloading() const { return reloading_; }
-    bool downloading() const { return downloading_; }
-    int deleteIndex() const { return deleteIndex_; }
-    int showATag() const { return showATag_; }
     const std::string& dynamicId() const { return DynamicId_; }
-    const std::string& copyContentStr() const { return copyContentStr_; }
-    // The cell of a row that the table shows (nullptr when out of view).
-    std::shared_ptr<MVTPersonCell> cellAtRow(int row) const;
-    // The row of the listed post with that id; -1 when none.
-    int postIndexWithId(const std::string& postId) const;
 
 private:
-    static std::string userId();
-    static void banner(int kind);
     void observeNotifications();
     void sendJson(platform::UrlRequest request,
                   std::function<void(MVTSquareViewController&, const platform::Json&)> success,
@@ -180,42 +116,16 @@ private:
     std::optional<platform::UrlRequest> listRequest(platform::Json parameters) const;
     void listImpossible();
     void scheduleDone(double delay);
+    void showScreen(const std::shared_ptr<platform::ViewController>& screen) override;
+    void postDeleted(const std::string& postId, const platform::Json& deleted) override;
+    void postRemoved() override;
     void praiseReplied(const std::shared_ptr<platform::Button>& button, const std::string& postId,
-                       const platform::Json& reply);
-    void sendVoteRequest(std::optional<platform::UrlRequest> request, const std::string& postId, bool refresh);
-    void confirmDelete();
-    int detailRow() const;
-    void setVoiceRow(int row);
-    int voiceRow() const;
+                       const platform::Json& reply) override;
+    void sendVoteRequest(std::optional<platform::UrlRequest> request, const std::string& postId,
+                         bool refresh) override;
 
     std::weak_ptr<MVTHomeViewController> delegate_;
-    bool showAS_ = false;
-    std::shared_ptr<platform::Label> showCountLa_;
-    feedlist::PostHeightKeys heightKeys_;
-    std::shared_ptr<platform::Label> showTurnLa_;
-    std::vector<int> indexPathsArr_;
-    // The post whose detail screen was opened last (the detail screen edits this object).
-    std::shared_ptr<platform::Json> detailRecord_;
-    std::shared_ptr<myTableView> squareTable_;
-    std::vector<std::shared_ptr<platform::Json>> squareArray_;
-    std::string vedioStr_;
     std::shared_ptr<EGORefreshTableHeaderView> squareHeaderView_;
-    bool reloading_ = false;
-    bool isLoading_ = false;
-    bool downloading_ = false;
-    bool isMoring_ = false;
-    bool isFalse_ = false;
-    std::shared_ptr<platform::View> HUD_;
-    std::string DynamicId_;
-    std::string DynamicUid_;
-    std::string DynamicName_;
-    std::string DynamicType_;
-    int deleteIndex_ = 0;
-    int showATag_ = 0;
     long long oldUserId_ = 0;
-    bool isNewPlay_ = false;
-    std::string copyContentStr_;
     std::vector<platform::ObserverToken> observers_;
-    platform::ObserverToken proximityToken_;
-    std::map<std::string, platform::ObserverToken> audioTokens_;
 };

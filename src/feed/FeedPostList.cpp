@@ -1,0 +1,436 @@
+// The steps both post lists take alike. Replies find their post by its id, since the list
+// may have changed while they were on their way.
+
+#include "feed/FeedPostList.h"
+
+#include "feed/MVTPersonCell.h"
+#include "feed/PostRecord.h"
+
+#include "shell/InternationalControl.h"
+#include "shell/MVTAppDelegate.h"
+#include "shell/MyTabBarController.h"
+#include "shell/myTableView.h"
+
+#include "core/MVTAccount.h"
+#include "core/MVTPublicMethod.h"
+#include "core/ServiceAddress.h"
+
+#include "platform/HttpJsonRequestOperation.h"
+#include "platform/ProximitySensor.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/MenuController.h"
+#include "platform/ui/Pasteboard.h"
+
+using namespace platform;
+
+namespace {
+
+
+}  // namespace
+
+FeedPostList::FeedPostList(int postSection, int voicePage) : postSection_(postSection), voicePage_(voicePage) {}
+FeedPostList::~FeedPostList() = default;
+
+std::string FeedPostList::userId() { return MVTAccount::sharedInstance().userId().value_or(""); }
+
+void FeedPostList::banner(int kind) { MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(kind); }
+
+void FeedPostList::sendReply(UrlRequest request, std::function<void(const Json&)> success,
+                             std::function<void()> failure) {
+    auto weak = weakAs<FeedPostList>();
+    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
+        std::move(request),
+        [weak, success](HttpJsonRequestOperation&, const Json& reply) {
+            if (auto self = weak.lock()) success(reply);
+        },
+        [weak, failure](HttpRequestOperation&, const HttpError&) {
+            if (auto self = weak.lock()) failure();
+        });
+    operation->setMaxResponseBytes(kMaxReplyBytes);
+    operation->start();
+}
+
+// ---- Rows
+
+std::shared_ptr<MVTPersonCell> FeedPostList::cellAtRow(int row) const {
+    if (!table_ || row < 0) return nullptr;
+    return std::dynamic_pointer_cast<MVTPersonCell>(table_->cellForRowAtIndexPath({postSection_, row}));
+}
+
+int FeedPostList::postIndexWithId(const std::string& postId) const {
+    for (std::size_t i = 0; i < posts_.size(); ++i)
+        if (post::hasId(*posts_[i], postId)) return int(i);
+    return -1;
+}
+
+int FeedPostList::detailRow() const {
+    for (std::size_t i = 0; i < posts_.size(); ++i)
+        if (posts_[i] == detailRecord_) return int(i);
+    return -1;
+}
+
+void FeedPostList::reloadPostRow(int row, TableViewRowAnimation animation) {
+    if (table_ && row >= 0 && row < int(posts_.size())) table_->reloadRowsAtIndexPaths({{postSection_, row}}, animation);
+}
+
+std::shared_ptr<MVTPersonCell> FeedPostList::postCell(int row, const Color& background) {
+    auto self = std::static_pointer_cast<FeedPostList>(shared_from_this());
+    std::shared_ptr<MVTPersonCell> cell;
+    if (row < int(posts_.size()))
+        cell = MVTPersonCell::initWithtData(*posts_[size_t(row)], kListTag, row, self);
+    else
+        cell = MVTPersonCell::initWithStyle(TableViewCellStyle::Default, "aCell", isLoading_, isFalse_, self);
+    cell->contentView()->setBackgroundColor(background);
+    cell->contentView()->setTag(row);
+    if (row == voiceRow()) {
+        auto app = MVTAppDelegate::sharedAppDelegate();
+        cell->changeState(!app->nowPlayPath().empty() ? PostKindRenderer::VoicePlaying
+                          : downloading_             ? PostKindRenderer::VoiceLoading
+                                                     : PostKindRenderer::VoiceStopped);
+    } else {
+        cell->changeState(PostKindRenderer::VoiceStopped);
+    }
+    return cell;
+}
+
+void FeedPostList::toReloadPraiseCell(int row) { reloadPostRow(row, TableViewRowAnimation::Automatic); }
+
+void FeedPostList::removeDataFromArr(int row) {
+    if (row < 0 || row >= int(posts_.size())) return;
+    posts_.erase(posts_.begin() + row);
+    postRemoved();
+}
+
+void FeedPostList::showHUDWithBool(bool show) { feedlist::showHUD(HUD_, view(), show); }
+
+void FeedPostList::showReloadNews(const std::string& text) { feedlist::showReloadNews(showCountLa_, *view(), text); }
+
+// ---- Action sheet
+
+void FeedPostList::deleteDynamicWith(const std::string& postId, int row, int kind) {
+    DynamicId_ = postId;
+    deleteIndex_ = row;
+    showATag_ = kind;
+    if (row >= 0 && row < int(posts_.size())) {
+        const Json& record = *posts_[size_t(row)];
+        DynamicUid_ = textOf(record, "uid");
+        DynamicType_ = textOf(record, "type");
+        DynamicName_ = textOf(record, "name");
+    }
+    if (showAS_) return;
+    showAS_ = true;
+    NotificationCenter::defaultCenter().postNotification(kShowDynamicActionSheet, std::to_string(kind));
+}
+
+void FeedPostList::answerSheet(long long n, bool deleteOnAny) {
+    if (n == 0) return toPresentViewWith(deleteIndex_);
+    switch (showATag_) {
+    case 0:
+        if (n == 4) reportWithWeb();
+        break;
+    case 1:
+        if (n == 1) toForwardViewController();
+        else if (n == 4) reportWithWeb();
+        break;
+    case 2:
+        if (deleteOnAny || n == 1 || n == 2 || n == 4) confirmDelete();
+        break;
+    case 3:
+        if (n == 1) confirmDelete();
+        else if (n == 2) toForwardViewController();
+        break;
+    default: break;
+    }
+}
+
+Json FeedPostList::reportedPost() const {
+    return {{"id", DynamicId_}, {"uid", DynamicUid_}, {"name", DynamicName_}, {"type", DynamicType_}};
+}
+
+void FeedPostList::confirmDelete() {
+    auto alert = AlertView::make(localized("确认删除？"), "", weakAs<AlertViewDelegate>(), "",
+                                 {localized("取消"), localized("确定")});
+    alert->setTag(kDeleteAlertTag);
+    alert->show();
+}
+
+void FeedPostList::toDeleteDynamicWith(const std::string& postId, int row) {
+    auto app = MVTAppDelegate::sharedAppDelegate();
+    if (row == voiceRow() && !app->nowPlayPath().empty()) app->stopPlayAudio();
+    auto request = MVTPublicMethod::requestWithMethod(
+        "GET", ServiceAddress::servicePrefix() + "user/" + userId() + "/feed/" + postId + "/message/delete");
+    if (!request) {
+        MVTPublicMethod::stopWaitAnimation(view());
+        banner(MVTAppDelegate::NetworkMessageNoNetwork);
+        return;
+    }
+    showHUDWithBool(true);
+    auto failed = [] { AlertView::make(localized("删除失败,请重新删除"), "", {}, localized("知道了"))->show(); };
+    sendReply(
+        std::move(*request),
+        [this, postId, failed](const Json& reply) {
+            showHUDWithBool(false);
+            if (reply.is_null()) return;
+            if (integerValue(Json(textOf(reply, "success"))) == 0) return failed();
+            const int listed = postIndexWithId(postId);
+            const Json deleted = listed >= 0 ? *posts_[size_t(listed)] : Json{{"id", postId}};
+            postDeleted(postId, deleted);
+            removeDataFromArr(postIndexWithId(postId));
+        },
+        [this, failed] {
+            showHUDWithBool(false);
+            failed();
+        });
+}
+
+void FeedPostList::readyToForwardWith(const std::string& row) {
+    deleteIndex_ = int(integerValue(row));
+    toForwardViewController();
+}
+
+void FeedPostList::toForwardViewController() {
+    if (!mayAct()) return;
+    if (deleteIndex_ < 0 || deleteIndex_ >= int(posts_.size())) return;
+    const Json& record = *posts_[size_t(deleteIndex_)];
+    auto forward = std::make_shared<MVTForwardViewController>();
+    forward->initWithDic(record);
+    forward->setModelName("feed");
+    forward->setModelID(textOf(record, "id"));
+    forward->view()->setTag(1);
+    forward->setDelegate(weakAs<MVTForwardDelegate>());
+    showScreen(forward);
+}
+
+// ---- Praise, votes, copying, comments
+
+void FeedPostList::sendPraiseWith(Button& praiseButton) {
+    if (!mayAct()) return;
+    const std::string postId = praiseButton.accessibilityHint();
+    auto request = MVTPublicMethod::requestWithMethod(
+        "GET", ServiceAddress::servicePrefix() + "user/" + userId() + "/feed/" + postId + "/praise");
+    if (!request) return banner(MVTAppDelegate::NetworkMessageNoNetwork);
+    showHUDWithBool(true);
+    auto button = std::static_pointer_cast<Button>(praiseButton.shared_from_this());
+    sendReply(
+        std::move(*request),
+        [this, button, postId](const Json& reply) {
+            showHUDWithBool(false);
+            praiseReplied(button, postId, reply);
+        },
+        [this] {
+            showHUDWithBool(false);
+            banner(MVTAppDelegate::NetworkMessageFailed);
+        });
+}
+
+void FeedPostList::toSendVoteWith(const std::string& postId, const std::string& voteId, const std::string& answerIds,
+                                  int) {
+    sendVoteRequest(MVTPublicMethod::requestWithMethod(
+                        "POST", ServiceAddress::servicePrefix() + "user/" + userId() + "/save/vote/" + voteId + "/answer",
+                        Json{{"answerIds", answerIds}}),
+                    postId, false);
+}
+
+void FeedPostList::toRefreshVoteWith(const std::string& postId, const std::string& voteId, int) {
+    sendVoteRequest(MVTPublicMethod::requestWithMethod(
+                        "GET", ServiceAddress::servicePrefix() + "user/" + userId() + "/refresh/" + voteId + "/vote"),
+                    postId, true);
+}
+
+void FeedPostList::readyToCopyContentWith(const Rect& rect, int row, const std::string& text) {
+    copyContentStr_ = text;
+    auto weak = weakAs<FeedPostList>();
+    auto& menu = MenuController::shared();
+    menu.setMenuItems({{localized("复制"), [weak] {
+                            if (auto self = weak.lock()) self->copyContentString();
+                        }}});
+    auto cell = cellAtRow(row);
+    menu.setTargetRect(rect, cell ? cell->contentView() : std::shared_ptr<View>(table_));
+    menu.setMenuVisible(true, true);
+}
+
+void FeedPostList::copyContentString() { Pasteboard::generalPasteboard().setString(copyContentStr_); }
+
+void FeedPostList::toCommentDynamicWith(const std::string& postId) {
+    NotificationCenter::defaultCenter().postNotification(kToCommentDynamicNotification, postId);
+}
+
+int FeedPostList::addCommentFrom(const Notification& notification) {
+    const Json& payload = notification.object;
+    if (!payload.is_array() || payload.size() < 2 || !payload[1].is_object()) return -1;
+    const int row = postIndexWithId(textOf(payload[0]));
+    if (row < 0) return -1;
+    Json& record = *posts_[size_t(row)];
+    std::string count = textOf(record, "commentCount");
+    if (!count.empty()) count = std::to_string(integerValue(count) + 1);
+    Json comments = post::listOf(record, "comments");
+    comments.insert(comments.begin(), payload[1]);
+    record["commentCount"] = count;
+    record["comments"] = comments;
+    return row;
+}
+
+// ---- The detail screen
+
+void FeedPostList::toPresentViewWith(int row) {
+    if (row < 0 || row >= int(posts_.size())) return;
+    indexPathsArr_ = {row};
+    detailRecord_ = posts_[size_t(row)];
+    MVTAppDelegate::sharedAppDelegate()->setNowPage(MVTAppDelegate::VoicePageDetails);
+    auto details = std::make_shared<MVTDetailsViewController>();
+    details->setDelegate(weakAs<MVTDetailsViewControllerDelegate>().lock());
+    details->setMyDict(detailRecord_);
+    details->setModelName("feed");
+    details->setModelID(textOf(*detailRecord_, "id"));
+    details->setSelfIndexStr(std::to_string(row));
+    details->view()->setTag(MVTDetailsViewController::kModalTag);
+    details->view()->setAccessibilityHint("feed");
+    showScreen(details);
+}
+
+void FeedPostList::reloadOneCell() {
+    const int row = detailRow();
+    if (table_ && row >= 0) table_->reloadRowsAtIndexPaths({{postSection_, row}}, TableViewRowAnimation::None);
+}
+
+void FeedPostList::deleteOneCell(int) { removeDataFromArr(detailRow()); }
+
+void FeedPostList::toStartHomeAudio() { isNewPlay_ = true; }
+
+void FeedPostList::toStopHomeAudio() {
+    auto app = MVTAppDelegate::sharedAppDelegate();
+    if (!app->nowPlayPath().empty() || downloading_) app->stopPlayAudio();
+}
+
+void FeedPostList::toPlayOrStopAudio(bool playing) {
+    if (indexPathsArr_.empty()) return;
+    if (auto cell = cellAtRow(indexPathsArr_.front())) cell->showPlayOrPause(playing);
+}
+
+void FeedPostList::detalsStopAudio() {
+    if (indexPathsArr_.empty()) return;
+    if (auto cell = cellAtRow(indexPathsArr_.front())) cell->changeState(PostKindRenderer::VoiceEnded);
+}
+
+// ---- Voice: a voice is downloaded as "audio<id>", converted to "audio<id>.wav" beside it
+// and played by the application's one player; the row that plays is kept in the table's
+// tag, so its button shows the right state however often the rows are rebuilt.
+
+void FeedPostList::setVoiceRow(int row) {
+    if (table_) table_->setTag(row);
+}
+
+int FeedPostList::voiceRow() const { return table_ ? table_->tag() : 0; }
+
+void FeedPostList::resumeVoiceObserver() {
+    auto weak = weakAs<FeedPostList>();
+    proximityToken_ = NotificationCenter::defaultCenter().addObserver(kProximityStateDidChangeNotification,
+                                                                       [weak](const Notification&) {
+                                                                           if (auto self = weak.lock()) self->playAgain();
+                                                                       });
+}
+
+void FeedPostList::resumeDetailsVoice() {
+    auto app = MVTAppDelegate::sharedAppDelegate();
+    if (!app->nowPlayPath().empty() && app->nowPlayPage() == MVTAppDelegate::VoicePageDetails &&
+        !indexPathsArr_.empty() && isNewPlay_) {
+        setVoiceRow(indexPathsArr_.front());
+        startCellAudioPlay();
+    }
+    isNewPlay_ = false;
+}
+
+void FeedPostList::pauseVoice() {
+    if (downloading_) MVTAppDelegate::sharedAppDelegate()->stopPlayAudio();
+    proximityToken_.reset();
+}
+
+void FeedPostList::toDownLoadAudioWith(const std::string& resourceId, int row) {
+    // The id names the voice's files, so only a plain name is fetched.
+    if (!post::isPlainName(resourceId)) return reloadCell();
+    auto app = MVTAppDelegate::sharedAppDelegate();
+    if (!app->nowPlayPath().empty()) app->stopPlayAudio();
+    downloading_ = true;
+    setVoiceRow(row);
+    audioFeedId_ = row >= 0 && row < int(posts_.size()) ? textOf(*posts_[size_t(row)], "id") : "";
+    const std::string url =
+        ServiceAddress::baseUrl() + "resource/" + resourceId + "/download?token=" + app->getTokenWith(resourceId);
+    auto weak = weakAs<FeedPostList>();
+    audioTokens_.erase(resourceId);
+    audioTokens_[resourceId] =
+        NotificationCenter::defaultCenter().addObserver(resourceId, [weak, resourceId](const Notification& notification) {
+            if (auto self = weak.lock()) self->didDownloadAudio(resourceId, textOf(notification.object));
+        });
+    MVTAppDelegate::downloadVoice(url, post::voiceFile(resourceId), resourceId);
+}
+
+void FeedPostList::didDownloadAudio(const std::string& resourceId, const std::string& outcome) {
+    if (outcome == "downloadSuccess") {
+        downloading_ = false;
+        // A download that is no voice is never played, nor kept: the row goes back to idle.
+        if (!feedlist::ensureWav(resourceId)) {
+            MVTPublicMethod::deleteFileAtPath(post::voiceFile(resourceId));
+            return reloadCell();
+        }
+        playRecord(resourceId, voiceRow());
+        startCellAudioPlay();
+    } else if (outcome == "downloadFailed") {
+        // Nothing half-fetched stays under the voice's name.
+        MVTPublicMethod::deleteFileAtPath(post::voiceFile(resourceId));
+        downloading_ = false;
+        reloadCell();
+    }
+}
+
+void FeedPostList::reloadCell() { reloadPostRow(voiceRow(), TableViewRowAnimation::None); }
+
+void FeedPostList::playRecord(const std::optional<std::string>& resourceId, int row) {
+    auto app = MVTAppDelegate::sharedAppDelegate();
+    app->setNowPlayPage(voicePage_);
+    const bool listed = row >= 0 && row < int(posts_.size());
+    audioFeedId_ = listed ? textOf(*posts_[size_t(row)], "id") : "";
+    if (!app->nowPlayPath().empty() || downloading_) {
+        if (row == voiceRow()) {
+            if (resourceId) app->playsound();
+            else app->pauseSound();
+            return;
+        }
+        app->stopPlayAudio();
+    }
+    if (!resourceId || !listed) return;
+    if (!post::isPlainName(*resourceId) || !feedlist::ensureWav(*resourceId)) {
+        setVoiceRow(row);
+        return reloadCell();
+    }
+    vedioStr_ = *resourceId;
+    ProximitySensor::shared().setMonitoringEnabled(true);
+    app->setNowPlayId(audioFeedId_);
+    app->toSetAudio(post::wavFile(*resourceId), feedlist::backgroundTrackOf(*posts_[size_t(row)]));
+    feedlist::setAudioRoute();
+    setVoiceRow(row);
+}
+
+void FeedPostList::playAgain() {
+    if (!MVTAppDelegate::sharedAppDelegate()->nowPlayPath().empty()) playRecord(vedioStr_, voiceRow());
+}
+
+void FeedPostList::voiceStopped() {
+    auto app = MVTAppDelegate::sharedAppDelegate();
+    if (app->nowPlayPage() == voicePage_ && app->nowPage() == MVTAppDelegate::VoicePageDetails)
+        NotificationCenter::defaultCenter().postNotification(MVTDetailsViewController::kToStopDetailsAudio);
+    downloading_ = false;
+    ProximitySensor::shared().setMonitoringEnabled(false);
+    stopCellAudioPlay();
+}
+
+void FeedPostList::showVoiceProgress(const Notification& notification) {
+    if (auto cell = cellAtRow(voiceRow())) cell->showAudioProgress(float(doubleValue(textOf(notification.object))));
+}
+
+void FeedPostList::startCellAudioPlay() {
+    if (auto cell = cellAtRow(voiceRow())) cell->changeState(PostKindRenderer::VoicePlaying);
+}
+
+void FeedPostList::stopCellAudioPlay() {
+    if (auto cell = cellAtRow(voiceRow())) cell->showAudioProgress(1.1f);
+}
