@@ -5,6 +5,7 @@
 // photos. The aims: decoding ≤ 1.3 × djpeg, the cut ≤ 0.25 s, the row ≤ 4 ms, a frame ≤ 8 ms.
 // The run ends with the two decoding times and their ratio; without djpeg (package
 // libjpeg-turbo-progs) the peer is skipped with a message saying so.
+#include "support/Peers.h"
 #include "support/ScreenBench.h"
 
 #include "albums/AlbumCommon.h"
@@ -86,13 +87,10 @@ void record(const std::string& what, BenchClock::duration spent, benchmark::Iter
     if (iterations > 0) meanMs()[what] = std::chrono::duration<double, std::milli>(spent).count() / double(iterations);
 }
 
-bool runQuietly(const std::string& command) {
-    const int status = std::system((command + " >/dev/null 2>&1").c_str());
-    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using bench_support::runQuietly;
 
 bool djpegThere() {
-    static const bool there = runQuietly("command -v djpeg");
+    static const bool there = bench_support::programThere("djpeg");
     return there;
 }
 

@@ -7,6 +7,7 @@
 // RAR ≤ 1.2 × bsdtar, a frame ≤ 8 ms. The run ends with the median times and their ratios;
 // without unzip or bsdtar (packages unzip, libarchive-tools) that peer is skipped with a
 // message saying so. The archives are made at the start in a temporary folder.
+#include "support/Peers.h"
 #include "support/RarWriter.h"
 #include "support/ScreenBench.h"
 #include "support/ZipWriter.h"
@@ -24,12 +25,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -79,7 +77,8 @@ std::string entryData(int i) {
 }
 
 struct Fixtures {
-    fs::path folder = makeTemporaryFolder("tirra-bench-archives");
+    bench_support::ScratchFolder scratch{"tirra-bench-archives"};
+    fs::path folder = scratch.path;
     fs::path zip = folder / "资料.zip";
     fs::path rar = folder / "资料.rar";
     bool ready = false;
@@ -103,10 +102,6 @@ struct Fixtures {
         ready = testing_support::writeZipArchive(zip, zipEntries) &&
                 writeFileAtomically(rar, testing_support::rar5Archive(rarEntries));
     }
-    ~Fixtures() {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-    }
 };
 
 Fixtures& fixtures() {
@@ -114,12 +109,8 @@ Fixtures& fixtures() {
     return made;
 }
 
-bool runQuietly(const std::string& command) {
-    const int status = std::system((command + " >/dev/null 2>&1").c_str());
-    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool programThere(const std::string& name) { return runQuietly("command -v " + name); }
+using bench_support::programThere;
+using bench_support::runQuietly;
 
 std::string quoted(const fs::path& path) {
     std::string text(1, '\'');
