@@ -2,6 +2,7 @@
 // pickers, the picture files made on the background queue, and the preview.
 #include "composer/MVTPostComposerViewController.h"
 #include "composer/ComposerScreen.h"
+#include "composer/PicturePreparation.h"
 
 #include "core/MVTPublicMethod.h"
 #include "shell/InternationalControl.h"
@@ -31,58 +32,11 @@ using namespace platform;
 
 namespace {
 
-// Seconds from 1970 to 2001, the epoch of the picture stamps.
-constexpr double kSince1970To2001 = 978307200;
-
-
-std::string stampOf(double seconds) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.0f", seconds);
-    return text;
-}
-
 std::string documents() { return Paths::documentsPath(); }
 
 void removeQuietly(const std::string& path) {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
-}
-
-struct MadePicture {
-    ImageRef display;
-    bool written = false;
-};
-
-// The camera picture's file: redrawn to at most twice the screen width, shrunk for
-// display when its JPEG is large, written with the quality stepped down for large ones.
-// The full-quality encoding is made once and serves both decisions.
-MadePicture makeCameraFile(const ImageRef& picture, const std::string& path, double screenPoints) {
-    MadePicture made;
-    if (!picture) return made;
-    const double limit = 2 * screenPoints;
-    const Size size = picture->size();
-    const ImageRef stored =
-        size.width > limit ? MVTPublicMethod::scale(picture, {limit, std::round(size.height * limit / size.width)})
-                           : picture;
-    const std::string full = stored->jpegData(1.0);
-    if (auto factor = MVTPublicMethod::scaleFactorForLength(full.size()))
-        made.display = MVTPublicMethod::scale(stored, {stored->size().width * *factor, stored->size().height * *factor});
-    else
-        made.display = stored;
-    const auto quality = MVTPublicMethod::jpegQualityForLength(full.size());
-    const std::string data = quality ? stored->jpegData(*quality) : full;
-    made.written = fileExists(path) || writeFileAtomically(path, data);
-    return made;
-}
-
-// An album picture's file from the library's full-screen rendition.
-MadePicture makeAlbumFile(const PickedAsset& asset, const std::string& path) {
-    MadePicture made;
-    const ImageRef full = asset.fullScreenImage();
-    if (!full) return made;
-    made.display = asset.thumbnail();
-    made.written = fileExists(path) || writeFileAtomically(path, MVTPublicMethod::imageData(full));
-    return made;
 }
 
 }  // namespace
@@ -105,17 +59,16 @@ bool MVTPostComposerViewController::pathTaken(const std::string& path) const {
 }
 
 std::string MVTPostComposerViewController::cameraPicturePath(double now) const {
-    for (double stamp = std::round(now - kSince1970To2001);; stamp += 1) {
-        const std::string path = documents() + "/dyna" + stampOf(stamp);
+    for (double stamp = std::round(now);; stamp += 1) {
+        const std::string path = documents() + "/" + cameraPictureName(stamp);
         if (!pathTaken(path)) return path;
     }
 }
 
 std::vector<std::string> MVTPostComposerViewController::albumPicturePaths(double now, int count) const {
-    for (double stamp = std::round(now - kSince1970To2001);; stamp += 1) {
+    for (double stamp = std::round(now);; stamp += 1) {
         std::vector<std::string> paths;
-        for (int i = 0; i < count; ++i)
-            paths.push_back(documents() + "/dyna" + stampOf(stamp) + "_" + std::to_string(picNum + i + 1));
+        for (int i = 0; i < count; ++i) paths.push_back(documents() + "/" + albumPictureName(stamp, picNum + i + 1));
         if (std::none_of(paths.begin(), paths.end(), [this](const std::string& p) { return pathTaken(p); }))
             return paths;
     }
@@ -254,17 +207,7 @@ void MVTPostComposerViewController::getPhotoLibrary() {
 
 void MVTPostComposerViewController::imagePickerControllerDidFinishPickingMedia(ImagePickerController& picker,
                                                                                const PickedMediaInfo& info) {
-    if (info.mediaType != "public.image") return;
-    const ImageRef image = info.originalImage;
-    std::weak_ptr<MVTPostComposerViewController> weak = weakAs<MVTPostComposerViewController>();
-    picker.dismissViewController(true, [weak, image] {
-        auto self = weak.lock();
-        if (!self || !image) return;
-        self->showHUDWithBool(true);
-        RunLoop::main().performAfter(0.01, [weak, image] {
-            if (auto self = weak.lock()) self->toAddCamImageWith(image);
-        });
-    });
+    addPhotoFromCamera(picker, info, weakAs<MVTPostComposerViewController>());
 }
 
 void MVTPostComposerViewController::imagePickerControllerDidCancel(ImagePickerController& picker) {
@@ -306,7 +249,7 @@ void MVTPostComposerViewController::toAddCamImageWith(const ImageRef& image) {
     std::weak_ptr<MVTPostComposerViewController> weak = weakAs<MVTPostComposerViewController>();
     const double points = composer_screen::width();
     dispatchBackground([weak, image, path, points] {
-        const MadePicture made = makeCameraFile(image, path, points);
+        const PreparedPicture made = prepareCameraPicture(image, path, points);
         deliverPicture(weak, path, made.display, made.written);
     });
 }
@@ -329,7 +272,7 @@ void MVTPostComposerViewController::addAlbumBatch(const std::vector<PickedAsset>
         const PickedAsset asset = assets[i];
         const std::string path = paths[i];
         dispatchBackground([weak, asset, path] {
-            const MadePicture made = makeAlbumFile(asset, path);
+            const PreparedPicture made = prepareAlbumPicture(asset, path);
             deliverPicture(weak, path, made.display, made.written);
         });
     }

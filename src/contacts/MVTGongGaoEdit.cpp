@@ -4,6 +4,7 @@
 #include "contacts/MVTGongGaoViewController.h"
 
 #include "composer/ComposerText.h"
+#include "composer/PicturePreparation.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
@@ -46,17 +47,9 @@ using namespace platform;
 
 namespace {
 
-// Seconds from 1970 to 2001, the epoch of the picture stamps.
-constexpr double kGongGaoSince1970To2001 = 978307200;
 constexpr int kGongGaoPictureSheetTag = 1;
 constexpr double kGongGaoBarHeight = 40;
 const Color kGongGaoFormGrey = Color::rgba(0.961, 0.961, 0.961);
-
-std::string gongGaoStamp(double secondsSince1970) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.0f", secondsSince1970 - kGongGaoSince1970To2001);
-    return text;
-}
 
 void gongGaoBorder(View& view) {
     view.setBackgroundColor(Color::whiteColor());
@@ -88,35 +81,6 @@ private:
     std::weak_ptr<MVTEditGongGaoViewController> owner_;
 };
 
-struct GongGaoPicture {
-    ImageRef display;
-    bool written = false;
-};
-
-// A camera photo: redrawn at twice the screen width when it is wider, shown reduced when
-// its JPEG is large, stored as upload JPEG.
-GongGaoPicture makeGongGaoCameraPicture(const ImageRef& photo, const std::string& path, double screenWidth) {
-    GongGaoPicture made;
-    if (!photo) return made;
-    const double limit = 2 * screenWidth;
-    const Size size = photo->size();
-    const ImageRef scaled =
-        size.width > limit ? MVTPublicMethod::scale(photo, {limit, std::round(size.height * limit / size.width)}) : photo;
-    made.display = MVTPublicMethod::ScaleImage(scaled);
-    made.written = fileExists(path) || writeFileAtomically(path, MVTPublicMethod::imageData(scaled));
-    return made;
-}
-
-// An album picture: the thumbnail is shown, the full-screen image stored for upload.
-GongGaoPicture makeGongGaoAlbumPicture(const PickedAsset& asset, const std::string& path) {
-    GongGaoPicture made;
-    const ImageRef full = asset.fullScreenImage();
-    if (!full) return made;
-    made.display = asset.thumbnail();
-    made.written = fileExists(path) || writeFileAtomically(path, MVTPublicMethod::imageData(full));
-    return made;
-}
-
 }  // namespace
 
 MVTEditGongGaoViewController::MVTEditGongGaoViewController() = default;
@@ -126,11 +90,11 @@ MVTEditGongGaoViewController::~MVTEditGongGaoViewController() {
 }
 
 std::string MVTEditGongGaoViewController::cameraFileName(double secondsSince1970) {
-    return "dyna" + gongGaoStamp(secondsSince1970);
+    return cameraPictureName(secondsSince1970);
 }
 
 std::string MVTEditGongGaoViewController::albumFileName(double secondsSince1970, int cellNumber) {
-    return "dyna" + gongGaoStamp(secondsSince1970) + "_" + std::to_string(cellNumber);
+    return albumPictureName(secondsSince1970, cellNumber);
 }
 
 std::string MVTEditGongGaoViewController::uploadFileName(const std::string& model, int number, int count) {
@@ -414,17 +378,7 @@ void MVTEditGongGaoViewController::getPhotoLibrary() {
 
 void MVTEditGongGaoViewController::imagePickerControllerDidFinishPickingMedia(ImagePickerController& picker,
                                                                               const PickedMediaInfo& info) {
-    if (info.mediaType != "public.image") return;
-    const ImageRef photo = info.originalImage;
-    auto weak = weakAs<MVTEditGongGaoViewController>();
-    picker.dismissViewController(true, [weak, photo] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->showHUDWithBool(true);
-        RunLoop::main().performAfter(0.01, [weak, photo] {
-            if (auto self = weak.lock()) self->toAddCamImageWith(photo);
-        });
-    });
+    addPhotoFromCamera(picker, info, weakAs<MVTEditGongGaoViewController>());
 }
 
 void MVTEditGongGaoViewController::imagePickerControllerDidCancel(ImagePickerController& picker) {
@@ -461,7 +415,7 @@ void MVTEditGongGaoViewController::toAddCamImageWith(const ImageRef& photo) {
     auto weak = weakAs<MVTEditGongGaoViewController>();
     const double width = Screen::mainScreen().bounds().width();
     dispatchBackground([weak, photo, path, width] {
-        const GongGaoPicture made = makeGongGaoCameraPicture(photo, path, width);
+        const PreparedPicture made = prepareCameraPicture(photo, path, width);
         dispatchMain([weak, path, made] {
             if (auto self = weak.lock()) self->pictureMade(path, made.display, made.written);
         });
@@ -493,7 +447,7 @@ void MVTEditGongGaoViewController::addAlbumPictures(const std::vector<PickedAsse
         const PickedAsset asset = assets[i];
         const std::string path = paths[i];
         dispatchBackground([weak, asset, path] {
-            const GongGaoPicture made = makeGongGaoAlbumPicture(asset, path);
+            const PreparedPicture made = prepareAlbumPicture(asset, path);
             dispatchMain([weak, path, made] {
                 if (auto self = weak.lock()) self->pictureMade(path, made.display, made.written);
             });

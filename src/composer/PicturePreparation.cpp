@@ -1,0 +1,56 @@
+#include "composer/PicturePreparation.h"
+
+#include "core/MVTPublicMethod.h"
+
+#include "platform/Files.h"
+
+#include <cmath>
+#include <cstdio>
+
+using namespace platform;
+
+namespace {
+
+// Seconds from 1970 to 2001, the epoch of the picture stamps.
+constexpr double kPictureStampEpoch = 978307200;
+
+std::string pictureStamp(double secondsSince1970) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.0f", secondsSince1970 - kPictureStampEpoch);
+    return text;
+}
+
+}  // namespace
+
+PreparedPicture prepareCameraPicture(const ImageRef& photo, const std::string& path, double screenPoints) {
+    PreparedPicture made;
+    if (!photo) return made;
+    const double limit = 2 * screenPoints;
+    const Size size = photo->size();
+    const ImageRef stored =
+        size.width > limit ? MVTPublicMethod::scale(photo, {limit, std::round(size.height * limit / size.width)}) : photo;
+    // The full-quality encoding is made once and serves both the display and the file.
+    const std::string full = stored->jpegData(1.0);
+    if (auto factor = MVTPublicMethod::scaleFactorForLength(full.size()))
+        made.display = MVTPublicMethod::scale(stored, {stored->size().width * *factor, stored->size().height * *factor});
+    else
+        made.display = stored;
+    const auto quality = MVTPublicMethod::jpegQualityForLength(full.size());
+    made.written = fileExists(path) || writeFileAtomically(path, quality ? stored->jpegData(*quality) : full);
+    return made;
+}
+
+PreparedPicture prepareAlbumPicture(const PickedAsset& asset, const std::string& path) {
+    PreparedPicture made;
+    const ImageRef full = asset.fullScreenImage();
+    if (!full) return made;
+    made.display = asset.thumbnail();
+    made.written = fileExists(path) || writeFileAtomically(path, MVTPublicMethod::imageData(full));
+    return made;
+}
+
+std::string cameraPictureName(double secondsSince1970) { return "dyna" + pictureStamp(secondsSince1970); }
+
+std::string albumPictureName(double secondsSince1970, int cellNumber) {
+    return cameraPictureName(secondsSince1970) + "_" + std::to_string(cellNumber);
+}

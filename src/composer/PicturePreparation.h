@@ -1,0 +1,48 @@
+#pragma once
+
+// The picture files of the composers (posts and group announcements), made on the
+// background queue: what the grid shows and whether the upload file was written. Names of
+// the files count whole seconds since 2001: "dyna<stamp>" for a camera photo and
+// "dyna<stamp>_<cell>" for each album pick of one batch.
+
+#include "platform/RunLoop.h"
+#include "platform/ui/AssetsPickerController.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImagePickerController.h"
+
+#include <memory>
+#include <string>
+
+struct PreparedPicture {
+    platform::ImageRef display;
+    bool written = false;
+};
+
+// A camera photo: redrawn at twice the screen width when it is wider, shown reduced when
+// its JPEG is large, stored with the quality stepped down for large ones. An existing
+// file is kept.
+PreparedPicture prepareCameraPicture(const platform::ImageRef& photo, const std::string& path, double screenPoints);
+// An album pick: the library's thumbnail is shown, its full-screen rendition stored.
+PreparedPicture prepareAlbumPicture(const platform::PickedAsset& asset, const std::string& path);
+
+std::string cameraPictureName(double secondsSince1970);
+std::string albumPictureName(double secondsSince1970, int cellNumber);
+
+// A photo taken with the camera picker: the picker goes (animated), then the screen's
+// overlay shows and, a moment later, the screen adds the photo as taken. Other media and
+// a missing photo are left alone. `Screen` has showHUDWithBool(bool) and
+// toAddCamImageWith(ImageRef).
+template <class Screen>
+void addPhotoFromCamera(platform::ImagePickerController& picker, const platform::PickedMediaInfo& info,
+                        std::weak_ptr<Screen> weak) {
+    if (info.mediaType != "public.image") return;
+    const platform::ImageRef photo = info.originalImage;
+    picker.dismissViewController(true, [weak, photo] {
+        auto self = weak.lock();
+        if (!self || !photo) return;
+        self->showHUDWithBool(true);
+        platform::RunLoop::main().performAfter(0.01, [weak, photo] {
+            if (auto self = weak.lock()) self->toAddCamImageWith(photo);
+        });
+    });
+}
