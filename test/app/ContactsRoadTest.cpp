@@ -66,9 +66,10 @@ TEST_F(ContactsRoadTest, TheTeacherOpensAFriendAGroupAndASearchHit) {
         << messages.str();
     ASSERT_TRUE(waitFor([this] { return shownTop<MVTPersonDetailViewController>() != nullptr; }));
     ASSERT_EQ(run(shot("profile")), 0) << messages.str();
-    // Back as the profile's own back button goes: its stack leaves.
-    shownTop<MVTPersonDetailViewController>()->navigationController()->dismissViewController(false);
+    // The profile's own back button: its stack leaves and the friends list is there again.
+    ASSERT_EQ(run("tap 返回\nwait 1\n"), 0) << messages.str();
     ASSERT_TRUE(waitFor([this] { return shownTop<MVTPersonDetailViewController>() == nullptr; }));
+    ASSERT_EQ(run("expect 赵老师\n" + shot("back")), 0) << messages.str();
 
     ASSERT_EQ(run("tap 请输入联系人姓名\ntype 张\nkey return\nwait 1\n" + shot("search") + "tap 张三\nwait 1\n"), 0)
         << messages.str();
@@ -79,7 +80,7 @@ TEST_F(ContactsRoadTest, TheTeacherOpensAFriendAGroupAndASearchHit) {
     // A hit selects the messages tab on the way.
     EXPECT_EQ(tabBar()->selectedIndex(), 1);
     ASSERT_EQ(run(shot("hit-chat")), 0) << messages.str();
-    expectShots({"contacts", "friends", "profile", "search", "hit-chat"});
+    expectShots({"contacts", "friends", "profile", "back", "search", "hit-chat"});
 }
 
 TEST_F(ContactsRoadTest, TheTeacherOpensAGroupChatAndCreatesAGroupOfTwo) {
