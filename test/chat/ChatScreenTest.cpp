@@ -14,12 +14,18 @@
 #include "platform/BackgroundQueue.h"
 #include "platform/Files.h"
 #include "platform/UrlEncoding.h"
+#include "platform/UserDefaults.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImagePickerController.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/Screen.h"
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 
 using Json = nlohmann::json;
@@ -579,6 +585,324 @@ TEST_F(ChatScreenTest, LeavingStopsThePollAndMarksReceivedRowsRead) {
     EXPECT_EQ(platform::textOf(stored()[0], "isReaded"), "0");
     chat->viewWillAppear(false);
     EXPECT_TRUE(chat->isPolling());
+}
+
+TEST_F(ChatScreenTest, TheNewerThanIdIsNeverATemporaryOne) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> rows;  // status, issuccess, oldest first
+        std::optional<std::string> sent;
+    };
+    const Case cases[] = {
+        {"the other side's newest", {{"0", "1"}, {"1", "1"}, {"0", "1"}, {"1", "1"}}, "3"},
+        {"only own messages", {{"1", "1"}, {"1", "1"}}, "2"},
+        {"own, the newest failed", {{"1", "1"}, {"1", "0"}}, "1"},
+        {"only rows never confirmed", {{"1", "0"}, {"1", "2"}}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MVTtirraDataBase::deleteMSGListwith("1001", "2001", std::nullopt, "");
+        Json rows = Json::array();
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            Json row = message(static_cast<long long>(i + 1), c.rows[i].first, 1767000000 + 60 * static_cast<long long>(i));
+            row["issuccess"] = c.rows[i].second;
+            rows.push_back(row);
+        }
+        cache(rows);
+        quietConversation();
+        service().clearRequests();
+        open();
+        ASSERT_TRUE(waitFor([&] { return !requestsTo("pm/1001/conversation/2001").empty() && !chat->refreshing(); }));
+        EXPECT_EQ(requestsTo("pm/1001/conversation/2001").front().queryValue("minIdNotIncludeSelf"), c.sent);
+        EXPECT_EQ(chat->maxIdNotIncludeSelf(), "1");
+    }
+}
+
+TEST_F(ChatScreenTest, ATemporaryRowWhoseIdIsTakenMovesToTheNextFreeOne) {
+    quietConversation();
+    service().setReply("POST", std::string("/") + kSend, Reply::silent(3));
+    // The service's message 1767000101 is older than the newest one, whose time it follows.
+    cache(Json::array({message(1767000101, "0", 1767000050), message(1767000102, "0", 1767000100)}));
+    open();
+    type("占位");
+    chat->sendButton();
+    ASSERT_EQ(chat->dataArray().size(), 3u);
+    EXPECT_EQ(platform::textOf(chat->dataArray().back(), "msg"), "占位");
+    EXPECT_EQ(platform::textOf(chat->dataArray().back(), "id"), "1767000103");
+    EXPECT_EQ(platform::textOf(chat->dataArray().back(), "issuccess"), "2");
+    EXPECT_EQ(stored().size(), 3u);
+}
+
+TEST_F(ChatScreenTest, OlderPagesComeOnAPullUntilOneIsEmpty) {
+    cache(Json::array({message(301, "0", 1767000300), message(302, "0", 1767000400)}));
+    auto older = std::make_shared<Json>(Json::array({message(291, "0", 1767000100), message(292, "0", 1767000200)}));
+    service().route("GET", kConversation, [older](const RecordedRequest& request) {
+        if (!request.queryValue("maxIdNotIncludeSelf")) return Reply::json(Json::array());
+        Json page = *older;
+        *older = Json::array();
+        return Reply::json(page);
+    });
+    open();
+    ASSERT_TRUE(waitFor([&] { return requestsTo("pm/1001/conversation/2001").size() == 1 && !chat->refreshing(); }));
+    EXPECT_EQ(requestsTo("pm/1001/conversation/2001")[0].queryValue("maxIdNotIncludeSelf"), std::nullopt);
+    auto header = EGORefreshTableHeaderView::make({0, 0, 320, 60});
+    auto pull = [&] {
+        chat->egoRefreshTableHeaderDidTriggerRefresh(*header);
+        EXPECT_TRUE(chat->egoRefreshTableHeaderDataSourceIsLoading(*header));
+    };
+    pull();
+    ASSERT_TRUE(waitFor([&] { return chat->dataArray().size() == 4; }));
+    EXPECT_EQ(requestsTo("pm/1001/conversation/2001").back().queryValue("maxIdNotIncludeSelf"), "301");
+    EXPECT_EQ(chat->maxIdNotIncludeSelf(), "291");
+    EXPECT_TRUE(chat->isLoad());
+    driver->advance(3.0);
+    EXPECT_FALSE(chat->egoRefreshTableHeaderDataSourceIsLoading(*header));
+    // An empty older page ends paging: later pulls ask nothing, and still close.
+    pull();
+    ASSERT_TRUE(waitFor([&] { return !chat->isLoad(); }));
+    driver->advance(3.0);
+    const auto asked = requestsTo("pm/1001/conversation/2001").size();
+    pull();
+    driver->advance(3.0);
+    EXPECT_FALSE(chat->egoRefreshTableHeaderDataSourceIsLoading(*header));
+    EXPECT_EQ(requestsTo("pm/1001/conversation/2001").size(), asked);
+    EXPECT_EQ(chat->dataArray().size(), 4u);
+}
+
+TEST_F(ChatScreenTest, AGroupChatKeepsToItsOwnRowsAndSendsItsFieldId) {
+    const char* group = "services/norvo/pm/1001/conversation/501";
+    service().setReply("GET", std::string("/") + group, Reply::json(Json::array()));
+    service().setReply("POST", "/services/norvo/pm/1001/send/501", Reply::json({{"id", 9400}, {"time", "1767000900"}}));
+    Json inGroup = message(401, "0", 1767000000, "群里的");
+    inGroup["forumId"] = 501;
+    inGroup["fieldId"] = 1;
+    inGroup["uid"] = "2002";
+    Json otherGroup = inGroup;
+    otherGroup["id"] = "402";
+    otherGroup["forumId"] = 502;
+    cache(Json::array({inGroup, otherGroup, message(403, "0", 1767000100, "私聊的")}));
+    chat = std::make_shared<MVTChatViewController>();
+    chat->setMyDict({{"uid", "7"}, {"name", "三年级一班"}});
+    chat->setMsgType("forum");
+    chat->setForumid(std::string("501"));
+    chat->setFieldid("1");
+    chat->setTitle("三年级一班");
+    showRoot(chat);
+    ASSERT_EQ(chat->dataArray().size(), 1u);
+    EXPECT_EQ(platform::textOf(chat->dataArray()[0], "msg"), "群里的");
+    EXPECT_TRUE(driver->byAccessibilityLabel("群资料") || driver->byText("群资料"));
+    ASSERT_TRUE(waitFor([&] { return !requestsTo("pm/1001/conversation/501").empty() && !chat->refreshing(); }));
+    EXPECT_EQ(requestsTo("pm/1001/conversation/501")[0].queryValue("fieldId"), "1");
+    type("大家好");
+    chat->sendButton();
+    ASSERT_TRUE(waitFor([&] { return platform::textOf(chat->dataArray().back(), "issuccess") == "1"; }));
+    auto send = requestsTo("pm/1001/send/501");
+    ASSERT_EQ(send.size(), 1u);
+    ASSERT_EQ(send[0].parts.size(), 2u);
+    EXPECT_EQ(send[0].parts[0].name, "fieldId");
+    EXPECT_EQ(send[0].parts[0].bytes, "1");
+    EXPECT_EQ(send[0].parts[1].name, "msg");
+    EXPECT_EQ(chat->dataArray().size(), 2u);
+    EXPECT_EQ(platform::textOf(chat->dataArray().back(), "forumid"), "501");
+}
+
+TEST_F(ChatScreenTest, APersonChatShowsNoGroupButton) {
+    quietConversation();
+    open();
+    EXPECT_FALSE(driver->byAccessibilityLabel("群资料") || driver->byText("群资料"));
+}
+
+TEST_F(ChatScreenTest, AForwardedMessageIsSentAsTheScreenLoads) {
+    struct Case {
+        const char* what;
+        Json forwarded;
+        bool storedPicture;
+        const char* part;  // the part sent, or none
+    };
+    Json picture = {{"msg", nullptr}, {"attachments", Json::array({{{"id", "66001"}, {"type", "image"}}})}};
+    const Case cases[] = {
+        {"a text", {{"msg", "转发的话"}}, false, "msg"},
+        {"a picture stored here", picture, true, "image"},
+        {"a picture never stored here", picture, false, nullptr},
+        {"nothing at all", {{"msg", ""}}, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MVTtirraDataBase::deleteMSGListwith("1001", "2001", std::nullopt, "");
+        std::filesystem::remove(MVTPublicMethod::getPathByFileName("account_66001", "png"));
+        if (c.storedPicture) {
+            ASSERT_TRUE(platform::writeFileAtomically(
+                MVTPublicMethod::getPathByFileName("account_66001", "png"),
+                platform::Image::imageWithColor(platform::Color::red(), {20, 20})->pngData()));
+        }
+        quietConversation();
+        service().setReply("POST", std::string("/") + kSend, Reply::json({{"id", 9500}, {"time", "1767000900"}}));
+        service().clearRequests();
+        chat = std::make_shared<MVTChatViewController>();
+        chat->setMyDict({{"uid", "2001"}, {"name", "李明"}});
+        chat->setMsgType("person");
+        chat->setForwardDictionary(c.forwarded);
+        showRoot(chat);
+        if (c.part) {
+            ASSERT_TRUE(waitFor([&] { return !requestsTo("pm/1001/send/2001").empty(); }));
+            EXPECT_EQ(requestsTo("pm/1001/send/2001")[0].parts.back().name, c.part);
+            EXPECT_EQ(chat->dataArray().size(), 1u);
+        } else {
+            driver->settle();
+            EXPECT_TRUE(requestsTo("pm/1001/send/2001").empty());
+            EXPECT_TRUE(chat->dataArray().empty());
+        }
+    }
+}
+
+TEST_F(ChatScreenTest, TheTextViewGrowsFrom32To76AndTheBarWithIt) {
+    quietConversation();
+    open();
+    const double H = platform::Screen::mainScreen().bounds().height();
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {{"empty", ""}, {"one line", "短"}, {"two lines", std::string(40, 'w')},
+                          {"many lines", std::string(400, 'w')}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        type(c.text);
+        chat->changeButtomViewFrame();
+        const double fitting = chat->messageTextView()->textHeight();
+        const double expected = std::clamp(fitting, 32.0, 76.0);
+        EXPECT_EQ(chat->messageTextView()->frame().height(), expected);
+        EXPECT_EQ(chat->buttomView()->frame().height(), expected + 22);
+        // The bar's bottom edge stays where it was.
+        EXPECT_EQ(chat->buttomView()->frame().y() + chat->buttomView()->frame().height(), H - 64);
+    }
+    EXPECT_EQ(chat->buttomView()->frame().height(), 98);
+    chat->hideKeyboard();
+    driver->settle();
+    EXPECT_EQ(chat->buttomView()->frame(), platform::Rect(0, H - 118, platform::Screen::mainScreen().bounds().width(), 54));
+    EXPECT_EQ(chat->messageTextView()->frame().height(), 32);
+}
+
+TEST_F(ChatScreenTest, TheSendKeySendsAndIsNeverTyped) {
+    quietConversation();
+    service().setReply("POST", std::string("/") + kSend, Reply::silent(3));
+    open();
+    chat->messageTextView()->becomeFirstResponder();
+    chat->messageTextView()->returnKeyPressed();  // nothing typed: nothing sent, nothing inserted
+    EXPECT_EQ(chat->messageTextView()->text(), "");
+    EXPECT_TRUE(chat->dataArray().empty());
+    chat->messageTextView()->becomeFirstResponder();
+    chat->messageTextView()->insertText("第一行");
+    chat->messageTextView()->returnKeyPressed();
+    ASSERT_EQ(chat->dataArray().size(), 1u);
+    EXPECT_EQ(platform::textOf(chat->dataArray()[0], "msg"), "第一行");
+    EXPECT_EQ(chat->messageTextView()->text(), "");
+}
+
+TEST_F(ChatScreenTest, VoiceModeIsRememberedAndThePanelBringsTextBack) {
+    quietConversation();
+    platform::UserDefaults::standard().setBool(MVTChatViewController::kIsTextKey, false);
+    open();
+    EXPECT_FALSE(chat->vedioStart());
+    chat->vedioClick();
+    EXPECT_TRUE(chat->vedioStart());
+    EXPECT_EQ(chat->messageType(), MVTChatViewController::kVoiceMessage);
+    EXPECT_TRUE(chat->messageTextView()->isHidden());
+    EXPECT_TRUE(platform::UserDefaults::standard().boolForKey(MVTChatViewController::kIsTextKey));
+
+    // The next chat opens in voice mode.
+    open();
+    EXPECT_TRUE(chat->vedioStart());
+    EXPECT_FALSE(chat->vedioImageView()->isHidden());
+    // The faces panel brings the text back for the next message but leaves the mode stored.
+    chat->emojiBtClick();
+    EXPECT_FALSE(chat->messageTextView()->isHidden());
+    EXPECT_TRUE(chat->vedioImageView()->isHidden());
+    EXPECT_EQ(chat->messageType(), MVTChatViewController::kTextMessage);
+    EXPECT_TRUE(platform::UserDefaults::standard().boolForKey(MVTChatViewController::kIsTextKey));
+    EXPECT_EQ(chat->keyBoardH(), 216);
+    auto panel = chat->keyinputView();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isFromChatView());
+    ASSERT_TRUE(panel->emojiView());
+    EXPECT_FALSE(panel->emojiView()->isHidden());
+    EXPECT_TRUE(panel->emojiView()->isFromChatView());
+    // A face goes to the end of the text; the panel's send button sends it.
+    service().setReply("POST", std::string("/") + kSend, Reply::silent(3));
+    type("看");
+    panel->selectedFacialView("[em:2:]");
+    EXPECT_EQ(chat->messageTextView()->text(), "看[em:2:]");
+    panel->sendMessage();
+    ASSERT_EQ(chat->dataArray().size(), 1u);
+    EXPECT_EQ(platform::textOf(chat->dataArray()[0], "msg"), "看[em:2:]");
+    EXPECT_EQ(chat->keyBoardH(), 0);
+    platform::UserDefaults::standard().setBool(MVTChatViewController::kIsTextKey, false);
+}
+
+TEST_F(ChatScreenTest, APickedPictureIsStoredThreeTimesAndSent) {
+    quietConversation();
+    service().setReply("POST", std::string("/") + kSend, Reply::json({{"id", 9600}, {"time", "1767000900"}}));
+    open();
+    auto picker = std::make_shared<platform::ImagePickerController>();
+    platform::PickedMediaInfo info;
+    info.mediaType = "public.image";
+    info.originalImage = platform::Image::imageWithColor(platform::Color::blue(), {30, 20});
+    chat->imagePickerControllerDidFinishPickingMedia(*picker, info);
+    ASSERT_EQ(chat->dataArray().size(), 1u);
+    const std::string name = chat->imagePath().substr(0, chat->imagePath().size() - 4);
+    EXPECT_EQ(chat->imagePath(), name + ".png");
+    EXPECT_EQ(name.size(), 14u);  // yyyyMMddHHmmss
+    for (const char* prefix : {"account_", "og_", "yuantu_"})
+        EXPECT_TRUE(std::filesystem::exists(MVTPublicMethod::getPathByFileName(prefix + name, "png"))) << prefix;
+    EXPECT_EQ(chat->messageType(), MVTChatViewController::kTextMessage);
+    ASSERT_TRUE(waitFor([&] { return !requestsTo("pm/1001/send/2001").empty(); }));
+    auto part = requestsTo("pm/1001/send/2001")[0].parts.at(0);
+    EXPECT_EQ(part.name, "image");
+    EXPECT_EQ(part.fileName, platform::percentEscape("来自" + MVTPublicMethod::currentDevicemodel() + "的图片.png"));
+    // Something that is no still picture sends nothing.
+    info.mediaType = "public.movie";
+    chat->imagePickerControllerDidFinishPickingMedia(*picker, info);
+    EXPECT_EQ(chat->dataArray().size(), 1u);
+}
+
+TEST_F(ChatVoiceTest, AVoiceNotHereIsDownloadedConvertedAndPlayed) {
+    quietConversation();
+    service().setReply("POST", std::string("/") + kSend, Reply::silent(3));
+    open();
+    record(1.2);
+    auto amr = platform::readFile(MVTPublicMethod::getPathByFileName(chat->vedioPath() + "wavToAmr", "amr"));
+    ASSERT_TRUE(amr && !amr->empty());
+    const std::string bytes = *amr;
+    service().route("GET", "resource/%@/download", [bytes](const RecordedRequest& request) {
+        if (request.path.find("880005") != std::string::npos) return Reply::text(bytes, "application/octet-stream");
+        return Reply::text("", "text/plain", 404);
+    });
+    auto button = std::make_shared<platform::Button>();
+    button->setAccessibilityHint("880005");
+    chat->toDownLoadAudioWith(*button);
+    ASSERT_TRUE(waitFor([&] { return chat->isPlay(); }));
+    EXPECT_TRUE(std::filesystem::exists(MVTPublicMethod::getPathByFileName("880005", "wav")));
+    EXPECT_EQ(chat->currentPlayBtn(), button);
+    auto asked = service().lastRequest("/resource/880005/download");
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(asked->queryValue("token"));
+    chat->stopPlay();
+
+    // A download that fails, and an id that names no file, show the notice for half a second.
+    for (const char* id : {"880006", "../880005"}) {
+        SCOPED_TRACE(id);
+        service().clearRequests();
+        button->setAccessibilityHint(id);
+        chat->toDownLoadAudioWith(*button);
+        ASSERT_TRUE(waitFor([&] { return chat->showAlertLabel() && !chat->showAlertLabel()->isHidden(); }));
+        EXPECT_EQ(chat->showAlertLabel()->text(), "音频下载失败");
+        EXPECT_FALSE(chat->isPlay());
+        driver->advance(0.5);
+        EXPECT_TRUE(chat->showAlertLabel()->isHidden());
+        bool asked = false;
+        for (const auto& request : service().requests()) asked |= request.path.find("/download") != std::string::npos;
+        EXPECT_EQ(asked, std::string(id) == "880006");
+    }
 }
 
 }  // namespace

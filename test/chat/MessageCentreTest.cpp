@@ -7,12 +7,15 @@
 #include "chat/MVTInteractionViewController.h"
 #include "contacts/ContactsCacheStore.h"
 #include "core/MVTtirraDataBase.h"
+#include "notices/AllClassViewController.h"
 #include "notices/MVTNewsCenterViewController.h"
+#include "notices/NotiViewController.h"
 #include "shell/MyTabBarController.h"
 #include "shell/myTableView.h"
 
 #include "platform/Files.h"
 #include "platform/UrlEncoding.h"
+#include "platform/ui/Window.h"
 
 using Json = nlohmann::json;
 using sample_service::Reply;
@@ -229,6 +232,8 @@ TEST_F(MessageCentreTest, WithoutAClassOnlyTheServiceAccountOpens) {
     ASSERT_TRUE(chat);
     EXPECT_EQ(chat->msgType(), "person");
     EXPECT_EQ(platform::textOf(chat->myDict(), "uid"), "10");
+    centre->dismissViewController(false);
+    driver->settle();
 }
 
 TEST_F(MessageCentreTest, AGroupRowOpensItsChatWithoutTheCourseAndNoticeRows) {
@@ -249,6 +254,8 @@ TEST_F(MessageCentreTest, AGroupRowOpensItsChatWithoutTheCourseAndNoticeRows) {
     EXPECT_EQ(platform::textOf(chat->myDict(), "uid"), "7");
     ASSERT_EQ(chat->forwardRecetArray().size(), 2u);
     EXPECT_EQ(platform::textOf(chat->forwardRecetArray()[0], "type"), "forum");
+    centre->dismissViewController(false);
+    driver->settle();
 }
 
 TEST_F(MessageCentreTest, TheCourseRowOpensTheCourseNotificationCentre) {
@@ -261,6 +268,8 @@ TEST_F(MessageCentreTest, TheCourseRowOpensTheCourseNotificationCentre) {
     auto stack = centre->presentedViewController() ? centre->presentedViewController()->asNavigationController() : nullptr;
     ASSERT_TRUE(stack);
     EXPECT_TRUE(std::dynamic_pointer_cast<MVTNewsCenterViewController>(stack->topViewController()));
+    centre->dismissViewController(false);
+    driver->settle();
 }
 
 TEST_F(MessageCentreTest, TheEducationServicesAddressEscapesNameAndPassword) {
@@ -269,6 +278,105 @@ TEST_F(MessageCentreTest, TheEducationServicesAddressEscapesNameAndPassword) {
     account.setPassword("p=1 #2");
     std::string url = MVTInteractionViewController::educationServicesUrl();
     EXPECT_NE(url.find("webapp/?wapid=a%26b&userpwd=p%3D1%20%232"), std::string::npos) << url;
+}
+
+TEST_F(MessageCentreTest, TheNoticesRowOpensTheListOrTheClassPickerByRole) {
+    struct Case {
+        const char* role;
+        bool newNotices;
+        bool list;
+    };
+    const Case cases[] = {{"student", false, true}, {"parent", true, true}, {"teacher", true, true},
+                          {"teacher", false, false}, {"admin", false, false}};
+    Json notice = {{"id", 5}, {"type", "notice"}, {"classId", 11}, {"name", "教务处"}, {"sendTime", 1767600000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.role) + (c.newNotices ? " with new notices" : ""));
+        signIn("1001", c.role, "11,12");
+        MVTAccount::sharedInstance().setNewNoti(c.newNotices);
+        service().setReply("GET", "/services/norvo/pm/1001/classify/list", Reply::json(Json::array({notice})));
+        int marks = 0;
+        auto token = platform::NotificationCenter::defaultCenter().addObserver(
+            "markUpside", [&](const platform::Notification&) { ++marks; });
+        open();
+        ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 1; }));
+        // A notice row cannot be swiped away.
+        EXPECT_FALSE(centre->canEditRowAtIndexPath(*centre->mytableview(), {1, 0}));
+        centre->didSelectRowAtIndexPath(*centre->mytableview(), {1, 0});
+        auto stack = centre->presentedViewController() ? centre->presentedViewController()->asNavigationController()
+                                                       : nullptr;
+        ASSERT_TRUE(stack);
+        auto list = std::dynamic_pointer_cast<NotiViewController>(stack->topViewController());
+        EXPECT_EQ(list != nullptr, c.list);
+        EXPECT_EQ(std::dynamic_pointer_cast<AllClassViewController>(stack->topViewController()) != nullptr, !c.list);
+        if (list) {
+            EXPECT_EQ(list->classID(), "11");
+        }
+        EXPECT_EQ(marks, c.list ? 1 : 0);
+        EXPECT_EQ(MVTAccount::sharedInstance().newNoti(), c.list ? false : c.newNotices);
+        centre->dismissViewController(false);
+        driver->settle();
+    }
+}
+
+TEST_F(MessageCentreTest, OnlyNoticeRowsStayWhenSwiped) {
+    Json course = {{"id", 6}, {"type", "message"}, {"ntype", "course_homework"}, {"dateline", 1}};
+    Json group = {{"id", 7}, {"type", "forum"}, {"name", "三年级一班"}, {"forumId", 501}, {"fieldId", 1}};
+    service().setReply("GET", "/services/norvo/pm/1001/classify/list",
+                       Reply::json(Json::array({course, group, personRow(8, 31)})));
+    open();
+    ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 3; }));
+    auto& table = *centre->mytableview();
+    EXPECT_FALSE(centre->canEditRowAtIndexPath(table, {0, 0}));
+    for (int row = 0; row < 3; ++row) EXPECT_TRUE(centre->canEditRowAtIndexPath(table, {1, row})) << row;
+    EXPECT_FALSE(centre->canEditRowAtIndexPath(table, {1, 3}));
+}
+
+TEST_F(MessageCentreTest, ReadMarksWhileALoadRunsStartNoSecondRequest) {
+    service().setReply("GET", "/services/norvo/pm/1001/classify/list", Reply::json(rows(1, 3)));
+    open();
+    ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 3 && !centre->loading(); }));
+    auto heldPage = [](int count) {
+        Reply held = Reply::json(rows(1, count));
+        held.delay = 0.3;
+        return held;
+    };
+    // One read mark first: every message centre alive asks once (a centre left over from
+    // another test of this process included).
+    service().setReply("GET", "/services/norvo/pm/1001/classify/list", heldPage(4));
+    service().clearRequests();
+    platform::NotificationCenter::defaultCenter().postNotification("chatReaded");
+    ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 4 && !centre->loading(); }));
+    const auto once = requestsTo("pm/1001/classify/list").size();
+    ASSERT_GE(once, 1u);
+    // A reload after a read mark asks for the first page again, with no cursor.
+    EXPECT_FALSE(requestsTo("pm/1001/classify/list")[0].queryValue("maxIdNotIncludeSelf"));
+    EXPECT_FALSE(requestsTo("pm/1001/classify/list")[0].queryValue("minIdNotIncludeSelf"));
+
+    // Twenty while the load runs ask no more than one did.
+    service().setReply("GET", "/services/norvo/pm/1001/classify/list", heldPage(5));
+    service().clearRequests();
+    for (int i = 0; i < 20; ++i) platform::NotificationCenter::defaultCenter().postNotification("chatReaded");
+    ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 5 && !centre->loading(); }));
+    EXPECT_EQ(requestsTo("pm/1001/classify/list").size(), once);
+}
+
+TEST_F(MessageCentreTest, TheJoinHintShowsOnceAndNeverToParents) {
+    for (const char* role : {"student", "parent"}) {
+        SCOPED_TRACE(role);
+        signIn("2002", role, "");
+        service().setReply("GET", "/services/norvo/pm/2002/classify/list", Reply::json(Json::array()));
+        open();
+        auto window = platform::Window::keyWindowRef();
+        ASSERT_TRUE(window);
+        auto hint = window->viewWithTag(MVTInteractionViewController::kHintOverlayTag);
+        EXPECT_EQ(hint != nullptr, std::string(role) == "student");
+        if (hint) {
+            driver->tap(hint);
+            EXPECT_FALSE(window->viewWithTag(MVTInteractionViewController::kHintOverlayTag));
+        }
+        centre->viewWillAppear(false);
+        EXPECT_FALSE(window->viewWithTag(MVTInteractionViewController::kHintOverlayTag));
+    }
 }
 
 }  // namespace
