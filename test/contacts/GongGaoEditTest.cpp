@@ -170,6 +170,21 @@ TEST_F(GongGaoEditTest, ARefusedOrFailedSaveKeepsTheComposerWithItsContent) {
     EXPECT_FALSE(composer->issending());
 }
 
+TEST_F(GongGaoEditTest, ASaveReplyThatIsNoObjectIsARefusal) {
+    write("标题", "内容");
+    for (const Reply& reply : {Reply::text("<html>出错了</html>", "text/html"), Reply::json(Json::array({1})),
+                               Reply::json({{"success", "是"}})}) {
+        SCOPED_TRACE(reply.body);
+        platform::AlertView::clearVisible();
+        service().setReply("POST", kSavePath, reply);
+        composer->sendBtnClicked(composer->sendButton().get());
+        ASSERT_TRUE(waitForAlert("保存失败,请重新发送"));
+        EXPECT_EQ(navigation->topViewController(), composer);
+        EXPECT_EQ(composer->myTextField()->text(), "标题");
+        EXPECT_FALSE(composer->issending());
+    }
+}
+
 TEST_F(GongGaoEditTest, OfflineShowsOnlyTheBannerAndASecondTapWhileSavingDoesNothing) {
     write("标题", "内容");
     setOffline();

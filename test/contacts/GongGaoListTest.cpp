@@ -181,7 +181,9 @@ TEST_F(GongGaoListTest, ADeletionCountsOnlyWhenTheServiceSaysSuccess) {
                           {Json{{"success", true}}, "删除公告成功", 2},
                           {Json{{"success", 0}, {"msg", "无权限"}}, "删除公告失败", 3},
                           {Json{{"success", false}}, "删除公告失败", 3},
-                          {Json{{"msg", "出错"}}, "删除公告失败", 3}};
+                          {Json{{"msg", "出错"}}, "删除公告失败", 3},
+                          {Json::array({Json{{"success", 1}}}), "删除公告失败", 3},
+                          {Json("success"), "删除公告失败", 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply.dump());
         platform::AlertView::clearVisible();
@@ -272,6 +274,22 @@ TEST_F(GongGaoListTest, ReplyRowsThatAreNoDictionariesAreLeftOut) {
     list->reloadCurrentData();
     ASSERT_TRUE(waitFor([&] { return listRequests().size() == 2 && !list->refreshing(); }));
     EXPECT_EQ(list->dataArray().size(), 1u);
+}
+
+TEST_F(GongGaoListTest, AReplyOfAnotherShapeKeepsTheRowsAndEndsTheLoad) {
+    const Reply replies[] = {Reply::text("<html>维护中</html>", "text/html"), Reply::json({{"list", "rows"}}),
+                             Reply::json({{"list", {{"id", 1}}}}), Reply::json(nullptr)};
+    replyRows(gongGaoRows(15));
+    open();
+    for (const Reply& reply : replies) {
+        SCOPED_TRACE(reply.body);
+        service().clearRequests();
+        service().setReply("GET", kListPath, reply);
+        list->reloadTableViewDataSource();
+        ASSERT_TRUE(waitFor([&] { return listRequests().size() == 1 && !list->refreshing(); }));
+        EXPECT_EQ(list->dataArray().size(), 15u);
+        EXPECT_EQ(list->mytableview()->numberOfRowsInSection(0), 15);
+    }
 }
 
 TEST_F(GongGaoListTest, AnotherRowsVoiceStopsTheFirstBeforeItPlays) {
