@@ -262,10 +262,7 @@ void MVTInteractionViewController::initmytable() {
         mytableview_ = myTableView::make({0, 0, screen.width(), height}, TableViewStyle::Plain);
         mytableview_->setBackgroundColor(Color::white(0.961));
         mytableview_->setTableHeaderView(headView_);
-        refreshHeaderView_ = EGORefreshTableHeaderView::make({0, -height, screen.width(), height});
-        refreshHeaderView_->setDelegate(weakAs<EGORefreshTableHeaderDelegate>());
-        mytableview_->addSubview(refreshHeaderView_);
-        refreshHeaderView_->refreshLastUpdatedDate();
+        addRefreshHeader(*mytableview_, weakAs<EGORefreshTableHeaderDelegate>());
         mytableview_->setDelegate(weakAs<TableViewDelegate>().lock());
         mytableview_->setDataSource(weakAs<TableViewDataSource>().lock());
         view()->addSubview(mytableview_);
@@ -585,24 +582,10 @@ std::string MVTInteractionViewController::titleForDeleteConfirmationButtonForRow
     return localized("删除");
 }
 
-void MVTInteractionViewController::scrollViewDidScroll(ScrollView& scrollView) {
-    if (refreshHeaderView_) refreshHeaderView_->egoRefreshScrollViewDidScroll(scrollView);
-}
+void MVTInteractionViewController::scrollViewDidScroll(ScrollView& scrollView) { refreshHeaderDidScroll(scrollView); }
 
 void MVTInteractionViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
-    if (refreshHeaderView_) refreshHeaderView_->egoRefreshScrollViewDidEndDragging(scrollView);
-}
-
-void MVTInteractionViewController::egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView&) {
-    reloadTableViewDataSource();
-}
-
-bool MVTInteractionViewController::egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView&) {
-    return reloading_;
-}
-
-double MVTInteractionViewController::egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView&) {
-    return Clock::current()->now();
+    refreshHeaderDidEndDragging(scrollView);
 }
 
 // ---- Routing

@@ -11,7 +11,7 @@
 // calling searchBarTextDidBeginEditing and toAdd (MVTInteractionViewController_Search.cpp).
 
 #include "contacts/MVTLinkManListViewController.h"
-#include "shell/EGORefreshTableHeaderView.h"
+#include "shell/EGORefreshTableHeaderHost.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/NotificationCenter.h"
@@ -40,7 +40,7 @@ class MVTInteractionViewController : public ViewViewController,
                                      public platform::AlertViewDelegate,
                                      public platform::SearchBarDelegate,
                                      public SearchListDelegate,
-                                     public EGORefreshTableHeaderDelegate {
+                                     public EGORefreshTableHeaderHost {
 public:
     MVTInteractionViewController();
     ~MVTInteractionViewController() override;
@@ -71,7 +71,7 @@ public:
     // "maxIdNotIncludeSelf": the page after the last row, appended.
     void netGetData(const std::optional<std::string>& mode);
     void updateDataAndTableView();
-    void reloadTableViewDataSource();
+    void reloadTableViewDataSource() override;
     // Shows the pull-to-refresh state without a pull and reloads (the tab bar's button).
     void getNewData();
     // Redraws rows and marks from the rows held, without a request.
@@ -139,10 +139,6 @@ public:
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
 
-    void egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView& view) override;
-    bool egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView& view) override;
-    double egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView& view) override;
-
     // ---- State, for tests and the benchmark
     const platform::Json& dataArray() const { return dataArray_; }
     bool isLoad() const { return isLoad_; }
@@ -190,12 +186,10 @@ private:
     platform::Json dataArray_ = platform::Json::array();
     bool isLoad_ = true;
     bool loading_ = false;
-    bool reloading_ = false;
     bool showAddClass_ = false;
     std::string maxIdNotIncludeSelf_;
     std::string noticeClassIdString_;
     std::shared_ptr<myTableView> mytableview_;
-    std::shared_ptr<EGORefreshTableHeaderView> refreshHeaderView_;
     std::shared_ptr<platform::View> headView_;
     std::shared_ptr<platform::View> newFriendMark_, noticeMark_, courseMark_;
     std::shared_ptr<platform::ProgressHUD> hud_;

@@ -105,10 +105,7 @@ void MVTGongGaoViewController::initmytableview() {
     mytableview_->setSeparatorStyle(TableViewCellSeparatorStyle::None);
     mytableview_->setDataSource(weakAs<TableViewDataSource>().lock());
     mytableview_->setDelegate(weakAs<TableViewDelegate>().lock());
-    refreshHeaderView_ = EGORefreshTableHeaderView::make({0, -height, bounds.width(), height});
-    refreshHeaderView_->setDelegate(weakAs<EGORefreshTableHeaderDelegate>());
-    mytableview_->addSubview(refreshHeaderView_);
-    refreshHeaderView_->refreshLastUpdatedDate();
+    addRefreshHeader(*mytableview_, weakAs<EGORefreshTableHeaderDelegate>());
     createFooterView();
     view()->addSubview(mytableview_);
 }
@@ -217,10 +214,7 @@ void MVTGongGaoViewController::reloadTableViewDataSource() {
     getDataObjects(std::nullopt);
 }
 
-void MVTGongGaoViewController::doneLoadingTableViewData() {
-    reloading_ = false;
-    if (refreshHeaderView_ && mytableview_) refreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*mytableview_);
-}
+void MVTGongGaoViewController::doneLoadingTableViewData() { endRefreshHeaderLoading(mytableview_.get()); }
 
 // ---- Adding and deleting
 
@@ -317,24 +311,12 @@ void MVTGongGaoViewController::scrollViewDidScroll(ScrollView& scrollView) {
         showIMagePageWith(scrollView);
         return;
     }
-    if (refreshHeaderView_) refreshHeaderView_->egoRefreshScrollViewDidScroll(scrollView);
+    refreshHeaderDidScroll(scrollView);
 }
 
 void MVTGongGaoViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
     if (scrollView.tag() == kPagingViewTag) return;
-    if (refreshHeaderView_) refreshHeaderView_->egoRefreshScrollViewDidEndDragging(scrollView);
-}
-
-void MVTGongGaoViewController::egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView&) {
-    reloadTableViewDataSource();
-}
-
-bool MVTGongGaoViewController::egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView&) {
-    return reloading_;
-}
-
-double MVTGongGaoViewController::egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView&) {
-    return platform::now();
+    refreshHeaderDidEndDragging(scrollView);
 }
 
 // ---- Pictures and files

@@ -9,7 +9,7 @@
 
 #include "contacts/MVTGongGaoTableViewCell.h"
 
-#include "shell/EGORefreshTableHeaderView.h"
+#include "shell/EGORefreshTableHeaderHost.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/NotificationCenter.h"
@@ -34,7 +34,7 @@ class ProgressHUD;
 class MVTGongGaoViewController : public ViewViewController,
                                  public platform::TableViewDataSource,
                                  public platform::TableViewDelegate,
-                                 public EGORefreshTableHeaderDelegate,
+                                 public EGORefreshTableHeaderHost,
                                  public platform::AlertViewDelegate,
                                  public MVTGongGaoCellDelegate {
 public:
@@ -94,10 +94,7 @@ public:
     double heightForRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
-    void egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView& view) override;
-    bool egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView& view) override;
-    double egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView& view) override;
-    void reloadTableViewDataSource();
+    void reloadTableViewDataSource() override;
     void doneLoadingTableViewData();
 
     // ---- State, for tests and the benchmark.
@@ -124,13 +121,11 @@ private:
     platform::Json dataArray_ = platform::Json::array();
     std::string maxIdNotIncludeSelf_;
     bool refreshing_ = false;
-    bool reloading_ = false;
     bool downloading_ = false;
     std::string vedioStr_;
     int voiceRow_ = 0;
     std::shared_ptr<platform::Button> moreBtn_;
     std::shared_ptr<myTableView> mytableview_;
-    std::shared_ptr<EGORefreshTableHeaderView> refreshHeaderView_;
     std::shared_ptr<platform::ProgressHUD> HUD_;
     std::shared_ptr<AttachmentDownloadOverlay> overlay_;
     std::shared_ptr<platform::HttpJsonRequestOperation> listOperation_;

@@ -115,10 +115,7 @@ void MVTNewsCenterViewController::initmytableview() {
     mytableview_->setSeparatorStyle(TableViewCellSeparatorStyle::None);
     mytableview_->setDataSource(weakAs<TableViewDataSource>().lock());
     mytableview_->setDelegate(weakAs<TableViewDelegate>().lock());
-    refreshHeaderView_ = EGORefreshTableHeaderView::make({0, -height, bounds.width(), height});
-    refreshHeaderView_->setDelegate(weakAs<EGORefreshTableHeaderDelegate>());
-    mytableview_->addSubview(refreshHeaderView_);
-    refreshHeaderView_->refreshLastUpdatedDate();
+    addRefreshHeader(*mytableview_, weakAs<EGORefreshTableHeaderDelegate>());
     view()->addSubview(mytableview_);
 }
 
@@ -196,10 +193,7 @@ void MVTNewsCenterViewController::reloadTableViewDataSource() {
     netGetData();
 }
 
-void MVTNewsCenterViewController::doneLoadingTableViewData() {
-    reloading_ = false;
-    if (refreshHeaderView_ && mytableview_) refreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*mytableview_);
-}
+void MVTNewsCenterViewController::doneLoadingTableViewData() { endRefreshHeaderLoading(mytableview_.get()); }
 
 // ---- Removal
 
@@ -342,22 +336,8 @@ void MVTNewsCenterViewController::willDisplayCell(TableView&, TableViewCell&, co
     if (indexPath.row == int(dataArray_.size()) - 1 && isHaveMore_) netGetData();
 }
 
-void MVTNewsCenterViewController::scrollViewDidScroll(ScrollView& scrollView) {
-    if (refreshHeaderView_) refreshHeaderView_->egoRefreshScrollViewDidScroll(scrollView);
-}
+void MVTNewsCenterViewController::scrollViewDidScroll(ScrollView& scrollView) { refreshHeaderDidScroll(scrollView); }
 
 void MVTNewsCenterViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
-    if (refreshHeaderView_) refreshHeaderView_->egoRefreshScrollViewDidEndDragging(scrollView);
-}
-
-void MVTNewsCenterViewController::egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView&) {
-    reloadTableViewDataSource();
-}
-
-bool MVTNewsCenterViewController::egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView&) {
-    return reloading_;
-}
-
-double MVTNewsCenterViewController::egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView&) {
-    return platform::now();
+    refreshHeaderDidEndDragging(scrollView);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "homework/HomeworkDelegates.h"
-#include "shell/EGORefreshTableHeaderView.h"
+#include "shell/EGORefreshTableHeaderHost.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/Values.h"
@@ -28,7 +28,7 @@ class ProgressHUD;
 class MVTNewsCenterViewController : public ViewViewController,
                                    public platform::TableViewDataSource,
                                    public platform::TableViewDelegate,
-                                   public EGORefreshTableHeaderDelegate,
+                                   public EGORefreshTableHeaderHost,
                                    public MVTNHWDetailsViewDelegate {
 public:
     static constexpr int kPageSize = 10;
@@ -59,7 +59,7 @@ public:
     void showHUDWithBool(bool show);
     void netGetData();
     void deleteNews(int index);
-    void reloadTableViewDataSource();
+    void reloadTableViewDataSource() override;
     void doneLoadingTableViewData();
 
     // ---- The homework details screen's reports.
@@ -81,9 +81,6 @@ public:
                             const platform::IndexPath& indexPath) override;
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
-    void egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView& view) override;
-    bool egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView& view) override;
-    double egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView& view) override;
 
     // ---- State, for tests and the benchmark.
     const platform::Json& dataArray() const { return dataArray_; }
@@ -105,10 +102,8 @@ private:
     int currentPage_ = 1;
     bool isHaveMore_ = false;
     bool isLoading_ = false;
-    bool reloading_ = false;
     int didSelectedIndex_ = -1;
     std::shared_ptr<myTableView> mytableview_;
-    std::shared_ptr<EGORefreshTableHeaderView> refreshHeaderView_;
     std::shared_ptr<platform::ProgressHUD> hud_;
     std::shared_ptr<platform::HttpJsonRequestOperation> listOperation_;
 };

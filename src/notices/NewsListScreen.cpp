@@ -45,13 +45,10 @@ void NewsListScreen::showTable(const Color& background, double endDelay) {
         mytableview_->setDelegate(weakAs<TableViewDelegate>().lock());
         view()->addSubview(mytableview_);
     }
-    if (!refreshHeaderView_) {
-        const Rect table = mytableview_->frame();
-        refreshHeaderView_ = EGORefreshTableHeaderView::make({0, -table.height(), table.width(), table.height()});
-        refreshHeaderView_->setDelegate(weakAs<EGORefreshTableHeaderDelegate>());
-        mytableview_->addSubview(refreshHeaderView_);
-    }
-    refreshHeaderView_->refreshLastUpdatedDate();
+    if (!refreshHeaderView_)
+        addRefreshHeader(*mytableview_, weakAs<EGORefreshTableHeaderDelegate>());
+    else
+        refreshHeaderView_->refreshLastUpdatedDate();
     endPullAfter(endDelay);
 }
 
@@ -62,10 +59,7 @@ void NewsListScreen::endPullAfter(double delay) {
     });
 }
 
-void NewsListScreen::doneLoadingTableViewData() {
-    reloading_ = false;
-    if (refreshHeaderView_ && mytableview_) refreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*mytableview_);
-}
+void NewsListScreen::doneLoadingTableViewData() { endRefreshHeaderLoading(mytableview_.get()); }
 
 void NewsListScreen::showHUDWithBool(bool show) {
     if (show) {
@@ -96,16 +90,6 @@ void NewsListScreen::addSeparator(View& content, double y) {
     content.addSubview(line);
 }
 
-void NewsListScreen::scrollViewDidScroll(ScrollView& scrollView) {
-    if (refreshHeaderView_) refreshHeaderView_->egoRefreshScrollViewDidScroll(scrollView);
-}
+void NewsListScreen::scrollViewDidScroll(ScrollView& scrollView) { refreshHeaderDidScroll(scrollView); }
 
-void NewsListScreen::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
-    if (refreshHeaderView_) refreshHeaderView_->egoRefreshScrollViewDidEndDragging(scrollView);
-}
-
-void NewsListScreen::egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView&) { reloadTableViewDataSource(); }
-
-bool NewsListScreen::egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView&) { return reloading_; }
-
-double NewsListScreen::egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView&) { return platform::now(); }
+void NewsListScreen::scrollViewDidEndDragging(ScrollView& scrollView, bool) { refreshHeaderDidEndDragging(scrollView); }

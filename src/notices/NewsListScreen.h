@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/EGORefreshTableHeaderView.h"
+#include "shell/EGORefreshTableHeaderHost.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/Values.h"
@@ -23,12 +23,12 @@ class ProgressHUD;
 class NewsListScreen : public ViewViewController,
                        public platform::TableViewDataSource,
                        public platform::TableViewDelegate,
-                       public EGORefreshTableHeaderDelegate {
+                       public EGORefreshTableHeaderHost {
 public:
     ~NewsListScreen() override;
 
     // Pull-to-refresh: starts the screen's load again from its first page.
-    virtual void reloadTableViewDataSource() = 0;
+    void reloadTableViewDataSource() override = 0;
     // Ends the pull: `_reloading` NO and the header back at rest.
     void doneLoadingTableViewData();
     // showHUDWithBool: YES puts a new overlay over the view (removing an earlier one), NO
@@ -39,9 +39,6 @@ public:
     int numberOfSectionsInTableView(platform::TableView&) override { return 1; }
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
-    void egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView& view) override;
-    bool egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView& view) override;
-    double egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView& view) override;
 
     // ---- State, for tests.
     const platform::Json& dataArr() const { return dataArr_; }
@@ -65,10 +62,8 @@ protected:
     static void addSeparator(platform::View& content, double y);
 
     platform::Json dataArr_ = platform::Json::array();
-    bool reloading_ = false;
     std::string pageName_;
     std::shared_ptr<myTableView> mytableview_;
-    std::shared_ptr<EGORefreshTableHeaderView> refreshHeaderView_;
     std::shared_ptr<platform::ProgressHUD> hud_;
     std::shared_ptr<platform::HttpJsonRequestOperation> operation_;
 };

@@ -82,10 +82,7 @@ void NotiViewController::initmytableview() {
         mytableview_->setSeparatorStyle(TableViewCellSeparatorStyle::None);
         mytableview_->setDataSource(weakAs<TableViewDataSource>().lock());
         mytableview_->setDelegate(weakAs<TableViewDelegate>().lock());
-        refreshHeaderView_ = EGORefreshTableHeaderView::make({0, -height, bounds.width(), height});
-        refreshHeaderView_->setDelegate(weakAs<EGORefreshTableHeaderDelegate>());
-        mytableview_->addSubview(refreshHeaderView_);
-        refreshHeaderView_->refreshLastUpdatedDate();
+        addRefreshHeader(*mytableview_, weakAs<EGORefreshTableHeaderDelegate>());
         view()->addSubview(mytableview_);
     } else {
         mytableview_->reloadData();
@@ -174,10 +171,7 @@ void NotiViewController::reloadTableViewDataSource() {
     netGetData();
 }
 
-void NotiViewController::doneLoadingTableViewData() {
-    reloading_ = false;
-    if (refreshHeaderView_ && mytableview_) refreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*mytableview_);
-}
+void NotiViewController::doneLoadingTableViewData() { endRefreshHeaderLoading(mytableview_.get()); }
 
 void NotiViewController::againGetListData() {
     reloading_ = true;
@@ -237,22 +231,12 @@ void NotiViewController::scrollViewDidScroll(ScrollView& scrollView) {
         showIMagePageWith(scrollView);
         return;
     }
-    if (refreshHeaderView_) refreshHeaderView_->egoRefreshScrollViewDidScroll(scrollView);
+    refreshHeaderDidScroll(scrollView);
 }
 
 void NotiViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
     if (scrollView.tag() == kPagingViewTag) return;
-    if (refreshHeaderView_) refreshHeaderView_->egoRefreshScrollViewDidEndDragging(scrollView);
-}
-
-void NotiViewController::egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView&) {
-    reloadTableViewDataSource();
-}
-
-bool NotiViewController::egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView&) { return reloading_; }
-
-double NotiViewController::egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView&) {
-    return platform::now();
+    refreshHeaderDidEndDragging(scrollView);
 }
 
 // ---- What the cards ask for

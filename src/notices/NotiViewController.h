@@ -1,7 +1,7 @@
 #pragma once
 
 #include "notices/MVTNotiCell.h"
-#include "shell/EGORefreshTableHeaderView.h"
+#include "shell/EGORefreshTableHeaderHost.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/NotificationCenter.h"
@@ -31,7 +31,7 @@ class HttpJsonRequestOperation;
 class NotiViewController : public ViewViewController,
                            public platform::TableViewDataSource,
                            public platform::TableViewDelegate,
-                           public EGORefreshTableHeaderDelegate,
+                           public EGORefreshTableHeaderHost,
                            public MVTNotiCellDelegate {
 public:
     static constexpr const char* kPageName = "查看通知";
@@ -54,7 +54,7 @@ public:
 
     void netGetData();
     void initmytableview();
-    void reloadTableViewDataSource();
+    void reloadTableViewDataSource() override;
     void doneLoadingTableViewData();
     void goback();
     void toStopNotiAudioPlay();
@@ -82,9 +82,6 @@ public:
                          const platform::IndexPath& indexPath) override;
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
-    void egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView& view) override;
-    bool egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView& view) override;
-    double egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView& view) override;
 
     // ---- State, for tests and the benchmark.
     const std::string& classID() const { return classID_; }
@@ -115,13 +112,11 @@ private:
     int currentpage_ = 1;
     bool isMoring_ = true;
     bool isloading_ = false;
-    bool reloading_ = false;
     bool failed_ = false;
     bool fromWhere_ = false;
     std::optional<std::string> playIndexStr_;
     bool downloading_ = false;
     std::shared_ptr<myTableView> mytableview_;
-    std::shared_ptr<EGORefreshTableHeaderView> refreshHeaderView_;
     std::shared_ptr<platform::Button> leftBtn_;
     std::shared_ptr<AttachmentDownloadOverlay> overlay_;
     std::shared_ptr<platform::HttpJsonRequestOperation> listOperation_;

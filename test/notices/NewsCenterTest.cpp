@@ -109,6 +109,25 @@ TEST_F(NewsCenterTest, AnEmptyLaterPageChangesNothingAndAnEmptyRefreshKeepsTheRo
     EXPECT_TRUE(pumpUntil([&] { return !centre->reloading(); }));
 }
 
+TEST_F(NewsCenterTest, APullWhilePageTwoIsOnItsWayIsDroppedAndThePageIsAppended) {
+    signIn("student");
+    open();
+    Reply slow = Reply::json(Json::array({{{"type", "course_quiz"}, {"id", 7}, {"name", "王老师"}}}));
+    slow.delay = 0.5;
+    service().setReply("GET", "/services/norvo/" + userId() + "/course/notification/list", slow);
+    showLastRow();
+    ASSERT_TRUE(centre->isLoading());
+    centre->reloadTableViewDataSource();
+    EXPECT_FALSE(centre->reloading());
+    EXPECT_EQ(centre->currentPage(), 2);
+    ASSERT_TRUE(settled());
+    // The late page counts as page 2, not as a new page 1 that would replace the rows.
+    EXPECT_EQ(centre->dataArray().size(), 11u);
+    EXPECT_EQ(centre->currentPage(), 3);
+    ASSERT_EQ(listRequests().size(), 2u);
+    EXPECT_EQ(listRequests().back().queryValue("page"), "2");
+}
+
 TEST_F(NewsCenterTest, BadRepliesShowTheFailureBannerAndKeepTheRows) {
     signIn("teacher");
     open();

@@ -181,6 +181,51 @@ TEST_F(NewsChannelsTest, AFailedFirstLoadLeavesAnEmptyTableThatCanBePulledAgain)
     EXPECT_FALSE(channels->mytableview());
 }
 
+TEST_F(NewsChannelsTest, EveryOutcomeOfAPullEndsItAndAPullDuringALoadIsDropped) {
+    auto channels = openChannels();
+    ASSERT_EQ(channels->dataArr().size(), 3u);
+    struct Case {
+        std::string what;
+        std::optional<Reply> reply;
+        bool offline;
+    };
+    const std::vector<Case> cases = {
+        {"rows", std::nullopt, false},
+        {"empty", Reply::json(Json::array()), false},
+        {"failure", Reply::text("busy", "text/plain", 500), false},
+        {"not a list", Reply::json({{"name", "x"}}), false},
+        {"no network", std::nullopt, true},
+    };
+    std::size_t asked = requestsTo("rss/1001/list").size();
+    for (const auto& c : cases) {
+        service().clearReplies();
+        if (c.reply) service().setReply("GET", "/services/norvo/rss/1001/list", *c.reply);
+        Reachability::setOverride(c.offline ? ReachabilityState::offline() : ReachabilityState::viaWifi());
+        channels->reloadTableViewDataSource();
+        if (!c.offline) {
+            ASSERT_TRUE(settled(channels, "rss/1001/list", ++asked)) << c.what;
+        }
+        advance(MVTSubscriptionViewController::kEndPullDelay);
+        EXPECT_TRUE(pumpUntil([&] { return !channels->reloading(); })) << c.what;
+        EXPECT_EQ(channels->dataArr().size(), 3u) << c.what;
+        clearBanner();
+    }
+    EXPECT_EQ(requestsTo("rss/1001/list").size(), asked);
+
+    Reachability::setOverride(ReachabilityState::viaWifi());
+    service().clearReplies();
+    Reply slow = Reply::json(Json::array({{{"name", "慢"}, {"id", 9}}}));
+    slow.delay = 0.5;
+    service().setReply("GET", "/services/norvo/rss/1001/list", slow);
+    channels->initDataArray();
+    ASSERT_TRUE(channels->requestInFlight());
+    channels->reloadTableViewDataSource();
+    EXPECT_FALSE(channels->reloading());
+    ASSERT_TRUE(settled(channels, "rss/1001/list", asked + 1));
+    EXPECT_EQ(channels->dataArr().size(), 1u);
+    EXPECT_EQ(requestsTo("rss/1001/list").size(), asked + 1);
+}
+
 TEST_F(NewsChannelsTest, TwentyFiveTeacherThreadsComeInAFullPageAndAShortOne) {
     openThreads("teacherChannel");
     EXPECT_EQ(threads->title(), "教师频道");
