@@ -278,11 +278,9 @@ void MVTNotiCell::reloadCellWith(const Json& notice, int index) {
 void MVTNotiCell::fillThumbnail(const std::shared_ptr<ImageView>& view, const Json& picture, bool big) {
     const std::string id = textOf(picture, "id");
     if (id.empty() || id == "<null>" || id == "(null)") return;
-    if (auto bytes = notices::cachedThumbnail(id)) {
-        if (auto image = Image::imageWithData(*bytes)) {
-            view->setImage(image);
-            return;
-        }
+    if (auto image = notices::cachedThumbnailImage(id)) {
+        view->setImage(image);
+        return;
     }
     std::weak_ptr<ImageView> weakView = view;
     notices::loadThumbnail(id, big, [weakView](const std::string& bytes) {

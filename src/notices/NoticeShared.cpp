@@ -8,10 +8,13 @@
 
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ViewController.h"
 
 #include <algorithm>
 #include <cctype>
+#include <list>
+#include <map>
 #include <regex>
 
 using namespace platform;
@@ -131,7 +134,54 @@ std::optional<std::string> cachedThumbnail(const std::string& pictureId) {
     return bytes;
 }
 
+namespace {
+
+struct NoticeDecodedThumbnails {
+    std::map<std::string, std::pair<platform::ImageRef, std::list<std::string>::iterator>> images;
+    std::list<std::string> usedOrder;  // most recently used first
+};
+constexpr std::size_t kNoticeDecodedLimit = 150;
+
+NoticeDecodedThumbnails& noticeDecodedThumbnails() {
+    static NoticeDecodedThumbnails decoded;
+    return decoded;
+}
+
+void forgetDecodedThumbnail(const std::string& pictureId) {
+    auto& decoded = noticeDecodedThumbnails();
+    if (auto known = decoded.images.find(pictureId); known != decoded.images.end()) {
+        decoded.usedOrder.erase(known->second.second);
+        decoded.images.erase(known);
+    }
+}
+
+}  // namespace
+
+platform::ImageRef cachedThumbnailImage(const std::string& pictureId) {
+    auto& decoded = noticeDecodedThumbnails();
+    // Only what the store still keeps is served (the store may have been read anew).
+    if (!thumbnailState().values.contains(pictureId) && !UserDefaults::standard().hasKey(pictureId)) {
+        forgetDecodedThumbnail(pictureId);
+        return nullptr;
+    }
+    if (auto known = decoded.images.find(pictureId); known != decoded.images.end()) {
+        decoded.usedOrder.splice(decoded.usedOrder.begin(), decoded.usedOrder, known->second.second);
+        return known->second.first;
+    }
+    auto bytes = cachedThumbnail(pictureId);
+    auto image = bytes ? platform::Image::imageWithData(*bytes) : nullptr;
+    if (!image) return nullptr;
+    while (decoded.images.size() >= kNoticeDecodedLimit && !decoded.usedOrder.empty()) {
+        decoded.images.erase(decoded.usedOrder.back());
+        decoded.usedOrder.pop_back();
+    }
+    decoded.usedOrder.push_front(pictureId);
+    decoded.images[pictureId] = {image, decoded.usedOrder.begin()};
+    return image;
+}
+
 void storeThumbnail(const std::string& pictureId, const std::string& bytes) {
+    forgetDecodedThumbnail(pictureId);
     auto& state = thumbnailState();
     state.values[pictureId] = Json{{"$data", base64Encode(bytes)}};
     if (state.pending) return;

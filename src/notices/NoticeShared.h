@@ -64,6 +64,10 @@ std::string fileIconName(const std::string& lowerType);
 // thread; the defaults file is written once for all thumbnails that arrive within one
 // turn of the run loop rather than once per picture.
 std::optional<std::string> cachedThumbnail(const std::string& pictureId);
+// The kept thumbnail decoded, held in memory once decoded (most recently used kept): the
+// list builds every card twice, and decoding its pictures cost more than the rest of the
+// card. Null when none is kept or it is no picture. Main thread only.
+platform::ImageRef cachedThumbnailImage(const std::string& pictureId);
 void storeThumbnail(const std::string& pictureId, const std::string& bytes);
 // How often the store has written the defaults file for thumbnails (tests, benchmark).
 int thumbnailWrites();
