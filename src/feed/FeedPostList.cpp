@@ -17,6 +17,7 @@
 
 #include "platform/HttpJsonRequestOperation.h"
 #include "platform/ProximitySensor.h"
+#include "platform/RunLoop.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/Pasteboard.h"
@@ -91,6 +92,65 @@ std::shared_ptr<MVTPersonCell> FeedPostList::postCell(int row, const Color& back
         cell->changeState(PostKindRenderer::VoiceStopped);
     }
     return cell;
+}
+
+bool FeedPostList::applyPraise(int row, const std::string& count, const std::string& love) {
+    Json& record = *posts_[size_t(row)];
+    Json praisers = post::listOf(record, "likeUsers");
+    const bool before = !praisers.empty();
+    const std::string uid = userId();
+    const std::string name = MVTAccount::sharedInstance().name().value_or("");
+    if (love == "1") praisers.insert(praisers.begin(), Json{{"name", name}, {"uid", uid}});
+    else if (before) praisers = feedlist::withoutOwnPraise(praisers, uid, name);
+    record["likeCount"] = count;
+    record["love"] = love;
+    record["likeUsers"] = praisers;
+    return before && !praisers.empty();
+}
+
+void FeedPostList::showPraise(const std::shared_ptr<Button>& button, const std::shared_ptr<View>& heart,
+                              const std::string& postId, int row, bool strip) {
+    if (!heart || !button->window()) return toReloadPraiseCell(row);
+    auto weak = weakAs<FeedPostList>();
+    feedlist::animateHeart(heart, {8, 8, 24, 24}, {12, 12, 16, 16}, [weak, postId, strip] {
+        auto self = weak.lock();
+        if (!self) return;
+        const int at = self->postIndexWithId(postId);
+        if (at < 0) return;
+        if (strip) {
+            if (auto cell = self->cellAtRow(at)) cell->reloadpraiseUsersWith(*self->posts_[size_t(at)]);
+            return;
+        }
+        // The praisers line comes or goes, and with it the row's height.
+        RunLoop::main().performAfter(0.01, [weak, at] {
+            if (auto alive = weak.lock()) alive->toReloadPraiseCell(at);
+        });
+    });
+}
+
+void FeedPostList::observe(const char* name, std::function<void(const Notification&)> handler) {
+    auto weak = weakAs<FeedPostList>();
+    observers_.push_back(
+        NotificationCenter::defaultCenter().addObserver(name, [weak, handler](const Notification& notification) {
+            if (auto self = weak.lock()) handler(notification);
+        }));
+}
+
+void FeedPostList::makeTable(View& host, double height, const std::string& name) {
+    const double W = view()->bounds().width();
+    table_ = myTableView::make({0, 0, W, height}, TableViewStyle::Plain);
+    table_->setBackgroundColor(Color::clear());
+    table_->setSeparatorStyle(TableViewCellSeparatorStyle::None);
+    table_->setBackgroundView(nullptr);
+    table_->setDataSource(weakAs<TableViewDataSource>().lock());
+    table_->setDelegate(weakAs<TableViewDelegate>().lock());
+    table_->setAccessibilityValue(name);
+    host.addSubview(table_);
+    refreshHeader_ = std::make_shared<EGORefreshTableHeaderView>();
+    refreshHeader_->initWithFrame({0, -height, W, height});
+    refreshHeader_->setDelegate(weakAs<EGORefreshTableHeaderDelegate>());
+    table_->addSubview(refreshHeader_);
+    refreshHeader_->refreshLastUpdatedDate();
 }
 
 void FeedPostList::toReloadPraiseCell(int row) { reloadPostRow(row, TableViewRowAnimation::Automatic); }

@@ -146,6 +146,17 @@ protected:
     // the row of that post, or -1 when it is not listed.
     int addCommentFrom(const platform::Notification& notification);
     void reloadPostRow(int row, platform::TableViewRowAnimation animation);
+    // Puts a praise reply's count and the user's praise (`love` "1") on the listed post of
+    // that row; true when the praisers line stays (only its text changes).
+    bool applyPraise(int row, const std::string& count, const std::string& love);
+    // After a praise reply: the heart beats and the row shows the new praisers; a button of
+    // a row rebuilt meanwhile is no longer shown, so the row is drawn anew.
+    void showPraise(const std::shared_ptr<platform::Button>& button, const std::shared_ptr<platform::View>& heart,
+                    const std::string& postId, int row, bool strip);
+    // Watches the notification of that name while the list lives.
+    void observe(const char* name, std::function<void(const platform::Notification&)> handler);
+    // Makes the table of the post rows with its pull-to-refresh header on `host`.
+    void makeTable(platform::View& host, double height, const std::string& name);
     // A post row's cell with the voice state of its row.
     std::shared_ptr<MVTPersonCell> postCell(int row, const platform::Color& background);
     // Replays the voice when the handset comes to or leaves the ear, while the list shows.
@@ -165,6 +176,7 @@ protected:
     const int voicePage_;
     std::vector<std::shared_ptr<platform::Json>> posts_;
     std::shared_ptr<myTableView> table_;
+    std::shared_ptr<EGORefreshTableHeaderView> refreshHeader_;
     feedlist::PostHeightKeys heightKeys_;
     std::shared_ptr<platform::Label> showCountLa_;
     std::shared_ptr<platform::Label> showTurnLa_;
@@ -191,4 +203,5 @@ protected:
     std::string vedioStr_;
     platform::ObserverToken proximityToken_;
     std::map<std::string, platform::ObserverToken> audioTokens_;
+    std::vector<platform::ObserverToken> observers_;
 };

@@ -86,23 +86,14 @@ void MVTHomeViewController::viewDidLoad() {
 void MVTHomeViewController::clearHomeNoti() { observers_.clear(); }
 
 void MVTHomeViewController::observeNotifications() {
-    auto weak = weakAs<MVTHomeViewController>();
-    auto& center = NotificationCenter::defaultCenter();
-    auto on = [&](const char* name, std::function<void(MVTHomeViewController&, const Notification&)> handler) {
-        observers_.push_back(center.addObserver(name, [weak, handler](const Notification& notification) {
-            if (auto self = weak.lock()) handler(*self, notification);
-        }));
-    };
-    on(kToGetNewData, [](MVTHomeViewController& self, const Notification&) { self.toGetNewData(); });
-    on(kSynchronousDeleteFormHome,
-       [](MVTHomeViewController& self, const Notification& n) { self.synchronousDeleteFormHome(n); });
-    on(kShowDidSelectItemNotification, [](MVTHomeViewController& self, const Notification& n) { self.showDidSelectItem(n); });
-    on(kToStopHomeAudioPlay, [](MVTHomeViewController& self, const Notification&) { self.toStopHomeAudioPlay(); });
-    on(MVTAppDelegate::kToShowHomeProgress,
-       [](MVTHomeViewController& self, const Notification& n) { self.toShowHomeProgress(n); });
-    on(kCommentFormHomeNotification, [](MVTHomeViewController& self, const Notification& n) { self.commentFormHome(n); });
-    on(kShowSelectedWhichWithNotification,
-       [](MVTHomeViewController& self, const Notification& n) { self.showSelectedWhichWith(n); });
+    // The handlers run only while the screen lives.
+    observe(kToGetNewData, [this](const Notification&) { toGetNewData(); });
+    observe(kSynchronousDeleteFormHome, [this](const Notification& n) { synchronousDeleteFormHome(n); });
+    observe(kShowDidSelectItemNotification, [this](const Notification& n) { showDidSelectItem(n); });
+    observe(kToStopHomeAudioPlay, [this](const Notification&) { toStopHomeAudioPlay(); });
+    observe(MVTAppDelegate::kToShowHomeProgress, [this](const Notification& n) { toShowHomeProgress(n); });
+    observe(kCommentFormHomeNotification, [this](const Notification& n) { commentFormHome(n); });
+    observe(kShowSelectedWhichWithNotification, [this](const Notification& n) { showSelectedWhichWith(n); });
 }
 
 void MVTHomeViewController::viewWillAppear(bool animated) {
@@ -129,21 +120,7 @@ void MVTHomeViewController::viewWillDisappear(bool animated) {
 
 void MVTHomeViewController::initTable() {
     if (!table_) {
-        const double W = view()->bounds().width();
-        const double H = Screen::mainScreen().bounds().height() - kTableChrome;
-        table_ = myTableView::make({0, 0, W, H}, TableViewStyle::Plain);
-        table_->setBackgroundColor(Color::clear());
-        table_->setSeparatorStyle(TableViewCellSeparatorStyle::None);
-        table_->setBackgroundView(nullptr);
-        table_->setDataSource(weakAs<TableViewDataSource>().lock());
-        table_->setDelegate(weakAs<TableViewDelegate>().lock());
-        table_->setAccessibilityValue("动态");
-        showAttachmentScrollView_->addSubview(table_);
-        refreshHeaderView_ = std::make_shared<EGORefreshTableHeaderView>();
-        refreshHeaderView_->initWithFrame({0, -H, W, H});
-        refreshHeaderView_->setDelegate(weakAs<EGORefreshTableHeaderDelegate>());
-        table_->addSubview(refreshHeaderView_);
-        refreshHeaderView_->refreshLastUpdatedDate();
+        makeTable(*showAttachmentScrollView_, Screen::mainScreen().bounds().height() - kTableChrome, "动态");
         isMytable_ = true;
         isMoring_ = false;
         auto weak = weakAs<MVTHomeViewController>();
@@ -289,12 +266,12 @@ void MVTHomeViewController::didSelectRowAtIndexPath(TableView& tableView, const 
 
 void MVTHomeViewController::scrollViewDidScroll(ScrollView& scrollView) {
     ViewViewController::scrollViewDidScroll(scrollView);
-    if (refreshHeaderView_ && &scrollView == table_.get()) refreshHeaderView_->egoRefreshScrollViewDidScroll(scrollView);
+    if (refreshHeader_ && &scrollView == table_.get()) refreshHeader_->egoRefreshScrollViewDidScroll(scrollView);
 }
 
 void MVTHomeViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
-    if (refreshHeaderView_ && &scrollView == table_.get())
-        refreshHeaderView_->egoRefreshScrollViewDidEndDragging(scrollView);
+    if (refreshHeader_ && &scrollView == table_.get())
+        refreshHeader_->egoRefreshScrollViewDidEndDragging(scrollView);
 }
 
 void MVTHomeViewController::egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView&) {

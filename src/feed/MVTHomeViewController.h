@@ -229,8 +229,6 @@ private:
     // Join-a-class check: true (and the alert) when the user belongs to no class.
     bool needsClass();
     void cacheComments(const platform::Json& record);
-    void animateHeart(const std::shared_ptr<platform::View>& heart, std::function<void()> done);
-    void finishPraise(int row, bool strip);
     bool mayAct() override { return !needsClass(); }
     void showScreen(const std::shared_ptr<platform::ViewController>& screen) override { toPresent(screen); }
     void postDeleted(const std::string& postId, const platform::Json& deleted) override;
@@ -246,7 +244,6 @@ private:
     std::shared_ptr<platform::TableViewCell> fixedCell(platform::TableView& tableView, int section);
 
     std::shared_ptr<MVTSquareViewController> squareViewController_;
-    std::shared_ptr<EGORefreshTableHeaderView> refreshHeaderView_;
     std::shared_ptr<platform::ScrollView> showAttachmentScrollView_;
     bool isSeleted_ = false;
     bool isMytable_ = false;
@@ -283,7 +280,6 @@ private:
     bool squareShown_ = false;
     void showReportPage(const std::string& address);
     std::recursive_mutex selectLock_;
-    std::vector<platform::ObserverToken> observers_;
     int reloadCount_ = 0;
     int relevantMeViewCount_ = 0;
     int addNewUpDynamicCount_ = 0;

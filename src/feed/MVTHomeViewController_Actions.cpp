@@ -81,7 +81,7 @@ void MVTHomeViewController::praiseReplied(const std::shared_ptr<Button>& button,
             }
             if (heart) {
                 heart->setImage(Image::imageNamed("liked.png"));
-                animateHeart(heart, {});
+                feedlist::animateHeart(heart, {8, 8, 24, 24}, {12, 12, 16, 16});
             }
         } else {
             banner(MVTAppDelegate::NetworkMessageFailed);
@@ -97,46 +97,12 @@ void MVTHomeViewController::praiseReplied(const std::shared_ptr<Button>& button,
         MVTtirraDataBase::updateDynamicDataWithIDWithLikeCount(uid, postId, count);
         return;
     }
-    Json& record = *posts_[size_t(row)];
-    Json praisers = post::listOf(record, "likeUsers");
-    const bool before = !praisers.empty();
-    const std::string name = MVTAccount::sharedInstance().name().value_or("");
-    if (love == "1") praisers.insert(praisers.begin(), Json{{"name", name}, {"uid", uid}});
-    else if (before) praisers = feedlist::withoutOwnPraise(praisers, uid, name);
-    record["likeCount"] = count;
-    record["love"] = love;
-    record["likeUsers"] = praisers;
+    const bool strip = applyPraise(row, count, love);
+    const Json& record = *posts_[size_t(row)];
+    const Json& praisers = valueFor(record, "likeUsers");
     MVTtirraDataBase::updateDynamicData(uid, textOf(record, "id"), count, love,
                                         praisers.empty() ? std::string() : praisers.dump());
-    const bool strip = before && !praisers.empty();
-    // A button of a row rebuilt meanwhile is no longer shown: the row is drawn anew.
-    if (!heart || !button->window()) {
-        toReloadPraiseCell(row);
-        return;
-    }
-    auto weak = weakAs<MVTHomeViewController>();
-    animateHeart(heart, [weak, postId, strip] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->finishPraise(self->postIndexWithId(postId), strip);
-    });
-}
-
-void MVTHomeViewController::animateHeart(const std::shared_ptr<View>& heart, std::function<void()> done) {
-    feedlist::animateHeart(heart, {8, 8, 24, 24}, {12, 12, 16, 16}, std::move(done));
-}
-
-void MVTHomeViewController::finishPraise(int row, bool strip) {
-    if (row < 0) return;
-    if (strip) {
-        if (auto cell = cellAtRow(row)) cell->reloadpraiseUsersWith(*posts_[size_t(row)]);
-        return;
-    }
-    // The praisers line comes or goes, and with it the row's height.
-    auto weak = weakAs<MVTHomeViewController>();
-    RunLoop::main().performAfter(0.01, [weak, row] {
-        if (auto self = weak.lock()) self->toReloadPraiseCell(row);
-    });
+    showPraise(button, heart, postId, row, strip);
 }
 
 void MVTHomeViewController::postRemoved() {

@@ -350,9 +350,9 @@ void MVTHomeViewController::getNewData() {
     }
     if (!table_) return;
     table_->setContentOffset({0, -60}, true);
-    if (refreshHeaderView_) {
-        refreshHeaderView_->egoRefreshScrollViewFirst(*table_);
-        egoRefreshTableHeaderDidTriggerRefresh(*refreshHeaderView_);
+    if (refreshHeader_) {
+        refreshHeader_->egoRefreshScrollViewFirst(*table_);
+        egoRefreshTableHeaderDidTriggerRefresh(*refreshHeader_);
     } else {
         reloadTableViewDataSource();
     }
@@ -402,5 +402,5 @@ void MVTHomeViewController::doneLoadingTableViewData() {
             self->reloading_ = false;
         }
     });
-    if (refreshHeaderView_ && table_) refreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*table_);
+    if (refreshHeader_ && table_) refreshHeader_->egoRefreshScrollViewDataSourceDidFinishedLoading(*table_);
 }

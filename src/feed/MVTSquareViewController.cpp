@@ -61,22 +61,12 @@ void MVTSquareViewController::viewDidLoad() {
 void MVTSquareViewController::removeSquareNoti() { observers_.clear(); }
 
 void MVTSquareViewController::observeNotifications() {
-    auto weak = weakAs<MVTSquareViewController>();
-    auto& center = NotificationCenter::defaultCenter();
-    auto on = [&](const char* name, std::function<void(MVTSquareViewController&, const Notification&)> handler) {
-        observers_.push_back(center.addObserver(name, [weak, handler](const Notification& notification) {
-            if (auto self = weak.lock()) handler(*self, notification);
-        }));
-    };
-    on(kToStopSquareAudioPlay, [](MVTSquareViewController& self, const Notification&) { self.toStopSquareAudioPlay(); });
-    on(MVTAppDelegate::kToShowSquareProgress,
-       [](MVTSquareViewController& self, const Notification& n) { self.toShowSquareProgress(n); });
-    on(kShowSquareSelectedWhichWithNotification,
-       [](MVTSquareViewController& self, const Notification& n) { self.showSquareSelectedWhichWith(n); });
-    on(kSynchronousDeleteFormSquare,
-       [](MVTSquareViewController& self, const Notification& n) { self.synchronousDeleteFormSquare(n); });
-    on(kCommentFormSquareNotification,
-       [](MVTSquareViewController& self, const Notification& n) { self.commentFormSquare(n); });
+    // The handlers run only while the screen lives.
+    observe(kToStopSquareAudioPlay, [this](const Notification&) { toStopSquareAudioPlay(); });
+    observe(MVTAppDelegate::kToShowSquareProgress, [this](const Notification& n) { toShowSquareProgress(n); });
+    observe(kShowSquareSelectedWhichWithNotification, [this](const Notification& n) { showSquareSelectedWhichWith(n); });
+    observe(kSynchronousDeleteFormSquare, [this](const Notification& n) { synchronousDeleteFormSquare(n); });
+    observe(kCommentFormSquareNotification, [this](const Notification& n) { commentFormSquare(n); });
 }
 
 void MVTSquareViewController::viewWillAppear(bool animated) {
@@ -262,9 +252,9 @@ void MVTSquareViewController::squareReloadNewData() {
 void MVTSquareViewController::getNewData() {
     if (!table_) return;
     table_->setContentOffset({0, -60}, true);
-    if (squareHeaderView_) {
-        squareHeaderView_->egoRefreshScrollViewFirst(*table_);
-        egoRefreshTableHeaderDidTriggerRefresh(*squareHeaderView_);
+    if (refreshHeader_) {
+        refreshHeader_->egoRefreshScrollViewFirst(*table_);
+        egoRefreshTableHeaderDidTriggerRefresh(*refreshHeader_);
     } else {
         reloadTableViewDataSource();
     }
@@ -298,21 +288,7 @@ void MVTSquareViewController::initSquareTable() {
             if (auto home = delegate()) tabs = dynamic_cast<MyTabBarController*>(home->tabBarController());
         if (tabs && integerValue(valueFor(tabs->unreadDic(), "newFeed")) != 0) tabs->NewMarks(false);
     } else {
-        const double W = view()->bounds().width();
-        const double H = Screen::mainScreen().bounds().height() - kTableChrome;
-        table_ = myTableView::make({0, 0, W, H}, TableViewStyle::Plain);
-        table_->setBackgroundColor(Color::clear());
-        table_->setSeparatorStyle(TableViewCellSeparatorStyle::None);
-        table_->setBackgroundView(nullptr);
-        table_->setDataSource(weakAs<TableViewDataSource>().lock());
-        table_->setDelegate(weakAs<TableViewDelegate>().lock());
-        table_->setAccessibilityValue("学校圈");
-        view()->addSubview(table_);
-        squareHeaderView_ = std::make_shared<EGORefreshTableHeaderView>();
-        squareHeaderView_->initWithFrame({0, -H, W, H});
-        squareHeaderView_->setDelegate(weakAs<EGORefreshTableHeaderDelegate>());
-        table_->addSubview(squareHeaderView_);
-        squareHeaderView_->refreshLastUpdatedDate();
+        makeTable(*view(), Screen::mainScreen().bounds().height() - kTableChrome, "学校圈");
     }
     isMoring_ = false;
     scheduleDone(1.0);
@@ -333,8 +309,8 @@ void MVTSquareViewController::doneLoadingTableViewData() {
             self->reloading_ = false;
         }
     });
-    if (squareHeaderView_ && table_)
-        squareHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*table_);
+    if (refreshHeader_ && table_)
+        refreshHeader_->egoRefreshScrollViewDataSourceDidFinishedLoading(*table_);
 }
 
 // ---- Table
@@ -379,14 +355,14 @@ void MVTSquareViewController::scrollViewDidScroll(ScrollView& scrollView) {
         showIMagePageWith(scrollView);
         return;
     }
-    if (squareHeaderView_ && &scrollView == table_.get() && scrollView.contentOffset().y != 0)
-        squareHeaderView_->egoRefreshScrollViewDidScroll(scrollView);
+    if (refreshHeader_ && &scrollView == table_.get() && scrollView.contentOffset().y != 0)
+        refreshHeader_->egoRefreshScrollViewDidScroll(scrollView);
 }
 
 void MVTSquareViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
     if (scrollView.tag() == kPagingViewTag) return;
-    if (squareHeaderView_ && &scrollView == table_.get())
-        squareHeaderView_->egoRefreshScrollViewDidEndDragging(scrollView);
+    if (refreshHeader_ && &scrollView == table_.get())
+        refreshHeader_->egoRefreshScrollViewDidEndDragging(scrollView);
 }
 
 void MVTSquareViewController::egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView&) {

@@ -125,7 +125,5 @@ private:
                          bool refresh) override;
 
     std::weak_ptr<MVTHomeViewController> delegate_;
-    std::shared_ptr<EGORefreshTableHeaderView> squareHeaderView_;
     long long oldUserId_ = 0;
-    std::vector<platform::ObserverToken> observers_;
 };

@@ -108,32 +108,7 @@ void MVTSquareViewController::praiseReplied(const std::shared_ptr<Button>& butto
     if (countLabel) countLabel->setText(count);
     if (heart) heart->setImage(Image::imageNamed(love == "1" ? "liked.png" : "like.png"));
     if (row < 0) return;
-    Json& record = *posts_[size_t(row)];
-    Json praisers = post::listOf(record, "likeUsers");
-    const bool before = !praisers.empty();
-    const std::string uid = userId();
-    const std::string name = MVTAccount::sharedInstance().name().value_or("");
-    if (love == "1") praisers.insert(praisers.begin(), Json{{"name", name}, {"uid", uid}});
-    else if (before) praisers = feedlist::withoutOwnPraise(praisers, uid, name);
-    record["likeCount"] = count;
-    record["love"] = love;
-    record["likeUsers"] = praisers;
-    const bool strip = before && !praisers.empty();
-    if (!heart || !button->window()) return toReloadPraiseCell(row);
-    auto weak = weakAs<MVTSquareViewController>();
-    feedlist::animateHeart(heart, {8, 8, 24, 24}, {12, 12, 16, 16}, [weak, postId, strip] {
-        auto self = weak.lock();
-        if (!self) return;
-        const int at = self->postIndexWithId(postId);
-        if (at < 0) return;
-        if (strip) {
-            if (auto cell = self->cellAtRow(at)) cell->reloadpraiseUsersWith(*self->posts_[size_t(at)]);
-            return;
-        }
-        RunLoop::main().performAfter(0.01, [weak, at] {
-            if (auto alive = weak.lock()) alive->toReloadPraiseCell(at);
-        });
-    });
+    showPraise(button, heart, postId, row, applyPraise(row, count, love));
 }
 
 void MVTSquareViewController::sendVoteRequest(std::optional<UrlRequest> request, const std::string& postId,
