@@ -194,9 +194,11 @@ void MVTLinkManListViewController::getData() {
     if (!parsed.is_object()) endSearchWithoutReply();
     dealWithData(parsed);
     dealWithArray();
-    if (!sections_.groupArray.empty() && !sections_.groupUserNum.empty() && !sections_.myFriendArray.empty() &&
-        !isInteractionViewSearch_ && isViewLoaded())
-        initmytableview();
+    // A parent's cached list may hold no section at all: an empty table still shows, so
+    // that a pull can ask the service again.
+    const bool hasSections =
+        !sections_.groupArray.empty() && !sections_.groupUserNum.empty() && !sections_.myFriendArray.empty();
+    if ((hasSections || parsed.is_object()) && !isInteractionViewSearch_ && isViewLoaded()) initmytableview();
 }
 
 void MVTLinkManListViewController::netGetData() {

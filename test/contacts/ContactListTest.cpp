@@ -237,6 +237,22 @@ TEST_F(ContactListTest, ASearchShowsTheOverlayOrTheNoResultAlert) {
     EXPECT_FALSE(list->SearchListView());
 }
 
+TEST_F(ContactListTest, AParentsCachedListWithoutSectionsShowsAnEmptyTableThatAPullRefreshes) {
+    signIn("3001", "parent");
+    ASSERT_TRUE(ContactsCacheStore::writeObject("3001", Json{{"classes", 2}}));
+    open();
+    ASSERT_TRUE(list->mytableview());
+    EXPECT_EQ(list->sections().count(), 0u);
+    driver->pump();
+    EXPECT_TRUE(requestsTo("pm/3001/receivers/group/classify").empty());
+    ASSERT_TRUE(list->refreshHeaderView());
+    service().setReply("GET", "/services/norvo/pm/3001/receivers/group/classify", Reply::json(reply()));
+    list->reloadTableViewDataSource();
+    // 我的好友, 班级老师 and the group.
+    ASSERT_TRUE(waitFor([&] { return list->sections().count() == 3u; }));
+    EXPECT_EQ(list->sections().titleAt(0), "我的好友");
+}
+
 TEST_F(ContactListTest, AParentHasNoAddFriendButtonAndNoNewFriendsEntry) {
     signIn("3001", "parent");
     ASSERT_TRUE(ContactsCacheStore::writeObject("3001", reply()));
