@@ -82,7 +82,9 @@ std::string MVTFIleInfo::localPath() const {
     std::string stored = std::filesystem::path(resName).filename().string();
     if (!fileRowSafeName(stored)) stored = textOf(resourceId);
     std::string path = folder + "/" + stored;
-    if (auto extension = suffixText()) path += "." + *extension;
+    // A suffix that would reach into another folder is left off: the row's path stays one
+    // file of the downloads folder (such a file is never downloaded).
+    if (auto extension = suffixText(); extension && fileRowSafeName(*extension)) path += "." + *extension;
     return path;
 }
 

@@ -60,6 +60,43 @@ TEST_F(ClassFilesTest, RowIconSizeAndNameFollowTheirRules) {
     EXPECT_EQ(MVTFileInfoCell::shownName("7^没有后缀", std::nullopt), "没有后缀");
 }
 
+TEST_F(ClassFilesTest, ASuffixThatIsNoPartOfOneFileNameOrAnUnknownSizeIsNotDownloaded) {
+    struct Case {
+        Json suffix;
+        Json size;
+        bool refused;
+    } cases[] = {
+        {"../../evil", 2048, true}, {"a/b", 2048, true},   {"a\\b", 2048, true}, {"..", 2048, true},
+        {"txt", 0, true},           {"txt", "x", true},   {"txt", 2048, false}, {nullptr, 2048, false},
+    };
+    Json items = Json::array();
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        items.push_back(fileItem(900 - static_cast<long long>(i), "资料" + std::to_string(i), cases[i].suffix,
+                                 cases[i].size, 0));
+    open(items);
+    ASSERT_TRUE(pumpUntil([&] { return screen->allDataArray().size() == std::size(cases); }));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        auto row = std::dynamic_pointer_cast<MVTFileInfoCell>(
+            screen->cellForRowAtIndexPath(*screen->mytableview(), {0, static_cast<int>(i)}));
+        ASSERT_TRUE(row) << i;
+        ASSERT_EQ(row->button()->titleForState(ControlStateNormal), "下载") << i;
+        // The path the row would write stays one file in the downloads folder.
+        const std::filesystem::path path = row->button()->accessibilityHint();
+        EXPECT_EQ(path.parent_path().string(), downloadsFolder()) << i;
+        row->fileDown(*row->button());
+        if (cases[i].refused) {
+            ASSERT_TRUE(driver->alert()) << i;
+            EXPECT_EQ(driver->alert()->message(), "文件异常,无法下载") << i;
+            EXPECT_TRUE(manager().tasks().empty()) << i;
+            driver->pressAlertButton(0);
+        } else {
+            EXPECT_FALSE(driver->alert()) << i;
+            EXPECT_EQ(manager().tasks().size(), 1u) << i;
+            MVTDownLoadViewController::resetForTesting();
+        }
+    }
+}
+
 TEST_F(ClassFilesTest, SectionsByLocalDayAndSevenDays) {
     const long long now = 1767600000;  // the manual clock's start
     EXPECT_EQ(MVTFilesManagersViewController::sectionKeyFor(now - 60, now), "today");

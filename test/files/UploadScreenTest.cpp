@@ -133,9 +133,9 @@ TEST_F(UploadScreenTest, ClassIdsGoOnlyWhenSomeButNotAllClassesAreTickedInTickin
         for (int row : c.taps) upload->didSelectRowAtIndexPath(*table, {0, row});
         upload->addNewPicWith({PickedAsset{picked}});
         upload->toPostFiles();
-        advance(1);
         ASSERT_EQ(manager().tasks().size(), 1u) << c.what;
         const Json parms = uploadTask(0)->parms();
+        advance(1);
         if (c.classIds)
             EXPECT_EQ(parms, Json({{"classIds", *c.classIds}})) << c.what;
         else
