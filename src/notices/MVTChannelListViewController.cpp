@@ -87,13 +87,7 @@ void MVTChannelListViewController::pageArrived(const Json& threads) {
 void MVTChannelListViewController::initmytable() { showTable(Color::white(0.961), kEndPullDelay); }
 
 void MVTChannelListViewController::reloadTableViewDataSource() {
-    // A pull while a page is on its way is dropped: that page's reply would otherwise be
-    // taken for page 1 and replace the list.
-    if (isLoading_) {
-        doneLoadingTableViewData();
-        return;
-    }
-    reloading_ = true;
+    if (!beginPull(isLoading_, mytableview_.get())) return;
     currentPage_ = 1;
     netGetData();
 }

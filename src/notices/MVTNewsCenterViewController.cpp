@@ -1,5 +1,6 @@
 #include "notices/MVTNewsCenterViewController.h"
 
+#include "notices/NewsListScreen.h"
 #include "notices/NoticeShared.h"
 
 #include "core/MVTPublicMethod.h"
@@ -119,16 +120,7 @@ void MVTNewsCenterViewController::initmytableview() {
     view()->addSubview(mytableview_);
 }
 
-void MVTNewsCenterViewController::showHUDWithBool(bool show) {
-    if (show) {
-        if (hud_) hud_->removeFromSuperview();
-        hud_ = ProgressHUD::showHUDAddedTo(view(), true);
-        hud_->setRemoveFromSuperViewOnHide(true);
-    } else if (hud_) {
-        hud_->hide(true);
-        hud_.reset();
-    }
-}
+void MVTNewsCenterViewController::showHUDWithBool(bool show) { NewsListScreen::showOverlay(hud_, view(), show); }
 
 // ---- Pages
 
@@ -182,13 +174,7 @@ void MVTNewsCenterViewController::loadEnded() {
 }
 
 void MVTNewsCenterViewController::reloadTableViewDataSource() {
-    // A refresh asked for while a page is on its way is dropped: that page's reply would
-    // otherwise be taken for page 1.
-    if (isLoading_) {
-        doneLoadingTableViewData();
-        return;
-    }
-    reloading_ = true;
+    if (!beginPull(isLoading_, mytableview_.get())) return;
     currentPage_ = 1;
     netGetData();
 }

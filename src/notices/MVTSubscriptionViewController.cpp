@@ -23,13 +23,7 @@ void SubscriptionScreen::makeInfoLabel() {
 }
 
 void SubscriptionScreen::reloadTableViewDataSource() {
-    // A pull while the list is on its way is dropped.
-    if (operation_) {
-        doneLoadingTableViewData();
-        return;
-    }
-    reloading_ = true;
-    initDataArray();
+    if (beginPull(static_cast<bool>(operation_), mytableview_.get())) initDataArray();
 }
 
 void SubscriptionScreen::loadRows(const std::string& url, bool inList, bool overlay) {

@@ -61,14 +61,16 @@ void NewsListScreen::endPullAfter(double delay) {
 
 void NewsListScreen::doneLoadingTableViewData() { endRefreshHeaderLoading(mytableview_.get()); }
 
-void NewsListScreen::showHUDWithBool(bool show) {
+void NewsListScreen::showHUDWithBool(bool show) { showOverlay(hud_, view(), show); }
+
+void NewsListScreen::showOverlay(std::shared_ptr<ProgressHUD>& hud, const std::shared_ptr<View>& view, bool show) {
     if (show) {
-        if (hud_) hud_->removeFromSuperview();
-        hud_ = ProgressHUD::showHUDAddedTo(view(), true);
-        hud_->setRemoveFromSuperViewOnHide(true);
-    } else if (hud_) {
-        hud_->hide(true);
-        hud_.reset();
+        if (hud) hud->removeFromSuperview();
+        hud = ProgressHUD::showHUDAddedTo(view, true);
+        hud->setRemoveFromSuperViewOnHide(true);
+    } else if (hud) {
+        hud->hide(true);
+        hud.reset();
     }
 }
 

@@ -30,6 +30,15 @@ void EGORefreshTableHeaderHost::refreshHeaderDidEndDragging(ScrollView& table) {
     if (refreshHeaderView_) refreshHeaderView_->egoRefreshScrollViewDidEndDragging(table);
 }
 
+bool EGORefreshTableHeaderHost::beginPull(bool loadRunning, ScrollView* table) {
+    if (loadRunning) {
+        endRefreshHeaderLoading(table);
+        return false;
+    }
+    reloading_ = true;
+    return true;
+}
+
 void EGORefreshTableHeaderHost::endRefreshHeaderLoading(ScrollView* table) {
     reloading_ = false;
     if (refreshHeaderView_ && table) refreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*table);

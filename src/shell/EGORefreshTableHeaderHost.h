@@ -30,6 +30,10 @@ protected:
     void refreshHeaderDidEndDragging(platform::ScrollView& table);
     // The pull is over: `reloading_` NO and the header back at rest over `table`, if both exist.
     void endRefreshHeaderLoading(platform::ScrollView* table);
+    // A pull asked for while a load is on its way is dropped, since that load's reply would
+    // be taken for the first page: the header goes back to rest at once. Otherwise the pull
+    // begins (`reloading_` YES). Answers whether it began.
+    bool beginPull(bool loadRunning, platform::ScrollView* table);
 
     std::shared_ptr<EGORefreshTableHeaderView> refreshHeaderView_;
     bool reloading_ = false;
