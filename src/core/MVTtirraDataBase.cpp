@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <map>
 #include <mutex>
@@ -131,6 +132,7 @@ public:
     }
     std::int64_t int64(int column) const { return sqlite3_column_int64(statement_, column); }
     int int32(int column) const { return sqlite3_column_int(statement_, column); }
+    sqlite3_stmt* statement() const { return statement_; }
 
 private:
     sqlite3_stmt* statement_;
@@ -375,22 +377,105 @@ MVTMessageRow messageKeyRow(const Row& row) {
     return message;
 }
 
-// Reads one conversation's rows through `readRow` from a select of `columns`, oldest first
-// (by send time, then message id).
-std::vector<MVTMessageRow> readConversation(const char* columns, MVTMessageRow (*readRow)(const Row&),
-                                            const std::string& userId, const std::string& friendId,
-                                            const std::optional<std::string>& forumId, const std::string& fieldId) {
-    Session session(kMSGtable);
-    std::vector<MVTMessageRow> messages;
-    auto onRow = [&](const Row& row) { messages.push_back(readRow(row)); };
-    std::string sql = std::string("SELECT ") + columns + " FROM MSGtable ";
-    if (forumId) {
-        sql += "where userid=? and forumid=? and fieldid=? ORDER BY sendTime ASC,msgid ASC";
-        session.select(sql.c_str(), {userId, *forumId, fieldId}, onRow);
-    } else {
-        sql += "where userid=? and friendid=? and forumid = '' and fieldid = '' ORDER BY sendTime ASC,msgid ASC";
-        session.select(sql.c_str(), {userId, friendId}, onRow);
+// Where a stored message goes in its conversation, as "ORDER BY sendTime,msgid" places it:
+// the send time's column stores a time of digits as a number, and SQLite puts numbers
+// (by value) before texts (byte by byte); message ids are numbers, one per user, so no
+// two messages of a conversation tie.
+struct MessageOrder {
+    bool textTime = false;
+    std::int64_t numberTime = 0;
+    std::int64_t msgid = 0;
+    std::size_t index = 0;  // position in the read order, where the row's send time text is
+};
+
+// The order of one row, or nothing when a value is of a kind the comparison here does not
+// follow (a fractional or missing time, an id that is not a number).
+std::optional<MessageOrder> messageOrder(sqlite3_stmt* statement, int msgidColumn, int sendTimeColumn) {
+    MessageOrder order;
+    if (sqlite3_column_type(statement, msgidColumn) != SQLITE_INTEGER) return std::nullopt;
+    order.msgid = sqlite3_column_int64(statement, msgidColumn);
+    switch (sqlite3_column_type(statement, sendTimeColumn)) {
+        case SQLITE_INTEGER: order.numberTime = sqlite3_column_int64(statement, sendTimeColumn); break;
+        case SQLITE_TEXT: order.textTime = true; break;
+        default: return std::nullopt;
     }
+    return order;
+}
+
+// The columns a conversation is read with, and where its ordering keys are among them.
+struct ConversationColumns {
+    const char* list;
+    MVTMessageRow (*readRow)(const Row&);
+    int msgidColumn;
+    int sendTimeColumn;
+};
+
+const ConversationColumns kMSGAllColumns{kMSGColumnList, messageRow, 1, 8};
+const ConversationColumns kMSGKeyColumns{kMSGKeyColumnList, messageKeyRow, 1, 3};
+
+// Reads one conversation's rows, oldest first (by send time, then message id). The rows are
+// read in the table's order and sorted here: SQLite's sorter costs more than the read for a
+// long conversation. Should a row hold a value the sort here does not compare as SQLite
+// does, SQLite sorts them all.
+std::vector<MVTMessageRow> readConversation(const ConversationColumns& columns, const std::string& userId,
+                                            const std::string& friendId, const std::optional<std::string>& forumId,
+                                            const std::string& fieldId) {
+    Session session(kMSGtable);
+    if (!session) return {};
+    std::string sql = std::string("SELECT ") + columns.list + " FROM MSGtable ";
+    sql += forumId ? "where userid=? and forumid=? and fieldid=?"
+                   : "where userid=? and friendid=? and forumid = '' and fieldid = ''";
+    auto select = [&](const std::string& query, auto&& onRow) {
+        if (forumId)
+            session.select(query.c_str(), {userId, *forumId, fieldId}, onRow);
+        else
+            session.select(query.c_str(), {userId, friendId}, onRow);
+    };
+
+    // The rows are counted first: a list made to size is never moved as it grows.
+    std::size_t count = 0;
+    select("SELECT COUNT(*)" + sql.substr(sql.find(" FROM ")),
+           [&](const Row& row) { count = static_cast<std::size_t>(std::max<std::int64_t>(0, row.int64(0))); });
+    std::vector<MVTMessageRow> read;
+    std::vector<MessageOrder> orders;
+    read.reserve(count);
+    orders.reserve(count);
+    bool comparable = true;
+    select(sql, [&](const Row& row) {
+        if (!comparable) return;
+        auto order = messageOrder(row.statement(), columns.msgidColumn, columns.sendTimeColumn);
+        if (!order) {
+            comparable = false;
+            return;
+        }
+        order->index = read.size();
+        orders.push_back(*order);
+        read.push_back(columns.readRow(row));
+    });
+
+    if (!comparable) {
+        std::vector<MVTMessageRow> messages;
+        auto onRow = [&](const Row& row) { messages.push_back(columns.readRow(row)); };
+        select(sql + " ORDER BY sendTime ASC,msgid ASC", onRow);
+        return messages;
+    }
+    auto earlier = [&read](const MessageOrder& a, const MessageOrder& b) {
+        if (a.textTime != b.textTime) return !a.textTime;
+        if (a.textTime) {
+            int byTime = read[a.index].sendTime.compare(read[b.index].sendTime);
+            if (byTime != 0) return byTime < 0;
+        } else if (a.numberTime != b.numberTime) {
+            return a.numberTime < b.numberTime;
+        }
+        if (a.msgid != b.msgid) return a.msgid < b.msgid;
+        return a.index < b.index;
+    };
+    // Rows are mostly stored in the order they were sent: then the list read is the answer.
+    if (std::is_sorted(orders.begin(), orders.end(), earlier)) return read;
+    std::sort(orders.begin(), orders.end(), earlier);
+    std::vector<MVTMessageRow> messages;
+    messages.reserve(orders.size());
+    for (const MessageOrder& order : orders) messages.push_back(std::move(read[order.index]));
     return messages;
 }
 
@@ -704,14 +789,14 @@ std::vector<MVTMessageRow> MVTtirraDataBase::selectMSGRowswith(const std::string
                                                                 const std::string& friendId,
                                                                 const std::optional<std::string>& forumId,
                                                                 const std::string& fieldId) {
-    return readConversation(kMSGColumnList, messageRow, userId, friendId, forumId, fieldId);
+    return readConversation(kMSGAllColumns, userId, friendId, forumId, fieldId);
 }
 
 std::vector<MVTMessageRow> MVTtirraDataBase::selectMSGKeyRowswith(const std::string& userId,
                                                                    const std::string& friendId,
                                                                    const std::optional<std::string>& forumId,
                                                                    const std::string& fieldId) {
-    return readConversation(kMSGKeyColumnList, messageKeyRow, userId, friendId, forumId, fieldId);
+    return readConversation(kMSGKeyColumns, userId, friendId, forumId, fieldId);
 }
 
 void MVTtirraDataBase::completeMSGRows(const std::vector<MVTMessageRow*>& rows) {
