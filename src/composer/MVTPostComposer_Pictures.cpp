@@ -186,23 +186,10 @@ void MVTPostComposerViewController::addnewPic() {
     sheet->showInView(view().get());
 }
 
-void MVTPostComposerViewController::takePhoto() {
-    if (!ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::Camera)) {
-        AlertView::make(localized("提示"), localized("设备没有照相功能"), {}, localized("确定"))->show();
-        return;
-    }
-    auto picker = std::make_shared<myimagePickerViewController>();
-    picker->setDelegate(weakAs<ImagePickerControllerDelegate>());
-    picker->setSourceType(ImagePickerSourceType::Camera);
-    picker->setAllowsEditing(true);
-    presentViewController(picker, false);
-}
+void MVTPostComposerViewController::takePhoto() { openCameraPicker(*this, weakAs<ImagePickerControllerDelegate>()); }
 
 void MVTPostComposerViewController::getPhotoLibrary() {
-    auto picker = std::make_shared<AssetsPickerController>();
-    picker->setMaximumNumberOfSelection(static_cast<size_t>(std::max(0, kMaxPictures - picNum)));
-    picker->setDelegate(weakAs<AssetsPickerControllerDelegate>());
-    presentViewController(picker, true);
+    openAlbumPicker(*this, weakAs<AssetsPickerControllerDelegate>(), kMaxPictures - picNum);
 }
 
 void MVTPostComposerViewController::imagePickerControllerDidFinishPickingMedia(ImagePickerController& picker,

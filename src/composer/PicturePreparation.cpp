@@ -1,9 +1,13 @@
 #include "composer/PicturePreparation.h"
 
 #include "core/MVTPublicMethod.h"
+#include "shell/InternationalControl.h"
+#include "shell/myimagePickerViewController.h"
 
 #include "platform/Files.h"
+#include "platform/ui/AlertView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -53,4 +57,23 @@ std::string cameraPictureName(double secondsSince1970) { return "dyna" + picture
 
 std::string albumPictureName(double secondsSince1970, int cellNumber) {
     return cameraPictureName(secondsSince1970) + "_" + std::to_string(cellNumber);
+}
+
+void openCameraPicker(ViewController& screen, std::weak_ptr<ImagePickerControllerDelegate> delegate) {
+    if (!ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::Camera)) {
+        AlertView::make(localized("提示"), localized("设备没有照相功能"), {}, localized("确定"))->show();
+        return;
+    }
+    auto picker = std::make_shared<myimagePickerViewController>();
+    picker->setDelegate(std::move(delegate));
+    picker->setSourceType(ImagePickerSourceType::Camera);
+    picker->setAllowsEditing(true);
+    screen.presentViewController(picker, false);
+}
+
+void openAlbumPicker(ViewController& screen, std::weak_ptr<AssetsPickerControllerDelegate> delegate, int room) {
+    auto picker = std::make_shared<AssetsPickerController>();
+    picker->setMaximumNumberOfSelection(std::size_t(std::max(0, room)));
+    picker->setDelegate(std::move(delegate));
+    screen.presentViewController(picker, true);
 }

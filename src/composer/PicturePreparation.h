@@ -9,6 +9,7 @@
 #include "platform/ui/AssetsPickerController.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImagePickerController.h"
+#include "platform/ui/ViewController.h"
 
 #include <memory>
 #include <string>
@@ -27,6 +28,13 @@ PreparedPicture prepareAlbumPicture(const platform::PickedAsset& asset, const st
 
 std::string cameraPictureName(double secondsSince1970);
 std::string albumPictureName(double secondsSince1970, int cellNumber);
+
+// "拍 照": the camera picker, editing allowed, presented without animation; a handset
+// without a camera says so in an alert instead.
+void openCameraPicker(platform::ViewController& screen, std::weak_ptr<platform::ImagePickerControllerDelegate> delegate);
+// "相 册": the album picker, animated, allowing at most `room` photos (none below 0).
+void openAlbumPicker(platform::ViewController& screen, std::weak_ptr<platform::AssetsPickerControllerDelegate> delegate,
+                     int room);
 
 // A photo taken with the camera picker: the picker goes (animated), then the screen's
 // overlay shows and, a moment later, the screen adds the photo as taken. Other media and

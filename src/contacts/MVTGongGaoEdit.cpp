@@ -357,23 +357,10 @@ void MVTEditGongGaoViewController::actionSheetClickedButtonAtIndex(ActionSheet& 
         getPhotoLibrary();
 }
 
-void MVTEditGongGaoViewController::takePhoto() {
-    if (!ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::Camera)) {
-        AlertView::make(localized("提示"), localized("设备没有照相功能"), {}, localized("确定"))->show();
-        return;
-    }
-    auto picker = std::make_shared<myimagePickerViewController>();
-    picker->setDelegate(weakAs<ImagePickerControllerDelegate>());
-    picker->setSourceType(ImagePickerSourceType::Camera);
-    picker->setAllowsEditing(true);
-    presentViewController(picker, false);
-}
+void MVTEditGongGaoViewController::takePhoto() { openCameraPicker(*this, weakAs<ImagePickerControllerDelegate>()); }
 
 void MVTEditGongGaoViewController::getPhotoLibrary() {
-    auto picker = std::make_shared<AssetsPickerController>();
-    picker->setMaximumNumberOfSelection(std::size_t(std::max(0, kMaxPictures - int(imageArray_.size()))));
-    picker->setDelegate(weakAs<AssetsPickerControllerDelegate>());
-    presentViewController(picker, true);
+    openAlbumPicker(*this, weakAs<AssetsPickerControllerDelegate>(), kMaxPictures - int(imageArray_.size()));
 }
 
 void MVTEditGongGaoViewController::imagePickerControllerDidFinishPickingMedia(ImagePickerController& picker,
