@@ -8,6 +8,7 @@
 #include "chat/MVTForwardMsgViewController.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
+#include "me/MVTPersonDetailViewController.h"
 #include "shell/myTableView.h"
 
 #include "platform/AudioRecorder.h"
@@ -902,6 +903,33 @@ TEST_F(ChatVoiceTest, AVoiceNotHereIsDownloadedConvertedAndPlayed) {
         bool asked = false;
         for (const auto& request : service().requests()) asked |= request.path.find("/download") != std::string::npos;
         EXPECT_EQ(asked, std::string(id) == "880006");
+    }
+}
+
+TEST_F(ChatScreenTest, AHeadOpensThePersonsPageExceptTheSystems) {
+    struct Case {
+        Json head;
+        bool opens;
+        const char* uid;
+    };
+    const Case cases[] = {
+        {{{"id", "2001"}, {"role", "student"}, {"name", "李明"}}, true, "2001"},
+        {{{"id", "2001"}, {"uid", "2009"}, {"role", "parent"}, {"name", "李明家长"}}, true, "2009"},
+        {{{"id", "10"}, {"role", "system"}, {"name", "系统消息"}}, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.head.dump());
+        quietConversation();
+        open();
+        chat->chooseNamed(c.head);
+        driver->settle();
+        ASSERT_EQ(navigation->viewControllers().size(), c.opens ? 2u : 1u);
+        if (!c.opens) continue;
+        auto page = std::dynamic_pointer_cast<MVTPersonDetailViewController>(navigation->viewControllers().back());
+        ASSERT_TRUE(page);
+        EXPECT_EQ(platform::textOf(page->userDict(), "uid"), c.uid);
+        EXPECT_EQ(platform::textOf(page->userDict(), "name"), platform::textOf(c.head, "name"));
+        EXPECT_EQ(page->view()->accessibilityValue(), "push");
     }
 }
 
