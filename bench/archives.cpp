@@ -125,6 +125,12 @@ std::map<std::string, std::vector<double>>& samples() {
     return all;
 }
 
+// Why a peer was not timed, by archive kind.
+std::map<std::string, std::string>& skipped() {
+    static std::map<std::string, std::string> why;
+    return why;
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
@@ -141,8 +147,7 @@ void compare(benchmark::State& state, bool zip, const std::string& peer, const s
         return;
     }
     const bool peerThere = programThere(peer);
-    if (!peerThere) std::printf("%s: peer skipped: %s is not installed (%s)\n", zip ? "zip" : "rar", peer.c_str(),
-                                peerPackage.c_str());
+    if (!peerThere) skipped()[zip ? "zip" : "rar"] = peer + " is not installed (package " + peerPackage + ")";
     const std::string ours = zip ? "zip ours" : "rar ours", theirs = zip ? "zip " + peer : "rar " + peer;
     const fs::path out = files.folder / "out";
     const fs::path peerOut = files.folder / "peer-out";
@@ -239,11 +244,13 @@ void printComparison() {
     auto line = [&](const char* what, const std::string& ours, const std::string& peer) {
         if (!all.count(ours)) return;
         const double mine = median(all[ours]);
+        const std::string kind = ours.substr(0, 3);
         if (all.count(peer) && !all[peer].empty())
             std::printf("  %s: ours %.1f ms, %s %.1f ms, ours/peer %.2f (medians of %zu)\n", what, mine,
                         peer.substr(4).c_str(), median(all[peer]), mine / median(all[peer]), all[ours].size());
         else
-            std::printf("  %s: ours %.1f ms, peer not measured\n", what, mine);
+            std::printf("  %s: ours %.1f ms, peer skipped: %s\n", what, mine,
+                        skipped().count(kind) ? skipped()[kind].c_str() : "not measured");
     };
     std::printf("\n400 files, %.1f MB unpacked:\n", kEntries * double(kEntrySize) / 1e6);
     line("zip", "zip ours", "zip unzip");
