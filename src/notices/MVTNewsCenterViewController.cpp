@@ -1,8 +1,8 @@
 #include "notices/MVTNewsCenterViewController.h"
 
-#include "notices/NewsListScreen.h"
 #include "notices/NoticeShared.h"
 
+#include "contacts/ContactsShared.h"
 #include "core/MVTPublicMethod.h"
 #include "homework/MVTNHWDetailsViewController.h"
 #include "homework/MVTNHWSubmitStudentsListViewController.h"
@@ -120,7 +120,7 @@ void MVTNewsCenterViewController::initmytableview() {
     view()->addSubview(mytableview_);
 }
 
-void MVTNewsCenterViewController::showHUDWithBool(bool show) { NewsListScreen::showOverlay(hud_, view(), show); }
+void MVTNewsCenterViewController::showHUDWithBool(bool show) { contacts::showProgress(hud_, view(), show); }
 
 // ---- Pages
 

@@ -1,5 +1,6 @@
 #include "notices/NewsListScreen.h"
 
+#include "contacts/ContactsShared.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/myTableView.h"
 
@@ -61,18 +62,7 @@ void NewsListScreen::endPullAfter(double delay) {
 
 void NewsListScreen::doneLoadingTableViewData() { endRefreshHeaderLoading(mytableview_.get()); }
 
-void NewsListScreen::showHUDWithBool(bool show) { showOverlay(hud_, view(), show); }
-
-void NewsListScreen::showOverlay(std::shared_ptr<ProgressHUD>& hud, const std::shared_ptr<View>& view, bool show) {
-    if (show) {
-        if (hud) hud->removeFromSuperview();
-        hud = ProgressHUD::showHUDAddedTo(view, true);
-        hud->setRemoveFromSuperViewOnHide(true);
-    } else if (hud) {
-        hud->hide(true);
-        hud.reset();
-    }
-}
+void NewsListScreen::showHUDWithBool(bool show) { contacts::showProgress(hud_, view(), show); }
 
 std::shared_ptr<TableViewCell> NewsListScreen::plainCell(TableView& tableView) {
     auto cell = tableView.dequeueReusableCellWithIdentifier("Cell");

@@ -34,10 +34,6 @@ public:
     // showHUDWithBool: YES puts a new overlay over the view (removing an earlier one), NO
     // hides it.
     void showHUDWithBool(bool show);
-    // The loading overlay of a screen: YES puts a new one over `view` (removing an earlier
-    // one), NO hides it.
-    static void showOverlay(std::shared_ptr<platform::ProgressHUD>& hud, const std::shared_ptr<platform::View>& view,
-                            bool show);
     virtual void goback() = 0;
 
     int numberOfSectionsInTableView(platform::TableView&) override { return 1; }
