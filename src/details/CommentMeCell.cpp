@@ -38,18 +38,6 @@ std::string withServiceFaces(const std::string& html) {
     return std::regex_replace(html, face, R"(<img style="vertical-align:middle;" src='$1.png' width=16 height=16/>)");
 }
 
-HtmlTextOptions commentMeTextOptions() {
-    HtmlTextOptions options;
-    options.textSizeMultiplier = 1.3;
-    options.lineHeightMultiplier = 1.1;
-    options.maxImageWidth = 36;
-    options.maxImageHeight = 36;
-    options.fontFamily = "Helvetica";
-    options.linkColor = Color::rgb255(112, 128, 144);
-    options.underlineLinks = false;
-    return options;
-}
-
 }  // namespace
 
 std::shared_ptr<CommentMeCell> CommentMeCell::initWithtDict(const Json& item, const std::string& reuseIdentifier,
@@ -102,24 +90,7 @@ std::shared_ptr<View> CommentMeCell::showShareWithDic(const Json& quoted, double
     const double W = commentMeWidth();
     auto box = std::make_shared<View>(Rect(10, h, W - 20, 100));
     box->setBackgroundColor(kCommentMeGrey);
-    auto title = std::make_shared<Label>(Rect(5, 5, 260, 20));
-    title->setBackgroundColor(Color::clear());
-    title->setFont(Font::systemFontOfSize(16));
-    title->setTextColor(Color::rgb255(54, 101, 53));
-    title->setText(textOf(quoted, "name") + " " + textOf(quoted, "title"));
-    box->addSubview(title);
-    double t = 30;
-    const Json& content = valueFor(quoted, "content");
-    if (!post::isBlankOrNullText(content)) {
-        auto text = std::make_shared<HtmlTextView>(Rect(5, 30, 255, 40));
-        text->setBackgroundColor(Color::clear());
-        text->setUserInteractionEnabled(false);
-        text->setHtml(withServiceFaces(convertText(textOf(content), false)), commentMeTextOptions());
-        const double height = text->contentHeightForWidth(255);
-        if (height > 0) text->setFrame({5, 30, 255, height});
-        box->addSubview(text);
-        t = 30 + std::max(0.0, height);
-    }
+    double t = addQuotedText(*box, quoted, withServiceFaces(convertText(textOf(valueFor(quoted, "content")), false)));
     t = addLinks(*box, t, W - 40);
     t = addMedia(*box, t, W - 20, 135, false);
     box->setFrame({10, h, W - 20, t + 5});

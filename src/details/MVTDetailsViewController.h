@@ -288,6 +288,13 @@ private:
     platform::Json& item();
     void sendJson(platform::UrlRequest request, std::function<void(MVTDetailsViewController&, const platform::Json&)> done,
                   std::function<void(MVTDetailsViewController&)> failed);
+    // Sends a request under the progress overlay (`done` hides it). No request: the no-network
+    // banner; a failed one: `failure` as a message, or the failure banner when it is empty.
+    void sendUnderHud(std::optional<platform::UrlRequest> request,
+                      std::function<void(MVTDetailsViewController&, const platform::Json&)> done,
+                      const std::string& failure);
+    // A delete request: "删除失败,请重新删除" unless the service says it succeeded.
+    void sendDelete(std::optional<platform::UrlRequest> request, std::function<void(MVTDetailsViewController&)> deleted);
     // No network for the counts or a comment page.
     void openedOffline();
     void stateReplied(const platform::Json& reply);

@@ -93,21 +93,10 @@ void MVTDetailsViewController::actionSheetClickedButtonAtIndex(ActionSheet& shee
 }
 
 void MVTDetailsViewController::toSendDeleteCellWith(const std::string& commentId) {
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::servicePrefix() + "user/" + userId() + "/comment/" + commentId + "/delete");
-    if (!request) {
-        banner(MVTAppDelegate::NetworkMessageNoNetwork);
-        return;
-    }
-    showHUDWithBool(true);
-    sendJson(
-        std::move(*request),
-        [commentId](MVTDetailsViewController& self, const Json& reply) {
-            self.showHUDWithBool(false);
-            if (!detailsSucceeded(reply)) {
-                self.shareResult(localized("删除失败,请重新删除"));
-                return;
-            }
+    sendDelete(
+        MVTPublicMethod::requestWithMethod(
+            "GET", ServiceAddress::servicePrefix() + "user/" + userId() + "/comment/" + commentId + "/delete"),
+        [commentId](MVTDetailsViewController& self) {
             // The comment is found again by its id: rows may have moved since the tap.
             std::size_t at = self.dataArray_.size();
             for (std::size_t i = 0; i < self.dataArray_.size(); ++i)
@@ -132,11 +121,35 @@ void MVTDetailsViewController::toSendDeleteCellWith(const std::string& commentId
             }
             if (auto opener = self.delegate()) opener->reloadOneCell();
             self.initmytableview();
-        },
-        [](MVTDetailsViewController& self) {
-            self.showHUDWithBool(false);
-            self.shareResult(localized("删除失败,请重新删除"));
         });
+}
+
+void MVTDetailsViewController::sendUnderHud(std::optional<UrlRequest> request,
+                                            std::function<void(MVTDetailsViewController&, const Json&)> done,
+                                            const std::string& failure) {
+    if (!request) {
+        banner(MVTAppDelegate::NetworkMessageNoNetwork);
+        return;
+    }
+    showHUDWithBool(true);
+    sendJson(std::move(*request), std::move(done), [failure](MVTDetailsViewController& self) {
+        self.showHUDWithBool(false);
+        if (failure.empty()) banner(MVTAppDelegate::NetworkMessageFailed);
+        else self.shareResult(failure);
+    });
+}
+
+void MVTDetailsViewController::sendDelete(std::optional<UrlRequest> request,
+                                          std::function<void(MVTDetailsViewController&)> deleted) {
+    const std::string failure = localized("删除失败,请重新删除");
+    sendUnderHud(
+        std::move(request),
+        [deleted, failure](MVTDetailsViewController& self, const Json& reply) {
+            self.showHUDWithBool(false);
+            if (!detailsSucceeded(reply)) return self.shareResult(failure);
+            deleted(self);
+        },
+        failure);
 }
 
 void MVTDetailsViewController::reportWithWeb() {
@@ -161,19 +174,10 @@ void MVTDetailsViewController::reportWithWeb() {
 
 void MVTDetailsViewController::praiseBtnClicked(Button&) {
     if (needsClass()) return;
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::servicePrefix() + "user/" + userId() + "/" + modelName_ + "/" + modelID_ + "/praise");
-    if (!request) {
-        banner(MVTAppDelegate::NetworkMessageNoNetwork);
-        return;
-    }
-    showHUDWithBool(true);
-    sendJson(
-        std::move(*request), [](MVTDetailsViewController& self, const Json& reply) { self.praiseReplied(reply); },
-        [](MVTDetailsViewController& self) {
-            self.showHUDWithBool(false);
-            banner(MVTAppDelegate::NetworkMessageFailed);
-        });
+    // A failed request shows the network banner.
+    sendUnderHud(MVTPublicMethod::requestWithMethod("GET", ServiceAddress::servicePrefix() + "user/" + userId() + "/" +
+                                                               modelName_ + "/" + modelID_ + "/praise"),
+                 [](MVTDetailsViewController& self, const Json& reply) { self.praiseReplied(reply); }, "");
 }
 
 void MVTDetailsViewController::praiseReplied(const Json& reply) {
@@ -246,21 +250,10 @@ void MVTDetailsViewController::toDeleteInfo() {
     auto app = MVTAppDelegate::sharedAppDelegate();
     if (!app->nowPlayPath().empty()) app->stopPlayAudio();
     const std::string id = textOf(item(), "id");
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::servicePrefix() + "user/" + userId() + "/feed/" + id + "/message/delete");
-    if (!request) {
-        banner(MVTAppDelegate::NetworkMessageNoNetwork);
-        return;
-    }
-    showHUDWithBool(true);
-    sendJson(
-        std::move(*request),
-        [](MVTDetailsViewController& self, const Json& reply) {
-            self.showHUDWithBool(false);
-            if (!detailsSucceeded(reply)) {
-                self.shareResult(localized("删除失败,请重新删除"));
-                return;
-            }
+    sendDelete(
+        MVTPublicMethod::requestWithMethod(
+            "GET", ServiceAddress::servicePrefix() + "user/" + userId() + "/feed/" + id + "/message/delete"),
+        [](MVTDetailsViewController& self) {
             // Each list gets its own copy: the home list changes the one it receives.
             auto& centre = NotificationCenter::defaultCenter();
             centre.postNotification("synchronousDeleteFormSquare", Json(self.item()));
@@ -268,10 +261,6 @@ void MVTDetailsViewController::toDeleteInfo() {
             auto alert = AlertView::make("", "删除成功", self.weakAs<AlertViewDelegate>(), localized("确定"));
             alert->setTag(kDeletedPostAlertTag);
             alert->show();
-        },
-        [](MVTDetailsViewController& self) {
-            self.showHUDWithBool(false);
-            self.shareResult(localized("删除失败,请重新删除"));
         });
 }
 
@@ -279,39 +268,20 @@ void MVTDetailsViewController::toDeleteInfo() {
 
 void MVTDetailsViewController::toSendVoteWith(const std::string& postId, const std::string& voteId,
                                               const std::string& answerIds, int) {
-    auto request = MVTPublicMethod::requestWithMethod(
-        "POST", ServiceAddress::servicePrefix() + "user/" + userId() + "/save/vote/" + voteId + "/answer",
-        Json{{"answerIds", answerIds}});
-    if (!request) {
-        banner(MVTAppDelegate::NetworkMessageNoNetwork);
-        return;
-    }
-    showHUDWithBool(true);
-    sendJson(
-        std::move(*request),
-        [postId](MVTDetailsViewController& self, const Json& reply) { self.voteReplied(reply, postId, ""); },
-        [](MVTDetailsViewController& self) {
-            self.showHUDWithBool(false);
-            self.shareResult("投票上传失败");
-        });
+    sendUnderHud(MVTPublicMethod::requestWithMethod(
+                     "POST", ServiceAddress::servicePrefix() + "user/" + userId() + "/save/vote/" + voteId + "/answer",
+                     Json{{"answerIds", answerIds}}),
+                 [postId](MVTDetailsViewController& self, const Json& reply) { self.voteReplied(reply, postId, ""); },
+                 "投票上传失败");
 }
 
 void MVTDetailsViewController::toRefreshVoteWith(const std::string& postId, const std::string& voteId, int) {
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::servicePrefix() + "user/" + userId() + "/refresh/" + voteId + "/vote");
-    if (!request) {
-        banner(MVTAppDelegate::NetworkMessageNoNetwork);
-        return;
-    }
-    showHUDWithBool(true);
     const std::string failure = localized("刷新失败");
-    sendJson(
-        std::move(*request),
+    sendUnderHud(
+        MVTPublicMethod::requestWithMethod("GET",
+                                           ServiceAddress::servicePrefix() + "user/" + userId() + "/refresh/" + voteId + "/vote"),
         [postId, failure](MVTDetailsViewController& self, const Json& reply) { self.voteReplied(reply, postId, failure); },
-        [failure](MVTDetailsViewController& self) {
-            self.showHUDWithBool(false);
-            self.shareResult(failure);
-        });
+        failure);
 }
 
 // `failure` is the refresh's toast; a refused send shows the service's message instead.

@@ -24,18 +24,6 @@ const Color kReferNameColour = Color::rgb255(54, 101, 53);
 const Color kReferCountColour = Color::rgb255(100, 108, 95);
 const Color kReferBorderColour = Color::rgb255(225, 225, 225);
 
-HtmlTextOptions referTextOptions() {
-    HtmlTextOptions options;
-    options.textSizeMultiplier = 1.3;
-    options.lineHeightMultiplier = 1.1;
-    options.maxImageWidth = 36;
-    options.maxImageHeight = 36;
-    options.fontFamily = "Helvetica";
-    options.linkColor = Color::rgb255(112, 128, 144);  // slategray
-    options.underlineLinks = false;
-    return options;
-}
-
 double referScreenWidth() { return Screen::mainScreen().bounds().width(); }
 
 }  // namespace
@@ -86,6 +74,18 @@ std::string ReferMeCell::convertText(const std::string& content, bool honours) {
     return html;
 }
 
+HtmlTextOptions ReferMeCell::textOptions() {
+    HtmlTextOptions options;
+    options.textSizeMultiplier = 1.3;
+    options.lineHeightMultiplier = 1.1;
+    options.maxImageWidth = 36;
+    options.maxImageHeight = 36;
+    options.fontFamily = "Helvetica";
+    options.linkColor = Color::rgb255(112, 128, 144);  // slategray
+    options.underlineLinks = false;
+    return options;
+}
+
 bool ReferMeCell::hasQuoted(const char* key) const {
     const Json& quoted = valueFor(dataDic_, key);
     return quoted.is_object() && quoted.contains("name") && !quoted["name"].is_null();
@@ -128,7 +128,7 @@ double ReferMeCell::addText(double y, bool honours) {
     auto text = std::make_shared<HtmlTextView>(Rect(10, y, W - 20, 40));
     text->setBackgroundColor(Color::clear());
     text->setUserInteractionEnabled(false);
-    text->setHtml(convertText(textOf(content), honours), referTextOptions());
+    text->setHtml(convertText(textOf(content), honours), textOptions());
     const double height = text->contentHeightForWidth(W - 20);
     contentView()->addSubview(text);
     if (height <= 0) return y;
@@ -221,30 +221,31 @@ std::shared_ptr<View> ReferMeCell::showShareWithDic(const Json& quoted, double h
     const double W = referScreenWidth();
     auto box = std::make_shared<View>(Rect(10, h, W - 20, 100));
     box->setBackgroundColor(Color::clear());
-    auto title = std::make_shared<Label>(Rect(5, 5, 260, 20));
-    title->setBackgroundColor(Color::clear());
-    title->setFont(Font::systemFontOfSize(16));
-    title->setTextColor(kReferNameColour);
-    title->setText(textOf(quoted, "name") + " " + textOf(quoted, "title"));
-    box->addSubview(title);
-    double t = 30;
-    const Json& content = valueFor(quoted, "content");
-    if (!post::isBlankOrNullText(content)) {
-        auto text = std::make_shared<HtmlTextView>(Rect(5, 30, 255, 40));
-        text->setBackgroundColor(Color::clear());
-        text->setUserInteractionEnabled(false);
-        text->setHtml(convertText(textOf(content), true), referTextOptions());
-        const double height = text->contentHeightForWidth(255);
-        if (height > 0) text->setFrame({5, 30, 255, height});
-        box->addSubview(text);
-        t = 30 + std::max(0.0, height);
-    }
+    double t = addQuotedText(*box, quoted, convertText(textOf(valueFor(quoted, "content")), true));
     t = addLinks(*box, t, 280);
     t = addMedia(*box, t, 290, 130, true);
     box->setFrame({10, h, 300, t + 5});
     box->setBorderWidth(0.6);
     box->setBorderColor(kReferBorderColour);
     return box;
+}
+
+double ReferMeCell::addQuotedText(View& box, const Json& quoted, const std::string& html) {
+    auto title = std::make_shared<Label>(Rect(5, 5, 260, 20));
+    title->setBackgroundColor(Color::clear());
+    title->setFont(Font::systemFontOfSize(16));
+    title->setTextColor(kReferNameColour);
+    title->setText(textOf(quoted, "name") + " " + textOf(quoted, "title"));
+    box.addSubview(title);
+    if (post::isBlankOrNullText(valueFor(quoted, "content"))) return 30;
+    auto text = std::make_shared<HtmlTextView>(Rect(5, 30, 255, 40));
+    text->setBackgroundColor(Color::clear());
+    text->setUserInteractionEnabled(false);
+    text->setHtml(html, textOptions());
+    const double height = text->contentHeightForWidth(255);
+    if (height > 0) text->setFrame({5, 30, 255, height});
+    box.addSubview(text);
+    return 30 + std::max(0.0, height);
 }
 
 double ReferMeCell::addMedia(View& box, double t, double singleWidth, double voiceX, bool moods) {

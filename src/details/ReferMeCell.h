@@ -3,6 +3,7 @@
 #include "shell/CellDelegate.h"
 
 #include "platform/Values.h"
+#include "platform/ui/HtmlTextView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -87,6 +88,11 @@ protected:
     // The item's pictures and voice in the quoted box from t on; returns the new t.
     double addMedia(platform::View& box, double t, double singleWidth, double voiceX, bool moods);
     bool hasQuoted(const char* key) const;
+    // The quoted item's name and title on the box, and `html` (its text) under them;
+    // returns the y below them.
+    double addQuotedText(platform::View& box, const platform::Json& quoted, const std::string& html);
+    // How the rows lay out an item's text.
+    static platform::HtmlTextOptions textOptions();
 
     platform::Json dataDic_ = platform::Json::object();
     int nowIndex_ = 0;
