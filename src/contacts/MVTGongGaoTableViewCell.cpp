@@ -2,6 +2,7 @@
 
 #include "feed/PostKindRenderer.h"
 #include "feed/PostRecord.h"
+#include "feed/FileButton.h"
 #include "feed/VoiceBubble.h"
 
 #include "core/MVTPublicMethod.h"
@@ -45,11 +46,6 @@ std::shared_ptr<Label> gongGaoLabel(const Rect& frame, double size, const std::s
     label->setFont(Font::systemFontOfSize(size));
     label->setText(text);
     return label;
-}
-
-std::string gongGaoLowered(std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 HtmlTextOptions gongGaoTextOptions() {
@@ -286,25 +282,11 @@ std::shared_ptr<Button> MVTGongGaoTableViewCell::deleteButton(const std::string&
 
 std::shared_ptr<Button> MVTGongGaoTableViewCell::getAttachsButtonWith(const Json& attachment) {
     const double W = Screen::mainScreen().bounds().width();
-    auto button = Button::buttonWithType(ButtonType::Custom);
-    button->setBackgroundColor(Color::clear());
-    const std::string name = post::text(attachment, "name"), type = post::text(attachment, "type");
-    button->setTitle(name);
-    button->setTitleColor(Color::clear());
-    button->setAccessibilityHint(post::text(attachment, "resModuleId"));
-    button->setAccessibilityLabel(gongGaoLowered(type));
+    auto button = makeFileButton(attachment, W - 70, kFileLabelTag);
     std::weak_ptr<MVTGongGaoTableViewCell> weak = std::static_pointer_cast<MVTGongGaoTableViewCell>(shared_from_this());
     button->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
         if (auto self = weak.lock()) self->toDownLoadAttachWith(static_cast<Button&>(control));
     });
-    auto icon = std::make_shared<ImageView>(Rect(5, 10, 20, 20));
-    icon->setImage(feedPicture(PostKindRenderer::fileIconFor(gongGaoLowered(type))));
-    button->addSubview(icon);
-    auto label = gongGaoLabel({30, 0, W - 70, 40}, 14, name + "." + type);
-    label->setTag(kFileLabelTag);
-    label->setTextColor(Color::darkGray());
-    label->setNumberOfLines(0);
-    button->addSubview(label);
     return button;
 }
 

@@ -4,6 +4,7 @@
 
 #include "feed/PostKindRenderer.h"
 #include "feed/PostRecord.h"
+#include "feed/FileButton.h"
 #include "feed/VoiceBubble.h"
 
 #include "shell/InternationalControl.h"
@@ -81,11 +82,6 @@ void hairline(View& view) {
     view.setBorderWidth(0.5);
     view.setBorderColor(kHairline);
     view.setClipsToBounds(true);
-}
-
-std::string lowered(std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // The timeline's options of the HTML text view.
@@ -407,25 +403,12 @@ void MVTTimeSpaceCell::addVoiceButton(View& parent, const Json& voice, double x,
 
 std::shared_ptr<Button> MVTTimeSpaceCell::getAttachsButtonWith(const Json& attachment) {
     const double W = Screen::mainScreen().bounds().width();
-    auto button = Button::buttonWithType(ButtonType::Custom);
+    auto button = makeFileButton(attachment, isShare_ ? W - 120 : W - 80, kControlLabelTag);
     button->setFrame({20, 0, W - 40, 40});
-    button->setBackgroundColor(Color::clear());
-    button->setTitle(post::text(attachment, "name"));
-    button->setTitleColor(Color::clear());
-    button->setAccessibilityHint(post::text(attachment, "resModuleId"));
-    const std::string type = lowered(post::text(attachment, "type"));
-    button->setAccessibilityLabel(type);
     std::weak_ptr<MVTTimeSpaceCell> weak = std::static_pointer_cast<MVTTimeSpaceCell>(shared_from_this());
     button->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
         if (auto self = weak.lock()) self->toDownLoadAttachWith(static_cast<Button&>(control));
     });
-    auto icon = std::make_shared<ImageView>(Rect(5, 10, 20, 20));
-    icon->setImage(feedPicture(PostKindRenderer::fileIconFor(type)));
-    button->addSubview(icon);
-    auto label = spaceLabel({30, 0, isShare_ ? W - 120 : W - 80, 40}, Font::systemFontOfSize(14), Color::darkGray(),
-                            post::text(attachment, "name") + "." + post::text(attachment, "type"), 0);
-    label->setTag(kControlLabelTag);
-    button->addSubview(label);
     return button;
 }
 
