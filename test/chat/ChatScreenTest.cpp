@@ -18,6 +18,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImagePickerController.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Screen.h"
@@ -931,6 +932,32 @@ TEST_F(ChatScreenTest, AHeadOpensThePersonsPageExceptTheSystems) {
         EXPECT_EQ(platform::textOf(page->userDict(), "name"), platform::textOf(c.head, "name"));
         EXPECT_EQ(page->view()->accessibilityValue(), "push");
     }
+}
+
+TEST_F(ChatScreenTest, OnlyAChatOnScreenFollowsTheKeyboard) {
+    quietConversation();
+    open();
+    const platform::Rect screen = platform::Screen::mainScreen().bounds();
+    auto keyboard = [&] {
+        Json info = {{platform::kKeyboardFrameEndUserInfoKey,
+                      platform::rectToJson({0, screen.height() - 250, screen.width(), 250})}};
+        platform::NotificationCenter::defaultCenter().postNotification(platform::kKeyboardWillShowNotification, nullptr,
+                                                                       info);
+        driver->settle();
+    };
+    // Covered by a pushed page, the chat leaves the keyboard alone.
+    chat->chooseNamed({{"id", "2001"}, {"role", "student"}, {"name", "李明"}});
+    driver->settle();
+    ASSERT_FALSE(chat->view()->window());
+    keyboard();
+    EXPECT_EQ(chat->keyBoardH(), 0);
+    navigation->popViewController(false);
+    driver->settle();
+    ASSERT_TRUE(chat->view()->window());
+    keyboard();
+    EXPECT_EQ(chat->keyBoardH(), 250);
+    EXPECT_EQ(chat->buttomView()->frame().y() + chat->buttomView()->frame().height(), screen.height() - 64 - 250);
+    EXPECT_EQ(chat->tableView()->frame().height(), screen.height() - 64 - chat->buttomView()->frame().height() - 250);
 }
 
 }  // namespace
