@@ -5,6 +5,7 @@
 
 #include "feed/FeedListParts.h"
 #include "feed/PostRecord.h"
+#include "feed/VoiceDownload.h"
 
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
@@ -347,24 +348,15 @@ void MVTGongGaoViewController::reloadCell() {
 }
 
 void MVTGongGaoViewController::toDownLoadAudioWith(const std::string& resourceId, int row) {
-    MVTPublicMethod::showMessage(localized("下载中"), view());
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    if (!app->nowPlayPath().empty()) app->stopPlayAudio();
-    // The id names the voice's files: anything but a plain name is not fetched.
-    if (!post::isPlainName(resourceId)) return;
+    if (!voiceDownloadBegins(view(), resourceId)) return;
     voiceRow_ = row;
     downloading_ = true;
     reloadCell();
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(post::voiceFile(resourceId)).parent_path(), ignored);
-    auto weak = weakAs<MVTGongGaoViewController>();
+    std::weak_ptr<MVTGongGaoViewController> weak = weakAs<MVTGongGaoViewController>();
     audioTokens_.erase(resourceId);
-    audioTokens_[resourceId] =
-        NotificationCenter::defaultCenter().addObserver(resourceId, [weak, resourceId](const Notification& note) {
-            if (auto self = weak.lock()) self->didDownloadAudio(resourceId, textOf(note.object));
-        });
-    MVTAppDelegate::downloadVoice(AttachmentDownloadOverlay::downloadUrl(resourceId), post::voiceFile(resourceId),
-                                  resourceId);
+    fetchVoice(resourceId, audioTokens_[resourceId], [weak, resourceId](const std::string& outcome) {
+        if (auto self = weak.lock()) self->didDownloadAudio(resourceId, outcome);
+    });
 }
 
 void MVTGongGaoViewController::didDownloadAudio(const std::string& resourceId, const std::string& outcome) {
