@@ -1,6 +1,6 @@
 #include "homework/MVTAddHWViewController.h"
 
-#include "core/MVTAudioRecordAndTransCoding.h"
+#include "composer/FormComposerParts.h"
 #include "core/MVTPublicMethod.h"
 #include "homework/HomeworkScreen.h"
 #include "homework/MVTClassListViewcontroller.h"
@@ -39,24 +39,6 @@ const Color kChipColour = Color::rgba(0.173, 0.588, 0.961);
 double composerScreenWidth() { return Screen::mainScreen().bounds().width(); }
 double composerScreenHeight() { return Screen::mainScreen().bounds().height(); }
 
-class CourseComposerBodyDelegate : public TextViewDelegate {
-public:
-    explicit CourseComposerBodyDelegate(std::weak_ptr<MVTAddHWViewController> owner) : owner_(std::move(owner)) {}
-    bool textViewShouldBeginEditing(TextView&) override {
-        auto owner = owner_.lock();
-        return owner ? owner->textViewShouldBeginEditing() : true;
-    }
-    void textViewDidBeginEditing(TextView&) override {
-        if (auto owner = owner_.lock()) owner->textViewDidBeginEditing();
-    }
-    void textViewDidEndEditing(TextView&) override {
-        if (auto owner = owner_.lock()) owner->textViewDidEndEditing();
-    }
-
-private:
-    std::weak_ptr<MVTAddHWViewController> owner_;
-};
-
 }  // namespace
 
 void MVTAddHWViewController::viewDidLoad() {
@@ -66,7 +48,7 @@ void MVTAddHWViewController::viewDidLoad() {
     subjectArray_ = Json::array();
     courseArray_ = Json::array();
     classArray_ = Json::array();
-    bodyDelegate_ = std::make_shared<CourseComposerBodyDelegate>(weakAs<MVTAddHWViewController>());
+    bodyDelegate_ = std::make_shared<form_composer::BodyDelegate<MVTAddHWViewController>>(weakAs<MVTAddHWViewController>());
     textView()->setDelegate(bodyDelegate_);
     picView();
     vedioView();
@@ -362,22 +344,10 @@ void MVTAddHWViewController::ensureKeyboardBar(double keyboardHeight) {
     const double V = view()->bounds().height();
     const double W = composerScreenWidth();
     if (!hidKeyBoardView) {
-        hidKeyBoardView = std::make_shared<View>(Rect(0, V - keyboardHeight - 40, W, 40));
-        hidKeyBoardView->setBackgroundColor(Color::clear());
-        const std::string done = localized("完成");
-        const double width = TextMeasure::sizeWithFont(done, Font::systemFontOfSize(14)).width + 10;
-        auto button = Button::buttonWithType(ButtonType::Custom);
-        button->setFrame({W - width, 0, width, 40});
-        button->setBackgroundColor(Color::rgba(0.863, 0.875, 0.886));
-        button->setCornerRadius(2);
-        button->setTitle(done);
-        button->setTitleColor(Color::black());
-        button->titleLabel()->setFont(Font::systemFontOfSize(14));
         auto weak = weakAs<MVTAddHWViewController>();
-        button->addTarget(ControlEventTouchUpInside, [weak](Control&) {
+        hidKeyBoardView = form_composer::makeDoneBar(V - keyboardHeight - 40, W, [weak] {
             if (auto self = weak.lock()) self->removeKeyBoard();
         });
-        hidKeyBoardView->addSubview(button);
         view()->addSubview(hidKeyBoardView);
     }
     hidKeyBoardView->setFrame({0, V - keyboardHeight - 40, W, 40});
@@ -440,11 +410,7 @@ bool MVTAddHWViewController::textViewShouldBeginEditing() {
         addTableView->setContentSize({W, V - 216});
     }
     if (hidKeyBoardView) hidKeyBoardView->setHidden(false);
-    if (!mytextView->text().empty()) {
-        const double caretTop = mytextView->caretRectForPosition(mytextView->selectedRange().location).y();
-        const double y = caretTop + classHeight_ + 120;
-        if (y > V - 276) addTableView->setContentOffset({0, y - (V - 276)}, true);
-    }
+    form_composer::keepCaretAboveKeyboard(*addTableView, *mytextView, classHeight_ + 120, V);
     return true;
 }
 
@@ -455,22 +421,15 @@ void MVTAddHWViewController::textViewDidBeginEditing() {
 void MVTAddHWViewController::textViewDidEndEditing() {
     if (auto placeholder = mytextView->viewWithTag(kPlaceholderTag)) placeholder->setHidden(!mytextView->text().empty());
     const double V = view()->bounds().height();
-    const double c = mytextView->contentSize().height;
-    if (c > V - 348) {
-        const Rect frame = mytextView->frame();
-        mytextView->setFrame({frame.x(), frame.y(), frame.width(), c});
-        textHeight = static_cast<float>(c + 10);
-    } else {
-        textHeight = 0;
-        mytextView->setFrame({5, 2, view()->bounds().width() - 10, V - 348});
-    }
+    textHeight = form_composer::fitBodyToText(*mytextView, V - 348);
+    if (textHeight == 0) mytextView->setFrame({5, 2, view()->bounds().width() - 10, V - 348});
     addTableView->reloadData();
 }
 
 // ---- Sending and leaving
 
 void MVTAddHWViewController::showAlert(const std::string& message, const std::string& button) {
-    AlertView::make(localized("提示"), message, {}, button)->show();
+    form_composer::showPrompt(message, button);
 }
 
 void MVTAddHWViewController::sendBtnClicked(Button*) {
@@ -518,11 +477,7 @@ void MVTAddHWViewController::sendBtnClicked(Button*) {
                 ++number;
             }
         }
-        if (!take.empty()) {
-            form.appendPartWithFile("amr", MVTAudioRecordAndTransCoding::amrPathForName(take),
-                                    percentEscape("来自" + model + "的音频.amr"), kCourseComposerOctetStream);
-            form.appendPart("duration", std::to_string(MVTPublicMethod::getVedioLength(take)));
-        }
+        form_composer::appendVoiceParts(form, take);
     });
     request.setTimeoutInterval(kSendTimeout);
     auto weak = weakAs<MVTAddHWViewController>();
@@ -566,9 +521,7 @@ void MVTAddHWViewController::goback() {
         leave();
         return;
     }
-    AlertView::make(localized("提示"), localized("放弃此次编辑?"), weakAs<AlertViewDelegate>(), localized("取消"),
-                    {localized("确定")})
-        ->show();
+    form_composer::askToLeave(weakAs<AlertViewDelegate>());
 }
 
 void MVTAddHWViewController::alertViewClickedButtonAtIndex(AlertView&, long index) {

@@ -3,8 +3,8 @@
 #include "notices/MVTPersonListViewController.h"
 #include "notices/NoticeShared.h"
 
+#include "composer/FormComposerParts.h"
 #include "contacts/MVTSelectMemberViewController.h"
-#include "core/MVTAudioRecordAndTransCoding.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
@@ -35,29 +35,9 @@ using namespace platform;
 namespace {
 
 constexpr double kNoticeKeyboardHeight = 216;
-constexpr const char* kNoticeOctetStream = "application/octet-stream";
 
 double noticeComposerWidth() { return Screen::mainScreen().bounds().width(); }
 double noticeComposerHeight() { return Screen::mainScreen().bounds().height(); }
-
-class NoticeComposerBodyDelegate : public TextViewDelegate {
-public:
-    explicit NoticeComposerBodyDelegate(std::weak_ptr<MVTAddNotViewController> owner) : owner_(std::move(owner)) {}
-    bool textViewShouldBeginEditing(TextView&) override {
-        auto owner = owner_.lock();
-        return owner ? owner->textViewShouldBeginEditing() : true;
-    }
-    void textViewDidBeginEditing(TextView& textView) override {
-        if (auto placeholder = std::dynamic_pointer_cast<Label>(textView.viewWithTag(MVTAddEssayViewController::kPlaceholderTag)))
-            placeholder->setText("");
-    }
-    void textViewDidEndEditing(TextView&) override {
-        if (auto owner = owner_.lock()) owner->textViewDidEndEditing();
-    }
-
-private:
-    std::weak_ptr<MVTAddNotViewController> owner_;
-};
 
 void addNoticeSeparator(View& content, double y) {
     auto line = std::make_shared<ImageView>(Rect(0, y, noticeComposerWidth(), 1));
@@ -80,7 +60,7 @@ void MVTAddNotViewController::viewDidLoad() {
     isNeedHuizhi_ = false;
     addTableView->setBackgroundColor(Color::whiteColor());
     addTableView->setSeparatorStyle(TableViewCellSeparatorStyle::None);
-    bodyDelegate_ = std::make_shared<NoticeComposerBodyDelegate>(weakAs<MVTAddNotViewController>());
+    bodyDelegate_ = std::make_shared<form_composer::BodyDelegate<MVTAddNotViewController>>(weakAs<MVTAddNotViewController>());
     textView()->setDelegate(bodyDelegate_);
     picView();
     vedioView();
@@ -158,6 +138,8 @@ std::shared_ptr<TableViewCell> MVTAddNotViewController::cellForRowAtIndexPath(Ta
         if (!mytextField_) {
             mytextField_ = std::make_shared<TextField>(Rect(end, 5, W - end - 10, 30));
             mytextField_->setFont(Font::systemFontOfSize(14));
+            // The field shows no text of its own: the label lets the automation find it.
+            mytextField_->setAccessibilityLabel(localized("标题"));
             mytextField_->setDelegate(weakAs<TextFieldDelegate>());
         }
         content->addSubview(mytextField_);
@@ -404,21 +386,10 @@ void MVTAddNotViewController::ensureKeyboardBar(double keyboardHeight) {
     const double V = view()->bounds().height();
     const double W = noticeComposerWidth();
     if (hidKeyBoardView) return;
-    hidKeyBoardView = std::make_shared<View>(Rect(0, V - keyboardHeight - 40, W, 40));
-    hidKeyBoardView->setBackgroundColor(Color::clear());
-    const std::string done = localized("完成");
-    const double width = TextMeasure::sizeWithFont(done, Font::systemFontOfSize(14)).width + 10;
-    auto button = Button::buttonWithType(ButtonType::Custom);
-    button->setFrame({W - width, 0, width, 40});
-    button->setBackgroundColor(Color::rgba(0.863, 0.875, 0.886));
-    button->setCornerRadius(2);
-    button->setTitle(done);
-    button->setTitleColor(Color::black());
     auto weak = weakAs<MVTAddNotViewController>();
-    button->addTarget(ControlEventTouchUpInside, [weak](Control&) {
+    hidKeyBoardView = form_composer::makeDoneBar(V - keyboardHeight - 40, W, [weak] {
         if (auto self = weak.lock()) self->removeKeyBoard();
     });
-    hidKeyBoardView->addSubview(button);
     view()->addSubview(hidKeyBoardView);
 }
 
@@ -451,26 +422,20 @@ bool MVTAddNotViewController::textViewShouldBeginEditing() {
     const double V = view()->bounds().height();
     if (isFirst_) addTableView->setFrame({0, 0, noticeComposerWidth(), V - kNoticeKeyboardHeight});
     if (hidKeyBoardView) hidKeyBoardView->setHidden(false);
-    if (!mytextView->text().empty()) {
-        const double y = mytextView->caretRectForPosition(mytextView->selectedRange().location).y() + 40;
-        if (y > V - 276) addTableView->setContentOffset({0, y - (V - 276)}, true);
-    }
+    form_composer::keepCaretAboveKeyboard(*addTableView, *mytextView, 40, V);
     return true;
+}
+
+void MVTAddNotViewController::textViewDidBeginEditing() {
+    if (auto placeholder = std::dynamic_pointer_cast<Label>(mytextView->viewWithTag(kPlaceholderTag)))
+        placeholder->setText("");
 }
 
 void MVTAddNotViewController::textViewDidEndEditing() {
     if (mytextView->text().empty())
         if (auto placeholder = std::dynamic_pointer_cast<Label>(mytextView->viewWithTag(kPlaceholderTag)))
             placeholder->setText(localized("请输入正文"));
-    const double V = view()->bounds().height();
-    const double content = mytextView->contentSize().height;
-    if (content > V - 308) {
-        const Rect frame = mytextView->frame();
-        mytextView->setFrame({frame.x(), frame.y(), frame.width(), content});
-        textHeight = float(content + 10);
-    } else {
-        textHeight = 0;
-    }
+    textHeight = form_composer::fitBodyToText(*mytextView, view()->bounds().height() - 308);
     addTableView->reloadData();
 }
 
@@ -491,7 +456,7 @@ void MVTAddNotViewController::removeKeyBoard() {
 // ---- Sending and leaving
 
 void MVTAddNotViewController::showAlert(const std::string& message, const std::string& button) {
-    AlertView::make(localized("提示"), message, {}, button)->show();
+    form_composer::showPrompt(message, button);
 }
 
 void MVTAddNotViewController::sendBtnClicked(Button*) {
@@ -518,7 +483,6 @@ void MVTAddNotViewController::sendBtnClicked(Button*) {
     const std::string sender = isAdmin && nameTextField_ ? nameTextField_->text() : "";
     const std::string receivers = receiverIds(recievedArray_);
     const std::string take = vedioPath;
-    const std::string model = MVTPublicMethod::currentDevicemodel();
     const Json parameters{{"receipt", isNeedHuizhi_ && !isAdmin ? "1" : "0"}};
     UrlRequest request = client->multipartFormRequestWithMethod("POST", url, parameters, [&](HttpMultipartForm& form) {
         form.appendPart("uid", notices::currentUserId());
@@ -527,11 +491,7 @@ void MVTAddNotViewController::sendBtnClicked(Button*) {
         form.appendPart(isAdmin ? "receivers" : "permissions", receivers);
         form.appendPart("title", title);
         if (!body.empty()) form.appendPart("content", body);
-        if (!take.empty()) {
-            form.appendPartWithFile("amr", MVTAudioRecordAndTransCoding::amrPathForName(take),
-                                    percentEscape("来自" + model + "的音频.amr"), kNoticeOctetStream);
-            form.appendPart("duration", std::to_string(MVTPublicMethod::getVedioLength(take)));
-        }
+        form_composer::appendVoiceParts(form, take);
     });
     request.setTimeoutInterval(kSendTimeout);
     auto weak = weakAs<MVTAddNotViewController>();
@@ -583,10 +543,7 @@ void MVTAddNotViewController::goback() {
         leave();
         return;
     }
-    auto alert = AlertView::make(localized("提示"), localized("放弃此次编辑?"), weakAs<AlertViewDelegate>(),
-                                 localized("取消"), {localized("确定")});
-    alert->setTag(kLeaveAlertTag);
-    alert->show();
+    form_composer::askToLeave(weakAs<AlertViewDelegate>(), kLeaveAlertTag);
 }
 
 void MVTAddNotViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {

@@ -61,6 +61,8 @@ public:
     bool textFieldShouldBeginEditing(platform::TextField& field) override;
     bool textFieldShouldReturn(platform::TextField& field) override;
     bool textViewShouldBeginEditing();
+    // The placeholder's text goes while the body is edited.
+    void textViewDidBeginEditing();
     void textViewDidEndEditing();
     void keyboardWillShow(const platform::Notification& notification) override;
     void keyboardWillHidden(const platform::Notification& notification) override;
