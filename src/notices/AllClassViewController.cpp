@@ -97,6 +97,8 @@ void AllClassViewController::viewDidLoad() {
     const std::string role = notices::currentRole();
     if (role == "teacher" || role == "admin") {
         addBtn_ = MVTPublicMethod::navigationrightBarButtonWithImage("add_nor_org");
+        // A picture alone: the label lets the automation (and a screen reader) find it.
+        addBtn_->setAccessibilityLabel("+");
         addBtn_->addTarget(ControlEventTouchUpInside, [weak](Control&) {
             if (auto self = weak.lock()) self->addNewNoti();
         });
@@ -176,10 +178,7 @@ void AllClassViewController::refreshClassList() {
 
 void AllClassViewController::addNewNoti() {
     if (MVTPublicMethod::isUnClassId()) {
-        auto alert = AlertView::make("", localized("请先加入班级，可以查看和分享更多精彩"), weakAs<AlertViewDelegate>(),
-                                     localized("确定"), {localized("取消")});
-        alert->setTag(kJoinClassAlertTag);
-        alert->show();
+        MVTInterClassViewController::showJoinClassAlert(weakAs<AlertViewDelegate>());
         return;
     }
     openComposer();
@@ -190,8 +189,7 @@ void AllClassViewController::openComposer() {
 }
 
 void AllClassViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {
-    if (alert.tag() != kJoinClassAlertTag || index != 0) return;
-    presentViewController(myNavigationController::withRoot(std::make_shared<MVTInterClassViewController>()), true);
+    MVTInterClassViewController::answerJoinClassAlert(*this, alert, index);
 }
 
 void AllClassViewController::goback() {

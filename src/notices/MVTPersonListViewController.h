@@ -64,6 +64,8 @@ public:
     const platform::Json& sendArray() const { return sendArray_; }
     const platform::Json& selectedRoleMArray() const { return selectedRoleMArray_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
+    // The receiver list is asked and its reply not handled yet.
+    bool isLoading() const { return listOperation_ != nullptr; }
 
 private:
     const platform::Json* itemAt(const platform::IndexPath& indexPath) const;

@@ -167,6 +167,9 @@ void MVTPriNotViewController::viewDidLoad() {
 void MVTPriNotViewController::addHeadView() {
     const double W = priScreenWidth();
     headView_ = std::make_shared<View>(Rect(0, -50, W, 50));
+    // Out of sight means above the screen's own top: the bar slides in and out under the
+    // navigation bar, never over it.
+    view()->setClipsToBounds(true);
     headView_->setBackgroundColor(Color::whiteColor());
     auto weak = weakAs<MVTPriNotViewController>();
     const std::pair<const char*, const char*> buttons[] = {{"私信通知", "letter"}, {"短信通知", "message1"}};

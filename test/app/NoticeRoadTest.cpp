@@ -1,11 +1,14 @@
 // The roads of class notices, driven through the automation scripts against the sample
 // service: 李明 opens 班级通知, pages to the list's end and opens a file of a notice as a
 // text page; 王老师 opens the read status of her notice, looks for who has not read it and
-// reminds them by text message.
+// reminds them by text message; 张校长 writes a school notice to a grade's teachers and finds
+// it heading that grade's list.
 
 #include "RoadFixture.h"
 #include "core/MVTtirraDataBase.h"
 #include "notices/AllClassViewController.h"
+#include "notices/MVTAddNotViewController.h"
+#include "notices/MVTPersonListViewController.h"
 #include "notices/MVTPriNotViewController.h"
 #include "notices/NotiViewController.h"
 #include "shell/MVTWebViewController.h"
@@ -25,6 +28,13 @@ protected:
     bool showing(const std::string& text) {
         std::ostringstream quiet;
         return ScriptRunner(*driver, quiet).runText("expect " + text + "\n") == 0;
+    }
+    // The screen on top of the stack the class picker presented (the composer).
+    template <class Screen>
+    std::shared_ptr<Screen> overPicker() const {
+        auto picker = onTabPresentedTop<AllClassViewController>();
+        auto stack = picker ? std::dynamic_pointer_cast<NavigationController>(picker->presentedViewController()) : nullptr;
+        return stack ? std::dynamic_pointer_cast<Screen>(stack->topViewController()) : nullptr;
     }
     // Drags the list until the condition holds (a finger's flick at a time).
     bool dragUntil(const std::string& drag, const std::function<bool()>& condition) {
@@ -92,6 +102,57 @@ TEST_F(NoticeRoadTest, TheAuthorFindsWhoHasNotReadAndRemindsThemByText) {
     auto sms = service().lastRequest("/services/norvo/class/notice/7101/mobile/sms");
     ASSERT_TRUE(sms.has_value());
     EXPECT_EQ(sms->formValue("uids"), "2004,2005");
+}
+
+TEST_F(NoticeRoadTest, TheHeadmasterPublishesASchoolNoticeThatHeadsTheGradesList) {
+    signIn("admin", "admin123");
+    ASSERT_EQ(run("wait 1\ntap 发现\nwait 1\ntap 学校通知\nwait 1\n"), 0) << messages.str();
+    ASSERT_TRUE(waitFor([this] { return onTabPresentedTop<AllClassViewController>() && showing("Alpha组"); }))
+        << messages.str();
+    ASSERT_EQ(run(shot("school-notice-groups") + "tap +\nwait 1\n"), 0) << messages.str();
+    ASSERT_TRUE(waitFor([this] { return overPicker<MVTAddNotViewController>() != nullptr; }));
+    ASSERT_EQ(run("wait 1\nexpect 发送人:\n" + shot("school-notice-composer") + "tap 添加接收人\nwait 1\n"), 0)
+        << messages.str();
+
+    // The school's groups in their letters' sections; a group and a role, then back.
+    ASSERT_TRUE(waitFor([this] {
+        auto picker = overPicker<MVTPersonListViewController>();
+        return picker && picker->titleArray().size() == 4;
+    })) << messages.str();
+    ASSERT_EQ(run("tap 高一年级\nwait 1\ntap 教师\nwait 1\n" + shot("school-notice-receivers") + "tap 返回\nwait 1\n"),
+              0)
+        << messages.str();
+    ASSERT_TRUE(waitFor([this] { return overPicker<MVTAddNotViewController>() != nullptr; })) << messages.str();
+    ASSERT_EQ(run("expect 高一年级(教师)\ntap 标题\ntype 运动会安排\ntap 选填\ntype 教务处\n"
+                  "tap 请输入正文\ntype 周五下午举行秋季运动会，请各班主任组织好学生。\ntap 完成\nwait 1\n" +
+                  shot("school-notice-written") + "tap 发布\nwait 1\n"),
+              0)
+        << messages.str();
+
+    // Published: the composer goes, the picker loads its groups again, and the grade's list
+    // opens with the new notice first.
+    ASSERT_TRUE(waitFor([this] {
+        auto picker = onTabPresentedTop<AllClassViewController>();
+        return picker && !picker->presentedViewController() && showing("Alpha组");
+    })) << messages.str();
+    auto sent = service().lastRequest("/services/norvo/admin/1101/notice/publish");
+    ASSERT_TRUE(sent.has_value());
+    auto part = [&](const std::string& name) {
+        for (const auto& p : sent->parts)
+            if (p.name == name) return p.bytes;
+        return std::string("<none>");
+    };
+    EXPECT_EQ(part("receivers"), "21");
+    EXPECT_EQ(part("roles"), "teacher");
+    EXPECT_EQ(part("name"), "教务处");
+    ASSERT_EQ(run("tap 高一年级\nwait 1\n"), 0) << messages.str();
+    ASSERT_TRUE(waitFor([this] {
+        auto list = onTabPresentedTop<NotiViewController>();
+        return list && !list->isloading() && !list->myArray().empty();
+    })) << messages.str();
+    auto list = onTabPresentedTop<NotiViewController>();
+    EXPECT_EQ(textOf(list->myArray()[0], "title"), "运动会安排");
+    ASSERT_EQ(run("wait 1\nexpect 运动会安排\n" + shot("school-notice-listed")), 0) << messages.str();
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "core/MVTPublicMethod.h"
 #include "shell/myTableView.h"
 
+#include "platform/AudioRecorder.h"
+#include "platform/BackgroundQueue.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TextField.h"
@@ -83,6 +85,37 @@ TEST_F(NoticeScreensTest, AnAdministratorSeesTheReceiverGroupsUnderSchoolNotices
     EXPECT_EQ(picker->title(), "学校通知");
     EXPECT_TRUE(service().lastRequest("/services/norvo/admin/1101/notice/receiver"));
     EXPECT_EQ(MVTClassCell::rowText(picker->myArray()[0], true), " 高一年级");
+}
+
+TEST_F(NoticeScreensTest, ATeacherWithoutAClassIsAskedToJoinOneFirstAndAnAdministratorWritesAtOnce) {
+    signIn("teacher");
+    MVTAccount::sharedInstance().setClassId("");
+    service().setReply("GET", "/services/norvo/teacher/1001/classes", Reply::json(Json::array({{{"id", 0}, {"name", "-"}}})));
+    auto picker = openPicker();
+    struct Case {
+        long button;
+        bool joinScreen;
+    } cases[] = {{1, false}, {0, true}};
+    for (const auto& c : cases) {
+        picker->addNewNoti();
+        ASSERT_TRUE(driver->alert());
+        EXPECT_EQ(driver->alert()->tag(), 10010);
+        EXPECT_EQ(driver->alert()->message(), "请先加入班级，可以查看和分享更多精彩");
+        driver->pressAlertButton(c.button);
+        driver->pump();
+        auto presented = picker->presentedViewController();
+        auto stack = presented ? presented->asNavigationController() : nullptr;
+        EXPECT_EQ(stack && stack->topViewController()->className() == "MVTInterClassViewController", c.joinScreen);
+    }
+
+    signInNotices("admin");
+    auto schoolPicker = openPicker();
+    schoolPicker->addNewNoti();
+    driver->pump();
+    EXPECT_FALSE(driver->alert());
+    auto presented = schoolPicker->presentedViewController();
+    ASSERT_TRUE(presented && presented->asNavigationController());
+    EXPECT_EQ(presented->asNavigationController()->topViewController()->className(), "MVTAddNotViewController");
 }
 
 TEST_F(NoticeScreensTest, PublishingReloadsThePickerAndAWrongReplyLeavesItStanding) {
@@ -281,6 +314,105 @@ TEST_F(NoticeScreensTest, ChipsAreDeletedOneAtATimeByTheirButton) {
     EXPECT_EQ(textOf(composer->recievedArray()[0], "name"), "二班");
     composer->addTableView->layoutIfNeeded();
     EXPECT_EQ(composer->heightForRowAtIndexPath(*composer->addTableView, {0, 2}), 110);
+}
+
+TEST_F(NoticeScreensTest, ASendRightAfterATakeWaitsForTheConversionAndGoesOnceWithTheVoiceLast) {
+    AudioRecorder::setInput([] { return makeToneSource(440.0, 0.5); });
+    signIn("teacher");
+    auto composer = openComposer();
+    composer->reloadDataForReceivers(Json::array({{{"name", "一班"}, {"id", 11}}}));
+    composer->addTableView->layoutIfNeeded();
+    composer->mytextField()->setText("听写");
+
+    const int finger = driver->beginTouch(driver->centerOf(*composer->vedioImageView));
+    driver->advance(1.2);
+    driver->endTouch(finger);
+    ASSERT_FALSE(composer->vedioPath.empty());
+    pumpUntil([&] { return composer->audioRecord->isWavToAmrCompleted(); });
+    BackgroundQueue::shared().waitIdle();
+    composer->audioRecord->setIsWavToAmrCompleted(false);
+
+    // Only a voice: the send waits under its overlay with the button off.
+    int published = 0;
+    auto token = NotificationCenter::defaultCenter().addObserver("publishNewNoti", [&](const Notification&) { ++published; });
+    composer->sendBtnClicked(composer->publishButton.get());
+    driver->pump();
+    EXPECT_FALSE(composer->complete);
+    EXPECT_FALSE(composer->publishButton->isEnabled());
+    EXPECT_FALSE(service().lastRequest("/services/norvo/class/notice/1001/publish"));
+    composer->audioRecord->setIsWavToAmrCompleted(true);
+    composer->wavToAmrComplete();
+    composer->wavToAmrComplete();
+    ASSERT_TRUE(pumpUntil([&] { return published == 1; }));
+    for (int i = 0; i < 10; ++i) {
+        BackgroundQueue::shared().waitIdle();
+        driver->pump();
+    }
+    std::size_t sends = 0;
+    for (const auto& r : service().requests()) sends += r.path == "/services/norvo/class/notice/1001/publish";
+    EXPECT_EQ(sends, 1u);
+    EXPECT_EQ(published, 1);
+    auto sent = service().lastRequest("/services/norvo/class/notice/1001/publish");
+    EXPECT_EQ(partNames(*sent), (std::vector<std::string>{"receipt", "uid", "permissions", "title", "amr", "duration"}));
+    EXPECT_FALSE(sent->parts[4].bytes.empty());
+    AudioRecorder::setInput(nullptr);
+}
+
+TEST_F(NoticeScreensTest, ReadListsOfEveryWrongKindLeaveAQuietScreenWithoutReceivers) {
+    signIn("teacher");
+    const Reply wrong[] = {
+        Reply::text("<html>", "text/plain"),
+        Reply::json(Json::array({1, 2}), 500),
+        Reply::json(Json::array({{{"uid", 2001}}})),
+        Reply::json({{"read", 5}, {"unread", "x"}}),
+        Reply::json({{"unread", Json::array({7, "x", nullptr})}}),
+        Reply::text(std::string(2u * 1024 * 1024, '['), "application/json"),
+    };
+    for (const auto& reply : wrong) {
+        service().setReply("GET", "/services/norvo/class/notice/7300/read/user/list", reply);
+        auto screen = std::make_shared<MVTPriNotViewController>();
+        screen->setItemDic({{"id", 7300}, {"uid", 1001}});
+        showPushed(screen);
+        ASSERT_TRUE(pumpUntil([&] { return !screen->isloading() && !MVTPublicMethod::isShowingAnimation(screen->view()); }, 30));
+        EXPECT_TRUE(screen->unreadList().empty());
+        EXPECT_TRUE(screen->readList().empty());
+        EXPECT_TRUE(screen->choseArray().empty());
+        // Reminding nobody sends nothing.
+        screen->sendPriOrMessageNotifinationWithType("pm");
+        ASSERT_TRUE(driver->alert());
+        EXPECT_EQ(driver->alert()->message(), "没有可以发送的对象");
+        driver->pressAlertButton(0);
+        navigation->popToRootViewController(false);
+    }
+    EXPECT_FALSE(service().lastRequest("/services/norvo/class/notice/7300/pm/sms"));
+}
+
+TEST_F(NoticeScreensTest, ReceiverListsOfEveryWrongKindKeepTheEarlierChoiceForTheComposer) {
+    signInNotices("admin");
+    const Reply wrong[] = {
+        Reply::text("<html>", "text/plain"),
+        Reply::json(Json::array({1, 2}), 500),
+        Reply::json({{"list", Json::array({{{"id", 21}, {"name", "高一年级"}}})}}),
+        Reply::json(Json::array({7, "x"})),
+        Reply::text(std::string(2u * 1024 * 1024, '['), "application/json"),
+    };
+    const Json earlier = Json::array({{{"id", 21}, {"name", "高一年级"}}});
+    for (const auto& reply : wrong) {
+        service().setReply("GET", "/services/norvo/admin/1101/notice/receiver", reply);
+        auto composer = openComposer();
+        composer->returnList(earlier, Json::array({"家长"}));
+        auto picker = MVTPersonListViewController::initWithArray(composer->recievedArray(), Json::array({"家长"}));
+        picker->setDelegate(composer);
+        navigation->pushViewController(picker, false);
+        ASSERT_TRUE(pumpUntil([&] { return !picker->isLoading(); }, 30));
+        EXPECT_TRUE(picker->myArray().empty());
+        EXPECT_TRUE(picker->titleArray().empty());
+        if (driver->alert()) driver->pressAlertButton(0);
+        // Back answers with the choice the composer passed.
+        picker->goback();
+        EXPECT_EQ(composer->recievedArray(), earlier);
+        EXPECT_EQ(composer->dealSelectedRoleParam(), "parent");
+    }
 }
 
 }  // namespace
