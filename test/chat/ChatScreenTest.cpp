@@ -960,4 +960,21 @@ TEST_F(ChatScreenTest, OnlyAChatOnScreenFollowsTheKeyboard) {
     EXPECT_EQ(chat->tableView()->frame().height(), screen.height() - 64 - chat->buttomView()->frame().height() - 250);
 }
 
+TEST_F(ChatScreenTest, TappingAVoiceTwiceWhileItDownloadsLeavesOneObservation) {
+    quietConversation();
+    Reply slow = Reply::text("", "text/plain", 404);
+    slow.delay = 0.3;
+    service().setReply("GET", "/resource/880007/download", slow);
+    open();
+    auto& center = platform::NotificationCenter::defaultCenter();
+    const auto before = center.observerCount("880007");
+    auto button = std::make_shared<platform::Button>();
+    button->setAccessibilityHint("880007");
+    chat->toDownLoadAudioWith(*button);
+    chat->toDownLoadAudioWith(*button);
+    EXPECT_EQ(center.observerCount("880007"), before + 1);
+    ASSERT_TRUE(waitFor([&] { return chat->showAlertLabel() && !chat->showAlertLabel()->isHidden(); }));
+    EXPECT_EQ(chat->showAlertLabel()->text(), "音频下载失败");
+}
+
 }  // namespace
