@@ -259,11 +259,4 @@ void printComparison() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printComparison();
-    return 0;
-}
+int main(int argc, char** argv) { return bench_support::runBenchmarksThen(argc, argv, printComparison); }

@@ -10,6 +10,8 @@
 // starting the process. The run ends with both times and their ratio. When ffmpeg or its
 // AMR-NB encoder is missing, the peer benchmarks are skipped with a message saying so.
 
+#include "support/Peers.h"
+
 #include "core/AmrCodec.h"
 #include "core/MVTVoiceJoiner.h"
 #include "platform/Files.h"
@@ -221,11 +223,4 @@ void printComparison() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printComparison();
-    return 0;
-}
+int main(int argc, char** argv) { return bench_support::runBenchmarksThen(argc, argv, printComparison); }

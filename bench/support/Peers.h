@@ -5,10 +5,13 @@
 
 #include "platform/Files.h"
 
+#include <benchmark/benchmark.h>
+
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace bench_support {
@@ -33,5 +36,16 @@ struct ScratchFolder {
     ScratchFolder& operator=(const ScratchFolder&) = delete;
     std::filesystem::path path;
 };
+
+// A benchmark program's main: runs the benchmarks asked for, then `afterwards` (the
+// comparison with the peer, printed once every figure is in).
+inline int runBenchmarksThen(int argc, char** argv, const std::function<void()>& afterwards) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    afterwards();
+    return 0;
+}
 
 }  // namespace bench_support
