@@ -7,6 +7,7 @@
 #include "details/MVTDetailsKindRenderer.h"
 
 #include "feed/PostRecord.h"
+#include "feed/ScreenRequest.h"
 #include "composer/MVTFacialView.h"
 #include "account/MVTInterClassViewController.h"
 #include "me/MVTTimeSpaceViewController.h"
@@ -124,17 +125,9 @@ void MVTDetailsViewController::viewWillDisappear(bool animated) {
 void MVTDetailsViewController::sendJson(UrlRequest request,
                                         std::function<void(MVTDetailsViewController&, const Json&)> done,
                                         std::function<void(MVTDetailsViewController&)> failed) {
-    auto weak = weakAs<MVTDetailsViewController>();
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        std::move(request),
-        [weak, done](HttpJsonRequestOperation&, const Json& reply) {
-            if (auto self = weak.lock()) done(*self, reply);
-        },
-        [weak, failed](HttpRequestOperation&, const HttpError&) {
-            if (auto self = weak.lock()) failed(*self);
-        });
-    operation->setMaxResponseBytes(kDetailsMaxReplyBytes);
-    operation->start();
+    screenJsonRequest(std::move(request), weakAs<MVTDetailsViewController>(), std::move(done), std::move(failed),
+                      kDetailsMaxReplyBytes)
+        ->start();
 }
 
 void MVTDetailsViewController::openedOffline() {

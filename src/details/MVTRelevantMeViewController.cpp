@@ -1,6 +1,7 @@
 #include "details/MVTRelevantMeViewController.h"
 
 #include "feed/PostRecord.h"
+#include "feed/ScreenRequest.h"
 
 #include "shell/AttachmentDownloadOverlay.h"
 #include "shell/InternationalControl.h"
@@ -43,16 +44,8 @@ std::shared_ptr<HttpJsonRequestOperation> relevantOperation(
     UrlRequest request, std::weak_ptr<MVTRelevantMeViewController> weak,
     std::function<void(MVTRelevantMeViewController&, const Json&)> done,
     std::function<void(MVTRelevantMeViewController&)> failed) {
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        std::move(request),
-        [weak, done](HttpJsonRequestOperation&, const Json& reply) {
-            if (auto self = weak.lock()) done(*self, reply);
-        },
-        [weak, failed](HttpRequestOperation&, const HttpError&) {
-            if (auto self = weak.lock()) failed(*self);
-        });
-    operation->setMaxResponseBytes(kRelevantMaxReplyBytes);
-    return operation;
+    return screenJsonRequest(std::move(request), std::move(weak), std::move(done), std::move(failed),
+                             kRelevantMaxReplyBytes);
 }
 
 }  // namespace

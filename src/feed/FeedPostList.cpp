@@ -5,6 +5,7 @@
 
 #include "feed/MVTPersonCell.h"
 #include "feed/PostRecord.h"
+#include "feed/ScreenRequest.h"
 
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
@@ -15,7 +16,6 @@
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/ProximitySensor.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Label.h"
@@ -38,17 +38,10 @@ void FeedPostList::banner(int kind) { MVTAppDelegate::sharedAppDelegate()->showN
 
 void FeedPostList::sendReply(UrlRequest request, std::function<void(const Json&)> success,
                              std::function<void()> failure) {
-    auto weak = weakAs<FeedPostList>();
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        std::move(request),
-        [weak, success](HttpJsonRequestOperation&, const Json& reply) {
-            if (auto self = weak.lock()) success(reply);
-        },
-        [weak, failure](HttpRequestOperation&, const HttpError&) {
-            if (auto self = weak.lock()) failure();
-        });
-    operation->setMaxResponseBytes(kMaxReplyBytes);
-    operation->start();
+    screenJsonRequest<FeedPostList>(
+        std::move(request), weakAs<FeedPostList>(), [success](FeedPostList&, const Json& reply) { success(reply); },
+        [failure](FeedPostList&) { failure(); }, kMaxReplyBytes)
+        ->start();
 }
 
 // ---- Rows
