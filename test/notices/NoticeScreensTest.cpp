@@ -11,6 +11,7 @@
 #include "shell/myTableView.h"
 
 #include "platform/AudioRecorder.h"
+#include "platform/Reachability.h"
 #include "platform/BackgroundQueue.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ProgressHUD.h"
@@ -189,6 +190,19 @@ TEST_F(NoticeScreensTest, AFailedReminderKeepsTheModeAndTheTicks) {
     ASSERT_TRUE(pumpUntil([&] { return !screen->HUD() || !screen->HUD()->isShowing(); }));
     EXPECT_TRUE(screen->isLeak());
     EXPECT_FALSE(screen->unreadList()[0].contains("smsType"));
+}
+
+TEST_F(NoticeScreensTest, OfflineAReminderEndsItsOverlayWithTheNoNetworkBannerAndSendsNothing) {
+    signIn("teacher");
+    auto screen = openReadStatus({{"id", 7102}, {"uid", 1001}});
+    screen->leakBtnClicked();
+    driver->pump();
+    Reachability::setOverride(ReachabilityState::offline());
+    screen->sendPriOrMessageNotifinationWithType("mobile");
+    EXPECT_TRUE(!screen->HUD() || !screen->HUD()->isShowing());
+    EXPECT_EQ(bannerText(), "没有网络,请检查网络连接");
+    EXPECT_FALSE(service().lastRequest("/services/norvo/class/notice/7102/mobile/sms"));
+    EXPECT_TRUE(screen->isLeak());
 }
 
 TEST_F(NoticeScreensTest, ReceiverGroupsFallIntoSectionsWithCapitalsUnderTheirOwnLetter) {
