@@ -5,6 +5,7 @@
 
 #include "details/MVTDetailsViewController.h"
 
+#include "details/DetailsLabel.h"
 #include "details/MVTDetailsKindRenderer.h"
 #include "details/MVTFeedLoveMemberViewController.h"
 #include "details/PostReport.h"
@@ -47,17 +48,6 @@ const Color kHeaderLine = Color::rgb255(217, 222, 216);
 const Color kHeaderButtonBorder = Color::rgb255(225, 225, 225);
 
 double headerWidth() { return Screen::mainScreen().bounds().width(); }
-
-std::shared_ptr<Label> headerLabel(const Rect& frame, const Font& font, const Color& colour, const std::string& text,
-                                   TextAlignment alignment = TextAlignment::Left) {
-    auto label = std::make_shared<Label>(frame);
-    label->setBackgroundColor(Color::clear());
-    label->setFont(font);
-    label->setTextColor(colour);
-    label->setTextAlignment(alignment);
-    label->setText(text);
-    return label;
-}
 
 // The text the header shows, and copies, for an item.
 std::string headerText(const Json& record) { return post::bodyText(record); }
@@ -106,21 +96,21 @@ void MVTDetailsViewController::createHeadView() {
 
     const std::string name = textOf(record, "name");
     const Font nameFont = Font::systemFontOfSize(16);
-    headView_->addSubview(headerLabel({60, 10, W - 60, 20}, nameFont, kHeaderNameBlue, name));
+    headView_->addSubview(detailsLabel({60, 10, W - 60, 20}, nameFont, kHeaderNameBlue, name));
     const double m = TextMeasure::size(name, nameFont).width + 5 + 60;
     if (role == "teacher") {
         auto mark = std::make_shared<ImageView>(Rect(m, 12, 14, 14));
         mark->setImage(Image::imageNamed("teacherMark.png"));
         headView_->addSubview(mark);
     }
-    headView_->addSubview(headerLabel({W - 200, 7, 190, 20}, Font::systemFontOfSize(12), kHeaderGrey,
+    headView_->addSubview(detailsLabel({W - 200, 7, 190, 20}, Font::systemFontOfSize(12), kHeaderGrey,
                                       MVTAppDelegate::sharedAppDelegate()->getDateWith(Json(textOf(record, "dateline"))),
                                       TextAlignment::Right));
     double h = 60;
     const Font smallFont = Font::systemFontOfSize(10);
     const std::string className = textOf(record, "className");
     if (role == "student" && !className.empty() && className != "(null)") {
-        headView_->addSubview(headerLabel({60, 30, 190, 20}, smallFont, kHeaderGrey, className));
+        headView_->addSubview(detailsLabel({60, 30, 190, 20}, smallFont, kHeaderGrey, className));
         h = TextMeasure::size(className, smallFont).width + 10 + 60;
     }
     const std::string viewerRole = MVTAccount::sharedInstance().role().value_or("");
@@ -128,7 +118,7 @@ void MVTDetailsViewController::createHeadView() {
         const std::string key = post::visibilityKey(record, viewerRole);
         if (!key.empty()) {
             const std::string text = localized(key);
-            headView_->addSubview(headerLabel({h, 30, TextMeasure::size(text, smallFont).width + 4, 20}, smallFont,
+            headView_->addSubview(detailsLabel({h, 30, TextMeasure::size(text, smallFont).width + 4, 20}, smallFont,
                                               kHeaderGrey, text));
         }
     }
@@ -221,7 +211,7 @@ void MVTDetailsViewController::createHeadView() {
     if (count.empty()) count = "0";
     const Font countFont = Font::systemFontOfSize(16);
     const double g = TextMeasure::size(count, countFont).width + 4;
-    adjustlb_ = headerLabel({W - 10 - g, y, g, 40}, countFont, kHeaderCountGrey, count, TextAlignment::Right);
+    adjustlb_ = detailsLabel({W - 10 - g, y, g, 40}, countFont, kHeaderCountGrey, count, TextAlignment::Right);
     headView_->addSubview(adjustlb_);
     headCommentBtn_ = std::make_shared<Button>(Rect(W - 30 - g, y, g + 20, 40));
     headCommentBtn_->setBackgroundColor(Color::clear());
@@ -239,7 +229,7 @@ void MVTDetailsViewController::createHeadView() {
     heart->setTag(102);
     heart->setImage(Image::imageNamed(post::isPraised(record) ? "liked.png" : "like.png"));
     headPraiseBtn_->addSubview(heart);
-    auto praiseCount = headerLabel({33, 10, 40, 20}, countFont, kHeaderCountGrey, textOf(record, "likeCount"));
+    auto praiseCount = detailsLabel({33, 10, 40, 20}, countFont, kHeaderCountGrey, textOf(record, "likeCount"));
     praiseCount->setTag(1121);
     headPraiseBtn_->addSubview(praiseCount);
     headPraiseBtn_->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
@@ -270,7 +260,7 @@ std::shared_ptr<View> MVTDetailsViewController::showShareWithDic(const Json& sha
     block->addSubview(white);
     const Json& content = valueFor(share, "content");
     if (share.contains("none") && content.is_null()) {
-        block->addSubview(headerLabel({10, 12, W - 20, 20}, Font::systemFontOfSize(14), kHeaderGrey,
+        block->addSubview(detailsLabel({10, 12, W - 20, 20}, Font::systemFontOfSize(14), kHeaderGrey,
                                       textOf(valueFor(share, "none")), TextAlignment::Center));
         block->setFrame({0, y, W, 44});
         return block;
@@ -548,13 +538,13 @@ void MVTDetailsViewController::addVoicePlayer(View& host, double& running, bool 
         allLength_ = int(integerValue(Json(duration)));
         const std::string total = app->soundTimeLengthWith(allLength_);
         if (withPictures) {
-            host.addSubview(headerLabel({W - 105, Y - 25, 100, 20}, Font::systemFontOfSize(12),
+            host.addSubview(detailsLabel({W - 105, Y - 25, 100, 20}, Font::systemFontOfSize(12),
                                               Color::whiteColor(), total, TextAlignment::Right));
-            currentLa_ = headerLabel({5, Y - 25, 100, 20}, Font::systemFontOfSize(12), Color::whiteColor(), "00:00");
+            currentLa_ = detailsLabel({5, Y - 25, 100, 20}, Font::systemFontOfSize(12), Color::whiteColor(), "00:00");
         } else {
-            host.addSubview(headerLabel({W - 125, Y + 16, 100, 21}, Font::systemFontOfSize(14), Color::gray(),
+            host.addSubview(detailsLabel({W - 125, Y + 16, 100, 21}, Font::systemFontOfSize(14), Color::gray(),
                                               total, TextAlignment::Right));
-            currentLa_ = headerLabel({25, Y + 16, 100, 21}, Font::systemFontOfSize(14), Color::rgb255(60, 155, 33),
+            currentLa_ = detailsLabel({25, Y + 16, 100, 21}, Font::systemFontOfSize(14), Color::rgb255(60, 155, 33),
                                      "00:00");
         }
         host.addSubview(currentLa_);
@@ -745,7 +735,7 @@ void MVTDetailsViewController::showPrasieNameWith(double y) {
         auto heart = std::make_shared<ImageView>(Rect(0, 13, 14, 14));
         heart->setImage(Image::imageNamed("liked.png"));
         nameMember_->addSubview(heart);
-        auto names = headerLabel({21, 10, W - 57, 20}, Font::fontWithName("Helvetica", 14), Color::rgb255(60, 129, 151),
+        auto names = detailsLabel({21, 10, W - 57, 20}, Font::fontWithName("Helvetica", 14), Color::rgb255(60, 129, 151),
                                  nameString_);
         names->setTag(kStripLabelTag);
         nameMember_->addSubview(names);

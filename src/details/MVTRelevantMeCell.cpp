@@ -1,5 +1,7 @@
 #include "details/MVTRelevantMeCell.h"
 
+#include "details/DetailsLabel.h"
+
 #include "feed/PostKindRenderer.h"
 #include "feed/PostRecord.h"
 
@@ -31,17 +33,6 @@ const Color kRelevantNameBlue = Color::rgba(0.278, 0.533, 0.624);
 const Color kRelevantLine = Color::rgb255(217, 222, 216);
 
 double relevantWidth() { return Screen::mainScreen().bounds().width(); }
-
-std::shared_ptr<Label> relevantLabel(const Rect& frame, const Font& font, const Color& colour, const std::string& text,
-                                     TextAlignment alignment = TextAlignment::Left) {
-    auto label = std::make_shared<Label>(frame);
-    label->setBackgroundColor(Color::clear());
-    label->setFont(font);
-    label->setTextColor(colour);
-    label->setTextAlignment(alignment);
-    label->setText(text);
-    return label;
-}
 
 std::string kindText(const std::string& type) {
     if (type == "relative") return localized("提到了你");
@@ -165,10 +156,10 @@ void MVTRelevantMeCell::reloadRelevantMeDataWith(const Json& record) {
     const std::string name = textOf(value("name"));
     const Font nameFont = Font::systemFontOfSize(16);
     const double w = TextMeasure::sizeWithFont(name, nameFont).width;
-    content->addSubview(relevantLabel({65, 10, w + 10, 20}, nameFont, kRelevantNameBlue, name));
+    content->addSubview(detailsLabel({65, 10, w + 10, 20}, nameFont, kRelevantNameBlue, name));
     content->addSubview(
-        relevantLabel({w + 75, 10, 190, 20}, Font::systemFontOfSize(14), Color::lightGray(), kindText(textOf(value("type")))));
-    content->addSubview(relevantLabel({65, 30, 190, 20}, Font::systemFontOfSize(12), Color::lightGray(),
+        detailsLabel({w + 75, 10, 190, 20}, Font::systemFontOfSize(14), Color::lightGray(), kindText(textOf(value("type")))));
+    content->addSubview(detailsLabel({65, 30, 190, 20}, Font::systemFontOfSize(12), Color::lightGray(),
                                       MVTAppDelegate::sharedAppDelegate()->getDateWith(Json(textOf(value("dateline"))))));
 
     double L = 55;
@@ -183,7 +174,7 @@ void MVTRelevantMeCell::reloadRelevantMeDataWith(const Json& record) {
         }
     }
     if (noNullOrSpaceWith(value("commentAudoResourceId"))) {
-        content->addSubview(relevantLabel({58, L + 2, 180, 20}, Font::fontWithName("Helvetica", 14), Color::white(0.467),
+        content->addSubview(detailsLabel({58, L + 2, 180, 20}, Font::fontWithName("Helvetica", 14), Color::white(0.467),
                                           "【语音】评论"));
         L += 27;
         commentShown = true;
@@ -248,7 +239,7 @@ void MVTRelevantMeCell::reloadRelevantMeDataWith(const Json& record) {
             const Font font = Font::fontWithName("Helvetica", 14);
             const std::string said = author + ":";
             const double n = TextMeasure::sizeWithFont(said, font).width;
-            content->addSubview(relevantLabel({70, L + 24, n + 5, 20}, font, kRelevantNameBlue, said));
+            content->addSubview(detailsLabel({70, L + 24, n + 5, 20}, font, kRelevantNameBlue, said));
             picture_->setFrame({n + 75, L + 5, 60, 60});
             L += 75;
         } else {
@@ -290,7 +281,7 @@ std::shared_ptr<MVTRelevantMeCell> MVTRelevantMeCell::initWithStyle(const std::s
         });
         cell->contentView()->addSubview(retry);
     } else {
-        cell->contentView()->addSubview(relevantLabel({10, 5, W - 20, 30}, Font::boldSystemFontOfSize(14), Color::gray(),
+        cell->contentView()->addSubview(detailsLabel({10, 5, W - 20, 30}, Font::boldSystemFontOfSize(14), Color::gray(),
                                                       localized("已加载全部"), TextAlignment::Center));
     }
     return cell;
@@ -308,7 +299,7 @@ void MVTRelevantMeCell::addLoadingLook() {
     spinner->setAnimationDuration(0.8);
     spinner->startAnimating();
     contentView()->addSubview(spinner);
-    contentView()->addSubview(relevantLabel({W / 2 - 35, 5, 100, 30}, Font::boldSystemFontOfSize(14), Color::gray(),
+    contentView()->addSubview(detailsLabel({W / 2 - 35, 5, 100, 30}, Font::boldSystemFontOfSize(14), Color::gray(),
                                             localized("更多..."), TextAlignment::Center));
 }
 
