@@ -224,6 +224,28 @@ TEST_F(SquareTest, SheetAnswersMeanWhatTheirKindSaysOnBothLists) {
     }
 }
 
+// The lists share the sheet's answers but one: a sheet of kind 2 (the user's own post)
+// asks to delete on any later button from the class circle, on the second, third and
+// fifth only from the school circle.
+TEST_F(SquareTest, AKindTwoSheetsFourthButtonDeletesOnlyFromTheClassCircle) {
+    queue(Reply::json(posts(60, 2)));
+    MVTtirraDataBase::insertDynamicWithArr(posts(60, 2), "1001");
+    showSquare();
+    for (bool onSquare : {true, false}) {
+        SCOPED_TRACE(onSquare ? "square" : "home");
+        if (onSquare) square->deleteDynamicWith("60", 0, 2);
+        else home->deleteDynamicWith("60", 0, 2);
+        NotificationCenter::defaultCenter().postNotification(
+            onSquare ? kShowSquareSelectedWhichWithNotification : kShowSelectedWhichWithNotification, std::string("3"));
+        settle(0.5);
+        auto alert = AlertView::topAlert();
+        EXPECT_EQ(alert && alert->title() == "确认删除？", !onSquare);
+        AlertView::clearVisible();
+        square->setShowAS(false);
+        home->setShowAS(false);
+    }
+}
+
 TEST_F(SquareTest, OneSheetIsPendingAndAnOutgoingHomeIgnoresAnswers) {
     queue(Reply::json(posts(60, 2)));
     showSquare();
