@@ -421,3 +421,27 @@ TEST_F(ControllersTest, ABarTitleAlertAndFieldDrawIntoTheScreenshot) {
 }
 
 }  // namespace
+
+TEST_F(ControllersTest, ANewRootTakesAwayTheScreensTheOldOnePresented) {
+    auto root = screen("root");
+    driver_->show(root);
+    auto nav = std::make_shared<NavigationController>();
+    nav->initWithRootViewController(screen("modal"));
+    root->presentViewController(nav, false);
+    std::weak_ptr<View> navView = nav->view();
+    nav.reset();
+
+    auto next = screen("next");
+    driver_->window().setRootViewController(next);
+    root.reset();
+    // Nothing the old root presented stays in the window: a container left behind would
+    // lay itself out for a navigation controller that is gone.
+    auto left = navView.lock();
+    if (left) {
+        EXPECT_EQ(left->window(), nullptr);
+        left->setNeedsLayout();
+        left->layoutIfNeeded();
+    }
+    ASSERT_EQ(driver_->window().subviews().size(), 1u);
+    EXPECT_EQ(driver_->window().subviews().front(), next->view());
+}

@@ -16,6 +16,8 @@ NavigationController::NavigationController() : bar_(std::make_shared<NavigationB
 NavigationController::~NavigationController() {
     if (pendingTimer_) pendingTimer_->invalidate();
     bar_->setItems({});
+    // The container can outlive this controller while something still holds it.
+    if (isViewLoaded()) static_cast<ContainerView&>(*view()).setLayoutHandler(nullptr);
 }
 
 void NavigationController::initWithRootViewController(const std::shared_ptr<ViewController>& root) {

@@ -11,7 +11,11 @@ TabBarController::TabBarController() : tabBar_(std::make_shared<TabBar>()) {
     tabBar_->setSelectHandler([this](long index) { userSelected(index); });
 }
 
-TabBarController::~TabBarController() { tabBar_->setSelectHandler(nullptr); }
+TabBarController::~TabBarController() {
+    tabBar_->setSelectHandler(nullptr);
+    // The container can outlive this controller while something still holds it.
+    if (isViewLoaded()) static_cast<ContainerView&>(*view()).setLayoutHandler(nullptr);
+}
 
 void TabBarController::loadView() {
     auto container = std::make_shared<ContainerView>(Window::controllerFrame());

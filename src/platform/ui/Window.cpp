@@ -33,6 +33,9 @@ void Window::setRootViewController(const std::shared_ptr<ViewController>& contro
     auto old = root_;
     if (old && visible_) old->beginAppearanceTransition(false, false);
     if (old && old->isViewLoaded()) old->view()->removeFromSuperview();
+    // What the old root presented goes with it: those views sit in the window itself.
+    for (auto p = old ? old->presentedViewController() : nullptr; p; p = p->presentedViewController())
+        if (p->isViewLoaded()) p->view()->removeFromSuperview();
     if (old && visible_) old->endAppearanceTransition();
     root_ = controller;
     if (!controller) return;
