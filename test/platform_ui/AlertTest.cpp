@@ -86,6 +86,17 @@ TEST_F(AlertTest, TextInputAlertTakesTypingAndTheDelegateReadsIt) {
     EXPECT_FALSE(alert->textFieldAtIndex(0)->isFirstResponder());
 }
 
+TEST_F(AlertTest, TextInputAlertStaysAboveTheKeyboardSoItsButtonsCanBeTapped) {
+    auto alert = AlertView::make("加为好友", "请输入验证信息", screen_->weakAs<AlertViewDelegate>(), "取消", {"确定"});
+    alert->setAlertViewStyle(AlertViewStyle::PlainTextInput);
+    alert->show();
+    driver_->pump();
+    driver_->type("我是王老师");
+    ASSERT_TRUE(driver_->tapText("确定"));
+    EXPECT_EQ(screen_->typed, "我是王老师");
+    EXPECT_TRUE(AlertView::visibleAlerts().empty());
+}
+
 TEST_F(AlertTest, DismissInCodeSkipsTheClickAndAnAlertWithoutDelegateStillCloses) {
     auto alert = AlertView::make("t", "m", screen_->weakAs<AlertViewDelegate>(), "OK");
     alert->show();
