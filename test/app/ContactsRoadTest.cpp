@@ -132,11 +132,7 @@ TEST_F(ContactsRoadTest, TheTeacherAcceptsARequestAndAppliesToAStranger) {
                   shot("prompt")),
               0)
         << messages.str();
-    // The keyboard covers the prompt's buttons here (the alert does not rise above it):
-    // "确定" is pressed on the prompt itself.
-    auto prompt = AlertView::topAlert();
-    ASSERT_TRUE(prompt);
-    prompt->clickButtonAtIndex(1);
+    ASSERT_EQ(run("tap 确定\nwait 1\n"), 0) << messages.str();
     ASSERT_TRUE(waitFor([this] {
         const Json& rows = shownTop<MVTSearchFriendViewController>()->searchedFriendArray();
         return rows[0]["friend_status"] == false;

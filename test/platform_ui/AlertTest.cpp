@@ -2,6 +2,7 @@
 
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/UiDriver.h"
@@ -87,10 +88,17 @@ TEST_F(AlertTest, TextInputAlertTakesTypingAndTheDelegateReadsIt) {
 }
 
 TEST_F(AlertTest, TextInputAlertStaysAboveTheKeyboardSoItsButtonsCanBeTapped) {
-    auto alert = AlertView::make("加为好友", "请输入验证信息", screen_->weakAs<AlertViewDelegate>(), "取消", {"确定"});
+    // A message of several lines makes the box tall enough to reach under the keyboard
+    // if it stayed centred.
+    auto alert = AlertView::make("加为好友", "请输入验证信息,对方同意后你们就是好友了。验证信息最多二十个字,可以写上你的姓名和班级。",
+                                 screen_->weakAs<AlertViewDelegate>(), "取消", {"确定"});
     alert->setAlertViewStyle(AlertViewStyle::PlainTextInput);
     alert->show();
     driver_->pump();
+    auto ok = driver_->byText("确定");
+    ASSERT_TRUE(ok);
+    Rect onScreen = ok->convertRectTo(ok->bounds(), nullptr);
+    EXPECT_LE(onScreen.y() + onScreen.height(), Keyboard::shared().shownFrame().y());
     driver_->type("我是王老师");
     ASSERT_TRUE(driver_->tapText("确定"));
     EXPECT_EQ(screen_->typed, "我是王老师");

@@ -1,6 +1,7 @@
 #include "platform/ui/AlertView.h"
 
 #include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ModalOverlay.h"
 #include "platform/ui/TextField.h"
@@ -121,7 +122,12 @@ void AlertView::show() {
     auto self = std::static_pointer_cast<AlertView>(shared_from_this());
     visible_ = true;
     modal_overlay::show(self, nullptr);
-    if (field_) field_->becomeFirstResponder();
+    if (field_) {
+        // The box was laid out centred before the keyboard came: lift it above the keys.
+        field_->becomeFirstResponder();
+        setNeedsLayout();
+        layoutIfNeeded();
+    }
 }
 
 void AlertView::clickButtonAtIndex(long index) {
@@ -183,7 +189,8 @@ void AlertView::layoutSubviews() {
     box_->setBackgroundColor(Color::white(0.8));
     Rect b = bounds();
     double top = (b.height() - y) / 2;
-    if (field_ && field_->isFirstResponder()) top = std::max(20.0, (b.height() - 216 - y) / 2);
+    if (field_ && field_->isFirstResponder())
+        top = std::max(20.0, (b.height() - Keyboard::shared().height() - y) / 2);
     box_->setFrame({(b.width() - kBoxWidth) / 2, top, kBoxWidth, y});
 }
 
