@@ -326,7 +326,7 @@ void MVTGongGaoTableViewCell::toGetAttachmentsImage(const std::shared_ptr<ImageV
         HttpResponse response = HttpEngine::shared().fetch(UrlRequest(url), kGongGaoThumbnailLimit);
         ImageRef image = response.ok() ? Image::imageWithData(response.body) : nullptr;
         if (!image) return;
-        MVTPublicMethod::deleteFileAtPath(file);
+        // Replaced in one step: a card decoding the old file meanwhile never finds it gone.
         writeFileAtomically(file, response.body);
         dispatchMain([view, image] { view->setImage(image); });
     });
