@@ -420,7 +420,6 @@ TEST_F(ControllersTest, ABarTitleAlertAndFieldDrawIntoTheScreenshot) {
     EXPECT_LT(dimmed->colorAt(10, 600).r, plain->colorAt(10, 600).r);
 }
 
-}  // namespace
 
 TEST_F(ControllersTest, ANewRootTakesAwayTheScreensTheOldOnePresented) {
     auto root = screen("root");
@@ -445,3 +444,5 @@ TEST_F(ControllersTest, ANewRootTakesAwayTheScreensTheOldOnePresented) {
     ASSERT_EQ(driver_->window().subviews().size(), 1u);
     EXPECT_EQ(driver_->window().subviews().front(), next->view());
 }
+
+}  // namespace
