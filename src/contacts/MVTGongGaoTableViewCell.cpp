@@ -75,6 +75,8 @@ struct GongGaoThumbnails {
     std::map<std::string, GongGaoDecoded> decoded;
     std::list<std::string> usedOrder;  // most recently used first
     std::map<std::string, std::vector<std::weak_ptr<ImageView>>> waiting;
+    // Views waiting for a file being fetched: one fetch a file, however many cards ask.
+    std::map<std::string, std::vector<std::weak_ptr<ImageView>>> fetching;
 };
 constexpr std::size_t kGongGaoDecodedLimit = 150;
 GongGaoThumbnails& gongGaoThumbnails() {
@@ -320,15 +322,27 @@ void MVTGongGaoTableViewCell::toGetAttachmentsImage(const std::shared_ptr<ImageV
         });
         return;
     }
+    auto& fetching = gongGaoThumbnails().fetching[file];
+    fetching.push_back(view);
+    if (fetching.size() > 1) return;
     const std::string url = ServiceAddress::baseUrl() + "resource/view/img_thumb/" + id +
                             "?size=m&token=" + MVTAppDelegate::sharedAppDelegate()->getTokenWith(id);
-    dispatchBackground([view, url, file] {
+    dispatchBackground([url, file] {
         HttpResponse response = HttpEngine::shared().fetch(UrlRequest(url), kGongGaoThumbnailLimit);
         ImageRef image = response.ok() ? Image::imageWithData(response.body) : nullptr;
-        if (!image) return;
         // Replaced in one step: a card decoding the old file meanwhile never finds it gone.
-        writeFileAtomically(file, response.body);
-        dispatchMain([view, image] { view->setImage(image); });
+        if (image) writeFileAtomically(file, response.body);
+        dispatchMain([file, image] {
+            auto& store = gongGaoThumbnails();
+            auto views = std::move(store.fetching[file]);
+            store.fetching.erase(file);
+            // A failed fetch leaves its views empty; the next card that asks fetches again.
+            if (!image) return;
+            std::int64_t written = 0;
+            if (gongGaoFreshThumbnail(file, written)) gongGaoKeepThumbnail(file, written, image);
+            for (auto& weak : views)
+                if (auto shown = weak.lock()) shown->setImage(image);
+        });
     });
 }
 

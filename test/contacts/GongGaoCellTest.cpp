@@ -166,6 +166,20 @@ TEST_F(GongGaoCellTest, AThumbnailIsDecodedOnceForEveryCardAndAnewWhenItsFileIsR
     EXPECT_TRUE(thumbnailRequests().empty());
 }
 
+TEST_F(GongGaoCellTest, AThumbnailNotYetKeptIsFetchedOnceForEveryCardThatAsksMeanwhile) {
+    service().clearRequests();
+    // Measured, shown and rebuilt before the picture comes: one fetch serves all three.
+    auto measured = make(announcement(pictures(1, 890212)));
+    auto shown = make(announcement(pictures(1, 890212)));
+    auto rebuilt = make(announcement(pictures(1, 890212)));
+    ASSERT_TRUE(waitFor([&] { return grid(*shown)[0]->image() && grid(*rebuilt)[0]->image(); }));
+    EXPECT_EQ(thumbnailRequests().size(), 1u);
+    EXPECT_TRUE(platform::fileExists(MVTGongGaoTableViewCell::thumbnailFile("890212")));
+    // Kept as fetched: a later card has it at once, without a request or a decode.
+    EXPECT_EQ(grid(*make(announcement(pictures(1, 890212))))[0]->image(), grid(*shown)[0]->image());
+    EXPECT_EQ(thumbnailRequests().size(), 1u);
+}
+
 TEST_F(GongGaoCellTest, AThumbnailThatIsNoPictureWritesNoFile) {
     service().setReply("GET", "resource/view/img_thumb/890299", sample_service::Reply::text("没有找到资源", "text/plain"));
     auto cell = make(announcement(pictures(1, 890299)));
