@@ -65,7 +65,7 @@ void FileLibraryScreen::buildLibrary(double tableTop, double tableHeight) {
     StatisticsKit::shared().beginLogPageView(pageName());
     auto weak = weakAs<FileLibraryScreen>();
     auto back = MVTPublicMethod::navigationleftBarButton();
-    back->setAccessibilityLabel("back");
+    back->setAccessibilityLabel(localized("返回"));
     back->addTarget(ControlEventTouchUpInside, [weak](Control&) {
         if (auto self = weak.lock()) self->goback();
     });

@@ -111,7 +111,7 @@ void MVTShowFileViewController::initBarItem() {
     back->addTarget(ControlEventTouchUpInside, [weak](Control&) {
         if (auto self = weak.lock()) self->cancleDone();
     });
-    back->setAccessibilityLabel("back");
+    back->setAccessibilityLabel(localized("返回"));
     navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(back));
 }
 

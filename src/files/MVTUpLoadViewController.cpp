@@ -48,7 +48,7 @@ void MVTUpLoadViewController::viewDidLoad() {
     if (typeOfFile_ == 2) setTitle(localized("上传视频"));
     auto weak = weakAs<MVTUpLoadViewController>();
     auto back = MVTPublicMethod::navigationleftBarButton();
-    back->setAccessibilityLabel("back");
+    back->setAccessibilityLabel(localized("返回"));
     back->addTarget(ControlEventTouchUpInside, [weak](Control&) {
         if (auto self = weak.lock()) self->goback();
     });

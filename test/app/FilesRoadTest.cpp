@@ -80,7 +80,7 @@ TEST_F(FilesRoadTest, ATeacherDownloadsTheAnswersZipAndBrowsesItsChineseNames) {
     ASSERT_TRUE(waitFor([&] { return viewer->title() == "第一单元"; }));
     ASSERT_EQ(run("expect 作业答案.txt\nexpect 生字表.doc\n" + shot("archive-folder")), 0) << messages.str();
     // Back to the archive's grid, back to the list, and on to the transfer screen.
-    ASSERT_EQ(run("tap back\nwait 1\nexpect 说明.txt\ntap back\nwait 1\ntap 文件列表\nwait 1\ntap 已完成\nwait 1\n"
+    ASSERT_EQ(run("tap 返回\nwait 1\nexpect 说明.txt\ntap 返回\nwait 1\ntap 文件列表\nwait 1\ntap 已完成\nwait 1\n"
                   "expect 作业答案.zip\n" + shot("finished")),
               0)
         << messages.str();
