@@ -741,6 +741,13 @@ void Explorer::follow(const std::shared_ptr<View>& control, const std::string& l
     }
     ++controls_;
     settle();
+    // A text input gets a few characters, so that what sends or searches has something to
+    // send.
+    if (auto focused = View::firstResponder(); focused && focused == control) {
+        timed("typing", [&] { driver_->type("测试"); });
+        ++events_;
+        settle();
+    }
     if (driver_->sheet()) {
         pressSheetButtons(control, place, depth);
     } else if (auto alert = driver_->alert()) {
