@@ -448,18 +448,15 @@ std::string Explorer::keyOf(const View& view) const {
     const auto frame = view.convertRectTo(view.bounds(), nullptr);
     auto rounded = [](double v) { return std::to_string(long(std::lround(v / 10.0))); };
     if (dynamic_cast<const TableViewCell*>(&view)) return "cell|" + cls + "|" + labelOf(view);
-    // A text input is the same control whatever it holds.
-    // So are a slider and a playing movie's controls, whatever time they show.
-    const bool input = dynamic_cast<const TextView*>(&view) || dynamic_cast<const TextField*>(&view) ||
-                       dynamic_cast<const Slider*>(&view) || hasDigits(labelOf(view));
+    // Any other control is known by its place, not by what it shows now: a text input
+    // whatever it holds, a play button that turned into pause, a slider at any time.
     if (auto cell = cellOf(view)) {
         // The same control in every cell of a kind is one control.
         const auto inCell = view.convertRectTo(view.bounds(), cell.get());
-        return "in-cell|" + classNameOf(*cell) + "|" + cls + "|" + std::to_string(view.tag()) + "|" +
-               view.accessibilityLabel() + "@" + rounded(inCell.x()) + "," + rounded(inCell.y());
+        return "in-cell|" + classNameOf(*cell) + "|" + cls + "|" + std::to_string(view.tag()) + "@" +
+               rounded(inCell.x()) + "," + rounded(inCell.y());
     }
-    return "control|" + cls + "|" + std::to_string(view.tag()) + "|" + (input ? "" : labelOf(view)) + "@" +
-           rounded(frame.x()) + "," + rounded(frame.y());
+    return "control|" + cls + "|" + std::to_string(view.tag()) + "@" + rounded(frame.x()) + "," + rounded(frame.y());
 }
 
 std::vector<std::shared_ptr<View>> Explorer::controls() const {
