@@ -10,16 +10,19 @@
 
 namespace platform {
 
-// Unpacking zip archives (minizip) and rar archives, RAR 4 and RAR 5 (libarchive; there is
-// no unrar library here, and encrypted RAR is not read).
+// Unpacking zip archives and rar archives, RAR 4 and RAR 5. Zips whose entries are all
+// stored or deflated are read with minizip (the quickest here); any other zip (bzip2, LZMA,
+// PPMd data, no central directory) and every RAR with libarchive (there is no unrar
+// library here, and encrypted RAR is not read).
 //
-// Both go through one confined writer: an entry name is decoded (UTF-8 when the archive
-// flags it so or when it is valid UTF-8, else GB18030), "\" separates folders, and a name
-// that is absolute, carries a drive or climbs with ".." is refused, so no entry lands
-// outside the destination. Links and devices are never made. The bytes written and the
-// number of entries are bounded. The archive is unpacked into a hidden folder beside the
-// destination, which takes the destination's name only when every entry came out whole:
-// a failed or stopped extraction leaves nothing behind.
+// Both go through one confined writer: an entry name is decoded (UTF-8 when it is valid
+// UTF-8, else GB18030, whatever the archive's flag says), "\" separates folders, and an
+// entry whose name is absolute, carries a drive or climbs with ".." is skipped, as other
+// unpackers skip it, so nothing lands outside the destination while the rest comes out.
+// Links and devices are never made. The bytes written and the number of entries are
+// bounded. The archive is unpacked into a hidden folder beside the destination, which
+// takes the destination's name only when every entry came out whole: a failed or stopped
+// extraction leaves nothing behind.
 
 struct ArchiveLimits {
     std::uint64_t maxTotalBytes = 4ull * 1024 * 1024 * 1024;
@@ -51,9 +54,9 @@ ArchiveOutcome extractRarArchive(const std::filesystem::path& archive, const std
 bool canOpenZipArchive(const std::filesystem::path& archive);
 bool canOpenRarArchive(const std::filesystem::path& archive);
 
-// An entry name as UTF-8: kept when `flaggedUtf8` or when it is valid UTF-8, otherwise
-// decoded from GB18030.
-std::string decodeArchiveName(const std::string& raw, bool flaggedUtf8);
+// An entry name as UTF-8: kept when it is valid UTF-8, otherwise decoded from GB18030 (a
+// name flagged UTF-8 that is not is taken as the unflagged ones are).
+std::string decodeArchiveName(const std::string& raw);
 
 // The writer both readers share: everything goes below one root folder.
 class ArchiveSink {
@@ -66,6 +69,9 @@ public:
     // The path below the root for a decoded entry name ("\" already or still in it), or
     // nothing when the name would leave the root or names nothing.
     std::optional<std::filesystem::path> confinedPath(const std::string& name) const;
+    // True (and logged) when the entry is to be skipped because its name would leave the
+    // root; the reader then calls skipEntry() and goes on with the next entry.
+    bool skipsLeaving(const std::string& name) const;
 
     bool makeFolder(const std::string& name);
     // Opens a new file for the entry; false (with error()) when refused.

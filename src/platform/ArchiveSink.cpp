@@ -46,8 +46,8 @@ std::filesystem::file_time_type archiveFileTime(std::time_t when) {
 
 }  // namespace
 
-std::string decodeArchiveName(const std::string& raw, bool flaggedUtf8) {
-    if (flaggedUtf8 || isValidUtf8(raw)) return raw;
+std::string decodeArchiveName(const std::string& raw) {
+    if (isValidUtf8(raw)) return raw;
     if (auto decoded = archiveNameFromGb18030(raw)) return *decoded;
     return raw;
 }
@@ -82,6 +82,12 @@ std::optional<std::filesystem::path> ArchiveSink::confinedPath(const std::string
     }
     if (relative.empty()) return std::nullopt;
     return root_ / relative;
+}
+
+bool ArchiveSink::skipsLeaving(const std::string& name) const {
+    if (confinedPath(name)) return false;
+    logText("archive entry skipped, its name leaves the folder: " + name);
+    return true;
 }
 
 bool ArchiveSink::countEntry() {

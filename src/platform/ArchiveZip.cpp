@@ -1,4 +1,5 @@
 #include "platform/Archive.h"
+#include "platform/ArchiveLibarchive.h"
 
 #include <minizip/unzip.h>
 
@@ -11,8 +12,11 @@ namespace platform {
 namespace {
 
 constexpr unsigned kZipReadPiece = 256 * 1024;
-constexpr uLong kZipUtf8NameFlag = 1u << 11;
 constexpr uLong kZipEncryptedFlag = 1u;
+constexpr uLong kZipStored = 0;
+constexpr uLong kZipDeflated = 8;
+constexpr uLong kMsDosFolderAttribute = 0x10;
+constexpr unsigned kMadeOnMsDos = 0, kMadeOnUnix = 3, kMadeOnNtfs = 11, kMadeOnVfat = 14;
 
 struct ZipHandle {
     explicit ZipHandle(const std::filesystem::path& path) : file(unzOpen64(path.c_str())) {}
@@ -36,18 +40,39 @@ std::optional<std::time_t> zipEntryTime(const tm_unz& date) {
     return seconds;
 }
 
-// What kind of entry the unix mode bits of the external attributes say, when made on unix.
+// What kind of entry the name and the external attributes say: the unix mode bits when
+// made on unix (a link is never made), the MS-DOS attributes when made on MS-DOS or Windows (a folder there may
+// have no trailing "/").
 enum class ZipEntryKind { File, Folder, Other };
 
 ZipEntryKind zipEntryKind(const unz_file_info64& info, const std::string& name) {
     if (!name.empty() && (name.back() == '/' || name.back() == '\\')) return ZipEntryKind::Folder;
     const unsigned madeOn = static_cast<unsigned>(info.version >> 8);
-    if (madeOn == 3) {
+    if (madeOn == kMadeOnUnix) {
         const unsigned mode = static_cast<unsigned>(info.external_fa >> 16) & S_IFMT;
         if (mode == S_IFDIR) return ZipEntryKind::Folder;
-        if (mode != 0 && mode != S_IFREG) return ZipEntryKind::Other;
+        if (mode == S_IFLNK) return ZipEntryKind::Other;
+        // Anything else with data is a file, as bsdtar writes it: `zip` stores what it
+        // read from a pipe with the pipe's mode.
+        if (mode != 0) return ZipEntryKind::File;
     }
+    if ((madeOn == kMadeOnUnix || madeOn == kMadeOnMsDos || madeOn == kMadeOnNtfs || madeOn == kMadeOnVfat) &&
+        (info.external_fa & kMsDosFolderAttribute))
+        return ZipEntryKind::Folder;
     return ZipEntryKind::File;
+}
+
+// Whether minizip reads every entry: it inflates and copies, nothing else (other methods
+// it would hand over as their compressed bytes).
+bool minizipReadsAll(unzFile zip) {
+    int step = unzGoToFirstFile(zip);
+    while (step == UNZ_OK) {
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+        if (info.compression_method != kZipStored && info.compression_method != kZipDeflated) return false;
+        step = unzGoToNextFile(zip);
+    }
+    return step == UNZ_END_OF_LIST_OF_FILE;
 }
 
 ArchiveOutcome unzipInto(unzFile zip, ArchiveSink& sink) {
@@ -60,7 +85,12 @@ ArchiveOutcome unzipInto(unzFile zip, ArchiveSink& sink) {
                                     0, nullptr, 0) != UNZ_OK)
             return {ArchiveStatus::Failed, "cannot read an entry's information"};
         const std::string raw(nameBuffer.data(), std::min<std::size_t>(info.size_filename, nameBuffer.size() - 1));
-        const std::string name = decodeArchiveName(raw, (info.flag & kZipUtf8NameFlag) != 0);
+        const std::string name = decodeArchiveName(raw);
+        if (sink.skipsLeaving(name)) {
+            if (!sink.skipEntry()) return {ArchiveStatus::Failed, sink.error()};
+            step = unzGoToNextFile(zip);
+            continue;
+        }
         switch (zipEntryKind(info, name)) {
         case ZipEntryKind::Folder:
             if (!sink.makeFolder(name)) return {ArchiveStatus::Failed, sink.error()};
@@ -98,14 +128,18 @@ ArchiveOutcome unzipInto(unzFile zip, ArchiveSink& sink) {
 
 bool canOpenZipArchive(const std::filesystem::path& archive) {
     ZipHandle zip(archive);
-    return zip.file != nullptr;
+    return zip.file != nullptr || canOpenWithLibarchive(archive, LibarchiveFormat::Zip);
 }
 
 ArchiveOutcome extractZipArchive(const std::filesystem::path& archive, const std::filesystem::path& destination,
                                  const ArchiveLimits& limits, const ArchiveContinue& keepGoing) {
-    ZipHandle zip(archive);
-    if (!zip.file) return {ArchiveStatus::CannotOpen, "not a zip archive: " + archive.string()};
-    return unpackBeside(destination, limits, keepGoing, [&](ArchiveSink& sink) { return unzipInto(zip.file, sink); });
+    {
+        ZipHandle zip(archive);
+        if (zip.file && minizipReadsAll(zip.file))
+            return unpackBeside(destination, limits, keepGoing,
+                                [&](ArchiveSink& sink) { return unzipInto(zip.file, sink); });
+    }
+    return extractWithLibarchive(archive, LibarchiveFormat::Zip, destination, limits, keepGoing);
 }
 
 }  // namespace platform

@@ -1,5 +1,5 @@
 // Zip and rar extraction: names in GBK, flagged UTF-8 and with "\", entries that would
-// leave the folder, links, size bounds, corrupt data and a stop half-way; RAR 4 and RAR 5
+// leave the folder (skipped), links, size bounds, corrupt data and a stop half-way; RAR 4 and RAR 5
 // from the store-only writer.
 #include "support/AppTest.h"
 #include "support/RarWriter.h"
@@ -56,7 +56,7 @@ TEST_F(ArchiveTest, GbkNamesWithBackslashesBecomeChineseFilesInSubfolders) {
     EXPECT_EQ(outcome.files, 2u);
 }
 
-TEST_F(ArchiveTest, NamesAreUtf8WhenFlaggedOrValidElseGb18030) {
+TEST_F(ArchiveTest, NamesAreUtf8WhenValidElseGb18030WhateverTheFlag) {
     struct Case {
         std::string raw;
         bool flag;
@@ -65,25 +65,38 @@ TEST_F(ArchiveTest, NamesAreUtf8WhenFlaggedOrValidElseGb18030) {
         {"班级合影.jpg", true, "班级合影.jpg"},
         {"班级合影.jpg", false, "班级合影.jpg"},
         {kGbkAnswers + ".doc", false, "作业答案.doc"},
+        {kGbkAnswers + ".doc", true, "作业答案.doc"},
         {"plain.txt", false, "plain.txt"},
     };
-    for (const auto& c : cases) EXPECT_EQ(decodeArchiveName(c.raw, c.flag), c.expected) << c.expected;
-    auto archive = zip({{"班级合影.jpg", "jpg", true}});
-    ASSERT_EQ(extractZipArchive(archive, out()).status, ArchiveStatus::Extracted);
-    EXPECT_TRUE(fileExists(out() / "班级合影.jpg"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected + (c.flag ? " flagged" : ""));
+        EXPECT_EQ(decodeArchiveName(c.raw), c.expected);
+        std::error_code ec;
+        std::filesystem::remove_all(out(), ec);
+        auto archive = zip({{c.raw, "data", c.flag}, {"other.txt", "other"}});
+        auto outcome = extractZipArchive(archive, out());
+        ASSERT_EQ(outcome.status, ArchiveStatus::Extracted) << outcome.error;
+        EXPECT_EQ(readFile(out() / c.expected), "data");
+        EXPECT_EQ(readFile(out() / "other.txt"), "other");
+    }
 }
 
-TEST_F(ArchiveTest, EntriesThatWouldLeaveTheFolderFailTheWholeExtraction) {
+TEST_F(ArchiveTest, EntriesThatWouldLeaveTheFolderAreSkippedAndTheRestUnpacked) {
     for (const std::string bad : {"../tirra-escaped", "a/../../tirra-escaped", "/tmp/tirra-escaped",
-                                  "..\\tirra-escaped", "C:\\tirra-escaped", "C:tirra-escaped"}) {
+                                  "..\\tirra-escaped", "C:\\tirra-escaped", "C:tirra-escaped", "../", "a/../../"}) {
         SCOPED_TRACE(bad);
-        auto archive = zip({{"good.txt", "ok"}, {bad, "evil"}}, "bad.zip");
+        std::error_code ec;
+        std::filesystem::remove_all(out(), ec);
+        auto archive = zip({{"good.txt", "ok"}, {bad, "evil"}, {"sub/after.txt", "after"}}, "bad.zip");
         auto outcome = extractZipArchive(archive, out());
-        EXPECT_EQ(outcome.status, ArchiveStatus::Failed);
-        EXPECT_FALSE(fileExists(out()));
+        ASSERT_EQ(outcome.status, ArchiveStatus::Extracted) << outcome.error;
+        EXPECT_EQ(outcome.files, 2u);
+        EXPECT_EQ(readFile(out() / "good.txt"), "ok");
+        EXPECT_EQ(readFile(out() / "sub" / "after.txt"), "after");
         EXPECT_FALSE(fileExists(home_.parent_path() / "tirra-escaped"));
+        EXPECT_FALSE(fileExists(home_ / "tirra-escaped"));
         EXPECT_FALSE(fileExists("/tmp/tirra-escaped"));
-        EXPECT_EQ(leftovers(), std::vector<std::string>({"Documents", "Library", "bad.zip", "tmp"}));
+        EXPECT_EQ(leftovers(), std::vector<std::string>({"Documents", "Library", "bad.zip", "out", "tmp"}));
     }
 }
 
@@ -194,11 +207,14 @@ TEST_F(ArchiveTest, RarFourAndFiveUnpackWithChineseNamesFoldersAndTimes) {
     }
 }
 
-TEST_F(ArchiveTest, RarEntriesThatWouldLeaveTheFolderOrOverflowFail) {
+TEST_F(ArchiveTest, RarEntriesThatWouldLeaveTheFolderAreSkippedAndOverflowFails) {
     auto climbing = file(testing_support::rar5Archive({{"ok.txt", "ok"}, {"../x", "evil"}}), "a.rar");
-    EXPECT_EQ(extractRarArchive(climbing, out()).status, ArchiveStatus::Failed);
+    auto outcome = extractRarArchive(climbing, out());
+    ASSERT_EQ(outcome.status, ArchiveStatus::Extracted) << outcome.error;
+    EXPECT_EQ(readFile(out() / "ok.txt"), "ok");
     EXPECT_FALSE(fileExists(home_ / "x"));
-    EXPECT_FALSE(fileExists(out()));
+    std::error_code ec;
+    std::filesystem::remove_all(out(), ec);
     ArchiveLimits limits;
     limits.maxTotalBytes = 100;
     auto big = file(testing_support::rar4Archive({{"big.bin", std::string(1000, 'z')}}), "b.rar");

@@ -1,4 +1,4 @@
-#include "platform/Archive.h"
+#include "platform/ArchiveLibarchive.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -11,39 +11,46 @@ namespace platform {
 
 namespace {
 
-constexpr std::size_t kRarReadPiece = 256 * 1024;
+constexpr std::size_t kLibarchiveReadPiece = 256 * 1024;
 
 // libarchive turns names into the text of the thread's locale: in the C locale (the app
 // sets none) a Unicode name of RAR 4 comes out as no name at all. The reading thread runs
 // in C.UTF-8 while a handle lives; names without any flag stay raw bytes there.
-struct RarUtf8Locale {
-    RarUtf8Locale() : utf8(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {
+struct LibarchiveUtf8Locale {
+    LibarchiveUtf8Locale() : utf8(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {
         if (utf8) previous = uselocale(utf8);
     }
-    ~RarUtf8Locale() {
+    ~LibarchiveUtf8Locale() {
         if (!utf8) return;
         uselocale(previous);
         freelocale(utf8);
     }
-    RarUtf8Locale(const RarUtf8Locale&) = delete;
-    RarUtf8Locale& operator=(const RarUtf8Locale&) = delete;
+    LibarchiveUtf8Locale(const LibarchiveUtf8Locale&) = delete;
+    LibarchiveUtf8Locale& operator=(const LibarchiveUtf8Locale&) = delete;
     locale_t utf8;
     locale_t previous = LC_GLOBAL_LOCALE;
 };
 
-struct RarHandle {
-    explicit RarHandle(const std::filesystem::path& path) : reader(archive_read_new()) {
-        archive_read_support_format_rar(reader);
-        archive_read_support_format_rar5(reader);
-        opened = archive_read_open_filename(reader, path.c_str(), kRarReadPiece) == ARCHIVE_OK;
+struct LibarchiveHandle {
+    LibarchiveHandle(const std::filesystem::path& path, LibarchiveFormat format) : reader(archive_read_new()) {
+        if (format == LibarchiveFormat::Rar) {
+            archive_read_support_format_rar(reader);
+            archive_read_support_format_rar5(reader);
+        } else {
+            // From the central directory when there is one (folders marked only by their
+            // MS-DOS attribute, data sizes given after the data), else entry by entry.
+            archive_read_support_format_zip_seekable(reader);
+            archive_read_support_format_zip_streamable(reader);
+        }
+        opened = archive_read_open_filename(reader, path.c_str(), kLibarchiveReadPiece) == ARCHIVE_OK;
     }
-    ~RarHandle() { archive_read_free(reader); }
-    RarUtf8Locale locale;
+    ~LibarchiveHandle() { archive_read_free(reader); }
+    LibarchiveUtf8Locale locale;
     struct archive* reader;
     bool opened = false;
 };
 
-std::string rarWideToUtf8(const wchar_t* wide) {
+std::string libarchiveWideToUtf8(const wchar_t* wide) {
     std::string out;
     for (; *wide; ++wide) {
         auto c = static_cast<char32_t>(*wide);
@@ -69,15 +76,15 @@ std::string rarWideToUtf8(const wchar_t* wide) {
 // The entry's name as UTF-8. In the C locale (the app sets none) libarchive cannot turn a
 // non-ASCII name into the locale's text: the raw bytes come first when it keeps them,
 // then its UTF-8 or wide forms (RAR 5 and RAR 4's Unicode names).
-std::optional<std::string> rarEntryName(struct archive_entry* entry) {
-    if (const char* raw = archive_entry_pathname(entry)) return decodeArchiveName(raw, false);
+std::optional<std::string> libarchiveEntryName(struct archive_entry* entry) {
+    if (const char* raw = archive_entry_pathname(entry)) return decodeArchiveName(raw);
     if (const char* utf8 = archive_entry_pathname_utf8(entry)) return std::string(utf8);
-    if (const wchar_t* wide = archive_entry_pathname_w(entry)) return rarWideToUtf8(wide);
+    if (const wchar_t* wide = archive_entry_pathname_w(entry)) return libarchiveWideToUtf8(wide);
     return std::nullopt;
 }
 
-ArchiveOutcome unrarInto(struct archive* reader, ArchiveSink& sink) {
-    std::vector<char> buffer(kRarReadPiece);
+ArchiveOutcome libarchiveReadInto(struct archive* reader, ArchiveSink& sink) {
+    std::vector<char> buffer(kLibarchiveReadPiece);
     bool first = true;
     for (;;) {
         struct archive_entry* entry = nullptr;
@@ -88,8 +95,12 @@ ArchiveOutcome unrarInto(struct archive* reader, ArchiveSink& sink) {
             return {first ? ArchiveStatus::CannotOpen : ArchiveStatus::Failed, why ? why : "cannot read an entry"};
         }
         first = false;
-        auto name = rarEntryName(entry);
+        auto name = libarchiveEntryName(entry);
         if (!name) return {ArchiveStatus::Failed, "an entry without a name"};
+        if (sink.skipsLeaving(*name)) {
+            if (!sink.skipEntry()) return {ArchiveStatus::Failed, sink.error()};
+            continue;
+        }
         if (archive_entry_is_encrypted(entry)) return {ArchiveStatus::Failed, "encrypted entry " + *name};
         const auto type = archive_entry_filetype(entry);
         if (type == AE_IFDIR) {
@@ -118,22 +129,35 @@ ArchiveOutcome unrarInto(struct archive* reader, ArchiveSink& sink) {
 
 }  // namespace
 
-bool canOpenRarArchive(const std::filesystem::path& archive) {
-    RarHandle rar(archive);
-    if (!rar.opened) return false;
+bool canOpenWithLibarchive(const std::filesystem::path& archive, LibarchiveFormat format) {
+    LibarchiveHandle handle(archive, format);
+    if (!handle.opened) return false;
     struct archive_entry* entry = nullptr;
-    const int step = archive_read_next_header(rar.reader, &entry);
+    const int step = archive_read_next_header(handle.reader, &entry);
     return step == ARCHIVE_OK || step == ARCHIVE_WARN;
+}
+
+ArchiveOutcome extractWithLibarchive(const std::filesystem::path& archive, LibarchiveFormat format,
+                                     const std::filesystem::path& destination, const ArchiveLimits& limits,
+                                     const ArchiveContinue& keepGoing) {
+    if (!canOpenWithLibarchive(archive, format))
+        return {ArchiveStatus::CannotOpen, (format == LibarchiveFormat::Rar ? "not a rar archive: " : "not a zip archive: ") +
+                                               archive.string()};
+    LibarchiveHandle handle(archive, format);
+    if (!handle.opened) return {ArchiveStatus::CannotOpen, "cannot open " + archive.string()};
+    auto outcome =
+        unpackBeside(destination, limits, keepGoing, [&](ArchiveSink& sink) { return libarchiveReadInto(handle.reader, sink); });
+    if (outcome.status == ArchiveStatus::CannotOpen) outcome.status = ArchiveStatus::Failed;
+    return outcome;
+}
+
+bool canOpenRarArchive(const std::filesystem::path& archive) {
+    return canOpenWithLibarchive(archive, LibarchiveFormat::Rar);
 }
 
 ArchiveOutcome extractRarArchive(const std::filesystem::path& archive, const std::filesystem::path& destination,
                                  const ArchiveLimits& limits, const ArchiveContinue& keepGoing) {
-    if (!canOpenRarArchive(archive)) return {ArchiveStatus::CannotOpen, "not a rar archive: " + archive.string()};
-    RarHandle rar(archive);
-    if (!rar.opened) return {ArchiveStatus::CannotOpen, "cannot open " + archive.string()};
-    auto outcome = unpackBeside(destination, limits, keepGoing, [&](ArchiveSink& sink) { return unrarInto(rar.reader, sink); });
-    if (outcome.status == ArchiveStatus::CannotOpen) outcome.status = ArchiveStatus::Failed;
-    return outcome;
+    return extractWithLibarchive(archive, LibarchiveFormat::Rar, destination, limits, keepGoing);
 }
 
 }  // namespace platform

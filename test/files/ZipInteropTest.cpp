@@ -1,0 +1,220 @@
+// Zips as other tools make them, made here at test time: Python's zipfile with flags and
+// attributes set by hand, Info-ZIP's `zip` and `7z`. Each is unpacked by `bsdtar -xf` and
+// by ours, and the two folders must hold the same files with the same bytes.
+#include "support/AppTest.h"
+
+#include "platform/Archive.h"
+#include "platform/Files.h"
+
+#include <cstdlib>
+#include <map>
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Writes the hand-made zips into the folder given as its argument.
+const char* kHandMadeZips = R"PY(
+import io, struct, sys, zipfile
+out = sys.argv[1]
+
+def entry(name, attr=0, system=0, flag=0, method=zipfile.ZIP_DEFLATED):
+    info = zipfile.ZipInfo(name, (2021, 5, 6, 7, 8, 10))
+    info.create_system = system
+    info.external_attr = attr
+    info.flag_bits |= flag
+    info.compress_type = method
+    return info
+
+# A folder marked only by its MS-DOS attribute, no trailing "/", then a file inside it.
+with zipfile.ZipFile(out + "/dos-folder.zip", "w") as z:
+    z.writestr(entry("def", attr=0x10, method=zipfile.ZIP_STORED), b"")
+    z.writestr(entry("def/foo", attr=0x20), b"foo data\n" * 10)
+
+# A name flagged UTF-8 that holds GBK bytes; zipfile encodes names itself, so the bytes
+# are put in place afterwards (same length).
+gbk = "作业答案.txt".encode("gbk")
+stand_in = b"X" * len(gbk)
+with zipfile.ZipFile(out + "/flagged-gbk.zip", "w") as z:
+    z.writestr(entry(stand_in.decode(), flag=0x800), b"answers\n")
+    z.writestr(entry("ok.txt"), b"ok\n")
+data = open(out + "/flagged-gbk.zip", "rb").read().replace(stand_in, gbk)
+open(out + "/flagged-gbk.zip", "wb").write(data)
+
+# Unflagged GBK names, as Chinese Windows writes them.
+with zipfile.ZipFile(out + "/gbk.zip", "w") as z:
+    z.writestr(entry("XXXXXXXX/", attr=0x10), b"")
+    z.writestr(entry("XXXXXXXX/XXXXXXXX.txt"), "第一单元".encode("gbk") * 30)
+data = open(out + "/gbk.zip", "rb").read()
+data = data.replace(b"XXXXXXXX.txt", "作业答案".encode("gbk") + b".txt").replace(b"XXXXXXXX", "第一单元".encode("gbk"))
+open(out + "/gbk.zip", "wb").write(data)
+
+for method, name in ((zipfile.ZIP_BZIP2, "bzip2"), (zipfile.ZIP_LZMA, "lzma")):
+    with zipfile.ZipFile(out + "/" + name + ".zip", "w", compression=method) as z:
+        z.writestr("a.txt", b"hello " * 1000)
+        z.writestr("sub/b.bin", bytes(range(256)) * 40)
+
+with zipfile.ZipFile(out + "/zip64.zip", "w", compression=zipfile.ZIP_DEFLATED) as z:
+    with z.open("big.txt", "w", force_zip64=True) as f:
+        f.write(b"sixty-four " * 5000)
+    z.writestr("small.txt", b"small")
+
+# Padding between the last entry and the central directory, which the end record points at.
+buffer = io.BytesIO()
+with zipfile.ZipFile(buffer, "w", compression=zipfile.ZIP_DEFLATED) as z:
+    z.writestr("a.txt", b"alpha\n" * 50)
+    z.writestr("b.txt", b"beta\n" * 50)
+raw = buffer.getvalue()
+end = raw.rfind(b"PK\x05\x06")
+directory = struct.unpack("<I", raw[end + 16:end + 20])[0]
+pad = b"\0" * 1000
+open(out + "/padded.zip", "wb").write(
+    raw[:directory] + pad + raw[directory:end + 16] + struct.pack("<I", directory + len(pad)) + raw[end + 20:])
+# Something before the archive (a self-extracting stub): the offsets are off by its length.
+open(out + "/prefixed.zip", "wb").write(b"#!/bin/sh\nexit 0\n" + b"\0" * 500 + raw)
+
+# Entries that would leave the folder among good ones.
+with zipfile.ZipFile(out + "/escaping.zip", "w") as z:
+    z.writestr("ok.txt", b"ok\n")
+    z.writestr("../escape.txt", b"evil\n")
+    z.writestr("dir/../../escape2.txt", b"evil\n")
+    z.writestr("dir/in.txt", b"in\n")
+)PY";
+
+class ZipInteropTest : public testing_support::AppTest {
+protected:
+    static bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+    static std::string quoted(const fs::path& path) {
+        std::string text(1, '\'');
+        text += path.string();
+        text += '\'';
+        return text;
+    }
+
+    // "path" -> "folder" or the file's bytes, every name piece decoded as ours decodes it
+    // (bsdtar writes a name that is not UTF-8 as its raw bytes).
+    static std::map<std::string, std::string> tree(const fs::path& root) {
+        std::map<std::string, std::string> found;
+        for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+            std::string name;
+            for (const auto& piece : fs::relative(it->path(), root)) {
+                if (!name.empty()) name += '/';
+                name += decodeArchiveName(piece.string());
+            }
+            EXPECT_FALSE(it->is_symlink()) << name;
+            found[name] = it->is_directory() ? std::string("folder") : readFile(it->path()).value_or("unreadable");
+        }
+        return found;
+    }
+
+    void makeSourceTree(const fs::path& src) {
+        fs::create_directories(src / "课件" / "sub");
+        fs::create_directories(src / "empty");
+        std::string lines;
+        for (int i = 0; i < 200; ++i) lines += "hello world " + std::to_string(i) + "\n";
+        ASSERT_TRUE(writeFileAtomically(src / "课件" / "讲义.txt", lines));
+        std::string noise(30000, '\0');
+        std::uint32_t state = 12345;
+        for (auto& c : noise) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+        ASSERT_TRUE(writeFileAtomically(src / "课件" / "sub" / "photo.bin", noise));
+        ASSERT_TRUE(writeFileAtomically(src / "top.txt", "top\n"));
+    }
+};
+
+TEST_F(ZipInteropTest, EveryZipThatBsdtarUnpacksComesOutTheSame) {
+    for (const char* tool : {"python3", "zip", "7z", "bsdtar"})
+        ASSERT_TRUE(run(std::string("command -v ") + tool)) << tool << " is missing: run scripts/setup";
+    const fs::path zips = home_ / "zips";
+    const fs::path src = home_ / "src";
+    fs::create_directories(zips);
+    makeSourceTree(src);
+    ASSERT_TRUE(writeFileAtomically(home_ / "make.py", kHandMadeZips));
+    ASSERT_TRUE(run("python3 " + quoted(home_ / "make.py") + " " + quoted(zips)));
+    const std::string inSrc = "cd " + quoted(src) + " && ";
+    struct Tool {
+        const char* name;
+        std::string command;
+    } tools[] = {
+        {"zip-r.zip", inSrc + "zip -qr " + quoted(zips / "zip-r.zip") + " ."},
+        {"zip-bzip2.zip", inSrc + "zip -qr -Z bzip2 " + quoted(zips / "zip-bzip2.zip") + " ."},
+        {"zip-stored.zip", inSrc + "zip -qr -0 " + quoted(zips / "zip-stored.zip") + " ."},
+        {"zip-stream.zip", "printf 'streamed data\\n' | zip -q " + quoted(zips / "zip-stream.zip") + " -"},
+        {"7z-deflate.zip", inSrc + "7z a -tzip -mm=Deflate " + quoted(zips / "7z-deflate.zip") + " ."},
+        {"7z-lzma.zip", inSrc + "7z a -tzip -mm=LZMA " + quoted(zips / "7z-lzma.zip") + " ."},
+        {"7z-bzip2.zip", inSrc + "7z a -tzip -mm=BZip2 " + quoted(zips / "7z-bzip2.zip") + " ."},
+        {"7z-ppmd.zip", inSrc + "7z a -tzip -mm=PPMd " + quoted(zips / "7z-ppmd.zip") + " ."},
+        {"7z-store.zip", inSrc + "7z a -tzip -mm=Copy " + quoted(zips / "7z-store.zip") + " ."},
+    };
+    for (const auto& tool : tools) ASSERT_TRUE(run(tool.command)) << tool.command;
+
+    struct Case {
+        const char* zip;
+        // A file that must be among ours (name as shown), with its bytes.
+        std::string file, bytes;
+    } cases[] = {
+        {"dos-folder.zip", "def/foo", [] {
+             std::string t;
+             for (int i = 0; i < 10; ++i) t += "foo data\n";
+             return t;
+         }()},
+        {"flagged-gbk.zip", "作业答案.txt", "answers\n"},
+        {"gbk.zip", "第一单元/作业答案.txt", {}},
+        {"bzip2.zip", "a.txt", {}},
+        {"lzma.zip", "a.txt", {}},
+        {"zip64.zip", "small.txt", "small"},
+        {"padded.zip", "b.txt", {}},
+        {"prefixed.zip", "b.txt", {}},
+        {"escaping.zip", "dir/in.txt", "in\n"},
+        {"zip-r.zip", "课件/sub/photo.bin", {}},
+        {"zip-bzip2.zip", "课件/sub/photo.bin", {}},
+        {"zip-stored.zip", "课件/讲义.txt", {}},
+        {"zip-stream.zip", "-", "streamed data\n"},
+        {"7z-deflate.zip", "课件/讲义.txt", {}},
+        {"7z-lzma.zip", "课件/讲义.txt", {}},
+        {"7z-bzip2.zip", "课件/sub/photo.bin", {}},
+        {"7z-ppmd.zip", "课件/讲义.txt", {}},
+        {"7z-store.zip", "课件/sub/photo.bin", {}},
+    };
+    const std::string source = readFile(src / "课件" / "讲义.txt").value_or("");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zip);
+        const fs::path theirs = home_ / "theirs" / c.zip, ours = home_ / "ours" / c.zip;
+        fs::create_directories(theirs);
+        fs::create_directories(ours.parent_path());
+        // bsdtar reports the skipped escaping entries as errors and unpacks the rest.
+        const bool bsdtarOk = run("bsdtar -xf " + quoted(zips / c.zip) + " -C " + quoted(theirs));
+        EXPECT_EQ(bsdtarOk, std::string(c.zip) != "escaping.zip");
+        const ArchiveOutcome outcome = extractZipArchive(zips / c.zip, ours);
+        ASSERT_EQ(outcome.status, ArchiveStatus::Extracted) << outcome.error;
+        const auto mine = tree(ours);
+        EXPECT_EQ(mine, tree(theirs));
+        ASSERT_TRUE(mine.count(c.file)) << c.file;
+        if (!c.bytes.empty()) {
+            EXPECT_EQ(mine.at(c.file), c.bytes);
+        }
+        if (mine.count("课件/讲义.txt")) {
+            EXPECT_EQ(mine.at("课件/讲义.txt"), source);
+        }
+        if (std::string(c.zip).rfind("zip-", 0) == 0 && std::string(c.zip) != "zip-stream.zip") {
+            EXPECT_EQ(mine.count("empty"), 1u);
+        }
+    }
+    EXPECT_FALSE(fileExists(home_ / "escape.txt"));
+    EXPECT_FALSE(fileExists(home_ / "ours" / "escape.txt"));
+    EXPECT_FALSE(fileExists(home_ / "ours" / "escape2.txt"));
+}
+
+TEST_F(ZipInteropTest, AZipThatBsdtarCannotReadFailsAndLeavesNothing) {
+    // Deflate64 is read by neither: the entry must not come out as its compressed bytes.
+    ASSERT_TRUE(run("command -v 7z")) << "7z is missing: run scripts/setup";
+    const fs::path src = home_ / "src";
+    makeSourceTree(src);
+    const fs::path zip = home_ / "deflate64.zip";
+    ASSERT_TRUE(run("cd " + quoted(src) + " && 7z a -tzip -mm=Deflate64 " + quoted(zip) + " ."));
+    const ArchiveOutcome outcome = extractZipArchive(zip, home_ / "out");
+    EXPECT_EQ(outcome.status, ArchiveStatus::Failed);
+    EXPECT_FALSE(fileExists(home_ / "out"));
+}
+
+}  // namespace
