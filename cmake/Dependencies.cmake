@@ -21,5 +21,6 @@ pkg_check_modules(FFMPEG IMPORTED_TARGET libavformat libavcodec libswscale libsw
 pkg_check_modules(QRENCODE IMPORTED_TARGET libqrencode)
 pkg_check_modules(MINIZIP IMPORTED_TARGET minizip zlib)
 pkg_check_modules(LIBARCHIVE IMPORTED_TARGET libarchive)
+pkg_check_modules(POPPLER REQUIRED IMPORTED_TARGET poppler-glib)
 pkg_check_modules(HTTPLIB IMPORTED_TARGET cpp-httplib)
 find_package(ZXing QUIET)

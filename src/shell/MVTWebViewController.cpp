@@ -14,6 +14,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/DocumentPages.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -21,8 +22,6 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/TextView.h"
-
-#include <unicode/ucnv.h>
 
 #include <algorithm>
 #include <cctype>
@@ -38,21 +37,6 @@ double webScreenHeight() { return Screen::mainScreen().bounds().height(); }
 constexpr std::size_t kMaxTextFileBytes = 16u * 1024 * 1024;
 // Largest share picture fetched.
 constexpr std::size_t kMaxShareImageBytes = 8u * 1024 * 1024;
-
-// Bytes in `charset` to UTF-8; nothing when any byte sequence is not valid in it.
-std::optional<std::string> decodeStrict(const std::string& bytes, const char* charset) {
-    UErrorCode status = U_ZERO_ERROR;
-    UConverter* converter = ucnv_open(charset, &status);
-    if (U_FAILURE(status)) return std::nullopt;
-    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    std::u16string wide(bytes.size() + 1, u'\0');
-    int32_t length = ucnv_toUChars(converter, reinterpret_cast<UChar*>(wide.data()), static_cast<int32_t>(wide.size()),
-                                   bytes.data(), static_cast<int32_t>(bytes.size()), &status);
-    ucnv_close(converter);
-    if (U_FAILURE(status)) return std::nullopt;
-    wide.resize(static_cast<size_t>(length));
-    return fromUtf16(wide);
-}
 
 // A format with one "%@" and "%%" escapes, filled with `text`.
 std::string fill(const std::string& format, const std::string& text) {
@@ -174,8 +158,7 @@ void MVTWebViewController::reloadUrlWithInfo(const std::string& url, const std::
 std::optional<std::string> MVTWebViewController::readText(const std::string& path) {
     auto bytes = readFile(path, kMaxTextFileBytes);
     if (!bytes) return std::nullopt;
-    if (auto text = decodeStrict(*bytes, "UTF-8")) return text;
-    return decodeStrict(*bytes, "GB18030");
+    return decodeTextFile(*bytes);
 }
 
 void MVTWebViewController::reloadUrlWithPath(const std::string& path, const std::string& title) {

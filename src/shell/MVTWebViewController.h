@@ -83,7 +83,8 @@ public:
     // The share dictionary for the article data and picture bytes (empty: the default
     // picture "tirra.png").
     static platform::Json shareDictionary(const platform::Json& myDict, const std::string& imageBytes);
-    // A file's text: UTF-8, else GB18030; nothing when it reads as neither (or is missing).
+    // A text file's characters (decodeTextFile: by its byte-order mark, else UTF-8, else
+    // GB18030); nothing when it reads as none of them (or is missing).
     static std::optional<std::string> readText(const std::string& path);
 
     std::shared_ptr<platform::WebView> web() const { return web_; }

@@ -5,12 +5,15 @@
 #include "platform/Markup.h"
 #include "platform/RunLoop.h"
 #include "platform/UrlEncoding.h"
+#include "platform/Paths.h"
 #include "platform/Values.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/DocumentPages.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TextMeasure.h"
 
 #include <libxml/HTMLparser.h>
@@ -33,6 +36,10 @@ namespace {
 
 // Largest page or local file the view reads; larger ones fail rather than fill memory.
 constexpr std::size_t kMaxPageBytes = 16u * 1024 * 1024;
+// Largest PDF or Office document the view reads.
+constexpr std::size_t kMaxDocumentBytes = 64u * 1024 * 1024;
+// PDF pages drawn; a longer document shows its first ones.
+constexpr int kMaxPdfPages = 50;
 // Largest picture of a page.
 constexpr std::size_t kMaxPictureBytes = 16u * 1024 * 1024;
 // Width in CSS pixels a page without a device-width viewport is laid out at.
@@ -588,20 +595,41 @@ void WebView::readFileUrl(unsigned long generation) {
         fail(generation, HttpError{HttpError::Kind::Network, 0, "no such file: " + path});
         return;
     }
-    auto bytes = readFile(path, kMaxPageBytes);
+    const std::string ext = extensionOf(path);
+    const bool pdf = isPdfExtension(ext), office = isOfficeXmlExtension(ext);
+    auto bytes = readFile(path, pdf || office ? kMaxDocumentBytes : kMaxPageBytes);
     if (!bytes) {
         fail(generation, HttpError{HttpError::Kind::TooLarge, 0, "the file cannot be read: " + path});
         return;
     }
-    const std::string ext = extensionOf(path);
     static const char* htmlTypes[] = {"html", "htm", "xhtml", "shtml"};
     static const char* textTypes[] = {"txt", "text", "log", "csv", "md", "json", "c", "h", "cpp", "ini"};
     static const char* pictureTypes[] = {"png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "ico"};
     auto is = [&](const auto& list) {
         return std::any_of(std::begin(list), std::end(list), [&](const char* t) { return ext == t; });
     };
-    if (is(htmlTypes)) showHtml(*bytes, request_.url(), charsetIn(*bytes));
-    else if (is(textTypes)) showText(decodeLossy(*bytes, ""));
+    if (pdf) {
+        const double width = std::max(1.0, (bounds().width() > 0 ? bounds().width() : Screen::mainScreen().bounds().width()) -
+                                                2 * kMarginPx);
+        auto pages = renderPdfPages(*bytes, width, Screen::mainScreen().scale(), kMaxPdfPages);
+        if (!pages) {
+            fail(generation, HttpError{HttpError::Kind::Network, 0, "not a readable PDF: " + path});
+            return;
+        }
+        showPages(pages->pages);
+    } else if (office) {
+        // Pictures of the document go beside the other caches, one folder per document.
+        const auto pictures = Paths::cachesDirectory() / "documents" /
+                              std::to_string(std::hash<std::string>{}(path + ":" + std::to_string(bytes->size())));
+        auto html = officeDocumentHtml(*bytes, ext, pictures);
+        if (!html) {
+            fail(generation, HttpError{HttpError::Kind::Network, 0, "not a readable document: " + path});
+            return;
+        }
+        showHtml(*html, request_.url(), "UTF-8");
+        title_ = std::filesystem::path(path).filename().string();
+    } else if (is(htmlTypes)) showHtml(*bytes, request_.url(), charsetIn(*bytes));
+    else if (is(textTypes)) showText(decodeTextFile(*bytes).value_or(decodeLossy(*bytes, "")));
     else if (is(pictureTypes) && Image::isPicture(*bytes)) showPicture(*bytes);
     else showDocument(std::filesystem::path(path).filename().string());
     finish(generation);
@@ -688,6 +716,19 @@ void WebView::showPicture(const std::string& bytes) {
     block.src = request_.url();
     block.image = Image::imageWithData(bytes);
     page_->blocks.push_back(std::move(block));
+    buildBlocks();
+}
+
+void WebView::showPages(const std::vector<ImageRef>& pages) {
+    clearPage();
+    baseUrl_ = request_.url();
+    page_->deviceWidth = true;
+    for (const auto& image : pages) {
+        Block block;
+        block.kind = Block::Kind::Picture;
+        block.image = image;
+        page_->blocks.push_back(std::move(block));
+    }
     buildBlocks();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/HttpResponse.h"
 #include "platform/UrlRequest.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ScrollView.h"
 
 #include <map>
@@ -59,7 +60,8 @@ public:
 // Loads report to the delegate on the main run loop: start on the next turn of the loop,
 // then finish or fail. A reply with an error status is shown as the page it carries, as
 // a browser does; a load without a reply (no connection, timeout) or with an address the
-// view cannot load fails. Plain text is shown as text, never read as markup.
+// view cannot load fails. Plain text is shown as text, never read as markup. Local PDF
+// files show their pages and .docx, .xlsx and .pptx files their content (DocumentPages.h).
 class WebView : public View {
 public:
     WebView();
@@ -151,6 +153,8 @@ private:
     void showHtml(const std::string& html, const std::string& url, const std::string& encoding);
     void showText(const std::string& text);
     void showPicture(const std::string& bytes);
+    // Pictures of a document's pages (a PDF), one below the other at the view's width.
+    void showPages(const std::vector<ImageRef>& pages);
     void showDocument(const std::string& name);
     void reportStart(unsigned long generation);
     void finish(unsigned long generation);
