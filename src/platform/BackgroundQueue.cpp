@@ -39,6 +39,11 @@ void BackgroundQueue::waitIdle() {
     idle_.wait(lock, [this] { return tasks_.empty() && busy_ == 0; });
 }
 
+bool BackgroundQueue::isIdle() {
+    std::lock_guard lock(mutex_);
+    return tasks_.empty() && busy_ == 0;
+}
+
 void BackgroundQueue::work() {
     for (;;) {
         std::function<void()> task;

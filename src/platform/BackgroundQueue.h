@@ -23,6 +23,8 @@ public:
     void async(std::function<void()> task);
     // Blocks until every queued task has finished (tests and shutdown).
     void waitIdle();
+    // No task queued or running at this moment.
+    bool isIdle();
 
 private:
     void work();

@@ -189,9 +189,24 @@ HttpEngine::TransferId HttpEngine::start(UrlRequest request, std::size_t maxResp
 }
 
 void HttpEngine::cancel(TransferId id) {
+    std::unique_ptr<Transfer> unstarted;
     {
         std::lock_guard lock(mutex_);
-        cancels_.push_back(id);
+        // A transfer still waiting to be taken in goes at once: it has opened nothing, so
+        // it leaves no file behind however soon after its start the owner clears up.
+        auto queued = std::find_if(incoming_.begin(), incoming_.end(),
+                                   [id](const auto& transfer) { return transfer->id == id; });
+        if (queued != incoming_.end()) {
+            unstarted = std::move(*queued);
+            incoming_.erase(queued);
+            --count_;
+        } else {
+            cancels_.push_back(id);
+        }
+    }
+    if (unstarted) {
+        unstarted->sinkPath.clear();  // never opened: whatever stands at that path is not ours
+        return;  // destroyed here, outside the lock, since its callbacks may hold anything
     }
     curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
@@ -236,6 +251,18 @@ void HttpEngine::addTransfer(std::unique_ptr<Transfer> transfer) {
         const auto space = std::filesystem::space(folder, ec);
         const std::uintmax_t limit = std::numeric_limits<curl_off_t>::max();
         maxBody = ec ? 0 : static_cast<curl_off_t>(std::min(space.available, limit));
+        // Opened under the lock: a cancel that returned before this point is found below and
+        // the file is never made; one that comes after finds it made and open, and the owner
+        // that removes it then removes the only copy.
+        std::unique_lock lock(mutex_);
+        auto cancelled = std::find(cancels_.begin(), cancels_.end(), raw->id);
+        if (cancelled != cancels_.end()) {
+            cancels_.erase(cancelled);
+            --count_;
+            lock.unlock();
+            raw->sinkPath.clear();
+            return;  // `transfer` goes here; its `done` is never called
+        }
         raw->sink = std::fopen(raw->sinkPath.c_str(), "wb");
         if (!raw->sink) raw->fileError = "cannot create " + raw->sinkPath.string();
     }
@@ -336,14 +363,26 @@ void HttpEngine::run() {
             incoming.swap(incoming_);
             cancels.swap(cancels_);
         }
-        for (auto& transfer : incoming) addTransfer(std::move(transfer));
+        // Cancels first: a transfer cancelled in the same turn that it arrived is never taken
+        // in, and a cancelled transfer's file is closed and removed before any later
+        // transfer to the same path opens it again.
         for (TransferId id : cancels) {
+            auto queued = std::find_if(incoming.begin(), incoming.end(),
+                                       [id](const auto& transfer) { return transfer && transfer->id == id; });
+            if (queued != incoming.end()) {
+                (*queued)->sinkPath.clear();
+                queued->reset();
+                --count_;
+                continue;
+            }
             auto it = active_.find(id);
             if (it == active_.end()) continue;  // already finished
             curl_multi_remove_handle(multi, it->second->easy);
             active_.erase(it);
             --count_;
         }
+        for (auto& transfer : incoming)
+            if (transfer) addTransfer(std::move(transfer));
 
         int running = 0;
         curl_multi_perform(multi, &running);

@@ -88,9 +88,8 @@ TEST_F(DetailsRoadTest, TheTeacherCommentsRecordsForwardsAndReports) {
     driver->tap(forward->messageTextView());
     ASSERT_EQ(run("type 大家看看\ntap 发送\n"), 0) << messages.str();
     ASSERT_TRUE(pumpUntil([this] { return service().lastRequest("/services/norvo/user/1001/share/42").has_value(); }));
-    // The toast comes 0.4 s after the forward screen reports.
-    for (int step = 0; step < 40 && toast() != "转发成功"; ++step) driver->advance(0.1);
-    EXPECT_EQ(toast(), "转发成功");
+    // The toast comes 0.4 s after the forward screen has the service's answer.
+    EXPECT_TRUE(waitUntil([this] { return toast() == "转发成功"; }, 0.1)) << toast();
     auto request = service().lastRequest("/services/norvo/user/1001/share/42");
     ASSERT_TRUE(request);
     driver->settle();

@@ -40,6 +40,8 @@ protected:
     bool dragUntil(const std::string& drag, const std::function<bool()>& condition) {
         for (int i = 0; i < 40 && !condition(); ++i) {
             if (run(drag) != 0) return false;
+            // The page the drag asked for is answered before the finger moves on.
+            if (!waitForReplies()) return false;
             driver->advance(0.5);
             driver->settle();
         }

@@ -119,10 +119,7 @@ protected:
     // Turns the run loop, moving its clock on a little each turn (screens leave after
     // short delays and transitions), until the condition holds.
     bool waitFor(const std::function<bool()>& condition) {
-        const bool ok = pumpUntil([&] {
-            driver->advance(0.05);
-            return condition();
-        });
+        const bool ok = waitUntil(condition);
         driver->settle();
         return ok;
     }

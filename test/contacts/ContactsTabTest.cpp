@@ -161,11 +161,13 @@ TEST_F(ContactsTabTest, ARefusalShowsTheBannerAndFailuresOpenNothing) {
         const std::size_t before = requestsTo("auth/teacher/teacher123").size();
         tab->addNewGroup();
         ASSERT_TRUE(waitFor([&] { return requestsTo("auth/teacher/teacher123").size() > before; })) << c.name;
+        // This case's own answer handled, not the banner a case before left.
+        ASSERT_TRUE(waitForReplies()) << c.name;
+        driver->pump();
         if (c.banner) {
-            ASSERT_TRUE(waitFor([&] { return tab->bannerLabel() != nullptr; })) << c.name;
+            ASSERT_TRUE(tab->bannerLabel()) << c.name;
             EXPECT_EQ(tab->bannerLabel()->text(), "创建群组功能已经被管理员关闭") << c.name;
         } else {
-            driver->pump();
             EXPECT_TRUE(!tab->bannerLabel() || tab->bannerLabel()->text().empty()) << c.name;
         }
         EXPECT_FALSE(tab->presentedViewController()) << c.name;

@@ -252,7 +252,7 @@ TEST_F(CourseHomeworkTest, APageReplyFromBeforeARefreshIsDropped) {
     ASSERT_TRUE(waitForListRequests(2));
     ASSERT_TRUE(refreshed(*list));
     // Page 2 arrives after the refresh began: its rows are not appended.
-    ASSERT_TRUE(pumpUntil([&] { return !list->isMoring(); }, 5));
+    ASSERT_TRUE(pumpUntil([&] { return !list->isMoring(); }));
     for (const auto& row : list->dataArray()) EXPECT_NE(textOf(row, "id").substr(0, 1), "2");
     EXPECT_EQ(list->pageNum(), 2);
 }

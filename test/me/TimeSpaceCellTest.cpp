@@ -134,7 +134,8 @@ TEST_F(TimeSpaceCellTest, MoodPicturesLoadNothingAndPicturesReportTheirList) {
     ASSERT_EQ(cell->imageArray().size(), 2u);
     cell->tapImage();
     EXPECT_EQ(delegate->shown, cell->imageArray());
-    pumpUntil([&] { return !service().requests().empty(); }, 2);
+    // Both pictures' fetches (if any) have gone and come back before the paths are read.
+    ASSERT_TRUE(waitForReplies());
     for (const auto& request : service().requests()) EXPECT_EQ(request.path.find("/55"), std::string::npos);
 }
 

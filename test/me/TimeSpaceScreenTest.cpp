@@ -128,8 +128,7 @@ TEST_F(TimeSpaceScreenTest, SampleServiceKeepsAPrivateSpaceFromOthers) {
     auto space = openSpace("3001", false);
     ASSERT_TRUE(pumpUntil([&] { return countTo("user/1001/space/3001/feed/list") == 1; }));
     driver->pump();
-    pumpUntil([&] { return space->headView()->userSignLabel()->isHidden(); }, 3);
-    EXPECT_TRUE(space->headView()->userSignLabel()->isHidden());
+    EXPECT_TRUE(pumpUntil([&] { return space->headView()->userSignLabel()->isHidden(); }));
     EXPECT_TRUE(space->dataArray().empty());
 }
 

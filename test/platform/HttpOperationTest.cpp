@@ -537,3 +537,61 @@ TEST_F(HttpOperationTest, ReplyWrittenToAFileIsNotBoundByTheMemoryLimitAndAFailu
 }
 
 }  // namespace
+
+namespace {
+
+// A download cancelled at any moment of its start leaves no file once the owner has
+// cancelled it and removed what it made: not when the cancel comes while the transfer is
+// still queued, nor while the network thread takes it in, connects or receives its body.
+TEST_F(HttpOperationTest, ADownloadCancelledAtAnyMomentOfItsStartLeavesNoFile) {
+    service().setReply("GET", "slow", Reply::trickle(std::string(4000, 'd'), 4, 0.5, "application/octet-stream"));
+    const auto file = home_ / "下载" / "慢.zip";
+    std::filesystem::create_directories(file.parent_path());
+    std::atomic<int> answered{0};
+    auto startOne = [&] {
+        HttpEngine::Callbacks callbacks;
+        callbacks.done = [&answered](HttpResponse) { ++answered; };
+        return HttpEngine::shared().start(get(baseUrl() + "slow"), kDefaultMaxResponseBytes, std::move(callbacks), file);
+    };
+    auto spin = [](int microseconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    };
+    // The owner's order, as the download list removes a task: cancel, then remove the file.
+    auto removeAndCheck = [&](HttpEngine::TransferId id, const std::string& moment) {
+        HttpEngine::shared().cancel(id);
+        std::error_code ec;
+        std::filesystem::remove(file, ec);
+        EXPECT_FALSE(fileExists(file)) << moment;
+        ASSERT_TRUE(pumpUntil([] { return HttpEngine::shared().activeCount() == 0; })) << moment;
+        EXPECT_FALSE(fileExists(file)) << moment << ", once the engine is idle";
+    };
+
+    // Straight after the start, and a little later each time, across the moment that the
+    // network thread takes the transfer in and opens its file.
+    for (int delay = 0; delay < 400; delay += 2) {
+        auto id = startOne();
+        spin(delay);
+        removeAndCheck(id, "cancelled " + std::to_string(delay) + " us after the start");
+    }
+    // Connected, then with part of the body written.
+    auto id = startOne();
+    const std::size_t before = service().requestCount();
+    ASSERT_TRUE(pumpUntil([&] { return service().requestCount() > before; }));
+    removeAndCheck(id, "cancelled once connected");
+    id = startOne();
+    ASSERT_TRUE(pumpUntil([&] { return fileExists(file) && std::filesystem::file_size(file) > 0; }));
+    removeAndCheck(id, "cancelled with part of the body written");
+
+    // A cancelled transfer removes its own file too, when the owner leaves it.
+    id = startOne();
+    ASSERT_TRUE(pumpUntil([&] { return fileExists(file) && std::filesystem::file_size(file) > 0; }));
+    HttpEngine::shared().cancel(id);
+    ASSERT_TRUE(pumpUntil([] { return HttpEngine::shared().activeCount() == 0; }));
+    EXPECT_FALSE(fileExists(file));
+    RunLoop::main().pump();
+    EXPECT_EQ(answered.load(), 0);
+}
+
+}  // namespace

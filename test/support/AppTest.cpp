@@ -2,10 +2,12 @@
 
 #include "platform/BackgroundQueue.h"
 #include "platform/Files.h"
+#include "platform/HttpEngine.h"
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
 
+#include <chrono>
 #include <cstdlib>
 
 namespace testing_support {
@@ -35,6 +37,46 @@ bool AppTest::pumpUntil(const std::function<bool()>& condition, double timeout) 
     bool ok = platform::RunLoop::main().runUntil(condition, timeout);
     EXPECT_TRUE(ok) << "condition not reached within " << timeout << " s";
     return ok;
+}
+
+namespace {
+
+// Work that will post to the main loop in its own time: a transfer, a background task or a
+// task already queued.
+bool workUnderway() {
+    return platform::HttpEngine::shared().activeCount() > 0 || !platform::BackgroundQueue::shared().isIdle() ||
+           platform::RunLoop::main().hasPendingTasks();
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+bool AppTest::waitUntil(const std::function<bool()>& condition, double clockStep, double timeout) {
+    if (clockStep <= 0) return pumpUntil(condition, timeout);
+    auto& loop = platform::RunLoop::main();
+    const auto started = std::chrono::steady_clock::now();
+    auto clockMoved = started;
+    for (;;) {
+        loop.pump();
+        if (condition()) return true;
+        if (secondsSince(started) >= timeout) break;
+        if (workUnderway()) {
+            loop.runOnce(std::min(0.01, clockStep));
+            if (secondsSince(clockMoved) < clockStep) continue;
+        }
+        loop.advance(clockStep);
+        clockMoved = std::chrono::steady_clock::now();
+    }
+    const bool ok = condition();
+    EXPECT_TRUE(ok) << "condition not reached within " << timeout << " s";
+    return ok;
+}
+
+bool AppTest::waitForReplies(double timeout) {
+    return pumpUntil([] { return !workUnderway(); }, timeout);
 }
 
 }  // namespace testing_support

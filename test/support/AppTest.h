@@ -18,8 +18,22 @@ protected:
 
     // Moves the manual clock forward, firing timers on the way.
     void advance(double seconds);
+    // The real-time bound of every wait: generous enough for a loaded 2-core machine, where
+    // a reply of the local service can take seconds to be handled.
+    static constexpr double kWaitBound = 20.0;
+
     // Turns the run loop until `condition` holds (real time bound); fails the test if not.
-    bool pumpUntil(const std::function<bool()>& condition, double timeout = 10.0);
+    // The manual clock stays where it is.
+    bool pumpUntil(const std::function<bool()>& condition, double timeout = kWaitBound);
+    // Turns the run loop until `condition` holds while a person's time passes: the manual
+    // clock moves on by `clockStep` a turn, firing timers on the way, but no faster than
+    // real time while a request is on its way or background work runs, so that a reply
+    // arriving late on a busy machine is waited for rather than overtaken by timers. Fails
+    // the test when `timeout` real seconds pass first.
+    bool waitUntil(const std::function<bool()>& condition, double clockStep = 0.05, double timeout = kWaitBound);
+    // Waits until every request sent so far has been answered and its answer handled, and
+    // the background work they started is done; the manual clock stays where it is.
+    bool waitForReplies(double timeout = kWaitBound);
 
     std::filesystem::path home_;
     std::shared_ptr<platform::ManualClock> clock_;
