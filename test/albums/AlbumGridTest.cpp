@@ -256,7 +256,9 @@ TEST_F(AlbumCellTest, ACoverIsCachedOnlyWhenItIsAPictureAndOnlyUnderAPlainId) {
         driver->pump();
     }
     ASSERT_TRUE(pumpUntil([&] { return service().requests().size() >= 2; }));
-    driver->advance(0.1);
+    // The answers handled, so that what they did not write is known not to come.
+    ASSERT_TRUE(waitForReplies());
+    driver->pump();
     EXPECT_FALSE(fileExists(Paths::documentsDirectory() / "album999"));
     EXPECT_TRUE(albums::thumbnailFile("/..").empty());
     for (const auto& entry : std::filesystem::directory_iterator(Paths::documentsDirectory()))

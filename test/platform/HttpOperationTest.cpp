@@ -544,14 +544,18 @@ namespace {
 // cancelled it and removed what it made: not when the cancel comes while the transfer is
 // still queued, nor while the network thread takes it in, connects or receives its body.
 TEST_F(HttpOperationTest, ADownloadCancelledAtAnyMomentOfItsStartLeavesNoFile) {
-    service().setReply("GET", "slow", Reply::trickle(std::string(4000, 'd'), 4, 0.5, "application/octet-stream"));
+    // Pieces larger than the file buffer, so that the first one reaches the disk at once.
+    service().setReply("GET", "slow", Reply::trickle(std::string(4 << 16, 'd'), 4, 0.5, "application/octet-stream"));
     const auto file = home_ / "下载" / "慢.zip";
     std::filesystem::create_directories(file.parent_path());
+    // A quick reply for the moments around the take-in, which keeps no service thread busy
+    // once its transfer is gone.
+    service().setReply("GET", "quick", Reply::text(std::string(1 << 16, 'q'), "application/octet-stream"));
     std::atomic<int> answered{0};
-    auto startOne = [&] {
+    auto startOne = [&](const char* path = "slow") {
         HttpEngine::Callbacks callbacks;
         callbacks.done = [&answered](HttpResponse) { ++answered; };
-        return HttpEngine::shared().start(get(baseUrl() + "slow"), kDefaultMaxResponseBytes, std::move(callbacks), file);
+        return HttpEngine::shared().start(get(baseUrl() + path), kDefaultMaxResponseBytes, std::move(callbacks), file);
     };
     auto spin = [](int microseconds) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
@@ -563,21 +567,28 @@ TEST_F(HttpOperationTest, ADownloadCancelledAtAnyMomentOfItsStartLeavesNoFile) {
         HttpEngine::shared().cancel(id);
         std::error_code ec;
         std::filesystem::remove(file, ec);
-        EXPECT_FALSE(fileExists(file)) << moment;
+        // Watched for a while: a file that the network thread opened after the owner's
+        // removal would stand there until the engine came round to the cancel.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3);
+        bool appeared = false;
+        while (!appeared && std::chrono::steady_clock::now() < until) appeared = fileExists(file);
+        EXPECT_FALSE(appeared) << moment;
         ASSERT_TRUE(pumpUntil([] { return HttpEngine::shared().activeCount() == 0; })) << moment;
         EXPECT_FALSE(fileExists(file)) << moment << ", once the engine is idle";
     };
 
     // Straight after the start, and a little later each time, across the moment that the
     // network thread takes the transfer in and opens its file.
-    for (int delay = 0; delay < 400; delay += 2) {
-        auto id = startOne();
+    for (int delay = 0; delay < 400; ++delay) {
+        auto id = startOne("quick");
         spin(delay);
         removeAndCheck(id, "cancelled " + std::to_string(delay) + " us after the start");
     }
+    RunLoop::main().pump();
+    answered = 0;  // the later of those may have finished before their cancel
     // Connected, then with part of the body written.
-    auto id = startOne();
     const std::size_t before = service().requestCount();
+    auto id = startOne();
     ASSERT_TRUE(pumpUntil([&] { return service().requestCount() > before; }));
     removeAndCheck(id, "cancelled once connected");
     id = startOne();
