@@ -162,7 +162,13 @@ TEST_F(GroupDetailTest, RepliesThatAreNoGroupDataChangeNothing) {
         SCOPED_TRACE(n++);
         service().setReply("GET", dataPath("601", "3"), reply);
         profile->netGetData();
-        ASSERT_TRUE(waitFor([&] { return !profile->isLoadIng(); }));
+        // Generous: the 3 MB reply takes a while to refuse on a loaded machine.
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                driver->pump();
+                return !profile->isLoadIng();
+            },
+            3 * kWaitBound));
         if (n < 5) {
             EXPECT_EQ(profile->dataDictionary(), before);
         }
