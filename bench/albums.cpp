@@ -2,10 +2,13 @@
 // decoding the same file (its time includes starting the process); the square crop's turn
 // and cut of that picture at 30°; one photo-grid row filled from three cached thumbnails;
 // full-screen frames (320 x 568 points at scale 2) of the photo grid and of the recent
-// photos. The aims: decoding ≤ 1.3 × djpeg, the cut ≤ 0.25 s, the row ≤ 4 ms, a frame ≤ 8 ms.
-// The run ends with the two decoding times and their ratio; without djpeg (package
-// libjpeg-turbo-progs) the peer is skipped with a message saying so.
+// photos; a 12000 x 9000 photo decoded scaled down within bounded memory. The aims:
+// decoding ≤ 1.3 × djpeg, the cut ≤ 0.25 s, the row ≤ 4 ms, a frame ≤ 8 ms, the large
+// photo's peak memory ≤ 120 MB (whole, it would take 432 MB). The run ends with the two
+// decoding times and their ratio (without djpeg, package libjpeg-turbo-progs, the peer is
+// skipped with a message saying so) and the large photo's time, size and peak memory.
 #include "support/Peers.h"
+#include "support/PhotoWriters.h"
 #include "support/ScreenBench.h"
 
 #include "albums/AlbumCommon.h"
@@ -25,12 +28,14 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <random>
+#include <string>
 
 using namespace platform;
 
@@ -123,6 +128,56 @@ void BM_DjpegCameraJpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_DjpegCameraJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+struct HugePhoto {
+    fs::path folder = makeTemporaryFolder("tirra-bench-albums-huge");
+    fs::path jpeg = folder / "huge.jpg";
+    bool written = false;
+    HugePhoto() {
+        testing_support::JpegSpec spec;
+        spec.width = 12000;
+        spec.height = 9000;
+        spec.quality = 85;
+        written = testing_support::writeJpeg(jpeg, spec, testing_support::quarters(12000, 9000));
+    }
+    ~HugePhoto() {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+};
+
+struct HugeFigures {
+    int width = 0, height = 0;
+    double peakMb = -1;
+};
+HugeFigures& hugeFigures() {
+    static HugeFigures figures;
+    return figures;
+}
+
+void BM_DecodeHugePhotoScaledDown(benchmark::State& state) {
+    static HugePhoto huge;
+    if (!huge.written) {
+        state.SkipWithError("the 12000 x 9000 photo could not be written");
+        return;
+    }
+    long long peak = 0;
+    const auto start = BenchClock::now();
+    for (auto _ : state) {
+        ImageRef picture;
+        peak = std::max(peak, testing_support::peakMemoryDuring([&] { picture = Image::imageWithContentsOfFile(huge.jpeg); }));
+        if (!picture) {
+            state.SkipWithError("the large photo did not decode");
+            return;
+        }
+        hugeFigures().width = picture->pixelWidth();
+        hugeFigures().height = picture->pixelHeight();
+    }
+    record("huge", BenchClock::now() - start, state.iterations());
+    hugeFigures().peakMb = peak < 0 ? -1 : double(peak) / (1024 * 1024);
+    state.counters["peak_MB"] = hugeFigures().peakMb;
+}
+BENCHMARK(BM_DecodeHugePhotoScaledDown)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_TurnAndCutAt30Degrees(benchmark::State& state) {
     auto picture = Image::imageWithContentsOfFile(photo().jpeg);
     auto cropper = std::make_shared<ImageCropperView>(Rect(0, 154, 320, 320));
@@ -200,6 +255,13 @@ BENCHMARK(BM_RecentPhotosFrame)->Unit(benchmark::kMillisecond);
 
 void printComparison() {
     auto& m = meanMs();
+    if (m.count("huge")) {
+        const auto& huge = hugeFigures();
+        std::printf("\n12000 x 9000 JPEG, decoded scaled down to %d x %d in %.0f ms; peak memory %s\n", huge.width,
+                    huge.height, m["huge"],
+                    huge.peakMb < 0 ? "not readable here"
+                                    : (std::to_string(int(std::lround(huge.peakMb))) + " MB above before (whole: 432 MB)").c_str());
+    }
     if (!m.count("ours")) return;
     std::printf("\n4032 x 3024 JPEG, mean wall time per decode:\n");
     if (m.count("djpeg"))

@@ -1,9 +1,15 @@
 // JPEG pictures: decoded opaque with their colours, turned upright by the orientation a
-// camera writes into them, and refused when cut off, broken or impossibly large.
+// camera writes into them, and refused when cut off, broken or impossibly large. Photos as
+// other programs and phones write them (ffmpeg, libjpeg, libheif at test time) decode in
+// every format the photo library offers, and a very large one is scaled down while it
+// decodes, within bounded memory.
+#include "platform/PhotoLibrary.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/JpegDecoder.h"
 #include "support/AppTest.h"
+#include "support/FfmpegClips.h"
+#include "support/PhotoWriters.h"
 
 #include <cstdlib>
 
@@ -47,23 +53,10 @@ std::string withExif(const std::string& jpeg, int orientation, bool intel = fals
     return jpeg.substr(0, 2) + exifSegment(orientation, intel) + jpeg.substr(2);
 }
 
-// Which quarter colour a pixel shows: 'r', 'g', 'b', 'w' or '?'.
-char quarterAt(const Image& image, int x, int y) {
-    const uint32_t px = image.pixelAt(x, y);
-    const int r = int((px >> 16) & 0xff), g = int((px >> 8) & 0xff), b = int(px & 0xff);
-    auto near = [](int v, int want) { return std::abs(v - want) < 40; };
-    if (near(r, 255) && near(g, 0) && near(b, 0)) return 'r';
-    if (near(r, 0) && near(g, 255) && near(b, 0)) return 'g';
-    if (near(r, 0) && near(g, 0) && near(b, 255)) return 'b';
-    if (near(r, 255) && near(g, 255) && near(b, 255)) return 'w';
-    return '?';
-}
-
 // The quarters read clockwise from the top-left: "rgwb" is the picture as stored.
 std::string quartersOf(const Image& image) {
-    const int w = image.pixelWidth(), h = image.pixelHeight();
-    return {quarterAt(image, w / 4, h / 4), quarterAt(image, 3 * w / 4, h / 4), quarterAt(image, 3 * w / 4, 3 * h / 4),
-            quarterAt(image, w / 4, 3 * h / 4)};
+    return testing_support::quartersIn(image.pixelWidth(), image.pixelHeight(),
+                                       [&](int x, int y) { return image.pixelAt(x, y); });
 }
 
 TEST_F(JpegDecodingTest, ColoursComeOutOpaqueAtTheirPlaces) {
@@ -167,6 +160,94 @@ TEST_F(JpegDecodingTest, BrokenCutOffAndHugePicturesAreRefused) {
         EXPECT_EQ(Image::imageWithData(cases[i]), nullptr);
         EXPECT_FALSE(Image::isPicture(cases[i]));
     }
+}
+
+// The quarters drawn by ffmpeg's lavfi sources.
+const char* const kQuartersGraph =
+    "color=c=red:s=64x32,format=rgba,drawbox=x=32:y=0:w=32:h=16:color=lime:t=fill,"
+    "drawbox=x=0:y=16:w=32:h=16:color=blue:t=fill,drawbox=x=32:y=16:w=32:h=16:color=white:t=fill";
+
+TEST_F(JpegDecodingTest, PhotosAsOtherProgramsAndPhonesWriteThemDecodeUpright) {
+    const auto folder = home_ / "library";
+    std::filesystem::create_directories(folder);
+    struct Case {
+        const char* name;
+        std::function<bool(const std::filesystem::path&)> write;
+        const char* quarters;  // read clockwise from the top-left, upright
+    };
+    using testing_support::JpegSpec;
+    auto jpeg = [](JpegSpec spec) {
+        return [spec](const std::filesystem::path& path) {
+            return testing_support::writeJpeg(path, spec, testing_support::quarters(spec.width, spec.height));
+        };
+    };
+    // The quarters, more filters after them, then the output's options.
+    auto ffmpeg = [](const std::string& filters, const std::string& options) {
+        return [filters, options](const std::filesystem::path& path) {
+            return testing_support::ffmpegClip(path, "-f lavfi -i \"" + std::string(kQuartersGraph) + filters + "\" " + options);
+        };
+    };
+    auto heic = [](int orientation) {
+        return [orientation](const std::filesystem::path& path) {
+            return testing_support::writeHeic(path, 64, 32, testing_support::quarters(64, 32), orientation);
+        };
+    };
+    const std::string whiteClear = ",colorkey=color=white:similarity=0.05";
+    const Case cases[] = {
+        {"ffmpeg.jpg", ffmpeg("", "-frames:v 1 -c:v mjpeg -q:v 2"), "rgwb"},
+        {"progressive.jpg", jpeg({64, 32, JpegSpec::Colour::Rgb, true}), "rgwb"},
+        {"adobe-cmyk.jpg", jpeg({64, 32, JpegSpec::Colour::Cmyk}), "rgwb"},
+        {"progressive-cmyk.jpg", jpeg({64, 32, JpegSpec::Colour::Cmyk, true}), "rgwb"},
+        {"portrait-phone.jpg", jpeg({64, 32, JpegSpec::Colour::Rgb, false, 6}), "rgwb"},
+        {"progressive-portrait.jpg", jpeg({64, 32, JpegSpec::Colour::Rgb, true, 8}), "rgwb"},
+        {"mirrored-cmyk.jpg", jpeg({64, 32, JpegSpec::Colour::Cmyk, false, 5}), "rgwb"},
+        {"sixteen-bit.png", ffmpeg("", "-frames:v 1 -pix_fmt rgb48be"), "rgwb"},
+        {"transparent.png", ffmpeg(whiteClear, "-frames:v 1 -pix_fmt rgba"), "rgtb"},
+        {"sixteen-bit-transparent.png", ffmpeg(whiteClear, "-frames:v 1 -pix_fmt rgba64be"), "rgtb"},
+        // Two pictures: the first is the quarters, the second all black.
+        {"animated.gif", ffmpeg(",drawbox=x=0:y=0:w=64:h=32:color=black:t=fill:enable='eq(n,1)'", "-frames:v 2"),
+         "rgwb"},
+        {"photo.webp", ffmpeg("", "-frames:v 1 -c:v libwebp -quality 95"), "rgwb"},
+        {"transparent.webp", ffmpeg(whiteClear, "-frames:v 1 -c:v libwebp -lossless 1"), "rgtb"},
+        {"phone.heic", heic(1), "rgwb"},
+        {"portrait-phone.heic", heic(6), "rgwb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = folder / c.name;
+        ASSERT_TRUE(c.write(path));
+        auto image = Image::imageWithContentsOfFile(path);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->orientation(), ImageOrientation::Up);
+        EXPECT_EQ(image->pixelWidth(), 64);
+        EXPECT_EQ(image->pixelHeight(), 32);
+        EXPECT_EQ(quartersOf(*image), c.quarters);
+    }
+    // The library offers every one of them.
+    EXPECT_EQ(PhotoLibrary::assetsInFolder(folder).size(), std::size(cases));
+}
+
+TEST_F(JpegDecodingTest, HugePhotoIsScaledDownWhileItDecodesWithinBoundedMemory) {
+    const auto path = home_ / "huge.jpg";
+    testing_support::JpegSpec spec;
+    spec.width = 12000;
+    spec.height = 9000;
+    spec.quality = 75;
+    ASSERT_TRUE(testing_support::writeJpeg(path, spec, testing_support::quarters(12000, 9000)));
+    ImageRef image;
+    const long long peak = testing_support::peakMemoryDuring([&] { image = Image::imageWithContentsOfFile(path); });
+    ASSERT_TRUE(image);
+    // Three eighths of each side: the largest scale of libjpeg's within kMaxDecodedPixels.
+    EXPECT_EQ(image->pixelWidth(), 4500);
+    EXPECT_EQ(image->pixelHeight(), 3375);
+    EXPECT_LE(long(image->pixelWidth()) * image->pixelHeight(), kMaxDecodedPixels);
+    EXPECT_EQ(quartersOf(*image), "rgwb");
+    // The picture itself (61 MB) and little more; the whole would take 432 MB.
+    if (peak >= 0) {
+        EXPECT_LT(peak, 120LL * 1024 * 1024);
+    }
+    std::printf("12000 x 9000 JPEG decoded at %d x %d, peak memory %.0f MB over before\n", image->pixelWidth(),
+                image->pixelHeight(), double(peak) / (1024 * 1024));
 }
 
 }  // namespace

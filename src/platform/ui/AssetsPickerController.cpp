@@ -47,7 +47,14 @@ long long PickedAsset::size() const {
 ImageRef PickedAsset::thumbnail(double side) const {
     if (isVideo()) return videoThumbnail(side);
     auto image = fullResolutionImage();
-    return image ? image->redrawnToSize({side, side}, image->scale()) : nullptr;
+    if (!image) return nullptr;
+    // The middle square, as the library's own thumbnails are: a portrait photo keeps its
+    // shape instead of being squeezed into the square.
+    const int shortSide = std::min(image->pixelWidth(), image->pixelHeight());
+    auto middle = image->croppedToRect({double(image->pixelWidth() - shortSide) / 2,
+                                        double(image->pixelHeight() - shortSide) / 2, double(shortSide),
+                                        double(shortSide)});
+    return middle ? middle->redrawnToSize({side, side}, image->scale()) : nullptr;
 }
 
 ImageRef PickedAsset::videoThumbnail(double side) const {

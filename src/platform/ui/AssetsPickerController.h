@@ -33,8 +33,8 @@ struct PickedAsset {
     // The picture fitted within the screen's pixels, its sides in proportion (a smaller
     // picture as it is); nullptr when the file went away.
     ImageRef fullScreenImage() const;
-    // A square thumbnail of the given side; a video's first picture, fitted inside the
-    // square (nullptr when none decodes).
+    // A square thumbnail of the given side: a picture's middle square; a video's first
+    // picture, fitted inside the square (nullptr when none decodes).
     ImageRef thumbnail(double side = 75) const;
 
 private:

@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/JpegDecoder.h"
+#include "platform/ui/PhoneFormatDecoder.h"
 #include "platform/ui/PixelMemory.h"
 
 #include <cairo.h>
@@ -72,7 +73,21 @@ const char* sniff(const std::string& b) {
     if (starts("GIF87a", 6) || starts("GIF89a", 6)) return "gif";
     if (starts("BM", 2) && b.size() > 26) return "bmp";
     if (starts("II*\0", 4) || starts("MM\0*", 4)) return "tiff";
+    if (looksLikeWebp(b)) return "webp";
+    if (looksLikeHeif(b)) return "heif";
     return nullptr;
+}
+
+bool isType(const char* type, const char* wanted) { return type && std::string_view(type) == wanted; }
+
+// A picture gdk-pixbuf reads whole: past this many pixels (a PNG of a poster, say) it is
+// refused as soon as its header is read, before its pixels are allocated.
+struct LoaderGuard {
+    bool tooLarge = false;
+};
+
+void onSizePrepared(GdkPixbufLoader*, int width, int height, gpointer data) {
+    if (int64_t(width) * height > int64_t(kMaxDecodedPixels)) static_cast<LoaderGuard*>(data)->tooLarge = true;
 }
 
 GdkPixbuf* decode(const std::string& bytes) {
@@ -84,11 +99,20 @@ GdkPixbuf* decode(const std::string& bytes) {
         if (error) g_error_free(error);
         return nullptr;
     }
-    bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error);
-    if (error) {
-        g_error_free(error);
-        error = nullptr;
+    LoaderGuard guard;
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &guard);
+    // Written in pieces, so that a picture found too large stops before it is decoded.
+    constexpr size_t kPiece = 64 * 1024;
+    bool ok = true;
+    for (size_t at = 0; ok && at < bytes.size() && !guard.tooLarge; at += kPiece) {
+        const size_t length = std::min(kPiece, bytes.size() - at);
+        ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data() + at), length, &error);
+        if (error) {
+            g_error_free(error);
+            error = nullptr;
+        }
     }
+    ok = ok && !guard.tooLarge;
     bool closed = gdk_pixbuf_loader_close(loader, &error);
     if (error) g_error_free(error);
     GdkPixbuf* pixbuf = nullptr;
@@ -131,7 +155,12 @@ ImageRef Image::fromSurface(cairo_surface_t* surface, double scale) {
 }
 
 ImageRef Image::imageWithData(const std::string& bytes, double scale) {
-    if (const char* type = sniff(bytes); type && std::string_view(type) == "jpeg") {
+    const char* type = sniff(bytes);
+    if (isType(type, "webp") || isType(type, "heif")) {
+        cairo_surface_t* surface = isType(type, "webp") ? decodeWebp(bytes) : decodeHeif(bytes);
+        return surface ? ImageRef(new Image(surface, scale)) : nullptr;
+    }
+    if (isType(type, "jpeg")) {
         JpegDecoding jpeg = decodeJpeg(bytes);
         if (jpeg.outcome == JpegDecoding::Outcome::NotPicture) return nullptr;
         if (jpeg.outcome == JpegDecoding::Outcome::Decoded) {
@@ -152,7 +181,9 @@ ImageRef Image::imageWithData(const std::string& bytes, double scale) {
 }
 
 bool Image::isPicture(const std::string& bytes) {
-    if (const char* type = sniff(bytes); type && std::string_view(type) == "jpeg") {
+    const char* type = sniff(bytes);
+    if (isType(type, "webp") || isType(type, "heif")) return imageWithData(bytes) != nullptr;
+    if (isType(type, "jpeg")) {
         JpegDecoding jpeg = decodeJpeg(bytes);
         if (jpeg.surface) cairo_surface_destroy(jpeg.surface);
         if (jpeg.outcome != JpegDecoding::Outcome::Unhandled) return jpeg.outcome == JpegDecoding::Outcome::Decoded;

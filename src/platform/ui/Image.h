@@ -22,8 +22,11 @@ using ImageRef = std::shared_ptr<Image>;
 enum class ImageOrientation { Up, Down, Left, Right, UpMirrored, DownMirrored, LeftMirrored, RightMirrored };
 
 // A decoded picture: premultiplied ARGB pixels, a scale (pixels per point) and optional
-// stretchable caps. Immutable; operations answer new images. Decoding and encoding go
-// through gdk-pixbuf (PNG, JPEG, GIF's first frame and whatever else it reads).
+// stretchable caps. Immutable; operations answer new images. JPEG decodes through
+// libjpeg-turbo (JpegDecoder), WebP and HEIC through libwebp and libheif
+// (PhoneFormatDecoder), PNG (8 or 16 bits, transparent or not), GIF (its first frame), BMP
+// and TIFF through gdk-pixbuf, which also encodes. Decoded pictures are upright and at most
+// kMaxDecodedPixels: a larger JPEG, WebP or HEIC is scaled down, a larger other is refused.
 // Safe to make and read on any thread.
 class Image {
 public:

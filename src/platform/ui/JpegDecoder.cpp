@@ -17,9 +17,32 @@ namespace platform {
 
 namespace {
 
-// A header may claim any size up to 65,535 squared; more than this many pixels is no
-// photo the app shows, and allocating for it would only exhaust memory.
-constexpr uint64_t kJpegMaxPixels = 64ull * 1024 * 1024;
+// A header may claim any size up to 65,535 squared; more than this many pixels is no photo
+// the app shows (decoding it, even scaled down, would only take long).
+constexpr uint64_t kJpegMaxPixels = 256ull * 1024 * 1024;
+// The most libjpeg may allocate for one picture: a progressive file keeps all its
+// coefficients while it decodes, which for a huge picture would exhaust memory; past this
+// the decoding fails (there is no backing store) and the bytes are no picture.
+constexpr long kJpegMaxMemory = 400L * 1024 * 1024;
+
+// The eighths (1-8) to decode a width x height picture at, so that it fits kMaxDecodedPixels.
+unsigned eighthsFor(uint64_t width, uint64_t height) {
+    unsigned eighths = 8;
+    while (eighths > 1 && ((width * eighths + 7) / 8) * ((height * eighths + 7) / 8) > uint64_t(kMaxDecodedPixels))
+        --eighths;
+    return eighths;
+}
+
+// CMYK as libjpeg gives it, four bytes a pixel, to opaque cairo pixels. Adobe's files (and
+// so nearly all CMYK JPEGs) store the inks inverted.
+void cmykRowToPixels(const unsigned char* cmyk, uint32_t* pixels, int width, bool inverted) {
+    for (int x = 0; x < width; ++x, cmyk += 4) {
+        unsigned c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+        if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+        const uint32_t r = (c * k + 127) / 255, g = (m * k + 127) / 255, b = (y * k + 127) / 255;
+        pixels[x] = 0xff000000u | (r << 16) | (g << 8) | b;
+    }
+}
 
 struct JpegErrorTrap {
     jpeg_error_mgr manager;
@@ -57,17 +80,23 @@ void readJpegInto(jpeg_decompress_struct& info, JpegErrorTrap& trap, const std::
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || trap.cutOff) return;
     for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next)
         if (m->marker == JPEG_APP0 + 1) result.exifOrientation = exifOrientationIn(m->data, m->data_length);
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     if (info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_GRAYSCALE &&
-        info.jpeg_color_space != JCS_RGB) {
+        info.jpeg_color_space != JCS_RGB && !cmyk) {
         result.outcome = JpegDecoding::Outcome::Unhandled;
         return;
     }
     if (uint64_t(info.image_width) * info.image_height > kJpegMaxPixels) return;
+    info.mem->max_memory_to_use = kJpegMaxMemory;
+    info.scale_num = eighthsFor(info.image_width, info.image_height);
+    info.scale_denom = 8;
     // Cairo's ARGB32 is one native word per pixel; libjpeg-turbo writes those bytes directly,
-    // with an opaque alpha (already premultiplied, as JPEG has no transparency).
+    // with an opaque alpha (already premultiplied, as JPEG has no transparency). CMYK comes
+    // as its four inks and is turned into colours a row at a time.
     const uint32_t probe = 1;
     const bool littleEndian = *reinterpret_cast<const unsigned char*>(&probe) == 1;
-    info.out_color_space = littleEndian ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+    info.out_color_space = cmyk ? JCS_CMYK : littleEndian ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+    const bool inverted = info.saw_Adobe_marker;
     jpeg_start_decompress(&info);
     const int width = int(info.output_width), height = int(info.output_height);
     surface = makePixelSurface(width, height);
@@ -78,11 +107,18 @@ void readJpegInto(jpeg_decompress_struct& info, JpegErrorTrap& trap, const std::
     cairo_surface_flush(surface);
     unsigned char* pixels = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
+    // CMYK rows are read into a row of the surface itself (four bytes a pixel, like the
+    // pixels they become) and turned into colours there.
     JSAMPROW rows[16];
     while (info.output_scanline < info.output_height && !trap.cutOff) {
-        JDIMENSION wanted = std::min<JDIMENSION>(16, info.output_height - info.output_scanline);
-        for (JDIMENSION i = 0; i < wanted; ++i) rows[i] = pixels + size_t(info.output_scanline + i) * size_t(stride);
-        if (jpeg_read_scanlines(&info, rows, wanted) == 0) break;
+        const JDIMENSION first = info.output_scanline;
+        JDIMENSION wanted = std::min<JDIMENSION>(16, info.output_height - first);
+        for (JDIMENSION i = 0; i < wanted; ++i) rows[i] = pixels + size_t(first + i) * size_t(stride);
+        const JDIMENSION got = jpeg_read_scanlines(&info, rows, wanted);
+        if (got == 0) break;
+        if (cmyk)
+            for (JDIMENSION i = 0; i < got; ++i)
+                cmykRowToPixels(rows[i], reinterpret_cast<uint32_t*>(rows[i]), width, inverted);
     }
     if (trap.cutOff || info.output_scanline < info.output_height) {
         cairo_surface_destroy(surface);

@@ -8,12 +8,16 @@ namespace platform {
 
 // JPEG bytes decoded by libjpeg-turbo straight into cairo's pixel layout (no copy through
 // another buffer), which is what a camera photo of twelve million pixels needs to show
-// quickly.
+// quickly. Baseline and progressive, grey, colour and CMYK (a print shop's or Photoshop's).
+// A picture of more than kMaxDecodedPixels is scaled down while it is decoded (by eighths,
+// libjpeg-turbo's scaled decoding), so that memory stays bounded whatever the camera.
+constexpr long kMaxDecodedPixels = 4096L * 4096L;
+
 struct JpegDecoding {
     enum class Outcome {
         Decoded,     // `surface` holds the stored pixels (owned by the caller)
         NotPicture,  // broken, cut off or absurdly large: nothing to show
-        Unhandled,   // a JPEG this path does not read (CMYK); another decoder may
+        Unhandled,   // a JPEG this path does not read; another decoder may
     };
     Outcome outcome = Outcome::NotPicture;
     _cairo_surface* surface = nullptr;

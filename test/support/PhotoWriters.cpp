@@ -1,0 +1,175 @@
+#include "support/PhotoWriters.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+#include <libheif/heif.h>
+
+namespace testing_support {
+
+namespace {
+
+// An APP1 segment's payload holding one EXIF orientation entry (Motorola byte order).
+std::string exifPayload(int orientation) {
+    const unsigned char tiff[] = {'M', 'M', 0, 42, 0, 0, 0, 8,  // header, directory at 8
+                                  0, 1,                          // one entry
+                                  0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, static_cast<unsigned char>(orientation), 0, 0,
+                                  0, 0, 0, 0};  // no next directory
+    return std::string("Exif\0\0", 6) + std::string(reinterpret_cast<const char*>(tiff), sizeof tiff);
+}
+
+// Where the stored picture's pixel (x, y) comes from in the upright one, for a reader that
+// applies `orientation`; the stored size is swapped for the quarter turns (5-8).
+void uprightPlace(int orientation, int x, int y, int storedWidth, int storedHeight, int& ux, int& uy) {
+    const int w = storedWidth - 1, h = storedHeight - 1;
+    switch (orientation) {
+        case 2: ux = w - x, uy = y; break;
+        case 3: ux = w - x, uy = h - y; break;
+        case 4: ux = x, uy = h - y; break;
+        case 5: ux = y, uy = x; break;
+        case 6: ux = h - y, uy = x; break;
+        case 7: ux = h - y, uy = w - x; break;
+        case 8: ux = y, uy = w - x; break;
+        default: ux = x, uy = y; break;
+    }
+}
+
+}  // namespace
+
+PixelColour quarters(int width, int height) {
+    return [width, height](int x, int y) -> std::uint32_t {
+        const bool right = x >= width / 2, bottom = y >= height / 2;
+        if (!bottom) return right ? 0x00ff00 : 0xff0000;
+        return right ? 0xffffff : 0x0000ff;
+    };
+}
+
+bool writeJpeg(const std::filesystem::path& path, const JpegSpec& spec, const PixelColour& colour) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    const int orientation = std::max(1, spec.exifOrientation);
+    const int storedWidth = orientation >= 5 ? spec.height : spec.width;
+    const int storedHeight = orientation >= 5 ? spec.width : spec.height;
+    info.image_width = JDIMENSION(storedWidth);
+    info.image_height = JDIMENSION(storedHeight);
+    const int channels = spec.colour == JpegSpec::Colour::Grey ? 1 : spec.colour == JpegSpec::Colour::Cmyk ? 4 : 3;
+    info.input_components = channels;
+    info.in_color_space = spec.colour == JpegSpec::Colour::Grey   ? JCS_GRAYSCALE
+                          : spec.colour == JpegSpec::Colour::Cmyk ? JCS_CMYK
+                                                                  : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, spec.quality, TRUE);
+    if (spec.colour == JpegSpec::Colour::Cmyk) info.write_Adobe_marker = TRUE;
+    if (spec.progressive) jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    if (spec.exifOrientation > 0) {
+        const std::string exif = exifPayload(spec.exifOrientation);
+        jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.data()), unsigned(exif.size()));
+    }
+    std::vector<JSAMPLE> row(std::size_t(storedWidth) * channels);
+    while (info.next_scanline < info.image_height) {
+        const int y = int(info.next_scanline);
+        for (int x = 0; x < storedWidth; ++x) {
+            int ux, uy;
+            uprightPlace(orientation, x, y, storedWidth, storedHeight, ux, uy);
+            const std::uint32_t rgb = colour(ux, uy);
+            const JSAMPLE r = JSAMPLE(rgb >> 16), g = JSAMPLE(rgb >> 8), b = JSAMPLE(rgb);
+            JSAMPLE* p = &row[std::size_t(x) * channels];
+            if (channels == 1) {
+                p[0] = JSAMPLE((r * 299 + g * 587 + b * 114) / 1000);
+            } else if (channels == 3) {
+                p[0] = r, p[1] = g, p[2] = b;
+            } else {
+                // Adobe's inverted inks with no black: the stored values are the colours.
+                p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
+            }
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return std::fclose(file) == 0;
+}
+
+bool writeHeic(const std::filesystem::path& path, int width, int height, const PixelColour& colour, int orientation) {
+    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
+    heif_encoder* encoder = nullptr;
+    if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder).code != heif_error_Ok)
+        return false;
+    std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> ownedEncoder(encoder, heif_encoder_release);
+    heif_encoder_set_lossy_quality(encoder, 90);
+    // The stored picture: turned the other way from how it is to be shown.
+    const bool swapped = orientation >= 5;
+    const int storedWidth = swapped ? height : width, storedHeight = swapped ? width : height;
+    heif_image* raw = nullptr;
+    if (heif_image_create(storedWidth, storedHeight, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &raw).code !=
+        heif_error_Ok)
+        return false;
+    std::unique_ptr<heif_image, decltype(&heif_image_release)> image(raw, heif_image_release);
+    if (heif_image_add_plane(image.get(), heif_channel_interleaved, storedWidth, storedHeight, 8).code !=
+        heif_error_Ok)
+        return false;
+    int stride = 0;
+    std::uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
+    for (int y = 0; y < storedHeight; ++y)
+        for (int x = 0; x < storedWidth; ++x) {
+            int ux, uy;
+            uprightPlace(orientation, x, y, storedWidth, storedHeight, ux, uy);
+            const std::uint32_t rgb = colour(ux, uy);
+            std::uint8_t* p = plane + std::size_t(y) * stride + std::size_t(x) * 3;
+            p[0] = std::uint8_t(rgb >> 16), p[1] = std::uint8_t(rgb >> 8), p[2] = std::uint8_t(rgb);
+        }
+    std::unique_ptr<heif_encoding_options, decltype(&heif_encoding_options_free)> options(heif_encoding_options_alloc(),
+                                                                                          heif_encoding_options_free);
+    options->image_orientation = heif_orientation(orientation);
+    if (heif_context_encode_image(context.get(), image.get(), encoder, options.get(), nullptr).code != heif_error_Ok)
+        return false;
+    return heif_context_write_to_file(context.get(), path.c_str()).code == heif_error_Ok;
+}
+
+char quarterColour(std::uint32_t px) {
+    if ((px >> 24) < 16) return 't';
+    const int r = int((px >> 16) & 0xff), g = int((px >> 8) & 0xff), b = int(px & 0xff);
+    auto near = [](int v, int want) { return std::abs(v - want) < 40; };
+    if (near(r, 255) && near(g, 0) && near(b, 0)) return 'r';
+    if (near(r, 0) && near(g, 255) && near(b, 0)) return 'g';
+    if (near(r, 0) && near(g, 0) && near(b, 255)) return 'b';
+    if (near(r, 255) && near(g, 255) && near(b, 255)) return 'w';
+    return '?';
+}
+
+std::string quartersIn(double width, double height, const std::function<std::uint32_t(int x, int y)>& pixelAt) {
+    auto at = [&](double fx, double fy) { return quarterColour(pixelAt(int(width * fx), int(height * fy))); };
+    return {at(0.25, 0.25), at(0.75, 0.25), at(0.75, 0.75), at(0.25, 0.75)};
+}
+
+long long peakMemoryDuring(const std::function<void()>& work) {
+    auto statusValue = [](const char* key) -> long long {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind(key, 0) == 0) return std::stoll(line.substr(std::string(key).size())) * 1024;
+        return -1;
+    };
+    const long long before = statusValue("VmRSS:");
+    // "5" resets the peak resident size to the present one.
+    const bool reset = static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5" << std::flush);
+    work();
+    const long long peak = statusValue("VmHWM:");
+    if (!reset || before < 0 || peak < 0) return -1;
+    return peak - before;
+}
+
+}  // namespace testing_support
