@@ -1,8 +1,12 @@
 // The road of the class album, driven through the automation scripts against the sample
 // service: the teacher opens 班级相册 from 发现, looks at the recent photos, opens an album
 // and a photo in the pager; and uploads a library picture with a caption into an album
-// chosen on the chooser, then finds it among the recent photos.
+// chosen on the chooser, then finds it among the recent photos. A portrait phone photo
+// (stored turned, with its EXIF orientation) shows upright in the upload form, goes up
+// upright, and, uploaded by a phone as it is, shows upright among the recent photos, in the
+// album's grid and in the pager.
 
+#include "PhotoOnScreen.h"
 #include "RoadFixture.h"
 #include "albums/MVTAlbumDetalsViewController.h"
 #include "albums/MVTClassAlbumViewController.h"
@@ -19,12 +23,33 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 
+#include <httplib.h>
+
 using namespace platform;
 
 namespace {
 
 class AlbumRoadTest : public testing_support::RoadTest {
 protected:
+    // A phone held upright: 300 x 400 as it is seen, its pixels stored 400 x 300 with the
+    // EXIF orientation 6 that turns them.
+    static bool writePortraitPhoto(const std::filesystem::path& path) {
+        std::filesystem::create_directories(path.parent_path());
+        return testing_support::writeJpeg(path, {300, 400, testing_support::JpegSpec::Colour::Rgb, false, 6},
+                                          testing_support::quarters(300, 400));
+    }
+    // Waits until `screen` shows the portrait photo, and answers its image view.
+    std::shared_ptr<ImageView> portraitPhotoOn(const std::function<std::shared_ptr<View>()>& screen) {
+        std::shared_ptr<ImageView> found;
+        waitFor([&] {
+            // Laid out as for a frame on screen, which makes a list's rows.
+            app->window()->layoutIfNeeded();
+            auto root = screen();
+            found = root ? testing_support::imageViewShowing(root, testing_support::portraitPhoto) : nullptr;
+            return found != nullptr;
+        });
+        return found;
+    }
     void beforeLaunch() override { MVTtirraDataBase::deleteSaveUser(); }
     void TearDown() override {
         ImagePickerController::resetSources();
@@ -74,12 +99,9 @@ TEST_F(AlbumRoadTest, ATeacherOpensTheRecentPhotosAnAlbumAndAPhoto) {
 }
 
 TEST_F(AlbumRoadTest, ATeacherUploadsALibraryPictureWithACaptionAndFindsItsPost) {
-    // One picture in the photo library.
-    auto ctx = makeImageContext({400, 300}, 1, true);
-    ctx->fillRect({0, 0, 400, 300}, Color::rgb255(120, 180, 230));
-    ctx->fillRect({60, 150, 280, 150}, Color::rgb255(80, 150, 70));
+    // One picture in the photo library: a phone's portrait photo, stored turned.
     const auto library = home_ / "library" / "kite.jpg";
-    ASSERT_TRUE(writeFileAtomically(library, ctx->image()->jpegData(0.9)));
+    ASSERT_TRUE(writePortraitPhoto(library));
     ImagePickerController::setSourceFiles(ImagePickerSourceType::PhotoLibrary, {library});
 
     start();
@@ -110,6 +132,11 @@ TEST_F(AlbumRoadTest, ATeacherUploadsALibraryPictureWithACaptionAndFindsItsPost)
     ASSERT_TRUE(picker->toggleAssetAtIndex(0));
     ASSERT_EQ(run("tap 完成\n"), 0) << messages.str();
     ASSERT_TRUE(waitFor([&] { return !upload->presentedViewController() && upload->pendingPictures() == 0; }));
+    // The form shows it upright.
+    auto slot = testing_support::imageViewShowing(upload->view(), testing_support::portraitPhoto);
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(testing_support::quartersOf(*slot->image()), "rgwb");
+    EXPECT_EQ(testing_support::quartersOnScreen(*app->window(), *slot), "rgwb");
     ASSERT_EQ(run("tap 图片说明\ntype 放风筝\n"), 0) << messages.str();
     // The keyboard goes down before the button under it is tapped.
     upload->textView()->resignFirstResponder();
@@ -121,6 +148,12 @@ TEST_F(AlbumRoadTest, ATeacherUploadsALibraryPictureWithACaptionAndFindsItsPost)
     ASSERT_TRUE(sent);
     ASSERT_EQ(sent->parts.size(), 2u);
     EXPECT_EQ(sent->parts[0].bytes, "放风筝");
+    // It goes up upright, in its own shape.
+    auto sentPicture = Image::imageWithData(sent->parts[1].bytes);
+    ASSERT_TRUE(sentPicture);
+    EXPECT_EQ(sentPicture->pixelWidth(), 300);
+    EXPECT_EQ(sentPicture->pixelHeight(), 400);
+    EXPECT_EQ(testing_support::quartersOf(*sentPicture), "rgwb");
     driver->pressAlertButton(0);
     // Back on the recent photos, refreshed: the new post comes first.
     ASSERT_TRUE(waitFor([&] {
@@ -128,6 +161,60 @@ TEST_F(AlbumRoadTest, ATeacherUploadsALibraryPictureWithACaptionAndFindsItsPost)
         return shown && !shown->picDataArr().empty() && textOf(*shown->picDataArr().front(), "content") == "放风筝";
     })) << messages.str();
     ASSERT_EQ(run("wait 1\n" + shot("uploaded")), 0) << messages.str();
+}
+
+TEST_F(AlbumRoadTest, APortraitPhotoAPhoneUploadedAsItIsShowsUprightInTheAlbumAndThePager) {
+    const auto photo = home_ / "phone" / "portrait.jpg";
+    ASSERT_TRUE(writePortraitPhoto(photo));
+    const auto bytes = readFile(photo);
+    ASSERT_TRUE(bytes);
+    // The phone's own upload into 春游: its bytes as the camera wrote them, EXIF and all.
+    std::string address = baseUrl();
+    if (!address.empty() && address.back() == '/') address.pop_back();
+    httplib::Client phone(address);
+    phone.set_basic_auth(sample_service::kServiceUser, sample_service::kServicePassword);
+    const httplib::MultipartFormDataItems form = {{"description", "手机拍的", "", ""},
+                                                  {"image", *bytes, "portrait.jpg", "image/jpeg"}};
+    const auto answer = phone.Post("/services/norvo/class/1001/album/502/upload/photo", form);
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, 200);
+
+    signIn("teacher", "teacher123");
+    ASSERT_EQ(run("wait 1\ntap 发现\nwait 1\ntap 班级相册\nwait 1\n"), 0) << messages.str();
+    // Among the recent photos.
+    auto recent = portraitPhotoOn([this] {
+        auto album = onTop<MVTClassAlbumViewController>();
+        return album ? album->view() : nullptr;
+    });
+    ASSERT_TRUE(recent) << messages.str();
+    EXPECT_EQ(testing_support::quartersOf(*recent->image()), "rgwb");
+    EXPECT_EQ(testing_support::quartersOnScreen(*app->window(), *recent), "rgwb");
+    // In the album's grid, the newest first.
+    ASSERT_EQ(run("tap 相册\nwait 1\n"), 0) << messages.str();
+    ASSERT_TRUE(waitFor([this] {
+        auto album = onTop<MVTClassAlbumViewController>();
+        return album && album->albumDataArr().size() == 10;
+    }));
+    ASSERT_EQ(run("tap 春游\nwait 1\n"), 0) << messages.str();
+    auto cell = portraitPhotoOn([this] {
+        auto grid = onTop<MVTAlbumDetalsViewController>();
+        return grid ? grid->view() : nullptr;
+    });
+    ASSERT_TRUE(cell) << messages.str();
+    EXPECT_EQ(testing_support::quartersOf(*cell->image()), "rgwb");
+    EXPECT_EQ(testing_support::quartersOnScreen(*app->window(), *cell), "rgwb");
+    // Tapped, it opens in the pager, whole.
+    ASSERT_TRUE(driver->tap(cell));
+    auto paged = portraitPhotoOn([this]() -> std::shared_ptr<View> {
+        auto grid = onTop<MVTAlbumDetalsViewController>();
+        auto pager = grid ? std::dynamic_pointer_cast<MVTCyclePicViewController>(grid->presentedViewController()) : nullptr;
+        return pager ? pager->cycleView()->curViews()[1] : nullptr;
+    });
+    ASSERT_TRUE(paged) << messages.str();
+    EXPECT_EQ(paged->image()->pixelWidth(), 300);
+    EXPECT_EQ(testing_support::quartersOf(*paged->image()), "rgwb");
+    EXPECT_EQ(testing_support::quartersOnScreen(*app->window(), *paged), "rgwb");
+    ASSERT_EQ(run(shot("portrait-pager")), 0) << messages.str();
 }
 
 }  // namespace

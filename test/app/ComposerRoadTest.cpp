@@ -1,8 +1,11 @@
 // The road of a post and a mood, driven through the automation scripts: 李明 signs in,
 // opens the publish menu with the floating "+", picks two photos of the album, mentions
 // 王老师, adds a face and sends; then posts the mood of the day, and a second mood that day
-// is refused. The real application delegate, headless, against the sample service.
+// is refused. A portrait phone photo (stored turned, with its EXIF orientation) shows
+// upright in the composer and goes up upright. The real application delegate, headless,
+// against the sample service.
 
+#include "PhotoOnScreen.h"
 #include "RoadFixture.h"
 #include "composer/AddPicViewController.h"
 #include "composer/MVTAddFeelingController.h"
@@ -37,8 +40,8 @@ protected:
         RoadTest::TearDown();
     }
     void beforeLaunch() override {
-        ImagePickerController::setSourceFiles(ImagePickerSourceType::PhotoLibrary,
-                                              {photos_ / "photo1.jpg", photos_ / "photo2.jpg"});
+        if (library_.empty()) library_ = {photos_ / "photo1.jpg", photos_ / "photo2.jpg"};
+        ImagePickerController::setSourceFiles(ImagePickerSourceType::PhotoLibrary, library_);
     }
     std::vector<const sample_service::RecordedRequest::Part*> parts(const sample_service::RecordedRequest& request,
                                                                     const std::string& name) {
@@ -52,6 +55,7 @@ protected:
         return found.empty() ? "(none)" : found.front()->bytes;
     }
     std::filesystem::path photos_;
+    std::vector<std::filesystem::path> library_;  // the two photos unless a test says
 };
 
 TEST_F(ComposerRoadTest, APostWithPhotosAMentionAndAFaceThenOneMoodADay) {
@@ -102,6 +106,39 @@ TEST_F(ComposerRoadTest, APostWithPhotosAMentionAndAFaceThenOneMoodADay) {
     ASSERT_TRUE(waitFor([&] { return !tabBar()->presentedViewController(); }));
     ASSERT_EQ(run("wait 1\ntap +\nwait 1\ntap 心情\nwait 1\nexpect 一天之内只可以发送一次心情哦\n"), 0) << messages.str();
     EXPECT_FALSE(tabBar()->presentedViewController());
+}
+
+TEST_F(ComposerRoadTest, APortraitPhonePhotoShowsUprightInTheComposerAndGoesUpUpright) {
+    // A phone held upright: 300 x 400 as it is seen, stored 400 x 300 with EXIF orientation 6.
+    const auto portrait = photos_ / "portrait.jpg";
+    ASSERT_TRUE(testing_support::writeJpeg(portrait, {300, 400, testing_support::JpegSpec::Colour::Rgb, false, 6},
+                                           testing_support::quarters(300, 400)));
+    library_ = {portrait};
+    signIn("student", "student123");
+    ASSERT_EQ(run("tap +\nwait 1\ntap 相册\nwait 1\ntap #1\ntap 完成\nwait 1\n"), 0) << messages.str();
+    auto stack = std::dynamic_pointer_cast<NavigationController>(tabBar()->presentedViewController());
+    ASSERT_TRUE(stack);
+    auto composer = std::dynamic_pointer_cast<AddPicViewController>(stack->viewControllers().front());
+    ASSERT_TRUE(composer);
+    ASSERT_TRUE(pumpUntil([&] { return composer->picNum == 1 && !composer->isLoadingPictures(); }));
+    driver->settle();
+    // The grid shows the photo's middle square, upright.
+    ASSERT_EQ(composer->imageArray.size(), 1u);
+    const auto shown = composer->imageArray.front();
+    auto cell = testing_support::imageViewShowing(composer->view(), [&](const Image& image) { return &image == shown.get(); });
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(testing_support::quartersOf(*cell->image()), "rgwb");
+    EXPECT_EQ(testing_support::quartersOnScreen(*app->window(), *cell), "rgwb");
+    ASSERT_EQ(run("tap 文字内容\ntype 竖着拍的\ntap 发送\nwait 1\n"), 0) << messages.str();
+    ASSERT_TRUE(pumpUntil([&] { return service().lastRequest(kPublish).has_value(); }));
+    const auto post = *service().lastRequest(kPublish);
+    const auto images = parts(post, "image");
+    ASSERT_EQ(images.size(), 1u);
+    auto sent = Image::imageWithData(images.front()->bytes);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->pixelWidth(), 300);
+    EXPECT_EQ(sent->pixelHeight(), 400);
+    EXPECT_EQ(testing_support::quartersOf(*sent), "rgwb");
 }
 
 }  // namespace
