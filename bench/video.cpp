@@ -1,9 +1,11 @@
 // Lesson video: decoding a 60-second 720p30 H.264 + AAC file as the player does (pictures
-// scaled to a 320 x 200 view at scale 2), beside Debian's ffmpeg decoding the same file to
-// nothing with the same threads (aim: at most 1.1 times ffmpeg's time; ffmpeg also makes
-// the file, and without it that measurement is skipped with a message); one 720p picture
-// scaled to the view's pixels (aim: 2 ms); one full-screen frame of the lesson detail
-// while its clip plays (aim: 8 ms).
+// scaled to a 320 x 200 view at scale 2), paired with Debian's ffmpeg decoding the same file
+// to nothing with the same threads; the pair runs several times, the two in turns, and the
+// median of the pairs' ratios is printed at the end (aim: at most 1.1 on an idle machine;
+// ffmpeg also makes the file, and without it that measurement is skipped with a message);
+// one 720p picture scaled to the view's pixels (aim: 2 ms); one full-screen frame of the
+// lesson detail while its clip plays (aim: 8 ms).
+#include "support/Peers.h"
 #include "support/ScreenBench.h"
 
 #include "microlessons/MVTLessionMovieDetailViewController.h"
@@ -21,7 +23,9 @@ extern "C" {
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <cstdlib>
@@ -34,7 +38,7 @@ namespace {
 
 constexpr int kViewWidth = 640, kViewHeight = 400;  // 320 x 200 points at scale 2
 
-bool haveFfmpeg() { return std::system("command -v ffmpeg > /dev/null 2>&1") == 0; }
+bool haveFfmpeg() { return bench_support::programThere("ffmpeg"); }
 
 // The 60-second test file, made once per run with ffmpeg; empty when it cannot be made.
 std::filesystem::path testMovie() {
@@ -54,6 +58,50 @@ std::filesystem::path testMovie() {
 
 double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+constexpr int kPairs = 7;
+
+double& medianRatio() {
+    static double ratio = 0;
+    return ratio;
+}
+
+// Seconds to decode the whole file as the player does: the consumer sleeps until the
+// decoder says something changed, takes every picture and all the sound.
+double decodeAsThePlayerDoes(const std::filesystem::path& movie, long& pictures) {
+    const auto start = std::chrono::steady_clock::now();
+    std::mutex mutex;
+    std::condition_variable changed;
+    long changes = 0;
+    MovieDecoder decoder(movie.string(), kViewWidth, kViewHeight, [&] {
+        {
+            std::lock_guard lock(mutex);
+            ++changes;
+        }
+        changed.notify_one();
+    });
+    MovieFrame frame;
+    std::vector<std::int16_t> sound(4096 * MovieDecoder::kChannels);
+    long seen = 0;
+    while (decoder.state() != MovieDecoderState::Failed &&
+           !(decoder.state() == MovieDecoderState::Ended && !decoder.hasQueuedFrame())) {
+        if (decoder.takeFrameDueAt(1e12, frame)) ++pictures;
+        while (decoder.readSound(sound.data(), 4096) > 0) {
+        }
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::milliseconds(5), [&] { return changes != seen; });
+        seen = changes;
+    }
+    return seconds(std::chrono::steady_clock::now() - start);
+}
+
+// Seconds ffmpeg takes to decode the file to nothing; -1 when it fails.
+double ffmpegDecode(const std::filesystem::path& movie) {
+    const auto before = std::chrono::steady_clock::now();
+    const std::string command = "ffmpeg -v error -i '" + movie.string() + "' -f null -";
+    if (std::system(command.c_str()) != 0) return -1;
+    return seconds(std::chrono::steady_clock::now() - before);
+}
+
 void BM_DecodeLessonAgainstFfmpeg(benchmark::State& state) {
     if (!haveFfmpeg()) {
         state.SkipWithError("ffmpeg is not installed (scripts/setup --bench installs it): nothing to compare with");
@@ -64,46 +112,43 @@ void BM_DecodeLessonAgainstFfmpeg(benchmark::State& state) {
         state.SkipWithError("ffmpeg could not make the 720p H.264 test file");
         return;
     }
+    // One run of each is too few to tell: a busy moment of the machine lands on one of the
+    // two. Pairs in turns, ours first and ffmpeg first, and the median of their ratios.
+    std::vector<double> ratios;
     double ours = 0, theirs = 0;
     long pictures = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        // Like the player, the consumer sleeps until the decoder says something changed.
-        std::mutex mutex;
-        std::condition_variable changed;
-        long changes = 0;
-        MovieDecoder decoder(movie.string(), kViewWidth, kViewHeight, [&] {
-            {
-                std::lock_guard lock(mutex);
-                ++changes;
+        for (int pair = 0; pair < kPairs; ++pair) {
+            double ourSeconds = 0, theirSeconds = 0;
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((turn == 0) == (pair % 2 == 0)) {
+                    long shown = 0;
+                    ourSeconds = decodeAsThePlayerDoes(movie, shown);
+                    pictures += shown;
+                } else {
+                    theirSeconds = ffmpegDecode(movie);
+                    if (theirSeconds < 0) {
+                        state.SkipWithError("ffmpeg could not decode the test file");
+                        return;
+                    }
+                }
             }
-            changed.notify_one();
-        });
-        MovieFrame frame;
-        std::vector<std::int16_t> sound(4096 * MovieDecoder::kChannels);
-        long seen = 0;
-        while (decoder.state() != MovieDecoderState::Failed &&
-               !(decoder.state() == MovieDecoderState::Ended && !decoder.hasQueuedFrame())) {
-            if (decoder.takeFrameDueAt(1e12, frame)) ++pictures;
-            while (decoder.readSound(sound.data(), 4096) > 0) {
-            }
-            std::unique_lock lock(mutex);
-            changed.wait_for(lock, std::chrono::milliseconds(5), [&] { return changes != seen; });
-            seen = changes;
+            ours += ourSeconds;
+            theirs += theirSeconds;
+            ratios.push_back(ourSeconds / theirSeconds);
+            std::printf("pair %d: player %.2f s, ffmpeg %.2f s, ratio %.3f\n", pair + 1, ourSeconds, theirSeconds,
+                        ratios.back());
+            std::fflush(stdout);
         }
-        ours += seconds(std::chrono::steady_clock::now() - start);
-        const auto before = std::chrono::steady_clock::now();
-        const std::string command = "ffmpeg -v error -i '" + movie.string() + "' -f null -";
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("ffmpeg could not decode the test file");
-            return;
-        }
-        theirs += seconds(std::chrono::steady_clock::now() - before);
     }
-    state.counters["player_s"] = ours / double(state.iterations());
-    state.counters["ffmpeg_s"] = theirs / double(state.iterations());
-    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
-    state.counters["pictures"] = double(pictures) / double(state.iterations());
+    std::sort(ratios.begin(), ratios.end());
+    const double median = ratios.size() % 2 ? ratios[ratios.size() / 2]
+                                            : (ratios[ratios.size() / 2 - 1] + ratios[ratios.size() / 2]) / 2;
+    state.counters["player_s"] = ours / kPairs;
+    state.counters["ffmpeg_s"] = theirs / kPairs;
+    state.counters["median_ratio"] = median;
+    state.counters["pictures"] = double(pictures) / kPairs;
+    medianRatio() = median;
 }
 BENCHMARK(BM_DecodeLessonAgainstFfmpeg)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
@@ -146,6 +191,12 @@ void BM_PlayingLessonFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PlayingLessonFrame)->Unit(benchmark::kMillisecond);
 
+void printMedian() {
+    if (medianRatio() > 0)
+        std::printf("Lesson decoding, player / ffmpeg: median ratio %.3f of %d pairs (aim: at most 1.1)\n",
+                    medianRatio(), kPairs);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench_support::runBenchmarksThen(argc, argv, printMedian); }

@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <system_error>
 
@@ -119,10 +120,14 @@ private:
     int64_t audioPts_ = 0;
 };
 
+// A movie of sound only has no picture to convert; it keeps its sound.
 bool Converter::setUpVideo() {
     const AVCodec* decoder = nullptr;
     int index = av_find_best_stream(input_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-    if (index < 0) return fail("no picture stream");
+    if (index < 0) {
+        if (av_find_best_stream(input_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0) return true;
+        return fail("no picture stream");
+    }
     video_.inputIndex = index;
     video_.inStream = input_->streams[index];
     video_.decoder = openDecoder(video_.inStream, error_);
@@ -161,6 +166,14 @@ bool Converter::setUpVideo() {
         return fail("cannot add the picture stream");
     video_.outStream->time_base = enc->time_base;
     video_.outStream->avg_frame_rate = rate;
+    // A phone's movie stays upright: its display matrix goes along with the pictures.
+    std::size_t matrixSize = 0;
+    if (const uint8_t* matrix =
+            av_stream_get_side_data(video_.inStream, AV_PKT_DATA_DISPLAYMATRIX, &matrixSize)) {
+        uint8_t* copy = av_stream_new_side_data(video_.outStream, AV_PKT_DATA_DISPLAYMATRIX, matrixSize);
+        if (!copy) return fail("out of memory");
+        std::memcpy(copy, matrix, matrixSize);
+    }
 
     sws_.reset(sws_getContext(width, height, video_.decoder->pix_fmt, outWidth, outHeight, AV_PIX_FMT_YUV420P,
                               SWS_BICUBIC, nullptr, nullptr, nullptr));
@@ -285,6 +298,8 @@ bool Converter::onAudioFrame(AVFrame* frame) {
 
 bool Converter::decode(Track& track, const AVPacket* packet) {
     int rc = avcodec_send_packet(track.decoder.get(), packet);
+    // A damaged packet (the last one of a file cut short) is left out, as players do.
+    if (rc == AVERROR_INVALIDDATA) return true;
     if (rc < 0 && rc != AVERROR_EOF) return fail("decoding failed: " + errorText(rc));
     Frame frame(av_frame_alloc());
     while ((rc = avcodec_receive_frame(track.decoder.get(), frame.get())) >= 0) {
@@ -318,18 +333,19 @@ bool Converter::run(const std::filesystem::path& inputPath, const std::filesyste
     Packet packet(av_packet_alloc());
     while ((rc = av_read_frame(input_.get(), packet.get())) >= 0) {
         bool ok = true;
-        if (packet->stream_index == video_.inputIndex) ok = decode(video_, packet.get());
-        else if (packet->stream_index == audio_.inputIndex) ok = decode(audio_, packet.get());
+        if (video_.decoder && packet->stream_index == video_.inputIndex) ok = decode(video_, packet.get());
+        else if (audio_.decoder && packet->stream_index == audio_.inputIndex) ok = decode(audio_, packet.get());
         av_packet_unref(packet.get());
         if (!ok) return false;
     }
-    if (rc != AVERROR_EOF) return fail("cannot read the movie: " + errorText(rc));
-    if (!decode(video_, nullptr) || !encode(video_, nullptr)) return false;
+    // A file cut short (a copy that stopped, a phone's recording cut off) is converted as
+    // far as it goes, as the player plays it.
+    if (video_.decoder && (!decode(video_, nullptr) || !encode(video_, nullptr))) return false;
     if (audio_.decoder) {
         if (!decode(audio_, nullptr) || !onAudioFrame(nullptr) || !drainAudioFifo(true) || !encode(audio_, nullptr))
             return false;
     }
-    if (lastVideoPts_ == AV_NOPTS_VALUE) return fail("the movie has no pictures");
+    if (video_.decoder ? lastVideoPts_ == AV_NOPTS_VALUE : audioPts_ == 0) return fail("the movie has nothing to show");
     rc = av_write_trailer(output_.get());
     if (rc < 0) return fail("cannot finish the MP4 file: " + errorText(rc));
     return true;
@@ -341,7 +357,8 @@ bool VideoExport::supportsMediumQuality(const std::filesystem::path& input) {
     Input context = openInput(input, nullptr);
     if (!context) return false;
     const AVCodec* decoder = nullptr;
-    return av_find_best_stream(context.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0) >= 0 && decoder;
+    if (av_find_best_stream(context.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0) >= 0 && decoder) return true;
+    return av_find_best_stream(context.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0) >= 0 && decoder;
 }
 
 bool VideoExport::exportMediumQualityMP4(const std::filesystem::path& input, const std::filesystem::path& output,

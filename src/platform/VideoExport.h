@@ -4,6 +4,8 @@
 // scaled down to at most 480 pixels on its longer side at a medium bit rate (H.264 when
 // the installed libavcodec can encode it, MPEG-4 part 2 otherwise), the sound as AAC, and
 // the index written at the front of the file so that playback can start while it loads.
+// A phone's turned movie keeps its display matrix; a movie of sound only keeps its sound;
+// a file cut short is converted as far as it goes.
 
 #include <filesystem>
 #include <string>
@@ -13,7 +15,8 @@ namespace platform {
 class VideoExport {
 public:
     VideoExport() = delete;
-    // True when the file opens as a movie with a picture stream this library can decode.
+    // True when the file opens as a movie with a picture or sound stream this library can
+    // decode.
     static bool supportsMediumQuality(const std::filesystem::path& input);
     // Converts `input` into `output` (replaced). False with `error` filled on failure; a
     // half-written output is removed.

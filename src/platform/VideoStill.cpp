@@ -1,6 +1,7 @@
 #include "platform/VideoStill.h"
 
 #include "platform/FfmpegHandles.h"
+#include "platform/MovieTurn.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,19 +56,32 @@ bool firstVideoStill(const std::filesystem::path& path, int maxSide, VideoStill&
     }
     if (!decoded || frame->width <= 0 || frame->height <= 0) return stillFailed(error, "no picture decoded");
 
-    const double fit = std::min(1.0, double(std::max(1, maxSide)) / std::max(frame->width, frame->height));
-    const int width = std::max(1, int(std::lround(frame->width * fit)));
-    const int height = std::max(1, int(std::lround(frame->height * fit)));
-    ffmpeg::Scaler scaler(
-        sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), width, height,
-                       AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    // Upright and in the shape it shows in: a phone's turn and the pixels' aspect applied.
+    const int turns = quarterTurnsOf(input->streams[index]);
+    AVRational aspect = frame->sample_aspect_ratio;
+    if (aspect.num <= 0) aspect = av_guess_sample_aspect_ratio(input.get(), input->streams[index], frame.get());
+    const double storedWidth = shownWidth(frame->width, aspect.num, aspect.den);
+    const double uprightWidth = turns % 2 ? frame->height : storedWidth;
+    const double uprightHeight = turns % 2 ? storedWidth : frame->height;
+    const double fit = std::min(1.0, double(std::max(1, maxSide)) / std::max(uprightWidth, uprightHeight));
+    const int width = std::max(1, int(std::lround(uprightWidth * fit)));
+    const int height = std::max(1, int(std::lround(uprightHeight * fit)));
+    const int scaledWidth = turns % 2 ? height : width, scaledHeight = turns % 2 ? width : height;
+    ffmpeg::Scaler scaler(sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), scaledWidth,
+                                         scaledHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!scaler) return stillFailed(error, "cannot scale the picture");
+    std::vector<std::uint8_t> scaled(std::size_t(scaledWidth) * scaledHeight * 4, 0);
+    std::uint8_t* planes[4] = {scaled.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {scaledWidth * 4, 0, 0, 0};
+    sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
     still.width = width;
     still.height = height;
-    still.pixels.assign(std::size_t(width) * height * 4, 0);
-    std::uint8_t* planes[4] = {still.pixels.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {width * 4, 0, 0, 0};
-    sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+    if (turns == 0) {
+        still.pixels = std::move(scaled);
+    } else {
+        still.pixels.assign(std::size_t(width) * height * 4, 0);
+        turnPixels(scaled, scaledWidth, scaledHeight, turns, still.pixels.data(), width * 4);
+    }
     // Opaque whatever the scaler wrote into the alpha bytes.
     for (std::size_t i = 3; i < still.pixels.size(); i += 4) still.pixels[i] = 0xff;
     return true;

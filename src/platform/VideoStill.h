@@ -1,7 +1,8 @@
 #pragma once
 
-// The first picture of a movie file, decoded with FFmpeg's libraries and scaled to fit a
-// square of a given side, for the thumbnails of videos in the photo library.
+// The first picture of a movie file, decoded with FFmpeg's libraries, turned upright as a
+// phone's movie says and scaled to fit a square of a given side, for the thumbnails of
+// videos in the photo library.
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,10 @@
 // The movie player on generated clips and a manual clock: a clip plays picture by picture
 // to its end, shows its colour, pauses, goes back to the start after stop and plays again;
 // a stream that never answers times out; broken input ends with an error and no crash.
+// Clips as phones and other tools make them (ffmpeg at test time) play upright, whatever
+// their codec, depth, frame timing or length, and sound alone plays to its end.
 
+#include "support/FfmpegClips.h"
 #include "support/MovieWriter.h"
 #include "support/ServiceFixture.h"
 
@@ -232,6 +235,152 @@ TEST_F(MoviePlayerTest, SampleServiceClipPlaysToItsEnd) {
     ASSERT_TRUE(playToEnd(0.04, 200));
     EXPECT_EQ(player->picturesShown(), 75);
     EXPECT_EQ(finishes.front()[MoviePlayerController::kFinishReasonKey], 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Which of red, blue or black a colour is ('r', 'b', 'k'; '?' for anything else).
+char colourName(const platform::Color& c) {
+    if (c.r > 0.7 && c.g < 0.3 && c.b < 0.3) return 'r';
+    if (c.r < 0.3 && c.g < 0.3 && c.b > 0.7) return 'b';
+    if (c.r < 0.1 && c.g < 0.1 && c.b < 0.1) return 'k';
+    return '?';
+}
+
+TEST_F(MoviePlayerTest, PhoneAndToolClipsPlayUprightInTheirShape) {
+    // A 160 x 90 picture, red above blue, made as other tools make movies. A display matrix
+    // turns it to stand 90 x 160: turned one way red is on the left, the other way on the
+    // right (as the ffmpeg tool shows it), and the view shows it between black bars.
+    struct Case {
+        const char* name;
+        std::string codec;
+        int rotate;
+        const char* layout;  // colours at the left, right, top and bottom of the picture, and the view's side
+    };
+    const std::string h264 = " -c:v libx264 -pix_fmt yuv420p";
+    const Case cases[] = {
+        {"phone-portrait.mov", h264, 270, "br??k"},  // as a phone held upright records
+        {"turned-left.mp4", h264, 90, "rb??k"},
+        {"upside-down.mp4", h264, 180, "??br?"},
+        {"hevc.mp4", " -c:v libx265 -x265-params log-level=error -tag:v hvc1", 0, "??rb?"},
+        {"ten-bit.mp4", " -c:v libx264 -pix_fmt yuv420p10le", 0, "??rb?"},
+        {"ten-bit-hevc.mkv", " -c:v libx265 -x265-params log-level=error -pix_fmt yuv420p10le", 0, "??rb?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = home_ / c.name;
+        ASSERT_TRUE(testing_support::ffmpegClip(
+            path, testing_support::redOverBlueInput() + testing_support::kRedOverBlue + c.codec, c.rotate));
+        finishes.clear();
+        makePlayer(path.string());
+        player->play();
+        ASSERT_TRUE(pumpUntil([&] { return player->picturesShown() == 1; }));
+        // Made at the size it shows in the 320 x 200 view at scale 2: its shape kept.
+        const auto picture = player->view()->picture();
+        ASSERT_TRUE(picture);
+        const bool standing = c.rotate == 90 || c.rotate == 270;
+        if (standing) {
+            EXPECT_EQ(picture->pixelHeight(), 400);
+            EXPECT_NEAR(picture->pixelWidth(), 225, 1);
+        } else {
+            EXPECT_EQ(picture->pixelWidth(), 640);
+            EXPECT_EQ(picture->pixelHeight(), 360);
+        }
+        auto shown = platform::Renderer::render(*player->view(), {320, 200}, 1);
+        const std::string layout = {colourName(shown->colorAt(140, 100)), colourName(shown->colorAt(180, 100)),
+                                    colourName(shown->colorAt(160, 40)), colourName(shown->colorAt(160, 160)),
+                                    colourName(shown->colorAt(30, 100))};
+        for (size_t i = 0; i < layout.size(); ++i)
+            if (c.layout[i] != '?') EXPECT_EQ(layout[i], c.layout[i]) << "at place " << i << " of " << layout;
+        ASSERT_TRUE(playToEnd(0.04, 100));
+        EXPECT_EQ(player->picturesShown(), 25);
+        EXPECT_EQ(finishes.front()[MoviePlayerController::kFinishReasonKey], 0);
+    }
+}
+
+TEST_F(MoviePlayerTest, VariableFrameRateClipShowsEachPictureAtItsOwnTime) {
+    // Four pictures of every ten at 25 a second: 0, 0.04, 0.08, 0.12, then 0.4, ...
+    const fs::path path = home_ / "uneven.mp4";
+    ASSERT_TRUE(testing_support::ffmpegClip(
+        path, "-f lavfi -i testsrc=s=160x90:r=25:d=1 -vf \"select='lt(mod(n\\,10)\\,4)'\" -fps_mode vfr -c:v libx264"));
+    makePlayer(path.string());
+    player->play();
+    ASSERT_TRUE(pumpUntil([&] { return player->picturesShown() == 1; }));
+    const double times[] = {0.04, 0.08, 0.12, 0.4, 0.44, 0.48, 0.52, 0.8, 0.84, 0.88, 0.92};
+    double at = 0;
+    for (double time : times) {
+        SCOPED_TRACE(time);
+        const long shown = player->picturesShown();
+        // Just before its time the picture before it still shows.
+        advance(time - at - 0.01);
+        platform::RunLoop::main().runUntil([] { return false; }, 0.05);
+        EXPECT_EQ(player->picturesShown(), shown);
+        advance(0.01);
+        at = time;
+        ASSERT_TRUE(pumpUntil([&] { return player->picturesShown() == shown + 1; }));
+        EXPECT_NEAR(player->currentPlaybackTime(), time, 0.002);
+    }
+    advance(0.2);
+    ASSERT_TRUE(pumpUntil([&] { return !finishes.empty(); }));
+    EXPECT_EQ(player->picturesShown(), 12);
+}
+
+TEST_F(MoviePlayerTest, SoundOnlyFilesPlayToTheirEnd) {
+    const char* names[] = {"tone.m4a", "tone.mp4", "tone.mp3"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const fs::path path = home_ / name;
+        const std::string codec = fs::path(name).extension() == ".mp3" ? "libmp3lame" : "aac";
+        ASSERT_TRUE(testing_support::ffmpegClip(path, "-f lavfi -i sine=frequency=440:duration=1.5 -c:a " + codec));
+        finishes.clear();
+        makePlayer(path.string());
+        player->play();
+        ASSERT_TRUE(pumpUntil([&] { return player->isPlayable(); }));
+        EXPECT_EQ(player->playbackState(), MoviePlaybackState::Playing);
+        EXPECT_NEAR(player->duration(), 1.5, 0.1);
+        // It plays as time passes and ends with its sound, not before.
+        for (int i = 0; i < 13; ++i) advance(0.1);
+        platform::RunLoop::main().runUntil([&] { return !finishes.empty(); }, 0.2);
+        EXPECT_TRUE(finishes.empty());
+        EXPECT_NEAR(player->currentPlaybackTime(), 1.3, 0.01);
+        for (int i = 0; i < 4 && finishes.empty(); ++i) {
+            advance(0.1);
+            platform::RunLoop::main().runUntil([&] { return !finishes.empty(); }, 2);
+        }
+        ASSERT_EQ(finishes.size(), 1u);
+        EXPECT_EQ(finishes.front()[MoviePlayerController::kFinishReasonKey], 0);
+        EXPECT_EQ(player->picturesShown(), 0);
+    }
+}
+
+TEST_F(MoviePlayerTest, ClipCutShortPlaysUpToWhereItEnds) {
+    // Files whose index comes first (or that need none) keep their pictures up to the cut.
+    struct Case {
+        const char* name;
+        const char* options;
+    };
+    const Case cases[] = {{"cut.mp4", " -movflags +faststart"}, {"cut.mkv", ""}, {"cut.ts", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path whole = home_ / (std::string("whole-") + c.name);
+        ASSERT_TRUE(testing_support::ffmpegClip(
+            whole, "-f lavfi -i testsrc=s=160x90:r=25:d=4 -f lavfi -i sine=duration=4 -c:v libx264 -g 25 -c:a aac" +
+                       std::string(c.options)));
+        std::ifstream in(whole, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream(home_ / c.name, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+        finishes.clear();
+        makePlayer((home_ / c.name).string());
+        player->play();
+        ASSERT_TRUE(playToEnd(0.04, 200));
+        EXPECT_EQ(finishes.front()[MoviePlayerController::kFinishReasonKey], 0);
+        // About half its pictures, the last one near the middle of its time.
+        EXPECT_GT(player->picturesShown(), 30);
+        EXPECT_LT(player->picturesShown(), 75);
+        EXPECT_GT(player->currentPlaybackTime(), 1.2);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // check mark, the form's refusals and hand-over, the status screen's states, and a small
 // QuickTime movie converted and uploaded to "上传成功".
 #include "homework/HomeworkFixture.h"
+#include "support/FfmpegClips.h"
 #include "support/MovieWriter.h"
 
 #include "microlessons/MVTChooseCourse.h"
@@ -13,6 +14,8 @@
 #include "platform/Paths.h"
 #include "platform/PhotoLibrary.h"
 #include "platform/Reachability.h"
+#include "platform/VideoExport.h"
+#include "platform/VideoStill.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AssetsPickerController.h"
 #include "platform/ui/ImagePickerController.h"
@@ -23,6 +26,10 @@
 
 #include <filesystem>
 #include <fstream>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 using namespace testing_support;
 using platform::Json;
@@ -284,6 +291,92 @@ TEST_F(UploadTest, ListUploadBarGoesToTheFormThenTheStatusWhileTheSlotIsTaken) {
         if (entry["id"] == "9103")
             for (const auto& lesson : entry["resList"]) joined = joined || lesson["resourceName"] == "road";
     EXPECT_TRUE(joined);
+}
+
+// A movie file's length in seconds and whether it has pictures and sound, as libavformat
+// reads it.
+struct MovieFacts {
+    double seconds = -1;
+    bool pictures = false, sound = false;
+};
+MovieFacts movieFacts(const fs::path& path) {
+    MovieFacts facts;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return facts;
+    if (avformat_find_stream_info(format, nullptr) >= 0) {
+        facts.seconds = format->duration > 0 ? double(format->duration) / AV_TIME_BASE : 0;
+        facts.pictures = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0) >= 0;
+        facts.sound = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
+    }
+    avformat_close_input(&format);
+    return facts;
+}
+
+TEST_F(UploadTest, TheFormsPreviewAndExportTakeClipsAsPhonesAndToolsMakeThem) {
+    // The red-over-blue picture as other tools make movies, and sound alone. The preview is
+    // the first picture upright in a black square; the export keeps it upright (the display
+    // matrix goes along), keeps sound alone, and converts a cut file as far as it goes.
+    struct Case {
+        const char* name;
+        std::string arguments;
+        int rotate;
+        // Left and right of the middle, above and below it, the left edge and the top edge
+        // ('?' where either may show); "" for no preview.
+        const char* preview;
+    };
+    const std::string picture = redOverBlueInput(2) + kRedOverBlue;
+    const std::string h264 = " -c:v libx264 -pix_fmt yuv420p";
+    const Case cases[] = {
+        {"phone-portrait.mov", picture + h264, 270, "br??k?"},
+        {"hevc.mp4", picture + " -c:v libx265 -x265-params log-level=error -tag:v hvc1", 0, "??rb?k"},
+        {"ten-bit.mp4", picture + " -c:v libx264 -pix_fmt yuv420p10le", 0, "??rb?k"},
+        {"uneven.mp4", picture + ",\"select='lt(mod(n\\,10)\\,4)'\"" + h264 + " -fps_mode vfr", 0, "??rb?k"},
+        {"sound-only.mp4", "-f lavfi -i sine=duration=2 -c:a aac", 0, ""},
+        {"cut.mp4",
+         redOverBlueInput(2) + " -f lavfi -i sine=duration=2" + kRedOverBlue + h264 + " -c:a aac -movflags +faststart", 0,
+         "??rb?k"},
+    };
+    const fs::path folder = platform::Paths::home() / "library";
+    fs::create_directories(folder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path clip = folder / c.name;
+        ASSERT_TRUE(ffmpegClip(clip, c.arguments, c.rotate));
+        const bool cut = std::string(c.name) == "cut.mp4";
+        if (cut) fs::resize_file(clip, fs::file_size(clip) / 2);
+
+        auto preview = platform::PickedAsset{clip}.thumbnail(40);
+        if (!*c.preview) {
+            EXPECT_FALSE(preview);
+        } else {
+            ASSERT_TRUE(preview);
+            const int side = preview->pixelWidth();
+            auto colour = [&](double fx, double fy) {
+                const std::uint32_t px = preview->pixelAt(int(side * fx), int(side * fy));
+                const int r = int((px >> 16) & 0xff), b = int(px & 0xff);
+                return r > 180 && b < 80 ? 'r' : b > 180 && r < 80 ? 'b' : r < 30 && b < 30 ? 'k' : '?';
+            };
+            const std::string seen = {colour(0.35, 0.5), colour(0.65, 0.5), colour(0.5, 0.35),
+                                      colour(0.5, 0.65), colour(0.05, 0.5), colour(0.5, 0.05)};
+            for (std::size_t i = 0; i < seen.size(); ++i)
+                if (c.preview[i] != '?') EXPECT_EQ(seen[i], c.preview[i]) << "place " << i << " of " << seen;
+        }
+
+        EXPECT_TRUE(platform::VideoExport::supportsMediumQuality(clip));
+        const fs::path exported = folder / (std::string("exported-") + c.name + ".mp4");
+        std::string error;
+        ASSERT_TRUE(platform::VideoExport::exportMediumQualityMP4(clip, exported, &error)) << error;
+        const auto facts = movieFacts(exported);
+        EXPECT_EQ(facts.pictures, *c.preview != 0);
+        EXPECT_TRUE(facts.sound || std::string(c.arguments).find("sine") == std::string::npos);
+        // As long as the clip; a cut one about as long as what was left of it.
+        EXPECT_NEAR(facts.seconds, cut ? 1.0 : movieFacts(clip).seconds, cut ? 0.6 : 0.15);
+        if (!facts.pictures) continue;
+        platform::VideoStill still;
+        ASSERT_TRUE(platform::firstVideoStill(exported, 100, still));
+        // Standing when the phone's movie stood.
+        EXPECT_EQ(still.width < still.height, c.rotate != 0);
+    }
 }
 
 }  // namespace

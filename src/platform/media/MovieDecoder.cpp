@@ -1,6 +1,7 @@
 #include "platform/media/MovieDecoder.h"
 
 #include "platform/Log.h"
+#include "platform/MovieTurn.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -56,7 +57,7 @@ SwsContext* viewScaler(SwsContext* scaler, const AVFrame* decoded, int width, in
     }
     scaler = sws_alloc_context();
     if (!scaler) return nullptr;
-        av_opt_set_int(scaler, "srcw", decoded->width, 0);
+    av_opt_set_int(scaler, "srcw", decoded->width, 0);
     av_opt_set_int(scaler, "srch", decoded->height, 0);
     av_opt_set_int(scaler, "src_format", decoded->format, 0);
     av_opt_set_int(scaler, "dstw", width, 0);
@@ -86,6 +87,17 @@ bool scaleInto(SwsContext* scaler, const AVFrame* decoded, std::vector<std::uint
     const bool ok = target->buf[0] && sws_scale_frame(scaler, target, decoded) >= 0;
     av_frame_free(&target);
     return ok;
+}
+
+struct PictureSize {
+    int width, height;
+};
+
+// The upright picture (`width` x `height` as shown) fitted into the box, its shape kept.
+PictureSize fittedSize(double width, double height, int boxWidth, int boxHeight) {
+    if (width <= 0 || height <= 0) return {boxWidth, boxHeight};
+    const double fit = std::min(boxWidth / width, boxHeight / height);
+    return {std::clamp(int(std::lround(width * fit)), 2, boxWidth), std::clamp(int(std::lround(height * fit)), 2, boxHeight)};
 }
 
 }  // namespace
@@ -152,17 +164,39 @@ double MovieDecoder::nextFrameTime() const {
 }
 
 std::size_t MovieDecoder::readSound(std::int16_t* out, std::size_t samples) {
-    std::lock_guard lock(mutex_);
-    const std::size_t values = std::min(samples * kChannels, sound_.size()) / kChannels * kChannels;
-    std::copy_n(sound_.begin(), values, out);
-    sound_.erase(sound_.begin(), sound_.begin() + static_cast<std::ptrdiff_t>(values));
-    soundTime_ += double(values / kChannels) / kSampleRate;
+    std::size_t values;
+    {
+        std::lock_guard lock(mutex_);
+        values = std::min(samples * kChannels, sound_.size()) / kChannels * kChannels;
+        std::copy_n(sound_.begin(), values, out);
+        sound_.erase(sound_.begin(), sound_.begin() + static_cast<std::ptrdiff_t>(values));
+        soundTime_ += double(values / kChannels) / kSampleRate;
+    }
+    if (values > 0 && !hasVideo_) room_.notify_all();
     return values / kChannels;
 }
 
 double MovieDecoder::soundTime() const {
     std::lock_guard lock(mutex_);
     return soundTime_;
+}
+
+double MovieDecoder::soundEnd() const {
+    std::lock_guard lock(mutex_);
+    return soundTime_ + double(sound_.size() / kChannels) / kSampleRate;
+}
+
+void MovieDecoder::dropSoundBefore(double seconds) {
+    {
+        std::lock_guard lock(mutex_);
+        const double ahead = seconds - soundTime_;
+        if (ahead <= 0) return;
+        const std::size_t values =
+            std::min(std::size_t(ahead * kSampleRate) * kChannels, sound_.size()) / kChannels * kChannels;
+        sound_.erase(sound_.begin(), sound_.begin() + static_cast<std::ptrdiff_t>(values));
+        soundTime_ += double(values / kChannels) / kSampleRate;
+    }
+    room_.notify_all();
 }
 
 void MovieDecoder::seek(double seconds) {
@@ -223,21 +257,36 @@ bool MovieDecoder::open(AVFormatContext*& format, Codec& video, Codec& audio) {
         return true;
     };
     if (!openCodec(AVMEDIA_TYPE_VIDEO, video)) {
-        std::lock_guard lock(mutex_);
-        error_ = "no picture stream that can be decoded";
-        return false;
+        avcodec_free_context(&video.context);
+        video.index = -1;
     }
     if (!openCodec(AVMEDIA_TYPE_AUDIO, audio)) {
         avcodec_free_context(&audio.context);
         audio.index = -1;
     }
+    if (video.index < 0 && audio.index < 0) {
+        std::lock_guard lock(mutex_);
+        error_ = "no picture or sound stream that can be decoded";
+        return false;
+    }
     // Sound and pictures share one time line: both are counted from the earlier start.
-    const double start = audio.index >= 0 ? std::min(video.start, audio.start) : video.start;
+    const double start = audio.index >= 0 && video.index >= 0 ? std::min(video.start, audio.start)
+                         : video.index >= 0                   ? video.start
+                                                              : audio.start;
     video.start = audio.start = start;
     duration_ = format->duration > 0 ? double(format->duration) / AV_TIME_BASE : 0;
     hasAudio_ = audio.index >= 0;
-    sourceWidth_ = video.context->width;
-    sourceHeight_ = video.context->height;
+    hasVideo_ = video.index >= 0;
+    if (video.index >= 0) {
+        AVStream* stream = format->streams[video.index];
+        const int turns = quarterTurnsOf(stream);
+        const AVRational aspect = av_guess_sample_aspect_ratio(format, stream, nullptr);
+        const int width = int(std::lround(shownWidth(video.context->width, aspect.num, aspect.den)));
+        const int height = video.context->height;
+        quarterTurns_ = turns;
+        sourceWidth_ = turns % 2 ? height : width;
+        sourceHeight_ = turns % 2 ? width : height;
+    }
     return true;
 }
 
@@ -262,6 +311,7 @@ bool MovieDecoder::pushPicture(Codec& video, AVFrame* decoded) {
 // queue stays in the decoder's order.
 void MovieDecoder::scalePictures() {
     SwsContext* scaler = nullptr;
+    std::vector<std::uint8_t> unturned;  // a turned movie's picture before its turn
     for (;;) {
         std::unique_lock lock(mutex_);
         rawReady_.wait(lock, [&] { return abort_ || !raw_.empty(); });
@@ -278,14 +328,31 @@ void MovieDecoder::scalePictures() {
         lock.unlock();
         room_.notify_all();
 
-        const int width = targetWidth_.load(), height = targetHeight_.load();
-        scaler = viewScaler(scaler, picture.frame, width, height);
+        // Only what shows is made: the upright picture fitted into the view's pixels.
+        const AVFrame* decoded = picture.frame;
+        const int turns = quarterTurns_.load();
+        const double storedWidth =
+            shownWidth(decoded->width, decoded->sample_aspect_ratio.num, decoded->sample_aspect_ratio.den);
+        const double uprightWidth = turns % 2 ? decoded->height : storedWidth;
+        const double uprightHeight = turns % 2 ? storedWidth : decoded->height;
+        const PictureSize shown = fittedSize(uprightWidth, uprightHeight, targetWidth_.load(), targetHeight_.load());
+        // Scaled in the stored direction, then turned.
+        const int scaledWidth = turns % 2 ? shown.height : shown.width;
+        const int scaledHeight = turns % 2 ? shown.width : shown.height;
+        scaler = viewScaler(scaler, decoded, scaledWidth, scaledHeight);
         frame.pts = picture.pts;
-        frame.width = width;
-        frame.height = height;
-        frame.stride = width * 4;
-        frame.pixels.resize(std::size_t(frame.stride) * height);
-        const bool scaled = scaler && scaleInto(scaler, picture.frame, frame.pixels, width, height, frame.stride);
+        frame.width = shown.width;
+        frame.height = shown.height;
+        frame.stride = shown.width * 4;
+        frame.pixels.resize(std::size_t(frame.stride) * shown.height);
+        bool scaled;
+        if (turns == 0) {
+            scaled = scaler && scaleInto(scaler, decoded, frame.pixels, scaledWidth, scaledHeight, frame.stride);
+        } else {
+            unturned.resize(std::size_t(scaledWidth) * scaledHeight * 4);
+            scaled = scaler && scaleInto(scaler, decoded, unturned, scaledWidth, scaledHeight, scaledWidth * 4);
+            if (scaled) turnPixels(unturned, scaledWidth, scaledHeight, turns, frame.pixels.data(), frame.stride);
+        }
         av_frame_free(&picture.frame);
 
         lock.lock();
@@ -324,11 +391,13 @@ void MovieDecoder::pushSound(Codec& audio, AVFrame* decoded, SwrContext*& resamp
     const int got = swr_convert(resampler, outPlanes, capacity, const_cast<const uint8_t**>(decoded->extended_data),
                                 decoded->nb_samples);
     if (got <= 0) return;
-    std::lock_guard lock(mutex_);
-    if (seekRequested_) return;
+    std::unique_lock lock(mutex_);
+    const std::size_t limit = std::size_t(kMaxQueuedSound * kSampleRate) * kChannels;
+    // With no pictures to hold back, sound waits for the player to take what is queued.
+    if (!hasVideo_) room_.wait(lock, [&] { return abort_ || seekRequested_ || sound_.size() < limit; });
+    if (seekRequested_ || abort_) return;
     if (sound_.empty()) soundTime_ = std::max(0.0, frameSeconds(decoded, audio.timeBase, audio.start));
     sound_.insert(sound_.end(), out.begin(), out.begin() + std::ptrdiff_t(got) * kChannels);
-    const std::size_t limit = std::size_t(kMaxQueuedSound * kSampleRate) * kChannels;
     if (sound_.size() > limit) {
         const std::size_t drop = sound_.size() - limit;
         sound_.erase(sound_.begin(), sound_.begin() + std::ptrdiff_t(drop));
@@ -376,7 +445,7 @@ void MovieDecoder::run() {
         if (target >= 0) {
             const int64_t ts = int64_t((target + video.start) * AV_TIME_BASE);
             avformat_seek_file(format, -1, INT64_MIN, ts, ts, 0);
-            avcodec_flush_buffers(video.context);
+            if (video.context) avcodec_flush_buffers(video.context);
             if (audio.context) avcodec_flush_buffers(audio.context);
             if (reachedEnd) {
                 reachedEnd = false;
@@ -393,14 +462,16 @@ void MovieDecoder::run() {
         if (status < 0) {
             if (abort_) break;
             // The end (or a stream cut short): what the decoders still hold goes out.
-            avcodec_send_packet(video.context, nullptr);
-            ok = drain(video);
+            if (video.context) {
+                avcodec_send_packet(video.context, nullptr);
+                ok = drain(video);
+                avcodec_flush_buffers(video.context);
+            }
             if (audio.context) {
                 avcodec_send_packet(audio.context, nullptr);
                 drain(audio);
+                avcodec_flush_buffers(audio.context);
             }
-            avcodec_flush_buffers(video.context);
-            if (audio.context) avcodec_flush_buffers(audio.context);
             if (status != AVERROR_EOF) log("Movie %s ended early: %s", url_.c_str(), averror(status).c_str());
             if (!ok) break;
             reachedEnd = true;
@@ -414,9 +485,9 @@ void MovieDecoder::run() {
             if (changed_) changed_();
             continue;
         }
-        if (packet->stream_index == video.index) {
+        if (video.index >= 0 && packet->stream_index == video.index) {
             if (avcodec_send_packet(video.context, packet) >= 0) ok = drain(video);
-        } else if (packet->stream_index == audio.index) {
+        } else if (audio.index >= 0 && packet->stream_index == audio.index) {
             if (avcodec_send_packet(audio.context, packet) >= 0) drain(audio);
         }
         av_packet_unref(packet);

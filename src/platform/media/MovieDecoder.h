@@ -1,11 +1,12 @@
 #pragma once
 
 // Reads a movie (a file or an http address) with libavformat and decodes it on a thread of
-// its own with libavcodec; two more threads scale the pictures with libswscale to the size
-// the view asks for, as cairo's native 32-bit pixels, and sound is resampled by
-// libswresample to 16-bit stereo at 44.1 kHz. What is decoded waits in bounded queues for
-// the player, which takes pictures by their time; the threads wait while the queues are
-// full.
+// its own with libavcodec; two more threads scale the pictures with libswscale, as cairo's
+// native 32-bit pixels, to the size they show at in the view (their shape kept, turned
+// upright as a phone's display matrix says), and sound is resampled by libswresample to
+// 16-bit stereo at 44.1 kHz. A movie may be sound only. What is decoded waits in bounded
+// queues for the player, which takes pictures by their time; the threads wait while the
+// queues are full.
 
 #include <atomic>
 #include <condition_variable>
@@ -26,7 +27,8 @@ struct SwsContext;
 namespace platform {
 
 // One decoded picture: `pts` seconds from the start of the movie, pixels in cairo's
-// ARGB32 layout (premultiplied, opaque), `stride` bytes a row.
+// ARGB32 layout (premultiplied, opaque), `stride` bytes a row, upright and in the movie's
+// shape (so at most the size asked for, and smaller in one direction).
 struct MovieFrame {
     double pts = 0;
     int width = 0;
@@ -45,7 +47,8 @@ public:
     // Decoded pictures waiting for the scaling thread.
     static constexpr std::size_t kRawQueue = 6;
     // Sound beyond this many seconds ahead of the player is dropped oldest first, so that a
-    // player that does not take sound never holds the pictures back.
+    // player that does not take sound never holds the pictures back. A movie of sound only
+    // waits instead.
     static constexpr double kMaxQueuedSound = 4.0;
 
     // Starts reading `url` at once. `changed` is called on the decoder's thread whenever a
@@ -59,14 +62,17 @@ public:
     MovieDecoderState state() const { return state_.load(); }
     const std::string& url() const { return url_; }
     // Known once Ready: the movie's length in seconds (0 when the stream does not say),
-    // whether it has sound, and the picture's own size.
+    // whether it has sound and pictures, the picture's size as shown (turned upright, its
+    // pixels' aspect applied) and the quarter turns clockwise (0-3) that make it upright.
     double duration() const { return duration_.load(); }
     bool hasAudio() const { return hasAudio_.load(); }
+    bool hasVideo() const { return hasVideo_.load(); }
     int sourceWidth() const { return sourceWidth_.load(); }
     int sourceHeight() const { return sourceHeight_.load(); }
+    int quarterTurns() const { return quarterTurns_.load(); }
     std::string error() const;
 
-    // Pictures of a later call are made at this size (pixels).
+    // Pictures of a later call are made to fit this size (pixels).
     void setTargetSize(int width, int height);
 
     // The newest queued picture whose time is at most `seconds`; older ones are dropped.
@@ -79,6 +85,11 @@ public:
     std::size_t readSound(std::int16_t* out, std::size_t samples);
     // Movie time of the next sound sample readSound gives.
     double soundTime() const;
+    // Movie time of the end of the sound decoded so far (0 before any).
+    double soundEnd() const;
+    // Drops the queued sound before `seconds` (a player that hears nothing keeps a movie of
+    // sound only going this way).
+    void dropSoundBefore(double seconds);
 
     // Asks the thread to go on from `seconds`; the queues are emptied.
     void seek(double seconds);
@@ -101,8 +112,8 @@ private:
     std::atomic<MovieDecoderState> state_{MovieDecoderState::Opening};
     std::atomic<bool> abort_{false};
     std::atomic<double> duration_{0};
-    std::atomic<bool> hasAudio_{false};
-    std::atomic<int> sourceWidth_{0}, sourceHeight_{0};
+    std::atomic<bool> hasAudio_{false}, hasVideo_{false};
+    std::atomic<int> sourceWidth_{0}, sourceHeight_{0}, quarterTurns_{0};
     std::atomic<int> targetWidth_, targetHeight_;
     std::atomic<long> framesDecoded_{0};
 

@@ -165,7 +165,7 @@ void MoviePlayerController::play() {
         position_ = initialTime_ > 0 ? initialTime_ : 0;
         if (position_ > 0) decoder_->seek(position_);
     } else if (decoder_->state() == MovieDecoderState::Ended && !decoder_->hasQueuedFrame() &&
-               position_ >= lastShown_ && picturesShown_ > 0) {
+               position_ >= lastShown_ && (picturesShown_ > 0 || !decoder_->hasVideo())) {
         // Played to its end: again from the start.
         position_ = 0;
         lastShown_ = 0;
@@ -241,12 +241,17 @@ void MoviePlayerController::tick() {
         if (sound_) sound_->setPaused(state_ != MoviePlaybackState::Playing);
     }
     if (state_ != MoviePlaybackState::Playing) return;
-    MovieFrame frame;
-    // The first picture shows as soon as it is there; the clock starts with it.
-    if (!shownFirstPicture_ && decoder_->hasQueuedFrame()) startedAt_ = now() - (position_ - decoder_->nextFrameTime());
-    if (decoder_->takeFrameDueAt(currentPlaybackTime() + kDueSlack, frame)) {
-        lastShown_ = frame.pts;
-        view_->setPicture(pictureFromFrame(frame));
+    if (decoderState != MovieDecoderState::Opening && !decoder_->hasVideo()) {
+        soundOnlyTick();
+        return;
+    }
+    // The first picture shows as soon as it is there; the clock starts at its time (which
+    // is later than the start where the sound starts first).
+    if (!shownFirstPicture_ && decoder_->hasQueuedFrame()) startedAt_ = now() - (decoder_->nextFrameTime() - position_);
+    // The frame kept from the last time hands its pixel memory back to the decoder.
+    if (decoder_->takeFrameDueAt(currentPlaybackTime() + kDueSlack, frame_)) {
+        lastShown_ = frame_.pts;
+        view_->setPicture(pictureFromFrame(frame_));
         ++picturesShown_;
         if (!shownFirstPicture_) {
             shownFirstPicture_ = true;
@@ -254,6 +259,25 @@ void MoviePlayerController::tick() {
         }
     }
     if (decoder_->state() == MovieDecoderState::Ended && !decoder_->hasQueuedFrame()) {
+        finish(MovieFinishReason::PlaybackEnded, {});
+        return;
+    }
+    updateControls();
+    scheduleTick();
+}
+
+// A movie of sound only: its time starts once it is open, and it ends when the time played
+// reaches the end of its sound. A player that hears nothing lets the sound go as time passes.
+void MoviePlayerController::soundOnlyTick() {
+    if (!shownFirstPicture_) {
+        shownFirstPicture_ = true;
+        startedAt_ = now();
+        if (loadTimer_) loadTimer_->invalidate();
+    }
+    const double time = currentPlaybackTime();
+    lastShown_ = time;
+    if (!sound_) decoder_->dropSoundBefore(time);
+    if (decoder_->state() == MovieDecoderState::Ended && time + kDueSlack >= decoder_->soundEnd()) {
         finish(MovieFinishReason::PlaybackEnded, {});
         return;
     }

@@ -9,6 +9,7 @@
 // Everything here is used on the main thread.
 
 #include "platform/NotificationCenter.h"
+#include "platform/media/MovieDecoder.h"
 #include "platform/Timer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/View.h"
@@ -19,7 +20,6 @@
 namespace platform {
 
 class MovieControlsView;
-class MovieDecoder;
 class MovieSoundOutput;
 
 enum class MoviePlaybackState { Stopped = 0, Playing = 1, Paused = 2, Interrupted = 3 };
@@ -88,7 +88,7 @@ public:
     void setCurrentPlaybackTime(double seconds);
     // The movie's length, 0 until known.
     double duration() const;
-    // A picture has been shown since the last start.
+    // A picture has been shown since the last start (a movie of sound only: it has opened).
     bool isPlayable() const { return shownFirstPicture_; }
 
     bool isFullscreen() const { return fullscreen_; }
@@ -117,6 +117,7 @@ private:
     void startDecoder();
     void releaseDecoder();
     void tick();
+    void soundOnlyTick();
     void scheduleTick();
     void setState(MoviePlaybackState state);
     void finish(MovieFinishReason reason, const std::string& error);
@@ -133,6 +134,7 @@ private:
     MoviePlaybackState state_ = MoviePlaybackState::Stopped;
 
     std::shared_ptr<MovieDecoder> decoder_;
+    MovieFrame frame_;  // the last picture taken; its memory goes back for a later one
     std::unique_ptr<MovieSoundOutput> sound_;
     TimerRef frameTimer_;
     TimerRef loadTimer_;
