@@ -123,7 +123,7 @@ std::shared_ptr<TableViewCell> MVTAccountManagementViewController::accountCell(T
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
     cell->setBackgroundColor(Color::clear());
     auto content = cell->contentView();
-    for (auto& old : std::vector<std::shared_ptr<View>>(content->subviews())) old->removeFromSuperview();
+    content->removeAllSubviews();
 
     const Json& account = accounts_.at(static_cast<size_t>(row));
     const double width = tableView.bounds().width();

@@ -227,7 +227,7 @@ std::shared_ptr<TableViewCell> MVTSearchSchoolViewController::cellForRowAtIndexP
     cell->setSelectionStyle(TableViewCellSelectionStyle::Gray);
     cell->setBackgroundColor(Color::whiteColor());
     auto content = cell->contentView();
-    for (auto& old : std::vector<std::shared_ptr<View>>(content->subviews())) old->removeFromSuperview();
+    content->removeAllSubviews();
 
     const double width = tableView.bounds().width();
     auto bar = std::make_shared<View>(Rect(0, 0, 3, kRowHeight));

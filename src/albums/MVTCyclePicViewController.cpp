@@ -179,8 +179,7 @@ void XLCycleScrollView::reloadData() {
 
 void XLCycleScrollView::loadData() {
     pageLa_->setText(std::to_string(currentPage_ + 1) + " / " + std::to_string(totalPages_));
-    for (const auto& sub : std::vector<std::shared_ptr<View>>(scrollView_->subviews()))
-        if (std::dynamic_pointer_cast<MVTAlbumBigPicView>(sub)) sub->removeFromSuperview();
+    scrollView_->removeSubviewsWhere([&](const View& sub) { return dynamic_cast<const MVTAlbumBigPicView*>(&sub) != nullptr; });
     getDisplayImagesWithCurpage(currentPage_);
     std::weak_ptr<XLCycleScrollView> weak = std::static_pointer_cast<XLCycleScrollView>(shared_from_this());
     for (std::size_t i = 0; i < curViews_.size(); ++i) {

@@ -297,8 +297,7 @@ std::shared_ptr<TableViewCell> MVTChatViewController::cellForRowAtIndexPath(Tabl
         cell = std::make_shared<MVTChatCell>();
         cell->initWithStyle(TableViewCellStyle::Default, "Cell");
     } else {
-        auto subviews = cell->contentView()->subviews();
-        for (const auto& sub : subviews) sub->removeFromSuperview();
+        cell->contentView()->removeAllSubviews();
     }
     int row = indexPath.row;
     const Json& message = dataArray_[static_cast<std::size_t>(row)];

@@ -146,8 +146,7 @@ std::shared_ptr<TableViewCell> MVTForwardMsgViewController::cellForRowAtIndexPat
         cell->initWithStyle(TableViewCellStyle::Default, "Cell");
     }
     auto& content = *cell->contentView();
-    auto subviews = content.subviews();
-    for (const auto& sub : subviews) sub->removeFromSuperview();
+    content.removeAllSubviews();
     const Json& rows = isSearching_ ? searchArray_ : recelentArray_;
     if (indexPath.row < 0 || indexPath.row >= static_cast<int>(rows.size())) return cell;
     const Json& row = rows[static_cast<std::size_t>(indexPath.row)];

@@ -409,8 +409,7 @@ std::shared_ptr<TableViewCell> MVTInteractionViewController::cellForRowAtIndexPa
         cell->initWithStyle(TableViewCellStyle::Default, "Cell");
     } else {
         MVTPublicMethod::stopWaitAnimation(cell->contentView());
-        auto subviews = cell->contentView()->subviews();
-        for (const auto& sub : subviews) sub->removeFromSuperview();
+        cell->contentView()->removeAllSubviews();
     }
     cell->setBackgroundColor(Color::clear());
     cell->setAccessoryType(TableViewCellAccessoryType::None);

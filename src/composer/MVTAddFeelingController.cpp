@@ -133,7 +133,7 @@ void MVTAddFeelingController::initMyView() {
         myView->setBackgroundColor(Color::clear());
         view()->addSubview(myView);
     }
-    for (auto& sub : std::vector<std::shared_ptr<View>>(myView->subviews())) sub->removeFromSuperview();
+    myView->removeAllSubviews();
     textHeight = kMinimumTextHeight;
     textView();
     myView->addSubview(mytextView);

@@ -148,7 +148,7 @@ void MVTPostComposerViewController::initMyView() {
         myView->setBackgroundColor(kind() == Kind::Record ? kGrey : Color::clear());
         root->insertSubview(myView, 0);
     }
-    for (auto& sub : std::vector<std::shared_ptr<View>>(myView->subviews())) sub->removeFromSuperview();
+    myView->removeAllSubviews();
     if (!hairline_) {
         hairline_ = hairlineAt(0);
         hairline_->setTag(kHairlineTag);

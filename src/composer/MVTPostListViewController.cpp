@@ -59,7 +59,7 @@ MVTIndexBar::MVTIndexBar(const Rect& frame) : View(frame) { setBackgroundColor(C
 void MVTIndexBar::setIndexes(const std::vector<std::string>& titles) {
     if (titles == titles_) return;
     titles_ = titles;
-    for (auto& sub : std::vector<std::shared_ptr<View>>(subviews())) sub->removeFromSuperview();
+    removeAllSubviews();
     if (titles_.empty()) return;
     const double height = std::min(16.0, bounds().height() / titles_.size());
     const double top = (bounds().height() - height * titles_.size()) / 2;
@@ -260,7 +260,7 @@ std::shared_ptr<TableViewCell> MVTPostListViewController::cellForRowAtIndexPath(
         cell = std::make_shared<TableViewCell>();
         cell->initWithStyle(TableViewCellStyle::Default, kCellIdentifier);
     }
-    for (auto& sub : std::vector<std::shared_ptr<View>>(cell->contentView()->subviews())) sub->removeFromSuperview();
+    cell->contentView()->removeAllSubviews();
     cell->setAccessoryType(TableViewCellAccessoryType::None);
     cell->setBackgroundColor(Color::clear());
 

@@ -111,7 +111,7 @@ void MVTSaveDynamicCell::pictureGrid(int count, double W, double& side, int& col
 
 void MVTSaveDynamicCell::reloadDataWith(const nlohmann::json& post, bool loadPictures) {
     auto content = contentView();
-    for (auto& sub : std::vector<std::shared_ptr<View>>(content->subviews())) sub->removeFromSuperview();
+    content->removeAllSubviews();
     const double W = composer_screen::width();
     auto& account = MVTAccount::sharedInstance();
     const std::string role = account.role().value_or("");

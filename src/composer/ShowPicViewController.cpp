@@ -98,8 +98,7 @@ void ShowPicViewController::buildPages(bool fromFiles) {
     const Size screen = screenSize();
     const int count = static_cast<int>(pictures_.size());
     allScroll_->setContentSize({screen.width * count, screen.height});
-    for (auto& page : std::vector<std::shared_ptr<View>>(allScroll_->subviews()))
-        if (dynamic_cast<ScrollView*>(page.get())) page->removeFromSuperview();
+    allScroll_->removeSubviewsWhere([&](const View& page) { return dynamic_cast<const ScrollView*>(&page) != nullptr; });
     for (int i = 0; i < count; ++i) {
         auto imageView = std::make_shared<ImageView>(Rect(0, 0, view()->bounds().width(), screen.height));
         imageView->setBackgroundColor(Color::clear());

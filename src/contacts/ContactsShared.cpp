@@ -87,8 +87,7 @@ std::shared_ptr<TableViewCell> emptyCell(TableView& tableView) {
         cell->initWithStyle(TableViewCellStyle::Default, "Cell");
         return cell;
     }
-    auto subviews = cell->contentView()->subviews();
-    for (const auto& sub : subviews) sub->removeFromSuperview();
+    cell->contentView()->removeAllSubviews();
     return cell;
 }
 

@@ -433,8 +433,7 @@ std::shared_ptr<TableViewCell> MVTAllListViewController::cellForRowAtIndexPath(T
         cell = std::make_shared<TableViewCell>();
         cell->initWithStyle(TableViewCellStyle::Default, "AllListCell");
     } else {
-        auto subviews = cell->contentView()->subviews();
-        for (const auto& sub : subviews) sub->removeFromSuperview();
+        cell->contentView()->removeAllSubviews();
     }
     cell->setBackgroundColor(Color::clear());
     const Json& person = personAt(indexPath);

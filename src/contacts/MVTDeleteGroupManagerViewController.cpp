@@ -88,8 +88,7 @@ std::shared_ptr<TableViewCell> MVTDeleteGroupManagerViewController::cellForRowAt
         cell = std::make_shared<TableViewCell>();
         cell->initWithStyle(TableViewCellStyle::Default, "ManagerCell");
     } else {
-        auto subviews = cell->contentView()->subviews();
-        for (const auto& sub : subviews) sub->removeFromSuperview();
+        cell->contentView()->removeAllSubviews();
     }
     cell->setBackgroundColor(Color::whiteColor());
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);

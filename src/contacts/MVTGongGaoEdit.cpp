@@ -162,7 +162,7 @@ void MVTEditGongGaoViewController::initMyView() {
         tipsLabel_->setText(localized("  内容"));
         mytextView_->addSubview(tipsLabel_);
     }
-    for (auto& sub : std::vector<std::shared_ptr<View>>(myView_->subviews())) sub->removeFromSuperview();
+    myView_->removeAllSubviews();
     const Rect grid = allPicView_->frame();
     allPicView_->setFrame({10, kGridTop, W - 20, grid.height()});
     myView_->addSubview(allPicView_);

@@ -143,8 +143,7 @@ std::string MVTGroupDetailViewController::barText() const {
 }
 
 void MVTGroupDetailViewController::initAllView() {
-    auto subviews = view()->subviews();
-    for (const auto& sub : subviews) sub->removeFromSuperview();
+    view()->removeAllSubviews();
     groupNameLabel_.reset();
     groupNewsSettingSelect_.reset();
     settingRow_.reset();

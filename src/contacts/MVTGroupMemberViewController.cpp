@@ -379,8 +379,7 @@ std::shared_ptr<TableViewCell> MVTGroupMemberViewController::cellForRowAtIndexPa
         cell = std::make_shared<TableViewCell>();
         cell->initWithStyle(TableViewCellStyle::Default, "MemberCell");
     } else {
-        auto subviews = cell->contentView()->subviews();
-        for (const auto& sub : subviews) sub->removeFromSuperview();
+        cell->contentView()->removeAllSubviews();
     }
     cell->setBackgroundColor(Color::whiteColor());
     cell->setAccessoryType(TableViewCellAccessoryType::None);

@@ -93,8 +93,7 @@ std::shared_ptr<TableViewCell> MVTSearchViewController::cellForRowAtIndexPath(Ta
         cell = std::make_shared<TableViewCell>();
         cell->initWithStyle(TableViewCellStyle::Default, "CellID");
     } else {
-        auto subviews = cell->contentView()->subviews();
-        for (const auto& sub : subviews) sub->removeFromSuperview();
+        cell->contentView()->removeAllSubviews();
     }
     cell->setAccessoryType(TableViewCellAccessoryType::None);
     cell->setAccessoryView(nullptr);

@@ -393,7 +393,7 @@ void MVTDetailsViewController::scrollViewDidEndDecelerating(ScrollView& scrollVi
 
 void MVTDetailsViewController::reloadHeadView() {
     if (!headView_) return;
-    for (const auto& subview : std::vector<std::shared_ptr<View>>(headView_->subviews())) subview->removeFromSuperview();
+    headView_->removeAllSubviews();
     createHeadView();
     if (mytableview_) mytableview_->setTableHeaderView(headView_);
 }

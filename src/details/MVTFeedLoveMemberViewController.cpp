@@ -119,7 +119,7 @@ std::shared_ptr<TableViewCell> MVTFeedLoveMemberViewController::cellForRowAtInde
         cell->initWithStyle(TableViewCellStyle::Default, "Cell");
         cell->setBackgroundColor(Color::clear());
     }
-    for (const auto& old : cell->contentView()->subviews()) old->removeFromSuperview();
+    cell->contentView()->removeAllSubviews();
     const std::size_t row = std::size_t(indexPath.row);
     if (row >= dataArray_.size()) return cell;
     const Json& praiser = dataArray_[row];

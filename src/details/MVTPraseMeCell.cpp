@@ -53,7 +53,7 @@ std::shared_ptr<MVTPraseMeCell> MVTPraseMeCell::initWithtDict(const Json& record
 
 void MVTPraseMeCell::reuseCellWithDic(const Json& record) {
     dataDic_ = record.is_object() ? record : Json::object();
-    for (const auto& view : contentView()->subviews()) view->removeFromSuperview();
+    contentView()->removeAllSubviews();
     actionLabel_.reset();
     picture_.reset();
     layoutRecord();

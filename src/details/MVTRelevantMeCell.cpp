@@ -304,8 +304,7 @@ void MVTRelevantMeCell::addLoadingLook() {
 }
 
 void MVTRelevantMeCell::againToGetListData() {
-    for (const auto& view : contentView()->subviews())
-        if (view->tag() == kRetryTag) view->removeFromSuperview();
+    contentView()->removeSubviewsWhere([](const View& view) { return view.tag() == kRetryTag; });
     addLoadingLook();
     if (auto list = delegate()) list->againGetListData();
 }

@@ -52,7 +52,7 @@ void ReferMeCell::fillNew(const Json& item, const std::string& reuseIdentifier,
 }
 
 void ReferMeCell::reuseCellWithDic(const Json& item) {
-    for (auto& view : std::vector<std::shared_ptr<View>>(contentView()->subviews())) view->removeFromSuperview();
+    contentView()->removeAllSubviews();
     dataDic_ = item.is_object() ? item : Json::object();
     imageArray_ = Json::array();
     recordBtn_.reset();

@@ -331,8 +331,7 @@ void MVTHomeViewController::initTheRelevantMeView() {
 }
 
 void MVTHomeViewController::toChangeRelevantMeView() {
-    for (auto& view : std::vector<std::shared_ptr<View>>(relevantMeView_->subviews()))
-        if (view->tag() == 100) view->removeFromSuperview();
+    relevantMeView_->removeSubviewsWhere([&](const View& view) { return view.tag() == 100; });
     const double W = Screen::mainScreen().bounds().width();
     const int k = int(std::min<std::size_t>(relevantMeUsers_.size(), 3));
     relevantMeView_->setFrame({0, 0, 30.0 * k + 96, 36});

@@ -153,8 +153,7 @@ void MVTPersonCell::addSpinnerRow() {
 }
 
 void MVTPersonCell::againToGetListData() {
-    for (auto& view : std::vector<std::shared_ptr<View>>(contentView()->subviews()))
-        if (view->tag() == kRetryTag) view->removeFromSuperview();
+    contentView()->removeSubviewsWhere([&](const View& view) { return view.tag() == kRetryTag; });
     addSpinnerRow();
     if (auto list = delegate()) list->againGetListData();
 }

@@ -458,7 +458,7 @@ std::shared_ptr<TableViewCell> FileLibraryScreen::cellForRowAtIndexPath(TableVie
         cell = std::make_shared<MVTFileInfoCell>();
         cell->initWithStyle(TableViewCellStyle::Default, "LCTSelectCell");
     }
-    for (const auto& sub : std::vector<std::shared_ptr<View>>(cell->contentView()->subviews())) sub->removeFromSuperview();
+    cell->contentView()->removeAllSubviews();
     cell->setDelegate(weakAs<fileDownLoadDelegate>());
     const auto& files = section(titleArray_.at(static_cast<std::size_t>(indexPath.section)));
     cell->setFileInfo(files.at(static_cast<std::size_t>(indexPath.row)));

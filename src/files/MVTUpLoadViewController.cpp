@@ -195,7 +195,7 @@ void MVTUpLoadViewController::previewMade(unsigned long serial, std::shared_ptr<
 }
 
 void MVTUpLoadViewController::layoutPanel() {
-    for (const auto& sub : std::vector<std::shared_ptr<View>>(picBgView_->subviews())) sub->removeFromSuperview();
+    picBgView_->removeAllSubviews();
     const std::size_t n = picks_.size();
     Rect panel = picBgView_->frame();
     picBgView_->setFrame({panel.x(), panel.y(), panel.width(), panelHeightFor(n)});
@@ -330,7 +330,7 @@ std::shared_ptr<TableViewCell> MVTUpLoadViewController::cellForRowAtIndexPath(Ta
         cell = std::make_shared<TableViewCell>();
         cell->initWithStyle(TableViewCellStyle::Default, "Cell");
     }
-    for (const auto& sub : std::vector<std::shared_ptr<View>>(cell->contentView()->subviews())) sub->removeFromSuperview();
+    cell->contentView()->removeAllSubviews();
     const Json& item = dataArray_.at(static_cast<std::size_t>(indexPath.row));
     auto label = std::make_shared<Label>(Rect(30, 0, 230, 25));
     label->setFont(Font::systemFontOfSize(14));

@@ -96,8 +96,7 @@ std::shared_ptr<TableViewCell> CourseCheckListScreen::cellForRowAtIndexPath(Tabl
         cell->initWithStyle(TableViewCellStyle::Default, kCellId);
     }
     auto content = cell->contentView();
-    const std::vector<std::shared_ptr<View>> old = content->subviews();
-    for (const auto& view : old) view->removeFromSuperview();
+    content->removeAllSubviews();
     const int row = indexPath.row;
     const Json& record = myArray_.at(static_cast<std::size_t>(row));
     addName(*content, textOf(record, "name"));

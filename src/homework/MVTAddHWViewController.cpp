@@ -130,8 +130,7 @@ std::shared_ptr<TableViewCell> MVTAddHWViewController::cellForRowAtIndexPath(Tab
     }
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
     auto content = cell->contentView();
-    const std::vector<std::shared_ptr<View>> old = content->subviews();
-    for (const auto& view : old) view->removeFromSuperview();
+    content->removeAllSubviews();
 
     const int row = indexPath.row;
     static const char* const kWords[] = {"标题", "科目", "课程", "班级"};

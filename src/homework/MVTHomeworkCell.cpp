@@ -195,10 +195,7 @@ void MVTHomeworkCell::fillHomework(const Json& row, int index, const std::string
     datelineLa_->setText(app ? app->getDateWith(textOf(row, "dateline")) : textOf(row, "dateline"));
 
     // Attachments.
-    std::vector<std::shared_ptr<View>> old;
-    for (const auto& view : content->subviews())
-        if (view->tag() == kAttachmentTag) old.push_back(view);
-    for (const auto& view : old) view->removeFromSuperview();
+    content->removeSubviewsWhere([](const View& view) { return view.tag() == kAttachmentTag; });
     content->addSubview(attachBtn_);
     attachBtn_->setEnabled(true);
     attachBtn_->setTag(index);
@@ -230,10 +227,7 @@ void MVTHomeworkCell::fillHomework(const Json& row, int index, const std::string
 void MVTHomeworkCell::fillMore(bool isLoad, bool isFalse) {
     const double width = courseCellWidth();
     auto content = contentView();
-    std::vector<std::shared_ptr<View>> others;
-    for (const auto& view : content->subviews())
-        if (view->tag() != kFrameTag) others.push_back(view);
-    for (const auto& view : others) view->removeFromSuperview();
+    content->removeSubviewsWhere([](const View& view) { return view.tag() != kFrameTag; });
 
     content->addSubview(moreLa_);
     if (isLoad) {

@@ -133,8 +133,7 @@ void MVTHomeworkViewController::refreshList() {
 
 void MVTHomeworkViewController::reloadIconView() {
     MVTPublicMethod::stopWaitAnimation(view());
-    const std::vector<std::shared_ptr<View>> old = scrollView_->subviews();
-    for (const auto& view : old) view->removeFromSuperview();
+    scrollView_->removeAllSubviews();
     auto weak = weakAs<MVTHomeworkViewController>();
     int i = 0;
     for (const auto& subject : subjectsArr_) {

@@ -231,8 +231,7 @@ void MVTNHWGetStudentsViewController::changeClassSelectCountWith(const std::stri
 }
 
 void MVTNHWGetStudentsViewController::clearGrid() {
-    for (const auto& sub : std::vector<std::shared_ptr<View>>(studentScrol_->subviews()))
-        if (sub->tag() == kPickerStudentButtonTag || sub->tag() == kPickerStudentNameTag) sub->removeFromSuperview();
+    studentScrol_->removeSubviewsWhere([&](const View& sub) { return sub.tag() == kPickerStudentButtonTag || sub.tag() == kPickerStudentNameTag; });
 }
 
 void MVTNHWGetStudentsViewController::classBtnClicked(Button& tapped) {

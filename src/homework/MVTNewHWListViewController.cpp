@@ -465,8 +465,7 @@ void MVTNewHWListViewController::createHeadViewWith(const Json& teachers) {
         line->setImage(Image::imageNamed("line1.png"));
         headView_->addSubview(line);
     }
-    for (const auto& chip : std::vector<std::shared_ptr<View>>(headScrol_->subviews()))
-        if (std::dynamic_pointer_cast<Button>(chip)) chip->removeFromSuperview();
+    headScrol_->removeSubviewsWhere([&](const View& chip) { return dynamic_cast<const Button*>(&chip) != nullptr; });
 
     auto weak = weakAs<MVTNewHWListViewController>();
     double x = 10;

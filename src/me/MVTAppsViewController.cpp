@@ -169,7 +169,7 @@ std::shared_ptr<TableViewCell> MVTAppsViewController::cellForRowAtIndexPath(Tabl
         cell->initWithStyle(TableViewCellStyle::Default, "Cell");
     }
     auto content = cell->contentView();
-    for (const auto& sub : std::vector<std::shared_ptr<View>>(content->subviews())) sub->removeFromSuperview();
+    content->removeAllSubviews();
     const Json& launchers = appsArray_.at(indexPath.section);
     for (std::size_t i = 0; i < launchers.size(); ++i)
         content->addSubview(buttonNamed(textOf(launchers[i], "name"), static_cast<int>(i),

@@ -197,7 +197,7 @@ void MVTPersonDetailViewController::initButton() {
     const bool linkMan = fromWhere_ == "linkMan";
     std::weak_ptr<MVTPersonDetailViewController> weak = weakAs<MVTPersonDetailViewController>();
     auto footer = [&](const std::string& title, void (MVTPersonDetailViewController::*action)(), int tag) {
-        for (const auto& sub : std::vector<std::shared_ptr<View>>(tableFooterView_->subviews())) sub->removeFromSuperview();
+        tableFooterView_->removeAllSubviews();
         auto button = Button::buttonWithType(ButtonType::Custom);
         button->setFrame({10, 30, Screen::mainScreen().bounds().width() - 20, 40});
         button->setBackgroundImage(Image::imageNamed("btn01"));
@@ -346,7 +346,7 @@ void MVTPersonDetailViewController::handleRemoveReply(const Json& reply) {
     }
     MVTPublicMethod::showMessage(localized("好友删除成功"), view());
     myDict_["friendStatus"] = "";
-    for (const auto& sub : std::vector<std::shared_ptr<View>>(tableFooterView_->subviews())) sub->removeFromSuperview();
+    tableFooterView_->removeAllSubviews();
     dealWithNativeReceivers();
     initButton();
     initmytable();

@@ -57,7 +57,7 @@ std::shared_ptr<TableViewCell> MVTPersonalSpaceSettingViewController::cellForRow
                                                                                             const IndexPath& indexPath) {
     auto cell = tableView.dequeueReusableCellWithIdentifier("Cell");
     if (!cell) cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "Cell");
-    for (auto& sub : std::vector<std::shared_ptr<View>>(cell->contentView()->subviews())) sub->removeFromSuperview();
+    cell->contentView()->removeAllSubviews();
     cell->setBackgroundColor(Color::clear());
     const std::string level =
         indexPath.row >= 0 && indexPath.row < int(levels_.size()) ? levels_[std::size_t(indexPath.row)] : std::string();

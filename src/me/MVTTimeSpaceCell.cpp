@@ -174,7 +174,7 @@ double MVTTimeSpaceCell::contentWidth() const { return Screen::mainScreen().boun
 
 void MVTTimeSpaceCell::setData(const Json& record, const std::optional<Json>& nextDateline) {
     auto content = contentView();
-    for (const auto& view : std::vector<std::shared_ptr<View>>(content->subviews())) view->removeFromSuperview();
+    content->removeAllSubviews();
     contentDict_ = record.is_object() ? record : Json::object();
     isShare_ = false;
     imageArray_ = Json::array();

@@ -66,7 +66,7 @@ std::shared_ptr<TableViewCell> MVTUniversalViewSettingViewController::cellForRow
     auto cell = tableView.dequeueReusableCellWithIdentifier("Cell");
     if (!cell) cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "Cell");
     // A reused row starts empty.
-    for (auto& sub : std::vector<std::shared_ptr<View>>(cell->contentView()->subviews())) sub->removeFromSuperview();
+    cell->contentView()->removeAllSubviews();
     const double W = Screen::mainScreen().bounds().width();
     auto title = std::make_shared<Label>(Rect(15, 0, W - 140, kRowHeight));
     title->setBackgroundColor(Color::clear());

@@ -32,8 +32,7 @@ void MVTMicroLessonCell::initWithStyle(TableViewCellStyle style, const std::stri
 }
 
 void MVTMicroLessonCell::cleanView() {
-    for (const auto& sub : std::vector<std::shared_ptr<View>>(strip_->subviews()))
-        if (sub->tag() >= kThumbnailTagBase) sub->removeFromSuperview();
+    strip_->removeSubviewsWhere([&](const View& sub) { return sub.tag() >= kThumbnailTagBase; });
     lessons_ = Json::array();
     strip_->setContentSize({15, kRowHeight});
 }

@@ -129,7 +129,7 @@ void MVTMicroListScreen::createHeadView() {
         myheadView_ = std::make_shared<View>(Rect(0, 0, width, 56));
         myheadView_->setBackgroundColor(Color::clear());
     }
-    for (const auto& sub : std::vector<std::shared_ptr<View>>(myheadView_->subviews())) sub->removeFromSuperview();
+    myheadView_->removeAllSubviews();
     double x = 5;
     if (quiz::isFilterSet(levelDic_)) createSelectBtnWith(textOf(levelDic_, "levelGradeName"), x);
     if (quiz::isFilterSet(subjectDic_)) createSelectBtnWith(textOf(subjectDic_, "subjectName"), x);

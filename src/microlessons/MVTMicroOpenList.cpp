@@ -93,7 +93,7 @@ std::shared_ptr<TableViewCell> MVTOpenMicroViewController::cellForRowAtIndexPath
         cell->setBackgroundColor(Color::clear());
     }
     View& content = *cell->contentView();
-    for (const auto& sub : std::vector<std::shared_ptr<View>>(content.subviews())) sub->removeFromSuperview();
+    content.removeAllSubviews();
     const Json& lesson = dataArr_[std::size_t(path.row)];
     const std::string resource = textOf(lesson, "resourceId");
     auto picture = std::make_shared<LazyImageView>(Rect(10, 1, 150, 98));

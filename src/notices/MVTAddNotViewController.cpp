@@ -121,7 +121,7 @@ std::shared_ptr<TableViewCell> MVTAddNotViewController::cellForRowAtIndexPath(Ta
         cell->setSelectionStyle(TableViewCellSelectionStyle::None);
     }
     auto content = cell->contentView();
-    for (const auto& sub : std::vector<std::shared_ptr<View>>(content->subviews())) sub->removeFromSuperview();
+    content->removeAllSubviews();
     cell->setBackgroundColor(Color::clear());
     const double W = noticeComposerWidth();
     const auto all = rows();
@@ -360,7 +360,7 @@ void MVTAddNotViewController::deleteReceiver(int chipTag) {
 
 void MVTAddNotViewController::tapToremoveDelete() {
     if (!recipientScrollView_) return;
-    for (const auto& chip : recipientScrollView_->subviews())
+    for (const auto& chip : std::vector<std::shared_ptr<View>>(recipientScrollView_->subviews()))
         if (auto button = chip->viewWithTag(kDeleteButtonTag)) button->removeFromSuperview();
 }
 

@@ -270,7 +270,7 @@ std::shared_ptr<TableViewCell> MVTNewsCenterViewController::cellForRowAtIndexPat
                                                                                  const IndexPath& indexPath) {
     auto cell = tableView.dequeueReusableCellWithIdentifier("Cell");
     if (cell) {
-        for (const auto& sub : cell->contentView()->subviews()) sub->removeFromSuperview();
+        cell->contentView()->removeAllSubviews();
     } else {
         cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "Cell");
     }

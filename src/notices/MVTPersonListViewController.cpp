@@ -267,7 +267,7 @@ std::shared_ptr<TableViewCell> MVTPersonListViewController::cellForRowAtIndexPat
                                                                                   const IndexPath& indexPath) {
     auto cell = tableView.dequeueReusableCellWithIdentifier("Cell");
     if (!cell) cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "Cell");
-    for (const auto& sub : std::vector<std::shared_ptr<View>>(cell->contentView()->subviews())) sub->removeFromSuperview();
+    cell->contentView()->removeAllSubviews();
     cell->setBackgroundColor(notices::kBandGreen);
     const Json* item = itemAt(indexPath);
     if (!item) return cell;

@@ -67,7 +67,7 @@ void NewsListScreen::showHUDWithBool(bool show) { contacts::showProgress(hud_, v
 std::shared_ptr<TableViewCell> NewsListScreen::plainCell(TableView& tableView) {
     auto cell = tableView.dequeueReusableCellWithIdentifier("Cell");
     if (cell) {
-        for (const auto& sub : cell->contentView()->subviews()) sub->removeFromSuperview();
+        cell->contentView()->removeAllSubviews();
     } else {
         cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "Cell");
     }

@@ -21,8 +21,7 @@ MVTShowImagesViewController::MVTShowImagesViewController() = default;
 
 MVTShowImagesViewController::~MVTShowImagesViewController() {
     if (!connectView_) return;
-    auto children = connectView_->subviews();
-    for (const auto& child : children) child->removeFromSuperview();
+    connectView_->removeAllSubviews();
 }
 
 void MVTShowImagesViewController::viewDidLoad() {

@@ -49,8 +49,7 @@ void MyTabBarController::viewDidLoad() {
     TabBarController::viewDidLoad();
     // The platform's bar makes way for the bar of our own.
     auto root = view();
-    for (auto subview : std::vector<std::shared_ptr<View>>(root->subviews()))
-        if (dynamic_cast<TabBar*>(subview.get())) subview->removeFromSuperview();
+    root->removeSubviewsWhere([&](const View& subview) { return dynamic_cast<const TabBar*>(&subview) != nullptr; });
 
     unreadDic_ = nlohmann::json::object();
     root->setBackgroundColor(Color::whiteColor());
@@ -331,8 +330,7 @@ std::shared_ptr<View> MyTabBarController::mark(long tag) const {
 
 void MyTabBarController::removeMarks(long tag) {
     if (!mytabbarView_) return;
-    for (auto& subview : std::vector<std::shared_ptr<View>>(mytabbarView_->subviews()))
-        if (subview->tag() == tag) subview->removeFromSuperview();
+    mytabbarView_->removeSubviewsWhere([&](const View& subview) { return subview.tag() == tag; });
 }
 
 void MyTabBarController::setCount(Label& label, double x, const std::string& text) {

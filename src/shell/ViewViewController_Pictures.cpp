@@ -574,8 +574,7 @@ void ViewViewController::closeImage() {
     animate(
         0.4, [overlay] { overlay->setTransform(AffineTransform::scale(0.01, 0.01)); },
         [overlay, weak](bool) {
-            auto children = overlay->subviews();
-            for (const auto& child : children) child->removeFromSuperview();
+            overlay->removeAllSubviews();
             overlay->removeFromSuperview();
             if (auto screen = weak.lock()) screen->view()->setUserInteractionEnabled(true);
         },

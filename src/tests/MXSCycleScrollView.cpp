@@ -48,8 +48,7 @@ int MXSCycleScrollView::validPageValue(int value) const {
 void MXSCycleScrollView::loadData() {
     auto source = datasource_.lock();
     if (!source || totalPages_ <= 0) return;
-    const std::vector<std::shared_ptr<View>> old = scrollView_->subviews();
-    for (const auto& view : old) view->removeFromSuperview();
+    scrollView_->removeAllSubviews();
     curViews_.clear();
     for (int i = 0; i < kRows; ++i) {
         auto row = source->pageAtIndex(validPageValue(curPage_ - 1 + i), *this);

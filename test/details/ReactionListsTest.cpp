@@ -6,6 +6,8 @@
 #include "details/MVTFeedLoveMemberViewController.h"
 #include "details/MVTRelevantMeCell.h"
 #include "details/MVTRelevantMeViewController.h"
+#include "shell/MVTAppDelegate.h"
+#include "support/ListScrolling.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Button.h"
@@ -187,6 +189,14 @@ TEST_F(ReactionListsTest, PraisersAreListedAndAnEmptyRefreshKeepsThem) {
     ASSERT_EQ(praisers->dataArray().size(), 3u);
     EXPECT_EQ(praisers->dataArray()[0]["role"], "student");
     EXPECT_EQ(praisers->heightForRowAtIndexPath(*praisers->mytableview(), {0, 0}), 60);
+
+    // A refresh with the same praisers fills the rows' reused cells again.
+    const std::string first = textOf(praisers->dataArray()[0], "name");
+    praisers->netGetData();
+    settle();
+    praisers->mytableview()->reloadData();
+    driver->pump();
+    EXPECT_TRUE(driver->byText(first));
 
     service().setReply("GET", "/services/norvo/1001/praise/feed/1/users", sample_service::Reply::json(Json::array()));
     praisers->netGetData();

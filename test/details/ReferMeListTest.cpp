@@ -3,6 +3,7 @@
 // for again, an item opens its detail screen, and the rows lay out their quoted box.
 
 #include "DetailsFixture.h"
+#include "support/ListScrolling.h"
 
 #include "details/CommentMeCell.h"
 #include "details/CommentMeViewController.h"
@@ -237,6 +238,9 @@ TEST_F(ReferMeListTest, PraiseOfMePagesOfFifteenGoOnFourteenEndAndAnEmptyFirstPa
     EXPECT_EQ(list->dataArray().size(), 29u);
     EXPECT_EQ(moreText(*list), "没有更多了");
     EXPECT_TRUE(service().lastRequest(pagePath(2)));
+    // A finger scrolls to the end and back: the rows' cells are cleared and filled again.
+    ASSERT_TRUE(testing_support::scrollToEndAndBack(*driver, list->mytableview()));
+    EXPECT_TRUE(driver->byText("赞了你的动态"));
 
     service().setReply("GET", pagePath(1), Reply::json(Json::array()));
     list->egoRefreshTableHeaderDidTriggerRefresh(*std::make_shared<EGORefreshTableHeaderView>());

@@ -7,6 +7,7 @@
 #include "homework/MVTNHWDetailsViewController.h"
 #include "homework/MVTNHWSubmitStudentsListViewController.h"
 #include "shell/myTableView.h"
+#include "support/ListScrolling.h"
 
 #include "platform/ui/Label.h"
 
@@ -79,6 +80,42 @@ TEST_F(NewsCenterTest, AFullPageOfTenAsksPageTwoWhoseTwoRowsEndThePaging) {
     showLastRow();
     driver->pump();
     EXPECT_EQ(listRequests().size(), 2u);
+}
+
+// Scrolling, pulling and coming back reuse the rows' cells, which are cleared and filled
+// again each time.
+TEST_F(NewsCenterTest, ReusedRowsScrollPullAndComeBackShowingTheirEvents) {
+    signIn("student");
+    open();
+    auto table = centre->mytableview();
+    auto sentencesShown = [&] {
+        return int(driver->findAll([](const View& v) {
+                       auto label = dynamic_cast<const Label*>(&v);
+                       return label && v.tag() == MVTNewsCenterViewController::kSentenceTag && !label->text().empty();
+                   }).size());
+    };
+    ASSERT_GT(sentencesShown(), 3);
+    ASSERT_TRUE(testing_support::scrollToEndAndBack(*driver, table));
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(testing_support::scrollToEndAndBack(*driver, table));
+    EXPECT_TRUE(driver->byText("王老师发布了作业"));
+
+    const std::size_t lists = listRequests().size();
+    testing_support::pullDown(*driver, table);
+    ASSERT_TRUE(pumpUntil([&] { return listRequests().size() > lists; }));
+    ASSERT_TRUE(settled());
+    advance(MVTNewsCenterViewController::kEndLoadingDelay);
+    ASSERT_TRUE(pumpUntil([&] { return !centre->reloading(); }));
+    EXPECT_GT(sentencesShown(), 3);
+
+    ASSERT_TRUE(driver->tapText("王老师发布了作业"));
+    ASSERT_TRUE(pumpUntil([&] { return std::dynamic_pointer_cast<MVTNHWDetailsViewController>(top()) != nullptr; }));
+    driver->settle();
+    ASSERT_TRUE(driver->tap(driver->byAccessibilityLabel("返回")));
+    ASSERT_TRUE(pumpUntil([&] { return top() == centre; }));
+    driver->settle();
+    EXPECT_GT(sentencesShown(), 3);
+    EXPECT_TRUE(driver->byText("王老师发布了作业"));
 }
 
 TEST_F(NewsCenterTest, AnEmptyLaterPageChangesNothingAndAnEmptyRefreshKeepsTheRows) {

@@ -2,6 +2,7 @@
 // service: what a reply with rows, an empty reply and a failed one leave on screen, the
 // article rows and pages, thread paging, the thread rows and pages, and bad replies.
 #include "NoticeFixture.h"
+#include "support/ListScrolling.h"
 
 #include "notices/MVTChannelListViewController.h"
 #include "notices/MVTSubscriptionListViewController.h"
@@ -247,6 +248,13 @@ TEST_F(NewsChannelsTest, TwentyFiveTeacherThreadsComeInAFullPageAndAShortOne) {
     showLastThread();
     driver->pump();
     EXPECT_EQ(threadRequests().size(), 2u);
+
+    // A finger scrolls to the end and back: the rows' cells are cleared and filled again.
+    ASSERT_TRUE(testing_support::scrollToEndAndBack(*driver, threads->mytableview()));
+    EXPECT_TRUE(driver->byText(textOf(threads->dataArr()[0], "subject")));
+    threads->mytableview()->reloadData();
+    driver->pump();
+    EXPECT_TRUE(driver->byText(textOf(threads->dataArr()[0], "subject")));
 }
 
 TEST_F(NewsChannelsTest, AnEmptyPageAfterAFullOneAndAnEmptyRefreshKeepTheRows) {

@@ -199,6 +199,16 @@ void View::removeFromSuperview() {
     parent->markChanged();
 }
 
+void View::removeAllSubviews() {
+    removeSubviewsWhere([](const View&) { return true; });
+}
+
+void View::removeSubviewsWhere(const std::function<bool(const View&)>& test) {
+    const std::vector<std::shared_ptr<View>> children = subviews_;
+    for (const auto& child : children)
+        if (child->superview_ == this && test(*child)) child->removeFromSuperview();
+}
+
 void View::bringSubviewToFront(const std::shared_ptr<View>& view) {
     auto it = std::find(subviews_.begin(), subviews_.end(), view);
     if (it == subviews_.end()) return;

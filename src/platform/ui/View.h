@@ -99,6 +99,12 @@ public:
     void insertSubviewBelow(const std::shared_ptr<View>& view, const std::shared_ptr<View>& sibling);
     void insertSubviewAbove(const std::shared_ptr<View>& view, const std::shared_ptr<View>& sibling);
     void removeFromSuperview();
+    // Takes every subview away. Safe while views change: it works from a copy of the list,
+    // so a subview whose removal adds or takes away others (a text field giving up the
+    // keyboard, a cell clearing itself) never leaves it walking a list that moved.
+    void removeAllSubviews();
+    // Takes away the subviews that pass `test`, as safely.
+    void removeSubviewsWhere(const std::function<bool(const View&)>& test);
     void bringSubviewToFront(const std::shared_ptr<View>& view);
     void sendSubviewToBack(const std::shared_ptr<View>& view);
     bool isDescendantOf(const View* ancestor) const;

@@ -1,0 +1,52 @@
+#pragma once
+
+// Moves a list the way a finger does, so that its cells leave the screen and come back
+// reused: drags up to the end, down to the top, and a pull past the top.
+
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/UiDriver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace testing_support {
+
+// One slow stroke of `dy` points (negative: the content moves up) through the middle of
+// the part of the list that shows, then the list is left to come to rest.
+inline void strokeList(platform::UiDriver& driver, const std::shared_ptr<platform::ScrollView>& list, double dy) {
+    const platform::Rect shown = driver.visibleRectOf(*list);
+    const double x = shown.origin.x + shown.size.width / 2;
+    const double from = dy < 0 ? shown.origin.y + shown.size.height - 10 : shown.origin.y + 10;
+    driver.drag({x, from}, {x, from + dy}, 20, 0.05);
+    for (int i = 0; i < 100 && (list->isDecelerating() || list->isDragging()); ++i) driver.advance(0.1);
+    driver.settle();
+}
+
+// Drags the list up, one screenful a stroke, until it rests at its end, then down until it
+// rests at its top; the rows on the way are laid out (and their cells reused). Answers
+// whether both ends were reached within the bound of strokes.
+inline bool scrollToEndAndBack(platform::UiDriver& driver, const std::shared_ptr<platform::ScrollView>& list,
+                               int maxStrokes = 200) {
+    const double reach = std::max(40.0, driver.visibleRectOf(*list).size.height - 40);
+    int strokes = 0;
+    auto runTo = [&](double sign) {
+        for (; strokes < maxStrokes; ++strokes) {
+            const double end = sign < 0 ? list->maximumContentOffset().y : list->minimumContentOffset().y;
+            if (std::abs(list->contentOffset().y - end) < 1) return true;
+            strokeList(driver, list, sign * reach);
+        }
+        return false;
+    };
+    const bool end = runTo(-1);
+    const bool top = runTo(+1);
+    return end && top;
+}
+
+// Pulls the list down from its top by `distance` points and lets go (pull to refresh).
+inline void pullDown(platform::UiDriver& driver, const std::shared_ptr<platform::ScrollView>& list,
+                     double distance = 300) {
+    strokeList(driver, list, distance);
+}
+
+}  // namespace testing_support
