@@ -163,12 +163,10 @@ bool sendJsonGet(const std::string& url, std::function<void(const Json& reply)> 
 
 bool isNoReply(const Json& reply) { return reply.is_null(); }
 
-bool isSuccess(const Json& reply) { return integerValue(textOf(valueFor(reply, "success"))) == 1; }
+bool isSuccess(const Json& reply) { return serviceTrue(valueFor(reply, "success")); }
 
 bool needsApproval(const Json& reply) {
-    if (!reply.is_object() || !reply.contains("approve")) return false;
-    const std::string approve = textOf(reply, "approve");
-    return approve == "1" || approve == "true";
+    return serviceTrue(valueFor(reply, "approve"));
 }
 
 std::string reasonOr(const Json& reply, const char* key, const std::string& fallback) {

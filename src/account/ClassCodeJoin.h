@@ -87,9 +87,9 @@ bool sendJsonGet(const std::string& url, std::function<void(const platform::Json
 
 // A reply that is no answer at all (an empty body).
 bool isNoReply(const platform::Json& reply);
-// "success" whose text reads as the integer 1.
+// "success" says yes.
 bool isSuccess(const platform::Json& reply);
-// "approve" whose text is "1" or "true".
+// "approve" says yes.
 bool needsApproval(const platform::Json& reply);
 // The reply's text under `key`, or `fallback` when it has none to show.
 std::string reasonOr(const platform::Json& reply, const char* key, const std::string& fallback);

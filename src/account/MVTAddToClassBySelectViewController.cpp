@@ -293,7 +293,7 @@ void MVTAddToClassBySelectViewController::addToClass() {
         [weak](HttpRequestOperation&, const std::string& body) {
             auto self = weak.lock();
             if (!self) return;
-            self->alert(body == kJoinFiledReply ? "加入班级申请发送成功,请等待管理员审批" : kJoinFailed, kCloseAlertTag);
+            self->alert(serviceBooleanOfBody(body) == true ? "加入班级申请发送成功,请等待管理员审批" : kJoinFailed, kCloseAlertTag);
         },
         [weak](HttpRequestOperation&, const HttpError&) {
             if (auto self = weak.lock()) self->alert(kJoinFailed);

@@ -28,8 +28,6 @@ public:
 
     // Alert tag whose answer pops the screen.
     static constexpr long kCloseAlertTag = 888;
-    // Plain-text reply of the join request when the application was filed.
-    static constexpr const char* kJoinFiledReply = "true";
     static constexpr double kJoinTimeout = 30.0;
 
     void viewDidLoad() override;

@@ -239,8 +239,7 @@ void MVTPerfectInfoViewController::toDone() {
 
 void MVTPerfectInfoViewController::handleRegisterReply(const Json& reply) {
     if (reply.is_null()) return;
-    const std::string approve = textOf(reply, "approve");
-    if (approve == "1" || approve == "true") {
+    if (serviceTrue(valueFor(reply, "approve"))) {
         auto alert = AlertView::make(kApprovalTitle, "", weakAs<AlertViewDelegate>(), localized("确定"));
         alert->setTag(kApprovalAlertTag);
         alert->show();

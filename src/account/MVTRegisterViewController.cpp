@@ -153,7 +153,7 @@ void MVTRegisterViewController::handleValidateReply(const Json& reply) {
         mindErr(kValidateFailed);
         return;
     }
-    if (integerValue(valueFor(reply, "success")) != 0) {
+    if (serviceTrue(valueFor(reply, "success"))) {
         goToPerfectInfo();
         return;
     }

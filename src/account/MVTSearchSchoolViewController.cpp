@@ -37,9 +37,7 @@ const Color kLineColor = Color::rgb255(216, 217, 222);
 
 // The approval flag of a join reply: "1" or "true".
 bool needsApproval(const Json& reply) {
-    if (!reply.is_object() || !reply.contains("approve")) return false;
-    const std::string approve = textOf(reply, "approve");
-    return approve == "1" || approve == "true";
+    return serviceTrue(valueFor(reply, "approve"));
 }
 
 }  // namespace
@@ -320,7 +318,7 @@ void MVTSearchSchoolViewController::handleJoinReply(const Json& reply, const std
         pending->show();
         return;
     }
-    if (integerValue(textOf(valueFor(reply, "success"))) == 1) {
+    if (serviceTrue(valueFor(reply, "success"))) {
         MVTAccount& account = MVTAccount::sharedInstance();
         account.setSchoolId(schoolId);
         rewriteSavedUserFromAccount();

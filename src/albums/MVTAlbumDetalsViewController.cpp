@@ -335,7 +335,7 @@ void MVTAlbumDetalsViewController::deleteSelectPic() {
 }
 
 void MVTAlbumDetalsViewController::deleteEnded(const Json& reply, const Json& collected) {
-    if (!homework::readsTrue(valueFor(reply, "success"))) {
+    if (!serviceTrue(valueFor(reply, "success"))) {
         leaveSelectMode();
         AlertView::make(localized("删除失败,请重新删除"), "", weakAs<AlertViewDelegate>(), localized("知道了"))->show();
         return;

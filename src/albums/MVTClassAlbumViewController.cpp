@@ -623,7 +623,7 @@ void MVTClassAlbumViewController::sendPraisePicWith(Button& button) {
         [weak, post, postId, target, showPraised](const Json& reply) {
             auto self = weak.lock();
             if (!self) return;
-            if (homework::readsTrue(valueFor(reply, "success"))) {
+            if (serviceTrue(valueFor(reply, "success"))) {
                 showPraised(post, albums::text(reply, "count"));
                 return;
             }
@@ -654,7 +654,7 @@ void MVTClassAlbumViewController::toDeletePicWith(const std::string& postId, int
         [weak, postId, refused](const Json& reply) {
             auto self = weak.lock();
             if (!self || !reply.is_object()) return;
-            if (homework::readsTrue(valueFor(reply, "success")))
+            if (serviceTrue(valueFor(reply, "success")))
                 self->removePicDataWith(postId);
             else
                 refused();

@@ -357,7 +357,7 @@ void MVTCreateAlbumViewController::createAnswered(const Json& reply, bool group)
         createFailed();
         return;
     }
-    if (!homework::readsTrue(valueFor(reply, "success"))) {
+    if (!serviceTrue(valueFor(reply, "success"))) {
         showMindWith(reply.contains("message") ? albums::text(reply, "message") : localized("创建相册失败"));
         rightBtn_->setUserInteractionEnabled(true);
         return;
@@ -407,7 +407,7 @@ void MVTCreateAlbumViewController::editOldAlbum() {
         [weak, failed](const Json& reply) {
             auto self = weak.lock();
             if (!self) return;
-            if (!reply.is_object() || !homework::readsTrue(valueFor(reply, "success"))) {
+            if (!reply.is_object() || !serviceTrue(valueFor(reply, "success"))) {
                 failed();
                 return;
             }
@@ -440,7 +440,7 @@ void MVTCreateAlbumViewController::editOldAlbumForGroup() {
             }
             self->saving_.reset();
             self->rightBtn_->setUserInteractionEnabled(true);
-            if (!homework::readsTrue(valueFor(reply, "success"))) {
+            if (!serviceTrue(valueFor(reply, "success"))) {
                 self->showMindWith(albums::text(reply, "msg"));
                 return;
             }

@@ -273,7 +273,7 @@ void MVTGroupPhotosViewController::makeSureToDelete() {
             auto self = weak.lock();
             if (!self) return;
             // Gone only when the service says so: a "success" of 0 or false keeps the album.
-            if (reply.is_object() && homework::readsTrue(valueFor(reply, "success"))) {
+            if (reply.is_object() && serviceTrue(valueFor(reply, "success"))) {
                 auto& list = self->albumDataArr_;
                 // The album that was asked about, wherever a refresh has moved it meanwhile.
                 for (std::size_t i = 0; i < list.size(); ++i)

@@ -325,7 +325,7 @@ void MVTUpAlbumPicViewController::toUpData() {
             if (!self) return;
             // Only an object that does not say it failed counts as stored; the form stays otherwise.
             const Json& success = valueFor(reply, "success");
-            if (!reply.is_object() || (!success.is_discarded() && !homework::readsTrue(success))) {
+            if (!reply.is_object() || (!success.is_discarded() && serviceBoolean(success) != true)) {
                 failed();
                 return;
             }

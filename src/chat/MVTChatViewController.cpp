@@ -249,7 +249,7 @@ void MVTChatViewController::becomeRead() {
     auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
         *request,
         [](HttpJsonRequestOperation&, const Json& reply) {
-            if (!reply.is_object() || !boolValue(valueFor(reply, "success"))) return;
+            if (!reply.is_object() || !serviceTrue(valueFor(reply, "success"))) return;
             auto& center = NotificationCenter::defaultCenter();
             center.postNotification(kChatReaded);
             center.postNotification(kReloadTimer);

@@ -340,7 +340,7 @@ void MVTChatViewController::toDeleteSelectChat() {
         [weak](HttpRequestOperation&, const std::string& body) {
             auto self = weak.lock();
             if (!self) return;
-            if (body == "true")
+            if (serviceBooleanOfBody(body) == true)
                 self->deleteSuccess();
             else
                 self->failToDelete();

@@ -352,7 +352,7 @@ void MVTInteractionViewController::deleteChat(int index) {
             overlay->removeFromSuperview();
             auto self = weak.lock();
             if (!self) return;
-            if (boolValue(body)) {
+            if (serviceBooleanOfBody(body) == true) {
                 self->removeSwipedConversation(row);
             } else {
                 AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, localized("确定"))->show();

@@ -6,6 +6,9 @@
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 #include "shell/myNavigationController.h"
+#include "core/ServiceAddress.h"
+
+#include "platform/HttpRequestOperation.h"
 
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -101,6 +104,25 @@ void presentInNavigation(ViewController& presenter, const std::shared_ptr<ViewCo
     auto navigation = myNavigationController::withRoot(root);
     if (crossDissolve) navigation->setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
     presenter.presentViewController(navigation, true);
+}
+
+bool sendFriendApplication(const std::string& uid, const std::string& script, std::function<void()> sent,
+                           std::function<void()> refused) {
+    auto request = MVTPublicMethod::requestWithMethod(
+        "POST", ServiceAddress::servicePrefix() + accountUserId() + "/friend/" + uid + "/apply", Json{{"script", script}});
+    if (!request) {
+        showBanner(0);
+        return false;
+    }
+    HttpRequestOperation::operationWithRequest(
+        *request,
+        [sent, refused](HttpRequestOperation&, const std::string& body) {
+            if (replyRefuses(body)) refused();
+            else sent();
+        },
+        [refused](HttpRequestOperation&, const HttpError&) { refused(); })
+        ->start();
+    return true;
 }
 
 }  // namespace contacts

@@ -8,6 +8,7 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -56,5 +57,11 @@ void addLine(platform::View& content, const platform::Rect& frame, const char* p
 // Presents `controller` in a new navigation stack with the cross-dissolve transition.
 void presentInNavigation(platform::ViewController& presenter, const std::shared_ptr<platform::ViewController>& root,
                          bool crossDissolve = true);
+
+// Sends a friend application to `uid` with the verification text. Any reply counts as sent
+// (the service may answer with plain text), except an object whose "success" says no, which
+// is refused like a failed request. False when there is no network (the banner says so).
+bool sendFriendApplication(const std::string& uid, const std::string& script, std::function<void()> sent,
+                           std::function<void()> refused);
 
 }  // namespace contacts

@@ -12,21 +12,9 @@ using namespace platform;
 
 namespace groups {
 
-bool replySucceeded(const Json& reply) {
-    const Json& success = valueFor(reply, "success");
-    if (success.is_boolean()) return success.get<bool>();
-    if (success.is_number()) return doubleValue(success) != 0;
-    return false;
-}
+bool replySucceeded(const Json& reply) { return serviceTrue(valueFor(reply, "success")); }
 
-bool plainReplySucceeded(const std::string& body) {
-    const Json parsed = Json::parse(body, nullptr, false);
-    if (!parsed.is_object() || !parsed.contains("success")) return true;
-    const Json& success = parsed["success"];
-    if (success.is_boolean()) return success.get<bool>();
-    if (success.is_number()) return doubleValue(success) != 0;
-    return true;
-}
+bool plainReplySucceeded(const std::string& body) { return !replyRefuses(body); }
 
 std::string removeMembersQuery(const std::string& uids) { return "cancel=true&admin=false&uids=" + uids; }
 std::string addManagerQuery(const std::string& uid) { return "cancel=false&admin=true&uids=" + uid; }

@@ -22,10 +22,10 @@ inline constexpr const char* kMemberListChaged = "memberListChaged";
 // The viewer's member type: "2" creator, "1" administrator, anything else ordinary.
 inline bool isManagerType(const std::string& userType) { return userType == "2" || userType == "1"; }
 
-// A JSON reply of a group action: "success" true or a non-zero number.
+// A JSON reply of a group action whose "success" says yes.
 bool replySucceeded(const platform::Json& reply);
-// A reply read as plain data: a JSON object whose "success" is false or 0 is a refusal;
-// any other body (none, text, other JSON) counts as done.
+// A reply read as plain data: a JSON object whose "success" says no is a refusal; any
+// other body (none, text, other JSON) counts as done.
 bool plainReplySucceeded(const std::string& body);
 
 // Queries of the member operate request.

@@ -593,8 +593,7 @@ void MVTEditGongGaoViewController::save() {
             if (!self) return;
             self->finishSave();
             const Json reply = Json::parse(body, nullptr, false);
-            const Json& success = valueFor(reply, "success");
-            const bool saved = success.is_boolean() ? success.get<bool>() : integerValue(success) != 0;
+            const bool saved = serviceTrue(valueFor(reply, "success"));
             if (!saved) {
                 AlertView::make(localized("保存失败,请重新发送"), textOf(valueFor(reply, "msg")), {}, localized("确定"))
                     ->show();

@@ -259,9 +259,7 @@ void MVTGongGaoViewController::deleteGongGao(int row) {
             auto self = weak.lock();
             if (!self) return;
             // A "success" that is false or 0 is a refusal, not a deletion.
-            const Json& success = valueFor(reply, "success");
-            const bool done = reply.is_object() && reply.contains("success") &&
-                              (success.is_boolean() ? success.get<bool>() : integerValue(success) != 0);
+            const bool done = reply.is_object() && serviceTrue(valueFor(reply, "success"));
             self->deletionAnswered(id, done);
         },
         [weak, id](HttpRequestOperation&, const HttpError&) {

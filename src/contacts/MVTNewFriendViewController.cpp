@@ -184,7 +184,7 @@ void MVTNewFriendViewController::deelWithFriendApply(Button& button, const std::
             int index = -1;
             for (std::size_t i = 0; i < self->myApplyArray_.size(); ++i)
                 if (textOf(self->myApplyArray_[i], "friend_id") == friendId) index = static_cast<int>(i);
-            self->answered(index, agree, body == "true");
+            self->answered(index, agree, serviceBooleanOfBody(body) == true);
         },
         [weak, agree](HttpRequestOperation&, const HttpError&) {
             if (auto self = weak.lock()) self->answered(-1, agree, false);

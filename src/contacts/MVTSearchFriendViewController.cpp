@@ -277,30 +277,15 @@ void MVTSearchFriendViewController::makeSureToadd(const std::string& script) {
     const Json& row = rowAt(addFriendInt_);
     if (row.empty()) return;
     const Json uid = valueFor(row, "uid");
-    auto request = MVTPublicMethod::requestWithMethod(
-        "POST", ServiceAddress::servicePrefix() + contacts::accountUserId() + "/friend/" + textOf(uid) + "/apply",
-        Json{{"script", script}});
-    if (!request) {
-        contacts::showBanner(0);
-        return;
-    }
     auto weak = weakAs<MVTSearchFriendViewController>();
-    auto failed = [] { AlertView::make(localized("提示"), localized("请求添加好友失败"), {}, localized("确定"))->show(); };
-    HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak, uid, failed](HttpJsonRequestOperation&, const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            // A reply that says it failed is a failure; the row is found again by its person,
-            // since a newer search may have replaced the list meanwhile.
-            if (reply.is_object() && reply.contains("success") && !boolValue(reply["success"])) {
-                failed();
-                return;
-            }
-            self->markWaiting(self->rowOfUid(uid), true);
+    contacts::sendFriendApplication(
+        textOf(uid), script,
+        [weak, uid] {
+            // The row is found again by its person, since a newer search may have replaced
+            // the list meanwhile.
+            if (auto self = weak.lock()) self->markWaiting(self->rowOfUid(uid), true);
         },
-        [failed](HttpRequestOperation&, const HttpError&) { failed(); })
-        ->start();
+        [] { AlertView::make(localized("提示"), localized("请求添加好友失败"), {}, localized("确定"))->show(); });
 }
 
 // ---- Chat and profile

@@ -49,7 +49,7 @@ std::string noticeAvatarId(const std::string& id) {
     return at == std::string::npos ? id : id.substr(at + 2);
 }
 
-bool replySucceeded(const Json& reply) { return reply.is_object() && boolValue(valueFor(reply, "success")); }
+bool replySucceeded(const Json& reply) { return reply.is_object() && serviceTrue(valueFor(reply, "success")); }
 
 }  // namespace
 

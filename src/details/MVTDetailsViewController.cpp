@@ -158,10 +158,18 @@ void MVTDetailsViewController::stateReplied(const Json& reply) {
         initData();
         return;
     }
+    // Only a definite no says the item is gone; an unclear answer (null, other text) keeps
+    // it, says the request failed and still loads the comments.
+    const std::optional<bool> present = serviceBoolean(reply["success"]);
+    if (!present) {
+        banner(MVTAppDelegate::NetworkMessageFailed);
+        initData();
+        return;
+    }
     Json& record = item();
     const std::string uid = userId();
     const std::string id = textOf(record, "id");
-    if (integerValue(Json(textOf(reply, "success"))) == 0) {
+    if (!*present) {
         if (isFeed()) MVTtirraDataBase::deleteDynamicWith(uid, id);
         if (!selfIndexStr_.empty())
             if (auto opener = delegate()) opener->deleteOneCell(int(integerValue(Json(selfIndexStr_))));

@@ -34,7 +34,7 @@ using namespace platform;
 namespace {
 
 bool detailsSucceeded(const Json& reply) {
-    return reply.is_object() && integerValue(Json(textOf(reply, "success"))) != 0;
+    return reply.is_object() && serviceTrue(valueFor(reply, "success"));
 }
 
 // The comma list of praisers' names as a list, and back.

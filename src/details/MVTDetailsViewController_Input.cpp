@@ -396,19 +396,19 @@ void MVTDetailsViewController::postCommentReplied(const Json& reply, bool voice)
         shareResult("评论失败");
         return;
     }
-    if (integerValue(valueFor(reply, "success")) == 0) {
+    if (!serviceTrue(valueFor(reply, "success"))) {
         shareResult(textOf(reply, "message"));
         return;
     }
+    // Stored, says the service. Without the comment itself there is no row to show until
+    // the comments are read again, but the text is gone from the input all the same: sent
+    // again, it would be stored twice.
     const Json& comment = valueFor(reply, "comment");
-    if (!comment.is_object()) {
-        // Stored, says the service, but without the comment: nothing to show, the text stays.
-        shareResult("评论失败");
-        return;
+    if (comment.is_object()) {
+        Json row = comment;
+        row["role"] = MVTAccount::sharedInstance().role().value_or("");
+        commentStored(row);
     }
-    Json row = comment;
-    row["role"] = MVTAccount::sharedInstance().role().value_or("");
-    commentStored(row);
     if (voice) {
         const Json& attachments = post::listOf(comment, "attachmentList");
         const std::string id = attachments.empty() ? std::string() : textOf(attachments[0], "resModuleId");
@@ -432,7 +432,7 @@ void MVTDetailsViewController::postCommentReplied(const Json& reply, bool voice)
 
 void MVTDetailsViewController::otherCommentReplied(const Json& reply) {
     showHUDWithBool(false);
-    if (!reply.is_object() || integerValue(Json(textOf(reply, "success"))) == 0) {
+    if (!reply.is_object() || !serviceTrue(valueFor(reply, "success"))) {
         shareResult("评论失败");
         return;
     }

@@ -434,7 +434,7 @@ void MVTForwardViewController::sendButton() {
             self->sendFinished();
             if (!reply.is_object()) {
                 self->showForwardAlert(localized("转发失败，请重试"));
-            } else if (integerValue(valueFor(reply, "success")) != 0) {
+            } else if (serviceTrue(valueFor(reply, "success"))) {
                 if (auto opener = self->delegate()) opener->showTurnSuccessWith(localized("转发成功"));
                 self->goback();
             } else {

@@ -289,34 +289,38 @@ static std::vector<Json> relevantRecords(const Json& reply) {
 void MVTRelevantMeViewController::toReloadRelevantMeData() {
     showWait(true);
     titleBtn_->setUserInteractionEnabled(false);
+    const int shownPages = pageIndex_;
     pageIndex_ = 1;
     sendListRequest(
         1,
-        [](MVTRelevantMeViewController& self, const Json& reply) {
+        [shownPages](MVTRelevantMeViewController& self, const Json& reply) {
             self.showWait(false);
             self.titleBtn_->setUserInteractionEnabled(true);
-            self.pageIndex_ = 2;
             MVTAccount::sharedInstance().setNewRelevantMe(0);
             NotificationCenter::defaultCenter().postNotification(kMarkUpsideNotification);
-            if (isPage(reply)) {
-                self.dataArray_ = relevantRecords(reply);
-                self.isLoading_ = reply.size() >= std::size_t(kPageFull);
-                self.isFalse_ = false;
-            } else {
-                // An empty or unreadable body.
+            if (!isPage(reply)) {
+                // An empty or unreadable body is a failed refresh: the rows shown stay.
+                self.pageIndex_ = shownPages;
                 self.isLoading_ = false;
                 self.isFalse_ = true;
-                self.dataArray_.clear();
+                MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
+                self.initTableView();
+                return;
             }
+            self.pageIndex_ = 2;
+            self.dataArray_ = relevantRecords(reply);
+            self.isLoading_ = reply.size() >= std::size_t(kPageFull);
+            self.isFalse_ = false;
             self.initTableView();
             self.myTable_->setContentOffset({0, 0}, false);
         },
-        [](MVTRelevantMeViewController& self) {
+        [shownPages](MVTRelevantMeViewController& self) {
+            // A failed refresh keeps the rows shown, as an unreadable reply does.
             self.showWait(false);
             self.titleBtn_->setUserInteractionEnabled(true);
+            self.pageIndex_ = shownPages;
             self.isLoading_ = false;
             self.isFalse_ = true;
-            self.dataArray_.clear();
             MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
             self.initTableView();
         });
@@ -559,7 +563,7 @@ void MVTRelevantMeViewController::sendPraiseWith(Button& praiseButton) {
                 }
             };
             const std::string message = textOf(reply, "message");
-            if (reply.is_object() && integerValue(Json(textOf(reply, "success"))) != 0) {
+            if (reply.is_object() && serviceTrue(valueFor(reply, "success"))) {
                 praised(std::to_string(integerValue(Json(textOf(reply, "count")))));
             } else if (message == "该内容已被删除") {
                 MVTtirraDataBase::deleteDynamicWith(userId(), postId);

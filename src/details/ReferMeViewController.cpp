@@ -407,7 +407,7 @@ void ReferMeViewController::sendPraiseWith(Button& praiseButton) {
         [button, itemId, module](ReferMeViewController& self, const Json& reply) {
             auto countLabel = std::dynamic_pointer_cast<Label>(button->viewWithTag(ReferMeCell::kPraiseCountTag));
             std::string text;
-            if (reply.is_object() && integerValue(valueFor(reply, "success")) != 0) {
+            if (reply.is_object() && serviceTrue(valueFor(reply, "success"))) {
                 text = std::to_string(integerValue(valueFor(reply, "count")));
             } else if (reply.is_object() && textOf(reply, "message") == localized("已经赞过了，不能再赞了")) {
                 if (countLabel && integerValue(countLabel->text()) == 0) countLabel->setText("1");

@@ -224,7 +224,7 @@ void FeedPostList::toDeleteDynamicWith(const std::string& postId, int row) {
         [this, postId, failed](const Json& reply) {
             showHUDWithBool(false);
             if (reply.is_null()) return;
-            if (integerValue(Json(textOf(reply, "success"))) == 0) return failed();
+            if (!serviceTrue(valueFor(reply, "success"))) return failed();
             const int listed = postIndexWithId(postId);
             const Json deleted = listed >= 0 ? *posts_[size_t(listed)] : Json{{"id", postId}};
             postDeleted(postId, deleted);

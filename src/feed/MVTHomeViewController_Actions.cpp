@@ -60,7 +60,7 @@ void MVTHomeViewController::praiseReplied(const std::shared_ptr<Button>& button,
     auto countLabel = std::dynamic_pointer_cast<Label>(button->viewWithTag(MVTPersonCell::kPraiseCountTag));
     auto heart = std::dynamic_pointer_cast<ImageView>(button->viewWithTag(MVTPersonCell::kPraiseIconTag));
     const std::string uid = userId();
-    if (integerValue(valueFor(reply, "success")) == 0) {
+    if (!serviceTrue(valueFor(reply, "success"))) {
         const std::string message = textOf(reply, "message");
         if (message == "该内容已被删除") {
             MVTtirraDataBase::deleteDynamicWith(uid, postId);
@@ -134,7 +134,7 @@ void MVTHomeViewController::voteReplied(const std::string& postId, const Json& r
         return;
     }
     const Json& vote = valueFor(reply, "vote");
-    if (intValue(Json(textOf(reply, "success"))) == 0 || !vote.is_object()) {
+    if (!serviceTrue(valueFor(reply, "success")) || !vote.is_object()) {
         if (refresh) {
             tellWith(localized("刷新失败"));
         } else {

@@ -83,7 +83,7 @@ void MVTSquareViewController::praiseReplied(const std::shared_ptr<Button>& butto
     const int row = postIndexWithId(postId);
     auto countLabel = std::dynamic_pointer_cast<Label>(button->viewWithTag(MVTPersonCell::kPraiseCountTag));
     auto heart = std::dynamic_pointer_cast<ImageView>(button->viewWithTag(MVTPersonCell::kPraiseIconTag));
-    if (!reply.is_object() || integerValue(valueFor(reply, "success")) == 0) {
+    if (!reply.is_object() || !serviceTrue(valueFor(reply, "success"))) {
         const std::string message = textOf(reply, "message");
         if (message == "该内容已被删除") {
             removeDataFromArr(row);
@@ -121,7 +121,7 @@ void MVTSquareViewController::sendVoteRequest(std::optional<UrlRequest> request,
         [postId, failedTitle](MVTSquareViewController& self, const Json& reply) {
             self.showHUDWithBool(false);
             const Json& vote = valueFor(reply, "vote");
-            if (!reply.is_object() || integerValue(Json(textOf(reply, "success"))) == 0 || !vote.is_object())
+            if (!reply.is_object() || !serviceTrue(valueFor(reply, "success")) || !vote.is_object())
                 return squareAlert(failedTitle);
             const int row = self.postIndexWithId(postId);
             if (row < 0) return;

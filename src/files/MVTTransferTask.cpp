@@ -345,7 +345,5 @@ void MVTUpLoadTask::stop() {
 }
 
 bool filesReplySucceeded(const platform::Json& reply) {
-    if (!reply.is_object() || !reply.contains("success")) return false;
-    const auto& success = reply["success"];
-    return success == true || textOf(success) == "1" || textOf(success) == "true";
+    return serviceTrue(valueFor(reply, "success"));
 }

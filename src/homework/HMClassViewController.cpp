@@ -146,7 +146,7 @@ void HMClassViewController::sendBtnClicked() {
             if (!self) return;
             self->sendEnded();
             // A "success" that reads false is the service refusing the change.
-            if (!reply.is_object() || !reply.contains("success") || !homework::readsTrue(reply["success"])) {
+            if (!reply.is_object() || !reply.contains("success") || !serviceTrue(reply["success"])) {
                 AlertView::make(localized("提示"), localized("保存失败,请重新发送"), {}, localized("确定"))->show();
                 return;
             }

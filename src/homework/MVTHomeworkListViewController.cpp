@@ -346,7 +346,7 @@ void MVTHomeworkListViewController::deleteRow(int row) {
             auto self = weak.lock();
             if (!self) return;
             // Only a "success" that reads true is a delete; false is the service refusing.
-            if (!reply.is_object() || !reply.contains("success") || !homework::readsTrue(reply["success"])) {
+            if (!reply.is_object() || !reply.contains("success") || !serviceTrue(reply["success"])) {
                 failed();
                 return;
             }

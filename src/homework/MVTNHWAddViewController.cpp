@@ -799,7 +799,7 @@ void MVTNHWAddViewController::sendAnswer() {
         [weak, failed](HttpJsonRequestOperation&, const Json& reply) {
             auto self = weak.lock();
             if (!self) return;
-            if (!reply.is_object() || !reply.contains("success") || homework::wholeNumber(reply["success"]) == 0) {
+            if (!reply.is_object() || !reply.contains("success") || !serviceTrue(reply["success"])) {
                 failed();
                 return;
             }

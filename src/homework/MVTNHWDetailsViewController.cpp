@@ -114,7 +114,7 @@ void MVTNHWDetailsViewController::handleContentReply(const Json& reply) {
     }
     loadEnded();
     if (reply.is_null()) return;
-    if (reply.contains("success") && !homework::readsTrue(reply["success"])) {
+    if (reply.contains("success") && !serviceTrue(reply["success"])) {
         auto alert = AlertView::make(localized("提示"), localized("当前没有学生作业或已经被删除"),
                                      weakAs<AlertViewDelegate>(), localized("知道了"));
         alert->setTag(kDeletedAlertTag);
@@ -210,7 +210,7 @@ void MVTNHWDetailsViewController::toStarHomework(Button& sender) {
         [weak](const Json& reply) {
             auto self = weak.lock();
             self->starBtn_->setUserInteractionEnabled(true);
-            if (!reply.is_object() || !reply.contains("success") || homework::wholeNumber(reply["success"]) == 0) return;
+            if (!reply.is_object() || !reply.contains("success") || !serviceTrue(reply["success"])) return;
             self->starBtn_->setSelected(!self->starBtn_->isSelected());
             if (auto delegate = self->delegate_.lock()) delegate->didStarOrNotHomeworkWith(self->starBtn_->isSelected());
         },

@@ -644,7 +644,7 @@ void MVTNewHWListViewController::newHomeworkCellStarClick(Button& button) {
         "GET", "homework/" + homework::currentUserId() + "/fav/" + id + "/star", Json{{"flag", wasStarred ? "0" : "1"}},
         [weak, weakButton, id, wasStarred, flag](const Json& reply) {
             auto self = weak.lock();
-            if (!reply.is_object() || !reply.contains("success") || homework::wholeNumber(reply["success"]) == 0) return;
+            if (!reply.is_object() || !reply.contains("success") || !serviceTrue(reply["success"])) return;
             if (auto button = std::static_pointer_cast<Button>(weakButton.lock())) button->setSelected(!wasStarred);
             // The row is found by its id: the list may have moved while the star was sent.
             Json& shown = self->dataArray_;

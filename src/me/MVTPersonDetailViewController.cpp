@@ -8,6 +8,7 @@
 #include "account/MVTInterClassViewController.h"
 #include "chat/MVTChatViewController.h"
 #include "contacts/ContactsCacheStore.h"
+#include "contacts/ContactsShared.h"
 
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
@@ -275,17 +276,12 @@ void MVTPersonDetailViewController::alertViewClickedButtonAtIndex(AlertView& ale
 
 void MVTPersonDetailViewController::makeSureToadd(const std::string& script) {
     std::weak_ptr<MVTPersonDetailViewController> weak = weakAs<MVTPersonDetailViewController>();
-    const bool sent = space::sendJson(
-        "POST", space::currentUserId() + "/friend/" + textOf(userDict_, "uid") + "/apply", Json{{"script", script}},
-        [weak](const Json& reply) {
+    const bool sent = contacts::sendFriendApplication(
+        textOf(userDict_, "uid"), script,
+        [weak] {
             auto self = weak.lock();
             if (!self) return;
             self->showHUDWithBool(false);
-            // A refusal is not reported as a sent application.
-            if (reply.is_object() && reply.contains("success") && !space::succeeded(reply)) {
-                AlertView::make(localized("提示"), localized("请求添加好友失败"), {}, localized("确定"))->show();
-                return;
-            }
             MVTPublicMethod::showMessage(localized("好友申请成功"), self->view());
             if (self->fromWhere_ == "linkMan") {
                 auto waiting = MVTPublicMethod::navigationrightBarButton(localized("等待验证"));

@@ -5,6 +5,8 @@
 #include "me/MVTPrivacySettingViewController.h"
 #include "me/SpaceShared.h"
 
+#include "contacts/ContactsShared.h"
+
 #include "feed/PostRecord.h"
 
 #include "account/MVTInterClassViewController.h"
@@ -480,17 +482,12 @@ void MVTTimeSpaceViewController::alertViewClickedButtonAtIndex(AlertView& alert,
 void MVTTimeSpaceViewController::sendFriendApplication(const std::string& script) {
     showHUD(true);
     std::weak_ptr<MVTTimeSpaceViewController> weak = weakAs<MVTTimeSpaceViewController>();
-    const bool sent = space::sendJson(
-        "POST", space::currentUserId() + "/friend/" + ownerId() + "/apply", Json{{"script", script}},
-        [weak](const Json& reply) {
+    const bool sent = contacts::sendFriendApplication(
+        ownerId(), script,
+        [weak] {
             auto screen = weak.lock();
             if (!screen) return;
             screen->showHUD(false);
-            // A refusal is not reported as a sent application.
-            if (reply.is_object() && reply.contains("success") && !space::succeeded(reply)) {
-                AlertView::make(localized("提示"), localized("请求添加好友失败"), {}, localized("确定"))->show();
-                return;
-            }
             MVTPublicMethod::showMessage(localized("好友申请成功"), screen->view());
             screen->navigationItem().setRightBarButtonItem(nullptr);
             screen->addFriendButton_.reset();

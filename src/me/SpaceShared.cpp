@@ -26,7 +26,7 @@ std::string currentRole() { return MVTAccount::sharedInstance().role().value_or(
 
 std::string serviceUrl(const std::string& path) { return ServiceAddress::servicePrefix() + path; }
 
-bool succeeded(const Json& reply) { return integerValue(textOf(valueFor(reply, "success"))) != 0; }
+bool succeeded(const Json& reply) { return serviceTrue(valueFor(reply, "success")); }
 
 bool sendJson(const std::string& method, const std::string& path, const Json& parameters,
               std::function<void(const Json&)> reply, std::function<void()> failure) {

@@ -25,7 +25,7 @@ std::string currentUserId();
 std::string currentRole();
 // The service address of a path under "services/norvo/".
 std::string serviceUrl(const std::string& path);
-// "success" judged by the integer value of its text (true reads as 1).
+// "success" says yes.
 bool succeeded(const platform::Json& reply);
 
 // Sends a JSON request to the service path with the request factory's credentials and a

@@ -65,7 +65,7 @@ private:
     std::weak_ptr<MVTLessionMovieDetailViewController> screen_;
 };
 
-bool succeeded(const Json& reply) { return integerValue(valueFor(reply, "success")) != 0; }
+bool succeeded(const Json& reply) { return serviceTrue(valueFor(reply, "success")); }
 
 }  // namespace
 

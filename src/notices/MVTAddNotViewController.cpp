@@ -506,7 +506,7 @@ void MVTAddNotViewController::sendBtnClicked(Button*) {
             const Json parsed = Json::parse(reply, nullptr, false);
             const bool refused = trimmed(reply).empty() || trimmed(reply) == "null" ||
                                  (parsed.is_object() && parsed.contains("success") &&
-                                  !boolValue(textOf(parsed, "success")));
+                                  !serviceTrue(valueFor(parsed, "success")));
             if (refused) {
                 self->finishSend();
                 self->showAlert(localized("保存失败,请重新发送"), localized("确定"));

@@ -136,6 +136,39 @@ bool boolValue(const Json& value) {
     }
 }
 
+std::optional<bool> serviceBoolean(const Json& value) {
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number()) {
+        const double number = value.get<double>();
+        if (number == 1) return true;
+        if (number == 0) return false;
+        return std::nullopt;
+    }
+    if (!value.is_string()) return std::nullopt;
+    std::string text = trimmed(value.get_ref<const std::string&>());
+    for (auto& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (text == "true" || text == "1") return true;
+    if (text == "false" || text == "0") return false;
+    return std::nullopt;
+}
+
+std::optional<bool> serviceBooleanOfBody(const std::string& body) {
+    const Json parsed = Json::parse(body, nullptr, false);
+    return serviceBoolean(parsed.is_discarded() ? Json(body) : parsed);
+}
+
+std::string shownText(const std::string& text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t cut = limit;
+    // Back to the first byte of a character.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut) + "\u2026";
+}
+
+bool replyRefuses(const std::string& body) {
+    return serviceBoolean(valueFor(Json::parse(body, nullptr, false), "success")) == false;
+}
+
 std::u16string toUtf16(const std::string& text) {
     if (text.empty()) return {};
     int32_t needed = 0;

@@ -35,6 +35,27 @@ long long integerValue(const std::string& text);
 double doubleValue(const std::string& text);
 bool boolValue(const std::string& text);
 
+// A yes or no as the service writes it, read one way everywhere: true, 1, "true" and "1"
+// say yes; false, 0, "false" and "0" say no; anything else (null, a missing value, other
+// text, a list) says neither, and a caller decides what an unclear answer means.
+std::optional<bool> serviceBoolean(const Json& value);
+// A yes, and nothing else.
+inline bool serviceTrue(const Json& value) { return serviceBoolean(value) == true; }
+// The same for a reply body read as plain text: a body that parses as JSON is read as
+// that value, any other as its trimmed text ("true", "1", "false", "0").
+std::optional<bool> serviceBooleanOfBody(const std::string& body);
+// A reply body read as plain data refuses only when it is a JSON object whose "success"
+// says no; anything else (no body, text, other JSON) counts as done.
+bool replyRefuses(const std::string& body);
+
+// How much of a text a view lays out at the most, in UTF-8 bytes: a text from the service
+// may be of any length, and laying out megabytes would hold the main thread up for
+// seconds. What lies beyond is cut at a character and ended with "…"; the text itself (the
+// stored record, the view's own text) keeps every byte.
+inline constexpr std::size_t kShownTextLimit = 16 * 1024;
+// `text` when it is within the limit; else its first part, cut at a character, and "…".
+std::string shownText(const std::string& text, std::size_t limit = kShownTextLimit);
+
 // The text without the ASCII white space (space, tab, line breaks) at either end.
 std::string trimmed(std::string_view text);
 

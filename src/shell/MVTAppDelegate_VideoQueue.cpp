@@ -222,7 +222,7 @@ void MVTAppDelegate::upMicroWith(const std::string& path) {
         std::move(request),
         [self, path](platform::HttpJsonRequestOperation&, const nlohmann::json& reply) {
             const bool accepted = reply.is_object() && reply.contains("success") &&
-                                  platform::integerValue(platform::textOf(reply["success"])) != 0;
+                                  platform::serviceTrue(reply["success"]);
             if (accepted)
                 self->upMicroSuccess(path);
             else

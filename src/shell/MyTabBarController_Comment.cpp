@@ -212,7 +212,7 @@ void MyTabBarController::toSendCommentData() {
             auto self = weak.lock();
             if (!self) return;
             self->showHUDWithBool(false);
-            if (!reply.is_object() || integerValue(valueFor(reply, "success")) == 0) {
+            if (!reply.is_object() || !serviceTrue(valueFor(reply, "success"))) {
                 tellFailure();
                 return;
             }

@@ -227,16 +227,18 @@ TEST_F(JoinBySelectTest, IdsBeyondThirtyTwoBitsTravelWithAllTheirDigits) {
     EXPECT_EQ(requestsTo("/2001/join/classid/10000000001"), 1u);
 }
 
-TEST_F(JoinBySelectTest, OnlyTheReplyTrueFilesTheApplicationAndEitherAnswerReturnsToTheJoinScreen) {
+TEST_F(JoinBySelectTest, OnlyAReplyThatSaysYesFilesTheApplicationAndEitherAnswerReturnsToTheJoinScreen) {
     struct Case {
         std::string reply;
         std::string message;
     };
+    // The reply is read as the app reads every yes or no of the service.
     const Case cases[] = {
         {"true", "加入班级申请发送成功,请等待管理员审批"},
+        {"\"true\"", "加入班级申请发送成功,请等待管理员审批"},
+        {"1", "加入班级申请发送成功,请等待管理员审批"},
         {"false", "加入班级失败,请重试"},
         {"", "加入班级失败,请重试"},
-        {"\"true\"", "加入班级失败,请重试"},
         {"{\"success\":1}", "加入班级失败,请重试"},
     };
     navigation_->popViewController(false);

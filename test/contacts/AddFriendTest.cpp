@@ -168,6 +168,28 @@ TEST_F(AddFriendTest, TheVerificationTextTakesTwentyCharactersAndKeepsALongerOne
     EXPECT_EQ(screen->searchedFriendArray()[0]["friend_status"], false);
 }
 
+TEST_F(AddFriendTest, AnyReplyThatIsNoRefusalIsASentApplication) {
+    open();
+    struct Case {
+        const char* name;
+        Reply reply;
+    };
+    for (const Case& c : {Case{"plain text true", Reply::text("true", "text/plain")},
+                          Case{"success as text", Reply::json({{"success", "true"}})},
+                          Case{"success one", Reply::json({{"success", 1}})},
+                          Case{"no body", Reply::text("", "text/plain")}}) {
+        SCOPED_TRACE(c.name);
+        service().setReply("POST", "/services/norvo/1001/friend/2301/apply", c.reply);
+        platform::AlertView::clearVisible();
+        search("张");
+        ASSERT_EQ(rightSide(0), std::vector<std::string>{"加为好友"});
+        tapAdd(0);
+        confirmPrompt("");
+        ASSERT_TRUE(waitFor([&] { return rightSide(0) == std::vector<std::string>{"等待验证"}; }));
+        EXPECT_FALSE(platform::AlertView::topAlert() && platform::AlertView::topAlert()->message() == "请求添加好友失败");
+    }
+}
+
 TEST_F(AddFriendTest, AFailedApplicationKeepsTheButton) {
     open();
     search("张");

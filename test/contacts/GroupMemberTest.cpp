@@ -282,6 +282,23 @@ TEST_F(GroupMemberTest, CancellingAnAdministratorDropsTheRowAndReloadsTheListBel
     ASSERT_TRUE(waitFor([&] { return requestsTo("forum/601/3/member").size() == 2; }));
 }
 
+TEST_F(GroupMemberTest, EveryWayTheServiceSaysYesCancelsTheAdministrator) {
+    const std::string path = "/services/norvo/" + std::string(kOperatePath);
+    for (const Json& yes : {Json(true), Json(1), Json("true"), Json("1")}) {
+        SCOPED_TRACE(yes.dump());
+        auto removal = std::make_shared<MVTDeleteGroupManagerViewController>();
+        removal->setGroupId("601");
+        removal->setManagerArray(kUserGroup["admin"]);
+        showRoot(removal);
+        platform::AlertView::clearVisible();
+        service().setReply("GET", path, Reply::json({{"success", yes}}));
+        removal->sureToDelete(0);
+        ASSERT_TRUE(waitFor([&] { return removal->managerArray().empty() || driver->alert() != nullptr; }));
+        EXPECT_TRUE(removal->managerArray().empty());
+        EXPECT_FALSE(driver->alert());
+    }
+}
+
 TEST_F(GroupMemberTest, AFailedCancellationKeepsTheRow) {
     auto removal = std::make_shared<MVTDeleteGroupManagerViewController>();
     removal->setGroupId("601");

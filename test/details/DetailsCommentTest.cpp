@@ -130,8 +130,7 @@ TEST_F(DetailsCommentTest, RepliesOfTheWrongShapeKeepTheTextAndAddNothing) {
     const Case cases[] = {
         {sample_service::Reply::json(Json::array()), "评论失败"},
         {sample_service::Reply::json({{"success", 0}, {"message", "不许评论"}}), "不许评论"},
-        {sample_service::Reply::json({{"success", 1}}), "评论失败"},
-        {sample_service::Reply::json({{"success", 1}, {"comment", "文字"}}), "评论失败"},
+        {sample_service::Reply::json({{"success", nullptr}, {"message", "不清楚"}}), "不清楚"},
         {sample_service::Reply::text("", "text/plain", 500), "评论失败"},
     };
     openSample();
@@ -145,6 +144,27 @@ TEST_F(DetailsCommentTest, RepliesOfTheWrongShapeKeepTheTextAndAddNothing) {
         EXPECT_EQ(details->messageTextView()->text(), "留着我");
         EXPECT_FALSE(details->isSubmitting());
         EXPECT_TRUE(details->buttomView()->isUserInteractionEnabled());
+    }
+}
+
+// The service stored the comment but did not send it back: no row to show, and the text
+// leaves the input, so that it is not sent (and stored) twice.
+TEST_F(DetailsCommentTest, AStoredCommentWithoutItsRecordIsNoFailureAndLeavesTheInput) {
+    const sample_service::Reply replies[] = {
+        sample_service::Reply::json({{"success", 1}, {"comment", nullptr}}),
+        sample_service::Reply::json({{"success", true}}),
+        sample_service::Reply::json({{"success", "true"}, {"comment", "文字"}}),
+    };
+    for (const auto& reply : replies) {
+        openSample();
+        service().setReply("POST", kCommentPath, reply);
+        const std::size_t sent = service().requests().size();
+        send("只发一次");
+        EXPECT_GT(service().requests().size(), sent);
+        EXPECT_NE(toast(), "评论失败");
+        EXPECT_EQ(details->messageTextView()->text(), "");
+        EXPECT_EQ(details->dataArray().size(), 15u);
+        EXPECT_FALSE(details->isSubmitting());
     }
 }
 

@@ -121,17 +121,47 @@ TEST_F(DetailsLoadingTest, PraisersAndExtraTextOfTheStateReply) {
 }
 
 TEST_F(DetailsLoadingTest, AGonePostIsDroppedEverywhere) {
-    Json record = post(620);
-    MVTtirraDataBase::insertDynamicWithArr(Json::array({record}), "1001");
-    answerFor(620, {{"success", 0}}, comments(10, 3));
-    open(record, "3");
-    auto alert = AlertView::topAlert();
-    ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->tag(), MVTDetailsViewController::kDeletedAlertTag);
-    EXPECT_EQ(alert->title(), "该动态已被删除");
-    EXPECT_EQ(opener->deleted, std::vector<int>{3});
-    EXPECT_TRUE(cachedPost(620).is_null());
-    EXPECT_TRUE(requestsTo(commentsPath(620)).empty());
+    // Every way the service says no.
+    long long id = 620;
+    for (const Json& no : {Json(0), Json(false), Json("0"), Json("false")}) {
+        SCOPED_TRACE(no.dump());
+        Json record = post(++id);
+        MVTtirraDataBase::insertDynamicWithArr(Json::array({record}), "1001");
+        answerFor(id, {{"success", no}}, comments(10, 3));
+        AlertView::clearVisible();
+        opener->deleted.clear();
+        open(record, "3");
+        auto alert = AlertView::topAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->tag(), MVTDetailsViewController::kDeletedAlertTag);
+        EXPECT_EQ(alert->title(), "该动态已被删除");
+        EXPECT_EQ(opener->deleted, std::vector<int>{3});
+        EXPECT_TRUE(cachedPost(id).is_null());
+        EXPECT_TRUE(requestsTo(commentsPath(id)).empty());
+    }
+}
+
+// Only a definite no deletes: an answer that says neither yes nor no keeps the post, says
+// the request failed and still shows the comments.
+TEST_F(DetailsLoadingTest, AnUnclearStateAnswerKeepsThePostAndSaysTheRequestFailed) {
+    long long id = 650;
+    for (const Json& unclear : {Json(nullptr), Json("deleted?"), Json(2), Json::array()}) {
+        SCOPED_TRACE(unclear.dump());
+        Json record = post(++id);
+        MVTtirraDataBase::insertDynamicWithArr(Json::array({record}), "1001");
+        answerFor(id, {{"success", unclear}}, comments(20, 2));
+        AlertView::clearVisible();
+        opener->deleted.clear();
+        if (auto banner = MVTAppDelegate::sharedAppDelegate()->netWorkLa()) banner->removeFromSuperview();
+        open(record, "3");
+        EXPECT_FALSE(AlertView::topAlert());
+        EXPECT_TRUE(opener->deleted.empty());
+        EXPECT_FALSE(cachedPost(id).is_null());
+        EXPECT_EQ(details->dataArray().size(), 2u);
+        auto banner = MVTAppDelegate::sharedAppDelegate()->netWorkLa();
+        ASSERT_TRUE(banner);
+        EXPECT_EQ(banner->text(), "请求失败,请稍后再试");
+    }
 }
 
 TEST_F(DetailsLoadingTest, StateRepliesOfTheWrongShapeDeleteNothing) {

@@ -86,6 +86,32 @@ TEST_F(ReactionListsTest, EveryRefreshReplyClearsTheCountEvenAnEmptyOne) {
     EXPECT_EQ(marks, 1);
 }
 
+// A refresh whose reply is no list is a failed refresh: the rows stay and the banner says
+// so. The list is pulled and scrolled by a finger, its cells reused on the way.
+TEST_F(ReactionListsTest, ARefreshThatBringsNoListKeepsTheRowsAndSaysItFailed) {
+    service().setReply("GET", pagePath(1), sample_service::Reply::json(reactions(10)));
+    showList();
+    ASSERT_EQ(rows(), 11);
+    ASSERT_TRUE(testing_support::scrollToEndAndBack(*driver, list->myTable()));
+    const std::size_t shown = list->dataArray().size();  // the second page came on the way
+    ASSERT_GE(shown, 10u);
+    for (const auto& reply : {sample_service::Reply::json({{"list", reactions(3)}}), sample_service::Reply::text(""),
+                              sample_service::Reply::text("<html>busy</html>", "text/html")}) {
+        service().setReply("GET", pagePath(1), reply);
+        if (auto banner = MVTAppDelegate::sharedAppDelegate()->netWorkLa()) banner->removeFromSuperview();
+        const std::size_t asked = service().requests().size();
+        testing_support::pullDown(*driver, list->myTable());
+        ASSERT_TRUE(pumpUntil([&] {
+            auto banner = MVTAppDelegate::sharedAppDelegate()->netWorkLa();
+            return service().requests().size() > asked && banner && banner->superview() &&
+                   banner->text() == "请求失败,请稍后再试";
+        }));
+        settle();
+        EXPECT_EQ(list->dataArray().size(), shown);
+        EXPECT_TRUE(driver->byText("李明"));
+    }
+}
+
 TEST_F(ReactionListsTest, AFailedLoadMoreOffersARetryOfTheSamePage) {
     service().setReply("GET", pagePath(1), sample_service::Reply::json(reactions(10)));
     service().setReply("GET", pagePath(2), sample_service::Reply::text("", "text/plain", 500));
