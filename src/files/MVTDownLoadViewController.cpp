@@ -43,17 +43,30 @@ std::shared_ptr<MVTDownLoadViewController>& transferManagerInstance() {
 
 double transferScreenWidth() { return Screen::mainScreen().bounds().width(); }
 
-std::string plistEscaped(const std::string& text) {
-    std::string out;
+// Whether XML 1.0 can carry the text at all: valid UTF-8 without the control characters
+// other than tab and line breaks, and without U+FFFE and U+FFFF.
+bool xmlCanCarry(const std::string& text) {
+    if (!isValidUtf8(text)) return false;
+    for (unsigned char c : text)
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+    return text.find("\xEF\xBF\xBE") == std::string::npos && text.find("\xEF\xBF\xBF") == std::string::npos;
+}
+
+// A string value of the list: escaped text, or, when XML cannot carry the text (a file
+// name may hold any byte but "/"), its bytes as base64 data.
+std::string plistStringElement(const std::string& text) {
+    if (!xmlCanCarry(text)) return "<data>" + base64Encode(text) + "</data>";
+    std::string out = "<string>";
     for (char c : text) {
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
+        case '\r': out += "&#13;"; break;  // a bare carriage return would come back as a line feed
         default: out += c;
         }
     }
-    return out;
+    return out + "</string>";
 }
 
 std::string plistDate(double seconds) {
@@ -78,10 +91,13 @@ std::string plistText(xmlNode* node) {
     return text;
 }
 
-// The records of the XML property list: an array of dictionaries of strings and dates.
-std::optional<Json> parseFinishedPlist(const std::string& bytes) {
+// The records of the XML property list: an array of dictionaries of strings (text or
+// data) and dates. `salvage` reads what it can of a list that is not well-formed, keeping
+// the records that still name a file.
+std::optional<Json> parseFinishedPlist(const std::string& bytes, bool salvage = false) {
     xmlDoc* doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "finish.plist", nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                                    (salvage ? XML_PARSE_RECOVER : 0));
     if (!doc) return std::nullopt;
     Json records = Json::array();
     bool ok = false;
@@ -103,13 +119,15 @@ std::optional<Json> parseFinishedPlist(const std::string& bytes) {
                         const std::string value = plistText(item);
                         if (xmlStrEqual(item->name, BAD_CAST "date")) {
                             if (auto seconds = plistDateSeconds(value)) record[key] = *seconds;
+                        } else if (xmlStrEqual(item->name, BAD_CAST "data")) {
+                            record[key] = base64Decode(value);
                         } else {
                             record[key] = value;
                         }
                         key.clear();
                     }
                 }
-                records.push_back(record);
+                if (!salvage || record.contains("filename")) records.push_back(record);
             }
             break;
         }
@@ -131,7 +149,7 @@ std::string finishedPlistText(const Json& records) {
             if (std::string(key) == "time")
                 out += "\t\t<date>" + plistDate(record.value("time", 0.0)) + "</date>\n";
             else
-                out += "\t\t<string>" + plistEscaped(textOf(record, key)) + "</string>\n";
+                out += "\t\t" + plistStringElement(textOf(record, key)) + "\n";
         }
         out += "\t</dict>\n";
     }
@@ -307,6 +325,7 @@ Json MVTDownLoadViewController::readFinishedList(const std::string& userId) {
     auto bytes = readFile(finishedListPath(userId), kLargestFinishedList);
     if (!bytes) return Json::array();
     if (auto records = parseFinishedPlist(*bytes)) return *records;
+    if (auto records = parseFinishedPlist(*bytes, true)) return *records;
     return Json::array();
 }
 
@@ -367,8 +386,9 @@ void MVTDownLoadViewController::record(const std::shared_ptr<MVTTransferTask>& t
     const std::string userId = task->userId();
     Json records = readFinishedList(userId);
     const std::string path = finishedListPath(userId);
-    // An unreadable list is kept aside under another name, never written over.
-    if (records.empty() && fileExists(path)) {
+    // A list that is not well-formed is kept aside under another name, never written over;
+    // the records that could still be read from it go on in the new list.
+    if (fileExists(path)) {
         auto bytes = readFile(path, kLargestFinishedList);
         if (!bytes || !parseFinishedPlist(*bytes)) {
             std::error_code ec;

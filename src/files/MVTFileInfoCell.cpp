@@ -74,7 +74,10 @@ std::optional<std::string> MVTFIleInfo::suffixText() const {
     return textOf(suffix);
 }
 
+bool MVTFIleInfo::hasFileName() const { return !std::filesystem::path(resName).filename().empty(); }
+
 std::string MVTFIleInfo::localPath() const {
+    if (!hasFileName()) return {};
     const std::string folder =
         MVTDownLoadViewController::downloadsFolder(MVTAccount::sharedInstance().userId().value_or(""));
     std::error_code ec;
@@ -174,7 +177,7 @@ void MVTFileInfoCell::initCell() {
     std::string title;
     if (manager->isHaveThisTask(address + "?token=")) {
         title = localized("下载中");
-    } else if (fileExists(path)) {
+    } else if (!path.empty() && fileExists(path)) {
         title = localized("查看");
         button_->setAccessibilityHint(path);
         auto delegate = delegate_;
@@ -197,9 +200,10 @@ void MVTFileInfoCell::initCell() {
 }
 
 void MVTFileInfoCell::fileDown(Button& button) {
-    // A size of none, or a suffix that cannot be part of one file name, cannot be fetched.
+    // A size of none, no file name, or a suffix that cannot be part of one file name: nothing
+    // can be fetched.
     const auto suffix = fileInfo_.suffixText();
-    if (myFilesSize_ == localized("未知") || (suffix && !fileRowSafeName(*suffix))) {
+    if (myFilesSize_ == localized("未知") || !fileInfo_.hasFileName() || (suffix && !fileRowSafeName(*suffix))) {
         AlertView::make(localized("提示"), localized("文件异常,无法下载"), {}, localized("知道了"))->show();
         return;
     }

@@ -32,7 +32,10 @@ struct MVTFIleInfo {
     long long datelineSeconds() const;
     // The suffix when it is a usable text (not null, absent or empty).
     std::optional<std::string> suffixText() const;
-    // The path of the downloaded copy in the user's downloads folder (created when missing).
+    // Whether the row names a file: a name that ends in "/" leaves none.
+    bool hasFileName() const;
+    // The path of the downloaded copy in the user's downloads folder (created when missing);
+    // empty for a row without a file name, which is never downloaded.
     std::string localPath() const;
 };
 

@@ -60,18 +60,22 @@ TEST_F(ClassFilesTest, RowIconSizeAndNameFollowTheirRules) {
     EXPECT_EQ(MVTFileInfoCell::shownName("7^没有后缀", std::nullopt), "没有后缀");
 }
 
-TEST_F(ClassFilesTest, ASuffixThatIsNoPartOfOneFileNameOrAnUnknownSizeIsNotDownloaded) {
+TEST_F(ClassFilesTest, ASuffixThatIsNoPartOfOneFileNameANameWithoutAFileOrAnUnknownSizeIsNotDownloaded) {
     struct Case {
         Json suffix;
         Json size;
         bool refused;
+        std::string name = "资料";
     } cases[] = {
         {"../../evil", 2048, true}, {"a/b", 2048, true},   {"a\\b", 2048, true}, {"..", 2048, true},
         {"txt", 0, true},           {"txt", "x", true},   {"txt", 2048, false}, {nullptr, 2048, false},
+        // A name that ends in "/" names no file: not the downloads folder to show.
+        {nullptr, 2048, true, "资料/"}, {nullptr, 2048, true, "/"},
     };
+    std::filesystem::create_directories(downloadsFolder());
     Json items = Json::array();
     for (std::size_t i = 0; i < std::size(cases); ++i)
-        items.push_back(fileItem(900 - static_cast<long long>(i), "资料" + std::to_string(i), cases[i].suffix,
+        items.push_back(fileItem(900 - static_cast<long long>(i), std::to_string(i) + cases[i].name, cases[i].suffix,
                                  cases[i].size, 0));
     open(items);
     ASSERT_TRUE(pumpUntil([&] { return screen->allDataArray().size() == std::size(cases); }));
@@ -80,9 +84,10 @@ TEST_F(ClassFilesTest, ASuffixThatIsNoPartOfOneFileNameOrAnUnknownSizeIsNotDownl
             screen->cellForRowAtIndexPath(*screen->mytableview(), {0, static_cast<int>(i)}));
         ASSERT_TRUE(row) << i;
         ASSERT_EQ(row->button()->titleForState(ControlStateNormal), "下载") << i;
-        // The path the row would write stays one file in the downloads folder.
+        // The path the row would write stays one file in the downloads folder (none without a name).
         const std::filesystem::path path = row->button()->accessibilityHint();
-        EXPECT_EQ(path.parent_path().string(), downloadsFolder()) << i;
+        if (cases[i].name.back() == '/') EXPECT_TRUE(path.empty()) << i;
+        else EXPECT_EQ(path.parent_path().string(), downloadsFolder()) << i;
         row->fileDown(*row->button());
         if (cases[i].refused) {
             ASSERT_TRUE(driver->alert()) << i;

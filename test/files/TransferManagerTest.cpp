@@ -194,6 +194,54 @@ TEST_F(TransferManagerTest, ClearingTheListKeepsTheFilesAndACorruptListIsKeptAsi
     EXPECT_EQ(MVTDownLoadViewController::readFinishedList("1001").size(), 1u);
 }
 
+TEST_F(TransferManagerTest, EveryFileNameComesBackFromTheFinishedListAsItWas) {
+    const std::vector<std::string> names = {
+        "6620^a\x01" "b.txt", "6621^a&b<c>\"d'.txt", "6622^x\ry\tz.doc", "6623^]]>.txt", "6624^\x1f\x7f.bin", "6625^普通.txt",
+    };
+    for (const auto& name : names) {
+        const std::string id = name.substr(0, name.find('^'));
+        serve(id, Reply::text("x", "application/octet-stream"));
+        ASSERT_TRUE(manager().downFileUrl(address(id), local(name)));
+        ASSERT_TRUE(pumpUntil([&] { return manager().tasks().empty(); }));
+    }
+    const Json records = MVTDownLoadViewController::readFinishedList("1001");
+    ASSERT_EQ(records.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(textOf(records[i], "filename"), names[i]) << i;
+        EXPECT_EQ(textOf(records[i], "filePath"), local(names[i])) << i;
+    }
+    EXPECT_FALSE(fileExists(MVTDownLoadViewController::finishedListPath("1001") + ".unreadable"));
+}
+
+TEST_F(TransferManagerTest, AListThatIsNotWellFormedKeepsTheRecordsThatCanStillBeRead) {
+    // As an older writer left it: a raw control character in the second name.
+    const std::string record = "\t<dict>\n\t\t<key>filePath</key>\n\t\t<string>%P</string>\n\t\t<key>filename</key>\n"
+                               "\t\t<string>%N</string>\n\t\t<key>time</key>\n\t\t<date>2026-01-05T08:00:00Z</date>\n"
+                               "\t\t<key>filesize</key>\n\t\t<string>1 KB</string>\n\t</dict>\n";
+    auto with = [&](const std::string& name) {
+        std::string text = record;
+        text.replace(text.find("%P"), 2, local(name));
+        text.replace(text.find("%N"), 2, name);
+        return text;
+    };
+    const std::string bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n" +
+                              with("6630^旧.txt") + with("6631^a\x01.txt") + "</array>\n</plist>\n";
+    const std::string list = MVTDownLoadViewController::finishedListPath("1001");
+    ASSERT_TRUE(writeFileAtomically(list, bytes));
+    Json records = MVTDownLoadViewController::readFinishedList("1001");
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(textOf(records[0], "filename"), "6630^旧.txt");
+
+    serve("6632", Reply::text("new", "application/octet-stream"));
+    manager().downFileUrl(address("6632"), local("6632^新.txt"));
+    ASSERT_TRUE(pumpUntil([&] { return manager().tasks().empty(); }));
+    records = MVTDownLoadViewController::readFinishedList("1001");
+    ASSERT_GE(records.size(), 2u);
+    EXPECT_EQ(textOf(records.front(), "filename"), "6630^旧.txt");
+    EXPECT_EQ(textOf(records.back(), "filename"), "6632^新.txt");
+    EXPECT_EQ(readFile(list + ".unreadable"), bytes);
+}
+
 TEST_F(TransferManagerTest, AnUploadIsMultipartAndCountsOnlyOnATrueSuccess) {
     struct Spy : MVTUploadFileDelegate {
         std::vector<float> seen;
