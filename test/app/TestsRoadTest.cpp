@@ -4,6 +4,7 @@
 // opens the test's completion list and his sheet.
 
 #include "RoadFixture.h"
+#include "shell/myTableView.h"
 #include "core/MVTtirraDataBase.h"
 #include "tests/MVTCourseListViewController.h"
 #include "tests/MVTTestCompleteViewController.h"

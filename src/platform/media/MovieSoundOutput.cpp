@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <deque>
+#include <set>
 #include <vector>
 
 namespace platform {
@@ -23,7 +24,24 @@ PFNALCSETTHREADCONTEXTPROC threadContextSetter() {
     return reinterpret_cast<PFNALCSETTHREADCONTEXTPROC>(alcGetProcAddress(nullptr, "alcSetThreadContext"));
 }
 
+// The outputs whose device is open. Never destroyed: the exit handler may run after the
+// program's other statics have gone.
+std::mutex& openOutputsMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+std::set<MovieSoundOutput*>& openOutputs() {
+    static auto* outputs = new std::set<MovieSoundOutput*>;
+    return *outputs;
+}
+
 }  // namespace
+
+void MovieSoundOutput::closeAllAtExit() {
+    std::lock_guard lock(openOutputsMutex());
+    for (auto* output : openOutputs()) output->close();
+    openOutputs().clear();
+}
 
 std::unique_ptr<MovieSoundOutput> MovieSoundOutput::start(std::shared_ptr<MovieDecoder> decoder) {
     setenv("ALSOFT_DRIVERS", "null", 0);  // a driver chosen by the environment is kept
@@ -39,17 +57,29 @@ std::unique_ptr<MovieSoundOutput> MovieSoundOutput::start(std::shared_ptr<MovieD
     output->device_ = device;
     output->context_ = context;
     output->thread_ = std::thread([raw = output.get()] { raw->run(); });
+    // Registered after OpenAL has started, so it runs before OpenAL's own cleanup.
+    static const bool closesAtExit = std::atexit(&MovieSoundOutput::closeAllAtExit) == 0;
+    (void)closesAtExit;
+    std::lock_guard lock(openOutputsMutex());
+    openOutputs().insert(output.get());
     return output;
 }
 
 MovieSoundOutput::MovieSoundOutput(std::shared_ptr<MovieDecoder> decoder) : decoder_(std::move(decoder)) {}
 
 MovieSoundOutput::~MovieSoundOutput() {
+    std::lock_guard lock(openOutputsMutex());
+    if (openOutputs().erase(this)) close();
+}
+
+void MovieSoundOutput::close() {
     stop_ = true;
     wake_.notify_all();
     if (thread_.joinable()) thread_.join();
     alcDestroyContext(static_cast<ALCcontext*>(context_));
     alcCloseDevice(static_cast<ALCdevice*>(device_));
+    context_ = nullptr;
+    device_ = nullptr;
 }
 
 void MovieSoundOutput::setPaused(bool paused) {

@@ -32,6 +32,12 @@ public:
 private:
     explicit MovieSoundOutput(std::shared_ptr<MovieDecoder> decoder);
     void run();
+    // Stops the thread and closes the context and the device; the object stays, silent.
+    void close();
+    // At exit: OpenAL tears itself down after the program's exit handlers, and a device
+    // still open then (a player nobody destroyed, or one whose owner goes later) makes it
+    // abort. Every output still open is closed here first.
+    static void closeAllAtExit();
 
     std::shared_ptr<MovieDecoder> decoder_;
     std::atomic<bool> stop_{false}, paused_{false}, flush_{false};
