@@ -6,6 +6,8 @@
 //   GET pages/pictures/<n>.png the advert's pictures (1 to 3), small solid PNG pictures
 //   GET report/<id>?...        the report page: what is reported, and a link whose script
 //                              asks the page's bridge object "serverinfo" to go back
+//   GET webapp/?wapid=&userpwd= the education web application's start page: it shows no
+//                              bar of the app's, so its own link closes the screen
 #include "sample_service/SampleService.h"
 
 #include "platform/Markup.h"
@@ -110,9 +112,28 @@ constexpr const char* kAdvertPage = R"(<!DOCTYPE html>
 </html>
 )";
 
+constexpr const char* kEducationPage = R"(<!DOCTYPE html>
+<html>
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width">
+<title>本地信息</title>
+</head>
+<body>
+<h2>本地信息</h2>
+<p>本地的教育资讯与服务即将上线。</p>
+<p><a href="closewebview:">返回</a></p>
+</body>
+</html>
+)";
+
 }  // namespace
 
 void addPageRoutes(SampleService& service) {
+    service.route("GET", "webapp/", [](const RecordedRequest&) {
+        return Reply::text(kEducationPage, "text/html; charset=utf-8");
+    });
+
     service.route("GET", "pages/advert", [&service](const RecordedRequest&) {
         // Picture addresses are whole addresses on the service, wherever it runs.
         std::string page = kAdvertPage;

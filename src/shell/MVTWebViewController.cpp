@@ -134,6 +134,11 @@ void MVTWebViewController::replaceWebView(const Rect& frame, bool scales) {
         textArea_->removeFromSuperview();
         textArea_.reset();
     }
+    if (failureLabel_) {
+        failureLabel_->removeFromSuperview();
+        failureLabel_.reset();
+    }
+    barless_ = false;
     web_ = std::make_shared<WebView>(frame);
     web_->setScalesPageToFit(scales);
     web_->setDelegate(weakAs<WebViewDelegate>().lock());
@@ -151,6 +156,7 @@ void MVTWebViewController::reloadUrlWithInfo(const std::string& url, const std::
     setTitle(localized("加载中..."));
     webTitle_ = title;
     replaceWebView(Rect(0, 20, webScreenWidth(), webScreenHeight() - 20), isFromHomeView_);
+    barless_ = true;
     StatisticsKit::shared().beginLogPageView("本地信息");
     web_->loadRequest(UrlRequest(url));
 }
@@ -232,9 +238,28 @@ void MVTWebViewController::webViewDidStartLoad(WebView&) {
 void MVTWebViewController::webViewDidFinishLoad(WebView& webView) {
     setTitle(webTitle_);
     if (textMode_) webView.stringByEvaluatingJavaScriptFromString(kTextSizeScript);
+    // An error status brings the service's error page, which is no page to stay on.
+    if (barless_ && webView.statusCode() >= 400) showLoadFailure();
 }
 
-void MVTWebViewController::webViewDidFailLoadWithError(WebView&, const HttpError&) { setTitle(webTitle_); }
+void MVTWebViewController::webViewDidFailLoadWithError(WebView&, const HttpError&) {
+    setTitle(webTitle_);
+    if (barless_) showLoadFailure();
+}
+
+void MVTWebViewController::showLoadFailure() {
+    if (web_) web_->setHidden(true);
+    if (!failureLabel_) {
+        failureLabel_ = std::make_shared<Label>(Rect(0, webScreenHeight() / 2 - 40, webScreenWidth(), 30));
+        failureLabel_->setTextAlignment(TextAlignment::Center);
+        failureLabel_->setFont(Font::systemFontOfSize(16));
+        failureLabel_->setTextColor(Color::darkGray());
+        failureLabel_->setText(localized("加载失败"));
+        view()->addSubview(failureLabel_);
+    }
+    // The way back: the bar the opener hid, with its back button.
+    if (auto* navigation = navigationController()) navigation->setNavigationBarHidden(false);
+}
 
 // ---- Leaving
 

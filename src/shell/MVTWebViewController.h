@@ -58,7 +58,9 @@ public:
 
     // reloadUrlWith:And: the page at the address as given.
     void reloadUrlWith(const std::string& url, const std::string& title);
-    // reloadUrlWithInfo:And: a full-height page for an opener that hides the bar.
+    // reloadUrlWithInfo:And: a full-height page for an opener that hides the bar. Only the
+    // page can close such a screen, so a page that does not load (no answer, or an error
+    // status) is not shown: "加载失败" is, with the bar and its back button.
     void reloadUrlWithInfo(const std::string& url, const std::string& title);
     // reloadUrlWithPath:And: a downloaded file; ".txt" (any case) is shown as text when it
     // reads as UTF-8 or GB18030.
@@ -94,9 +96,11 @@ public:
     const std::string& shareImageData() const { return shareImageData_; }
     bool isTextMode() const { return textMode_; }
     std::shared_ptr<platform::Label> shareBanner() const { return shareBanner_; }
+    std::shared_ptr<platform::Label> failureLabel() const { return failureLabel_; }
 
 private:
     void replaceWebView(const platform::Rect& frame, bool scales);
+    void showLoadFailure();
     void fetchShareImage();
 
     std::shared_ptr<platform::WebView> web_;
@@ -112,4 +116,7 @@ private:
     std::string accessibilityValue_;
     std::shared_ptr<platform::View> textArea_;
     std::shared_ptr<platform::Label> shareBanner_;
+    // The page fills the screen and the opener hid the bar.
+    bool barless_ = false;
+    std::shared_ptr<platform::Label> failureLabel_;
 };

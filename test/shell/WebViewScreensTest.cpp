@@ -166,6 +166,21 @@ TEST_F(WebViewScreensTest, AFailedLoadOnlyRestoresTheTitle) {
     EXPECT_TRUE(AlertView::visibleAlerts().empty());
 }
 
+// The full-height page has no bar: only the page could close it.
+TEST_F(WebViewScreensTest, AFullHeightPageWithNoAnswerShowsTheFailureAndTheBarsBackButton) {
+    auto screen = std::make_shared<MVTWebViewController>();
+    auto stack = myNavigationController::withRoot(screen);
+    root->presentViewController(stack, false);
+    stack->setNavigationBarHidden(true);
+    screen->reloadUrlWithInfo("http://127.0.0.1:1/webapp/", "本地信息");
+    ASSERT_TRUE(pumpUntil([&] { return driver->byText("加载失败") != nullptr; }));
+    EXPECT_FALSE(stack->isNavigationBarHidden());
+    EXPECT_TRUE(screen->web()->isHidden());
+    ASSERT_TRUE(driver->tap(driver->byAccessibilityLabel("返回")));
+    driver->settle();
+    EXPECT_FALSE(root->presentedViewController());
+}
+
 TEST_F(WebViewScreensTest, TheInfoLoadFillsTheScreenBelowTheStatusBarAndCountsAPageView) {
     StatisticsKit::shared().reset();
     auto screen = presentWebScreen();

@@ -513,6 +513,7 @@ void WebView::begin(const UrlRequest& request, std::function<void(unsigned long)
     request_ = request;
     loadedRequests_.push_back(request);
     loading_ = true;
+    statusCode_ = 0;
     std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(shared_from_this());
     const std::string scheme = schemeOf(request.url());
     const bool network = scheme == "http" || scheme == "https";
@@ -551,6 +552,7 @@ void WebView::startHttp(unsigned long generation) {
             auto self = weak.lock();
             if (!self || self->generation_ != generation) return;
             self->operation_.reset();
+            self->statusCode_ = op.statusCode();
             std::string type = lower(op.responseHeader("Content-Type"));
             if (type.rfind("image/", 0) == 0) self->showPicture(body);
             else if (type.rfind("text/plain", 0) == 0) self->showText(decodeLossy(body, charsetIn(type)));
@@ -567,6 +569,7 @@ void WebView::startHttp(unsigned long generation) {
             self->operation_.reset();
             // An error status still brings a page, and a browser shows it.
             if (error.kind == HttpError::Kind::HttpStatus) {
+                self->statusCode_ = error.statusCode;
                 const std::string& body = op.responseString();
                 self->showHtml(body, self->request_.url(), charsetIn(body));
                 self->finish(generation);

@@ -92,6 +92,8 @@ public:
     bool isLoading() const { return loading_; }
     // The request of the page shown or being loaded.
     const UrlRequest& request() const { return request_; }
+    // The HTTP status of the page shown when it came over HTTP (an error page too), else 0.
+    int statusCode() const { return statusCode_; }
 
     // Understood forms (whitespace and a trailing ";" aside):
     //   document.title                       the page's title
@@ -170,6 +172,7 @@ private:
     std::weak_ptr<WebViewDelegate> delegate_;
     bool scalesPageToFit_ = false;
     bool loading_ = false;
+    int statusCode_ = 0;
     unsigned long generation_ = 0;
     unsigned long startReported_ = 0;
     UrlRequest request_;
