@@ -4,6 +4,8 @@
 
 #include "core/MVTPublicMethod.h"
 
+#include "platform/Markup.h"
+
 #include <cctype>
 #include <filesystem>
 #include <regex>
@@ -168,7 +170,8 @@ std::string fill(std::string format, std::initializer_list<std::string> argument
 }
 
 std::string convertText(const std::string& markup, const Json& record, const TextConversion& conversion) {
-    std::string result = markup;
+    // A text of any length comes from the service; only what a view shows is converted.
+    std::string result = platform::shownMarkup(markup);
     if (conversion.suffixKey && record.is_object() && record.contains(conversion.suffixKey) &&
         (conversion.suffixByPresence || !text(record, conversion.suffixKey).empty())) {
         std::string format = localized("%@...    <span style=\"color:cornflowerblue;\">显示更多</span>");

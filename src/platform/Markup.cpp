@@ -1,5 +1,7 @@
 #include "platform/Markup.h"
 
+#include "platform/Values.h"
+
 namespace platform {
 
 std::string escapeHtml(const std::string& text) {
@@ -16,6 +18,18 @@ std::string escapeHtml(const std::string& text) {
         }
     }
     return out;
+}
+
+std::string shownMarkup(const std::string& markup) {
+    if (markup.size() <= kShownTextLimit) return markup;
+    std::string cut = shownText(markup, kShownTextLimit);
+    cut.resize(cut.size() - std::string("\u2026").size());
+    // A tag or an entity left open at the cut is left out whole.
+    const std::size_t tag = cut.rfind('<'), entity = cut.rfind('&');
+    if (tag != std::string::npos && cut.find('>', tag) == std::string::npos) cut.resize(tag);
+    if (entity != std::string::npos && entity < cut.size() && cut.find(';', entity) == std::string::npos)
+        cut.resize(entity);
+    return cut + "\u2026";
 }
 
 }  // namespace platform

@@ -8,4 +8,9 @@ namespace platform {
 // "<", ">", '"' and "'" become entities, so a value never turns into markup.
 std::string escapeHtml(const std::string& text);
 
+// Markup as much of it as a view lays out (kShownTextLimit bytes): cut before the tag or
+// entity that would be split, and ended with "…". Markup within the limit is returned as
+// it is.
+std::string shownMarkup(const std::string& markup);
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/Dates.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "platform/Markup.h"
 #include "platform/Values.h"
 #include "support/AppTest.h"
 
@@ -46,6 +47,46 @@ TEST(ValuesTest, BoolAndDoubleReadings) {
     for (const auto& c : cases) EXPECT_EQ(boolValue(c.text), c.expected) << c.text;
     EXPECT_DOUBLE_EQ(doubleValue(json("3.25kg")), 3.25);
     EXPECT_DOUBLE_EQ(doubleValue(json("x")), 0.0);
+}
+
+TEST(ValuesTest, AServiceBooleanIsReadOneWay) {
+    struct Case {
+        Json value;
+        std::optional<bool> reads;
+    } cases[] = {
+        {true, true},      {1, true},         {1.0, true},       {"true", true},   {"1", true},   {" TRUE ", true},
+        {false, false},    {0, false},        {"false", false},  {"0", false},     {"False", false},
+        {nullptr, {}},     {"", {}},          {"yes", {}},       {2, {}},          {"2", {}},     {Json::array(), {}},
+        {Json::object(), {}}, {Json(Json::value_t::discarded), {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(serviceBoolean(c.value), c.reads) << c.value.dump();
+        EXPECT_EQ(serviceTrue(c.value), c.reads == true) << c.value.dump();
+    }
+    // A plain-text body: read as the JSON it is, else as its text.
+    EXPECT_EQ(serviceBooleanOfBody("true"), true);
+    EXPECT_EQ(serviceBooleanOfBody("\"1\"\n"), true);
+    EXPECT_EQ(serviceBooleanOfBody(" 0 "), false);
+    EXPECT_EQ(serviceBooleanOfBody("ok"), std::nullopt);
+    // Only an object whose "success" says no is a refusal.
+    EXPECT_TRUE(replyRefuses("{\"success\":false}"));
+    EXPECT_TRUE(replyRefuses("{\"success\":\"0\"}"));
+    EXPECT_FALSE(replyRefuses("{\"success\":null}"));
+    EXPECT_FALSE(replyRefuses("true"));
+    EXPECT_FALSE(replyRefuses(""));
+    EXPECT_FALSE(replyRefuses("<html>"));
+}
+
+TEST(ValuesTest, AShownTextIsCutAtACharacterWithAnEllipsis) {
+    EXPECT_EQ(shownText("abc", 3), "abc");
+    EXPECT_EQ(shownText("abcd", 3), "abc\u2026");
+    // Never inside a character: "一" is three bytes.
+    EXPECT_EQ(shownText("一二三", 4), "一\u2026");
+    EXPECT_EQ(shownText(std::string(kShownTextLimit + 10, 'x')).size(), kShownTextLimit + std::string("\u2026").size());
+    const std::string markup = std::string(kShownTextLimit - 3, 'a') + "<img src=\"x\">" + std::string(100, 'b');
+    EXPECT_EQ(shownMarkup(markup), std::string(kShownTextLimit - 3, 'a') + "\u2026");
+    const std::string entity = std::string(kShownTextLimit - 2, 'a') + "&amp;" + std::string(100, 'b');
+    EXPECT_EQ(shownMarkup(entity), std::string(kShownTextLimit - 2, 'a') + "\u2026");
 }
 
 TEST(ValuesTest, Utf16CountsCodeUnitsAndSurvivesBadBytes) {

@@ -1,7 +1,12 @@
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/HtmlTextView.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextMeasure.h"
 #include "support/AppTest.h"
+
+#include <chrono>
+#include <cstdio>
 
 using namespace platform;
 
@@ -79,6 +84,69 @@ TEST_F(ViewsTextTest, LabelDrawsItsTextInItsColour) {
         for (int x = 0; x < 60; ++x)
             if (image->pixelAt(x, y) == 0xFFFF0000u) ++red;
     EXPECT_GT(red, 50);
+}
+
+// A text of any length comes from the service. A view lays out a bounded part of it (cut
+// with "…"), so measuring, the first frame and every frame after take a bounded time,
+// while the view keeps the whole text.
+class HugeTextTest : public testing_support::AppTest {};
+
+TEST_F(HugeTextTest, AnyLengthOfTextIsLaidOutAndDrawnInABoundedTime) {
+    const std::string line = "第一段作业说明：阅读课文并回答问题。Read the text and answer. ";
+    auto repeated = [&](std::size_t bytes) {
+        std::string text;
+        text.reserve(bytes + line.size());
+        while (text.size() < bytes) text += line;
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::size_t bytes;
+        bool html;
+    } cases[] = {{"100,000 characters in a label", 300 * 1000, false},
+                 {"8 MB in a label", 8u << 20, false},
+                 {"30 MB in a label", 30u << 20, false},
+                 {"8 MB of post markup", 8u << 20, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = repeated(c.bytes);
+        auto root = std::make_shared<View>(Rect(0, 0, 320, 568));
+        const auto start = std::chrono::steady_clock::now();
+        std::shared_ptr<View> shown;
+        double height = 0;
+        if (c.html) {
+            auto view = std::make_shared<HtmlTextView>(Rect(10, 0, 300, 40));
+            view->setHtml(text, HtmlTextOptions{});
+            height = view->contentHeightForWidth(300);
+            view->setFrame({10, 0, 300, height});
+            shown = view;
+        } else {
+            auto label = std::make_shared<Label>(Rect(10, 0, 300, 40));
+            label->setNumberOfLines(0);
+            label->setFont(Font::systemFontOfSize(15));
+            label->setText(text);
+            height = label->sizeThatFits({300, 1e9}).height;
+            label->setFrame({10, 0, 300, height});
+            EXPECT_EQ(label->text().size(), text.size());  // nothing of the text is lost
+            shown = label;
+        }
+        root->addSubview(shown);
+        Renderer::render(*root, {320, 568}, 1);
+        const double first = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double slowest = 0;
+        for (int frame = 0; frame < 5; ++frame) {
+            const auto at = std::chrono::steady_clock::now();
+            Renderer::render(*root, {320, 568}, 1);
+            slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - at).count());
+        }
+        std::printf("[ figures  ] %s: height %.0f, first screen %.0f ms, slowest later frame %.1f ms\n", c.what, height,
+                    first * 1000, slowest * 1000);
+        EXPECT_GT(height, 100);
+        // The targets are 200 ms and 16 ms on a quiet machine; a loaded test machine gets
+        // room, still far below what laying out the whole text takes.
+        EXPECT_LT(first, 2.0);
+        EXPECT_LT(slowest, 0.25);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/ui/HtmlTextView.h"
 
+#include "platform/Markup.h"
+
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/LazyImageView.h"
 #include "platform/ui/PangoText.h"
@@ -423,7 +425,7 @@ std::shared_ptr<const HtmlLayout> HtmlLayout::layoutFor(const std::string& marku
         const int parseOptions = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_RECOVER |
                                  HTML_PARSE_NOIMPLIED | HTML_PARSE_COMPACT;
         // A wrapper keeps fragments (a bare text, several top-level elements) in one tree.
-        const std::string document = "<div>" + markup + "</div>";
+        const std::string document = "<div>" + shownMarkup(markup) + "</div>";
         htmlDocPtr doc =
             htmlReadMemory(document.data(), int(document.size()), nullptr, "UTF-8", parseOptions);
         if (doc) {

@@ -1,5 +1,7 @@
 #include "platform/ui/PangoText.h"
 
+#include "platform/Values.h"
+
 #include <algorithm>
 #include <map>
 
@@ -47,7 +49,12 @@ void configure(PangoLayout* layout, const std::string& text, const Font& font, d
     // Callers pass huge numbers (a float's maximum) for "no limit"; pango takes ints.
     if (!(width < kNoLimit)) width = 0;
     if (!(maxHeight < kNoLimit)) maxHeight = 0;
-    pango_layout_set_text(layout, text.c_str(), int(text.size()));
+    if (text.size() > kShownTextLimit) {
+        const std::string shown = shownText(text);
+        pango_layout_set_text(layout, shown.c_str(), int(shown.size()));
+    } else {
+        pango_layout_set_text(layout, text.c_str(), int(text.size()));
+    }
     pango_layout_set_font_description(layout, description(font));
     // A single clipped line is not wrapped: it runs on and is cut at the edge.
     bool oneClippedLine = mode == LineBreakMode::Clip && numberOfLines == 1;

@@ -2,6 +2,8 @@
 
 #include "platform/ui/PangoText.h"
 
+#include "platform/Values.h"
+
 #include <cmath>
 #include <unordered_map>
 
@@ -18,8 +20,11 @@ std::unordered_map<std::string, CacheEntry>& cache() {
 }
 constexpr size_t kCacheLimit = 20000;
 
-CacheEntry measure(const std::string& text, const Font& font, double maxWidth, LineBreakMode mode, int lines,
+CacheEntry measure(const std::string& whole, const Font& font, double maxWidth, LineBreakMode mode, int lines,
                    double maxHeight) {
+    // Only the part of a long text that is laid out is measured (and kept as the key).
+    const std::string bounded = whole.size() > kShownTextLimit ? shownText(whole) : std::string();
+    const std::string& text = bounded.empty() ? whole : bounded;
     std::string key;
     key.reserve(text.size() + 64);
     key += font.description();
