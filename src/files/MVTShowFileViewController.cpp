@@ -6,6 +6,7 @@
 #include "shell/InternationalControl.h"
 #include "shell/MVTWebViewController.h"
 
+#include "platform/BackgroundQueue.h"
 #include "platform/Files.h"
 #include "platform/Markup.h"
 #include "platform/RunLoop.h"
@@ -16,10 +17,13 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cctype>
 #include <sstream>
 
@@ -56,6 +60,24 @@ ArchiveLimits& MVTShowFileViewController::extractionLimits() {
     static ArchiveLimits limits;
     return limits;
 }
+
+std::function<std::uintmax_t(const std::string&)>& MVTShowFileViewController::freeSpace() {
+    static std::function<std::uintmax_t(const std::string&)> probe = [](const std::string& folder) -> std::uintmax_t {
+        std::error_code ec;
+        const auto space = std::filesystem::space(folder, ec);
+        return ec ? 0 : space.available;
+    };
+    return probe;
+}
+
+// What the unpacking thread and the screen share. The thread runs on when the screen has
+// gone; a cancelled unpacking leaves nothing behind.
+struct MVTShowFileViewController::Unpacking {
+    std::atomic<bool> cancelled{false};
+    std::atomic<std::uint64_t> written{0};
+    // Bytes last shown: the thread asks for a new figure only every so often.
+    std::atomic<std::uint64_t> shown{0};
+};
 
 void MVTShowFileViewController::openFile(ViewController& opener, const std::string& path,
                                          const std::string& fileNameStr,
@@ -117,6 +139,7 @@ void MVTShowFileViewController::initBarItem() {
 
 void MVTShowFileViewController::viewDidAppear(bool animated) {
     ViewViewController::viewDidAppear(animated);
+    appeared_ = true;
     auto pending = std::move(pendingMessages_);
     pendingMessages_.clear();
     for (const auto& [title, message] : pending) {
@@ -139,7 +162,8 @@ void MVTShowFileViewController::viewWillDisappear(bool animated) {
 }
 
 void MVTShowFileViewController::showMessage(const std::string& title, const std::string& message) {
-    if (!isVisible()) {
+    // Not over a viewer still on its way in: the unpacking may end while it is pushed.
+    if (!isVisible() || !appeared_) {
         pendingMessages_.emplace_back(title, message);
         return;
     }
@@ -244,8 +268,83 @@ void MVTShowFileViewController::unpack(bool zip) {
         pathArry_.push_back(filePath_);
         return;
     }
-    const ArchiveOutcome outcome = zip ? extractZipArchive(unEncodingURL_, folder, extractionLimits())
-                                       : extractRarArchive(unEncodingURL_, folder, extractionLimits());
+    if (unpacking_) return;
+    // Bounded by the disk too: a small archive may unpack into more than the disk holds.
+    ArchiveLimits limits = extractionLimits();
+    const std::uintmax_t available = freeSpace()(std::filesystem::path(folder).parent_path().string());
+    const std::uint64_t diskBound = available > kSpareDiskBytes ? available - kSpareDiskBytes : 0;
+    const bool boundByDisk = diskBound < limits.maxTotalBytes;
+    if (boundByDisk) limits.maxTotalBytes = diskBound;
+
+    auto run = std::make_shared<Unpacking>();
+    unpacking_ = run;
+    unpackHud_ = ProgressHUD::showHUDAddedTo(view(), true);
+    unpackHud_->setLabelText(localized("正在解压"));
+    unpackHud_->setDetailsLabelText("");
+    auto weak = weakAs<MVTShowFileViewController>();
+    auto cancel = MVTPublicMethod::navigationrightBarButton(localized("取消"));
+    cancel->addTarget(ControlEventTouchUpInside, [weak](Control&) {
+        if (auto self = weak.lock()) self->cancelUnpacking();
+    });
+    navigationItem().setRightBarButtonItem(BarButtonItem::withCustomView(cancel));
+
+    constexpr std::uint64_t kShownStep = 256 * 1024;
+    limits.progress = [run, weak](std::uint64_t written) {
+        run->written = written;
+        if (written - run->shown < kShownStep) return;
+        run->shown = written;
+        dispatchMain([run, weak] {
+            auto self = weak.lock();
+            if (!self || self->unpacking_ != run || !self->unpackHud_) return;
+            char text[64];
+            std::snprintf(text, sizeof text, "%.1f MB", double(run->written) / (1024.0 * 1024.0));
+            self->unpackHud_->setDetailsLabelText(text);
+        });
+    };
+    const std::string archive = unEncodingURL_;
+    dispatchBackground([run, weak, zip, archive, folder, limits, boundByDisk] {
+        auto keepGoing = [run] { return !run->cancelled.load(); };
+        const ArchiveOutcome outcome =
+            zip ? extractZipArchive(archive, folder, limits, keepGoing) : extractRarArchive(archive, folder, limits, keepGoing);
+        dispatchMain([run, weak, zip, folder, outcome, limits, boundByDisk] {
+            std::error_code ec;
+            // Cancelled after its last byte: what came out goes all the same.
+            if (run->cancelled && outcome.status == ArchiveStatus::Extracted) std::filesystem::remove_all(folder, ec);
+            auto self = weak.lock();
+            if (!self || self->unpacking_ != run || run->cancelled) return;
+            self->unpacking_.reset();
+            self->navigationItem().setRightBarButtonItem(nullptr);
+            if (self->unpackHud_) self->unpackHud_->hide(true);
+            self->unpackHud_.reset();
+            const bool overDisk = boundByDisk && outcome.status == ArchiveStatus::Failed &&
+                                  run->written + (2u << 20) >= limits.maxTotalBytes;
+            self->unpacked(zip, outcome, overDisk);
+        });
+    });
+}
+
+MVTShowFileViewController::~MVTShowFileViewController() {
+    // Nobody is left to see it: the unpacking stops.
+    if (unpacking_) unpacking_->cancelled = true;
+}
+
+void MVTShowFileViewController::cancelUnpacking() {
+    if (!unpacking_) return;
+    unpacking_->cancelled = true;
+    unpacking_.reset();
+    navigationItem().setRightBarButtonItem(nullptr);
+    if (unpackHud_) unpackHud_->hide(false);
+    unpackHud_.reset();
+    cancleDone();
+}
+
+void MVTShowFileViewController::unpacked(bool zip, const ArchiveOutcome& outcome, bool overDisk) {
+    const std::string folder = unEncodingURL_.substr(0, unEncodingURL_.size() - 4);
+    if (overDisk) {
+        showMessage("解压失败", "存储空间不足");
+        pathArry_.push_back(filePath_);
+        return;
+    }
     if (outcome.status == ArchiveStatus::CannotOpen) {
         showMessage("解压失败", "文件损坏或者格式暂时无法解析");
         // An archive that cannot be opened is of no use: the row offers "下载" again.

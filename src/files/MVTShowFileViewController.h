@@ -17,6 +17,7 @@
 
 namespace platform {
 class Button;
+class ProgressHUD;
 class ScrollView;
 }  // namespace platform
 
@@ -24,6 +25,7 @@ class MVTShowFileViewController : public ViewViewController,
                                   public platform::WebViewDelegate,
                                   public platform::AlertViewDelegate {
 public:
+    ~MVTShowFileViewController() override;
     std::string className() const override { return "MVTShowFileViewController"; }
 
     static constexpr int kQuestionAlertTag = 100;
@@ -34,8 +36,12 @@ public:
     // and the viewer pushed; ".7-zip" is refused; anything else opens in the web view.
     static void openFile(platform::ViewController& opener, const std::string& path, const std::string& fileNameStr,
                          const std::function<void(std::shared_ptr<platform::AlertView>)>& keepNotice);
-    // The bounds of every extraction (tests lower them).
+    // The bounds of every extraction (tests lower them). The bytes are bounded further by
+    // the space free on the disk of the archive's folder, as freeSpace tells it.
     static platform::ArchiveLimits& extractionLimits();
+    static std::function<std::uintmax_t(const std::string& folder)>& freeSpace();
+    // Space left free on the disk after the largest unpacking.
+    static constexpr std::uintmax_t kSpareDiskBytes = 32u * 1024 * 1024;
 
     void setUnEncodingURL(const std::string& path) { unEncodingURL_ = path; }
     const std::string& unEncodingURL() const { return unEncodingURL_; }
@@ -55,8 +61,14 @@ public:
     void openDocumentIn();
     static std::string typeOfFile(const std::string& extension);
     void showAlertView();
+    // Unpack the archive off the main thread, its progress and a "取消" shown meanwhile;
+    // the grid shows when it is done.
     void unZipClick();
     void unRarClick();
+    bool isUnpacking() const { return unpacking_ != nullptr; }
+    std::shared_ptr<platform::ProgressHUD> unpackHud() const { return unpackHud_; }
+    // Stops the unpacking (nothing of it stays) and leaves the viewer.
+    void cancelUnpacking();
     void showDirView(const std::string& direction);
     static std::string choseImage(const std::string& name, bool folder);
     void showFile(platform::Button& button);
@@ -71,7 +83,9 @@ public:
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
 
 private:
+    struct Unpacking;
     void unpack(bool zip);
+    void unpacked(bool zip, const platform::ArchiveOutcome& outcome, bool overDisk);
     // A message for the user: now when the viewer is on screen, else once it is.
     void showMessage(const std::string& title, const std::string& message);
     std::string shownFileName() const;
@@ -87,4 +101,7 @@ private:
     std::vector<int> showDirViewTouchLocation_;
     std::shared_ptr<platform::ScrollView> fileShowView_;
     std::vector<std::pair<std::string, std::string>> pendingMessages_;
+    bool appeared_ = false;
+    std::shared_ptr<Unpacking> unpacking_;
+    std::shared_ptr<platform::ProgressHUD> unpackHud_;
 };

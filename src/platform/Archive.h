@@ -27,6 +27,8 @@ namespace platform {
 struct ArchiveLimits {
     std::uint64_t maxTotalBytes = 4ull * 1024 * 1024 * 1024;
     std::uint64_t maxEntries = 65536;
+    // Told the bytes written so far after each piece (on the unpacking thread).
+    std::function<void(std::uint64_t written)> progress;
 };
 
 enum class ArchiveStatus {

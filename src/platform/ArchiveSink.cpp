@@ -132,6 +132,7 @@ bool ArchiveSink::write(const char* data, std::size_t length) {
     if (keepGoing_ && !keepGoing_()) return fail("stopped");
     if (length && std::fwrite(data, 1, length, file_) != length) return fail("cannot write " + filePath_.string());
     bytes_ += length;
+    if (limits_.progress) limits_.progress(bytes_);
     return true;
 }
 

@@ -3,11 +3,17 @@
 #include "FilesFixture.h"
 
 #include "files/MVTFilesManagersViewController.h"
+#include "files/MVTShowFileViewController.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/myTableView.h"
 #include "support/ZipWriter.h"
 
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/BackgroundQueue.h"
 #include "platform/Files.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/UrlEncoding.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -217,13 +223,113 @@ TEST_F(ClassFilesTest, DownloadingAZipThenViewingShowsItsGridWithChineseNames) {
     EXPECT_FALSE(fileExists(downloadsFolder() + "/777^作业答案"));
     ASSERT_TRUE(pumpUntil([&] { return std::dynamic_pointer_cast<MVTShowFileViewController>(top()) != nullptr; }));
     auto viewer = std::static_pointer_cast<MVTShowFileViewController>(top());
-    driver->pump();
+    ASSERT_TRUE(pumpUntil([&] { return !viewer->isUnpacking(); }));
     auto names = viewer->fileTemp();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, std::vector<std::string>({"作业答案.doc", "第一单元"}));
     EXPECT_EQ(viewer->title(), "作业答案.zip");
     EXPECT_FALSE(driver->alert() && driver->alert()->isVisible());
     EXPECT_TRUE(fileExists(downloadsFolder() + "/777^作业答案/第一单元/作业答案.txt"));
+}
+
+// Holds every worker of the background queue until released, so that a test sees what
+// the screen shows while work waits there. The workers share the state: one may still be
+// waking when the hold is gone.
+class BackgroundHold {
+public:
+    BackgroundHold() {
+        for (int i = 0; i < 4; ++i)
+            platform::dispatchBackground([state = state_] {
+                std::unique_lock lock(state->mutex);
+                state->wake.wait(lock, [&] { return state->released; });
+            });
+    }
+    ~BackgroundHold() { release(); }
+    void release() {
+        std::lock_guard lock(state_->mutex);
+        state_->released = true;
+        state_->wake.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool released = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+TEST_F(ClassFilesTest, UnpackingRunsOffTheMainThreadShowingItsProgressWithACancelAndTheDiskAsItsBound) {
+    signIn("teacher");
+    auto root = showRoot(std::make_shared<ViewViewController>());
+    std::filesystem::create_directories(downloadsFolder());
+    const std::string path = downloadsFolder() + "/8^大.zip", folder = downloadsFolder() + "/8^大";
+    // 48 MiB of zeros deflate to a few kilobytes.
+    ASSERT_TRUE(testing_support::writeZipArchive(path, {{"zeros.bin", std::string(std::size_t(48) << 20, '\0')}}));
+    const std::uintmax_t plenty = std::uintmax_t(1) << 40;
+    struct Case {
+        const char* what;
+        std::uintmax_t freeSpace;
+        bool cancel;
+        const char* message;  // the alert at the end; none: the grid shows
+    } cases[] = {
+        {"cancelled", plenty, true, nullptr},
+        {"more than the disk holds", MVTShowFileViewController::kSpareDiskBytes + (8u << 20), false, "存储空间不足"},
+        {"whole", plenty, false, nullptr},
+    };
+    auto leftovers = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(downloadsFolder()))
+            if (entry.path().filename().string().rfind(".8^", 0) == 0 || entry.path() == folder)
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    struct RestoreProbe {
+        std::function<std::uintmax_t(const std::string&)> saved = MVTShowFileViewController::freeSpace();
+        ~RestoreProbe() { MVTShowFileViewController::freeSpace() = saved; }
+    } restore;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MVTShowFileViewController::freeSpace() = [&c](const std::string&) { return c.freeSpace; };
+        BackgroundHold hold;
+        std::shared_ptr<AlertView> notice;
+        MVTShowFileViewController::openFile(*root, path, "大.zip", [&](std::shared_ptr<AlertView> shown) { notice = shown; });
+        ASSERT_TRUE(pumpUntil([&] { return std::dynamic_pointer_cast<MVTShowFileViewController>(top()) != nullptr; }));
+        auto viewer = std::static_pointer_cast<MVTShowFileViewController>(top());
+        // The opener takes its notice away as the viewer comes.
+        if (notice) notice->dismissWithClickedButtonIndex(0, false);
+        advance(1);  // the push ends; the main thread turns while the unpacking waits
+        ASSERT_TRUE(viewer->isUnpacking());
+        auto hud = viewer->unpackHud();
+        ASSERT_TRUE(hud && hud->isShowing());
+        EXPECT_EQ(hud->labelText(), "正在解压");
+        if (c.cancel) {
+            ASSERT_TRUE(driver->tapText("取消"));
+            advance(1);
+            EXPECT_NE(top(), viewer);
+        }
+        hold.release();
+        if (!c.cancel) ASSERT_TRUE(pumpUntil([&] { return !viewer->isUnpacking(); }));
+        if (c.message) {
+            ASSERT_TRUE(pumpUntil([&] { return driver->alert() != nullptr; }));
+            EXPECT_EQ(driver->alert()->message(), c.message);
+            driver->pressAlertButton(0);
+            EXPECT_TRUE(leftovers().empty());
+        } else if (!c.cancel) {
+            EXPECT_EQ(viewer->fileTemp(), std::vector<std::string>({"zeros.bin"}));
+            EXPECT_EQ(std::filesystem::file_size(folder + "/zeros.bin"), std::uintmax_t(48) << 20);
+            // The figure went up as the bytes came out.
+            EXPECT_GE(std::atof(hud->detailsLabelText().c_str()), 40.0) << hud->detailsLabelText();
+            EXPECT_FALSE(hud->isShowing());
+        } else {
+            platform::BackgroundQueue::shared().waitIdle();
+            driver->pump();
+            EXPECT_TRUE(leftovers().empty());
+        }
+        if (top() != root) navigation->popToRootViewController(false);
+        driver->pump();
+    }
 }
 
 TEST_F(ClassFilesTest, AnArchiveThatCannotOpenIsDeletedAndSaidOnceTheViewerIsUp) {
@@ -234,9 +340,8 @@ TEST_F(ClassFilesTest, AnArchiveThatCannotOpenIsDeletedAndSaidOnceTheViewerIsUp)
     MVTShowFileViewController::openFile(*root, path, "坏.zip", [](std::shared_ptr<AlertView>) {});
     ASSERT_TRUE(pumpUntil([&] { return std::dynamic_pointer_cast<MVTShowFileViewController>(top()) != nullptr; }));
     EXPECT_FALSE(driver->alert() && driver->alert()->title() == "解压失败");
-    advance(1);  // the push ends: the viewer is up
-    ASSERT_TRUE(driver->alert());
-    EXPECT_EQ(driver->alert()->title(), "解压失败");
+    advance(1);  // the push ends: the viewer is up; the unpacking, off the main thread, ends
+    ASSERT_TRUE(pumpUntil([&] { return driver->alert() && driver->alert()->title() == "解压失败"; }));
     EXPECT_FALSE(fileExists(path));
 }
 
