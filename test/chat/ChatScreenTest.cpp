@@ -521,7 +521,8 @@ TEST_F(ChatScreenTest, OnlyAConfirmedMessageIsForwarded) {
     EXPECT_EQ(picker->recelentArray().size(), 1u);
 }
 
-TEST_F(ChatScreenTest, DeleteReadsExactlyTrue) {
+// The reply is read as the app reads every yes or no of the service.
+TEST_F(ChatScreenTest, DeleteTakesOnlyAYes) {
     struct Case {
         const char* what;
         Reply reply;
@@ -529,9 +530,11 @@ TEST_F(ChatScreenTest, DeleteReadsExactlyTrue) {
     };
     const Case cases[] = {
         {"true", Reply::text("true"), true},
+        {"TRUE", Reply::text("TRUE"), true},
+        {"JSON true with a line end", Reply::text("true\n"), true},
+        {"one", Reply::text("1"), true},
         {"false", Reply::text("false"), false},
-        {"TRUE", Reply::text("TRUE"), false},
-        {"JSON true with a line end", Reply::text("true\n"), false},
+        {"something else", Reply::text("ok"), false},
         {"error", Reply::text("true", "text/plain", 500), false},
     };
     for (const auto& c : cases) {
