@@ -200,6 +200,8 @@ TEST_F(GroupDetailTest, RenameCountsUtf16UnitsAndAsksAgainWithTheTypedText) {
         if (c.sent) {
             ASSERT_TRUE(waitFor([&] { return !requestsTo("forum/601/user/1001/name/update").empty(); }));
             EXPECT_EQ(requestsTo("forum/601/user/1001/name/update")[0].formValue("name"), c.text);
+            // This case's own answer, the refusal, before the next case looks at the alerts.
+            ASSERT_TRUE(waitFor([&] { return driver->alert() && driver->alert()->message() == "不行"; }));
         } else {
             auto again = driver->alert();
             ASSERT_TRUE(again);
