@@ -101,11 +101,12 @@ TEST_F(FriendRequestsTest, IgnoringLeavesTheCacheAndNeedsNoRefresh) {
     EXPECT_EQ(refreshes->count, 0);
 }
 
-TEST_F(FriendRequestsTest, OnlyTheExactTextTrueIsAnAcceptance) {
+// The reply is read as the app reads every yes or no of the service: no other is an
+// acceptance.
+TEST_F(FriendRequestsTest, OnlyAYesIsAnAcceptance) {
     ASSERT_TRUE(ContactsCacheStore::writeObject("1001", kCache));
     open(kApplications);
-    for (const std::string& body : {std::string("true\n"), std::string("TRUE"), std::string("{\"success\":true}"),
-                                    std::string("false")}) {
+    for (const std::string& body : {std::string("ok"), std::string("{\"success\":true}"), std::string("false")}) {
         answerWith(body);
         const std::size_t before = requestsTo("friend/1001/apply/deel").size();
         auto agree = rowButton(0);

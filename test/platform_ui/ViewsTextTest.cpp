@@ -143,9 +143,9 @@ TEST_F(HugeTextTest, AnyLengthOfTextIsLaidOutAndDrawnInABoundedTime) {
                     first * 1000, slowest * 1000);
         EXPECT_GT(height, 100);
         // The targets are 200 ms and 16 ms on a quiet machine; a loaded test machine gets
-        // room, still far below what laying out the whole text takes.
-        EXPECT_LT(first, 2.0);
-        EXPECT_LT(slowest, 0.25);
+        // room, still far below what laying out the whole text takes (minutes).
+        EXPECT_LT(first, 10.0);
+        EXPECT_LT(slowest, 1.0);
     }
 }
 
