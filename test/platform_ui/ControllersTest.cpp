@@ -11,6 +11,7 @@
 #include "platform/ui/UiDriver.h"
 #include "platform/ui/ViewController.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -444,5 +445,104 @@ TEST_F(ControllersTest, ANewRootTakesAwayTheScreensTheOldOnePresented) {
     ASSERT_EQ(driver_->window().subviews().size(), 1u);
     EXPECT_EQ(driver_->window().subviews().front(), next->view());
 }
+
+}  // namespace
+
+namespace {
+
+// Screens covered by a push or a full-screen presentation leave the window once the
+// transition ends, so a translucent bar shows nothing of the screen below, and come back
+// whole when uncovered.
+struct CoverCase {
+    const char* name;
+    bool present;
+};
+
+class CoveredScreensTest : public ControllersTest, public testing::WithParamInterface<CoverCase> {
+protected:
+    std::shared_ptr<NavigationController> blackStack(const std::shared_ptr<ViewController>& root) {
+        auto nav = std::make_shared<NavigationController>();
+        nav->initWithRootViewController(root);
+        nav->navigationBar().setBarStyle(BarStyle::Black);
+        nav->navigationBar().setTranslucent(true);
+        TitleTextAttributes white;
+        white.textColor = Color::whiteColor();
+        nav->navigationBar().setTitleTextAttributes(white);
+        return nav;
+    }
+    std::vector<std::shared_ptr<View>> bars() const {
+        return driver_->findAll([](const View& v) { return v.className() == "NavigationBar" && !v.isHidden(); });
+    }
+    // Whether a pixel of `area` (window points) outside `except` stands out from the bar's
+    // plain colour at `plain`.
+    static bool markIn(Image& shot, Rect area, Rect except, Point plain) {
+        double scale = shot.scale();
+        Color bar = shot.colorAt(int(plain.x * scale), int(plain.y * scale));
+        for (int x = int(area.minX() * scale); x < int(area.maxX() * scale); ++x)
+            for (int y = int(area.minY() * scale); y < int(area.maxY() * scale); ++y) {
+                if (except.contains({x / scale, y / scale})) continue;
+                Color c = shot.colorAt(x, y);
+                if (std::abs(c.r - bar.r) + std::abs(c.g - bar.g) + std::abs(c.b - bar.b) > 0.15) return true;
+            }
+        return false;
+    }
+};
+
+TEST_P(CoveredScreensTest, TheCoveredScreenLeavesTheWindowAndComesBackWhole) {
+    auto list = screen("list");
+    list->setTitle("消息列表消息列表消息列表");
+    auto under = blackStack(list);
+    driver_->show(under);
+    Rect oldTitle = under->navigationBar().titleViewShown()->convertRectTo(
+        under->navigationBar().titleViewShown()->bounds(), nullptr);
+    auto chat = screen("chat");
+    chat->setTitle("李明");
+    // The app's screens go back by an arrow of their own, not by the bar's titled back button.
+    chat->navigationItem().setHidesBackButton(true);
+    std::shared_ptr<NavigationController> over;
+    log_.clear();
+    if (GetParam().present) {
+        over = blackStack(chat);
+        list->presentViewController(over, true);
+    } else {
+        under->pushViewController(chat, true);
+    }
+    // During the transition both screens are in the window.
+    EXPECT_TRUE(list->view()->window());
+    driver_->advance(ViewController::transitionDuration);
+    auto logged = [&](const std::string& entry) { return std::count(log_.begin(), log_.end(), entry) == 1; };
+    EXPECT_TRUE(logged("list.didDisappear") && logged("chat.didAppear"));
+    EXPECT_FALSE(list->view()->window());
+    EXPECT_TRUE(chat->view()->window());
+    ASSERT_EQ(bars().size(), 1u);
+    auto bar = std::static_pointer_cast<NavigationBar>(bars().front());
+    auto title = bar->titleViewShown();
+    EXPECT_EQ(title->displayedText(), "李明");
+    EXPECT_FALSE(driver_->byText("消息列表消息列表消息列表"));
+    // The bar's pixels hold the new title only: nothing light where the old one stood.
+    auto shot = Renderer::renderScreen(driver_->window());
+    ASSERT_TRUE(shot);
+    Rect newTitle = title->convertRectTo(title->bounds(), nullptr);
+    const Point plain{5, 42};
+    EXPECT_FALSE(markIn(*shot, oldTitle, newTitle.insetBy(-2, -2), plain));
+    EXPECT_TRUE(markIn(*shot, newTitle, Rect(), plain));
+
+    log_.clear();
+    if (GetParam().present) chat->dismissViewController(true);
+    else under->popViewController(true);
+    EXPECT_TRUE(list->view()->window());
+    driver_->advance(ViewController::transitionDuration);
+    EXPECT_TRUE(logged("chat.didDisappear") && logged("list.didAppear"));
+    EXPECT_FALSE(chat->view()->window());
+    ASSERT_EQ(bars().size(), 1u);
+    EXPECT_EQ(bars().front(), under->navigationBarRef());
+    EXPECT_TRUE(driver_->byText("消息列表消息列表消息列表"));
+    EXPECT_EQ(under->view()->frame(), Window::controllerFrame());
+    EXPECT_EQ(list->view()->frame(), under->contentFrameFor(*list));
+}
+
+INSTANTIATE_TEST_SUITE_P(Covers, CoveredScreensTest,
+                         testing::Values(CoverCase{"Push", false}, CoverCase{"Presentation", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -177,6 +177,14 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
     controller->pendingTransition_ = [controller, rootRef, completion = std::move(completion)]() {
         controller->transitionTimer_.reset();
         controller->beingPresented_ = false;
+        // A full-screen presentation covers its presenter whole: the covered view leaves
+        // the window once the new screen is in place (translucent bars would otherwise show
+        // the screen below through them) and comes back when the dismissal starts.
+        if (rootRef->presented_ == controller && rootRef->isViewLoaded() && controller->isViewLoaded()) {
+            View* up = rootRef->view_->superviewPointer();
+            if (up && up->asWindow() && controller->view_->superviewPointer() == up)
+                rootRef->view_->removeFromSuperview();
+        }
         controller->endAppearanceTransition();
         rootRef->endAppearanceTransition();
         if (completion) completion();
@@ -194,6 +202,19 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
         auto finish = std::move(controller->pendingTransition_);
         finish();
     }
+}
+
+void ViewController::uncover(ViewController& covered, ViewController& leaving) {
+    if (!covered.isViewLoaded() || !leaving.isViewLoaded()) return;
+    auto v = covered.view_;
+    if (v->superviewPointer()) return;
+    Window* window = leaving.view_->window();
+    if (!window || leaving.view_->superviewPointer() != window) return;
+    // Put back where it was: right below the screen that covered it, at its full-screen
+    // frame (the window may have turned meanwhile).
+    Rect f = Window::controllerFrame();
+    v->setFrame(f.offsetBy(-window->frame().x(), -window->frame().y()));
+    window->insertSubviewBelow(v, leaving.view_);
 }
 
 void ViewController::dismissViewController(bool animated, std::function<void()> completion) {
@@ -214,6 +235,7 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     auto presenterRef = presenter->shared_from_this();
     auto rootRef = presenter->presentationRoot()->shared_from_this();
     target->beingDismissed_ = true;
+    uncover(*rootRef, *target);
     target->beginAppearanceTransition(false, animated);
     rootRef->beginAppearanceTransition(true, animated);
     target->pendingTransition_ = [target, presenterRef, rootRef, completion = std::move(completion)]() {

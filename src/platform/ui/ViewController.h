@@ -146,6 +146,8 @@ private:
     ViewController* presentationRoot();
     void finishPresentation();
     void finishDismissal();
+    // Brings the view of `covered` back into the window, below the leaving screen.
+    static void uncover(ViewController& covered, ViewController& leaving);
 
     std::shared_ptr<View> view_;
     std::string title_;
