@@ -1,5 +1,6 @@
 #include "HeadlessHost.h"
 
+#include "DisplayCycle.h"
 #include "ScriptRunner.h"
 #include "platform/Application.h"
 #include "platform/RunLoop.h"
@@ -22,6 +23,8 @@ int runHeadless(const HostOptions& options) {
         std::cerr << "tirra: the app made no window\n";
         return 2;
     }
+    // The same display cycle as the window's, into a picture nobody sees.
+    DisplayCycle cycle(window);
     if (!options.script.empty()) {
         platform::UiDriver driver(window);
         driver.pump();

@@ -94,8 +94,16 @@ bool RunLoop::pump() {
     bool ran = runTasks();
     ran |= runDueTimers(now());
     ran |= runTasks();
+    if (turnObserver_ && !observing_) {
+        observing_ = true;
+        auto observer = turnObserver_;  // it may replace itself
+        observer();
+        observing_ = false;
+    }
     return ran;
 }
+
+void RunLoop::setTurnObserver(std::function<void()> observer) { turnObserver_ = std::move(observer); }
 
 double RunLoop::secondsUntilNextTimer() {
     std::lock_guard lock(mutex_);
@@ -180,6 +188,7 @@ void RunLoop::reset() {
     tasks_.clear();
     for (auto& timer : timers_) timer->invalidate();
     timers_.clear();
+    turnObserver_ = nullptr;
     stopped_ = false;
     thread_ = std::this_thread::get_id();
 }

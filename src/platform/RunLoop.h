@@ -39,6 +39,11 @@ public:
     // the loop for that long.
     void advance(double seconds);
 
+    // Runs after every turn of the loop (each pump), whether or not the turn ran anything:
+    // the host's display cycle (layout, and a draw when something changed). Never entered
+    // again from inside itself. Main thread; nullptr removes it.
+    void setTurnObserver(std::function<void()> observer);
+
     // Runs until stop() (the app's own loop when no window host drives it).
     void run();
     void stop();
@@ -63,6 +68,8 @@ private:
     std::deque<std::function<void()>> tasks_;
     std::vector<TimerRef> timers_;
     std::thread::id thread_;
+    std::function<void()> turnObserver_;
+    bool observing_ = false;
     bool stopped_ = false;
 };
 

@@ -5,6 +5,7 @@
 // home, a new account record, no alerts, the screens in Chinese; start() launches the app
 // as the headless host does and puts a driver on its window, run() plays a script.
 
+#include "DisplayCycle.h"
 #include "HostOptions.h"
 #include "ScriptRunner.h"
 #include "core/MVTAccount.h"
@@ -54,6 +55,7 @@ protected:
         platform::Application::shared().setDelegate(app);
     }
     void TearDown() override {
+        cycle.reset();
         driver.reset();
         platform::AlertView::clearVisible();
         if (app->window()) app->window()->setRootViewController(nullptr);
@@ -72,6 +74,9 @@ protected:
         platform::Application::shared().setDelegate(app);
         platform::Application::shared().launch();
         driver = std::make_unique<platform::UiDriver>(platform::Window::keyWindowRef());
+        // The headless host's display cycle: laid out and drawn on every turn, as in a window.
+        cycle.reset();
+        cycle = std::make_unique<DisplayCycle>(platform::Window::keyWindowRef());
         driver->pump();
     }
     // What a road needs done between the quit and the next launch.
@@ -130,6 +135,7 @@ protected:
 
     std::shared_ptr<MVTAppDelegate> app;
     std::unique_ptr<platform::UiDriver> driver;
+    std::unique_ptr<DisplayCycle> cycle;
     std::ostringstream messages;
 
 private:

@@ -81,11 +81,13 @@ void Renderer::drawShown(GraphicsContext& context, View& view, const ViewPresent
     context.restore();
 }
 
+std::string Renderer::statusBarClock() { return formatDate(now(), "HH:mm"); }
+
 void Renderer::drawStatusBar(GraphicsContext& context, double width) {
     bool light = StatusBar::shared().style() == StatusBarStyle::LightContent;
     Color ink = light ? Color::whiteColor() : Color::black();
     Font font = Font::boldSystemFontOfSize(12);
-    std::string time = formatDate(now(), "HH:mm");
+    std::string time = statusBarClock();
     Size size = TextMeasure::size(time, font);
     context.drawTextAt(time, {(width - size.width) / 2, (20 - size.height) / 2}, font, ink);
     context.drawTextAt("Tirra", {6, (20 - size.height) / 2}, Font::systemFontOfSize(12), ink);

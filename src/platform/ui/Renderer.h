@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -34,6 +35,8 @@ public:
 
     // The status bar strip (time, battery), as the top 20 points of the screen.
     static void drawStatusBar(GraphicsContext& context, double width);
+    // The clock the status bar shows now.
+    static std::string statusBarClock();
 
 private:
     // Draws `view` as `shown`, its presentation now.

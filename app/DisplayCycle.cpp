@@ -1,0 +1,31 @@
+#include "DisplayCycle.h"
+
+#include "platform/RunLoop.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
+
+using namespace platform;
+
+DisplayCycle::DisplayCycle(std::shared_ptr<Window> window, Present present)
+    : window_(window), present_(std::move(present)) {
+    RunLoop::main().setTurnObserver([this] { turn(); });
+}
+
+DisplayCycle::~DisplayCycle() { RunLoop::main().setTurnObserver(nullptr); }
+
+bool DisplayCycle::turn() {
+    auto window = window_.lock();
+    if (!window) return false;
+    // Layout first: what it moves belongs in this frame, not in a second one.
+    window->layoutIfNeeded();
+    if (!pacer_.needsFrame()) return false;
+    const Size size = Screen::mainScreen().bounds().size;
+    const double scale = pixelsPerPoint_ > 0 ? pixelsPerPoint_ : Screen::mainScreen().scale();
+    if (!frame_ || frame_->size().width != size.width || frame_->size().height != size.height ||
+        frame_->contextScale() != scale)
+        frame_ = makeImageContext(size, scale, true);
+    Renderer::renderInto(*frame_, *window);
+    ++frames_;
+    if (present_) present_(*frame_);
+    return true;
+}

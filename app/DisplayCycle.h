@@ -1,0 +1,44 @@
+#pragma once
+
+#include "FramePacer.h"
+
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Window.h"
+
+#include <functional>
+#include <memory>
+
+// The hosts' display cycle, run after every turn of the main run loop: the window is laid
+// out, then drawn into an off-screen picture when anything it shows changed (or while an
+// animation runs). The window host puts that picture on the screen; the headless host keeps
+// it. Either way a screen lays out and draws at the same moments with and without a display,
+// so what it starts when a row is laid out or shown starts alike. Installs itself on the
+// main run loop for its lifetime. Main thread.
+class DisplayCycle {
+public:
+    using Present = std::function<void(platform::ImageGraphicsContext& frame)>;
+
+    explicit DisplayCycle(std::shared_ptr<platform::Window> window, Present present = {});
+    ~DisplayCycle();
+    DisplayCycle(const DisplayCycle&) = delete;
+    DisplayCycle& operator=(const DisplayCycle&) = delete;
+
+    // One cycle; answers whether it drew.
+    bool turn();
+    // The window lost its pixels (exposed again): the next turn draws.
+    void invalidate() { pacer_.invalidate(); }
+    unsigned long framesDrawn() const { return frames_; }
+    // Pixels per point of the picture (default: the screen's scale); a new value draws anew.
+    void setPixelsPerPoint(double scale) {
+        if (scale != pixelsPerPoint_) pacer_.invalidate();
+        pixelsPerPoint_ = scale;
+    }
+
+private:
+    std::weak_ptr<platform::Window> window_;
+    Present present_;
+    FramePacer pacer_;
+    std::unique_ptr<platform::ImageGraphicsContext> frame_;
+    unsigned long frames_ = 0;
+    double pixelsPerPoint_ = 0;
+};
