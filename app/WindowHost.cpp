@@ -1,12 +1,14 @@
 #include "WindowHost.h"
 
-#include "FramePacer.h"
+#include "DisplayCycle.h"
 #include "ScriptRunner.h"
 #include "platform/Application.h"
 #include "platform/DeviceOrientation.h"
 #include "platform/Files.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
@@ -41,11 +43,32 @@ const char* stateName(ApplicationState state) {
     return "inactive";
 }
 
+// Where the handset's screen sits in the window: scaled to fit with its shape kept, in the
+// middle, the rest black. `scale` is window pixels per point.
+struct Placement {
+    double x = 0, y = 0, scale = 1;
+    int width = 0, height = 0;  // window pixels the screen covers
+
+    static Placement fit(Size points, int pixelWidth, int pixelHeight) {
+        Placement p;
+        p.scale = std::max(0.05, std::min(pixelWidth / points.width, pixelHeight / points.height));
+        p.width = std::max(1, int(std::lround(points.width * p.scale)));
+        p.height = std::max(1, int(std::lround(points.height * p.scale)));
+        p.x = std::floor((pixelWidth - p.width) / 2.0);
+        p.y = std::floor((pixelHeight - p.height) / 2.0);
+        return p;
+    }
+    // A pixel of the window to a point of the screen.
+    Point toPoint(double px, double py) const { return {(px - x) / scale, (py - y) / scale}; }
+};
+
 // What the window shows, for a test that drives the window from outside: the app's state,
-// the window's pixels per point and the visible view tree.
-bool writeWindowDump(const std::string& file, View& root, double pixelsPerPoint) {
+// where the screen sits in the window (its top-left corner and window coordinates per
+// point) and the visible view tree.
+bool writeWindowDump(const std::string& file, View& root, double pixelsPerPoint, Point origin) {
     nlohmann::json dump = {{"applicationState", stateName(Application::shared().applicationState())},
                            {"pixelsPerPoint", pixelsPerPoint},
+                           {"origin", {origin.x, origin.y}},
                            {"tree", nlohmann::json::parse(ScriptRunner::dumpJson(root))}};
     return writeFileAtomically(file, dump.dump(1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
@@ -80,18 +103,47 @@ void wheelScroll(ScrollView& scroll, double dy) {
     scroll.setContentOffset(offset, false);
 }
 
-// The handset has no motion sensor here: ctrl with an arrow key turns it (left and right to
-// landscape, up to portrait, down upside down).
-void turnDevice(SDL_Keycode key) {
+// The handset has no motion sensor here: the function keys turn it (F9 portrait, F10 and F11
+// landscape left and right, F12 upside down), apart from the arrows, which move the caret.
+bool turnDevice(SDL_Keycode key) {
     DeviceOrientation orientation;
     switch (key) {
-        case SDLK_LEFT: orientation = DeviceOrientation::LandscapeLeft; break;
-        case SDLK_RIGHT: orientation = DeviceOrientation::LandscapeRight; break;
-        case SDLK_UP: orientation = DeviceOrientation::Portrait; break;
-        case SDLK_DOWN: orientation = DeviceOrientation::PortraitUpsideDown; break;
-        default: return;
+        case SDLK_F9: orientation = DeviceOrientation::Portrait; break;
+        case SDLK_F10: orientation = DeviceOrientation::LandscapeLeft; break;
+        case SDLK_F11: orientation = DeviceOrientation::LandscapeRight; break;
+        case SDLK_F12: orientation = DeviceOrientation::PortraitUpsideDown; break;
+        default: return false;
     }
     Device::current().setOrientation(orientation);
+    return true;
+}
+
+// The desktop's editing keys in the focused text input. Copy and cut hand the text on to
+// the desktop's clipboard; paste takes the desktop's clipboard first.
+bool editingKey(const SDL_Keysym& key) {
+    const bool ctrl = (key.mod & KMOD_CTRL) != 0;
+    EditingKey edit;
+    if (ctrl && key.sym == SDLK_v) edit = EditingKey::Paste;
+    else if (ctrl && key.sym == SDLK_c) edit = EditingKey::Copy;
+    else if (ctrl && key.sym == SDLK_x) edit = EditingKey::Cut;
+    else if (ctrl && key.sym == SDLK_a) edit = EditingKey::SelectAll;
+    else if (!ctrl && key.sym == SDLK_LEFT) edit = EditingKey::Left;
+    else if (!ctrl && key.sym == SDLK_RIGHT) edit = EditingKey::Right;
+    else if (!ctrl && key.sym == SDLK_HOME) edit = EditingKey::Home;
+    else if (!ctrl && key.sym == SDLK_END) edit = EditingKey::End;
+    else return false;
+    if (edit == EditingKey::Paste && SDL_HasClipboardText()) {
+        if (char* text = SDL_GetClipboardText()) {
+            Pasteboard::generalPasteboard().setString(text);
+            SDL_free(text);
+        }
+    }
+    if (!Keyboard::edit(edit)) return false;
+    if (edit == EditingKey::Copy || edit == EditingKey::Cut) {
+        auto& board = Pasteboard::generalPasteboard();
+        if (board.hasString()) SDL_SetClipboardText(board.string().c_str());
+    }
+    return true;
 }
 
 // A mouse has no second finger: one wheel notch with ctrl held is a small pinch about the
@@ -132,26 +184,24 @@ int runInWindow(const HostOptions& options) {
     Size points = screen.bounds().size;
     double scale = screen.scale();
 
-    // Fit the window to the desktop: at most the screen's own scale, in steps of 0.25.
+    // Opens fitted to the desktop: at most the screen's own scale, in steps of 0.25. The
+    // window can then be resized or maximised: the screen is scaled to fit it.
     double fit = scale;
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.h > 0)
         fit = std::clamp(std::floor((mode.h - 80) / points.height * 4) / 4, 0.5, scale);
     int winW = int(points.width * fit), winH = int(points.height * fit);
 
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_Window* sdlWindow = SDL_CreateWindow("Tirra", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW, winH,
-                                             SDL_WINDOW_SHOWN);
+                                             SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     SDL_Renderer* renderer = sdlWindow ? SDL_CreateRenderer(sdlWindow, -1, 0) : nullptr;
-    int texW = int(points.width * scale), texH = int(points.height * scale);
-    SDL_Texture* texture =
-        renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, texW, texH)
-                 : nullptr;
-    if (!texture) {
+    if (!renderer) {
         std::cerr << "tirra: cannot open a window (" << SDL_GetError() << ")\n";
         SDL_Quit();
         return 2;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_SetWindowMinimumSize(sdlWindow, int(points.width / 2), int(points.height / 2));
 
     auto& app = Application::shared();
     app.launch();
@@ -164,11 +214,43 @@ int runInWindow(const HostOptions& options) {
     UiDriver driver(window);
     SDL_StartTextInput();
 
-    auto toPoint = [&](int x, int y) { return Point{x / fit, y / fit}; };
-    FramePacer pacer;
-    // One picture for every frame: a screen-sized allocation per frame costs more than
-    // the drawing of a list.
-    auto frame = makeImageContext(points, scale, true);
+    // Where the screen sits in the window's pixels; window coordinates (those of mouse
+    // events) are pixels over `pixelRatio` on a HiDPI display.
+    Placement placement;
+    double pixelRatio = 1;
+    auto place = [&] {
+        int pw = 0, ph = 0, ww = 0, wh = 0;
+        SDL_GetRendererOutputSize(renderer, &pw, &ph);
+        SDL_GetWindowSize(sdlWindow, &ww, &wh);
+        pixelRatio = ww > 0 ? double(pw) / ww : 1;
+        placement = Placement::fit(points, pw, ph);
+    };
+    place();
+    auto toPoint = [&](int x, int y) { return placement.toPoint(x * pixelRatio, y * pixelRatio); };
+
+    // The app's pictures are drawn at the window's own pixel size, so they stay sharp at any
+    // size; a texture the size of the picture takes them.
+    SDL_Texture* texture = nullptr;
+    int texW = 0, texH = 0;
+    DisplayCycle cycle(window, [&](ImageGraphicsContext& frame) {
+        cairo_surface_t* surface = frame.pixels();
+        const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+        if (!texture || w != texW || h != texH) {
+            if (texture) SDL_DestroyTexture(texture);
+            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+            texW = w;
+            texH = h;
+        }
+        if (!texture) return;
+        SDL_UpdateTexture(texture, nullptr, cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface));
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_Rect to{int(placement.x), int(placement.y), placement.width, placement.height};
+        SDL_RenderCopy(renderer, texture, nullptr, &to);
+        SDL_RenderPresent(renderer);
+    });
+    cycle.setPixelsPerPoint(placement.scale);
+
     bool fingerDown = false, running = true;
     while (running) {
         double untilTimer = RunLoop::main().secondsUntilNextTimer();
@@ -206,41 +288,38 @@ int runInWindow(const HostOptions& options) {
                         break;
                     }
                     case SDL_TEXTINPUT: driver.type(event.text.text); break;
-                    case SDL_KEYDOWN:
-                        if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)
-                            driver.type("\n");
-                        else if (event.key.keysym.sym == SDLK_BACKSPACE)
-                            driver.type("\b");
-                        else if (event.key.keysym.mod & KMOD_CTRL)
-                            turnDevice(event.key.keysym.sym);
+                    case SDL_KEYDOWN: {
+                        const SDL_Keycode key = event.key.keysym.sym;
+                        if (key == SDLK_RETURN || key == SDLK_KP_ENTER) driver.type("\n");
+                        else if (key == SDLK_BACKSPACE) driver.type("\b");
+                        else if (key == SDLK_ESCAPE) driver.goBack();
+                        else if (!turnDevice(key)) editingKey(event.key.keysym);
                         break;
+                    }
                     case SDL_WINDOWEVENT:
-                        if (event.window.event == SDL_WINDOWEVENT_EXPOSED) pacer.invalidate();
+                        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                            event.window.event == SDL_WINDOWEVENT_RESIZED) {
+                            place();
+                            cycle.setPixelsPerPoint(placement.scale);
+                        }
+                        if (event.window.event == SDL_WINDOWEVENT_EXPOSED) cycle.invalidate();
                         followWindowState(event.window);
                         break;
                     default: break;
                 }
             } while (running && SDL_PollEvent(&event));
         }
+        // The display cycle runs at the end of the turn (see DisplayCycle).
         RunLoop::main().pump();
         if (dumpRequested) {
             dumpRequested = 0;
-            if (!writeWindowDump(options.dumpFile, *window, fit))
+            if (!writeWindowDump(options.dumpFile, *window, placement.scale / pixelRatio,
+                                 {placement.x / pixelRatio, placement.y / pixelRatio}))
                 std::cerr << "tirra: cannot write " << options.dumpFile << "\n";
-        }
-
-        if (pacer.needsFrame()) {
-            Renderer::renderInto(*frame, *window);
-            cairo_surface_t* surface = frame->pixels();
-            SDL_UpdateTexture(texture, nullptr, cairo_image_surface_get_data(surface),
-                              cairo_image_surface_get_stride(surface));
-            SDL_RenderClear(renderer);
-            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-            SDL_RenderPresent(renderer);
         }
     }
     app.terminate();
-    SDL_DestroyTexture(texture);
+    if (texture) SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(sdlWindow);
     SDL_Quit();

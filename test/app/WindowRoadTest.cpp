@@ -257,7 +257,7 @@ protected:
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        ASSERT_TRUE(display_.start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x1300x24",
+        ASSERT_TRUE(display_.start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1400x2400x24",
                                     "-nolisten", "tcp"},
                                    {}, log_));
         close(fds[1]);
@@ -342,10 +342,21 @@ protected:
         });
     }
 
+    // Where the screen sits in the window, from a dump: its top-left corner and window
+    // pixels per point.
+    void readPlacement(const json& d) {
+        if (!d.is_object() || !d.contains("pixelsPerPoint")) return;
+        scale_ = d["pixelsPerPoint"];
+        if (d.contains("origin")) {
+            originX_ = d["origin"][0];
+            originY_ = d["origin"][1];
+        }
+    }
     // A click at a point of the screen (window points).
     void click(double px, double py) {
         char at[64];
-        std::snprintf(at, sizeof at, "%d %d", int(std::lround(px * scale_)), int(std::lround(py * scale_)));
+        std::snprintf(at, sizeof at, "%d %d", int(std::lround(originX_ + px * scale_)),
+                      int(std::lround(originY_ + py * scale_)));
         x("xdotool mousemove --window " + windowId_ + " " + at + " click 1");
     }
     void clickText(const json& d, const std::string& text) {
@@ -371,8 +382,8 @@ protected:
     }
     // Pixels of the box (window points) near `colour` in the captured window.
     int pixelsLike(const WindowPicture& c, const PointBox& b, const PixelColour& colour, int tolerance = 40) const {
-        return c.count(int(b.x * scale_), int(b.y * scale_), int((b.x + b.w) * scale_), int((b.y + b.h) * scale_),
-                       colour, tolerance);
+        return c.count(int(originX_ + b.x * scale_), int(originY_ + b.y * scale_), int(originX_ + (b.x + b.w) * scale_),
+                       int(originY_ + (b.y + b.h) * scale_), colour, tolerance);
     }
 
     // A title of the tab bar (the bottom 49 points).
@@ -391,14 +402,14 @@ protected:
     SpawnedProgram display_, app_;
     std::string displayName_, windowId_;
     std::filesystem::path log_, dumpFile_;
-    double scale_ = 1;
+    double scale_ = 1, originX_ = 0, originY_ = 0;
 };
 
 TEST_F(WindowRoadTest, ANewUserSignsInByMouseAndKeyboardAndSwitchesTabs) {
     const std::string userField = "用户名/邮箱/手机号", passwordField = "密 码";
     json d = dumpUntil([&](const json& j) { return byText(j, userField) != nullptr; });
     ASSERT_TRUE(byText(d, userField)) << "the login screen did not show:\n" << logText();
-    scale_ = d["pixelsPerPoint"];
+    readPlacement(d);
     EXPECT_EQ(d["applicationState"], "active");
 
     // The window is the screen (320 x 568 points) at the host's scale.
@@ -476,6 +487,117 @@ TEST_F(WindowRoadTest, ANewUserSignsInByMouseAndKeyboardAndSwitchesTabs) {
     x("xdotool windowmap " + windowId_);
     d = dumpUntil([](const json& j) { return j["applicationState"] == "active"; });
     EXPECT_EQ(d["applicationState"], "active");
+    EXPECT_TRUE(app_.running()) << logText();
+}
+
+// The bar's texts in a dump, joined (the title of the screen in front with its buttons).
+std::string barTexts(const json& d) {
+    std::string joined;
+    std::function<void(const json&, bool)> walk = [&](const json& n, bool inBar) {
+        inBar = inBar || n.value("class", "") == "NavigationBar";
+        if (inBar && n.contains("text")) joined += (joined.empty() ? "" : "|") + n["text"].get<std::string>();
+        if (n.contains("subviews"))
+            for (const auto& sub : n["subviews"]) walk(sub, inBar);
+    };
+    if (d.is_object() && d.contains("tree")) walk(d["tree"], false);
+    return joined;
+}
+
+// What a person meets at a desktop: the desktop's clipboard pastes into a field, the screen
+// redraws by itself (the status bar clock at the turn of a minute), Escape leaves a pushed
+// screen, and a window resized to twice its size, or to another shape, still takes clicks
+// where the screen shows them.
+TEST_F(WindowRoadTest, TheWindowTakesDesktopKeysRedrawsByItselfAndResizes) {
+    const std::string userField = "用户名/邮箱/手机号";
+    json d = dumpUntil([&](const json& j) { return byText(j, userField) != nullptr; });
+    ASSERT_TRUE(byText(d, userField)) << "the login screen did not show:\n" << logText();
+    readPlacement(d);
+
+    // Ctrl+V pastes the desktop's clipboard; Ctrl+A, Ctrl+X cut it back out to the desktop.
+    x("sh -c 'printf teacher | xclip -selection clipboard >/dev/null 2>&1'");
+    clickText(d, userField);
+    d = dumpUntil([&](const json& j) { return drawnKey(j, "下一项").has_value(); });
+    x("xdotool key ctrl+v");
+    d = dumpUntil([&](const json& j) { return fieldText(j, userField) == "teacher"; });
+    ASSERT_EQ(fieldText(d, userField), "teacher") << logText();
+    x("xdotool key ctrl+a ctrl+x");
+    d = dumpUntil([&](const json& j) { return fieldText(j, userField).empty(); });
+    EXPECT_EQ(fieldText(d, userField), "");
+    EXPECT_EQ(trimmed(x("xclip -selection clipboard -o")), "teacher");
+    // Home and End move the caret: "eacher" typed, then "t" at the start.
+    x("xdotool type --delay 30 eacher");
+    x("xdotool key Home");
+    x("xdotool type t");
+    x("xdotool key End");
+    d = dumpUntil([&](const json& j) { return fieldText(j, userField) == "teacher"; });
+    ASSERT_EQ(fieldText(d, userField), "teacher");
+    x("xdotool key Return");
+    x("xdotool type --delay 30 teacher123");
+    x("xdotool key Return");
+    d = dumpUntil([&](const json& j) { return tabTitle(j, "我") && tabTitle(j, "联系人"); });
+    ASSERT_TRUE(tabTitle(d, "联系人")) << "not signed in:\n" << logText();
+
+    // The status bar clock turns to the next minute with no input at all.
+    const PointBox clock{120, 0, 80, 20};
+    auto clockPixels = [&](const WindowPicture& shot) {
+        std::vector<int> out;
+        for (int yy = int(originY_ + clock.y * scale_); yy < int(originY_ + (clock.y + clock.h) * scale_); ++yy)
+            for (int xx = int(originX_ + clock.x * scale_); xx < int(originX_ + (clock.x + clock.w) * scale_); ++xx) {
+                auto c = shot.at(xx, yy);
+                out.push_back(c.r + c.g + c.b);
+            }
+        return out;
+    };
+    const auto before = clockPixels(capture());
+    EXPECT_TRUE(holdsWithin(75, [&] { return clockPixels(capture()) != before; }))
+        << "the clock did not move on by itself";
+
+    // Escape leaves a pushed screen: a friend's profile, back to the contacts.
+    PointBox contacts = boxOfFrame((*tabTitle(d, "联系人"))["frame"]);
+    click(contacts.midX(), contacts.midY());
+    d = dumpUntil([&](const json& j) { return byText(j, "我的好友") != nullptr; });
+    ASSERT_TRUE(byText(d, "我的好友")) << logText();
+    clickText(d, "我的好友");
+    d = dumpUntil([&](const json& j) { return byText(j, "赵老师") != nullptr; });
+    ASSERT_TRUE(byText(d, "赵老师")) << logText();
+    const std::string listBar = barTexts(d);
+    clickText(d, "赵老师");
+    d = dumpUntil([&](const json& j) { return barTexts(j) != listBar && !barTexts(j).empty(); });
+    ASSERT_NE(barTexts(d), listBar) << "no profile was pushed";
+    x("xdotool key Escape");
+    d = dumpUntil([&](const json& j) { return barTexts(j) == listBar; });
+    EXPECT_EQ(barTexts(d), listBar) << "Escape did not go back";
+
+    // Twice the size: the screen is drawn at twice the scale and a click on 我 selects it.
+    const double firstScale = scale_;
+    const int width = int(std::lround(320 * scale_)), height = int(std::lround(568 * scale_));
+    const PixelColour selected{97, 199, 249};
+    // To the screen's corner first, so that all of the larger window can be seen and clicked.
+    x("xdotool windowmove " + windowId_ + " 0 0");
+    x("xdotool windowsize " + windowId_ + " " + std::to_string(width * 2) + " " + std::to_string(height * 2));
+    d = dumpUntil([&](const json& j) { return j.value("pixelsPerPoint", 0.0) > firstScale * 1.9; });
+    readPlacement(d);
+    ASSERT_NEAR(scale_, firstScale * 2, 0.01) << logText();
+    WindowPicture big = capture();
+    EXPECT_EQ(big.width(), width * 2);
+    PointBox me = boxOfFrame((*tabTitle(d, "我"))["frame"]);
+    click(me.midX(), me.midY());
+    EXPECT_TRUE(holdsWithin(10, [&] { return pixelsLike(capture(), me, selected) > 3; })) << "我 was not selected";
+
+    // Another shape: the screen keeps its own, centred between black bars, and clicks land
+    // where it shows them.
+    x("xdotool windowsize " + windowId_ + " " + std::to_string(width * 2) + " " + std::to_string(height));
+    d = dumpUntil([&](const json& j) { return j.value("pixelsPerPoint", 0.0) < firstScale * 1.1; });
+    readPlacement(d);
+    EXPECT_NEAR(scale_, firstScale, 0.01);
+    EXPECT_NEAR(originX_, width / 2.0, 1.0);
+    WindowPicture wide = capture();
+    EXPECT_GT(wide.count(0, 0, int(originX_) - 1, height, {0, 0, 0}, 10), int(originX_ - 1) * height * 9 / 10)
+        << "no black bar left of the screen";
+    d = dump();
+    PointBox found = boxOfFrame((*tabTitle(d, "发现"))["frame"]);
+    click(found.midX(), found.midY());
+    EXPECT_TRUE(holdsWithin(10, [&] { return pixelsLike(capture(), found, selected) > 3; })) << "发现 was not selected";
     EXPECT_TRUE(app_.running()) << logText();
 }
 

@@ -546,3 +546,51 @@ INSTANTIATE_TEST_SUITE_P(Covers, CoveredScreensTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Going back as a desktop's Escape does: an alert's cancel button first, then the front
+// screen's own back or cancel button: a pushed screen pops, a presented one closes
+// through its cancel item.
+TEST_F(ControllersTest, GoingBackPressesCancelThenTheFrontScreensBackOrCancel) {
+    auto root = screen("root");
+    root->setTitle("Home");
+    auto nav = std::make_shared<NavigationController>();
+    nav->initWithRootViewController(root);
+    driver_->show(nav);
+    EXPECT_FALSE(driver_->goBack());
+
+    auto pushed = screen("pushed");
+    nav->pushViewController(pushed, false);
+    struct Pressed : AlertViewDelegate {
+        void alertViewClickedButtonAtIndex(AlertView&, long index) override { pressed = index; }
+        long pressed = -1;
+    };
+    auto listener = std::make_shared<Pressed>();
+    auto alert = AlertView::make("Title", "Message", listener, "Cancel", {"OK"});
+    alert->show();
+    ASSERT_TRUE(driver_->goBack());
+    driver_->settle();
+    EXPECT_EQ(listener->pressed, alert->cancelButtonIndex());
+    EXPECT_FALSE(alert->isVisible());
+    EXPECT_EQ(nav->topViewController(), pushed);
+
+    ASSERT_TRUE(driver_->goBack());
+    driver_->settle();
+    EXPECT_EQ(nav->topViewController(), root);
+
+    auto modal = screen("modal");
+    auto stack = std::make_shared<NavigationController>();
+    stack->initWithRootViewController(modal);
+    std::weak_ptr<ViewController> weakModal = modal;
+    modal->navigationItem().setLeftBarButtonItem(BarButtonItem::withTitle("Cancel", [weakModal](BarButtonItem&) {
+        if (auto m = weakModal.lock()) m->dismissViewController(true);
+    }));
+    nav->presentViewController(stack, false);
+    ASSERT_TRUE(driver_->goBack());
+    driver_->settle();
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+    EXPECT_TRUE(root->isVisible());
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 #include "support/AppTest.h"
 
 #include "platform/NotificationCenter.h"
+#include "platform/Values.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
@@ -338,6 +340,72 @@ TEST_F(TextInputTest, SearchBarReportsTypingSearchAndCancel) {
     EXPECT_EQ(d->searched, std::vector<std::string>{"li"});
     EXPECT_TRUE(driver_->tapText("Cancel"));
     EXPECT_EQ(d->cancels, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The desktop's editing keys on a field and on a text view: caret moves by character (a
+// character outside the basic plane is one step), select all, copy, cut and paste through
+// the general pasteboard and the input's own checks.
+TEST_F(TextInputTest, EditingKeysMoveTheCaretAndUseThePasteboard) {
+    auto field = addField({20, 100, 280, 30}, "Name");
+    auto view = std::make_shared<TextView>(Rect(20, 150, 280, 80));
+    screen_->view()->addSubview(view);
+    for (TextInput* input : {static_cast<TextInput*>(field.get()), static_cast<TextInput*>(view.get())}) {
+        SCOPED_TRACE(input == field.get() ? "field" : "text view");
+        ASSERT_TRUE(driver_->tap(input == field.get() ? std::static_pointer_cast<View>(field)
+                                                      : std::static_pointer_cast<View>(view)));
+        driver_->type("a😀b");
+        EXPECT_TRUE(Keyboard::edit(EditingKey::Left));
+        EXPECT_EQ(input->inputSelection(), (Range{3, 0}));
+        Keyboard::edit(EditingKey::Left);
+        EXPECT_EQ(input->inputSelection(), (Range{1, 0}));  // over the emoji's two units
+        driver_->type("x");
+        EXPECT_EQ(fromUtf16(input->inputText()), "ax😀b");
+        Keyboard::edit(EditingKey::Right);
+        EXPECT_EQ(input->inputSelection(), (Range{4, 0}));
+        Keyboard::edit(EditingKey::Home);
+        driver_->type("<");
+        Keyboard::edit(EditingKey::End);
+        driver_->type(">");
+        EXPECT_EQ(fromUtf16(input->inputText()), "<ax😀b>");
+
+        Pasteboard::generalPasteboard().clear();
+        Keyboard::edit(EditingKey::SelectAll);
+        Keyboard::edit(EditingKey::Copy);
+        EXPECT_EQ(Pasteboard::generalPasteboard().string(), "<ax😀b>");
+        Keyboard::edit(EditingKey::Cut);
+        EXPECT_EQ(fromUtf16(input->inputText()), "");
+        Pasteboard::generalPasteboard().setString("粘贴");
+        Keyboard::edit(EditingKey::Paste);
+        Keyboard::edit(EditingKey::Paste);
+        EXPECT_EQ(fromUtf16(input->inputText()), "粘贴粘贴");
+    }
+    // A secure field gives nothing away; with nobody editing the keys do nothing.
+    field->setText("secret");
+    field->setSecureTextEntry(true);
+    ASSERT_TRUE(driver_->tap(field));
+    Pasteboard::generalPasteboard().setString("before");
+    Keyboard::edit(EditingKey::SelectAll);
+    Keyboard::edit(EditingKey::Copy);
+    EXPECT_EQ(Pasteboard::generalPasteboard().string(), "before");
+    field->resignFirstResponder();
+    EXPECT_FALSE(Keyboard::edit(EditingKey::Paste));
+}
+
+// A paste goes through the field's checks like typing: a refused one changes nothing.
+TEST_F(TextInputTest, APasteTheDelegateRefusesLeavesTheFieldAsItWas) {
+    auto field = addField({20, 100, 280, 30}, "Name");
+    auto d = std::make_shared<RecordingFieldDelegate>();
+    field->setDelegate(d);
+    ASSERT_TRUE(driver_->tap(field));
+    driver_->type("ab");
+    Pasteboard::generalPasteboard().setString("12");
+    Keyboard::edit(EditingKey::Paste);
+    EXPECT_EQ(field->text(), "ab");
+    EXPECT_EQ(d->changes.back(), (std::pair<Range, std::string>{{2, 0}, "12"}));
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 #include "platform/ui/Keyboard.h"
 
 #include "platform/NotificationCenter.h"
+#include "platform/Values.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/TextEditing.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace platform {
@@ -345,6 +349,47 @@ bool Keyboard::type(const std::string& text) {
         if (ch == "\n" || ch == "\r") input->returnKeyPressed();
         else if (ch == "\b") input->deleteBackward();
         else input->insertText(ch);
+    }
+    return true;
+}
+
+bool Keyboard::edit(EditingKey key) {
+    auto responder = View::firstResponder();
+    auto* input = dynamic_cast<TextInput*>(responder.get());
+    if (!input) return false;
+    const std::u16string text = input->inputText();
+    const Range selection = input->inputSelection();
+    const long size = static_cast<long>(text.size());
+    const long start = std::clamp(selection.location, 0L, size);
+    const long end = std::clamp(selection.location + selection.length, start, size);
+    auto at = [&](long i) { return text[static_cast<size_t>(i)]; };
+    switch (key) {
+        case EditingKey::Left: {
+            long to = start;
+            // A character outside the basic plane is two code units and is stepped over whole.
+            if (start == end && to > 0) to -= (to >= 2 && isLowSurrogate(at(to - 1)) && isHighSurrogate(at(to - 2))) ? 2 : 1;
+            input->setInputSelection({to, 0});
+            break;
+        }
+        case EditingKey::Right: {
+            long to = end;
+            if (start == end && to < size) to += (to + 1 < size && isHighSurrogate(at(to)) && isLowSurrogate(at(to + 1))) ? 2 : 1;
+            input->setInputSelection({to, 0});
+            break;
+        }
+        case EditingKey::Home: input->setInputSelection({0, 0}); break;
+        case EditingKey::End: input->setInputSelection({size, 0}); break;
+        case EditingKey::SelectAll: input->setInputSelection({0, size}); break;
+        case EditingKey::Copy:
+        case EditingKey::Cut:
+            if (end == start || input->hidesInput()) break;
+            Pasteboard::generalPasteboard().setString(fromUtf16(text.substr(size_t(start), size_t(end - start))));
+            // Backspace removes exactly the selection, through the input's checks.
+            if (key == EditingKey::Cut) input->deleteBackward();
+            break;
+        case EditingKey::Paste:
+            if (Pasteboard::generalPasteboard().hasString()) input->insertText(Pasteboard::generalPasteboard().string());
+            break;
     }
     return true;
 }

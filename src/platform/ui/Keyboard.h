@@ -45,7 +45,17 @@ public:
     // and the kind of keys (digits first for numbers).
     virtual ReturnKeyType returnKeyType() const { return ReturnKeyType::Default; }
     virtual KeyboardType keyboardType() const { return KeyboardType::Default; }
+    // What the editing keys of a desktop keyboard work on (see Keyboard::edit): the text in
+    // UTF-16 code units and the selection. An input without them ignores those keys; one
+    // that hides its text (secure entry) gives nothing to copy.
+    virtual std::u16string inputText() const { return {}; }
+    virtual Range inputSelection() const { return {}; }
+    virtual void setInputSelection(Range range) { (void)range; }
+    virtual bool hidesInput() const { return false; }
 };
+
+// The editing keys of a desktop keyboard: caret moves, select all and the pasteboard.
+enum class EditingKey { Left, Right, Home, End, SelectAll, Copy, Cut, Paste };
 
 // One key of the drawn keyboard, in the keyboard's own points (top-left 0, 0).
 struct KeyboardKey {
@@ -94,6 +104,12 @@ public:
     // is the Return key and "\b" the Backspace key. Answers false when no text input is
     // first responder (the keystrokes after that are dropped).
     static bool type(const std::string& text);
+    // Does an editing key in the first responder: Left/Right move the caret by a character
+    // (or to the selection's edge), Home/End to the start/end, Copy and Cut put the selection
+    // on the general pasteboard, Paste types the pasteboard's text in place of the selection
+    // (through the input's checks, as the paste menu does). Answers false when no text
+    // input is first responder.
+    static bool edit(EditingKey key);
 
     // The keyboard's view in the key window while shown.
     std::shared_ptr<View> view() const;

@@ -35,6 +35,7 @@ void TextField::setSelectedRange(Range range) {
     long n = static_cast<long>(text_.size());
     long loc = std::clamp(range.location, 0L, n);
     selection_ = {loc, std::clamp(range.length, 0L, n - loc)};
+    markChanged();
 }
 
 void TextField::setLeftView(const std::shared_ptr<View>& view) {

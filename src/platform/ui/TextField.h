@@ -103,6 +103,10 @@ public:
     void insertText(const std::string& text) override;
     void deleteBackward() override;
     void returnKeyPressed() override;
+    std::u16string inputText() const override { return text_; }
+    Range inputSelection() const override { return selection_; }
+    void setInputSelection(Range range) override { setSelectedRange(range); }
+    bool hidesInput() const override { return secure_; }
 
     // A tap puts the field into editing.
     void touchesEnded(const Touches& touches) override;

@@ -82,6 +82,9 @@ public:
     void deleteBackward() override;
     // Return types a line break (through the same checks as any character).
     void returnKeyPressed() override;
+    std::u16string inputText() const override { return text_; }
+    Range inputSelection() const override { return selection_; }
+    void setInputSelection(Range range) override { setSelectedRange(range); }
 
     void touchesEnded(const Touches& touches) override;
     void setFrame(const Rect& frame) override;

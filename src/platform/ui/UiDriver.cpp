@@ -8,6 +8,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/MenuController.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TouchDispatcher.h"
 #include "platform/ui/ViewController.h"
@@ -285,6 +287,36 @@ bool UiDriver::type(const std::string& text) {
     bool ok = Keyboard::type(text);
     pump();
     return ok;
+}
+
+bool UiDriver::goBack() {
+    if (auto a = alert(); a && a->cancelButtonIndex() >= 0) return pressAlertButton(a->cancelButtonIndex());
+    if (auto s = sheet(); s && s->cancelButtonIndex() >= 0) return pressSheetButton(s->cancelButtonIndex());
+    // The front screen: up the presented chain from the root, then into the containers.
+    std::shared_ptr<ViewController> front = window_->rootViewController();
+    NavigationController* nav = nullptr;
+    while (front) {
+        if (auto shown = front->presentedViewController(); shown && !shown->isBeingDismissed()) {
+            front = shown;
+            nav = nullptr;
+        } else if (auto* tabs = front->asTabBarController()) {
+            front = tabs->selectedViewController();
+        } else if (auto* stack = front->asNavigationController()) {
+            nav = stack;
+            front = stack->topViewController();
+        } else {
+            break;
+        }
+    }
+    if (nav && !nav->isNavigationBarHidden()) {
+        auto& bar = nav->navigationBar();
+        auto button = bar.leftViewShown() ? bar.leftViewShown() : bar.backButtonShown();
+        if (button && touchLikeAFinger(button) == Landing::Touched) return true;
+    }
+    auto labelled = findAll([this](const View& v) {
+        return (v.accessibilityLabel() == "返回" || v.displayedText() == "返回") && !visibleRectOf(v).isEmpty();
+    });
+    return !labelled.empty() && touchLikeAFinger(labelled.back()) == Landing::Touched;
 }
 
 std::shared_ptr<AlertView> UiDriver::alert() const { return AlertView::topAlert(); }

@@ -100,6 +100,13 @@ public:
     bool pressAlertButton(long index);
     bool pressSheetButton(long index);
 
+    // ---- Going back, as a person does it (a desktop's Escape key): the cancel button of
+    // the front-most alert or action sheet; otherwise the back or cancel button on the bar
+    // of the front screen (a pushed screen pops, a presented one closes through its own
+    // button); otherwise a button of the front screen labelled "返回". Taps it like a
+    // finger; false when there is nothing to go back with.
+    bool goBack();
+
     // ---- Time
     // Runs what is queued and due now.
     void pump();
