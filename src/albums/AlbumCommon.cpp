@@ -104,6 +104,8 @@ std::shared_ptr<platform::Button> setAddBarButton(platform::NavigationItem& item
     button->setBackgroundColor(Color::clear());
     button->setImage(Image::imageNamed("add_nor_org"));
     button->setImageEdgeInsets({10, 10, 10, 10});
+    // A picture only: the label lets the automation (and a screen reader) find it.
+    button->setAccessibilityLabel("+");
     button->addTarget(ControlEventTouchUpInside, [action = std::move(action)](Control&) { action(); });
     container->addSubview(button);
     item.setRightBarButtonItem(BarButtonItem::withCustomView(container));

@@ -277,6 +277,8 @@ void MVTCyclePicViewController::viewDidLoad() {
     back->setFrame({15, 20, 40, 40});
     back->setBackgroundColor(Color::clear());
     back->setImage(Image::imageNamed("backbt"));
+    // The arrow shows no text: the label lets the automation (and a screen reader) find it.
+    back->setAccessibilityLabel("返回");
     auto weak = weakAs<MVTCyclePicViewController>();
     back->addTarget(ControlEventTouchUpInside, [weak](Control&) {
         if (auto self = weak.lock()) self->goback();

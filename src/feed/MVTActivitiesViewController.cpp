@@ -79,6 +79,8 @@ void MVTActivitiesViewController::viewDidLoad() {
     closeButton_ = Button::buttonWithType(ButtonType::Custom);
     closeButton_->setFrame({W - 40, 20, 40, 40});
     closeButton_->setImage(Image::imageNamed("adClose"));
+    // A cross only: the label lets the automation (and a screen reader) find it.
+    closeButton_->setAccessibilityLabel("关闭");
     auto weak = weakAs<MVTActivitiesViewController>();
     closeButton_->addTarget(ControlEventTouchUpInside, [weak](Control&) {
         if (auto self = weak.lock()) self->dismissFormSuperView();

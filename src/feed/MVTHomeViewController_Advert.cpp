@@ -158,6 +158,8 @@ void MVTHomeViewController::fillAdvertCell(View& content) {
     close->setBackgroundColor(Color::clear());
     close->setImage(Image::imageNamed("adClose"));
     close->setImageEdgeInsets({12, 14, 12, 10});
+    // A cross only: the label lets the automation (and a screen reader) find it.
+    close->setAccessibilityLabel("关闭");
     close->addTarget(ControlEventTouchUpInside, [weak](Control&) {
         if (auto self = weak.lock()) self->toCloseAdView();
     });

@@ -57,6 +57,8 @@ void MVTExplainViewController::viewDidLoad() {
     leftBtn_->setImage(Image::imageNamed("backbt"), ControlStateNormal);
     leftBtn_->setImage(Image::imageNamed("backbt"), ControlStateHighlighted);
     leftBtn_->setImageEdgeInsets({11, 0, 11, 22});
+    // The arrow shows no text: the label lets the automation (and a screen reader) find it.
+    leftBtn_->setAccessibilityLabel("返回");
     std::weak_ptr<MVTExplainViewController> weak = std::static_pointer_cast<MVTExplainViewController>(shared_from_this());
     leftBtn_->addTarget(ControlEventTouchUpInside, [weak](Control&) {
         if (auto self = weak.lock()) self->goback();

@@ -45,6 +45,8 @@ void MVTShowImagesViewController::viewDidLoad() {
     leftBtn_->setImage(Image::imageNamed("backbt"), ControlStateNormal);
     leftBtn_->setImage(Image::imageNamed("backbt"), ControlStateHighlighted);
     leftBtn_->setImageEdgeInsets({11, 0, 11, 22});
+    // The arrow shows no text: the label lets the automation (and a screen reader) find it.
+    leftBtn_->setAccessibilityLabel("返回");
     std::weak_ptr<MVTShowImagesViewController> weak =
         std::static_pointer_cast<MVTShowImagesViewController>(shared_from_this());
     leftBtn_->addTarget(ControlEventTouchUpInside, [weak](Control&) {

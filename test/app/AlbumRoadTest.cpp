@@ -94,6 +94,12 @@ TEST_F(AlbumRoadTest, ATeacherOpensTheRecentPhotosAnAlbumAndAPhoto) {
         return pager && pager->cycleView()->curViews()[1]->imageView()->image();
     }));
     ASSERT_EQ(run("expect 1 / 15\n" + shot("pager")), 0) << messages.str();
+    // The pager's back arrow closes it.
+    ASSERT_EQ(run("tap 返回\n"), 0) << messages.str();
+    ASSERT_TRUE(waitFor([this] {
+        auto grid = onTop<MVTAlbumDetalsViewController>();
+        return grid && !grid->presentedViewController();
+    })) << messages.str();
     for (const char* name : {"recent", "albums", "pager"})
         EXPECT_TRUE(fileExists(home_ / "shots" / (std::string(name) + ".png"))) << name;
 }

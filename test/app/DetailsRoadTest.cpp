@@ -95,7 +95,7 @@ TEST_F(DetailsRoadTest, TheTeacherCommentsRecordsForwardsAndReports) {
     driver->settle();
 
     // The report page, on another teacher's post (one's own posts have no 举报).
-    details()->goback();
+    ASSERT_EQ(run("tap 返回\n"), 0) << messages.str();
     driver->settle();
     int row = 0;
     while (row < int(home()->dataArray().size()) && textOf(*home()->dataArray()[size_t(row)], "id") != "40") ++row;

@@ -48,12 +48,7 @@ TEST_F(HomeworkRoadTest, ATeacherPublishesToAClassAndItsPupilFindsItUnread) {
                   "tap 完成\n"),
               0)
         << messages.str();
-    // The text page leaves on its own time; then the composer's own "完成" shows.
-    ASSERT_TRUE(waitFor([this] {
-        std::ostringstream quiet;
-        return ScriptRunner(*driver, quiet).runText("expect 完成\n") == 0;
-    }));
-    ASSERT_EQ(run("tap 完成\n"), 0) << messages.str();
+    // That "完成" is the bar's (it lies in front of the keyboard's): it publishes.
     ASSERT_TRUE(waitFor([this] {
         auto list = onPresentedTop<MVTNewHWListViewController>();
         return list && list->dataArray().size() == 13;
@@ -96,7 +91,7 @@ TEST_F(HomeworkRoadTest, ATeacherPublishesToAClassAndItsPupilFindsItUnread) {
     EXPECT_EQ(textOf(pupils->dataArray()[0], "readed"), "1");
 
     // Back, then one he handed in.
-    onPresentedTop<MVTNHWDetailsViewController>()->goback();
+    ASSERT_EQ(run("tap 返回\n"), 0) << messages.str();
     driver->settle();
     ASSERT_EQ(run("tap 古诗背诵（第1周）：背诵并默写《静夜思》，明天课上抽查。请家长听孩子背一遍并签字。\nwait 1\n"), 0)
         << messages.str();

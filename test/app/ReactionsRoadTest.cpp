@@ -105,9 +105,9 @@ TEST_F(ReactionsRoadTest, TheTeacherVotesPraisesSeesThePraisersAndOpensACommentO
         return praisers && praisers->dataArray().size() == 2;
     }));
     ASSERT_EQ(run("expect 2个人赞过\n" + shot("reactions-praisers")), 0) << messages.str();
-    presented()->popViewController(true);
+    ASSERT_EQ(run("tap 返回\n"), 0) << messages.str();
     ASSERT_TRUE(waitFor([this] { return presentedTop<MVTDetailsViewController>() != nullptr; }));
-    details->goback();
+    ASSERT_EQ(run("tap 返回\n"), 0) << messages.str();
     ASSERT_TRUE(waitFor([this] { return !home()->presentedViewController(); }));
 
     // The relevant bar at the top of 动态 opens the reactions list.
@@ -139,6 +139,13 @@ TEST_F(ReactionsRoadTest, TheTeacherVotesPraisesSeesThePraisersAndOpensACommentO
         return opened && textOf(*opened->myDict(), "id") == postId;
     }));
     ASSERT_EQ(run(shot("reactions-post")), 0) << messages.str();
+    // Back from the post to the list, and from the list to 动态, by the back arrows.
+    ASSERT_EQ(run("tap 返回\n"), 0) << messages.str();
+    ASSERT_TRUE(waitFor([this, list] {
+        return presentedTop<MVTRelevantMeViewController>() == list && !list->presentedViewController();
+    })) << messages.str();
+    ASSERT_EQ(run("tap 返回\n"), 0) << messages.str();
+    ASSERT_TRUE(waitFor([this] { return !home()->presentedViewController(); })) << messages.str();
     for (const char* name : {"reactions-vote", "reactions-praisers", "reactions-relevant", "reactions-post"})
         EXPECT_TRUE(fileExists(home_ / "shots" / (std::string(name) + ".png"))) << name;
 }

@@ -1,0 +1,230 @@
+// The screen as a person sees it, through the automation scripts against the sample
+// service: a screen opened over a tab (李明's chat from 消息, a post from 动态) shows one
+// navigation bar with its own title, and the screen under it is whole again once left;
+// the back arrows of the screens answer to "返回".
+
+#include "RoadFixture.h"
+#include "chat/MVTChatViewController.h"
+#include "core/MVTPublicMethod.h"
+#include "core/MVTtirraDataBase.h"
+#include "details/MVTDetailsViewController.h"
+#include "feed/MVTHomeViewController.h"
+#include "me/MVTTimeSpaceViewController.h"
+#include "microlessons/MVTMicroLessonList.h"
+
+#include "platform/Files.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/LazyImageView.h"
+#include "platform/ui/Renderer.h"
+#include "shell/myTableView.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+using nlohmann::json;
+
+namespace {
+
+// Every node of a dump for which `match` holds, in drawing order.
+void collect(const json& node, const std::function<bool(const json&)>& match, std::vector<const json*>& out) {
+    if (match(node)) out.push_back(&node);
+    if (node.contains("subviews"))
+        for (const auto& sub : node["subviews"]) collect(sub, match, out);
+}
+
+class ScreenRoadTest : public testing_support::RoadTest {
+protected:
+    void beforeLaunch() override { MVTtirraDataBase::deleteSaveUser(); }
+
+    // What the dump of the window shows: the bars that show, and every text.
+    struct Shown {
+        std::vector<std::string> barTexts;  // the texts of each bar that shows, joined
+        std::vector<std::string> texts;
+        bool shows(const std::string& text) const { return std::find(texts.begin(), texts.end(), text) != texts.end(); }
+    };
+    Shown shown() {
+        json tree = json::parse(ScriptRunner::dumpJson(driver->window()));
+        Shown out;
+        std::vector<const json*> bars, texts;
+        collect(tree, [](const json& n) { return n.value("class", "") == "NavigationBar" && !n.value("hidden", false); },
+                bars);
+        for (const json* bar : bars) {
+            std::vector<const json*> inner;
+            collect(*bar, [](const json& n) { return n.contains("text"); }, inner);
+            std::string joined;
+            for (const json* t : inner) joined += (joined.empty() ? "" : "|") + (*t)["text"].get<std::string>();
+            out.barTexts.push_back(joined);
+        }
+        collect(tree, [](const json& n) { return n.contains("text"); }, texts);
+        for (const json* t : texts) out.texts.push_back((*t)["text"]);
+        return out;
+    }
+    // The picture views of `root` that show on screen and pass `pick`.
+    std::vector<std::shared_ptr<platform::ImageView>> picturesShowing(
+        platform::View& root, const std::function<bool(const platform::ImageView&)>& pick) const {
+        std::vector<std::shared_ptr<platform::ImageView>> out;
+        for (const auto& v : driver->findAll([&](const platform::View& view) {
+                 auto* image = dynamic_cast<const platform::ImageView*>(&view);
+                 return image && view.isDescendantOf(&root) && pick(*image) &&
+                        driver->visibleRectOf(view).width() >= 10 && driver->visibleRectOf(view).height() >= 10;
+             }))
+            out.push_back(std::static_pointer_cast<platform::ImageView>(v));
+        return out;
+    }
+    // Whether the screen, drawn now, shows `colour` in the middle of what shows of each view.
+    bool middlesShow(const std::vector<std::shared_ptr<platform::ImageView>>& views,
+                     const std::function<bool(platform::Color)>& colour) {
+        auto shot = platform::Renderer::renderScreen(driver->window());
+        if (!shot || views.empty()) return false;
+        for (const auto& v : views) {
+            platform::Rect r = driver->visibleRectOf(*v);
+            if (!colour(shot->colorAt(int(r.midX() * shot->scale()), int(r.midY() * shot->scale())))) return false;
+        }
+        return true;
+    }
+    // Waits (real time) until `condition` holds; answers the seconds it took, or -1.
+    double secondsUntil(const std::function<bool()>& condition, double bound) {
+        const auto from = std::chrono::steady_clock::now();
+        if (!pumpUntil([&] {
+                driver->advance(0.02);
+                return condition();
+            }, bound))
+            return -1;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    }
+    std::shared_ptr<MVTHomeViewController> home() const {
+        auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(tabBar()->viewControllers().front());
+        return navigation ? std::dynamic_pointer_cast<MVTHomeViewController>(navigation->viewControllers().front())
+                          : nullptr;
+    }
+};
+
+TEST_F(ScreenRoadTest, AScreenOverATabShowsOneBarAndTheTabComesBackWhole) {
+    signIn("teacher", "teacher123");
+    ASSERT_EQ(run("tap 消息\nwait 2\nexpect 李明\n"), 0) << messages.str();
+    Shown centre = shown();
+    ASSERT_EQ(centre.barTexts.size(), 1u);
+    EXPECT_EQ(centre.barTexts[0], "消息列表");
+
+    // 李明's chat: one bar, titled 李明; nothing of the message centre shows.
+    ASSERT_EQ(run("tap 李明\nwait 2\n"), 0) << messages.str();
+    ASSERT_TRUE(waitFor([this] { return onTabPresentedTop<MVTChatViewController>() != nullptr; })) << messages.str();
+    Shown chat = shown();
+    ASSERT_EQ(chat.barTexts.size(), 1u) << testing::PrintToString(chat.barTexts);
+    EXPECT_NE(chat.barTexts[0].find("李明"), std::string::npos) << chat.barTexts[0];
+    EXPECT_FALSE(chat.shows("消息列表"));
+    EXPECT_FALSE(chat.shows("三年级一班"));
+
+    ASSERT_EQ(run("tap 返回\nwait 2\n"), 0) << messages.str();
+    ASSERT_TRUE(waitFor([this] { return presentedOverTab() == nullptr; })) << messages.str();
+    Shown back = shown();
+    EXPECT_EQ(back.barTexts, centre.barTexts);
+    EXPECT_TRUE(back.shows("李明") && back.shows("三年级一班"));
+
+    // A post from 动态: the detail's bar only; 班级圈 and the tab bar are gone meanwhile.
+    ASSERT_EQ(run("tap 动态\nwait 1\nexpect 班级圈\n"), 0) << messages.str();
+    ASSERT_TRUE(waitFor([this] { return home() && !home()->dataArray().empty(); }));
+    ASSERT_EQ(run("tap 班级公约和寒假作业，请同学们下载\nwait 2\n"), 0) << messages.str();
+    ASSERT_TRUE(waitFor([this] { return home()->presentedViewController() != nullptr; })) << messages.str();
+    Shown post = shown();
+    ASSERT_EQ(post.barTexts.size(), 1u) << testing::PrintToString(post.barTexts);
+    EXPECT_NE(post.barTexts[0].find("详情"), std::string::npos) << post.barTexts[0];
+    EXPECT_FALSE(post.shows("班级圈"));
+    EXPECT_FALSE(post.shows("联系人"));
+
+    ASSERT_EQ(run("tap 返回\nwait 2\n"), 0) << messages.str();
+    ASSERT_TRUE(waitFor([this] { return home()->presentedViewController() == nullptr; })) << messages.str();
+    ASSERT_EQ(run("expect 班级圈\nexpect 联系人\nexpect 班级公约和寒假作业，请同学们下载\n"), 0) << messages.str();
+    EXPECT_EQ(shown().barTexts.size(), 1u);
+}
+
+// The back arrows show no text; their label lets a script's "tap 返回" reach them as a
+// finger would: the mood composer.
+TEST_F(ScreenRoadTest, TapBackLeavesTheComposer) {
+    signIn("student", "student123");
+    ASSERT_EQ(run("wait 1\ntap +\nwait 1\ntap 心情\nwait 1\n"), 0) << messages.str();
+    ASSERT_TRUE(waitFor([this] { return home()->presentedViewController() != nullptr; })) << messages.str();
+    // Leaving asks first whether to give up what was written.
+    ASSERT_EQ(run("tap 返回\nwait 1\nexpect 放弃此次编辑?\nalert 1\nwait 1\n"), 0) << messages.str();
+    ASSERT_TRUE(waitFor([this] { return home()->presentedViewController() == nullptr; }))
+        << messages.str() << testing::PrintToString(driver->visibleTexts());
+    ASSERT_EQ(run("expect 班级圈\n"), 0) << messages.str();
+}
+
+// A user's space with picture posts: the thumbnails, once fetched, show in the rows on screen
+// within a second, with no finger on the screen meanwhile.
+TEST_F(ScreenRoadTest, TheSpaceShowsItsPicturePostsOnceTheyArrive) {
+    signIn("teacher", "teacher123");
+    // 我 → the row 动态 (the first row under the header; the tab of that name lies below).
+    ASSERT_EQ(run("tap 我\nwait 1\nexpect 与我相关\n"), 0) << messages.str();
+    auto row = driver->findAll([](const platform::View& v) {
+        return v.displayedText() == "动态" && v.convertRectTo(v.bounds(), nullptr).y() < 400;
+    });
+    ASSERT_FALSE(row.empty());
+    ASSERT_EQ(driver->touchLikeAFinger(row.back()), platform::UiDriver::Landing::Touched);
+    std::shared_ptr<MVTTimeSpaceViewController> space;
+    ASSERT_TRUE(waitFor([&] {
+        auto tabs = tabBar();
+        auto stack = tabs ? tabs->selectedViewController() : nullptr;
+        auto* nav = stack ? stack->asNavigationController() : nullptr;
+        space = nav ? std::dynamic_pointer_cast<MVTTimeSpaceViewController>(nav->topViewController()) : nullptr;
+        if (!space) space = onTabPresentedTop<MVTTimeSpaceViewController>();
+        return space && !space->dataArray().empty();
+    })) << messages.str();
+    // The grey boxes of the picture posts on screen.
+    const platform::Color grey = platform::Color::white(0.949);
+    auto boxes = picturesShowing(*space->tableView(), [&](const platform::ImageView& v) {
+        return v.backgroundColor() == grey && v.frame().width() <= 60;
+    });
+    ASSERT_GE(boxes.size(), 3u);
+    // Arrived: the thumbnail files are kept. Then the rows show them within a second.
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(pumpUntil([&] {
+        driver->advance(0.02);
+        return fs::exists(MVTPublicMethod::getPathByFileName("account_881001", "png")) &&
+               fs::exists(MVTPublicMethod::getPathByFileName("account_881002", "png"));
+    }, 20));
+    const double took = secondsUntil([&] {
+        return middlesShow(boxes, [&](platform::Color c) { return std::abs(c.r - grey.r) + std::abs(c.g - grey.g) > 0.05; });
+    }, 5);
+    EXPECT_GE(took, 0) << "the picture posts stay grey boxes";
+    EXPECT_LT(took, 1.0);
+}
+
+// The first screen of a lesson list asks for its thumbnails with no scrolling, and shows
+// each on the row that asked for it.
+TEST_F(ScreenRoadTest, TheFirstScreenOfALessonListShowsItsThumbnails) {
+    const auto red = platform::Image::imageWithColor(platform::Color::red(), {158, 99})->pngData();
+    service().route("GET", "resource/view/img_thumb/95%@", [red](const sample_service::RecordedRequest&) {
+        return sample_service::Reply::text(red, "image/png");
+    });
+    signIn("student", "student123");
+    ASSERT_EQ(run("wait 1\nlaunch 微课\nwait 1\n"), 0) << messages.str();
+    std::shared_ptr<MVTMicroLessonViewController> list;
+    ASSERT_TRUE(waitFor([&] {
+        list = onPresentedTop<MVTMicroLessonViewController>();
+        return list && !list->dataArr().empty();
+    })) << messages.str();
+    auto thumbnails = picturesShowing(*list->mytableview(), [](const platform::ImageView& v) {
+        return dynamic_cast<const platform::LazyImageView*>(&v) != nullptr;
+    });
+    ASSERT_GE(thumbnails.size(), 3u);
+    const double took = secondsUntil([&] {
+        return middlesShow(thumbnails, [](platform::Color c) { return c.r > 0.9 && c.g < 0.1 && c.b < 0.1; });
+    }, 20);
+    EXPECT_GE(took, 0) << "the thumbnails of the first screen do not show";
+    for (const auto& t : thumbnails) {
+        auto lazy = std::static_pointer_cast<platform::LazyImageView>(t);
+        EXPECT_TRUE(service().lastRequest("/" + lazy->url().substr(lazy->url().find("resource/"),
+                                                                    lazy->url().find('?') - lazy->url().find("resource/")))
+                        .has_value())
+            << lazy->url();
+    }
+}
+
+}  // namespace
