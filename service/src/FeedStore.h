@@ -41,6 +41,9 @@ public:
     // Voices of comments sent while the service runs, by resource id ("audio" parts).
     std::map<std::string, std::string> voices;
     long long nextVoiceId = 890001;
+    // Pictures of posts published while the service runs, by resource id ("image" parts).
+    std::map<std::string, std::string> pictures;
+    long long nextPictureId = 883001;
     // Comments on items of other modules, newest first, by "<module>/<id>".
     std::map<std::string, nlohmann::json> otherComments;
 
@@ -49,6 +52,8 @@ public:
     // The post as a user receives it: counts, the user's praise, the first comments,
     // "{base}" in link addresses made the service's base address.
     nlohmann::json present(const nlohmann::json& stored, const std::string& userId, const std::string& baseUrl) const;
+    // The bytes of a picture published with a post (takes the lock); none for other ids.
+    std::optional<std::string> picture(const std::string& resourceId);
     // Whether the user (its classes) sees the post.
     static bool visibleTo(const nlohmann::json& stored, const nlohmann::json& user);
     static long long now();

@@ -25,6 +25,7 @@
 // Album pictures are drawn from their number (a scene and a Chinese caption) and sent as
 // JPEG; each is drawn once and kept. The photo posts live in the feed's store, in the
 // service-only class "album:<class>", which the class circle does not list.
+#include "DrawnPictures.h"
 #include "FeedStore.h"
 
 #include <cairo.h>
@@ -167,33 +168,6 @@ void addArchivePosts(FeedStore& feed) {
 
 // ---- Pictures
 
-std::string encodeJpeg(cairo_surface_t* surface) {
-    const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
-    if (!pixbuf) return {};
-    // Cairo keeps each pixel as one native-endian 32-bit word 0xXXRRGGBB.
-    const unsigned char* from = cairo_image_surface_get_data(surface);
-    const int fromStride = cairo_image_surface_get_stride(surface);
-    unsigned char* to = gdk_pixbuf_get_pixels(pixbuf);
-    const int toStride = gdk_pixbuf_get_rowstride(pixbuf);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const auto word = *reinterpret_cast<const std::uint32_t*>(from + y * fromStride + x * 4);
-            unsigned char* pixel = to + y * toStride + x * 3;
-            pixel[0] = (word >> 16) & 0xff;
-            pixel[1] = (word >> 8) & 0xff;
-            pixel[2] = word & 0xff;
-        }
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    std::string bytes;
-    if (gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "jpeg", nullptr, "quality", "85", nullptr))
-        bytes.assign(buffer, size);
-    g_free(buffer);
-    g_object_unref(pixbuf);
-    return bytes;
-}
-
 // A 4:3 scene for picture number `picture`: sky, sun, hills, a tree and the caption.
 std::string drawAlbumPicture(long long picture, int width) {
     const int height = width * 3 / 4;
@@ -243,11 +217,7 @@ std::string drawAlbumPicture(long long picture, int width) {
     pango_cairo_show_layout(cr, layout);
     pango_font_description_free(description);
     g_object_unref(layout);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    std::string bytes = encodeJpeg(surface);
-    cairo_surface_destroy(surface);
-    return bytes;
+    return finishedJpeg(cr, surface);
 }
 
 // The drawn picture, made on first use and kept; an uploaded picture as it was sent.

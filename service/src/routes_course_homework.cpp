@@ -123,15 +123,17 @@ std::string timetablePage(const std::string& uid, const std::string& date) {
     static const char* const kSubjects[] = {"语文", "数学", "英语", "科学", "音乐", "美术", "体育", "道德与法治"};
     const auto time = platform::parseDate(date, "yyyy-MM-dd");
     int weekday = time ? platform::dateParts(*time).weekday : 2;
-    std::string html = "<html><head><meta charset=\"utf-8\"><title>课程表</title></head><body>";
+    // A page for the handset: laid out at the screen's width.
+    std::string html = "<html><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>课程表</title></head><body>";
     html += "<h2>" + date + " 课程表</h2>";
     if (!time) {
         html += "<p>日期无效</p></body></html>";
         return html;
     }
+    // A weekend day has no lessons of its own; the page shows Monday's ahead.
     if (weekday == 1 || weekday == 7) {
-        html += "<p>今天没有课程。</p></body></html>";
-        return html;
+        html += "<p>今天没有课程。下周一的课程：</p>";
+        weekday = 2;
     }
     html += "<table border=\"1\"><tr><th>节次</th><th>时间</th><th>课程</th></tr>";
     static const char* const kTimes[] = {"08:00-08:40", "08:50-09:30", "10:00-10:40", "10:50-11:30", "14:00-14:40", "14:50-15:30"};

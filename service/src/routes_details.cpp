@@ -1,7 +1,9 @@
 // The post detail screen's routes over the sample feed:
 //   GET  services/norvo/user/<user>/feed/<post>/stateCount   the post's counts: "success"
 //        (0 when there is no such post), "commentCount", "likeCount", "love", "content",
-//        "shareContent" and "likeUser" (the praisers' names joined by ",")
+//        "shareContent" (extra text of a forwarded post, shown after its own text: none
+//        here, the post's text is in its "share") and "likeUser" (the praisers' names
+//        joined by ",")
 //   GET  services/norvo/<module>/<id>/comments/1     a page of comments, newest first:
 //        the first page without parameters, later ones with "limit" and
 //        "maxIdNotIncludeSelf"; "{base}" in a comment becomes the service's base address
@@ -124,7 +126,11 @@ nlohmann::json sampleReactions(FeedStore& store, SampleService& service) {
     long long id = 7001;
     long long dateline = 1767800000;
     for (const auto& reaction : kReactions) {
-        const auto user = service.data().userWithId(reaction.uid);
+        auto user = service.data().userWithId(reaction.uid);
+        // People without an account of the sample are named as their posts name them.
+        if (!user)
+            for (const auto& stored : store.posts)
+                if (detailsText(stored.value("uid", nlohmann::json())) == reaction.uid) user = stored;
         const nlohmann::json* post = store.find(reaction.postId);
         nlohmann::json record = {{"id", std::to_string(id++)},
                                  {"uid", reaction.uid},
@@ -219,8 +225,7 @@ void addDetailsRoutes(SampleService& service, const std::filesystem::path& dataD
                                 {"likeCount", post["likeCount"]},
                                 {"love", post["love"]},
                                 {"content", ""}};
-        if (post.contains("share") && post["share"].is_object())
-            reply["shareContent"] = post["share"].value("content", nlohmann::json(""));
+        if (post.contains("share") && post["share"].is_object()) reply["shareContent"] = "";
         if (!names.empty()) reply["likeUser"] = names;
         return Reply::json(reply);
     });
@@ -344,9 +349,12 @@ void addDetailsRoutes(SampleService& service, const std::filesystem::path& dataD
                                         kPraiseMePage));
     });
 
-    // Voices of comments sent meanwhile; every other resource as the resource routes have it.
+    // Voices of comments and posts and pictures of posts sent meanwhile; every other
+    // resource as the resource routes have it.
     auto resources = service.handlerFor("GET", "resource/%@/download");
     service.route("GET", "resource/%@/download", [store, resources](const RecordedRequest& request) {
+        if (auto picture = store->picture(request.arguments.at(0)))
+            return Reply::text(*picture, "application/octet-stream");
         {
             std::lock_guard guard(store->mutex);
             auto found = store->voices.find(request.arguments.at(0));

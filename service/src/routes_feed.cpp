@@ -131,6 +131,12 @@ nlohmann::json* FeedStore::find(long long id) {
     return nullptr;
 }
 
+std::optional<std::string> FeedStore::picture(const std::string& resourceId) {
+    std::lock_guard guard(mutex);
+    auto found = pictures.find(resourceId);
+    return found == pictures.end() ? std::nullopt : std::optional<std::string>(found->second);
+}
+
 bool FeedStore::visibleTo(const nlohmann::json& stored, const nlohmann::json& user) {
     const std::string classId = stored.value("classId", "all");
     if (classId == "all") return true;
@@ -304,8 +310,9 @@ void addFeedRoutes(SampleService& service, const std::filesystem::path& dataDire
                             {"users", relevant.value("users", nlohmann::json::array())}});
     });
 
-    service.route("GET", "resource/view/img_thumb/%@", [pictures](const RecordedRequest& request) {
+    service.route("GET", "resource/view/img_thumb/%@", [pictures, store](const RecordedRequest& request) {
         const std::string id = request.arguments.at(0);
+        if (auto published = store->picture(id)) return Reply::text(*published, "application/octet-stream");
         return plainName(id) ? picture(pictures / (id + ".png")) : Reply::text("", "text/plain", 404);
     });
     service.route("GET", "vfs/%@/transpic/%@", [pictures](const RecordedRequest& request) {

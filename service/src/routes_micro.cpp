@@ -5,6 +5,7 @@
 // byte range.
 //
 // Every access to the comments and view counts holds one lock.
+#include "DrawnPictures.h"
 #include "sample_service/SampleService.h"
 
 #include "platform/Values.h"
@@ -146,6 +147,17 @@ Reply playReply(const std::filesystem::path& folder, const RecordedRequest& requ
 void addMicroRoutes(SampleService& service) {
     auto store = std::make_shared<LessonComments>();
     const std::filesystem::path folder = service.options().dataDirectory;
+    // The thumbnails of the announced and the recommended lessons; every other picture as before.
+    std::map<std::string, std::string> titles;
+    for (const char* id : {"6001", "6002", "6003"}) {
+        const json lesson = noticeLesson(id, "/");
+        titles[lesson.value("resourceId", "")] = lesson.value("resourceName", "");
+    }
+    for (const auto& lesson : recommendedLessons()) titles[lesson.value("resourceId", "")] = lesson.value("resourceName", "");
+    addLessonThumbnails(service, [titles](const std::string& id) -> std::optional<std::string> {
+        const auto found = titles.find(id);
+        return found == titles.end() ? std::nullopt : std::optional<std::string>(found->second);
+    });
     service.route("GET", "micro/play", [folder](const RecordedRequest& request) { return playReply(folder, request); });
     service.route("GET", "services/norvo/coursemicro/info/%@/%@", [](const RecordedRequest& request) {
         const json lesson = noticeLesson(request.arguments.at(1), lessonServiceBase(request));

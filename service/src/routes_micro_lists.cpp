@@ -4,6 +4,7 @@
 // first 17 school courses) and the upload itself, whose lesson joins its course.
 //
 // Every access to the uploaded lessons holds one lock.
+#include "DrawnPictures.h"
 #include "sample_service/SampleService.h"
 
 #include "platform/UrlEncoding.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace sample_service {
 
@@ -113,7 +115,7 @@ json openMicroLessons() {
     json lessons = json::array();
     for (int i = 0; i < 20; ++i) {
         json lesson = {{"id", std::to_string(7001 + i)},
-                       {"resourceId", "881001"},
+                       {"resourceId", std::to_string(968001 + i)},
                        {"resourceName", kOpenMicroTitles[i]},
                        {"name", i % 2 ? "王老师" : "张老师"},
                        {"schoolName", i % 3 ? "实验小学" : "第一中学"},
@@ -231,6 +233,20 @@ void addMicroListRoutes(SampleService& service) {
                            {"views", 0},
                            {"suffix", "mp4"}});
         return Reply::json({{"success", 1}});
+    });
+
+    // The lessons' thumbnails, drawn from their titles; every other picture as before.
+    std::map<std::string, std::string> titles;
+    for (const auto& lesson : open) titles[lesson.value("resourceId", "")] = lesson.value("resourceName", "");
+    for (const auto& course : school)
+        for (const auto& lesson : course["resList"]) titles[lesson.value("resourceId", "")] = lesson.value("resourceName", "");
+    addLessonThumbnails(service, [titles, uploads](const std::string& id) -> std::optional<std::string> {
+        if (auto found = titles.find(id); found != titles.end()) return found->second;
+        std::lock_guard guard(uploads->mutex);
+        for (const auto& [course, lessons] : uploads->lessons)
+            for (const auto& lesson : lessons)
+                if (lesson.value("resourceId", "") == id) return lesson.value("resourceName", "");
+        return std::nullopt;
     });
 
     // The page the link lesson frames.

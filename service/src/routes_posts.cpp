@@ -1,9 +1,11 @@
 // Posts: publishing a post of the class circle. The multipart body is kept (the request
 // record holds its parts) and the answer is the new post's number, a text that is not 0.
-// The post joins the sample feed (in the author's first class) with its text and its
-// visibility; its pictures and voice are not kept.
+// The post joins the sample feed (in the author's first class) with its text, its
+// visibility, its pictures ("image" parts) and its voice ("amr", "duration", "bg"), which
+// the resource routes then hand out by their new ids.
 #include "FeedStore.h"
 
+#include <cstdlib>
 #include <sstream>
 
 namespace sample_service {
@@ -21,6 +23,22 @@ void addPostRoutes(SampleService& service) {
         std::string classId = "all";
         if (user) std::getline(std::stringstream(user->value("classIds", "")), classId, ',');
         std::lock_guard guard(store->mutex);
+        nlohmann::json attachments = nlohmann::json::array();
+        for (const auto& part : request.parts) {
+            if (part.fileName.empty() || part.bytes.empty()) continue;
+            if (part.name == "image") {
+                const long long picture = store->nextPictureId++;
+                store->pictures[std::to_string(picture)] = part.bytes;
+                attachments.push_back({{"id", picture}, {"type", "image"}, {"resModuleId", picture}});
+            } else if (part.name == "amr") {
+                const long long voice = store->nextVoiceId++;
+                store->voices[std::to_string(voice)] = part.bytes;
+                nlohmann::json entry = {{"id", voice}, {"type", "audio"}, {"resModuleId", voice},
+                                        {"duration", std::atoll(fields["duration"].c_str())}};
+                if (!fields["bg"].empty()) entry["bg"] = fields["bg"];
+                attachments.push_back(entry);
+            }
+        }
         const long long id = store->nextPostId++;
         nlohmann::json post = {{"id", id},
                                {"uid", userId},
@@ -32,7 +50,7 @@ void addPostRoutes(SampleService& service) {
                                {"content", fields["content"]},
                                {"perm", fields["permission"]},
                                {"classId", classId.empty() ? "all" : classId},
-                               {"attachments", nlohmann::json::array()},
+                               {"attachments", attachments},
                                {"links", nlohmann::json::array()},
                                {"praisers", nlohmann::json::array()},
                                {"comments", nlohmann::json::array()}};

@@ -9,12 +9,17 @@
 #include "RoadFixture.h"
 #include "composer/AddPicViewController.h"
 #include "composer/MVTAddFeelingController.h"
+#include "core/MVTtirraDataBase.h"
+#include "feed/MVTHomeViewController.h"
 
 #include "platform/Paths.h"
 #include "platform/ui/ImagePickerController.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TextView.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -40,6 +45,8 @@ protected:
         RoadTest::TearDown();
     }
     void beforeLaunch() override {
+        // Every launch starts at the login screen, as after signing out.
+        MVTtirraDataBase::deleteSaveUser();
         if (library_.empty()) library_ = {photos_ / "photo1.jpg", photos_ / "photo2.jpg"};
         ImagePickerController::setSourceFiles(ImagePickerSourceType::PhotoLibrary, library_);
     }
@@ -53,6 +60,22 @@ protected:
     std::string field(const sample_service::RecordedRequest& request, const std::string& name) {
         auto found = parts(request, name);
         return found.empty() ? "(none)" : found.front()->bytes;
+    }
+    // Whether a picture view on the screen shows the first (blue) photo: the rendered
+    // window's pixel at its middle.
+    bool showsTheBluePhoto() const {
+        auto shot = Renderer::renderScreen(driver->window());
+        const Color blue = Color::rgb255(70, 140, 210);
+        for (const auto& view : driver->findAll([](const View& v) {
+                 return dynamic_cast<const ImageView*>(&v) && UiDriver::isOnScreen(v);
+             })) {
+            const Rect seen = driver->visibleRectOf(*view);
+            if (seen.width() < 20 || seen.height() < 20) continue;
+            const Color pixel = shot->colorAt(int((seen.x() + seen.width() / 2) * 2), int((seen.y() + seen.height() / 2) * 2));
+            if (std::abs(pixel.r - blue.r) < 0.06 && std::abs(pixel.g - blue.g) < 0.06 && std::abs(pixel.b - blue.b) < 0.06)
+                return true;
+        }
+        return false;
     }
     std::filesystem::path photos_;
     std::vector<std::filesystem::path> library_;  // the two photos unless a test says
@@ -139,6 +162,26 @@ TEST_F(ComposerRoadTest, APortraitPhonePhotoShowsUprightInTheComposerAndGoesUpUp
     EXPECT_EQ(sent->pixelWidth(), 300);
     EXPECT_EQ(sent->pixelHeight(), 400);
     EXPECT_EQ(testing_support::quartersOf(*sent), "rgwb");
+}
+
+TEST_F(ComposerRoadTest, APublishedPostKeepsItsPictureAfterANewSignIn) {
+    signIn("student", "student123");
+    ASSERT_EQ(run("tap +\nwait 1\ntap 相册\nwait 1\ntap #1\ntap 完成\nwait 1\n"), 0) << messages.str();
+    auto stack = std::dynamic_pointer_cast<NavigationController>(tabBar()->presentedViewController());
+    ASSERT_TRUE(stack);
+    auto composer = std::dynamic_pointer_cast<AddPicViewController>(stack->viewControllers().front());
+    ASSERT_TRUE(composer);
+    ASSERT_TRUE(pumpUntil([&] { return composer->picNum == 1 && !composer->isLoadingPictures(); }));
+    ASSERT_EQ(run("tap 文字内容\ntype 蓝色的天空\ntap 发送\nwait 1\n"), 0) << messages.str();
+    ASSERT_TRUE(pumpUntil([&] { return service().lastRequest(kPublish).has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return !tabBar()->presentedViewController(); }));
+
+    // The teacher signs in on a fresh launch: the new post is on top of the class circle
+    // with its picture, as the service gives it out.
+    signIn("teacher", "teacher123");
+    ASSERT_TRUE(waitFor([this] { return driver->byTextContaining("蓝色的天空") != nullptr; })) << messages.str();
+    EXPECT_TRUE(waitFor([this] { return showsTheBluePhoto(); }));
+    ASSERT_EQ(run(shot("published-picture")), 0) << messages.str();
 }
 
 }  // namespace

@@ -112,3 +112,49 @@ TEST_F(DetailsRoadTest, TheTeacherCommentsRecordsForwardsAndReports) {
 }
 
 }  // namespace
+
+namespace {
+
+// Occurrences of `needle` in `text`.
+int occurrences(const std::string& text, const std::string& needle) {
+    int count = 0;
+    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++count;
+    return count;
+}
+
+TEST_F(DetailsRoadTest, AForwardedPostShowsItsSourceTextOnce) {
+    signIn("teacher", "teacher123");
+    ASSERT_TRUE(waitFor([this] { return !home()->dataArray().empty(); }));
+    // The finger pushes the feed up until the forwarded post shows, then taps it.
+    auto showing = [this] {
+        auto row = driver->byText("转发一下，太好看了");
+        return row && UiDriver::isOnScreen(*row) && driver->visibleRectOf(*row).y() > 80 &&
+                       driver->visibleRectOf(*row).maxY() < 480
+                   ? row
+                   : nullptr;
+    };
+    for (int drag = 0; drag < 40 && !showing(); ++drag) {
+        driver->drag({160, 400}, {160, 250}, 10, 0.1);  // slowly: no fling past it
+        driver->settle();
+    }
+    ASSERT_TRUE(showing()) << ::testing::PrintToString(driver->visibleTexts());
+    ASSERT_EQ(driver->touchLikeAFinger(showing()), UiDriver::Landing::Touched);
+    ASSERT_TRUE(waitFor([this] {
+        return details() && service().lastRequest("/services/norvo/feed/12/comments/1").has_value() &&
+               driver->byTextContaining("我们的手工作品") != nullptr;
+    }));
+    driver->settle();
+    // What the detail screen shows of the forwarded post: its source text once.
+    int shown = 0;
+    std::string texts;
+    for (const auto& view : driver->findAll([this](const View& v) {
+             return v.isDescendantOf(details()->view().get()) && !v.displayedText().empty();
+         })) {
+        shown += occurrences(view->displayedText(), "我们的手工作品");
+        texts += view->displayedText() + "|";
+    }
+    EXPECT_EQ(shown, 1) << texts;
+    ASSERT_EQ(run(shot("forwarded-detail")), 0) << messages.str();
+}
+
+}  // namespace

@@ -17,7 +17,9 @@
 #include "platform/PhotoLibrary.h"
 #include "platform/ui/AssetsPickerController.h"
 #include "platform/ui/ImagePickerController.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/ScrollView.h"
 #include "shell/myTableView.h"
 
@@ -63,6 +65,17 @@ TEST_F(MicroListRoadTest, AStudentFiltersSearchesAndBrowsesOpenLessons) {
     ASSERT_TRUE(cell);
     auto thumbnail = cell->strip()->viewWithTag(int(MVTMicroLessonCell::kThumbnailTagBase));
     ASSERT_TRUE(thumbnail && !thumbnail->subviews().empty());
+    // The first screen shows the lessons' own thumbnails (a chalkboard), not the placeholder.
+    auto picture = std::dynamic_pointer_cast<platform::ImageView>(thumbnail);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(waitFor([&] {
+        if (!picture->image() || picture->image() == platform::Image::imageNamed("defalt316.jpg")) return false;
+        const platform::Rect seen = driver->visibleRectOf(*picture);
+        auto screen = platform::Renderer::renderScreen(driver->window());
+        const platform::Color board = screen->colorAt(int((seen.x() + 20) * 2), int((seen.y() + 60) * 2));
+        return board.g > board.r + 0.1 && board.g > board.b + 0.05;
+    })) << messages.str();
+    ASSERT_EQ(run(shot("micro-thumbnails")), 0) << messages.str();
     ASSERT_TRUE(driver->tap(thumbnail->subviews().back()));
     std::shared_ptr<MVTLessionMovieDetailViewController> detail;
     ASSERT_TRUE(waitFor([&] { return (detail = onPresentedTop<MVTLessionMovieDetailViewController>()) != nullptr; }))

@@ -53,6 +53,15 @@ TEST_F(SchoolRoadTest, TheParentClosesTheAdvertPraisesAndListensInTheSchoolCircl
     ASSERT_TRUE(waitFor([this] { return overlayShown() && home()->adArray().size() == 1; }));
     ASSERT_EQ(run(shot("school-overlay")), 0) << messages.str();
     auto overlay = home()->activitiesViewController();
+    // One "×" on the screen's right: the overlay's stays clear of the banner's under it.
+    driver->settle();
+    const auto closes = driver->findAll([&](const View& v) {
+        auto* button = dynamic_cast<const Button*>(&v);
+        return button && button->imageForState(ControlStateNormal) == Image::imageNamed("adClose") &&
+               UiDriver::isOnScreen(v);
+    });
+    ASSERT_EQ(closes.size(), 2u);
+    EXPECT_FALSE(driver->visibleRectOf(*closes[0]).intersects(driver->visibleRectOf(*closes[1])));
     ASSERT_TRUE(driver->tap(overlay->closeButton()));
     ASSERT_TRUE(waitFor([this] { return !overlayShown(); }));
     EXPECT_FALSE(overlay->view()->superview());

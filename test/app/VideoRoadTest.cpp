@@ -32,7 +32,8 @@ TEST_F(VideoRoadTest, APupilOpensALessonFromTheCourseNoticesCommentsAndTurnsTheH
     signIn("student", "student123");
     ASSERT_EQ(run("wait 1\ntap 消息\nwait 1\ntap 消息中心\nwait 1\n"), 0) << messages.str();
     ASSERT_TRUE(waitFor([this] { return showing("王老师发布了微课"); })) << ::testing::PrintToString(driver->visibleTexts());
-    ASSERT_EQ(run("tap 王老师发布了微课\nwait 1\n"), 0) << messages.str();
+    // The row names the lesson it opens.
+    ASSERT_EQ(run("expect 分数的初步认识\ntap 王老师发布了微课\nwait 1\n"), 0) << messages.str();
     ASSERT_TRUE(waitFor([this] {
         auto detail = onTabPresentedTop<MVTLessionMovieDetailViewController>();
         return detail && detail->player() && detail->movieDetailView();
