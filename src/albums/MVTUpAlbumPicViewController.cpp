@@ -11,9 +11,11 @@
 #include "platform/HttpClient.h"
 #include "platform/RunLoop.h"
 #include "platform/UrlEncoding.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -87,6 +89,16 @@ void MVTUpAlbumPicViewController::viewDidLoad() {
     placeholder_->setFont(Font::systemFontOfSize(16));
     placeholder_->setUserInteractionEnabled(false);
     textView_->addSubview(placeholder_);
+    faceBtn_ = Button::buttonWithType(ButtonType::Custom);
+    faceBtn_->setFrame({width - 44, 91, 44, 44});
+    faceBtn_->setImage(Image::imageNamed("emoji_h.png"));
+    faceBtn_->setImage(Image::imageNamed("emoji.png"), ControlStateSelected);
+    faceBtn_->setImageEdgeInsets({10, 10, 10, 10});
+    faceBtn_->setAccessibilityLabel("emoji");
+    faceBtn_->addTarget(ControlEventTouchUpInside, [weak](Control&) {
+        if (auto self = weak.lock()) self->toChangeFaceBoard();
+    });
+    scroll_->addSubview(faceBtn_);
 
     // The album row.
     auto row = Button::buttonWithType(ButtonType::Custom);
@@ -158,6 +170,27 @@ void MVTUpAlbumPicViewController::viewDidLoad() {
     bar->addSubview(confirm);
     view()->addSubview(bar);
     (void)height;
+
+    // "完成" over the keyboard, shown while the caption is edited.
+    doneBtn_ = Button::buttonWithType(ButtonType::Custom);
+    doneBtn_->setFrame({width - 44, 0, 44, 40});
+    doneBtn_->setBackgroundColor(Color::rgb255(216, 218, 222));
+    doneBtn_->setTitle(localized("完成"));
+    doneBtn_->setTitleColor(Color::white(0.333));
+    doneBtn_->titleLabel()->setFont(Font::systemFontOfSize(14));
+    doneBtn_->setCornerRadius(2);
+    doneBtn_->setHidden(true);
+    doneBtn_->addTarget(ControlEventTouchUpInside, [weak](Control&) {
+        if (auto self = weak.lock()) self->toDoneKeyboard();
+    });
+    view()->addSubview(doneBtn_);
+    auto& center = NotificationCenter::defaultCenter();
+    showObserver_ = center.addObserver(kKeyboardWillShowNotification, [weak](const Notification& note) {
+        if (auto self = weak.lock()) self->keyboardWillShow(note);
+    });
+    hideObserver_ = center.addObserver(kKeyboardWillHideNotification, [weak](const Notification&) {
+        if (auto self = weak.lock()) self->keyboardWillHide();
+    });
 
     newAlbumObserver_ = NotificationCenter::defaultCenter().addObserver(kNewAlbumNotification, [weak](const Notification& note) {
         if (auto self = weak.lock()) self->whichSelectdWith(albums::text(note.object, "name"), albums::text(note.object, "id"));
@@ -257,6 +290,66 @@ void MVTUpAlbumPicViewController::captionEditing(bool editing) {
     placeholder_->setHidden(editing || !textView_->text().empty());
 }
 
+void MVTUpAlbumPicViewController::keyboardWillShow(const Notification& note) {
+    const Rect screen = Screen::mainScreen().bounds();
+    const double keyboard = keyboardFrameFromUserInfo(note.userInfo, kKeyboardFrameEndUserInfoKey).height();
+    view()->bringSubviewToFront(doneBtn_);
+    doneBtn_->setFrame({screen.width() - 44, screen.height() - 102 - keyboard, 44, 40});
+    auto weak = weakAs<MVTUpAlbumPicViewController>();
+    animate(
+        0.3, [weak, screen, keyboard] {
+            if (auto self = weak.lock()) self->scroll_->setFrame({0, 0, screen.width(), screen.height() - 64 - keyboard});
+        },
+        [weak](bool) {
+            auto self = weak.lock();
+            // Shown only while the caption is still being edited.
+            if (self && self->textView_->isFirstResponder()) self->doneBtn_->setHidden(false);
+        });
+}
+
+void MVTUpAlbumPicViewController::keyboardWillHide() {
+    const Rect screen = Screen::mainScreen().bounds();
+    scroll_->setFrame({0, 0, screen.width(), screen.height() - 64});
+    scroll_->setContentOffset({0, 0});
+    doneBtn_->setHidden(true);
+}
+
+void MVTUpAlbumPicViewController::toDoneKeyboard() {
+    textView_->resignFirstResponder();
+    doneBtn_->setHidden(true);
+}
+
+void MVTUpAlbumPicViewController::toChangeFaceBoard() {
+    textView_->resignFirstResponder();
+    faceBtn_->setSelected(!faceBtn_->isSelected());
+    if (faceBtn_->isSelected()) {
+        if (!facePanel_) {
+            const Rect screen = Screen::mainScreen().bounds();
+            facePanel_ = std::make_shared<MVTFacialView>();
+            facePanel_->initWithFrame({0, screen.height() - 64 - 216, screen.width(), 216});
+            facePanel_->setDelegate(weakAs<MVTFacialViewDelegate>());
+            view()->addSubview(facePanel_);
+        }
+        facePanel_->setHidden(false);
+        view()->bringSubviewToFront(facePanel_);
+        placeholder_->setHidden(true);
+    } else {
+        if (facePanel_) facePanel_->setHidden(true);
+        placeholder_->setHidden(!textView_->text().empty());
+    }
+}
+
+void MVTUpAlbumPicViewController::selectedFacialView(const std::string& token) {
+    textView_->setText(textView_->text() + token);
+    placeholder_->setHidden(true);
+}
+
+void MVTUpAlbumPicViewController::stopObserving() {
+    newAlbumObserver_.reset();
+    showObserver_.reset();
+    hideObserver_.reset();
+}
+
 void MVTUpAlbumPicViewController::toSelectAlbum() {
     auto chooser = std::make_shared<MVTSelectClassOrAlbumViewController>();
     chooser->setTypeStr("album");
@@ -349,7 +442,7 @@ void MVTUpAlbumPicViewController::uploaded(const Json& reply, const std::vector<
 
 void MVTUpAlbumPicViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {
     if (alert.tag() == kUploadSuccessTag) {
-        newAlbumObserver_.reset();
+        stopObserving();
         auto stack = navigationController();
         if (MVTPublicMethod::stringIsClassNull(fieldId_)) {
             NotificationCenter::defaultCenter().postNotification(MVTClassAlbumViewController::kReloadNotification);
@@ -370,6 +463,6 @@ void MVTUpAlbumPicViewController::toGoBack() {
 }
 
 void MVTUpAlbumPicViewController::goback() {
-    newAlbumObserver_.reset();
+    stopObserving();
     if (auto stack = navigationController()) stack->popViewController(true);
 }

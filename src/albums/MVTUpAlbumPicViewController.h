@@ -1,6 +1,7 @@
 #pragma once
 
 #include "albums/MVTSelectClassOrAlbumViewController.h"
+#include "composer/MVTFacialView.h"
 #include "homework/HomeworkScreen.h"
 
 #include "platform/NotificationCenter.h"
@@ -28,7 +29,8 @@ class ScrollView;
 class MVTUpAlbumPicViewController : public HomeworkScreen,
                                     public platform::AlertViewDelegate,
                                     public platform::AssetsPickerControllerDelegate,
-                                    public MVTSelectClassOrAlbumViewDelegate {
+                                    public MVTSelectClassOrAlbumViewDelegate,
+                                    public MVTFacialViewDelegate {
 public:
     static constexpr int kMaxPictures = 9;
     static constexpr int kAddButtonTag = 100;
@@ -55,6 +57,13 @@ public:
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
     // The caption's editing: the placeholder hides while it is edited and shows again when empty.
     void captionEditing(bool editing);
+    // The face button and the panel's own button: open or close the emoticon panel.
+    void toChangeFaceBoard();
+    // "完成" over the keyboard: the caption's editing ends.
+    void toDoneKeyboard();
+    // A face of the panel goes to the end of the caption.
+    void selectedFacialView(const std::string& token) override;
+    void sendMessage() override { toChangeFaceBoard(); }
 
     // The grid's geometry: the container's height for a count, and slot i's frame.
     static double gridHeightFor(std::size_t count);
@@ -68,6 +77,10 @@ public:
     std::shared_ptr<platform::Button> addButton() const { return addBtn_; }
     std::shared_ptr<platform::Label> albumLabel() const { return albumLabel_; }
     const std::string& albumId() const { return albumId_; }
+    std::shared_ptr<platform::Button> faceButton() const { return faceBtn_; }
+    std::shared_ptr<platform::Button> doneButton() const { return doneBtn_; }
+    std::shared_ptr<MVTFacialView> facePanel() const { return facePanel_; }
+    std::shared_ptr<platform::ScrollView> formView() const { return scroll_; }
 
 private:
     struct Entry {
@@ -80,6 +93,10 @@ private:
     void pictureMade(unsigned long serial, std::shared_ptr<platform::Image> image);
     void showMindWith(const std::string& title, int tag = 0);
     void uploaded(const platform::Json& reply, const std::vector<std::shared_ptr<platform::Image>>& sent);
+    void keyboardWillShow(const platform::Notification& note);
+    void keyboardWillHide();
+    // Stops listening to the keyboard and to new albums (the screen is left).
+    void stopObserving();
 
     std::string albumId_, nameStr_, forumId_, fieldId_;
     std::vector<Entry> pictures_;
@@ -92,6 +109,9 @@ private:
     std::shared_ptr<platform::Button> addBtn_;
     std::shared_ptr<platform::Label> addLabel_;
     std::shared_ptr<platform::HttpJsonRequestOperation> sending_;
-    platform::ObserverToken newAlbumObserver_;
+    std::shared_ptr<platform::Button> faceBtn_;
+    std::shared_ptr<platform::Button> doneBtn_;
+    std::shared_ptr<MVTFacialView> facePanel_;
+    platform::ObserverToken newAlbumObserver_, showObserver_, hideObserver_;
     std::shared_ptr<platform::TextViewDelegate> captionDelegate_;
 };

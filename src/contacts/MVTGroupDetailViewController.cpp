@@ -204,8 +204,10 @@ void MVTGroupDetailViewController::initGroupMemberView(double& y) {
     auto open = groupClearButton({0, 0, width, 100}, [weak] {
         if (auto self = weak.lock()) self->showMembers();
     });
-    open->setAccessibilityLabel(localized("群成员"));
     row->addSubview(open);
+    // The row's name is its title, where a finger (or an accessibility tap) lands on the
+    // row's button: the row's middle may hold the add button.
+    title->setAccessibilityLabel(localized("群成员"));
     const Json& members = valueFor(dataDictionary_, "members");
     int shown = 0;
     if (members.is_array()) {
@@ -225,7 +227,8 @@ void MVTGroupDetailViewController::initGroupMemberView(double& y) {
     if (isUserGroup_ && groups::isManagerType(userType_)) {
         const double x = 12 + kAvatarStep * shown;
         auto add = std::make_shared<Button>(Rect(x, 34, 40, 40));
-        add->setImage(Image::imageNamed("addPic"));
+        // The picture is larger than the button: drawn to the button's size, like the avatars.
+        add->setBackgroundImage(Image::imageNamed("addPic"));
         add->setAccessibilityLabel("添加");
         add->addTarget(ControlEventTouchUpInside, [weak](Control&) {
             if (auto self = weak.lock()) self->addMembers();

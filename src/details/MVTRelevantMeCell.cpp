@@ -39,7 +39,8 @@ std::string kindText(const std::string& type) {
     if (type == "comment") return localized("评论了你");
     if (type == "like") return localized("赞了你");
     if (type == "comment_like") return localized("参与了");
-    return "(null)";
+    // A kind of no name shows nothing, as the praise rows do with a missing module.
+    return {};
 }
 
 Color roleColour(const std::string& role) {
@@ -112,6 +113,10 @@ bool MVTRelevantMeCell::noNullOrSpaceWith(const Json& value) {
     return !(text.empty() || text == "<null>" || text == "(null)");
 }
 
+std::string MVTRelevantMeCell::shownText(const Json& value) {
+    return noNullOrSpaceWith(value) ? textOf(value) : std::string();
+}
+
 std::string MVTRelevantMeCell::markupOf(const std::string& text) {
     return post::convertText(text, Json::object(), post::TextConversion{nullptr, false, 16, false});
 }
@@ -153,14 +158,17 @@ void MVTRelevantMeCell::reloadRelevantMeDataWith(const Json& record) {
     MVTPublicMethod::setFaceImage(
         avatar, MVTPublicMethod::getPathByFileName(std::to_string(integerValue(Json(uid))), "png"), role);
 
-    const std::string name = textOf(value("name"));
+    // Texts the record lacks (absent, null or their printed forms) show as nothing.
+    const std::string name = shownText(value("name"));
     const Font nameFont = Font::systemFontOfSize(16);
     const double w = TextMeasure::sizeWithFont(name, nameFont).width;
     content->addSubview(detailsLabel({65, 10, w + 10, 20}, nameFont, kRelevantNameBlue, name));
     content->addSubview(
         detailsLabel({w + 75, 10, 190, 20}, Font::systemFontOfSize(14), Color::lightGray(), kindText(textOf(value("type")))));
+    const std::string dateline = shownText(value("dateline"));
     content->addSubview(detailsLabel({65, 30, 190, 20}, Font::systemFontOfSize(12), Color::lightGray(),
-                                      MVTAppDelegate::sharedAppDelegate()->getDateWith(Json(textOf(value("dateline"))))));
+                                      dateline.empty() ? std::string()
+                                                       : MVTAppDelegate::sharedAppDelegate()->getDateWith(Json(dateline))));
 
     double L = 55;
     bool commentShown = false;
@@ -218,7 +226,7 @@ void MVTRelevantMeCell::reloadRelevantMeDataWith(const Json& record) {
             showHonour(picture_, file);
             T = W - 140;
         }
-        const std::string author = textOf(value("fname"));
+        const std::string author = shownText(value("fname"));
         if (hasMessage) {
             // The author's name is text, never markup; the message is the post's own markup.
             const std::string markup = "<span style=\"color:rgb(60, 129, 151);\">" + escapeHtml(author) + ":</span>" +

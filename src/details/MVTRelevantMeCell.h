@@ -43,6 +43,8 @@ public:
 
     // What a record's value shows: none when missing, null or "", "<null>", "(null)".
     static bool noNullOrSpaceWith(const platform::Json& value);
+    // The value's text when it shows (above), else the empty text.
+    static std::string shownText(const platform::Json& value);
     // The markup of a comment or quote: emoticons as 16-point faces, "</br>" lines as list
     // items each ending in a white full stop.
     static std::string markupOf(const std::string& text);

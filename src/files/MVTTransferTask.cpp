@@ -59,8 +59,10 @@ std::shared_ptr<MVTDownloadTask> MVTDownloadTask::initWithUrl(const std::string&
 }
 
 std::string MVTDownloadTask::formatByteCount(long long bytes) {
-    if (bytes == 0) return "Zero KB";
-    if (bytes < 1000) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    // In the user's language, as the platform's formatter words it.
+    if (bytes == 0) return localized("零 KB");
+    if (bytes == 1) return localized("1 字节");
+    if (bytes < 1000) return std::to_string(bytes) + " " + localized("字节");
     const char* units[] = {"KB", "MB", "GB", "TB", "PB"};
     double value = static_cast<double>(bytes);
     int unit = -1;

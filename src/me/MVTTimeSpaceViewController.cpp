@@ -385,7 +385,8 @@ void MVTTimeSpaceViewController::fetchCover(const std::string& version) {
     dispatchBackground([weak, url, file, owner, version] {
         HttpResponse response = HttpEngine::shared().fetch(UrlRequest(url), kCoverByteLimit);
         ImageRef image = response.ok() ? Image::imageWithData(response.body) : nullptr;
-        if (!image || !writeFileAtomically(file, response.body)) return;
+        // Kept as a JPEG of the whole quality, whatever form the service sent it in.
+        if (!image || !writeFileAtomically(file, image->jpegData(1.0))) return;
         dispatchMain([weak, image, owner, version] {
             UserDefaults::standard().setString(coverVersionKey(owner), version);
             UserDefaults::standard().synchronize();

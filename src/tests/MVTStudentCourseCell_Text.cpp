@@ -69,8 +69,8 @@ std::shared_ptr<View> MVTStudentCourseCell::viewForAttachment(HtmlTextView&, con
     if (attachment.source.empty()) return picture;
 
     picture->setAccessibilityValue(attachment.source);
-    picture->setBackgroundColor(Color::clear());
     if (attachment.source == quiz::kBlankPlaceholder) {
+        picture->setBackgroundColor(Color::clear());
         auto field = std::make_shared<TextField>(Rect(0, 0, display.width, 24));
         field->setBackgroundColor(kTextFieldGrey);
         field->setBorderStyle(TextBorderStyle::None);
@@ -100,6 +100,7 @@ std::shared_ptr<View> MVTStudentCourseCell::viewForAttachment(HtmlTextView&, con
         picture->setBackgroundColor(Color::clear());
         return picture;
     }
+    // The grey box holds the picture's place until it arrives (and stays if it never does).
     toGetUrlImageWith(picture);
     return picture;
 }

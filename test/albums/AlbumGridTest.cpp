@@ -15,7 +15,9 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/StatusBar.h"
 
 using namespace platform;
 using sample_service::RecordedRequest;
@@ -286,6 +288,30 @@ protected:
         scroll->setContentOffset({forward ? scroll->bounds().width() * 2 : 0, 0});
     }
 };
+
+// The top bar's picture lets its white back chevron, the white status bar text and the dark
+// "照片详情" all show.
+TEST_F(PagerTest, TheTopBarShowsTheWayBackTheStatusBarAndTheTitle) {
+    // White status bar text, as the app's navigation stacks leave it.
+    StatusBar::shared().setStyle(StatusBarStyle::LightContent, false);
+    openPager(3, 0);
+    driver->settle();
+    auto shot = Renderer::renderScreen(driver->window());
+    // Pixels of a window rectangle (points) that pass a test.
+    auto count = [&](Rect area, const std::function<bool(const Color&)>& passes) {
+        int found = 0;
+        for (int y = int(area.y() * 2); y < int(area.maxY() * 2); ++y)
+            for (int x = int(area.x() * 2); x < int(area.maxX() * 2); ++x) found += passes(shot->colorAt(x, y));
+        return found;
+    };
+    auto white = [](const Color& c) { return c.r > 0.95 && c.g > 0.95 && c.b > 0.95; };
+    auto dark = [](const Color& c) { return c.r < 0.45 && c.g < 0.45 && c.b < 0.45; };
+    const Color bar = shot->colorAt(2 * 300, 2 * 40);
+    EXPECT_LT(std::max({bar.r, bar.g, bar.b}), 0.9) << "the bar is too pale for white marks";
+    EXPECT_GT(count({15, 20, 40, 40}, white), 20) << "no back chevron";
+    EXPECT_GT(count({0, 0, 320, 20}, white), 20) << "no status bar text";
+    EXPECT_GT(count({50, 20, 220, 44}, dark), 40) << "no title";
+}
 
 TEST_F(PagerTest, LabelsWrapBothWaysWithThreePageViews) {
     auto pager = openPager(5, 4);

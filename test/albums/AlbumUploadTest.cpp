@@ -117,3 +117,41 @@ TEST_F(AlbumUploadTest, TheGridGrowsByRowsAndTheAddButtonGoesAtNine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The caption as a finger writes it: the keyboard brings "完成" above it, which puts the
+// keyboard away so that "确认上传" can be touched again; the face button opens the panel,
+// whose faces go to the caption and whose own button closes it.
+TEST_F(AlbumUploadTest, TheCaptionsKeyboardHasADoneKeyAndTheFaceButtonItsPanel) {
+    open("502", "春游");
+    driver->settle();
+    auto confirm = driver->byText("确认上传");
+    ASSERT_TRUE(confirm);
+    ASSERT_TRUE(driver->tap(upload->textView()));
+    driver->type("春游");
+    driver->settle();
+    EXPECT_EQ(driver->touchLikeAFinger(confirm), platform::UiDriver::Landing::Covered) << "under the keyboard";
+    auto done = upload->doneButton();
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(platform::UiDriver::isOnScreen(*done));
+    EXPECT_EQ(driver->touchLikeAFinger(done), platform::UiDriver::Landing::Touched);
+    driver->settle();
+    EXPECT_FALSE(upload->textView()->isFirstResponder());
+    EXPECT_FALSE(platform::UiDriver::isOnScreen(*done));
+    EXPECT_EQ(upload->textView()->text(), "春游");
+
+    ASSERT_TRUE(driver->tap(driver->byAccessibilityLabel("emoji")));
+    driver->settle();
+    ASSERT_TRUE(upload->facePanel());
+    EXPECT_TRUE(platform::UiDriver::isOnScreen(*upload->facePanel()));
+    ASSERT_TRUE(driver->tap(driver->byAccessibilityLabel("[em:3:]")));
+    EXPECT_EQ(upload->textView()->text(), "春游[em:3:]");
+    ASSERT_TRUE(driver->tap(upload->facePanel()->doneButton()));
+    driver->settle();
+    EXPECT_FALSE(platform::UiDriver::isOnScreen(*upload->facePanel()));
+    EXPECT_FALSE(upload->faceButton()->isSelected());
+    EXPECT_EQ(driver->touchLikeAFinger(confirm), platform::UiDriver::Landing::Touched);
+}
+
+}  // namespace

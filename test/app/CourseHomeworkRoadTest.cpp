@@ -33,6 +33,17 @@ TEST_F(CourseHomeworkRoadTest, TheTeacherPicksADayThenAssignsAHomeworkToOneMoreC
         return timetable && service().lastRequest("/app/courseSchedule").has_value();
     })) << messages.str();
     auto timetable = onPresentedTop<MVTSchoolTimeTableViewController>();
+    // The day's table as a table: its periods and times in cells of one row, in text a
+    // reader can read.
+    ASSERT_TRUE(waitFor([this] { return driver->byText("第1节") && driver->byText("08:00-08:40"); }))
+        << ::testing::PrintToString(driver->visibleTexts());
+    auto period = std::dynamic_pointer_cast<platform::Label>(driver->byText("第1节"));
+    ASSERT_TRUE(period);
+    EXPECT_GE(period->font().pointSize(), 12);
+    const platform::Rect first = driver->visibleRectOf(*period);
+    const platform::Rect time = driver->visibleRectOf(*driver->byText("08:00-08:40"));
+    EXPECT_NEAR(first.midY(), time.midY(), 1);
+    EXPECT_LT(first.maxX(), time.x());
     const std::string title = timetable->titleLa()->text();
     ASSERT_EQ(run(shot("timetable") + "tap " + title + "\nwait 1\n" + shot("timetable-picker") + "tap 确定\nwait 1\n"), 0)
         << messages.str();

@@ -10,6 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/ui/Renderer.h"
 
 using Json = nlohmann::json;
 using sample_service::Reply;
@@ -130,6 +131,30 @@ TEST_F(FriendRequestsTest, OfflineWhileAnsweringHidesTheOverlay) {
     EXPECT_EQ(bannerText(), "没有网络,请检查网络连接");
     EXPECT_TRUE(requestsTo("friend/1001/apply/deel").empty());
     EXPECT_EQ(screen->myApplyArray().size(), 2u);
+}
+
+// "同意" and "忽略" read as green titles on a pale button, not green on green.
+TEST_F(FriendRequestsTest, TheAnswerButtonsShowTheirGreenTitlesOnAPaleGround) {
+    open(kApplications);
+    ASSERT_TRUE(waitFor([&] { return driver->byAccessibilityLabel("忽略") != nullptr; }));
+    driver->settle();
+    auto shot = platform::Renderer::renderScreen(driver->window());
+    for (const char* title : {"同意", "忽略"}) {
+        SCOPED_TRACE(title);
+        auto button = driver->byAccessibilityLabel(title);
+        ASSERT_TRUE(button);
+        const platform::Rect frame = driver->visibleRectOf(*button);
+        ASSERT_EQ(frame.width(), 50);
+        int pale = 0, green = 0, all = 0;
+        for (int y = int(frame.y() * 2) + 2; y < int(frame.maxY() * 2) - 2; ++y)
+            for (int x = int(frame.x() * 2) + 2; x < int(frame.maxX() * 2) - 2; ++x, ++all) {
+                const platform::Color c = shot->colorAt(x, y);
+                if (c.r > 0.9 && c.g > 0.9 && c.b > 0.9) ++pale;
+                if (c.g > c.r + 0.25 && c.g > c.b + 0.25 && c.g < 0.75) ++green;
+            }
+        EXPECT_GT(pale, all / 2);
+        EXPECT_GT(green, 40);
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TextField.h"
 
 using Json = nlohmann::json;
@@ -356,6 +357,32 @@ TEST_F(GroupDetailTest, AddMembersPresentsThePickerThatLoadsTheMembers) {
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->whereFrom(), "groupAdd");
     EXPECT_EQ(picker->groupId(), "601");
+}
+
+// The creator's row of three members: the add picture keeps to its 40-point button after
+// the last avatar, and a finger on "群成员" opens the member list, not the picker.
+TEST_F(GroupDetailTest, TheAddTileKeepsToItsPlaceAndTheRowTitleOpensTheMembers) {
+    replyData("601", "3",
+              {{"name", "读书兴趣小组"}, {"total", 3}, {"members", groupMembers(3)}, {"set", 0}, {"memberType", 2}});
+    open("601", "3");
+    driver->settle();
+    auto add = onPage("添加");
+    ASSERT_TRUE(add);
+    const platform::Rect tile = driver->visibleRectOf(*add);
+    EXPECT_EQ(tile.x(), 12 + 48 * 3);
+    EXPECT_EQ(tile.width(), 40);
+    auto shot = platform::Renderer::renderScreen(driver->window());
+    auto at = [&](double x, double y) { return shot->colorAt(int(x * 2), int(y * 2)); };
+    // The picture's grey frame lies on the button's edge; beside the button the row is white.
+    const platform::Color edge = at(tile.x() + 0.5, tile.midY());
+    EXPECT_LT(edge.r, 0.9) << "no frame on the tile's edge";
+    for (double x : {tile.maxX() + 8, tile.maxX() + 14, tile.x() - 6})
+        EXPECT_EQ(at(x, tile.midY()), platform::Color::whiteColor()) << x;
+
+    ASSERT_EQ(driver->touchLikeAFinger(onPage("群成员")), platform::UiDriver::Landing::Touched);
+    driver->settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<MVTGroupMemberViewController>(stack->topViewController()));
+    EXPECT_FALSE(stack->presentedViewController());
 }
 
 }  // namespace

@@ -178,6 +178,30 @@ TEST_F(ReactionListsTest, RowHeightsByWhatTheyShow) {
     EXPECT_EQ(cell->picture()->frame().width(), 40);
 }
 
+// Values a record lacks show as nothing, as in the praise rows: never "(null)" or "<null>".
+TEST_F(ReactionListsTest, RowsPrintNoNullForWhatARecordLacks) {
+    Json lacking = reaction(1, "share");
+    lacking.erase("name");
+    lacking["dateline"] = nullptr;
+    lacking["fname"] = nullptr;
+    lacking["message"] = "春游照片";
+    Json nulls = reaction(2);
+    nulls["name"] = nullptr;
+    nulls["comment"] = "收到";
+    nulls["resourceId"] = "881001";
+    service().setReply("GET", pagePath(1), sample_service::Reply::json(Json::array({lacking, nulls})));
+    showList();
+    ASSERT_EQ(rows(), 3);  // the two and the end of the list
+    settle();
+    const auto shown = driver->visibleTexts();
+    ASSERT_FALSE(shown.empty());
+    for (const auto& text : shown) {
+        EXPECT_EQ(text.find("(null)"), std::string::npos) << text;
+        EXPECT_EQ(text.find("<null>"), std::string::npos) << text;
+    }
+    EXPECT_NE(std::find(shown.begin(), shown.end(), ":春游照片"), shown.end()) << ::testing::PrintToString(shown);
+}
+
 TEST_F(ReactionListsTest, TheHonourBlockIsReadFromTheContent) {
     struct Case {
         const char* content;

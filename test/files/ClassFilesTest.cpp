@@ -16,7 +16,9 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/UrlEncoding.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/ScrollView.h"
 
 using namespace platform;
@@ -64,6 +66,28 @@ TEST_F(ClassFilesTest, RowIconSizeAndNameFollowTheirRules) {
     EXPECT_EQ(MVTFileInfoCell::shownName("7^一二三四五六七八九十", std::string("doc")), "一二三四五六七八九十.doc");
     EXPECT_EQ(MVTFileInfoCell::shownName("7^一二三四五六七八九十一", std::string("doc")), "一二三···六七八九十一.doc");
     EXPECT_EQ(MVTFileInfoCell::shownName("7^没有后缀", std::nullopt), "没有后缀");
+}
+
+// A file of no known kind shows a page on a card across its 50-point icon, not a flat
+// grey square.
+TEST_F(ClassFilesTest, AnUnknownFileShowsAPageIcon) {
+    const long long now = static_cast<long long>(clock_->now());
+    open(Json::array({fileItem(700, "说明", nullptr, 2048, now - 60)}));
+    ASSERT_TRUE(pumpUntil([&] { return screen->allDataArray().size() == 1u; }));
+    driver->settle();
+    auto icon = driver->find([](const View& v) {
+        auto* picture = dynamic_cast<const ImageView*>(&v);
+        return picture && picture->image() == Image::imageNamed("171") && UiDriver::isOnScreen(v);
+    });
+    ASSERT_TRUE(icon);
+    const Rect seen = driver->visibleRectOf(*icon);
+    ASSERT_EQ(seen.width(), 50);
+    auto shot = Renderer::renderScreen(driver->window());
+    auto at = [&](double x, double y) { return shot->colorAt(int((seen.x() + x) * 2), int((seen.y() + y) * 2)); };
+    const Color card = at(8, 8), page = at(20, 30), line = at(25, 23.5);
+    EXPECT_GT(card.r, 0.85);
+    EXPECT_LT(page.r, 0.75);
+    EXPECT_GT(line.r, 0.85) << "the page's lines";
 }
 
 TEST_F(ClassFilesTest, ASuffixThatIsNoPartOfOneFileNameANameWithoutAFileOrAnUnknownSizeIsNotDownloaded) {

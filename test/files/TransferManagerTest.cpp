@@ -242,6 +242,20 @@ TEST_F(TransferManagerTest, AListThatIsNotWellFormedKeepsTheRecordsThatCanStillB
     EXPECT_EQ(readFile(list + ".unreadable"), bytes);
 }
 
+TEST_F(TransferManagerTest, TheFinishedListWordsSizesInTheUsersLanguage) {
+    serve("6630", Reply::text("eleven byte", "application/octet-stream"));
+    manager().downFileUrl(address("6630"), local("6630^短.txt"));
+    ASSERT_TRUE(pumpUntil([&] { return manager().tasks().empty(); }));
+    showPushed(MVTDownLoadViewController::shareDownLoadViewController());
+    manager().goFinishedView();
+    driver->settle();
+    EXPECT_TRUE(driver->byText("11 字节")) << driver->dump();
+
+    const std::pair<long long, const char*> sizes[] = {
+        {0, "零 KB"}, {1, "1 字节"}, {999, "999 字节"}, {1000, "1 KB"}, {1234567, "1.2 MB"}};
+    for (const auto& [bytes, text] : sizes) EXPECT_EQ(MVTDownloadTask::formatByteCount(bytes), text) << bytes;
+}
+
 TEST_F(TransferManagerTest, AnUploadIsMultipartAndCountsOnlyOnATrueSuccess) {
     struct Spy : MVTUploadFileDelegate {
         std::vector<float> seen;

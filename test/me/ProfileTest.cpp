@@ -18,6 +18,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
 
 using namespace platform;
 using sample_service::RecordedRequest;
@@ -116,6 +117,27 @@ TEST_F(ProfileTest, SendingAMessageOpensTheChatWithThePerson) {
     EXPECT_EQ(chat->msgType(), "person");
     EXPECT_EQ(chat->title(), textOf(page->userDict(), "name"));
     EXPECT_EQ(navigation->modalTransitionStyle(), ModalTransitionStyle::CrossDissolve);
+}
+
+// The footer's picture keeps its small rounded corners at the button's width: a pixel just
+// inside the corner is the button's blue, not the page behind a stretched curve.
+TEST_F(ProfileTest, TheFooterButtonKeepsItsCorners) {
+    signIn("2001");
+    answerInfo("1001", 5, "teacher");
+    auto page = openProfile("1001", "linkMan");
+    auto button = page->footerButton();
+    ASSERT_TRUE(button);
+    driver->settle();
+    const Rect frame = driver->visibleRectOf(*button);
+    ASSERT_EQ(frame.width(), 300);
+    auto shot = Renderer::renderScreen(driver->window());
+    const Color blue = Color::rgb255(97, 199, 249);
+    for (const Point& at : {Point{frame.x() + 3, frame.y() + 1.5}, Point{frame.maxX() - 3, frame.maxY() - 1.5},
+                            Point{frame.midX(), frame.midY() - 12}}) {
+        const Color pixel = shot->colorAt(int(at.x * 2), int(at.y * 2));
+        EXPECT_NEAR(pixel.r, blue.r, 0.03) << at.x << "," << at.y;
+        EXPECT_NEAR(pixel.b, blue.b, 0.03) << at.x << "," << at.y;
+    }
 }
 
 TEST_F(ProfileTest, RemovalPostsBothNotificationsAndDropsOnlyAnEqualCacheEntry) {

@@ -217,6 +217,10 @@ TEST_F(TimeSpaceScreenTest, CoverIsFetchedOnTheFirstVisitOnlyAndKeptUnderTheOwne
     }));
     EXPECT_EQ(covers(), 1u);
     EXPECT_TRUE(MVTPublicMethod::fileExistsAtPath(MVTTimeSpaceViewController::coverFile("1001")));
+    // The service sends a PNG; the cover is kept as a JPEG all the same.
+    const auto kept = readFile(MVTTimeSpaceViewController::coverFile("1001"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->substr(0, 3), "\xFF\xD8\xFF");
     // A second visit with the same version fetches nothing and shows the kept cover.
     auto again = openSpace("1001");
     driver->pump();

@@ -1,6 +1,8 @@
 #include "support/AppTest.h"
 
 #include "platform/ui/AlertView.h"
+#include "platform/ui/AssetsPickerController.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/TextField.h"
@@ -12,6 +14,7 @@
 #include "platform/ui/ViewController.h"
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -444,6 +447,40 @@ TEST_F(ControllersTest, ANewRootTakesAwayTheScreensTheOldOnePresented) {
     }
     ASSERT_EQ(driver_->window().subviews().size(), 1u);
     EXPECT_EQ(driver_->window().subviews().front(), next->view());
+}
+
+// The photo picker marks each chosen tile with a tick and says how many are chosen under
+// its title.
+TEST_F(ControllersTest, ThePhotoPickerTicksChosenTilesAndCountsThem) {
+    std::vector<std::filesystem::path> photos;
+    for (int i = 0; i < 3; ++i) {
+        photos.push_back(home_ / ("red" + std::to_string(i) + ".png"));
+        std::ofstream(photos.back(), std::ios::binary) << Image::imageWithColor(Color::red(), {200, 200})->pngData();
+    }
+    ImagePickerController::setSourceFiles(ImagePickerSourceType::PhotoLibrary, photos);
+    auto root = screen("root");
+    driver_->show(root);
+    auto picker = std::make_shared<AssetsPickerController>();
+    root->presentViewController(picker, false);
+    driver_->settle();
+    EXPECT_TRUE(driver_->byText("相机胶卷"));
+    EXPECT_FALSE(driver_->byTextContaining("已选择"));
+    ASSERT_TRUE(driver_->tap(driver_->byTag(1)));
+    ASSERT_TRUE(driver_->tap(driver_->byTag(3)));
+    driver_->settle();
+    EXPECT_TRUE(driver_->byText("已选择 2 张照片"));
+
+    auto shot = Renderer::renderScreen(driver_->window());
+    // The tile's top right corner: the blue of the tick on the chosen ones, the photo's red otherwise.
+    for (int tag : {1, 2, 3}) {
+        const Rect tile = driver_->visibleRectOf(*driver_->byTag(tag));
+        const Color corner = shot->colorAt(int((tile.maxX() - 15) * 2), int((tile.y() + 9) * 2));
+        const bool blue = corner.b > 0.8 && corner.r < 0.3;
+        EXPECT_EQ(blue, tag != 2) << tag;
+        const Color middle = shot->colorAt(int(tile.midX() * 2), int(tile.midY() * 2));
+        EXPECT_GT(middle.r, 0.95) << "a chosen photo shows as it is, " << tag;
+    }
+    ImagePickerController::resetSources();
 }
 
 }  // namespace

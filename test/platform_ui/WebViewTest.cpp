@@ -2,6 +2,9 @@
 
 #include "platform/Files.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/HtmlTable.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/UiDriver.h"
 #include "platform/ui/ViewController.h"
@@ -218,6 +221,64 @@ TEST_F(WebViewTest, AScaledPageWithoutADeviceWidthViewportIsShrunkToTheViewsWidt
         auto picture = pictureWithSource("/p.png");
         ASSERT_NE(picture, nullptr);
         EXPECT_EQ(picture->frame().size, c.size) << c.head << c.scales;
+    }
+}
+
+// A table lies out in rows and columns with its borders; a page scaled to fit keeps the
+// size its viewport asks for.
+TEST_F(WebViewTest, ATableShowsItsRowsAndColumnsWithBorders) {
+    const std::string table =
+        "<table border='1'><tr><th>节次</th><th>时间</th><th>课程</th></tr>"
+        "<tr><td>第1节</td><td>08:00-08:40</td><td>英语</td></tr>"
+        "<tr><td>第2节</td><td>08:50-09:30</td><td>道德与法治</td></tr></table><p>完</p>";
+    struct Case {
+        std::string head;
+        double fontSize;  // of the cells, in points
+    };
+    for (const Case& c : {Case{"<meta name='viewport' content='width=device-width, initial-scale=1'>", 16},
+                          Case{"", 16 * 320.0 / 980}}) {
+        SCOPED_TRACE(c.head);
+        web->setScalesPageToFit(true);
+        delegate->events.clear();
+        web->loadHTMLString("<html><head>" + c.head + "</head><body>" + table + "</body></html>", "");
+        ASSERT_TRUE(pumpUntil([&] { return delegate->ended(); }));
+        EXPECT_EQ(web->pageText(), "节次\t时间\t课程\n第1节\t08:00-08:40\t英语\n第2节\t08:50-09:30\t道德与法治\n完");
+        auto cell = [&](const std::string& text) {
+            std::shared_ptr<Label> found;
+            std::function<void(const std::shared_ptr<View>&)> look = [&](const std::shared_ptr<View>& v) {
+                if (auto label = std::dynamic_pointer_cast<Label>(v); label && label->text() == text) found = label;
+                for (const auto& sub : v->subviews()) look(sub);
+            };
+            look(web);
+            return found;
+        };
+        for (const char* text : {"节次", "时间", "课程", "第1节", "08:00-08:40", "英语", "第2节", "道德与法治"})
+            ASSERT_TRUE(cell(text)) << text;
+        auto at = [&](const std::string& text) { return cell(text)->convertRectTo(cell(text)->bounds(), web.get()); };
+        // Columns: the cells of a column start at one x; rows: the cells of a row share a middle.
+        for (const auto& column : std::vector<std::vector<std::string>>{{"第1节", "第2节"}, {"08:00-08:40", "08:50-09:30"}})
+            EXPECT_EQ(at(column[0]).x(), at(column[1]).x());
+        EXPECT_LT(at("第1节").maxX(), at("08:00-08:40").x());
+        EXPECT_LT(at("08:00-08:40").maxX(), at("英语").x());
+        EXPECT_NEAR(at("第1节").midY(), at("英语").midY(), 0.5);
+        EXPECT_LT(at("节次").maxY(), at("第1节").y());
+        EXPECT_NEAR(cell("英语")->font().pointSize(), c.fontSize, 0.01);
+        // Each cell's text on one line: the columns are as wide as their widest cell.
+        EXPECT_LT(at("08:00-08:40").height(), c.fontSize * 2);
+
+        // The border lines (a point wide at the handset's scale): grey between the first two
+        // cells of a row.
+        if (c.fontSize < 16) continue;
+        web->setFrame({0, 0, 320, 480});
+        auto shot = Renderer::render(*web, {320, 480}, 2);
+        const Rect first = at("第1节"), second = at("08:00-08:40");
+        const double between = (first.maxX() + second.x()) / 2;
+        int grey = 0;
+        for (double x = first.maxX(); x < second.x(); x += 0.5) {
+            const Color pixel = shot->colorAt(int(x * 2), int(first.midY() * 2));
+            grey += pixel.r < 0.8 && std::abs(pixel.r - pixel.b) < 0.05;
+        }
+        EXPECT_GE(grey, 1) << "no line near x " << between;
     }
 }
 

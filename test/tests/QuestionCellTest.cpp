@@ -201,4 +201,27 @@ TEST_F(QuestionCellTest, FormulaPictureIsFetchedOnceThenReadFromItsFile) {
     EXPECT_TRUE(std::static_pointer_cast<platform::LazyImageView>(picture)->image());
 }
 
+// Until its picture arrives a formula keeps its place as a grey box (and keeps it when the
+// picture never comes).
+TEST_F(QuestionCellTest, AFormulaShowsAGreyBoxUntilItsPictureArrives) {
+    const std::string address = baseUrl() + "img_src/never.png";
+    service().route("GET", "img_src/never.png", [](const sample_service::RecordedRequest&) {
+        return sample_service::Reply::text("", "text/plain", 404);
+    });
+    Json question = {{"id", "g"},
+                     {"questionType", 0},
+                     {"questionTitle", "<p>算一算<img src=\"" + address + "\" width=\"120\" height=\"40\"></p>"},
+                     {"options", Json::array({{{"text", "1"}}})},
+                     {"answer", "0"}};
+    auto cell = fill(question);
+    ASSERT_TRUE(pumpUntil([&] { return service().lastRequest("/img_src/never.png").has_value(); }));
+    driver->settle();
+    auto picture = driver->find([&](const platform::View& v) {
+        return v.accessibilityValue() == address && v.isDescendantOf(cell.get());
+    });
+    ASSERT_TRUE(picture);
+    EXPECT_FALSE(std::static_pointer_cast<platform::LazyImageView>(picture)->image());
+    EXPECT_EQ(picture->backgroundColor(), platform::Color::white(0.961));
+}
+
 }  // namespace

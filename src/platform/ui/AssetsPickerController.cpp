@@ -3,6 +3,9 @@
 #include "platform/VideoStill.h"
 
 #include "platform/ui/Button.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -118,6 +121,35 @@ void AssetsPickerController::cancel() {
     dismissViewController(true);
 }
 
+namespace {
+
+constexpr int kTickTag = -7001;  // apart from the tiles' tags, 1 and up
+constexpr int kTitleTag = -7002;
+constexpr int kCountTag = -7003;
+constexpr double kTickSide = 24;
+
+// The mark of a chosen tile: a white tick on a blue disc with a white rim.
+ImageRef tickPicture() {
+    static const ImageRef picture = [] {
+        auto context = makeImageContext({kTickSide, kTickSide}, 2);
+        context->setFillColor(Color::whiteColor());
+        context->fillEllipse({0, 0, kTickSide, kTickSide});
+        context->setFillColor(Color::rgb255(21, 126, 251));
+        context->fillEllipse({1.5, 1.5, kTickSide - 3, kTickSide - 3});
+        context->setStrokeColor(Color::whiteColor());
+        context->setLineWidth(2.2);
+        context->beginPath();
+        context->moveTo({6.5, 12.5});
+        context->lineTo({10.5, 16.5});
+        context->lineTo({17.5, 8});
+        context->strokePath();
+        return context->image();
+    }();
+    return picture;
+}
+
+}  // namespace
+
 void AssetsPickerController::loadView() {
     auto v = std::make_shared<View>(Window::controllerFrame());
     v->setBackgroundColor(Color::whiteColor());
@@ -131,8 +163,28 @@ void AssetsPickerController::loadView() {
         b->setImage(PickedAsset{files[i]}.thumbnail(side));
         b->setTag(static_cast<int>(i) + 1);
         b->addTarget(ControlEventTouchUpInside, [this, i](Control&) { toggleAssetAtIndex(i); });
+        auto tick = std::make_shared<ImageView>(Rect(side - kTickSide - 3, 3, kTickSide, kTickSide));
+        tick->setImage(tickPicture());
+        tick->setTag(kTickTag);
+        tick->setUserInteractionEnabled(false);
+        tick->setHidden(true);
+        b->addSubview(tick);
         v->addSubview(b);
     }
+    auto title = std::make_shared<Label>(Rect(80, 20, width - 160, 44));
+    title->setTag(kTitleTag);
+    title->setText("相机胶卷");
+    title->setFont(Font::boldSystemFontOfSize(17));
+    title->setTextAlignment(TextAlignment::Center);
+    v->addSubview(title);
+    // How many are chosen, on a bar along the bottom while any is.
+    auto count = std::make_shared<Label>(Rect(0, v->bounds().height() - 44, width, 44));
+    count->setTag(kCountTag);
+    count->setBackgroundColor(Color::rgba(0.97, 0.97, 0.97, 0.95));
+    count->setFont(Font::systemFontOfSize(15));
+    count->setTextAlignment(TextAlignment::Center);
+    count->setHidden(true);
+    v->addSubview(count);
     auto cancelButton = Button::buttonWithType(ButtonType::System);
     cancelButton->setTitle("取消");
     cancelButton->setFrame({0, 20, 80, 44});
@@ -152,8 +204,14 @@ void AssetsPickerController::refreshButtons() {
         if (auto b = std::dynamic_pointer_cast<Button>(view()->viewWithTag(static_cast<int>(i) + 1))) {
             const bool chosen = std::find(selected_.begin(), selected_.end(), i) != selected_.end();
             b->setSelected(chosen);
-            b->setAlpha(chosen ? 0.6 : 1);
+            if (auto tick = b->viewWithTag(kTickTag)) tick->setHidden(!chosen);
         }
+    }
+    if (auto count = std::dynamic_pointer_cast<Label>(view()->viewWithTag(kCountTag))) {
+        count->setHidden(selected_.empty());
+        count->setText("已选择 " + std::to_string(selected_.size()) +
+                       (filter_ == AssetsFilter::Videos ? " 个视频" : " 张照片"));
+        view()->bringSubviewToFront(count);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/DocumentPages.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/HtmlTable.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -220,7 +221,7 @@ double parseNumber(const std::string& text) {
 
 // One thing the page shows, top to bottom.
 struct WebView::Block {
-    enum class Kind { Text, Link, Picture };
+    enum class Kind { Text, Link, Picture, Table };
     Kind kind = Kind::Text;
     std::string text;
     std::string href;
@@ -231,6 +232,8 @@ struct WebView::Block {
     // Picture size from the element's attributes, in CSS pixels (0: not given).
     double cssWidth = 0, cssHeight = 0;
     ImageRef image;
+    // A table's rows and cells (its text is in `text` too).
+    std::shared_ptr<HtmlTable> table;
     std::shared_ptr<View> view;
 };
 
@@ -357,6 +360,15 @@ private:
             block.href = style.href;
             block.cssWidth = parseNumber(attribute(node, "width").value_or(""));
             block.cssHeight = parseNumber(attribute(node, "height").value_or(""));
+            out_.push_back(std::move(block));
+            return;
+        }
+        if (name == "table") {
+            flush();
+            WebView::Block block;
+            block.kind = WebView::Block::Kind::Table;
+            block.table = std::make_shared<HtmlTable>(HtmlTable::fromElement(node));
+            block.text = block.table->text();
             out_.push_back(std::move(block));
             return;
         }
@@ -785,6 +797,9 @@ void WebView::buildBlocks() {
                 block.view = picture;
                 break;
             }
+            case Block::Kind::Table:
+                block.view = std::make_shared<HtmlTableView>(*block.table);
+                break;
         }
         scrollView_->addSubview(block.view);
     }
@@ -848,6 +863,13 @@ void WebView::layoutBlocks() {
                 }
                 block.view->setFrame({margin, y, w, h});
                 y += h + kMarginPx * s;
+                break;
+            }
+            case Block::Kind::Table: {
+                auto table = std::static_pointer_cast<HtmlTableView>(block.view);
+                table->setFrame({margin, y, 0, 0});
+                const Size size = table->layoutTable(available, px, s);
+                y += size.height + px * 0.6;
                 break;
             }
         }
