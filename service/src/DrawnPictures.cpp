@@ -87,11 +87,12 @@ std::string drawLessonThumbnail(const std::string& title, const std::string& res
     return finishedJpeg(cr, surface);
 }
 
-void addLessonThumbnails(SampleService& service,
+void addLessonThumbnails(SampleService& service, const std::string& prefix,
                          std::function<std::optional<std::string>(const std::string& resourceId)> titleOf) {
     auto earlier = service.handlerFor("GET", "resource/view/img_thumb/%@");
-    service.route("GET", "resource/view/img_thumb/%@", [titleOf = std::move(titleOf), earlier](const RecordedRequest& request) {
-        const std::string& id = request.arguments.at(0);
+    service.route("GET", "resource/view/img_thumb/" + prefix + "%@", [prefix, titleOf = std::move(titleOf), earlier](
+                                                                          const RecordedRequest& request) {
+        const std::string id = prefix + request.arguments.at(0);
         if (auto title = titleOf(id)) return Reply::text(drawLessonThumbnail(*title, id), "image/jpeg");
         return earlier ? earlier(request) : Reply::text("", "text/plain", 404);
     });

@@ -22,9 +22,11 @@ std::string finishedJpeg(cairo_t* cr, cairo_surface_t* surface);
 // title in chalk and a play mark.
 std::string drawLessonThumbnail(const std::string& title, const std::string& resourceId);
 
-// Adds a thumbnail route in front of the earlier ones: the ids `titleOf` knows get a lesson
-// thumbnail with that title, every other id goes on to the earlier routes.
-void addLessonThumbnails(SampleService& service,
+// Adds a thumbnail route for the resource ids that start with `prefix` (a lesson's ids
+// have prefixes of their own, so the pictures of other routes stay theirs): the ids
+// `titleOf` knows get a lesson thumbnail with that title, the others go on to the general
+// thumbnail route.
+void addLessonThumbnails(SampleService& service, const std::string& prefix,
                          std::function<std::optional<std::string>(const std::string& resourceId)> titleOf);
 
 }  // namespace sample_service

@@ -154,10 +154,12 @@ void addMicroRoutes(SampleService& service) {
         titles[lesson.value("resourceId", "")] = lesson.value("resourceName", "");
     }
     for (const auto& lesson : recommendedLessons()) titles[lesson.value("resourceId", "")] = lesson.value("resourceName", "");
-    addLessonThumbnails(service, [titles](const std::string& id) -> std::optional<std::string> {
-        const auto found = titles.find(id);
-        return found == titles.end() ? std::nullopt : std::optional<std::string>(found->second);
-    });
+    // The announced lessons are 960…, the recommended ones 970….
+    for (const char* prefix : {"960", "970"})
+        addLessonThumbnails(service, prefix, [titles](const std::string& id) -> std::optional<std::string> {
+            const auto found = titles.find(id);
+            return found == titles.end() ? std::nullopt : std::optional<std::string>(found->second);
+        });
     service.route("GET", "micro/play", [folder](const RecordedRequest& request) { return playReply(folder, request); });
     service.route("GET", "services/norvo/coursemicro/info/%@/%@", [](const RecordedRequest& request) {
         const json lesson = noticeLesson(request.arguments.at(1), lessonServiceBase(request));

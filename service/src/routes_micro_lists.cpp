@@ -240,14 +240,16 @@ void addMicroListRoutes(SampleService& service) {
     for (const auto& lesson : open) titles[lesson.value("resourceId", "")] = lesson.value("resourceName", "");
     for (const auto& course : school)
         for (const auto& lesson : course["resList"]) titles[lesson.value("resourceId", "")] = lesson.value("resourceName", "");
-    addLessonThumbnails(service, [titles, uploads](const std::string& id) -> std::optional<std::string> {
+    // School lessons are 95…, open lessons 968…, uploaded ones 969….
+    auto titleOf = [titles, uploads](const std::string& id) -> std::optional<std::string> {
         if (auto found = titles.find(id); found != titles.end()) return found->second;
         std::lock_guard guard(uploads->mutex);
         for (const auto& [course, lessons] : uploads->lessons)
             for (const auto& lesson : lessons)
                 if (lesson.value("resourceId", "") == id) return lesson.value("resourceName", "");
         return std::nullopt;
-    });
+    };
+    for (const char* prefix : {"95", "968", "969"}) addLessonThumbnails(service, prefix, titleOf);
 
     // The page the link lesson frames.
     service.route("GET", "pages/micro/%@", [](const RecordedRequest& request) {

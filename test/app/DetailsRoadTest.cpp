@@ -137,8 +137,10 @@ TEST_F(DetailsRoadTest, AForwardedPostShowsItsSourceTextOnce) {
         driver->drag({160, 400}, {160, 250}, 10, 0.1);  // slowly: no fling past it
         driver->settle();
     }
-    ASSERT_TRUE(showing()) << ::testing::PrintToString(driver->visibleTexts());
-    ASSERT_EQ(driver->touchLikeAFinger(showing()), UiDriver::Landing::Touched);
+    driver->settle();
+    auto row = showing();
+    ASSERT_TRUE(row) << ::testing::PrintToString(driver->visibleTexts());
+    ASSERT_EQ(driver->touchLikeAFinger(row), UiDriver::Landing::Touched);
     ASSERT_TRUE(waitFor([this] {
         return details() && service().lastRequest("/services/norvo/feed/12/comments/1").has_value() &&
                driver->byTextContaining("我们的手工作品") != nullptr;
