@@ -56,17 +56,26 @@ std::shared_ptr<Image> cachedPicture(const std::string& file) {
 }
 
 std::string thumbnailPath(const std::string& resourceId, const std::string& size) {
+    const auto segment = pathSegment(resourceId);
+    if (!segment) return "";
     const std::string token = MVTAppDelegate::sharedAppDelegate()->getTokenWith(resourceId);
-    return "resource/view/img_thumb/" + resourceId + "?size=" + size + "&token=" + token;
+    return "resource/view/img_thumb/" + *segment + "?size=" + size + "&token=" + token;
 }
 
 std::string downloadPath(const std::string& moduleId) {
+    const auto segment = pathSegment(moduleId);
+    if (!segment) return "";
     const std::string token = MVTAppDelegate::sharedAppDelegate()->getTokenWith(moduleId);
-    return "resource/" + moduleId + "/download?token=" + token;
+    return "resource/" + *segment + "/download?token=" + token;
 }
 
 void fetchPicture(const std::string& path, const std::string& cacheFile,
                   std::function<void(std::shared_ptr<Image>)> done) {
+    if (path.empty()) {
+        // An id that cannot name its resource: no request, the picture fails as a missing one.
+        dispatchMain([done = std::move(done)] { done(nullptr); });
+        return;
+    }
     const std::string url = ServiceAddress::baseUrl() + path;
     dispatchBackground([url, cacheFile, done = std::move(done)] {
         UrlRequest request(url);

@@ -33,12 +33,14 @@ std::string fullPictureFile(const std::string& moduleId);
 // Reads a cached picture; nullptr when absent or no picture.
 std::shared_ptr<platform::Image> cachedPicture(const std::string& file);
 
-// Base address + "resource/view/img_thumb/<id>?size=<size>&token=...".
+// "resource/view/img_thumb/<id>?size=<size>&token=..." (on the base address); "" for an id
+// that cannot be one path segment.
 std::string thumbnailPath(const std::string& resourceId, const std::string& size);
-// Base address + "resource/<id>/download?token=...".
+// "resource/<id>/download?token=..." (on the base address); "" for such an id.
 std::string downloadPath(const std::string& moduleId);
 
-// Fetches `path` (on the base address) on a background thread. Only bytes that decode as
+// Fetches `path` (on the base address) on a background thread; an empty path asks nothing
+// and hands `done` nullptr. Only bytes that decode as
 // a picture count: they are written atomically to `cacheFile` (when given and not there
 // yet) and the picture is handed to `done` on the main thread; otherwise `done` gets
 // nullptr and nothing is written.

@@ -13,7 +13,6 @@
 #include "platform/Files.h"
 #include "platform/HttpEngine.h"
 #include "platform/RunLoop.h"
-#include "platform/UrlEncoding.h"
 #include "platform/UrlRequest.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
@@ -54,8 +53,7 @@ void MVTChatCell::fetchThumbnail(const std::string& id, std::weak_ptr<ImageView>
                                  std::function<void(const std::string&)> keep) {
     auto delegate = MVTAppDelegate::sharedAppDelegate();
     std::string token = delegate ? delegate->getTokenWith(id) : "";
-    std::string url = ServiceAddress::baseUrl() + "resource/view/img_thumb/" + percentEscape(id) +
-                      "?size=m&token=" + token;
+    std::string url = ServiceAddress::resourceThumbnailUrl(id, "m", token);
     dispatchBackground([url, weakView, keep = std::move(keep)] {
         UrlRequest request(url);
         request.setTimeoutInterval(MVTPublicMethod::avatarTimeout());

@@ -398,8 +398,7 @@ void MVTChatViewController::toDownLoadAudioWith(Button& button) {
         return;
     }
     auto app = MVTAppDelegate::sharedAppDelegate();
-    const std::string url = ServiceAddress::baseUrl() + "resource/" + id + "/download?token=" +
-                            (app ? app->getTokenWith(id) : "");
+    const std::string url = ServiceAddress::resourceDownloadUrl(id, app ? app->getTokenWith(id) : "");
     const std::string target = (Paths::documentsDirectory() / "Downloads" / (id + ".amr")).string();
     auto weak = weakAs<MVTChatViewController>();
     downloadTokens_.erase(id);

@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Dates.h"
 #include "platform/HttpClient.h"
+#include "platform/Markup.h"
 #include "platform/StatisticsKit.h"
 #include "platform/UserDefaults.h"
 #include "platform/Values.h"
@@ -389,7 +390,7 @@ void MVTAddFeelingController::sendBtnClicked() {
     const std::string relative = composer_text::mentionsText(postListArray);
     const std::string mood = std::to_string(feelingNum + 50);
     auto request = client->multipartFormRequestWithMethod("POST", url, nullptr, [&](HttpMultipartForm& form) {
-        form.appendPart("content", content);
+        form.appendPart("content", escapeTypedText(content));
         if (!relative.empty()) form.appendPart("relative", relative);
         form.appendPart("mood", mood);
     });

@@ -7,8 +7,10 @@
 #include "shell/MVTAppDelegate.h"
 #include "shell/myNavigationController.h"
 #include "core/ServiceAddress.h"
+#include "core/ServiceId.h"
 
 #include "platform/HttpRequestOperation.h"
+#include "platform/RunLoop.h"
 
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -108,8 +110,14 @@ void presentInNavigation(ViewController& presenter, const std::shared_ptr<ViewCo
 
 bool sendFriendApplication(const std::string& uid, const std::string& script, std::function<void()> sent,
                            std::function<void()> refused) {
+    // Both ids stay one segment of the route; a person without a usable id cannot be asked.
+    const auto me = pathSegment(accountUserId()), person = pathSegment(uid);
+    if (!me || !person) {
+        platform::dispatchMain(std::move(refused));  // answered as a reply would be, after the caller's own steps
+        return true;
+    }
     auto request = MVTPublicMethod::requestWithMethod(
-        "POST", ServiceAddress::servicePrefix() + accountUserId() + "/friend/" + uid + "/apply", Json{{"script", script}});
+        "POST", ServiceAddress::servicePrefix() + *me + "/friend/" + *person + "/apply", Json{{"script", script}});
     if (!request) {
         showBanner(0);
         return false;

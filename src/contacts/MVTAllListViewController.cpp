@@ -450,7 +450,7 @@ std::shared_ptr<TableViewCell> MVTAllListViewController::cellForRowAtIndexPath(T
     avatar->setCornerRadius(4);
     avatar->setClipsToBounds(true);
     avatar->setImage(Image::imageNamed("default_user"));
-    avatar->setUrl(ServiceAddress::baseUrl() + "account/" + textOf(person, "userId") + "/avatar");
+    avatar->setUrl(ServiceAddress::avatarUrl(textOf(person, "userId"), true));
     content.addSubview(avatar);
     contacts::addLine(content, {0, 44, width, 1});
     return cell;

@@ -17,6 +17,7 @@
 #include "platform/HttpClient.h"
 #include "platform/HttpMultipartForm.h"
 #include "platform/HttpRequestOperation.h"
+#include "platform/Markup.h"
 #include "platform/Paths.h"
 #include "platform/ProximitySensor.h"
 #include "platform/RunLoop.h"
@@ -578,7 +579,7 @@ void MVTEditGongGaoViewController::save() {
     const std::string model = MVTPublicMethod::currentDevicemodel();
     UrlRequest request = client->multipartFormRequestWithMethod("POST", url, nullptr, [&](HttpMultipartForm& form) {
         form.appendPart("title", title);
-        form.appendPart("content", content);
+        form.appendPart("content", escapeTypedText(content));
         const int count = int(paths.size());
         for (int i = 0; i < count; ++i)
             form.appendPartWithFile("image", paths[std::size_t(i)], percentEscape(uploadFileName(model, i + 1, count)),

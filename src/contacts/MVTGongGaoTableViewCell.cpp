@@ -325,8 +325,8 @@ void MVTGongGaoTableViewCell::toGetAttachmentsImage(const std::shared_ptr<ImageV
     auto& fetching = gongGaoThumbnails().fetching[file];
     fetching.push_back(view);
     if (fetching.size() > 1) return;
-    const std::string url = ServiceAddress::baseUrl() + "resource/view/img_thumb/" + id +
-                            "?size=m&token=" + MVTAppDelegate::sharedAppDelegate()->getTokenWith(id);
+    const std::string url =
+        ServiceAddress::resourceThumbnailUrl(id, "m", MVTAppDelegate::sharedAppDelegate()->getTokenWith(id));
     dispatchBackground([url, file] {
         HttpResponse response = HttpEngine::shared().fetch(UrlRequest(url), kGongGaoThumbnailLimit);
         ImageRef image = response.ok() ? Image::imageWithData(response.body) : nullptr;

@@ -4,6 +4,7 @@
 #include "core/MVTPublicMethod.h"
 
 #include "core/ServiceAddress.h"
+#include "core/ServiceId.h"
 
 #include "platform/BackgroundQueue.h"
 #include "platform/Files.h"
@@ -43,8 +44,9 @@ void showFace(const std::shared_ptr<platform::View>& view, const platform::Image
 
 // Fetches and caches the avatar of `userId`; the view, held weakly, gets it on the main thread.
 void downloadFace(const std::weak_ptr<platform::View>& view, const std::string& userId) {
-    if (userId.empty()) return;
-    platform::UrlRequest request(ServiceAddress::baseUrl() + "account/" + userId + "/avatar?default=false");
+    const std::string url = ServiceAddress::avatarUrl(userId);
+    if (url.empty()) return;
+    platform::UrlRequest request(url);
     request.setTimeoutInterval(MVTPublicMethod::avatarTimeout());
     platform::HttpResponse response = platform::HttpEngine::shared().fetch(request, kAvatarByteLimit);
     if (!response.ok()) return;
@@ -53,7 +55,7 @@ void downloadFace(const std::weak_ptr<platform::View>& view, const std::string& 
 
     // The rename replaces the old file in one step: a failed write keeps the old avatar.
     std::string data = image->jpegData(1.0);
-    if (!data.empty()) platform::writeFileAtomically(MVTPublicMethod::getPathByFileName(userId, "png"), data);
+    if (!data.empty() && isPlainServiceId(userId)) platform::writeFileAtomically(MVTPublicMethod::getPathByFileName(userId, "png"), data);
 
     platform::dispatchMain([view, image] {
         if (auto alive = view.lock()) showFace(alive, image);

@@ -1,5 +1,10 @@
 #include "core/ServiceAddress.h"
 
+#include "core/MVTAccount.h"
+#include "core/ServiceId.h"
+
+#include "platform/ui/HtmlTextView.h"
+
 #include <cstdlib>
 
 #ifndef TIRRA_DEFAULT_BASE_URL
@@ -14,3 +19,38 @@ std::string ServiceAddress::baseUrl() {
 }
 
 std::string ServiceAddress::servicePrefix() { return baseUrl() + "services/norvo/"; }
+
+std::string ServiceAddress::avatarUrl(const std::string& userId, bool serviceDefault) {
+    const auto segment = pathSegment(userId);
+    if (!segment) return "";
+    return baseUrl() + "account/" + *segment + (serviceDefault ? "/avatar" : "/avatar?default=false");
+}
+
+std::string ServiceAddress::resourceThumbnailUrl(const std::string& resourceId, const std::string& size,
+                                                 const std::string& token) {
+    const auto segment = pathSegment(resourceId);
+    if (!segment) return "";
+    return baseUrl() + "resource/view/img_thumb/" + *segment + "?size=" + size + "&token=" + token;
+}
+
+std::string ServiceAddress::resourceDownloadUrl(const std::string& resourceId, const std::string& token) {
+    const auto segment = pathSegment(resourceId);
+    if (!segment) return "";
+    return baseUrl() + "resource/" + *segment + "/download?token=" + token;
+}
+
+namespace {
+
+// Pictures in the markup of posts, comments and notices are fetched from the service and
+// its file server only. Registered when the program starts, before any view is made, so
+// every screen and test that reaches the service's addresses has the rule.
+const bool kMarkupPicturesRegistered = [] {
+    platform::setMarkupPictureOrigins([] {
+        std::vector<std::string> origins{ServiceAddress::baseUrl()};
+        if (auto files = MVTAccount::sharedInstance().vfsUrl(); files && !files->empty()) origins.push_back(*files);
+        return origins;
+    });
+    return true;
+}();
+
+}  // namespace

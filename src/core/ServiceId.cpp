@@ -1,5 +1,8 @@
 #include "core/ServiceId.h"
 
+#include "platform/UrlEncoding.h"
+#include "platform/Values.h"
+
 bool isPlainServiceId(std::string_view id) {
     if (id.empty() || id.size() > 128) return false;
     for (char c : id) {
@@ -8,4 +11,38 @@ bool isPlainServiceId(std::string_view id) {
         if (!letter && !digit && c != '-' && c != '_') return false;
     }
     return true;
+}
+
+std::optional<std::string> pathSegment(const std::string& text) {
+    if (text.empty() || text.size() > kLongestPathSegment || text == "." || text == ".." || text == "<null>" ||
+        text == "(null)")
+        return std::nullopt;
+    for (unsigned char c : text)
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) return std::nullopt;
+    return platform::percentEscape(text);
+}
+
+std::optional<std::string> pathSegment(const nlohmann::json& value) {
+    if (value.is_null() || value.is_object() || value.is_array() || value.is_discarded()) return std::nullopt;
+    return pathSegment(platform::textOf(value));
+}
+
+std::optional<std::string> routePath(std::string_view format, std::initializer_list<nlohmann::json> values) {
+    std::string path;
+    auto value = values.begin();
+    for (std::size_t from = 0;;) {
+        const std::size_t at = format.find("%@", from);
+        if (at == std::string_view::npos) {
+            path += format.substr(from);
+            break;
+        }
+        if (value == values.end()) return std::nullopt;
+        const auto segment = pathSegment(*value++);
+        if (!segment) return std::nullopt;
+        path += format.substr(from, at - from);
+        path += *segment;
+        from = at + 2;
+    }
+    if (value != values.end()) return std::nullopt;
+    return path;
 }

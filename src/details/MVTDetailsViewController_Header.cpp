@@ -693,8 +693,7 @@ void MVTDetailsViewController::selfplayrecord(Button& button) {
 void MVTDetailsViewController::downloadVoice(const std::string& resourceId,
                                              std::function<void(MVTDetailsViewController&)> then) {
     auto app = MVTAppDelegate::sharedAppDelegate();
-    const std::string url =
-        ServiceAddress::baseUrl() + "resource/" + resourceId + "/download?token=" + app->getTokenWith(resourceId);
+    const std::string url = ServiceAddress::resourceDownloadUrl(resourceId, app->getTokenWith(resourceId));
     auto weak = weakAs<MVTDetailsViewController>();
     const std::string name = "Downfile" + resourceId;
     downloadTokens_[name] = NotificationCenter::defaultCenter().addObserver(

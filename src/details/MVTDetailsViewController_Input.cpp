@@ -21,6 +21,7 @@
 #include "platform/AudioRecorder.h"
 #include "platform/Files.h"
 #include "platform/HttpJsonRequestOperation.h"
+#include "platform/Markup.h"
 #include "platform/ProximitySensor.h"
 #include "platform/RunLoop.h"
 #include "platform/UrlEncoding.h"
@@ -360,7 +361,7 @@ void MVTDetailsViewController::sendButton() {
             form.appendPart("audio", name, "application/octet-stream", data);
             form.appendPart("duration", std::to_string(duration));
         } else {
-            form.appendPart("msg", text);
+            form.appendPart("msg", escapeTypedText(text));
         }
         if (!reply.empty()) form.appendPart("replyId", reply);
     });

@@ -14,8 +14,10 @@
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
 #include "core/ServiceAddress.h"
+#include "core/ServiceId.h"
 
 #include "platform/HttpJsonRequestOperation.h"
+#include "platform/Markup.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/BarButtonItem.h"
@@ -409,9 +411,15 @@ void MVTForwardViewController::sendButton() {
     issending_ = true;
     if (messageTextView_->isFirstResponder()) messageTextView_->resignFirstResponder();
     hideKeyboard();
+    const auto uid = pathSegment(MVTAccount::sharedInstance().userId().value_or(""));
+    const auto post = pathSegment(valueFor(myDict_, "id"));
+    if (!uid || !post) {
+        issending_ = false;
+        showForwardAlert(localized("转发失败，请重试"));
+        return;
+    }
     showHUDWithBool(true);
-    const std::string uid = MVTAccount::sharedInstance().userId().value_or("");
-    const std::string address = ServiceAddress::servicePrefix() + "user/" + uid + "/share/" + textOf(myDict_, "id");
+    const std::string address = ServiceAddress::servicePrefix() + "user/" + *uid + "/share/" + *post;
     auto client = MVTPublicMethod::clientWithUrl(address);
     if (!client) {
         sendFinished();
@@ -421,7 +429,7 @@ void MVTForwardViewController::sendButton() {
     const std::string message = messageTextView_->text();
     const std::string permission = std::to_string(permissionNum_);
     UrlRequest request = client->multipartFormRequestWithMethod("POST", address, nullptr, [&](HttpMultipartForm& form) {
-        form.appendPart("message", message);
+        form.appendPart("message", escapeTypedText(message));
         form.appendPart("permission", permission);
     });
     request.setTimeoutInterval(kForwardTimeout);

@@ -102,8 +102,8 @@ void MVTRelevantMeCell::showThumbnail(const std::shared_ptr<ImageView>& view, co
         return;
     }
     loadRelevantPicture(view,
-                        ServiceAddress::baseUrl() + "resource/view/img_thumb/" + resourceId + "?size=m&token=" +
-                            MVTAppDelegate::sharedAppDelegate()->getTokenWith(resourceId),
+                        ServiceAddress::resourceThumbnailUrl(
+                            resourceId, "m", MVTAppDelegate::sharedAppDelegate()->getTokenWith(resourceId)),
                         cache, true);
 }
 

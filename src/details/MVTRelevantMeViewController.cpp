@@ -608,8 +608,7 @@ void MVTRelevantMeViewController::toDownLoadAudioWith(const std::string& resourc
                 self->myTable_->reloadRowsAtIndexPaths({{0, self->voiceRow_}}, TableViewRowAnimation::None);
             }
         });
-    MVTAppDelegate::downloadVoice(ServiceAddress::baseUrl() + "resource/" + resourceId + "/download?token=" +
-                                      app->getTokenWith(resourceId),
+    MVTAppDelegate::downloadVoice(ServiceAddress::resourceDownloadUrl(resourceId, app->getTokenWith(resourceId)),
                                   post::voiceFile(resourceId), name);
 }
 

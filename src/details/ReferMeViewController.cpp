@@ -455,8 +455,7 @@ void ReferMeViewController::toDownLoadAudioWith(const std::string& resourceId, i
     downloading_ = true;
     reloadCell();
     auto app = MVTAppDelegate::sharedAppDelegate();
-    const std::string url =
-        ServiceAddress::baseUrl() + "resource/" + resourceId + "/download?token=" + app->getTokenWith(resourceId);
+    const std::string url = ServiceAddress::resourceDownloadUrl(resourceId, app->getTokenWith(resourceId));
     auto weak = weakAs<ReferMeViewController>();
     audioTokens_.push_back(
         NotificationCenter::defaultCenter().addObserver(resourceId, [weak, resourceId](const Notification& notification) {

@@ -406,8 +406,7 @@ void FeedPostList::toDownLoadAudioWith(const std::string& resourceId, int row) {
     downloading_ = true;
     setVoiceRow(row);
     audioFeedId_ = row >= 0 && row < int(posts_.size()) ? textOf(*posts_[size_t(row)], "id") : "";
-    const std::string url =
-        ServiceAddress::baseUrl() + "resource/" + resourceId + "/download?token=" + app->getTokenWith(resourceId);
+    const std::string url = ServiceAddress::resourceDownloadUrl(resourceId, app->getTokenWith(resourceId));
     auto weak = weakAs<FeedPostList>();
     audioTokens_.erase(resourceId);
     audioTokens_[resourceId] =

@@ -42,8 +42,7 @@ ImageRef MVTActivitiesViewController::downloadPicture(const std::string& resourc
     const std::string file = pictureFile(resourceId);
     if (file.empty()) return nullptr;
     auto app = MVTAppDelegate::sharedAppDelegate();
-    UrlRequest request(ServiceAddress::baseUrl() + "resource/" + resourceId +
-                       "/download?token=" + (app ? app->getTokenWith(resourceId) : std::string()));
+    UrlRequest request(ServiceAddress::resourceDownloadUrl(resourceId, app ? app->getTokenWith(resourceId) : std::string()));
     request.setTimeoutInterval(kPictureTimeout);
     HttpResponse response = HttpEngine::shared().fetch(std::move(request), kLargestPicture);
     if (!response.ok() || !Image::isPicture(response.body)) return nullptr;

@@ -140,8 +140,7 @@ bool showFreshCache(ImageView& view, const std::string& cacheFile) {
 }
 
 std::string serviceThumbnail(const std::string& id, bool big) {
-    return ServiceAddress::baseUrl() + "resource/view/img_thumb/" + id + (big ? "?size=big&token=" : "?size=m&token=") +
-           MVTAppDelegate::sharedAppDelegate()->getTokenWith(id);
+    return ServiceAddress::resourceThumbnailUrl(id, big ? "big" : "m", MVTAppDelegate::sharedAppDelegate()->getTokenWith(id));
 }
 
 }  // namespace postpictures

@@ -358,8 +358,7 @@ void FileLibraryScreen::fileDown(Button& button) {
     button.setFrame({Screen::mainScreen().bounds().width() - 5 - w, frame.y(), w, frame.height()});
     std::string token;
     if (auto app = MVTAppDelegate::sharedAppDelegate()) token = app->getTokenWith(button.accessibilityValue());
-    const std::string url =
-        ServiceAddress::baseUrl() + "resource/" + button.accessibilityValue() + "/download?token=" + token;
+    const std::string url = ServiceAddress::resourceDownloadUrl(button.accessibilityValue(), token);
     auto task = MVTDownLoadViewController::shareDownLoadViewController()->downFileUrl(url, button.accessibilityHint());
     if (task) task->setDelegateUp(weakAs<MVTTaskFileDelegate>());
 }

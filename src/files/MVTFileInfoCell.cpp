@@ -5,6 +5,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
+#include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 
@@ -164,7 +165,9 @@ void MVTFileInfoCell::initCell() {
     content->addSubview(time);
 
     const std::string path = fileInfo_.localPath();
-    const std::string address = ServiceAddress::baseUrl() + "resource/" + textOf(fileInfo_.resourceId) + "/download";
+    // An id that cannot be one path segment gives no address: its download fails at once.
+    const auto segment = pathSegment(fileInfo_.resourceId);
+    const std::string address = segment ? ServiceAddress::baseUrl() + "resource/" + *segment + "/download" : "";
     auto manager = MVTDownLoadViewController::shareDownLoadViewController();
     button_ = Button::buttonWithType(ButtonType::Custom);
     button_->titleLabel()->setFont(Font::systemFontOfSize(12));

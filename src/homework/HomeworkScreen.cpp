@@ -53,8 +53,11 @@ std::string fill(std::string format, std::initializer_list<std::string> argument
     return format;
 }
 
-void loadPictureInBackground(const std::string& path, std::function<void(std::shared_ptr<Image>)> done) {
-    const std::string url = ServiceAddress::baseUrl() + path;
+void loadPictureInBackground(const std::string& url, std::function<void(std::shared_ptr<Image>)> done) {
+    if (url.empty()) {
+        dispatchMain([done = std::move(done)] { done(nullptr); });
+        return;
+    }
     dispatchBackground([url, done = std::move(done)] {
         UrlRequest request(url);
         request.setTimeoutInterval(MVTPublicMethod::avatarTimeout());

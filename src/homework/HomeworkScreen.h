@@ -53,10 +53,10 @@ std::string wholeNumberText(const platform::Json& value);
 // The format with each "%@" or "%d" replaced, in order, by the next argument.
 std::string fill(std::string format, std::initializer_list<std::string> arguments);
 
-// Fetches the picture at the base address followed by `path` (no service credentials) on
-// the background queue and hands it to `done` on the main thread: nullptr when nothing
-// came or it was no picture.
-void loadPictureInBackground(const std::string& path, std::function<void(std::shared_ptr<platform::Image>)> done);
+// Fetches the picture at `url` (no service credentials) on the background queue and hands
+// it to `done` on the main thread: nullptr when nothing came or it was no picture, and at
+// once, with no request, for an empty address.
+void loadPictureInBackground(const std::string& url, std::function<void(std::shared_ptr<platform::Image>)> done);
 
 // The views of one hand-in (the statistics rows and the answer screen's header), added to
 // `parent`, all clear: avatar (tag 11), name (12), class (13), time (14), count (15) and

@@ -1,5 +1,6 @@
 #include "homework/MVTNHWAnswerInfoViewController.h"
 
+#include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 
@@ -75,7 +76,7 @@ void MVTNHWAnswerInfoViewController::reloadDataWith(const Json& info) {
             const std::string uid = textOf(info, "uid");
             avatar->setAccessibilityValue(uid);
             std::weak_ptr<ImageView> weakAvatar = avatar;
-            homework::loadPictureInBackground("account/" + uid + "/avatar?default=false",
+            homework::loadPictureInBackground(ServiceAddress::avatarUrl(uid),
                                               [weakAvatar](std::shared_ptr<Image> image) {
                                                   auto view = weakAvatar.lock();
                                                   if (view && image) view->setImage(image);

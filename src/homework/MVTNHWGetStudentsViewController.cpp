@@ -1,5 +1,6 @@
 #include "homework/MVTNHWGetStudentsViewController.h"
 
+#include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
 
@@ -406,7 +407,7 @@ void MVTNHWGetStudentsViewController::loadAvatar(const std::shared_ptr<View>& ta
                                                  bool searchRow) {
     std::weak_ptr<View> weakTarget = target;
     auto weak = weakAs<MVTNHWGetStudentsViewController>();
-    const std::string path = "account/" + uid + (searchRow ? "/avatar" : "/avatar?default=false");
+    const std::string path = ServiceAddress::avatarUrl(uid, searchRow);
     homework::loadPictureInBackground(path, [weak, weakTarget, uid, searchRow](std::shared_ptr<Image> image) {
         auto self = weak.lock();
         if (!self) return;

@@ -1,6 +1,7 @@
 #include "homework/MVTNHWSubmitStudentsListViewController.h"
 
 #include "core/MVTPublicMethod.h"
+#include "core/ServiceAddress.h"
 #include "homework/MVTNHWAnswerInfoViewController.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
@@ -109,7 +110,7 @@ void MVTNHWSubmitStudentsListViewController::toGetFaceImageWith(const std::share
     const std::string uid = avatar->accessibilityValue();
     std::weak_ptr<ImageView> weakAvatar = avatar;
     auto weak = weakAs<MVTNHWSubmitStudentsListViewController>();
-    homework::loadPictureInBackground("account/" + uid + "/avatar?default=false",
+    homework::loadPictureInBackground(ServiceAddress::avatarUrl(uid),
                                       [weak, weakAvatar, uid](std::shared_ptr<Image> image) {
                                           auto self = weak.lock();
                                           if (!self) return;

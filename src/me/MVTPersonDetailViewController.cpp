@@ -16,6 +16,7 @@
 #include "shell/myTableView.h"
 
 #include "core/MVTPublicMethod.h"
+#include "core/ServiceId.h"
 
 #include "platform/BackgroundQueue.h"
 #include "platform/NotificationCenter.h"
@@ -321,9 +322,14 @@ void MVTPersonDetailViewController::deleteFriend() {
 }
 
 void MVTPersonDetailViewController::makeSureToDeleteFriend() {
+    const auto path = routePath("%@/friend/%@/remove", {space::currentUserId(), valueFor(userDict_, "uid")});
+    if (!path) {
+        AlertView::make(localized("提示"), localized("好友删除成功失败"), {}, localized("确定"))->show();
+        return;
+    }
     std::weak_ptr<MVTPersonDetailViewController> weak = weakAs<MVTPersonDetailViewController>();
     const bool sent = space::sendJson(
-        "POST", space::currentUserId() + "/friend/" + textOf(userDict_, "uid") + "/remove", nullptr,
+        "POST", *path, nullptr,
         [weak](const Json& reply) {
             if (auto self = weak.lock()) self->handleRemoveReply(reply);
         },

@@ -373,9 +373,7 @@ void MVTTimeSpaceCell::toShowAttachmentsImage(const std::shared_ptr<ImageView>& 
         });
         return;
     }
-    const std::string url = ServiceAddress::baseUrl() + "resource/view/img_thumb/" + id +
-                            (big ? "?size=big&token=" : "?size=m&token=") +
-                            MVTAppDelegate::sharedAppDelegate()->getTokenWith(id);
+    const std::string url = ServiceAddress::resourceThumbnailUrl(id, big ? "big" : "m", MVTAppDelegate::sharedAppDelegate()->getTokenWith(id));
     dispatchBackground([view, url, file] {
         HttpResponse response = HttpEngine::shared().fetch(UrlRequest(url), kThumbnailByteLimit);
         ImageRef image = response.ok() ? Image::imageWithData(response.body) : nullptr;

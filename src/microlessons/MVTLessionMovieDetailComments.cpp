@@ -5,6 +5,7 @@
 #include "account/MVTInterClassViewController.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/ServiceId.h"
 #include "details/MVTCommentCell.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
@@ -13,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
 #include "platform/HttpMultipartForm.h"
+#include "platform/Markup.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
@@ -74,8 +76,14 @@ void MVTLessionMovieDetailViewController::initPointArray() {
     Json parameters = nullptr;
     if (isOpenLesson()) parameters = {{"moduleType", "global_micro"}};
     auto weak = weakAs<MVTLessionMovieDetailViewController>();
+    const auto lesson = pathSegment(valueFor(movieDic_, "id"));
+    if (!lesson) {
+        // A lesson without a usable id has no comments to ask for: the list stays empty.
+        initPointTableView();
+        return;
+    }
     auto sent = sendRequest(
-        "GET", "courseMicroComment/" + textOf(movieDic_, "id") + "/list", parameters,
+        "GET", "courseMicroComment/" + *lesson + "/list", parameters,
         [weak](const Json& reply) {
             auto self = weak.lock();
             if (!self) return;
@@ -361,22 +369,27 @@ void MVTLessionMovieDetailViewController::sendButton() {
     messageTextView_->setText("");
     messageTextView_->resignFirstResponder();
     hideKeyboard();
+    const auto me = pathSegment(homework::currentUserId()), lesson = pathSegment(valueFor(movieDic_, "id"));
+    if (!me || !lesson) {
+        alert(localized("发送失败,请重新发送"), "", 0, localized("知道了"));
+        return;
+    }
     showHUDWithBool(true);
-    const std::string url = homework::serviceUrl("courseMicro/" + homework::currentUserId() + "/" +
-                                                 textOf(movieDic_, "id") + "/comment");
+    const std::string url = homework::serviceUrl("courseMicro/" + *me + "/" + *lesson + "/comment");
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
         if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
         showHUDWithBool(false);
         return;
     }
-    Json parameters = {{"msg", message}};
+    Json parameters = {{"msg", escapeTypedText(message)}};
     if (isOpenLesson()) parameters["moduleType"] = "global_micro";
     if (isRe_) parameters["replyId"] = replyId_;
     // The field was emptied above, so the "message" part goes out empty.
     const std::string fieldText = messageTextView_->text();
     UrlRequest request = client->multipartFormRequestWithMethod(
-        "POST", url, parameters, [fieldText](HttpMultipartForm& form) { form.appendPart("message", fieldText); });
+        "POST", url, parameters, [fieldText](HttpMultipartForm& form) { form.appendPart("message", escapeTypedText(fieldText));
+        });
     request.setTimeoutInterval(kSendTimeout);
     auto weak = weakAs<MVTLessionMovieDetailViewController>();
     auto failed = [weak] {

@@ -3,6 +3,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
+#include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 #include "shell/MVTInterface.h"
@@ -10,7 +11,6 @@
 
 #include "platform/DeviceOrientation.h"
 #include "platform/RunLoop.h"
-#include "platform/UrlEncoding.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageView.h"
@@ -53,14 +53,17 @@ MVTLessionMovieDetailViewController::~MVTLessionMovieDetailViewController() = de
 std::string MVTLessionMovieDetailViewController::text(const char* key) const { return localized(key); }
 
 std::string MVTLessionMovieDetailViewController::streamUrl(const std::string& resourceId) {
+    const auto id = pathSegment(resourceId);
+    if (!id) return "";
     auto app = MVTAppDelegate::sharedAppDelegate();
-    return ServiceAddress::baseUrl() + "micro/play?id=" + percentEscape(resourceId) +
-           "&token=" + (app ? app->getTokenWith(resourceId) : std::string());
+    return ServiceAddress::baseUrl() + "micro/play?id=" + *id + "&token=" + (app ? app->getTokenWith(resourceId) : std::string());
 }
 
 std::string MVTLessionMovieDetailViewController::thumbnailUrl(const std::string& resourceId) {
+    const auto id = pathSegment(resourceId);
+    if (!id) return "";
     auto app = MVTAppDelegate::sharedAppDelegate();
-    return ServiceAddress::baseUrl() + "resource/view/img_thumb/" + percentEscape(resourceId) +
+    return ServiceAddress::baseUrl() + "resource/view/img_thumb/" + *id +
            "?size=m&token=" + (app ? app->getTokenWith(resourceId) : std::string());
 }
 
@@ -183,8 +186,9 @@ void MVTLessionMovieDetailViewController::getDetailInfoOFMicro() {
 
 void MVTLessionMovieDetailViewController::getCourseData() {
     auto weak = weakAs<MVTLessionMovieDetailViewController>();
-    const std::string path =
-        "global/micro/" + homework::currentUserId() + "/recommed/" + textOf(movieDic_, "id") + "/list";
+    const auto me = pathSegment(homework::currentUserId()), lesson = pathSegment(valueFor(movieDic_, "id"));
+    if (!me || !lesson) return;
+    const std::string path = "global/micro/" + *me + "/recommed/" + *lesson + "/list";
     auto sent = sendRequest(
         "GET", path, nullptr,
         [weak](const Json& reply) {
@@ -234,7 +238,9 @@ void MVTLessionMovieDetailViewController::showMp4video() {
 void MVTLessionMovieDetailViewController::toSendViewCount() {
     Json parameters = nullptr;
     if (!moduleType_.empty()) parameters = {{"moduleType", moduleType_}};
-    const std::string path = "coursemicro/viewlog/" + homework::currentUserId() + "/" + textOf(movieDic_, "id");
+    const auto me = pathSegment(homework::currentUserId()), lesson = pathSegment(valueFor(movieDic_, "id"));
+    if (!me || !lesson) return;
+    const std::string path = "coursemicro/viewlog/" + *me + "/" + *lesson;
     if (!sendRequest("GET", path, parameters, [](const Json&) {}, [] {}, false, kRequestTimeout)) {
         if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
     }

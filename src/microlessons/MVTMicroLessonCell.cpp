@@ -3,7 +3,6 @@
 #include "core/ServiceAddress.h"
 #include "shell/MVTAppDelegate.h"
 
-#include "platform/UrlEncoding.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LazyImageView.h"
@@ -51,8 +50,7 @@ void MVTMicroLessonCell::reuseCellWithArray(const Json& lessons) {
         picture->setUserInteractionEnabled(true);
         picture->setImage(Image::imageNamed("defalt316.jpg"));
         if (auto app = MVTAppDelegate::sharedAppDelegate())
-            picture->setUrl(ServiceAddress::baseUrl() + "resource/view/img_thumb/" + percentEscape(resource) +
-                            "?size=m&token=" + app->getTokenWith(resource));
+            picture->setUrl(ServiceAddress::resourceThumbnailUrl(resource, "m", app->getTokenWith(resource)));
         // A null title shows as an empty one.
         const std::string name = lesson.is_object() && lesson.contains("resourceName") &&
                                          lesson.at("resourceName").is_string()

@@ -6,7 +6,6 @@
 #include "shell/myTableView.h"
 
 #include "platform/StatisticsKit.h"
-#include "platform/UrlEncoding.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LazyImageView.h"
@@ -99,8 +98,7 @@ std::shared_ptr<TableViewCell> MVTOpenMicroViewController::cellForRowAtIndexPath
     auto picture = std::make_shared<LazyImageView>(Rect(10, 1, 150, 98));
     picture->setImage(Image::imageNamed("defalt316.jpg"));
     if (auto app = MVTAppDelegate::sharedAppDelegate())
-        picture->setUrl(ServiceAddress::baseUrl() + "resource/view/img_thumb/" + percentEscape(resource) +
-                        "?size=m&token=" + app->getTokenWith(resource));
+        picture->setUrl(ServiceAddress::resourceThumbnailUrl(resource, "m", app->getTokenWith(resource)));
     content.addSubview(picture);
     auto title = std::make_shared<Label>(Rect(175, 5, 135, 40));
     title->setBackgroundColor(Color::clear());

@@ -13,6 +13,7 @@
 #include "platform/HttpClient.h"
 #include "platform/HttpMultipartForm.h"
 #include "platform/HttpRequestOperation.h"
+#include "platform/Markup.h"
 #include "platform/StatisticsKit.h"
 #include "platform/UrlEncoding.h"
 #include "platform/ui/AlertView.h"
@@ -490,7 +491,7 @@ void MVTAddNotViewController::sendBtnClicked(Button*) {
         if (!sender.empty()) form.appendPart("name", sender);
         form.appendPart(isAdmin ? "receivers" : "permissions", receivers);
         form.appendPart("title", title);
-        if (!body.empty()) form.appendPart("content", body);
+        if (!body.empty()) form.appendPart("content", escapeTypedText(body));
         form_composer::appendVoiceParts(form, take);
     });
     request.setTimeoutInterval(kSendTimeout);

@@ -279,8 +279,7 @@ void NotiViewController::toOpenOrDownLoadAudio(const std::string& path, const st
         return;
     }
     downloading_ = true;
-    const std::string url = ServiceAddress::baseUrl() + "resource/" + resourceId + "/download?token=" +
-                            app->getTokenWith(resourceId);
+    const std::string url = ServiceAddress::resourceDownloadUrl(resourceId, app->getTokenWith(resourceId));
     auto weak = weakAs<NotiViewController>();
     audioTokens_.erase(resourceId);
     audioTokens_[resourceId] =

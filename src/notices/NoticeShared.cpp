@@ -201,7 +201,6 @@ int thumbnailWrites() { return thumbnailState().writes; }
 
 #include "platform/BackgroundQueue.h"
 #include "platform/HttpEngine.h"
-#include "platform/UrlEncoding.h"
 #include "platform/ui/Image.h"
 #include "shell/MVTAppDelegate.h"
 
@@ -228,9 +227,8 @@ void loadThumbnail(const std::string& pictureId, bool big, std::function<void(co
         return;
     }
     waiting[pictureId].push_back(std::move(done));
-    const std::string url = ServiceAddress::baseUrl() + "resource/view/img_thumb/" + percentEscape(pictureId) +
-                            "?size=" + (big ? "big" : "m") + "&token=" +
-                            MVTAppDelegate::sharedAppDelegate()->getTokenWith(pictureId);
+    const std::string url = ServiceAddress::resourceThumbnailUrl(pictureId, big ? "big" : "m",
+                                                                 MVTAppDelegate::sharedAppDelegate()->getTokenWith(pictureId));
     dispatchBackground([url, pictureId] {
         UrlRequest request(url);
         request.setTimeoutInterval(kThumbnailTimeout);

@@ -4,7 +4,10 @@
 
 namespace platform {
 
-std::string escapeHtml(const std::string& text) {
+namespace {
+
+// "&", "<" and ">" as entities, and the quotes too when `quotes` is set.
+std::string escaped(const std::string& text, bool quotes) {
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
@@ -12,13 +15,19 @@ std::string escapeHtml(const std::string& text) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
+            case '"': out += quotes ? "&quot;" : "\""; break;
+            case '\'': out += quotes ? "&#39;" : "'"; break;
             default: out += c;
         }
     }
     return out;
 }
+
+}  // namespace
+
+std::string escapeHtml(const std::string& text) { return escaped(text, true); }
+
+std::string escapeTypedText(const std::string& text) { return escaped(text, false); }
 
 std::string shownMarkup(const std::string& markup) {
     if (markup.size() <= kShownTextLimit) return markup;

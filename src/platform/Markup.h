@@ -13,4 +13,10 @@ std::string escapeHtml(const std::string& text);
 // it is.
 std::string shownMarkup(const std::string& markup);
 
+// What a person typed, made ready to join text that readers render as markup: "&", "<" and
+// ">" become entities, so "<b>" or "&amp;" show as the characters typed. Quotes stay as
+// they are (the text is element text, never an attribute), and so do the emoticon tokens
+// and line breaks, which hold none of the three.
+std::string escapeTypedText(const std::string& text);
+
 }  // namespace platform

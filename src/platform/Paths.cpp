@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -22,8 +23,38 @@ fs::path defaultHome() {
     return fs::path(user && *user ? user : "/tmp") / ".local/share/tirra";
 }
 
+// The home holds the account (its password included), cached replies, downloads and
+// pictures: like a keyring or a browser profile it is the user's alone. Whatever the
+// process writes from here on is made with no rights for group and others (folders 0700,
+// files 0600), and what an earlier run or another tool left in the home loses those
+// rights now. Only what the user owns is changed, never a link, and a home that is a shared
+// folder (sticky, as /tmp is) or someone else's is left as it is.
+void makePrivate(const fs::path& home) {
+    ::umask(077);
+    constexpr auto shared = fs::perms::group_all | fs::perms::others_all;
+    std::error_code ec;
+    auto ours = [](const fs::path& path, struct stat& info) {
+        return ::lstat(path.c_str(), &info) == 0 && !S_ISLNK(info.st_mode) && !(info.st_mode & S_ISVTX) &&
+               info.st_uid == ::geteuid();
+    };
+    auto strip = [&](const fs::path& path) {
+        struct stat info {};
+        std::error_code ignored;
+        if (ours(path, info) && (info.st_mode & 077) != 0)
+            fs::permissions(path, shared, fs::perm_options::remove, ignored);
+    };
+    struct stat info {};
+    if (!ours(home, info)) return;
+    strip(home);
+    for (auto it = fs::recursive_directory_iterator(home, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        strip(it->path());
+}
+
 void makeFolders(const fs::path& home) {
     std::error_code ec;
+    fs::create_directories(home, ec);
+    makePrivate(home);
     for (auto sub : {"Documents", "Library/Caches", "Library/Preferences", "tmp"})
         fs::create_directories(home / sub, ec);
 }

@@ -15,8 +15,12 @@ namespace platform {
 // the source tree's src/resources, in that order.
 class Paths {
 public:
+    // The home, made on first use with its folders. It is private: from then on the process
+    // creates files 0600 and folders 0700 (umask 077), and group and others lose their
+    // rights to what the home already held.
     static std::filesystem::path home();
-    // Points the app at another home (tests: a fresh temp folder). Creates the folders.
+    // Points the app at another home (tests: a fresh temp folder). Creates the folders and
+    // makes the home private, as above.
     static void setHome(const std::filesystem::path& home);
 
     static std::filesystem::path documentsDirectory();

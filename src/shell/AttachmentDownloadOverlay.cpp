@@ -10,7 +10,6 @@
 #include "shell/myNavigationController.h"
 
 #include "platform/Files.h"
-#include "platform/UrlEncoding.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -76,9 +75,7 @@ std::string AttachmentDownloadOverlay::attachmentPath(const std::string& id, con
 }
 
 std::string AttachmentDownloadOverlay::downloadUrl(const std::string& id) {
-    // The id is one path segment, whatever characters the service gave it.
-    return ServiceAddress::baseUrl() + "resource/" + percentEscape(id) +
-           "/download?token=" + MVTAppDelegate::sharedAppDelegate()->getTokenWith(id);
+    return ServiceAddress::resourceDownloadUrl(id, MVTAppDelegate::sharedAppDelegate()->getTokenWith(id));
 }
 
 void AttachmentDownloadOverlay::toDownLoadAttachsWith(const View& control) {

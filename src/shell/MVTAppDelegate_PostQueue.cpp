@@ -15,6 +15,7 @@
 #include "platform/HttpClient.h"
 #include "platform/HttpMultipartForm.h"
 #include "platform/HttpRequestOperation.h"
+#include "platform/Markup.h"
 #include "platform/RunLoop.h"
 #include "platform/UrlEncoding.h"
 #include "platform/Values.h"
@@ -74,7 +75,7 @@ void MVTAppDelegate::willToUpOneDynamic() {
 
 void MVTAppDelegate::appendPostParts(platform::HttpMultipartForm& form, const nlohmann::json& post) {
     const std::string content = textIfAny(post, "content");
-    if (!content.empty()) form.appendPart("content", content);
+    if (!content.empty()) form.appendPart("content", platform::escapeTypedText(content));
     const std::string relative = textIfAny(post, "relative");
     if (!relative.empty()) form.appendPart("relative", relative);
     form.appendPart("permission", platform::textOf(post, "permission"));

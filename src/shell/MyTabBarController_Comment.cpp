@@ -6,12 +6,14 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
+#include "core/ServiceId.h"
 #include "feed/MVTHomeViewController.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 
 #include "platform/HttpClient.h"
 #include "platform/HttpJsonRequestOperation.h"
+#include "platform/Markup.h"
 #include "platform/Values.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
@@ -182,9 +184,15 @@ void MyTabBarController::toSendCommentData() {
         return;
     }
 
-    const std::string url = ServiceAddress::servicePrefix() + "user/" +
-                            MVTAccount::sharedInstance().userId().value_or("") + "/" + commentDynamicId_ +
-                            "/feedcomment";
+    const auto me = pathSegment(MVTAccount::sharedInstance().userId().value_or(""));
+    const auto post = pathSegment(commentDynamicId_);
+    if (!me || !post) {
+        auto alert = AlertView::make("", localized("评论失败，请稍后再试"), weak, localized("确定"));
+        alert->setTag(int(kCommentFailedAlertTag));
+        alert->show();
+        return;
+    }
+    const std::string url = ServiceAddress::servicePrefix() + "user/" + *me + "/" + *post + "/feedcomment";
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
         if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
@@ -193,7 +201,7 @@ void MyTabBarController::toSendCommentData() {
 
     showHUDWithBool(true);
     auto request = client->multipartFormRequestWithMethod("POST", url, nullptr, [&text](HttpMultipartForm& form) {
-        form.appendPart("msg", text);
+        form.appendPart("msg", escapeTypedText(text));
     });
     request.setTimeoutInterval(kCommentTimeout);
     const std::string dynamicId = commentDynamicId_;

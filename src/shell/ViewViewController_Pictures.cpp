@@ -321,8 +321,8 @@ void ViewViewController::vfsUrlOrigImageWith(const std::shared_ptr<ImageView>& i
     // The service fetch to fall back on is prepared here, on the main thread.
     std::string resModuleId = textOf(entry, "resModuleId"), resourceId = textOf(entry, "id");
     OriginalLoad fallback{imageView, Paths::documentsPath() + "/" + resModuleId,
-                          ServiceAddress::baseUrl() + "resource/view/img_thumb/" + resourceId +
-                              "?size=big&token=" + MVTAppDelegate::sharedAppDelegate()->getTokenWith(resourceId),
+                          ServiceAddress::resourceThumbnailUrl(
+                              resourceId, "big", MVTAppDelegate::sharedAppDelegate()->getTokenWith(resourceId)),
                           largeFile};
     auto view = imageView;
     dispatchBackground([view, url, largeFile, fallback = std::move(fallback)]() mutable {
@@ -365,8 +365,8 @@ namespace {
 OriginalLoad originalLoad(const std::shared_ptr<ImageView>& imageView, const std::string& resModuleId,
                           const std::string& resourceId) {
     return OriginalLoad{imageView, Paths::documentsPath() + "/" + resModuleId,
-                        ServiceAddress::baseUrl() + "resource/view/img_thumb/" + resourceId +
-                            "?size=big&token=" + MVTAppDelegate::sharedAppDelegate()->getTokenWith(resourceId),
+                        ServiceAddress::resourceThumbnailUrl(
+                            resourceId, "big", MVTAppDelegate::sharedAppDelegate()->getTokenWith(resourceId)),
                         cacheFile("og_", resModuleId)};
 }
 }  // namespace
@@ -450,8 +450,8 @@ void ViewViewController::oldYuantuImageWith(const std::shared_ptr<ImageView>& im
     int page = button->tag() - kFullSizeButtonBase;
     if (page < 0 || page >= static_cast<int>(showArray.size())) return;
     std::string resModuleId = textOf(showArray[page], "resModuleId");
-    std::string url = ServiceAddress::baseUrl() + "resource/" + resModuleId +
-                      "/download?token=" + MVTAppDelegate::sharedAppDelegate()->getTokenWith(resModuleId);
+    std::string url = ServiceAddress::resourceDownloadUrl(
+        resModuleId, MVTAppDelegate::sharedAppDelegate()->getTokenWith(resModuleId));
     fetchFullSize(imageView, button, url, cacheFile("yuantu_", resModuleId),
                   std::static_pointer_cast<ViewViewController>(shared_from_this()));
 }

@@ -107,7 +107,8 @@ std::shared_ptr<View> MVTStudentCourseCell::viewForAttachment(HtmlTextView&, con
 
 void MVTStudentCourseCell::toGetUrlImageWith(const std::shared_ptr<LazyImageView>& view) {
     const std::string address = view->accessibilityValue();
-    if (!quiz::isWebAddress(address)) return;
+    // Question text is written by people: its pictures come only from the service's places.
+    if (!quiz::isWebAddress(address) || !isMarkupPictureAllowed(address)) return;
     const bool formula = address.find("img_src/") != std::string::npos;
     const std::optional<std::string> key = formula ? quiz::formulaKey(address) : std::nullopt;
     std::weak_ptr<LazyImageView> weak = view;

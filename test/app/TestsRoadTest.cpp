@@ -6,6 +6,7 @@
 #include "RoadFixture.h"
 #include "shell/myTableView.h"
 #include "core/MVTtirraDataBase.h"
+#include "shell/myTableView.h"
 #include "tests/MVTCourseListViewController.h"
 #include "tests/MVTTestCompleteViewController.h"
 #include "tests/MVTTestCourseViewController.h"

@@ -10,10 +10,12 @@
 #include "notices/AllClassViewController.h"
 #include "notices/MVTNewsCenterViewController.h"
 #include "notices/NotiViewController.h"
+#include "shell/MVTWebViewController.h"
 #include "shell/MyTabBarController.h"
 #include "shell/myTableView.h"
 
 #include "platform/Files.h"
+#include "platform/Log.h"
 #include "platform/UrlEncoding.h"
 #include "platform/ui/Window.h"
 
@@ -278,6 +280,23 @@ TEST_F(MessageCentreTest, TheEducationServicesAddressEscapesNameAndPassword) {
     account.setPassword("p=1 #2");
     std::string url = MVTInteractionViewController::educationServicesUrl();
     EXPECT_NE(url.find("webapp/?wapid=a%26b&userpwd=p%3D1%20%232"), std::string::npos) << url;
+}
+
+TEST_F(MessageCentreTest, TheEducationServicesPageKeepsNameAndPasswordOutOfTheLog) {
+    MVTAccount::sharedInstance().setPassword("secret-pw-731");
+    std::vector<std::string> lines;
+    platform::setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    open();
+    centre->didSelectRowAtIndexPath(*centre->mytableview(), {0, 0});
+    auto stack = centre->presentedViewController() ? centre->presentedViewController()->asNavigationController() : nullptr;
+    ASSERT_TRUE(stack);
+    auto page = std::dynamic_pointer_cast<MVTWebViewController>(stack->topViewController());
+    ASSERT_TRUE(page && page->web());
+    ASSERT_TRUE(pumpUntil([&] { return service().lastRequest("webapp/").has_value() && !page->web()->isLoading(); }, 20));
+    centre->dismissViewController(false);
+    driver->settle();
+    platform::setLogSink(nullptr);
+    for (const auto& line : lines) EXPECT_EQ(line.find("secret-pw-731"), std::string::npos) << line;
 }
 
 TEST_F(MessageCentreTest, TheNoticesRowOpensTheListOrTheClassPickerByRole) {

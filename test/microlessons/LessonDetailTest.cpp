@@ -191,6 +191,47 @@ TEST_F(LessonDetailTest, OpenLessonRecommendationRebuildsTheDescription) {
     EXPECT_EQ(log.front().queryValue("moduleType"), "global_micro");
 }
 
+TEST_F(LessonDetailTest, ALessonWhoseIdsCannotBePathSegmentsSendsNothingOutsideItsRoutes) {
+    signIn("student");
+    serveRecommendations({{"about", Json::array()}});
+    struct Case {
+        const char* name;
+        Json id;
+        Json resource;
+    };
+    for (const Case& c : {Case{"null", nullptr, nullptr}, Case{"parent folders", "../../x", "../PWN"},
+                          Case{"empty", "", ""}, Case{"a slash", "a/b", "a/b"}}) {
+        SCOPED_TRACE(c.name);
+        service().clearRequests();
+        Json record = lesson("1", "900", "第一课");
+        record["id"] = c.id;
+        record["resourceId"] = c.resource;
+        auto detail = openWith(record, Json::array(), "global_micro");
+        pressTab(*detail, Detail::kCommentTab);
+        driver->pump();
+        // The comments stay empty and the stream has no address, as for a missing lesson.
+        ASSERT_TRUE(detail->player());
+        EXPECT_EQ(detail->player()->movieURL(), "");
+        ASSERT_TRUE(pumpUntil([&] { return detail->pointTableView() != nullptr; }));
+        for (const auto& request : service().requests()) {
+            EXPECT_EQ(request.path.find("<null>"), std::string::npos) << request.target;
+            EXPECT_EQ(request.path.find("PWN"), std::string::npos) << request.target;
+            EXPECT_EQ(request.path.find("viewlog"), std::string::npos) << request.target;
+            EXPECT_EQ(request.path.find("courseMicroComment"), std::string::npos) << request.target;
+            EXPECT_EQ(request.path.find("recommed"), std::string::npos) << request.target;
+        }
+        // A comment cannot be sent to it either: the screen says the send failed.
+        detail->messageTextView()->setText("好");
+        detail->sendButton();
+        auto alert = platform::AlertView::topAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title(), "发送失败,请重新发送");
+        platform::AlertView::clearVisible();
+        detail->player()->stopWhenBack();
+        driver->settle();
+    }
+}
+
 TEST_F(LessonDetailTest, RelatedTapSwitchesInPlaceAndTheCommentsFollowTheNewLesson) {
     signIn("student");
     serveComments("1", Json::array());

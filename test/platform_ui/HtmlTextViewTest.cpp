@@ -194,6 +194,12 @@ protected:
     void SetUp() override {
         ServiceTest::SetUp();
         LazyImageView::clearCache();
+        // Pictures of markup come from the service only, as the app sets it up.
+        setMarkupPictureOrigins([base = baseUrl()] { return std::vector<std::string>{base}; });
+    }
+    void TearDown() override {
+        setMarkupPictureOrigins(nullptr);
+        ServiceTest::TearDown();
     }
 };
 

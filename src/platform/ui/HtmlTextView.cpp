@@ -400,6 +400,49 @@ HtmlLayout::~HtmlLayout() {
     g_object_unref(layout_);
 }
 
+namespace {
+
+std::function<std::vector<std::string>()>& pictureOrigins() {
+    static std::function<std::vector<std::string>()> source;
+    return source;
+}
+
+// "scheme://authority/" of an address, lowered, with the rest after it; nullopt for an
+// address that is not http or https or whose authority holds a user part or odd characters.
+std::optional<std::pair<std::string, std::string>> splitOrigin(const std::string& url) {
+    if (!LazyImageView::isRemoteAddress(url)) return std::nullopt;
+    const std::size_t start = url.find("://") + 3;
+    const std::size_t end = url.find_first_of("/?#", start);
+    const std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (authority.empty()) return std::nullopt;
+    for (unsigned char c : authority)
+        if (c == '@' || c == '\\' || c <= ' ' || c >= 0x7f) return std::nullopt;
+    std::string rest = end == std::string::npos ? "/" : url.substr(end);
+    if (rest.front() != '/') rest.insert(0, "/");
+    return std::make_pair(lowered(url.substr(0, start) + authority), rest);
+}
+
+}  // namespace
+
+void setMarkupPictureOrigins(std::function<std::vector<std::string>()> source) {
+    pictureOrigins() = std::move(source);
+}
+
+bool isMarkupPictureAllowed(const std::string& url) {
+    const auto& source = pictureOrigins();
+    if (!source) return false;
+    const auto picture = splitOrigin(url);
+    if (!picture) return false;
+    for (const auto& prefix : source()) {
+        auto origin = splitOrigin(prefix);
+        if (!origin || origin->first != picture->first) continue;
+        std::string path = origin->second.substr(0, origin->second.find_first_of("?#"));
+        if (path.back() != '/') path += '/';
+        if (picture->second.compare(0, path.size(), path) == 0) return true;
+    }
+    return false;
+}
+
 std::size_t HtmlLayout::layoutsMade() { return layoutCache().made; }
 
 void HtmlLayout::clearCache() {
@@ -656,8 +699,9 @@ void HtmlTextView::rebuildSubviews() {
     if (!current) return;
     auto owner = delegate();
     const Point offset{insets_.left, insets_.top};
-    for (const auto& attachment : current->attachments()) {
+    for (HtmlAttachment attachment : current->attachments()) {
         Rect frame = attachment.frame.offsetBy(offset.x, offset.y);
+        if (!attachment.remoteUrl.empty() && !isMarkupPictureAllowed(attachment.remoteUrl)) attachment.remoteUrl.clear();
         std::shared_ptr<View> view;
         if (owner) {
             view = owner->viewForAttachment(*this, attachment, frame);

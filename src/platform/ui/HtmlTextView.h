@@ -5,6 +5,7 @@
 #include "platform/ui/View.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,16 @@ struct _PangoLayout;
 namespace platform {
 
 class HtmlTextView;
+
+// Where pictures named by markup may be fetched from. Markup shows what people wrote (posts,
+// comments, notices), and a picture fetched from a stranger's server tells that server who
+// read the text and when. So a remote picture of markup is fetched only when its address
+// lies under one of the prefixes the source gives (the service's base address and its file
+// server, each ending in "/" or given one); any other is drawn as the placeholder and never
+// requested. The source is asked at each check, so prefixes that change at sign-in apply
+// at once. Without a source no remote picture of markup is fetched. Main thread.
+void setMarkupPictureOrigins(std::function<std::vector<std::string>()> source);
+bool isMarkupPictureAllowed(const std::string& url);
 
 // How a piece of markup is drawn. Font sizes follow a 12-point base: a multiplier of 1.2
 // gives 14.4-point text.
@@ -66,8 +77,9 @@ struct HtmlLink {
 // kept as plain text, except that "script",
 // "style", "iframe", "object", "embed" and "head" contribute nothing. Nothing is fetched
 // here: a picture source that names an application picture comes with that picture; an
-// http or https source is left for an image view to load; any other source (file:,
-// data:, a path) shows nothing.
+// http or https source is left for an image view to load (the text view hands it on only
+// when isMarkupPictureAllowed says so); any other source (file:, data:, a path) shows
+// nothing.
 class HtmlLayout {
 public:
     ~HtmlLayout();
@@ -116,6 +128,7 @@ public:
     }
     // The view that shows a picture of the text at `frame`; nullptr: the picture is not
     // shown. Without a delegate the text view makes a LazyImageView for every picture.
+    // The attachment's remote address is empty for a picture from an unknown place.
     virtual std::shared_ptr<View> viewForAttachment(HtmlTextView& textView, const HtmlAttachment& attachment,
                                                     const Rect& frame) {
         (void)textView;

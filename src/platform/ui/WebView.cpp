@@ -11,6 +11,7 @@
 #include "platform/ui/DocumentPages.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/HtmlTable.h"
+#include "platform/ui/HtmlTextView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -489,6 +490,7 @@ bool WebView::navigate(const UrlRequest& request, WebViewNavigationType type) {
     const std::string url = request.url();
     if (!isValidAddress(url)) return false;
     if (auto d = delegate(); d && !d->webViewShouldStartLoadWithRequest(*this, request, type)) return false;
+    textPage_ = false;
     const std::string scheme = schemeOf(url);
     if (scheme == "http" || scheme == "https") {
         begin(request, [this](unsigned long generation) { startHttp(generation); });
@@ -512,6 +514,7 @@ void WebView::loadHTMLString(const std::string& html, const std::string& baseUrl
     if (auto d = delegate(); d && !d->webViewShouldStartLoadWithRequest(*this, request, WebViewNavigationType::Other))
         return;
     begin(request, [this, html, baseUrl](unsigned long generation) {
+        textPage_ = true;
         showHtml(html, baseUrl, "UTF-8");
         finish(generation);
     });
@@ -904,7 +907,7 @@ void WebView::fetchPicture(size_t index) {
     };
     const std::string scheme = schemeOf(url);
     if (scheme == "http" || scheme == "https") {
-        if (!isValidAddress(url)) return;
+        if (!isValidAddress(url) || (textPage_ && !isMarkupPictureAllowed(url))) return;
         auto operation = HttpRequestOperation::operationWithRequest(
             UrlRequest(url), [deliver](HttpRequestOperation&, const std::string& body) { deliver(body); },
             [](HttpRequestOperation&, const HttpError&) {});

@@ -173,6 +173,9 @@ private:
     bool scalesPageToFit_ = false;
     bool loading_ = false;
     int statusCode_ = 0;
+    // The page was built by the app from text (loadHTMLString): its pictures are fetched only
+    // from the places markup pictures may come from.
+    bool textPage_ = false;
     unsigned long generation_ = 0;
     unsigned long startReported_ = 0;
     UrlRequest request_;
