@@ -5,6 +5,7 @@
 #include "albums/AlbumScreens.h"
 #include "albums/MVTCyclePicViewController.h"
 #include "core/MVTPublicMethod.h"
+#include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
 
@@ -314,18 +315,20 @@ void MVTAlbumDetalsViewController::deleteSelectPic() {
         self->leaveSelectMode();
         AlertView::make(localized("删除失败,请重新删除"), "", self->weakAs<AlertViewDelegate>(), localized("知道了"))->show();
     };
+    const auto path = isGroupMode() ? routePath("forum/%@/%@/%@/%@/photo/remove",
+                                                {homework::currentUserId(), forumId_, fieldId_, albumId_})
+                                    : routePath("class/%@/album/%@/photo/delete", {homework::currentUserId(), albumId_});
+    if (!path) return failed();
     std::shared_ptr<HttpJsonRequestOperation> sent;
     if (isGroupMode())
-        sent = sendRequest("GET",
-                           "forum/" + homework::currentUserId() + "/" + forumId_ + "/" + fieldId_ + "/" + albumId_ +
-                               "/photo/remove",
+        sent = sendRequest("GET", *path,
                            {{"ids", joined}},
                            [weak, collected](const Json& reply) {
                                if (auto self = weak.lock()) self->deleteEnded(reply, collected);
                            },
                            failed);
     else
-        sent = sendRequest("POST", "class/" + homework::currentUserId() + "/album/" + albumId_ + "/photo/delete",
+        sent = sendRequest("POST", *path,
                            {{"moduleTypeIds", joined}},
                            [weak, collected](const Json& reply) {
                                if (auto self = weak.lock()) self->deleteEnded(reply, collected);

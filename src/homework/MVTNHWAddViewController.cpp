@@ -2,6 +2,7 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/ServiceId.h"
 #include "homework/MVTNHWGetStudentsViewController.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
@@ -788,9 +789,10 @@ void MVTNHWAddViewController::sendPublish() {
 }
 
 void MVTNHWAddViewController::sendAnswer() {
-    auto send = sendingRequest(
-        homework::serviceUrl("homework/" + homework::currentUserId() + "/answer/" + hwId_ + "?default=false"),
-        [this](HttpMultipartForm& form) { appendMediaParts(form); });
+    const auto path = routePath("homework/%@/answer/%@", {homework::currentUserId(), hwId_});
+    if (!path) return sendFailed("提交失败")();
+    auto send = sendingRequest(homework::serviceUrl(*path + "?default=false"),
+                               [this](HttpMultipartForm& form) { appendMediaParts(form); });
     if (!send) return;
     auto weak = weakAs<MVTNHWAddViewController>();
     auto failed = sendFailed("提交失败");

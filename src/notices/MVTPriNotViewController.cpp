@@ -199,8 +199,16 @@ void MVTPriNotViewController::addHeadView() {
 void MVTPriNotViewController::netGetData() {
     if (isloading_) return;
     isloading_ = true;
+    const auto path = routePath("class/notice/%@/read/user/list", {valueFor(itemDic_, "id")});
+    if (!path) {
+        // A notice without a usable id has no receivers to ask for: the list fails.
+        isloading_ = false;
+        MVTPublicMethod::stopWaitAnimation(view());
+        MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(2);
+        return;
+    }
     auto weak = weakAs<MVTPriNotViewController>();
-    const std::string url = notices::serviceUrl("class/notice/" + textOf(itemDic_, "id") + "/read/user/list");
+    const std::string url = notices::serviceUrl(*path);
     listOperation_ = notices::requestJson(weakAs<ViewController>(), "GET", url, Json(),
                                           [weak](notices::LoadOutcome outcome, const Json& reply) {
         auto self = weak.lock();
@@ -378,7 +386,13 @@ void MVTPriNotViewController::sendPriOrMessageNotifinationWithType(const std::st
         showHUDWithBool(false);
         return;
     }
-    const std::string url = notices::serviceUrl("class/notice/" + textOf(itemDic_, "id") + "/" + kind + "/sms");
+    const auto path = routePath("class/notice/%@/" + kind + "/sms", {valueFor(itemDic_, "id")});
+    if (!path) {
+        MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(2);
+        showHUDWithBool(false);
+        return;
+    }
+    const std::string url = notices::serviceUrl(*path);
     auto request = MVTPublicMethod::requestWithMethod("POST", url, Json{{"uids", tickedUids()}});
     if (!request) {
         showHUDWithBool(false);
