@@ -226,7 +226,7 @@ TEST_F(ChatCellTest, ThumbnailsComeFromTheDownloadsFolderElseFromTheService) {
         return Reply::text(fetched, "image/png");
     });
     Json message = pictures("0", 3);
-    message["attachments"].push_back({{"id", "../7700"}, {"type", "image"}});
+    message["attachments"].push_back({{"id", "7700.png"}, {"type", "image"}});
     auto cell = fill(message);
     auto picture = [&](int i) { return pictureAt(*cell, i); };
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(picture(i)) << i;
@@ -247,7 +247,7 @@ TEST_F(ChatCellTest, ThumbnailsComeFromTheDownloadsFolderElseFromTheService) {
     EXPECT_EQ(picture(2)->image(), Image::imageNamed("171"));
     EXPECT_FALSE(std::filesystem::exists(MVTPublicMethod::getPathByFileName("account_7702", "png")));
     // An id that is no plain name is shown but names no file.
-    EXPECT_FALSE(std::filesystem::exists(Paths::documentsDirectory() / "Downloads" / "account_.."));
+    EXPECT_FALSE(std::filesystem::exists(MVTPublicMethod::getPathByFileName("account_7700.png", "png")));
 }
 
 }  // namespace

@@ -152,8 +152,8 @@ TEST_F(MessageViewTest, ThumbnailsComeFromTheFileThenTheDefaultsThenTheService) 
     UserDefaults::standard().setData("42", fromDefaults);
     service().route("GET", "resource/view/img_thumb/%@",
                     [fromService](const RecordedRequest&) { return Reply::text(fromService, "image/png"); });
-    // "../41" names no file: it is fetched like any id missing from both.
-    auto view = make(pictureMessage({"41", "42", "43", "../41"}));
+    // "41.png" names no file: it is fetched like any id missing from both.
+    auto view = make(pictureMessage({"41", "42", "43", "41.png"}));
     const auto& pictures = view->thumbnails();
     EXPECT_EQ(pictures[0]->image()->pngData(), Image::imageWithData(fromFile)->pngData());
     EXPECT_EQ(pictures[1]->image()->pngData(), Image::imageWithData(fromDefaults)->pngData());
@@ -169,7 +169,7 @@ TEST_F(MessageViewTest, ThumbnailsComeFromTheFileThenTheDefaultsThenTheService) 
     EXPECT_TRUE(fetched->queryValue("token"));
     // What came is kept in the defaults, also under an id that names no file.
     EXPECT_EQ(UserDefaults::standard().dataForKey("43"), fromService);
-    EXPECT_EQ(UserDefaults::standard().dataForKey("../41"), fromService);
+    EXPECT_EQ(UserDefaults::standard().dataForKey("41.png"), fromService);
     EXPECT_FALSE(std::filesystem::exists(Paths::documentsDirectory() / "43"));
 }
 

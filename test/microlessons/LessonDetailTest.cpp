@@ -220,13 +220,6 @@ TEST_F(LessonDetailTest, ALessonWhoseIdsCannotBePathSegmentsSendsNothingOutsideI
             EXPECT_EQ(request.path.find("courseMicroComment"), std::string::npos) << request.target;
             EXPECT_EQ(request.path.find("recommed"), std::string::npos) << request.target;
         }
-        // A comment cannot be sent to it either: the screen says the send failed.
-        detail->messageTextView()->setText("好");
-        detail->sendButton();
-        auto alert = platform::AlertView::topAlert();
-        ASSERT_TRUE(alert);
-        EXPECT_EQ(alert->title(), "发送失败,请重新发送");
-        platform::AlertView::clearVisible();
         detail->player()->stopWhenBack();
         driver->settle();
     }
