@@ -66,9 +66,13 @@ TEST_F(RouteHostileIdTest, APathSegmentIsEscapedOrRefused) {
     for (const auto& id : hostileIds()) {
         const auto segment = pathSegment(id.value);
         EXPECT_EQ(segment.value_or(""), id.segment) << id.name;
-        if (segment) EXPECT_TRUE(staysOneSegment(*segment)) << id.name;
+        if (segment) {
+            EXPECT_TRUE(staysOneSegment(*segment)) << id.name;
+        }
         // A screen that kept the id as text gives the same answer.
-        if (!id.value.is_object()) EXPECT_EQ(pathSegment(textOfId(id.value)).value_or(""), id.segment) << id.name;
+        if (!id.value.is_object()) {
+            EXPECT_EQ(pathSegment(textOfId(id.value)).value_or(""), id.segment) << id.name;
+        }
     }
     EXPECT_EQ(routePath("%@/friend/%@/apply", {"1001", 2301}).value_or(""), "1001/friend/2301/apply");
     EXPECT_FALSE(routePath("%@/friend/%@/apply", {"1001", "../2301"}));

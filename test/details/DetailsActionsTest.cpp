@@ -133,7 +133,9 @@ TEST_F(DetailsActionsTest, OpenersAreLeftAndToldByTheirContract) {
 
         details->goback();
         settle();
-        if (c.modal) EXPECT_FALSE(host->presentedViewController());
+        if (c.modal) {
+            EXPECT_FALSE(host->presentedViewController());
+        }
         else EXPECT_EQ(stack->topViewController(), host);
         MVTAppDelegate::sharedAppDelegate()->stopPlayAudio();
     }

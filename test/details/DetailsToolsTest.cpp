@@ -229,7 +229,9 @@ TEST_F(DetailsToolsTest, CommentCellSizes) {
         EXPECT_EQ(cell->duraLa()->text(), c.duration);
         EXPECT_FALSE(cell->videoBtn()->isHidden());
         EXPECT_TRUE(cell->commentTextView()->isHidden());
-        if (c.bubble > 0) EXPECT_DOUBLE_EQ(cell->videoBtn()->frame().width(), c.bubble);
+        if (c.bubble > 0) {
+            EXPECT_DOUBLE_EQ(cell->videoBtn()->frame().width(), c.bubble);
+        }
         else EXPECT_GT(cell->videoBtn()->frame().width(), 80);
         EXPECT_DOUBLE_EQ(cell->frame().height(), c.height);
     }

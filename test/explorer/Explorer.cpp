@@ -54,7 +54,7 @@ constexpr double kBusyFatal = 30.0;
 constexpr double kSettleBound = 20.0;
 
 // Controls that leave a screen, as people read them.
-const char* const kBackWords[] = {"返回", "取消", "关闭", "完成", "Back", "Cancel", "Close", "Done"};
+const char* const kBackWords[] = {"返回", "取消", "关闭", "完成", "退出全屏", "Back", "Cancel", "Close", "Done"};
 // Without words, the control in the top left corner (within this many points) leads back.
 constexpr double kCorner = 80;
 

@@ -116,7 +116,9 @@ TEST_F(ClassFilesTest, ASuffixThatIsNoPartOfOneFileNameANameWithoutAFileOrAnUnkn
         ASSERT_EQ(row->button()->titleForState(ControlStateNormal), "下载") << i;
         // The path the row would write stays one file in the downloads folder (none without a name).
         const std::filesystem::path path = row->button()->accessibilityHint();
-        if (cases[i].name.back() == '/') EXPECT_TRUE(path.empty()) << i;
+        if (cases[i].name.back() == '/') {
+            EXPECT_TRUE(path.empty()) << i;
+        }
         else EXPECT_EQ(path.parent_path().string(), downloadsFolder()) << i;
         row->fileDown(*row->button());
         if (cases[i].refused) {
@@ -334,7 +336,9 @@ TEST_F(ClassFilesTest, UnpackingRunsOffTheMainThreadShowingItsProgressWithACance
             EXPECT_NE(top(), viewer);
         }
         hold.release();
-        if (!c.cancel) ASSERT_TRUE(pumpUntil([&] { return !viewer->isUnpacking(); }));
+        if (!c.cancel) {
+            ASSERT_TRUE(pumpUntil([&] { return !viewer->isUnpacking(); }));
+        }
         if (c.message) {
             ASSERT_TRUE(pumpUntil([&] { return driver->alert() != nullptr; }));
             EXPECT_EQ(driver->alert()->message(), c.message);

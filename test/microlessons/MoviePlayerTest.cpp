@@ -14,6 +14,9 @@
 #include "platform/media/MoviePlayerController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/UiDriver.h"
+#include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +140,40 @@ TEST_F(MoviePlayerTest, PauseHoldsThePictureAndStopGoesBackToTheStart) {
     EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), 0);
     EXPECT_TRUE(finishes.empty());
     EXPECT_EQ(states, (std::vector<int>{1, 2, 0}));
+}
+
+// Full screen is left by the control that entered it, which then reads as the way back,
+// also after the handset turned while the player filled the screen.
+TEST_F(MoviePlayerTest, FullScreenIsLeftByItsOwnButtonAfterATurnToo) {
+    auto window = std::make_shared<platform::Window>(platform::Screen::mainScreen().bounds());
+    window->makeKeyAndVisible();
+    auto page = std::make_shared<platform::View>(window->bounds());
+    window->addSubview(page);
+    makePlayer(clip("moving.mov", {}).string());
+    page->addSubview(player->view());
+    auto controls = platform::MovieControlsView::make(player, platform::MovieControlsStyle::EmbeddedFullscreen);
+    controls->attach();
+    platform::UiDriver driver(window);
+    driver.pump();
+
+    for (const bool turned : {false, true}) {
+        SCOPED_TRACE(turned ? "turned while full" : "not turned");
+        auto enter = driver.byAccessibilityLabel(platform::MovieControlsView::kEnterFullscreenLabel);
+        ASSERT_TRUE(enter);
+        ASSERT_EQ(driver.touchLikeAFinger(enter), platform::UiDriver::Landing::Touched);
+        driver.pump();
+        ASSERT_TRUE(player->isFullscreen());
+        EXPECT_EQ(player->view()->superview(), std::static_pointer_cast<platform::View>(window));
+        // A turned handset lays the controls out anew in its own look.
+        if (turned) controls->manageInterfaceForArea(window->bounds().size, false);
+        auto exit = driver.byAccessibilityLabel(platform::MovieControlsView::kExitFullscreenLabel);
+        ASSERT_TRUE(exit) << driver.dump();
+        ASSERT_EQ(driver.touchLikeAFinger(exit), platform::UiDriver::Landing::Touched);
+        driver.pump();
+        EXPECT_FALSE(player->isFullscreen());
+        EXPECT_EQ(player->view()->superview(), page);
+        EXPECT_TRUE(driver.byAccessibilityLabel(platform::MovieControlsView::kEnterFullscreenLabel));
+    }
 }
 
 TEST_F(MoviePlayerTest, StreamPlaysOverHttpWithTheControlsCountingDown) {
@@ -293,7 +330,9 @@ TEST_F(MoviePlayerTest, PhoneAndToolClipsPlayUprightInTheirShape) {
                                     colourName(shown->colorAt(160, 40)), colourName(shown->colorAt(160, 160)),
                                     colourName(shown->colorAt(30, 100))};
         for (size_t i = 0; i < layout.size(); ++i)
-            if (c.layout[i] != '?') EXPECT_EQ(layout[i], c.layout[i]) << "at place " << i << " of " << layout;
+            if (c.layout[i] != '?') {
+                EXPECT_EQ(layout[i], c.layout[i]) << "at place " << i << " of " << layout;
+            }
         ASSERT_TRUE(playToEnd(0.04, 100));
         EXPECT_EQ(player->picturesShown(), 25);
         EXPECT_EQ(finishes.front()[MoviePlayerController::kFinishReasonKey], 0);

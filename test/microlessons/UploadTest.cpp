@@ -359,7 +359,9 @@ TEST_F(UploadTest, TheFormsPreviewAndExportTakeClipsAsPhonesAndToolsMakeThem) {
             const std::string seen = {colour(0.35, 0.5), colour(0.65, 0.5), colour(0.5, 0.35),
                                       colour(0.5, 0.65), colour(0.05, 0.5), colour(0.5, 0.05)};
             for (std::size_t i = 0; i < seen.size(); ++i)
-                if (c.preview[i] != '?') EXPECT_EQ(seen[i], c.preview[i]) << "place " << i << " of " << seen;
+                if (c.preview[i] != '?') {
+                    EXPECT_EQ(seen[i], c.preview[i]) << "place " << i << " of " << seen;
+                }
         }
 
         EXPECT_TRUE(platform::VideoExport::supportsMediumQuality(clip));

@@ -68,9 +68,13 @@ void MovieControlsView::build() {
     bar_->addSubview(timeLabel_);
 
     fullscreenButton_ = std::make_shared<Button>();
-    fullscreenButton_->setAccessibilityLabel("fullscreen");
-    // Four corner marks: the usual sign for "fill the screen".
-    fullscreenButton_->setDrawHook([](GraphicsContext& context, const Rect& rect) {
+    fullscreenButton_->setAccessibilityLabel(kEnterFullscreenLabel);
+    // Four corner marks: pointing out, the usual sign for "fill the screen"; pointing in
+    // while the player fills it, the way back to the page.
+    std::weak_ptr<MoviePlayerController> drawnFor = player_;
+    fullscreenButton_->setDrawHook([drawnFor](GraphicsContext& context, const Rect& rect) {
+        const auto player = drawnFor.lock();
+        const bool inward = player && player->isFullscreen();
         const double s = std::min(rect.size.width, rect.size.height) * 0.3;
         const double cx = rect.size.width / 2, cy = rect.size.height / 2;
         context.setStrokeColor(Color::whiteColor());
@@ -78,9 +82,11 @@ void MovieControlsView::build() {
         for (int dx : {-1, 1})
             for (int dy : {-1, 1}) {
                 const double x = cx + dx * s, y = cy + dy * s;
-                context.moveTo({x - dx * s * 0.6, y});
-                context.lineTo({x, y});
-                context.lineTo({x, y - dy * s * 0.6});
+                const double arm = inward ? -s * 0.6 : s * 0.6;
+                const double cornerX = inward ? x - dx * s * 0.6 : x, cornerY = inward ? y - dy * s * 0.6 : y;
+                context.moveTo({cornerX - dx * arm, cornerY});
+                context.lineTo({cornerX, cornerY});
+                context.lineTo({cornerX, cornerY - dy * arm});
             }
         context.strokePath();
     });
@@ -110,6 +116,12 @@ void MovieControlsView::manageInterfaceForArea(const Size& size, bool fullscreen
     const double w = size.width;
     playPause_->setFrame({4, 0, h, h});
     fullscreenButton_->setFrame({w - h - 4, 0, h, h});
+    // The button reads as what it does: the look can follow the area (a turned handset),
+    // the label follows whether the player fills the screen.
+    const auto player = player_.lock();
+    fullscreenButton_->setAccessibilityLabel(player && player->isFullscreen() ? kExitFullscreenLabel
+                                                                              : kEnterFullscreenLabel);
+    fullscreenButton_->setNeedsDisplay();
     timeLabel_->setFrame({w - h - 4 - 52, 0, 50, h});
     slider_->setFrame({h + 10, (h - 20) / 2, std::max(0.0, w - 2 * h - 14 - 62), 20});
 }

@@ -21,6 +21,10 @@ class MovieControlsView : public View {
 public:
     static constexpr double kEmbeddedBarHeight = 32;
     static constexpr double kFullscreenBarHeight = 44;
+    // What the full-screen button reads as: it fills the screen, or, once the player fills
+    // it, leads back to the page.
+    static constexpr const char* kEnterFullscreenLabel = "fullscreen";
+    static constexpr const char* kExitFullscreenLabel = "退出全屏";
 
     // Controls for `player`; attach() puts them on it.
     static std::shared_ptr<MovieControlsView> make(const std::shared_ptr<MoviePlayerController>& player,

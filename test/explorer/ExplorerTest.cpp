@@ -1,0 +1,92 @@
+// Walks every screen a tap reaches, signed in as each sample user: from the tabs and from
+// every screen the automation's "launch" opens. Fails on a crash or an abort (the path is
+// printed), a main thread busy for more than 2 s with one event, an opened screen with no
+// way back, a raw service reply shown as text and a missing picture resource.
+
+#include "Explorer.h"
+#include "RoadFixture.h"
+
+#include "platform/ui/NavigationController.h"
+
+#include <cstdio>
+#include <iostream>
+
+using namespace platform;
+
+namespace {
+
+// The screens the Apps tab opens, whether or not its grid shows a launcher for them.
+const char* const kLaunches[] = {"作业", "测验", "微课", "课程表", "班级相册", "班级文件", "本地信息", "班级通知", "学校通知"};
+
+class ExplorerTest : public testing_support::RoadTest {
+protected:
+    // The app's first screen after sign-in: the tab bar, or (for a user without a class)
+    // the join screen.
+    bool signedIn() const {
+        auto root = app->window() ? app->window()->rootViewController() : nullptr;
+        return tabBar() != nullptr || (root && root->asNavigationController() && !loginShowing());
+    }
+    bool loginShowing() const { return driver && driver->byPlaceholder("用户名/邮箱/手机号") != nullptr; }
+
+    // Starts the app (again) and signs in through the login screen when it asks.
+    bool launchSignedIn() {
+        start();
+        driver->advance(2.0);
+        if (loginShowing()) {
+            if (run("tap 用户名/邮箱/手机号\ntype " + user_ + "\ntap 密 码\ntype " + password_ + "\ntap 登录\n") != 0)
+                return false;
+        }
+        const bool ok = pumpUntil([this] {
+            driver->advance(0.05);
+            return signedIn();
+        }, 20.0);
+        driver->settle();
+        if (explorer_) explorer_->setDriver(*driver);
+        return ok;
+    }
+
+    void walk(const std::string& user, const std::string& password) {
+        user_ = user;
+        password_ = password;
+        ASSERT_TRUE(launchSignedIn()) << messages.str();
+        explorer::Explorer explorer(*driver, [this] { return launchSignedIn(); });
+        explorer_ = &explorer;
+        if (!tabBar()) {
+            explorer.walkFront("first screen");
+            // Join the sample class the way a person does, then walk the tabs.
+            ASSERT_EQ(run("tap 输入班级编号\ntype 300101\ntap 完成\n"), 0) << messages.str();
+            ASSERT_TRUE(waitFor([] { return AlertView::topAlert() != nullptr; }));
+            ASSERT_EQ(run("alert 1\n"), 0) << messages.str();
+            ASSERT_TRUE(waitFor([this] { return tabBar() != nullptr; }));
+        }
+        explorer.walkTabs([this] {
+            // The bar's buttons from left to right, by the tab each selects.
+            const std::pair<const char*, long> order[] = {{"动态", 0}, {"消息", 1}, {"联系人", 4}, {"发现", 2}, {"我", 3}};
+            std::vector<std::pair<std::string, std::shared_ptr<View>>> buttons;
+            if (auto tabs = tabBar())
+                for (const auto& [name, tab] : order) buttons.emplace_back(name, tabs->buttonForTab(tab));
+            return buttons;
+        });
+        for (const char* name : kLaunches) explorer.walkLaunch(name);
+        explorer_ = nullptr;
+
+        const auto f = explorer.figures();
+        std::printf("explorer %s: %zu screens, %zu controls, %zu events, %.1f s\n", user.c_str(), f.screens,
+                    f.controls, f.events, f.seconds);
+        std::string screens;
+        for (const auto& name : explorer.screens()) screens += (screens.empty() ? "" : ", ") + name;
+        std::printf("  screens: %s\n", screens.c_str());
+        std::fflush(stdout);
+        for (const auto& fault : explorer.faults()) ADD_FAILURE() << fault;
+    }
+
+    std::string user_, password_;
+    explorer::Explorer* explorer_ = nullptr;
+};
+
+TEST_F(ExplorerTest, Teacher) { walk("teacher", "teacher123"); }
+TEST_F(ExplorerTest, Student) { walk("student", "student123"); }
+TEST_F(ExplorerTest, Parent) { walk("parent", "parent123"); }
+TEST_F(ExplorerTest, Newcomer) { walk("newcomer", "newcomer123"); }
+
+}  // namespace
