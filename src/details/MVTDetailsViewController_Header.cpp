@@ -215,6 +215,8 @@ void MVTDetailsViewController::createHeadView() {
     headView_->addSubview(adjustlb_);
     headCommentBtn_ = std::make_shared<Button>(Rect(W - 30 - g, y, g + 20, 40));
     headCommentBtn_->setBackgroundColor(Color::clear());
+    // A bubble only: the label lets the automation (and a screen reader) find it.
+    headCommentBtn_->setAccessibilityLabel(localized("评论"));
     auto bubble = std::make_shared<ImageView>(Rect(3, 12, 14, 14));
     bubble->setImage(Image::imageNamed("message_p.png"));
     headCommentBtn_->addSubview(bubble);

@@ -90,6 +90,9 @@ void MVTHomeViewController::initTitleView() {
     dynamicTypeBtn_->setBackgroundColor(Color::clear());
     dynamicTypeBtn_->setImage(Image::imageNamed("qx_arrow_down.png"));
     dynamicTypeBtn_->imageView()->setContentMode(ContentMode::BottomLeft);
+    // An arrow only: the label lets the automation (and a screen reader) find it. It opens
+    // the choice of what the feed shows, so it reads as the lists' own filter buttons do.
+    dynamicTypeBtn_->setAccessibilityLabel(localized("筛选"));
     dynamicTypeBtn_->addTarget(ControlEventTouchUpInside, [weak](Control&) {
         if (auto self = weak.lock()) self->toSelectWhich();
     });

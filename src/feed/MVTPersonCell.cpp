@@ -330,6 +330,8 @@ double MVTPersonCell::addActionRow(double y) {
     commentButton_->setImage(feedPicture("message_p.png"));
     commentButton_->setImage(feedPicture("messaged_p.png"), ControlStateHighlighted);
     commentButton_->setAccessibilityValue(post::text(dataDic_, "id"));
+    // A bubble only: the label lets the automation (and a screen reader) find it.
+    commentButton_->setAccessibilityLabel(localized("评论"));
     commentButton_->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
         if (auto cell = weak.lock()) cell->readyToCommentDynamicWith(static_cast<Button&>(control));
     });

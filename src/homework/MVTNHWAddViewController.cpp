@@ -245,6 +245,9 @@ void MVTNHWAddViewController::getbottomView() {
     vedioImageView_ = std::make_shared<ImageView>(Rect(95, 12, 215, 30));
     vedioImageView_->setImage(Image::imageNamed("record_begin"));
     vedioImageView_->setUserInteractionEnabled(false);
+    // A picture only: the label (the chat's own for its hold-to-talk button) lets the
+    // automation (and a screen reader) find it.
+    vedioImageView_->setAccessibilityLabel(localized("按住说话"));
     buttomview_->addSubview(vedioImageView_);
     view()->addSubview(buttomview_);
 }

@@ -1,7 +1,7 @@
 // The screen as a person sees it, through the automation scripts against the sample
 // service: a screen opened over a tab (李明's chat from 消息, a post from 动态) shows one
 // navigation bar with its own title, and the screen under it is whole again once left;
-// the back arrows of the screens answer to "返回".
+// controls that show only a picture answer to their labels ("返回", "筛选", "评论", "按住说话").
 
 #include "RoadFixture.h"
 #include "chat/MVTChatViewController.h"
@@ -143,17 +143,67 @@ TEST_F(ScreenRoadTest, AScreenOverATabShowsOneBarAndTheTabComesBackWhole) {
     EXPECT_EQ(shown().barTexts.size(), 1u);
 }
 
-// The back arrows show no text; their label lets a script's "tap 返回" reach them as a
-// finger would: the mood composer.
-TEST_F(ScreenRoadTest, TapBackLeavesTheComposer) {
-    signIn("student", "student123");
-    ASSERT_EQ(run("wait 1\ntap +\nwait 1\ntap 心情\nwait 1\n"), 0) << messages.str();
-    ASSERT_TRUE(waitFor([this] { return home()->presentedViewController() != nullptr; })) << messages.str();
-    // Leaving asks first whether to give up what was written.
-    ASSERT_EQ(run("tap 返回\nwait 1\nexpect 放弃此次编辑?\nalert 1\nwait 1\n"), 0) << messages.str();
-    ASSERT_TRUE(waitFor([this] { return home()->presentedViewController() == nullptr; }))
-        << messages.str() << testing::PrintToString(driver->visibleTexts());
-    ASSERT_EQ(run("expect 班级圈\n"), 0) << messages.str();
+// Controls that show a picture only carry the label a screen reader reads, so that a
+// script's "tap LABEL" reaches them as a finger would: each row opens its screen, finds
+// the labelled control showing no text, acts on it through the script and sees what it
+// brings up (a text, a label or a kind of view), then, where the row says so, goes on and
+// sees the screen it ends on. In a post's details the tool bar's 评论 lies in front of the
+// bubble, so the script's tap goes there: that row's finger lands on the bubble itself.
+TEST_F(ScreenRoadTest, ImageOnlyControlsAnswerToTheirLabels) {
+    struct Case {
+        const char* user;
+        const char* password;
+        const char* reach;    // the script that opens the control's screen
+        const char* label;
+        const char* act;      // "tap", "longpress 2s", or "finger" on the control found
+        const char* brings;   // what shows after it and did not before
+        const char* then;     // more script, and what it shows last
+        const char* ends;
+    };
+    const Case cases[] = {
+        // The mood composer's back arrow asks first whether to give up what was written.
+        {"student", "student123", "wait 1\ntap +\nwait 1\ntap 心情\nwait 1\n", "返回", "tap", "放弃此次编辑?",
+         "alert 1\nwait 1\n", "班级圈"},
+        // The arrow beside the feed's title opens the choice of what the feed shows.
+        {"teacher", "teacher123", "wait 1\n", "筛选", "tap", "学校圈", "tap 我的\nwait 1\n", "我的"},
+        // A post's comment bubble opens the tab bar's comment bar.
+        {"teacher", "teacher123", "wait 1\n", "评论", "tap", "发送", "", ""},
+        // The bubble in a post's details opens its comment input.
+        {"teacher", "teacher123", "wait 1\ntap 班级公约和寒假作业，请同学们下载\nwait 1\n", "评论", "finger", "Keyboard", "", ""},
+        // The homework composer's hold-to-talk picture takes a voice while held.
+        {"teacher", "teacher123", "wait 1\ntap 发现\nwait 1\ntap 作业\nwait 1\ntap 新作业\nwait 1\n", "按住说话",
+         "longpress 2s", "closeVideo", "", ""},
+    };
+    auto showing = [this](const std::string& text) {
+        return !driver->findAll([&](const platform::View& v) {
+                   return (v.accessibilityLabel() == text || v.displayedText() == text || v.className() == text) &&
+                          !driver->visibleRectOf(v).isEmpty();
+               }).empty();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " after " + c.reach);
+        messages.str("");
+        signIn(c.user, c.password);
+        ASSERT_EQ(run(c.reach), 0) << messages.str();
+        // The control shows no text of its own: only its label names it.
+        std::shared_ptr<platform::View> control;
+        ASSERT_TRUE(waitFor([&] {
+            auto found = driver->findAll([&](const platform::View& v) {
+                return v.accessibilityLabel() == c.label && v.displayedText().empty() && !driver->visibleRectOf(v).isEmpty();
+            });
+            control = found.empty() ? nullptr : found.back();
+            return control != nullptr;
+        })) << testing::PrintToString(driver->visibleTexts());
+        ASSERT_FALSE(showing(c.brings));
+        if (std::string(c.act) == "finger")
+            ASSERT_EQ(driver->touchLikeAFinger(control), platform::UiDriver::Landing::Touched);
+        else
+            ASSERT_EQ(run(std::string(c.act) + " " + c.label + "\n"), 0) << messages.str();
+        EXPECT_TRUE(waitFor([&] { return showing(c.brings); })) << testing::PrintToString(driver->visibleTexts());
+        if (*c.then == '\0') continue;
+        ASSERT_EQ(run(c.then), 0) << messages.str();
+        EXPECT_TRUE(waitFor([&] { return showing(c.ends); })) << testing::PrintToString(driver->visibleTexts());
+    }
 }
 
 // A user's space with picture posts: the thumbnails, once fetched, show in the rows on screen
