@@ -405,13 +405,14 @@ public:
         return Reply::text(kResourceNotFound, "text/plain; charset=utf-8");
     }
 
-    // The pupils' and teachers' avatars: one of the sample faces, by the user id.
+    // The pupils' and teachers' avatars: one of the sample faces, by the user id. Anyone
+    // else's is the route's before this one (the feed's authors, the parents).
     Reply avatar(const RecordedRequest& request) {
         const std::string uid = request.arguments.at(0);
         {
             std::lock_guard lock(store_->mutex);
             if (studentName(uid).empty() && teacherName(uid).empty())
-                return Reply::text("no avatar", "text/plain", 404);
+                return avatarBefore_ ? avatarBefore_(request) : Reply::text("no avatar", "text/plain", 404);
         }
         const auto number = std::hash<std::string>{}(uid) % 6 + 1;
         auto bytes = platform::readFile(store_->dataDirectory / "resources/homework" /
@@ -421,9 +422,12 @@ public:
         return Reply::text(std::move(*bytes), "image/png");
     }
 
+    void setAvatarBefore(SampleService::Handler before) { avatarBefore_ = std::move(before); }
+
 private:
     SampleService& service_;
     std::shared_ptr<HomeworkStore> store_;
+    SampleService::Handler avatarBefore_;
 };
 
 std::shared_ptr<HomeworkStore> loadHomeworkStore(const std::filesystem::path& dataDirectory) {
@@ -476,6 +480,7 @@ void addHomeworkRoutes(SampleService& service, const std::filesystem::path& data
     // Resources whose id begins with "hw" are this area's; every other id stays with the
     // resource manifest.
     add("GET", "resource/hw%@/download", &HomeworkRoutes::resource);
+    homework->setAvatarBefore(service.handlerFor("GET", "account/%@/avatar"));
     add("GET", "account/%@/avatar", &HomeworkRoutes::avatar);
 }
 

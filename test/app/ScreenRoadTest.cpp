@@ -9,6 +9,9 @@
 #include "core/MVTtirraDataBase.h"
 #include "details/MVTDetailsViewController.h"
 #include "feed/MVTHomeViewController.h"
+#include "homework/MVTNHWDetailsViewController.h"
+#include "homework/MVTNHWSubmitStudentsListViewController.h"
+#include "homework/MVTNewHWListViewController.h"
 #include "me/MVTTimeSpaceViewController.h"
 #include "microlessons/MVTMicroLessonList.h"
 
@@ -76,14 +79,16 @@ protected:
             out.push_back(std::static_pointer_cast<platform::ImageView>(v));
         return out;
     }
-    // Whether the screen, drawn now, shows `colour` in the middle of what shows of each view.
+    // Whether the screen, drawn now, shows `colour` in what shows of each view: in its middle,
+    // or at the fractions `fx`, `fy` of its width and height.
     bool middlesShow(const std::vector<std::shared_ptr<platform::ImageView>>& views,
-                     const std::function<bool(platform::Color)>& colour) {
+                     const std::function<bool(platform::Color)>& colour, double fx = 0.5, double fy = 0.5) {
         auto shot = platform::Renderer::renderScreen(driver->window());
         if (!shot || views.empty()) return false;
         for (const auto& v : views) {
             platform::Rect r = driver->visibleRectOf(*v);
-            if (!colour(shot->colorAt(int(r.midX() * shot->scale()), int(r.midY() * shot->scale())))) return false;
+            const double x = r.x() + r.width() * fx, y = r.y() + r.height() * fy;
+            if (!colour(shot->colorAt(int(x * shot->scale()), int(y * shot->scale())))) return false;
         }
         return true;
     }
@@ -243,6 +248,54 @@ TEST_F(ScreenRoadTest, TheSpaceShowsItsPicturePostsOnceTheyArrive) {
         return middlesShow(boxes, [&](platform::Color c) { return std::abs(c.r - grey.r) + std::abs(c.g - grey.g) > 0.05; });
     }, 5);
     EXPECT_GE(took, 0) << "the picture posts stay grey boxes";
+    EXPECT_LT(took, 1.0);
+}
+
+// The hand-in statistics of a homework: each row's avatar, once it arrived, shows on the row
+// that asked for it within a second (the sample faces are coloured, the default one grey).
+TEST_F(ScreenRoadTest, TheHomeworkStatisticsShowTheAvatarsOnceTheyArrive) {
+    signIn("teacher", "teacher123");
+    ASSERT_EQ(run("wait 1\ntap 发现\nwait 1\ntap 作业\nwait 1\n"), 0) << messages.str();
+    std::shared_ptr<MVTNewHWListViewController> list;
+    ASSERT_TRUE(waitFor([&] {
+        list = onPresentedTop<MVTNewHWListViewController>();
+        return list && !list->dataArray().empty();
+    })) << messages.str();
+    // The newest homework, then its 提交统计.
+    auto rows = driver->findAll([&](const platform::View& v) {
+        return dynamic_cast<const platform::TableViewCell*>(&v) && v.isDescendantOf(list->myTable().get()) &&
+               !driver->visibleRectOf(v).isEmpty();
+    });
+    ASSERT_FALSE(rows.empty());
+    ASSERT_EQ(driver->touchLikeAFinger(rows.front()), platform::UiDriver::Landing::Touched);
+    std::shared_ptr<MVTNHWDetailsViewController> details;
+    ASSERT_TRUE(waitFor([&] {
+        details = onPresentedTop<MVTNHWDetailsViewController>();
+        return details && details->statisticsButton() && details->statisticsButton()->isEnabled();
+    })) << messages.str();
+    ASSERT_EQ(driver->touchLikeAFinger(details->statisticsButton()), platform::UiDriver::Landing::Touched);
+    std::shared_ptr<MVTNHWSubmitStudentsListViewController> statistics;
+    ASSERT_TRUE(waitFor([&] {
+        statistics = onPresentedTop<MVTNHWSubmitStudentsListViewController>();
+        return statistics && !statistics->dataArray().empty();
+    })) << messages.str();
+    auto avatars = picturesShowing(*statistics->myTable(), [](const platform::ImageView& v) {
+        return v.tag() == MVTNHWSubmitStudentsListViewController::kAvatarTag;
+    });
+    ASSERT_GE(avatars.size(), 5u);
+    // Arrived: every row on screen has its picture. Then each row shows its face's colour.
+    ASSERT_TRUE(pumpUntil([&] {
+        driver->advance(0.02);
+        for (const auto& a : avatars)
+            if (!statistics->faceImageDic().contains(a->accessibilityValue())) return false;
+        return true;
+    }, 20));
+    auto coloured = [](platform::Color c) {
+        return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 0.08;
+    };
+    // Near a corner, on the face's background rather than its white figure.
+    const double took = secondsUntil([&] { return middlesShow(avatars, coloured, 0.2, 0.2); }, 5);
+    EXPECT_GE(took, 0) << "the rows keep the grey default avatar";
     EXPECT_LT(took, 1.0);
 }
 

@@ -143,7 +143,9 @@ TEST_F(SampleFeedServiceTest, CommentsAndPublishedPostsJoinTheFeed) {
 
 TEST_F(SampleFeedServiceTest, PicturesComeFromTheSampleFolderByPlainNamesOnly) {
     for (const std::string path : {"resource/view/img_thumb/881001?size=m&token=x", "vfs/feed/transpic/881002.middle.png",
-                                   "account/1001/avatar?default=false", "static/images/honor/reading.png"}) {
+                                   "account/1001/avatar?default=false", "static/images/honor/reading.png",
+                                   // a parent who writes posts, and a pupil of the homework statistics
+                                   "account/3001/avatar?default=false", "account/2101/avatar?default=false"}) {
         HttpResponse response = HttpEngine::shared().fetch(UrlRequest(baseUrl() + path));
         EXPECT_TRUE(response.ok()) << path;
         EXPECT_TRUE(Image::isPicture(response.body)) << path;
