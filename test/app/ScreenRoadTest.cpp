@@ -102,6 +102,17 @@ protected:
             return -1;
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
     }
+    // The screen on top of what the tab bar presented, once `ready` holds for it (null when
+    // it does not within the bound).
+    template <class Screen>
+    std::shared_ptr<Screen> presentedOnceReady(const std::function<bool(Screen&)>& ready) {
+        std::shared_ptr<Screen> screen;
+        waitFor([&] {
+            screen = onPresentedTop<Screen>();
+            return screen && ready(*screen);
+        });
+        return screen && ready(*screen) ? screen : nullptr;
+    }
     std::shared_ptr<MVTHomeViewController> home() const {
         auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(tabBar()->viewControllers().front());
         return navigation ? std::dynamic_pointer_cast<MVTHomeViewController>(navigation->viewControllers().front())
@@ -256,11 +267,8 @@ TEST_F(ScreenRoadTest, TheSpaceShowsItsPicturePostsOnceTheyArrive) {
 TEST_F(ScreenRoadTest, TheHomeworkStatisticsShowTheAvatarsOnceTheyArrive) {
     signIn("teacher", "teacher123");
     ASSERT_EQ(run("wait 1\ntap 发现\nwait 1\ntap 作业\nwait 1\n"), 0) << messages.str();
-    std::shared_ptr<MVTNewHWListViewController> list;
-    ASSERT_TRUE(waitFor([&] {
-        list = onPresentedTop<MVTNewHWListViewController>();
-        return list && !list->dataArray().empty();
-    })) << messages.str();
+    auto list = presentedOnceReady<MVTNewHWListViewController>([](auto& l) { return !l.dataArray().empty(); });
+    ASSERT_TRUE(list) << messages.str();
     // The newest homework, then its 提交统计.
     auto rows = driver->findAll([&](const platform::View& v) {
         return dynamic_cast<const platform::TableViewCell*>(&v) && v.isDescendantOf(list->myTable().get()) &&
@@ -268,17 +276,13 @@ TEST_F(ScreenRoadTest, TheHomeworkStatisticsShowTheAvatarsOnceTheyArrive) {
     });
     ASSERT_FALSE(rows.empty());
     ASSERT_EQ(driver->touchLikeAFinger(rows.front()), platform::UiDriver::Landing::Touched);
-    std::shared_ptr<MVTNHWDetailsViewController> details;
-    ASSERT_TRUE(waitFor([&] {
-        details = onPresentedTop<MVTNHWDetailsViewController>();
-        return details && details->statisticsButton() && details->statisticsButton()->isEnabled();
-    })) << messages.str();
+    auto details = presentedOnceReady<MVTNHWDetailsViewController>(
+        [](auto& d) { return d.statisticsButton() && d.statisticsButton()->isEnabled(); });
+    ASSERT_TRUE(details) << messages.str();
     ASSERT_EQ(driver->touchLikeAFinger(details->statisticsButton()), platform::UiDriver::Landing::Touched);
-    std::shared_ptr<MVTNHWSubmitStudentsListViewController> statistics;
-    ASSERT_TRUE(waitFor([&] {
-        statistics = onPresentedTop<MVTNHWSubmitStudentsListViewController>();
-        return statistics && !statistics->dataArray().empty();
-    })) << messages.str();
+    auto statistics =
+        presentedOnceReady<MVTNHWSubmitStudentsListViewController>([](auto& l) { return !l.dataArray().empty(); });
+    ASSERT_TRUE(statistics) << messages.str();
     auto avatars = picturesShowing(*statistics->myTable(), [](const platform::ImageView& v) {
         return v.tag() == MVTNHWSubmitStudentsListViewController::kAvatarTag;
     });
@@ -308,11 +312,8 @@ TEST_F(ScreenRoadTest, TheFirstScreenOfALessonListShowsItsThumbnails) {
     });
     signIn("student", "student123");
     ASSERT_EQ(run("wait 1\nlaunch 微课\nwait 1\n"), 0) << messages.str();
-    std::shared_ptr<MVTMicroLessonViewController> list;
-    ASSERT_TRUE(waitFor([&] {
-        list = onPresentedTop<MVTMicroLessonViewController>();
-        return list && !list->dataArr().empty();
-    })) << messages.str();
+    auto list = presentedOnceReady<MVTMicroLessonViewController>([](auto& l) { return !l.dataArr().empty(); });
+    ASSERT_TRUE(list) << messages.str();
     auto thumbnails = picturesShowing(*list->mytableview(), [](const platform::ImageView& v) {
         return dynamic_cast<const platform::LazyImageView*>(&v) != nullptr;
     });
