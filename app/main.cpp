@@ -7,6 +7,8 @@
 #include "microlessons/MVTMicroLessonList.h"
 #include "shell/MVTAppDelegate.h"
 
+#include "platform/HttpEngine.h"
+
 #include <cstdlib>
 #include <iostream>
 
@@ -24,5 +26,9 @@ int main(int argc, char** argv) {
     MVTAppDelegate::sharedAppDelegate();
     // A lesson tapped in the lesson lists opens on its detail screen.
     MVTMicroLessonViewController::setDetailOpener(MVTLessionMovieDetailViewController::openFromList);
-    return options->headless ? runHeadless(*options) : runInWindow(*options);
+    const int code = options->headless ? runHeadless(*options) : runInWindow(*options);
+    // The network thread stops before the statics go: an answer it handed on after main
+    // returned would be handled by code whose tables are already destroyed.
+    platform::HttpEngine::shared().shutdown();
+    return code;
 }

@@ -161,10 +161,14 @@ HttpEngine::HttpEngine() {
     thread_ = std::thread([this] { run(); });
 }
 
-HttpEngine::~HttpEngine() {
+void HttpEngine::shutdown() {
     stopping_ = true;
     curl_multi_wakeup(static_cast<CURLM*>(multi_));
     if (thread_.joinable()) thread_.join();
+}
+
+HttpEngine::~HttpEngine() {
+    shutdown();
     for (auto& [id, transfer] : active_) curl_multi_remove_handle(static_cast<CURLM*>(multi_), transfer->easy);
     active_.clear();
     curl_multi_cleanup(static_cast<CURLM*>(multi_));

@@ -35,6 +35,10 @@ public:
 
     static HttpEngine& shared();
     ~HttpEngine();
+    // Stops the network thread: what it is handing on is finished first, nothing after.
+    // The program calls it before it returns from main, so that no answer is handled
+    // while the statics it uses are being destroyed. Main thread; once.
+    void shutdown();
     HttpEngine(const HttpEngine&) = delete;
     HttpEngine& operator=(const HttpEngine&) = delete;
 

@@ -32,8 +32,10 @@ void HttpJsonRequestOperation::setJsonCompletionBlock(JsonSuccess success, Failu
 }
 
 const std::set<std::string>& HttpJsonRequestOperation::acceptableContentTypes() {
-    static const std::set<std::string> types{"application/json", "text/json", "text/javascript", "text/html"};
-    return types;
+    // Never destroyed: an answer can still be examined on the network thread while the
+    // program's statics are being torn down.
+    static const auto* types = new std::set<std::string>{"application/json", "text/json", "text/javascript", "text/html"};
+    return *types;
 }
 
 std::optional<HttpError> HttpJsonRequestOperation::examineResponse(const HttpResponse& response) {

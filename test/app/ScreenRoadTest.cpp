@@ -60,7 +60,10 @@ protected:
             std::vector<const json*> inner;
             collect(*bar, [](const json& n) { return n.contains("text"); }, inner);
             std::string joined;
-            for (const json* t : inner) joined += (joined.empty() ? "" : "|") + (*t)["text"].get<std::string>();
+            for (const json* t : inner) {
+                if (!joined.empty()) joined += '|';
+                joined += (*t)["text"].get<std::string>();
+            }
             out.barTexts.push_back(joined);
         }
         collect(tree, [](const json& n) { return n.contains("text"); }, texts);
@@ -324,10 +327,12 @@ TEST_F(ScreenRoadTest, TheFirstScreenOfALessonListShowsItsThumbnails) {
     EXPECT_GE(took, 0) << "the thumbnails of the first screen do not show";
     for (const auto& t : thumbnails) {
         auto lazy = std::static_pointer_cast<platform::LazyImageView>(t);
-        EXPECT_TRUE(service().lastRequest("/" + lazy->url().substr(lazy->url().find("resource/"),
-                                                                    lazy->url().find('?') - lazy->url().find("resource/")))
-                        .has_value())
-            << lazy->url();
+        const std::string& url = lazy->url();
+        const std::size_t from = url.find("resource/");
+        ASSERT_NE(from, std::string::npos) << url;
+        std::string path = "/";
+        path += url.substr(from, url.find('?') - from);
+        EXPECT_TRUE(service().lastRequest(path).has_value()) << url;
     }
 }
 
