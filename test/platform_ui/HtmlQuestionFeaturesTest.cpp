@@ -105,4 +105,41 @@ TEST_F(HtmlQuestionFeaturesTest, ThreeBlanksGiveThreeFieldsInReadingOrderToTypeI
     }
 }
 
+// A picture after a line of text stands after that text: on the same line when both fit,
+// else on the next line; no stroke of the text lies under it.
+TEST_F(HtmlQuestionFeaturesTest, APictureAfterTextStandsAfterIt) {
+    HtmlTextOptions options;
+    options.textSizeMultiplier = 1.46;
+    options.lineHeightMultiplier = 1.1;
+    options.maxImageWidth = options.maxImageHeight = 300;
+    const std::string text = "下列词语中，书写正确的是哪一个？";
+    const struct {
+        const char* name;
+        std::string markup;
+        double width;
+        bool wraps;
+    } cases[] = {
+        {"fits on the line", "<span>" + text + "<img src=\"x:\" width=\"30\" height=\"20\"></span>", 400, false},
+        {"wraps to the next", "<span>" + text + "<img src=\"x:\" width=\"120\" height=\"40\"></span>", 300, true},
+        {"in a paragraph", "<p>" + text + "<img src=\"x:\" width=\"120\" height=\"40\"></p>", 300, true},
+    };
+    for (const auto& c : cases) {
+        auto layout = HtmlLayout::layoutFor(c.markup, options, c.width);
+        ASSERT_EQ(layout->attachments().size(), 1u) << c.name;
+        const Rect picture = layout->attachments()[0].frame;
+        EXPECT_LE(picture.maxX(), c.width + 0.5) << c.name;
+        EXPECT_GE(layout->height(), picture.maxY() - 0.5) << c.name;
+        EXPECT_EQ(picture.x() < 1, c.wraps) << c.name << ": picture at " << picture.x() << "," << picture.y();
+        // No ink of the text under the picture's box.
+        auto context = makeImageContext({c.width, layout->height()}, 1, false);
+        layout->draw(*context, {0, 0});
+        auto image = context->image();
+        int inked = 0;
+        for (int y = int(picture.y()) + 1; y < int(picture.maxY()) - 1; ++y)
+            for (int x = int(picture.x()) + 1; x < int(picture.maxX()) - 1; ++x)
+                if (image->colorAt(x, y).a > 0.2) ++inked;
+        EXPECT_EQ(inked, 0) << c.name << ": picture at " << picture.x() << "," << picture.y();
+    }
+}
+
 }  // namespace

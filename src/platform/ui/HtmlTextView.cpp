@@ -489,10 +489,13 @@ std::shared_ptr<const HtmlLayout> HtmlLayout::layoutFor(const std::string& marku
         pango_layout_set_font_description(layout, pangotext::description(font));
         pango_layout_set_width(layout, width > 0 ? int(width * PANGO_SCALE) : -1);
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-        if (options.lineHeightMultiplier > 0)
-            pango_layout_set_line_spacing(layout, float(options.lineHeightMultiplier));
 
         PangoAttrList* list = pango_attr_list_new();
+        // The line height as a factor of each line's own extents, so that a line holding a
+        // picture is as tall as the picture needs (a spacing factor on the layout would space
+        // lines by their fonts alone and let a picture overlap the line above).
+        if (options.lineHeightMultiplier > 0 && options.lineHeightMultiplier != 1.0 && !text.empty())
+            pango_attr_list_insert(list, ranged(pango_attr_line_height_new(options.lineHeightMultiplier), 0, text.size()));
         const Color base = options.textColor;
         if (!text.empty()) {
             pango_attr_list_insert(list, ranged(pango_attr_foreground_new(colorChannel(base.r), colorChannel(base.g),
@@ -535,6 +538,7 @@ std::shared_ptr<const HtmlLayout> HtmlLayout::layoutFor(const std::string& marku
                                int(std::lround(p.height * PANGO_SCALE))};
             pango_attr_list_insert(list, ranged(pango_attr_shape_new(&box, &box), p.index,
                                                 p.index + kObjectReplacementLength));
+
         }
         pango_layout_set_attributes(layout, list);
         pango_attr_list_unref(list);
