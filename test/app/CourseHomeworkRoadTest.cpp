@@ -13,6 +13,7 @@
 #include "tests/MVTSchoolTimeTableViewController.h"
 
 #include "platform/Files.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 
@@ -23,6 +24,18 @@ namespace {
 class CourseHomeworkRoadTest : public testing_support::RoadTest {
 protected:
     void beforeLaunch() override { MVTtirraDataBase::deleteSaveUser(); }
+    // The buttons showing the picture `name` that show on screen, top to bottom.
+    std::vector<std::shared_ptr<View>> pictureButtons(const std::string& name) const {
+        auto buttons = driver->findAll([&](const View& v) {
+            auto* button = dynamic_cast<const Button*>(&v);
+            return button && button->imageForState(ControlStateNormal) == Image::imageNamed(name) &&
+                   !driver->visibleRectOf(v).isEmpty();
+        });
+        std::stable_sort(buttons.begin(), buttons.end(), [this](const auto& a, const auto& b) {
+            return driver->visibleRectOf(*a).y() < driver->visibleRectOf(*b).y();
+        });
+        return buttons;
+    }
 };
 
 TEST_F(CourseHomeworkRoadTest, TheTeacherPicksADayThenAssignsAHomeworkToOneMoreClass) {
@@ -48,8 +61,9 @@ TEST_F(CourseHomeworkRoadTest, TheTeacherPicksADayThenAssignsAHomeworkToOneMoreC
     ASSERT_EQ(run(shot("timetable") + "tap " + title + "\nwait 1\n" + shot("timetable-picker") + "tap 确定\nwait 1\n"), 0)
         << messages.str();
     EXPECT_EQ(timetable->selectBackView()->superview(), nullptr);
-    timetable->goback();
+    ASSERT_EQ(run("tap 返回\nwait 1\n"), 0) << messages.str();
     ASSERT_TRUE(waitFor([this] { return tabBar()->presentedViewController() == nullptr; }));
+    ASSERT_EQ(run("expect 发现\n"), 0) << messages.str();
 
     auto grid = std::make_shared<MVTHomeworkViewController>();
     tabBar()->presentViewController(myNavigationController::withRoot(grid), false);
@@ -60,8 +74,10 @@ TEST_F(CourseHomeworkRoadTest, TheTeacherPicksADayThenAssignsAHomeworkToOneMoreC
         return list && list->dataArray().size() == 10;
     })) << messages.str();
     auto list = onPresentedTop<MVTHomeworkListViewController>();
-    // The row's action button is a picture: its tap runs showActionSheet.
-    list->showActionSheet(2);
+    // The third row's action button, a picture at the row's top right, opens its sheet.
+    auto actions = pictureButtons("dydown.png");
+    ASSERT_GE(actions.size(), 3u);
+    ASSERT_TRUE(driver->tap(actions[2]));
     ASSERT_EQ(run(shot("course-list") + "tap 布置\nwait 1\n"), 0) << messages.str();
     ASSERT_TRUE(waitFor([this] {
         auto assign = onPresentedTop<HMClassViewController>();
@@ -74,8 +90,11 @@ TEST_F(CourseHomeworkRoadTest, TheTeacherPicksADayThenAssignsAHomeworkToOneMoreC
     EXPECT_EQ(textOf(targets[0], "name"), "三年级3班");
     ASSERT_EQ(run("expect 作业班级:三年级3班\n"), 0) << messages.str();
 
-    list->navigationController()->popViewController(false);
-    grid->addNewHM();
+    // Back to the subjects, whose bar's picture button starts a new homework.
+    ASSERT_EQ(run("tap 返回\nwait 1\nexpect 语文\n"), 0) << messages.str();
+    auto add = pictureButtons("icon_05");
+    ASSERT_EQ(add.size(), 1u);
+    ASSERT_TRUE(driver->tap(add[0]));
     ASSERT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<myNavigationController>(grid->presentedViewController()) != nullptr; }));
     ASSERT_EQ(run("wait 1\n" + shot("course-composer")), 0) << messages.str();
 

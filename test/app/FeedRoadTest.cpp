@@ -9,6 +9,7 @@
 #include "feed/MVTHomeViewController.h"
 #include "feed/MVTPersonCell.h"
 #include "shell/MVTWebViewController.h"
+#include "shell/myTableView.h"
 
 #include "platform/Files.h"
 #include "platform/ui/Label.h"
@@ -36,10 +37,12 @@ TEST_F(FeedRoadTest, TheTeacherPraisesCommentsListensOpensAFileAndWrites) {
     ASSERT_EQ(run("tap 用户名/邮箱/手机号\ntype teacher\nkey return\ntype teacher123\nkey return\n"), 0) << messages.str();
     ASSERT_TRUE(pumpUntil([this] { return tabBar() && !home()->dataArray().empty(); }));
     driver->settle();
-    // The school's advert banner above the posts is closed first.
+    // The school's advert banner above the posts is closed first, by its cross.
     ASSERT_TRUE(pumpUntil([this] { return home()->adArray().size() == 1; }));
-    home()->toCloseAdView();
     driver->settle();
+    ASSERT_EQ(run("tap 关闭\n"), 0) << messages.str();
+    ASSERT_TRUE(waitFor([this] { return driver->byAccessibilityLabel("关闭") == nullptr; }));
+    EXPECT_TRUE(home()->adArray().empty());
     ASSERT_EQ(run("expect 班级圈\nexpect 班级公约和寒假作业，请同学们下载\nexpect 今天的朗读作业，请同学们听一听\n"), 0)
         << messages.str();
     const auto shot = home_ / "feed.png";
@@ -62,10 +65,14 @@ TEST_F(FeedRoadTest, TheTeacherPraisesCommentsListensOpensAFileAndWrites) {
     // The row's comment previews start with it.
     EXPECT_EQ(row(0)["comments"][0]["content"], "收到，谢谢老师[em:2:]");
     EXPECT_EQ(row(0)["comments"][0]["name"], "王老师");
+    EXPECT_NE(driver->byTextContaining("收到，谢谢老师"), nullptr) << testing::PrintToString(driver->visibleTexts());
 
     // The voice of the second post plays (its button lies under the floating "+" bar after
-    // the comment's row grew: its action runs as a tap would run it).
-    home()->cellAtRow(1)->recordBtn()->sendActionsForControlEvents(ControlEventTouchUpInside);
+    // the comment's row grew: the list is moved until a finger reaches it).
+    ASSERT_TRUE(tapOnceReachable(*home()->myTable(), [this]() -> std::shared_ptr<View> {
+        auto cell = home()->cellAtRow(1);
+        return cell ? cell->recordBtn() : nullptr;
+    }));
     ASSERT_TRUE(pumpUntil([this] { return !app->nowPlayPath().empty(); }));
     EXPECT_TRUE(home()->cellAtRow(1)->recordBtn()->isSelected());
     driver->settle();
@@ -74,13 +81,12 @@ TEST_F(FeedRoadTest, TheTeacherPraisesCommentsListensOpensAFileAndWrites) {
     ASSERT_EQ(run("tap 班级公约.txt\n"), 0) << messages.str();
     ASSERT_TRUE(pumpUntil([this] { return std::dynamic_pointer_cast<MVTWebViewController>(presentedRoot()) != nullptr; }));
     ASSERT_TRUE(pumpUntil([this] { return driver->byTextContaining("按时到校") != nullptr; }));
-    home()->dismissViewController(false);
-    driver->settle();
+    ASSERT_EQ(run("tap 返回\n"), 0) << messages.str();
+    ASSERT_TRUE(waitFor([this] { return home()->presentedViewController() == nullptr; }));
+    ASSERT_EQ(run("expect 班级圈\n"), 0) << messages.str();
 
-    // 我的: the user's own posts, from the service.
-    ASSERT_TRUE(driver->tap(home()->dynamicTypeBtn()));
-    driver->settle();
-    ASSERT_EQ(run("tap 我的\nwait 0.2\n"), 0) << messages.str();
+    // 我的: the user's own posts, from the service, through the arrow beside the title.
+    ASSERT_EQ(run("tap 筛选\nwait 1\ntap 我的\nwait 0.2\n"), 0) << messages.str();
     ASSERT_TRUE(pumpUntil([this] {
         auto request = service().lastRequest("/services/norvo/feed/1001/list/1");
         return request && request->queryValue("filter") == "user:me" && !home()->dataArray().empty();

@@ -50,8 +50,7 @@ TEST_F(GroupRoadTest, TheCreatorRemovesAMemberFromTheMemberList) {
     auto list = top<MVTGroupMemberViewController>();
     ASSERT_TRUE(list);
     ASSERT_TRUE(waitFor([&] { return list->sectionArray("parent").empty() && !list->isDeleteMember(); }));
-    ASSERT_EQ(run(shot("removed")), 0) << messages.str();
-    list->goback();
+    ASSERT_EQ(run(shot("removed") + "tap 返回\nwait 1\n"), 0) << messages.str();
     ASSERT_TRUE(waitFor([this] {
         auto profile = top<MVTGroupDetailViewController>();
         return profile && platform::textOf(profile->dataDictionary(), "total") == "2";

@@ -128,6 +128,36 @@ protected:
         driver->settle();
         return ok;
     }
+    // Drags the list under a finger, a third of its height at a time and held still before
+    // it lifts (so the list does not fly on), until the control that `control` names shows
+    // whole where a finger on its middle lands on it (no bar or row over it), and taps it
+    // there. Rows come up from below until the control was seen in the list's upper half;
+    // from then on they go down while it lies there or is gone above. False when it does
+    // not come within `drags` drags.
+    bool tapOnceReachable(const platform::View& list, const std::function<std::shared_ptr<platform::View>()>& control,
+                          int drags = 40) {
+        const platform::Rect area = driver->visibleRectOf(list);
+        bool above = false;
+        for (int i = 0; i <= drags; ++i) {
+            driver->settle();
+            auto target = control();
+            const platform::Rect shown = target ? driver->visibleRectOf(*target) : platform::Rect();
+            if (!shown.isEmpty()) {
+                const platform::Rect whole = target->convertRectTo(target->bounds(), nullptr);
+                auto hit = driver->window().viewAtPoint({whole.midX(), whole.midY()});
+                if (shown.height() >= whole.height() - 0.5 && shown.width() >= whole.width() - 0.5 && hit &&
+                    (hit == target || hit->isDescendantOf(target.get())))
+                    return driver->tap(target);
+                above = shown.midY() < area.midY();
+            }
+            const double reach = area.height() / 3 * (above ? -1 : 1);
+            const int finger = driver->drag({area.midX(), area.midY() + reach / 2}, {area.midX(), area.midY() - reach / 2},
+                                            10, 0.016, false);
+            driver->advance(0.5);
+            driver->endTouch(finger);
+        }
+        return false;
+    }
     // The script line that writes a picture of the window to shots/<name>.png in the home.
     std::string shot(const std::string& name) const {
         return "screenshot " + (home_ / "shots" / (name + ".png")).string() + "\n";

@@ -70,16 +70,14 @@ TEST_F(SchoolRoadTest, TheParentClosesTheAdvertPraisesAndListensInTheSchoolCircl
     ASSERT_EQ(run(shot("school-banner")), 0) << messages.str();
 
     // 学校圈 from the title's arrow: every post of the school, the other class's too.
-    ASSERT_TRUE(driver->tap(home()->dynamicTypeBtn()));
-    driver->settle();
-    ASSERT_EQ(run("tap 学校圈\n"), 0) << messages.str();
+    ASSERT_EQ(run("tap 筛选\nwait 1\ntap 学校圈\n"), 0) << messages.str();
     ASSERT_TRUE(waitFor([this] { return square()->squareArray().size() == 15; }));
     EXPECT_EQ(home()->selectLa()->text(), "学校圈");
     const auto& schoolPosts = square()->squareArray();
     EXPECT_TRUE(std::any_of(schoolPosts.begin(), schoolPosts.end(),
                             [](const auto& post) { return textOf(*post, "classId") == "12"; }))
         << "the parent's child is in class 11 only";
-    ASSERT_EQ(run(shot("school-circle")), 0) << messages.str();
+    ASSERT_EQ(run("expect 学校圈\n" + shot("school-circle")), 0) << messages.str();
 
     // Praise the newest school post.
     const std::string newest = textOf(*square()->squareArray()[0], "id");
@@ -87,7 +85,8 @@ TEST_F(SchoolRoadTest, TheParentClosesTheAdvertPraisesAndListensInTheSchoolCircl
     ASSERT_TRUE(waitFor([this] { return textOf(*square()->squareArray()[0], "love") == "1"; }));
     EXPECT_TRUE(service().lastRequest("/services/norvo/user/3001/feed/" + newest + "/praise"));
 
-    // A voice plays in the school circle: the first post with one, paged to when needed.
+    // A voice plays in the school circle: the first post with one, the list moved by a
+    // finger until its button shows (the next pages come as the list's end shows).
     auto voiceRowNow = [this] {
         const auto& rows = square()->squareArray();
         for (std::size_t i = 0; i < rows.size(); ++i)
@@ -95,26 +94,18 @@ TEST_F(SchoolRoadTest, TheParentClosesTheAdvertPraisesAndListensInTheSchoolCircl
                 if (textOf(attachment, "type") == "audio") return int(i);
         return -1;
     };
-    for (int page = 0; page < 4 && voiceRowNow() < 0; ++page) {
-        const std::size_t listed = square()->squareArray().size();
-        square()->getData();
-        waitFor([this, listed] { return square()->squareArray().size() > listed; });
-    }
-    const int voiceRow = voiceRowNow();
-    ASSERT_GE(voiceRow, 0);
-    square()->squareTable()->scrollToRowAtIndexPath({0, voiceRow}, TableViewScrollPosition::Top, false);
-    driver->settle();
-    auto cell = square()->cellAtRow(voiceRow);
-    ASSERT_TRUE(cell && cell->recordBtn());
-    cell->recordBtn()->sendActionsForControlEvents(ControlEventTouchUpInside);
+    auto voiceButton = [&]() -> std::shared_ptr<Button> {
+        const int row = voiceRowNow();
+        auto cell = row < 0 ? nullptr : square()->cellAtRow(row);
+        return cell ? cell->recordBtn() : nullptr;
+    };
+    ASSERT_TRUE(tapOnceReachable(*square()->squareTable(), voiceButton));
     ASSERT_TRUE(waitFor([this] { return !app->nowPlayPath().empty(); }));
     EXPECT_EQ(app->nowPlayPage(), MVTAppDelegate::VoicePageSquare);
     ASSERT_EQ(run(shot("school-voice")), 0) << messages.str();
 
     // Back to 班级圈.
-    ASSERT_TRUE(driver->tap(home()->dynamicTypeBtn()));
-    driver->settle();
-    ASSERT_EQ(run("tap 班级圈\n"), 0) << messages.str();
+    ASSERT_EQ(run("tap 筛选\nwait 1\ntap 班级圈\n"), 0) << messages.str();
     ASSERT_TRUE(waitFor([this] { return home()->selectLa()->text() == "班级圈"; }));
 
     // The action sheet of the parent's own post: delete or forward.
@@ -130,13 +121,13 @@ TEST_F(SchoolRoadTest, TheParentClosesTheAdvertPraisesAndListensInTheSchoolCircl
     auto mentions = std::make_shared<ReferMeViewController>();
     home()->presentViewController(myNavigationController::withRoot(mentions), false);
     ASSERT_TRUE(waitFor([mentions] { return !mentions->dataArray().empty(); }));
-    ASSERT_EQ(run(shot("school-mentions")), 0) << messages.str();
-    home()->dismissViewController(false);
+    ASSERT_EQ(run(shot("school-mentions") + "tap 返回\nwait 1\n"), 0) << messages.str();
+    ASSERT_TRUE(waitFor([this] { return home()->presentedViewController() == nullptr; }));
     auto comments = std::make_shared<CommentMeViewController>();
     home()->presentViewController(myNavigationController::withRoot(comments), false);
     ASSERT_TRUE(waitFor([comments] { return !comments->dataArray().empty(); }));
-    ASSERT_EQ(run(shot("school-comments")), 0) << messages.str();
-    home()->dismissViewController(false);
+    ASSERT_EQ(run(shot("school-comments") + "tap 返回\nwait 1\nexpect 班级圈\n"), 0) << messages.str();
+    ASSERT_TRUE(waitFor([this] { return home()->presentedViewController() == nullptr; }));
 
     for (const char* name : {"school-overlay", "school-banner", "school-circle", "school-voice", "school-sheet",
                              "school-mentions", "school-comments"})
