@@ -4,6 +4,8 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 
+#include <chrono>
+
 using namespace platform;
 
 DisplayCycle::DisplayCycle(std::shared_ptr<Window> window, Present present)
@@ -16,6 +18,7 @@ DisplayCycle::~DisplayCycle() { RunLoop::main().setTurnObserver(nullptr); }
 bool DisplayCycle::turn() {
     auto window = window_.lock();
     if (!window) return false;
+    const auto start = std::chrono::steady_clock::now();
     // Layout first: what it moves belongs in this frame, not in a second one.
     window->layoutIfNeeded();
     if (!pacer_.needsFrame()) return false;
@@ -27,5 +30,6 @@ bool DisplayCycle::turn() {
     Renderer::renderInto(*frame_, *window);
     ++frames_;
     if (present_) present_(*frame_);
+    if (recording_) times_.add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FramePacer.h"
+#include "FrameTimes.h"
 
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Window.h"
@@ -28,6 +29,9 @@ public:
     // The window lost its pixels (exposed again): the next turn draws.
     void invalidate() { pacer_.invalidate(); }
     unsigned long framesDrawn() const { return frames_; }
+    // While on, every frame's time (layout, draw and present) goes to frameTimes().
+    void recordFrameTimes(bool on) { recording_ = on; }
+    FrameTimes& frameTimes() { return times_; }
     // Pixels per point of the picture (default: the screen's scale); a new value draws anew.
     void setPixelsPerPoint(double scale) {
         if (scale != pixelsPerPoint_) pacer_.invalidate();
@@ -41,4 +45,6 @@ private:
     std::unique_ptr<platform::ImageGraphicsContext> frame_;
     unsigned long frames_ = 0;
     double pixelsPerPoint_ = 0;
+    bool recording_ = false;
+    FrameTimes times_;
 };

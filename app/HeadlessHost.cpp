@@ -25,17 +25,20 @@ int runHeadless(const HostOptions& options) {
     }
     // The same display cycle as the window's, into a picture nobody sees.
     DisplayCycle cycle(window);
+    cycle.recordFrameTimes(options.frameStats);
+    int code = 0;
     if (!options.script.empty()) {
         platform::UiDriver driver(window);
         driver.pump();
         ScriptRunner runner(driver, std::cerr);
-        int code = runner.runFile(options.script);
-        app.terminate();
-        return code;
+        runner.setFrameTimes(&cycle.frameTimes());
+        code = runner.runFile(options.script);
+    } else {
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+        while (!stopRequested) platform::RunLoop::main().runOnce(0.1);
     }
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
-    while (!stopRequested) platform::RunLoop::main().runOnce(0.1);
+    if (options.frameStats) cycle.frameTimes().print(std::cerr);
     app.terminate();
-    return 0;
+    return code;
 }

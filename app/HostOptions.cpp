@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 const char* HostOptions::usage() {
-    return "usage: tirra [--headless] [--script FILE] [--base-url URL] [--home DIR] [--size WxH] [--dump FILE]";
+    return "usage: tirra [--headless] [--script FILE] [--base-url URL] [--home DIR] [--size WxH] [--dump FILE] [--frame-stats]";
 }
 
 std::optional<HostOptions> HostOptions::parse(int argc, const char* const argv[], std::string& error) {
@@ -61,6 +61,8 @@ std::optional<HostOptions> HostOptions::parse(int argc, const char* const argv[]
             }
             o.width = w;
             o.height = h;
+        } else if (arg == "--frame-stats") {
+            o.frameStats = true;
         } else if (arg == "--help" || arg == "-h") {
             error = usage();
             return std::nullopt;
@@ -73,10 +75,8 @@ std::optional<HostOptions> HostOptions::parse(int argc, const char* const argv[]
         error = "--dump is for the window; a headless script has its own dump command";
         return std::nullopt;
     }
-    if (!o.script.empty() && !o.headless) {
-        error = "--script runs headless: add --headless";
-        return std::nullopt;
-    }
+    if (const char* stats = std::getenv("TIRRA_FRAME_STATS"); stats && *stats && std::string(stats) != "0")
+        o.frameStats = true;
     return o;
 }
 

@@ -1,5 +1,6 @@
 #include "ScriptRunner.h"
 
+#include "FrameTimes.h"
 #include "LaunchApp.h"
 
 #include "platform/Application.h"
@@ -229,6 +230,13 @@ int ScriptRunner::runLine(const std::string& line, int number, bool& quit) {
             fail(number, "expected to see \"" + arg + "\"", kExpectFailed);
             return kExpectFailed;
         }
+        return 0;
+    }
+    if (command == "frames") {
+        const bool print = arg.rfind("print ", 0) == 0 && arg.size() > 6;
+        if (arg != "reset" && !print) return error("frames wants reset or print TITLE");
+        if (frameTimes_ && print) frameTimes_->print(messages_, platform::trimmed(arg.substr(6)));
+        if (frameTimes_) frameTimes_->clear();
         return 0;
     }
     return error("unknown command \"" + command + "\"");

@@ -9,6 +9,7 @@ namespace platform {
 class UiDriver;
 class View;
 }
+class FrameTimes;
 
 // Runs an automation script against the app, one command per line:
 //   wait SECONDS          turn the run loop for that long
@@ -30,12 +31,18 @@ class View;
 //   screenshot FILE.png   the screen as a picture
 //   dump FILE.json        the visible view tree
 //   expect TEXT           fail (exit 1) unless a visible view shows TEXT
+//   frames reset          forget the frame times recorded so far (with --frame-stats)
+//   frames print TITLE    print the histogram of the frames since the last reset or
+//                         print to the messages, under TITLE, and start a new record
 //   quit                  stop here
 // Blank lines and lines starting with "#" are skipped. A script error (unknown command,
 // nothing to tap, a file that cannot be written) stops with exit code 2.
 class ScriptRunner {
 public:
     ScriptRunner(platform::UiDriver& driver, std::ostream& messages);
+
+    // Where the host records its frame times; none: "frames" lines do nothing.
+    void setFrameTimes(FrameTimes* times) { frameTimes_ = times; }
 
     int runFile(const std::filesystem::path& file);
     int runText(const std::string& text);
@@ -54,4 +61,5 @@ private:
 
     platform::UiDriver& driver_;
     std::ostream& messages_;
+    FrameTimes* frameTimes_ = nullptr;
 };

@@ -250,8 +250,19 @@ int runInWindow(const HostOptions& options) {
         SDL_RenderPresent(renderer);
     });
     cycle.setPixelsPerPoint(placement.scale);
+    cycle.recordFrameTimes(options.frameStats);
 
-    bool fingerDown = false, running = true;
+    // A script drives the app in the window as it does headless; each frame it draws is
+    // put on the screen. The window takes no input meanwhile and closes when it ends.
+    int code = 0;
+    if (!options.script.empty()) {
+        driver.pump();
+        ScriptRunner runner(driver, std::cerr);
+        runner.setFrameTimes(&cycle.frameTimes());
+        code = runner.runFile(options.script);
+    }
+
+    bool fingerDown = false, running = options.script.empty();
     while (running) {
         double untilTimer = RunLoop::main().secondsUntilNextTimer();
         int waitMs = RunLoop::main().hasPendingTasks() ? 0 : int(std::clamp(untilTimer * 1000, 0.0, 16.0));
@@ -318,12 +329,13 @@ int runInWindow(const HostOptions& options) {
                 std::cerr << "tirra: cannot write " << options.dumpFile << "\n";
         }
     }
+    if (options.frameStats) cycle.frameTimes().print(std::cerr);
     app.terminate();
     if (texture) SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(sdlWindow);
     SDL_Quit();
-    return 0;
+    return code;
 }
 
 #else

@@ -1,4 +1,5 @@
 #include "FramePacer.h"
+#include "FrameTimes.h"
 #include "HostOptions.h"
 #include "ScriptRunner.h"
 #include "platform/Application.h"
@@ -16,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <sstream>
 
 using namespace platform;
@@ -32,7 +34,8 @@ TEST(HostOptionsTest, CommandLines) {
         {{"tirra"}, true, ""},
         {{"tirra", "--headless", "--script", "s.txt", "--size", "375x667"}, true, ""},
         {{"tirra", "--base-url", "http://127.0.0.1:9/x"}, true, ""},
-        {{"tirra", "--script", "s.txt"}, false, "--headless"},
+        {{"tirra", "--script", "s.txt"}, true, ""},  // in the window
+        {{"tirra", "--frame-stats"}, true, ""},
         {{"tirra", "--size", "big"}, false, "--size"},
         {{"tirra", "--size", "10x10"}, false, "--size"},
         {{"tirra", "--home"}, false, "needs a value"},
@@ -89,6 +92,53 @@ TEST_F(FramePacerTest, DrawsAfterChangesAndOnEveryTurnWhileAnimationsRun) {
     EXPECT_TRUE(pacer.needsFrame());
     advance(0.1);
     EXPECT_TRUE(pacer.needsFrame());
+}
+
+TEST(FrameTimesTest, PercentilesMaximumAndBucketsOfKnownTimes) {
+    std::vector<double> oneToHundred;
+    for (int i = 100; i >= 1; --i) oneToHundred.push_back(i);  // given out of order
+    struct Case {
+        const char* name;
+        std::vector<double> times;
+        double p50, p99, max;
+        // Counts of the buckets 0-1, 1-2, 2-3, 3-4, 4-6, 6-8, 8-12, 12-16.7, 16.7-33.3, 33.3 up.
+        std::vector<size_t> buckets;
+    };
+    const Case cases[] = {
+        {"none", {}, 0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"one", {5}, 5, 5, 5, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0}},
+        {"nearest rank, unsorted", {9, 1, 3, 2}, 2, 9, 9, {0, 1, 1, 1, 0, 0, 1, 0, 0, 0}},
+        {"an edge opens the next bucket", {0.5, 1, 4, 8, 33.3, 200}, 4, 200, 200, {1, 1, 0, 0, 1, 0, 1, 0, 0, 2}},
+        {"a hundred frames", oneToHundred, 50, 99, 100, {0, 1, 1, 1, 2, 2, 4, 5, 17, 67}},
+        {"one slow frame in a hundred stays out of p99", [] {
+             std::vector<double> t(99, 2.5);
+             t.push_back(40);
+             return t;
+         }(), 2.5, 2.5, 40, {0, 0, 99, 0, 0, 0, 0, 0, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        FrameTimes times;
+        for (double t : c.times) times.add(t);
+        EXPECT_EQ(times.count(), c.times.size()) << c.name;
+        EXPECT_DOUBLE_EQ(times.percentile(50), c.p50) << c.name;
+        EXPECT_DOUBLE_EQ(times.percentile(99), c.p99) << c.name;
+        EXPECT_DOUBLE_EQ(times.max(), c.max) << c.name;
+        EXPECT_EQ(times.histogram(), c.buckets) << c.name;
+    }
+}
+
+TEST(FrameTimesTest, PrintsTheSummaryAndABarForEachBucket) {
+    FrameTimes times;
+    for (double t : {1.5, 1.5, 2.5, 7.0}) times.add(t);
+    std::ostringstream out;
+    times.print(out, "feed");
+    const std::string text = out.str();
+    EXPECT_NE(text.find("feed: 4 frames, p50 1.50 ms, p99 7.00 ms, max 7.00 ms"), std::string::npos) << text;
+    // The fullest bucket has the full bar; the others in proportion.
+    EXPECT_NE(text.find("  1.0 -   2.0 ms      2 " + std::string(40, '#') + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  2.0 -   3.0 ms      1 " + std::string(20, '#') + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  8.0 -  12.0 ms      0 \n"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), long(FrameTimes::bucketEdges().size() + 2)) << text;
 }
 
 class ScriptTest : public testing_support::AppTest {
@@ -227,6 +277,8 @@ TEST_F(ScriptTest, FailuresStopWithTheirExitCodes) {
         {"wait soon\n", 2, "wait wants seconds"},
         {"drag 1 2 3\n", 2, "drag wants"},
         {"type abc\n", 2, "nothing is focused"},
+        {"frames\n", 2, "frames wants reset or print TITLE"},
+        {"frames print\n", 2, "frames wants reset or print TITLE"},
     };
     for (const auto& c : cases) {
         messages.str("");
@@ -234,6 +286,20 @@ TEST_F(ScriptTest, FailuresStopWithTheirExitCodes) {
         EXPECT_NE(messages.str().find(c.message), std::string::npos) << messages.str();
     }
     EXPECT_EQ(taps, 0);  // the failed expect stopped the script before its tap
+}
+
+TEST_F(ScriptTest, FramesPrintsWhatWasRecordedSinceTheLastResetOrPrint) {
+    FrameTimes times;
+    ScriptRunner runner(*driver, messages);
+    runner.setFrameTimes(&times);
+    times.add(30);
+    ASSERT_EQ(runner.runText("frames reset\n"), 0) << messages.str();
+    times.add(2);
+    times.add(3);
+    ASSERT_EQ(runner.runText("frames print the list\nframes print again\n"), 0) << messages.str();
+    const std::string text = messages.str();
+    EXPECT_NE(text.find("the list: 2 frames, p50 2.00 ms, p99 3.00 ms, max 3.00 ms"), std::string::npos) << text;
+    EXPECT_NE(text.find("again: 0 frames"), std::string::npos) << text;
 }
 
 TEST_F(ScriptTest, QuitStopsAndAlertButtonsArePressedByIndex) {
