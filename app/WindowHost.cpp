@@ -192,11 +192,14 @@ int runInWindow(const HostOptions& options) {
         fit = std::clamp(std::floor((mode.h - 80) / points.height * 4) / 4, 0.5, scale);
     int winW = int(points.width * fit), winH = int(points.height * fit);
 
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // The frames are drawn at the window's pixel size already: they are copied into the
+    // window's own pixels, which the display system shows as they are (X11: shared memory).
+    // Uploading them to a texture and drawing that instead cost more than the frame itself
+    // where the graphics are done in software.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Window* sdlWindow = SDL_CreateWindow("Tirra", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW, winH,
                                              SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    SDL_Renderer* renderer = sdlWindow ? SDL_CreateRenderer(sdlWindow, -1, 0) : nullptr;
-    if (!renderer) {
+    if (!sdlWindow || !SDL_GetWindowSurface(sdlWindow)) {
         std::cerr << "tirra: cannot open a window (" << SDL_GetError() << ")\n";
         SDL_Quit();
         return 2;
@@ -220,7 +223,10 @@ int runInWindow(const HostOptions& options) {
     double pixelRatio = 1;
     auto place = [&] {
         int pw = 0, ph = 0, ww = 0, wh = 0;
-        SDL_GetRendererOutputSize(renderer, &pw, &ph);
+        if (SDL_Surface* pixels = SDL_GetWindowSurface(sdlWindow)) {
+            pw = pixels->w;
+            ph = pixels->h;
+        }
         SDL_GetWindowSize(sdlWindow, &ww, &wh);
         pixelRatio = ww > 0 ? double(pw) / ww : 1;
         placement = Placement::fit(points, pw, ph);
@@ -229,25 +235,33 @@ int runInWindow(const HostOptions& options) {
     auto toPoint = [&](int x, int y) { return placement.toPoint(x * pixelRatio, y * pixelRatio); };
 
     // The app's pictures are drawn at the window's own pixel size, so they stay sharp at any
-    // size; a texture the size of the picture takes them.
-    SDL_Texture* texture = nullptr;
-    int texW = 0, texH = 0;
+    // size. The bars beside the screen are painted black once for each new window surface
+    // (it is made anew when the window's size changes) and are not sent again.
+    SDL_Surface* barsPainted = nullptr;
     DisplayCycle cycle(window, [&](ImageGraphicsContext& frame) {
+        SDL_Surface* target = SDL_GetWindowSurface(sdlWindow);
+        if (!target) return;
         cairo_surface_t* surface = frame.pixels();
-        const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
-        if (!texture || w != texW || h != texH) {
-            if (texture) SDL_DestroyTexture(texture);
-            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-            texW = w;
-            texH = h;
-        }
-        if (!texture) return;
-        SDL_UpdateTexture(texture, nullptr, cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface));
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
+        cairo_surface_flush(surface);
+        SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+            cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
+            cairo_image_surface_get_height(surface), 32, cairo_image_surface_get_stride(surface),
+            SDL_PIXELFORMAT_ARGB8888);
+        if (!picture) return;
+        SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
         SDL_Rect to{int(placement.x), int(placement.y), placement.width, placement.height};
-        SDL_RenderCopy(renderer, texture, nullptr, &to);
-        SDL_RenderPresent(renderer);
+        const bool whole = barsPainted != target;
+        if (whole) {
+            SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+            barsPainted = target;
+        }
+        SDL_Rect from{0, 0, std::min(picture->w, to.w), std::min(picture->h, to.h)};
+        to.w = from.w;
+        to.h = from.h;
+        SDL_BlitSurface(picture, &from, target, &to);
+        SDL_FreeSurface(picture);
+        if (whole) SDL_UpdateWindowSurface(sdlWindow);
+        else SDL_UpdateWindowSurfaceRects(sdlWindow, &to, 1);
     });
     cycle.setPixelsPerPoint(placement.scale);
     cycle.recordFrameTimes(options.frameStats);
@@ -312,8 +326,12 @@ int runInWindow(const HostOptions& options) {
                             event.window.event == SDL_WINDOWEVENT_RESIZED) {
                             place();
                             cycle.setPixelsPerPoint(placement.scale);
+                            barsPainted = nullptr;
                         }
-                        if (event.window.event == SDL_WINDOWEVENT_EXPOSED) cycle.invalidate();
+                        if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                            cycle.invalidate();
+                            barsPainted = nullptr;  // the window lost its pixels: all are sent again
+                        }
                         followWindowState(event.window);
                         break;
                     default: break;
@@ -331,8 +349,6 @@ int runInWindow(const HostOptions& options) {
     }
     if (options.frameStats) cycle.frameTimes().print(std::cerr);
     app.terminate();
-    if (texture) SDL_DestroyTexture(texture);
-    SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(sdlWindow);
     SDL_Quit();
     return code;
