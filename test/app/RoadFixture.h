@@ -77,6 +77,9 @@ protected:
         // The headless host's display cycle: laid out and drawn on every turn, as in a window.
         cycle.reset();
         cycle = std::make_unique<DisplayCycle>(platform::Window::keyWindowRef());
+        // Nobody looks at these frames: one pixel a point draws every view alike at a
+        // quarter of the cost, which the long walks feel.
+        cycle->setPixelsPerPoint(1);
         driver->pump();
     }
     // What a road needs done between the quit and the next launch.

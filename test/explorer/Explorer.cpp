@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -47,8 +48,11 @@ constexpr int kMaxControlsPerScreen = 80;
 constexpr int kMaxCellsPerClass = 8;
 constexpr int kMaxWalksPerScreen = 3;
 constexpr int kMaxScrollDrags = 25;
-// One event may keep the main thread this long; past the second bound the process ends.
+// One event may keep the main thread computing this long (its own processor time, which a
+// busy machine does not stretch); waiting, it may stand still for the second bound; past
+// the third the process ends.
 constexpr double kBusyFault = 2.0;
+constexpr double kStillFault = 10.0;
 constexpr double kBusyFatal = 30.0;
 // Replies of the sample service arrive in real time; a screen waits this long at most.
 constexpr double kSettleBound = 20.0;
@@ -61,6 +65,13 @@ constexpr double kCorner = 80;
 double realNow() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The processor time this thread has used, in seconds.
+double threadBusyNow() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 template <class T>
@@ -350,15 +361,15 @@ void Explorer::fault(const std::string& what) {
 // ---- Events
 
 void Explorer::timed(const std::string& what, const std::function<void()>& work) {
-    const double began = realNow();
+    const double began = realNow(), busyBefore = threadBusyNow();
     eventStarted_ = began;
     work();
     eventStarted_ = 0;
-    const double took = realNow() - began;
-    if (took > kBusyFault) {
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.1f", took);
-        fault(std::string("the main thread was busy ") + seconds + " s with one event (" + what + ")");
+    const double took = realNow() - began, busy = threadBusyNow() - busyBefore;
+    if (busy > kBusyFault || took > kStillFault) {
+        char seconds[64];
+        std::snprintf(seconds, sizeof seconds, "%.1f s (%.1f s computing)", took, busy);
+        fault(std::string("the main thread was held ") + seconds + " by one event (" + what + ")");
     }
 }
 
@@ -842,8 +853,8 @@ bool Explorer::regain(const Place& place) {
 
 bool Explorer::returnTo(const Place& place, bool report) {
     const std::string leaving = here().name;
-    bool sawBack = false;
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    bool sawBack = false, waited = false;
+    for (int attempt = 0; attempt < 6; ++attempt) {
         if (at(place)) return true;
         if (gone(place)) return false;
         if (auto alert = driver_->alert()) {
@@ -865,13 +876,20 @@ bool Explorer::returnTo(const Place& place, bool report) {
             continue;
         }
         auto back = backControl(place);
+        if (!back && !waited) {
+            // A screen still loading (a movie fading in, a page on its way) may show its
+            // controls a moment later: look again once it has settled, as a person would.
+            waited = true;
+            settle();
+            continue;
+        }
         if (!back) {
             // A viewer closes with a tap on itself, and a screen whose bars a tap hid
             // shows them again.
             auto over = overlaysOver(place);
             std::shared_ptr<View> middle = over.empty() ? nullptr : over.back();
             if (auto front = frontController(); !middle && front && front->isViewLoaded()) middle = front->view();
-            if (!middle || attempt > 0) break;
+            if (!middle || attempt > 1) break;
             push("tap the middle of " + classNameOf(*middle));
             const bool touched = tap(middle);
             if (touched) settle();

@@ -7,8 +7,8 @@
 // screen's own back or cancel control. Everything goes through the UI driver and the
 // automation, in a fixed order on the run loop's manual clock.
 //
-// It notes a fault, with the path of steps that led to it, when the main thread is busy
-// for more than 2 s with one event, when an opened screen offers no way back, when a
+// It notes a fault, with the path of steps that led to it, when one event keeps the main
+// thread computing for more than 2 s (or standing still for more than 10 s), when an opened screen offers no way back, when a
 // raw service reply (JSON, an HTML error page) shows as text, and when a picture resource
 // is missing. A crash or an abort prints the path from a signal handler before the
 // process ends; a main thread stuck for good prints it from a watchdog.

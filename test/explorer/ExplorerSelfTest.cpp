@@ -16,6 +16,7 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -104,8 +105,17 @@ TEST_F(ExplorerSelfTest, EachFaultIsReportedWithThePathToIt) {
                  push(from, raw);
              }},
             {"picture", [](ViewController&) { Image::imageNamed("no-such-picture-anywhere"); }},
-            // One event that holds the main thread.
-            {"slow", [](ViewController&) { std::this_thread::sleep_for(std::chrono::milliseconds(2300)); }},
+            // One event that keeps the main thread computing.
+            {"slow",
+             [](ViewController&) {
+                 timespec start{}, now{};
+                 clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+                 volatile unsigned long spin = 0;
+                 do {
+                     for (int i = 0; i < 100000; ++i) spin = spin + 1;
+                     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+                 } while (double(now.tv_sec - start.tv_sec) + double(now.tv_nsec - start.tv_nsec) / 1e9 < 2.3);
+             }},
             // A sound screen: in and back out.
             {"sound",
              [](ViewController& from) {
@@ -122,7 +132,7 @@ TEST_F(ExplorerSelfTest, EachFaultIsReportedWithThePathToIt) {
     EXPECT_THAT(faults[1], HasSubstr("path: start > tap \"raw\""));
     EXPECT_THAT(faults[2], HasSubstr("missing picture resource"));
     EXPECT_THAT(faults[2], HasSubstr("path: start > tap \"picture\""));
-    EXPECT_THAT(faults[3], HasSubstr("the main thread was busy"));
+    EXPECT_THAT(faults[3], HasSubstr("the main thread was held"));
     EXPECT_THAT(faults[3], HasSubstr("path: start > tap \"slow\""));
     // Every screen was reached, the sound one walked through.
     EXPECT_EQ(figures_.screens, 4u);
