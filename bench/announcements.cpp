@@ -21,6 +21,7 @@ namespace {
 const bench_support::BenchUser kTeacher{"1001", "teacher", "11,12", "王老师"};
 
 void BM_AnnouncementPageCellsBuiltTwice(benchmark::State& state) {
+    bench_support::reportBound(state, bench_support::kFirstScreenMs);
     bench_support::ScreenBench app("announcements", kTeacher);
     const std::string thumbnail = Image::imageWithColor(Color::rgb255(40, 120, 200), {240, 240})->pngData();
     Json rows = Json::array();

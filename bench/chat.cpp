@@ -62,6 +62,7 @@ private:
 };
 
 void BM_ChatTenThousandCachedToFirstScreen(benchmark::State& state) {
+    bench_support::reportBound(state, bench_support::kChatOpenMs);
     ChatBench bench;
     bench.cacheConversation();
     std::shared_ptr<MVTChatViewController> previous;

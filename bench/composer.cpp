@@ -8,6 +8,8 @@
 // BM_RecipientsFirstScreen: the mention picker opened on a kept list of 2,000 people until
 // its first screen is laid out (cache read, sort keys checked, sections, index bar, rows).
 
+#include "support/Bounds.h"
+
 #include "composer/AddFeedViewController.h"
 #include "composer/MVTPostListViewController.h"
 #include "core/MVTAccount.h"
@@ -81,6 +83,7 @@ void BM_CameraPictureToFile(benchmark::State& state) {
 BENCHMARK(BM_CameraPictureToFile)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_RecipientsFirstScreen(benchmark::State& state) {
+    bench_support::reportBound(state, bench_support::kFirstScreenMs);
     Home home;
     const char* family = "王李张刘陈杨赵黄周吴徐孙胡朱高林何郭马罗";
     nlohmann::json reply = nlohmann::json::array();

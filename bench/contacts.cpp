@@ -71,6 +71,7 @@ void BM_ContactSectionsAndSort(benchmark::State& state) {
 BENCHMARK(BM_ContactSectionsAndSort)->Unit(benchmark::kMillisecond);
 
 void BM_ContactListShownFromTheCache(benchmark::State& state) {
+    bench_support::reportBound(state, bench_support::kFirstScreenMs);
     bench_support::ScreenBench app("contacts-list", kTeacher);
     ContactsCacheStore::writeObject(kTeacher.id, bigReceiverReply());
     auto list = std::make_shared<MVTContactListViewController>();

@@ -82,6 +82,7 @@ private:
 };
 
 void BM_DetailOpenToFirstFrame(benchmark::State& state) {
+    bench_support::reportBound(state, bench_support::kFirstScreenMs);
     DetailBench bench;
     bench.open();  // the pictures and avatars reach their caches once
     for (auto _ : state) {
@@ -92,6 +93,7 @@ void BM_DetailOpenToFirstFrame(benchmark::State& state) {
 BENCHMARK(BM_DetailOpenToFirstFrame)->Unit(benchmark::kMillisecond);
 
 void BM_DetailCommentsFrame(benchmark::State& state) {
+    bench_support::reportBound(state, bench_support::kListFrameMs);
     DetailBench bench;
     auto details = bench.open();
     // Scrolled to the comments below the header.

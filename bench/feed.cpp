@@ -127,6 +127,7 @@ long long newestId(const MVTHomeViewController& home) {
 }
 
 void BM_FeedRefreshCycle(benchmark::State& state) {
+    bench_support::reportBound(state, bench_support::kFeedRefreshMs);
     FeedBench bench;
     auto home = bench.show(15);
     for (auto _ : state) {

@@ -53,6 +53,7 @@ private:
 };
 
 void BM_HomeworkListPage(benchmark::State& state) {
+    bench_support::reportBound(state, bench_support::kFirstScreenMs);
     ListBench bench;
     bench.showPage();  // warm the connection and the font caches
     for (auto _ : state) {

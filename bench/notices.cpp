@@ -64,6 +64,7 @@ private:
 };
 
 void BM_NoticePageLoadedAndBuiltTwice(benchmark::State& state) {
+    bench_support::reportBound(state, bench_support::kFirstScreenMs);
     NoticeBench bench;
     auto list = bench.showList(state);
     if (!list) return;

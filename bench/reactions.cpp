@@ -40,6 +40,7 @@ private:
 };
 
 void BM_RelevantRefresh(benchmark::State& state) {
+    bench_support::reportBound(state, bench_support::kFirstScreenMs);
     ReactionsBench bench;
     auto list = bench.show();
     int replies = 0;

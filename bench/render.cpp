@@ -1,5 +1,7 @@
 // Rendering a full screen (320 x 568 points at scale 2) that shows a navigation bar and a
 // 20-row table of two labels each: time per frame.
+#include "support/Bounds.h"
+
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -29,6 +31,7 @@ public:
 };
 
 void BM_RenderScreenWithTable(benchmark::State& state) {
+    bench_support::reportBound(state, bench_support::kListFrameMs);
     auto window = std::make_shared<Window>();
     window->setFrame(Screen::mainScreen().bounds());
     auto screen = std::make_shared<ViewController>();

@@ -93,6 +93,7 @@ long long newestId(const MVTSquareViewController& square) {
 }
 
 void BM_SchoolCircleRefresh(benchmark::State& state) {
+    bench_support::reportBound(state, bench_support::kFirstScreenMs);
     SchoolBench bench;
     auto square = bench.showSquare();
     for (auto _ : state) {

@@ -42,6 +42,7 @@ private:
 };
 
 void BM_SpacePage(benchmark::State& state) {
+    bench_support::reportBound(state, bench_support::kFirstScreenMs);
     SpaceBench bench;
     bench.showPage();  // warm the connection, the pictures and the font caches
     for (auto _ : state) {

@@ -120,6 +120,7 @@ private:
 };
 
 void BM_TestSheetFirstScreen(benchmark::State& state) {
+    bench_support::reportBound(state, bench_support::kFirstScreenMs);
     SheetBench bench;
     for (auto _ : state) {
         TextMeasure::clearCache();  // every question's text measured for real
@@ -130,6 +131,7 @@ void BM_TestSheetFirstScreen(benchmark::State& state) {
 BENCHMARK(BM_TestSheetFirstScreen)->Unit(benchmark::kMillisecond);
 
 void BM_TestSheetScrollFrame(benchmark::State& state) {
+    bench_support::reportBound(state, bench_support::kListFrameMs);
     SheetBench bench;
     auto sheet = bench.showSheet();
     RunLoop::main().runUntil([] { return animationsInFlight() == 0; }, 10);

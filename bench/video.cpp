@@ -186,7 +186,7 @@ void BM_PlayingLessonFrame(benchmark::State& state) {
     if (!detail->player() || !detail->player()->moviePlayer() || detail->player()->moviePlayer()->picturesShown() == 0)
         std::abort();
     RunLoop::main().runUntil([] { return animationsInFlight() == 0; }, 10);
-    bench_support::timeWindowFrames(state, app.window());
+    bench_support::timeWindowFrames(state, app.window(), bench_support::kScreenFrameMs);
     detail->player()->stopWhenBack();
 }
 BENCHMARK(BM_PlayingLessonFrame)->Unit(benchmark::kMillisecond);

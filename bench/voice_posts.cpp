@@ -66,6 +66,7 @@ private:
 };
 
 void BM_UnsentBoxFirstScreen(benchmark::State& state) {
+    bench_support::reportBound(state, bench_support::kFirstScreenMs);
     BoxBench bench;
     bench.showBox();
     for (auto _ : state) {

@@ -6,6 +6,8 @@
 // screen's size. Torn down in reverse: the window's screens go, the service stops, the
 // background work ends, the folder goes.
 
+#include "Bounds.h"
+
 #include "core/MVTAccount.h"
 #include "sample_service/SampleService.h"
 #include "shell/InternationalControl.h"
@@ -80,8 +82,9 @@ private:
 };
 
 // Times full-screen frames of `window` as it stands, drawn as the window host draws them:
-// into one kept picture.
-inline void timeWindowFrames(benchmark::State& state, platform::Window& window) {
+// into one kept picture; `boundMs` is reported beside the time.
+inline void timeWindowFrames(benchmark::State& state, platform::Window& window, double boundMs = kListFrameMs) {
+    reportBound(state, boundMs);
     platform::Screen& main = platform::Screen::mainScreen();
     auto frame = platform::makeImageContext(main.bounds().size, main.scale(), true);
     platform::Renderer::renderInto(*frame, window);

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <sys/resource.h>
 
 using namespace platform;
 
@@ -76,6 +77,10 @@ protected:
         std::string screens;
         for (const auto& name : explorer.screens()) screens += (screens.empty() ? "" : ", ") + name;
         std::printf("  screens: %s\n", screens.c_str());
+        // The budget of a school's old computer for the whole app after every screen: 150 MB.
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);  // the peak resident size, in kB
+        std::printf("  peak memory %.0f MB (bound 150 MB)\n", double(usage.ru_maxrss) / 1024);
         std::fflush(stdout);
         for (const auto& fault : explorer.faults()) ADD_FAILURE() << fault;
     }
