@@ -2,7 +2,7 @@
 // mouse clicks and typing sent with xdotool, the screen read back with xwd. Covers the
 // window host's own work: mouse to touch, keys and text to the focused field (Return and
 // Backspace included), clicks on the drawn keyboard, the window's size and scale, redraws
-// and hiding and showing the window. Where views are comes from the dump the host writes
+// (the feed's pull header closing by itself after a post) and hiding and showing the window. Where views are comes from the dump the host writes
 // on SIGUSR1; what the window shows is checked in the captured picture at those places.
 
 #include "support/ServiceFixture.h"
@@ -393,6 +393,10 @@ protected:
         });
     }
 
+    static const json* byLabel(const json& d, const std::string& label) {
+        return findDumpNode(treeOf(d), [&](const json& n) { return n.value("accessibilityLabel", "") == label; });
+    }
+
     static std::string fieldText(const json& d, const std::string& placeholder) {
         const json* node =
             findDumpNode(treeOf(d), [&](const json& n) { return n.value("placeholder", "") == placeholder; });
@@ -467,6 +471,54 @@ TEST_F(WindowRoadTest, ANewUserSignsInByMouseAndKeyboardAndSwitchesTabs) {
     x("xdotool key Return");
     d = dumpUntil([&](const json& j) { return tabTitle(j, "我") && tabTitle(j, "发现") && tabTitle(j, "动态"); });
     ASSERT_TRUE(tabTitle(d, "我") && tabTitle(d, "发现") && tabTitle(d, "动态")) << "not signed in:\n" << logText();
+
+    // A post written in the window: once it is sent the feed refreshes, its pull header
+    // opening and then closing again with no input at all (only captures look meanwhile).
+    // Closed, the header's label lies under the bar; open, 60 points lower, over the rows.
+    // (The 学校圈 page beside it, off the screen to the right, has one of its own.)
+    auto feedHeader = [](const json& j) {
+        return findDumpNode(treeOf(j), [](const json& n) {
+            return n.value("text", "") == "下拉刷新..." && n["frame"][0].get<double>() < 320;
+        });
+    };
+    d = dumpUntil([&](const json& j) { return feedHeader(j) && byText(j, "班级圈"); });
+    const json* header = feedHeader(d);
+    ASSERT_TRUE(header) << "the feed shows no pull header";
+    PointBox pulled = boxOfFrame((*header)["frame"]);
+    ASSERT_LE(pulled.y + pulled.h, 64.5) << "the pull header is open before anything was sent";
+    pulled = {pulled.midX() - 40, pulled.y + 60, 80, pulled.h};
+    const PixelColour headerInk{87, 108, 137};
+    auto headerShows = [&] { return pixelsLike(capture(), pulled, headerInk, 30) > 10; };
+    ASSERT_FALSE(headerShows());
+    const json* plus = findDumpNode(treeOf(d), [](const json& n) {
+        return n.value("class", "") == "Button" && !n.contains("text") && n.contains("frame") &&
+               n["frame"][0].get<double>() > 250 && n["frame"][1].get<double>() >= 20 && n["frame"][1].get<double>() < 64;
+    });
+    ASSERT_TRUE(plus) << "no + in the feed's bar";
+    click(boxOfFrame((*plus)["frame"]).midX(), boxOfFrame((*plus)["frame"]).midY());
+    d = dumpUntil([&](const json& j) { return byText(j, "图文") != nullptr; });
+    clickText(d, "图文");
+    d = dumpUntil([&](const json& j) { return byLabel(j, "文字内容") != nullptr && byText(j, "发布") != nullptr; });
+    const json* body = byLabel(d, "文字内容");
+    ASSERT_TRUE(body) << "the composer did not open:\n" << logText();
+    click(boxOfFrame((*body)["frame"]).midX(), boxOfFrame((*body)["frame"]).midY());
+    d = dumpUntil([&](const json& j) { return drawnKey(j, "空格").has_value(); });
+    x("xdotool type --delay 30 'Sent from the window'");
+    d = dumpUntil([&](const json& j) { return byText(j, "Sent from the window") != nullptr; });
+    ASSERT_TRUE(byText(d, "Sent from the window")) << "the typed text is not in the composer";
+    // 完成 over the keyboard puts it away; 发布 under it sends.
+    const json* done = byLabel(d, "完成");
+    ASSERT_TRUE(done) << "no 完成 over the keyboard";
+    click(boxOfFrame((*done)["frame"]).midX(), boxOfFrame((*done)["frame"]).midY());
+    d = dumpUntil([&](const json& j) { return !drawnKey(j, "空格").has_value(); });
+    clickText(d, "发布");
+    EXPECT_TRUE(holdsWithin(20, headerShows)) << "the feed did not refresh after the post";
+    EXPECT_TRUE(holdsWithin(10, [&] { return !headerShows(); })) << "the pull header stays open";
+    d = dumpUntil([&](const json& j) { return byText(j, "Sent from the window") != nullptr; });
+    EXPECT_TRUE(byText(d, "Sent from the window")) << "the feed does not show the post";
+    header = feedHeader(d);
+    ASSERT_TRUE(header);
+    EXPECT_LE(boxOfFrame((*header)["frame"]).y + boxOfFrame((*header)["frame"]).h, 64.5);
 
     // Clicks on the tab bar switch tabs: the clicked title turns blue in the window.
     const PixelColour selected{97, 199, 249};
