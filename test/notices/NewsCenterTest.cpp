@@ -100,6 +100,11 @@ TEST_F(NewsCenterTest, ReusedRowsScrollPullAndComeBackShowingTheirEvents) {
     ASSERT_TRUE(testing_support::scrollToEndAndBack(*driver, table));
     EXPECT_TRUE(driver->byText("王老师发布了作业"));
 
+    // A page that the scroll asked for is answered first: a pull while a load is under way
+    // starts nothing.
+    ASSERT_TRUE(waitForReplies());
+    ASSERT_TRUE(settled());
+    driver->settle();
     const std::size_t lists = listRequests().size();
     testing_support::pullDown(*driver, table);
     ASSERT_TRUE(pumpUntil([&] { return listRequests().size() > lists; }));
