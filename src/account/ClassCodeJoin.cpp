@@ -7,6 +7,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/SavedUser.h"
 #include "core/ServiceAddress.h"
+#include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 #include "shell/myNavigationController.h"
@@ -134,17 +135,25 @@ std::string classCodeFromScan(const std::string& text) {
 }
 
 std::string classQueryUrl(const std::string& code) {
-    return ServiceAddress::servicePrefix() + formatted(MVTAccount::sharedInstance().schoolId()) + "/classcode/" +
-           percentEscape(code) + "/info";
+    // A newcomer has no school yet: an empty school id is asked for as it is.
+    const std::string school = formatted(MVTAccount::sharedInstance().schoolId());
+    if (school.empty()) {
+        const auto segment = pathSegment(code);
+        return segment ? ServiceAddress::servicePrefix() + "/classcode/" + *segment + "/info" : std::string();
+    }
+    return ServiceAddress::serviceRoute("%@/classcode/%@/info", {school, code});
 }
 
 std::string joinUrl(const std::string& code) {
-    return ServiceAddress::servicePrefix() + formatted(MVTAccount::sharedInstance().userId()) +
-           "/json/join/classcode/" + percentEscape(code);
+    return ServiceAddress::serviceRoute("%@/json/join/classcode/%@", {formatted(MVTAccount::sharedInstance().userId()), code});
 }
 
 bool sendJsonGet(const std::string& url, std::function<void(const Json& reply)> success,
                  std::function<void()> failure, const std::function<void()>& beforeSend) {
+    if (url.empty()) {
+        failure();
+        return true;
+    }
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
         if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);

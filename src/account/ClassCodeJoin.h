@@ -74,14 +74,15 @@ void showNotice(const std::string& message);
 std::string classCodeFromScan(const std::string& text);
 
 // "%@%@/classcode/%@/info": the account's school id (an empty one leaves "//") and the
-// code as typed, escaped as one path segment.
+// code as typed, escaped as one path segment. "" when the code or a school id cannot be
+// one segment (a code with "/", "..", a missing school id).
 std::string classQueryUrl(const std::string& code);
-// "%@%@/json/join/classcode/%@": the account's user id and the code.
+// "%@%@/json/join/classcode/%@": the account's user id and the code; "" as above.
 std::string joinUrl(const std::string& code);
 
 // A GET of `url` as a JSON request operation with the 20-second timeout; `beforeSend`
 // runs once the request is sure to go. Offline: the network banner (kind 0), nothing
-// sent, false.
+// sent, false. No `url`: `failure` at once, nothing sent.
 bool sendJsonGet(const std::string& url, std::function<void(const platform::Json& reply)> success,
                  std::function<void()> failure, const std::function<void()>& beforeSend = {});
 

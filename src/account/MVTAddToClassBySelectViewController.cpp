@@ -157,7 +157,7 @@ void MVTAddToClassBySelectViewController::getLevelData() {
     const std::string schoolId = MVTAccount::sharedInstance().schoolId().value_or("");
     showHUDWithBool(true);
     levelArray_ = Json::array();
-    loadList(ServiceAddress::servicePrefix() + schoolId + "/level/list", "level");
+    loadList(ServiceAddress::serviceRoute("%@/level/list", {schoolId}), "level");
 }
 
 void MVTAddToClassBySelectViewController::getGradeData() {
@@ -167,7 +167,7 @@ void MVTAddToClassBySelectViewController::getGradeData() {
     }
     const std::string schoolId = MVTAccount::sharedInstance().schoolId().value_or("");
     showHUDWithBool(true);
-    loadList(ServiceAddress::servicePrefix() + schoolId + "/" + levelId_ + "/grade/list", "grade");
+    loadList(ServiceAddress::serviceRoute("%@/%@/grade/list", {schoolId, levelId_}), "grade");
 }
 
 void MVTAddToClassBySelectViewController::getClassData() {
@@ -180,11 +180,24 @@ void MVTAddToClassBySelectViewController::getClassData() {
         return;
     }
     showHUDWithBool(true);
-    loadList(ServiceAddress::servicePrefix() + levelId_ + "/" + gradeId_ + "/class/list", "class");
+    loadList(ServiceAddress::serviceRoute("%@/%@/class/list", {levelId_, gradeId_}), "class");
 }
 
-void MVTAddToClassBySelectViewController::loadList(const std::string& path, const std::string& kind) {
-    auto request = MVTPublicMethod::requestWithMethod("GET", path);
+std::string MVTAddToClassBySelectViewController::joinClassUrl(const std::string& userId, const std::string& classId) {
+    return ServiceAddress::serviceRoute("%@/join/classid/%@", {userId, classId});
+}
+
+void MVTAddToClassBySelectViewController::loadList(const std::string& url, const std::string& kind) {
+    auto failed = [](MVTAddToClassBySelectViewController& self) {
+        self.showHUDWithBool(false);
+        // The picker keeps the rows of the kind shown before; the kind follows them, so
+        // a later pick reads those rows under their own keys.
+        self.currentSelect_ = self.rowsKind_;
+        self.alert("数据请求失败,请重试");
+    };
+    // A school, stage or grade without a usable id has no list to ask for.
+    if (url.empty()) return failed(*this);
+    auto request = MVTPublicMethod::requestWithMethod("GET", url);
     if (!request) {
         MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
         showHUDWithBool(false);
@@ -212,14 +225,8 @@ void MVTAddToClassBySelectViewController::loadList(const std::string& path, cons
                 self->pickerReloadAllComponents();
             }
         },
-        [weak](HttpRequestOperation&, const HttpError&) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->showHUDWithBool(false);
-            // The picker keeps the rows of the kind shown before; the kind follows them, so
-            // a later pick reads those rows under their own keys.
-            self->currentSelect_ = self->rowsKind_;
-            self->alert("数据请求失败,请重试");
+        [weak, failed](HttpRequestOperation&, const HttpError&) {
+            if (auto self = weak.lock()) failed(*self);
         });
     operation->start();
 }
@@ -277,8 +284,8 @@ void MVTAddToClassBySelectViewController::addToClass() {
         alert("已经加入该班级，请勿重复申请");
         return;
     }
-    const std::string url = ServiceAddress::servicePrefix() +
-                            MVTAccount::sharedInstance().userId().value_or("") + "/join/classid/" + classId_;
+    const std::string url = joinClassUrl(MVTAccount::sharedInstance().userId().value_or(""), classId_);
+    if (url.empty()) return alert(kJoinFailed);
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
         MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);

@@ -71,11 +71,14 @@ public:
     // True when `classId` is one of the comma-separated ids of `classIds` (whole ids
     // compared, surrounding blanks ignored): "12" is not in "123,7".
     static bool classListContains(const std::string& classIds, const std::string& classId);
+    // "<me>/join/classid/<class>"; "" when an id cannot be one segment of the path.
+    static std::string joinClassUrl(const std::string& userId, const std::string& classId);
 
 private:
     void takeRow(int row);
     void showPicker();
-    void loadList(const std::string& path, const std::string& kind);
+    // The list at `url` ("" for an id that cannot be one segment: fails as a failed request).
+    void loadList(const std::string& url, const std::string& kind);
     void alert(const std::string& message, long tag = 0);
     std::shared_ptr<platform::Label> makeRow(double top, double height, const std::string& caption,
                                              const std::string& placeholder, void (MVTAddToClassBySelectViewController::*tap)());

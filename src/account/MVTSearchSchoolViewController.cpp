@@ -286,10 +286,20 @@ void MVTSearchSchoolViewController::alertViewClickedButtonAtIndex(AlertView& ale
     }
 }
 
+std::string MVTSearchSchoolViewController::joinSchoolUrl(const std::string& userId, const std::string& schoolId) {
+    return ServiceAddress::serviceRoute("%@/join/school/%@", {userId, schoolId});
+}
+
 void MVTSearchSchoolViewController::didSelectWhichSchoolIdWith(const std::string& schoolId) {
     const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
-    auto request =
-        MVTPublicMethod::requestWithMethod("GET", ServiceAddress::servicePrefix() + userId + "/join/school/" + schoolId);
+    const std::string url = joinSchoolUrl(userId, schoolId);
+    if (url.empty()) {
+        // A school without a usable id cannot be joined: said as a refused join is.
+        AlertView::make(localized("提示"), localized(kJoinFailed), std::weak_ptr<AlertViewDelegate>(), localized("确定"))
+            ->show();
+        return;
+    }
+    auto request = MVTPublicMethod::requestWithMethod("GET", url);
     if (!request) {
         MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
         return;

@@ -149,10 +149,10 @@ void MVTAlbumDetalsViewController::initmytableview() {
     view()->addSubview(mytableview_);
 }
 
-std::string MVTAlbumDetalsViewController::pagePath() const {
+std::optional<std::string> MVTAlbumDetalsViewController::pagePath() const {
     if (isGroupMode())
-        return "forum/" + homework::currentUserId() + "/" + forumId_ + "/" + fieldId_ + "/" + albumId_ + "/photo/list";
-    return "class/album/" + albumId_ + "/photo/list";
+        return routePath("forum/%@/%@/%@/%@/photo/list", {homework::currentUserId(), forumId_, fieldId_, albumId_});
+    return routePath("class/album/%@/photo/list", {albumId_});
 }
 
 void MVTAlbumDetalsViewController::setFooter(const std::string& title, bool reacts) {

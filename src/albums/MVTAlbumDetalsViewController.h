@@ -120,7 +120,8 @@ public:
 
 private:
     void initmytableview();
-    std::string pagePath() const;
+    // Nothing when an id cannot be one segment of the path: the page then fails unsent.
+    std::optional<std::string> pagePath() const;
     void pageArrived(const platform::Json& reply, bool fromFirst);
     void pageFailed();
     void deleteEnded(const platform::Json& reply, const platform::Json& collected);

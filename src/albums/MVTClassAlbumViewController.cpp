@@ -618,8 +618,10 @@ void MVTClassAlbumViewController::sendPraisePicWith(Button& button) {
     std::shared_ptr<Json> post;
     for (const auto& item : picDataArr_)
         if (albums::text(*item, "id") == postId) post = item;
+    const auto path = routePath("user/%@/feed/%@/praise", {homework::currentUserId(), postId});
+    if (!path) return MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
     auto sent = sendRequest(
-        "GET", "user/" + homework::currentUserId() + "/feed/" + postId + "/praise", Json::object(),
+        "GET", path, Json::object(),
         [weak, post, postId, target, showPraised](const Json& reply) {
             auto self = weak.lock();
             if (!self) return;
@@ -649,8 +651,10 @@ void MVTClassAlbumViewController::toDeletePicWith(const std::string& postId, int
         if (auto self = weak.lock())
             AlertView::make(localized("删除失败,请重新删除"), "", self->weakAs<AlertViewDelegate>(), localized("知道了"))->show();
     };
+    const auto path = routePath("user/%@/feed/%@/message/delete", {homework::currentUserId(), postId});
+    if (!path) return refused();
     auto sent = sendRequest(
-        "GET", "user/" + homework::currentUserId() + "/feed/" + postId + "/message/delete", Json::object(),
+        "GET", path, Json::object(),
         [weak, postId, refused](const Json& reply) {
             auto self = weak.lock();
             if (!self || !reply.is_object()) return;

@@ -3,6 +3,8 @@
 #include "albums/AlbumCommon.h"
 #include "albums/MVTUpAlbumPicViewController.h"
 #include "core/MVTPublicMethod.h"
+#include "core/ServiceAddress.h"
+#include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
 
 #include "platform/HttpClient.h"
@@ -284,10 +286,12 @@ void MVTCreateAlbumViewController::addNewAlbum() {
         showMindWith(localized("请填写相册名称"));
         return;
     }
+    const auto path = routePath("class/%@/%@/album/add", {classId_, homework::currentUserId()});
+    if (!path) return createFailed();
     rightBtn_->setUserInteractionEnabled(false);
     auto weak = weakAs<MVTCreateAlbumViewController>();
     saving_ = sendRequest(
-        "POST", "class/" + classId_ + "/" + homework::currentUserId() + "/album/add",
+        "POST", path,
         {{"power", "3"}, {"name", nameTextView_->text()}, {"description", detailsTextView_->text()}},
         [weak](const Json& reply) {
             if (auto self = weak.lock()) self->createAnswered(reply, false);
@@ -303,7 +307,8 @@ void MVTCreateAlbumViewController::sendGroupSave(const std::string& name, const 
                                                  const std::string& albumId,
                                                  std::function<void(const Json&)> reply, std::function<void()> failure) {
     const std::string url =
-        homework::serviceUrl("forum/" + homework::currentUserId() + "/" + forumId_ + "/" + fieldId_ + "/album/save");
+        ServiceAddress::serviceRoute("forum/%@/%@/%@/album/save", {homework::currentUserId(), forumId_, fieldId_});
+    if (url.empty()) return failure();
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) return;
     UrlRequest request = client->multipartFormRequestWithMethod("POST", url, nullptr, [&](HttpMultipartForm& form) {
@@ -401,8 +406,10 @@ void MVTCreateAlbumViewController::editOldAlbum() {
     auto failed = [weak] {
         if (auto self = weak.lock()) self->editFailed();
     };
+    const auto path = routePath("class/%@/%@/album/edit", {albums::text(*albumDic_, "id"), homework::currentUserId()});
+    if (!path) return failed();
     saving_ = sendRequest(
-        "POST", "class/" + albums::text(*albumDic_, "id") + "/" + homework::currentUserId() + "/album/edit",
+        "POST", path,
         {{"power", "3"}, {"name", nameTextView_->text()}, {"description", detailsTextView_->text()}},
         [weak, failed](const Json& reply) {
             auto self = weak.lock();

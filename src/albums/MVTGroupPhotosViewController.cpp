@@ -5,6 +5,7 @@
 #include "albums/AlbumScreens.h"
 #include "albums/MVTAlbumDetalsViewController.h"
 #include "core/MVTPublicMethod.h"
+#include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
 
@@ -114,14 +115,15 @@ void MVTGroupPhotosViewController::sendPage(bool refresh) {
     if (!refresh && !albumDataArr_.empty()) parameters["maxIdNotIncludeSelf"] = albums::text(albumDataArr_.back(), "id");
     auto weak = weakAs<MVTGroupPhotosViewController>();
     auto sent = sendRequest(
-        "GET", "forum/" + homework::currentUserId() + "/" + forumId_ + "/" + fieldId_ + "/album/list", parameters,
+        "GET", routePath("forum/%@/%@/%@/album/list", {homework::currentUserId(), forumId_, fieldId_}), parameters,
         [weak, refresh](const Json& reply) {
             if (auto self = weak.lock()) self->pageArrived(reply, refresh);
         },
         [weak, refresh] {
             if (auto self = weak.lock()) self->loadFailed(refresh);
         });
-    // Offline nothing is sent and the load ends as a failure, without a banner.
+    // Offline, or for a group without usable ids, nothing is sent and the load ends as a
+    // failure, without a banner.
     if (!sent) loadFailed(refresh);
 }
 
@@ -267,8 +269,8 @@ void MVTGroupPhotosViewController::makeSureToDelete() {
     const std::string albumId = albums::text(albumDataArr_[std::size_t(deleteIndex_)], "id");
     auto weak = weakAs<MVTGroupPhotosViewController>();
     sendRequest(
-        "GET",
-        "forum/" + homework::currentUserId() + "/" + forumId_ + "/" + fieldId_ + "/album/" + albumId + "/remove", Json(),
+        "GET", routePath("forum/%@/%@/%@/album/%@/remove", {homework::currentUserId(), forumId_, fieldId_, albumId}),
+        Json(),
         [weak, albumId](const Json& reply) {
             auto self = weak.lock();
             if (!self) return;

@@ -4,6 +4,7 @@
 #include "albums/MVTClassAlbumViewController.h"
 #include "albums/MVTAlbumDetalsViewController.h"
 #include "core/MVTPublicMethod.h"
+#include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
 
 #include "platform/BackgroundQueue.h"
@@ -386,8 +387,10 @@ void MVTUpAlbumPicViewController::toUpData() {
     }
     if (pendingPictures() > 0 || sending_) return;
     const std::string user = homework::currentUserId();
-    const std::string url = homework::serviceUrl(group ? "forum/" + user + "/" + forumId_ + "/" + fieldId_ + "/album/save"
-                                                       : "class/" + user + "/album/" + albumId_ + "/upload/photo");
+    const std::string url = group ? ServiceAddress::serviceRoute("forum/%@/%@/%@/album/save", {user, forumId_, fieldId_})
+                                  : ServiceAddress::serviceRoute("class/%@/album/%@/upload/photo", {user, albumId_});
+    // An album without usable ids takes no pictures: said as a failed upload.
+    if (url.empty()) return showMindWith(localized("上传失败"));
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) return;
     showHUDWithBool(true);

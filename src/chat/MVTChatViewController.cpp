@@ -186,23 +186,31 @@ void MVTChatViewController::fetchNewerLater() {
     });
 }
 
+std::string MVTChatViewController::conversationUrl(const std::string& userId, const std::string& conversation) {
+    return ServiceAddress::serviceRoute("pm/%@/conversation/%@", {userId, conversation});
+}
+
 void MVTChatViewController::getDataObjects(const std::optional<std::string>& mode) {
     if (refreshing_) return;
     refreshing_ = true;
-    std::string path;
+    std::string url;
     if (msgType_ == "person") {
-        path = "pm/" + userId() + "/conversation/" + conversationKey() + "?limit=10";
+        url = conversationUrl(userId(), conversationKey());
+        if (!url.empty()) url += "?limit=10";
     } else if (msgType_ == "forum") {
-        path = "pm/" + userId() + "/conversation/" + forumid_.value_or("") + "?fieldId=" + fieldid_ + "&limit=10";
-    } else {
+        url = conversationUrl(userId(), forumid_.value_or(""));
+        if (!url.empty()) url += "?fieldId=" + fieldid_ + "&limit=10";
+    }
+    // Another kind of conversation, or one without a usable id, has no page to ask for.
+    if (url.empty()) {
         refreshing_ = false;
         return;
     }
     bool older = mode && *mode == "maxIdNotIncludeSelf";
     if (mode && *mode == "minIdNotIncludeSelf" && !minIdNotIncludeSelf_.empty())
-        path += "&minIdNotIncludeSelf=" + minIdNotIncludeSelf_;
-    if (older) path += "&maxIdNotIncludeSelf=" + maxIdNotIncludeSelf_;
-    auto request = MVTPublicMethod::requestWithMethod("GET", ServiceAddress::servicePrefix() + path);
+        url += "&minIdNotIncludeSelf=" + minIdNotIncludeSelf_;
+    if (older) url += "&maxIdNotIncludeSelf=" + maxIdNotIncludeSelf_;
+    auto request = MVTPublicMethod::requestWithMethod("GET", url);
     if (!request) {
         refreshing_ = false;
         if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
@@ -239,9 +247,10 @@ void MVTChatViewController::refreshData() {
 }
 
 void MVTChatViewController::becomeRead() {
-    std::string path = forumid_ ? "pm/" + userId() + "/conversation/" + *forumid_ + "/readed?fieldId=" + fieldid_
-                                : "pm/" + userId() + "/conversation/" + conversationKey() + "/readed";
-    auto request = MVTPublicMethod::requestWithMethod("GET", ServiceAddress::servicePrefix() + path);
+    const std::string url = conversationUrl(userId(), forumid_ ? *forumid_ : conversationKey());
+    if (url.empty()) return;  // nothing to mark read, as when the mark fails
+    auto request = MVTPublicMethod::requestWithMethod(
+        "GET", url + (forumid_ ? "/readed?fieldId=" + fieldid_ : std::string("/readed")));
     if (!request) {
         if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
         return;

@@ -70,6 +70,15 @@ public:
     static constexpr double kNoticeSeconds = 0.5;
     static constexpr double kMinimumRowHeight = 64;
     static constexpr double kEstimatedRowHeight = 80;
+
+    // Routes of the conversation's requests; "" when an id (the account's, the other person's
+    // or group's, a message's) cannot be one segment of the path, and nothing is sent.
+    // "pm/<me>/send/<person or group>"
+    static std::string sendUrl(const std::string& userId, const std::string& conversation);
+    // "pm/<me>/remove/<message>"
+    static std::string removeUrl(const std::string& userId, const std::string& messageId);
+    // "pm/<me>/conversation/<person or group>", to which the page's query or "/readed" is added.
+    static std::string conversationUrl(const std::string& userId, const std::string& conversation);
     static constexpr int kTableTag = 101;
     static constexpr long kResendAlertTag = 11;
     static constexpr long kJoinClassAlertTag = 10010;
@@ -228,7 +237,6 @@ private:
                    const std::string& fileBytes);
     void sendFinished(const PendingSend& pending, const platform::Json& reply);
     void sendFailed(const PendingSend& pending);
-    std::string sendUrl() const;
     void buildInputBar();
     void setVoiceMode(bool on);
     void fetchNewerLater();

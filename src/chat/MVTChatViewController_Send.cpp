@@ -83,8 +83,12 @@ std::int64_t MVTChatViewController::storeTemporaryRow(Json& row) {
 
 void MVTChatViewController::markFailed(std::int64_t rowId) { MVTtirraDataBase::updateMSGList(rowId, "", ""); }
 
-std::string MVTChatViewController::sendUrl() const {
-    return ServiceAddress::servicePrefix() + "pm/" + userId() + "/send/" + (forumid_ ? *forumid_ : conversationKey());
+std::string MVTChatViewController::sendUrl(const std::string& userId, const std::string& conversation) {
+    return ServiceAddress::serviceRoute("pm/%@/send/%@", {userId, conversation});
+}
+
+std::string MVTChatViewController::removeUrl(const std::string& userId, const std::string& messageId) {
+    return ServiceAddress::serviceRoute("pm/%@/remove/%@", {userId, messageId});
 }
 
 void MVTChatViewController::sendButton() {
@@ -131,7 +135,9 @@ void MVTChatViewController::sendButton() {
 
 void MVTChatViewController::startSend(const PendingSend& pending, const std::string& text, const Json& attachment,
                                       const std::string& fileBytes) {
-    const std::string url = sendUrl();
+    const std::string url = sendUrl(userId(), forumid_ ? *forumid_ : conversationKey());
+    // A conversation without a usable id cannot be sent to: the message fails as an unsent one.
+    if (url.empty()) return sendFailed(pending);
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
         markFailed(pending.rowId);
@@ -325,7 +331,8 @@ void MVTChatViewController::deleteMsg() {
 
 void MVTChatViewController::toDeleteSelectChat() {
     hud_ = ProgressHUD::showHUDAddedTo(view(), true);
-    const std::string url = ServiceAddress::servicePrefix() + "pm/" + userId() + "/remove/" + selectChatId_;
+    const std::string url = removeUrl(userId(), selectChatId_);
+    if (url.empty()) return failToDelete();
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
         if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);

@@ -327,14 +327,21 @@ void MVTInteractionViewController::showHUDWithBool(bool show) {
 
 // ---- Removal
 
+std::string MVTInteractionViewController::removeSessionUrl(const std::string& userId, const std::string& conversation) {
+    return ServiceAddress::serviceRoute("pm/%@/removeSession/%@", {userId, conversation});
+}
+
 void MVTInteractionViewController::deleteChat(int index) {
     if (index < 0 || index >= static_cast<int>(dataArray_.size())) return;
     const Json row = dataArray_[static_cast<std::size_t>(index)];
     lowerNewPm(integerValue(textOf(row, "unreadCount")));
     bool group = row.contains("fieldId");
-    std::string path = "pm/" + centreUserId() + "/removeSession/" +
-                       (group ? textOf(row, "forumId") + "?fieldId=" + textOf(row, "fieldId") : textOf(row, "uid"));
-    const std::string url = ServiceAddress::servicePrefix() + path;
+    std::string url = removeSessionUrl(centreUserId(), textOf(row, group ? "forumId" : "uid"));
+    if (url.empty()) {
+        AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, localized("确定"))->show();
+        return;
+    }
+    if (group) url += "?fieldId=" + textOf(row, "fieldId");
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
         if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);

@@ -6,6 +6,7 @@
 #include "shell/InternationalControl.h"
 
 #include "platform/HttpJsonRequestOperation.h"
+#include "platform/RunLoop.h"
 #include "platform/ui/AlertView.h"
 
 using namespace platform;
@@ -20,18 +21,25 @@ std::string removeMembersQuery(const std::string& uids) { return "cancel=true&ad
 std::string addManagerQuery(const std::string& uid) { return "cancel=false&admin=true&uids=" + uid; }
 std::string cancelManagerQuery(const std::string& uid) { return "cancel=true&admin=true&uids=" + uid; }
 
-std::shared_ptr<HttpJsonRequestOperation> sendMemberOperate(const std::string& groupId, const std::string& query,
-                                                            std::function<void(const Json&)> reply,
-                                                            std::function<void()> failure) {
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::servicePrefix() + "forum/" + groupId + "/user/" + contacts::accountUserId() +
-                   "/member/operate?" + query);
-    if (!request) return nullptr;
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
+std::string memberOperateUrl(const std::string& groupId, const std::string& userId, const std::string& query) {
+    const std::string url = ServiceAddress::serviceRoute("forum/%@/user/%@/member/operate", {groupId, userId});
+    return url.empty() ? url : url + "?" + query;
+}
+
+bool sendMemberOperate(const std::string& groupId, const std::string& query, std::function<void(const Json&)> reply,
+                       std::function<void()> failure) {
+    const std::string url = memberOperateUrl(groupId, contacts::accountUserId(), query);
+    if (url.empty()) {
+        platform::dispatchMain(std::move(failure));
+        return true;
+    }
+    auto request = MVTPublicMethod::requestWithMethod("GET", url);
+    if (!request) return false;
+    HttpJsonRequestOperation::JSONRequestOperationWithRequest(
         *request, [reply = std::move(reply)](HttpJsonRequestOperation&, const Json& body) { reply(body); },
-        [failure = std::move(failure)](HttpRequestOperation&, const HttpError&) { failure(); });
-    operation->start();
-    return operation;
+        [failure = std::move(failure)](HttpRequestOperation&, const HttpError&) { failure(); })
+        ->start();
+    return true;
 }
 
 void showRefusal(const Json& reply) {

@@ -33,12 +33,15 @@ std::string removeMembersQuery(const std::string& uids);
 std::string addManagerQuery(const std::string& uid);
 std::string cancelManagerQuery(const std::string& uid);
 
-// GET "forum/<group>/user/<me>/member/operate?<query>" as a JSON operation, started.
-// Nothing is sent offline: the answer is nullptr.
-std::shared_ptr<platform::HttpJsonRequestOperation> sendMemberOperate(const std::string& groupId,
-                                                                      const std::string& query,
-                                                                      std::function<void(const platform::Json&)> reply,
-                                                                      std::function<void()> failure);
+// The address of "forum/<group>/user/<me>/member/operate?<query>"; "" when an id cannot be
+// one segment of the path.
+std::string memberOperateUrl(const std::string& groupId, const std::string& userId, const std::string& query);
+
+// GET memberOperateUrl as a JSON operation, started. Nothing is sent offline: the answer is
+// false. A group id that cannot be one segment sends nothing either and answers `failure`,
+// after the caller's own steps, as a failed request does.
+bool sendMemberOperate(const std::string& groupId, const std::string& query,
+                       std::function<void(const platform::Json&)> reply, std::function<void()> failure);
 
 // The alert "提示" with a refusal's "msg" and "确定", both shown as they stand.
 void showRefusal(const platform::Json& reply);

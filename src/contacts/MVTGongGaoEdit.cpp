@@ -566,8 +566,12 @@ void MVTEditGongGaoViewController::save() {
     sendButton_->setEnabled(false);
     sendHud_ = ProgressHUD::showHUDAddedTo(view(), true);
     sendHud_->setLabelText(localized("正在发送"));
-    const std::string url = ServiceAddress::servicePrefix() + "forum/" + contacts::accountUserId() + "/" + forumId_ +
-                            "/" + fieldId_ + "/notice/save";
+    const std::string url = MVTGongGaoViewController::noticeUrl(contacts::accountUserId(), forumId_, fieldId_, "save");
+    if (url.empty()) {
+        finishSave();
+        AlertView::make(localized("提示"), localized("发送失败,请重新发送"), {}, localized("确定"))->show();
+        return;
+    }
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
         finishSave();

@@ -136,14 +136,32 @@ void MVTGongGaoViewController::setFooter(const std::string& title, bool enabled)
 
 // ---- Pages
 
+std::string MVTGongGaoViewController::noticeUrl(const std::string& userId, const std::string& forumId,
+                                                const std::string& fieldId, const std::string& operation) {
+    const std::string url = ServiceAddress::serviceRoute("forum/%@/%@/%@/notice/", {userId, forumId, fieldId});
+    return url.empty() ? url : url + operation;
+}
+
 void MVTGongGaoViewController::getDataObjects(const std::optional<std::string>& pagingKey) {
     if (refreshing_) return;
     refreshing_ = true;
     showHUDWithBool(true);
     Json parameters{{"limit", kPageSize}};
     if (pagingKey) parameters[*pagingKey] = maxIdNotIncludeSelf_;
-    const std::string url = ServiceAddress::servicePrefix() + "forum/" + contacts::accountUserId() + "/" + forumId_ +
-                            "/" + fieldId_ + "/notice/list";
+    auto weak = weakAs<MVTGongGaoViewController>();
+    auto failed = [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->listOperation_.reset();
+        self->refreshing_ = false;
+        self->doneLoadingTableViewData();
+        if (self->mytableview_) self->mytableview_->reloadData();
+        self->setFooter("点击加载更多", true);
+        self->showHUDWithBool(false);
+    };
+    const std::string url = noticeUrl(contacts::accountUserId(), forumId_, fieldId_, "list");
+    // A group without usable ids lists nothing, as after a failed request.
+    if (url.empty()) return failed();
     auto request = MVTPublicMethod::requestWithMethod("GET", url, parameters);
     if (!request) {
         refreshing_ = false;
@@ -153,7 +171,6 @@ void MVTGongGaoViewController::getDataObjects(const std::optional<std::string>& 
         return;
     }
     const bool firstPage = !pagingKey;
-    auto weak = weakAs<MVTGongGaoViewController>();
     listOperation_ = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
         *request,
         [weak, firstPage](HttpJsonRequestOperation&, const Json& reply) {
@@ -166,16 +183,7 @@ void MVTGongGaoViewController::getDataObjects(const std::optional<std::string>& 
                 if (row.is_object()) rows.push_back(row);
             self->pageArrived(rows, firstPage);
         },
-        [weak](HttpRequestOperation&, const HttpError&) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->listOperation_.reset();
-            self->refreshing_ = false;
-            self->doneLoadingTableViewData();
-            if (self->mytableview_) self->mytableview_->reloadData();
-            self->setFooter("点击加载更多", true);
-            self->showHUDWithBool(false);
-        });
+        [failed](HttpRequestOperation&, const HttpError&) { failed(); });
     listOperation_->start();
 }
 
@@ -243,8 +251,8 @@ void MVTGongGaoViewController::deleteGongGao(int row) {
     // reloaded in between.
     const std::string id = post::text(dataArray_[std::size_t(row)], "id");
     showHUDWithBool(true);
-    const std::string url = ServiceAddress::servicePrefix() + "forum/" + contacts::accountUserId() + "/" + forumId_ +
-                            "/" + fieldId_ + "/notice/remove";
+    const std::string url = noticeUrl(contacts::accountUserId(), forumId_, fieldId_, "remove");
+    if (url.empty()) return deletionAnswered(id, false);
     auto request = MVTPublicMethod::requestWithMethod("GET", url, Json{{"ids", id}});
     if (!request) {
         refreshing_ = false;

@@ -46,6 +46,11 @@ public:
     static constexpr std::size_t kFullPage = 15;
     static constexpr const char* kPagingKey = "maxIdNotIncludeSelf";
 
+    // "forum/<me>/<forum>/<field>/notice/<operation>" ("list", "remove", "save"); "" when an
+    // id cannot be one segment of the path.
+    static std::string noticeUrl(const std::string& userId, const std::string& forumId, const std::string& fieldId,
+                                 const std::string& operation);
+
     MVTGongGaoViewController();
     ~MVTGongGaoViewController() override;
     std::string className() const override { return "MVTGongGaoViewController"; }

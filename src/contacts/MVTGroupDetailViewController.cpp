@@ -79,12 +79,23 @@ void MVTGroupDetailViewController::showHUDWithBool(bool show) {
     contacts::showProgress(hud_, view(), show);
 }
 
+std::string MVTGroupDetailViewController::groupUrl(const std::string& userId, const std::string& groupId,
+                                                  const std::string& groupType, const std::string& operation) {
+    const std::string url = ServiceAddress::serviceRoute("%@/forum/%@/%@/", {userId, groupId, groupType});
+    return url.empty() ? url : url + operation;
+}
+
 void MVTGroupDetailViewController::netGetData() {
     if (isLoadIng_) return;
     isLoadIng_ = true;
+    const std::string url = groupUrl(contacts::accountUserId(), groupId_, groupType_, "data");
+    if (url.empty()) {
+        // A group without a usable id or type fails as a failed request.
+        isLoadIng_ = false;
+        return contacts::showBanner(2);
+    }
     showHUDWithBool(true);
-    auto request = MVTPublicMethod::requestWithMethod("GET", ServiceAddress::servicePrefix() + contacts::accountUserId() +
-                                                                 "/forum/" + groupId_ + "/" + groupType_ + "/data");
+    auto request = MVTPublicMethod::requestWithMethod("GET", url);
     if (!request) {
         contacts::showBanner(0);
         isLoadIng_ = false;
@@ -350,9 +361,13 @@ void MVTGroupDetailViewController::changeGroupName() {
 }
 
 void MVTGroupDetailViewController::makeSureToChange(const std::string& name) {
-    auto request = MVTPublicMethod::requestWithMethod(
-        "POST", ServiceAddress::servicePrefix() + "forum/" + groupId_ + "/user/" + contacts::accountUserId() + "/name/update",
-        Json{{"name", name}});
+    const std::string url =
+        ServiceAddress::serviceRoute("forum/%@/user/%@/name/update", {groupId_, contacts::accountUserId()});
+    if (url.empty()) {
+        AlertView::make(localized("提示"), localized("设置失败,请重新设置"), {}, localized("确定"))->show();
+        return;
+    }
+    auto request = MVTPublicMethod::requestWithMethod("POST", url, Json{{"name", name}});
     if (!request) {
         contacts::showBanner(0);
         return;
@@ -410,9 +425,13 @@ void MVTGroupDetailViewController::tosetNewsGet(int value) {
     showHUDWithBool(true);
     // A load or another change is under way: the overlay goes when it ends.
     if (isLoadIng_) return;
+    const std::string url = groupUrl(contacts::accountUserId(), groupId_, groupType_, "set/update");
+    if (url.empty()) {
+        showHUDWithBool(false);
+        AlertView::make(localized("提示"), localized("设置失败,请重新设置"), {}, localized("确定"))->show();
+        return;
+    }
     isLoadIng_ = true;
-    const std::string url = ServiceAddress::servicePrefix() + contacts::accountUserId() + "/forum/" + groupId_ + "/" +
-                            groupType_ + "/set/update";
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
         isLoadIng_ = false;
@@ -462,8 +481,12 @@ void MVTGroupDetailViewController::outOfThisGroup() {
 
 void MVTGroupDetailViewController::sureOutOfThisGroup() {
     showHUDWithBool(true);
-    const std::string url =
-        ServiceAddress::servicePrefix() + "forum/" + groupId_ + "/user/" + contacts::accountUserId() + "/cancel";
+    const std::string url = ServiceAddress::serviceRoute("forum/%@/user/%@/cancel", {groupId_, contacts::accountUserId()});
+    if (url.empty()) {
+        showHUDWithBool(false);
+        AlertView::make(localized("提示"), barText() + "," + localized("请重试"), {}, localized("确定"))->show();
+        return;
+    }
     auto client = MVTPublicMethod::clientWithUrl(url);
     auto request = MVTPublicMethod::requestWithMethod("GET", url);
     if (!client || !request) {

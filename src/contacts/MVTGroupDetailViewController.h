@@ -86,6 +86,10 @@ public:
 
     // The text of a message setting value, "" for a value outside 0..2.
     static std::string settingText(const platform::Json& value);
+    // "<me>/forum/<group>/<type>/<operation>" ("data", "set/update"); "" when an id or the type
+    // cannot be one segment of the path.
+    static std::string groupUrl(const std::string& userId, const std::string& groupId, const std::string& groupType,
+                                const std::string& operation);
     // How many avatars the strip shows.
     int avatarLimit() const;
 

@@ -96,9 +96,10 @@ void MVTGroupMemberViewController::showHUDWithBool(bool show) {
 }
 
 void MVTGroupMemberViewController::netGetData() {
+    const std::string url = ServiceAddress::serviceRoute("forum/%@/%@/member", {forumId_, fieldId_});
+    if (url.empty()) return contacts::showBanner(2);  // as a failed request
     showHUDWithBool(true);
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::servicePrefix() + "forum/" + forumId_ + "/" + fieldId_ + "/member");
+    auto request = MVTPublicMethod::requestWithMethod("GET", url);
     if (!request) {
         contacts::showBanner(0);
         showHUDWithBool(false);
@@ -324,9 +325,10 @@ void MVTGroupMemberViewController::chooseNamed(const Json& entry) {
 }
 
 void MVTGroupMemberViewController::groupDeal(const Json&) {
+    const std::string url = ServiceAddress::serviceRoute("forum/%@/%@/member", {groupId_, contacts::accountUserId()});
+    if (url.empty()) return contacts::showBanner(2);  // as a failed request
     showHUDWithBool(true);
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::servicePrefix() + "forum/" + groupId_ + "/" + contacts::accountUserId() + "/member");
+    auto request = MVTPublicMethod::requestWithMethod("GET", url);
     if (!request) {
         contacts::showBanner(0);
         showHUDWithBool(false);

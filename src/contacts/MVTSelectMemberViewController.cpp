@@ -2,6 +2,7 @@
 
 #include "chat/MVTChatViewController.h"
 #include "contacts/ContactsShared.h"
+#include "contacts/GroupShared.h"
 #include "contacts/MVTSearchViewController.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
@@ -181,8 +182,9 @@ void MVTSelectMemberViewController::initSelectedView() {
 void MVTSelectMemberViewController::showHUDWithBool(bool show) { contacts::showProgress(pickerHud_, view(), show); }
 
 void MVTSelectMemberViewController::getGroupData() {
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::servicePrefix() + "forum/" + groupId_ + "/user/" + userId() + "/member/uid");
+    const std::string url = ServiceAddress::serviceRoute("forum/%@/user/%@/member/uid", {groupId_, userId()});
+    if (url.empty()) return contacts::showBanner(2);  // as a failed request: the group has no usable id
+    auto request = MVTPublicMethod::requestWithMethod("GET", url);
     if (!request) {
         contacts::showBanner(0);
         return;
@@ -449,8 +451,9 @@ void MVTSelectMemberViewController::addGroup() {
 }
 
 void MVTSelectMemberViewController::bulkManage(const std::string& query) {
-    auto request = MVTPublicMethod::requestWithMethod("GET", ServiceAddress::servicePrefix() + "forum/" + groupId_ +
-                                                                 "/user/" + userId() + "/member/operate?" + query);
+    const std::string url = groups::memberOperateUrl(groupId_, userId(), query);
+    if (url.empty()) return contacts::showBanner(2);
+    auto request = MVTPublicMethod::requestWithMethod("GET", url);
     if (!request) {
         contacts::showBanner(0);
         return;

@@ -20,6 +20,11 @@ std::string ServiceAddress::baseUrl() {
 
 std::string ServiceAddress::servicePrefix() { return baseUrl() + "services/norvo/"; }
 
+std::string ServiceAddress::serviceRoute(std::string_view format, std::initializer_list<nlohmann::json> values) {
+    const auto path = routePath(format, values);
+    return path ? servicePrefix() + *path : std::string();
+}
+
 std::string ServiceAddress::avatarUrl(const std::string& userId, bool serviceDefault) {
     const auto segment = pathSegment(userId);
     if (!segment) return "";

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
+
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 // Where the remote service lives. The base address is compiled in (the build's
 // TIRRA_DEFAULT_BASE_URL) and the environment variable TIRRA_BASE_URL replaces it, so the
@@ -14,6 +18,9 @@ public:
     static std::string baseUrl();
     // The format "%@services/norvo/" filled with the base address.
     static std::string servicePrefix();
+    // servicePrefix() + routePath(format, values): "user/%@/feed/%@/praise" with each value one
+    // escaped segment; "" when a value cannot be one segment (no request is sent then).
+    static std::string serviceRoute(std::string_view format, std::initializer_list<nlohmann::json> values);
     // "<base>account/<user id>/avatar", with "?default=false" unless the service's default
     // picture is wanted; "" for a user id that cannot be one path segment (no request).
     static std::string avatarUrl(const std::string& userId, bool serviceDefault = false);

@@ -139,9 +139,11 @@ void MVTDetailsViewController::openedOffline() {
 
 void MVTDetailsViewController::getLikeAndCommentCount() {
     showHUDWithBool(true);
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::servicePrefix() + "user/" + userId() + "/feed/" + moduleId_ + "/stateCount",
-        Json::object());
+    const std::string url = ServiceAddress::serviceRoute("user/%@/feed/%@/stateCount", {userId(), moduleId_});
+    // An item whose id cannot be one segment of the route has no counts to ask for: its
+    // comments are asked for next, as after a failed request.
+    if (url.empty()) return initData();
+    auto request = MVTPublicMethod::requestWithMethod("GET", url, Json::object());
     if (!request) {
         openedOffline();
         return;
@@ -224,18 +226,24 @@ void MVTDetailsViewController::initData() {
     Json parameters = nullptr;
     if (!dataArray_.empty())
         parameters = Json{{"limit", std::to_string(kPageSize)}, {"maxIdNotIncludeSelf", textOf(dataArray_.back(), "id")}};
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::servicePrefix() + module_ + "/" + moduleId_ + "/comments/1", parameters);
+    auto failed = [](MVTDetailsViewController& self) {
+        self.showHUDWithBool(false);
+        self.initmytableview();
+    };
+    const std::string url = commentsUrl(module_, moduleId_);
+    if (url.empty()) return failed(*this);
+    auto request = MVTPublicMethod::requestWithMethod("GET", url, parameters);
     if (!request) {
         openedOffline();
         return;
     }
     sendJson(
         std::move(*request), [](MVTDetailsViewController& self, const Json& reply) { self.pageReplied(reply); },
-        [](MVTDetailsViewController& self) {
-            self.showHUDWithBool(false);
-            self.initmytableview();
-        });
+        std::move(failed));
+}
+
+std::string MVTDetailsViewController::commentsUrl(const std::string& module, const std::string& moduleId) {
+    return ServiceAddress::serviceRoute("%@/%@/comments/1", {module, moduleId});
 }
 
 void MVTDetailsViewController::pageReplied(const Json& reply) {

@@ -156,6 +156,14 @@ public:
     std::shared_ptr<platform::View> showShareWithDic(const platform::Json& share, double y);
     void scrollViewDidEndDecelerating(platform::ScrollView& scrollView) override;
 
+    // ---- Routes of the item's requests: the service's address, or "" when a value (the item's
+    // module name or id, a comment's id) cannot be one segment of its path.
+    static std::string praiseUrl(const std::string& userId, const std::string& modelName, const std::string& modelId);
+    // A comment on an item other than a post: "user/<me>/<module>/<id>/comment".
+    static std::string commentUrl(const std::string& userId, const std::string& module, const std::string& moduleId);
+    static std::string commentsUrl(const std::string& module, const std::string& moduleId);
+    static std::string commentDeleteUrl(const std::string& userId, const std::string& commentId);
+
     // ---- Voice player and praisers strip
     static std::string returnAudioPath(const std::string& resourceId);
     void setRecordBtnWith(bool playing);
@@ -249,6 +257,7 @@ public:
     std::shared_ptr<MVTFacialView> myFaceView() const { return myFaceView_; }
     std::shared_ptr<platform::Label> adjustlb() const { return adjustlb_; }
     std::shared_ptr<platform::Button> headPraiseBtn() const { return headPraiseBtn_; }
+    std::shared_ptr<platform::Button> headCommentBtn() const { return headCommentBtn_; }
     std::shared_ptr<platform::Button> recordBtn() const { return recordBtn_; }
     std::shared_ptr<platform::Slider> prossSlider() const { return prossSlider_; }
     std::shared_ptr<platform::Label> currentLa() const { return currentLa_; }
@@ -288,13 +297,14 @@ private:
     platform::Json& item();
     void sendJson(platform::UrlRequest request, std::function<void(MVTDetailsViewController&, const platform::Json&)> done,
                   std::function<void(MVTDetailsViewController&)> failed);
-    // Sends a request under the progress overlay (`done` hides it). No request: the no-network
-    // banner; a failed one: `failure` as a message, or the failure banner when it is empty.
-    void sendUnderHud(std::optional<platform::UrlRequest> request,
+    // Sends a request under the progress overlay (`done` hides it). No network: the no-network
+    // banner; a failed one, or no `url` (an id that cannot be one segment of the route):
+    // `failure` as a message, or the failure banner when it is empty.
+    void sendUnderHud(const std::string& method, const std::string& url, const platform::Json& parameters,
                       std::function<void(MVTDetailsViewController&, const platform::Json&)> done,
                       const std::string& failure);
     // A delete request: "删除失败,请重新删除" unless the service says it succeeded.
-    void sendDelete(std::optional<platform::UrlRequest> request, std::function<void(MVTDetailsViewController&)> deleted);
+    void sendDelete(const std::string& url, std::function<void(MVTDetailsViewController&)> deleted);
     // No network for the counts or a comment page.
     void openedOffline();
     void stateReplied(const platform::Json& reply);

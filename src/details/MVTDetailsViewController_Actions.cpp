@@ -92,10 +92,13 @@ void MVTDetailsViewController::actionSheetClickedButtonAtIndex(ActionSheet& shee
     else if (index == 1) reportWithWeb();
 }
 
+std::string MVTDetailsViewController::commentDeleteUrl(const std::string& userId, const std::string& commentId) {
+    return ServiceAddress::serviceRoute("user/%@/comment/%@/delete", {userId, commentId});
+}
+
 void MVTDetailsViewController::toSendDeleteCellWith(const std::string& commentId) {
     sendDelete(
-        MVTPublicMethod::requestWithMethod(
-            "GET", ServiceAddress::servicePrefix() + "user/" + userId() + "/comment/" + commentId + "/delete"),
+        commentDeleteUrl(userId(), commentId),
         [commentId](MVTDetailsViewController& self) {
             // The comment is found again by its id: rows may have moved since the tap.
             std::size_t at = self.dataArray_.size();
@@ -124,26 +127,28 @@ void MVTDetailsViewController::toSendDeleteCellWith(const std::string& commentId
         });
 }
 
-void MVTDetailsViewController::sendUnderHud(std::optional<UrlRequest> request,
+void MVTDetailsViewController::sendUnderHud(const std::string& method, const std::string& url, const Json& parameters,
                                             std::function<void(MVTDetailsViewController&, const Json&)> done,
                                             const std::string& failure) {
+    auto failed = [failure](MVTDetailsViewController& self) {
+        self.showHUDWithBool(false);
+        if (failure.empty()) banner(MVTAppDelegate::NetworkMessageFailed);
+        else self.shareResult(failure);
+    };
+    if (url.empty()) return failed(*this);
+    auto request = MVTPublicMethod::requestWithMethod(method, url, parameters);
     if (!request) {
         banner(MVTAppDelegate::NetworkMessageNoNetwork);
         return;
     }
     showHUDWithBool(true);
-    sendJson(std::move(*request), std::move(done), [failure](MVTDetailsViewController& self) {
-        self.showHUDWithBool(false);
-        if (failure.empty()) banner(MVTAppDelegate::NetworkMessageFailed);
-        else self.shareResult(failure);
-    });
+    sendJson(std::move(*request), std::move(done), std::move(failed));
 }
 
-void MVTDetailsViewController::sendDelete(std::optional<UrlRequest> request,
-                                          std::function<void(MVTDetailsViewController&)> deleted) {
+void MVTDetailsViewController::sendDelete(const std::string& url, std::function<void(MVTDetailsViewController&)> deleted) {
     const std::string failure = localized("删除失败,请重新删除");
     sendUnderHud(
-        std::move(request),
+        "GET", url, nullptr,
         [deleted, failure](MVTDetailsViewController& self, const Json& reply) {
             self.showHUDWithBool(false);
             if (!detailsSucceeded(reply)) return self.shareResult(failure);
@@ -175,9 +180,13 @@ void MVTDetailsViewController::reportWithWeb() {
 void MVTDetailsViewController::praiseBtnClicked(Button&) {
     if (needsClass()) return;
     // A failed request shows the network banner.
-    sendUnderHud(MVTPublicMethod::requestWithMethod("GET", ServiceAddress::servicePrefix() + "user/" + userId() + "/" +
-                                                               modelName_ + "/" + modelID_ + "/praise"),
+    sendUnderHud("GET", praiseUrl(userId(), modelName_, modelID_), nullptr,
                  [](MVTDetailsViewController& self, const Json& reply) { self.praiseReplied(reply); }, "");
+}
+
+std::string MVTDetailsViewController::praiseUrl(const std::string& userId, const std::string& modelName,
+                                                const std::string& modelId) {
+    return ServiceAddress::serviceRoute("user/%@/%@/%@/praise", {userId, modelName, modelId});
 }
 
 void MVTDetailsViewController::praiseReplied(const Json& reply) {
@@ -251,8 +260,7 @@ void MVTDetailsViewController::toDeleteInfo() {
     if (!app->nowPlayPath().empty()) app->stopPlayAudio();
     const std::string id = textOf(item(), "id");
     sendDelete(
-        MVTPublicMethod::requestWithMethod(
-            "GET", ServiceAddress::servicePrefix() + "user/" + userId() + "/feed/" + id + "/message/delete"),
+        ServiceAddress::serviceRoute("user/%@/feed/%@/message/delete", {userId(), id}),
         [](MVTDetailsViewController& self) {
             // Each list gets its own copy: the home list changes the one it receives.
             auto& centre = NotificationCenter::defaultCenter();
@@ -268,9 +276,8 @@ void MVTDetailsViewController::toDeleteInfo() {
 
 void MVTDetailsViewController::toSendVoteWith(const std::string& postId, const std::string& voteId,
                                               const std::string& answerIds, int) {
-    sendUnderHud(MVTPublicMethod::requestWithMethod(
-                     "POST", ServiceAddress::servicePrefix() + "user/" + userId() + "/save/vote/" + voteId + "/answer",
-                     Json{{"answerIds", answerIds}}),
+    sendUnderHud("POST", ServiceAddress::serviceRoute("user/%@/save/vote/%@/answer", {userId(), voteId}),
+                 Json{{"answerIds", answerIds}},
                  [postId](MVTDetailsViewController& self, const Json& reply) { self.voteReplied(reply, postId, ""); },
                  "投票上传失败");
 }
@@ -278,8 +285,7 @@ void MVTDetailsViewController::toSendVoteWith(const std::string& postId, const s
 void MVTDetailsViewController::toRefreshVoteWith(const std::string& postId, const std::string& voteId, int) {
     const std::string failure = localized("刷新失败");
     sendUnderHud(
-        MVTPublicMethod::requestWithMethod("GET",
-                                           ServiceAddress::servicePrefix() + "user/" + userId() + "/refresh/" + voteId + "/vote"),
+        "GET", ServiceAddress::serviceRoute("user/%@/refresh/%@/vote", {userId(), voteId}), nullptr,
         [postId, failure](MVTDetailsViewController& self, const Json& reply) { self.voteReplied(reply, postId, failure); },
         failure);
 }

@@ -297,7 +297,6 @@ void MVTDetailsViewController::sendButton() {
         return;
     }
     const std::string text = messageTextView_->text();
-    const std::string url = ServiceAddress::servicePrefix() + "user/" + userId() + "/";
     if (!isFeed()) {
         messageTextView_->resignFirstResponder();
         if (text.empty()) {
@@ -308,7 +307,14 @@ void MVTDetailsViewController::sendButton() {
         }
         Json parameters = {{"msg", text}};
         if (!replyId_.empty()) parameters["replyId"] = replyId_;
-        auto request = MVTPublicMethod::requestWithMethod("POST", url + module_ + "/" + moduleId_ + "/comment", parameters);
+        auto failed = [](MVTDetailsViewController& self) {
+            self.showHUDWithBool(false);
+            self.showToolBar();
+            self.shareResult("评论失败");
+        };
+        const std::string url = commentUrl(userId(), module_, moduleId_);
+        if (url.empty()) return failed(*this);
+        auto request = MVTPublicMethod::requestWithMethod("POST", url, parameters);
         if (!request) {
             showHUDWithBool(false);
             banner(MVTAppDelegate::NetworkMessageNoNetwork);
@@ -317,11 +323,7 @@ void MVTDetailsViewController::sendButton() {
         request->setTimeoutInterval(kOtherCommentTimeout);
         sendJson(
             std::move(*request), [](MVTDetailsViewController& self, const Json& reply) { self.otherCommentReplied(reply); },
-            [](MVTDetailsViewController& self) {
-                self.showHUDWithBool(false);
-                self.showToolBar();
-                self.shareResult("评论失败");
-            });
+            std::move(failed));
         return;
     }
 
@@ -344,7 +346,13 @@ void MVTDetailsViewController::sendButton() {
             return;
         }
     }
-    const std::string address = url + moduleId_ + "/feedcomment";
+    auto failed = [](MVTDetailsViewController& self) {
+        self.endSubmitting();
+        self.showToolBar();
+        self.shareResult("评论失败");
+    };
+    const std::string address = ServiceAddress::serviceRoute("user/%@/%@/feedcomment", {userId(), moduleId_});
+    if (address.empty()) return failed(*this);
     auto client = MVTPublicMethod::clientWithUrl(address);
     if (!client) {
         banner(MVTAppDelegate::NetworkMessageNoNetwork);
@@ -369,11 +377,12 @@ void MVTDetailsViewController::sendButton() {
     sendJson(
         std::move(request),
         [voice](MVTDetailsViewController& self, const Json& answer) { self.postCommentReplied(answer, voice); },
-        [](MVTDetailsViewController& self) {
-            self.endSubmitting();
-            self.showToolBar();
-            self.shareResult("评论失败");
-        });
+        std::move(failed));
+}
+
+std::string MVTDetailsViewController::commentUrl(const std::string& userId, const std::string& module,
+                                                const std::string& moduleId) {
+    return ServiceAddress::serviceRoute("user/%@/%@/%@/comment", {userId, module, moduleId});
 }
 
 void MVTDetailsViewController::commentStored(const Json& row) {

@@ -47,10 +47,12 @@ void MVTFeedLoveMemberViewController::viewDidLoad() {
 }
 
 void MVTFeedLoveMemberViewController::netGetData() {
-    showHUDWithBool(true);
     const std::string uid = MVTAccount::sharedInstance().userId().value_or("");
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::servicePrefix() + uid + "/praise/" + module_ + "/" + moduleId_ + "/users");
+    const std::string url = ServiceAddress::serviceRoute("%@/praise/%@/%@/users", {uid, module_, moduleId_});
+    // An item without a usable module or id has no praisers to ask for: as a failed request.
+    if (url.empty()) return MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
+    showHUDWithBool(true);
+    auto request = MVTPublicMethod::requestWithMethod("GET", url);
     if (!request) {
         MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
         showHUDWithBool(false);

@@ -462,8 +462,10 @@ void MVTRelevantMeViewController::goToDetailWith(int row) {
     if (row < 0 || std::size_t(row) >= dataArray_.size()) return;
     const Json& record = dataArray_[std::size_t(row)];
     const std::string postId = textOf(record, "feedId"), kind = textOf(record, "feedType");
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::servicePrefix() + "user/" + userId() + "/feed/" + postId + "/message", Json::object());
+    const std::string url = ServiceAddress::serviceRoute("user/%@/feed/%@/message", {userId(), postId});
+    // A row without a usable post id opens nothing, as when the post cannot be read.
+    if (url.empty()) return MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageBusy);
+    auto request = MVTPublicMethod::requestWithMethod("GET", url, Json::object());
     if (!request) {
         MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
         return;
@@ -534,8 +536,9 @@ void MVTRelevantMeViewController::deleteOneCell(int row) {
 void MVTRelevantMeViewController::sendPraiseWith(Button& praiseButton) {
     const int row = praiseButton.tag();
     const std::string postId = praiseButton.accessibilityHint();
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::servicePrefix() + "user/" + userId() + "/feed/" + postId + "/praise");
+    const std::string url = ServiceAddress::serviceRoute("user/%@/feed/%@/praise", {userId(), postId});
+    if (url.empty()) return MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
+    auto request = MVTPublicMethod::requestWithMethod("GET", url);
     if (!request) {
         MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
         return;

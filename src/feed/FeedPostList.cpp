@@ -210,15 +210,16 @@ void FeedPostList::confirmDelete() {
 void FeedPostList::toDeleteDynamicWith(const std::string& postId, int row) {
     auto app = MVTAppDelegate::sharedAppDelegate();
     if (row == voiceRow() && !app->nowPlayPath().empty()) app->stopPlayAudio();
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::servicePrefix() + "user/" + userId() + "/feed/" + postId + "/message/delete");
+    auto failed = [] { AlertView::make(localized("删除失败,请重新删除"), "", {}, localized("知道了"))->show(); };
+    const std::string url = ServiceAddress::serviceRoute("user/%@/feed/%@/message/delete", {userId(), postId});
+    if (url.empty()) return failed();
+    auto request = MVTPublicMethod::requestWithMethod("GET", url);
     if (!request) {
         MVTPublicMethod::stopWaitAnimation(view());
         banner(MVTAppDelegate::NetworkMessageNoNetwork);
         return;
     }
     showHUDWithBool(true);
-    auto failed = [] { AlertView::make(localized("删除失败,请重新删除"), "", {}, localized("知道了"))->show(); };
     sendReply(
         std::move(*request),
         [this, postId, failed](const Json& reply) {
@@ -259,8 +260,9 @@ void FeedPostList::toForwardViewController() {
 void FeedPostList::sendPraiseWith(Button& praiseButton) {
     if (!mayAct()) return;
     const std::string postId = praiseButton.accessibilityHint();
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::servicePrefix() + "user/" + userId() + "/feed/" + postId + "/praise");
+    const std::string url = ServiceAddress::serviceRoute("user/%@/feed/%@/praise", {userId(), postId});
+    if (url.empty()) return banner(MVTAppDelegate::NetworkMessageFailed);  // as a failed request
+    auto request = MVTPublicMethod::requestWithMethod("GET", url);
     if (!request) return banner(MVTAppDelegate::NetworkMessageNoNetwork);
     showHUDWithBool(true);
     auto button = std::static_pointer_cast<Button>(praiseButton.shared_from_this());
@@ -278,16 +280,13 @@ void FeedPostList::sendPraiseWith(Button& praiseButton) {
 
 void FeedPostList::toSendVoteWith(const std::string& postId, const std::string& voteId, const std::string& answerIds,
                                   int) {
-    sendVoteRequest(MVTPublicMethod::requestWithMethod(
-                        "POST", ServiceAddress::servicePrefix() + "user/" + userId() + "/save/vote/" + voteId + "/answer",
-                        Json{{"answerIds", answerIds}}),
-                    postId, false);
+    sendVoteRequest("POST", ServiceAddress::serviceRoute("user/%@/save/vote/%@/answer", {userId(), voteId}),
+                    Json{{"answerIds", answerIds}}, postId, false);
 }
 
 void FeedPostList::toRefreshVoteWith(const std::string& postId, const std::string& voteId, int) {
-    sendVoteRequest(MVTPublicMethod::requestWithMethod(
-                        "GET", ServiceAddress::servicePrefix() + "user/" + userId() + "/refresh/" + voteId + "/vote"),
-                    postId, true);
+    sendVoteRequest("GET", ServiceAddress::serviceRoute("user/%@/refresh/%@/vote", {userId(), voteId}), nullptr, postId,
+                    true);
 }
 
 void FeedPostList::readyToCopyContentWith(const Rect& rect, int row, const std::string& text) {

@@ -126,9 +126,10 @@ protected:
     virtual void postDeleted(const std::string& postId, const platform::Json& deleted) = 0;
     // A row left the list: the table shows the list again.
     virtual void postRemoved() = 0;
-    // Sends a vote's answer or its refresh; the reply changes the post of that id.
-    virtual void sendVoteRequest(std::optional<platform::UrlRequest> request, const std::string& postId,
-                                 bool refresh) = 0;
+    // Sends a vote's answer or its refresh; the reply changes the post of that id. No `url`
+    // (a vote id that cannot be one segment of the path) fails as a failed request.
+    virtual void sendVoteRequest(const std::string& method, const std::string& url, const platform::Json& parameters,
+                                 const std::string& postId, bool refresh) = 0;
     virtual void praiseReplied(const std::shared_ptr<platform::Button>& button, const std::string& postId,
                                const platform::Json& reply) = 0;
 

@@ -235,8 +235,8 @@ private:
     void postRemoved() override;
     void praiseReplied(const std::shared_ptr<platform::Button>& button, const std::string& postId,
                        const platform::Json& reply) override;
-    void sendVoteRequest(std::optional<platform::UrlRequest> request, const std::string& postId,
-                         bool refresh) override;
+    void sendVoteRequest(const std::string& method, const std::string& url, const platform::Json& parameters,
+                         const std::string& postId, bool refresh) override;
     void voteReplied(const std::string& postId, const platform::Json& reply, bool refresh);
     // Lists the first cache page; false (and nothing listed) when the cache has none.
     bool listFirstCachePage();

@@ -111,7 +111,14 @@ void MVTHomeViewController::postRemoved() {
 
 // ---- Votes
 
-void MVTHomeViewController::sendVoteRequest(std::optional<UrlRequest> request, const std::string& postId, bool refresh) {
+void MVTHomeViewController::sendVoteRequest(const std::string& method, const std::string& url, const Json& parameters,
+                                            const std::string& postId, bool refresh) {
+    auto failed = [refresh](MVTHomeViewController& self) {
+        self.showHUDWithBool(false);
+        tellWith(refresh ? localized("刷新失败") : std::string("投票上传失败"));
+    };
+    if (url.empty()) return failed(*this);
+    auto request = MVTPublicMethod::requestWithMethod(method, url, parameters);
     if (!request) {
         banner(MVTAppDelegate::NetworkMessageNoNetwork);
         return;
@@ -120,10 +127,7 @@ void MVTHomeViewController::sendVoteRequest(std::optional<UrlRequest> request, c
     sendJson(
         std::move(*request),
         [postId, refresh](MVTHomeViewController& self, const Json& reply) { self.voteReplied(postId, reply, refresh); },
-        [refresh](MVTHomeViewController& self) {
-            self.showHUDWithBool(false);
-            tellWith(refresh ? localized("刷新失败") : std::string("投票上传失败"));
-        });
+        std::move(failed));
 }
 
 void MVTHomeViewController::voteReplied(const std::string& postId, const Json& reply, bool refresh) {

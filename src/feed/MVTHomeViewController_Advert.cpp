@@ -25,9 +25,9 @@ using namespace platform;
 
 void MVTHomeViewController::getAdvertisementData() {
     auto& account = MVTAccount::sharedInstance();
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::servicePrefix() + account.schoolId().value_or("") + "/advertisement/new",
-        Json{{"role", account.role().value_or("")}});
+    const std::string url = ServiceAddress::serviceRoute("%@/advertisement/new", {account.schoolId().value_or("")});
+    if (url.empty()) return;  // no school with a usable id: no advert, as when none is asked
+    auto request = MVTPublicMethod::requestWithMethod("GET", url, Json{{"role", account.role().value_or("")}});
     if (!request) return;
     request->setTimeoutInterval(kAdvertTimeout);
     sendJson(

@@ -111,11 +111,13 @@ void MVTSquareViewController::praiseReplied(const std::shared_ptr<Button>& butto
     showPraise(button, heart, postId, row, applyPraise(row, count, love));
 }
 
-void MVTSquareViewController::sendVoteRequest(std::optional<UrlRequest> request, const std::string& postId,
-                                              bool refresh) {
+void MVTSquareViewController::sendVoteRequest(const std::string& method, const std::string& url, const Json& parameters,
+                                              const std::string& postId, bool refresh) {
+    const char* failedTitle = refresh ? "刷新失败" : "投票失败";
+    if (url.empty()) return squareAlert(failedTitle);
+    auto request = MVTPublicMethod::requestWithMethod(method, url, parameters);
     if (!request) return banner(MVTAppDelegate::NetworkMessageNoNetwork);
     showHUDWithBool(true);
-    const char* failedTitle = refresh ? "刷新失败" : "投票失败";
     sendJson(
         std::move(*request),
         [postId, failedTitle](MVTSquareViewController& self, const Json& reply) {

@@ -150,7 +150,10 @@ void FileLibraryScreen::getDataObjects(const std::string& pagingKey) {
     if (refreshing_) return;
     Json parameters = {{"limit", std::to_string(kPageSize)}};
     if (pagingKey == "maxIdNotIncludeSelf") parameters["maxIdNotIncludeSelf"] = maxIdNotIncludeSelf_;
-    auto request = MVTPublicMethod::requestWithMethod("GET", listUrl(), parameters);
+    const std::string url = listUrl();
+    // A library without usable ids has nothing to list.
+    if (url.empty()) return doneLoadingTableViewData();
+    auto request = MVTPublicMethod::requestWithMethod("GET", url, parameters);
     if (!request) {
         doneLoadingTableViewData();
         if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);

@@ -22,8 +22,9 @@ void MVTGroupFilesViewController::viewDidLoad() {
 }
 
 std::string MVTGroupFilesViewController::forumUrl(const std::string& operation) const {
-    return ServiceAddress::servicePrefix() + "forum/" + MVTAccount::sharedInstance().userId().value_or("") + "/" +
-           forumId_ + "/" + fieldId_ + "/lib/" + operation;
+    const std::string url = ServiceAddress::serviceRoute(
+        "forum/%@/%@/%@/lib/", {MVTAccount::sharedInstance().userId().value_or(""), forumId_, fieldId_});
+    return url.empty() ? url : url + operation;
 }
 
 Json MVTGroupFilesViewController::filesOf(const Json& reply) const {
@@ -47,8 +48,13 @@ void MVTGroupFilesViewController::commitEditingStyle(TableView&, TableViewCellEd
 }
 
 void MVTGroupFilesViewController::deleteFiles(const std::string& resourceId) {
+    const std::string url = forumUrl("remove");
+    if (url.empty()) {
+        AlertView::make(localized("删除文件失败"), "", {}, localized("我知道了"))->show();
+        return;
+    }
     showHUDWithBool(true);
-    auto request = MVTPublicMethod::requestWithMethod("GET", forumUrl("remove"), {{"ids", resourceId}});
+    auto request = MVTPublicMethod::requestWithMethod("GET", url, {{"ids", resourceId}});
     if (!request) {
         if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
         showHUDWithBool(false);

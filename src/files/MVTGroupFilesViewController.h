@@ -43,6 +43,8 @@ protected:
 private:
     bool isManager() const { return ismanager_ == "1" || ismanager_ == "2"; }
     // "forum/<user>/<forum>/<field>/lib/<operation>" on the service address.
+    // "forum/<me>/<forum>/<field>/lib/<operation>"; "" when an id cannot be one segment of
+    // the path (nothing is listed, deleted or uploaded then).
     std::string forumUrl(const std::string& operation) const;
     void dropFile(const std::string& resourceId);
 

@@ -1,6 +1,7 @@
 #include "homework/HMClassViewController.h"
 
 #include "core/MVTPublicMethod.h"
+#include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 #include "shell/myTableView.h"
@@ -128,8 +129,13 @@ void HMClassViewController::sendBtnClicked() {
                              {"publishIds", publishIds()},
                              {"type", "course_homework"},
                              {"uid", homework::currentUserId()}};
-    auto request = MVTPublicMethod::requestWithMethod(
-        "POST", homework::serviceUrl("course/" + idStr_ + "/publish/" + HMStr_), parameters);
+    const std::string url = ServiceAddress::serviceRoute("course/%@/publish/%@", {idStr_, HMStr_});
+    if (url.empty()) {
+        sendEnded();
+        AlertView::make(localized("提示"), localized("发送失败,请重新发送"), {}, localized("确定"))->show();
+        return;
+    }
+    auto request = MVTPublicMethod::requestWithMethod("POST", url, parameters);
     if (!request) {
         sendButton_->setEnabled(true);
         MVTPublicMethod::stopWaitAnimation(view());

@@ -159,10 +159,11 @@ std::shared_ptr<Button> HomeworkScreen::setRightTextButton(const std::string& ti
 }
 
 std::shared_ptr<HttpJsonRequestOperation> HomeworkScreen::sendRequest(const std::string& method,
-                                                                      const std::string& path,
+                                                                      const std::optional<std::string>& path,
                                                                       const Json& parameters, Reply reply,
                                                                       Failure failure, bool overlay, double timeout) {
-    auto request = MVTPublicMethod::requestWithMethod(method, homework::serviceUrl(path), parameters);
+    if (!path) return nullptr;
+    auto request = MVTPublicMethod::requestWithMethod(method, homework::serviceUrl(*path), parameters);
     if (!request) return nullptr;
     request->setTimeoutInterval(timeout);
     if (overlay) showHUDWithBool(true);

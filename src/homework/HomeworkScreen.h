@@ -4,6 +4,7 @@
 // progress overlay in its field HUD, the standard back button and a text button on the
 // right of the bar, and the service requests that run under that overlay.
 
+#include "core/ServiceId.h"  // routePath, for the paths of sendRequest
 #include "shell/ViewViewController.h"
 
 #include "platform/HttpJsonRequestOperation.h"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 
 class myTableView;
@@ -90,10 +92,11 @@ protected:
     using Failure = std::function<void()>;
     // Sends a request to the service path with a 20-second timeout (or `timeout`) under
     // the overlay (when `overlay`), which hides again when it ends. Answers nothing, and sends
-    // nothing, while the network is down. Handlers run only while the screen lives; a
-    // reply that is not JSON, or comes with an error status, goes to `failure`.
+    // nothing, while the network is down or without a path (a routePath whose value cannot
+    // be one segment). Handlers run only while the screen lives; a reply that is not JSON,
+    // or comes with an error status, goes to `failure`.
     std::shared_ptr<platform::HttpJsonRequestOperation> sendRequest(const std::string& method,
-                                                                    const std::string& path,
+                                                                    const std::optional<std::string>& path,
                                                                     const platform::Json& parameters, Reply reply,
                                                                     Failure failure, bool overlay = true,
                                                                     double timeout = homework::kRequestTimeout);

@@ -2,6 +2,7 @@
 
 #include "composer/FormComposerParts.h"
 #include "core/MVTPublicMethod.h"
+#include "core/ServiceAddress.h"
 #include "homework/HomeworkScreen.h"
 #include "homework/MVTClassListViewcontroller.h"
 #include "shell/InternationalControl.h"
@@ -443,9 +444,10 @@ void MVTAddHWViewController::sendBtnClicked(Button*) {
     if (title.empty()) return showAlert(localized("请输入标题后提交"), localized("知道了"));
     if (utf16Length(title) > kTitleLimit) return showAlert(localized("标题不能超过50个字"), localized("知道了"));
 
+    const std::string url = ServiceAddress::serviceRoute("course/homework/%@/publish", {course});
+    if (url.empty()) return showAlert(localized("发送失败,请重新发送"), localized("确定"));
     if (!startSend(titletField_.get())) return;
 
-    const std::string url = homework::serviceUrl("course/homework/" + course + "/publish");
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
         finishSend();

@@ -1,6 +1,7 @@
 #include "homework/MVTHomeworkListViewController.h"
 
 #include "core/MVTPublicMethod.h"
+#include "core/ServiceAddress.h"
 #include "homework/HMClassViewController.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
@@ -94,7 +95,13 @@ void MVTHomeworkListViewController::upListData() {
 
 void MVTHomeworkListViewController::loadPage(int page, bool refresh) {
     const std::string url =
-        homework::serviceUrl("course/" + subjectId_ + "/homework/" + homework::currentUserId() + "/list");
+        ServiceAddress::serviceRoute("course/%@/homework/%@/list", {subjectId_, homework::currentUserId()});
+    // A subject without a usable id has no page to ask for: it ends as a failed load.
+    if (url.empty()) {
+        if (refresh) initmytableview();
+        else pageFailed(refreshGeneration_);
+        return;
+    }
     const Json parameters = {{"limit", std::to_string(kPageSize)}, {"pageNum", std::to_string(page)}};
     const unsigned generation = refreshGeneration_;
     auto weak = weakAs<MVTHomeworkListViewController>();
@@ -323,9 +330,13 @@ void MVTHomeworkListViewController::alertViewClickedButtonAtIndex(AlertView& ale
 void MVTHomeworkListViewController::deleteRow(int row) {
     if (!rowExists(row)) return;
     const Json record = dataArray_[row];
-    const std::string path = "course/homework/" + textOf(record, "id") + "/delete";
-    auto request = MVTPublicMethod::requestWithMethod("GET", homework::serviceUrl(path),
-                                                      Json{{"courseId", textOf(record, "courseId")}});
+    const std::string url = ServiceAddress::serviceRoute("course/homework/%@/delete", {textOf(record, "id")});
+    if (url.empty()) {
+        // A homework without a usable id cannot be deleted: said as a refused delete.
+        AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, localized("确定"))->show();
+        return;
+    }
+    auto request = MVTPublicMethod::requestWithMethod("GET", url, Json{{"courseId", textOf(record, "courseId")}});
     if (!request) {
         initmytableview();
         courseListBanner(MVTAppDelegate::NetworkMessageNoNetwork);

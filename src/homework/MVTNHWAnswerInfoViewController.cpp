@@ -51,7 +51,7 @@ Json MVTNHWAnswerInfoViewController::answerResources(const Json& reply) {
 void MVTNHWAnswerInfoViewController::getInfoData() {
     auto weak = weakAs<MVTNHWAnswerInfoViewController>();
     sendRequest(
-        "GET", "homework/" + homework::currentUserId() + "/answers/" + hwId_ + "/get",
+        "GET", routePath("homework/%@/answers/%@/get", {homework::currentUserId(), hwId_}),
         Json{{"limit", std::to_string(homework::kPageSize)}, {"page", "1"}},
         [weak](const Json& reply) {
             auto self = weak.lock();

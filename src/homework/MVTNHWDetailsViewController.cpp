@@ -91,7 +91,7 @@ void MVTNHWDetailsViewController::loadEnded() {
 void MVTNHWDetailsViewController::getInfoData() {
     auto weak = weakAs<MVTNHWDetailsViewController>();
     auto operation = sendRequest(
-        "GET", "homework/" + homework::currentUserId() + "/content/" + hwId_, nullptr,
+        "GET", routePath("homework/%@/content/%@", {homework::currentUserId(), hwId_}), nullptr,
         [weak](const Json& reply) {
             if (auto self = weak.lock()) self->handleContentReply(reply);
         },
@@ -205,7 +205,7 @@ void MVTNHWDetailsViewController::toStarHomework(Button& sender) {
     const bool wasStarred = sender.isSelected();
     auto weak = weakAs<MVTNHWDetailsViewController>();
     auto operation = sendRequest(
-        "GET", "homework/" + homework::currentUserId() + "/fav/" + hwId_ + "/star",
+        "GET", routePath("homework/%@/fav/%@/star", {homework::currentUserId(), hwId_}),
         Json{{"flag", wasStarred ? "0" : "1"}},
         [weak](const Json& reply) {
             auto self = weak.lock();

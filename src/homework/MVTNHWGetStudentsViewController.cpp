@@ -144,7 +144,7 @@ std::string MVTNHWGetStudentsViewController::countText(const char* word, std::si
 void MVTNHWGetStudentsViewController::getClassData() {
     auto weak = weakAs<MVTNHWGetStudentsViewController>();
     sendRequest(
-        "GET", "homework/" + homework::currentUserId() + "/clazz/list", nullptr,
+        "GET", routePath("homework/%@/clazz/list", {homework::currentUserId()}), nullptr,
         [weak](const Json& reply) {
             auto self = weak.lock();
             if (!reply.is_array()) return;
@@ -266,7 +266,7 @@ void MVTNHWGetStudentsViewController::getStudentsData() {
     const std::string classId = selectClassId_;
     auto weak = weakAs<MVTNHWGetStudentsViewController>();
     sendRequest(
-        "GET", "homework/clazz/" + classId + "/stds", nullptr,
+        "GET", routePath("homework/clazz/%@/stds", {classId}), nullptr,
         [weak, classId](const Json& reply) {
             auto self = weak.lock();
             if (!reply.is_array()) return;
@@ -467,7 +467,7 @@ void MVTNHWGetStudentsViewController::searchBarSearchButtonClicked(SearchBar& ba
 void MVTNHWGetStudentsViewController::getSearchStudentDataWith(const std::string& name) {
     auto weak = weakAs<MVTNHWGetStudentsViewController>();
     sendRequest(
-        "POST", "homework/" + homework::currentUserId() + "/student/search", Json{{"name", name}, {"limit", "100"}},
+        "POST", routePath("homework/%@/student/search", {homework::currentUserId()}), Json{{"name", name}, {"limit", "100"}},
         [weak](const Json& reply) {
             auto self = weak.lock();
             if (!reply.is_null() && !reply.is_array()) return;

@@ -44,7 +44,7 @@ void MVTNHWSelectViewController::initMyTableView() {
 void MVTNHWSelectViewController::getSelectData() {
     auto weak = weakAs<MVTNHWSelectViewController>();
     sendRequest(
-        "GET", "homework/" + homework::currentUserId() + "/teacher/list", nullptr,
+        "GET", routePath("homework/%@/teacher/list", {homework::currentUserId()}), nullptr,
         [weak](const Json& reply) {
             auto self = weak.lock();
             self->doneBtn_->setEnabled(true);

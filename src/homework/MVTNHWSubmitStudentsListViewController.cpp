@@ -76,7 +76,7 @@ void MVTNHWSubmitStudentsListViewController::getSubmitStudentsData() {
         self->moreBtn_->setUserInteractionEnabled(true);
     };
     auto operation = sendRequest(
-        "GET", "homework/" + homework::currentUserId() + "/answers/" + hwId_ + "/get", parameters,
+        "GET", routePath("homework/%@/answers/%@/get", {homework::currentUserId(), hwId_}), parameters,
         [weak, failed](const Json& reply) {
             auto self = weak.lock();
             if (!reply.is_null() && !reply.is_array()) {

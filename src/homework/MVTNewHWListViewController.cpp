@@ -253,7 +253,7 @@ void MVTNewHWListViewController::getNewHomeworkData() {
     const int page = flag == kNoTabs ? static_cast<int>(dataArray_.size()) / homework::kPageSize + 1 : *pageOf(flag);
     auto weak = weakAs<MVTNewHWListViewController>();
     pageOperation_ = sendRequest(
-        "GET", "homework/list/" + homework::currentUserId(), listParameters(page),
+        "GET", routePath("homework/list/%@", {homework::currentUserId()}), listParameters(page),
         [weak, flag](const Json& reply) {
             auto self = weak.lock();
             self->pageOperation_.reset();
@@ -329,7 +329,7 @@ void MVTNewHWListViewController::reloadNewHomeworkData() {
     const int flag = selectFlag_;
     auto weak = weakAs<MVTNewHWListViewController>();
     pageOperation_ = sendRequest(
-        "GET", "homework/list/" + homework::currentUserId(), listParameters(1),
+        "GET", routePath("homework/list/%@", {homework::currentUserId()}), listParameters(1),
         [weak, flag](const Json& reply) {
             auto self = weak.lock();
             self->pageOperation_.reset();
@@ -641,7 +641,7 @@ void MVTNewHWListViewController::newHomeworkCellStarClick(Button& button) {
     std::weak_ptr<View> weakButton = button.weak_from_this();
     auto weak = weakAs<MVTNewHWListViewController>();
     sendRequest(
-        "GET", "homework/" + homework::currentUserId() + "/fav/" + id + "/star", Json{{"flag", wasStarred ? "0" : "1"}},
+        "GET", routePath("homework/%@/fav/%@/star", {homework::currentUserId(), id}), Json{{"flag", wasStarred ? "0" : "1"}},
         [weak, weakButton, id, wasStarred, flag](const Json& reply) {
             auto self = weak.lock();
             if (!reply.is_object() || !reply.contains("success") || !serviceTrue(reply["success"])) return;

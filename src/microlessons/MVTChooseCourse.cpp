@@ -40,7 +40,7 @@ void MVTTeacherCourseViewController::getSelectData() {
         if (auto self = weak.lock()) self->showFooter("加载失败，点击重新加载", true);
     };
     auto operation = sendRequest(
-        "GET", "global/micro/course/" + homework::currentUserId() + "/list", parameters,
+        "GET", routePath("global/micro/course/%@/list", {homework::currentUserId()}), parameters,
         [weak, failed](const Json& reply) {
             auto self = weak.lock();
             if (!self) return;

@@ -419,8 +419,10 @@ void MVTLessionMovieDetailViewController::toSendDeleteCellWith(const std::string
     auto failed = [weak] {
         if (auto self = weak.lock()) self->alert(localized("删除失败,请重新删除"), "", 0, localized("知道了"));
     };
+    const auto path = routePath("courseMicroComment/%@/%@/remove", {homework::currentUserId(), commentId});
+    if (!path) return failed();
     auto sent = sendRequest(
-        "GET", "courseMicroComment/" + homework::currentUserId() + "/" + commentId + "/remove", nullptr,
+        "GET", path, nullptr,
         [weak, failed, commentId](const Json& reply) {
             auto self = weak.lock();
             if (!self || !reply.is_object()) return;

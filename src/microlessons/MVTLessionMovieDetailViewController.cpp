@@ -164,7 +164,12 @@ void MVTLessionMovieDetailViewController::goback() {
 
 void MVTLessionMovieDetailViewController::getDetailInfoOFMicro() {
     auto weak = weakAs<MVTLessionMovieDetailViewController>();
-    const std::string path = "coursemicro/info/" + homework::currentUserId() + "/" + movieId_;
+    const auto path = routePath("coursemicro/info/%@/%@", {homework::currentUserId(), movieId_});
+    if (!path) {
+        // A lesson without a usable id has no record to read: as when the read fails.
+        if (pointTableView_) initPointTableView();
+        return;
+    }
     auto sent = sendRequest(
         "GET", path, nullptr,
         [weak](const Json& reply) {

@@ -2,12 +2,12 @@
 
 #include "notices/NoticeShared.h"
 
+#include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTWebViewController.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 
-#include "platform/UrlEncoding.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -33,8 +33,9 @@ void MVTSubscriptionListViewController::viewDidLoad() {
 
 void MVTSubscriptionListViewController::initDataArray() {
     if (!movieInfoLabel_) makeInfoLabel();
-    // The channel id comes from the service: escaped, it stays one segment of the path.
-    loadRows(notices::serviceUrl("rss/" + percentEscape(rssId_) + "/content/list"), true, false);
+    // The channel id comes from the service: escaped, it stays one segment of the path, and
+    // one that cannot be a segment loads nothing, as a failed load.
+    loadRows(ServiceAddress::serviceRoute("rss/%@/content/list", {rssId_}), true, false);
 }
 
 void MVTSubscriptionListViewController::goback() {

@@ -103,12 +103,12 @@ void NotiViewController::endLoadingSoon() {
 void NotiViewController::netGetData() {
     if (isloading_) return;
     isloading_ = true;
-    const std::string path =
-        notices::isAdmin()
-            ? notices::fill("admin/%@/grade/%@/notice/%d", {notices::currentUserId(), classID_, std::to_string(currentpage_)})
-            : notices::fill("user/%@/class/%@/notice/%d", {notices::currentUserId(), classID_, std::to_string(currentpage_)});
+    const std::string url = ServiceAddress::serviceRoute(
+        notices::isAdmin() ? "admin/%@/grade/%@/notice/%@" : "user/%@/class/%@/notice/%@",
+        {notices::currentUserId(), classID_, currentpage_});
+    // A class without a usable id has no notices to ask for: as a failed load.
     auto weak = weakAs<NotiViewController>();
-    listOperation_ = notices::requestJson(weakAs<ViewController>(), "GET", notices::serviceUrl(path), Json(),
+    listOperation_ = notices::requestJson(weakAs<ViewController>(), "GET", url, Json(),
                                           [weak](notices::LoadOutcome outcome, const Json& reply) {
                                               auto self = weak.lock();
                                               if (!self) return;

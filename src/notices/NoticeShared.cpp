@@ -50,6 +50,10 @@ std::shared_ptr<HttpJsonRequestOperation> requestJson(const std::weak_ptr<ViewCo
                                                       const Json& parameters,
                                                       std::function<void(LoadOutcome, const Json&)> ended,
                                                       double timeout) {
+    if (url.empty()) {
+        ended(LoadOutcome::Failed, Json());
+        return nullptr;
+    }
     auto request = MVTPublicMethod::requestWithMethod(method, url, parameters);
     if (!request) {
         ended(LoadOutcome::Offline, Json());

@@ -46,8 +46,9 @@ enum class LoadOutcome { Reply, Failed, Offline };
 
 // GET (or another method) on a service address, run as a JSON request operation whose
 // handlers run only while `owner` lives. Answers nothing and calls `ended` with Offline
-// at once when the network is down. A reply that is not JSON, or comes with an error
-// status, counts as Failed.
+// at once when the network is down, and with Failed at once without a `url` (a service
+// route whose id cannot be one segment of the path). A reply that is not JSON, or comes
+// with an error status, counts as Failed.
 std::shared_ptr<platform::HttpJsonRequestOperation> requestJson(
     const std::weak_ptr<platform::ViewController>& owner, const std::string& method, const std::string& url,
     const Json& parameters, std::function<void(LoadOutcome outcome, const Json& reply)> ended, double timeout = 0);

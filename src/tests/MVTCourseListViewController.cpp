@@ -139,23 +139,25 @@ void MVTCourseListViewController::removeSendButton() {
 
 void MVTCourseListViewController::getCourseData() {
     userRole_ = whereShow_ == kTeacherToLook ? std::string("student") : homework::currentRole();
-    std::string path;
+    // Another place to show from, or an id that cannot be one segment of the path, asks
+    // nothing: the screen says the load failed.
+    std::optional<std::string> path;
     if (whereShow_ == kHomeView)
-        path = "course/exam/" + homework::currentUserId() + "/" + examId_ + "/new";
+        path = routePath("course/exam/%@/%@/new", {homework::currentUserId(), examId_});
     else if (whereShow_ == kTeacherToLook)
-        path = "course/exam/" + stdId_ + "/" + examId_ + "/new";
+        path = routePath("course/exam/%@/%@/new", {stdId_, examId_});
     auto weak = weakAs<MVTCourseListViewController>();
     auto failed = [weak] {
         auto self = weak.lock();
         self->setTitle(localized("加载失败"));
         self->removeSendButton();
     };
-    if (path.empty()) {
+    if (!path) {
         failed();
         return;
     }
     auto operation = sendTestRequest(
-        "GET", path, Json::object(),
+        "GET", *path, Json::object(),
         [weak, failed](const Json& reply) {
             auto self = weak.lock();
             if (reply.is_array() && !reply.empty()) {

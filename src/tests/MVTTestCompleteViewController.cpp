@@ -45,8 +45,10 @@ void MVTTestCompleteViewController::getCourseData() {
     dataArray_ = Json::array();
     if (completeList_) completeList_->reloadData();
     auto weak = weakAs<MVTTestCompleteViewController>();
+    const auto path = routePath("course/examStds/%@", {examId_});
+    if (!path) return endRefresh();  // a test without a usable id has no pupils to list
     loadOperation_ = sendTestRequest(
-        "GET", "course/examStds/" + examId_, Json::object(),
+        "GET", *path, Json::object(),
         [weak](const Json& reply) {
             auto self = weak.lock();
             self->loadOperation_.reset();

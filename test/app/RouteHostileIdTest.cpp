@@ -2,9 +2,19 @@
 // hostile id either stops the request (no address) or lands as one escaped segment, so
 // the path the service reads stays inside its route.
 
+#include "account/ClassCodeJoin.h"
+#include "account/MVTAddToClassBySelectViewController.h"
+#include "account/MVTSearchSchoolViewController.h"
 #include "albums/AlbumCommon.h"
+#include "chat/MVTChatViewController.h"
+#include "chat/MVTInteractionViewController.h"
+#include "contacts/GroupShared.h"
+#include "contacts/MVTGongGaoViewController.h"
+#include "contacts/MVTGroupDetailViewController.h"
+#include "core/MVTAccount.h"
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
+#include "details/MVTDetailsViewController.h"
 #include "microlessons/MVTLessionMovieDetailViewController.h"
 #include "support/ServiceFixture.h"
 
@@ -88,6 +98,9 @@ TEST_F(RouteHostileIdTest, EveryAddressBuilderKeepsTheIdInsideItsRoute) {
         std::string after;   // what follows the id (its start when it carries a token)
     };
     const std::string base = baseUrl();
+    const std::string prefix = ServiceAddress::servicePrefix();
+    MVTAccount::sharedInstance().setUserId("1001");
+    MVTAccount::sharedInstance().setSchoolId("1");
     const std::vector<Builder> builders = {
         {"avatar", [](const std::string& id) { return ServiceAddress::avatarUrl(id); }, base + "account/",
          "/avatar?default=false"},
@@ -112,6 +125,66 @@ TEST_F(RouteHostileIdTest, EveryAddressBuilderKeepsTheIdInsideItsRoute) {
         {"lesson thumbnail",
          [](const std::string& id) { return MVTLessionMovieDetailViewController::thumbnailUrl(id); },
          base + "resource/view/img_thumb/", "?size=m&token="},
+        // The service routes of the screens; the account's own id is "1001" unless the row
+        // puts the hostile value there.
+        {"detail praise, module name",
+         [](const std::string& id) { return MVTDetailsViewController::praiseUrl("1001", id, "881"); },
+         prefix + "user/1001/", "/881/praise"},
+        {"detail praise, item id",
+         [](const std::string& id) { return MVTDetailsViewController::praiseUrl("1001", "feed", id); },
+         prefix + "user/1001/feed/", "/praise"},
+        {"detail praise, account id",
+         [](const std::string& id) { return MVTDetailsViewController::praiseUrl(id, "feed", "881"); },
+         prefix + "user/", "/feed/881/praise"},
+        {"detail comment, module id",
+         [](const std::string& id) { return MVTDetailsViewController::commentUrl("1001", "notice", id); },
+         prefix + "user/1001/notice/", "/comment"},
+        {"detail comment, module",
+         [](const std::string& id) { return MVTDetailsViewController::commentUrl("1001", id, "881"); },
+         prefix + "user/1001/", "/881/comment"},
+        {"detail comments page",
+         [](const std::string& id) { return MVTDetailsViewController::commentsUrl("notice", id); },
+         prefix + "notice/", "/comments/1"},
+        {"detail comment delete",
+         [](const std::string& id) { return MVTDetailsViewController::commentDeleteUrl("1001", id); },
+         prefix + "user/1001/comment/", "/delete"},
+        {"group member operate",
+         [](const std::string& id) { return groups::memberOperateUrl(id, "1001", "cancel=true&admin=false&uids=2"); },
+         prefix + "forum/", "/user/1001/member/operate?cancel=true&admin=false&uids=2"},
+        {"group data",
+         [](const std::string& id) { return MVTGroupDetailViewController::groupUrl("1001", id, "3", "data"); },
+         prefix + "1001/forum/", "/3/data"},
+        {"group setting, group type",
+         [](const std::string& id) { return MVTGroupDetailViewController::groupUrl("1001", "71", id, "set/update"); },
+         prefix + "1001/forum/71/", "/set/update"},
+        {"group notices, forum id",
+         [](const std::string& id) { return MVTGongGaoViewController::noticeUrl("1001", id, "5", "list"); },
+         prefix + "forum/1001/", "/5/notice/list"},
+        {"group notices, field id",
+         [](const std::string& id) { return MVTGongGaoViewController::noticeUrl("1001", "71", id, "save"); },
+         prefix + "forum/1001/71/", "/notice/save"},
+        {"chat send", [](const std::string& id) { return MVTChatViewController::sendUrl("1001", id); },
+         prefix + "pm/1001/send/", ""},
+        {"chat send, account id", [](const std::string& id) { return MVTChatViewController::sendUrl(id, "2002"); },
+         prefix + "pm/", "/send/2002"},
+        {"chat remove", [](const std::string& id) { return MVTChatViewController::removeUrl("1001", id); },
+         prefix + "pm/1001/remove/", ""},
+        {"chat conversation",
+         [](const std::string& id) { return MVTChatViewController::conversationUrl("1001", id); },
+         prefix + "pm/1001/conversation/", ""},
+        {"conversation remove",
+         [](const std::string& id) { return MVTInteractionViewController::removeSessionUrl("1001", id); },
+         prefix + "pm/1001/removeSession/", ""},
+        {"school join",
+         [](const std::string& id) { return MVTSearchSchoolViewController::joinSchoolUrl("1001", id); },
+         prefix + "1001/join/school/", ""},
+        {"class join",
+         [](const std::string& id) { return MVTAddToClassBySelectViewController::joinClassUrl("1001", id); },
+         prefix + "1001/join/classid/", ""},
+        {"class code lookup", [](const std::string& id) { return class_code_join::classQueryUrl(id); },
+         prefix + "1/classcode/", "/info"},
+        {"class code join", [](const std::string& id) { return class_code_join::joinUrl(id); },
+         prefix + "1001/json/join/classcode/", ""},
     };
     for (const auto& builder : builders)
         for (const auto& id : hostileIds()) {

@@ -16,6 +16,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressHUD.h"
 
 using namespace platform;
 using testing_support::DetailsTest;
@@ -339,6 +340,73 @@ TEST_F(DetailsActionsTest, DeletingThePostTellsBothListsWithCopiesAndConfirms) {
     EXPECT_EQ(done->tag(), MVTDetailsViewController::kDeletedPostAlertTag);
     // The screen reports no row itself: the lists do on the notices.
     EXPECT_TRUE(opener->deleted.empty());
+}
+
+TEST_F(DetailsActionsTest, AnItemIdThatCannotBeOneSegmentSendsNothingOutsideItsRoute) {
+    // An item of another module whose id, as the service gave it, is hostile, praised and
+    // commented by touch: each request either goes as one whole segment of its route, or is
+    // not sent and the screen fails as it does when a request fails.
+    struct Case {
+        const char* id;
+        bool sent;
+    };
+    for (const Case c : {Case{"../../x", false}, Case{"a/b", false}, Case{"", false}, Case{"<null>", false},
+                         Case{"?x=1", true}, Case{"%2e%2e", true}}) {
+        SCOPED_TRACE(c.id);
+        const std::string id = c.id;
+        const std::string praise = "/services/norvo/user/1001/micro/" + id + "/praise",
+                          comment = "/services/norvo/user/1001/micro/" + id + "/comment";
+        service().clearRequests();
+        clearBanner();
+        service().setReply("GET", "/services/norvo/user/1001/feed/" + id + "/stateCount",
+                           sample_service::Reply::json({{"success", 1}, {"commentCount", "0"}, {"likeCount", "0"}, {"love", "0"}}));
+        item = std::make_shared<Json>(Json{{"id", c.id}, {"commentCount", "0"}, {"type", "lesson"}});
+        details = std::make_shared<MVTDetailsViewController>();
+        details->setDelegate(opener);
+        details->setMyDict(item);
+        details->setModelName("micro");
+        details->setModelID(c.id);
+        driver->show(myNavigationController::withRoot(details));
+        auto idle = [&] { return details->HUD() && !details->HUD()->isShowing(); };
+        auto asked = [&](const std::string& path) { return service().lastRequest(path).has_value(); };
+        // The counts and the first comments are asked for (or not) before anything is tapped.
+        ASSERT_TRUE(pumpUntil(idle, 20));
+
+        ASSERT_TRUE(driver->tap(details->headPraiseBtn()));
+        if (c.sent) {
+            ASSERT_TRUE(pumpUntil([&] { return asked(praise) && idle(); }, 20));
+        } else {
+            EXPECT_EQ(bannerText(), "请求失败,请稍后再试");
+        }
+        ASSERT_TRUE(driver->tap(details->headCommentBtn()));
+        ASSERT_TRUE(driver->type("好课"));
+        ASSERT_TRUE(driver->tapText("发送"));
+        if (c.sent) {
+            ASSERT_TRUE(pumpUntil([&] { return asked(comment) && idle(); }, 20));
+        } else {
+            EXPECT_EQ(toast(), "评论失败");
+        }
+
+        // The service reads every path decoded once: the id is a whole segment of each of the
+        // screen's routes, or no request names the item at all.
+        std::vector<std::string> paths;
+        for (const auto& request : service().requests())
+            if (request.path.rfind("/services/norvo/", 0) == 0) paths.push_back(request.path);
+        if (c.sent) {
+            EXPECT_EQ(paths, (std::vector<std::string>{"/services/norvo/user/1001/feed/" + id + "/stateCount",
+                                                       "/services/norvo/micro/" + id + "/comments/1", praise, comment}));
+        } else {
+            EXPECT_EQ(paths, std::vector<std::string>{});
+        }
+        // A banner still sliding would hide the next case's.
+        auto banner = MVTAppDelegate::sharedAppDelegate()->netWorkLa();
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                driver->advance(0.5);
+                return !banner || !banner->superview();
+            },
+            20));
+    }
 }
 
 }  // namespace
