@@ -1,5 +1,6 @@
 // The file viewer on documents as other programs write them: a PDF drawn by cairo's PDF
-// writer shows its first page; a .docx, a .xlsx and a .pptx written as Office writes them
+// writer shows its first page, a long one its last page when scrolled to the end with only
+// the pages near the view drawn, and two fingers zoom a page and draw it sharp again; a .docx, a .xlsx and a .pptx written as Office writes them
 // show their headings, paragraphs, lists, tables and pictures in reading order; text files
 // in GBK and in UTF-16 with a byte-order mark show their characters.
 #include "FilesFixture.h"
@@ -11,10 +12,13 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/WebView.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+
+#include <functional>
 
 using namespace platform;
 using testing_support::ZipEntry;
@@ -33,21 +37,52 @@ std::string relationships(const std::vector<std::pair<std::string, std::string>>
     return xml + "</Relationships>";
 }
 
+// Paints the left half of `width` x `height` red and the right half blue.
+void paintRedAndBlueHalves(cairo_t* cr, double width, double height) {
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_rectangle(cr, 0, 0, width / 2, height);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0, 0, 1);
+    cairo_rectangle(cr, width / 2, 0, width / 2, height);
+    cairo_fill(cr);
+}
+
 // A 4 x 2 picture, its left half red and its right half blue.
 std::string twoColourPng() {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 2);
     cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 1, 0, 0);
-    cairo_rectangle(cr, 0, 0, 2, 2);
-    cairo_fill(cr);
-    cairo_set_source_rgb(cr, 0, 0, 1);
-    cairo_rectangle(cr, 2, 0, 2, 2);
-    cairo_fill(cr);
+    paintRedAndBlueHalves(cr, 4, 2);
     cairo_destroy(cr);
     auto image = Image::fromSurface(surface);
     cairo_surface_destroy(surface);
     return image->pngData();
 }
+
+// A PDF of `pages` pages `size` points large as cairo's PDF writer makes it, each page
+// drawn by `draw(cr, index)`.
+std::string pdfOf(int pages, Size size, const std::function<void(cairo_t*, int)>& draw) {
+    struct Writer {
+        static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        }
+    };
+    std::string pdf;
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(&Writer::write, &pdf, size.width, size.height);
+    cairo_t* cr = cairo_create(surface);
+    for (int i = 0; i < pages; ++i) {
+        cairo_save(cr);
+        draw(cr, i);
+        cairo_restore(cr);
+        cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    return pdf;
+}
+
+double luminance(const Color& color) { return (color.r + color.g + color.b) / 3; }
 
 std::string utf16(const std::u16string& text, bool bigEndian) {
     std::string bytes;
@@ -91,28 +126,14 @@ protected:
 
 TEST_F(DocumentViewerTest, APdfShowsItsFirstPageAsPixels) {
     // Two pages: the first red on the left half and blue on the right, the second green.
-    struct Writer {
-        static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
-            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-            return CAIRO_STATUS_SUCCESS;
+    const std::string pdf = pdfOf(2, {300, 400}, [](cairo_t* cr, int page) {
+        if (page == 1) {
+            cairo_set_source_rgb(cr, 0, 1, 0);
+            cairo_paint(cr);
+            return;
         }
-    };
-    std::string pdf;
-    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(&Writer::write, &pdf, 300, 400);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 1, 0, 0);
-    cairo_rectangle(cr, 0, 0, 150, 400);
-    cairo_fill(cr);
-    cairo_set_source_rgb(cr, 0, 0, 1);
-    cairo_rectangle(cr, 150, 0, 150, 400);
-    cairo_fill(cr);
-    cairo_show_page(cr);
-    cairo_set_source_rgb(cr, 0, 1, 0);
-    cairo_paint(cr);
-    cairo_show_page(cr);
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    cairo_surface_destroy(surface);
+        paintRedAndBlueHalves(cr, 300, 400);
+    });
     ASSERT_EQ(pdf.compare(0, 5, "%PDF-"), 0);
 
     auto viewer = view("讲义.pdf", pdf);
@@ -136,6 +157,122 @@ TEST_F(DocumentViewerTest, APdfShowsItsFirstPageAsPixels) {
     }
     // Both pages are there, one below the other, as tall as the page's shape says.
     EXPECT_GT(web->scrollView()->contentSize().height, 2 * pageWidth * 400 / 300);
+}
+
+TEST_F(DocumentViewerTest, ALongPdfScrolledToItsEndShowsItsLastPageWithOnlyPagesNearTheViewDrawn) {
+    // 300 short pages, each with a blue band; the last one is green all over.
+    const int pages = 300;
+    const std::string pdf = pdfOf(pages, {304, 100}, [&](cairo_t* cr, int page) {
+        cairo_set_source_rgb(cr, 0, page == pages - 1 ? 1 : 0, page == pages - 1 ? 0 : 1);
+        if (page != pages - 1) cairo_rectangle(cr, 0, 0, 304, 50);
+        else cairo_rectangle(cr, 0, 0, 304, 100);
+        cairo_fill(cr);
+    });
+    auto viewer = view("长讲义.pdf", pdf);
+    ASSERT_TRUE(viewer);
+    auto web = viewer->fileViewDemo();
+    auto scroll = web->scrollView();
+    const Rect shown = driver->visibleRectOf(*web);
+    ASSERT_GT(shown.height(), 200);
+    // Every page is laid out: 300 pages of 100 points with 8 between them.
+    EXPECT_GT(scroll->contentSize().height, pages * 108.0);
+
+    // The pages that have pixels now, and how many pixels they hold together.
+    auto drawn = [&] {
+        std::pair<int, double> count{0, 0};
+        std::function<void(const View&)> walk = [&](const View& view) {
+            for (const auto& child : view.subviews()) {
+                if (auto picture = std::dynamic_pointer_cast<ImageView>(child); picture && picture->image()) {
+                    ++count.first;
+                    count.second += double(picture->image()->pixelWidth()) * picture->image()->pixelHeight();
+                }
+                walk(*child);
+            }
+        };
+        walk(*scroll);
+        return count;
+    };
+    // What shows and a visible height above and below it, in the screen's pixels.
+    const double scale = Screen::mainScreen().scale();
+    const double budget = 4 * shown.width() * shown.height() * scale * scale;
+    int mostPages = 0;
+    double mostPixels = 0;
+    auto note = [&] {
+        const auto [count, pixels] = drawn();
+        mostPages = std::max(mostPages, count);
+        mostPixels = std::max(mostPixels, pixels);
+    };
+    note();
+    EXPECT_GT(mostPages, 0);
+    // Flicks up until the end of the document, as a thumb does.
+    const Point from{shown.midX(), shown.maxY() - 40}, to{shown.midX(), shown.minY() + 40};
+    for (int flick = 0; flick < 300 && scroll->contentOffset().y < scroll->maximumContentOffset().y - 0.5; ++flick) {
+        driver->drag(from, to, 4);
+        ASSERT_TRUE(waitUntil([&] {
+            note();
+            return !scroll->isDecelerating() && !scroll->isDragging();
+        }, 0.016));
+    }
+    ASSERT_GE(scroll->contentOffset().y, scroll->maximumContentOffset().y - 0.5);
+    EXPECT_LE(mostPages, 20);
+    EXPECT_LE(mostPixels, budget);
+
+    // The last page lies at the bottom: green, not the blue band of the others.
+    driver->pump();
+    auto shot = Renderer::render(driver->window(), {320, 568}, 1);
+    const Color last = shot->colorAt(static_cast<int>(shown.midX()), static_cast<int>(shown.maxY() - 8 - 75));
+    EXPECT_GT(last.g, 0.9);
+    EXPECT_LT(last.b, 0.1);
+    const Color before = shot->colorAt(static_cast<int>(shown.midX()), static_cast<int>(shown.maxY() - 8 - 100 - 8 - 75));
+    EXPECT_GT(before.b, 0.9);
+    EXPECT_LT(before.g, 0.1);
+}
+
+TEST_F(DocumentViewerTest, TwoFingersZoomAPdfPageWithinItsLimitsAndDrawItSharp) {
+    // Pages as wide as the view shows them, a black 20-point square in the middle of each.
+    const std::string pdf = pdfOf(3, {304, 200}, [](cairo_t* cr, int) {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_rectangle(cr, 142, 90, 20, 20);
+        cairo_fill(cr);
+    });
+    const double scale = Screen::mainScreen().scale();
+    struct Case {
+        double pinch;
+        double zoom;  // what the page ends at: at least 1, at most 4
+    } cases[] = {{2, 2}, {3.5, 3.5}, {8, 4}, {0.5, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pinch);
+        auto viewer = view("放大.pdf", pdf);
+        ASSERT_TRUE(viewer);
+        auto web = viewer->fileViewDemo();
+        const Rect shown = driver->visibleRectOf(*web);
+        const Point mark{shown.x() + 8 + 152, shown.y() + 8 + 100};
+        // The width of the dark run through the mark's middle, in pixels of the screen, and
+        // the pixels neither dark nor light along its two edges (a blurred edge has several).
+        auto measure = [&] {
+            driver->pump();
+            auto shot = Renderer::render(driver->window(), {320, 568}, scale);
+            const int y = static_cast<int>(mark.y * scale), x = static_cast<int>(mark.x * scale);
+            auto lum = [&](int at) { return luminance(shot->colorAt(at, y)); };
+            int left = x, right = x;
+            while (left > 0 && lum(left - 1) < 0.5) --left;
+            while (right + 1 < shot->pixelWidth() && lum(right + 1) < 0.5) ++right;
+            int grey = 0;
+            for (int edge : {left, right})
+                for (int at = edge - 5; at <= edge + 5; ++at)
+                    if (const double l = lum(at); l > 0.15 && l < 0.85) ++grey;
+            return std::pair<int, int>{right - left + 1, grey};
+        };
+        const auto [before, greyBefore] = measure();
+        EXPECT_NEAR(before, 20 * scale, 2);
+        driver->pinch(mark, c.pinch, 40);
+        driver->pump();
+        EXPECT_NEAR(web->scrollView()->zoomScale(), c.zoom, 0.01);
+        const auto [after, greyAfter] = measure();
+        EXPECT_NEAR(after, 20 * scale * c.zoom, 2 + c.zoom);
+        // Drawn again at the new size: the edges stay as crisp as before the zoom.
+        EXPECT_LE(greyAfter, std::max(greyBefore, 2));
+    }
 }
 
 TEST_F(DocumentViewerTest, APdfPopplerCannotReadIsOfferedToOtherPrograms) {

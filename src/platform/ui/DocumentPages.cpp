@@ -589,44 +589,63 @@ bool isOfficeXmlExtension(const std::string& extension) {
     return extension == "docx" || extension == "xlsx" || extension == "pptx";
 }
 
-std::optional<PdfPages> renderPdfPages(const std::string& bytes, double width, double scale, int maxPages) {
+PdfDocument::PdfDocument(PopplerDocument* document) : document_(document) {
+    const int count = poppler_document_get_n_pages(document);
+    sizes_.reserve(static_cast<std::size_t>(std::max(0, count)));
+    for (int i = 0; i < count; ++i) {
+        Size size;
+        if (PopplerPage* page = poppler_document_get_page(document, i)) {
+            poppler_page_get_size(page, &size.width, &size.height);
+            g_object_unref(page);
+        }
+        if (!(size.width > 0 && size.height > 0)) size = {};
+        sizes_.push_back(size);
+    }
+}
+
+PdfDocument::~PdfDocument() { g_object_unref(document_); }
+
+std::shared_ptr<PdfDocument> PdfDocument::open(const std::string& bytes) {
     GBytes* data = g_bytes_new(bytes.data(), bytes.size());
     GError* error = nullptr;
     PopplerDocument* document = poppler_document_new_from_bytes(data, nullptr, &error);
     g_bytes_unref(data);
     if (!document) {
         if (error) g_error_free(error);
-        return std::nullopt;
+        return nullptr;
     }
-    PdfPages out;
-    out.pageCount = poppler_document_get_n_pages(document);
+    std::shared_ptr<PdfDocument> pdf(new PdfDocument(document));
+    if (pdf->pageCount() <= 0) return nullptr;
+    return pdf;
+}
+
+Size PdfDocument::pageSize(int index) const {
+    return index >= 0 && index < pageCount() ? sizes_[static_cast<std::size_t>(index)] : Size{};
+}
+
+ImageRef PdfDocument::renderPage(int index, double width, double scale) const {
+    const Size size = pageSize(index);
+    if (size.width <= 0 || width <= 0 || scale <= 0) return nullptr;
     const double pixelWidth = std::max(1.0, std::round(width * scale));
-    for (int i = 0; i < out.pageCount && i < maxPages; ++i) {
-        PopplerPage* page = poppler_document_get_page(document, i);
-        if (!page) continue;
-        double pageWidth = 0, pageHeight = 0;
-        poppler_page_get_size(page, &pageWidth, &pageHeight);
-        if (pageWidth <= 0 || pageHeight <= 0) {
-            g_object_unref(page);
-            continue;
-        }
-        const double zoom = pixelWidth / pageWidth;
-        const int w = static_cast<int>(pixelWidth);
-        const int h = std::max(1, static_cast<int>(std::round(pageHeight * zoom)));
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    const double zoom = pixelWidth / size.width;
+    const int w = static_cast<int>(pixelWidth);
+    const int h = std::max(1, static_cast<int>(std::round(size.height * zoom)));
+    PopplerPage* page = poppler_document_get_page(document_, index);
+    if (!page) return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    ImageRef image;
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
         cairo_t* cr = cairo_create(surface);
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
         cairo_scale(cr, zoom, zoom);
         poppler_page_render(page, cr);
         cairo_destroy(cr);
-        if (auto image = Image::fromSurface(surface, scale)) out.pages.push_back(image);
-        cairo_surface_destroy(surface);
-        g_object_unref(page);
+        image = Image::fromSurface(surface, pixelWidth / width);
     }
-    g_object_unref(document);
-    if (out.pageCount <= 0) return std::nullopt;
-    return out;
+    cairo_surface_destroy(surface);
+    g_object_unref(page);
+    return image;
 }
 
 std::optional<std::string> officeDocumentHtml(const std::string& bytes, const std::string& extension,

@@ -8,9 +8,12 @@
 #include "platform/ui/Image.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+struct _PopplerDocument;
 
 namespace platform {
 
@@ -23,14 +26,28 @@ std::optional<std::string> decodeTextFile(const std::string& bytes);
 bool isPdfExtension(const std::string& extension);
 bool isOfficeXmlExtension(const std::string& extension);
 
-struct PdfPages {
-    std::vector<ImageRef> pages;  // drawn at the width asked, white behind
-    int pageCount = 0;            // pages in the document (more than drawn when bounded)
-};
+// A PDF read by poppler, its pages drawn one at a time when asked. Main thread only.
+class PdfDocument {
+public:
+    ~PdfDocument();
+    PdfDocument(const PdfDocument&) = delete;
+    PdfDocument& operator=(const PdfDocument&) = delete;
 
-// Draws the first `maxPages` pages of a PDF, each `width` points wide at the pixel scale
-// `scale`. Nothing when poppler cannot read the bytes.
-std::optional<PdfPages> renderPdfPages(const std::string& bytes, double width, double scale, int maxPages);
+    // Nothing when poppler cannot read the bytes or they hold no page.
+    static std::shared_ptr<PdfDocument> open(const std::string& bytes);
+
+    int pageCount() const { return static_cast<int>(sizes_.size()); }
+    // The page's size in points (empty for a page poppler cannot give).
+    Size pageSize(int index) const;
+    // The page drawn `width` points wide at `scale` pixels per point, white behind; null for
+    // a page that cannot be drawn.
+    ImageRef renderPage(int index, double width, double scale) const;
+
+private:
+    explicit PdfDocument(_PopplerDocument* document);
+    _PopplerDocument* document_;
+    std::vector<Size> sizes_;
+};
 
 // An Office Open XML document as HTML: headings, paragraphs, lists, tables and pictures of
 // a .docx; each sheet of a .xlsx as a table; each slide of a .pptx with its title, its text

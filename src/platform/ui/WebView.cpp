@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -40,8 +41,12 @@ namespace {
 constexpr std::size_t kMaxPageBytes = 16u * 1024 * 1024;
 // Largest PDF or Office document the view reads.
 constexpr std::size_t kMaxDocumentBytes = 64u * 1024 * 1024;
-// PDF pages drawn; a longer document shows its first ones.
-constexpr int kMaxPdfPages = 50;
+// How far a PDF can be zoomed in.
+constexpr double kMaxPdfZoom = 4;
+// Pixels of one drawn PDF page at most, and pixels along a side: a page zoomed far in
+// is drawn less sharp rather than filling memory.
+constexpr double kMaxPdfPagePixels = 16.0 * 1024 * 1024;
+constexpr double kMaxPdfPageSide = 8192;
 // Largest picture of a page.
 constexpr std::size_t kMaxPictureBytes = 16u * 1024 * 1024;
 // Width in CSS pixels a page without a device-width viewport is laid out at.
@@ -238,8 +243,101 @@ struct WebView::Block {
     std::shared_ptr<View> view;
 };
 
+// A PDF's pages one below the other. Only the pages near the visible part have a view and
+// pixels, drawn at the density they show at (the screen's times the zoom); a page that goes
+// far out of sight is dropped, so a document of hundreds of pages costs a few.
+class WebViewPdfPages : public View {
+public:
+    explicit WebViewPdfPages(std::shared_ptr<PdfDocument> document) : document_(std::move(document)) {}
+
+    std::string className() const override { return "PdfPagesView"; }
+
+    // Places the pages `width` points wide (this view's width) with `margin` around and
+    // between them; answers the height they take. Pages drawn before are dropped.
+    double layoutPages(double width, double margin) {
+        for (auto& [index, page] : shown_) page.view->removeFromSuperview();
+        shown_.clear();
+        frames_.clear();
+        const double pageWidth = std::max(1.0, width - 2 * margin);
+        double y = margin;
+        for (int i = 0; i < document_->pageCount(); ++i) {
+            const Size size = document_->pageSize(i);
+            const double height = size.width > 0 ? std::max(1.0, pageWidth * size.height / size.width) : pageWidth;
+            frames_.push_back({margin, y, pageWidth, height});
+            y += height + margin;
+        }
+        return y;
+    }
+
+    // Gives every page within a visible height of `visible` (this view's points) its view,
+    // drawn at `scale` pixels per point, and drops the pages further away. With
+    // `keepDrawn` (fingers are zooming) a page already drawn keeps its pixels.
+    void showPagesNear(const Rect& visible, double scale, bool keepDrawn) {
+        const double reach = visible.height();
+        const double top = visible.minY() - reach, bottom = visible.maxY() + reach;
+        for (auto it = shown_.begin(); it != shown_.end();) {
+            const Rect& frame = frames_[static_cast<std::size_t>(it->first)];
+            if (frame.maxY() < top || frame.minY() > bottom) {
+                it->second.view->removeFromSuperview();
+                it = shown_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        auto first = std::lower_bound(frames_.begin(), frames_.end(), top,
+                                      [](const Rect& frame, double y) { return frame.maxY() < y; });
+        for (auto it = first; it != frames_.end() && it->minY() <= bottom; ++it) {
+            const int index = static_cast<int>(it - frames_.begin());
+            const double wanted = densityFor(*it, scale);
+            Shown& page = shown_[index];
+            if (!page.view) {
+                page.view = std::make_shared<ImageView>(*it);
+                page.view->setContentMode(ContentMode::ScaleToFill);
+                page.view->setBackgroundColor(Color::whiteColor());
+                addSubview(page.view);
+            } else if (keepDrawn || std::abs(page.density - wanted) < 1e-3) {
+                continue;
+            }
+            page.density = wanted;
+            page.view->setImage(document_->renderPage(index, it->width(), wanted));
+        }
+    }
+
+private:
+    // The pixels per point a page is drawn at: as asked, within the bounds on a page's pixels.
+    static double densityFor(const Rect& frame, double scale) {
+        const double area = std::max(1.0, frame.width() * frame.height());
+        const double side = std::max(1.0, std::max(frame.width(), frame.height()));
+        return std::min({scale, std::sqrt(kMaxPdfPagePixels / area), kMaxPdfPageSide / side});
+    }
+
+    std::shared_ptr<PdfDocument> document_;
+    struct Shown {
+        std::shared_ptr<ImageView> view;
+        double density = 0;  // pixels per point it was drawn at
+    };
+    std::vector<Rect> frames_;
+    std::map<int, Shown> shown_;
+};
+
+// The scroll view's delegate: the PDF's pages are what fingers zoom, and they are drawn as
+// they come near the visible part.
+class WebView::PageScrolling : public ScrollViewDelegate {
+public:
+    explicit PageScrolling(WebView& owner) : owner_(owner) {}
+    std::shared_ptr<View> viewForZoomingInScrollView(ScrollView& scrollView) override;
+    void scrollViewDidScroll(ScrollView&) override { owner_.updatePdfPages(); }
+    void scrollViewDidZoom(ScrollView&) override { owner_.updatePdfPages(); }
+    void scrollViewDidEndZooming(ScrollView&, View*, double) override { owner_.updatePdfPages(); }
+
+private:
+    WebView& owner_;
+};
+
 struct WebView::Page {
     DocPtr doc;
+    // A PDF's pages (then there are no blocks).
+    std::shared_ptr<WebViewPdfPages> pdf;
     std::vector<Block> blocks;
     // Laid out at the view's width (a device-width viewport, a text, a picture).
     bool deviceWidth = false;
@@ -419,7 +517,14 @@ WebView::WebView(const Rect& frame) : View(frame) {
     scrollView_ = std::make_shared<ScrollView>(Rect(0, 0, frame.width(), frame.height()));
     scrollView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     scrollView_->setBackgroundColor(Color::clear());
+    // Held here; the scroll view holds it weakly and outlives it harmlessly.
+    pageScrolling_ = std::make_shared<PageScrolling>(*this);
+    scrollView_->setDelegate(pageScrolling_);
     addSubview(scrollView_);
+}
+
+std::shared_ptr<View> WebView::PageScrolling::viewForZoomingInScrollView(ScrollView&) {
+    return owner_.page_ ? owner_.page_->pdf : nullptr;
 }
 
 WebView::~WebView() {
@@ -627,14 +732,12 @@ void WebView::readFileUrl(unsigned long generation) {
         return std::any_of(std::begin(list), std::end(list), [&](const char* t) { return ext == t; });
     };
     if (pdf) {
-        const double width = std::max(1.0, (bounds().width() > 0 ? bounds().width() : Screen::mainScreen().bounds().width()) -
-                                                2 * kMarginPx);
-        auto pages = renderPdfPages(*bytes, width, Screen::mainScreen().scale(), kMaxPdfPages);
-        if (!pages) {
+        auto document = PdfDocument::open(*bytes);
+        if (!document) {
             fail(generation, HttpError{HttpError::Kind::Network, 0, "not a readable PDF: " + path});
             return;
         }
-        showPages(pages->pages);
+        showPdf(document);
     } else if (office) {
         // Pictures of the document go beside the other caches, one folder per document.
         const auto pictures = Paths::cachesDirectory() / "documents" /
@@ -676,6 +779,10 @@ void WebView::fail(unsigned long generation, const HttpError& error) {
 void WebView::clearPage() {
     for (auto& picture : pictureOperations_) picture->cancel();
     pictureOperations_.clear();
+    // Back to no zoom while the zoomed pages are still there to be unzoomed.
+    if (scrollView_->zoomScale() != 1) scrollView_->setZoomScale(1);
+    scrollView_->setMaximumZoomScale(1);
+    if (page_ && page_->pdf) page_->pdf->removeFromSuperview();
     if (page_) {
         for (auto& block : page_->blocks)
             if (block.view) block.view->removeFromSuperview();
@@ -737,17 +844,23 @@ void WebView::showPicture(const std::string& bytes) {
     buildBlocks();
 }
 
-void WebView::showPages(const std::vector<ImageRef>& pages) {
+void WebView::showPdf(const std::shared_ptr<PdfDocument>& document) {
     clearPage();
     baseUrl_ = request_.url();
     page_->deviceWidth = true;
-    for (const auto& image : pages) {
-        Block block;
-        block.kind = Block::Kind::Picture;
-        block.image = image;
-        page_->blocks.push_back(std::move(block));
-    }
-    buildBlocks();
+    page_->pdf = std::make_shared<WebViewPdfPages>(document);
+    scrollView_->addSubview(page_->pdf);
+    scrollView_->setMinimumZoomScale(1);
+    scrollView_->setMaximumZoomScale(kMaxPdfZoom);
+    layoutBlocks();
+}
+
+void WebView::updatePdfPages() {
+    if (!page_ || !page_->pdf || bounds().width() <= 0 || bounds().height() <= 0) return;
+    const double zoom = scrollView_->zoomScale();
+    const Rect shown = scrollView_->bounds();
+    const Rect visible{shown.x() / zoom, shown.y() / zoom, shown.width() / zoom, shown.height() / zoom};
+    page_->pdf->showPagesNear(visible, Screen::mainScreen().scale() * zoom, scrollView_->isZooming());
 }
 
 void WebView::showDocument(const std::string& name) {
@@ -821,6 +934,19 @@ void WebView::layoutBlocks() {
     if (!page_) return;
     const double width = bounds().width();
     laidOutWidth_ = width;
+    if (page_->pdf) {
+        // Laid out afresh at no zoom; the pages near the top of what shows are drawn again.
+        const Point offset = scrollView_->contentOffset();
+        const double zoom = scrollView_->zoomScale();
+        if (zoom != 1) scrollView_->setZoomScale(1);
+        const double height = page_->pdf->layoutPages(width, kMarginPx);
+        page_->pdf->setFrame({0, 0, width, height});
+        scrollView_->setContentSize({width, height});
+        const double most = std::max(0.0, height - scrollView_->bounds().height());
+        scrollView_->setContentOffset({0, std::clamp(offset.y / zoom, 0.0, most)});
+        updatePdfPages();
+        return;
+    }
     const double s = pageScale();
     const double margin = kMarginPx * s;
     const double available = std::max(1.0, width - 2 * margin);

@@ -13,6 +13,7 @@
 namespace platform {
 
 class HttpRequestOperation;
+class PdfDocument;
 class WebView;
 
 enum class WebViewNavigationType { LinkClicked, FormSubmitted, BackForward, Reload, FormResubmitted, Other };
@@ -62,6 +63,8 @@ public:
 // a browser does; a load without a reply (no connection, timeout) or with an address the
 // view cannot load fails. Plain text is shown as text, never read as markup. Local PDF
 // files show their pages and .docx, .xlsx and .pptx files their content (DocumentPages.h).
+// A PDF's pages are drawn only near the visible part, and two fingers zoom them (1 to 4
+// times); the view is its scroll view's delegate for that.
 class WebView : public View {
 public:
     WebView();
@@ -155,8 +158,10 @@ private:
     void showHtml(const std::string& html, const std::string& url, const std::string& encoding);
     void showText(const std::string& text);
     void showPicture(const std::string& bytes);
-    // Pictures of a document's pages (a PDF), one below the other at the view's width.
-    void showPages(const std::vector<ImageRef>& pages);
+    // A PDF's pages, one below the other at the view's width.
+    void showPdf(const std::shared_ptr<PdfDocument>& document);
+    // Draws the PDF's pages that near the visible part at the density they show at.
+    void updatePdfPages();
     void showDocument(const std::string& name);
     void reportStart(unsigned long generation);
     void finish(unsigned long generation);
@@ -168,7 +173,9 @@ private:
     double pageScale() const;
     std::string callScriptObject(const std::string& script, bool* called);
 
+    class PageScrolling;
     std::shared_ptr<ScrollView> scrollView_;
+    std::shared_ptr<PageScrolling> pageScrolling_;
     std::weak_ptr<WebViewDelegate> delegate_;
     bool scalesPageToFit_ = false;
     bool loading_ = false;
