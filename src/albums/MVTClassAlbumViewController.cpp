@@ -323,8 +323,9 @@ void MVTClassAlbumViewController::doneLoadingTableViewData() {
         picRefreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*picTableview_);
 }
 
-void MVTClassAlbumViewController::sendListRequest(const std::string& path, const Json& parameters, Reply reply,
-                                                  Failure failure) {
+void MVTClassAlbumViewController::sendListRequest(const std::optional<std::string>& path, const Json& parameters,
+                                                  Reply reply, Failure failure) {
+    if (!path) return failure();  // an account id that cannot be one segment: the load fails
     if (!sendRequest("GET", path, parameters, std::move(reply), failure)) {
         // Offline: the banner says so and the load ends as a failure.
         MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
@@ -342,7 +343,7 @@ void MVTClassAlbumViewController::getPicData() {
     if (!picDataArr_.empty()) parameters["maxIdNotIncludeSelf"] = albums::text(*picDataArr_.back(), "id");
     auto weak = weakAs<MVTClassAlbumViewController>();
     sendListRequest(
-        "feed/" + homework::currentUserId() + "/list/1", parameters,
+        routePath("feed/%@/list/1", {homework::currentUserId()}), parameters,
         [weak](const Json& reply) {
             if (auto self = weak.lock()) self->picPageArrived(reply);
         },
@@ -382,7 +383,7 @@ void MVTClassAlbumViewController::reloadPicData() {
     if (!picDataArr_.empty()) parameters["minIdNotIncludeSelf"] = albums::text(*picDataArr_.front(), "id");
     auto weak = weakAs<MVTClassAlbumViewController>();
     sendListRequest(
-        "feed/" + homework::currentUserId() + "/list/1", parameters,
+        routePath("feed/%@/list/1", {homework::currentUserId()}), parameters,
         [weak](const Json& reply) {
             if (auto self = weak.lock()) self->picRefreshArrived(reply);
         },
@@ -424,7 +425,7 @@ void MVTClassAlbumViewController::getAlbumData() {
     const std::string page = std::to_string(albumDataArr_.size() / kAlbumPageSize + 1);
     auto weak = weakAs<MVTClassAlbumViewController>();
     sendListRequest(
-        "class/" + homework::currentUserId() + "/album/list", {{"limit", "10"}, {"page", page}},
+        routePath("class/%@/album/list", {homework::currentUserId()}), {{"limit", "10"}, {"page", page}},
         [weak](const Json& reply) {
             if (auto self = weak.lock()) self->albumPageArrived(reply, false);
         },
@@ -436,7 +437,7 @@ void MVTClassAlbumViewController::getAlbumData() {
 void MVTClassAlbumViewController::reloadAlbumData() {
     auto weak = weakAs<MVTClassAlbumViewController>();
     sendListRequest(
-        "class/" + homework::currentUserId() + "/album/list", {{"limit", "10"}, {"page", "1"}},
+        routePath("class/%@/album/list", {homework::currentUserId()}), {{"limit", "10"}, {"page", "1"}},
         [weak](const Json& reply) {
             if (auto self = weak.lock()) self->albumPageArrived(reply, true);
         },

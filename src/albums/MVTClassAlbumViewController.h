@@ -116,7 +116,8 @@ private:
     void picRefreshArrived(const platform::Json& reply);
     void albumPageArrived(const platform::Json& reply, bool refresh);
     // Sends a list request; offline it shows banner 0 and ends as a failure.
-    void sendListRequest(const std::string& path, const platform::Json& parameters, Reply reply, Failure failure);
+    void sendListRequest(const std::optional<std::string>& path, const platform::Json& parameters, Reply reply,
+                         Failure failure);
     void deleteCachedPictures(const platform::Json& post);
     void closeMenu(bool animated);
     double triX(bool albums) const;

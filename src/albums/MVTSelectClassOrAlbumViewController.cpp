@@ -30,9 +30,11 @@ void MVTSelectClassOrAlbumViewController::viewDidLoad() {
 
 void MVTSelectClassOrAlbumViewController::getSelectData() {
     const std::string user = homework::currentUserId();
-    const std::string path = typeStr_ == "class" ? "teacher/" + user + "/manager/classes" : user + "/class/album/power/list";
+    const auto path = typeStr_ == "class" ? routePath("teacher/%@/manager/classes", {user})
+                                          : routePath("%@/class/album/power/list", {user});
     auto weak = weakAs<MVTSelectClassOrAlbumViewController>();
-    // Offline nothing is sent and the list stays empty, as after a failure.
+    // Offline, or for an account id that cannot be one segment, nothing is sent and the
+    // list stays empty, as after a failure.
     sendRequest("GET", path, Json::object(),
                 [weak](const Json& reply) {
                     auto self = weak.lock();

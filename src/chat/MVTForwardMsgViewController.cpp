@@ -193,7 +193,7 @@ void MVTForwardMsgViewController::requestNextPage() {
     Json parameters = {{"limit", std::to_string(kPageSize)}, {"maxIdNotIncludeSelf", maxIdNotIncludeSelf_}};
     showOverlay(true);
     auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::servicePrefix() + "pm/" + contacts::accountUserId() + "/classify/list", parameters);
+        "GET", ServiceAddress::serviceRoute("pm/%@/classify/list", {contacts::accountUserId()}), parameters);
     if (!request) {
         contacts::showBanner(0);
         showOverlay(false);

@@ -182,7 +182,7 @@ void MVTInteractionViewController::netGetData(const std::optional<std::string>& 
     bool next = mode && *mode == "maxIdNotIncludeSelf";
     if (next) parameters["maxIdNotIncludeSelf"] = maxIdNotIncludeSelf_;
     auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::servicePrefix() + "pm/" + centreUserId() + "/classify/list", parameters);
+        "GET", ServiceAddress::serviceRoute("pm/%@/classify/list", {centreUserId()}), parameters);
     if (!request) {
         doneLoadingTableViewData();
         if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);

@@ -376,7 +376,7 @@ void MVTAddFeelingController::sendBtnClicked() {
         mytextView->resignFirstResponder();
         if (hidKeyBoardView) hidKeyBoardView->setHidden(true);
     }
-    const std::string url = ServiceAddress::servicePrefix() + "postMessage/essay/" + userId + "/publish";
+    const std::string url = ServiceAddress::serviceRoute("postMessage/essay/%@/publish", {userId});
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
         if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);

@@ -127,7 +127,7 @@ void MVTPostListViewController::refreshPostlist() {
     if (operation_) return;
     view()->setUserInteractionEnabled(false);
     auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::servicePrefix() + "postMessage/essay/" + composer_screen::userId() + "/recipient", nullptr);
+        "GET", ServiceAddress::serviceRoute("postMessage/essay/%@/recipient", {composer_screen::userId()}), nullptr);
     if (!request) {
         MVTPublicMethod::stopWaitAnimation(view());
         initmytableview();

@@ -180,7 +180,7 @@ void MVTAllListViewController::showHud(bool show) {
 void MVTAllListViewController::netGetData() {
     view()->setUserInteractionEnabled(false);
     auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::servicePrefix() + "pm/" + contacts::accountUserId() + "/receivers/classify");
+        "GET", ServiceAddress::serviceRoute("pm/%@/receivers/classify", {contacts::accountUserId()}));
     if (!request) {
         MVTPublicMethod::stopWaitAnimation(view());
         contacts::showBanner(0);

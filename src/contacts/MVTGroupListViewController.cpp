@@ -110,7 +110,7 @@ void MVTGroupListViewController::showHUDWithBool(bool show) {
 void MVTGroupListViewController::netGetData() {
     if (isLoading_) return;
     auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::servicePrefix() + "forum/" + contacts::accountUserId() + "/list");
+        "GET", ServiceAddress::serviceRoute("forum/%@/list", {contacts::accountUserId()}));
     if (!request) {
         auto weak = weakAs<MVTGroupListViewController>();
         RunLoop::main().performAfter(kOfflineDoneDelay, [weak] {

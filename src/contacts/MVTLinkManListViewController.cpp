@@ -205,7 +205,7 @@ void MVTLinkManListViewController::netGetData() {
     if (loading_) return;
     loading_ = true;
     auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::servicePrefix() + "pm/" + userId() + "/receivers/group/classify");
+        "GET", ServiceAddress::serviceRoute("pm/%@/receivers/group/classify", {userId()}));
     if (!request) {
         if (isViewLoaded()) MVTPublicMethod::stopWaitAnimation(view());
         contacts::showBanner(0);

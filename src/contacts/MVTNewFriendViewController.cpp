@@ -72,7 +72,7 @@ void MVTNewFriendViewController::viewWillAppear(bool animated) {
 
 void MVTNewFriendViewController::getFriendApplyList() {
     auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::servicePrefix() + "friend/" + contacts::accountUserId() + "/apply/list");
+        "GET", ServiceAddress::serviceRoute("friend/%@/apply/list", {contacts::accountUserId()}));
     if (!request) return;
     auto weak = weakAs<MVTNewFriendViewController>();
     auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
@@ -165,7 +165,7 @@ void MVTNewFriendViewController::deelWithFriendApply(Button& button, const std::
     const Json record = myApplyArray_[static_cast<std::size_t>(row)];
     showHUDWithBool(true);
     auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::servicePrefix() + "friend/" + contacts::accountUserId() + "/apply/deel",
+        "GET", ServiceAddress::serviceRoute("friend/%@/apply/deel", {contacts::accountUserId()}),
         Json{{"ids", valueFor(record, "friend_id").is_discarded() ? Json("") : record["friend_id"]}, {"agree", statu}});
     if (!request) {
         // Nothing was sent: the overlay must not stay over the screen.

@@ -114,7 +114,7 @@ void MVTSearchFriendViewController::searchFriend() {
         return;
     }
     auto request = MVTPublicMethod::requestWithMethod(
-        "POST", ServiceAddress::servicePrefix() + contacts::accountUserId() + "/search/users",
+        "POST", ServiceAddress::serviceRoute("%@/search/users", {contacts::accountUserId()}),
         Json{{"search", trimmed(text)}});
     if (!request) {
         // Offline: nothing was sent, so nothing may stay waiting.

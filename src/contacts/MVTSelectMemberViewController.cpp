@@ -215,7 +215,7 @@ void MVTSelectMemberViewController::getNewNoticReceivers() {
     if (noticLoading_) return;
     noticLoading_ = true;
     auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::servicePrefix() + "user/" + userId() + "/class/user/receivers");
+        "GET", ServiceAddress::serviceRoute("user/%@/class/user/receivers", {userId()}));
     if (!request) {
         MVTPublicMethod::stopWaitAnimation(view());
         contacts::showBanner(0);
@@ -398,7 +398,7 @@ void MVTSelectMemberViewController::addNewGroup() {
     isSuccess_ = true;
     const std::string uids = MVTPublicMethod::getAllDataBeAString(seleceedManagerArray_, "uid");
     auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::servicePrefix() + "forum/user/" + userId() + "/create", Json{{"fuids", uids}});
+        "GET", ServiceAddress::serviceRoute("forum/user/%@/create", {userId()}), Json{{"fuids", uids}});
     if (!request) {
         isSuccess_ = false;
         contacts::showBanner(0);

@@ -40,11 +40,12 @@ public:
 
     // A request with the service's Basic credentials and a 15-second timeout; the
     // parameters (texts or numbers) become the query of a GET and the form body of a POST
-    // (see platform::HttpClient). Nothing while the network is down: send nothing then.
+    // (see platform::HttpClient). Nothing while the network is down, nor for no address (a
+    // service route whose id cannot be one segment): send nothing then.
     static std::optional<platform::UrlRequest> requestWithMethod(const std::string& method, const std::string& url,
                                                                  const nlohmann::json& param = nullptr);
     // A client for multipart uploads to `url`, carrying the same credentials; nullptr
-    // while the network is down.
+    // while the network is down or without an address.
     static std::shared_ptr<platform::HttpClient> clientWithUrl(const std::string& url);
     // True when the network can be used now (a local reading, no traffic). An unreadable
     // state is logged and counts as offline.

@@ -11,7 +11,7 @@
 std::optional<platform::UrlRequest> MVTPublicMethod::requestWithMethod(const std::string& method,
                                                                        const std::string& url,
                                                                        const nlohmann::json& param) {
-    if (!connectedToNetwork()) return std::nullopt;
+    if (url.empty() || !connectedToNetwork()) return std::nullopt;
     // A new client per request keeps requests independent of each other.
     platform::HttpClient client(url);
     client.setAuthorizationHeaderWithUsername(kServiceUser, kServicePassword);
@@ -21,7 +21,7 @@ std::optional<platform::UrlRequest> MVTPublicMethod::requestWithMethod(const std
 }
 
 std::shared_ptr<platform::HttpClient> MVTPublicMethod::clientWithUrl(const std::string& url) {
-    if (!connectedToNetwork()) return nullptr;
+    if (url.empty() || !connectedToNetwork()) return nullptr;
     auto client = platform::HttpClient::clientWithBaseURL(url);
     client->setAuthorizationHeaderWithUsername(kServiceUser, kServicePassword);
     return client;

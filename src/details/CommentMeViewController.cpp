@@ -2,12 +2,13 @@
 
 #include "details/CommentMeCell.h"
 
+#include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
 
 using namespace platform;
 
 void CommentMeViewController::getData() {
-    auto request = serviceRequest("comment/" + userId() + "/message/" + std::to_string(currentpage_));
+    auto request = serviceRequest(ServiceAddress::serviceRoute("comment/%@/message/%@", {userId(), currentpage_}));
     if (!request) return pageFailed(true);
     if (isloading_) return;
     isloading_ = true;

@@ -16,6 +16,7 @@
 #include "core/MVTtirraDataBase.h"
 #include "core/MyMD5.h"
 #include "core/ServiceAddress.h"
+#include "core/ServiceId.h"
 
 #include "platform/Files.h"
 #include "platform/RunLoop.h"
@@ -62,7 +63,10 @@ std::string postReportAddress(const Json& post, const std::string& viewerId) {
     const std::string id = textOf(post, "id"), uid = textOf(post, "uid"), type = textOf(post, "type");
     const std::string token = MVTAppDelegate::sharedAppDelegate()->getTokenWith(viewerId + uid + id + type);
     // The token already carries its own "&timestamp=" and "&random=" fields.
-    return ServiceAddress::baseUrl() + "report/" + percentEscape(id) + "?targetUid=" + percentEscape(uid) +
+    // The post's id is one segment of the page's path: one that cannot be names no page.
+    const auto path = routePath("report/%@", {id});
+    if (!path) return "";
+    return ServiceAddress::baseUrl() + *path + "?targetUid=" + percentEscape(uid) +
            "&uid=" + percentEscape(viewerId) + "&name=" + percentEscape(textOf(post, "name")) +
            "&type=" + percentEscape(type) + "&token=" + token + "&mobile=1";
 }

@@ -261,7 +261,7 @@ void MVTRelevantMeViewController::sendListRequest(int page,
     Json parameters = nullptr;
     if (!relevantMeType_.empty()) parameters = Json{{"type", relevantMeType_}};
     auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::servicePrefix() + userId() + "/relative/" + std::to_string(page) + "/list", parameters);
+        "GET", ServiceAddress::serviceRoute("%@/relative/%@/list", {userId(), page}), parameters);
     if (!request) {
         MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
         showWait(false);

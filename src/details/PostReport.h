@@ -6,6 +6,7 @@
 // "<base>report/<id>?targetUid=…&uid=…&name=…&type=…&token=…&mobile=1". Every value is
 // percent-escaped, so a name holding "&" or "=" stays one value; the token is the
 // resource token of the viewer's id and the post's "uid", "id" and "type" run together.
+// "" for a post id that cannot be one segment of the path (the page then fails to load).
 
 #include "platform/Values.h"
 

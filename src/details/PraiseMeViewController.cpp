@@ -2,6 +2,7 @@
 
 #include "details/MVTPraseMeCell.h"
 
+#include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
 
 #include "platform/ui/TableViewCell.h"
@@ -11,7 +12,7 @@ using namespace platform;
 void PraiseMeViewController::getData() {
     if (isloading_) return;
     isloading_ = true;
-    auto request = serviceRequest("praise/" + userId() + "/user/" + std::to_string(currentpage_));
+    auto request = serviceRequest(ServiceAddress::serviceRoute("praise/%@/user/%@", {userId(), currentpage_}));
     if (!request) {
         isloading_ = false;
         pageFailed(true);

@@ -57,8 +57,8 @@ std::string ReferMeViewController::moduleNameFor(const std::string& module) {
 
 std::string ReferMeViewController::userId() { return MVTAccount::sharedInstance().userId().value_or(""); }
 
-std::optional<UrlRequest> ReferMeViewController::serviceRequest(const std::string& path, std::optional<double> timeout) {
-    auto request = MVTPublicMethod::requestWithMethod("GET", ServiceAddress::servicePrefix() + path);
+std::optional<UrlRequest> ReferMeViewController::serviceRequest(const std::string& url, std::optional<double> timeout) {
+    auto request = MVTPublicMethod::requestWithMethod("GET", url);
     if (request && timeout) request->setTimeoutInterval(*timeout);
     return request;
 }
@@ -124,7 +124,7 @@ void ReferMeViewController::back() {
 void ReferMeViewController::getData() {
     if (isloading_) return;
     isloading_ = true;
-    auto request = serviceRequest("relative/" + userId() + "/message/" + std::to_string(currentpage_));
+    auto request = serviceRequest(ServiceAddress::serviceRoute("relative/%@/message/%@", {userId(), currentpage_}));
     if (!request) return pageFailed(true);
     sendJson(
         std::move(*request),
@@ -349,7 +349,7 @@ void ReferMeViewController::openDetail(const std::string& module, const std::str
                                        std::optional<double> timeout, bool withDelegate) {
     // Both name a path segment of the request: only plain names are asked for.
     if (!post::isPlainName(module) || !post::isPlainName(itemId)) return;
-    auto request = serviceRequest("user/" + userId() + "/" + module + "/" + itemId + "/message", timeout);
+    auto request = serviceRequest(ServiceAddress::serviceRoute("user/%@/%@/%@/message", {userId(), module, itemId}), timeout);
     if (!request) {
         MVTPublicMethod::stopWaitAnimation(view());
         MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
@@ -399,7 +399,7 @@ void ReferMeViewController::sendPraiseWith(Button& praiseButton) {
     const std::string itemId = praiseButton.accessibilityHint();
     const std::string module = textOf(*dataArray_[size_t(row)], "commentModule");
     if (!post::isPlainName(module) || !post::isPlainName(itemId)) return;
-    auto request = serviceRequest("user/" + userId() + "/" + module + "/" + itemId + "/praise");
+    auto request = serviceRequest(ServiceAddress::serviceRoute("user/%@/%@/%@/praise", {userId(), module, itemId}));
     if (!request) return MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
     auto button = std::static_pointer_cast<Button>(praiseButton.shared_from_this());
     sendJson(

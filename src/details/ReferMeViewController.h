@@ -129,8 +129,9 @@ public:
 protected:
     // The signed-in user's id.
     static std::string userId();
-    // GET <service prefix> + path; nothing when offline.
-    static std::optional<platform::UrlRequest> serviceRequest(const std::string& path,
+    // GET of a service address (ServiceAddress::serviceRoute); nothing when offline or
+    // without an address.
+    static std::optional<platform::UrlRequest> serviceRequest(const std::string& url,
                                                               std::optional<double> timeout = std::nullopt);
     // Sends a JSON request; the reply or the failure comes back on the main thread while
     // the screen lives.

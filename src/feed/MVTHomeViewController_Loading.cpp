@@ -91,7 +91,7 @@ std::string MVTHomeViewController::filterFor(const std::string& label) const {
 std::optional<UrlRequest> MVTHomeViewController::listRequest(Json parameters) const {
     parameters["limit"] = std::to_string(kPageSize);
     if (isSeleted_) parameters["filter"] = filterFor(selectLa_ ? selectLa_->text() : "");
-    return MVTPublicMethod::requestWithMethod("GET", ServiceAddress::servicePrefix() + "feed/" + userId() + "/list/1",
+    return MVTPublicMethod::requestWithMethod("GET", ServiceAddress::serviceRoute("feed/%@/list/1", {userId()}),
                                               parameters);
 }
 

@@ -115,7 +115,7 @@ std::optional<UrlRequest> MVTSquareViewController::listRequest(Json parameters) 
     parameters["limit"] = std::to_string(kPageSize);
     parameters["filter"] = kFilter;
     auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::servicePrefix() + "feed/" + userId() + "/list/1", parameters);
+        "GET", ServiceAddress::serviceRoute("feed/%@/list/1", {userId()}), parameters);
     if (request) request->setTimeoutInterval(kListTimeout);
     return request;
 }

@@ -25,7 +25,7 @@ void MVTFilesManagersViewController::viewDidLoad() {
 
 std::string MVTFilesManagersViewController::listUrl() const {
     const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
-    std::string url = ServiceAddress::servicePrefix() + "user/" + userId + "/class/lib/list";
+    std::string url = ServiceAddress::serviceRoute("user/%@/class/lib/list", {userId});
     if (!searchName_.empty()) url += "?name=" + MVTPublicMethod::encodeURLWhenChinese(searchName_);
     return url;
 }
@@ -35,8 +35,7 @@ bool MVTFilesManagersViewController::canUpload() const {
 }
 
 std::string MVTFilesManagersViewController::uploadUrl() const {
-    return ServiceAddress::servicePrefix() + "user/" + MVTAccount::sharedInstance().userId().value_or("") +
-           "/class/lib/save";
+    return ServiceAddress::serviceRoute("user/%@/class/lib/save", {MVTAccount::sharedInstance().userId().value_or("")});
 }
 
 void MVTFilesManagersViewController::searchBarTextDidBeginEditing(SearchBar&) {

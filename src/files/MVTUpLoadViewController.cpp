@@ -102,8 +102,8 @@ void MVTUpLoadViewController::showHUDWithBool(bool show) {
 
 void MVTUpLoadViewController::getCourseData() {
     dataArray_ = Json::array();
-    const std::string url = ServiceAddress::servicePrefix() + "teacher/" +
-                            MVTAccount::sharedInstance().userId().value_or("") + "/classes";
+    const std::string url = ServiceAddress::serviceRoute("teacher/%@/classes",
+                                                         {MVTAccount::sharedInstance().userId().value_or("")});
     auto request = MVTPublicMethod::requestWithMethod("GET", url, Json::object());
     if (!request) {
         if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);

@@ -44,8 +44,9 @@ public:
     std::shared_ptr<platform::Label> noDataLabel() const { return noDataLabel_; }
 
 protected:
-    // The request: method, path under the service prefix, parameters.
-    virtual std::string listPath() const = 0;
+    // The request: method, path under the service prefix (nothing when an id cannot be one
+    // segment of it: nothing is asked), parameters.
+    virtual std::optional<std::string> listPath() const = 0;
     virtual platform::Json listParameters() const { return nullptr; }
     // The alert message of an empty reply.
     virtual std::string emptyMessage() const = 0;

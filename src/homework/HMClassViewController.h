@@ -40,7 +40,7 @@ public:
     std::shared_ptr<platform::Button> sendButton() const { return sendButton_; }
 
 protected:
-    std::string listPath() const override { return "course/" + idStr_ + "/classes"; }
+    std::optional<std::string> listPath() const override { return routePath("course/%@/classes", {idStr_}); }
     std::string emptyMessage() const override;
     bool isChosen(int row) const override;
     void addName(platform::View& content, const std::string& name) override;

@@ -29,10 +29,10 @@ void MVTClassListViewcontroller::viewDidLoad() {
     CourseCheckListScreen::viewDidLoad();
 }
 
-std::string MVTClassListViewcontroller::listPath() const {
-    if (kindnum_ == 2) return "user/" + homework::currentUserId() + "/courses";
-    if (kindnum_ == 3) return "course/" + idStr_ + "/classes";
-    return "user/" + homework::currentUserId() + "/subjects";
+std::optional<std::string> MVTClassListViewcontroller::listPath() const {
+    if (kindnum_ == 2) return routePath("user/%@/courses", {homework::currentUserId()});
+    if (kindnum_ == 3) return routePath("course/%@/classes", {idStr_});
+    return routePath("user/%@/subjects", {homework::currentUserId()});
 }
 
 Json MVTClassListViewcontroller::listParameters() const {

@@ -33,7 +33,7 @@ public:
     const platform::Json& sendArray() const { return sendArray_; }
 
 protected:
-    std::string listPath() const override;
+    std::optional<std::string> listPath() const override;
     platform::Json listParameters() const override;
     std::string emptyMessage() const override;
     bool isChosen(int row) const override;

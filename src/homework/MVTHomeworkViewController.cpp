@@ -2,6 +2,7 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/ServiceAddress.h"
 #include "homework/MVTAddHWViewController.h"
 #include "homework/MVTHomeworkListViewController.h"
 #include "shell/InternationalControl.h"
@@ -73,7 +74,7 @@ void MVTHomeworkViewController::viewDidLoad() {
 void MVTHomeworkViewController::viewWillAppear(bool animated) { HomeworkScreen::viewWillAppear(animated); }
 
 void MVTHomeworkViewController::getHomeworkData() {
-    const std::string url = homework::serviceUrl("user/" + homework::currentUserId() + "/subjects");
+    const std::string url = ServiceAddress::serviceRoute("user/%@/subjects", {homework::currentUserId()});
     auto weak = weakAs<MVTHomeworkViewController>();
     // Only building the request happens off the main thread.
     dispatchBackground([weak, url] {

@@ -2,6 +2,7 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
 #include "homework/MVTNHWGetStudentsViewController.h"
 #include "shell/InternationalControl.h"
@@ -756,7 +757,7 @@ std::function<void()> MVTNHWAddViewController::sendFailed(const std::string& tit
 
 void MVTNHWAddViewController::sendPublish() {
     const std::string text = contentTextView_->text();
-    auto send = sendingRequest(homework::serviceUrl("homework/publish/" + homework::currentUserId()),
+    auto send = sendingRequest(ServiceAddress::serviceRoute("homework/publish/%@", {homework::currentUserId()}),
                                [&](HttpMultipartForm& form) {
                                    if (!didClassIds_.empty()) form.appendPart("classes", didClassIds_);
                                    if (!didStudentIds_.empty()) form.appendPart("students", didStudentIds_);

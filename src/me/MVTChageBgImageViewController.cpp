@@ -112,7 +112,7 @@ void MVTChageBgImageViewController::changeHeadImage(const ImageRef& image) {
     const std::string fileName = "来自" + percentEscape(MVTPublicMethod::currentDevicemodel()) + "的空间背景图.png";
     std::weak_ptr<MVTChageBgImageViewController> weak = weakAs<MVTChageBgImageViewController>();
     const bool sent = space::sendMultipart(
-        "user/" + me + "/cover/upload",
+        routePath("user/%@/cover/upload", {me}),
         [&](HttpMultipartForm& form) { form.appendPart("image", fileName, "application/octet-stream", bytes); }, HUD_,
         view(),
         [weak, me, image](const std::string& body) {

@@ -75,7 +75,7 @@ void MVTHonorWallViewController::netGetData() {
     HUD_->setRemoveFromSuperViewOnHide(true);
     std::weak_ptr<MVTHonorWallViewController> weak = weakAs<MVTHonorWallViewController>();
     const bool sent = space::sendJson(
-        "GET", "user/" + space::currentUserId() + "/space/" + ownerId() + "/decoration", nullptr,
+        "GET", routePath("user/%@/space/%@/decoration", {space::currentUserId(), ownerId()}), nullptr,
         [weak](const Json& reply) {
             auto self = weak.lock();
             if (!self) return;

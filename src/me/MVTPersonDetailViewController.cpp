@@ -156,7 +156,7 @@ void MVTPersonDetailViewController::showHUDWithBool(bool show) { space::showOver
 void MVTPersonDetailViewController::netGetData() {
     std::weak_ptr<MVTPersonDetailViewController> weak = weakAs<MVTPersonDetailViewController>();
     const bool sent = space::sendJson(
-        "GET", "user/" + space::currentUserId() + "/space/" + textOf(userDict_, "uid") + "/info", nullptr,
+        "GET", routePath("user/%@/space/%@/info", {space::currentUserId(), valueFor(userDict_, "uid")}), nullptr,
         [weak](const Json& reply) {
             if (auto self = weak.lock()) self->handleInfoReply(reply);
         },

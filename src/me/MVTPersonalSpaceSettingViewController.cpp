@@ -89,7 +89,7 @@ void MVTPersonalSpaceSettingViewController::toSetNewSetting(int code) {
     isLoadIng_ = true;
     std::weak_ptr<MVTPersonalSpaceSettingViewController> weak = weakAs<MVTPersonalSpaceSettingViewController>();
     const bool sent = space::sendMultipart(
-        space::currentUserId() + "/forum/set/update",
+        routePath("%@/forum/set/update", {space::currentUserId()}),
         [code](HttpMultipartForm& form) { form.appendPart("set", std::to_string(code)); }, HUD_, view(),
         [weak](const std::string&) {
             auto self = weak.lock();

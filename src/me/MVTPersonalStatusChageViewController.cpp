@@ -172,7 +172,7 @@ void MVTPersonalStatusChageViewController::makeSureToPostStatus() {
     const std::string text = statusTextView_->text();
     std::weak_ptr<MVTPersonalStatusChageViewController> weak = weakAs<MVTPersonalStatusChageViewController>();
     space::sendMultipart(
-        "user/" + space::currentUserId() + "/update/status",
+        routePath("user/%@/update/status", {space::currentUserId()}),
         [&](HttpMultipartForm& form) { form.appendPart("text", text); }, HUD_, view(),
         [weak, text](const std::string&) {
             MVTAccount::sharedInstance().setStatus(text);

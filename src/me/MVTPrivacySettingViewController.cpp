@@ -65,7 +65,7 @@ void MVTPrivacySettingViewController::showHUD(bool show) { space::showOverlay(HU
 void MVTPrivacySettingViewController::netGetData() {
     std::weak_ptr<MVTPrivacySettingViewController> weak = weakAs<MVTPrivacySettingViewController>();
     const bool sent = space::sendJson(
-        "GET", "user/" + space::currentUserId() + "/privacy", nullptr,
+        "GET", routePath("user/%@/privacy", {space::currentUserId()}), nullptr,
         [weak](const Json& reply) {
             auto self = weak.lock();
             if (!self) return;
@@ -92,7 +92,7 @@ void MVTPrivacySettingViewController::changPrivaacy(const Json& values) {
     }
     std::weak_ptr<MVTPrivacySettingViewController> weak = weakAs<MVTPrivacySettingViewController>();
     const bool sent = space::sendJson(
-        "POST", "user/" + space::currentUserId() + "/privacy/update", parameters,
+        "POST", routePath("user/%@/privacy/update", {space::currentUserId()}), parameters,
         [weak, parameters](const Json& reply) {
             auto self = weak.lock();
             if (!self) return;

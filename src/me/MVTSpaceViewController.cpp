@@ -59,7 +59,7 @@ void MVTSpaceViewController::goback() {
 void MVTSpaceViewController::getData() {
     std::weak_ptr<MVTSpaceViewController> weak = weakAs<MVTSpaceViewController>();
     const bool sent = space::sendJson(
-        "GET", "feed/" + textOf(userDic_, "id") + "/list/1", nullptr,
+        "GET", routePath("feed/%@/list/1", {valueFor(userDic_, "id")}), nullptr,
         [weak](const Json& reply) {
             auto self = weak.lock();
             if (!self) return;

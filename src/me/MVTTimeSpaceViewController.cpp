@@ -243,7 +243,7 @@ void MVTTimeSpaceViewController::refreshTimeline() {
     headView_->startAnimate();
     std::weak_ptr<MVTTimeSpaceViewController> weak = weakAs<MVTTimeSpaceViewController>();
     const bool sent = space::sendJson(
-        "GET", "user/" + space::currentUserId() + "/space/" + ownerId() + "/feed/list",
+        "GET", routePath("user/%@/space/%@/feed/list", {space::currentUserId(), ownerId()}),
         Json{{"limit", std::to_string(kPageSize)}, {"page", pageText(currentPage_)}},
         [weak](const Json& reply) {
             if (auto screen = weak.lock()) screen->handleRefreshReply(reply);
@@ -323,7 +323,7 @@ void MVTTimeSpaceViewController::loadMore() {
     setFooterState(FooterState::Loading);
     std::weak_ptr<MVTTimeSpaceViewController> weak = weakAs<MVTTimeSpaceViewController>();
     const bool sent = space::sendJson(
-        "GET", "user/" + space::currentUserId() + "/space/" + ownerId() + "/feed/list",
+        "GET", routePath("user/%@/space/%@/feed/list", {space::currentUserId(), ownerId()}),
         Json{{"limit", std::to_string(kPageSize)}, {"page", pageText(currentPage_)}},
         [weak](const Json& reply) {
             if (auto screen = weak.lock()) screen->handleMoreReply(reply);
@@ -418,7 +418,7 @@ void MVTTimeSpaceViewController::cancelCoverChange() {
 
 void MVTTimeSpaceViewController::confirmCoverChange() {
     const std::string me = space::currentUserId();
-    const std::string url = space::serviceUrl("user/" + me + "/cover/upload");
+    const std::string url = ServiceAddress::serviceRoute("user/%@/cover/upload", {me});
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
         if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);

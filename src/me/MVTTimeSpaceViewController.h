@@ -155,7 +155,7 @@ private:
     void compareCoverVersion(const platform::Json& dateline);
     void fetchCover(const std::string& version);
     void sendFriendApplication(const std::string& script);
-    void sendVote(const std::string& method, const std::string& path, const platform::Json& parameters, int row,
+    void sendVote(const std::string& method, const std::optional<std::string>& path, const platform::Json& parameters, int row,
                   const std::string& failureTitle);
     void reloadVoiceRow();
     std::optional<platform::Json> previousDateline(int row) const;

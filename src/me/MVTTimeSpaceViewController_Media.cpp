@@ -55,15 +55,15 @@ std::string spaceBackgroundTrack(const Json& record) {
 
 void MVTTimeSpaceViewController::toSendVoteWith(const std::string&, const std::string& voteId,
                                                 const std::string& answerIds, int row) {
-    sendVote("POST", "user/" + space::currentUserId() + "/save/vote/" + voteId + "/answer",
+    sendVote("POST", routePath("user/%@/save/vote/%@/answer", {space::currentUserId(), voteId}),
              Json{{"answerIds", answerIds}}, row, "投票失败");
 }
 
 void MVTTimeSpaceViewController::toRefreshVoteWith(const std::string&, const std::string& voteId, int row) {
-    sendVote("GET", "user/" + space::currentUserId() + "/refresh/" + voteId + "/vote", nullptr, row, "刷新失败");
+    sendVote("GET", routePath("user/%@/refresh/%@/vote", {space::currentUserId(), voteId}), nullptr, row, "刷新失败");
 }
 
-void MVTTimeSpaceViewController::sendVote(const std::string& method, const std::string& path, const Json& parameters,
+void MVTTimeSpaceViewController::sendVote(const std::string& method, const std::optional<std::string>& path, const Json& parameters,
                                           int row, const std::string& failureTitle) {
     std::weak_ptr<MVTTimeSpaceViewController> weak = weakAs<MVTTimeSpaceViewController>();
     auto fail = [failureTitle] { AlertView::make(localized(failureTitle), "", {}, localized("知道了"))->show(); };

@@ -297,7 +297,7 @@ void MVTUserSettingViewController::changeHeadImage(const ImageRef& image) {
     const std::string fileName = percentEscape("来自" + MVTPublicMethod::currentDevicemodel() + "的头像图片.png");
     std::weak_ptr<MVTUserSettingViewController> weak = weakAs<MVTUserSettingViewController>();
     const bool sent = space::sendMultipart(
-        "user/" + me + "/avatar/upload",
+        routePath("user/%@/avatar/upload", {me}),
         [&](HttpMultipartForm& form) { form.appendPart("image", fileName, "application/octet-stream", bytes); }, HUD_,
         view(),
         [weak, me, image](const std::string&) {

@@ -6,6 +6,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
+#include "platform/RunLoop.h"
 
 #include "platform/HttpClient.h"
 #include "platform/HttpJsonRequestOperation.h"
@@ -28,9 +29,13 @@ std::string serviceUrl(const std::string& path) { return ServiceAddress::service
 
 bool succeeded(const Json& reply) { return serviceTrue(valueFor(reply, "success")); }
 
-bool sendJson(const std::string& method, const std::string& path, const Json& parameters,
+bool sendJson(const std::string& method, const std::optional<std::string>& path, const Json& parameters,
               std::function<void(const Json&)> reply, std::function<void()> failure) {
-    auto request = MVTPublicMethod::requestWithMethod(method, serviceUrl(path), parameters);
+    if (!path) {
+        platform::dispatchMain(std::move(failure));
+        return true;
+    }
+    auto request = MVTPublicMethod::requestWithMethod(method, serviceUrl(*path), parameters);
     if (!request) {
         if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
         return false;
@@ -44,10 +49,14 @@ bool sendJson(const std::string& method, const std::string& path, const Json& pa
 
 constexpr std::size_t kLargestRefusal = 64 * 1024;
 
-bool sendMultipart(const std::string& path, const std::function<void(HttpMultipartForm&)>& fill,
+bool sendMultipart(const std::optional<std::string>& path, const std::function<void(HttpMultipartForm&)>& fill,
                    std::shared_ptr<ProgressHUD>& hud, const std::shared_ptr<View>& view,
                    std::function<void(const std::string& body)> done, std::function<void()> failed) {
-    const std::string url = serviceUrl(path);
+    if (!path) {
+        platform::dispatchMain(std::move(failed));
+        return true;
+    }
+    const std::string url = serviceUrl(*path);
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
         if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);

@@ -4,10 +4,12 @@
 // requests to the service, the friend application's question, and reading a reply's
 // "success".
 
+#include "core/ServiceId.h"  // routePath, for the paths of the requests below
 #include "platform/Values.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -31,17 +33,19 @@ bool succeeded(const platform::Json& reply);
 // Sends a JSON request to the service path with the request factory's credentials and a
 // 15-second timeout. False, with the network banner of kind 0 and nothing sent, while the
 // network is down. The handlers run on the main thread; a reply that is not JSON or comes
-// with an error status goes to `failure`.
-bool sendJson(const std::string& method, const std::string& path, const platform::Json& parameters,
+// with an error status goes to `failure`. No path (a routePath whose value cannot be one
+// segment): nothing is sent and `failure` runs after the caller's own steps, as a failed
+// request's would.
+bool sendJson(const std::string& method, const std::optional<std::string>& path, const platform::Json& parameters,
               std::function<void(const platform::Json&)> reply, std::function<void()> failure);
 
 // Sends a multipart POST to the service path (30 s) with the parts `fill` adds, the
 // overlay in `hud` over `view` meanwhile. False, with the network banner of kind 0 and
 // nothing sent, while the network is down. A reply that is a JSON object with a false
 // "success" counts as a failure like a transport error; any other body is handed to
-// `done`. The overlay is hidden before either handler runs.
+// `done`. The overlay is hidden before either handler runs. No path: as for sendJson.
 constexpr double kUploadTimeout = 30;
-bool sendMultipart(const std::string& path, const std::function<void(platform::HttpMultipartForm&)>& fill,
+bool sendMultipart(const std::optional<std::string>& path, const std::function<void(platform::HttpMultipartForm&)>& fill,
                    std::shared_ptr<platform::ProgressHUD>& hud, const std::shared_ptr<platform::View>& view,
                    std::function<void(const std::string& body)> done, std::function<void()> failed);
 

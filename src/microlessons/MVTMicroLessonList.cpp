@@ -137,8 +137,8 @@ std::shared_ptr<HttpJsonRequestOperation> MVTMicroLessonViewController::sendList
                                                                                        Failure failure) {
     Json parameters = page;
     quiz::addFilterParameters(parameters, Json(), Json(), teacherDic_);
-    std::string path = "courseMicro/" + homework::currentUserId() + "/list";
-    if (searchString_) path += "?searchParam=" + MVTPublicMethod::encodeURLWhenChinese(*searchString_);
+    auto path = routePath("courseMicro/%@/list", {homework::currentUserId()});
+    if (path && searchString_) *path += "?searchParam=" + MVTPublicMethod::encodeURLWhenChinese(*searchString_);
     return sendTestRequest("GET", path, parameters, std::move(reply), std::move(failure), false);
 }
 

@@ -134,11 +134,11 @@ void AllClassViewController::initmytable() {
 }
 
 void AllClassViewController::netGetData() {
-    const std::string path = notices::isAdmin() ? "admin/" + notices::currentUserId() + "/notice/receiver"
-                                                : "teacher/" + notices::currentUserId() + "/classes";
+    const std::string url = ServiceAddress::serviceRoute(
+        notices::isAdmin() ? "admin/%@/notice/receiver" : "teacher/%@/classes", {notices::currentUserId()});
     auto weak = weakAs<AllClassViewController>();
     if (listOperation_) listOperation_->cancel();
-    listOperation_ = notices::requestJson(weakAs<ViewController>(), "GET", notices::serviceUrl(path), Json(),
+    listOperation_ = notices::requestJson(weakAs<ViewController>(), "GET", url, Json(),
                                           [weak](notices::LoadOutcome outcome, const Json& reply) {
         auto self = weak.lock();
         if (!self) return;

@@ -472,8 +472,8 @@ void MVTAddNotViewController::sendBtnClicked(Button*) {
     if (!startSend(mytextField_.get())) return;
 
     const bool isAdmin = admin();
-    const std::string url = notices::serviceUrl(isAdmin ? "admin/" + notices::currentUserId() + "/notice/publish"
-                                                        : "class/notice/" + notices::currentUserId() + "/publish");
+    const std::string url = ServiceAddress::serviceRoute(isAdmin ? "admin/%@/notice/publish" : "class/notice/%@/publish",
+                                                           {notices::currentUserId()});
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
         finishSend();

@@ -3,6 +3,7 @@
 #include "notices/NoticeShared.h"
 
 #include "core/ServiceAddress.h"
+#include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 #include "shell/MVTWebViewController.h"
@@ -50,7 +51,7 @@ void MVTChannelListViewController::netGetData() {
                              {"type", isTeacherChannel() ? "teacher" : "parent"}};
     std::weak_ptr<MVTChannelListViewController> weak = weakAs<MVTChannelListViewController>();
     auto operation = notices::requestJson(
-        weakAs<ViewController>(), "GET", notices::serviceUrl(notices::currentUserId() + "/bbs/thread/list"), parameters,
+        weakAs<ViewController>(), "GET", ServiceAddress::serviceRoute("%@/bbs/thread/list", {notices::currentUserId()}), parameters,
         [weak](notices::LoadOutcome outcome, const Json& reply) {
             auto self = weak.lock();
             if (!self) return;
@@ -150,7 +151,8 @@ void MVTChannelListViewController::didSelectRowAtIndexPath(TableView& tableView,
     page->setIsNeedToShare(false);
     page->setMyDict(thread);
     presentViewController(myNavigationController::withRoot(page), true);
-    // The thread id comes from the service: escaped, it stays one segment of the path.
-    page->reloadUrlWith(ServiceAddress::baseUrl() + "forum/bbs/thread/" + percentEscape(textOf(thread, "tid")) + "/index",
-                        textOf(thread, "subject"));
+    // The thread id comes from the service: escaped, it stays one segment of the path; one
+    // that cannot be a segment names no page, and the page fails to load.
+    const auto path = routePath("forum/bbs/thread/%@/index", {valueFor(thread, "tid")});
+    page->reloadUrlWith(path ? ServiceAddress::baseUrl() + *path : std::string(), textOf(thread, "subject"));
 }

@@ -128,7 +128,7 @@ void MVTNewsCenterViewController::netGetData() {
     if (isLoading_) return;
     isLoading_ = true;
     showHUDWithBool(true);
-    const std::string url = notices::serviceUrl(notices::currentUserId() + "/course/notification/list");
+    const std::string url = ServiceAddress::serviceRoute("%@/course/notification/list", {notices::currentUserId()});
     const Json parameters = {{"page", std::to_string(currentPage_)}, {"limit", std::to_string(kPageSize)}};
     auto weak = weakAs<MVTNewsCenterViewController>();
     auto operation = notices::requestJson(
@@ -186,7 +186,7 @@ void MVTNewsCenterViewController::doneLoadingTableViewData() { endRefreshHeaderL
 void MVTNewsCenterViewController::deleteNews(int index) {
     if (index < 0 || index >= int(dataArray_.size())) return;
     const Json row = dataArray_[std::size_t(index)];
-    const std::string url = notices::serviceUrl(notices::currentUserId() + "/remove/notification");
+    const std::string url = ServiceAddress::serviceRoute("%@/remove/notification", {notices::currentUserId()});
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
         if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);

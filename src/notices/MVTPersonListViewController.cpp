@@ -168,7 +168,7 @@ int MVTPersonListViewController::seqencingmyArray(const std::string& title) cons
 void MVTPersonListViewController::netGetData() {
     view()->setUserInteractionEnabled(false);
     auto weak = weakAs<MVTPersonListViewController>();
-    const std::string url = notices::serviceUrl("admin/" + notices::currentUserId() + "/notice/receiver");
+    const std::string url = ServiceAddress::serviceRoute("admin/%@/notice/receiver", {notices::currentUserId()});
     listOperation_ = notices::requestJson(weakAs<ViewController>(), "GET", url, Json(),
                                           [weak](notices::LoadOutcome outcome, const Json& reply) {
         auto self = weak.lock();

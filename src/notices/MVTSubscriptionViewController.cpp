@@ -71,7 +71,7 @@ void MVTSubscriptionViewController::viewDidLoad() {
 
 void MVTSubscriptionViewController::initDataArray() {
     if (!movieInfoLabel_) makeInfoLabel();
-    loadRows(notices::serviceUrl("rss/" + notices::currentUserId() + "/list"), false, true);
+    loadRows(ServiceAddress::serviceRoute("rss/%@/list", {notices::currentUserId()}), false, true);
 }
 
 void MVTSubscriptionViewController::goback() {

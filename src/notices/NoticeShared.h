@@ -4,6 +4,8 @@
 // list replies, the notice body's markup, file icons and the thumbnail cache in the
 // defaults store.
 
+#include "core/ServiceAddress.h"  // serviceRoute, for the addresses of requestJson
+
 #include "platform/HttpJsonRequestOperation.h"
 #include "platform/Values.h"
 #include "platform/ui/Color.h"

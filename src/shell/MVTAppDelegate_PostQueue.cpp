@@ -50,12 +50,6 @@ std::string textIfAny(const nlohmann::json& post, const char* key) {
     return platform::textOf(post, key);
 }
 
-std::string replaceArgument(std::string format, const std::string& argument) {
-    const auto at = format.find("%@");
-    if (at != std::string::npos) format.replace(at, 2, argument);
-    return format;
-}
-
 }  // namespace
 
 void MVTAppDelegate::getOneDynamicWith(const nlohmann::json& post) {
@@ -105,7 +99,7 @@ void MVTAppDelegate::appendPostParts(platform::HttpMultipartForm& form, const nl
 }
 
 std::string MVTAppDelegate::publishUrl(const std::string& userId) {
-    return ServiceAddress::servicePrefix() + replaceArgument(kPublishPath, userId);
+    return ServiceAddress::serviceRoute(kPublishPath, {userId});
 }
 
 void MVTAppDelegate::deletePostFiles(const nlohmann::json& post) {

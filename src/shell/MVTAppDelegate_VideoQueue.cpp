@@ -186,8 +186,8 @@ void MVTAppDelegate::startUpMicroWith(const std::string& path) {
 void MVTAppDelegate::upMicroWith(const std::string& path) {
     auto self = shared_from_this();
     auto failed = [self, path] { platform::dispatchMain([self, path] { self->upMicroFailed(path); }); };
-    const std::string url = ServiceAddress::servicePrefix() + "course/" +
-                            MVTAccount::sharedInstance().userId().value_or("(null)") + "/uploadSmallClass";
+    const std::string url = ServiceAddress::serviceRoute("course/%@/uploadSmallClass",
+                                                         {MVTAccount::sharedInstance().userId().value_or("(null)")});
     auto client = MVTPublicMethod::clientWithUrl(url);
     // Without a network there is no client; the upload ends as failed so it can be retried.
     if (!client) return failed();

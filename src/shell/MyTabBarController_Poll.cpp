@@ -67,7 +67,7 @@ void MyTabBarController::refreshDatas() {
     if (!newestPost && !newestMessage) return;
     nlohmann::json param = nlohmann::json::object();
     if (newestPost) param["feedId"] = *newestPost;
-    auto request = MVTPublicMethod::requestWithMethod("GET", ServiceAddress::servicePrefix() + "user/" + id + "/new/count",
+    auto request = MVTPublicMethod::requestWithMethod("GET", ServiceAddress::serviceRoute("user/%@/new/count", {id}),
                                                       param);
     if (!request) return;
     std::weak_ptr<MyTabBarController> weak = std::static_pointer_cast<MyTabBarController>(shared_from_this());
@@ -206,7 +206,7 @@ void MyTabBarController::reloadUserLvl() {
     userLvlReload_ = true;
     const std::string id = currentUserId();
     auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::servicePrefix() + "user/" + id + "/space/" + id + "/info?refresh=true",
+        "GET", ServiceAddress::serviceRoute("user/%@/space/%@/info?refresh=true", {id, id}),
         nlohmann::json::object());
     if (!request) {
         MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(0);
@@ -255,7 +255,7 @@ void MyTabBarController::getpostMessage(bool force) {
         std::filesystem::remove(recipientCachePath(id), ignored);
     }
     auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::servicePrefix() + "postMessage/essay/" + id + "/recipient", nlohmann::json::object());
+        "GET", ServiceAddress::serviceRoute("postMessage/essay/%@/recipient", {id}), nlohmann::json::object());
     if (!request) {
         MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(0);
         return;

@@ -306,7 +306,7 @@ void MVTCourseListViewController::submitData() {
     const Json parameters = {{"answers", answers.dump()}, {"examId", examId_}};
     auto weak = weakAs<MVTCourseListViewController>();
     auto operation = sendTestRequest(
-        "POST", "courseExam/" + homework::currentUserId() + "/anwser", parameters,
+        "POST", routePath("courseExam/%@/anwser", {homework::currentUserId()}), parameters,
         [weak, sent](const Json& reply) {
             auto self = weak.lock();
             self->sending_ = false;

@@ -106,7 +106,8 @@ void MVTSearchTestViewController::getCourseData(bool newSearch) {
     Json parameters = {{"page", std::to_string(page)}, {"limit", std::to_string(quiz::kGroupsPerPage)}};
     quiz::addFilterParameters(parameters, levelDic_, subjectDic_, teacherDic_);
     if (const std::string text = seaBar_->text(); !text.empty()) parameters["searchParam"] = text;
-    const std::string path = (mode() == kLessonMode ? "courseMicro/" : "courseExam/") + homework::currentUserId() + "/list";
+    const auto path =
+        routePath(mode() == kLessonMode ? "courseMicro/%@/list" : "courseExam/%@/list", {homework::currentUserId()});
     const int generation = generation_;
     auto weak = weakAs<MVTSearchTestViewController>();
     auto finish = [weak](const char* title, bool enabled) {

@@ -113,7 +113,7 @@ void MVTTestCourseViewController::load(bool replace) {
         finishFooter("点击加载更多", true);
     };
     auto operation = sendTestRequest(
-        "GET", "courseExam/" + homework::currentUserId() + "/list", parameters,
+        "GET", routePath("courseExam/%@/list", {homework::currentUserId()}), parameters,
         [weak, generation, replace, finishFooter, failed](const Json& reply) {
             auto self = weak.lock();
             // A load overtaken by a refresh or a filter change: its page is no longer

@@ -100,8 +100,8 @@ void MVTTestSelectViewController::toDone() {
 }
 
 std::string MVTTestSelectViewController::modePath() const {
-    if (whereFrom_ == "test") return "courseSubject/" + homework::currentUserId() + "/list";
-    if (whereFrom_ == "micr") return "course/micro/" + homework::currentUserId() + "/subject";
+    if (whereFrom_ == "test") return routePath("courseSubject/%@/list", {homework::currentUserId()}).value_or("");
+    if (whereFrom_ == "micr") return routePath("course/micro/%@/subject", {homework::currentUserId()}).value_or("");
     if (whereFrom_ == "global_micro") return "global/micro/category/get";
     return {};
 }

@@ -59,7 +59,7 @@ double courseNameHeight(const std::string& name);
 class TestsScreen : public HomeworkScreen {
 protected:
     std::shared_ptr<platform::HttpJsonRequestOperation> sendTestRequest(const std::string& method,
-                                                                        const std::string& path,
+                                                                        const std::optional<std::string>& path,
                                                                         const platform::Json& parameters, Reply reply,
                                                                         Failure failure, bool overlay = true) {
         return sendRequest(method, path, parameters, std::move(reply), std::move(failure), overlay,

@@ -12,10 +12,13 @@
 #include "contacts/MVTGongGaoViewController.h"
 #include "contacts/MVTGroupDetailViewController.h"
 #include "core/MVTAccount.h"
+#include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
 #include "details/MVTDetailsViewController.h"
+#include "details/PostReport.h"
 #include "microlessons/MVTLessionMovieDetailViewController.h"
+#include "shell/MVTAppDelegate.h"
 #include "support/ServiceFixture.h"
 
 #include "platform/UrlEncoding.h"
@@ -185,6 +188,13 @@ TEST_F(RouteHostileIdTest, EveryAddressBuilderKeepsTheIdInsideItsRoute) {
          prefix + "1/classcode/", "/info"},
         {"class code join", [](const std::string& id) { return class_code_join::joinUrl(id); },
          prefix + "1001/json/join/classcode/", ""},
+        {"post report page",
+         [](const std::string& id) {
+             return postReportAddress(nlohmann::json{{"id", id}, {"uid", "2002"}, {"type", "feed"}}, "1001");
+         },
+         base + "report/", "?targetUid=2002&uid=1001"},
+        {"queued post publish, account id", [](const std::string& id) { return MVTAppDelegate::publishUrl(id); },
+         prefix + "postMessage/essay/", "/publish"},
     };
     for (const auto& builder : builders)
         for (const auto& id : hostileIds()) {
@@ -193,6 +203,9 @@ TEST_F(RouteHostileIdTest, EveryAddressBuilderKeepsTheIdInsideItsRoute) {
             const std::string where = std::string(builder.name) + ", " + id.name;
             if (id.segment.empty()) {
                 EXPECT_EQ(url, "") << where;
+                // No address makes no request, whatever screen asks.
+                EXPECT_FALSE(MVTPublicMethod::requestWithMethod("GET", url)) << where;
+                EXPECT_FALSE(MVTPublicMethod::clientWithUrl(url)) << where;
                 continue;
             }
             EXPECT_EQ(url.substr(0, builder.before.size() + id.segment.size() + builder.after.size()),
