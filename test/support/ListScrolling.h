@@ -23,8 +23,8 @@ inline void strokeList(platform::UiDriver& driver, const std::shared_ptr<platfor
     driver.settle();
 }
 
-// Drags the list up, one screenful a stroke, until it rests at its end, then down until it
-// rests at its top; the rows on the way are laid out (and their cells reused). Answers
+// Drags the list up, one screenful a stroke (never past the end), until it rests at its end,
+// then down until it rests at its top; the rows on the way are laid out (and their cells reused). Answers
 // whether both ends were reached within the bound of strokes.
 inline bool scrollToEndAndBack(platform::UiDriver& driver, const std::shared_ptr<platform::ScrollView>& list,
                                int maxStrokes = 200) {
@@ -33,8 +33,10 @@ inline bool scrollToEndAndBack(platform::UiDriver& driver, const std::shared_ptr
     auto runTo = [&](double sign) {
         for (; strokes < maxStrokes; ++strokes) {
             const double end = sign < 0 ? list->maximumContentOffset().y : list->minimumContentOffset().y;
-            if (std::abs(list->contentOffset().y - end) < 1) return true;
-            strokeList(driver, list, sign * reach);
+            const double left = std::abs(list->contentOffset().y - end);
+            if (left < 1) return true;
+            // No further than the end: a stroke past the top would be a pull to refresh.
+            strokeList(driver, list, sign * std::min(reach, std::max(left, 20.0)));
         }
         return false;
     };
