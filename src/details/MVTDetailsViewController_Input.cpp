@@ -305,7 +305,7 @@ void MVTDetailsViewController::sendButton() {
             showDetailsAlert("内容不能为空。", "");
             return;
         }
-        Json parameters = {{"msg", text}};
+        Json parameters = {{"msg", escapeTypedText(text)}};
         if (!replyId_.empty()) parameters["replyId"] = replyId_;
         auto failed = [](MVTDetailsViewController& self) {
             self.showHUDWithBool(false);

@@ -193,13 +193,14 @@ TEST_F(DetailsCommentTest, AnotherModuleTakesAFormAndLeavesTheFeedCacheAlone) {
     EXPECT_FALSE(details->vedioBt());
     EXPECT_TRUE(service().lastRequest("/services/norvo/micro/77/comments/1"));
     details->toSendCommentOtherPersonWith({{"id", 5}, {"name", "张老师"}, {"module", "micro"}, {"moduleId", "77"}});
-    send("好课");
+    // Typed tags reach the service as text, as a post's comment does.
+    send("好课<b>&");
     auto request = service().lastRequest("/services/norvo/user/1001/micro/77/comment");
     ASSERT_TRUE(request);
-    EXPECT_EQ(request->formValue("msg"), "好课");
+    EXPECT_EQ(request->formValue("msg"), "好课&lt;b&gt;&amp;");
     EXPECT_EQ(request->formValue("replyId"), "5");
     ASSERT_EQ(details->dataArray().size(), 1u);
-    EXPECT_EQ(details->dataArray()[0]["content"], "好课");
+    EXPECT_EQ(details->dataArray()[0]["content"], "好课&lt;b&gt;&amp;");
     EXPECT_EQ(details->dataArray()[0]["replyName"], "张老师");
     EXPECT_EQ(details->dataArray()[0]["module"], "micro");
     EXPECT_EQ(textOf(*item, "commentCount"), "3");
