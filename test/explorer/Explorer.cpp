@@ -129,6 +129,22 @@ bool isShown(const View& view) {
     return false;
 }
 
+bool isTappable(const View& view);
+
+// What a finger would find on an overlay, a line a view (at most 40 lines), for a fault
+// whose cause lies in what shows.
+void describeTree(const View& view, int depth, std::string& out) {
+    if (std::count(out.begin(), out.end(), '\n') >= 40) return;
+    const Rect f = view.frame();
+    char line[256];
+    std::snprintf(line, sizeof line, "%*s%s (%.0f,%.0f %.0fx%.0f)%s%s%s%s \"%s\"\n", depth * 2 + 6, "",
+                  classNameOf(view).c_str(), f.x(), f.y(), f.width(), f.height(), view.isHidden() ? " hidden" : "",
+                  view.alpha() <= 0.01 ? " clear" : "", view.isUserInteractionEnabled() ? "" : " untouchable",
+                  isTappable(view) ? " tappable" : "", view.accessibilityLabel().substr(0, 40).c_str());
+    out += line;
+    for (const auto& sub : view.subviews()) describeTree(*sub, depth + 1, out);
+}
+
 bool hasAncestorOfClass(const View& view, const char* className) {
     for (auto v = view.superview(); v; v = v->superview())
         if (v->className() == className) return true;
@@ -916,13 +932,16 @@ bool Explorer::returnTo(const Place& place, bool report) {
             opened = outer->presentingViewController() ||
                      (stack && stack->viewControllers().size() > 1 && front != stack->viewControllers().front());
         }
-        std::string over;
-        for (const auto& o : overlaysOver(place))
+        std::string over, tree;
+        for (const auto& o : overlaysOver(place)) {
             over += (over.empty() ? " (under " : ", ") + classNameOf(*o) + " \"" + labelOf(*o) + "\"";
+            describeTree(*o, 0, tree);
+        }
         if (!over.empty()) over += ")";
         if (opened || !over.empty())
-            fault(sawBack ? leaving + over + " has a back or cancel control that does not lead back"
-                          : leaving + over + " has no way back (no back, cancel or close control)");
+            fault((sawBack ? leaving + over + " has a back or cancel control that does not lead back"
+                           : leaving + over + " has no way back (no back, cancel or close control)") +
+                  (tree.empty() ? "" : "\n" + tree));
     }
     return false;
 }

@@ -48,9 +48,6 @@ protected:
     }
 
     void walk(const std::string& user, const std::string& password) {
-        // Out of the default run until the lesson's full screen, turned and left again,
-        // always leads back: under load the walk can find it without a way back.
-        if (!std::getenv("EXPLORER_WALKS")) GTEST_SKIP() << "set EXPLORER_WALKS=1 to walk every screen";
         user_ = user;
         password_ = password;
         ASSERT_TRUE(launchSignedIn()) << messages.str();

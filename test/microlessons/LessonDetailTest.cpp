@@ -9,6 +9,8 @@
 #include "shell/myTableView.h"
 
 #include "platform/DeviceOrientation.h"
+#include "platform/media/MovieControlsView.h"
+#include "platform/media/MoviePlayerController.h"
 #include "platform/media/MoviePlayerController.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
@@ -298,6 +300,36 @@ TEST_F(LessonDetailTest, PlayerTurnsByHandAndPortraitDismissesIt) {
     }
     EXPECT_EQ(player->view()->bounds(), (platform::Rect{0, 0, 320, 200}));
     EXPECT_EQ(player->view()->superview().get(), detail->view().get());
+}
+
+TEST_F(LessonDetailTest, FullScreenTurnedAndTurnedBackLeavesByItsOwnButton) {
+    signIn("student");
+    auto detail = openWith(lesson("1", "900", "第一课"), nullptr, "");
+    auto player = detail->player();
+    ASSERT_TRUE(player && player->moviePlayer());
+    advance(0.7);
+    driver->pump();
+    auto movie = player->moviePlayer();
+    ASSERT_TRUE(driver->tap(driver->byAccessibilityLabel(platform::MovieControlsView::kEnterFullscreenLabel)));
+    driver->settle();
+    ASSERT_TRUE(movie->isFullscreen());
+    for (auto turn : {platform::DeviceOrientation::LandscapeLeft, platform::DeviceOrientation::Portrait}) {
+        platform::Device::current().setOrientation(turn);
+        driver->settle();
+    }
+    EXPECT_FALSE(detail->presentedViewController());
+    // The way out shows and takes the picture back into the lesson, at its place there.
+    auto exit = driver->byAccessibilityLabel(platform::MovieControlsView::kExitFullscreenLabel);
+    ASSERT_TRUE(exit && platform::UiDriver::isOnScreen(*exit)) << driver->dump();
+    ASSERT_TRUE(driver->tap(exit));
+    driver->settle();
+    EXPECT_FALSE(player->moviePlayer()->isFullscreen());
+    EXPECT_FALSE(driver->byAccessibilityLabel(platform::MovieControlsView::kExitFullscreenLabel));
+    auto shown = player->moviePlayer()->view();
+    EXPECT_EQ(shown->superview().get(), player->view().get());
+    EXPECT_EQ(shown->frame(), (platform::Rect{0, 0, 320, 200}));
+    EXPECT_EQ(player->view()->superview().get(), detail->view().get());
+    EXPECT_TRUE(platform::UiDriver::isOnScreen(*shown));
 }
 
 TEST_F(LessonDetailTest, PlayerShowsLoadingThenFadesInAfterThreeTenths) {

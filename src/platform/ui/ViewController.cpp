@@ -210,11 +210,13 @@ void ViewController::uncover(ViewController& covered, ViewController& leaving) {
     if (v->superviewPointer()) return;
     Window* window = leaving.view_->window();
     if (!window || leaving.view_->superviewPointer() != window) return;
-    // Put back where it was: right below the screen that covered it, at its full-screen
-    // frame (the window may have turned meanwhile).
+    // Put back where it was: at the bottom of the window, below what lay over it before it
+    // was covered (a full-screen movie, a banner) and the screen that covered it, at its
+    // full-screen frame (the window may have turned meanwhile). Screens below it left the
+    // window when it covered them.
     Rect f = Window::controllerFrame();
     v->setFrame(f.offsetBy(-window->frame().x(), -window->frame().y()));
-    window->insertSubviewBelow(v, leaving.view_);
+    window->insertSubview(v, 0);
 }
 
 void ViewController::dismissViewController(bool animated, std::function<void()> completion) {
