@@ -4,6 +4,7 @@
 // user; and what their voice rows share: the speaker's frames and the playback route.
 
 #include "core/MVTAccount.h"
+#include "shell/CardVoice.h"
 
 #include "platform/AudioRoute.h"
 #include "platform/AudioSession.h"
@@ -28,15 +29,6 @@ inline std::vector<platform::ImageRef> speakerFrames() {
 }
 
 // Held to the ear the take plays through the receiver, otherwise through the speaker.
-inline void routeVoiceByProximity() {
-    using namespace platform;
-    if (ProximitySensor::shared().proximityState()) {
-        AudioSession::shared().setCategory(AudioSessionCategory::PlayAndRecord);
-        AudioRoute::shared().overrideOutputAudioPort(AudioRouteOverride::None);
-    } else {
-        AudioSession::shared().setCategory(AudioSessionCategory::MediaPlayback);
-        AudioRoute::shared().overrideOutputAudioPort(AudioRouteOverride::Speaker);
-    }
-}
+inline void routeVoiceByProximity() { cardvoice::setAudioRoute(); }
 
 }  // namespace composer_screen

@@ -6,6 +6,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
+#include "shell/CardVoice.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 #include "shell/myTableView.h"
@@ -328,16 +329,16 @@ void MVTSaveDynamicViewController::playRecord(const std::string& name, int row) 
     const nlohmann::json& post = dataArray_.at(row);
     const std::string take = post.contains("vedioPath") && !post.at("vedioPath").is_null() ? textOf(post, "vedioPath") : "";
     if (take.empty()) return;
-    const std::string wav = MVTPublicMethod::getPathByFileName(take, "wav");
-    const std::string bg = textOf(post, "vedioBg");
-    const std::string tune = bg == "1" || bg == "2" || bg == "3" || bg == "4" || bg == "5" ? bg + ".mp3" : "";
-    if (app->nowPlayPath().empty()) {
+    // An unsent post plays its own take, kept as WAV, with the tune it was recorded over.
+    const cardvoice::Voice voice{.wav = MVTPublicMethod::getPathByFileName(take, "wav"),
+                                 .track = cardvoice::trackFor(textOf(post, "vedioBg")),
+                                 .page = MVTAppDelegate::VoicePageSave,
+                                 .playId = {},
+                                 .nearEar = false};
+    if (app->nowPlayPath().empty() || row != myTable_->tag()) {
+        cardvoice::stopCurrent(false);
         myTable_->setTag(row);
-        app->toSetAudio(wav, tune);
-    } else if (row != myTable_->tag()) {
-        app->stopPlayAudio();
-        myTable_->setTag(row);
-        app->toSetAudio(wav, tune);
+        cardvoice::play(voice);
     } else if (!name.empty()) {
         app->playsound();
     } else {

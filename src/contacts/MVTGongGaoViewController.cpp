@@ -3,13 +3,13 @@
 #include "contacts/ContactsShared.h"
 #include "contacts/MVTGongGaoEdit.h"
 
-#include "feed/FeedListParts.h"
 #include "feed/PostRecord.h"
 #include "feed/VoiceDownload.h"
 
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "shell/AttachmentDownloadOverlay.h"
+#include "shell/CardVoice.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 #include "shell/myTableView.h"
@@ -369,7 +369,7 @@ void MVTGongGaoViewController::didDownloadAudio(const std::string& resourceId, c
     if (outcome != "downloadSuccess" && outcome != "downloadFailed") return;
     audioTokens_.erase(resourceId);
     downloading_ = false;
-    if (outcome != "downloadSuccess" || !feedlist::ensureWav(resourceId)) {
+    if (outcome != "downloadSuccess" || !cardvoice::ensureWav(resourceId)) {
         // What does not decode is not kept, so the row offers the download again.
         MVTPublicMethod::deleteFileAtPath(post::voiceFile(resourceId));
         MVTPublicMethod::showMessage(localized("音频下载失败"), view());
@@ -383,22 +383,18 @@ void MVTGongGaoViewController::didDownloadAudio(const std::string& resourceId, c
 }
 
 void MVTGongGaoViewController::playRecord(const std::optional<std::string>& resourceId, int row) {
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    app->setNowPlayPage(MVTAppDelegate::VoicePageHome);
-    bool stopped = false;
-    if (!app->nowPlayPath().empty() || downloading_) {
-        app->stopPlayAudio();
-        stopped = true;
-    }
+    MVTAppDelegate::sharedAppDelegate()->setNowPlayPage(MVTAppDelegate::VoicePageHome);
+    const bool stopped = cardvoice::stopCurrent(downloading_);
     if (!resourceId) return;
-    if (!post::isPlainName(*resourceId) || row < 0 || row >= int(dataArray_.size())) return;
+    if (row < 0 || row >= int(dataArray_.size())) return;
+    // An announcement's voice plays without a background tune.
+    if (!cardvoice::playDownloaded(*resourceId, "", MVTAppDelegate::VoicePageHome,
+                                   post::text(dataArray_[std::size_t(row)], "id"))) {
+        // Nothing to play: the row rests and offers the download again.
+        voiceRow_ = row;
+        return reloadCell();
+    }
     vedioStr_ = *resourceId;
-    ProximitySensor::shared().setMonitoringEnabled(true);
-    app->setNowPlayId(post::text(dataArray_[std::size_t(row)], "id"));
-    app->toSetAudio(post::wavFile(*resourceId), "");
-    // The stop above announced itself and switched the sensor off: on again for this voice.
-    ProximitySensor::shared().setMonitoringEnabled(true);
-    feedlist::setAudioRoute();
     if (stopped) reloadCell();
     voiceRow_ = row;
 }

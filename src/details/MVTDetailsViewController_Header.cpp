@@ -12,13 +12,13 @@
 
 #include "feed/PostRecord.h"
 
+#include "shell/CardVoice.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 #include "shell/myTableView.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
-#include "core/MVTVoiceJoiner.h"
 #include "core/ServiceAddress.h"
 
 #include "platform/Markup.h"
@@ -51,6 +51,11 @@ double headerWidth() { return Screen::mainScreen().bounds().width(); }
 
 // The text the header shows, and copies, for an item.
 std::string headerText(const Json& record) { return post::bodyText(record); }
+
+// The post's voice on the detail screen, under its own page code; the route stays as it is.
+void playPostVoice(const std::string& wav, const std::string& track, const std::string& postId) {
+    cardvoice::play({.wav = wav, .track = track, .page = MVTAppDelegate::VoicePageDetails, .playId = postId, .nearEar = false});
+}
 
 }  // namespace
 
@@ -469,9 +474,7 @@ void MVTDetailsViewController::addVoicePlayer(View& host, double& running, bool 
     recordBtn_->setTag(PostKindRenderer::kRecordButtonTag);
     recordBtn_->imageView()->setContentMode(ContentMode::ScaleAspectFill);
     recordBtn_->setAccessibilityHint(fileId);
-    const std::string bg = textOf(voice, "bg");
-    if (bg.empty() || bg == "<null>") bgVedioStr_.clear();
-    else if (bg == "1" || bg == "2" || bg == "3" || bg == "4" || bg == "5") bgVedioStr_ = bg + ".mp3";
+    bgVedioStr_ = cardvoice::trackFor(textOf(voice, "bg"));
     setRecordBtnWith(false);
     recordBtn_->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
         if (auto self = weak.lock()) self->selfplayrecord(static_cast<Button&>(control));
@@ -635,16 +638,13 @@ void MVTDetailsViewController::selfplayrecord(Button& button) {
         loadView_->startAnimating();
         button.setUserInteractionEnabled(false);
         downloadVoice(id, [](MVTDetailsViewController& self) {
-            auto delegateApp = MVTAppDelegate::sharedAppDelegate();
             if (!self.recordBtn_) return;
             self.loadView_->stopAnimating();
             self.loadView_->setHidden(true);
             self.setRecordBtnWith(true);
             self.nowPlay_ = 1;
             self.isCommentVedio_ = false;
-            delegateApp->setNowPlayPage(MVTAppDelegate::VoicePageDetails);
-            delegateApp->toSetAudio(returnAudioPath(self.recordBtn_->accessibilityHint()), self.bgVedioStr_);
-            delegateApp->setNowPlayId(self.detailsFeedId_);
+            playPostVoice(returnAudioPath(self.recordBtn_->accessibilityHint()), self.bgVedioStr_, self.detailsFeedId_);
             if (self.view()->accessibilityHint() == "feed")
                 if (auto feed = self.delegate()) feed->toStartHomeAudio();
         });
@@ -669,9 +669,7 @@ void MVTDetailsViewController::selfplayrecord(Button& button) {
         loadView_->setHidden(true);
         setRecordBtnWith(true);
         nowPlay_ = 1;
-        app->setNowPlayPage(MVTAppDelegate::VoicePageDetails);
-        app->toSetAudio(path, bgVedioStr_);
-        app->setNowPlayId(detailsFeedId_);
+        playPostVoice(path, bgVedioStr_, detailsFeedId_);
         if (opener) opener->toStartHomeAudio();
         return;
     }
@@ -703,8 +701,7 @@ void MVTDetailsViewController::downloadVoice(const std::string& resourceId,
             auto self = weak.lock();
             if (!self) return;
             self->downloadTokens_.erase(name);
-            const bool ok = textOf(notification.object) == "downloadSuccess" &&
-                            MVTVoiceJoiner::amrToWav(post::voiceFile(resourceId), post::wavFile(resourceId)) > 0;
+            const bool ok = textOf(notification.object) == "downloadSuccess" && cardvoice::ensureWav(resourceId);
             if (!ok) {
                 MVTPublicMethod::deleteFileAtPath(post::voiceFile(resourceId));
                 if (self->loadView_) {

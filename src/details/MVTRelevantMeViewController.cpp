@@ -4,6 +4,7 @@
 #include "feed/ScreenRequest.h"
 
 #include "shell/AttachmentDownloadOverlay.h"
+#include "shell/CardVoice.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 #include "shell/MVTWebViewController.h"
@@ -13,7 +14,6 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
-#include "core/MVTVoiceJoiner.h"
 #include "core/MVTtirraDataBase.h"
 #include "core/ServiceAddress.h"
 
@@ -602,8 +602,7 @@ void MVTRelevantMeViewController::toDownLoadAudioWith(const std::string& resourc
             if (!self) return;
             self->downloadTokens_.erase(name);
             self->downloading_ = false;
-            const bool ok = textOf(notification.object) == "downloadSuccess" &&
-                            MVTVoiceJoiner::amrToWav(post::voiceFile(resourceId), post::wavFile(resourceId)) > 0;
+            const bool ok = textOf(notification.object) == "downloadSuccess" && cardvoice::ensureWav(resourceId);
             if (ok) {
                 self->playRecord(resourceId, self->voiceRow_);
             } else if (!self->dataArray_.empty() && self->myTable_) {
@@ -634,17 +633,12 @@ void MVTRelevantMeViewController::playRecord(const std::optional<std::string>& r
 }
 
 void MVTRelevantMeViewController::startVoice(const std::string& resourceId, int row) {
-    if (!post::isPlainName(resourceId)) return;
-    vedioStr_ = resourceId;
-    std::string music;
-    for (const auto& attachment : post::listOf(dataArray_[std::size_t(row)], "attachments")) {
-        if (textOf(attachment, "type") != "audio") continue;
-        const std::string bg = textOf(attachment, "bg");
-        if (bg == "1" || bg == "2" || bg == "3" || bg == "4" || bg == "5") music = bg + ".mp3";
+    if (!cardvoice::playDownloaded(resourceId, cardvoice::trackOf(dataArray_[std::size_t(row)]),
+                                   MVTAppDelegate::VoicePageRelevantMe, audioFeedId_, false)) {
+        if (myTable_) myTable_->reloadRowsAtIndexPaths({{0, row}}, TableViewRowAnimation::None);
+        return;
     }
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    app->setNowPlayId(audioFeedId_);
-    app->toSetAudio(post::wavFile(resourceId), music);
+    vedioStr_ = resourceId;
     stop_ = true;
     voiceRow_ = row;
 }

@@ -5,6 +5,7 @@
 #include "feed/PostRecord.h"
 #include "me/MVTTimeSpaceViewController.h"
 
+#include "shell/CardVoice.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 #include "shell/myTableView.h"
@@ -466,8 +467,7 @@ void ReferMeViewController::toDownLoadAudioWith(const std::string& resourceId, i
 
 void ReferMeViewController::didDownloadAudio(const std::string& resourceId, const std::string& outcome) {
     if (outcome == "downloadSuccess" && downloading_) {
-        if (feedlist::ensureWav(resourceId)) return playRecord(resourceId, markedRow());
-        MVTPublicMethod::deleteFileAtPath(post::voiceFile(resourceId));
+        if (cardvoice::ensureWav(resourceId)) return playRecord(resourceId, markedRow());
     } else if (outcome == "downloadSuccess") {
         return;  // stopped meanwhile: the voice waits on disk for the next tap
     } else {
@@ -484,19 +484,19 @@ void ReferMeViewController::playRecord(const std::optional<std::string>& resourc
         wasActive = true;
     }
     if (!resourceId) return;
-    if (row < 0 || row >= int(dataArray_.size()) || !post::isPlainName(*resourceId) || !feedlist::ensureWav(*resourceId))
+    if (row < 0 || row >= int(dataArray_.size())) return;
+    // The mention list has no page code of its own: its end is timed here, not announced.
+    if (!cardvoice::playDownloaded(*resourceId, cardvoice::trackOf(*dataArray_[size_t(row)]),
+                                   MVTAppDelegate::sharedAppDelegate()->nowPlayPage(), ""))
         return;
     vedioStr_ = *resourceId;
     const std::string wav = post::wavFile(*resourceId);
-    ProximitySensor::shared().setMonitoringEnabled(true);
-    MVTAppDelegate::sharedAppDelegate()->toSetAudio(wav, feedlist::backgroundTrackOf(*dataArray_[size_t(row)]));
     auto player = AudioPlayer::open(wav);
     const double duration = player ? player->duration() : 0;
     auto weak = weakAs<ReferMeViewController>();
     playerTimer_ = RunLoop::main().performAfter(duration + 0.1, [weak] {
         if (auto self = weak.lock()) self->tostop();
     });
-    feedlist::setAudioRoute();
     if (mytableview_) mytableview_->setTag(row);
     if (wasActive) reloadCell();
 }

@@ -6,11 +6,7 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
-#include "core/MVTVoiceJoiner.h"
 
-#include "platform/AudioRoute.h"
-#include "platform/AudioSession.h"
-#include "platform/ProximitySensor.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressHUD.h"
@@ -181,32 +177,6 @@ void animateHeart(const std::shared_ptr<View>& heart, const Rect& from, const Re
         [done = std::move(done)](bool) {
             if (done) done();
         });
-}
-
-std::string backgroundTrackOf(const Json& record) {
-    std::string track;
-    for (const auto& entry : post::listOf(record, "attachments")) {
-        if (textOf(entry, "type") != "audio") continue;
-        const std::string bg = textOf(entry, "bg");
-        if (bg == "1" || bg == "2" || bg == "3" || bg == "4" || bg == "5") track = bg + ".mp3";
-    }
-    return track;
-}
-
-bool ensureWav(const std::string& resourceId) {
-    const std::string wav = post::wavFile(resourceId);
-    if (MVTPublicMethod::fileExistsAtPath(wav)) return true;
-    return MVTVoiceJoiner::amrToWav(post::voiceFile(resourceId), wav) > 0 && MVTPublicMethod::fileExistsAtPath(wav);
-}
-
-void setAudioRoute() {
-    if (ProximitySensor::shared().proximityState()) {
-        AudioSession::shared().setCategory(AudioSessionCategory::PlayAndRecord);
-        AudioRoute::shared().overrideOutputAudioPort(AudioRouteOverride::None);
-    } else {
-        AudioSession::shared().setCategory(AudioSessionCategory::MediaPlayback);
-        AudioRoute::shared().overrideOutputAudioPort(AudioRouteOverride::Speaker);
-    }
 }
 
 }  // namespace feedlist

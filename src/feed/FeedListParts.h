@@ -2,7 +2,7 @@
 
 // Pieces both feed lists (the class circle and the school circle) use the same way: the
 // green message bars, the praise heart's animation and the praisers list after a
-// withdrawn praise, the voice files and the audio route, and the progress overlay.
+// withdrawn praise, and the progress overlay.
 
 #include "platform/Values.h"
 #include "platform/ui/Geometry.h"
@@ -57,13 +57,5 @@ Json withoutOwnPraise(const Json& praisers, const std::string& userId, const std
 // The praise heart grows to `from` and shrinks to `to` in 0.3 s; `done` runs at the end.
 void animateHeart(const std::shared_ptr<platform::View>& heart, const platform::Rect& from, const platform::Rect& to,
                   std::function<void()> done = {});
-
-// The background track of a post's voice: "bg" "1" to "5" of its (last) voice entry.
-std::string backgroundTrackOf(const Json& record);
-// The WAV file of a downloaded voice, converted when it is not there yet; false when there
-// is nothing that can play.
-bool ensureWav(const std::string& resourceId);
-// Earpiece while the handset is at the ear, else the speaker.
-void setAudioRoute();
 
 }  // namespace feedlist

@@ -7,6 +7,7 @@
 #include "feed/PostRecord.h"
 #include "feed/ScreenRequest.h"
 
+#include "shell/CardVoice.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 #include "shell/MyTabBarController.h"
@@ -419,10 +420,7 @@ void FeedPostList::didDownloadAudio(const std::string& resourceId, const std::st
     if (outcome == "downloadSuccess") {
         downloading_ = false;
         // A download that is no voice is never played, nor kept: the row goes back to idle.
-        if (!feedlist::ensureWav(resourceId)) {
-            MVTPublicMethod::deleteFileAtPath(post::voiceFile(resourceId));
-            return reloadCell();
-        }
+        if (!cardvoice::ensureWav(resourceId)) return reloadCell();
         playRecord(resourceId, voiceRow());
         startCellAudioPlay();
     } else if (outcome == "downloadFailed") {
@@ -449,15 +447,11 @@ void FeedPostList::playRecord(const std::optional<std::string>& resourceId, int 
         app->stopPlayAudio();
     }
     if (!resourceId || !listed) return;
-    if (!post::isPlainName(*resourceId) || !feedlist::ensureWav(*resourceId)) {
+    if (!cardvoice::playDownloaded(*resourceId, cardvoice::trackOf(*posts_[size_t(row)]), voicePage_, audioFeedId_)) {
         setVoiceRow(row);
         return reloadCell();
     }
     vedioStr_ = *resourceId;
-    ProximitySensor::shared().setMonitoringEnabled(true);
-    app->setNowPlayId(audioFeedId_);
-    app->toSetAudio(post::wavFile(*resourceId), feedlist::backgroundTrackOf(*posts_[size_t(row)]));
-    feedlist::setAudioRoute();
     setVoiceRow(row);
 }
 

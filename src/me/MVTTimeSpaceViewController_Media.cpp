@@ -12,18 +12,16 @@
 #include "feed/VoiceDownload.h"
 
 #include "shell/AttachmentDownloadOverlay.h"
+#include "shell/CardVoice.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 #include "shell/MVTWebViewController.h"
 #include "shell/myTableView.h"
 
 #include "core/MVTPublicMethod.h"
-#include "core/MVTVoiceJoiner.h"
 #include "core/MVTtirraDataBase.h"
 #include "core/ServiceAddress.h"
 
-#include "platform/AudioRoute.h"
-#include "platform/AudioSession.h"
 #include "platform/ProximitySensor.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
@@ -37,17 +35,6 @@ using namespace platform;
 namespace {
 
 constexpr const char* kToStopDetailsAudio = "toStopDetailsAudio";
-
-// The background track of a row's voice: "bg" "1" to "5" of its (last) voice entry.
-std::string spaceBackgroundTrack(const Json& record) {
-    std::string track;
-    for (const auto& entry : post::listOf(record, "attachments")) {
-        if (textOf(entry, "type") != "audio") continue;
-        const std::string bg = textOf(entry, "bg");
-        if (bg == "1" || bg == "2" || bg == "3" || bg == "4" || bg == "5") track = bg + ".mp3";
-    }
-    return track;
-}
 
 }  // namespace
 
@@ -128,34 +115,18 @@ void MVTTimeSpaceViewController::reloadVoiceRow() {
 }
 
 void MVTTimeSpaceViewController::playRecord(const std::optional<std::string>& resourceId, int row) {
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    app->setNowPlayPage(MVTAppDelegate::VoicePageHome);
-    bool stopped = false;
-    if (app->nowPlayPath().empty()) {
-        if (downloading_) {
-            app->stopPlayAudio();
-            stopped = true;
-        }
-    } else {
-        app->stopPlayAudio();
-        stopped = true;
-    }
+    MVTAppDelegate::sharedAppDelegate()->setNowPlayPage(MVTAppDelegate::VoicePageHome);
+    const bool stopped = cardvoice::stopCurrent(downloading_);
     if (!resourceId) return;
-    if (!post::isPlainName(*resourceId) || row < 0 || row >= int(dataArray_.size())) return;
-    vedioStr_ = *resourceId;
+    if (row < 0 || row >= int(dataArray_.size())) return;
     const Json& record = dataArray_[std::size_t(row)];
-    app->setNowPlayId(textOf(record, "id"));
-    app->toSetAudio(post::wavFile(*resourceId), spaceBackgroundTrack(record));
-    // After the player took the voice: stopping the one before it announces a stop, whose
-    // handler switches the sensor off.
-    ProximitySensor::shared().setMonitoringEnabled(true);
-    if (ProximitySensor::shared().proximityState()) {
-        AudioSession::shared().setCategory(AudioSessionCategory::PlayAndRecord);
-        AudioRoute::shared().overrideOutputAudioPort(AudioRouteOverride::None);
-    } else {
-        AudioSession::shared().setCategory(AudioSessionCategory::MediaPlayback);
-        AudioRoute::shared().overrideOutputAudioPort(AudioRouteOverride::Speaker);
+    if (!cardvoice::playDownloaded(*resourceId, cardvoice::trackOf(record), MVTAppDelegate::VoicePageHome,
+                                   textOf(record, "id"))) {
+        // Nothing to play: the row rests and offers the download again.
+        voiceRow_ = row;
+        return reloadVoiceRow();
     }
+    vedioStr_ = *resourceId;
     if (stopped && !dataArray_.empty() && voiceRow_ != row) reloadVoiceRow();
     voiceRow_ = row;
 }
@@ -176,11 +147,7 @@ void MVTTimeSpaceViewController::didDownloadAudio(const std::string& resourceId,
     if (outcome != "downloadSuccess" && outcome != "downloadFailed") return;
     audioTokens_.erase(resourceId);
     downloading_ = false;
-    const std::string wav = post::wavFile(resourceId);
-    const bool decoded = outcome == "downloadSuccess" &&
-                         MVTVoiceJoiner::amrToWav(post::voiceFile(resourceId), wav) > 0 &&
-                         MVTPublicMethod::fileExistsAtPath(wav);
-    if (!decoded) {
+    if (outcome != "downloadSuccess" || !cardvoice::ensureWav(resourceId)) {
         // What does not decode as a voice is not kept: the row offers the download again.
         MVTPublicMethod::deleteFileAtPath(post::voiceFile(resourceId));
         MVTPublicMethod::showMessage(localized("音频下载失败"), view());

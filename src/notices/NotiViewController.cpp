@@ -4,18 +4,16 @@
 #include "notices/NoticeShared.h"
 
 #include "core/MVTPublicMethod.h"
-#include "core/MVTVoiceJoiner.h"
 #include "core/ServiceAddress.h"
 #include "feed/PostRecord.h"
 #include "shell/AttachmentDownloadOverlay.h"
+#include "shell/CardVoice.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 #include "shell/MVTWebViewController.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 
-#include "platform/AudioRoute.h"
-#include "platform/AudioSession.h"
 #include "platform/Clock.h"
 #include "platform/ProximitySensor.h"
 #include "platform/RunLoop.h"
@@ -65,7 +63,7 @@ void NotiViewController::viewDidLoad() {
     proximityToken_ =
         NotificationCenter::defaultCenter().addObserver(kProximityStateDidChangeNotification, [weak](const Notification&) {
             auto self = weak.lock();
-            if (self && self->playIndexStr_ && !self->downloading_) self->setAudioRoute();
+            if (self && self->playIndexStr_ && !self->downloading_) cardvoice::setAudioRoute();
         });
 }
 
@@ -311,30 +309,9 @@ void NotiViewController::playRecord(const std::optional<std::string>& resourceId
         app->stopPlayAudio();
         return;
     }
-    const std::string wav = post::wavFile(*resourceId);
-    if (!MVTPublicMethod::fileExistsAtPath(wav) &&
-        (MVTVoiceJoiner::amrToWav(post::voiceFile(*resourceId), wav) <= 0 || !MVTPublicMethod::fileExistsAtPath(wav))) {
-        // A download that decodes to no voice is not kept, and its row goes back to idle.
-        MVTPublicMethod::deleteFileAtPath(post::voiceFile(*resourceId));
-        MVTPublicMethod::deleteFileAtPath(wav);
+    // A download that decodes to no voice is not kept, and its row goes back to idle.
+    if (!cardvoice::playDownloaded(*resourceId, track, MVTAppDelegate::VoicePageNotice, *resourceId))
         toStopNotiAudioPlay();
-        return;
-    }
-    app->setNowPlayPage(MVTAppDelegate::VoicePageNotice);
-    ProximitySensor::shared().setMonitoringEnabled(true);
-    app->setNowPlayId(*resourceId);
-    app->toSetAudio(wav, track);
-    setAudioRoute();
-}
-
-void NotiViewController::setAudioRoute() {
-    if (ProximitySensor::shared().proximityState()) {
-        AudioSession::shared().setCategory(AudioSessionCategory::PlayAndRecord);
-        AudioRoute::shared().overrideOutputAudioPort(AudioRouteOverride::None);
-    } else {
-        AudioSession::shared().setCategory(AudioSessionCategory::MediaPlayback);
-        AudioRoute::shared().overrideOutputAudioPort(AudioRouteOverride::Speaker);
-    }
 }
 
 void NotiViewController::toStopNotiAudioPlay() {

@@ -103,7 +103,6 @@ private:
     void pageArrived(const platform::Json& reply);
     void loadFailed(bool offline);
     void markFooterFailed();
-    void setAudioRoute();
     void endLoadingSoon();
 
     std::string classID_ = "0";

@@ -327,6 +327,25 @@ TEST_F(GongGaoListTest, AnotherRowsVoiceStopsTheFirstBeforeItPlays) {
     EXPECT_FALSE(platform::ProximitySensor::shared().isMonitoringEnabled());
 }
 
+// A voice kept on the device as AMR alone is decoded again before it plays.
+TEST_F(GongGaoListTest, AVoiceKeptWithoutItsWavIsDecodedBeforeItPlays) {
+    replyRows(Json::array({voiceRow(304, "880002")}));
+    open();
+    auto app = MVTAppDelegate::sharedAppDelegate();
+    list->toDownLoadAudioWith("880002", 0);
+    ASSERT_TRUE(waitFor([&] { return !app->nowPlayPath().empty(); }));
+    app->stopPlayAudio();
+    driver->pump();
+    ASSERT_TRUE(MVTPublicMethod::fileExistsAtPath(post::voiceFile("880002")));
+    MVTPublicMethod::deleteFileAtPath(post::wavFile("880002"));
+    auto cell = list->buildCell(0);
+    cell->selfplayrecord(*cell->recordBtn());
+    EXPECT_FALSE(list->downloading());
+    EXPECT_EQ(app->nowPlayPath(), post::wavFile("880002"));
+    EXPECT_TRUE(MVTPublicMethod::fileExistsAtPath(post::wavFile("880002")));
+    EXPECT_TRUE(app->isPlaying());
+}
+
 TEST_F(GongGaoListTest, AVoiceThatFailsToDownloadLeavesItsRowIdle) {
     replyRows(Json::array({voiceRow(303, "880003")}));  // a text file, no voice
     open();

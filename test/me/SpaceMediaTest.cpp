@@ -81,6 +81,24 @@ TEST_F(SpaceMediaTest, AVoiceIsFetchedConvertedPlayedAndRestartedOnTheOtherRoute
     EXPECT_TRUE(app()->nowPlayPath().empty());
 }
 
+// A voice kept on the device as AMR alone (its WAV gone, or fetched by another screen)
+// is decoded again before it plays: the player is never handed a file that is not there.
+TEST_F(SpaceMediaTest, AVoiceKeptWithoutItsWavIsDecodedBeforeItPlays) {
+    auto space = spaceWith(Json::array({voicePost(504, 880002, "")}));
+    space->toDownLoadAudioWith("880002", 0);
+    ASSERT_TRUE(pumpUntil([&] { return !app()->nowPlayPath().empty(); }));
+    app()->stopPlayAudio();
+    driver->pump();
+    ASSERT_TRUE(MVTPublicMethod::fileExistsAtPath(post::voiceFile("880002")));
+    MVTPublicMethod::deleteFileAtPath(post::wavFile("880002"));
+    auto cell = MVTTimeSpaceCell::make(space->dataArray()[0], std::nullopt, 0, space);
+    cell->selfplayrecord(*cell->recordBtn());
+    EXPECT_FALSE(space->downloading());
+    EXPECT_EQ(app()->nowPlayPath(), post::wavFile("880002"));
+    EXPECT_TRUE(MVTPublicMethod::fileExistsAtPath(post::wavFile("880002")));
+    EXPECT_TRUE(app()->isPlaying());
+}
+
 TEST_F(SpaceMediaTest, AVoiceThatIsNoVoiceIsDeletedAndOfferedAgain) {
     auto space = spaceWith(Json::array({voicePost(503, 880003, "")}));
     space->toDownLoadAudioWith("880003", 0);   // the service's text file, not an AMR voice
