@@ -1,6 +1,8 @@
 #include "core/MVTtirraDataBase.h"
 
+#include "platform/BackgroundQueue.h"
 #include "platform/Log.h"
+#include "platform/RunLoop.h"
 #include "platform/Paths.h"
 #include "platform/Values.h"
 
@@ -117,6 +119,19 @@ std::mutex& databaseMutex() {
     return mutex;
 }
 
+// The one writer: a single worker, so queued writes run in the order they were queued. The
+// app finishes its writes when it goes to the background and before it ends.
+platform::BackgroundQueue& writer() { return platform::BackgroundQueue::writer(); }
+
+thread_local bool onWriter = false;
+
+// Waits for the queued writes unless called by the writer itself; answers the lock that
+// every operation holds, so that a session opens only after what was queued before it.
+std::mutex& afterQueuedWrites() {
+    if (!onWriter) writer().waitIdle();
+    return databaseMutex();
+}
+
 using Value = std::variant<std::string, std::int64_t>;
 
 // One row of a select, read by position. NULL reads as the empty text or 0.
@@ -142,7 +157,7 @@ private:
 class Session {
 public:
     // Opens the database and runs the creating statement of the operation's table.
-    explicit Session(const char* creatingStatement) : lock_(databaseMutex()) {
+    explicit Session(const char* creatingStatement) : lock_(afterQueuedWrites()) {
         auto path = (platform::Paths::documentsDirectory() / "tirraData.sql").string();
         if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
             SQLITE_OK) {
@@ -504,6 +519,18 @@ Json MVTMessageRow::record() const {
     put("uid", userid);
     return Json(std::move(message));
 }
+
+// ---- Writes off the main thread -------------------------------------------------------------
+
+void MVTtirraDataBase::writeLater(std::function<void()> write, std::function<void()> done) {
+    writer().async([write = std::move(write), done = std::move(done)]() mutable {
+        onWriter = true;
+        write();
+        if (done) platform::dispatchMain(std::move(done));
+    });
+}
+
+void MVTtirraDataBase::finishWrites() { writer().waitIdle(); }
 
 // ---- Open steps ------------------------------------------------------------------------------
 

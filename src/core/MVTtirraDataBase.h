@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,16 @@ public:
     using Json = nlohmann::json;
 
     MVTtirraDataBase() = delete;
+
+    // ---- Writes off the main thread ------------------------------------------------------
+
+    // Runs `write` on the one database writer thread, after every write queued before it;
+    // `done`, when given, then runs on the main run loop. Every other operation first waits
+    // until the queued writes have run, so it reads what they wrote: a screen queues the
+    // caching of a reply and draws at once, and a slow disk holds up only the writer.
+    static void writeLater(std::function<void()> write, std::function<void()> done = {});
+    // Blocks until every queued write has run (the app going away, tests).
+    static void finishWrites();
 
     // ---- Open steps: open the file and create the table; true when the table is usable --
 

@@ -169,7 +169,12 @@ void MVTHomeViewController::appendPage(const Json& reply, bool toCache) {
         isLoading_ = false;
         if (posts_.empty()) banner(MVTAppDelegate::NetworkMessageNoData);
     }
-    if (toCache) MVTtirraDataBase::insertDynamicWithArr(cacheable(reply), userId());
+    // The page shows at once; its caching waits for the writer, so a slow disk never holds
+    // up the frame.
+    if (toCache)
+        MVTtirraDataBase::writeLater([posts = cacheable(reply), uid = userId()] {
+            MVTtirraDataBase::insertDynamicWithArr(posts, uid);
+        });
     isFalse_ = false;
     initTable();
     showEmptyState();

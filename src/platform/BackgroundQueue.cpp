@@ -26,6 +26,11 @@ BackgroundQueue& BackgroundQueue::shared() {
     return *queue;
 }
 
+BackgroundQueue& BackgroundQueue::writer() {
+    static auto* queue = new BackgroundQueue(1);
+    return *queue;
+}
+
 void BackgroundQueue::async(std::function<void()> task) {
     {
         std::lock_guard lock(mutex_);

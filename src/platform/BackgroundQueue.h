@@ -19,6 +19,9 @@ public:
     BackgroundQueue& operator=(const BackgroundQueue&) = delete;
 
     static BackgroundQueue& shared();
+    // One worker for writes that must keep their order off the main thread (the cache
+    // database's writer).
+    static BackgroundQueue& writer();
 
     void async(std::function<void()> task);
     // Blocks until every queued task has finished (tests and shutdown).

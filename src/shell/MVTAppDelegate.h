@@ -51,6 +51,7 @@ public:
     // A do-nothing keep-alive handler (600 s), the icon badge set to the account's unread
     // count, and a background task so that the new-item poll goes on.
     void didEnterBackground() override;
+    void willTerminate() override;
     // Ends the background task. On the tab bar: closes every stack presented over a tab and
     // selects the tab the notification's words name (tabForNotificationText), as a tap on
     // that tab would.

@@ -184,12 +184,17 @@ void MVTAppDelegate::didBecomeActive() {
 }
 
 void MVTAppDelegate::didEnterBackground() {
+    // The system may end a backgrounded app without a word: what is queued for the disk
+    // goes now.
+    MVTtirraDataBase::finishWrites();
     auto& app = platform::Application::shared();
     // The handler has nothing to do: being woken keeps the poll going.
     app.setKeepAliveTimeout(kKeepAliveSeconds, [] {});
     app.setApplicationIconBadgeNumber(MVTAccount::sharedInstance().unreadCount());
     bgTask_ = app.beginBackgroundTask([] {});
 }
+
+void MVTAppDelegate::willTerminate() { MVTtirraDataBase::finishWrites(); }
 
 int MVTAppDelegate::tabForNotificationText(const std::string& text) {
     auto has = [&text](const char* word) { return text.find(word) != std::string::npos; };

@@ -4,6 +4,7 @@
 
 #include "platform/HttpEngine.h"
 #include "platform/HttpMultipartForm.h"
+#include "platform/Values.h"
 #include "platform/ui/Image.h"
 
 using namespace platform;

@@ -23,6 +23,7 @@ void AppTest::SetUp() {
 }
 
 void AppTest::TearDown() {
+    platform::BackgroundQueue::writer().waitIdle();
     platform::BackgroundQueue::shared().waitIdle();
     platform::RunLoop::main().pump();
     platform::RunLoop::main().reset();
