@@ -110,11 +110,10 @@ void MVTCustomMoviePlayerViewController::stopWhenBack() {
 }
 
 void MVTCustomMoviePlayerViewController::movieDidEnd() {
-    auto& playerView = *moviePlayer_->view();
-    if (playerView.subviews().empty())
-        playerView.addSubview(showImageView_);
-    else
-        playerView.insertSubviewAbove(showImageView_, playerView.subviews().front());
+    // The cover lies over the last picture, under the controls: the player draws its
+    // picture itself, so the bottom of its subviews is right above it, and play, seek and
+    // full screen (or the way out of it) stay within a finger's reach.
+    moviePlayer_->view()->insertSubview(showImageView_, 0);
 }
 
 void MVTCustomMoviePlayerViewController::moviePlayStatueChange() {

@@ -332,6 +332,35 @@ TEST_F(LessonDetailTest, FullScreenTurnedAndTurnedBackLeavesByItsOwnButton) {
     EXPECT_TRUE(platform::UiDriver::isOnScreen(*shown));
 }
 
+TEST_F(LessonDetailTest, AnEndedLessonTurnedInFullScreenStillLeavesByItsOwnButtonOverItsCover) {
+    signIn("student");
+    auto detail = openWith(lesson("1", "900", "第一课"), nullptr, "");
+    auto player = detail->player();
+    ASSERT_TRUE(player && player->moviePlayer());
+    advance(0.7);
+    driver->pump();
+    auto movie = player->moviePlayer();
+    ASSERT_TRUE(driver->tap(driver->byAccessibilityLabel(platform::MovieControlsView::kEnterFullscreenLabel)));
+    driver->settle();
+    ASSERT_TRUE(movie->isFullscreen());
+    for (auto turn : {platform::DeviceOrientation::LandscapeLeft, platform::DeviceOrientation::Portrait}) {
+        platform::Device::current().setOrientation(turn);
+        driver->settle();
+    }
+    // The lesson comes to its end: the cover lies over the picture, not over the controls.
+    player->movieDidEnd();
+    driver->settle();
+    auto exit = driver->byAccessibilityLabel(platform::MovieControlsView::kExitFullscreenLabel);
+    ASSERT_TRUE(exit && platform::UiDriver::isOnScreen(*exit)) << driver->dump();
+    const platform::Rect shown = driver->visibleRectOf(*exit);
+    EXPECT_EQ(driver->window().viewAtPoint({shown.midX(), shown.midY()}).get(), exit.get());
+    ASSERT_TRUE(driver->tap(exit));
+    driver->settle();
+    EXPECT_FALSE(movie->isFullscreen());
+    EXPECT_EQ(movie->view()->superview().get(), player->view().get());
+    EXPECT_EQ(player->showImageView()->superview().get(), movie->view().get());
+}
+
 TEST_F(LessonDetailTest, PlayerShowsLoadingThenFadesInAfterThreeTenths) {
     signIn("student");
     auto detail = openWith(lesson("1", "900", "第一课"), nullptr, "");
