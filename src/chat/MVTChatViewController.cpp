@@ -6,6 +6,7 @@
 #include "core/ServiceAddress.h"
 #include "contacts/MVTGroupDetailViewController.h"
 #include "core/ServiceId.h"
+#include "platform/UrlEncoding.h"
 #include "me/MVTPersonDetailViewController.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
@@ -199,7 +200,7 @@ void MVTChatViewController::getDataObjects(const std::optional<std::string>& mod
         if (!url.empty()) url += "?limit=10";
     } else if (msgType_ == "forum") {
         url = conversationUrl(userId(), forumid_.value_or(""));
-        if (!url.empty()) url += "?fieldId=" + fieldid_ + "&limit=10";
+        if (!url.empty()) url += "?fieldId=" + percentEscape(fieldid_) + "&limit=10";
     }
     // Another kind of conversation, or one without a usable id, has no page to ask for.
     if (url.empty()) {
@@ -208,8 +209,8 @@ void MVTChatViewController::getDataObjects(const std::optional<std::string>& mod
     }
     bool older = mode && *mode == "maxIdNotIncludeSelf";
     if (mode && *mode == "minIdNotIncludeSelf" && !minIdNotIncludeSelf_.empty())
-        url += "&minIdNotIncludeSelf=" + minIdNotIncludeSelf_;
-    if (older) url += "&maxIdNotIncludeSelf=" + maxIdNotIncludeSelf_;
+        url += "&minIdNotIncludeSelf=" + percentEscape(minIdNotIncludeSelf_);
+    if (older) url += "&maxIdNotIncludeSelf=" + percentEscape(maxIdNotIncludeSelf_);
     auto request = MVTPublicMethod::requestWithMethod("GET", url);
     if (!request) {
         refreshing_ = false;
@@ -250,7 +251,7 @@ void MVTChatViewController::becomeRead() {
     const std::string url = conversationUrl(userId(), forumid_ ? *forumid_ : conversationKey());
     if (url.empty()) return;  // nothing to mark read, as when the mark fails
     auto request = MVTPublicMethod::requestWithMethod(
-        "GET", url + (forumid_ ? "/readed?fieldId=" + fieldid_ : std::string("/readed")));
+        "GET", url + (forumid_ ? "/readed?fieldId=" + percentEscape(fieldid_) : std::string("/readed")));
     if (!request) {
         if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
         return;

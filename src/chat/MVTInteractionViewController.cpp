@@ -341,7 +341,7 @@ void MVTInteractionViewController::deleteChat(int index) {
         AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, localized("确定"))->show();
         return;
     }
-    if (group) url += "?fieldId=" + textOf(row, "fieldId");
+    if (group) url += "?fieldId=" + percentEscape(textOf(row, "fieldId"));
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
         if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);

@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Dates.h"
 #include "platform/StatisticsKit.h"
+#include "platform/UrlEncoding.h"
 #include "platform/UrlRequest.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -42,7 +43,8 @@ Font timetableTitleFont() { return Font::fontWithName("Helvetica-Bold", 18); }
 }  // namespace
 
 std::string MVTSchoolTimeTableViewController::pageAddress(const std::string& userId, const std::string& day) {
-    return escapeAddress(ServiceAddress::baseUrl() + "app/courseSchedule?uid=" + userId + "&date=" + day);
+    return escapeAddress(ServiceAddress::baseUrl() + "app/courseSchedule") + "?uid=" + percentEscape(userId) +
+           "&date=" + percentEscape(day);
 }
 
 std::string MVTSchoolTimeTableViewController::titleText(const std::string& day) {

@@ -711,6 +711,24 @@ TEST_F(ChatScreenTest, AGroupChatKeepsToItsOwnRowsAndSendsItsFieldId) {
     EXPECT_EQ(platform::textOf(chat->dataArray().back(), "forumid"), "501");
 }
 
+TEST_F(ChatScreenTest, AGroupsFieldIdStaysOneQueryValue) {
+    // A field id that holds the query's own separators is sent as one value, not as more
+    // parameters or a fragment.
+    const std::string field = "1&limit=99#x";
+    service().setReply("GET", "/services/norvo/pm/1001/conversation/501", Reply::json(Json::array()));
+    chat = std::make_shared<MVTChatViewController>();
+    chat->setMyDict({{"uid", "7"}, {"name", "三年级一班"}});
+    chat->setMsgType("forum");
+    chat->setForumid(std::string("501"));
+    chat->setFieldid(field);
+    chat->setTitle("三年级一班");
+    showRoot(chat);
+    ASSERT_TRUE(waitFor([&] { return !requestsTo("pm/1001/conversation/501").empty() && !chat->refreshing(); }));
+    const auto fetch = requestsTo("pm/1001/conversation/501")[0];
+    EXPECT_EQ(fetch.queryValue("fieldId"), field);
+    EXPECT_EQ(fetch.queryValue("limit"), "10");
+}
+
 TEST_F(ChatScreenTest, APersonChatShowsNoGroupButton) {
     quietConversation();
     open();

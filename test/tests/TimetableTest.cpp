@@ -196,8 +196,21 @@ TEST_F(TimetableTest, APageThatFailsToLoadSaysSo) {
 }
 
 TEST_F(TimetableTest, ThePageAddressEscapesWhatCannotStandInAnAddress) {
-    const std::string address = MVTSchoolTimeTableViewController::pageAddress("a b", "2026-03-05");
-    EXPECT_NE(address.find("app/courseSchedule?uid=a%20b&date=2026-03-05"), std::string::npos);
+    struct Case {
+        const char* uid;
+        const char* day;
+        const char* query;
+    };
+    const Case cases[] = {
+        {"a b", "2026-03-05", "app/courseSchedule?uid=a%20b&date=2026-03-05"},
+        // The query's own separators in a value stay inside that value.
+        {"1&date=x#y", "2026-03-05", "app/courseSchedule?uid=1%26date%3Dx%23y&date=2026-03-05"},
+        {"1001", "5&uid=2", "app/courseSchedule?uid=1001&date=5%26uid%3D2"},
+    };
+    for (const auto& c : cases) {
+        const std::string address = MVTSchoolTimeTableViewController::pageAddress(c.uid, c.day);
+        EXPECT_NE(address.find(c.query), std::string::npos) << address;
+    }
 }
 
 }  // namespace
