@@ -303,62 +303,47 @@ TEST_F(LessonDetailTest, PlayerTurnsByHandAndPortraitDismissesIt) {
 }
 
 TEST_F(LessonDetailTest, FullScreenTurnedAndTurnedBackLeavesByItsOwnButton) {
-    signIn("student");
-    auto detail = openWith(lesson("1", "900", "第一课"), nullptr, "");
-    auto player = detail->player();
-    ASSERT_TRUE(player && player->moviePlayer());
-    advance(0.7);
-    driver->pump();
-    auto movie = player->moviePlayer();
-    ASSERT_TRUE(driver->tap(driver->byAccessibilityLabel(platform::MovieControlsView::kEnterFullscreenLabel)));
-    driver->settle();
-    ASSERT_TRUE(movie->isFullscreen());
-    for (auto turn : {platform::DeviceOrientation::LandscapeLeft, platform::DeviceOrientation::Portrait}) {
-        platform::Device::current().setOrientation(turn);
+    // Playing, or come to its end (its cover then lies over the picture, never over the
+    // controls): the way out is the topmost view where a finger touches it.
+    for (const bool ended : {false, true}) {
+        SCOPED_TRACE(ended ? "ended" : "playing");
+        signIn("student");
+        auto detail = openWith(lesson("1", "900", "第一课"), nullptr, "");
+        auto player = detail->player();
+        ASSERT_TRUE(player && player->moviePlayer());
+        advance(0.7);
+        driver->pump();
+        auto movie = player->moviePlayer();
+        ASSERT_TRUE(driver->tap(driver->byAccessibilityLabel(platform::MovieControlsView::kEnterFullscreenLabel)));
         driver->settle();
-    }
-    EXPECT_FALSE(detail->presentedViewController());
-    // The way out shows and takes the picture back into the lesson, at its place there.
-    auto exit = driver->byAccessibilityLabel(platform::MovieControlsView::kExitFullscreenLabel);
-    ASSERT_TRUE(exit && platform::UiDriver::isOnScreen(*exit)) << driver->dump();
-    ASSERT_TRUE(driver->tap(exit));
-    driver->settle();
-    EXPECT_FALSE(player->moviePlayer()->isFullscreen());
-    EXPECT_FALSE(driver->byAccessibilityLabel(platform::MovieControlsView::kExitFullscreenLabel));
-    auto shown = player->moviePlayer()->view();
-    EXPECT_EQ(shown->superview().get(), player->view().get());
-    EXPECT_EQ(shown->frame(), (platform::Rect{0, 0, 320, 200}));
-    EXPECT_EQ(player->view()->superview().get(), detail->view().get());
-    EXPECT_TRUE(platform::UiDriver::isOnScreen(*shown));
-}
-
-TEST_F(LessonDetailTest, AnEndedLessonTurnedInFullScreenStillLeavesByItsOwnButtonOverItsCover) {
-    signIn("student");
-    auto detail = openWith(lesson("1", "900", "第一课"), nullptr, "");
-    auto player = detail->player();
-    ASSERT_TRUE(player && player->moviePlayer());
-    advance(0.7);
-    driver->pump();
-    auto movie = player->moviePlayer();
-    ASSERT_TRUE(driver->tap(driver->byAccessibilityLabel(platform::MovieControlsView::kEnterFullscreenLabel)));
-    driver->settle();
-    ASSERT_TRUE(movie->isFullscreen());
-    for (auto turn : {platform::DeviceOrientation::LandscapeLeft, platform::DeviceOrientation::Portrait}) {
-        platform::Device::current().setOrientation(turn);
+        ASSERT_TRUE(movie->isFullscreen());
+        for (auto turn : {platform::DeviceOrientation::LandscapeLeft, platform::DeviceOrientation::Portrait}) {
+            platform::Device::current().setOrientation(turn);
+            driver->settle();
+        }
+        EXPECT_FALSE(detail->presentedViewController());
+        if (ended) {
+            player->movieDidEnd();
+            driver->settle();
+        }
+        // The way out shows and takes the picture back into the lesson, at its place there.
+        auto exit = driver->byAccessibilityLabel(platform::MovieControlsView::kExitFullscreenLabel);
+        ASSERT_TRUE(exit && platform::UiDriver::isOnScreen(*exit)) << driver->dump();
+        const platform::Rect where = driver->visibleRectOf(*exit);
+        EXPECT_EQ(driver->window().viewAtPoint({where.midX(), where.midY()}).get(), exit.get());
+        ASSERT_TRUE(driver->tap(exit));
         driver->settle();
+        EXPECT_FALSE(player->moviePlayer()->isFullscreen());
+        EXPECT_FALSE(driver->byAccessibilityLabel(platform::MovieControlsView::kExitFullscreenLabel));
+        auto shown = player->moviePlayer()->view();
+        EXPECT_EQ(shown->superview().get(), player->view().get());
+        EXPECT_EQ(shown->frame(), (platform::Rect{0, 0, 320, 200}));
+        EXPECT_EQ(player->view()->superview().get(), detail->view().get());
+        EXPECT_TRUE(platform::UiDriver::isOnScreen(*shown));
+        if (ended) EXPECT_EQ(player->showImageView()->superview().get(), shown.get());
+        player->stopWhenBack();
+        platform::Device::current().reset();
     }
-    // The lesson comes to its end: the cover lies over the picture, not over the controls.
-    player->movieDidEnd();
-    driver->settle();
-    auto exit = driver->byAccessibilityLabel(platform::MovieControlsView::kExitFullscreenLabel);
-    ASSERT_TRUE(exit && platform::UiDriver::isOnScreen(*exit)) << driver->dump();
-    const platform::Rect shown = driver->visibleRectOf(*exit);
-    EXPECT_EQ(driver->window().viewAtPoint({shown.midX(), shown.midY()}).get(), exit.get());
-    ASSERT_TRUE(driver->tap(exit));
-    driver->settle();
-    EXPECT_FALSE(movie->isFullscreen());
-    EXPECT_EQ(movie->view()->superview().get(), player->view().get());
-    EXPECT_EQ(player->showImageView()->superview().get(), movie->view().get());
 }
 
 TEST_F(LessonDetailTest, PlayerShowsLoadingThenFadesInAfterThreeTenths) {
