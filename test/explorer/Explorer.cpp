@@ -190,9 +190,11 @@ void onCrash(int signal) {
     writeAll(") after this path:\n  ");
     writeAll(crashPath);
     writeAll("\n");
-    // The handler that was there before (the default, or a sanitizer's) reports the rest.
+    // The handler that was there before (the default, or a sanitizer's) reports the rest:
+    // the signal raised again waits until this handler returns, and then goes to it, whether
+    // it came from a fault or was raised.
     sigaction(signal, &previousActions[signal], nullptr);
-    if (signal != SIGSEGV && signal != SIGBUS && signal != SIGFPE && signal != SIGILL) raise(signal);
+    raise(signal);
 }
 
 }  // namespace

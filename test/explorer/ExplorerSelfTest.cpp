@@ -16,6 +16,7 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <csignal>
 #include <ctime>
 #include <functional>
 #include <thread>
@@ -148,8 +149,10 @@ TEST_F(ExplorerSelfTest, ACrashPrintsThePathThatLedToIt) {
                           push(from, std::make_shared<Page<4>>(
                                             "first", std::vector<std::pair<std::string, Page<4>::Action>>{
                                                          {"crash", [](ViewController&) {
-                                                              volatile int* nowhere = nullptr;
-                                                              *nowhere = 1;
+                                                              // Raised rather than a write through a null
+                                                              // pointer, which the sanitized build reports
+                                                              // itself before any signal.
+                                                              std::raise(SIGSEGV);
                                                           }}}));
                       }},
                  });
