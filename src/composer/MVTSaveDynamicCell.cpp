@@ -16,8 +16,10 @@
 #include "platform/ui/HtmlTextView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TextMeasure.h"
 
+#include <cmath>
 #include <regex>
 
 using namespace platform;
@@ -189,12 +191,13 @@ void MVTSaveDynamicCell::reloadDataWith(const nlohmann::json& post, bool loadPic
             picture->setAccessibilityHint(imageArray_[i]);
             content->addSubview(picture);
             if (!loadPictures) continue;
-            // Decoded off the main thread, shown on it.
+            // Decoded off the main thread at the size it is drawn (the square's pixels), shown on it.
             std::weak_ptr<ImageView> weak = picture;
             const std::string path = imageArray_[i];
-            dispatchBackground([weak, path] {
+            const int drawnPixels = int(std::ceil(s * Screen::mainScreen().scale()));
+            dispatchBackground([weak, path, drawnPixels] {
                 if (!MVTPublicMethod::fileExistsAtPath(path)) return;
-                auto image = Image::imageWithContentsOfFile(path);
+                auto image = Image::imageWithContentsOfFile(path, drawnPixels);
                 if (!image) return;
                 dispatchMain([weak, image] {
                     if (auto view = weak.lock()) view->setImage(image);

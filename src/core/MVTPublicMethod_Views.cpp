@@ -79,13 +79,11 @@ void MVTPublicMethod::setFaceImage(const std::shared_ptr<platform::View>& view, 
                                    const std::string& role) {
     if (!view) return;
     if (fileExistsAtPath(path) && isNewmodify(path)) {
-        auto data = platform::readFile(path, kAvatarByteLimit);
-        // An empty or unreadable file counts as missing.
-        if (data && !data->empty()) {
-            if (auto image = platform::Image::imageWithData(*data)) {
-                showFace(view, image);
-                return;
-            }
+        // Decoded once while the file stays as it is: every row of a list shows the same few
+        // avatars. An empty or unreadable file counts as missing.
+        if (auto image = platform::Image::keptImageOfFile(path, kAvatarByteLimit)) {
+            showFace(view, image);
+            return;
         }
     }
 

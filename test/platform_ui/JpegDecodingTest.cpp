@@ -107,6 +107,44 @@ TEST_F(JpegDecodingTest, TheCamerasOrientationIsMadeUpright) {
     }
 }
 
+TEST_F(JpegDecodingTest, APictureShownSmallDecodesWithFewerPixelsAndKeepsItsSize) {
+    // 512 x 256 quarters at scale 2 (256 x 128 points), asked to keep a shorter side of at
+    // least so many pixels: the fewest of the whole, a half, a quarter or an eighth.
+    auto ctx = makeImageContext({512, 256});
+    ctx->fillRect({0, 0, 256, 128}, Color::rgba(1, 0, 0, 1));
+    ctx->fillRect({256, 0, 256, 128}, Color::rgba(0, 1, 0, 1));
+    ctx->fillRect({0, 128, 256, 128}, Color::rgba(0, 0, 1, 1));
+    ctx->fillRect({256, 128, 256, 128}, Color::rgba(1, 1, 1, 1));
+    const auto bytes = ctx->image()->jpegData(0.95);
+    struct Case {
+        int shorterSideAtLeast;
+        int width, height;
+    };
+    const Case cases[] = {{0, 512, 256},  {1, 64, 32},   {32, 64, 32},   {33, 128, 64},
+                          {64, 128, 64},  {100, 256, 128}, {129, 512, 256}, {5000, 512, 256}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shorterSideAtLeast);
+        auto image = Image::imageWithData(bytes, 2, c.shorterSideAtLeast);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelWidth(), c.width);
+        EXPECT_EQ(image->pixelHeight(), c.height);
+        EXPECT_NEAR(image->size().width, 256, 1e-9);
+        EXPECT_NEAR(image->size().height, 128, 1e-9);
+        EXPECT_EQ(quartersOf(*image), "rgwb");
+    }
+    // A turned photo is made upright from the smaller decoding, its size in points kept.
+    auto turned = Image::imageWithData(withExif(bytes, 6), 2, 64);
+    ASSERT_TRUE(turned);
+    EXPECT_EQ(turned->pixelWidth(), 64);
+    EXPECT_EQ(turned->pixelHeight(), 128);
+    EXPECT_NEAR(turned->size().width, 128, 1e-9);
+    EXPECT_EQ(quartersOf(*turned), "brgw");
+    // Other formats decode whole.
+    auto png = Image::imageWithData(ctx->image()->pngData(), 2, 64);
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->pixelWidth(), 512);
+}
+
 TEST_F(JpegDecodingTest, OrientationReadingSurvivesBrokenSegments) {
     const std::string good = exifSegment(6, false).substr(4);
     const auto read = [](const std::string& s) {

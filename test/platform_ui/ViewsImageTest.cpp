@@ -5,6 +5,7 @@
 #include "support/AppTest.h"
 
 #include <cstdlib>
+#include <fstream>
 
 using namespace platform;
 
@@ -61,6 +62,42 @@ TEST_F(ViewsImageTest, GifDecodes) {
     auto image = Image::imageWithData(bytes);
     EXPECT_EQ(image->size(), (Size{1, 1}));
     EXPECT_EQ(image->pixelAt(0, 0), 0xFFFF0000u);
+}
+
+TEST_F(ViewsImageTest, AKeptFilePictureIsDecodedOnceAndNeverShownStale) {
+    const auto file = home_ / "face.png";
+    auto solid = [](const Color& colour) { return Image::imageWithColor(colour, {8, 8})->pngData(); };
+    auto red = [](const ImageRef& image) { return image && image->pixelAt(4, 4) == 0xffff0000u; };
+    auto blue = [](const ImageRef& image) { return image && image->pixelAt(4, 4) == 0xff0000ffu; };
+    EXPECT_FALSE(Image::keptImageOfFile(file, 1 << 20));  // missing
+
+    ASSERT_TRUE(writeFileAtomically(file, solid(Color::rgba(1, 0, 0, 1))));
+    auto first = Image::keptImageOfFile(file, 1 << 20);
+    EXPECT_TRUE(red(first));
+    EXPECT_EQ(Image::keptImageOfFile(file, 1 << 20), first);  // kept, not decoded again
+
+    // Replaced by a rename (a new file), then rewritten in place (the same file, another
+    // size): each time the new picture.
+    ASSERT_TRUE(writeFileAtomically(file, solid(Color::rgba(0, 0, 1, 1))));
+    EXPECT_TRUE(blue(Image::keptImageOfFile(file, 1 << 20)));
+    {
+        auto bigger = Image::imageWithColor(Color::rgba(1, 0, 0, 1), {16, 16})->pngData();
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << bigger;
+    }
+    auto rewritten = Image::keptImageOfFile(file, 1 << 20);
+    EXPECT_TRUE(red(rewritten));
+    ASSERT_TRUE(rewritten);
+    EXPECT_EQ(rewritten->pixelWidth(), 16);
+
+    // Over the limit, emptied, not a picture or gone: nothing.
+    EXPECT_FALSE(Image::keptImageOfFile(file, 10));
+    ASSERT_TRUE(writeFileAtomically(file, ""));
+    EXPECT_FALSE(Image::keptImageOfFile(file, 1 << 20));
+    ASSERT_TRUE(writeFileAtomically(file, "not a picture"));
+    EXPECT_FALSE(Image::keptImageOfFile(file, 1 << 20));
+    std::filesystem::remove(file);
+    EXPECT_FALSE(Image::keptImageOfFile(file, 1 << 20));
 }
 
 TEST_F(ViewsImageTest, NotAPictureIsRejected) {

@@ -17,6 +17,9 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
+
+#include <sys/stat.h>
 #include <vector>
 
 namespace platform {
@@ -154,16 +157,17 @@ ImageRef Image::fromSurface(cairo_surface_t* surface, double scale) {
     return ImageRef(new Image(cairo_surface_reference(surface), scale));
 }
 
-ImageRef Image::imageWithData(const std::string& bytes, double scale) {
+ImageRef Image::imageWithData(const std::string& bytes, double scale, int shorterSideAtLeast) {
     const char* type = sniff(bytes);
     if (isType(type, "webp") || isType(type, "heif")) {
         cairo_surface_t* surface = isType(type, "webp") ? decodeWebp(bytes) : decodeHeif(bytes);
         return surface ? ImageRef(new Image(surface, scale)) : nullptr;
     }
     if (isType(type, "jpeg")) {
-        JpegDecoding jpeg = decodeJpeg(bytes);
+        JpegDecoding jpeg = decodeJpeg(bytes, shorterSideAtLeast);
         if (jpeg.outcome == JpegDecoding::Outcome::NotPicture) return nullptr;
         if (jpeg.outcome == JpegDecoding::Outcome::Decoded) {
+            scale *= jpeg.sizeFraction;
             if (jpeg.exifOrientation == 1) return ImageRef(new Image(jpeg.surface, scale));
             // A camera's turned photo is shown upright, pixel for pixel, at the scale asked for.
             auto image = ImageRef(new Image(jpeg.surface, 1));
@@ -194,14 +198,67 @@ bool Image::isPicture(const std::string& bytes) {
     return true;
 }
 
-ImageRef Image::imageWithContentsOfFile(const std::filesystem::path& path) {
+ImageRef Image::imageWithContentsOfFile(const std::filesystem::path& path) { return imageWithContentsOfFile(path, 0); }
+
+ImageRef Image::imageWithContentsOfFile(const std::filesystem::path& path, int shorterSideAtLeast) {
     auto bytes = readFile(path);
     if (!bytes) return nullptr;
     std::string stem = path.stem().string();
     double scale = stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@2x") == 0   ? 2
                    : stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@3x") == 0 ? 3
                                                                                     : 1;
-    return imageWithData(*bytes, scale);
+    return imageWithData(*bytes, scale, shorterSideAtLeast);
+}
+
+namespace {
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+std::optional<FileStamp> stampOf(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return FileStamp{info.st_dev, info.st_ino, info.st_size,
+                     (long long)info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
+}
+struct KeptFilePicture {
+    FileStamp stamp;
+    ImageRef image;
+    unsigned long long used = 0;
+};
+std::mutex keptFilesMutex;
+std::unordered_map<std::string, KeptFilePicture> keptFiles;
+unsigned long long keptFilesUse = 0;
+}  // namespace
+
+ImageRef Image::keptImageOfFile(const std::filesystem::path& path, std::size_t byteLimit) {
+    // The stamp is taken before the bytes are read: a file changed in between is kept under
+    // its older stamp and so decoded again next time, never shown stale.
+    const auto stamp = stampOf(path);
+    if (!stamp || stamp->size <= 0 || std::size_t(stamp->size) > byteLimit) return nullptr;
+    {
+        std::lock_guard guard(keptFilesMutex);
+        auto it = keptFiles.find(path.string());
+        if (it != keptFiles.end() && it->second.stamp == *stamp) {
+            it->second.used = ++keptFilesUse;
+            return it->second.image;
+        }
+    }
+    auto bytes = readFile(path, byteLimit);
+    if (!bytes || bytes->empty()) return nullptr;
+    auto image = imageWithData(*bytes);
+    if (!image) return nullptr;
+    std::lock_guard guard(keptFilesMutex);
+    if (keptFiles.size() >= kKeptFilePictures && !keptFiles.count(path.string())) {
+        auto oldest = std::min_element(keptFiles.begin(), keptFiles.end(),
+                                       [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+        keptFiles.erase(oldest);
+    }
+    keptFiles[path.string()] = {*stamp, image, ++keptFilesUse};
+    return image;
 }
 
 ImageRef Image::imageNamed(const std::string& name) {

@@ -44,9 +44,20 @@ public:
     bool isPlaceholder() const { return !missingName_.empty(); }
     const std::string& missingName() const { return missingName_; }
     static ImageRef imageWithContentsOfFile(const std::filesystem::path& path);
+    // The same picture for showing small: a JPEG may decode with fewer pixels (a half, a
+    // quarter or an eighth) as long as its shorter side keeps `shorterSideAtLeast` pixels;
+    // its size in points stays as the whole picture's (its scale grows to match).
+    static ImageRef imageWithContentsOfFile(const std::filesystem::path& path, int shorterSideAtLeast);
+    // The picture in a file, decoded once and kept while the file stays as it was: the same
+    // file (device and inode), size and modification time answer the kept picture; a file
+    // written again or replaced is decoded anew, so a changed file never shows its old
+    // picture. nullptr when the file is missing, empty, over `byteLimit` bytes or no picture.
+    // The last kKeptFilePictures files are kept.
+    static ImageRef keptImageOfFile(const std::filesystem::path& path, std::size_t byteLimit);
+    static constexpr std::size_t kKeptFilePictures = 128;
     // Decodes bytes; nullptr when they are not a picture. A file named "@2x" or a
     // scale given here sets the points-per-pixel ratio.
-    static ImageRef imageWithData(const std::string& bytes, double scale = 1);
+    static ImageRef imageWithData(const std::string& bytes, double scale = 1, int shorterSideAtLeast = 0);
     // Whether the bytes decode as a picture.
     static bool isPicture(const std::string& bytes);
     // A picture filled with one colour (1 x 1 points by default).

@@ -33,6 +33,16 @@ unsigned eighthsFor(uint64_t width, uint64_t height) {
     return eighths;
 }
 
+// The fewest eighths (1, 2, 4 or 8: the scalings with a fast inverse DCT) that keep the
+// shorter side of a width x height picture at least `shorterSide` pixels.
+unsigned eighthsKeeping(uint64_t width, uint64_t height, int shorterSide) {
+    if (shorterSide <= 0) return 8;
+    const uint64_t shorter = std::min(width, height);
+    unsigned eighths = 1;
+    while (eighths < 8 && (shorter * eighths + 7) / 8 < uint64_t(shorterSide)) eighths *= 2;
+    return eighths;
+}
+
 // CMYK as libjpeg gives it, four bytes a pixel, to opaque cairo pixels. Adobe's files (and
 // so nearly all CMYK JPEGs) store the inks inverted.
 void cmykRowToPixels(const unsigned char* cmyk, uint32_t* pixels, int width, bool inverted) {
@@ -68,7 +78,7 @@ uint32_t readExifWord(const unsigned char* p, bool little, int bytes) {
 
 // The part that may longjmp: only plain values live here, so nothing is skipped on the way out.
 void readJpegInto(jpeg_decompress_struct& info, JpegErrorTrap& trap, const std::string& bytes,
-                  JpegDecoding& result) {
+                  int shorterSideAtLeast, JpegDecoding& result) {
     cairo_surface_t* volatile surface = nullptr;
     if (setjmp(trap.escape)) {
         if (surface) cairo_surface_destroy(surface);
@@ -88,7 +98,9 @@ void readJpegInto(jpeg_decompress_struct& info, JpegErrorTrap& trap, const std::
     }
     if (uint64_t(info.image_width) * info.image_height > kJpegMaxPixels) return;
     info.mem->max_memory_to_use = kJpegMaxMemory;
-    info.scale_num = eighthsFor(info.image_width, info.image_height);
+    const unsigned whole = eighthsFor(info.image_width, info.image_height);
+    info.scale_num = std::min(whole, eighthsKeeping(info.image_width, info.image_height, shorterSideAtLeast));
+    result.sizeFraction = double(info.scale_num) / whole;
     info.scale_denom = 8;
     // Cairo's ARGB32 is one native word per pixel; libjpeg-turbo writes those bytes directly,
     // with an opaque alpha (already premultiplied, as JPEG has no transparency). CMYK comes
@@ -164,7 +176,7 @@ int exifOrientationIn(const unsigned char* data, size_t size) {
     return 1;
 }
 
-JpegDecoding decodeJpeg(const std::string& bytes) {
+JpegDecoding decodeJpeg(const std::string& bytes, int shorterSideAtLeast) {
     JpegDecoding result;
     jpeg_decompress_struct info;
     JpegErrorTrap trap;
@@ -172,7 +184,7 @@ JpegDecoding decodeJpeg(const std::string& bytes) {
     trap.manager.error_exit = jpegErrorExit;
     trap.manager.emit_message = jpegMessage;
     jpeg_create_decompress(&info);
-    readJpegInto(info, trap, bytes, result);
+    readJpegInto(info, trap, bytes, shorterSideAtLeast, result);
     jpeg_destroy_decompress(&info);
     return result;
 }

@@ -23,9 +23,16 @@ struct JpegDecoding {
     _cairo_surface* surface = nullptr;
     // The EXIF orientation the file carries (1-8); 1 when it has none or a bad one.
     int exifOrientation = 1;
+    // The decoded pixels over those a decoding of the whole picture would have given (below
+    // 1 when `shorterSideAtLeast` let it decode smaller): a picture's scale times this keeps
+    // its size in points.
+    double sizeFraction = 1;
 };
 
-JpegDecoding decodeJpeg(const std::string& bytes);
+// `shorterSideAtLeast` (pixels, 0: the whole picture) lets a picture shown small decode at
+// a half, a quarter or an eighth of its size (libjpeg-turbo's fast scaled decodings), as
+// long as its shorter side keeps at least that many pixels.
+JpegDecoding decodeJpeg(const std::string& bytes, int shorterSideAtLeast = 0);
 
 // The EXIF orientation (1-8) in an APP1 segment's bytes, 1 when there is none.
 int exifOrientationIn(const unsigned char* data, size_t size);
