@@ -88,8 +88,14 @@ fs::path Paths::temporaryDirectory() { return home() / "tmp"; }
 
 fs::path Paths::resourcesDirectory() {
     if (const char* env = std::getenv("TIRRA_RESOURCES"); env && *env) return env;
-    std::error_code ec;
-    if (auto beside = executableFolder() / "resources"; fs::is_directory(beside, ec)) return beside;
+    // Looked for once: the program does not move while it runs, and every localized text
+    // and named picture asks for this folder.
+    static const fs::path beside = [] {
+        std::error_code ec;
+        auto folder = executableFolder() / "resources";
+        return fs::is_directory(folder, ec) ? folder : fs::path();
+    }();
+    if (!beside.empty()) return beside;
 #ifdef TIRRA_SOURCE_RESOURCES
     return TIRRA_SOURCE_RESOURCES;
 #else
