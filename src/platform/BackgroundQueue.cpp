@@ -4,11 +4,24 @@
 
 #include <exception>
 
+#include <sys/resource.h>
+
 namespace platform {
 
-BackgroundQueue::BackgroundQueue(unsigned workers) {
+namespace {
+// How much less the workers of a yielding queue count than the main thread when both want
+// the processor: lower, not idle, so the work still runs whenever the main thread waits.
+constexpr int kYieldingNiceness = 10;
+}  // namespace
+
+BackgroundQueue::BackgroundQueue(unsigned workers, Priority priority) {
     if (workers == 0) workers = 1;
-    for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+    for (unsigned i = 0; i < workers; ++i)
+        threads_.emplace_back([this, priority] {
+            // Linux keeps a niceness per thread: this sets the calling worker's own.
+            if (priority == Priority::YieldsToMain) setpriority(PRIO_PROCESS, 0, kYieldingNiceness);
+            work();
+        });
 }
 
 BackgroundQueue::~BackgroundQueue() {
@@ -22,11 +35,15 @@ BackgroundQueue::~BackgroundQueue() {
 
 BackgroundQueue& BackgroundQueue::shared() {
     // Never destroyed: workers may still be finishing while static objects go away.
-    static auto* queue = new BackgroundQueue(4);
+    // Its work (decoding pictures, converting sounds) is never waited for by the main
+    // thread, so on a machine of one or two cores it gives way to the screen being laid out
+    // instead of taking half the core from it.
+    static auto* queue = new BackgroundQueue(4, Priority::YieldsToMain);
     return *queue;
 }
 
 BackgroundQueue& BackgroundQueue::writer() {
+    // The main thread waits for it before it reads the database: same priority.
     static auto* queue = new BackgroundQueue(1);
     return *queue;
 }

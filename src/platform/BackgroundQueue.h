@@ -13,7 +13,13 @@ namespace platform {
 // loading, conversions, background checks). Results go back with dispatchMain.
 class BackgroundQueue {
 public:
-    explicit BackgroundQueue(unsigned workers);
+    enum class Priority {
+        SameAsMain,
+        // Workers run at a lower niceness than the main thread: for work the main thread
+        // never blocks on, so that a busy processor serves the screen first.
+        YieldsToMain,
+    };
+    explicit BackgroundQueue(unsigned workers, Priority priority = Priority::SameAsMain);
     ~BackgroundQueue();
     BackgroundQueue(const BackgroundQueue&) = delete;
     BackgroundQueue& operator=(const BackgroundQueue&) = delete;
