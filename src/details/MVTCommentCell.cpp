@@ -15,6 +15,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextMeasure.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -86,7 +87,7 @@ void MVTCommentCell::initWithStyle(TableViewCellStyle style, const std::string& 
     });
     faceImageView_->addSubview(faceButton_);
 
-    namelb_ = commentLabel({60, 5, 100, 20}, Font::fontWithName("Helvetica", 14), kCommentNameBlue);
+    namelb_ = commentLabel({60, 5, kNameWidth, 20}, Font::fontWithName("Helvetica", 14), kCommentNameBlue);
     content->addSubview(namelb_);
 
     videoBtn_ = std::make_shared<Button>(Rect(120, 0, 80, 31));
@@ -145,11 +146,15 @@ void MVTCommentCell::reloadDataWithDic(const Json& comment, const std::string& p
     faceImageView_->setAccessibilityHint(uid);
     MVTPublicMethod::setFaceImage(faceImageView_, MVTPublicMethod::getPathByFileName(uid, "png"), role);
     namelb_->setText(textOf(myDic_, "name"));
+    namelb_->setFrame({60, 5, kNameWidth, 20});
 
     const bool answers = myDic_.contains("replyName");
     const std::string answerText =
         answers ? post::fill(localized("回复 %@ "), {textOf(myDic_, "replyName")}) : std::string();
+    // The time follows the answer line as it shows: a long name is cut at the label's
+    // width, and the time stays on the row instead of following the whole name off it.
     const double answerWidth = TextMeasure::size(answerText, whoLabel_->font()).width;
+    auto timeAfterAnswer = [&](double labelWidth) { return std::min(answerWidth, labelWidth) + 60; };
     whoLabel_->setText(answerText);
     timelb_->setText(myDic_.contains("createDate")
                          ? MVTPublicMethod::timeString(int(integerValue(valueFor(myDic_, "createDate"))))
@@ -160,7 +165,12 @@ void MVTCommentCell::reloadDataWithDic(const Json& comment, const std::string& p
     if (!attachments.empty()) {
         const Json& voice = attachments[0];
         const int secs = int(integerValue(valueFor(voice, "duration")));
-        const double x0 = TextMeasure::size(namelb_->text(), namelb_->font()).width + 60;
+        // The bubble follows the name as it shows (cut at the label's width), a few points
+        // apart: measured from the whole name, a long one pushed it off the row, and a short
+        // one left its outline touching the last letter.
+        const double shownName = std::min(TextMeasure::size(namelb_->text(), namelb_->font()).width, kNameWidth);
+        namelb_->setFrame({60, 5, shownName, 20});
+        const double x0 = 60 + shownName + kBubbleGap;
         const std::string length = durationText(secs);
         double w = TextMeasure::size(length, Font::systemFontOfSize(12)).width;
         if (w + 29 + 10 < 80) w = 41;
@@ -176,7 +186,7 @@ void MVTCommentCell::reloadDataWithDic(const Json& comment, const std::string& p
         else videoBgView_->stopAnimating();
         if (answers) {
             whoLabel_->setFrame({55, 30, 100, 20});
-            timelb_->setFrame({answerWidth + 60, 30, 29 + w + 10, 20});
+            timelb_->setFrame({timeAfterAnswer(100), 30, 29 + w + 10, 20});
         } else {
             timelb_->setFrame({55, 30, 140, 20});
         }
@@ -189,7 +199,7 @@ void MVTCommentCell::reloadDataWithDic(const Json& comment, const std::string& p
             commentTextView_->setHidden(true);
             if (answers) {
                 whoLabel_->setFrame({55, 30, 100, 20});
-                timelb_->setFrame({answerWidth + 60, 30, 100, 20});
+                timelb_->setFrame({timeAfterAnswer(100), 30, 100, 20});
             } else {
                 timelb_->setFrame({55, 30, 140, 20});
             }
@@ -204,7 +214,7 @@ void MVTCommentCell::reloadDataWithDic(const Json& comment, const std::string& p
             const double y = textHeight + 25;
             if (answers) {
                 whoLabel_->setFrame({60, y, 95, 20});
-                timelb_->setFrame({answerWidth + 60, y, 140, 20});
+                timelb_->setFrame({timeAfterAnswer(95), y, 140, 20});
             } else {
                 timelb_->setFrame({60, y, 135, 20});
             }

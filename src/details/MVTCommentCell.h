@@ -34,6 +34,10 @@ class MVTCommentCell : public platform::TableViewCell {
 public:
     static constexpr const char* kReuseIdentifier = "commentCell";
     static constexpr double kVoiceHeight = 50;
+    // The name label's width; a voice row narrows it to the name and puts the bubble
+    // kBubbleGap points after it.
+    static constexpr double kNameWidth = 100;
+    static constexpr double kBubbleGap = 5;
 
     std::string className() const override { return "MVTCommentCell"; }
 
