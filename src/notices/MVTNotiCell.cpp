@@ -139,9 +139,12 @@ void MVTNotiCell::reloadCellWith(const Json& notice, int index) {
     double y = 30;
     if (notiHasText(notDict_, "title")) {
         const std::string title = textOf(notDict_, "title");
-        const double height =
-            TextMeasure::sizeWithFont(title, Font::systemFontOfSize(16), Size(W - 65, 1000)).height;
-        auto label = labelNamed(title, {60, 30, W - 65, height}, Color::black(), 14);
+        // The title keeps to the card (W - 10 wide), as the body does: a title without a
+        // place to break fills its lines to the label's edge, and a wider label ran them
+        // past the card's.
+        const double width = W - 70;
+        const double height = TextMeasure::sizeWithFont(title, Font::systemFontOfSize(16), Size(width, 1000)).height;
+        auto label = labelNamed(title, {60, 30, width, height}, Color::black(), 14);
         label->setNumberOfLines(0);
         label->setLineBreakMode(LineBreakMode::WordWrap);
         bgView_->addSubview(label);

@@ -12,6 +12,7 @@
 #include "platform/ui/LazyImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextMeasure.h"
 
 #include <cmath>
 
@@ -227,6 +228,32 @@ TEST_F(NoticeCellTest, ABodyPictureFromTheWebShowsTheMedalUntilItComesThenFitsIt
     EXPECT_DOUBLE_EQ(remote->frame().midX(), before.midX());
     EXPECT_DOUBLE_EQ(remote->frame().midY(), before.midY());
     EXPECT_EQ(service().requestCount(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A title without a place to break wraps inside the card: the label lies within the card
+// and is as high as its wrapped lines.
+TEST_F(NoticeCellTest, ATitleWithoutBreakPointsWrapsInsideTheCard) {
+    signIn("student");
+    const std::string titles[] = {std::string(200, 'a'), "http://example.com/" + std::string(120, 'x'),
+                                  "通知" + std::string(80, '7')};
+    for (const auto& title : titles) {
+        SCOPED_TRACE(title.substr(0, 24));
+        const auto cell = build({{"name", "王老师"}, {"title", title}, {"content", "明天带伞"}});
+        const auto card = cell->bgView();
+        std::shared_ptr<Label> label;
+        for (const auto& view : card->subviews())
+            if (auto found = std::dynamic_pointer_cast<Label>(view); found && found->text() == title) label = found;
+        ASSERT_TRUE(label);
+        const Rect frame = label->frame();
+        EXPECT_GE(frame.minX(), 0);
+        EXPECT_LE(frame.maxX(), card->bounds().width());
+        EXPECT_LE(TextMeasure::size(title, label->font(), frame.width(), label->lineBreakMode(), label->numberOfLines()).height,
+                  frame.height());
+    }
 }
 
 }  // namespace
