@@ -4,6 +4,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/TextMeasure.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
 #include <cmath>
@@ -383,6 +385,49 @@ TEST_F(PostCellTest, AvatarAndLongPressReportToTheList) {
     EXPECT_EQ(recorder->calls.back(), "copy 6");
     EXPECT_EQ(recorder->lastText, "<b>可复制</b>的文字");
     EXPECT_EQ(recorder->lastRect, made->longRect());
+}
+
+// The lines of text drawn inside `where` (points) of a picture taken at `scale`: runs of
+// pixel rows that hold a dark pixel.
+int inkLines(const Image& picture, const Rect& where, double scale) {
+    int lines = 0;
+    bool inLine = false;
+    for (int y = int(where.minY() * scale); y < int(where.maxY() * scale); ++y) {
+        bool ink = false;
+        for (int x = int(where.minX() * scale); x < int(where.maxX() * scale) && !ink; ++x)
+            ink = ((picture.pixelAt(x, y) >> 16) & 0xff) < 200;
+        if (ink && !inLine) ++lines;
+        inLine = ink;
+    }
+    return lines;
+}
+
+// A vote's heading (the post's title) and question, long and without a place to break,
+// wrap inside the card and show every line they were sized for.
+TEST_F(PostCellTest, AVoteTitleWithoutBreakPointsShowsWholeInsideTheCard) {
+    const std::string texts[] = {std::string(200, 'a'), "去哪里玩" + std::string(60, 'b'),
+                                 "http://example.com/" + std::string(80, 'x'), "第" + std::string(70, '9') + "题"};
+    const double W = Screen::mainScreen().bounds().width();
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text.substr(0, 24));
+        Json record = post(11);
+        record["type"] = "vote";
+        record["title"] = text;
+        record["vote"] = {{"id", 504}, {"title", text}, {"showResult", 0}, {"answerLimit", 1},
+                          {"answerList", Json::array({{{"id", 1}, {"title", "甲"}}})}};
+        auto made = cell(record);
+        const auto picture = Renderer::render(*made, made->bounds().size, 2);
+        const auto labels = viewsOf(made, [&](const View& v) { return v.displayedText() == text; });
+        ASSERT_EQ(labels.size(), 2u);
+        for (const auto& view : labels) {
+            const auto& label = static_cast<const Label&>(*view);
+            const Rect where = label.convertRectTo(label.bounds(), made.get());
+            EXPECT_GE(where.minX(), 0);
+            EXPECT_LE(where.maxX(), W - 10);
+            EXPECT_EQ(inkLines(*picture, where, 2),
+                      TextMeasure::lineCount(text, label.font(), where.width(), LineBreakMode::WordWrap));
+        }
+    }
 }
 
 }  // namespace

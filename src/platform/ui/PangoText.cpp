@@ -66,12 +66,23 @@ void configure(PangoLayout* layout, const std::string& text, const Font& font, d
         else if (mode == LineBreakMode::TruncateHead) ellipsize = PANGO_ELLIPSIZE_START;
         else if (mode == LineBreakMode::TruncateMiddle) ellipsize = PANGO_ELLIPSIZE_MIDDLE;
     }
-    pango_layout_set_ellipsize(layout, ellipsize);
     // A negative height limits the layout to that many lines when ellipsizing, a positive
     // one to the lines that fit.
     int height = -1;
-    if (ellipsize != PANGO_ELLIPSIZE_NONE)
-        height = numberOfLines > 0 ? -numberOfLines : int(maxHeight * PANGO_SCALE);
+    if (ellipsize != PANGO_ELLIPSIZE_NONE && numberOfLines > 0) {
+        height = -numberOfLines;
+    } else if (ellipsize != PANGO_ELLIPSIZE_NONE) {
+        // Pango guesses from the lines before whether one more fits the height, and a
+        // taller line ahead (Chinese before Latin) makes it cut a line that does fit: a text
+        // whose lines all fit is laid out whole, and only a longer one is cut.
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+        pango_layout_set_height(layout, -1);
+        PangoRectangle whole;
+        pango_layout_get_extents(layout, nullptr, &whole);
+        if (whole.y + whole.height <= int(maxHeight * PANGO_SCALE)) ellipsize = PANGO_ELLIPSIZE_NONE;
+        else height = int(maxHeight * PANGO_SCALE);
+    }
+    pango_layout_set_ellipsize(layout, ellipsize);
     pango_layout_set_height(layout, height);
     PangoAlignment a = PANGO_ALIGN_LEFT;
     if (alignment == TextAlignment::Center) a = PANGO_ALIGN_CENTER;
