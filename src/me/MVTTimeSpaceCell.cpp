@@ -43,6 +43,18 @@ namespace {
 const Color kLabelGrey = Color::white(0.467);
 const Color kCaptionGrey = Color::white(0.667);
 const Color kPanelBackground = Color::white(0.95, 0.8);
+
+// The light card behind a post: from 2 points left of the content to 5 points short of
+// the content width, where the lines of the panels on it end too.
+Rect postCard(double left, double contentWidth, double top, double height) {
+    return {left - 2, top, contentWidth - 5, height};
+}
+
+// The card's right edge seen from a panel at the content's left edge: where the panels'
+// lines end.
+double cardEdgeInPanel(double contentWidth) {
+    return postCard(MVTTimeSpaceCell::kLeft, contentWidth, 0, 0).maxX() - MVTTimeSpaceCell::kLeft;
+}
 const Color kBlockBackground = Color::white(0.8, 0.8);
 const Color kPlaceholder = Color::white(0.949);
 const Color kHairline = Color::rgb255(225, 225, 225);
@@ -257,7 +269,7 @@ void MVTTimeSpaceCell::setData(const Json& record, const std::optional<Json>& ne
             }
         }
     }
-    auto panel = std::make_shared<View>(Rect(L - 2, T, C - 5, y - T + 4));
+    auto panel = std::make_shared<View>(postCard(L, C, T, y - T + 4));
     panel->setBackgroundColor(kPanelBackground);
     content->insertSubview(panel, 0);
     auto views = spaceLabel({W - 70, y - 15, 60, 15}, Font::systemFontOfSize(12), kCaptionGrey,
@@ -521,11 +533,14 @@ std::shared_ptr<View> MVTTimeSpaceCell::showVoteWithDic(const Json& vote, const 
     } else {
         limitVoter_ = intValue(Json(post::text(vote, "answerLimit")));
         const bool single = limitVoter_ < 2;
+        // The choices and the send button end at the card's edge, as the results' lines do.
+        const double right = cardEdgeInPanel(C);
+        const double choiceWidth = right - 5;
         const std::string mode = single ? localized("  单选  ")
                                         : post::fill(localized("  多选 %d项  "), {std::to_string(limitVoter_)});
         for (const auto& answer : answers) {
             auto button = Button::buttonWithType(ButtonType::Custom);
-            button->setFrame({5, r, C - 10, 20});
+            button->setFrame({5, r, choiceWidth, 20});
             button->setBackgroundColor(Color::clear());
             button->setAccessibilityHint(post::text(answer, "id"));
             button->setImage(feedPicture(single ? "un_one.png" : "un_more.png"));
@@ -533,7 +548,7 @@ std::shared_ptr<View> MVTTimeSpaceCell::showVoteWithDic(const Json& vote, const 
             button->setImage(feedPicture(single ? "did_one.png" : "did_more.png"), ControlStateSelected);
             button->setImageEdgeInsets({5, 15, 5, 233});
             hairline(*button);
-            auto text = spaceLabel({20, 0, 220, 20}, Font::systemFontOfSize(14), kAnswerGrey,
+            auto text = spaceLabel({20, 0, std::min(220.0, choiceWidth - 20), 20}, Font::systemFontOfSize(14), kAnswerGrey,
                                    post::text(answer, "title"), 0);
             text->setTag(kControlLabelTag);
             button->addSubview(text);
@@ -550,7 +565,7 @@ std::shared_ptr<View> MVTTimeSpaceCell::showVoteWithDic(const Json& vote, const 
         modeLabel->setBorderColor(kHairline);
         panel->addSubview(modeLabel);
         voteBtn_ = Button::buttonWithType(ButtonType::Custom);
-        voteBtn_->setFrame({C - 50, r, 45, 20});
+        voteBtn_->setFrame({right - 45, r, 45, 20});
         voteBtn_->setBackgroundColor(Color::clear());
         voteBtn_->setTitle(localized("投票"));
         voteBtn_->setTitleColor(kVoiceGreen);
@@ -643,15 +658,18 @@ std::shared_ptr<View> MVTTimeSpaceCell::showActiveWithDic(const Json& activity, 
     panel->setBackgroundColor(Color::clear());
     const Font font14 = Font::systemFontOfSize(14);
     double f = 5;
+    // Every line ends at the card's edge: a title or place without a place to break fills
+    // its lines to the label's, and wider labels ran them off the card and the screen.
+    const double right = cardEdgeInPanel(C);
     if (activity.contains("title")) {
-        auto title = fittedLabel({10, 5, C - 2, 20}, Font::systemFontOfSize(12), kLabelGrey, post::text(activity, "title"));
+        auto title = fittedLabel({10, 5, right - 10, 20}, Font::systemFontOfSize(12), kLabelGrey, post::text(activity, "title"));
         panel->addSubview(title);
         f = title->frame().height() + 5;
     }
     const std::string end =
         activity.contains("end") ? post::fill(localized(" 至 %@"), {post::text(activity, "end")}) : std::string();
     if (activity.contains("start")) {
-        panel->addSubview(spaceLabel({10, f, C - 2, 20}, font14, Color::darkGray(),
+        panel->addSubview(spaceLabel({10, f, right - 10, 20}, font14, Color::darkGray(),
                                      post::fill(localized("时间：%@%@"), {post::text(activity, "start"), end}), 0));
         f += 20;
     }
@@ -659,13 +677,13 @@ std::shared_ptr<View> MVTTimeSpaceCell::showActiveWithDic(const Json& activity, 
         const std::string text = localized(caption);
         const double w = TextMeasure::sizeWithFont(text, font14).width;
         panel->addSubview(spaceLabel({10, f, w, 20}, font14, Color::darkGray(), text, 0));
-        auto valueLabel = fittedLabel({w + 10, f, width, 20}, font14, Color::darkGray(), value);
+        auto valueLabel = fittedLabel({w + 10, f, std::min(width, right - w - 10), 20}, font14, Color::darkGray(), value);
         panel->addSubview(valueLabel);
         f += valueLabel->frame().height();
     };
     if (activity.contains("location")) captioned("地点：", post::text(activity, "location"), 252);
     if (activity.contains("name")) {
-        panel->addSubview(spaceLabel({10, f, C - 2, 20}, font14, Color::darkGray(),
+        panel->addSubview(spaceLabel({10, f, right - 10, 20}, font14, Color::darkGray(),
                                      post::fill(localized("发起：%@"), {post::text(activity, "name")}), 0));
         f += 20;
     }

@@ -10,6 +10,8 @@
 #include "platform/ui/HtmlTextView.h"
 #include "platform/ui/Label.h"
 
+#include <functional>
+
 using namespace platform;
 using testing_support::SpaceTest;
 
@@ -184,6 +186,57 @@ TEST_F(TimeSpaceCellTest, ResultsShowSharesOnlyForAnswersWithVotes) {
     EXPECT_TRUE(has(" 1. 植物园 25% 2票"));
     EXPECT_TRUE(has(" 2. 动物园 0票"));
     EXPECT_TRUE(has(" 总票数: 8票 "));
+}
+
+// The panels on a post's light card keep to it, with long texts without a place to
+// break: an activity's lines, a vote's choices and send button, a finished vote's lines.
+TEST_F(TimeSpaceCellTest, PanelsWithLongTextsStayOnTheCard) {
+    const std::string longWord(200, 'a');
+    Json answers = Json::array();
+    for (int id = 1; id <= 4; ++id)
+        answers.push_back({{"id", id}, {"title", id % 2 ? std::string(120, 'o') : "选项" + std::string(60, '8')}, {"count", id}});
+    const Json activity = {{"id", 7}, {"title", longWord}, {"start", "1月10日"}, {"end", "1月12日"},
+                           {"location", "http://example.com/" + std::string(80, 'x')}, {"name", std::string(90, 'n')},
+                           {"description", "第" + std::string(90, '9') + "期"}};
+    Json form = {{"id", 7104}, {"title", longWord}, {"showResult", 0}, {"answerLimit", 2}, {"count", 10}, {"answerList", answers}};
+    Json finished = form;
+    finished["showResult"] = 1;
+    const struct {
+        const char* what;
+        Json post;
+    } cases[] = {
+        {"activity", {{"type", "activity"}, {"activity", activity}}},
+        {"vote", {{"id", 513}, {"title", longWord}, {"vote", form}}},
+        {"finished vote", {{"id", 514}, {"title", longWord}, {"vote", finished}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto cell = row(c.post);
+        std::shared_ptr<View> card;
+        for (const auto& view : cell->contentView()->subviews())
+            if (!card && view->backgroundColor() == Color::white(0.95, 0.8)) card = view;
+        ASSERT_TRUE(card);
+        const Rect bounds = card->convertRectTo(card->bounds(), cell.get());
+        // The panel's rows, and every text inside them.
+        std::vector<std::shared_ptr<View>> shown;
+        std::function<void(const std::shared_ptr<View>&, bool)> collect = [&](const std::shared_ptr<View>& view, bool row) {
+            if (view->isHidden()) return;
+            if (row || std::dynamic_pointer_cast<Label>(view)) shown.push_back(view);
+            for (const auto& child : view->subviews()) collect(child, false);
+        };
+        for (const auto& view : cell->contentView()->subviews()) {
+            const Rect where = view->convertRectTo(view->bounds(), cell.get());
+            if (view != card && !view->subviews().empty() && where.minY() >= bounds.minY() && where.maxY() <= bounds.maxY())
+                for (const auto& child : view->subviews()) collect(child, true);
+        }
+        EXPECT_GE(shown.size(), 6u);
+        for (const auto& view : shown) {
+            const Rect where = view->convertRectTo(view->bounds(), cell.get());
+            SCOPED_TRACE(view->className() + " " + view->displayedText().substr(0, 24));
+            EXPECT_GE(where.minX(), bounds.minX());
+            EXPECT_LE(where.maxX(), bounds.maxX());
+        }
+    }
 }
 
 }  // namespace
