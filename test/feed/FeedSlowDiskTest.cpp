@@ -100,6 +100,8 @@ private:
         [](sqlite3_file* f, int op, void* arg) { return realOf(f)->pMethods->xFileControl(realOf(f), op, arg); },
         [](sqlite3_file* f) { return realOf(f)->pMethods->xSectorSize(realOf(f)); },
         [](sqlite3_file* f) { return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f)); },
+        // The methods of later versions, which version 1 does not have.
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     };
 
     sqlite3_vfs vfs_{};
