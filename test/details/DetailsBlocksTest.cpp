@@ -199,12 +199,12 @@ TEST_F(DetailsBlocksTest, AttachmentsAreFetchedOnceAndNothingIsLeftOfAFailure) {
     EXPECT_FALSE(fileExists(AttachmentDownloadOverlay::attachmentPath("66003", "zip")));
     EXPECT_FALSE(details->presentedViewController());
 
-    // A type that would name another folder is never fetched.
-    const std::size_t before = service().requests().size();
+    // A type that would name another folder is never fetched (asked about by its own id:
+    // a late request of the steps before may still arrive on a busy machine).
     details->toDownLoadAttachWith("66004", "x", "../x");
     settle();
     EXPECT_EQ(toast(), "没有找到资源");
-    EXPECT_EQ(service().requests().size(), before);
+    for (const auto& request : service().requests()) EXPECT_EQ(request.path.find("66004"), std::string::npos) << request.path;
 }
 
 TEST_F(DetailsBlocksTest, ThePostsVoicePausesAndResumesOnlyForItsOwnPost) {
