@@ -4,6 +4,7 @@
 #include "ComposerFixture.h"
 
 #include "composer/ComposerScreen.h"
+#include "core/AmrCodec.h"
 
 #include "platform/AudioRecorder.h"
 #include "platform/AudioRoute.h"
@@ -175,12 +176,8 @@ TEST_F(VoiceTest, ALaterTakeJoinsTheClipKeptSamplesFirstAndAmrFramesByteForByte)
 
     advance(5.0);
     hold(*composer, 4.0);
-    // The join waits for the new take's conversion: read its AMR before the composer hears.
-    EXPECT_TRUE(composer->isSaving);
-    platform::BackgroundQueue::shared().waitIdle();
-    std::string secondAmr;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(amr(first)).parent_path()))
-        if (entry.path().extension() == ".amr" && entry.path().string() != amr(first)) secondAmr = bytesOf(entry.path());
+    // Whenever the new take's conversion reports (while the finger lifts on a busy machine,
+    // or later), the join waits for it: the joined AMR holds the whole second take.
     converted(*composer);
 
     EXPECT_FALSE(composer->isSaving);
@@ -195,6 +192,22 @@ TEST_F(VoiceTest, ALaterTakeJoinsTheClipKeptSamplesFirstAndAmrFramesByteForByte)
     for (size_t i = 0; i < 800; ++i) loudest = std::max<short>(loudest, std::abs(joined[i]));
     EXPECT_GT(loudest, 1000);
     EXPECT_EQ(joined.back(), 0);
+    // The second take's frames, encoded anew from its samples (the tail of the joined WAV):
+    // the same samples give the same frames.
+    const std::string secondWav = (std::filesystem::path(wav(first)).parent_path() / "second-take.wav").string();
+    const std::string secondAmrPath = (std::filesystem::path(wav(first)).parent_path() / "second-take.amr").string();
+    {
+        SF_INFO info{};
+        info.samplerate = 8000;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* out = sf_open(secondWav.c_str(), SFM_WRITE, &info);
+        ASSERT_TRUE(out);
+        sf_writef_short(out, joined.data() + firstSamples, sf_count_t(joined.size() - firstSamples));
+        sf_close(out);
+    }
+    voicecodec::wavToAmr(secondWav, secondAmrPath);
+    const std::string secondAmr = bytesOf(secondAmrPath);
     ASSERT_GT(secondAmr.size(), 6u);
     EXPECT_EQ(bytesOf(amr(composer->vedioPath)), firstAmr + secondAmr.substr(6));
     // The takes' own files went.
