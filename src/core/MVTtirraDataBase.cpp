@@ -9,9 +9,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <initializer_list>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <variant>
 
 using Json = nlohmann::json;
@@ -123,12 +125,14 @@ std::mutex& databaseMutex() {
 // app finishes its writes when it goes to the background and before it ends.
 platform::BackgroundQueue& writer() { return platform::BackgroundQueue::writer(); }
 
-thread_local bool onWriter = false;
+// The writer's one thread, known once it has run a write. (No thread_local here: see the
+// linker note in the top CMakeLists.txt.)
+std::atomic<std::thread::id> writerThread{};
 
 // Waits for the queued writes unless called by the writer itself; answers the lock that
 // every operation holds, so that a session opens only after what was queued before it.
 std::mutex& afterQueuedWrites() {
-    if (!onWriter) writer().waitIdle();
+    if (std::this_thread::get_id() != writerThread.load()) writer().waitIdle();
     return databaseMutex();
 }
 
@@ -524,7 +528,7 @@ Json MVTMessageRow::record() const {
 
 void MVTtirraDataBase::writeLater(std::function<void()> write, std::function<void()> done) {
     writer().async([write = std::move(write), done = std::move(done)]() mutable {
-        onWriter = true;
+        writerThread.store(std::this_thread::get_id());
         write();
         if (done) platform::dispatchMain(std::move(done));
     });

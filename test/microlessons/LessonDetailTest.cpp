@@ -340,7 +340,9 @@ TEST_F(LessonDetailTest, FullScreenTurnedAndTurnedBackLeavesByItsOwnButton) {
         EXPECT_EQ(shown->frame(), (platform::Rect{0, 0, 320, 200}));
         EXPECT_EQ(player->view()->superview().get(), detail->view().get());
         EXPECT_TRUE(platform::UiDriver::isOnScreen(*shown));
-        if (ended) EXPECT_EQ(player->showImageView()->superview().get(), shown.get());
+        if (ended) {
+            EXPECT_EQ(player->showImageView()->superview().get(), shown.get());
+        }
         player->stopWhenBack();
         platform::Device::current().reset();
     }
