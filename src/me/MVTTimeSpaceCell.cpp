@@ -43,6 +43,15 @@ namespace {
 const Color kLabelGrey = Color::white(0.467);
 const Color kCaptionGrey = Color::white(0.667);
 const Color kPanelBackground = Color::white(0.95, 0.8);
+const Color kBlockBackground = Color::white(0.8, 0.8);
+const Color kPlaceholder = Color::white(0.949);
+const Color kHairline = Color::rgb255(225, 225, 225);
+const Color kTimeline = Color::rgb255(220, 220, 220);
+const Color kVoiceGreen = Color::rgb255(54, 101, 53);
+const Color kModeGrey = Color::rgb255(172, 178, 168);
+const Color kAnswerGrey = Color::white(0.333);
+const Color kChosenBlue = Color::rgba(0.38, 0.78, 0.976);
+constexpr std::size_t kThumbnailByteLimit = 8u * 1024 * 1024;
 
 // The light card behind a post: from 2 points left of the content to 5 points short of
 // the content width, where the lines of the panels on it end too.
@@ -55,15 +64,6 @@ Rect postCard(double left, double contentWidth, double top, double height) {
 double cardEdgeInPanel(double contentWidth) {
     return postCard(MVTTimeSpaceCell::kLeft, contentWidth, 0, 0).maxX() - MVTTimeSpaceCell::kLeft;
 }
-const Color kBlockBackground = Color::white(0.8, 0.8);
-const Color kPlaceholder = Color::white(0.949);
-const Color kHairline = Color::rgb255(225, 225, 225);
-const Color kTimeline = Color::rgb255(220, 220, 220);
-const Color kVoiceGreen = Color::rgb255(54, 101, 53);
-const Color kModeGrey = Color::rgb255(172, 178, 168);
-const Color kAnswerGrey = Color::white(0.333);
-const Color kChosenBlue = Color::rgba(0.38, 0.78, 0.976);
-constexpr std::size_t kThumbnailByteLimit = 8u * 1024 * 1024;
 
 std::function<int(int)>& randomSource() {
     static std::function<int(int)> source;

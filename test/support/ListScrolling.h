@@ -23,9 +23,9 @@ inline void strokeList(platform::UiDriver& driver, const std::shared_ptr<platfor
     driver.settle();
 }
 
-// Drags the list up, one screenful a stroke (never past the end), until it rests at its end,
-// then down until it rests at its top; the rows on the way are laid out (and their cells reused). Answers
-// whether both ends were reached within the bound of strokes.
+// Drags the list up, one screenful a stroke (never past the end), until it rests at its
+// end, then down until it rests at its top; the rows on the way are laid out (and their
+// cells reused). Answers whether both ends were reached within the bound of strokes.
 inline bool scrollToEndAndBack(platform::UiDriver& driver, const std::shared_ptr<platform::ScrollView>& list,
                                int maxStrokes = 200) {
     const double reach = std::max(40.0, driver.visibleRectOf(*list).size.height - 40);
