@@ -266,6 +266,10 @@ protected:
         ASSERT_FALSE(number.empty()) << "Xvfb did not start:\n" << logText();
         displayName_ = ":";
         displayName_ += number;
+        // A client must be answered before the app goes on the display, so that an app that
+        // finds no display is the app's fault, not a server still coming up.
+        ASSERT_TRUE(holdsWithin(20, [&] { return displayAnswers(); }))
+            << "Xvfb on " << displayName_ << " answers no client:\n" << logText();
 
         ASSERT_TRUE(app_.start({TIRRA_APP_BINARY, "--base-url", baseUrl(), "--home", (home_ / "app").string(),
                                 "--dump", dumpFile_.string()},
@@ -276,7 +280,10 @@ protected:
             windowId_ = trimmed(x("xdotool search --name '^Tirra$'"));
             return !windowId_.empty() || !app_.running();
         }));
-        ASSERT_FALSE(windowId_.empty()) << "no window:\n" << logText();
+        ASSERT_FALSE(windowId_.empty()) << "no window (app " << (app_.running() ? "running" : "ended") << ", Xvfb "
+                                        << (display_.running() ? "running" : "ended") << ", display "
+                                        << (displayAnswers() ? "answers" : "answers no client") << "):\n"
+                                        << logText();
         windowId_ = windowId_.substr(0, windowId_.find('\n'));
         // No window manager here: give the window the keyboard the way one would.
         x("xdotool windowfocus " + windowId_);
@@ -292,6 +299,9 @@ protected:
         while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
         return s;
     }
+
+    // Whether the display answers a client (its size) now.
+    bool displayAnswers() { return !trimmed(x("xdotool getdisplaygeometry")).empty(); }
 
     std::string logText() const { return platform::readFile(log_).value_or(""); }
 
