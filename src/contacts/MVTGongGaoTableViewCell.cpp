@@ -26,7 +26,6 @@
 #include <cctype>
 #include <filesystem>
 #include <cstdint>
-#include <list>
 #include <map>
 #include <vector>
 
@@ -61,57 +60,22 @@ HtmlTextOptions gongGaoTextOptions() {
     return options;
 }
 
-// Thumbnails decoded from their cache files, kept on the main thread: every row is built
-// once to be measured and again to be shown, and again after each voice change, so its
-// pictures are decoded once. A rewritten file is decoded anew. When the store is full the
-// picture used longest ago goes, so paging on never throws away the page on screen; a
-// file being decoded is decoded once, however many cards ask for it meanwhile.
-struct GongGaoDecoded {
-    std::int64_t written = 0;
-    ImageRef image;
-    std::list<std::string>::iterator used;
-};
+// Cards waiting for a thumbnail being decoded or fetched: one decode or fetch a file,
+// however many cards ask for it meanwhile. The decoded pictures themselves are kept by
+// `Image::keptImageOfFile` while their file stays as it was.
 struct GongGaoThumbnails {
-    std::map<std::string, GongGaoDecoded> decoded;
-    std::list<std::string> usedOrder;  // most recently used first
     std::map<std::string, std::vector<std::weak_ptr<ImageView>>> waiting;
-    // Views waiting for a file being fetched: one fetch a file, however many cards ask.
     std::map<std::string, std::vector<std::weak_ptr<ImageView>>> fetching;
 };
-constexpr std::size_t kGongGaoDecodedLimit = 150;
 GongGaoThumbnails& gongGaoThumbnails() {
     static GongGaoThumbnails thumbnails;
     return thumbnails;
 }
 
-ImageRef gongGaoKnownThumbnail(const std::string& file, std::int64_t written) {
-    auto& store = gongGaoThumbnails();
-    auto known = store.decoded.find(file);
-    if (known == store.decoded.end() || known->second.written != written) return nullptr;
-    store.usedOrder.splice(store.usedOrder.begin(), store.usedOrder, known->second.used);
-    return known->second.image;
-}
-
-void gongGaoKeepThumbnail(const std::string& file, std::int64_t written, const ImageRef& image) {
-    auto& store = gongGaoThumbnails();
-    if (auto known = store.decoded.find(file); known != store.decoded.end()) {
-        store.usedOrder.erase(known->second.used);
-        store.decoded.erase(known);
-    }
-    while (store.decoded.size() >= kGongGaoDecodedLimit && !store.usedOrder.empty()) {
-        store.decoded.erase(store.usedOrder.back());
-        store.usedOrder.pop_back();
-    }
-    store.usedOrder.push_front(file);
-    store.decoded[file] = {written, image, store.usedOrder.begin()};
-}
-
 // The cache file is usable when it is there, not empty and fresh (`isNewmodify`).
-// `written` tells a rewritten file from the one decoded before.
-bool gongGaoFreshThumbnail(const std::string& file, std::int64_t& written) {
+bool gongGaoFreshThumbnail(const std::string& file) {
     struct stat info {};
     if (file.empty() || ::stat(file.c_str(), &info) != 0 || info.st_size <= 0) return false;
-    written = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     return MVTPublicMethod::isNewmodify(file);
 }
 
@@ -297,9 +261,8 @@ void MVTGongGaoTableViewCell::toGetAttachmentsImage(const std::shared_ptr<ImageV
     // The id names the cache file: anything but a plain name is neither kept nor fetched.
     if (!post::isPlainName(id)) return;
     const std::string file = thumbnailFile(id);
-    std::int64_t written = 0;
-    if (gongGaoFreshThumbnail(file, written)) {
-        if (auto image = gongGaoKnownThumbnail(file, written)) {
+    if (gongGaoFreshThumbnail(file)) {
+        if (auto image = Image::keptImageOfFileIfAny(file)) {
             view->setImage(image);
             return;
         }
@@ -307,15 +270,13 @@ void MVTGongGaoTableViewCell::toGetAttachmentsImage(const std::shared_ptr<ImageV
         waiting.push_back(view);
         if (waiting.size() > 1) return;
         // Decoded on the background queue, so building a page never waits on its pictures.
-        dispatchBackground([file, written] {
-            auto bytes = readFile(file, kGongGaoThumbnailLimit);
-            ImageRef image = bytes && !bytes->empty() ? Image::imageWithData(*bytes) : nullptr;
-            dispatchMain([file, written, image] {
+        dispatchBackground([file] {
+            ImageRef image = Image::keptImageOfFile(file, kGongGaoThumbnailLimit);
+            dispatchMain([file, image] {
                 auto& store = gongGaoThumbnails();
                 auto views = std::move(store.waiting[file]);
                 store.waiting.erase(file);
                 if (!image) return;
-                gongGaoKeepThumbnail(file, written, image);
                 for (auto& weak : views)
                     if (auto shown = weak.lock()) shown->setImage(image);
             });
@@ -338,8 +299,7 @@ void MVTGongGaoTableViewCell::toGetAttachmentsImage(const std::shared_ptr<ImageV
             store.fetching.erase(file);
             // A failed fetch leaves its views empty; the next card that asks fetches again.
             if (!image) return;
-            std::int64_t written = 0;
-            if (gongGaoFreshThumbnail(file, written)) gongGaoKeepThumbnail(file, written, image);
+            Image::keepImageOfFile(file, image);
             for (auto& weak : views)
                 if (auto shown = weak.lock()) shown->setImage(image);
         });

@@ -75,10 +75,12 @@ TEST_F(ViewsImageTest, AKeptFilePictureIsDecodedOnceAndNeverShownStale) {
     auto first = Image::keptImageOfFile(file, 1 << 20);
     EXPECT_TRUE(red(first));
     EXPECT_EQ(Image::keptImageOfFile(file, 1 << 20), first);  // kept, not decoded again
+    EXPECT_EQ(Image::keptImageOfFileIfAny(file), first);       // and found without decoding
 
     // Replaced by a rename (a new file), then rewritten in place (the same file, another
     // size): each time the new picture.
     ASSERT_TRUE(writeFileAtomically(file, solid(Color::rgba(0, 0, 1, 1))));
+    EXPECT_FALSE(Image::keptImageOfFileIfAny(file));  // the red one is not the file's any more
     EXPECT_TRUE(blue(Image::keptImageOfFile(file, 1 << 20)));
     {
         auto bigger = Image::imageWithColor(Color::rgba(1, 0, 0, 1), {16, 16})->pngData();
@@ -90,6 +92,13 @@ TEST_F(ViewsImageTest, AKeptFilePictureIsDecodedOnceAndNeverShownStale) {
     ASSERT_TRUE(rewritten);
     EXPECT_EQ(rewritten->pixelWidth(), 16);
 
+    // A picture decoded from bytes just written is kept as the file's, and goes with the file.
+    const auto fetched = Image::imageWithColor(Color::rgba(0, 0, 1, 1), {8, 8});
+    ASSERT_TRUE(writeFileAtomically(file, fetched->pngData()));
+    Image::keepImageOfFile(file, fetched);
+    EXPECT_EQ(Image::keptImageOfFileIfAny(file), fetched);
+    EXPECT_EQ(Image::keptImageOfFile(file, 1 << 20), fetched);
+
     // Over the limit, emptied, not a picture or gone: nothing.
     EXPECT_FALSE(Image::keptImageOfFile(file, 10));
     ASSERT_TRUE(writeFileAtomically(file, ""));
@@ -98,6 +107,7 @@ TEST_F(ViewsImageTest, AKeptFilePictureIsDecodedOnceAndNeverShownStale) {
     EXPECT_FALSE(Image::keptImageOfFile(file, 1 << 20));
     std::filesystem::remove(file);
     EXPECT_FALSE(Image::keptImageOfFile(file, 1 << 20));
+    EXPECT_FALSE(Image::keptImageOfFileIfAny(file));
 }
 
 TEST_F(ViewsImageTest, NotAPictureIsRejected) {

@@ -234,31 +234,49 @@ std::unordered_map<std::string, KeptFilePicture> keptFiles;
 unsigned long long keptFilesUse = 0;
 }  // namespace
 
+namespace {
+ImageRef keptPictureStamped(const std::filesystem::path& path, const FileStamp& stamp) {
+    std::lock_guard guard(keptFilesMutex);
+    auto it = keptFiles.find(path.string());
+    if (it == keptFiles.end() || !(it->second.stamp == stamp)) return nullptr;
+    it->second.used = ++keptFilesUse;
+    return it->second.image;
+}
+
+// When the store is full the picture used longest ago goes, so the pictures on screen stay.
+void keepPictureStamped(const std::filesystem::path& path, const FileStamp& stamp, const ImageRef& image) {
+    std::lock_guard guard(keptFilesMutex);
+    if (keptFiles.size() >= Image::kKeptFilePictures && !keptFiles.count(path.string())) {
+        auto oldest = std::min_element(keptFiles.begin(), keptFiles.end(),
+                                       [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+        keptFiles.erase(oldest);
+    }
+    keptFiles[path.string()] = {stamp, image, ++keptFilesUse};
+}
+}  // namespace
+
 ImageRef Image::keptImageOfFile(const std::filesystem::path& path, std::size_t byteLimit) {
     // The stamp is taken before the bytes are read: a file changed in between is kept under
     // its older stamp and so decoded again next time, never shown stale.
     const auto stamp = stampOf(path);
     if (!stamp || stamp->size <= 0 || std::size_t(stamp->size) > byteLimit) return nullptr;
-    {
-        std::lock_guard guard(keptFilesMutex);
-        auto it = keptFiles.find(path.string());
-        if (it != keptFiles.end() && it->second.stamp == *stamp) {
-            it->second.used = ++keptFilesUse;
-            return it->second.image;
-        }
-    }
+    if (auto kept = keptPictureStamped(path, *stamp)) return kept;
     auto bytes = readFile(path, byteLimit);
     if (!bytes || bytes->empty()) return nullptr;
     auto image = imageWithData(*bytes);
     if (!image) return nullptr;
-    std::lock_guard guard(keptFilesMutex);
-    if (keptFiles.size() >= kKeptFilePictures && !keptFiles.count(path.string())) {
-        auto oldest = std::min_element(keptFiles.begin(), keptFiles.end(),
-                                       [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
-        keptFiles.erase(oldest);
-    }
-    keptFiles[path.string()] = {*stamp, image, ++keptFilesUse};
+    keepPictureStamped(path, *stamp, image);
     return image;
+}
+
+ImageRef Image::keptImageOfFileIfAny(const std::filesystem::path& path) {
+    const auto stamp = stampOf(path);
+    return stamp ? keptPictureStamped(path, *stamp) : nullptr;
+}
+
+void Image::keepImageOfFile(const std::filesystem::path& path, const ImageRef& image) {
+    if (!image) return;
+    if (const auto stamp = stampOf(path)) keepPictureStamped(path, *stamp, image);
 }
 
 ImageRef Image::imageNamed(const std::string& name) {

@@ -54,7 +54,14 @@ public:
     // picture. nullptr when the file is missing, empty, over `byteLimit` bytes or no picture.
     // The last kKeptFilePictures files are kept.
     static ImageRef keptImageOfFile(const std::filesystem::path& path, std::size_t byteLimit);
-    static constexpr std::size_t kKeptFilePictures = 128;
+    // The kept picture of the file as it is now, without reading or decoding anything:
+    // nullptr when none is kept or the file changed since (the main thread asks this and
+    // decodes the rest off it).
+    static ImageRef keptImageOfFileIfAny(const std::filesystem::path& path);
+    // Keeps `image` as the picture of the file as it is now (just written from the bytes the
+    // picture was decoded from), so that nobody decodes it again.
+    static void keepImageOfFile(const std::filesystem::path& path, const ImageRef& image);
+    static constexpr std::size_t kKeptFilePictures = 150;
     // Decodes bytes; nullptr when they are not a picture. A file named "@2x" or a
     // scale given here sets the points-per-pixel ratio.
     static ImageRef imageWithData(const std::string& bytes, double scale = 1, int shorterSideAtLeast = 0);
