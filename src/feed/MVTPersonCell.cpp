@@ -390,6 +390,9 @@ double MVTPersonCell::addCommentPreviews(double y, bool praisersDrawn) {
     white->setBackgroundColor(Color::whiteColor());
     commentText_ = std::make_shared<HtmlTextView>(Rect(70, y, W - 75, 40));
     commentText_->setBackgroundColor(Color::clear());
+    // The text starts 5 points inside its white box and so ends 5 points before the view
+    // does: a long comment wraps at the box's edge instead of running past it.
+    commentText_->setContentInsets({0, 0, 0, 5});
     commentText_->setUserInteractionEnabled(false);
     commentText_->setDelegate(self());
     post::TextConversion conversion{nullptr, false, 15, false};

@@ -430,4 +430,21 @@ TEST_F(PostCellTest, AVoteTitleWithoutBreakPointsShowsWholeInsideTheCard) {
     }
 }
 
+// A comment preview without a place to break wraps inside its white box: nothing is drawn
+// between the box's right edge and the card's, while the text does reach the box's edge.
+TEST_F(PostCellTest, ALongCommentPreviewStaysInsideItsBox) {
+    const double W = Screen::mainScreen().bounds().width();
+    for (const std::string& said : {std::string(300, 'x'), "好" + std::string(200, '9')}) {
+        SCOPED_TRACE(said.substr(0, 12));
+        Json record = post(5);
+        record["comments"] = Json::array({{{"name", "一"}, {"content", said}, {"attachmentList", Json::array()}}});
+        auto made = cell(record);
+        ASSERT_TRUE(made->commentsView());
+        const Rect text = made->commentsView()->convertRectTo(made->commentsView()->bounds(), made.get());
+        const auto picture = Renderer::render(*made, made->bounds().size, 2);
+        EXPECT_EQ(inkLines(*picture, Rect(W - 9.5, text.minY(), 9.5, text.height()), 2), 0);
+        EXPECT_GT(inkLines(*picture, Rect(W - 20, text.minY(), 10, text.height()), 2), 1);
+    }
+}
+
 }  // namespace
