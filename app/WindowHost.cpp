@@ -20,6 +20,7 @@
 #ifdef TIRRA_HAVE_SDL2
 #include <SDL.h>
 #include <cairo.h>
+#include <dlfcn.h>
 
 #include <nlohmann/json.hpp>
 
@@ -30,6 +31,64 @@
 using namespace platform;
 
 namespace {
+
+// SDL, and what it loads in turn (X11, Wayland and sound server clients: some two dozen
+// libraries), is opened when a window is, not at every start of the app: the headless host
+// never needs it. These are the calls this host makes, looked up once.
+#define TIRRA_SDL_CALLS(X) \
+    X(SDL_HasClipboardText) \
+    X(SDL_GetClipboardText) \
+    X(SDL_free) \
+    X(SDL_SetClipboardText) \
+    X(SDL_Init) \
+    X(SDL_GetError) \
+    X(SDL_GetDesktopDisplayMode) \
+    X(SDL_SetHint) \
+    X(SDL_CreateWindow) \
+    X(SDL_GetWindowSurface) \
+    X(SDL_Quit) \
+    X(SDL_SetWindowMinimumSize) \
+    X(SDL_StartTextInput) \
+    X(SDL_GetWindowSize) \
+    X(SDL_CreateRGBSurfaceWithFormatFrom) \
+    X(SDL_SetSurfaceBlendMode) \
+    X(SDL_FillRect) \
+    X(SDL_MapRGB) \
+    X(SDL_UpperBlit) \
+    X(SDL_FreeSurface) \
+    X(SDL_UpdateWindowSurface) \
+    X(SDL_UpdateWindowSurfaceRects) \
+    X(SDL_WaitEventTimeout) \
+    X(SDL_GetMouseState) \
+    X(SDL_GetModState) \
+    X(SDL_PollEvent) \
+    X(SDL_DestroyWindow)
+
+struct SdlCalls {
+#define TIRRA_SDL_POINTER(name) decltype(&::name) name = nullptr;
+    TIRRA_SDL_CALLS(TIRRA_SDL_POINTER)
+#undef TIRRA_SDL_POINTER
+};
+SdlCalls sdl;
+
+// Loads SDL (its soname, as its package installs it); false with `error` saying why.
+bool loadSdl(std::string& error) {
+    void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* why = dlerror();
+        error = why ? why : "libSDL2-2.0.so.0 cannot be loaded";
+        return false;
+    }
+#define TIRRA_SDL_LOOKUP(name)                                              \
+    sdl.name = reinterpret_cast<decltype(sdl.name)>(dlsym(library, #name)); \
+    if (!sdl.name) {                                                        \
+        error = "SDL has no " #name;                                        \
+        return false;                                                       \
+    }
+    TIRRA_SDL_CALLS(TIRRA_SDL_LOOKUP)
+#undef TIRRA_SDL_LOOKUP
+    return true;
+}
 
 volatile std::sig_atomic_t dumpRequested = 0;
 void onDumpSignal(int) { dumpRequested = 1; }
@@ -132,16 +191,16 @@ bool editingKey(const SDL_Keysym& key) {
     else if (!ctrl && key.sym == SDLK_HOME) edit = EditingKey::Home;
     else if (!ctrl && key.sym == SDLK_END) edit = EditingKey::End;
     else return false;
-    if (edit == EditingKey::Paste && SDL_HasClipboardText()) {
-        if (char* text = SDL_GetClipboardText()) {
+    if (edit == EditingKey::Paste && sdl.SDL_HasClipboardText()) {
+        if (char* text = sdl.SDL_GetClipboardText()) {
             Pasteboard::generalPasteboard().setString(text);
-            SDL_free(text);
+            sdl.SDL_free(text);
         }
     }
     if (!Keyboard::edit(edit)) return false;
     if (edit == EditingKey::Copy || edit == EditingKey::Cut) {
         auto& board = Pasteboard::generalPasteboard();
-        if (board.hasString()) SDL_SetClipboardText(board.string().c_str());
+        if (board.hasString()) sdl.SDL_SetClipboardText(board.string().c_str());
     }
     return true;
 }
@@ -176,8 +235,13 @@ void wheelGesture(UiDriver& driver, Point at, double notches, bool turn) {
 int runInWindow(const HostOptions& options) {
     // Before the window shows: whoever waits for it may ask for a dump at once.
     if (!options.dumpFile.empty()) std::signal(SIGUSR1, onDumpSignal);
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::cerr << "tirra: no display (" << SDL_GetError() << "); try --headless\n";
+    std::string sdlError;
+    if (!loadSdl(sdlError)) {
+        std::cerr << "tirra: no window (" << sdlError << "); try --headless\n";
+        return 2;
+    }
+    if (sdl.SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::cerr << "tirra: no display (" << sdl.SDL_GetError() << "); try --headless\n";
         return 2;
     }
     Screen& screen = Screen::mainScreen();
@@ -188,7 +252,7 @@ int runInWindow(const HostOptions& options) {
     // window can then be resized or maximised: the screen is scaled to fit it.
     double fit = scale;
     SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.h > 0)
+    if (sdl.SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.h > 0)
         fit = std::clamp(std::floor((mode.h - 80) / points.height * 4) / 4, 0.5, scale);
     int winW = int(points.width * fit), winH = int(points.height * fit);
 
@@ -196,26 +260,26 @@ int runInWindow(const HostOptions& options) {
     // window's own pixels, which the display system shows as they are (X11: shared memory).
     // Uploading them to a texture and drawing that instead cost more than the frame itself
     // where the graphics are done in software.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_Window* sdlWindow = SDL_CreateWindow("Tirra", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW, winH,
+    sdl.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Window* sdlWindow = sdl.SDL_CreateWindow("Tirra", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW, winH,
                                              SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!sdlWindow || !SDL_GetWindowSurface(sdlWindow)) {
-        std::cerr << "tirra: cannot open a window (" << SDL_GetError() << ")\n";
-        SDL_Quit();
+    if (!sdlWindow || !sdl.SDL_GetWindowSurface(sdlWindow)) {
+        std::cerr << "tirra: cannot open a window (" << sdl.SDL_GetError() << ")\n";
+        sdl.SDL_Quit();
         return 2;
     }
-    SDL_SetWindowMinimumSize(sdlWindow, int(points.width / 2), int(points.height / 2));
+    sdl.SDL_SetWindowMinimumSize(sdlWindow, int(points.width / 2), int(points.height / 2));
 
     auto& app = Application::shared();
     app.launch();
     auto window = Window::keyWindowRef();
     if (!window) {
         std::cerr << "tirra: the app made no window\n";
-        SDL_Quit();
+        sdl.SDL_Quit();
         return 2;
     }
     UiDriver driver(window);
-    SDL_StartTextInput();
+    sdl.SDL_StartTextInput();
 
     // Where the screen sits in the window's pixels; window coordinates (those of mouse
     // events) are pixels over `pixelRatio` on a HiDPI display.
@@ -223,11 +287,11 @@ int runInWindow(const HostOptions& options) {
     double pixelRatio = 1;
     auto place = [&] {
         int pw = 0, ph = 0, ww = 0, wh = 0;
-        if (SDL_Surface* pixels = SDL_GetWindowSurface(sdlWindow)) {
+        if (SDL_Surface* pixels = sdl.SDL_GetWindowSurface(sdlWindow)) {
             pw = pixels->w;
             ph = pixels->h;
         }
-        SDL_GetWindowSize(sdlWindow, &ww, &wh);
+        sdl.SDL_GetWindowSize(sdlWindow, &ww, &wh);
         pixelRatio = ww > 0 ? double(pw) / ww : 1;
         placement = Placement::fit(points, pw, ph);
     };
@@ -239,29 +303,29 @@ int runInWindow(const HostOptions& options) {
     // (it is made anew when the window's size changes) and are not sent again.
     SDL_Surface* barsPainted = nullptr;
     DisplayCycle cycle(window, [&](ImageGraphicsContext& frame) {
-        SDL_Surface* target = SDL_GetWindowSurface(sdlWindow);
+        SDL_Surface* target = sdl.SDL_GetWindowSurface(sdlWindow);
         if (!target) return;
         cairo_surface_t* surface = frame.pixels();
         cairo_surface_flush(surface);
-        SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+        SDL_Surface* picture = sdl.SDL_CreateRGBSurfaceWithFormatFrom(
             cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
             cairo_image_surface_get_height(surface), 32, cairo_image_surface_get_stride(surface),
             SDL_PIXELFORMAT_ARGB8888);
         if (!picture) return;
-        SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
+        sdl.SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
         SDL_Rect to{int(placement.x), int(placement.y), placement.width, placement.height};
         const bool whole = barsPainted != target;
         if (whole) {
-            SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+            sdl.SDL_FillRect(target, nullptr, sdl.SDL_MapRGB(target->format, 0, 0, 0));
             barsPainted = target;
         }
         SDL_Rect from{0, 0, std::min(picture->w, to.w), std::min(picture->h, to.h)};
         to.w = from.w;
         to.h = from.h;
-        SDL_BlitSurface(picture, &from, target, &to);
-        SDL_FreeSurface(picture);
-        if (whole) SDL_UpdateWindowSurface(sdlWindow);
-        else SDL_UpdateWindowSurfaceRects(sdlWindow, &to, 1);
+        sdl.SDL_UpperBlit(picture, &from, target, &to);
+        sdl.SDL_FreeSurface(picture);
+        if (whole) sdl.SDL_UpdateWindowSurface(sdlWindow);
+        else sdl.SDL_UpdateWindowSurfaceRects(sdlWindow, &to, 1);
     });
     cycle.setPixelsPerPoint(placement.scale);
     cycle.recordFrameTimes(options.frameStats);
@@ -281,7 +345,7 @@ int runInWindow(const HostOptions& options) {
         double untilTimer = RunLoop::main().secondsUntilNextTimer();
         int waitMs = RunLoop::main().hasPendingTasks() ? 0 : int(std::clamp(untilTimer * 1000, 0.0, 16.0));
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, std::max(waitMs, 1))) {
+        if (sdl.SDL_WaitEventTimeout(&event, std::max(waitMs, 1))) {
             do {
                 switch (event.type) {
                     case SDL_QUIT: running = false; break;
@@ -302,8 +366,8 @@ int runInWindow(const HostOptions& options) {
                         break;
                     case SDL_MOUSEWHEEL: {
                         int mx = 0, my = 0;
-                        SDL_GetMouseState(&mx, &my);
-                        const SDL_Keymod mods = SDL_GetModState();
+                        sdl.SDL_GetMouseState(&mx, &my);
+                        const SDL_Keymod mods = sdl.SDL_GetModState();
                         if ((mods & (KMOD_CTRL | KMOD_SHIFT)) && !fingerDown) {
                             wheelGesture(driver, toPoint(mx, my), event.wheel.y, (mods & KMOD_SHIFT) != 0);
                             break;
@@ -336,7 +400,7 @@ int runInWindow(const HostOptions& options) {
                         break;
                     default: break;
                 }
-            } while (running && SDL_PollEvent(&event));
+            } while (running && sdl.SDL_PollEvent(&event));
         }
         // The display cycle runs at the end of the turn (see DisplayCycle).
         RunLoop::main().pump();
@@ -349,8 +413,8 @@ int runInWindow(const HostOptions& options) {
     }
     if (options.frameStats) cycle.frameTimes().print(std::cerr);
     app.terminate();
-    SDL_DestroyWindow(sdlWindow);
-    SDL_Quit();
+    sdl.SDL_DestroyWindow(sdlWindow);
+    sdl.SDL_Quit();
     return code;
 }
 

@@ -72,13 +72,14 @@ double decodeAsThePlayerDoes(const std::filesystem::path& movie, long& pictures)
     std::mutex mutex;
     std::condition_variable changed;
     long changes = 0;
-    MovieDecoder decoder(movie.string(), kViewWidth, kViewHeight, [&] {
+    auto opened = MovieDecoder::open(movie.string(), kViewWidth, kViewHeight, [&] {
         {
             std::lock_guard lock(mutex);
             ++changes;
         }
         changed.notify_one();
     });
+    MovieDecoder& decoder = *opened;
     MovieFrame frame;
     std::vector<std::int16_t> sound(4096 * MovieDecoder::kChannels);
     long seen = 0;

@@ -13,6 +13,22 @@ function(tirra_add_library name)
   tirra_use_pch(${name})
 endfunction()
 
+# tirra_add_module(NAME LIBS target...)
+#   A module the app opens with dlopen when it is first used (platform/Modules.h): every
+#   .cpp in the folder, only its entry visible, every symbol resolved at link time (it leans
+#   on nothing of the program that opens it).
+function(tirra_add_module name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} MODULE ${sources})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  set_target_properties(${name} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY ${TIRRA_MODULE_DIR})
+endfunction()
+
 # Precompiled standard and JSON headers: nlohmann-json is the one heavy header used everywhere.
 function(tirra_use_pch target)
   if(TARGET tirra_pch)

@@ -7,12 +7,15 @@
 #include "platform/Values.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <initializer_list>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <variant>
 
@@ -114,12 +117,7 @@ std::string textOr(const Json& dict, const char* key, const char* fallback) {
     return value.is_discarded() ? std::string(fallback) : textOf(value);
 }
 
-// ---- Connection --------------------------------------------------------------------------
-
-std::mutex& databaseMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
+// ---- Connections -----------------------------------------------------------------------------
 
 // The one writer: a single worker, so queued writes run in the order they were queued. The
 // app finishes its writes when it goes to the background and before it ends.
@@ -129,14 +127,124 @@ platform::BackgroundQueue& writer() { return platform::BackgroundQueue::writer()
 // linker note in the top CMakeLists.txt.)
 std::atomic<std::thread::id> writerThread{};
 
-// Waits for the queued writes unless called by the writer itself; answers the lock that
-// every operation holds, so that a session opens only after what was queued before it.
-std::mutex& afterQueuedWrites() {
-    if (std::this_thread::get_id() != writerThread.load()) writer().waitIdle();
-    return databaseMutex();
+using Value = std::variant<std::string, std::int64_t>;
+
+void bindValues(sqlite3_stmt* statement, std::initializer_list<Value> values) {
+    int index = 1;
+    for (const Value& value : values) {
+        if (const auto* text = std::get_if<std::string>(&value)) {
+            sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_int64(statement, index, std::get<std::int64_t>(value));
+        }
+        ++index;
+    }
 }
 
-using Value = std::variant<std::string, std::int64_t>;
+// The database file of the documents folder, kept open with its statements prepared once:
+// opening the file, reading its schema and preparing each statement anew cost more than
+// most operations themselves. One connection, taken in turn under its lock by the main
+// thread, the writer and background work. (One, not one per thread: a connection that
+// closes last on a file removes the file's log and shared index by their names, and would
+// remove those of a new file at the same place while another connection still used them.)
+//
+// The file is looked at before each operation: when the home has moved (another account's
+// or a test's), or the file was removed or replaced, the connection closes and opens the
+// file that is there now.
+//
+// Journal: write-ahead log with synchronous=NORMAL. A committed transaction is in the log
+// before the call returns, so the app ending or crashing never loses it; only the machine
+// losing power can roll back the last commits since the log was last synced, and it never
+// leaves the file damaged. What this file holds is mostly the service's replies cached (feed,
+// messages), which come again, and settings that are asked again; the one record only a
+// person made, a post whose upload failed, is written with a sync at its commit (Session's
+// Durability::Synced).
+class Connection {
+public:
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    std::mutex& mutex() { return mutex_; }
+    sqlite3* handle() const { return db_; }
+
+    // Open on the file at `path`, as it is now; false when it can't be opened.
+    bool openOn(const std::string& path) {
+        struct stat now {};
+        const bool exists = ::stat(path.c_str(), &now) == 0;
+        const bool same = exists && now.st_dev == device_ && now.st_ino == inode_;
+        if (db_ && path == path_ && same) return true;
+        const bool replaced = db_ && path == path_;
+        close();
+        // A log and shared index beside a file that is gone, or that another file has
+        // replaced, belong to the file gone: the new file would take its pages from them.
+        if (!exists || replaced) {
+            std::error_code ignored;
+            std::filesystem::remove(path + "-wal", ignored);
+            std::filesystem::remove(path + "-shm", ignored);
+        }
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+            sqlite3_close(db_);
+            db_ = nullptr;
+            return false;
+        }
+        path_ = path;
+        if (::stat(path.c_str(), &now) == 0) {
+            device_ = now.st_dev;
+            inode_ = now.st_ino;
+        }
+        // Another program (a test's own connection) may hold the write lock for a moment.
+        sqlite3_busy_timeout(db_, 10000);
+        // Not a database: the operations find out, each with its table's creation.
+        sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        return true;
+    }
+
+    void close() {
+        for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
+        statements_.clear();
+        if (db_) sqlite3_close(db_);
+        db_ = nullptr;
+        path_.clear();
+        device_ = 0;
+        inode_ = 0;
+    }
+
+    // The statement prepared for this text, prepared now on its first use; null when SQLite
+    // refuses it (the refusal is not kept: the schema may change).
+    sqlite3_stmt* prepared(std::string_view sql) {
+        if (auto found = statements_.find(sql); found != statements_.end()) return found->second;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                               &statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            return nullptr;
+        }
+        statements_.emplace(std::string(sql), statement);
+        return statement;
+    }
+
+private:
+    std::mutex mutex_;
+    sqlite3* db_ = nullptr;
+    std::string path_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    std::map<std::string, sqlite3_stmt*, std::less<>> statements_;
+};
+
+Connection& theConnection() {
+    static Connection connection;
+    return connection;
+}
+
+// The connection, once the queued writes have run unless the writer itself asks: an
+// operation reads what was queued before it.
+Connection& connectionAfterQueuedWrites() {
+    if (std::this_thread::get_id() != writerThread.load()) writer().waitIdle();
+    return theConnection();
+}
 
 // One row of a select, read by position. NULL reads as the empty text or 0.
 class Row {
@@ -157,28 +265,27 @@ private:
     sqlite3_stmt* statement_;
 };
 
-// The file is open, and the lock held, for the life of one session: one operation.
+// Whether a session's commits wait for the disk (see Connection).
+enum class Durability { Logged, Synced };
+
+// One operation: the connection held, on the file of the current home, with the
+// operation's table made when it is missing.
 class Session {
 public:
-    // Opens the database and runs the creating statement of the operation's table.
-    explicit Session(const char* creatingStatement) : lock_(afterQueuedWrites()) {
-        auto path = (platform::Paths::documentsDirectory() / "tirraData.sql").string();
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-            SQLITE_OK) {
-            sqlite3_close(db_);
+    explicit Session(const char* creatingStatement, Durability durability = Durability::Logged)
+        : connection_(connectionAfterQueuedWrites()), lock_(connection_.mutex()) {
+        if (!connection_.openOn((platform::Paths::documentsDirectory() / "tirraData.sql").string())) return;
+        db_ = connection_.handle();
+        // Run each time: a table dropped (here or through another connection) comes back empty.
+        if (!run(creatingStatement, {})) {
+            platform::log("%s", sqlite3_errmsg(db_));
             db_ = nullptr;
             return;
         }
-        char* error = nullptr;
-        if (sqlite3_exec(db_, creatingStatement, nullptr, nullptr, &error) != SQLITE_OK) {
-            sqlite3_close(db_);
-            db_ = nullptr;
-            platform::log("%s", error ? error : "");
-            sqlite3_free(error);
-        }
+        if (durability == Durability::Synced && run("PRAGMA synchronous=FULL", {})) synced_ = true;
     }
     ~Session() {
-        if (db_) sqlite3_close(db_);
+        if (synced_) run("PRAGMA synchronous=NORMAL", {});
     }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -187,33 +294,36 @@ public:
 
     // Runs one statement with its parameters; true when it ran to the end without an error
     // (also when it matched no row).
-    bool run(const char* sql, std::initializer_list<Value> values) {
+    bool run(std::string_view sql, std::initializer_list<Value> values) {
         return select(sql, values, [](const Row&) {});
     }
 
     // Runs a select and hands every row to `onRow`; false when the statement failed.
     template <class OnRow>
-    bool select(const char* sql, std::initializer_list<Value> values, OnRow&& onRow) {
+    bool select(std::string_view sql, std::initializer_list<Value> values, OnRow&& onRow) {
         if (!db_) return false;
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(statement);
-            return false;
-        }
-        int index = 1;
-        for (const Value& value : values) {
-            if (const auto* text = std::get_if<std::string>(&value)) {
-                sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()),
-                                  SQLITE_TRANSIENT);
-            } else {
-                sqlite3_bind_int64(statement, index, std::get<std::int64_t>(value));
+        sqlite3_stmt* statement = connection_.prepared(sql);
+        if (!statement) return false;
+        // A statement still stepping (a select whose rows run another select alike) is not
+        // disturbed: this run gets a statement of its own.
+        sqlite3_stmt* own = nullptr;
+        if (sqlite3_stmt_busy(statement)) {
+            if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &own, nullptr) != SQLITE_OK) {
+                sqlite3_finalize(own);
+                return false;
             }
-            ++index;
+            statement = own;
         }
+        bindValues(statement, values);
         int status;
         Row row(statement);
         while ((status = sqlite3_step(statement)) == SQLITE_ROW) onRow(row);
-        sqlite3_finalize(statement);
+        if (own) {
+            sqlite3_finalize(own);
+        } else {
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+        }
         return status == SQLITE_DONE;
     }
 
@@ -221,50 +331,10 @@ public:
     sqlite3* handle() const { return db_; }
 
 private:
+    Connection& connection_;
     std::lock_guard<std::mutex> lock_;
     sqlite3* db_ = nullptr;
-};
-
-// One statement prepared once and run again for each list of values (the rows of a page),
-// inside the session that made it.
-class PreparedStatement {
-public:
-    PreparedStatement(const Session& session, const char* sql) {
-        if (session.handle() && sqlite3_prepare_v2(session.handle(), sql, -1, &statement_, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(statement_);
-            statement_ = nullptr;
-        }
-    }
-    ~PreparedStatement() { sqlite3_finalize(statement_); }
-    PreparedStatement(const PreparedStatement&) = delete;
-    PreparedStatement& operator=(const PreparedStatement&) = delete;
-
-    explicit operator bool() const { return statement_ != nullptr; }
-
-    // Binds the values and steps the statement to its end; false when SQLite refused it
-    // (only this run is undone, as SQLite aborts the one statement).
-    bool run(std::initializer_list<Value> values) {
-        if (!statement_) return false;
-        sqlite3_reset(statement_);
-        sqlite3_clear_bindings(statement_);
-        int index = 1;
-        for (const Value& value : values) {
-            if (const auto* text = std::get_if<std::string>(&value)) {
-                sqlite3_bind_text(statement_, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
-            } else {
-                sqlite3_bind_int64(statement_, index, std::get<std::int64_t>(value));
-            }
-            ++index;
-        }
-        int status;
-        while ((status = sqlite3_step(statement_)) == SQLITE_ROW) {
-        }
-        sqlite3_reset(statement_);
-        return status == SQLITE_DONE;
-    }
-
-private:
-    sqlite3_stmt* statement_ = nullptr;
+    bool synced_ = false;
 };
 
 bool openStep(const char* creatingStatement) { return static_cast<bool>(Session(creatingStatement)); }
@@ -318,15 +388,19 @@ Json feedRecord(const Row& row) {
 
 // ---- Message rows ----------------------------------------------------------------------
 
-// Stores one message through the page's prepared insert; the new row id, or nothing when
-// SQLite refuses it.
-std::optional<std::int64_t> storeMessage(Session& session, PreparedStatement& insert, const Json& message,
+constexpr const char* kMSGInsert =
+    "INSERT INTO MSGtable(msgid,userid,friendid,forumid,fieldid,status,msg,sendTime,attachments,isread,"
+    "issuccess,name,role) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)";
+
+// Stores one message; the new row id, or nothing when SQLite refuses it.
+std::optional<std::int64_t> storeMessage(Session& session, const Json& message,
                                          const std::string& userId) {
     bool group = message.is_object() && message.contains("forumId");
     std::string forumId = group ? std::to_string(platform::integerValue(message["forumId"])) : "";
     std::string fieldId =
         group ? std::to_string(platform::integerValue(platform::valueFor(message, "fieldId"))) : "";
-    bool stored = insert.run(
+    bool stored = session.run(
+        kMSGInsert,
         {std::int64_t(platform::integerValue(platform::valueFor(message, "id"))), userId, textOf(message, "uid"),
          forumId, fieldId, textOf(message, "status"), textOf(message, "msg"), textOf(message, "sendTime"),
          jsonText(platform::valueFor(message, "attachments")), textOf(message, "isReaded"),
@@ -335,22 +409,16 @@ std::optional<std::int64_t> storeMessage(Session& session, PreparedStatement& in
     return session.lastRowId();
 }
 
-constexpr const char* kMSGInsert =
-    "INSERT INTO MSGtable(msgid,userid,friendid,forumid,fieldid,status,msg,sendTime,attachments,isread,"
-    "issuccess,name,role) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)";
-
 // Stores a list of messages in one transaction with one prepared insert. A refused row
 // fails alone; with `stopAtRefusal` the rows after it are not tried (those before it stay
 // stored) and the answer is -1. Otherwise the row id of the last row stored, -1 for none.
 std::int64_t storeMessages(const Json& messages, const std::string& userId, bool stopAtRefusal) {
     Session session(kMSGtable);
     if (!session || !messages.is_array()) return -1;
-    PreparedStatement insert(session, kMSGInsert);
-    if (!insert) return -1;
     session.run("BEGIN", {});
     std::int64_t last = -1;
     for (const Json& message : messages) {
-        auto rowId = storeMessage(session, insert, message, userId);
+        auto rowId = storeMessage(session, message, userId);
         if (rowId) {
             last = *rowId;
         } else if (stopAtRefusal) {
@@ -535,6 +603,12 @@ void MVTtirraDataBase::writeLater(std::function<void()> write, std::function<voi
 }
 
 void MVTtirraDataBase::finishWrites() { writer().waitIdle(); }
+
+void MVTtirraDataBase::close() {
+    finishWrites();
+    std::lock_guard lock(theConnection().mutex());
+    theConnection().close();
+}
 
 // ---- Open steps ------------------------------------------------------------------------------
 
@@ -944,7 +1018,7 @@ bool MVTtirraDataBase::deleteMSGListwith(const std::string& msgId) {
 
 void MVTtirraDataBase::insertSaveDynamicWithDic(const Json& post, const std::string& dynamicId,
                                                 const std::string& userId) {
-    Session session(kSaveDynamicTable);
+    Session session(kSaveDynamicTable, Durability::Synced);
     session.run("INSERT INTO saveDynamicTable (uid,info,dynamicId) VALUES (?,?,?)",
                 {userId, jsonText(post), dynamicId});
 }
@@ -961,6 +1035,6 @@ Json MVTtirraDataBase::selectSaveDynamicData(const std::string& userId) {
 }
 
 bool MVTtirraDataBase::deleteSaveDynamicWith(const std::string& userId, const std::string& dynamicId) {
-    Session session(kSaveDynamicTable);
+    Session session(kSaveDynamicTable, Durability::Synced);
     return session.run("DELETE FROM saveDynamicTable WHERE uid=? and dynamicId=?", {userId, dynamicId});
 }

@@ -5,11 +5,12 @@
 // settings, the last seen version, the recording mark, the chosen post visibility and the
 // posts whose upload failed).
 //
-// Class-level operations only. Each operation opens the file, creates its table when it is
-// missing, runs its statements and closes the file again, so a dropped table comes back
-// empty with the next operation on it. All database work is serialised by one lock, since
-// callers reach it from the main thread and from background work. Every value is bound as
-// a statement parameter; arguments never become part of the SQL text.
+// Class-level operations only. The file stays open between operations, its statements
+// prepared once; each operation creates its table when it is missing, so a dropped table
+// comes back empty with the next operation on it. All database work is serialised by the
+// connection's lock, since callers reach it from the main thread, the writer and background
+// work. Every value is bound as a statement parameter; arguments never become part of the
+// SQL text.
 //
 // Failures are never raised: an operation that can't run returns its empty result (false,
 // an empty list or dictionary, the empty text, nothing, or -1 for the message inserts).
@@ -61,6 +62,9 @@ public:
     static void writeLater(std::function<void()> write, std::function<void()> done = {});
     // Blocks until every queued write has run (the app going away, tests).
     static void finishWrites();
+    // Finishes the queued writes and closes the file; the next operation opens it again
+    // (the app ending, tests that change how files are reached).
+    static void close();
 
     // ---- Open steps: open the file and create the table; true when the table is usable --
 

@@ -194,7 +194,8 @@ void MVTAppDelegate::didEnterBackground() {
     bgTask_ = app.beginBackgroundTask([] {});
 }
 
-void MVTAppDelegate::willTerminate() { MVTtirraDataBase::finishWrites(); }
+// The database's log goes back into its file as it closes.
+void MVTAppDelegate::willTerminate() { MVTtirraDataBase::close(); }
 
 int MVTAppDelegate::tabForNotificationText(const std::string& text) {
     auto has = [&text](const char* word) { return text.find(word) != std::string::npos; };

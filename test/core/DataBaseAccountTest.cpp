@@ -50,6 +50,14 @@ std::vector<std::vector<std::string>> rawRows(const std::string& sql) {
     return rows;
 }
 
+// Runs statements on a file through a connection of its own that may write.
+void rawExec(const std::filesystem::path& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
 bool tableExists(const std::string& name) {
     return !rawRows("SELECT name FROM sqlite_master WHERE type='table' AND name='" + name + "'").empty();
 }
@@ -131,6 +139,68 @@ TEST_F(DataBaseAccountTest, RowsOutliveTheConnectionThatWroteThem) {
     // And the operations read them back through their own new connection.
     EXPECT_EQ(DB::selectSaveVersion(), "3.2.0");
     EXPECT_EQ(DB::selectUsersTableData().size(), 1u);
+}
+
+// The file stays open between operations; what is at its place decides what they see.
+TEST_F(DataBaseAccountTest, OperationsUseTheFileThatIsThereNow) {
+    struct Case {
+        const char* what;
+        void (*change)();
+        const char* readAfter;  // the version the next operation reads
+    };
+    const Case cases[] = {
+        {"the documents folder removed and made again",
+         [] {
+             std::filesystem::remove_all(platform::Paths::documentsDirectory());
+             std::filesystem::create_directories(platform::Paths::documentsDirectory());
+         },
+         ""},
+        // Its log and shared index stay behind, holding the last commits of the file gone.
+        {"the file alone removed", [] { std::filesystem::remove(databasePath()); }, ""},
+        {"the file replaced by another database",
+         [] {
+             const auto other = platform::Paths::temporaryDirectory() / "other.sql";
+             rawExec(other,
+                     "CREATE TABLE SaveVersion (mid INTEGER,saveVersion text);"
+                     "INSERT INTO SaveVersion (saveVersion) VALUES ('other')");
+             std::filesystem::rename(other, databasePath());
+         },
+         "other"},
+        {"the table dropped by another connection", [] { rawExec(databasePath(), "DROP TABLE SaveVersion"); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DB::insertSaveVersion("old");
+        // A write through the writer thread too.
+        DB::writeLater([] { DB::insertSaveRecordPermission("1"); });
+        ASSERT_EQ(DB::selectSaveVersion(), "old");
+        c.change();
+        EXPECT_EQ(DB::selectSaveVersion(), c.readAfter);
+        DB::insertSaveVersion("new");
+        DB::finishWrites();
+        // The new row is in the file at the place, as the next run of the app reads it.
+        const auto rows = rawRows("SELECT saveVersion FROM SaveVersion");
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.back()[0], "new");
+        EXPECT_EQ(rows.size(), std::string(c.readAfter).empty() ? 1u : 2u);
+    }
+}
+
+TEST_F(DataBaseAccountTest, EachHomeKeepsItsOwnFile) {
+    const auto first = platform::Paths::home();
+    DB::insertSaveVersion("first");
+    const auto second = platform::makeTemporaryFolder("tirra-test-other-home");
+    platform::Paths::setHome(second);
+    EXPECT_EQ(DB::selectSaveVersion(), "");
+    DB::insertSaveVersion("second");
+    platform::Paths::setHome(first);
+    EXPECT_EQ(DB::selectSaveVersion(), "first");
+    platform::Paths::setHome(second);
+    EXPECT_EQ(DB::selectSaveVersion(), "second");
+    platform::Paths::setHome(first);
+    DB::close();
+    std::error_code ec;
+    std::filesystem::remove_all(second, ec);
 }
 
 TEST_F(DataBaseAccountTest, AnUnusableFileGivesEmptyResults) {

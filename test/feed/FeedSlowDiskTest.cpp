@@ -1,6 +1,6 @@
 // The feed on a slow disk: the first page shows as soon as its reply is in, while its caching
 // waits for the database writer. The disk is made slow by a small SQLite VFS that hands every
-// call to the system's own and sleeps in each sync, noting which thread wrote.
+// call to the system's own and sleeps in each write and each sync, noting which thread wrote.
 
 #include "FeedFixture.h"
 
@@ -19,7 +19,8 @@ namespace {
 
 class SlowDisk {
 public:
-    explicit SlowDisk(std::chrono::milliseconds syncTime) {
+    SlowDisk(std::chrono::milliseconds writeTime, std::chrono::milliseconds syncTime) {
+        writeTime_ = writeTime;
         syncTime_ = syncTime;
         real_ = sqlite3_vfs_find(nullptr);
         vfs_ = *real_;
@@ -36,8 +37,13 @@ public:
         };
         mainThread_ = std::this_thread::get_id();
         sqlite3_vfs_register(&vfs_, 1);
+        // The database stays open between operations: it opens again, now on this disk.
+        MVTtirraDataBase::close();
     }
-    ~SlowDisk() { sqlite3_vfs_unregister(&vfs_); }
+    ~SlowDisk() {
+        MVTtirraDataBase::close();
+        sqlite3_vfs_unregister(&vfs_);
+    }
     SlowDisk(const SlowDisk&) = delete;
     SlowDisk& operator=(const SlowDisk&) = delete;
 
@@ -68,14 +74,14 @@ private:
     }
 
     static inline sqlite3_vfs* real_ = nullptr;
+    static inline std::chrono::milliseconds writeTime_{0};
     static inline std::chrono::milliseconds syncTime_{0};
     static inline std::thread::id mainThread_;
     static inline std::atomic<int> mainWrites_{0};
     static inline std::atomic<int> otherWrites_{0};
-    // Version 1 only: no shared memory and no mapping, so the database keeps its rollback
-    // journal, as the app opens it.
+    // Version 3: the write-ahead log's shared memory and the mapped reads are the system's own.
     static inline const sqlite3_io_methods io_ = {
-        1,
+        3,
         [](sqlite3_file* f) {
             sqlite3_file* real = realOf(f);
             return real->pMethods->xClose(real);
@@ -85,6 +91,7 @@ private:
         },
         [](sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
             noteWrite();
+            std::this_thread::sleep_for(writeTime_);
             return realOf(f)->pMethods->xWrite(realOf(f), data, amount, offset);
         },
         [](sqlite3_file* f, sqlite3_int64 size) { return realOf(f)->pMethods->xTruncate(realOf(f), size); },
@@ -100,8 +107,20 @@ private:
         [](sqlite3_file* f, int op, void* arg) { return realOf(f)->pMethods->xFileControl(realOf(f), op, arg); },
         [](sqlite3_file* f) { return realOf(f)->pMethods->xSectorSize(realOf(f)); },
         [](sqlite3_file* f) { return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f)); },
-        // The methods of later versions, which version 1 does not have.
-        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        [](sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+            return realOf(f)->pMethods->xShmMap(realOf(f), region, size, extend, out);
+        },
+        [](sqlite3_file* f, int offset, int n, int flags) {
+            return realOf(f)->pMethods->xShmLock(realOf(f), offset, n, flags);
+        },
+        [](sqlite3_file* f) { realOf(f)->pMethods->xShmBarrier(realOf(f)); },
+        [](sqlite3_file* f, int deleteFlag) { return realOf(f)->pMethods->xShmUnmap(realOf(f), deleteFlag); },
+        [](sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
+            return realOf(f)->pMethods->xFetch(realOf(f), offset, amount, out);
+        },
+        [](sqlite3_file* f, sqlite3_int64 offset, void* page) {
+            return realOf(f)->pMethods->xUnfetch(realOf(f), offset, page);
+        },
     };
 
     sqlite3_vfs vfs_{};
@@ -110,7 +129,7 @@ private:
 class FeedSlowDiskTest : public testing_support::FeedTest {};
 
 TEST_F(FeedSlowDiskTest, TheFirstPageShowsWithoutWaitingForItsCachingOnASlowDisk) {
-    SlowDisk disk(std::chrono::milliseconds(500));
+    SlowDisk disk(std::chrono::milliseconds(50), std::chrono::milliseconds(500));
     // The page comes a little late, so that what the screen did before it is done.
     service().route("GET", "services/norvo/feed/%@/list/1", [](const sample_service::RecordedRequest& request) {
         if (request.queryValue("maxIdNotIncludeSelf")) return Reply::json(Json::array());
@@ -123,7 +142,7 @@ TEST_F(FeedSlowDiskTest, TheFirstPageShowsWithoutWaitingForItsCachingOnASlowDisk
     disk.resetCounts();
     ASSERT_TRUE(pumpUntil([&] { return listedIds().size() == 15; }));
     driver->pump();
-    // Shown while a sync of half a second still runs for its caching: the frame did not wait.
+    // Shown while the slow writes still run for its caching: the frame did not wait.
     auto first = driver->byTextContaining("post 40");
     ASSERT_TRUE(first && UiDriver::isOnScreen(*first)) << driver->dump();
     EXPECT_EQ(disk.mainWrites(), 0);

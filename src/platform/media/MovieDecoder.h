@@ -8,21 +8,12 @@
 // queues for the player, which takes pictures by their time; the threads wait while the
 // queues are full.
 
-#include <atomic>
-#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
-
-struct AVFormatContext;
-struct AVFrame;
-struct SwrContext;
-struct SwsContext;
 
 namespace platform {
 
@@ -39,6 +30,8 @@ struct MovieFrame {
 
 enum class MovieDecoderState { Opening, Ready, Ended, Failed };
 
+// The decoder lives in the FFmpeg module (platform/FfmpegModule.h), opened with the first
+// movie; this is what the player sees of it.
 class MovieDecoder {
 public:
     static constexpr int kSampleRate = 44100;
@@ -52,93 +45,53 @@ public:
     static constexpr double kMaxQueuedSound = 4.0;
 
     // Starts reading `url` at once. `changed` is called on the decoder's thread whenever a
-    // picture arrives or the state changes; keep it short (post to the main loop).
-    MovieDecoder(std::string url, int width, int height, std::function<void()> changed);
+    // picture arrives or the state changes; keep it short (post to the main loop). Without
+    // the FFmpeg module the decoder is Failed from the start and says why.
+    static std::shared_ptr<MovieDecoder> open(std::string url, int width, int height, std::function<void()> changed);
     // Stops the thread (an open or read under way is interrupted) and waits for it.
-    ~MovieDecoder();
-    MovieDecoder(const MovieDecoder&) = delete;
-    MovieDecoder& operator=(const MovieDecoder&) = delete;
+    virtual ~MovieDecoder() = default;
 
-    MovieDecoderState state() const { return state_.load(); }
-    const std::string& url() const { return url_; }
+    virtual MovieDecoderState state() const = 0;
+    virtual const std::string& url() const = 0;
     // Known once Ready: the movie's length in seconds (0 when the stream does not say),
     // whether it has sound and pictures, the picture's size as shown (turned upright, its
     // pixels' aspect applied) and the quarter turns clockwise (0-3) that make it upright.
-    double duration() const { return duration_.load(); }
-    bool hasAudio() const { return hasAudio_.load(); }
-    bool hasVideo() const { return hasVideo_.load(); }
-    int sourceWidth() const { return sourceWidth_.load(); }
-    int sourceHeight() const { return sourceHeight_.load(); }
-    int quarterTurns() const { return quarterTurns_.load(); }
-    std::string error() const;
+    virtual double duration() const = 0;
+    virtual bool hasAudio() const = 0;
+    virtual bool hasVideo() const = 0;
+    virtual int sourceWidth() const = 0;
+    virtual int sourceHeight() const = 0;
+    virtual int quarterTurns() const = 0;
+    virtual std::string error() const = 0;
 
     // Pictures of a later call are made to fit this size (pixels).
-    void setTargetSize(int width, int height);
+    virtual void setTargetSize(int width, int height) = 0;
 
     // The newest queued picture whose time is at most `seconds`; older ones are dropped.
     // False when none is due yet.
-    bool takeFrameDueAt(double seconds, MovieFrame& frame);
+    virtual bool takeFrameDueAt(double seconds, MovieFrame& frame) = 0;
     // Whether a picture is queued, and the time of the first one.
-    bool hasQueuedFrame() const;
-    double nextFrameTime() const;
+    virtual bool hasQueuedFrame() const = 0;
+    virtual double nextFrameTime() const = 0;
     // Takes up to `samples` queued stereo samples (interleaved) into `out`; the number taken.
-    std::size_t readSound(std::int16_t* out, std::size_t samples);
+    virtual std::size_t readSound(std::int16_t* out, std::size_t samples) = 0;
     // Movie time of the next sound sample readSound gives.
-    double soundTime() const;
+    virtual double soundTime() const = 0;
     // Movie time of the end of the sound decoded so far (0 before any).
-    double soundEnd() const;
+    virtual double soundEnd() const = 0;
     // Drops the queued sound before `seconds` (a player that hears nothing keeps a movie of
     // sound only going this way).
-    void dropSoundBefore(double seconds);
+    virtual void dropSoundBefore(double seconds) = 0;
 
     // Asks the thread to go on from `seconds`; the queues are emptied.
-    void seek(double seconds);
+    virtual void seek(double seconds) = 0;
     // Pictures decoded in all (for measurements).
-    long framesDecoded() const { return framesDecoded_.load(); }
+    virtual long framesDecoded() const = 0;
 
-private:
-    struct Codec;
-    void run();
-    bool open(::AVFormatContext*& format, Codec& video, Codec& audio);
-    bool pushPicture(Codec& video, ::AVFrame* decoded);
-    void scalePictures();
-    void dropRawPictures();  // with the mutex held
-    void pushSound(Codec& audio, ::AVFrame* decoded, ::SwrContext*& resampler);
-    void setState(MovieDecoderState state);
-    static int interrupted(void* self);
-
-    const std::string url_;
-    std::function<void()> changed_;
-    std::atomic<MovieDecoderState> state_{MovieDecoderState::Opening};
-    std::atomic<bool> abort_{false};
-    std::atomic<double> duration_{0};
-    std::atomic<bool> hasAudio_{false}, hasVideo_{false};
-    std::atomic<int> sourceWidth_{0}, sourceHeight_{0}, quarterTurns_{0};
-    std::atomic<int> targetWidth_, targetHeight_;
-    std::atomic<long> framesDecoded_{0};
-
-    mutable std::mutex mutex_;
-    std::condition_variable room_;
-    struct RawPicture {
-        ::AVFrame* frame;
-        double pts;
-        long generation;  // pictures of an earlier seek are dropped
-    };
-    std::deque<RawPicture> raw_;
-    int scaling_ = 0;          // pictures the scaling threads hold
-    long picturesTaken_ = 0;   // turns handed to the scaling threads
-    long picturesQueued_ = 0;  // turns that have been queued or dropped
-    long seekGeneration_ = 0;
-    std::condition_variable rawReady_;
-    std::deque<MovieFrame> frames_;
-    std::vector<std::vector<std::uint8_t>> spare_;  // pixel memory of pictures already shown
-    std::deque<std::int16_t> sound_;
-    double soundTime_ = 0;
-    bool seekRequested_ = false;
-    double seekTarget_ = 0;
-    std::string error_;
-    std::thread scalerThreads_[2];
-    std::thread thread_;
+protected:
+    MovieDecoder() = default;
+    MovieDecoder(const MovieDecoder&) = delete;
+    MovieDecoder& operator=(const MovieDecoder&) = delete;
 };
 
 }  // namespace platform

@@ -134,12 +134,12 @@ void MoviePlayerController::startDecoder() {
     const double scale = Screen::mainScreen().scale();
     const Size size = view_->bounds().size;
     std::weak_ptr<MoviePlayerController> weak = shared_from_this();
-    decoder_ = std::make_shared<MovieDecoder>(contentURL_, int(std::lround(size.width * scale)),
-                                              int(std::lround(size.height * scale)), [weak] {
-                                                  dispatchMain([weak] {
-                                                      if (auto self = weak.lock()) self->tick();
-                                                  });
-                                              });
+    decoder_ = MovieDecoder::open(contentURL_, int(std::lround(size.width * scale)),
+                                  int(std::lround(size.height * scale)), [weak] {
+                                      dispatchMain([weak] {
+                                          if (auto self = weak.lock()) self->tick();
+                                      });
+                                  });
     shownFirstPicture_ = false;
     picturesShown_ = 0;
     lastShown_ = 0;

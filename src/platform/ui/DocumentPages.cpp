@@ -2,7 +2,9 @@
 
 #include "platform/Files.h"
 #include "platform/Markup.h"
+#include "platform/Modules.h"
 #include "platform/Values.h"
+#include "platform/ui/PdfPages.h"
 #include "platform/ui/WebView.h"
 
 #include <archive.h>
@@ -10,7 +12,6 @@
 #include <cairo.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <poppler.h>
 #include <unicode/ucnv.h>
 
 #include <algorithm>
@@ -589,32 +590,24 @@ bool isOfficeXmlExtension(const std::string& extension) {
     return extension == "docx" || extension == "xlsx" || extension == "pptx";
 }
 
-PdfDocument::PdfDocument(PopplerDocument* document) : document_(document) {
-    const int count = poppler_document_get_n_pages(document);
+PdfDocument::PdfDocument(std::unique_ptr<PdfPages> pages) : pages_(std::move(pages)) {
+    const int count = pages_->pageCount();
     sizes_.reserve(static_cast<std::size_t>(std::max(0, count)));
     for (int i = 0; i < count; ++i) {
         Size size;
-        if (PopplerPage* page = poppler_document_get_page(document, i)) {
-            poppler_page_get_size(page, &size.width, &size.height);
-            g_object_unref(page);
-        }
-        if (!(size.width > 0 && size.height > 0)) size = {};
+        if (!pages_->pageSize(i, size.width, size.height) || !(size.width > 0 && size.height > 0)) size = {};
         sizes_.push_back(size);
     }
 }
 
-PdfDocument::~PdfDocument() { g_object_unref(document_); }
+PdfDocument::~PdfDocument() = default;
 
 std::shared_ptr<PdfDocument> PdfDocument::open(const std::string& bytes) {
-    GBytes* data = g_bytes_new(bytes.data(), bytes.size());
-    GError* error = nullptr;
-    PopplerDocument* document = poppler_document_new_from_bytes(data, nullptr, &error);
-    g_bytes_unref(data);
-    if (!document) {
-        if (error) g_error_free(error);
-        return nullptr;
-    }
-    std::shared_ptr<PdfDocument> pdf(new PdfDocument(document));
+    auto entry = reinterpret_cast<PdfPages::Entry>(moduleSymbol(PdfPages::kModule, PdfPages::kEntry));
+    if (!entry) return nullptr;
+    std::unique_ptr<PdfPages> pages(entry(bytes.data(), bytes.size()));
+    if (!pages) return nullptr;
+    std::shared_ptr<PdfDocument> pdf(new PdfDocument(std::move(pages)));
     if (pdf->pageCount() <= 0) return nullptr;
     return pdf;
 }
@@ -630,8 +623,6 @@ ImageRef PdfDocument::renderPage(int index, double width, double scale) const {
     const double zoom = pixelWidth / size.width;
     const int w = static_cast<int>(pixelWidth);
     const int h = std::max(1, static_cast<int>(std::round(size.height * zoom)));
-    PopplerPage* page = poppler_document_get_page(document_, index);
-    if (!page) return nullptr;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     ImageRef image;
     if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
@@ -639,12 +630,11 @@ ImageRef PdfDocument::renderPage(int index, double width, double scale) const {
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
         cairo_scale(cr, zoom, zoom);
-        poppler_page_render(page, cr);
+        const bool drawn = pages_->renderPage(index, cr);
         cairo_destroy(cr);
-        image = Image::fromSurface(surface, pixelWidth / width);
+        if (drawn) image = Image::fromSurface(surface, pixelWidth / width);
     }
     cairo_surface_destroy(surface);
-    g_object_unref(page);
     return image;
 }
 

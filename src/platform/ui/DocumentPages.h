@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-struct _PopplerDocument;
-
 namespace platform {
+
+class PdfPages;
 
 // A text file's bytes as UTF-8: a byte-order mark (UTF-8, UTF-16 LE or BE) decides; without
 // one, UTF-8 when the bytes are valid UTF-8, else GB18030 (what Chinese Windows writes, GBK
@@ -26,14 +26,16 @@ std::optional<std::string> decodeTextFile(const std::string& bytes);
 bool isPdfExtension(const std::string& extension);
 bool isOfficeXmlExtension(const std::string& extension);
 
-// A PDF read by poppler, its pages drawn one at a time when asked. Main thread only.
+// A PDF read by poppler (in the PDF module, platform/ui/PdfPages.h), its pages drawn one at
+// a time when asked. Main thread only.
 class PdfDocument {
 public:
     ~PdfDocument();
     PdfDocument(const PdfDocument&) = delete;
     PdfDocument& operator=(const PdfDocument&) = delete;
 
-    // Nothing when poppler cannot read the bytes or they hold no page.
+    // Nothing when poppler cannot read the bytes or they hold no page, or when the PDF
+    // module is missing (logged).
     static std::shared_ptr<PdfDocument> open(const std::string& bytes);
 
     int pageCount() const { return static_cast<int>(sizes_.size()); }
@@ -44,8 +46,8 @@ public:
     ImageRef renderPage(int index, double width, double scale) const;
 
 private:
-    explicit PdfDocument(_PopplerDocument* document);
-    _PopplerDocument* document_;
+    explicit PdfDocument(std::unique_ptr<PdfPages> pages);
+    std::unique_ptr<PdfPages> pages_;
     std::vector<Size> sizes_;
 };
 

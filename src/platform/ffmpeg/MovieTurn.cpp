@@ -1,4 +1,4 @@
-#include "platform/MovieTurn.h"
+#include "platform/ffmpeg/MovieTurn.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

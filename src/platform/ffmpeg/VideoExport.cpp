@@ -1,6 +1,7 @@
 #include "platform/VideoExport.h"
+#include "platform/ffmpeg/FfmpegModuleParts.h"
 
-#include "platform/FfmpegHandles.h"
+#include "platform/ffmpeg/FfmpegHandles.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -353,7 +354,9 @@ bool Converter::run(const std::filesystem::path& inputPath, const std::filesyste
 
 }  // namespace
 
-bool VideoExport::supportsMediumQuality(const std::filesystem::path& input) {
+namespace ffmpeg {
+
+bool supportsMediumQuality(const std::filesystem::path& input) {
     Input context = openInput(input, nullptr);
     if (!context) return false;
     const AVCodec* decoder = nullptr;
@@ -361,8 +364,8 @@ bool VideoExport::supportsMediumQuality(const std::filesystem::path& input) {
     return av_find_best_stream(context.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0) >= 0 && decoder;
 }
 
-bool VideoExport::exportMediumQualityMP4(const std::filesystem::path& input, const std::filesystem::path& output,
-                                         std::string* error) {
+bool exportMediumQualityMP4(const std::filesystem::path& input, const std::filesystem::path& output,
+                            std::string* error) {
     bool ok = false;
     {
         Converter converter;
@@ -375,9 +378,11 @@ bool VideoExport::exportMediumQualityMP4(const std::filesystem::path& input, con
     return ok;
 }
 
-std::string VideoExport::videoEncoderName() {
+std::string videoEncoderName() {
     const AVCodec* encoder = videoEncoder();
     return encoder ? encoder->name : "";
 }
+
+}  // namespace ffmpeg
 
 }  // namespace platform

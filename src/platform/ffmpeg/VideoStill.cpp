@@ -1,7 +1,8 @@
 #include "platform/VideoStill.h"
+#include "platform/ffmpeg/FfmpegModuleParts.h"
 
-#include "platform/FfmpegHandles.h"
-#include "platform/MovieTurn.h"
+#include "platform/ffmpeg/FfmpegHandles.h"
+#include "platform/ffmpeg/MovieTurn.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,8 @@ bool stillFailed(std::string* error, const char* text) {
 }
 
 }  // namespace
+
+namespace ffmpeg {
 
 bool firstVideoStill(const std::filesystem::path& path, int maxSide, VideoStill& still, std::string* error) {
     AVFormatContext* raw = nullptr;
@@ -86,5 +89,7 @@ bool firstVideoStill(const std::filesystem::path& path, int maxSide, VideoStill&
     for (std::size_t i = 3; i < still.pixels.size(); i += 4) still.pixels[i] = 0xff;
     return true;
 }
+
+}  // namespace ffmpeg
 
 }  // namespace platform

@@ -1,0 +1,17 @@
+#pragma once
+
+// Shared libraries of our own that the app opens when it first needs them (dlopen), so that
+// the heavy libraries they use are not loaded before the app's first frame. A module
+// "name" is the file libname.so, looked for beside the program, in the lib folder beside
+// the program's folder (../lib), and in the lib folder of the build that made the program
+// (the test and benchmark programs sit deeper in the build tree).
+
+#include <string>
+
+namespace platform {
+
+// The address of `symbol` in module `name`, opened on the first call and kept open; null
+// when it can't be found or opened, with `why` (when given) saying so. Logged once a module.
+void* moduleSymbol(const std::string& name, const char* symbol, std::string* why = nullptr);
+
+}  // namespace platform
