@@ -3,6 +3,7 @@
 #include "composer/MVTPostComposerViewController.h"
 #include "composer/ComposerScreen.h"
 #include "composer/PicturePreparation.h"
+#include "composer/PictureSlots.h"
 
 #include "core/MVTPublicMethod.h"
 #include "shell/InternationalControl.h"
@@ -146,7 +147,7 @@ void MVTPostComposerViewController::putImageViews() {
             list[i]->setFrame({origin.x, origin.y, pwh, pwh});
         }
         int slots = static_cast<int>(list.size());
-        if (imageArray.size() >= static_cast<size_t>(kMaxPictures)) {
+        if (imageArray.size() >= static_cast<size_t>(composer_pictures::kMaxPictures)) {
             addButton_->setHidden(true);
             if (addPiclb) addPiclb->setHidden(true);
         } else {
@@ -189,7 +190,7 @@ void MVTPostComposerViewController::addnewPic() {
 void MVTPostComposerViewController::takePhoto() { openCameraPicker(*this, weakAs<ImagePickerControllerDelegate>()); }
 
 void MVTPostComposerViewController::getPhotoLibrary() {
-    openAlbumPicker(*this, weakAs<AssetsPickerControllerDelegate>(), kMaxPictures - picNum);
+    openAlbumPicker(*this, weakAs<AssetsPickerControllerDelegate>(), composer_pictures::kMaxPictures - picNum);
 }
 
 void MVTPostComposerViewController::imagePickerControllerDidFinishPickingMedia(ImagePickerController& picker,
@@ -300,7 +301,7 @@ void MVTPostComposerViewController::pictureDone(const std::string& path) {
     loadingPaths_.erase(path);
     if (!loadingPaths_.empty()) return;
     showHUDWithBool(false);
-    if (sendWaiting_ && !closed_) sendBtnClicked(nullptr);
+    if (!closed_) waitingSend_.resume(true, [this] { sendBtnClicked(nullptr); });
 }
 
 // ---- Preview ------------------------------------------------------------------------------

@@ -59,7 +59,7 @@ std::string albumPictureName(double secondsSince1970, int cellNumber) {
     return cameraPictureName(secondsSince1970) + "_" + std::to_string(cellNumber);
 }
 
-void openCameraPicker(ViewController& screen, std::weak_ptr<ImagePickerControllerDelegate> delegate) {
+void openCameraPicker(ViewController& screen, std::weak_ptr<ImagePickerControllerDelegate> delegate, bool animated) {
     if (!ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::Camera)) {
         AlertView::make(localized("提示"), localized("设备没有照相功能"), {}, localized("确定"))->show();
         return;
@@ -68,7 +68,7 @@ void openCameraPicker(ViewController& screen, std::weak_ptr<ImagePickerControlle
     picker->setDelegate(std::move(delegate));
     picker->setSourceType(ImagePickerSourceType::Camera);
     picker->setAllowsEditing(true);
-    screen.presentViewController(picker, false);
+    screen.presentViewController(picker, animated);
 }
 
 void openAlbumPicker(ViewController& screen, std::weak_ptr<AssetsPickerControllerDelegate> delegate, int room) {

@@ -29,9 +29,10 @@ PreparedPicture prepareAlbumPicture(const platform::PickedAsset& asset, const st
 std::string cameraPictureName(double secondsSince1970);
 std::string albumPictureName(double secondsSince1970, int cellNumber);
 
-// "拍 照": the camera picker, editing allowed, presented without animation; a handset
-// without a camera says so in an alert instead.
-void openCameraPicker(platform::ViewController& screen, std::weak_ptr<platform::ImagePickerControllerDelegate> delegate);
+// "拍 照": the camera picker, editing allowed, presented (without animation unless asked);
+// a handset without a camera says so in an alert instead.
+void openCameraPicker(platform::ViewController& screen, std::weak_ptr<platform::ImagePickerControllerDelegate> delegate,
+                      bool animated = false);
 // "相 册": the album picker, animated, allowing at most `room` photos (none below 0).
 void openAlbumPicker(platform::ViewController& screen, std::weak_ptr<platform::AssetsPickerControllerDelegate> delegate,
                      int room);

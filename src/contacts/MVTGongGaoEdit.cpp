@@ -5,6 +5,7 @@
 
 #include "composer/ComposerText.h"
 #include "composer/PicturePreparation.h"
+#include "composer/PictureSlots.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
@@ -361,7 +362,7 @@ void MVTEditGongGaoViewController::actionSheetClickedButtonAtIndex(ActionSheet& 
 void MVTEditGongGaoViewController::takePhoto() { openCameraPicker(*this, weakAs<ImagePickerControllerDelegate>()); }
 
 void MVTEditGongGaoViewController::getPhotoLibrary() {
-    openAlbumPicker(*this, weakAs<AssetsPickerControllerDelegate>(), kMaxPictures - int(imageArray_.size()));
+    openAlbumPicker(*this, weakAs<AssetsPickerControllerDelegate>(), composer_pictures::kMaxPictures - int(imageArray_.size()));
 }
 
 void MVTEditGongGaoViewController::imagePickerControllerDidFinishPickingMedia(ImagePickerController& picker,
@@ -384,7 +385,7 @@ bool MVTEditGongGaoViewController::pathTaken(const std::string& path) const {
 }
 
 void MVTEditGongGaoViewController::toAddCamImageWith(const ImageRef& photo) {
-    if (!photo || int(imageArray_.size()) >= kMaxPictures) {
+    if (!photo || int(imageArray_.size()) >= composer_pictures::kMaxPictures) {
         showHUDWithBool(!preparing_.empty());
         return;
     }
@@ -411,7 +412,7 @@ void MVTEditGongGaoViewController::toAddCamImageWith(const ImageRef& photo) {
 }
 
 void MVTEditGongGaoViewController::addAlbumPictures(const std::vector<PickedAsset>& assets) {
-    const std::size_t room = std::size_t(std::max(0, kMaxPictures - int(imageArray_.size())));
+    const std::size_t room = std::size_t(std::max(0, composer_pictures::kMaxPictures - int(imageArray_.size())));
     const std::size_t count = std::min(room, assets.size());
     if (count == 0) return;
     showHUDWithBool(true);
@@ -471,11 +472,11 @@ void MVTEditGongGaoViewController::pictureMade(const std::string& path, const Im
     }
     if (!preparing_.empty()) return;
     showHUDWithBool(false);
-    if (sendWaiting_ && !closed_) {
-        sendWaiting_ = false;
+    if (closed_) return;
+    waitingSend_.resume(true, [this] {
         sendButton_->setEnabled(true);
         sendBtnClicked(sendButton_.get());
-    }
+    });
 }
 
 void MVTEditGongGaoViewController::showBigImage(int tag) {
@@ -542,7 +543,7 @@ void MVTEditGongGaoViewController::sendBtnClicked(Button* sender) {
         contacts::showBanner(0);
         return;
     }
-    if (issending_ || sendWaiting_) return;
+    if (issending_ || waitingSend_.waiting()) return;
     if (mytextView_->isEditing()) {
         mytextView_->resignFirstResponder();
         if (hidKeyBoardView_) hidKeyBoardView_->setHidden(true);
@@ -554,7 +555,7 @@ void MVTEditGongGaoViewController::sendBtnClicked(Button* sender) {
     if (content.empty()) return showCheck("公告没有内容");
     if (!preparing_.empty()) {
         // The save goes once the last picture is ready.
-        sendWaiting_ = true;
+        waitingSend_.wait();
         if (sender) sender->setEnabled(false);
         return;
     }
