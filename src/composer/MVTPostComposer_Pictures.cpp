@@ -60,19 +60,12 @@ bool MVTPostComposerViewController::pathTaken(const std::string& path) const {
 }
 
 std::string MVTPostComposerViewController::cameraPicturePath(double now) const {
-    for (double stamp = std::round(now);; stamp += 1) {
-        const std::string path = documents() + "/" + cameraPictureName(stamp);
-        if (!pathTaken(path)) return path;
-    }
+    return freeCameraPicturePath(documents(), now, [this](const std::string& path) { return pathTaken(path); });
 }
 
 std::vector<std::string> MVTPostComposerViewController::albumPicturePaths(double now, int count) const {
-    for (double stamp = std::round(now);; stamp += 1) {
-        std::vector<std::string> paths;
-        for (int i = 0; i < count; ++i) paths.push_back(documents() + "/" + albumPictureName(stamp, picNum + i + 1));
-        if (std::none_of(paths.begin(), paths.end(), [this](const std::string& p) { return pathTaken(p); }))
-            return paths;
-    }
+    return freeAlbumPicturePaths(documents(), now, picNum + 1, count,
+                                 [this](const std::string& path) { return pathTaken(path); });
 }
 
 // ---- The strip ----------------------------------------------------------------------------
@@ -279,14 +272,7 @@ void MVTPostComposerViewController::pictureMade(const std::string& path, const I
     if (!written || !display) {
         // The picture could not be read or stored: it leaves the strip rather than be sent
         // as a file that is not there.
-        removeQuietly(path);
-        picPathArr->erase(at);
-        if (slot < imageArray.size()) imageArray.erase(imageArray.begin() + static_cast<long>(slot));
-        auto list = cells();
-        if (slot < list.size()) list[slot]->removeFromSuperview();
-        list = cells();
-        for (size_t i = 0; i < list.size(); ++i) list[i]->setTag(static_cast<int>(i));
-        picNum = static_cast<int>(list.size());
+        picNum = dropPictureSlot(*picPathArr, imageArray, cells(), slot);
         pictureDone(path);
         putImageViews();
         return;

@@ -390,9 +390,8 @@ void MVTEditGongGaoViewController::toAddCamImageWith(const ImageRef& photo) {
         return;
     }
     // A second photo of the same second takes the next free stamp rather than the first's file.
-    double now = platform::now();
-    std::string path = Paths::documentsPath() + "/" + cameraFileName(now);
-    while (pathTaken(path)) path = Paths::documentsPath() + "/" + cameraFileName(now += 1);
+    const std::string path = freeCameraPicturePath(Paths::documentsPath(), platform::now(),
+                                                   [this](const std::string& p) { return pathTaken(p); });
     imageArray_.push_back(nullptr);
     picPathArr_->push_back(path);
     preparing_.insert(path);
@@ -416,16 +415,8 @@ void MVTEditGongGaoViewController::addAlbumPictures(const std::vector<PickedAsse
     const std::size_t count = std::min(room, assets.size());
     if (count == 0) return;
     showHUDWithBool(true);
-    double now = platform::now();
-    auto pathsAt = [&](double stamp) {
-        std::vector<std::string> paths;
-        for (std::size_t i = 0; i < count; ++i)
-            paths.push_back(Paths::documentsPath() + "/" + albumFileName(stamp, picNum_ + int(i) + 1));
-        return paths;
-    };
-    auto paths = pathsAt(now);
-    while (std::any_of(paths.begin(), paths.end(), [this](const std::string& p) { return pathTaken(p); }))
-        paths = pathsAt(now += 1);
+    const auto paths = freeAlbumPicturePaths(Paths::documentsPath(), platform::now(), picNum_ + 1, int(count),
+                                             [this](const std::string& p) { return pathTaken(p); });
     auto weak = weakAs<MVTEditGongGaoViewController>();
     for (std::size_t i = 0; i < count; ++i) {
         imageArray_.push_back(nullptr);
@@ -454,15 +445,7 @@ void MVTEditGongGaoViewController::pictureMade(const std::string& path, const Im
         if (written) MVTPublicMethod::deleteFileAtPath(path);
     } else if (!written || !display) {
         // A picture that could not be read or stored leaves the grid rather than go up empty.
-        const auto slot = std::size_t(at - picPathArr_->begin());
-        MVTPublicMethod::deleteFileAtPath(path);
-        picPathArr_->erase(at);
-        if (slot < imageArray_.size()) imageArray_.erase(imageArray_.begin() + long(slot));
-        auto list = cells();
-        if (slot < list.size()) list[slot]->removeFromSuperview();
-        list = cells();
-        for (std::size_t i = 0; i < list.size(); ++i) list[i]->setTag(int(i));
-        picNum_ = int(list.size());
+        picNum_ = dropPictureSlot(*picPathArr_, imageArray_, cells(), std::size_t(at - picPathArr_->begin()));
         putImageViews();
     } else {
         const auto slot = std::size_t(at - picPathArr_->begin());
