@@ -3,6 +3,7 @@
 #include "albums/AlbumCommon.h"
 #include "albums/MVTClassAlbumViewController.h"
 #include "albums/MVTAlbumDetalsViewController.h"
+#include "composer/PicturePreparation.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
@@ -63,11 +64,31 @@ Rect MVTUpAlbumPicViewController::slotFrame(int index) {
 }
 
 std::size_t MVTUpAlbumPicViewController::pendingPictures() const {
-    return std::size_t(std::count_if(pictures_.begin(), pictures_.end(), [](const Entry& e) { return !e.image; }));
+    if (!pictures_) return 0;
+    const auto& slots = pictures_->slots();
+    return std::size_t(std::count_if(slots.begin(), slots.end(), [](const PictureSlots::Slot& s) { return !s.image; }));
+}
+
+std::size_t MVTUpAlbumPicViewController::pictureCount() const { return pictures_ ? std::size_t(pictures_->count()) : 0; }
+
+void MVTUpAlbumPicViewController::makePictureSlots() {
+    auto weak = weakAs<MVTUpAlbumPicViewController>();
+    PictureSlots::Options options;
+    options.frameOf = [](int place) { return slotFrame(place); };
+    options.removeOrigin = {40, -12};
+    options.onChange = [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->layoutGrid();
+        // The overlay stays until every picture is made, so nothing half-made is ever sent.
+        if (self->pendingPictures() == 0) self->showHUDWithBool(false);
+    };
+    pictures_ = PictureSlots::make(std::move(options));
 }
 
 void MVTUpAlbumPicViewController::viewDidLoad() {
     HomeworkScreen::viewDidLoad();
+    makePictureSlots();
     setTitle(localized("上传照片"));
     auto weak = weakAs<MVTUpAlbumPicViewController>();
     setBackButton([weak] {
@@ -200,13 +221,10 @@ void MVTUpAlbumPicViewController::viewDidLoad() {
 
 void MVTUpAlbumPicViewController::layoutGrid() {
     const double width = Screen::mainScreen().bounds().width();
-    const std::size_t count = pictures_.size();
-    picView_->setFrame({pictures_.empty() ? 0.0 : 10.0, kUploadGridTop, pictures_.empty() ? width : width - 20, gridHeightFor(count)});
-    for (std::size_t i = 0; i < count; ++i) {
-        pictures_[i].view->setTag(int(i));
-        pictures_[i].view->setFrame(slotFrame(int(i)));
-    }
-    const bool full = count >= std::size_t(kMaxPictures);
+    const std::size_t count = pictureCount();
+    picView_->setFrame({count == 0 ? 0.0 : 10.0, kUploadGridTop, count == 0 ? width : width - 20, gridHeightFor(count)});
+    pictures_->relayout();
+    const bool full = pictures_->room() == 0;
     addBtn_->setHidden(full);
     addLabel_->setHidden(full);
     if (!full && count > 0) {
@@ -220,71 +238,19 @@ void MVTUpAlbumPicViewController::layoutGrid() {
 }
 
 void MVTUpAlbumPicViewController::toAddPic() {
-    if (pictures_.size() >= std::size_t(kMaxPictures)) return;
-    auto picker = std::make_shared<AssetsPickerController>();
-    picker->setMaximumNumberOfSelection(std::size_t(kMaxPictures) - pictures_.size());
-    picker->setDelegate(weakAs<AssetsPickerControllerDelegate>());
-    presentViewController(picker, true);
+    if (pictures_->room() == 0) return;
+    openAlbumPicker(*this, weakAs<AssetsPickerControllerDelegate>(), pictures_->room());
 }
 
 void MVTUpAlbumPicViewController::assetsPickerControllerDidFinishPickingAssets(AssetsPickerController&,
                                                                                const std::vector<PickedAsset>& assets) {
     if (assets.empty()) return;
     showHUDWithBool(true);
-    auto weak = weakAs<MVTUpAlbumPicViewController>();
-    for (const auto& asset : assets) {
-        if (pictures_.size() >= std::size_t(kMaxPictures)) break;
-        Entry entry;
-        entry.serial = nextSerial_++;
-        entry.view = std::make_shared<ImageView>(Rect());
-        entry.view->setBackgroundColor(Color::clear());
-        entry.view->setUserInteractionEnabled(true);
-        auto remove = Button::buttonWithType(ButtonType::Custom);
-        remove->setFrame({40, -12, 38, 38});
-        remove->setImage(Image::imageNamed("removePic.png"));
-        remove->setImageEdgeInsets({7, 7, 7, 7});
-        std::weak_ptr<ImageView> weakView = entry.view;
-        remove->addTarget(ControlEventTouchUpInside, [weak, weakView](Control&) {
-            auto self = weak.lock();
-            auto picture = weakView.lock();
-            if (self && picture) self->toRemovePic(picture->tag());
-        });
-        entry.view->addSubview(remove);
-        picView_->addSubview(entry.view);
-        pictures_.push_back(entry);
-        const unsigned long serial = entry.serial;
-        dispatchBackground([weak, asset, serial] {
-            auto image = asset.fullScreenImage();
-            dispatchMain([weak, serial, image] {
-                if (auto self = weak.lock()) self->pictureMade(serial, image);
-            });
-        });
-    }
+    pictures_->addAssets(assets, *picView_);
     layoutGrid();
 }
 
-void MVTUpAlbumPicViewController::pictureMade(unsigned long serial, std::shared_ptr<Image> image) {
-    auto found = std::find_if(pictures_.begin(), pictures_.end(), [serial](const Entry& e) { return e.serial == serial; });
-    if (found != pictures_.end()) {
-        if (image) {
-            found->image = image;
-            found->view->setImage(image);
-        } else {
-            // A photo that could not be read leaves the grid rather than being sent as nothing.
-            toRemovePic(int(found - pictures_.begin()));
-        }
-    }
-    // The overlay stays until every picture is made, so nothing half-made is ever sent.
-    if (pendingPictures() == 0) showHUDWithBool(false);
-}
-
-void MVTUpAlbumPicViewController::toRemovePic(int index) {
-    if (index < 0 || std::size_t(index) >= pictures_.size()) return;
-    pictures_[std::size_t(index)].view->removeFromSuperview();
-    pictures_.erase(pictures_.begin() + index);
-    layoutGrid();
-    if (pendingPictures() == 0) showHUDWithBool(false);
-}
+void MVTUpAlbumPicViewController::toRemovePic(int index) { pictures_->remove(index); }
 
 void MVTUpAlbumPicViewController::captionEditing(bool editing) {
     if (!editing) textView_->setContentOffset({0, 0});
@@ -381,7 +347,7 @@ void MVTUpAlbumPicViewController::toUpData() {
         showMindWith(localized(group ? "请先选择群组相册" : "请先选择班级相册"));
         return;
     }
-    if (pictures_.empty()) {
+    if (pictures_->empty()) {
         showMindWith(localized("请先添加图片"));
         return;
     }
@@ -396,7 +362,7 @@ void MVTUpAlbumPicViewController::toUpData() {
     showHUDWithBool(true);
     const std::string caption = textView_->text();
     std::vector<std::shared_ptr<Image>> sent;
-    for (const auto& entry : pictures_) sent.push_back(entry.image);
+    for (const auto& slot : pictures_->slots()) sent.push_back(slot.image);
     UrlRequest request = client->multipartFormRequestWithMethod("POST", url, nullptr, [&](HttpMultipartForm& form) {
         if (group) form.appendPart("id", albumId_);
         form.appendPart("description", caption);

@@ -2,6 +2,7 @@
 
 #include "albums/MVTSelectClassOrAlbumViewController.h"
 #include "composer/MVTFacialView.h"
+#include "composer/PictureSlots.h"
 #include "homework/HomeworkScreen.h"
 
 #include "platform/NotificationCenter.h"
@@ -32,7 +33,6 @@ class MVTUpAlbumPicViewController : public HomeworkScreen,
                                     public MVTSelectClassOrAlbumViewDelegate,
                                     public MVTFacialViewDelegate {
 public:
-    static constexpr int kMaxPictures = 9;
     static constexpr int kAddButtonTag = 100;
     static constexpr const char* kNewAlbumNotification = "addNewAlbumInfo";
 
@@ -69,7 +69,7 @@ public:
     static double gridHeightFor(std::size_t count);
     static platform::Rect slotFrame(int index);
 
-    std::size_t pictureCount() const { return pictures_.size(); }
+    std::size_t pictureCount() const;
     // Pictures still being made from their photos.
     std::size_t pendingPictures() const;
     std::shared_ptr<platform::TextView> textView() const { return textView_; }
@@ -83,14 +83,9 @@ public:
     std::shared_ptr<platform::ScrollView> formView() const { return scroll_; }
 
 private:
-    struct Entry {
-        unsigned long serial = 0;
-        std::shared_ptr<platform::Image> image;  // null while being made
-        std::shared_ptr<platform::ImageView> view;
-    };
+    void makePictureSlots();
     bool isGroupMode() const;
     void layoutGrid();
-    void pictureMade(unsigned long serial, std::shared_ptr<platform::Image> image);
     void showMindWith(const std::string& title, int tag = 0);
     void uploaded(const platform::Json& reply, const std::vector<std::shared_ptr<platform::Image>>& sent);
     void keyboardWillShow(const platform::Notification& note);
@@ -99,8 +94,7 @@ private:
     void stopObserving();
 
     std::string albumId_, nameStr_, forumId_, fieldId_;
-    std::vector<Entry> pictures_;
-    unsigned long nextSerial_ = 1;
+    std::shared_ptr<PictureSlots> pictures_;
     std::shared_ptr<platform::ScrollView> scroll_;
     std::shared_ptr<platform::TextView> textView_;
     std::shared_ptr<platform::Label> placeholder_;

@@ -1,8 +1,9 @@
 #pragma once
 
-// Text input pieces shared by the post composers and the mood composer: the text view's
-// delegate, the keyboard bar, the emoticon panel in the keyboard's place, the mention
-// picker, mention insertion and deletions made by the screen itself.
+// Text input pieces shared by the composers: the text view's delegate, the keyboard bar,
+// the emoticon panel in the keyboard's place, the mention picker, mention insertion and
+// deletions made by the screen itself; for the form composers (notices and homework) the
+// bar with "完成", the body grown to its text, the voice parts of a send and their alerts.
 //
 // The templates work on a screen (Owner) with the fields mytextView, hidKeyBoardView and
 // myFaceView and the operations keyboardWillShow:, keyboardChange:, initFaceView:,
@@ -12,6 +13,7 @@
 #include "composer/MVTPostListViewController.h"
 
 #include "platform/NotificationCenter.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
@@ -25,26 +27,47 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+class HttpMultipartForm;
+class ScrollView;
+}  // namespace platform
+
 namespace composer_text {
 
 inline constexpr double kBarHeight = 40;
 inline constexpr double kPanelHeight = 216;
 
 // The text view's delegate: an object of its own, so the screen does not inherit the
-// scroll view delegate a second time.
+// scroll view delegate a second time. It hands the editing steps the owner has
+// (textViewShouldBeginEditing, textViewDidBeginEditing, textViewShouldChangeText,
+// textViewDidEndEditing) to it; steps the owner lacks keep the text view's defaults.
 template <class Owner>
 class TextDelegateOf : public platform::TextViewDelegate {
 public:
     explicit TextDelegateOf(std::weak_ptr<Owner> owner) : owner_(std::move(owner)) {}
-    void textViewDidBeginEditing(platform::TextView&) override {
-        if (auto owner = owner_.lock()) owner->textViewDidBeginEditing();
+    bool textViewShouldBeginEditing(platform::TextView& view) override {
+        if constexpr (requires(Owner& o) { o.textViewShouldBeginEditing(); }) {
+            auto owner = owner_.lock();
+            return owner ? owner->textViewShouldBeginEditing() : true;
+        } else {
+            return platform::TextViewDelegate::textViewShouldBeginEditing(view);
+        }
     }
-    bool textViewShouldChangeText(platform::TextView&, platform::Range range, const std::string& replacement) override {
-        auto owner = owner_.lock();
-        return owner ? owner->textViewShouldChangeText(range, replacement) : true;
+    void textViewDidBeginEditing(platform::TextView&) override {
+        if constexpr (requires(Owner& o) { o.textViewDidBeginEditing(); })
+            if (auto owner = owner_.lock()) owner->textViewDidBeginEditing();
+    }
+    bool textViewShouldChangeText(platform::TextView& view, platform::Range range, const std::string& replacement) override {
+        if constexpr (requires(Owner& o) { o.textViewShouldChangeText(range, replacement); }) {
+            auto owner = owner_.lock();
+            return owner ? owner->textViewShouldChangeText(range, replacement) : true;
+        } else {
+            return platform::TextViewDelegate::textViewShouldChangeText(view, range, replacement);
+        }
     }
     void textViewDidEndEditing(platform::TextView&) override {
-        if (auto owner = owner_.lock()) owner->textViewDidEndEditing();
+        if constexpr (requires(Owner& o) { o.textViewDidEndEditing(); })
+            if (auto owner = owner_.lock()) owner->textViewDidEndEditing();
     }
 
 private:
@@ -173,5 +196,32 @@ void pushMentionPicker(Owner& owner) {
     picker->setDelegate(std::dynamic_pointer_cast<MVTPostListDelegate>(owner.shared_from_this()));
     if (auto stack = owner.navigationController()) stack->pushViewController(picker, true);
 }
+
+// ---- The form composers (notices and homework) ----
+
+// The clear bar, 40 points high and `width` wide at `top`, with the button "完成" (as wide
+// as its text plus 10) at its right end.
+std::shared_ptr<platform::View> makeDoneBar(double top, double width, std::function<void()> onDone);
+
+// A body whose text is taller than `limit` takes the text's height, keeping its place and
+// width; the answer is the row's grown height (the text's height plus 10), or 0 when the
+// body keeps its normal height.
+float fitBodyToText(platform::TextView& body, double limit);
+
+// While the body with text starts editing: when the caret's top plus `rowOffset` (the
+// body's place in the form) lies below `viewHeight` - 276, the form scrolls, animated, by
+// the difference, so the caret stays above the keyboard.
+void keepCaretAboveKeyboard(platform::ScrollView& form, platform::TextView& body, double rowOffset,
+                            double viewHeight);
+
+// The voice take's parts of a send: the AMR file as "amr" (named after the device) and its
+// length in whole seconds as "duration". Nothing without a take.
+void appendVoiceParts(platform::HttpMultipartForm& form, const std::string& take);
+
+// "提示" with the message and one button.
+void showPrompt(const std::string& message, const std::string& button);
+
+// "放弃此次编辑?" with "取消" (0) and "确定" (1), answered to `delegate`; shown.
+std::shared_ptr<platform::AlertView> askToLeave(std::weak_ptr<platform::AlertViewDelegate> delegate, int tag = 0);
 
 }  // namespace composer_text

@@ -4,11 +4,11 @@
 #include "composer/MVTAddEssayViewController.h"
 
 #include "composer/ComposerScreen.h"
+#include "composer/PicturePreparation.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 #include "shell/myTableView.h"
-#include "shell/myimagePickerViewController.h"
 
 #include "platform/AudioPlayer.h"
 #include "platform/AudioRecorder.h"
@@ -58,7 +58,6 @@ void MVTAddEssayViewController::viewDidLoad() {
         if (auto self = weak.lock()) self->goback();
     });
     navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(tempBtn));
-    picNum = 0;
     initmyTableView();
     getbottomView();
 }
@@ -208,69 +207,51 @@ void MVTAddEssayViewController::picView() {
     picScrollView->addGestureRecognizer(twice);
 }
 
+std::shared_ptr<PictureSlots> MVTAddEssayViewController::pictureSlots() {
+    if (pictures_) return pictures_;
+    auto weak = weakAs<MVTAddEssayViewController>();
+    PictureSlots::Options options;
+    options.frameOf = [](int place) { return Rect(place * kSlotPitch + 10, 5, 75, 75); };
+    options.read = [](const PickedAsset& asset) { return Image::imageWithContentsOfFile(asset.file); };
+    options.onChange = [weak] {
+        if (auto self = weak.lock()) self->picturesChanged();
+    };
+    pictures_ = PictureSlots::make(std::move(options));
+    return pictures_;
+}
+
+int MVTAddEssayViewController::picNum() const { return pictures_ ? pictures_->count() : 0; }
+
+const std::vector<MVTAddEssayViewController::Picture>& MVTAddEssayViewController::imageArray() const {
+    static const std::vector<Picture> none;
+    return pictures_ ? pictures_->slots() : none;
+}
+
 void MVTAddEssayViewController::takePhoto() {
-    if (picNum >= kMaxPictures) {
-        AlertView::make(localized("提示"), localized("最多添加9张图片"), {}, localized("知道了"))->show();
-        return;
-    }
-    if (!ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::Camera)) {
-        AlertView::make(localized("提示"), localized("设备没有照相功能"), {}, localized("确定"))->show();
-        return;
-    }
-    auto picker = std::make_shared<myimagePickerViewController>();
-    picker->setDelegate(weakAs<ImagePickerControllerDelegate>());
-    picker->setSourceType(ImagePickerSourceType::Camera);
-    picker->setAllowsEditing(true);
-    presentViewController(picker, true);
+    if (composer_pictures::refuseWhenFull(picNum())) return;
+    openCameraPicker(*this, weakAs<ImagePickerControllerDelegate>(), true);
 }
 
 void MVTAddEssayViewController::getPhotoLibrary() {
-    if (picNum >= kMaxPictures) {
-        AlertView::make(localized("提示"), localized("最多添加9张图片"), {}, localized("知道了"))->show();
-        return;
-    }
-    auto picker = std::make_shared<AssetsPickerController>();
-    picker->setMaximumNumberOfSelection(static_cast<size_t>(kMaxPictures - picNum));
-    picker->setDelegate(weakAs<AssetsPickerControllerDelegate>());
-    presentViewController(picker, true);
-}
-
-void MVTAddEssayViewController::addSlot(int slot, const ImageRef& shown) {
-    picView();
-    auto cell = std::make_shared<ImageView>(Rect(slot * kSlotPitch + 10, 5, 75, 75));
-    cell->setTag(slot);
-    cell->setImage(shown);
-    cell->setUserInteractionEnabled(true);
-    auto remove = Button::buttonWithType(ButtonType::Custom);
-    remove->setFrame({49, -12, 38, 38});
-    remove->setImage(Image::imageNamed("removePic.png"));
-    remove->setImageEdgeInsets({7, 7, 7, 7});
-    remove->setAccessibilityLabel("deleteImage");
-    auto weak = weakAs<MVTAddEssayViewController>();
-    remove->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
-        if (auto self = weak.lock()) self->deleteImage(control);
-    });
-    cell->addSubview(remove);
-    picScrollView->addSubview(cell);
+    if (composer_pictures::refuseWhenFull(picNum())) return;
+    openAlbumPicker(*this, weakAs<AssetsPickerControllerDelegate>(), pictureSlots()->room());
 }
 
 void MVTAddEssayViewController::afterPicturesAdded() {
-    picScrollView->setContentSize({picNum * kSlotPitch, 80});
+    picScrollView->setContentSize({picNum() * kSlotPitch, 80});
     picScrollView->setUserInteractionEnabled(true);
-    if (picNum > 3) {
+    if (picNum() > 3) {
         picScrollView->setScrollEnabled(true);
-        picScrollView->setContentOffset({picNum * kSlotPitch - 315, 0}, true);
+        picScrollView->setContentOffset({picNum() * kSlotPitch - 315, 0}, true);
     }
 }
 
 void MVTAddEssayViewController::imagePickerControllerDidFinishPickingMedia(ImagePickerController& picker,
                                                                            const PickedMediaInfo& info) {
     picker.dismissViewController(true);
-    if (info.mediaType != "public.image" || !info.originalImage || picNum >= kMaxPictures) return;
-    const ImageRef taken = info.originalImage;
-    imageArray.push_back({MVTPublicMethod::scale(taken, taken->size()), std::nullopt, nextSerial_++});
-    addSlot(picNum, MVTPublicMethod::ScaleImage(taken));
-    ++picNum;
+    if (info.mediaType != "public.image" || !info.originalImage) return;
+    picView();
+    pictureSlots()->addPhoto(info.originalImage, *picScrollView);
     afterPicturesAdded();
 }
 
@@ -281,67 +262,32 @@ void MVTAddEssayViewController::imagePickerControllerDidCancel(ImagePickerContro
 void MVTAddEssayViewController::assetsPickerControllerDidFinishPickingAssets(AssetsPickerController&,
                                                                              const std::vector<PickedAsset>& assets) {
     if (assets.empty()) return;
-    auto weak = weakAs<MVTAddEssayViewController>();
-    for (const auto& asset : assets) {
-        if (picNum >= kMaxPictures) break;
-        const int serial = nextSerial_++;
-        imageArray.push_back({nullptr, asset, serial});
-        addSlot(picNum, nullptr);
-        ++picNum;
-        // Read off the main thread; the slot and imageArray change on the main thread only.
-        dispatchBackground([weak, serial, file = asset.file] {
-            ImageRef image = Image::imageWithContentsOfFile(file);
-            dispatchMain([weak, serial, image] {
-                if (auto self = weak.lock()) self->pictureLoaded(serial, image);
-            });
-        });
-    }
+    picView();
+    pictureSlots()->addAssets(assets, *picScrollView);
     afterPicturesAdded();
 }
 
-void MVTAddEssayViewController::pictureLoaded(int serial, const ImageRef& image) {
-    for (size_t i = 0; i < imageArray.size(); ++i) {
-        if (imageArray[i].serial != serial) continue;
-        // A picture that cannot be read keeps an empty slot the user can remove; the
-        // sends then find no picture to send for it rather than waiting for ever.
-        imageArray[i].image = image ? image : Image::imageWithColor(Color::clear());
-        imageArray[i].asset.reset();
-        if (picScrollView)
-            for (const auto& sub : picScrollView->subviews())
-                if (auto cell = std::dynamic_pointer_cast<ImageView>(sub); cell && cell->tag() == static_cast<int>(i))
-                    cell->setImage(image);
-        break;
-    }
+void MVTAddEssayViewController::picturesChanged() {
+    if (picScrollView) picScrollView->setContentSize({picNum() * kSlotPitch, 80});
+    putImageViews();
+    // A picture read, removed or left may be the last one a waiting send waited for.
     resumeWaitingSend();
 }
 
 void MVTAddEssayViewController::deleteImage(View& removeButton) {
     auto slot = removeButton.superview();
-    if (!slot || !picScrollView) return;
-    const int index = slot->tag();
-    if (index >= 0 && index < static_cast<int>(imageArray.size())) imageArray.erase(imageArray.begin() + index);
-    slot->removeFromSuperview();
-    picNum = std::max(0, picNum - 1);
-    picScrollView->setContentSize({picNum * kSlotPitch, 80});
-    putImageViews();
-    // The removed picture may be the last one a waiting send waited for.
-    resumeWaitingSend();
+    if (!slot || !picScrollView || !pictures_) return;
+    pictures_->remove(slot->tag());
 }
 
 void MVTAddEssayViewController::putImageViews() {
     if (!picScrollView) return;
-    if (picNum == 0) {
+    if (picNum() == 0) {
         picScrollView->setUserInteractionEnabled(false);
         return;
     }
-    int i = 0;
-    for (const auto& sub : picScrollView->subviews()) {
-        if (!std::dynamic_pointer_cast<ImageView>(sub)) continue;
-        sub->setFrame({i * kSlotPitch + 10, 5, 75, 75});
-        sub->setTag(i);
-        ++i;
-    }
-    if (i > 3) picScrollView->setScrollEnabled(true);
+    pictures_->relayout();
+    if (picNum() > 3) picScrollView->setScrollEnabled(true);
     picScrollView->setUserInteractionEnabled(true);
 }
 
@@ -349,14 +295,16 @@ void MVTAddEssayViewController::putImageViews() {
 
 bool MVTAddEssayViewController::readyToSend() const {
     if (!vedioPath.empty() && audioRecord && !audioRecord->isWavToAmrCompleted()) return false;
-    return std::none_of(imageArray.begin(), imageArray.end(), [](const Picture& p) { return !p.image; });
+    return !pictures_ || !pictures_->loading();
 }
 
 void MVTAddEssayViewController::resumeWaitingSend() {
-    if (complete || gone_ || !readyToSend()) return;
-    // Exactly once: the resumed send finds `complete` set and the next report changes nothing.
-    complete = true;
-    sendBtnClicked(nullptr);
+    if (gone_) return;
+    // Only a send that was asked for and waits goes, once.
+    waitingSend_.resume(readyToSend(), [this] {
+        complete = true;
+        sendBtnClicked(nullptr);
+    });
 }
 
 void MVTAddEssayViewController::wavToAmrComplete() {
@@ -604,8 +552,10 @@ bool MVTAddEssayViewController::startSend(View* titleInput) {
     if (!readyToSend()) {
         complete = false;
         issending = false;
+        waitingSend_.wait();
         return false;
     }
+    waitingSend_.cancel();
     complete = true;
     return true;
 }

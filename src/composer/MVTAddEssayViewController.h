@@ -9,11 +9,12 @@
 // A subclass supplies the title, the table's rows (placing textView(), picView() and
 // vedioView() in them), keyboard handling, leaving, alert handling and the send itself.
 // Its send follows the protocol: ignore it while `issending` or `isSubmitting`; after its
-// own checks set `issending`, disable the sender and ask readyToSend(); when that answers
-// false, set `complete` false and `issending` false and stop (the base calls
-// sendBtnClicked(nullptr) once when the last conversion or picture ends); otherwise set
-// `complete` true and send.
+// own checks ask startSend(); when that answers false, stop (the send waits and the base
+// calls sendBtnClicked(nullptr) once when the last conversion or picture ends); otherwise
+// send and end with finishSend(). Only a send that was asked for is ever resumed.
 
+#include "composer/PictureSlots.h"
+#include "composer/WaitingSend.h"
 #include "core/MVTAudioRecordAndTransCoding.h"
 #include "shell/ViewViewController.h"
 
@@ -50,7 +51,6 @@ class MVTAddEssayViewController : public ViewViewController,
                                   public platform::AssetsPickerControllerDelegate,
                                   public MVTAudioRecordAndTransCodingDelegate {
 public:
-    static constexpr int kMaxPictures = 9;
     static constexpr int kPlaceholderTag = 100;
     static constexpr int kMeterOverlayTag = 10086;
     static constexpr int kReleaseToCancelTag = 10010;
@@ -58,12 +58,7 @@ public:
     static constexpr double kSlotPitch = 90;
 
     // One picture slot: the picture, or, until an album picture has loaded, its album item.
-    struct Picture {
-        platform::ImageRef image;
-        std::optional<platform::PickedAsset> asset;
-        // Names the slot for its loading picture, whatever slot it has moved to.
-        int serial = 0;
-    };
+    using Picture = PictureSlots::Slot;
 
     ~MVTAddEssayViewController() override;
     std::string className() const override { return "MVTAddEssayViewController"; }
@@ -156,14 +151,15 @@ public:
     std::shared_ptr<MVTAudioRecordAndTransCoding> audioRecord;
     std::shared_ptr<platform::AudioPlayer> myplayer;
     bool vedioing = false;
-    int picNum = 0;
     float textHeight = 0;
     std::shared_ptr<platform::Button> tempBtn;
     platform::TimerRef timer;
     std::shared_ptr<platform::ImageView> animationView;
     bool issending = false;
     bool complete = false;
-    std::vector<Picture> imageArray;
+    // The pictures: how many, and the slots (a loading album item has no image yet).
+    int picNum() const;
+    const std::vector<Picture>& imageArray() const;
     // The number of recipients a subclass counts.
     int numcount = 0;
     // A submission is under way: presses on the screen are ignored.
@@ -179,9 +175,9 @@ protected:
     std::shared_ptr<platform::View> meterOverlay() const;
 
 private:
-    void addSlot(int slot, const platform::ImageRef& shown);
+    std::shared_ptr<PictureSlots> pictureSlots();
     void afterPicturesAdded();
-    void pictureLoaded(int serial, const platform::ImageRef& image);
+    void picturesChanged();
     bool onRecordButton(const platform::Touch& touch) const;
     void stopMeterTimer();
     void dropPlayer();
@@ -189,5 +185,6 @@ private:
     std::vector<platform::ObserverToken> observers_;
     std::shared_ptr<platform::ProgressHUD> sendingHUD_;
     bool gone_ = false;
-    int nextSerial_ = 1;
+    std::shared_ptr<PictureSlots> pictures_;
+    WaitingSend waitingSend_;
 };

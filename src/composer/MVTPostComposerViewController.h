@@ -14,6 +14,7 @@
 #include "composer/MVTFacePanel.h"
 #include "composer/MVTPostListViewController.h"
 #include "composer/ShowPicViewController.h"
+#include "composer/WaitingSend.h"
 #include "core/MVTAudioRecordAndTransCoding.h"
 #include "shell/ViewViewController.h"
 
@@ -63,7 +64,6 @@ public:
     static constexpr int kPermissionSheetTag = 100;
     static constexpr int kLeaveAlertTag = 888;
     static constexpr int kEmojiButtonTag = 1;
-    static constexpr int kMaxPictures = 9;
     static constexpr int kMaxLength = 1000;
     static constexpr double kFacePanelHeight = 216;
     static constexpr double kKeyboardBarHeight = 40;
@@ -305,7 +305,7 @@ private:
     // Paths whose picture work has not ended yet.
     std::set<std::string> loadingPaths_;
     // A send waits for the pictures or the voice; it runs again when they are done.
-    bool sendWaiting_ = false;
+    WaitingSend waitingSend_;
     bool closed_ = false;
     platform::TimerRef firstImageTimer_;
     platform::ObserverToken proximityObserver_;

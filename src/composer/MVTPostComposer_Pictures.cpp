@@ -3,6 +3,7 @@
 #include "composer/MVTPostComposerViewController.h"
 #include "composer/ComposerScreen.h"
 #include "composer/PicturePreparation.h"
+#include "composer/PictureSlots.h"
 
 #include "core/MVTPublicMethod.h"
 #include "shell/InternationalControl.h"
@@ -59,19 +60,12 @@ bool MVTPostComposerViewController::pathTaken(const std::string& path) const {
 }
 
 std::string MVTPostComposerViewController::cameraPicturePath(double now) const {
-    for (double stamp = std::round(now);; stamp += 1) {
-        const std::string path = documents() + "/" + cameraPictureName(stamp);
-        if (!pathTaken(path)) return path;
-    }
+    return freeCameraPicturePath(documents(), now, [this](const std::string& path) { return pathTaken(path); });
 }
 
 std::vector<std::string> MVTPostComposerViewController::albumPicturePaths(double now, int count) const {
-    for (double stamp = std::round(now);; stamp += 1) {
-        std::vector<std::string> paths;
-        for (int i = 0; i < count; ++i) paths.push_back(documents() + "/" + albumPictureName(stamp, picNum + i + 1));
-        if (std::none_of(paths.begin(), paths.end(), [this](const std::string& p) { return pathTaken(p); }))
-            return paths;
-    }
+    return freeAlbumPicturePaths(documents(), now, picNum + 1, count,
+                                 [this](const std::string& path) { return pathTaken(path); });
 }
 
 // ---- The strip ----------------------------------------------------------------------------
@@ -146,7 +140,7 @@ void MVTPostComposerViewController::putImageViews() {
             list[i]->setFrame({origin.x, origin.y, pwh, pwh});
         }
         int slots = static_cast<int>(list.size());
-        if (imageArray.size() >= static_cast<size_t>(kMaxPictures)) {
+        if (imageArray.size() >= static_cast<size_t>(composer_pictures::kMaxPictures)) {
             addButton_->setHidden(true);
             if (addPiclb) addPiclb->setHidden(true);
         } else {
@@ -189,7 +183,7 @@ void MVTPostComposerViewController::addnewPic() {
 void MVTPostComposerViewController::takePhoto() { openCameraPicker(*this, weakAs<ImagePickerControllerDelegate>()); }
 
 void MVTPostComposerViewController::getPhotoLibrary() {
-    openAlbumPicker(*this, weakAs<AssetsPickerControllerDelegate>(), kMaxPictures - picNum);
+    openAlbumPicker(*this, weakAs<AssetsPickerControllerDelegate>(), composer_pictures::kMaxPictures - picNum);
 }
 
 void MVTPostComposerViewController::imagePickerControllerDidFinishPickingMedia(ImagePickerController& picker,
@@ -278,14 +272,7 @@ void MVTPostComposerViewController::pictureMade(const std::string& path, const I
     if (!written || !display) {
         // The picture could not be read or stored: it leaves the strip rather than be sent
         // as a file that is not there.
-        removeQuietly(path);
-        picPathArr->erase(at);
-        if (slot < imageArray.size()) imageArray.erase(imageArray.begin() + static_cast<long>(slot));
-        auto list = cells();
-        if (slot < list.size()) list[slot]->removeFromSuperview();
-        list = cells();
-        for (size_t i = 0; i < list.size(); ++i) list[i]->setTag(static_cast<int>(i));
-        picNum = static_cast<int>(list.size());
+        picNum = dropPictureSlot(*picPathArr, imageArray, cells(), slot);
         pictureDone(path);
         putImageViews();
         return;
@@ -300,7 +287,7 @@ void MVTPostComposerViewController::pictureDone(const std::string& path) {
     loadingPaths_.erase(path);
     if (!loadingPaths_.empty()) return;
     showHUDWithBool(false);
-    if (sendWaiting_ && !closed_) sendBtnClicked(nullptr);
+    if (!closed_) waitingSend_.resume(true, [this] { sendBtnClicked(nullptr); });
 }
 
 // ---- Preview ------------------------------------------------------------------------------

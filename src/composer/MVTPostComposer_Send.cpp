@@ -68,7 +68,7 @@ void MVTPostComposerViewController::sendBtnClicked(Button* sender) {
     const bool repeat = sender == nullptr;
     auto stopped = [this, repeat] {
         if (!repeat) return;
-        sendWaiting_ = false;
+        waitingSend_.cancel();
         if (sendButton_) sendButton_->setEnabled(true);
     };
     if (closed_) return;
@@ -119,7 +119,7 @@ void MVTPostComposerViewController::sendBtnClicked(Button* sender) {
         if (!converted || isSaving) {
             complete = false;
             issending = false;
-            sendWaiting_ = true;
+            waitingSend_.wait();
             if (sendButton_) sendButton_->setEnabled(false);
             return;
         }
@@ -128,7 +128,7 @@ void MVTPostComposerViewController::sendBtnClicked(Button* sender) {
             std::filesystem::file_size(MVTPublicMethod::getPathByFileName(vedioPath + "wavToAmr", "amr"), error);
         if (error || size < kShortestAmr) {
             issending = false;
-            sendWaiting_ = false;
+            waitingSend_.cancel();
             if (sendButton_) sendButton_->setEnabled(true);
             deleteallVedio();
             AlertView::make(localized("提示"), localized("音频报错，请重新录制"), {}, localized("确定"))->show();
@@ -139,11 +139,11 @@ void MVTPostComposerViewController::sendBtnClicked(Button* sender) {
     // Every picture's file must be on disk before the queue takes the post.
     if (isLoadingPictures()) {
         issending = false;
-        sendWaiting_ = true;
+        waitingSend_.wait();
         if (sendButton_) sendButton_->setEnabled(false);
         return;
     }
-    sendWaiting_ = false;
+    waitingSend_.cancel();
 
     if (auto app = MVTAppDelegate::sharedAppDelegate()) app->getOneDynamicWith(pendingPost());
     close();
@@ -158,8 +158,8 @@ void MVTPostComposerViewController::wavToAmrComplete() {
         // A join of takes waited for this conversion. A send that waited is not repeated,
         // so its control comes back.
         mixAmr();
-        if (sendWaiting_) {
-            sendWaiting_ = false;
+        if (waitingSend_.waiting()) {
+            waitingSend_.cancel();
             if (sendButton_) sendButton_->setEnabled(true);
         }
         return;

@@ -2,10 +2,9 @@
 // last choice written to the local database (written only; every composer opens with the
 // default of the role).
 #include "composer/MVTPostComposerViewController.h"
+#include "composer/AudienceChoice.h"
 #include "composer/ComposerScreen.h"
 
-#include "core/MVTAccount.h"
-#include "core/MVTtirraDataBase.h"
 #include "shell/InternationalControl.h"
 
 #include "platform/ui/ActionSheet.h"
@@ -109,11 +108,7 @@ void MVTPostComposerViewController::myPermissionView() {
 void MVTPostComposerViewController::choosePermission() {
     const auto titles = permissionTitles(kind() == Kind::Pic ? "teacher" : composer_screen::role());
     if (titles.empty()) return;
-    std::vector<std::string> buttons;
-    for (const auto& title : titles) buttons.push_back(localized(title));
-    auto sheet = ActionSheet::make("", weakAs<ActionSheetDelegate>(), localized("取消"), "", buttons);
-    sheet->setTag(kPermissionSheetTag);
-    sheet->showInView(view().get());
+    audience::showSheet(*this, weakAs<ActionSheetDelegate>(), titles, kPermissionSheetTag);
 }
 
 void MVTPostComposerViewController::applyPermission(long index) {
@@ -125,12 +120,7 @@ void MVTPostComposerViewController::applyPermission(long index) {
     auto label = permissionView ? std::dynamic_pointer_cast<Label>(permissionView->viewWithTag(kPermissionLabelTag))
                                 : nullptr;
     if (!label) return;
-    const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
-    const std::string stored = std::to_string(index);
-    if (!MVTtirraDataBase::selectSaveVisibleWith(userId).empty())
-        MVTtirraDataBase::updateSaveVisibleWith(userId, stored);
-    else
-        MVTtirraDataBase::insertSaveVisible(stored, userId);
+    audience::remember(index);
 
     const std::string value = localized(titles[static_cast<size_t>(index)]);
     label->setText(value);

@@ -2,6 +2,7 @@
 #include "composer/MVTSaveDynamicCell.h"
 
 #include "composer/ComposerScreen.h"
+#include "composer/PictureSlots.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/InternationalControl.h"
@@ -177,7 +178,7 @@ void MVTSaveDynamicCell::reloadDataWith(const nlohmann::json& post, bool loadPic
     const nlohmann::json images = post.is_object() ? post.value("imagePath", nlohmann::json::array()) : nlohmann::json();
     if (images.is_array())
         for (const auto& path : images) imageArray_.push_back(textOf(path));
-    const int shown = std::min<int>(static_cast<int>(imageArray_.size()), kMaxPictures);
+    const int shown = std::min<int>(static_cast<int>(imageArray_.size()), composer_pictures::kMaxPictures);
     if (shown > 0) {
         double s = 0;
         int c = 3;

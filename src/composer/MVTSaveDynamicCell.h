@@ -34,7 +34,6 @@ class MVTSaveDynamicCell : public platform::TableViewCell {
 public:
     static constexpr int kProgressTag = 215;
     static constexpr int kRecordButtonTag = 10000;
-    static constexpr int kMaxPictures = 9;
 
     std::string className() const override { return "MVTSaveDynamicCell"; }
     void initWithStyle(platform::TableViewCellStyle style, const std::string& reuseIdentifier);

@@ -59,7 +59,37 @@ std::string albumPictureName(double secondsSince1970, int cellNumber) {
     return cameraPictureName(secondsSince1970) + "_" + std::to_string(cellNumber);
 }
 
-void openCameraPicker(ViewController& screen, std::weak_ptr<ImagePickerControllerDelegate> delegate) {
+std::string freeCameraPicturePath(const std::string& folder, double now, const PicturePathTaken& taken) {
+    for (double stamp = std::round(now);; stamp += 1) {
+        std::string path = folder + "/" + cameraPictureName(stamp);
+        if (!taken(path)) return path;
+    }
+}
+
+std::vector<std::string> freeAlbumPicturePaths(const std::string& folder, double now, int firstCell, int count,
+                                               const PicturePathTaken& taken) {
+    for (double stamp = std::round(now);; stamp += 1) {
+        std::vector<std::string> paths;
+        for (int i = 0; i < count; ++i) paths.push_back(folder + "/" + albumPictureName(stamp, firstCell + i));
+        if (std::none_of(paths.begin(), paths.end(), taken)) return paths;
+    }
+}
+
+int dropPictureSlot(std::vector<std::string>& paths, std::vector<ImageRef>& images,
+                    const std::vector<std::shared_ptr<ImageView>>& cells, std::size_t slot) {
+    if (slot < paths.size()) {
+        MVTPublicMethod::deleteFileAtPath(paths[slot]);
+        paths.erase(paths.begin() + long(slot));
+    }
+    if (slot < images.size()) images.erase(images.begin() + long(slot));
+    if (slot < cells.size()) cells[slot]->removeFromSuperview();
+    int left = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        if (i != slot) cells[i]->setTag(left++);
+    return left;
+}
+
+void openCameraPicker(ViewController& screen, std::weak_ptr<ImagePickerControllerDelegate> delegate, bool animated) {
     if (!ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::Camera)) {
         AlertView::make(localized("提示"), localized("设备没有照相功能"), {}, localized("确定"))->show();
         return;
@@ -68,7 +98,7 @@ void openCameraPicker(ViewController& screen, std::weak_ptr<ImagePickerControlle
     picker->setDelegate(std::move(delegate));
     picker->setSourceType(ImagePickerSourceType::Camera);
     picker->setAllowsEditing(true);
-    screen.presentViewController(picker, false);
+    screen.presentViewController(picker, animated);
 }
 
 void openAlbumPicker(ViewController& screen, std::weak_ptr<AssetsPickerControllerDelegate> delegate, int room) {

@@ -9,10 +9,13 @@
 #include "platform/ui/AssetsPickerController.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImagePickerController.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct PreparedPicture {
     platform::ImageRef display;
@@ -29,9 +32,26 @@ PreparedPicture prepareAlbumPicture(const platform::PickedAsset& asset, const st
 std::string cameraPictureName(double secondsSince1970);
 std::string albumPictureName(double secondsSince1970, int cellNumber);
 
-// "拍 照": the camera picker, editing allowed, presented without animation; a handset
-// without a camera says so in an alert instead.
-void openCameraPicker(platform::ViewController& screen, std::weak_ptr<platform::ImagePickerControllerDelegate> delegate);
+// Whether a picture path is in use (a file, or a picture of the screen's own).
+using PicturePathTaken = std::function<bool(const std::string& path)>;
+// The camera picture's path in `folder`: the stamp of `now`, or the next second that no
+// path taken has.
+std::string freeCameraPicturePath(const std::string& folder, double now, const PicturePathTaken& taken);
+// The paths of `count` album picks of one batch, their cells numbered from `firstCell`:
+// the stamp of `now`, or the next second at which none of them is taken.
+std::vector<std::string> freeAlbumPicturePaths(const std::string& folder, double now, int firstCell, int count,
+                                               const PicturePathTaken& taken);
+
+// A picture whose file could not be made leaves the grid: its file, path, picture and cell
+// go, and the cells after it move up a tag. `cells` are the grid's cells in slot order.
+// Answers the number of cells left.
+int dropPictureSlot(std::vector<std::string>& paths, std::vector<platform::ImageRef>& images,
+                    const std::vector<std::shared_ptr<platform::ImageView>>& cells, std::size_t slot);
+
+// "拍 照": the camera picker, editing allowed, presented (without animation unless asked);
+// a handset without a camera says so in an alert instead.
+void openCameraPicker(platform::ViewController& screen, std::weak_ptr<platform::ImagePickerControllerDelegate> delegate,
+                      bool animated = false);
 // "相 册": the album picker, animated, allowing at most `room` photos (none below 0).
 void openAlbumPicker(platform::ViewController& screen, std::weak_ptr<platform::AssetsPickerControllerDelegate> delegate,
                      int room);

@@ -5,6 +5,7 @@
 
 #include "composer/ComposerText.h"
 #include "composer/PicturePreparation.h"
+#include "composer/PictureSlots.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
@@ -361,7 +362,7 @@ void MVTEditGongGaoViewController::actionSheetClickedButtonAtIndex(ActionSheet& 
 void MVTEditGongGaoViewController::takePhoto() { openCameraPicker(*this, weakAs<ImagePickerControllerDelegate>()); }
 
 void MVTEditGongGaoViewController::getPhotoLibrary() {
-    openAlbumPicker(*this, weakAs<AssetsPickerControllerDelegate>(), kMaxPictures - int(imageArray_.size()));
+    openAlbumPicker(*this, weakAs<AssetsPickerControllerDelegate>(), composer_pictures::kMaxPictures - int(imageArray_.size()));
 }
 
 void MVTEditGongGaoViewController::imagePickerControllerDidFinishPickingMedia(ImagePickerController& picker,
@@ -384,14 +385,13 @@ bool MVTEditGongGaoViewController::pathTaken(const std::string& path) const {
 }
 
 void MVTEditGongGaoViewController::toAddCamImageWith(const ImageRef& photo) {
-    if (!photo || int(imageArray_.size()) >= kMaxPictures) {
+    if (!photo || int(imageArray_.size()) >= composer_pictures::kMaxPictures) {
         showHUDWithBool(!preparing_.empty());
         return;
     }
     // A second photo of the same second takes the next free stamp rather than the first's file.
-    double now = platform::now();
-    std::string path = Paths::documentsPath() + "/" + cameraFileName(now);
-    while (pathTaken(path)) path = Paths::documentsPath() + "/" + cameraFileName(now += 1);
+    const std::string path = freeCameraPicturePath(Paths::documentsPath(), platform::now(),
+                                                   [this](const std::string& p) { return pathTaken(p); });
     imageArray_.push_back(nullptr);
     picPathArr_->push_back(path);
     preparing_.insert(path);
@@ -411,20 +411,12 @@ void MVTEditGongGaoViewController::toAddCamImageWith(const ImageRef& photo) {
 }
 
 void MVTEditGongGaoViewController::addAlbumPictures(const std::vector<PickedAsset>& assets) {
-    const std::size_t room = std::size_t(std::max(0, kMaxPictures - int(imageArray_.size())));
+    const std::size_t room = std::size_t(std::max(0, composer_pictures::kMaxPictures - int(imageArray_.size())));
     const std::size_t count = std::min(room, assets.size());
     if (count == 0) return;
     showHUDWithBool(true);
-    double now = platform::now();
-    auto pathsAt = [&](double stamp) {
-        std::vector<std::string> paths;
-        for (std::size_t i = 0; i < count; ++i)
-            paths.push_back(Paths::documentsPath() + "/" + albumFileName(stamp, picNum_ + int(i) + 1));
-        return paths;
-    };
-    auto paths = pathsAt(now);
-    while (std::any_of(paths.begin(), paths.end(), [this](const std::string& p) { return pathTaken(p); }))
-        paths = pathsAt(now += 1);
+    const auto paths = freeAlbumPicturePaths(Paths::documentsPath(), platform::now(), picNum_ + 1, int(count),
+                                             [this](const std::string& p) { return pathTaken(p); });
     auto weak = weakAs<MVTEditGongGaoViewController>();
     for (std::size_t i = 0; i < count; ++i) {
         imageArray_.push_back(nullptr);
@@ -453,15 +445,7 @@ void MVTEditGongGaoViewController::pictureMade(const std::string& path, const Im
         if (written) MVTPublicMethod::deleteFileAtPath(path);
     } else if (!written || !display) {
         // A picture that could not be read or stored leaves the grid rather than go up empty.
-        const auto slot = std::size_t(at - picPathArr_->begin());
-        MVTPublicMethod::deleteFileAtPath(path);
-        picPathArr_->erase(at);
-        if (slot < imageArray_.size()) imageArray_.erase(imageArray_.begin() + long(slot));
-        auto list = cells();
-        if (slot < list.size()) list[slot]->removeFromSuperview();
-        list = cells();
-        for (std::size_t i = 0; i < list.size(); ++i) list[i]->setTag(int(i));
-        picNum_ = int(list.size());
+        picNum_ = dropPictureSlot(*picPathArr_, imageArray_, cells(), std::size_t(at - picPathArr_->begin()));
         putImageViews();
     } else {
         const auto slot = std::size_t(at - picPathArr_->begin());
@@ -471,11 +455,11 @@ void MVTEditGongGaoViewController::pictureMade(const std::string& path, const Im
     }
     if (!preparing_.empty()) return;
     showHUDWithBool(false);
-    if (sendWaiting_ && !closed_) {
-        sendWaiting_ = false;
+    if (closed_) return;
+    waitingSend_.resume(true, [this] {
         sendButton_->setEnabled(true);
         sendBtnClicked(sendButton_.get());
-    }
+    });
 }
 
 void MVTEditGongGaoViewController::showBigImage(int tag) {
@@ -542,7 +526,7 @@ void MVTEditGongGaoViewController::sendBtnClicked(Button* sender) {
         contacts::showBanner(0);
         return;
     }
-    if (issending_ || sendWaiting_) return;
+    if (issending_ || waitingSend_.waiting()) return;
     if (mytextView_->isEditing()) {
         mytextView_->resignFirstResponder();
         if (hidKeyBoardView_) hidKeyBoardView_->setHidden(true);
@@ -554,7 +538,7 @@ void MVTEditGongGaoViewController::sendBtnClicked(Button* sender) {
     if (content.empty()) return showCheck("公告没有内容");
     if (!preparing_.empty()) {
         // The save goes once the last picture is ready.
-        sendWaiting_ = true;
+        waitingSend_.wait();
         if (sender) sender->setEnabled(false);
         return;
     }

@@ -10,6 +10,7 @@
 // queue. A save waits until every picture is ready and sends the pictures' files.
 
 #include "composer/ShowPicViewController.h"
+#include "composer/WaitingSend.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/NotificationCenter.h"
@@ -46,7 +47,6 @@ public:
     static constexpr int kAddTileTag = 100000;
     static constexpr int kAddCaptionTag = 100001;
     static constexpr int kDiscardAlertTag = 888;
-    static constexpr int kMaxPictures = 9;
     static constexpr std::size_t kMaxTitle = 20;
     static constexpr std::size_t kMaxText = 1000;
     static constexpr double kSaveTimeout = 30;
@@ -150,7 +150,7 @@ private:
     std::shared_ptr<std::vector<std::string>> picPathArr_ = std::make_shared<std::vector<std::string>>();
     std::set<std::string> preparing_;
     bool issending_ = false;
-    bool sendWaiting_ = false;
+    WaitingSend waitingSend_;
     bool closed_ = false;
     std::shared_ptr<platform::HttpRequestOperation> saving_;
     std::vector<platform::ObserverToken> keyboardTokens_;

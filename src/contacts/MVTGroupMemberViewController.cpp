@@ -193,10 +193,7 @@ bool MVTGroupMemberViewController::showsMark(const std::string& key) const {
 }
 
 bool MVTGroupMemberViewController::isSelected(const Json& member) const {
-    const long long uid = integerValue(valueFor(member, "uid"));
-    for (const auto& entry : deleteArray_)
-        if (integerValue(valueFor(entry, "uid")) == uid) return true;
-    return false;
+    return deleteArray_.contains(valueFor(member, "uid"));
 }
 
 void MVTGroupMemberViewController::goback() {
@@ -233,7 +230,7 @@ void MVTGroupMemberViewController::actionSheetClickedButtonAtIndex(ActionSheet& 
         case 0:
             isDeleteMember_ = true;
             isAddManager_ = false;
-            deleteArray_ = Json::array();
+            deleteArray_.clear();
             setModeBar(localized("移除群成员"), true);
             break;
         case 1:
@@ -245,7 +242,7 @@ void MVTGroupMemberViewController::actionSheetClickedButtonAtIndex(ActionSheet& 
         case 3:
             isAddManager_ = true;
             isDeleteMember_ = false;
-            deleteArray_ = Json::array();
+            deleteArray_.clear();
             setModeBar(localized("添加管理员"), false);
             break;
         default:
@@ -276,13 +273,13 @@ void MVTGroupMemberViewController::openManagerRemoval() {
 void MVTGroupMemberViewController::cancleAction() {
     isDeleteMember_ = false;
     isAddManager_ = false;
-    deleteArray_ = Json::array();
+    deleteArray_.clear();
     setNormalBar();
     if (mytableview_) mytableview_->reloadData();
 }
 
 void MVTGroupMemberViewController::deleteMember() {
-    bulkManage(groups::removeMembersQuery(MVTPublicMethod::getAllDataBeAString(deleteArray_, "uid")));
+    bulkManage(groups::removeMembersQuery(MVTPublicMethod::getAllDataBeAString(deleteArray_.entries(), "uid")));
 }
 
 void MVTGroupMemberViewController::addManager(const std::string& uid) { bulkManage(groups::addManagerQuery(uid)); }
@@ -420,11 +417,8 @@ void MVTGroupMemberViewController::didSelectRowAtIndexPath(TableView& tableView,
                      {"uid", valueFor(member, "uid").is_discarded() ? Json(0) : member["uid"]},
                      {"role", titleArray_[static_cast<std::size_t>(indexPath.section)]}};
     if (isDeleteMember_) {
-        auto found = std::find(deleteArray_.begin(), deleteArray_.end(), entry);
-        if (found != deleteArray_.end())
-            deleteArray_.erase(found);
-        else
-            deleteArray_.push_back(entry);
+        // A member listed under two ranks is one person: the second tap takes it back.
+        deleteArray_.toggle(entry);
         tableView.reloadData();
     } else if (isAddManager_) {
         addManager(groups::memberUid(member));

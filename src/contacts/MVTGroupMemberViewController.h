@@ -5,6 +5,7 @@
 // In a user group the creator ("system") and administrators ("admin") manage it from
 // here: remove members, add members, and (creator only) add or cancel administrators.
 
+#include "contacts/MemberSelection.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/NotificationCenter.h"
@@ -57,7 +58,7 @@ public:
     // Section keys in display order: "teacher", "student", "parent".
     const platform::Json& titleArray() const { return titleArray_; }
     const platform::Json& sectionArray(const std::string& key) const;
-    const platform::Json& deleteArray() const { return deleteArray_; }
+    const platform::Json& deleteArray() const { return deleteArray_.entries(); }
     bool isDeleteMember() const { return isDeleteMember_; }
     bool isAddManager() const { return isAddManager_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
@@ -113,7 +114,7 @@ private:
     platform::Json teacherArray_ = platform::Json::array();
     platform::Json studentArray_ = platform::Json::array();
     platform::Json parentArray_ = platform::Json::array();
-    platform::Json deleteArray_ = platform::Json::array();
+    MemberSelection deleteArray_;
     bool isDeleteMember_ = false;
     bool isAddManager_ = false;
     std::shared_ptr<myTableView> mytableview_;

@@ -50,7 +50,11 @@ std::string noticeAvatarId(const std::string& id) {
     return at == std::string::npos ? id : id.substr(at + 2);
 }
 
-bool replySucceeded(const Json& reply) { return reply.is_object() && serviceTrue(valueFor(reply, "success")); }
+// A refusal's "msg" as the picker shows it; none shows an empty message.
+std::string refusalText(const Json& reply) {
+    const Json& msg = valueFor(reply, "msg");
+    return msg.is_discarded() ? std::string() : textOf(msg);
+}
 
 }  // namespace
 
@@ -79,21 +83,15 @@ Json MVTSelectMemberViewController::memberEntry(const Json& record) {
     return entry;
 }
 
-bool MVTSelectMemberViewController::matches(const Json& record, const Json& entry) const {
-    if (whereFrom_ == kNotic) return textOf(entry, "uid") == textOf(record, "userId");
-    return integerValue(valueFor(entry, "uid")) == integerValue(valueFor(record, "userId"));
-}
-
 bool MVTSelectMemberViewController::isExistingMember(const Json& record) const {
     if (!memberArray_.is_array()) return false;
-    const long long id = integerValue(valueFor(record, "userId"));
+    const std::string id = receiverIdentity(valueFor(record, "userId"));
     return std::any_of(memberArray_.begin(), memberArray_.end(),
-                       [id](const Json& member) { return integerValue(valueFor(member, "uid")) == id; });
+                       [&id](const Json& member) { return receiverIdentity(valueFor(member, "uid")) == id; });
 }
 
 bool MVTSelectMemberViewController::isSelectedRecord(const Json& record) const {
-    return std::any_of(seleceedManagerArray_.begin(), seleceedManagerArray_.end(),
-                       [&](const Json& entry) { return matches(record, entry); });
+    return selection_.contains(valueFor(record, "userId"));
 }
 
 int MVTSelectMemberViewController::pickedCount(int section) const {
@@ -110,7 +108,6 @@ void MVTSelectMemberViewController::viewDidLoad() {
     MVTLinkManListViewController::viewDidLoad();
     if (whereFrom_ != kNotic) StatisticsKit::shared().beginLogPageView(modeTitle());
     if (!memberArray_.is_array()) memberArray_ = Json::array();
-    if (!seleceedManagerArray_.is_array()) seleceedManagerArray_ = Json::array();
     if (whereFrom_ == kNotic) selectedArrayIndex_ = Json::array();
     initTitleView();
     initSelectedView();
@@ -139,13 +136,13 @@ void MVTSelectMemberViewController::initTitleView() {
         if (auto self = weak.lock()) self->goback();
     });
     navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(back));
-    if (seleceedManagerArray_.empty()) {
+    if (selection_.empty()) {
         confirmButton_.reset();
         navigationItem().setRightBarButtonItem(nullptr);
         return;
     }
     confirmButton_ = MVTPublicMethod::navigationrightBarButton(localized("确定") + "(" +
-                                                               std::to_string(seleceedManagerArray_.size()) + ")");
+                                                               std::to_string(selection_.size()) + ")");
     confirmButton_->addTarget(ControlEventTouchUpInside, [weak](Control&) {
         auto self = weak.lock();
         if (!self) return;
@@ -164,7 +161,7 @@ bool MVTSelectMemberViewController::hasStripSection() const {
 
 void MVTSelectMemberViewController::initSelectedView() {
     const std::string title = localized("新的好友");
-    const bool wanted = !seleceedManagerArray_.empty() && whereFrom_ != kNotic;
+    const bool wanted = !selection_.empty() && whereFrom_ != kNotic;
     const bool present = hasStripSection();
     if (wanted && !present) {
         sections_.groupArray.insert(sections_.groupArray.begin(), Json{{"name", title}});
@@ -265,21 +262,18 @@ void MVTSelectMemberViewController::dealWithDataArray(const Json& classes) {
         }
     }
     if (whereFrom_ == kNotic && noticSelectedArray_.is_array() && !noticSelectedArray_.empty()) {
-        seleceedManagerArray_ = Json::array();
+        selection_.clear();
         for (const auto& receiver : noticSelectedArray_) {
             bool wholeClass = false;
             if (receiver.contains("id")) {
                 for (std::size_t i = 0; i < sections_.count(); ++i) {
                     if (textOf(sections_.groupArray[i], "id") != textOf(receiver, "id")) continue;
-                    for (const auto& member : sections_.myFriendArray[i]) {
-                        Json entry = memberEntry(member);
-                        if (!containsEntry(seleceedManagerArray_, entry)) seleceedManagerArray_.push_back(entry);
-                    }
+                    for (const auto& member : sections_.myFriendArray[i]) selection_.add(memberEntry(member));
                     wholeClass = true;
                     break;
                 }
             }
-            if (!wholeClass && !containsEntry(seleceedManagerArray_, receiver)) seleceedManagerArray_.push_back(receiver);
+            if (!wholeClass) selection_.add(receiver);
         }
     }
     initTitleView();
@@ -306,19 +300,16 @@ void MVTSelectMemberViewController::selectMember(int section, int row) {
     }
     if (isExistingMember(record)) return;
     if (whereFrom_ == kNotic) {
-        if (containsEntry(seleceedManagerArray_, entry)) removeEntry(seleceedManagerArray_, entry);
-        else seleceedManagerArray_.push_back(entry);
+        selection_.toggle(entry);
     } else {
-        if (!containsEntry(seleceedManagerArray_, entry)) {
-            if (seleceedManagerArray_.size() + memberArray_.size() < kGroupCap) {
-                seleceedManagerArray_.push_back(entry);
+        if (!selection_.remove(valueFor(entry, "uid"))) {
+            if (selection_.size() + memberArray_.size() < kGroupCap) {
+                selection_.add(entry);
             } else {
                 // The button text of this alert is shown as it stands.
                 AlertView::make(localized("提示"), localized("群组人数已经达到上线100人了,不能再添加新成员了"), {}, "确定")
                     ->show();
             }
-        } else {
-            removeEntry(seleceedManagerArray_, entry);
         }
         initSelectedView();
     }
@@ -334,9 +325,10 @@ void MVTSelectMemberViewController::groupClick(Button& button) {
     const int section = static_cast<int>(button.tag());
     const bool selectAll = button.accessibilityValue() != kDeselectAllState;
     for (const auto& member : peopleAt(section)) {
-        Json entry = memberEntry(member);
-        if (selectAll && !containsEntry(seleceedManagerArray_, entry)) seleceedManagerArray_.push_back(entry);
-        if (!selectAll) removeEntry(seleceedManagerArray_, entry);
+        if (selectAll)
+            selection_.add(memberEntry(member));
+        else
+            selection_.remove(valueFor(member, "userId"));
     }
     selectionChanged();
 }
@@ -354,7 +346,7 @@ void MVTSelectMemberViewController::searchBarTextDidBeginEditing(SearchBar&) {
     isSearching_ = true;
     if (cancel_) cancel_->setHidden(false);
     if (mytableview_) mytableview_->setScrollEnabled(false);
-    makeSearchOverlay(MVTSearchViewController::kSelectManager, seleceedManagerArray_);
+    makeSearchOverlay(MVTSearchViewController::kSelectManager, selection_.entries());
     addNewManagerToken_.reset();
     auto weak = weakAs<MVTSelectMemberViewController>();
     addNewManagerToken_ = NotificationCenter::defaultCenter().addObserver(kAddNewManager, [weak](const Notification& note) {
@@ -373,12 +365,9 @@ void MVTSelectMemberViewController::addNewManager(const Notification& notificati
     cancelSearchBar();
     const Json& entry = notification.object;
     if (!entry.is_object()) return;
-    if (containsEntry(seleceedManagerArray_, entry)) return;
-    const long long id = integerValue(valueFor(entry, "uid"));
-    bool existing = std::any_of(memberArray_.begin(), memberArray_.end(),
-                                [id](const Json& member) { return integerValue(valueFor(member, "uid")) == id; });
-    if (!existing) {
-        seleceedManagerArray_.push_back(entry);
+    if (selection_.contains(valueFor(entry, "uid"))) return;
+    if (!isExistingMember(Json{{"userId", valueFor(entry, "uid")}})) {
+        selection_.add(entry);
         initSelectedView();
     }
     // While forwarding, a search pick is the person the message goes to.
@@ -394,9 +383,9 @@ void MVTSelectMemberViewController::addNewManager(const Notification& notificati
 // ---- Confirming
 
 void MVTSelectMemberViewController::addNewGroup() {
-    if (seleceedManagerArray_.empty()) return;
+    if (selection_.empty()) return;
     isSuccess_ = true;
-    const std::string uids = MVTPublicMethod::getAllDataBeAString(seleceedManagerArray_, "uid");
+    const std::string uids = MVTPublicMethod::getAllDataBeAString(selection_.entries(), "uid");
     auto request = MVTPublicMethod::requestWithMethod(
         "GET", ServiceAddress::serviceRoute("forum/user/%@/create", {userId()}), Json{{"fuids", uids}});
     if (!request) {
@@ -412,11 +401,10 @@ void MVTSelectMemberViewController::addNewGroup() {
             auto self = weak.lock();
             if (!self) return;
             self->showHUDWithBool(false);
-            if (!replySucceeded(reply)) {
+            if (!groups::replySucceeded(reply)) {
                 // The picker stays with its selection; it closes only after a new group.
                 self->isSuccess_ = false;
-                self->showAlert(localized("提示"), textOf(valueFor(reply, "msg").is_discarded() ? Json("") : reply["msg"]),
-                                localized("知道了"));
+                self->showAlert(localized("提示"), refusalText(reply), localized("知道了"));
                 return;
             }
             NotificationCenter::defaultCenter().postNotification(kGroupListChaged);
@@ -447,41 +435,31 @@ void MVTSelectMemberViewController::showAlert(const std::string& title, const st
 }
 
 void MVTSelectMemberViewController::addGroup() {
-    bulkManage("cancel=false&admin=false&uids=" + MVTPublicMethod::getAllDataBeAString(seleceedManagerArray_, "uid"));
+    bulkManage("cancel=false&admin=false&uids=" + MVTPublicMethod::getAllDataBeAString(selection_.entries(), "uid"));
 }
 
 void MVTSelectMemberViewController::bulkManage(const std::string& query) {
-    const std::string url = groups::memberOperateUrl(groupId_, userId(), query);
-    if (url.empty()) return contacts::showBanner(2);
-    auto request = MVTPublicMethod::requestWithMethod("GET", url);
-    if (!request) {
-        contacts::showBanner(0);
-        return;
-    }
-    showHUDWithBool(true);
     auto weak = weakAs<MVTSelectMemberViewController>();
-    HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak](HttpJsonRequestOperation&, const Json& reply) {
+    const bool sent = groups::sendMemberOperate(
+        groupId_, query,
+        [weak](const Json& reply) {
             auto self = weak.lock();
             if (!self) return;
             self->showHUDWithBool(false);
-            if (replySucceeded(reply)) {
-                NotificationCenter::defaultCenter().postNotification(kGroupDetailChaged);
-                NotificationCenter::defaultCenter().postNotification(kMemberListChaged);
-                self->goback();
-                return;
-            }
-            self->showAlert(localized("提示"), textOf(valueFor(reply, "msg").is_discarded() ? Json("") : reply["msg"]),
-                            "确定");
+            if (!groups::replySucceeded(reply))
+                return self->showAlert(localized("提示"), refusalText(reply), "确定");
+            NotificationCenter::defaultCenter().postNotification(kGroupDetailChaged);
+            NotificationCenter::defaultCenter().postNotification(kMemberListChaged);
+            self->goback();
         },
-        [weak](HttpRequestOperation&, const HttpError&) {
+        [weak] {
             auto self = weak.lock();
             if (!self) return;
             self->showHUDWithBool(false);
             contacts::showBanner(2);
-        })
-        ->start();
+        });
+    if (!sent) return contacts::showBanner(0);
+    showHUDWithBool(true);
 }
 
 void MVTSelectMemberViewController::createNewChat() {
@@ -499,23 +477,17 @@ void MVTSelectMemberViewController::addReceivers() {
     for (std::size_t j = 0; j < sections_.count(); ++j) {
         const Json& members = peopleAt(static_cast<int>(j));
         std::size_t counted = 0;
-        for (const auto& member : members) {
-            // A member is chosen when an entry has exactly its id: "::" ids are whole ids.
-            const std::string id = textOf(member, "userId");
-            if (std::any_of(seleceedManagerArray_.begin(), seleceedManagerArray_.end(),
-                            [&](const Json& entry) { return textOf(entry, "uid") == id; }))
-                ++counted;
-        }
+        // A member is chosen when an entry has its id ("::" ids are whole ids).
+        for (const auto& member : members)
+            if (selection_.contains(valueFor(member, "userId"))) ++counted;
         if (counted != 0 && counted == members.size()) {
             if (!containsEntry(selectedArrayIndex_, Json(j))) selectedArrayIndex_.push_back(j);
             result.push_back(sections_.groupArray[j]);
         }
     }
-    Json remaining = seleceedManagerArray_;
     for (const auto& index : selectedArrayIndex_)
-        for (const auto& member : peopleAt(intValue(index))) removeEntry(remaining, memberEntry(member));
-    for (const auto& entry : remaining) result.push_back(entry);
-    seleceedManagerArray_ = remaining;
+        for (const auto& member : peopleAt(intValue(index))) selection_.remove(valueFor(member, "userId"));
+    for (const auto& entry : selection_.entries()) result.push_back(entry);
     NotificationCenter::defaultCenter().postNotification(kReloadDataForReceivers, result);
     if (navigationController()) navigationController()->popViewController(true);
 }
@@ -557,14 +529,14 @@ std::shared_ptr<View> MVTSelectMemberViewController::stripHeader() {
     selectedManagerView_ = std::make_shared<ScrollView>(Rect(0, 0, width, kHeaderHeight));
     selectedManagerView_->setShowsHorizontalScrollIndicator(false);
     int shown = 0;
-    for (const auto& entry : seleceedManagerArray_) {
+    for (const auto& entry : selection_.entries()) {
         if (containsEntry(memberArray_, entry)) continue;
         const double x = 10 + kStripStep * shown++;
         contacts::addAvatar(*selectedManagerView_, {x, 5}, std::to_string(integerValue(valueFor(entry, "uid"))),
                             textOf(entry, "role"), true);
     }
     selectedManagerView_->setContentSize(
-        {kStripStep * static_cast<double>(seleceedManagerArray_.size()) + 20, kHeaderHeight});
+        {kStripStep * static_cast<double>(selection_.size()) + 20, kHeaderHeight});
     header->addSubview(selectedManagerView_);
     contacts::addLine(*header, {0, kHeaderHeight - 1, width, 1});
     return header;

@@ -11,6 +11,7 @@
 // Openers set the mode and what it needs before the view loads; see the setters.
 
 #include "contacts/MVTLinkManListViewController.h"
+#include "contacts/MemberSelection.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/Values.h"
@@ -59,7 +60,7 @@ public:
     void setFieldId(const std::string& id) { fieldId_ = id; }
 
     // ---- State
-    const platform::Json& seleceedManagerArray() const { return seleceedManagerArray_; }
+    const platform::Json& seleceedManagerArray() const { return selection_.entries(); }
     const platform::Json& selectDict() const { return selectDict_; }
     const platform::Json& selectedArrayIndex() const { return selectedArrayIndex_; }
     bool isSuccess() const { return isSuccess_; }
@@ -102,8 +103,6 @@ public:
     // The member entry of a record: {"name", "uid" from "userId", "role"}; without a
     // role (notice members) {"name", "uid"}.
     static platform::Json memberEntry(const platform::Json& record);
-    // A record matches an entry: in "notic" equal id texts, otherwise equal numbers.
-    bool matches(const platform::Json& record, const platform::Json& entry) const;
     bool isExistingMember(const platform::Json& record) const;
     bool isSelectedRecord(const platform::Json& record) const;
     // Members of section `section` that match some selection entry.
@@ -122,7 +121,8 @@ private:
     std::string forumId_, fieldId_;
     platform::Json memberArray_ = platform::Json::array();
     bool isNeedToLoadGroupData_ = false;
-    platform::Json seleceedManagerArray_ = platform::Json::array();
+    // The chosen people; one person per uid, whatever name or role an opener gave them.
+    MemberSelection selection_;
     platform::Json selectedArrayIndex_ = platform::Json::array();
     platform::Json noticSelectedArray_ = platform::Json::array();
     platform::Json forwardDictionary_;  // null: not forwarding

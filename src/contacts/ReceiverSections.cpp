@@ -1,6 +1,6 @@
 #include "contacts/ReceiverSections.h"
 
-#include "core/PinyinInitial.h"
+#include "core/RecipientList.h"
 #include "shell/InternationalControl.h"
 
 #include "platform/Values.h"
@@ -103,23 +103,7 @@ void addNewFriendEntry(const std::string& role, ReceiverSections& sections) {
 
 std::string receiverSortKey(const Json& name) {
     if (name.is_discarded() || name.is_null()) return "#";
-    const std::u16string units = platform::toUtf16(name.is_string() ? name.get<std::string>() : textOf(name));
-    if (units.empty()) return "#";
-    std::u16string key;
-    key.reserve(units.size());
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        // The answer is a character code 0-255; 0 (U+9FA6) adds nothing.
-        auto code = static_cast<unsigned char>(pinyinInitialOfCharacter(units[i]));
-        if (i == 0) {
-            char upper = static_cast<char>(code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code);
-            if (upper < 'A' || upper > 'Z') {
-                key.push_back(u'#');
-                continue;
-            }
-        }
-        if (code != 0) key.push_back(static_cast<char16_t>(code));
-    }
-    return platform::fromUtf16(key);
+    return recipientFirstName(name.is_string() ? name.get<std::string>() : textOf(name));
 }
 
 void sortReceiverSections(ReceiverSections& sections) {
@@ -133,7 +117,6 @@ void sortReceiverSections(ReceiverSections& sections) {
             record["firstName"] = key;
             keyed.emplace_back(std::move(key), std::move(record));
         }
-        // Every key character is below U+0100, so comparing UTF-8 bytes compares the codes.
         std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         Json sorted = Json::array();
         for (auto& [key, record] : keyed) sorted.push_back(std::move(record));

@@ -43,14 +43,13 @@ bool buildReceiverSections(const nlohmann::json& reply, const std::string& role,
 // for every role but "parent".
 void addNewFriendEntry(const std::string& role, ReceiverSections& sections);
 
-// The sort key of a name: the pinyin initial of each UTF-16 unit (the unit's low byte for
-// other characters); a first character that is no letter A-Z in capitals gives "#". An
-// empty or missing name gives "#". 张三 gives "zs", Tom "Tom", 3班 "#b".
+// The sort key of a name: the same key the mention list sorts by (recipientFirstName), so
+// "Tom" and "tom" fall in the same place in every list. An empty or missing name gives "#".
+// 张三 gives "zs", Tom "tom", 3班 "#b".
 std::string receiverSortKey(const nlohmann::json& name);
 
 // Gives every record of every person list its "firstName" and sorts each list by it,
-// comparing character codes ("#" before capitals before small letters); equal keys keep
-// their order.
+// comparing the keys' bytes ("#" first); equal keys keep their order.
 void sortReceiverSections(ReceiverSections& sections);
 
 // The people whose "name" contains `text` (case-sensitive), each person once, with

@@ -97,7 +97,6 @@ public:
     static constexpr int kToolLabelTag = 111;
     static constexpr int kTouchDownTag = 222;
     static constexpr double kPostCommentTimeout = 30;
-    static constexpr double kMaxPictures = 9;
     static constexpr std::size_t kMaxSharePictures = 3;
     // The fixed text of the share link's key.
     static constexpr const char* kShareKeySalt = "Kq5TrwBz2LnxP7d";

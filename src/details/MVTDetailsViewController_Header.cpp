@@ -5,6 +5,7 @@
 
 #include "details/MVTDetailsViewController.h"
 
+#include "composer/PictureSlots.h"
 #include "details/DetailsLabel.h"
 #include "details/MVTDetailsKindRenderer.h"
 #include "details/MVTFeedLoveMemberViewController.h"
@@ -179,7 +180,7 @@ void MVTDetailsViewController::createHeadView() {
         const post::Attachments split = post::splitAttachments(record);
         imageArray_ = split.pictures;
         renderer_->setImageArray(imageArray_);
-        if (!imageArray_.empty()) y = addPictures(*headView_, y, std::size_t(kMaxPictures));
+        if (!imageArray_.empty()) y = addPictures(*headView_, y, std::size_t(composer_pictures::kMaxPictures));
         if (!split.voices.empty()) addVoicePlayer(*headView_, y, !imageArray_.empty(), split.voices[0]);
         // File and link rows: 40 high, 45 apart, 5 points before the first of each kind.
         auto addRows = [&](const Json& entries, bool links) {

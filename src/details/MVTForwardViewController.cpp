@@ -4,6 +4,7 @@
 #include "details/MVTForwardViewController.h"
 #include "details/PostReport.h"
 
+#include "composer/AudienceChoice.h"
 #include "feed/PostKindRenderer.h"
 #include "feed/PostRecord.h"
 
@@ -12,7 +13,6 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
-#include "core/MVTtirraDataBase.h"
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
 
@@ -366,11 +366,8 @@ void MVTForwardViewController::myPermissionView() {
 }
 
 void MVTForwardViewController::choosePermission() {
-    std::vector<std::string> items;
-    for (const char* item : kSheetItems) items.push_back(localized(item));
-    auto sheet = ActionSheet::make("", weakAs<ActionSheetDelegate>(), localized("取消"), "", items);
-    sheet->setTag(kPermissionSheetTag);
-    sheet->showInView(view().get());
+    audience::showSheet(*this, weakAs<ActionSheetDelegate>(), {std::begin(kSheetItems), std::end(kSheetItems)},
+                        kPermissionSheetTag);
 }
 
 void MVTForwardViewController::actionSheetClickedButtonAtIndex(ActionSheet& sheet, long index) {
@@ -378,10 +375,7 @@ void MVTForwardViewController::actionSheetClickedButtonAtIndex(ActionSheet& shee
     permissionNum_ = permissionCodeFor(index);
     if (auto label = std::dynamic_pointer_cast<Label>(permissionView_->viewWithTag(kPermissionLabelTag)))
         label->setText(localized(kSheetItems[index]));
-    const std::string uid = MVTAccount::sharedInstance().userId().value_or("");
-    const std::string position = std::to_string(index);
-    if (!MVTtirraDataBase::selectSaveVisibleWith(uid).empty()) MVTtirraDataBase::updateSaveVisibleWith(uid, position);
-    else MVTtirraDataBase::insertSaveVisible(position, uid);
+    audience::remember(index);
 }
 
 // ---- Sending

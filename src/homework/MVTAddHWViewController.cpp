@@ -1,6 +1,6 @@
 #include "homework/MVTAddHWViewController.h"
 
-#include "composer/FormComposerParts.h"
+#include "composer/ComposerText.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "homework/HomeworkScreen.h"
@@ -49,7 +49,7 @@ void MVTAddHWViewController::viewDidLoad() {
     subjectArray_ = Json::array();
     courseArray_ = Json::array();
     classArray_ = Json::array();
-    bodyDelegate_ = std::make_shared<form_composer::BodyDelegate<MVTAddHWViewController>>(weakAs<MVTAddHWViewController>());
+    bodyDelegate_ = std::make_shared<composer_text::TextDelegateOf<MVTAddHWViewController>>(weakAs<MVTAddHWViewController>());
     textView()->setDelegate(bodyDelegate_);
     picView();
     vedioView();
@@ -345,7 +345,7 @@ void MVTAddHWViewController::ensureKeyboardBar(double keyboardHeight) {
     const double W = composerScreenWidth();
     if (!hidKeyBoardView) {
         auto weak = weakAs<MVTAddHWViewController>();
-        hidKeyBoardView = form_composer::makeDoneBar(V - keyboardHeight - 40, W, [weak] {
+        hidKeyBoardView = composer_text::makeDoneBar(V - keyboardHeight - 40, W, [weak] {
             if (auto self = weak.lock()) self->removeKeyBoard();
         });
         view()->addSubview(hidKeyBoardView);
@@ -410,7 +410,7 @@ bool MVTAddHWViewController::textViewShouldBeginEditing() {
         addTableView->setContentSize({W, V - 216});
     }
     if (hidKeyBoardView) hidKeyBoardView->setHidden(false);
-    form_composer::keepCaretAboveKeyboard(*addTableView, *mytextView, classHeight_ + 120, V);
+    composer_text::keepCaretAboveKeyboard(*addTableView, *mytextView, classHeight_ + 120, V);
     return true;
 }
 
@@ -421,7 +421,7 @@ void MVTAddHWViewController::textViewDidBeginEditing() {
 void MVTAddHWViewController::textViewDidEndEditing() {
     if (auto placeholder = mytextView->viewWithTag(kPlaceholderTag)) placeholder->setHidden(!mytextView->text().empty());
     const double V = view()->bounds().height();
-    textHeight = form_composer::fitBodyToText(*mytextView, V - 348);
+    textHeight = composer_text::fitBodyToText(*mytextView, V - 348);
     if (textHeight == 0) mytextView->setFrame({5, 2, view()->bounds().width() - 10, V - 348});
     addTableView->reloadData();
 }
@@ -429,7 +429,7 @@ void MVTAddHWViewController::textViewDidEndEditing() {
 // ---- Sending and leaving
 
 void MVTAddHWViewController::showAlert(const std::string& message, const std::string& button) {
-    form_composer::showPrompt(message, button);
+    composer_text::showPrompt(message, button);
 }
 
 void MVTAddHWViewController::sendBtnClicked(Button*) {
@@ -439,7 +439,7 @@ void MVTAddHWViewController::sendBtnClicked(Button*) {
     const std::string body = mytextView ? mytextView->text() : std::string();
     if (courseArray_.empty()) return showAlert(localized("请选择课程后提交"), localized("知道了"));
     if (classArray_.empty()) return showAlert(localized("请选择班级后提交"), localized("知道了"));
-    if (body.empty() && imageArray.empty() && vedioPath.empty())
+    if (body.empty() && imageArray().empty() && vedioPath.empty())
         return showAlert(localized("请输入内容后提交"), localized("知道了"));
     if (title.empty()) return showAlert(localized("请输入标题后提交"), localized("知道了"));
     if (utf16Length(title) > kTitleLimit) return showAlert(localized("标题不能超过50个字"), localized("知道了"));
@@ -461,14 +461,14 @@ void MVTAddHWViewController::sendBtnClicked(Button*) {
     }
     const std::string model = MVTPublicMethod::currentDevicemodel();
     std::vector<std::shared_ptr<Image>> pictures;
-    for (const auto& picture : imageArray)
+    for (const auto& picture : imageArray())
         if (picture.image) pictures.push_back(picture.image);
     const std::string take = vedioPath;
     UrlRequest request = client->multipartFormRequestWithMethod("POST", url, nullptr, [&](HttpMultipartForm& form) {
         if (!title.empty()) form.appendPart("title", title);
         if (!body.empty()) form.appendPart("content", body);
         if (!classes.empty()) form.appendPart("classes", classes);
-        if (picNum != 0 && !pictures.empty()) {
+        if (picNum() != 0 && !pictures.empty()) {
             int number = 1;
             for (const auto& picture : pictures) {
                 const std::string name = pictures.size() == 1
@@ -478,7 +478,7 @@ void MVTAddHWViewController::sendBtnClicked(Button*) {
                 ++number;
             }
         }
-        form_composer::appendVoiceParts(form, take);
+        composer_text::appendVoiceParts(form, take);
     });
     request.setTimeoutInterval(kSendTimeout);
     auto weak = weakAs<MVTAddHWViewController>();
@@ -509,7 +509,7 @@ void MVTAddHWViewController::sendBtnClicked(Button*) {
 bool MVTAddHWViewController::isEmpty() const {
     const bool noTitle = !titletField_ || titletField_->text().empty();
     const bool noBody = !mytextView || mytextView->text().empty();
-    return noTitle && noBody && imageArray.empty() && vedioPath.empty() && classArray_.empty() && courseArray_.empty();
+    return noTitle && noBody && imageArray().empty() && vedioPath.empty() && classArray_.empty() && courseArray_.empty();
 }
 
 void MVTAddHWViewController::leave() {
@@ -522,7 +522,7 @@ void MVTAddHWViewController::goback() {
         leave();
         return;
     }
-    form_composer::askToLeave(weakAs<AlertViewDelegate>());
+    composer_text::askToLeave(weakAs<AlertViewDelegate>());
 }
 
 void MVTAddHWViewController::alertViewClickedButtonAtIndex(AlertView&, long index) {

@@ -7,7 +7,7 @@
 #include "homework/MVTNHWGetStudentsViewController.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
-#include "shell/myimagePickerViewController.h"
+#include "composer/PicturePreparation.h"
 
 #include "platform/AudioPlayer.h"
 #include "platform/AudioRecorder.h"
@@ -83,13 +83,12 @@ void MVTNHWAddViewController::viewDidLoad() {
     createContentView();
     getbottomView();
 
-    picNum_ = 0;
+    makePictureSlots();
     didClassIds_.clear();
     didStudentIds_.clear();
     selectClassArr_ = Json::array();
     selectClassDic_ = Json::object();
     selectStudentsDic_ = Json::object();
-    imageArray_.clear();
 
     keyboardShowToken_ = NotificationCenter::defaultCenter().addObserver(
         kKeyboardWillShowNotification, [weak](const Notification& notification) {
@@ -320,20 +319,21 @@ void MVTNHWAddViewController::showAlert(const std::string& title, const std::str
     AlertView::make(title, message, weakAs<AlertViewDelegate>(), button)->show();
 }
 
+void MVTNHWAddViewController::makePictureSlots() {
+    auto weak = weakAs<MVTNHWAddViewController>();
+    PictureSlots::Options options;
+    options.frameOf = [](int place) { return Rect(place * kThumbPitch + 10, 5, 75, 75); };
+    options.onChange = [weak] {
+        if (auto self = weak.lock()) self->picturesChanged();
+    };
+    pictures_ = PictureSlots::make(std::move(options));
+}
+
+int MVTNHWAddViewController::picNum() const { return pictures_ ? pictures_->count() : 0; }
+
 void MVTNHWAddViewController::takePhoto() {
-    if (picNum_ >= kMaxPictures) {
-        showAlert(localized("提示"), localized("最多添加9张图片"), localized("知道了"));
-        return;
-    }
-    if (!ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::Camera)) {
-        showAlert(localized("提示"), localized("设备没有照相功能"), localized("确定"));
-        return;
-    }
-    auto picker = std::make_shared<myimagePickerViewController>();
-    picker->setSourceType(ImagePickerSourceType::Camera);
-    picker->setAllowsEditing(true);
-    picker->setDelegate(weakAs<ImagePickerControllerDelegate>());
-    presentViewController(picker, true);
+    if (composer_pictures::refuseWhenFull(picNum(), weakAs<AlertViewDelegate>())) return;
+    openCameraPicker(*this, weakAs<ImagePickerControllerDelegate>(), true);
 }
 
 void MVTNHWAddViewController::imagePickerControllerDidFinishPickingMedia(ImagePickerController& picker,
@@ -341,13 +341,7 @@ void MVTNHWAddViewController::imagePickerControllerDidFinishPickingMedia(ImagePi
     picker.dismissViewController(true);
     if (info.mediaType != "public.image" || !info.originalImage) return;
     picScrollView_->setHidden(false);
-    PictureEntry entry;
-    entry.serial = nextSerial_++;
-    entry.image = MVTPublicMethod::scale(info.originalImage, info.originalImage->size());
-    auto shown = MVTPublicMethod::ScaleImage(entry.image);
-    imageArray_.push_back(entry);
-    addThumbnail(imageArray_.back(), picNum_, shown);
-    ++picNum_;
+    pictures_->addPhoto(info.originalImage, *picScrollView_);
     afterPictureAdded();
 }
 
@@ -356,14 +350,8 @@ void MVTNHWAddViewController::imagePickerControllerDidCancel(ImagePickerControll
 }
 
 void MVTNHWAddViewController::getPhotoLibrary() {
-    if (picNum_ >= kMaxPictures) {
-        showAlert(localized("提示"), localized("最多添加9张图片"), localized("知道了"));
-        return;
-    }
-    auto picker = std::make_shared<AssetsPickerController>();
-    picker->setMaximumNumberOfSelection(static_cast<size_t>(kMaxPictures - picNum_));
-    picker->setDelegate(weakAs<AssetsPickerControllerDelegate>());
-    presentViewController(picker, true);
+    if (composer_pictures::refuseWhenFull(picNum(), weakAs<AlertViewDelegate>())) return;
+    openAlbumPicker(*this, weakAs<AssetsPickerControllerDelegate>(), pictures_->room());
 }
 
 void MVTNHWAddViewController::assetsPickerControllerDidFinishPickingAssets(AssetsPickerController&,
@@ -371,94 +359,27 @@ void MVTNHWAddViewController::assetsPickerControllerDidFinishPickingAssets(Asset
     if (assets.empty()) return;
     showHUDWithBool(true);
     picScrollView_->setHidden(false);
-    auto weak = weakAs<MVTNHWAddViewController>();
-    for (const auto& asset : assets) {
-        if (picNum_ >= kMaxPictures) break;
-        PictureEntry entry;
-        entry.serial = nextSerial_++;
-        entry.asset = asset;
-        imageArray_.push_back(entry);
-        addThumbnail(imageArray_.back(), picNum_, nullptr);
-        ++picNum_;
-        const unsigned long serial = entry.serial;
-        dispatchBackground([weak, asset, serial] {
-            auto image = asset.fullScreenImage();
-            dispatchMain([weak, serial, image] {
-                if (auto self = weak.lock()) self->pictureLoaded(serial, image);
-            });
-        });
-    }
+    pictures_->addAssets(assets, *picScrollView_);
     afterPictureAdded();
 }
 
-void MVTNHWAddViewController::pictureLoaded(unsigned long serial, std::shared_ptr<Image> image) {
-    const int position = positionOf(serial);
-    if (position < 0) return;  // removed while it loaded
-    const bool last = position == static_cast<int>(imageArray_.size()) - 1;
-    if (!image) {
-        // The library item could not be read: it leaves the strip rather than being sent
-        // as nothing.
-        deleteImage(position);
-    } else {
-        PictureEntry& entry = imageArray_[position];
-        entry.image = image;
-        entry.asset.reset();
-        entry.thumbnail->setImage(image);
-    }
+void MVTNHWAddViewController::picturesChanged() {
+    picScrollView_->setContentSize({picNum() * kThumbPitch + 10, 90});
+    if (pictures_->empty() && !videoBtn_->isHidden()) videoBtn_->setFrame({10, topH_ + 10, 142, 43});
     // The overlay of the loading pictures goes with the last of them, unless a send waits.
-    if (!waitingToSend_ && (last || !picturesLoading())) showHUDWithBool(false);
+    if (!waitingSend_.waiting() && !pictures_->loading()) showHUDWithBool(false);
     sendWhenReady();
 }
 
-int MVTNHWAddViewController::positionOf(unsigned long serial) const {
-    for (size_t i = 0; i < imageArray_.size(); ++i)
-        if (imageArray_[i].serial == serial) return static_cast<int>(i);
-    return -1;
-}
+bool MVTNHWAddViewController::pictureLoaded(int position) const { return pictures_->imageAt(position) != nullptr; }
 
-bool MVTNHWAddViewController::picturesLoading() const {
-    return std::any_of(imageArray_.begin(), imageArray_.end(), [](const PictureEntry& e) { return !e.image; });
-}
+std::shared_ptr<Image> MVTNHWAddViewController::pictureAt(int position) const { return pictures_->imageAt(position); }
 
-bool MVTNHWAddViewController::pictureLoaded(int position) const {
-    return position >= 0 && position < static_cast<int>(imageArray_.size()) && imageArray_[position].image != nullptr;
-}
-
-std::shared_ptr<Image> MVTNHWAddViewController::pictureAt(int position) const {
-    if (position < 0 || position >= static_cast<int>(imageArray_.size())) return nullptr;
-    return imageArray_[position].image;
-}
-
-std::shared_ptr<View> MVTNHWAddViewController::thumbnailAt(int position) const {
-    if (position < 0 || position >= static_cast<int>(imageArray_.size())) return nullptr;
-    return imageArray_[position].thumbnail;
-}
-
-void MVTNHWAddViewController::addThumbnail(PictureEntry& entry, int position, std::shared_ptr<Image> shown) {
-    auto thumbnail = std::make_shared<ImageView>(Rect(position * kThumbPitch + 10, 5, 75, 75));
-    thumbnail->setImage(shown);
-    thumbnail->setUserInteractionEnabled(true);
-    thumbnail->setTag(position);
-    auto remove = Button::buttonWithType(ButtonType::Custom);
-    remove->setFrame({49, -12, 38, 38});
-    remove->setImage(Image::imageNamed("removePic.png"));
-    remove->setImageEdgeInsets({7, 7, 7, 7});
-    remove->setAccessibilityLabel("deleteImage");
-    auto weak = weakAs<MVTNHWAddViewController>();
-    std::weak_ptr<View> weakThumb = thumbnail;
-    remove->addTarget(ControlEventTouchUpInside, [weak, weakThumb](Control&) {
-        auto self = weak.lock();
-        auto thumb = weakThumb.lock();
-        if (self && thumb) self->deleteImage(thumb->tag());
-    });
-    thumbnail->addSubview(remove);
-    picScrollView_->addSubview(thumbnail);
-    entry.thumbnail = thumbnail;
-}
+std::shared_ptr<View> MVTNHWAddViewController::thumbnailAt(int position) const { return pictures_->viewAt(position); }
 
 void MVTNHWAddViewController::afterPictureAdded() {
     const double width = composerScreenBounds().width();
-    const double contentWidth = picNum_ * kThumbPitch + 10;
+    const double contentWidth = picNum() * kThumbPitch + 10;
     picScrollView_->setContentSize({contentWidth, 90});
     if (contentWidth > width) picScrollView_->setContentOffset({contentWidth - width, 0}, true);
     placeVoiceButton();
@@ -466,30 +387,13 @@ void MVTNHWAddViewController::afterPictureAdded() {
 }
 
 void MVTNHWAddViewController::placeVoiceButton() {
-    const double y = picScrollView_->isHidden() || imageArray_.empty() ? topH_ + 10 : topH_ + 100;
+    const double y = picScrollView_->isHidden() || pictures_->empty() ? topH_ + 10 : topH_ + 100;
     videoBtn_->setFrame({10, y, 142, 43});
 }
 
-void MVTNHWAddViewController::deleteImage(int position) {
-    if (position < 0 || position >= static_cast<int>(imageArray_.size())) return;
-    imageArray_[position].thumbnail->removeFromSuperview();
-    imageArray_.erase(imageArray_.begin() + position);
-    --picNum_;
-    picScrollView_->setContentSize({picNum_ * kThumbPitch + 10, 90});
-    putImageViews(position);
-}
+void MVTNHWAddViewController::deleteImage(int position) { pictures_->remove(position); }
 
-void MVTNHWAddViewController::putImageViews(int removedPosition) {
-    if (imageArray_.empty()) {
-        if (!videoBtn_->isHidden()) videoBtn_->setFrame({10, topH_ + 10, 142, 43});
-        return;
-    }
-    for (int i = removedPosition; i < static_cast<int>(imageArray_.size()); ++i) {
-        auto& thumbnail = imageArray_[i].thumbnail;
-        thumbnail->setFrame({i * kThumbPitch + 10, 5, 75, 75});
-        thumbnail->setTag(i);
-    }
-}
+void MVTNHWAddViewController::putImageViews(int) { pictures_->relayout(); }
 
 // ---- The voice take
 
@@ -646,7 +550,7 @@ bool MVTNHWAddViewController::inputIsComplete() {
         }
         return true;
     }
-    if (videoBtn_->isHidden() && picNum_ == 0) {
+    if (videoBtn_->isHidden() && picNum() == 0) {
         showAlert(localized("请添加图片、语音"), "", localized("知道了"));
         return false;
     }
@@ -685,32 +589,31 @@ void MVTNHWAddViewController::beginSending() {
     showHUDWithBool(true);
     submitBtn_->setEnabled(false);
     isSubmiting_ = true;
-    waitingToSend_ = true;
+    waitingSend_.wait();
     sendWhenReady();
 }
 
 void MVTNHWAddViewController::endSending() {
     showHUDWithBool(false);
     isSubmiting_ = false;
-    waitingToSend_ = false;
+    waitingSend_.cancel();
     submitBtn_->setEnabled(true);
 }
 
 void MVTNHWAddViewController::sendWhenReady() {
-    if (!waitingToSend_) return;
-    if (picturesLoading()) return;
     const bool voice = !videoBtn_->isHidden();
-    if (voice && audioRecord_ && !audioRecord_->isWavToAmrCompleted()) return;
-    waitingToSend_ = false;
-    // A picture that could not load has left the strip: the input may no longer do.
-    if (!inputIsComplete()) {
-        endSending();
-        return;
-    }
-    if (publishMode_)
-        sendPublish();
-    else
-        sendAnswer();
+    const bool ready = !pictures_->loading() && !(voice && audioRecord_ && !audioRecord_->isWavToAmrCompleted());
+    waitingSend_.resume(ready, [this] {
+        // A picture that could not load has left the strip: the input may no longer do.
+        if (!inputIsComplete()) {
+            endSending();
+            return;
+        }
+        if (publishMode_)
+            sendPublish();
+        else
+            sendAnswer();
+    });
 }
 
 void MVTNHWAddViewController::appendMediaParts(HttpMultipartForm& form) {
@@ -720,10 +623,10 @@ void MVTNHWAddViewController::appendMediaParts(HttpMultipartForm& form) {
                                 percentEscape("来自" + model + "的音频.amr"), kComposerOctetStream);
         form.appendPart("duration", std::to_string(videoLength_));
     }
-    if (picNum_ != 0 && !imageArray_.empty()) {
+    if (!pictures_->empty()) {
         int number = 1;
-        for (const auto& entry : imageArray_) {
-            const std::string name = imageArray_.size() == 1
+        for (const auto& entry : pictures_->slots()) {
+            const std::string name = pictures_->count() == 1
                                          ? "来自" + model + "的图片.png"
                                          : "来自" + model + "的图片" + std::to_string(number) + ".png";
             form.appendPart("image", percentEscape(name), kComposerOctetStream, MVTPublicMethod::imageData(entry.image));

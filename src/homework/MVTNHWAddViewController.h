@@ -1,5 +1,7 @@
 #pragma once
 
+#include "composer/PictureSlots.h"
+#include "composer/WaitingSend.h"
 #include "core/MVTAudioRecordAndTransCoding.h"
 #include "homework/HomeworkDelegates.h"
 #include "homework/HomeworkScreen.h"
@@ -52,7 +54,6 @@ public:
     std::string className() const override { return "MVTNHWAddViewController"; }
 
     static constexpr const char* kPageName = "添加作业";
-    static constexpr int kMaxPictures = 9;
     static constexpr double kSendTimeout = 30;
     static constexpr double kLeaveDelay = 0.05;
     static constexpr double kThumbPitch = 85;
@@ -121,7 +122,7 @@ public:
     std::shared_ptr<platform::Button> doneBtn() const { return doneBtn_; }
     std::shared_ptr<platform::Button> personBtn() const { return personBtn_; }
     std::shared_ptr<platform::ScrollView> picScrollView() const { return picScrollView_; }
-    int picNum() const { return picNum_; }
+    int picNum() const;
     // Whether picture i has loaded (a library item still loading has not).
     bool pictureLoaded(int position) const;
     std::shared_ptr<platform::Image> pictureAt(int position) const;
@@ -143,7 +144,7 @@ public:
     bool vedioing() const { return vedioing_; }
     bool isSubmiting() const { return isSubmiting_; }
     // A send was asked for and waits for pictures or the voice conversion.
-    bool isWaitingToSend() const { return waitingToSend_; }
+    bool isWaitingToSend() const { return waitingSend_.waiting(); }
     const std::string& didClassIds() const { return didClassIds_; }
     const std::string& didStudentIds() const { return didStudentIds_; }
     int allSelectCount() const { return allSelectCount_; }
@@ -156,18 +157,9 @@ public:
     static bool isPublishedReply(const std::string& body);
 
 private:
-    struct PictureEntry {
-        unsigned long serial = 0;
-        std::shared_ptr<platform::Image> image;        // nullptr while the library item loads
-        std::optional<platform::PickedAsset> asset;    // the library item until then
-        std::shared_ptr<platform::ImageView> thumbnail;
-    };
-
-    void addThumbnail(PictureEntry& entry, int position, std::shared_ptr<platform::Image> shown);
+    void makePictureSlots();
     void afterPictureAdded();
-    void pictureLoaded(unsigned long serial, std::shared_ptr<platform::Image> image);
-    int positionOf(unsigned long serial) const;
-    bool picturesLoading() const;
+    void picturesChanged();
     void placeVoiceButton();
     void showAlert(const std::string& title, const std::string& message, const std::string& button);
     bool recordButtonContains(const platform::Touch& touch) const;
@@ -204,9 +196,7 @@ private:
     std::shared_ptr<platform::Button> submitBtn_;
     std::shared_ptr<platform::Button> doneBtn_;
     std::shared_ptr<platform::ScrollView> picScrollView_;
-    std::vector<PictureEntry> imageArray_;
-    unsigned long nextSerial_ = 1;
-    int picNum_ = 0;
+    std::shared_ptr<PictureSlots> pictures_;
 
     std::shared_ptr<platform::Button> videoBtn_;
     std::shared_ptr<platform::ImageView> videoPalyView_;
@@ -225,7 +215,7 @@ private:
     std::shared_ptr<platform::Timer> timer_;
 
     bool isSubmiting_ = false;
-    bool waitingToSend_ = false;
+    WaitingSend waitingSend_;
     std::string dateline_;
     std::string didClassIds_;
     std::string didStudentIds_;

@@ -3,7 +3,7 @@
 #include "notices/MVTPersonListViewController.h"
 #include "notices/NoticeShared.h"
 
-#include "composer/FormComposerParts.h"
+#include "composer/ComposerText.h"
 #include "contacts/MVTSelectMemberViewController.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/InternationalControl.h"
@@ -61,7 +61,7 @@ void MVTAddNotViewController::viewDidLoad() {
     isNeedHuizhi_ = false;
     addTableView->setBackgroundColor(Color::whiteColor());
     addTableView->setSeparatorStyle(TableViewCellSeparatorStyle::None);
-    bodyDelegate_ = std::make_shared<form_composer::BodyDelegate<MVTAddNotViewController>>(weakAs<MVTAddNotViewController>());
+    bodyDelegate_ = std::make_shared<composer_text::TextDelegateOf<MVTAddNotViewController>>(weakAs<MVTAddNotViewController>());
     textView()->setDelegate(bodyDelegate_);
     picView();
     vedioView();
@@ -388,7 +388,7 @@ void MVTAddNotViewController::ensureKeyboardBar(double keyboardHeight) {
     const double W = noticeComposerWidth();
     if (hidKeyBoardView) return;
     auto weak = weakAs<MVTAddNotViewController>();
-    hidKeyBoardView = form_composer::makeDoneBar(V - keyboardHeight - 40, W, [weak] {
+    hidKeyBoardView = composer_text::makeDoneBar(V - keyboardHeight - 40, W, [weak] {
         if (auto self = weak.lock()) self->removeKeyBoard();
     });
     view()->addSubview(hidKeyBoardView);
@@ -423,7 +423,7 @@ bool MVTAddNotViewController::textViewShouldBeginEditing() {
     const double V = view()->bounds().height();
     if (isFirst_) addTableView->setFrame({0, 0, noticeComposerWidth(), V - kNoticeKeyboardHeight});
     if (hidKeyBoardView) hidKeyBoardView->setHidden(false);
-    form_composer::keepCaretAboveKeyboard(*addTableView, *mytextView, 40, V);
+    composer_text::keepCaretAboveKeyboard(*addTableView, *mytextView, 40, V);
     return true;
 }
 
@@ -436,7 +436,7 @@ void MVTAddNotViewController::textViewDidEndEditing() {
     if (mytextView->text().empty())
         if (auto placeholder = std::dynamic_pointer_cast<Label>(mytextView->viewWithTag(kPlaceholderTag)))
             placeholder->setText(localized("请输入正文"));
-    textHeight = form_composer::fitBodyToText(*mytextView, view()->bounds().height() - 308);
+    textHeight = composer_text::fitBodyToText(*mytextView, view()->bounds().height() - 308);
     addTableView->reloadData();
 }
 
@@ -457,7 +457,7 @@ void MVTAddNotViewController::removeKeyBoard() {
 // ---- Sending and leaving
 
 void MVTAddNotViewController::showAlert(const std::string& message, const std::string& button) {
-    form_composer::showPrompt(message, button);
+    composer_text::showPrompt(message, button);
 }
 
 void MVTAddNotViewController::sendBtnClicked(Button*) {
@@ -492,7 +492,7 @@ void MVTAddNotViewController::sendBtnClicked(Button*) {
         form.appendPart(isAdmin ? "receivers" : "permissions", receivers);
         form.appendPart("title", title);
         if (!body.empty()) form.appendPart("content", escapeTypedText(body));
-        form_composer::appendVoiceParts(form, take);
+        composer_text::appendVoiceParts(form, take);
     });
     request.setTimeoutInterval(kSendTimeout);
     auto weak = weakAs<MVTAddNotViewController>();
@@ -544,7 +544,7 @@ void MVTAddNotViewController::goback() {
         leave();
         return;
     }
-    form_composer::askToLeave(weakAs<AlertViewDelegate>(), kLeaveAlertTag);
+    composer_text::askToLeave(weakAs<AlertViewDelegate>(), kLeaveAlertTag);
 }
 
 void MVTAddNotViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {

@@ -45,16 +45,9 @@ public:
     // The protocol's send.
     void sendBtnClicked(platform::Button* sender) override {
         if (issending || isSubmitting) return;
-        issending = true;
-        if (sender) sender->setEnabled(false);
-        if (!readyToSend()) {
-            complete = false;
-            issending = false;
-            return;
-        }
-        complete = true;
+        if (!startSend(nullptr)) return;
         sends.push_back(sender == nullptr);
-        issending = false;
+        finishSend();
     }
     std::vector<bool> sends;  // true: resumed without a sender
 
@@ -93,7 +86,7 @@ protected:
         std::vector<platform::PickedAsset> assets;
         for (int i = 0; i < count; ++i) {
             std::string name = "e";
-            name += std::to_string(essay.picNum + i);
+            name += std::to_string(essay.picNum() + i);
             name += ".jpg";
             assets.push_back({pictureFile(name, 30 + i, 20)});
         }
@@ -131,7 +124,7 @@ TEST_F(EssayBaseTest, RemovingTheFirstOfThreePicturesMovesTheOthersUp) {
     auto essay = openEssay();
     pick(*essay, 3);
     pumpUntil([&] { return essay->readyToSend(); });
-    const auto second = essay->imageArray[1].image, third = essay->imageArray[2].image;
+    const auto second = essay->imageArray()[1].image, third = essay->imageArray()[2].image;
     auto first = slots(*essay).front();
     auto remove = std::dynamic_pointer_cast<platform::Button>(first->subviews().back());
     ASSERT_TRUE(remove);
@@ -142,16 +135,16 @@ TEST_F(EssayBaseTest, RemovingTheFirstOfThreePicturesMovesTheOthersUp) {
     EXPECT_DOUBLE_EQ(left[1]->frame().minX(), 100);
     EXPECT_EQ(left[0]->tag(), 0);
     EXPECT_EQ(left[1]->tag(), 1);
-    ASSERT_EQ(essay->imageArray.size(), 2u);
-    EXPECT_EQ(essay->imageArray[0].image, second);
-    EXPECT_EQ(essay->imageArray[1].image, third);
+    ASSERT_EQ(essay->imageArray().size(), 2u);
+    EXPECT_EQ(essay->imageArray()[0].image, second);
+    EXPECT_EQ(essay->imageArray()[1].image, third);
     // Four pictures scroll, standing at x 45; nine refuse a tenth.
     pick(*essay, 2);
     driver_->settle();
     EXPECT_TRUE(essay->picScrollView->isScrollEnabled());
     EXPECT_DOUBLE_EQ(essay->picScrollView->contentOffset().x, 45);
     pick(*essay, 5);
-    EXPECT_EQ(essay->picNum, 9);
+    EXPECT_EQ(essay->picNum(), 9);
     essay->getPhotoLibrary();
     EXPECT_EQ(alertMessage(), "最多添加9张图片");
 }
@@ -197,7 +190,7 @@ TEST_F(EssayBaseTest, ASendWaitingForTheConversionAndAPictureIsResumedOnce) {
     EXPECT_TRUE(essay->sends.empty());
     EXPECT_FALSE(essay->complete);
     // The picture loads first: the take still converts, so no send yet.
-    pumpUntil([&] { return essay->imageArray[0].image != nullptr; });
+    pumpUntil([&] { return essay->imageArray()[0].image != nullptr; });
     EXPECT_TRUE(essay->sends.empty());
     essay->audioRecord->setIsWavToAmrCompleted(true);
     essay->wavToAmrComplete();

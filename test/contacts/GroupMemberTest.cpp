@@ -132,6 +132,32 @@ TEST_F(GroupMemberTest, MarksShowByModeAndRankButEveryRowSelects) {
     EXPECT_EQ(markOf(1, 0), "member_normal");
 }
 
+TEST_F(GroupMemberTest, AMemberListedUnderTwoRanksIsChosenOnceAndTakenBackByEitherRow) {
+    Json group = kUserGroup;
+    group["ordinary"].push_back({{"uid", 2001}, {"name", "李明同学"}, {"role", "parent"}});
+    service().setReply("GET", kMembersPath, Reply::json(group));
+    service().setReply("GET", "/services/norvo/" + std::string(kOperatePath), Reply::json({{"success", true}}));
+    open("system");
+    chooseInMenu(0);
+    tapRow(2, 2);
+    ASSERT_EQ(list->deleteArray().size(), 1u);
+    ASSERT_EQ(list->deleteArray()[0]["uid"], 2001);
+    tapRow(2, 2);
+    EXPECT_TRUE(list->deleteArray().empty());
+    // Chosen as an administrator, taken back through the other row.
+    tapRow(1, 0);
+    EXPECT_EQ(markOf(2, 2), "member_select");
+    tapRow(2, 2);
+    EXPECT_TRUE(list->deleteArray().empty());
+    EXPECT_EQ(markOf(2, 2), "member_normal");
+    EXPECT_EQ(markOf(1, 0), "member_normal");
+    tapRow(2, 2);
+    tapRow(2, 0);
+    list->deleteMember();
+    ASSERT_TRUE(waitFor([&] { return !operateQueries().empty(); }));
+    EXPECT_EQ(operateQueries()[0], "cancel=true&admin=false&uids=2001,2003");
+}
+
 TEST_F(GroupMemberTest, ConfirmingWithNothingChosenSendsAnEmptyList) {
     service().setReply("GET", kMembersPath, Reply::json(kUserGroup));
     service().setReply("GET", "/services/norvo/" + std::string(kOperatePath), Reply::json({{"success", true}}));

@@ -7,6 +7,8 @@
 #include "contacts/MVTSelectMemberViewController.h"
 #include "shell/myTableView.h"
 
+#include "platform/NotificationCenter.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
@@ -196,6 +198,70 @@ TEST_F(MemberPickerTest, ARefusedOrMisshapenCreateReplyKeepsThePickerAndItsChoic
     auto sent = requestsTo("forum/user/1001/create");
     ASSERT_EQ(sent.size(), cases.size());
     EXPECT_EQ(sent.back().queryValue("fuids"), "2001,2002");
+}
+
+TEST_F(MemberPickerTest, AMemberBroughtInUnderAnotherNameOrRoleIsToggledByUidNotAddedTwice) {
+    const Json classes = Json::array(
+        {{{"id", 12}, {"name", "三年级二班"}, {"list", {{{"id", "s::20011"}, {"name", "张三"}}, {{"id", "s::2003"}, {"name", "刘洋"}}}}}});
+    service().setReply("GET", "/services/norvo/user/1001/class/user/receivers", Reply::json(classes));
+    auto composer = std::make_shared<platform::ViewController>();
+    showRoot(composer);
+    picker = std::make_shared<MVTSelectMemberViewController>();
+    picker->setWhereFrom(MVTSelectMemberViewController::kNotic);
+    // The composer knows 张三 under another name.
+    picker->setNoticSelectedArray(Json::array({{{"name", "张三同学"}, {"uid", "s::20011"}}}));
+    navigation->pushViewController(picker, false);
+    ASSERT_TRUE(waitFor([&] { return picker->sections().count() == 1; }));
+    ASSERT_EQ(picker->sections().myFriendArray[0][0]["name"], "张三");
+    EXPECT_EQ(picker->pickedCount(0), 1);
+    picker->selectMember(0, 0);
+    EXPECT_TRUE(picker->seleceedManagerArray().empty());
+    EXPECT_EQ(picker->pickedCount(0), 0);
+    EXPECT_FALSE(picker->confirmButton());
+    picker->selectMember(0, 0);
+    EXPECT_EQ(picker->seleceedManagerArray().size(), 1u);
+    EXPECT_EQ(confirmTitle(), "确定(1)");
+
+    // A search pick of someone already picked, with another name and role, changes nothing.
+    ASSERT_TRUE(ContactsCacheStore::writeObject("1001", receivers()));
+    open(MVTSelectMemberViewController::kGroupNew);
+    picker->selectMember(section("读书兴趣小组"), 0);
+    ASSERT_EQ(picker->seleceedManagerArray().size(), 1u);
+    platform::NotificationCenter::defaultCenter().postNotification(
+        MVTSelectMemberViewController::kAddNewManager, Json{{"name", "李明同学"}, {"uid", "2001"}, {"role", "parent"}});
+    EXPECT_EQ(picker->seleceedManagerArray().size(), 1u);
+    EXPECT_EQ(confirmTitle(), "确定(1)");
+}
+
+TEST_F(MemberPickerTest, AddingToAGroupReadsSuccessAsTheOtherGroupScreensDo) {
+    ASSERT_TRUE(ContactsCacheStore::writeObject("1001", receivers()));
+    const std::string path = "/services/norvo/forum/77/user/1001/member/operate";
+    struct Case {
+        Json success;
+        bool added;
+    };
+    const Case cases[] = {{true, true},     {1, true},        {"true", true},  {"1", true},   {false, false},
+                          {0, false},       {"false", false}, {"0", false},    {"yes", false}, {2, false}};
+    for (const auto& c : cases) {
+        service().setReply("GET", path, Reply::json({{"success", c.success}, {"msg", "不能添加"}}));
+        platform::AlertView::clearVisible();
+        open(MVTSelectMemberViewController::kGroupAdd);
+        picker->setGroupId("77");
+        picker->selectMember(section("读书兴趣小组"), 0);
+        auto changes = count(MVTSelectMemberViewController::kMemberListChaged);
+        const auto before = requestsTo("forum/77/user/1001/member/operate").size();
+        picker->addGroup();
+        ASSERT_TRUE(waitFor([&] { return changes->count > 0 || platform::AlertView::topAlert() != nullptr; }))
+            << c.success.dump();
+        EXPECT_EQ(changes->count, c.added ? 1 : 0) << c.success.dump();
+        EXPECT_EQ(platform::AlertView::topAlert() != nullptr, !c.added) << c.success.dump();
+        if (!c.added) EXPECT_EQ(platform::AlertView::topAlert()->message(), "不能添加");
+        const auto sent = requestsTo("forum/77/user/1001/member/operate");
+        ASSERT_EQ(sent.size(), before + 1);
+        EXPECT_EQ(sent.back().queryValue("uids"), "2001");
+        EXPECT_EQ(sent.back().queryValue("cancel"), "false");
+        EXPECT_EQ(sent.back().queryValue("admin"), "false");
+    }
 }
 
 TEST_F(MemberPickerTest, ANewGroupTellsTheListsAndOpensItsChat) {

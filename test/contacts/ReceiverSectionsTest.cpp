@@ -1,6 +1,7 @@
 // The receiver list's sections, sort keys and search, without a screen.
 
 #include "contacts/ReceiverSections.h"
+#include "core/RecipientList.h"
 
 #include "shell/InternationalControl.h"
 
@@ -113,7 +114,7 @@ TEST_F(ReceiverSectionsTest, AReplyThatIsNoDictionaryChangesNothing) {
 
 TEST_F(ReceiverSectionsTest, SortKeysComeFromPinyinInitialsAndSortByCharacterCode) {
     EXPECT_EQ(receiverSortKey(Json("张三")), "zs");
-    EXPECT_EQ(receiverSortKey(Json("Tom")), "Tom");
+    EXPECT_EQ(receiverSortKey(Json("Tom")), "tom");
     EXPECT_EQ(receiverSortKey(Json("3班")), "#b");
     EXPECT_EQ(receiverSortKey(Json("")), "#");
     EXPECT_EQ(receiverSortKey(Json()), "#");
@@ -125,6 +126,18 @@ TEST_F(ReceiverSectionsTest, SortKeysComeFromPinyinInitialsAndSortByCharacterCod
     EXPECT_EQ(names, (std::vector<std::string>{"5号", "Anna", "bob", "李四"}));
     EXPECT_EQ(sections.myFriendArray[0][0]["firstName"], "#h");
     EXPECT_EQ(sections.myFriendArray[0][3]["firstName"], "ls");
+}
+
+TEST_F(ReceiverSectionsTest, NamesInOtherCaseSortAsInTheMentionList) {
+    const Json people = Json{person(1, "tom"), person(2, "Tom"), person(3, "anna"), person(4, "Bob")};
+    ReceiverSections sections;
+    sections.append("组", "4", people);
+    sortReceiverSections(sections);
+    std::vector<int> receivers, mentions;
+    for (const auto& record : sections.myFriendArray[0]) receivers.push_back(record["userId"].get<int>());
+    for (const auto& record : recipientListFromReply(people)) mentions.push_back(record["userId"].get<int>());
+    EXPECT_EQ(receivers, mentions);
+    EXPECT_EQ(receivers, (std::vector<int>{3, 4, 1, 2}));
 }
 
 TEST_F(ReceiverSectionsTest, EqualKeysKeepTheirReplyOrder) {

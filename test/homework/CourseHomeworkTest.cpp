@@ -15,6 +15,8 @@
 
 #include "platform/AudioRecorder.h"
 #include "platform/BackgroundQueue.h"
+#include "platform/Files.h"
+#include "platform/ui/AssetsPickerController.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -682,6 +684,61 @@ TEST_F(CourseComposerTest, ARefusedPublishKeepsEverythingAndASendRightAfterATake
     const auto sent = requestsTo("course/homework/3/publish").back();
     EXPECT_NE(partText(sent, "amr"), "(none)");
     EXPECT_NE(partText(sent, "duration"), "(none)");
+}
+
+TEST_F(CourseComposerTest, ALibraryPictureThatCannotBeReadLeavesTheStripAndIsNotSentBlank) {
+    auto composer = openComposer();
+    choose(*composer);
+    composer->titletField()->setText("看图");
+    std::vector<PickedAsset> assets;
+    for (int i = 0; i < 3; ++i) {
+        const auto file = home_ / ("course-library-" + std::to_string(i) + ".png");
+        if (i != 1) ASSERT_TRUE(writeFileAtomically(file, Image::imageWithColor(Color::rgba(0.2, 0.4, 0.6), {60, 40})->pngData()));
+        assets.push_back(PickedAsset{file});
+    }
+    AssetsPickerController picker;
+    composer->assetsPickerControllerDidFinishPickingAssets(picker, assets);
+    EXPECT_EQ(composer->picNum(), 3);
+    composer->sendBtnClicked(composer->publishButton.get());
+    ASSERT_TRUE(pumpUntil([&] { return !requestsTo("course/homework/3/publish").empty(); }));
+    const auto sent = requestsTo("course/homework/3/publish").back();
+    int images = 0;
+    for (const auto& part : sent.parts) {
+        if (part.name != "image") continue;
+        ++images;
+        const auto picture = Image::imageWithData(part.bytes);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_GT(picture->size().width, 1);
+    }
+    EXPECT_EQ(images, 2);
+    EXPECT_EQ(composer->picNum(), 2);
+    EXPECT_EQ(composer->imageArray().size(), 2u);
+    int slots = 0;
+    for (const auto& sub : composer->picScrollView->subviews())
+        if (auto cell = std::dynamic_pointer_cast<ImageView>(sub)) {
+            EXPECT_NE(cell->image(), nullptr);
+            EXPECT_EQ(cell->frame().x(), slots * MVTAddEssayViewController::kSlotPitch + 10);
+            ++slots;
+        }
+    EXPECT_EQ(slots, 2);
+}
+
+TEST_F(CourseComposerTest, APictureThatLoadsSendsNothingUntilPublishIsPressed) {
+    auto composer = openComposer();
+    choose(*composer);
+    composer->titletField()->setText("看图");
+    const auto file = home_ / "course-library-only.png";
+    ASSERT_TRUE(writeFileAtomically(file, Image::imageWithColor(Color::rgba(0.2, 0.4, 0.6), {60, 40})->pngData()));
+    AssetsPickerController picker;
+    composer->assetsPickerControllerDidFinishPickingAssets(picker, {PickedAsset{file}});
+    ASSERT_TRUE(pumpUntil([&] { return composer->readyToSend(); }));
+    // No "正在发送" and the button still reacts: nothing started on its own.
+    EXPECT_EQ(composer->sendingHUD(), nullptr);
+    EXPECT_TRUE(composer->publishButton->isEnabled());
+    settle();
+    EXPECT_TRUE(requestsTo("course/homework/3/publish").empty());
+    composer->sendBtnClicked(composer->publishButton.get());
+    ASSERT_TRUE(pumpUntil([&] { return requestsTo("course/homework/3/publish").size() == 1; }));
 }
 
 TEST_F(CourseComposerTest, BackDismissesAtOnceWithOnlyASubjectAndAsksOtherwise) {

@@ -1,0 +1,30 @@
+#include "composer/AudienceChoice.h"
+
+#include "core/MVTAccount.h"
+#include "core/MVTtirraDataBase.h"
+#include "shell/InternationalControl.h"
+
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/ViewController.h"
+
+namespace audience {
+
+void showSheet(platform::ViewController& screen, std::weak_ptr<platform::ActionSheetDelegate> delegate,
+               const std::vector<std::string>& titles, int tag) {
+    std::vector<std::string> buttons;
+    for (const auto& title : titles) buttons.push_back(localized(title));
+    auto sheet = platform::ActionSheet::make("", std::move(delegate), localized("取消"), "", buttons);
+    sheet->setTag(tag);
+    sheet->showInView(screen.view().get());
+}
+
+void remember(long index) {
+    const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
+    const std::string stored = std::to_string(index);
+    if (!MVTtirraDataBase::selectSaveVisibleWith(userId).empty())
+        MVTtirraDataBase::updateSaveVisibleWith(userId, stored);
+    else
+        MVTtirraDataBase::insertSaveVisible(stored, userId);
+}
+
+}  // namespace audience
