@@ -255,7 +255,9 @@ TEST_F(MemberPickerTest, AddingToAGroupReadsSuccessAsTheOtherGroupScreensDo) {
             << c.success.dump();
         EXPECT_EQ(changes->count, c.added ? 1 : 0) << c.success.dump();
         EXPECT_EQ(platform::AlertView::topAlert() != nullptr, !c.added) << c.success.dump();
-        if (!c.added) EXPECT_EQ(platform::AlertView::topAlert()->message(), "不能添加");
+        if (!c.added) {
+            EXPECT_EQ(platform::AlertView::topAlert()->message(), "不能添加");
+        }
         const auto sent = requestsTo("forum/77/user/1001/member/operate");
         ASSERT_EQ(sent.size(), before + 1);
         EXPECT_EQ(sent.back().queryValue("uids"), "2001");

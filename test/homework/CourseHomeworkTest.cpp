@@ -693,7 +693,9 @@ TEST_F(CourseComposerTest, ALibraryPictureThatCannotBeReadLeavesTheStripAndIsNot
     std::vector<PickedAsset> assets;
     for (int i = 0; i < 3; ++i) {
         const auto file = home_ / ("course-library-" + std::to_string(i) + ".png");
-        if (i != 1) ASSERT_TRUE(writeFileAtomically(file, Image::imageWithColor(Color::rgba(0.2, 0.4, 0.6), {60, 40})->pngData()));
+        if (i != 1) {
+            ASSERT_TRUE(writeFileAtomically(file, Image::imageWithColor(Color::rgba(0.2, 0.4, 0.6), {60, 40})->pngData()));
+        }
         assets.push_back(PickedAsset{file});
     }
     AssetsPickerController picker;
