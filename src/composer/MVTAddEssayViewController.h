@@ -14,6 +14,7 @@
 // sendBtnClicked(nullptr) once when the last conversion or picture ends); otherwise set
 // `complete` true and send.
 
+#include "composer/PressToTalk.h"
 #include "core/MVTAudioRecordAndTransCoding.h"
 #include "shell/ViewViewController.h"
 
@@ -53,7 +54,7 @@ public:
     static constexpr int kMaxPictures = 9;
     static constexpr int kPlaceholderTag = 100;
     static constexpr int kMeterOverlayTag = 10086;
-    static constexpr int kReleaseToCancelTag = 10010;
+    static constexpr int kReleaseToCancelTag = PressToTalk::kReleaseToCancelTag;
     static constexpr int kDeleteVoiceTag = 1111;
     static constexpr double kSlotPitch = 90;
 
@@ -119,7 +120,10 @@ public:
     void touchesMoved(const platform::Touches& touches) override;
     void touchesEnded(const platform::Touches& touches) override;
     void touchesCancelled(const platform::Touches& touches) override;
-    void levelTimerCallBack();
+    // A take records.
+    bool vedioing() const;
+    // The level meter's timer while a take records.
+    platform::TimerRef timer() const;
     void playVedio();
     void playAgain();
     void deleteVedio();
@@ -155,14 +159,13 @@ public:
     std::string lastVedio;
     std::shared_ptr<MVTAudioRecordAndTransCoding> audioRecord;
     std::shared_ptr<platform::AudioPlayer> myplayer;
-    bool vedioing = false;
     int picNum = 0;
     float textHeight = 0;
     std::shared_ptr<platform::Button> tempBtn;
-    platform::TimerRef timer;
     std::shared_ptr<platform::ImageView> animationView;
     bool issending = false;
-    bool complete = false;
+    // False while a send waits for the take's conversion or a picture.
+    bool complete = true;
     std::vector<Picture> imageArray;
     // The number of recipients a subclass counts.
     int numcount = 0;
@@ -182,10 +185,11 @@ private:
     void addSlot(int slot, const platform::ImageRef& shown);
     void afterPicturesAdded();
     void pictureLoaded(int serial, const platform::ImageRef& image);
-    bool onRecordButton(const platform::Touch& touch) const;
-    void stopMeterTimer();
     void dropPlayer();
+    void makePressToTalk();
+    void takeKept(const PressToTalk::Take& take);
 
+    std::shared_ptr<PressToTalk> talk_;
     std::vector<platform::ObserverToken> observers_;
     std::shared_ptr<platform::ProgressHUD> sendingHUD_;
     bool gone_ = false;
