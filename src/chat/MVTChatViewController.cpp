@@ -44,7 +44,6 @@ MVTChatViewController::MVTChatViewController() = default;
 
 MVTChatViewController::~MVTChatViewController() {
     if (refreshTimer_) refreshTimer_->invalidate();
-    if (timer_) timer_->invalidate();
     if (showAlertTimer_) showAlertTimer_->invalidate();
 }
 
@@ -58,6 +57,7 @@ ChatMessages MVTChatViewController::conversationRows() const {
 
 void MVTChatViewController::viewDidLoad() {
     ViewViewController::viewDidLoad();
+    makePressToTalk();
     StatisticsKit::shared().beginLogPageView(view()->accessibilityHint().empty() ? kPageName
                                                                                  : view()->accessibilityHint());
     auto weak = weakAs<MVTChatViewController>();
@@ -76,7 +76,6 @@ void MVTChatViewController::viewDidLoad() {
     }
     refreshing_ = false;
     messageType_ = kTextMessage;
-    vedioing_ = false;
     vedioStart_ = false;
     isPlay_ = false;
     isLoad_ = true;
@@ -127,7 +126,8 @@ void MVTChatViewController::viewDidAppear(bool animated) { ViewViewController::v
 void MVTChatViewController::viewWillDisappear(bool animated) {
     ViewViewController::viewWillDisappear(animated);
     stopPlay();
-    stopLevelTimer();
+    // A take does not go on behind the next screen.
+    talk_->leave();
     hideKeyboard();
     MVTtirraDataBase::setunread(userId(), conversationKey(), forumid_, fieldid_);
     if (refreshTimer_) refreshTimer_->invalidate();

@@ -16,6 +16,7 @@
 #include "chat/MVTChatCell.h"
 #include "chat/MVTKeyinputView.h"
 #include "composer/ComposerText.h"
+#include "composer/PressToTalk.h"
 #include "core/MVTAudioRecordAndTransCoding.h"
 #include "shell/EGORefreshTableHeaderView.h"
 #include "shell/ViewViewController.h"
@@ -66,7 +67,6 @@ public:
     static constexpr double kPollInterval = 10.0;
     static constexpr double kHeaderCloseDelay = 3.0;
     static constexpr double kSendTimeout = 30.0;
-    static constexpr double kLevelInterval = 0.1;
     static constexpr double kNoticeSeconds = 0.5;
     static constexpr double kMinimumRowHeight = 64;
     static constexpr double kEstimatedRowHeight = 80;
@@ -122,8 +122,7 @@ public:
     void touchesBegan(const platform::Touches& touches) override;
     void touchesMoved(const platform::Touches& touches) override;
     void touchesEnded(const platform::Touches& touches) override;
-    void showRecoding();
-    void levelTimerCallBack();
+    void touchesCancelled(const platform::Touches& touches) override;
     void wavToAmrComplete() override;
     void stopPlay();
     void initShowAlertLabel(const std::string& text);
@@ -200,10 +199,12 @@ public:
     std::shared_ptr<platform::Button> addBt() const { return addBt_; }
     std::shared_ptr<platform::Button> sendBt() const { return sendBt_; }
     std::shared_ptr<MVTKeyinputView> keyinputView() const { return keyinputView_; }
-    std::shared_ptr<platform::View> recordingView() const { return recordingView_; }
+    std::shared_ptr<platform::View> recordingView() const { return talk_ ? talk_->overlay() : nullptr; }
     std::shared_ptr<platform::Label> showAlertLabel() const { return showAlertLabel_; }
     std::shared_ptr<platform::Button> currentPlayBtn() const { return currentPlayBtn_; }
-    std::shared_ptr<MVTAudioRecordAndTransCoding> audioRecord() const { return audioRecord_; }
+    std::shared_ptr<MVTAudioRecordAndTransCoding> audioRecord() const {
+        return talk_ ? talk_->recorder() : nullptr;
+    }
     const platform::Json& selectChatDic() const { return selectChatDic_; }
 
     // The newer-than id to send now: the service id of the newest message of the other
@@ -241,7 +242,7 @@ private:
     void setVoiceMode(bool on);
     void fetchNewerLater();
     void closeRefreshHeader();
-    void stopLevelTimer();
+    void makePressToTalk();
     void didDownloadAudio(const std::string& resourceId, const std::string& outcome);
     void showJoinClassAlert();
     void toDeleteSelectChat();
@@ -287,10 +288,7 @@ private:
     std::shared_ptr<composer_text::TextDelegateOf<MVTChatViewController>> textDelegate_;
 
     // Voice
-    bool vedioing_ = false;
-    std::shared_ptr<MVTAudioRecordAndTransCoding> audioRecord_;
-    std::shared_ptr<platform::Timer> timer_;
-    std::shared_ptr<platform::View> recordingView_;
+    std::shared_ptr<PressToTalk> talk_;
     std::shared_ptr<platform::AudioPlayer> myplayer_;
     std::shared_ptr<platform::Button> currentPlayBtn_;
     std::weak_ptr<platform::Button> flageButton_;

@@ -15,7 +15,6 @@
 #include "shell/myimagePickerViewController.h"
 
 #include "platform/AudioPlayer.h"
-#include "platform/AudioRecorder.h"
 #include "platform/AudioRoute.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -296,90 +295,46 @@ void MVTChatViewController::saveImageToDocuments() {
 
 // ---- Recording
 
-void MVTChatViewController::stopLevelTimer() {
-    if (timer_) timer_->invalidate();
-    timer_.reset();
-}
-
-void MVTChatViewController::touchesBegan(const Touches& touches) {
-    if (touches.empty()) return;
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    if (app && !app->checkRecordPermission()) return;
-    if (vedioing_ || !vedioStart_) return;
-    vedioing_ = true;
-    const Point at = touches.front()->locationInView(buttomView_.get());
-    if (!vedioImageView_ || !vedioImageView_->frame().contains(at)) return;
-    stopPlay();
-    showRecoding();
-    vedioImageView_->setImage(Image::imageNamed("vedio_end"));
-    vedioPath_ = MVTPublicMethod::getCurrentTimeString();
-    if (!audioRecord_) {
-        audioRecord_ = std::make_shared<MVTAudioRecordAndTransCoding>();
-        audioRecord_->setDelegate(weakAs<MVTAudioRecordAndTransCodingDelegate>());
-    }
-    audioRecord_->beginRecordByFileName(vedioPath_);
-    stopLevelTimer();
+void MVTChatViewController::makePressToTalk() {
     auto weak = weakAs<MVTChatViewController>();
-    timer_ = RunLoop::main().scheduleTimer(kLevelInterval, true, [weak](Timer&) {
-        if (auto self = weak.lock()) self->levelTimerCallBack();
-    });
+    PressToTalk::Params params;
+    params.button = [weak] { return weak.lock() ? weak.lock()->vedioImageView_ : nullptr; };
+    params.host = [weak] { return weak.lock() ? weak.lock()->view() : nullptr; };
+    params.pictures.rest = "vedio_start";
+    params.pictures.recording = "vedio_end";
+    params.alertDelegate = weakAs<AlertViewDelegate>();
+    params.canStart = [weak] {
+        auto self = weak.lock();
+        return self && self->vedioStart_;
+    };
+    params.onBegin = [weak](const std::string& name) {
+        if (auto self = weak.lock()) {
+            self->stopPlay();
+            self->vedioPath_ = name;
+        }
+    };
+    params.onKept = [weak](const PressToTalk::Take&) {
+        if (auto self = weak.lock()) self->messageType_ = kVoiceMessage;
+    };
+    params.onDropped = [weak](bool) {
+        if (auto self = weak.lock()) self->vedioPath_.clear();
+    };
+    // Only a kept take is sent.
+    params.conversionDelegate = weakAs<MVTAudioRecordAndTransCodingDelegate>();
+    params.reportsDroppedTakes = false;
+    talk_ = PressToTalk::make(std::move(params));
 }
 
-void MVTChatViewController::touchesMoved(const Touches& touches) {
-    if (touches.empty() || !vedioStart_ || !vedioing_ || !vedioImageView_) return;
-    vedioImageView_->setImage(Image::imageNamed("vedio_end"));
-    if (vedioImageView_->frame().contains(touches.front()->locationInView(buttomView_.get()))) showRecoding();
-}
+void MVTChatViewController::touchesBegan(const Touches& touches) { talk_->touchesBegan(touches); }
 
-void MVTChatViewController::touchesEnded(const Touches&) {
-    if (!vedioStart_ || !vedioing_) return;
-    vedioing_ = false;
-    messageType_ = kVoiceMessage;
-    if (audioRecord_ && audioRecord_->recorder() && audioRecord_->recorder()->isRecording()) audioRecord_->endRecord();
-    if (vedioImageView_) vedioImageView_->setImage(Image::imageNamed("vedio_start"));
-    if (recordingView_) recordingView_->setHidden(true);
-    stopLevelTimer();
-}
+void MVTChatViewController::touchesMoved(const Touches& touches) { talk_->touchesMoved(touches); }
 
-void MVTChatViewController::showRecoding() {
-    if (!recordingView_) {
-        const Rect bounds = view()->bounds();
-        recordingView_ = std::make_shared<View>(Rect(0, 0, bounds.width(), bounds.height() - 44));
-        recordingView_->setBackgroundColor(Color::clear());
-        recordingView_->setUserInteractionEnabled(false);
-        const double W = recordingView_->frame().width(), H = recordingView_->frame().height();
-        const double left = (W - 170) / 2, top = (H - 150) / 2;
-        auto column = std::make_shared<View>(Rect(left + 60, top + 10, 40, 120));
-        column->setBackgroundColor(Color::whiteColor());
-        column->setTag(101);
-        recordingView_->addSubview(column);
-        auto level = std::make_shared<View>(Rect(left + 60, top + 40, 40, 60));
-        level->setBackgroundColor(Color::rgba(0.255, 0.651, 0.859));
-        level->setTag(100);
-        recordingView_->addSubview(level);
-        auto picture = std::make_shared<ImageView>(Rect(left, top, 170, 150));
-        picture->setImage(Image::imageNamed("vedio_ing"));
-        picture->setTag(200);
-        recordingView_->addSubview(picture);
-        view()->addSubview(recordingView_);
-    }
-    recordingView_->setHidden(false);
-}
+void MVTChatViewController::touchesEnded(const Touches& touches) { talk_->touchesEnded(touches); }
 
-void MVTChatViewController::levelTimerCallBack() {
-    if (!audioRecord_ || !audioRecord_->recorder() || !recordingView_) return;
-    auto level = recordingView_->viewWithTag(100);
-    if (!level) return;
-    auto recorder = audioRecord_->recorder();
-    recorder->updateMeters();
-    const double power = std::clamp(double(recorder->averagePowerForChannel(0)), -100.0, 0.0);
-    const double height = 60 * (100 + power) / 100;
-    const double bottom = (recordingView_->frame().height() - 150) / 2 + 85;
-    level->setFrame({level->frame().x(), bottom - height, 40, height});
-}
+void MVTChatViewController::touchesCancelled(const Touches& touches) { talk_->touchesCancelled(touches); }
 
 void MVTChatViewController::wavToAmrComplete() {
-    if (!audioRecord_ || !audioRecord_->isWavToAmrCompleted()) return;
+    if (!audioRecord() || !audioRecord()->isWavToAmrCompleted()) return;
     if (!vedioPath_.empty() && messageType_ == kVoiceMessage)
         sendData_ =
             readFile(MVTPublicMethod::getPathByFileName(vedioPath_ + "wavToAmr", "amr"), kChatLargestVoice).value_or("");

@@ -38,20 +38,17 @@ using namespace platform;
 
 namespace {
 
-const Color kEssayLevelColour = Color::rgba(0.255, 0.651, 0.859);
-constexpr double kEssayMeterInterval = 0.1;
 constexpr double kEssayBarHeight = 55;
 
 }  // namespace
 
-MVTAddEssayViewController::~MVTAddEssayViewController() {
-    if (timer) timer->invalidate();
-}
+MVTAddEssayViewController::~MVTAddEssayViewController() = default;
 
 // ---- Frame --------------------------------------------------------------------------------
 
 void MVTAddEssayViewController::viewDidLoad() {
     ViewViewController::viewDidLoad();
+    makePressToTalk();
     auto weak = weakAs<MVTAddEssayViewController>();
     tempBtn = MVTPublicMethod::navigationleftBarButton();
     tempBtn->addTarget(ControlEventTouchUpInside, [weak](Control&) {
@@ -85,12 +82,8 @@ void MVTAddEssayViewController::viewWillAppear(bool animated) {
 
 void MVTAddEssayViewController::viewWillDisappear(bool animated) {
     ViewViewController::viewWillDisappear(animated);
-    stopMeterTimer();
     // A take cannot go on without the screen: it ends before the subclass discards files.
-    if (vedioing && audioRecord && audioRecord->recorder() && audioRecord->recorder()->isRecording())
-        audioRecord->endRecord();
-    vedioing = false;
-    if (auto overlay = meterOverlay()) overlay->removeFromSuperview();
+    if (talk_) talk_->leave();
     if (hidKeyBoardView) hidKeyBoardView->setHidden(true);
     observers_.clear();
     if (!presentedViewController()) gone_ = true;
@@ -356,19 +349,13 @@ void MVTAddEssayViewController::vedioView() {
 }
 
 std::shared_ptr<View> MVTAddEssayViewController::meterOverlay() const {
-    for (const auto& sub : const_cast<MVTAddEssayViewController*>(this)->view()->subviews())
-        if (sub->tag() == kMeterOverlayTag) return sub;
-    return nullptr;
+    auto overlay = talk_ ? talk_->overlay() : nullptr;
+    return overlay && overlay->superview() ? overlay : nullptr;
 }
 
-bool MVTAddEssayViewController::onRecordButton(const Touch& touch) const {
-    return buttomview && vedioImageView && vedioImageView->frame().contains(touch.locationInView(buttomview.get()));
-}
+bool MVTAddEssayViewController::vedioing() const { return talk_ && talk_->recording(); }
 
-void MVTAddEssayViewController::stopMeterTimer() {
-    if (timer) timer->invalidate();
-    timer.reset();
-}
+platform::TimerRef MVTAddEssayViewController::timer() const { return talk_ ? talk_->timer() : nullptr; }
 
 void MVTAddEssayViewController::dropPlayer() {
     if (myplayer) myplayer->stop();
@@ -377,129 +364,69 @@ void MVTAddEssayViewController::dropPlayer() {
     ProximitySensor::shared().setMonitoringEnabled(false);
 }
 
-void MVTAddEssayViewController::touchesBegan(const Touches& touches) {
-    if (touches.empty() || isSubmitting) return;
-    if (!MVTAppDelegate::sharedAppDelegate()->checkRecordPermission()) return;
-    if (vedioing) return;
-    if (myplayer) dropPlayer();
-    vedioing = true;
-    complete = true;
-    if (!onRecordButton(*touches.front())) return;
-
-    const double w = view()->bounds().width(), h = view()->bounds().height() - 44;
-    auto overlay = std::make_shared<View>(Rect(0, 0, w, h));
-    overlay->setBackgroundColor(Color::clear());
-    overlay->setTag(kMeterOverlayTag);
-    overlay->setUserInteractionEnabled(false);
-    auto backing = std::make_shared<View>(Rect((w - 170) / 2 + 60, (h - 150) / 2 + 10, 40, 120));
-    backing->setBackgroundColor(Color::whiteColor());
-    backing->setTag(101);
-    overlay->addSubview(backing);
-    auto level = std::make_shared<View>(Rect((w - 170) / 2 + 60, (h - 150) / 2 + 40, 40, 60));
-    level->setBackgroundColor(kEssayLevelColour);
-    level->setTag(100);
-    overlay->addSubview(level);
-    auto picture = std::make_shared<ImageView>(Rect((w - 170) / 2, (h - 150) / 2, 170, 150));
-    picture->setImage(Image::imageNamed("vedio_ing"));
-    picture->setTag(200);
-    overlay->addSubview(picture);
-    view()->addSubview(overlay);
-
-    vedioImageView->setImage(Image::imageNamed("recording.png"));
-    vedioPath = MVTPublicMethod::getCurrentTimeString();
-    if (!audioRecord) {
-        audioRecord = std::make_shared<MVTAudioRecordAndTransCoding>();
-        audioRecord->setDelegate(weakAs<MVTAudioRecordAndTransCodingDelegate>());
-    }
-    audioRecord->beginRecordByFileName(vedioPath);
+void MVTAddEssayViewController::makePressToTalk() {
     auto weak = weakAs<MVTAddEssayViewController>();
-    stopMeterTimer();
-    timer = RunLoop::main().scheduleTimer(kEssayMeterInterval, true, [weak](Timer&) {
-        if (auto self = weak.lock()) self->levelTimerCallBack();
-    });
+    PressToTalk::Params params;
+    params.button = [weak] { return weak.lock() ? weak.lock()->vedioImageView : nullptr; };
+    params.host = [weak] { return weak.lock() ? weak.lock()->view() : nullptr; };
+    params.overlayTag = kMeterOverlayTag;
+    params.pictures.rest = "recordbegin.png";
+    params.pictures.recording = "recording.png";
+    params.pictures.offButton = "recordbegin.png";
+    params.cancelStyle = PressToTalk::CancelStyle::SlideOff;
+    params.alertDelegate = weakAs<AlertViewDelegate>();
+    // No take while a send runs or waits under its overlay (which lets touches through).
+    params.canStart = [weak] {
+        auto self = weak.lock();
+        return self && !self->isSubmitting && !self->issending && !self->sendingHUD_;
+    };
+    params.onBegin = [weak](const std::string& name) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (self->myplayer) self->dropPlayer();
+        self->audioRecord = self->talk_->recorder();
+        self->vedioPath = name;
+    };
+    params.onKept = [weak](const PressToTalk::Take& take) {
+        if (auto self = weak.lock()) self->takeKept(take);
+    };
+    params.onDropped = [weak](bool) {
+        if (auto self = weak.lock()) self->vedioPath = self->lastVedio;
+    };
+    params.conversionDelegate = weakAs<MVTAudioRecordAndTransCodingDelegate>();
+    talk_ = PressToTalk::make(std::move(params));
 }
 
-void MVTAddEssayViewController::levelTimerCallBack() {
-    auto recorder = audioRecord ? audioRecord->recorder() : nullptr;
-    auto overlay = meterOverlay();
-    if (!recorder || !overlay) return;
-    recorder->updateMeters();
-    const double a = -std::clamp(static_cast<double>(recorder->averagePowerForChannel(0)), -100.0, 0.0);
-    auto level = overlay->viewWithTag(100);
-    if (!level) return;
-    const double h = overlay->frame().height();
-    level->setFrame({level->frame().minX(), (h - 150) * 0.5 + 25 + a / 100 * 60, 40, (100 - a) / 100 * 60});
-}
+void MVTAddEssayViewController::touchesBegan(const Touches& touches) { talk_->touchesBegan(touches); }
 
-void MVTAddEssayViewController::touchesMoved(const Touches& touches) {
-    if (touches.empty() || !vedioing) return;
-    auto overlay = meterOverlay();
-    if (onRecordButton(*touches.front())) {
-        vedioImageView->setImage(Image::imageNamed("recording.png"));
-        if (overlay)
-            if (auto hint = overlay->viewWithTag(kReleaseToCancelTag)) hint->removeFromSuperview();
-        return;
-    }
-    vedioImageView->setImage(Image::imageNamed("recordbegin.png"));
-    if (overlay && !overlay->viewWithTag(kReleaseToCancelTag)) {
-        const double w = overlay->frame().width(), h = overlay->frame().height();
-        auto hint = std::make_shared<ImageView>(Rect((w - 170) / 2, (h - 150) / 2 + 124, 170, 26));
-        hint->setImage(Image::imageNamed("vedio_fail"));
-        hint->setTag(kReleaseToCancelTag);
-        overlay->addSubview(hint);
-    }
-}
+void MVTAddEssayViewController::touchesMoved(const Touches& touches) { talk_->touchesMoved(touches); }
 
-void MVTAddEssayViewController::touchesEnded(const Touches& touches) {
-    if (!vedioing) return;
-    vedioing = false;
-    if (auto overlay = meterOverlay()) overlay->removeFromSuperview();
-    const bool inside = !touches.empty() && onRecordButton(*touches.front());
-    const bool recording = audioRecord && audioRecord->recorder() && audioRecord->recorder()->isRecording();
-    if (recording) audioRecord->endRecord();
-    if (!inside) {
-        // The new take is not kept; its files stay on disk.
-        vedioPath = lastVedio;
-    } else if (!vedioPath.empty()) {
-        vedioImageView->setImage(Image::imageNamed("recordbegin.png"));
-        const int d = MVTPublicMethod::getVedioLength(vedioPath);
-        if (d == 0) {
-            vedioPath = lastVedio;
-            AlertView::make(localized("提示"), localized("录音时间过短,请重新录制"), weakAs<AlertViewDelegate>(),
-                            localized("知道了"))
-                ->show();
-        } else {
-            lastVedio = vedioPath;
-            vedioView();
-            myvedioView->setHidden(false);
-            const std::string text = std::to_string(d) + localized("″");
-            recordLabel->setText(text);
-            const Size size = TextMeasure::sizeWithFont(text, Font::systemFontOfSize(12));
-            recordLabel->setFrame({recordLabel->frame().minX(), (30 - size.height) / 2, size.width, size.height});
-            recordLabel->setTextColor(Color::gray());
-            if (auto remove = myvedioView->viewWithTag(kDeleteVoiceTag))
-                remove->setFrame({200 - remove->frame().width() - 5, remove->frame().minY(), remove->frame().width(),
-                                  remove->frame().height()});
-            const Rect row = myvedioView->frame();
-            myvedioView->setFrame({row.minX(), row.minY(), 200, row.height()});
-            if (addTableView)
-                addTableView->scrollRectToVisible(
-                    {0, addTableView->contentSize().height - 80, composer_screen::width(), 80}, true);
-        }
-    }
-    stopMeterTimer();
-}
+void MVTAddEssayViewController::touchesEnded(const Touches& touches) { talk_->touchesEnded(touches); }
 
-void MVTAddEssayViewController::touchesCancelled(const Touches& touches) {
-    // A finger the system takes away keeps nothing: as a release off the button.
-    if (!vedioing) return;
-    (void)touches;
-    touchesEnded({});
+void MVTAddEssayViewController::touchesCancelled(const Touches& touches) { talk_->touchesCancelled(touches); }
+
+void MVTAddEssayViewController::takeKept(const PressToTalk::Take& take) {
+    lastVedio = vedioPath = take.name;
+    vedioView();
+    myvedioView->setHidden(false);
+    const std::string text = std::to_string(take.seconds) + localized("″");
+    recordLabel->setText(text);
+    const Size size = TextMeasure::sizeWithFont(text, Font::systemFontOfSize(12));
+    recordLabel->setFrame({recordLabel->frame().minX(), (30 - size.height) / 2, size.width, size.height});
+    recordLabel->setTextColor(Color::gray());
+    if (auto remove = myvedioView->viewWithTag(kDeleteVoiceTag))
+        remove->setFrame({200 - remove->frame().width() - 5, remove->frame().minY(), remove->frame().width(),
+                          remove->frame().height()});
+    const Rect row = myvedioView->frame();
+    myvedioView->setFrame({row.minX(), row.minY(), 200, row.height()});
+    if (addTableView)
+        addTableView->scrollRectToVisible({0, addTableView->contentSize().height - 80, composer_screen::width(), 80},
+                                          true);
 }
 
 void MVTAddEssayViewController::deleteVedio() {
     if (myvedioView) myvedioView->setHidden(true);
-    if (!vedioPath.empty()) MVTPublicMethod::deleteFileAtPath(MVTPublicMethod::getPathByFileName(vedioPath, "wav"));
+    PressToTalk::deleteTakeFiles(vedioPath);
     vedioPath.clear();
     lastVedio.clear();
 }

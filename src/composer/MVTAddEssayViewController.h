@@ -14,6 +14,7 @@
 // send and end with finishSend(). Only a send that was asked for is ever resumed.
 
 #include "composer/PictureSlots.h"
+#include "composer/PressToTalk.h"
 #include "composer/WaitingSend.h"
 #include "core/MVTAudioRecordAndTransCoding.h"
 #include "shell/ViewViewController.h"
@@ -53,7 +54,7 @@ class MVTAddEssayViewController : public ViewViewController,
 public:
     static constexpr int kPlaceholderTag = 100;
     static constexpr int kMeterOverlayTag = 10086;
-    static constexpr int kReleaseToCancelTag = 10010;
+    static constexpr int kReleaseToCancelTag = PressToTalk::kReleaseToCancelTag;
     static constexpr int kDeleteVoiceTag = 1111;
     static constexpr double kSlotPitch = 90;
 
@@ -114,7 +115,10 @@ public:
     void touchesMoved(const platform::Touches& touches) override;
     void touchesEnded(const platform::Touches& touches) override;
     void touchesCancelled(const platform::Touches& touches) override;
-    void levelTimerCallBack();
+    // A take records.
+    bool vedioing() const;
+    // The level meter's timer while a take records.
+    platform::TimerRef timer() const;
     void playVedio();
     void playAgain();
     void deleteVedio();
@@ -150,13 +154,12 @@ public:
     std::string lastVedio;
     std::shared_ptr<MVTAudioRecordAndTransCoding> audioRecord;
     std::shared_ptr<platform::AudioPlayer> myplayer;
-    bool vedioing = false;
     float textHeight = 0;
     std::shared_ptr<platform::Button> tempBtn;
-    platform::TimerRef timer;
     std::shared_ptr<platform::ImageView> animationView;
     bool issending = false;
-    bool complete = false;
+    // False while a send waits for the take's conversion or a picture.
+    bool complete = true;
     // The pictures: how many, and the slots (a loading album item has no image yet).
     int picNum() const;
     const std::vector<Picture>& imageArray() const;
@@ -178,10 +181,11 @@ private:
     std::shared_ptr<PictureSlots> pictureSlots();
     void afterPicturesAdded();
     void picturesChanged();
-    bool onRecordButton(const platform::Touch& touch) const;
-    void stopMeterTimer();
     void dropPlayer();
+    void makePressToTalk();
+    void takeKept(const PressToTalk::Take& take);
 
+    std::shared_ptr<PressToTalk> talk_;
     std::vector<platform::ObserverToken> observers_;
     std::shared_ptr<platform::ProgressHUD> sendingHUD_;
     bool gone_ = false;

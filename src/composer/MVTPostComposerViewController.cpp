@@ -81,6 +81,7 @@ void MVTPostComposerViewController::initWithMutableImages(const std::vector<Pick
 
 void MVTPostComposerViewController::viewDidLoad() {
     ViewViewController::viewDidLoad();
+    makePressToTalk();
     view()->setBackgroundColor(kind() == Kind::Record ? Color::clear() : kGrey);
 
     std::weak_ptr<MVTPostComposerViewController> weak = weakAs<MVTPostComposerViewController>();
@@ -125,7 +126,6 @@ void MVTPostComposerViewController::viewWillAppear(bool animated) {
 void MVTPostComposerViewController::viewWillDisappear(bool animated) {
     ViewViewController::viewWillDisappear(animated);
     stopPlay();
-    stopLevelTimer();
     if (hidKeyBoardView) hidKeyBoardView->setHidden(true);
     observers_.clear();
     proximityObserver_.reset();

@@ -13,6 +13,7 @@
 
 #include "composer/MVTFacePanel.h"
 #include "composer/MVTPostListViewController.h"
+#include "composer/PressToTalk.h"
 #include "composer/ShowPicViewController.h"
 #include "composer/WaitingSend.h"
 #include "core/MVTAudioRecordAndTransCoding.h"
@@ -179,14 +180,14 @@ public:
     void touchesCancelled(const platform::Touches& touches) override;
     // vedioView: the voice bar, made once.
     void vedioView();
-    // showRecoding: the meter overlay, made once, then shown.
-    void showRecoding();
-    // lockAndDelete: the lock/cancel panel, made once, then shown.
-    void lockAndDelete();
-    // The 0.1-second meter tick.
-    void levelTimerCallBack();
-    // compeleteRecord: ends the take; refuses one held under 1.1 s (or empty with no clip).
-    void compeleteRecord();
+    // A take records (held or locked), and is locked.
+    bool vedioing() const;
+    bool islock() const;
+    // The meter overlay and the lock/cancel panel with its targets, made by the first take.
+    std::shared_ptr<platform::View> recordingView() const;
+    std::shared_ptr<platform::View> lockAndDeleteView() const;
+    std::shared_ptr<platform::ImageView> lockView() const;
+    std::shared_ptr<platform::ImageView> deleteView() const;
     // stopRecord: keeps the first good take as the clip, or joins a later one to it.
     void stopRecord();
     // mixAmr: completes a join once the new take's AMR file is whole.
@@ -221,9 +222,9 @@ public:
     static constexpr int kMusicItems = 6;
     static const char* const kMusicTitles[kMusicItems];
     static const char* const kMusicPictures[kMusicItems];
-    static constexpr int kLevelBarTag = 100;
-    static constexpr int kLevelColumnTag = 101;
-    static constexpr int kRecordingPictureTag = 200;
+    static constexpr int kLevelBarTag = PressToTalk::kLevelBarTag;
+    static constexpr int kLevelColumnTag = PressToTalk::kLevelColumnTag;
+    static constexpr int kRecordingPictureTag = PressToTalk::kRecordingPictureTag;
 
     // ---- Fields ---------------------------------------------------------------------------
     nlohmann::json postListArray = nlohmann::json::array();
@@ -251,7 +252,6 @@ public:
     std::shared_ptr<std::vector<std::string>> picPathArr = std::make_shared<std::vector<std::string>>();
     int permissionNum = 0;
     float textHeight = 0;
-    bool vedioing = false;
     bool issending = false;
     bool complete = true;
     // One entry a slot: the display picture, or nullptr while it is being made.
@@ -259,17 +259,7 @@ public:
     bool isImage = false;
     bool isSaving = false;
     std::shared_ptr<platform::ProgressHUD> hud;
-    // Voice take state.
-    platform::TimerRef timer;
     platform::TimerRef playerTimer;
-    double startTime = 0;
-    double oldTime = 0;
-    bool islock = false;
-    bool unlock = false;
-    std::shared_ptr<platform::View> recordingView;
-    std::shared_ptr<platform::View> lockAndDeleteView;
-    std::shared_ptr<platform::ImageView> lockView;
-    std::shared_ptr<platform::ImageView> deleteView;
     std::shared_ptr<platform::ProgressHUD> waitingMB;
 
 protected:
@@ -309,8 +299,10 @@ private:
     bool closed_ = false;
     platform::TimerRef firstImageTimer_;
     platform::ObserverToken proximityObserver_;
-    void stopLevelTimer();
-    void hideRecordingViews();
+    void makePressToTalk();
+    // The record button at rest after a take, whatever became of it.
+    void takeEnded();
+    std::shared_ptr<PressToTalk> talk_;
     // Lays the voice bar and the music strip out under the text (picture composers).
     void placeVoiceBar();
 };

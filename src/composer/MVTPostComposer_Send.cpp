@@ -79,7 +79,7 @@ void MVTPostComposerViewController::sendBtnClicked(Button* sender) {
     }
     if (issending) return;
     const bool teacher = MVTAccount::sharedInstance().role().value_or("") == "teacher";
-    if (vedioing) {
+    if (vedioing()) {
         showAlert("请结束录音后再发送", "知道了");
         stopped();
         return;

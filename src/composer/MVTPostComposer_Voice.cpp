@@ -41,11 +41,9 @@ const char* const MVTPostComposerViewController::kMusicPictures[kMusicItems] = {
 namespace {
 
 const Color kTakeGrey = Color::rgba(0.716, 0.716, 0.716);
-const Color kLevelColour = Color::rgba(0.255, 0.651, 0.859);
 const Color kMark = Color::rgba(0.008, 0.702, 0.251);
-constexpr double kLevelInterval = 0.1;
 // A take held for less than this is refused.
-constexpr float kShortestHold = 1.1f;
+constexpr double kShortestHold = 1.1;
 // The waiting overlay of a join stays this long after the join.
 constexpr double kHudLinger = 0.2;
 
@@ -120,64 +118,6 @@ void MVTPostComposerViewController::vedioView() {
     }
 }
 
-void MVTPostComposerViewController::showRecoding() {
-    auto root = view();
-    if (!recordingView) {
-        const double W = root->bounds().width(), H = root->bounds().height() - 44;
-        recordingView = std::make_shared<View>(Rect(0, 0, W, H));
-        recordingView->setBackgroundColor(Color::clear());
-        // The finger stays on the record button under it.
-        recordingView->setUserInteractionEnabled(false);
-        const double x = (W - 170) / 2, y = (H - 150) / 2;
-        auto column = std::make_shared<View>(Rect(x + 60, y + 10, 40, 120));
-        column->setBackgroundColor(Color::whiteColor());
-        column->setTag(kLevelColumnTag);
-        recordingView->addSubview(column);
-        auto level = std::make_shared<View>(Rect(x + 60, y + 40, 40, 60));
-        level->setBackgroundColor(kLevelColour);
-        level->setTag(kLevelBarTag);
-        recordingView->addSubview(level);
-        auto picture = std::make_shared<ImageView>(Rect(x, y, 170, 150));
-        picture->setImage(Image::imageNamed("vedio_ing"));
-        picture->setTag(kRecordingPictureTag);
-        recordingView->addSubview(picture);
-    }
-    if (recordingView->superview().get() != root.get()) root->addSubview(recordingView);
-    recordingView->setHidden(false);
-}
-
-void MVTPostComposerViewController::lockAndDelete() {
-    auto root = view();
-    if (!lockAndDeleteView) {
-        const double W = root->bounds().width(), H = root->bounds().height() - 44;
-        lockAndDeleteView = std::make_shared<View>(Rect(0, 0, W, H));
-        lockAndDeleteView->setBackgroundColor(Color::rgba(0, 0, 0, 0.6));
-        lockAndDeleteView->setUserInteractionEnabled(false);
-        // The two targets and the three gaps share the width.
-        const double g = (composer_screen::width() - 158) / 3;
-        lockView = std::make_shared<ImageView>(Rect(g, H - 120, 79, 79));
-        lockView->setImage(Image::imageNamed("pub_recorder_lock"));
-        lockView->setHighlightedImage(Image::imageNamed("pub_recorder_lock_h"));
-        lockAndDeleteView->addSubview(lockView);
-        deleteView = std::make_shared<ImageView>(Rect(2 * g + 79, H - 120, 79, 79));
-        deleteView->setImage(Image::imageNamed("pub_recorder_cancel"));
-        deleteView->setHighlightedImage(Image::imageNamed("pub_recorder_cancel_h"));
-        lockAndDeleteView->addSubview(deleteView);
-    }
-    if (lockAndDeleteView->superview().get() != root.get()) root->addSubview(lockAndDeleteView);
-    lockAndDeleteView->setHidden(false);
-}
-
-void MVTPostComposerViewController::hideRecordingViews() {
-    if (lockAndDeleteView) lockAndDeleteView->setHidden(true);
-    if (recordingView) recordingView->setHidden(true);
-}
-
-void MVTPostComposerViewController::stopLevelTimer() {
-    if (timer) timer->invalidate();
-    timer.reset();
-}
-
 std::string MVTPostComposerViewController::restPictureName() const {
     return kind() == Kind::Pic && !lastVedio.empty() ? "tap_start.png" : "recordbegin.png";
 }
@@ -193,132 +133,83 @@ std::string MVTPostComposerViewController::durationText(int seconds) const {
 
 // ---- Touches ------------------------------------------------------------------------------
 
-void MVTPostComposerViewController::touchesBegan(const Touches& touches) {
-    if (touches.empty() || closed_ || isSaving) return;
-    const bool onButton =
-        vedioImageView && bgView && vedioImageView->frame().contains(touches.front()->locationInView(bgView.get()));
-    if (onButton && !MVTAppDelegate::sharedAppDelegate()->checkRecordPermission()) return;
-    if (vedioing && !islock) return;
-    if (!vedioing && !islock) {
-        stopPlay();
-        if (!onButton) return;
-        vedioing = true;
-        complete = true;
-        startTime = platform::now();
-        showRecoding();
-        vedioImageView->setImage(Image::imageNamed("recording.png"));
-        if (kind() == Kind::Record) vedioImageView->setBackgroundColor(kTakeGrey);
-        vedioPath = MVTPublicMethod::getCurrentTimeString();
-        if (!audioRecord) {
-            audioRecord = std::make_shared<MVTAudioRecordAndTransCoding>();
-            audioRecord->setDelegate(weakAs<MVTAudioRecordAndTransCodingDelegate>());
-        }
-        audioRecord->beginRecordByFileName(vedioPath);
-        std::weak_ptr<MVTPostComposerViewController> weak = weakAs<MVTPostComposerViewController>();
-        stopLevelTimer();
-        timer = RunLoop::main().scheduleTimer(kLevelInterval, true, [weak](Timer&) {
-            if (auto self = weak.lock()) self->levelTimerCallBack();
-        });
-        return;
-    }
-    if (islock && onButton) unlock = true;
+void MVTPostComposerViewController::makePressToTalk() {
+    std::weak_ptr<MVTPostComposerViewController> weak = weakAs<MVTPostComposerViewController>();
+    PressToTalk::Params params;
+    params.button = [weak] { return weak.lock() ? weak.lock()->vedioImageView : nullptr; };
+    params.host = [weak] { return weak.lock() ? weak.lock()->view() : nullptr; };
+    params.pictures.rest = "recordbegin.png";
+    params.pictures.recording = "recording.png";
+    params.pictures.locked = "tap_end.png";
+    params.cancelStyle = PressToTalk::CancelStyle::LockOrCancel;
+    params.minimum = {kShortestHold, 1};
+    params.onBegin = [weak](const std::string& name) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->audioRecord = self->talk_->recorder();
+        self->vedioPath = name;
+        if (self->kind() == Kind::Record) self->vedioImageView->setBackgroundColor(kTakeGrey);
+    };
+    params.onKept = [weak](const PressToTalk::Take& take) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->vedioPath = take.name;
+        self->stopRecord();
+        self->takeEnded();
+    };
+    // The clip stays as it was.
+    params.onDropped = [weak](bool) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->becomeLast();
+        self->takeEnded();
+    };
+    params.conversionDelegate = weakAs<MVTAudioRecordAndTransCodingDelegate>();
+    talk_ = PressToTalk::make(std::move(params));
 }
 
-void MVTPostComposerViewController::touchesMoved(const Touches& touches) {
-    if (touches.empty() || !vedioing || (islock && !unlock)) return;
-    const Touch& touch = *touches.front();
-    if (vedioImageView->frame().contains(touch.locationInView(bgView.get()))) {
-        showRecoding();
-        if (lockAndDeleteView) lockAndDeleteView->setHidden(true);
-    } else {
-        lockAndDelete();
-        const Point p = touch.locationInView(lockAndDeleteView.get());
-        const bool onLock = lockView->frame().contains(p);
-        lockView->setHighlighted(onLock);
-        deleteView->setHighlighted(!onLock && deleteView->frame().contains(p));
-    }
-    vedioImageView->setImage(Image::imageNamed("recording.png"));
-}
-
-void MVTPostComposerViewController::touchesEnded(const Touches& touches) {
-    if (touches.empty() || !vedioing || (islock && !unlock)) {
-        if (lockAndDeleteView) lockAndDeleteView->setHidden(true);
-        return;
-    }
-    const Touch& touch = *touches.front();
-    const bool onButton = vedioImageView->frame().contains(touch.locationInView(bgView.get()));
-    // The targets count only where the panel showed.
-    const bool panel = lockAndDeleteView && !lockAndDeleteView->isHidden();
-    const Point p = panel ? touch.locationInView(lockAndDeleteView.get()) : Point{};
-    if (onButton) {
-        oldTime = platform::now();
-        compeleteRecord();
-        vedioImageView->setImage(Image::imageNamed(restPictureName()));
-    } else if (panel && lockView->frame().contains(p)) {
-        vedioing = true;
-        islock = true;
-        showRecoding();
-        lockView->setHighlighted(true);
-        deleteView->setHighlighted(false);
-        vedioImageView->setImage(Image::imageNamed("tap_end.png"));
-    } else if (panel && deleteView->frame().contains(p)) {
-        lockView->setHighlighted(false);
-        deleteView->setHighlighted(true);
-        vedioImageView->setImage(Image::imageNamed(restPictureName()));
-        if (kind() == Kind::Record) vedioImageView->setBackgroundColor(Color::whiteColor());
-        becomeLast();
-    } else {
-        oldTime = platform::now();
-        compeleteRecord();
-        vedioImageView->setImage(Image::imageNamed(restPictureName()));
-    }
-    unlock = false;
-    if (lockAndDeleteView) lockAndDeleteView->setHidden(true);
-}
-
-void MVTPostComposerViewController::touchesCancelled(const Touches& touches) {
-    // A finger taken away by the system ends the take as a release elsewhere would.
-    if (vedioing && !islock) touchesEnded(touches);
-}
-
-void MVTPostComposerViewController::levelTimerCallBack() {
-    auto recorder = audioRecord ? audioRecord->recorder() : nullptr;
-    if (!recorder || !recordingView) return;
-    recorder->updateMeters();
-    const double power = std::clamp(static_cast<double>(recorder->averagePowerForChannel(0)), -100.0, 0.0);
-    auto level = recordingView->viewWithTag(kLevelBarTag);
-    if (!level) return;
-    const double H = recordingView->frame().height();
-    level->setFrame({level->frame().minX(), (H - 150) / 2 + 25 + 60 * (-power) / 100, 40, 60 * (power + 100) / 100});
-}
-
-// ---- Takes --------------------------------------------------------------------------------
-
-void MVTPostComposerViewController::compeleteRecord() {
-    if (audioRecord && audioRecord->recorder() && audioRecord->recorder()->isRecording()) audioRecord->endRecord();
-    islock = false;
-    if (!vedioPath.empty()) {
-        vedioImageView->setImage(Image::imageNamed("recordbegin.png"));
-        const int length = MVTPublicMethod::getVedioLength(vedioPath);
-        bool refused = true;
-        if (length > 0 || !lastVedio.empty()) refused = static_cast<float>(oldTime - startTime) < kShortestHold;
-        if (refused) {
-            AlertView::make(localized("提示"), localized("录音时间过短,请重新录制"), {}, localized("知道了"))->show();
-            deleteVedioNamed(vedioPath);
-            vedioPath = lastVedio;
-            stopLevelTimer();
-            islock = isSaving = vedioing = false;
-        } else {
-            stopRecord();
-        }
-    }
-    vedioing = false;
-    if (recordingView) recordingView->setHidden(true);
+void MVTPostComposerViewController::takeEnded() {
+    if (!vedioImageView) return;
+    vedioImageView->setImage(Image::imageNamed(restPictureName()));
     if (kind() == Kind::Record) vedioImageView->setBackgroundColor(Color::whiteColor());
 }
 
+bool MVTPostComposerViewController::vedioing() const { return talk_ && talk_->recording(); }
+
+bool MVTPostComposerViewController::islock() const { return talk_ && talk_->locked(); }
+
+std::shared_ptr<View> MVTPostComposerViewController::recordingView() const {
+    return talk_ ? talk_->overlay() : nullptr;
+}
+
+std::shared_ptr<View> MVTPostComposerViewController::lockAndDeleteView() const {
+    return talk_ ? talk_->lockPanel() : nullptr;
+}
+
+std::shared_ptr<ImageView> MVTPostComposerViewController::lockView() const {
+    return talk_ ? talk_->lockTarget() : nullptr;
+}
+
+std::shared_ptr<ImageView> MVTPostComposerViewController::deleteView() const {
+    return talk_ ? talk_->cancelTarget() : nullptr;
+}
+
+void MVTPostComposerViewController::touchesBegan(const Touches& touches) {
+    if (touches.empty() || closed_ || isSaving) return;
+    // Any press between takes silences the clip.
+    if (!talk_->recording()) stopPlay();
+    talk_->touchesBegan(touches);
+}
+
+void MVTPostComposerViewController::touchesMoved(const Touches& touches) { talk_->touchesMoved(touches); }
+
+void MVTPostComposerViewController::touchesEnded(const Touches& touches) { talk_->touchesEnded(touches); }
+
+void MVTPostComposerViewController::touchesCancelled(const Touches& touches) { talk_->touchesCancelled(touches); }
+
+// ---- Takes --------------------------------------------------------------------------------
+
 void MVTPostComposerViewController::stopRecord() {
-    if (!vedioing) return;
     myvedioView->setHidden(false);
     if (bgVedioScroll) bgVedioScroll->setHidden(false);
     placeVoiceBar();
@@ -361,13 +252,9 @@ void MVTPostComposerViewController::mixAmr() {
 }
 
 void MVTPostComposerViewController::becomeLast() {
-    // The recorder stops before its files go, so nothing writes them again.
-    if (audioRecord && audioRecord->recorder() && audioRecord->recorder()->isRecording()) audioRecord->endRecord();
     if (!vedioPath.empty() && vedioPath != lastVedio) deleteVedioNamed(vedioPath);
     vedioPath = lastVedio;
-    hideRecordingViews();
-    stopLevelTimer();
-    islock = isSaving = vedioing = false;
+    isSaving = false;
     std::weak_ptr<MVTPostComposerViewController> weak = weakAs<MVTPostComposerViewController>();
     RunLoop::main().performAfter(kHudLinger, [weak] {
         if (auto self = weak.lock()) self->removeHUD();
@@ -378,13 +265,10 @@ void MVTPostComposerViewController::showVedioTime() {
     recordLabel->setText(durationText(MVTPublicMethod::getVedioLength(vedioPath)));
     const Rect bar = myvedioView->frame();
     if (myView) myView->scrollRectToVisible({0, bar.minY(), bar.width(), bar.height()}, true);
-    hideRecordingViews();
-    stopLevelTimer();
-    islock = isSaving = vedioing = false;
+    isSaving = false;
 }
 
 void MVTPostComposerViewController::addHud() {
-    hideRecordingViews();
     if (waitingMB) waitingMB->removeFromSuperview();
     waitingMB = std::make_shared<ProgressHUD>();
     waitingMB->initWithView(view());
@@ -399,11 +283,7 @@ void MVTPostComposerViewController::removeHUD() {
 }
 
 void MVTPostComposerViewController::endTakeForLeaving() {
-    stopLevelTimer();
-    if (vedioing && audioRecord && audioRecord->recorder() && audioRecord->recorder()->isRecording())
-        audioRecord->endRecord();
-    vedioing = islock = unlock = false;
-    hideRecordingViews();
+    if (talk_) talk_->leave();
 }
 
 void MVTPostComposerViewController::deleteVedioNamed(const std::string& name) {
@@ -428,7 +308,6 @@ void MVTPostComposerViewController::deleteallVedio() {
     isSaving = false;
     vedioPath.clear();
     lastVedio.clear();
-    vedioing = false;
 }
 
 // ---- Playback -----------------------------------------------------------------------------

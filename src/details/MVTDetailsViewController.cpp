@@ -44,9 +44,7 @@ constexpr std::size_t kDetailsMaxReplyBytes = 4u * 1024 * 1024;
 
 MVTDetailsViewController::MVTDetailsViewController() = default;
 
-MVTDetailsViewController::~MVTDetailsViewController() {
-    if (timer_) timer_->invalidate();
-}
+MVTDetailsViewController::~MVTDetailsViewController() = default;
 
 std::string MVTDetailsViewController::userId() { return MVTAccount::sharedInstance().userId().value_or(""); }
 
@@ -64,6 +62,7 @@ double MVTDetailsViewController::screenHeight() const { return Screen::mainScree
 
 void MVTDetailsViewController::viewDidLoad() {
     ViewViewController::viewDidLoad();
+    makePressToTalk();
     setTitle(localized("详情"));
     auto weak = weakAs<MVTDetailsViewController>();
     leftBtn_ = MVTPublicMethod::navigationleftBarButton();
@@ -74,7 +73,6 @@ void MVTDetailsViewController::viewDidLoad() {
     MVTAppDelegate::sharedAppDelegate()->setNowPage(MVTAppDelegate::VoicePageDetails);
     messageType_ = 1;
     vedioStart_ = false;
-    vedioing_ = false;
     HCStr_.clear();
     dataArray_.clear();
     stateArr_.clear();
@@ -119,7 +117,8 @@ void MVTDetailsViewController::viewWillDisappear(bool animated) {
     ViewViewController::viewWillDisappear(animated);
     closeInput();
     keyboardToken_ = ObserverToken();
-    stopLevelTimer();
+    // A take does not go on behind the next screen.
+    talk_->leave();
 }
 
 void MVTDetailsViewController::sendJson(UrlRequest request,

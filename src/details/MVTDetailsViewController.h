@@ -4,6 +4,7 @@
 #include "details/MVTForwardViewController.h"
 
 #include "composer/MVTFacePanel.h"
+#include "composer/PressToTalk.h"
 #include "core/MVTAudioRecordAndTransCoding.h"
 #include "shell/MVTShareViewController.h"
 #include "shell/ViewViewController.h"
@@ -192,8 +193,7 @@ public:
     void touchesBegan(const platform::Touches& touches) override;
     void touchesMoved(const platform::Touches& touches) override;
     void touchesEnded(const platform::Touches& touches) override;
-    void showRecoding();
-    void levelTimerCallBack();
+    void touchesCancelled(const platform::Touches& touches) override;
     void wavToAmrComplete() override;
     void toSendCommentForDynamic();
     void toSendCommentOtherPersonWith(const platform::Json& comment);
@@ -251,7 +251,7 @@ public:
     std::shared_ptr<platform::Button> vedioBt() const { return vedioBt_; }
     std::shared_ptr<platform::Button> faceBt() const { return faceBt_; }
     std::shared_ptr<platform::ImageView> vedioImageView() const { return vedioImageView_; }
-    std::shared_ptr<platform::View> recordingView() const { return recordingView_; }
+    std::shared_ptr<platform::View> recordingView() const { return talk_ ? talk_->overlay() : nullptr; }
     std::shared_ptr<platform::View> touchDownView() const { return touchDownView_; }
     std::shared_ptr<MVTFacialView> myFaceView() const { return myFaceView_; }
     std::shared_ptr<platform::Label> adjustlb() const { return adjustlb_; }
@@ -265,7 +265,8 @@ public:
     std::shared_ptr<platform::View> whomView() const { return whomView_; }
     std::shared_ptr<platform::ProgressHUD> HUD() const { return HUD_; }
     std::shared_ptr<platform::Label> toastLabel() const { return toastLabel_; }
-    const platform::Timer* levelTimer() const { return timer_.get(); }
+    std::shared_ptr<MVTAudioRecordAndTransCoding> audioRecord() const { return talk_ ? talk_->recorder() : nullptr; }
+    const platform::Timer* levelTimer() const { return talk_ ? talk_->timer().get() : nullptr; }
     const std::string& HCStr() const { return HCStr_; }
     const std::string& SHStr() const { return SHStr_; }
     const std::string& nameString() const { return nameString_; }
@@ -282,7 +283,7 @@ public:
     void setNowPlay(int value) { nowPlay_ = value; }
     bool changing() const { return changing_; }
     bool isSubmitting() const { return isSubmitting_; }
-    bool vedioing() const { return vedioing_; }
+    bool vedioing() const { return talk_ && talk_->recording(); }
     bool isShare() const { return isShare_; }
     bool isDecoration() const { return isDecoration_; }
     const platform::Rect& longRect() const { return longRect_; }
@@ -314,8 +315,7 @@ private:
     void endSubmitting();
     void showToolBar();
     void closeInput();
-    void stopLevelTimer();
-    bool recordButtonContains(const platform::Touch& touch) const;
+    void makePressToTalk();
     double screenHeight() const;
     void addVoicePlayer(platform::View& host, double& y, bool withPictures, const platform::Json& voice);
     double addPictures(platform::View& host, double y, std::size_t most);
@@ -385,14 +385,11 @@ private:
     std::shared_ptr<platform::Button> vedioBt_;
     std::shared_ptr<platform::Button> faceBt_;
     std::shared_ptr<platform::ImageView> vedioImageView_;
-    std::shared_ptr<platform::View> recordingView_;
-    std::shared_ptr<MVTAudioRecordAndTransCoding> audioRecord_;
-    std::shared_ptr<platform::Timer> timer_;
+    std::shared_ptr<PressToTalk> talk_;
     std::string vedioPath_;
     std::string sendData_;
     int messageType_ = 1;
     bool vedioStart_ = false;
-    bool vedioing_ = false;
     bool isSubmitting_ = false;
 
     // Comment actions and attachments

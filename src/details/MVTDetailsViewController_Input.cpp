@@ -42,7 +42,6 @@ using namespace platform;
 namespace {
 
 constexpr double kOtherCommentTimeout = 15;
-constexpr double kLevelInterval = 0.1;
 constexpr std::size_t kLargestVoice = 16u * 1024 * 1024;
 const Color kInputBorder = Color::rgba(217 / 255.0, 222 / 255.0, 216 / 255.0);
 
@@ -462,13 +461,29 @@ void MVTDetailsViewController::otherCommentReplied(const Json& reply) {
 
 // ---- Recording
 
-bool MVTDetailsViewController::recordButtonContains(const Touch& touch) const {
-    return vedioImageView_ && vedioImageView_->frame().contains(touch.locationInView(buttomView_.get()));
-}
-
-void MVTDetailsViewController::stopLevelTimer() {
-    if (timer_) timer_->invalidate();
-    timer_.reset();
+void MVTDetailsViewController::makePressToTalk() {
+    auto weak = weakAs<MVTDetailsViewController>();
+    PressToTalk::Params params;
+    params.button = [weak] { return weak.lock() ? weak.lock()->vedioImageView_ : nullptr; };
+    params.host = [weak] { return weak.lock() ? weak.lock()->view() : nullptr; };
+    params.pictures.rest = "vedio_start";
+    params.pictures.recording = "vedio_end";
+    params.canStart = [weak] {
+        auto self = weak.lock();
+        return self && self->vedioStart_ && !self->isSubmitting_;
+    };
+    params.onBegin = [weak](const std::string& name) {
+        if (auto self = weak.lock()) self->vedioPath_ = name;
+    };
+    // A refused take closes the input as a refused send does.
+    params.onDropped = [weak](bool refused) {
+        auto self = weak.lock();
+        if (self && refused) self->showToolBar();
+    };
+    // Only a kept take is sent.
+    params.conversionDelegate = weakAs<MVTAudioRecordAndTransCodingDelegate>();
+    params.reportsDroppedTakes = false;
+    talk_ = PressToTalk::make(std::move(params));
 }
 
 void MVTDetailsViewController::touchesBegan(const Touches& touches) {
@@ -491,80 +506,18 @@ void MVTDetailsViewController::touchesBegan(const Touches& touches) {
         isCommentVedio_ = false;
         if (loadView_) loadView_->stopAnimating();
     }
-    if (!app->checkRecordPermission() || vedioing_ || !vedioStart_) return;
-    vedioing_ = true;
-    if (!recordButtonContains(touch)) return;
-    showRecoding();
-    vedioImageView_->setImage(Image::imageNamed("vedio_end"));
-    vedioPath_ = MVTPublicMethod::getCurrentTimeString();
-    if (!audioRecord_) {
-        audioRecord_ = std::make_shared<MVTAudioRecordAndTransCoding>();
-        audioRecord_->setDelegate(weakAs<MVTAudioRecordAndTransCodingDelegate>());
-    }
-    audioRecord_->beginRecordByFileName(vedioPath_);
-    // One level timer at a time: the one of an earlier take is gone before this one runs.
-    stopLevelTimer();
-    auto weak = weakAs<MVTDetailsViewController>();
-    timer_ = RunLoop::main().scheduleTimer(kLevelInterval, true, [weak](Timer&) {
-        if (auto self = weak.lock()) self->levelTimerCallBack();
-    });
+    talk_->touchesBegan(touches);
 }
 
-void MVTDetailsViewController::touchesMoved(const Touches& touches) {
-    if (touches.empty() || !vedioStart_ || !vedioing_) return;
-    if (!recordButtonContains(*touches.front())) return;
-    showRecoding();
-    vedioImageView_->setImage(Image::imageNamed("vedio_end"));
-}
+void MVTDetailsViewController::touchesMoved(const Touches& touches) { talk_->touchesMoved(touches); }
 
-void MVTDetailsViewController::touchesEnded(const Touches&) {
-    if (!vedioStart_ || !vedioing_) return;
-    vedioing_ = false;
-    if (audioRecord_ && audioRecord_->recorder() && audioRecord_->recorder()->isRecording()) audioRecord_->endRecord();
-    if (vedioImageView_) vedioImageView_->setImage(Image::imageNamed("vedio_start"));
-    if (recordingView_) recordingView_->setHidden(true);
-    stopLevelTimer();
-}
+void MVTDetailsViewController::touchesEnded(const Touches& touches) { talk_->touchesEnded(touches); }
 
-void MVTDetailsViewController::showRecoding() {
-    if (!recordingView_) {
-        const Rect bounds = view()->bounds();
-        recordingView_ = std::make_shared<View>(Rect(0, 0, bounds.width(), bounds.height() - 44));
-        recordingView_->setBackgroundColor(Color::clear());
-        recordingView_->setUserInteractionEnabled(false);
-        const double W = recordingView_->frame().width(), H = recordingView_->frame().height();
-        auto column = std::make_shared<View>(Rect((W - 170) / 2 + 60, (H - 150) / 2 + 10, 40, 120));
-        column->setBackgroundColor(Color::whiteColor());
-        column->setTag(101);
-        recordingView_->addSubview(column);
-        auto level = std::make_shared<View>(Rect((W - 170) / 2 + 60, (H - 150) / 2 + 40, 40, 60));
-        level->setBackgroundColor(Color::rgba(0.255, 0.651, 0.859));
-        level->setTag(100);
-        recordingView_->addSubview(level);
-        auto picture = std::make_shared<ImageView>(Rect((W - 170) / 2, (H - 150) / 2, 170, 150));
-        picture->setImage(Image::imageNamed("vedio_ing"));
-        picture->setTag(200);
-        recordingView_->addSubview(picture);
-        view()->addSubview(recordingView_);
-    }
-    recordingView_->setHidden(false);
-}
-
-void MVTDetailsViewController::levelTimerCallBack() {
-    if (!audioRecord_ || !audioRecord_->recorder() || !recordingView_) return;
-    auto level = recordingView_->viewWithTag(100);
-    if (!level) return;
-    auto recorder = audioRecord_->recorder();
-    recorder->updateMeters();
-    const double p = std::clamp(double(recorder->averagePowerForChannel(0)), -100.0, 0.0);
-    const double a = -p;
-    const double H = recordingView_->frame().height();
-    level->setFrame({level->frame().x(), (H - 150) / 2 + 25 + a * 60 / 100, 40, (100 - a) * 60 / 100});
-}
+void MVTDetailsViewController::touchesCancelled(const Touches& touches) { talk_->touchesCancelled(touches); }
 
 void MVTDetailsViewController::wavToAmrComplete() {
     buttomView_->setUserInteractionEnabled(false);
-    if (!audioRecord_ || !audioRecord_->isWavToAmrCompleted()) return;
+    if (!talk_->recorder() || !talk_->recorder()->isWavToAmrCompleted()) return;
     sendData_ = readFile(MVTPublicMethod::getPathByFileName(vedioPath_ + "wavToAmr", "amr"), kLargestVoice).value_or("");
     messageType_ = 2;
     sendButton();

@@ -37,7 +37,6 @@ using namespace platform;
 namespace {
 
 constexpr const char* kComposerOctetStream = "application/octet-stream";
-const Color kComposerLevelColour = Color::rgba(0.255, 0.651, 0.859);
 const Color kComposerKeyboardButton = Color::rgba(0.847, 0.855, 0.871);
 
 Rect composerScreenBounds() { return Screen::mainScreen().bounds(); }
@@ -53,7 +52,6 @@ std::string composerTextWithoutBlanks(std::string text) {
 MVTNHWAddViewController::MVTNHWAddViewController() = default;
 
 MVTNHWAddViewController::~MVTNHWAddViewController() {
-    if (timer_) timer_->invalidate();
     if (myplayer_) myplayer_->stop();
 }
 
@@ -66,6 +64,7 @@ bool MVTNHWAddViewController::isPublishedReply(const std::string& body) {
 
 void MVTNHWAddViewController::viewDidLoad() {
     HomeworkScreen::viewDidLoad();
+    makePressToTalk();
     StatisticsKit::shared().beginLogPageView(kPageName);
     publishMode_ = homework::isTeacherOrAdmin();
     setTitle(localized(publishMode_ ? "新作业" : "提交作业"));
@@ -107,8 +106,9 @@ void MVTNHWAddViewController::viewWillAppear(bool animated) {
 
 void MVTNHWAddViewController::viewWillDisappear(bool animated) {
     HomeworkScreen::viewWillDisappear(animated);
-    // A voice still playing does not go on behind the next screen.
+    // A voice still playing does not go on behind the next screen, nor a take recording.
     stopPlayback();
+    talk_->leave();
 }
 
 void MVTNHWAddViewController::creatAddPersonBtn() {
@@ -397,107 +397,55 @@ void MVTNHWAddViewController::putImageViews(int) { pictures_->relayout(); }
 
 // ---- The voice take
 
-bool MVTNHWAddViewController::recordButtonContains(const Touch& touch) const {
-    return vedioImageView_->frame().contains(touch.locationInView(buttomview_.get()));
-}
-
-void MVTNHWAddViewController::touchesBegan(const Touches& touches) {
-    if (touches.empty() || isSubmiting_ || vedioing_) return;
-    if (!recordButtonContains(*touches.front())) return;
-    if (!MVTAppDelegate::sharedAppDelegate()->checkRecordPermission()) return;
-    stopPlayback();
-    vedioing_ = true;
-
-    const Rect screen = composerScreenBounds();
-    recordPanel_ = std::make_shared<View>(Rect(0, 0, screen.width(), screen.height() - 108));
-    recordPanel_->setBackgroundColor(Color::clear());
-    recordPanel_->setUserInteractionEnabled(false);
-    const double w = recordPanel_->frame().width(), h = recordPanel_->frame().height();
-    auto column = std::make_shared<View>(Rect((w - 170) / 2 + 60, (h - 150) / 2 + 10, 40, 120));
-    column->setBackgroundColor(Color::whiteColor());
-    recordPanel_->addSubview(column);
-    levelView_ = std::make_shared<View>(Rect((w - 170) / 2 + 60, (h - 150) / 2 + 40, 40, 60));
-    levelView_->setBackgroundColor(kComposerLevelColour);
-    recordPanel_->addSubview(levelView_);
-    auto picture = std::make_shared<ImageView>(Rect((w - 170) / 2, (h - 150) / 2, 170, 150));
-    picture->setImage(Image::imageNamed("vedio_ing"));
-    recordPanel_->addSubview(picture);
-    cancelHint_.reset();
-    view()->addSubview(recordPanel_);
-
-    vedioImageView_->setImage(Image::imageNamed("record_ing"));
-    vedioPath_ = MVTPublicMethod::getCurrentTimeString();
-    if (!audioRecord_) {
-        audioRecord_ = std::make_shared<MVTAudioRecordAndTransCoding>();
-        audioRecord_->setDelegate(weakAs<MVTAudioRecordAndTransCodingDelegate>());
-    }
-    audioRecord_->beginRecordByFileName(vedioPath_);
+void MVTNHWAddViewController::makePressToTalk() {
     auto weak = weakAs<MVTNHWAddViewController>();
-    timer_ = RunLoop::main().scheduleTimer(kLevelInterval, true, [weak](Timer&) {
-        if (auto self = weak.lock()) self->levelTimerCallBack();
-    });
+    PressToTalk::Params params;
+    params.button = [weak] { return weak.lock() ? weak.lock()->vedioImageView_ : nullptr; };
+    params.host = [weak] { return weak.lock() ? weak.lock()->view() : nullptr; };
+    params.space = [] { return composerScreenBounds().size; };
+    params.overlayInset = 108;
+    params.pictures.rest = "record_begin";
+    params.pictures.recording = "record_ing";
+    params.pictures.offButton = "record_begin";
+    params.cancelStyle = PressToTalk::CancelStyle::SlideOff;
+    params.alertDelegate = weakAs<AlertViewDelegate>();
+    params.canStart = [weak] {
+        auto self = weak.lock();
+        return self && !self->isSubmiting_;
+    };
+    params.onBegin = [weak](const std::string& name) {
+        if (auto self = weak.lock()) {
+            self->stopPlayback();
+            self->vedioPath_ = name;
+        }
+    };
+    params.onKept = [weak](const PressToTalk::Take& take) {
+        if (auto self = weak.lock()) self->takeKept(take);
+    };
+    params.onDropped = [weak](bool) {
+        if (auto self = weak.lock()) self->vedioPath_ = self->lastVedio_;
+    };
+    params.conversionDelegate = weakAs<MVTAudioRecordAndTransCodingDelegate>();
+    talk_ = PressToTalk::make(std::move(params));
 }
 
-void MVTNHWAddViewController::levelTimerCallBack() {
-    if (!recordPanel_ || !recordPanel_->superview() || !audioRecord_ || !audioRecord_->recorder()) return;
-    auto recorder = audioRecord_->recorder();
-    recorder->updateMeters();
-    const double power = std::clamp(static_cast<double>(recorder->averagePowerForChannel(0)), -100.0, 0.0);
-    const double a = -power;
-    const double h = recordPanel_->frame().height();
-    const Rect frame = levelView_->frame();
-    levelView_->setFrame({frame.x(), (h - 150) / 2 + 25 + 60 * a / 100, 40, 60 * (100 - a) / 100});
+std::shared_ptr<View> MVTNHWAddViewController::levelView() const {
+    auto overlay = recordPanel();
+    return overlay ? overlay->viewWithTag(PressToTalk::kLevelBarTag) : nullptr;
 }
 
-void MVTNHWAddViewController::touchesMoved(const Touches& touches) {
-    if (!vedioing_ || touches.empty()) return;
-    if (recordButtonContains(*touches.front())) {
-        vedioImageView_->setImage(Image::imageNamed("record_ing"));
-        if (cancelHint_) cancelHint_->removeFromSuperview();
-        return;
-    }
-    vedioImageView_->setImage(Image::imageNamed("record_begin"));
-    const double w = recordPanel_->frame().width(), h = recordPanel_->frame().height();
-    if (!cancelHint_) {
-        cancelHint_ = std::make_shared<ImageView>(Rect((w - 170) / 2, (h - 150) / 2 + 124, 170, 26));
-        cancelHint_->setImage(Image::imageNamed("vedio_fail"));
-    }
-    if (!cancelHint_->superview()) recordPanel_->addSubview(cancelHint_);
-}
+void MVTNHWAddViewController::touchesBegan(const Touches& touches) { talk_->touchesBegan(touches); }
 
-void MVTNHWAddViewController::touchesEnded(const Touches& touches) {
-    if (!vedioing_) return;
-    endTake(!touches.empty() && recordButtonContains(*touches.front()));
-}
+void MVTNHWAddViewController::touchesMoved(const Touches& touches) { talk_->touchesMoved(touches); }
 
-void MVTNHWAddViewController::touchesCancelled(const Touches&) {
-    if (vedioing_) endTake(false);
-}
+void MVTNHWAddViewController::touchesEnded(const Touches& touches) { talk_->touchesEnded(touches); }
 
-void MVTNHWAddViewController::stopLevelTimer() {
-    if (timer_) timer_->invalidate();
-    timer_.reset();
-}
+void MVTNHWAddViewController::touchesCancelled(const Touches& touches) { talk_->touchesCancelled(touches); }
 
-void MVTNHWAddViewController::endTake(bool inside) {
-    vedioing_ = false;
-    if (recordPanel_) recordPanel_->removeFromSuperview();
-    if (audioRecord_ && audioRecord_->recorder() && audioRecord_->recorder()->isRecording()) audioRecord_->endRecord();
-    vedioImageView_->setImage(Image::imageNamed("record_begin"));
-    stopLevelTimer();
-    if (!inside) {
-        vedioPath_ = lastVedio_;
-        return;
-    }
-    const int length = MVTPublicMethod::getVedioLength(vedioPath_);
-    if (length < 1) {
-        vedioPath_ = lastVedio_;
-        showAlert(localized("提示"), localized("录音时间过短,请重新录制"), localized("知道了"));
-        return;
-    }
-    videoLength_ = length;
-    lastVedio_ = vedioPath_;
-    duaLa_->setText(MVTAppDelegate::sharedAppDelegate()->soundTimeLengthWith(length));
+void MVTNHWAddViewController::takeKept(const PressToTalk::Take& take) {
+    videoLength_ = take.seconds;
+    lastVedio_ = vedioPath_ = take.name;
+    duaLa_->setText(MVTAppDelegate::sharedAppDelegate()->soundTimeLengthWith(take.seconds));
     videoBtn_->setHidden(false);
     placeVoiceButton();
     if (mindLa_) mindLa_->setHidden(true);
@@ -602,7 +550,7 @@ void MVTNHWAddViewController::endSending() {
 
 void MVTNHWAddViewController::sendWhenReady() {
     const bool voice = !videoBtn_->isHidden();
-    const bool ready = !pictures_->loading() && !(voice && audioRecord_ && !audioRecord_->isWavToAmrCompleted());
+    const bool ready = !pictures_->loading() && !(voice && audioRecord() && !audioRecord()->isWavToAmrCompleted());
     waitingSend_.resume(ready, [this] {
         // A picture that could not load has left the strip: the input may no longer do.
         if (!inputIsComplete()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "composer/PictureSlots.h"
+#include "composer/PressToTalk.h"
 #include "composer/WaitingSend.h"
 #include "core/MVTAudioRecordAndTransCoding.h"
 #include "homework/HomeworkDelegates.h"
@@ -29,7 +30,6 @@ class ImageView;
 class Label;
 class ScrollView;
 class TextView;
-struct Touch;
 }  // namespace platform
 
 // The one screen through which homework is written: a teacher or administrator publishes
@@ -57,7 +57,6 @@ public:
     static constexpr double kSendTimeout = 30;
     static constexpr double kLeaveDelay = 0.05;
     static constexpr double kThumbPitch = 85;
-    static constexpr double kLevelInterval = 0.1;
 
     std::shared_ptr<MVTNHWAddViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<MVTNHWAddViewDelegate> delegate) { delegate_ = std::move(delegate); }
@@ -97,7 +96,6 @@ public:
     void touchesMoved(const platform::Touches& touches) override;
     void touchesEnded(const platform::Touches& touches) override;
     void touchesCancelled(const platform::Touches& touches) override;
-    void levelTimerCallBack();
     void toPalyVideo();
     void closeVideo();
     void audioPlayerDidFinishPlaying(bool successfully);
@@ -132,16 +130,18 @@ public:
     std::shared_ptr<platform::ImageView> vedioImageView() const { return vedioImageView_; }
     std::shared_ptr<platform::ImageView> videoPalyView() const { return videoPalyView_; }
     std::shared_ptr<platform::Label> duaLa() const { return duaLa_; }
-    std::shared_ptr<platform::View> recordPanel() const { return recordPanel_; }
-    std::shared_ptr<platform::View> levelView() const { return levelView_; }
-    std::shared_ptr<platform::ImageView> cancelHint() const { return cancelHint_; }
+    std::shared_ptr<platform::View> recordPanel() const { return talk_ ? talk_->overlay() : nullptr; }
+    std::shared_ptr<platform::View> levelView() const;
+    std::shared_ptr<platform::ImageView> cancelHint() const { return talk_ ? talk_->cancelHint() : nullptr; }
     std::shared_ptr<platform::AudioPlayer> myplayer() const { return myplayer_; }
-    std::shared_ptr<MVTAudioRecordAndTransCoding> audioRecord() const { return audioRecord_; }
-    std::shared_ptr<platform::Timer> timer() const { return timer_; }
+    std::shared_ptr<MVTAudioRecordAndTransCoding> audioRecord() const {
+        return talk_ ? talk_->recorder() : nullptr;
+    }
+    std::shared_ptr<platform::Timer> timer() const { return talk_ ? talk_->timer() : nullptr; }
     const std::string& vedioPath() const { return vedioPath_; }
     const std::string& lastVedio() const { return lastVedio_; }
     int videoLength() const { return videoLength_; }
-    bool vedioing() const { return vedioing_; }
+    bool vedioing() const { return talk_ && talk_->recording(); }
     bool isSubmiting() const { return isSubmiting_; }
     // A send was asked for and waits for pictures or the voice conversion.
     bool isWaitingToSend() const { return waitingSend_.waiting(); }
@@ -162,10 +162,9 @@ private:
     void picturesChanged();
     void placeVoiceButton();
     void showAlert(const std::string& title, const std::string& message, const std::string& button);
-    bool recordButtonContains(const platform::Touch& touch) const;
     void stopPlayback();
-    void stopLevelTimer();
-    void endTake(bool inside);
+    void makePressToTalk();
+    void takeKept(const PressToTalk::Take& take);
     // The checks of the mode; false (with the alert shown) when something is missing.
     bool inputIsComplete();
     // Sends once nothing is loading or converting any more.
@@ -203,16 +202,11 @@ private:
     std::shared_ptr<platform::Label> duaLa_;
     std::shared_ptr<platform::View> buttomview_;
     std::shared_ptr<platform::ImageView> vedioImageView_;
-    std::shared_ptr<platform::View> recordPanel_;
-    std::shared_ptr<platform::View> levelView_;
-    std::shared_ptr<platform::ImageView> cancelHint_;
+    std::shared_ptr<PressToTalk> talk_;
     std::string vedioPath_;
     std::string lastVedio_;
     int videoLength_ = 0;
-    bool vedioing_ = false;
-    std::shared_ptr<MVTAudioRecordAndTransCoding> audioRecord_;
     std::shared_ptr<platform::AudioPlayer> myplayer_;
-    std::shared_ptr<platform::Timer> timer_;
 
     bool isSubmiting_ = false;
     WaitingSend waitingSend_;

@@ -56,7 +56,7 @@ TEST_F(VoiceRoadTest, AVoicePostWithATuneThenARefusedPostSentAgainFromTheBox) {
     auto composer = presented<AddPicViewController>();
     ASSERT_TRUE(composer);
     ASSERT_EQ(run("longpress 2s recordButton\n"), 0) << messages.str();
-    ASSERT_TRUE(waitFor([&] { return !composer->lastVedio.empty() && !composer->vedioing; }));
+    ASSERT_TRUE(waitFor([&] { return !composer->lastVedio.empty() && !composer->vedioing(); }));
     ASSERT_EQ(run("tap 欢快\nwait 1\n" + shot("voice-composer") + "tap 发送\nwait 1\n"), 0) << messages.str();
     ASSERT_TRUE(waitFor([&] { return service().lastRequest(kVoicePublish).has_value(); }));
     const auto post = *service().lastRequest(kVoicePublish);

@@ -116,8 +116,8 @@ TEST_F(VoiceTest, TakesByHowLongTheyAreHeldAndWhereTheFingerLifts) {
             for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(wav("x")).parent_path()))
                 EXPECT_NE(entry.path().extension(), ".wav") << entry.path();
         }
-        EXPECT_FALSE(composer->vedioing);
-        EXPECT_TRUE(composer->recordingView->isHidden());
+        EXPECT_FALSE(composer->vedioing());
+        EXPECT_TRUE(composer->recordingView()->isHidden());
         closePresented();
     }
 }
@@ -127,20 +127,20 @@ TEST_F(VoiceTest, OffTheButtonThePanelShowsAndTheCancelTargetThrowsTheTakeAway) 
     const int finger = press(*composer);
     driver_->advance(2.0);
     driver_->moveTouch(finger, {buttonOf(*composer).x, buttonOf(*composer).y + 200});
-    ASSERT_TRUE(composer->lockAndDeleteView && !composer->lockAndDeleteView->isHidden());
+    ASSERT_TRUE(composer->lockAndDeleteView() && !composer->lockAndDeleteView()->isHidden());
     // The targets share the width evenly.
     const double g = (composer_screen::width() - 158) / 3;
-    EXPECT_DOUBLE_EQ(composer->lockView->frame().minX(), g);
-    EXPECT_DOUBLE_EQ(composer->deleteView->frame().minX(), 2 * g + 79);
+    EXPECT_DOUBLE_EQ(composer->lockView()->frame().minX(), g);
+    EXPECT_DOUBLE_EQ(composer->deleteView()->frame().minX(), 2 * g + 79);
     driver_->moveTouch(finger, buttonOf(*composer));
-    EXPECT_TRUE(composer->lockAndDeleteView->isHidden());
-    driver_->moveTouch(finger, driver_->centerOf(*composer->deleteView));
-    EXPECT_TRUE(composer->deleteView->isHighlighted());
+    EXPECT_TRUE(composer->lockAndDeleteView()->isHidden());
+    driver_->moveTouch(finger, driver_->centerOf(*composer->deleteView()));
+    EXPECT_TRUE(composer->deleteView()->isHighlighted());
     driver_->endTouch(finger);
     converted(*composer);
     EXPECT_TRUE(composer->vedioPath.empty());
     EXPECT_TRUE(composer->myvedioView->isHidden());
-    EXPECT_FALSE(composer->vedioing);
+    EXPECT_FALSE(composer->vedioing());
     EXPECT_TRUE(platform::AlertView::topAlert() == nullptr);
 }
 
@@ -149,19 +149,19 @@ TEST_F(VoiceTest, ALockedTakeRecordsWithoutTheFingerUntilTheNextPress) {
     int finger = press(*composer);
     driver_->advance(1.0);
     driver_->moveTouch(finger, {buttonOf(*composer).x, buttonOf(*composer).y + 200});
-    driver_->moveTouch(finger, driver_->centerOf(*composer->lockView));
+    driver_->moveTouch(finger, driver_->centerOf(*composer->lockView()));
     driver_->endTouch(finger);
-    EXPECT_TRUE(composer->vedioing);
-    EXPECT_TRUE(composer->islock);
+    EXPECT_TRUE(composer->vedioing());
+    EXPECT_TRUE(composer->islock());
     EXPECT_EQ(composer->vedioImageView->image(), platform::Image::imageNamed("tap_end.png"));
     driver_->advance(2.0);
     // A press off the button changes nothing while locked.
     finger = driver_->beginTouch({5, 5});
     driver_->endTouch(finger);
-    EXPECT_TRUE(composer->vedioing);
+    EXPECT_TRUE(composer->vedioing());
     hold(*composer, 0.2);
     converted(*composer);
-    EXPECT_FALSE(composer->vedioing);
+    EXPECT_FALSE(composer->vedioing());
     EXPECT_EQ(composer->recordLabel->text(), "3 ″");
 }
 
@@ -312,11 +312,11 @@ TEST_F(VoiceTest, LeavingWhileALockedTakeRecordsEndsItBeforeItsFilesGo) {
     int finger = press(*composer);
     driver_->advance(1.0);
     driver_->moveTouch(finger, {buttonOf(*composer).x, buttonOf(*composer).y + 200});
-    driver_->moveTouch(finger, driver_->centerOf(*composer->lockView));
+    driver_->moveTouch(finger, driver_->centerOf(*composer->lockView()));
     driver_->endTouch(finger);
     driver_->advance(1.0);
     const std::string take = composer->vedioPath;
-    ASSERT_TRUE(composer->islock);
+    ASSERT_TRUE(composer->islock());
     composer->goback();
     ASSERT_TRUE(driver_->pressAlertButton(1));
     EXPECT_FALSE(composer->audioRecord->recorder());

@@ -372,6 +372,43 @@ TEST_F(NoticeScreensTest, ASendRightAfterATakeWaitsForTheConversionAndGoesOnceWi
     AudioRecorder::setInput(nullptr);
 }
 
+TEST_F(NoticeScreensTest, ATouchWhileTheSendWaitsUnderItsOverlayLeavesItToGoOnceTheTakeIsConverted) {
+    AudioRecorder::setInput([] { return makeToneSource(440.0, 0.5); });
+    signIn("teacher");
+    auto composer = openComposer();
+    composer->reloadDataForReceivers(Json::array({{{"name", "一班"}, {"id", 11}}}));
+    composer->addTableView->layoutIfNeeded();
+    composer->mytextField()->setText("听写");
+    const Point button = driver->centerOf(*composer->vedioImageView);
+    int finger = driver->beginTouch(button);
+    driver->advance(1.2);
+    driver->endTouch(finger);
+    pumpUntil([&] { return composer->audioRecord->isWavToAmrCompleted(); });
+    BackgroundQueue::shared().waitIdle();
+    composer->audioRecord->setIsWavToAmrCompleted(false);
+
+    ASSERT_TRUE(driver->tap(composer->publishButton));
+    driver->pump();
+    ASSERT_TRUE(composer->sendingHUD());
+    EXPECT_FALSE(composer->complete);
+    // "正在发送" lets touches through: a finger on the screen (on the record button too)
+    // neither starts a take nor takes the send's place.
+    for (const Point at : {Point{button.x, button.y - 250}, button}) {
+        finger = driver->beginTouch(at);
+        EXPECT_FALSE(composer->vedioing());
+        driver->advance(0.3);
+        driver->endTouch(finger);
+    }
+    EXPECT_FALSE(composer->complete);
+    EXPECT_FALSE(service().lastRequest("/services/norvo/class/notice/1001/publish"));
+
+    composer->audioRecord->setIsWavToAmrCompleted(true);
+    composer->wavToAmrComplete();
+    ASSERT_TRUE(waitForRequests("class/notice/1001/publish", 1, composer->view()));
+    EXPECT_EQ(requestsTo("class/notice/1001/publish").size(), 1u);
+    AudioRecorder::setInput(nullptr);
+}
+
 TEST_F(NoticeScreensTest, ReadListsOfEveryWrongKindLeaveAQuietScreenWithoutReceivers) {
     signIn("teacher");
     const Reply wrong[] = {

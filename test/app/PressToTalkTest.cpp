@@ -1,0 +1,332 @@
+// Hold-to-record on the five screens that record voice (the post composer, the notice
+// composer, the homework composer, the chat and the detail screen), with a finger on
+// each screen's record button: a hold lifted on or off the button, a hold the system
+// cancels, a screen left in the middle of a take, and presses that record nothing.
+// Each ends kept, refused or thrown away; the recorder always stops, and nothing of a
+// take that is not kept stays on disk.
+#include "notices/NoticeFixture.h"
+
+#include "chat/MVTChatViewController.h"
+#include "composer/AddRecordViewController.h"
+#include "core/MVTPublicMethod.h"
+#include "core/MVTtirraDataBase.h"
+#include "details/MVTDetailsViewController.h"
+#include "homework/MVTNHWAddViewController.h"
+#include "notices/MVTAddNotViewController.h"
+#include "shell/myNavigationController.h"
+#include "shell/myTableView.h"
+
+#include "platform/AudioRecorder.h"
+#include "platform/AudioSession.h"
+#include "platform/BackgroundQueue.h"
+#include "platform/HttpEngine.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Window.h"
+
+#include <filesystem>
+
+namespace {
+
+using namespace platform;
+using sample_service::Reply;
+
+enum class Outcome { Kept, Refused, Discarded };
+enum class Act { LiftOn, LiftSoon, LiftOff, SystemCancel, Leave };
+
+const char* nameOf(Act act) {
+    switch (act) {
+    case Act::LiftOn: return "held 2.2 s, lifted on the button";
+    case Act::LiftSoon: return "held 0.3 s, lifted on the button";
+    case Act::LiftOff: return "held 2.2 s, lifted off the button";
+    case Act::SystemCancel: return "held 2.2 s, cancelled by the system";
+    case Act::Leave: return "held 2.2 s, the screen left";
+    }
+    return "";
+}
+
+// One recording screen as the table sees it.
+struct Host {
+    virtual ~Host() = default;
+    virtual const char* name() const = 0;
+    virtual std::shared_ptr<ImageView> button() const = 0;
+    virtual std::string take() const = 0;
+    virtual std::shared_ptr<MVTAudioRecordAndTransCoding> recorder() const = 0;
+    virtual std::shared_ptr<View> screenView() const = 0;
+    // What the screen shows once a take is kept.
+    virtual bool showsKept() const = 0;
+    // What it does with a lift off the button and a system cancel.
+    Outcome liftOff = Outcome::Discarded;
+    Outcome cancel = Outcome::Discarded;
+};
+
+class PressToTalkTest : public testing_support::NoticeTest {
+protected:
+    void SetUp() override {
+        NoticeTest::SetUp();
+        AudioRecorder::setInput([] { return makeToneSource(440.0, 0.5); });
+        AudioSession::shared().setRecordPermissionGranted(true);
+    }
+    void TearDown() override {
+        AudioSession::shared().setRecordPermissionGranted(true);
+        AudioRecorder::setInput(nullptr);
+        NoticeTest::TearDown();
+    }
+
+    struct PostComposer : Host {
+        std::shared_ptr<AddRecordViewController> screen;
+        PostComposer() { liftOff = cancel = Outcome::Kept; }
+        const char* name() const override { return "post composer"; }
+        std::shared_ptr<ImageView> button() const override { return screen->vedioImageView; }
+        std::string take() const override { return screen->vedioPath; }
+        std::shared_ptr<MVTAudioRecordAndTransCoding> recorder() const override { return screen->audioRecord; }
+        std::shared_ptr<View> screenView() const override { return screen->view(); }
+        bool showsKept() const override { return screen->myvedioView && !screen->myvedioView->isHidden(); }
+    };
+    struct NoticeComposer : Host {
+        std::shared_ptr<MVTAddNotViewController> screen;
+        const char* name() const override { return "notice composer"; }
+        std::shared_ptr<ImageView> button() const override { return screen->vedioImageView; }
+        std::string take() const override { return screen->vedioPath; }
+        std::shared_ptr<MVTAudioRecordAndTransCoding> recorder() const override { return screen->audioRecord; }
+        std::shared_ptr<View> screenView() const override { return screen->view(); }
+        bool showsKept() const override { return screen->myvedioView && !screen->myvedioView->isHidden(); }
+    };
+    struct HomeworkComposer : Host {
+        std::shared_ptr<MVTNHWAddViewController> screen;
+        const char* name() const override { return "homework composer"; }
+        std::shared_ptr<ImageView> button() const override { return screen->vedioImageView(); }
+        std::string take() const override { return screen->vedioPath(); }
+        std::shared_ptr<MVTAudioRecordAndTransCoding> recorder() const override { return screen->audioRecord(); }
+        std::shared_ptr<View> screenView() const override { return screen->view(); }
+        bool showsKept() const override { return !screen->videoBtn()->isHidden(); }
+    };
+    struct Chat : Host {
+        PressToTalkTest* test = nullptr;
+        std::shared_ptr<MVTChatViewController> screen;
+        Chat() { liftOff = Outcome::Kept; }
+        const char* name() const override { return "chat"; }
+        std::shared_ptr<ImageView> button() const override { return screen->vedioImageView(); }
+        std::string take() const override { return screen->vedioPath(); }
+        std::shared_ptr<MVTAudioRecordAndTransCoding> recorder() const override { return screen->audioRecord(); }
+        std::shared_ptr<View> screenView() const override { return screen->view(); }
+        // A kept take goes out as a voice message.
+        bool showsKept() const override { return !test->requestsTo("pm/1001/send/2001").empty(); }
+    };
+    struct Details : Host {
+        PressToTalkTest* test = nullptr;
+        std::shared_ptr<MVTDetailsViewController> screen;
+        Details() { liftOff = Outcome::Kept; }
+        const char* name() const override { return "detail"; }
+        std::shared_ptr<ImageView> button() const override { return screen->vedioImageView(); }
+        std::string take() const override { return screen->vedioPath(); }
+        std::shared_ptr<MVTAudioRecordAndTransCoding> recorder() const override {
+            return screen->audioRecord();
+        }
+        std::shared_ptr<View> screenView() const override { return screen->view(); }
+        // A kept take goes out as a voice comment.
+        bool showsKept() const override { return !test->requestsTo("user/1001/42/feedcomment").empty(); }
+    };
+
+    // The host `index` (0 to 4), open in front with its record button showing.
+    std::unique_ptr<Host> open(int index) {
+        AlertView::clearVisible();
+        service().clearRequests();
+        // A fresh window each time, and the input bars in text mode.
+        driver = std::make_unique<UiDriver>();
+        navigation.reset();
+        UserDefaults::standard().setBool(MVTDetailsViewController::kIsTextKey, false);
+        UserDefaults::standard().setBool(MVTChatViewController::kIsTextKey, false);
+        switch (index) {
+        case 0: {
+            signIn("teacher");
+            auto host = std::make_unique<PostComposer>();
+            host->screen = std::make_shared<AddRecordViewController>();
+            host->screen->initWithImage(nullptr, false);
+            present(host->screen);
+            return host;
+        }
+        case 1: {
+            signIn("teacher");
+            auto host = std::make_unique<NoticeComposer>();
+            host->screen = std::make_shared<MVTAddNotViewController>();
+            present(host->screen);
+            host->screen->addTableView->reloadData();
+            host->screen->addTableView->layoutIfNeeded();
+            return host;
+        }
+        case 2: {
+            signIn("student");
+            auto host = std::make_unique<HomeworkComposer>();
+            host->screen = std::make_shared<MVTNHWAddViewController>();
+            host->screen->setHwId("5002");
+            showPushed(host->screen);
+            return host;
+        }
+        case 3: {
+            signIn("teacher");
+            service().setReply("GET", "/services/norvo/pm/1001/conversation/2001", Reply::json(Json::array()));
+            auto host = std::make_unique<Chat>();
+            host->test = this;
+            host->screen = std::make_shared<MVTChatViewController>();
+            host->screen->setMyDict({{"uid", "2001"}, {"name", "李明"}});
+            host->screen->setMsgType("person");
+            host->screen->setTitle("李明");
+            present(host->screen);
+            driver->tap(host->screen->vedioBt());
+            driver->pump();
+            return host;
+        }
+        default: {
+            signIn("teacher");
+            auto request = MVTPublicMethod::requestWithMethod("GET", serviceUrl("feed/1001/list/1"), {{"limit", "50"}});
+            const Json list = Json::parse(HttpEngine::shared().fetch(*request).body, nullptr, false);
+            Json post = nullptr;
+            for (const auto& entry : list)
+                if (textOf(entry, "id") == "42") post = entry;
+            MVTtirraDataBase::insertDynamicWithArr(Json::array({post}), "1001");
+            auto host = std::make_unique<Details>();
+            host->test = this;
+            host->screen = std::make_shared<MVTDetailsViewController>();
+            host->screen->setMyDict(std::make_shared<Json>(post));
+            host->screen->setModelName("feed");
+            host->screen->setModelID("42");
+            host->screen->setSelfIndexStr("3");
+            host->screen->view()->setAccessibilityHint("feed");
+            showPushed(host->screen);
+            waitForReplies();
+            driver->settle();
+            host->screen->toSendCommentForDynamic();
+            driver->tap(host->screen->vedioBt());
+            driver->pump();
+            return host;
+        }
+        }
+    }
+
+    // The screen in its own navigation stack, presented over a plain one as the composers
+    // and the chat are.
+    void present(const std::shared_ptr<ViewController>& screen) {
+        showRoot(std::make_shared<ViewViewController>());
+        navigation->presentViewController(myNavigationController::withRoot(screen), false);
+        driver->settle();
+    }
+    // Takes the screen away the way a person leaves it, with the finger still down.
+    void leave() {
+        ASSERT_TRUE(driver->goBack());
+        // The composers ask first.
+        if (driver->alert()) driver->pressAlertButton(1);
+        driver->settle();
+    }
+    static std::string wav(const std::string& take) { return MVTPublicMethod::getPathByFileName(take, "wav"); }
+    static std::string amr(const std::string& take) { return MVTAudioRecordAndTransCoding::amrPathForName(take); }
+    static bool recording(const Host& host) {
+        auto recorder = host.recorder();
+        return recorder && recorder->recorder() && recorder->recorder()->isRecording();
+    }
+    // The overlay of the take, in the window.
+    static bool overlayShows(const Host& host) {
+        for (const auto& sub : host.screenView()->subviews())
+            if (sub->viewWithTag(PressToTalk::kRecordingPictureTag) && !sub->isHidden()) return true;
+        return false;
+    }
+    // Lets the take's conversion end and its report reach the screen.
+    void converted(const Host& host) {
+        if (auto recorder = host.recorder()) pumpUntil([&] { return recorder->isWavToAmrCompleted(); });
+        BackgroundQueue::shared().waitIdle();
+        driver->pump();
+    }
+};
+
+TEST_F(PressToTalkTest, EveryHostEndsItsTakesByTheSameRules) {
+    const Act acts[] = {Act::LiftOn, Act::LiftSoon, Act::LiftOff, Act::SystemCancel, Act::Leave};
+    for (int index = 0; index < 5; ++index) {
+        for (Act act : acts) {
+            auto host = open(index);
+            SCOPED_TRACE(std::string(host->name()) + ": " + nameOf(act));
+            ASSERT_TRUE(host->button());
+            ASSERT_FALSE(host->button()->isHidden());
+            const Point on = driver->centerOf(*host->button());
+            const int finger = driver->beginTouch(on);
+            ASSERT_TRUE(recording(*host));
+            EXPECT_TRUE(overlayShows(*host));
+            const std::string take = host->take();
+            ASSERT_FALSE(take.empty());
+
+            driver->advance(act == Act::LiftSoon ? 0.3 : 2.2);
+            Outcome expected = Outcome::Kept;
+            switch (act) {
+            case Act::LiftOn:
+                driver->endTouch(finger);
+                break;
+            case Act::LiftSoon:
+                driver->endTouch(finger);
+                expected = Outcome::Refused;
+                break;
+            case Act::LiftOff:
+                driver->moveTouch(finger, {on.x, on.y - 200});
+                driver->endTouch(finger);
+                expected = host->liftOff;
+                break;
+            case Act::SystemCancel:
+                driver->window().touchCancelled(finger);
+                expected = host->cancel;
+                break;
+            case Act::Leave:
+                leave();
+                // Gone with the screen, before the finger lifts.
+                EXPECT_FALSE(recording(*host));
+                driver->endTouch(finger);
+                expected = Outcome::Discarded;
+                break;
+            }
+
+            // The take has ended, whatever became of it.
+            EXPECT_FALSE(recording(*host));
+            EXPECT_FALSE(overlayShows(*host));
+            const bool keptFiles = std::filesystem::exists(wav(take));
+            converted(*host);
+            auto alert = AlertView::topAlert();
+            const bool refusedAlert = alert && alert->message() == "录音时间过短,请重新录制";
+            EXPECT_EQ(refusedAlert, expected == Outcome::Refused);
+            if (expected == Outcome::Kept) {
+                EXPECT_TRUE(keptFiles);
+                EXPECT_TRUE(pumpUntil([&] { return host->showsKept(); }));
+            } else {
+                driver->settle();
+                EXPECT_FALSE(host->showsKept());
+                EXPECT_FALSE(std::filesystem::exists(wav(take)));
+                EXPECT_FALSE(std::filesystem::exists(amr(take)));
+            }
+            waitForReplies();
+        }
+    }
+}
+
+TEST_F(PressToTalkTest, OnlyAPressThatStartsATakeAsksForTheMicrophone) {
+    // The microphone is refused to a user who has recorded before: every question shows
+    // the alert.
+    MVTtirraDataBase::insertSaveRecordPermission("1");
+    for (int index = 0; index < 5; ++index) {
+        auto host = open(index);
+        SCOPED_TRACE(host->name());
+        AudioSession::shared().setRecordPermissionGranted(false);
+        const Point on = driver->centerOf(*host->button());
+        // A press on the bar just under the button records nothing and asks nothing.
+        int finger = driver->beginTouch({on.x, on.y + host->button()->frame().height() / 2 + 3});
+        driver->endTouch(finger);
+        driver->pump();
+        EXPECT_TRUE(AlertView::visibleAlerts().empty());
+        // A press on it asks, and records nothing without the microphone.
+        finger = driver->beginTouch(on);
+        driver->pump();
+        EXPECT_FALSE(AlertView::visibleAlerts().empty());
+        EXPECT_FALSE(recording(*host));
+        driver->endTouch(finger);
+        AudioSession::shared().setRecordPermissionGranted(true);
+    }
+}
+
+}  // namespace
