@@ -126,6 +126,8 @@ private:
     std::shared_ptr<platform::ProgressHUD> HUD_;
     std::shared_ptr<platform::Label> titleLa_;
     std::shared_ptr<platform::Button> titleBtn_;
+    // The row of the listed item with that id; -1 when none.
+    int rowOfItem(const std::string& itemId) const;
     std::vector<platform::Json> dataArray_;
     int pageIndex_ = 1;
     std::string relevantMeType_;

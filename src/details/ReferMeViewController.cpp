@@ -407,15 +407,14 @@ void ReferMeViewController::sendPraiseWith(Button& praiseButton) {
         std::move(*request),
         [button, itemId, module](ReferMeViewController& self, const Json& reply) {
             auto countLabel = std::dynamic_pointer_cast<Label>(button->viewWithTag(ReferMeCell::kPraiseCountTag));
+            const feedlist::PraiseAnswer answer = feedlist::praiseAnswer(reply);
             std::string text;
-            if (reply.is_object() && serviceTrue(valueFor(reply, "success"))) {
-                text = std::to_string(integerValue(valueFor(reply, "count")));
-            } else if (reply.is_object() && textOf(reply, "message") == localized("已经赞过了，不能再赞了")) {
-                if (countLabel && integerValue(countLabel->text()) == 0) countLabel->setText("1");
-                text = countLabel ? countLabel->text() : std::string("1");
-            } else {
+            if (answer.kind == feedlist::PraiseAnswer::Praised)
+                text = answer.count;
+            else if (answer.kind == feedlist::PraiseAnswer::AlreadyPraised)
+                text = feedlist::alreadyPraisedCount(countLabel ? countLabel->text() : std::string());
+            else
                 return MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
-            }
             if (countLabel) countLabel->setText(text);
             button->setUserInteractionEnabled(false);
             // Only a post has a cached copy in the feed table.

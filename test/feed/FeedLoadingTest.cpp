@@ -155,6 +155,31 @@ TEST_F(FeedLoadingTest, MineIsAskedOfTheServiceATenthOfASecondLaterAndNeverCache
     EXPECT_FALSE(home->isSeleted());
 }
 
+// A refresh of a filtered view puts what is new at the top and changes a listed post in
+// place (by id): a post the service sends again is never listed twice.
+TEST_F(FeedLoadingTest, AFilteredRefreshMergesPostsByIdAsTheSchoolCircleDoes) {
+    service().setReply("GET", listPath(), Reply::json(Json::array()));
+    show();
+    settle();
+    service().setReply("GET", listPath(), Reply::json(Json::array({post(48, "mine", "1001"), post(40, "mine too", "1001")})));
+    home->toChangeSelecet(13);
+    advance(0.1);
+    ASSERT_TRUE(pumpUntil([&] { return listedIds() == std::vector<long long>{48, 40}; }));
+    settle();
+    Json again = Json::array({post(49, "new", "1001"), post(48, "edited", "1001")});
+    again[1]["likeCount"] = "3";
+    service().setReply("GET", listPath(), Reply::json(again));
+    const auto before = requestsTo(listPath());
+    home->getNewData();
+    ASSERT_TRUE(pumpUntil([&] { return requestsTo(listPath()) == before + 1; }));
+    settle();
+    EXPECT_EQ(service().lastRequest(listPath())->queryValue("minIdNotIncludeSelf"), "48");
+    EXPECT_EQ(listedIds(), (std::vector<long long>{49, 48, 40}));
+    EXPECT_EQ(textOf(*home->dataArray()[1], "likeCount"), "3");
+    EXPECT_EQ(textOf(*home->dataArray()[1], "content"), "edited");
+    EXPECT_EQ(home->myTable()->numberOfRowsInSection(MVTHomeViewController::kPostSection), 4);
+}
+
 TEST_F(FeedLoadingTest, RepliesThatAreNoListOfPostsChangeNothingAndEndTheLoad) {
     const std::pair<const char*, Reply> cases[] = {
         {"object", Reply::json({{"success", 0}})},
