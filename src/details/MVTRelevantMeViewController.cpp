@@ -373,10 +373,7 @@ void MVTRelevantMeViewController::initTableView() {
         myTable_->setDataSource(weakAs<TableViewDataSource>().lock());
         myTable_->setDelegate(weakAs<TableViewDelegate>().lock());
         view()->addSubview(myTable_);
-        const double height = myTable_->bounds().height();
-        refreshHeaderView_ = EGORefreshTableHeaderView::make({0, -height, myTable_->bounds().width(), height});
-        refreshHeaderView_->setDelegate(weakAs<EGORefreshTableHeaderDelegate>());
-        myTable_->addSubview(refreshHeaderView_);
+        addRefreshHeader(*myTable_, weakAs<EGORefreshTableHeaderDelegate>());
         return;
     }
     isMoring_ = false;
@@ -384,9 +381,7 @@ void MVTRelevantMeViewController::initTableView() {
     auto weak = weakAs<MVTRelevantMeViewController>();
     RunLoop::main().performAfter(0.5, [weak] {
         auto self = weak.lock();
-        if (!self || !self->reloading_) return;
-        self->reloading_ = false;
-        self->refreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*self->myTable_);
+        if (self && self->reloading_) self->endRefreshHeaderLoading(self->myTable_.get());
     });
 }
 
@@ -425,21 +420,15 @@ void MVTRelevantMeViewController::didSelectRowAtIndexPath(TableView& tableView, 
     goToDetailWith(indexPath.row);
 }
 
-void MVTRelevantMeViewController::scrollViewDidScroll(ScrollView& scrollView) {
-    if (refreshHeaderView_) refreshHeaderView_->egoRefreshScrollViewDidScroll(scrollView);
-}
+void MVTRelevantMeViewController::scrollViewDidScroll(ScrollView& scrollView) { refreshHeaderDidScroll(scrollView); }
 
 void MVTRelevantMeViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
-    if (refreshHeaderView_) refreshHeaderView_->egoRefreshScrollViewDidEndDragging(scrollView);
+    refreshHeaderDidEndDragging(scrollView);
 }
 
-void MVTRelevantMeViewController::egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView&) {
+void MVTRelevantMeViewController::reloadTableViewDataSource() {
     reloading_ = true;
     toReloadRelevantMeData();
-}
-
-bool MVTRelevantMeViewController::egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView&) {
-    return reloading_;
 }
 
 // ---- Opening a post

@@ -201,12 +201,7 @@ void ReferMeViewController::initmytable() {
         mytableview_->setDataSource(weakAs<TableViewDataSource>().lock());
         mytableview_->setDelegate(weakAs<TableViewDelegate>().lock());
         view()->addSubview(mytableview_);
-        const double H = mytableview_->frame().height();
-        refreshHeaderView_ = std::make_shared<EGORefreshTableHeaderView>();
-        refreshHeaderView_->initWithFrame({0, -H, W, H});
-        refreshHeaderView_->setDelegate(weakAs<EGORefreshTableHeaderDelegate>());
-        mytableview_->addSubview(refreshHeaderView_);
-        refreshHeaderView_->refreshLastUpdatedDate();
+        addRefreshHeader(*mytableview_, weakAs<EGORefreshTableHeaderDelegate>());
     } else {
         mytableview_->reloadData();
         MVTPublicMethod::stopWaitAnimation(view());
@@ -312,31 +307,20 @@ void ReferMeViewController::didSelectRowAtIndexPath(TableView& tableView, const 
 
 void ReferMeViewController::scrollViewDidScroll(ScrollView& scrollView) {
     ViewViewController::scrollViewDidScroll(scrollView);
-    if (refreshHeaderView_ && &scrollView == mytableview_.get()) refreshHeaderView_->egoRefreshScrollViewDidScroll(scrollView);
+    if (&scrollView == mytableview_.get()) refreshHeaderDidScroll(scrollView);
 }
 
 void ReferMeViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
-    if (refreshHeaderView_ && &scrollView == mytableview_.get())
-        refreshHeaderView_->egoRefreshScrollViewDidEndDragging(scrollView);
+    if (&scrollView == mytableview_.get()) refreshHeaderDidEndDragging(scrollView);
 }
-
-void ReferMeViewController::egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView&) {
-    currentpage_ = 1;
-    reloadTableViewDataSource();
-}
-
-bool ReferMeViewController::egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView&) { return reloading_; }
 
 void ReferMeViewController::reloadTableViewDataSource() {
+    currentpage_ = 1;
     getData();
     reloading_ = true;
 }
 
-void ReferMeViewController::doneLoadingTableViewData() {
-    reloading_ = false;
-    if (refreshHeaderView_ && mytableview_)
-        refreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*mytableview_);
-}
+void ReferMeViewController::doneLoadingTableViewData() { endRefreshHeaderLoading(mytableview_.get()); }
 
 // ---- Details
 
