@@ -180,6 +180,29 @@ TEST_F(FeedLoadingTest, AFilteredRefreshMergesPostsByIdAsTheSchoolCircleDoes) {
     EXPECT_EQ(home->myTable()->numberOfRowsInSection(MVTHomeViewController::kPostSection), 4);
 }
 
+// A filter chosen while the class circle's first page is on its way: that page comes
+// late and is dropped, so the list shows the filter's posts only.
+TEST_F(FeedLoadingTest, AFilterChosenWhileAPageLoadsDropsThatPage) {
+    service().route("GET", "services/norvo/feed/%@/list/1", [](const sample_service::RecordedRequest& request) {
+        if (request.queryValue("filter") || request.queryValue("maxIdNotIncludeSelf")) {
+            const bool mine = request.queryValue("filter").value_or("") == "user:me";
+            if (!mine || request.queryValue("maxIdNotIncludeSelf")) return Reply::json(Json::array());
+            return Reply::json(Json::array({post(48, "mine", "1001")}));
+        }
+        Reply late = Reply::json(posts(30, 2));
+        late.delay = 0.5;
+        return late;
+    });
+    show();
+    ASSERT_TRUE(pumpUntil([&] { return requestsTo(listPath()) == 1; }));
+    home->toChangeSelecet(13);
+    advance(0.1);
+    ASSERT_TRUE(pumpUntil([&] { return listedIds() == std::vector<long long>{48}; }));
+    settle();
+    EXPECT_EQ(listedIds(), (std::vector<long long>{48}));
+    EXPECT_EQ(home->myTable()->numberOfRowsInSection(MVTHomeViewController::kPostSection), 2);
+}
+
 TEST_F(FeedLoadingTest, RepliesThatAreNoListOfPostsChangeNothingAndEndTheLoad) {
     const std::pair<const char*, Reply> cases[] = {
         {"object", Reply::json({{"success", 0}})},
