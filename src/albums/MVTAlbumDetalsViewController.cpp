@@ -140,10 +140,7 @@ void MVTAlbumDetalsViewController::initmytableview() {
     }
     const Rect frame(0, 0, view()->bounds().width(), Screen::mainScreen().bounds().height() - 64);
     mytableview_ = homework::makeListTable(frame);
-    refreshHeaderView_ = EGORefreshTableHeaderView::make({0, -frame.height(), frame.width(), frame.height()});
-    refreshHeaderView_->setDelegate(weakAs<EGORefreshTableHeaderDelegate>());
-    mytableview_->addSubview(refreshHeaderView_);
-    refreshHeaderView_->refreshLastUpdatedDate();
+    addRefreshHeader(*mytableview_, weakAs<EGORefreshTableHeaderDelegate>());
     mytableview_->setDelegate(weakAs<TableViewDelegate>().lock());
     mytableview_->setDataSource(weakAs<TableViewDataSource>().lock());
     view()->addSubview(mytableview_);
@@ -237,10 +234,7 @@ void MVTAlbumDetalsViewController::pageFailed() {
     });
 }
 
-void MVTAlbumDetalsViewController::doneLoadingTableViewData() {
-    reloading_ = false;
-    if (refreshHeaderView_ && mytableview_) refreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*mytableview_);
-}
+void MVTAlbumDetalsViewController::doneLoadingTableViewData() { endRefreshHeaderLoading(mytableview_.get()); }
 
 void MVTAlbumDetalsViewController::toManageAlbum() {
     if (MVTPublicMethod::isUnClassId()) {
@@ -392,23 +386,13 @@ double MVTAlbumDetalsViewController::heightForRowAtIndexPath(TableView&, const I
     return MVTAlbumDetailsCell::side() + 10;
 }
 
-void MVTAlbumDetalsViewController::scrollViewDidScroll(ScrollView& scrollView) {
-    if (refreshHeaderView_) refreshHeaderView_->egoRefreshScrollViewDidScroll(scrollView);
-}
+void MVTAlbumDetalsViewController::scrollViewDidScroll(ScrollView& scrollView) { refreshHeaderDidScroll(scrollView); }
 
 void MVTAlbumDetalsViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
-    if (refreshHeaderView_) refreshHeaderView_->egoRefreshScrollViewDidEndDragging(scrollView);
+    refreshHeaderDidEndDragging(scrollView);
 }
 
-void MVTAlbumDetalsViewController::egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView&) {
+void MVTAlbumDetalsViewController::reloadTableViewDataSource() {
     reloadAlbumPicData();
     reloading_ = true;
-}
-
-bool MVTAlbumDetalsViewController::egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView&) {
-    return reloading_;
-}
-
-double MVTAlbumDetalsViewController::egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView&) {
-    return platform::now();
 }

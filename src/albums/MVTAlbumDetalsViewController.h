@@ -1,7 +1,7 @@
 #pragma once
 
 #include "homework/HomeworkScreen.h"
-#include "shell/EGORefreshTableHeaderView.h"
+#include "shell/EGORefreshTableHeaderHost.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/Values.h"
@@ -62,7 +62,7 @@ class MVTAlbumDetalsViewController : public HomeworkScreen,
                                      public platform::TableViewDelegate,
                                      public platform::AlertViewDelegate,
                                      public MVTAlbumDetailsDelegate,
-                                     public EGORefreshTableHeaderDelegate {
+                                     public EGORefreshTableHeaderHost {
 public:
     static constexpr const char* kReloadGroupNotification = "reloadGroupAlbumPic";
     static constexpr int kPageSize = 15;
@@ -108,9 +108,8 @@ public:
     double heightForRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
-    void egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView& view) override;
-    bool egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView& view) override;
-    double egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView& view) override;
+    // A pull: the album's pictures load again.
+    void reloadTableViewDataSource() override;
 
     const platform::Json& picDataArr() const { return picDataArr_; }
     bool isEdit() const { return isEdit_; }
@@ -133,10 +132,8 @@ private:
     bool isSysteam_ = false;
     platform::Json picDataArr_ = platform::Json::array();
     bool isEdit_ = false;
-    bool reloading_ = false;
     std::shared_ptr<platform::Button> rightBtn_;
     std::shared_ptr<platform::Button> morePicBtn_;
     std::shared_ptr<myTableView> mytableview_;
-    std::shared_ptr<EGORefreshTableHeaderView> refreshHeaderView_;
     platform::ObserverToken groupObserver_;
 };

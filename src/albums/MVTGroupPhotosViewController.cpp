@@ -92,35 +92,37 @@ void MVTGroupPhotosViewController::initAlbumTableView() {
     albumTableview_ = homework::makeListTable(frame);
     albumTableview_->setTag(kTableTag);
     albumTableview_->setSectionHeaderHeight(0);
-    albumRefreshHeaderView_ = EGORefreshTableHeaderView::make({0, -frame.height(), frame.width(), frame.height()});
-    albumRefreshHeaderView_->setDelegate(weakAs<EGORefreshTableHeaderDelegate>());
-    albumTableview_->addSubview(albumRefreshHeaderView_);
-    albumRefreshHeaderView_->refreshLastUpdatedDate();
+    addRefreshHeader(*albumTableview_, weakAs<EGORefreshTableHeaderDelegate>());
     albumTableview_->setDelegate(weakAs<TableViewDelegate>().lock());
     albumTableview_->setDataSource(weakAs<TableViewDataSource>().lock());
     view()->addSubview(albumTableview_);
 }
 
-void MVTGroupPhotosViewController::setFooter(const std::string& title, bool reacts) {
-    albumMoreBtn_->setTitle(localized(title));
-    albumMoreBtn_->setUserInteractionEnabled(reacts);
+void MVTGroupPhotosViewController::setFooter(Footer footer) {
+    albumMoreBtn_->setTitle(localized(footer.title));
+    albumMoreBtn_->setUserInteractionEnabled(footer.enabled);
 }
 
 void MVTGroupPhotosViewController::getAlbumData() { sendPage(false); }
 
-void MVTGroupPhotosViewController::reloadAlbumData() { sendPage(true); }
+void MVTGroupPhotosViewController::reloadAlbumData() {
+    restartLoads();
+    sendPage(true);
+}
 
 void MVTGroupPhotosViewController::sendPage(bool refresh) {
     Json parameters = {{"limit", "15"}};
     if (!refresh && !albumDataArr_.empty()) parameters["maxIdNotIncludeSelf"] = albums::text(albumDataArr_.back(), "id");
     auto weak = weakAs<MVTGroupPhotosViewController>();
+    const int ticket = loadTicket();
     auto sent = sendRequest(
         "GET", routePath("forum/%@/%@/%@/album/list", {homework::currentUserId(), forumId_, fieldId_}), parameters,
-        [weak, refresh](const Json& reply) {
-            if (auto self = weak.lock()) self->pageArrived(reply, refresh);
+        [weak, refresh, ticket](const Json& reply) {
+            // A page asked for before the last refresh no longer belongs to the list.
+            if (auto self = weak.lock(); self && self->loadCounts(ticket)) self->pageArrived(reply, refresh);
         },
-        [weak, refresh] {
-            if (auto self = weak.lock()) self->loadFailed(refresh);
+        [weak, refresh, ticket] {
+            if (auto self = weak.lock(); self && self->loadCounts(ticket)) self->loadFailed(refresh);
         });
     // Offline, or for a group without usable ids, nothing is sent and the load ends as a
     // failure, without a banner.
@@ -128,7 +130,7 @@ void MVTGroupPhotosViewController::sendPage(bool refresh) {
 }
 
 void MVTGroupPhotosViewController::loadFailed(bool refresh) {
-    if (albumMoreBtn_) setFooter("点击加载更多", true);
+    if (albumMoreBtn_) setFooter(footerAfterFailure());
     if (refresh) {
         auto weak = weakAs<MVTGroupPhotosViewController>();
         RunLoop::main().performAfter(kGroupPhotosEndRefresh, [weak] {
@@ -154,13 +156,8 @@ void MVTGroupPhotosViewController::pageArrived(const Json& reply, bool refresh) 
         for (const auto& item : list)
             if (item.is_object()) items.push_back(item);
     if (refresh) albumDataArr_ = Json::array();
-    for (const auto& item : items) albumDataArr_.push_back(item);
-    if (items.size() >= kFullPage)
-        setFooter("点击加载更多", true);
-    else if (!items.empty() || !albumDataArr_.empty())
-        setFooter("已加载全部", false);
-    else
-        setFooter("没有相关内容", false);
+    mergeById(albumDataArr_, items);
+    setFooter(footerAfterPage(items.size(), albumDataArr_.empty()));
     if (refresh || !items.empty()) initAlbumTableView();
 }
 
@@ -169,10 +166,7 @@ void MVTGroupPhotosViewController::reloadTableViewDataSource() {
     reloading_ = true;
 }
 
-void MVTGroupPhotosViewController::doneLoadingTableViewData() {
-    reloading_ = false;
-    if (albumTableview_) albumRefreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*albumTableview_);
-}
+void MVTGroupPhotosViewController::doneLoadingTableViewData() { endRefreshHeaderLoading(albumTableview_.get()); }
 
 // ---- Rows
 
@@ -205,24 +199,10 @@ std::shared_ptr<TableViewCell> MVTGroupPhotosViewController::cellForRowAtIndexPa
     return cell;
 }
 
-void MVTGroupPhotosViewController::scrollViewDidScroll(ScrollView& scrollView) {
-    if (albumRefreshHeaderView_) albumRefreshHeaderView_->egoRefreshScrollViewDidScroll(scrollView);
-}
+void MVTGroupPhotosViewController::scrollViewDidScroll(ScrollView& scrollView) { refreshHeaderDidScroll(scrollView); }
 
 void MVTGroupPhotosViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
-    if (albumRefreshHeaderView_) albumRefreshHeaderView_->egoRefreshScrollViewDidEndDragging(scrollView);
-}
-
-void MVTGroupPhotosViewController::egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView&) {
-    reloadTableViewDataSource();
-}
-
-bool MVTGroupPhotosViewController::egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView&) {
-    return reloading_;
-}
-
-double MVTGroupPhotosViewController::egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView&) {
-    return platform::now();
+    refreshHeaderDidEndDragging(scrollView);
 }
 
 // ---- Albums
@@ -291,6 +271,6 @@ void MVTGroupPhotosViewController::makeSureToDelete() {
                 ->show();
         },
         [weak] {
-            if (auto self = weak.lock(); self && self->albumMoreBtn_) self->setFooter("点击加载更多", true);
+            if (auto self = weak.lock(); self && self->albumMoreBtn_) self->setFooter(self->footerAfterFailure());
         });
 }

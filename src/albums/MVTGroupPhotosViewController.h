@@ -2,7 +2,7 @@
 
 #include "albums/MVTAlbumCell.h"
 #include "homework/HomeworkScreen.h"
-#include "shell/EGORefreshTableHeaderView.h"
+#include "shell/PagedListHost.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/Values.h"
@@ -26,7 +26,7 @@ class MVTGroupPhotosViewController : public HomeworkScreen,
                                      public platform::TableViewDelegate,
                                      public platform::AlertViewDelegate,
                                      public MVTAlbumCellDelegate,
-                                     public EGORefreshTableHeaderDelegate {
+                                     public PagedListHost {
 public:
     static constexpr const char* kPageName = "群相册";
     static constexpr const char* kReloadNotification = "toReloadData";
@@ -34,6 +34,7 @@ public:
     static constexpr int kTableTag = 12;
     static constexpr int kDeleteAlertTag = 1111;
     static constexpr std::size_t kFullPage = 10;
+    MVTGroupPhotosViewController() : PagedListHost(int(kFullPage)) {}
 
     std::string className() const override { return "MVTGroupPhotosViewController"; }
     void setForumId(const std::string& id) { forumId_ = id; }
@@ -47,7 +48,7 @@ public:
     void createNewAlbum();
     void getAlbumData();
     void reloadAlbumData();
-    void reloadTableViewDataSource();
+    void reloadTableViewDataSource() override;
     void doneLoadingTableViewData();
     void makeSureToDelete();
 
@@ -61,9 +62,6 @@ public:
     double heightForRowAtIndexPath(platform::TableView&, const platform::IndexPath&) override;
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
-    void egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView& view) override;
-    bool egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView& view) override;
-    double egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView& view) override;
 
     // ---- Read by tests.
     const platform::Json& albumDataArr() const { return albumDataArr_; }
@@ -79,14 +77,12 @@ private:
     void pageArrived(const platform::Json& reply, bool refresh);
     void loadFailed(bool refresh);
     void sendPage(bool refresh);
-    void setFooter(const std::string& title, bool reacts);
+    void setFooter(Footer footer);
 
     std::string forumId_, fieldId_, ismanager_;
     platform::Json albumDataArr_ = platform::Json::array();
     long deleteIndex_ = -1;
-    bool reloading_ = false;
     std::shared_ptr<myTableView> albumTableview_;
-    std::shared_ptr<EGORefreshTableHeaderView> albumRefreshHeaderView_;
     std::shared_ptr<platform::Button> albumMoreBtn_, selectBtn_;
     platform::ObserverToken reloadObserver_, createObserver_;
 };

@@ -1,5 +1,6 @@
 #include "details/MVTRelevantMeViewController.h"
 
+#include "feed/FeedListParts.h"
 #include "feed/PostRecord.h"
 #include "feed/ScreenRequest.h"
 
@@ -372,10 +373,7 @@ void MVTRelevantMeViewController::initTableView() {
         myTable_->setDataSource(weakAs<TableViewDataSource>().lock());
         myTable_->setDelegate(weakAs<TableViewDelegate>().lock());
         view()->addSubview(myTable_);
-        const double height = myTable_->bounds().height();
-        refreshHeaderView_ = EGORefreshTableHeaderView::make({0, -height, myTable_->bounds().width(), height});
-        refreshHeaderView_->setDelegate(weakAs<EGORefreshTableHeaderDelegate>());
-        myTable_->addSubview(refreshHeaderView_);
+        addRefreshHeader(*myTable_, weakAs<EGORefreshTableHeaderDelegate>());
         return;
     }
     isMoring_ = false;
@@ -383,9 +381,7 @@ void MVTRelevantMeViewController::initTableView() {
     auto weak = weakAs<MVTRelevantMeViewController>();
     RunLoop::main().performAfter(0.5, [weak] {
         auto self = weak.lock();
-        if (!self || !self->reloading_) return;
-        self->reloading_ = false;
-        self->refreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*self->myTable_);
+        if (self && self->reloading_) self->endRefreshHeaderLoading(self->myTable_.get());
     });
 }
 
@@ -424,21 +420,15 @@ void MVTRelevantMeViewController::didSelectRowAtIndexPath(TableView& tableView, 
     goToDetailWith(indexPath.row);
 }
 
-void MVTRelevantMeViewController::scrollViewDidScroll(ScrollView& scrollView) {
-    if (refreshHeaderView_) refreshHeaderView_->egoRefreshScrollViewDidScroll(scrollView);
-}
+void MVTRelevantMeViewController::scrollViewDidScroll(ScrollView& scrollView) { refreshHeaderDidScroll(scrollView); }
 
 void MVTRelevantMeViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
-    if (refreshHeaderView_) refreshHeaderView_->egoRefreshScrollViewDidEndDragging(scrollView);
+    refreshHeaderDidEndDragging(scrollView);
 }
 
-void MVTRelevantMeViewController::egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView&) {
+void MVTRelevantMeViewController::reloadTableViewDataSource() {
     reloading_ = true;
     toReloadRelevantMeData();
-}
-
-bool MVTRelevantMeViewController::egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView&) {
-    return reloading_;
 }
 
 // ---- Opening a post
@@ -543,40 +533,42 @@ void MVTRelevantMeViewController::sendPraiseWith(Button& praiseButton) {
         MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
         return;
     }
+    // The reply finds its item by the item's own id: the list may change while it is on
+    // its way (a refresh, another kind, a deleted row).
+    const std::string itemId =
+        row >= 0 && std::size_t(row) < dataArray_.size() ? textOf(dataArray_[std::size_t(row)], "id") : std::string();
     showWait(true);
     auto target = std::static_pointer_cast<Button>(praiseButton.shared_from_this());
     relevantOperation(
         std::move(*request), weakAs<MVTRelevantMeViewController>(),
-        [target, row, postId](MVTRelevantMeViewController& self, const Json& reply) {
+        [target, itemId, postId](MVTRelevantMeViewController& self, const Json& reply) {
             self.showWait(false);
             auto label = std::dynamic_pointer_cast<Label>(target->viewWithTag(1121));
+            const int at = self.rowOfItem(itemId);
             auto praised = [&](const std::string& count) {
                 if (label) label->setText(count);
                 target->setUserInteractionEnabled(false);
                 // The cached row is the post's, whatever the reaction's own id.
                 MVTtirraDataBase::updateDynamicDataWithIDWithLikeCount(userId(), postId, count);
-                if (row >= 0 && std::size_t(row) < self.dataArray_.size()) {
-                    self.dataArray_[std::size_t(row)]["likeCount"] = count;
-                    self.dataArray_[std::size_t(row)]["love"] = "1";
+                if (at >= 0) {
+                    self.dataArray_[std::size_t(at)]["likeCount"] = count;
+                    self.dataArray_[std::size_t(at)]["love"] = "1";
                 }
                 if (auto heart = std::dynamic_pointer_cast<ImageView>(target->viewWithTag(102))) {
                     heart->setImage(Image::imageNamed("liked.png"));
-                    heart->setFrame({6, 8, 24, 24});
-                    animate(0.3, [heart] { heart->setFrame({10, 12, 16, 16}); });
+                    feedlist::animateHeart(heart, {6, 8, 24, 24}, {10, 12, 16, 16});
                 }
             };
-            const std::string message = textOf(reply, "message");
-            if (reply.is_object() && serviceTrue(valueFor(reply, "success"))) {
-                praised(std::to_string(integerValue(Json(textOf(reply, "count")))));
-            } else if (message == "该内容已被删除") {
+            const feedlist::PraiseAnswer answer = feedlist::praiseAnswer(reply);
+            switch (answer.kind) {
+            case feedlist::PraiseAnswer::Praised: return praised(answer.count);
+            case feedlist::PraiseAnswer::AlreadyPraised:
+                return praised(feedlist::alreadyPraisedCount(label ? label->text() : std::string()));
+            case feedlist::PraiseAnswer::Gone:
                 MVTtirraDataBase::deleteDynamicWith(userId(), postId);
-                self.deleteOneCell(row);
-            } else if (message == "已经赞过了，不能再赞了") {
-                std::string count = label ? label->text() : "1";
-                if (integerValue(Json(count)) == 0) count = "1";
-                praised(count);
-            } else {
-                MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
+                return self.deleteOneCell(at);
+            case feedlist::PraiseAnswer::Failed:
+                return MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
             }
         },
         [](MVTRelevantMeViewController& self) {
@@ -584,6 +576,13 @@ void MVTRelevantMeViewController::sendPraiseWith(Button& praiseButton) {
             MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
         })
         ->start();
+}
+
+int MVTRelevantMeViewController::rowOfItem(const std::string& itemId) const {
+    if (itemId.empty()) return -1;
+    for (std::size_t i = 0; i < dataArray_.size(); ++i)
+        if (textOf(dataArray_[i], "id") == itemId) return int(i);
+    return -1;
 }
 
 void MVTRelevantMeViewController::toDownLoadAudioWith(const std::string& resourceId, int row) {

@@ -10,7 +10,7 @@
 #include "details/MVTDetailsViewController.h"
 #include "details/MVTRelevantMeCell.h"
 
-#include "shell/EGORefreshTableHeaderView.h"
+#include "shell/EGORefreshTableHeaderHost.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/NotificationCenter.h"
@@ -37,7 +37,7 @@ class MVTRelevantMeViewController : public ViewViewController,
                                     public platform::TableViewDelegate,
                                     public platform::AlertViewDelegate,
                                     public MVTDetailsViewControllerDelegate,
-                                    public EGORefreshTableHeaderDelegate,
+                                    public EGORefreshTableHeaderHost,
                                     public MVTRelevantMeCellDelegate {
 public:
     ~MVTRelevantMeViewController() override;
@@ -95,8 +95,8 @@ public:
     void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool decelerate) override;
-    void egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView& view) override;
-    bool egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView& view) override;
+    // A pull: the first page of the chosen kind again.
+    void reloadTableViewDataSource() override;
 
     // ---- State (tests and the road)
     const std::vector<platform::Json>& dataArray() const { return dataArray_; }
@@ -126,6 +126,8 @@ private:
     std::shared_ptr<platform::ProgressHUD> HUD_;
     std::shared_ptr<platform::Label> titleLa_;
     std::shared_ptr<platform::Button> titleBtn_;
+    // The row of the listed item with that id; -1 when none.
+    int rowOfItem(const std::string& itemId) const;
     std::vector<platform::Json> dataArray_;
     int pageIndex_ = 1;
     std::string relevantMeType_;
@@ -135,7 +137,6 @@ private:
     std::shared_ptr<platform::View> litebgView_;
     bool isMoring_ = false;
     std::shared_ptr<myTableView> myTable_;
-    std::shared_ptr<EGORefreshTableHeaderView> refreshHeaderView_;
     bool isFalse_ = false;
     int selectedRow_ = -1;
     std::shared_ptr<platform::Json> selectdict_;
@@ -144,7 +145,6 @@ private:
     std::string vedioStr_;
     bool stop_ = false;
     std::shared_ptr<AttachmentDownloadOverlay> attachments_;
-    bool reloading_ = false;
     // The row of the voice being downloaded or played.
     int voiceRow_ = 0;
 

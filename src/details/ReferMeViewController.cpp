@@ -201,12 +201,7 @@ void ReferMeViewController::initmytable() {
         mytableview_->setDataSource(weakAs<TableViewDataSource>().lock());
         mytableview_->setDelegate(weakAs<TableViewDelegate>().lock());
         view()->addSubview(mytableview_);
-        const double H = mytableview_->frame().height();
-        refreshHeaderView_ = std::make_shared<EGORefreshTableHeaderView>();
-        refreshHeaderView_->initWithFrame({0, -H, W, H});
-        refreshHeaderView_->setDelegate(weakAs<EGORefreshTableHeaderDelegate>());
-        mytableview_->addSubview(refreshHeaderView_);
-        refreshHeaderView_->refreshLastUpdatedDate();
+        addRefreshHeader(*mytableview_, weakAs<EGORefreshTableHeaderDelegate>());
     } else {
         mytableview_->reloadData();
         MVTPublicMethod::stopWaitAnimation(view());
@@ -312,31 +307,20 @@ void ReferMeViewController::didSelectRowAtIndexPath(TableView& tableView, const 
 
 void ReferMeViewController::scrollViewDidScroll(ScrollView& scrollView) {
     ViewViewController::scrollViewDidScroll(scrollView);
-    if (refreshHeaderView_ && &scrollView == mytableview_.get()) refreshHeaderView_->egoRefreshScrollViewDidScroll(scrollView);
+    if (&scrollView == mytableview_.get()) refreshHeaderDidScroll(scrollView);
 }
 
 void ReferMeViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
-    if (refreshHeaderView_ && &scrollView == mytableview_.get())
-        refreshHeaderView_->egoRefreshScrollViewDidEndDragging(scrollView);
+    if (&scrollView == mytableview_.get()) refreshHeaderDidEndDragging(scrollView);
 }
-
-void ReferMeViewController::egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView&) {
-    currentpage_ = 1;
-    reloadTableViewDataSource();
-}
-
-bool ReferMeViewController::egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView&) { return reloading_; }
 
 void ReferMeViewController::reloadTableViewDataSource() {
+    currentpage_ = 1;
     getData();
     reloading_ = true;
 }
 
-void ReferMeViewController::doneLoadingTableViewData() {
-    reloading_ = false;
-    if (refreshHeaderView_ && mytableview_)
-        refreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*mytableview_);
-}
+void ReferMeViewController::doneLoadingTableViewData() { endRefreshHeaderLoading(mytableview_.get()); }
 
 // ---- Details
 
@@ -407,15 +391,14 @@ void ReferMeViewController::sendPraiseWith(Button& praiseButton) {
         std::move(*request),
         [button, itemId, module](ReferMeViewController& self, const Json& reply) {
             auto countLabel = std::dynamic_pointer_cast<Label>(button->viewWithTag(ReferMeCell::kPraiseCountTag));
+            const feedlist::PraiseAnswer answer = feedlist::praiseAnswer(reply);
             std::string text;
-            if (reply.is_object() && serviceTrue(valueFor(reply, "success"))) {
-                text = std::to_string(integerValue(valueFor(reply, "count")));
-            } else if (reply.is_object() && textOf(reply, "message") == localized("已经赞过了，不能再赞了")) {
-                if (countLabel && integerValue(countLabel->text()) == 0) countLabel->setText("1");
-                text = countLabel ? countLabel->text() : std::string("1");
-            } else {
+            if (answer.kind == feedlist::PraiseAnswer::Praised)
+                text = answer.count;
+            else if (answer.kind == feedlist::PraiseAnswer::AlreadyPraised)
+                text = feedlist::alreadyPraisedCount(countLabel ? countLabel->text() : std::string());
+            else
                 return MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
-            }
             if (countLabel) countLabel->setText(text);
             button->setUserInteractionEnabled(false);
             // Only a post has a cached copy in the feed table.

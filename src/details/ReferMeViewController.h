@@ -1,7 +1,7 @@
 #pragma once
 
 #include "details/MVTDetailsViewController.h"
-#include "shell/EGORefreshTableHeaderView.h"
+#include "shell/EGORefreshTableHeaderHost.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/NotificationCenter.h"
@@ -42,7 +42,7 @@ class myTableView;
 class ReferMeViewController : public ViewViewController,
                               public platform::TableViewDataSource,
                               public platform::TableViewDelegate,
-                              public EGORefreshTableHeaderDelegate,
+                              public EGORefreshTableHeaderHost,
                               public platform::AlertViewDelegate,
                               public MVTDetailsViewControllerDelegate {
 public:
@@ -90,9 +90,8 @@ public:
     void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool decelerate) override;
-    void egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView& view) override;
-    bool egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView& view) override;
-    void reloadTableViewDataSource();
+    // A pull: page 1 again.
+    void reloadTableViewDataSource() override;
     void doneLoadingTableViewData();
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
 
@@ -157,10 +156,8 @@ protected:
     int currentpage_ = 1;
     bool isMoring_ = false;
     bool isloading_ = false;
-    bool reloading_ = false;
     bool failed_ = false;
     std::shared_ptr<myTableView> mytableview_;
-    std::shared_ptr<EGORefreshTableHeaderView> refreshHeaderView_;
     std::shared_ptr<platform::Button> tempbt_;
 
 private:

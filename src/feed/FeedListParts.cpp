@@ -179,4 +179,16 @@ void animateHeart(const std::shared_ptr<View>& heart, const Rect& from, const Re
         });
 }
 
+PraiseAnswer praiseAnswer(const Json& reply) {
+    if (reply.is_object() && serviceTrue(valueFor(reply, "success")))
+        return {PraiseAnswer::Praised, std::to_string(integerValue(valueFor(reply, "count"))),
+                std::to_string(integerValue(valueFor(reply, "love")))};
+    const std::string message = textOf(reply, "message");
+    if (message == "该内容已被删除") return {PraiseAnswer::Gone, {}, {}};
+    if (message == "已经赞过了，不能再赞了") return {PraiseAnswer::AlreadyPraised, {}, "1"};
+    return {};
+}
+
+std::string alreadyPraisedCount(const std::string& shown) { return integerValue(shown) == 0 ? "1" : shown; }
+
 }  // namespace feedlist

@@ -54,6 +54,17 @@ void showHUD(std::shared_ptr<platform::View>& hud, const std::shared_ptr<platfor
 // when no entry carries an id (a list of names from a refresh), the last entry with the
 // user's name and every entry equal to it.
 Json withoutOwnPraise(const Json& praisers, const std::string& userId, const std::string& name);
+// What the service answered to a praise. Praised: `count` and `love` are the reply's.
+struct PraiseAnswer {
+    enum Kind { Praised, AlreadyPraised, Gone, Failed } kind = Failed;
+    std::string count;
+    std::string love;
+};
+PraiseAnswer praiseAnswer(const Json& reply);
+// The count a post shows when the service says it was praised already: the one shown, or
+// "1" when that is none or 0.
+std::string alreadyPraisedCount(const std::string& shown);
+
 // The praise heart grows to `from` and shrinks to `to` in 0.3 s; `done` runs at the end.
 void animateHeart(const std::shared_ptr<platform::View>& heart, const platform::Rect& from, const platform::Rect& to,
                   std::function<void()> done = {});

@@ -19,16 +19,12 @@
 
 #include "platform/ProximitySensor.h"
 #include "platform/RunLoop.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/Pasteboard.h"
 
 using namespace platform;
-
-namespace {
-
-
-}  // namespace
 
 FeedPostList::FeedPostList(int postSection, int voicePage) : postSection_(postSection), voicePage_(voicePage) {}
 FeedPostList::~FeedPostList() = default;
@@ -279,6 +275,47 @@ void FeedPostList::sendPraiseWith(Button& praiseButton) {
         });
 }
 
+void FeedPostList::praiseReplied(const std::shared_ptr<Button>& button, const std::string& postId, const Json& reply) {
+    const int row = postIndexWithId(postId);
+    auto countLabel = std::dynamic_pointer_cast<Label>(button->viewWithTag(MVTPersonCell::kPraiseCountTag));
+    auto heart = std::dynamic_pointer_cast<ImageView>(button->viewWithTag(MVTPersonCell::kPraiseIconTag));
+    const feedlist::PraiseAnswer answer = feedlist::praiseAnswer(reply);
+    switch (answer.kind) {
+    case feedlist::PraiseAnswer::Gone:
+        postGone(postId);
+        removeDataFromArr(row);
+        return;
+    case feedlist::PraiseAnswer::AlreadyPraised: {
+        const std::string count = feedlist::alreadyPraisedCount(
+            countLabel ? countLabel->text() : row >= 0 ? textOf(*posts_[size_t(row)], "likeCount") : std::string());
+        if (countLabel) countLabel->setText(count);
+        button->setUserInteractionEnabled(false);
+        praiseStored(postId, count, nullptr);
+        if (row >= 0) {
+            (*posts_[size_t(row)])["likeCount"] = count;
+            (*posts_[size_t(row)])["love"] = "1";
+        }
+        if (heart) {
+            heart->setImage(Image::imageNamed("liked.png"));
+            feedlist::animateHeart(heart, praisedHeartFrom(), praisedHeartTo());
+        }
+        return;
+    }
+    case feedlist::PraiseAnswer::Failed: return banner(MVTAppDelegate::NetworkMessageFailed);
+    case feedlist::PraiseAnswer::Praised: break;
+    }
+    if (countLabel) countLabel->setText(answer.count);
+    if (heart) heart->setImage(Image::imageNamed(answer.love == "1" ? "liked.png" : "like.png"));
+    if (row < 0) {
+        // The post left the list meanwhile: only the list's copy hears of it.
+        praiseStored(postId, answer.count, nullptr);
+        return;
+    }
+    const bool strip = applyPraise(row, answer.count, answer.love);
+    praiseStored(postId, answer.count, posts_[size_t(row)].get());
+    showPraise(button, heart, postId, row, strip);
+}
+
 void FeedPostList::toSendVoteWith(const std::string& postId, const std::string& voteId, const std::string& answerIds,
                                   int) {
     sendVoteRequest("POST", ServiceAddress::serviceRoute("user/%@/save/vote/%@/answer", {userId(), voteId}),
@@ -288,6 +325,47 @@ void FeedPostList::toSendVoteWith(const std::string& postId, const std::string& 
 void FeedPostList::toRefreshVoteWith(const std::string& postId, const std::string& voteId, int) {
     sendVoteRequest("GET", ServiceAddress::serviceRoute("user/%@/refresh/%@/vote", {userId(), voteId}), nullptr, postId,
                     true);
+}
+
+namespace {
+
+void voteAlert(const std::string& title) { AlertView::make(localized(title), "", {}, localized("知道了"))->show(); }
+
+}  // namespace
+
+void FeedPostList::sendVoteRequest(const std::string& method, const std::string& url, const Json& parameters,
+                                   const std::string& postId, bool refresh) {
+    const std::string failed = refresh ? "刷新失败" : voteFailure().sendFailed;
+    if (url.empty()) return voteAlert(failed);
+    auto request = MVTPublicMethod::requestWithMethod(method, url, parameters);
+    if (!request) return banner(MVTAppDelegate::NetworkMessageNoNetwork);
+    showHUDWithBool(true);
+    sendReply(
+        std::move(*request), [this, postId, refresh](const Json& reply) { voteReplied(postId, reply, refresh); },
+        [this, failed] {
+            showHUDWithBool(false);
+            voteAlert(failed);
+        });
+}
+
+void FeedPostList::voteReplied(const std::string& postId, const Json& reply, bool refresh) {
+    showHUDWithBool(false);
+    const Json& vote = valueFor(reply, "vote");
+    if (!reply.is_object() || !serviceTrue(valueFor(reply, "success")) || !vote.is_object()) {
+        if (refresh) return voteAlert("刷新失败");
+        if (!voteFailure().serviceReason) return voteAlert("投票失败");
+        if (reply.is_null() || (reply.is_object() && reply.empty())) return;
+        // The service's reason is its own text; the list's own text is looked up.
+        const Json& message = valueFor(reply, "message");
+        if (MVTPublicMethod::stringIsClassNull(message)) return voteAlert("投票失败");
+        AlertView::make(textOf(message), "", {}, localized("知道了"))->show();
+        return;
+    }
+    voteStored(postId, vote);
+    const int row = postIndexWithId(postId);
+    if (row < 0) return;
+    (*posts_[size_t(row)])["vote"] = vote;
+    reloadPostRow(row, TableViewRowAnimation::None);
 }
 
 void FeedPostList::readyToCopyContentWith(const Rect& rect, int row, const std::string& text) {

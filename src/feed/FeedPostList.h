@@ -23,9 +23,11 @@
 namespace platform {
 class Button;
 class Label;
+class ScrollView;
 }  // namespace platform
 
 class MVTPersonCell;
+class MyTabBarController;
 class myTableView;
 
 // What the two post lists (the class circle of the home feed and the school circle) do
@@ -47,6 +49,10 @@ public:
     static constexpr std::size_t kMaxReplyBytes = 8u * 1024 * 1024;
     static constexpr int kDeleteAlertTag = 4321;
     static constexpr const char* kShowDynamicActionSheet = "showDynamicActionSheet";
+    // Both lists ask "feed/<user>/list/1" for pages of this many posts below the oldest
+    // listed one, and refresh above the newest one.
+    static constexpr int kPageSize = 15;
+    static constexpr double kNextPageTimeout = 20.0;
 
     // YES while this list waits for the answer to a post action sheet it asked for.
     bool showAS() const { return showAS_; }
@@ -79,6 +85,29 @@ public:
     void toStopHomeAudio() override;
     void toPlayOrStopAudio(bool playing) override;
     void detalsStopAudio() override;
+
+    // ---- Pages and refreshes
+    // The next page: from the list's own store when it has one, else from the service.
+    void getData();
+    void againGetListData() override;
+    // A pull, or a refresh asked for: newer posts, or the first page of an empty list (one
+    // already on its way is not asked for again).
+    void reloadTableViewDataSource();
+    void reloadNewData();
+    // Shows the pull-to-refresh and starts a refresh.
+    virtual void getNewData();
+    void reloadNullTableView();
+    void doneLoadingTableViewData();
+    void changeReloadDynamic(bool armed);
+
+    // ---- Table parts both lists share
+    void willDisplayCell(platform::TableView& tableView, platform::TableViewCell& cell,
+                         const platform::IndexPath& indexPath) override;
+    void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
+    void scrollViewDidScroll(platform::ScrollView& scrollView) override;
+    void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool decelerate) override;
+    void egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView& view) override;
+    bool egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView& view) override;
 
     // ---- Voice
     void playRecord(const std::optional<std::string>& resourceId, int row) override;
@@ -126,14 +155,71 @@ protected:
     virtual void postDeleted(const std::string& postId, const platform::Json& deleted) = 0;
     // A row left the list: the table shows the list again.
     virtual void postRemoved() = 0;
-    // Sends a vote's answer or its refresh; the reply changes the post of that id. No `url`
-    // (a vote id that cannot be one segment of the path) fails as a failed request.
-    virtual void sendVoteRequest(const std::string& method, const std::string& url, const platform::Json& parameters,
-                                 const std::string& postId, bool refresh) = 0;
-    virtual void praiseReplied(const std::shared_ptr<platform::Button>& button, const std::string& postId,
-                               const platform::Json& reply) = 0;
+    // How a list tells of a vote that did not go through (every text is looked up in the
+    // string table): the class circle names the service's reason when it gives one and says
+    // nothing of an empty answer; the school circle has one text for every failure.
+    struct VoteFailure {
+        const char* sendFailed;  // the request failed
+        bool serviceReason;
+    };
+    virtual VoteFailure voteFailure() const = 0;
+    // The list's own copy of a post heard of a change (the feed's cache; the school circle
+    // keeps none). A praise: `record` is the listed post after it, or null when the post is
+    // no longer listed (then only the count is known).
+    virtual void praiseStored(const std::string& postId, const std::string& count, const platform::Json* record) {
+        (void)postId, (void)count, (void)record;
+    }
+    virtual void voteStored(const std::string& postId, const platform::Json& vote) { (void)postId, (void)vote; }
+    // The service says the post was deleted.
+    virtual void postGone(const std::string& postId) { (void)postId; }
+    // The praise heart's frames when the service says the post was praised already.
+    virtual platform::Rect praisedHeartFrom() const { return {8, 8, 24, 24}; }
+    virtual platform::Rect praisedHeartTo() const { return {12, 12, 16, 16}; }
+
+    // ---- Where the lists differ in loading
+    // The list request's filter; empty: none.
+    virtual std::string listFilter() const = 0;
+    // The timeout of a refresh request; 0: the request factory's.
+    virtual double refreshTimeout() const { return 0; }
+    // Lists the next page from the list's own store; false when it has none (the feed's cache).
+    virtual bool listStoredPage() { return false; }
+    // Whether the list keeps the pages the service sends (asked when the page is asked for)
+    // and keeping one.
+    virtual bool keepsPages() const { return false; }
+    virtual void keepPage(const platform::Json& reply) { (void)reply; }
+    // Asks for the posts above the newest listed one.
+    virtual void refreshAboveNewest() = 0;
+    // The table of the rows is made (on the first display).
+    virtual void makeListTable() = 0;
+    // The rows were shown again.
+    virtual void listShown() {}
+    // Shows or hides the list's empty-state view (the feed's; the school circle has none).
+    virtual void showEmptyState(bool show) { (void)show; }
+    // The tab bar that owns the reload button and the new-post marks.
+    virtual MyTabBarController* tabs();
 
     // ---- Shared steps
+    // Shows the rows (making the table the first time) and ends the pull-to-refresh.
+    void showList();
+    // The list request with the filter in force and these parameters.
+    std::optional<platform::UrlRequest> listRequest(platform::Json parameters, double timeout) const;
+    // No request could be made: the list ends with the offline banner.
+    void listImpossible();
+    // A page that failed (or was no list): the load-more row offers a retry.
+    void listFailed();
+    // Puts the posts of a refresh at the top in the reply's order; a post already listed
+    // (by id) takes its new fields in place.
+    void mergeNewPosts(const std::vector<std::shared_ptr<platform::Json>>& posts);
+    // Asks for the posts above the newest listed one with `parameters` added; `done` gets
+    // the posts of the reply (none for anything but a list).
+    void sendRefresh(platform::Json parameters, std::function<void(std::vector<std::shared_ptr<platform::Json>>, const platform::Json&)> done,
+                     std::function<void()> failed);
+    // Runs `step` while this list lives, after `delay` seconds.
+    void later(double delay, std::function<void(FeedPostList&)> step);
+    // A restart (another filter or user) forgets the replies of the loads before it.
+    void restartList();
+    // The posts of a reply that can be listed: dictionaries only; anything but a list is none.
+    static std::vector<std::shared_ptr<platform::Json>> postsOf(const platform::Json& reply);
     // Sends a JSON request and hands the reply or the failure back while the list lives.
     void sendReply(platform::UrlRequest request, std::function<void(const platform::Json&)> success,
                    std::function<void()> failure);
@@ -154,6 +240,14 @@ protected:
     // a row rebuilt meanwhile is no longer shown, so the row is drawn anew.
     void showPraise(const std::shared_ptr<platform::Button>& button, const std::shared_ptr<platform::View>& heart,
                     const std::string& postId, int row, bool strip);
+    // A praise reply: the post of that id, its row and the list's copy take the answer.
+    void praiseReplied(const std::shared_ptr<platform::Button>& button, const std::string& postId,
+                       const platform::Json& reply);
+    // Sends a vote's answer or its refresh; the reply changes the post of that id. No `url`
+    // (a vote id that cannot be one segment of the path) fails as a failed request.
+    void sendVoteRequest(const std::string& method, const std::string& url, const platform::Json& parameters,
+                         const std::string& postId, bool refresh);
+    void voteReplied(const std::string& postId, const platform::Json& reply, bool refresh);
     // Watches the notification of that name while the list lives.
     void observe(const char* name, std::function<void(const platform::Notification&)> handler);
     // Makes the table of the post rows with its pull-to-refresh header on `host`.
@@ -187,6 +281,10 @@ protected:
     bool isMoring_ = false;
     bool reloading_ = false;
     bool showAS_ = false;
+    // A first page is on its way from the service; a refresh would ask for it twice.
+    bool firstPageLoading_ = false;
+    // Counts restarts: a reply of a load made before the last restart is dropped.
+    int listGeneration_ = 0;
     std::vector<int> indexPathsArr_;
     // The post whose detail screen was opened last (the detail screen edits this object).
     std::shared_ptr<platform::Json> detailRecord_;

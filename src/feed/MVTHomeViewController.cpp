@@ -118,30 +118,10 @@ void MVTHomeViewController::viewWillDisappear(bool animated) {
 
 // ---- Table
 
-void MVTHomeViewController::initTable() {
-    if (!table_) {
-        makeTable(*showAttachmentScrollView_, Screen::mainScreen().bounds().height() - kTableChrome, "动态");
-        isMytable_ = true;
-        isMoring_ = false;
-        auto weak = weakAs<MVTHomeViewController>();
-        RunLoop::main().performAfter(1.0, [weak] {
-            if (auto self = weak.lock()) self->doneLoadingTableViewData();
-        });
-        MVTPublicMethod::stopWaitAnimation(view());
-        return;
-    }
-    // The redisplay after a load.
-    isMytable_ = true;
-    table_->reloadData();
-    if (auto* tabs = dynamic_cast<MyTabBarController*>(tabBarController());
-        tabs && integerValue(valueFor(tabs->unreadDic(), "newFeed")) != 0)
-        tabs->NewMarks(false);
-    isMoring_ = false;
-    auto weak = weakAs<MVTHomeViewController>();
-    RunLoop::main().performAfter(1.0, [weak] {
-        if (auto self = weak.lock()) self->doneLoadingTableViewData();
-    });
-    MVTPublicMethod::stopWaitAnimation(view());
+void MVTHomeViewController::initTable() { showList(); }
+
+void MVTHomeViewController::makeListTable() {
+    makeTable(*showAttachmentScrollView_, Screen::mainScreen().bounds().height() - kTableChrome, "动态");
 }
 
 int MVTHomeViewController::numberOfSectionsInTableView(TableView&) { return 4; }
@@ -248,37 +228,6 @@ std::string MVTHomeViewController::heightKeyForRowAtIndexPath(TableView&, const 
         return "fixed:" + std::to_string(indexPath.section) + ":" + std::to_string(adH_);
     return heightKeys_.keyFor(*posts_[size_t(indexPath.row)]);
 }
-
-void MVTHomeViewController::willDisplayCell(TableView&, TableViewCell&, const IndexPath& indexPath) {
-    if (indexPath.section != kPostSection || indexPath.row != int(posts_.size())) return;
-    if (!isLoading_ || isMoring_) return;
-    isMoring_ = true;
-    auto weak = weakAs<MVTHomeViewController>();
-    RunLoop::main().performAfter(0.01, [weak] {
-        if (auto self = weak.lock()) self->getData();
-    });
-}
-
-void MVTHomeViewController::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
-    tableView.deselectRowAtIndexPath(indexPath, true);
-    if (indexPath.section == kPostSection && indexPath.row < int(posts_.size())) toPresentViewWith(indexPath.row);
-}
-
-void MVTHomeViewController::scrollViewDidScroll(ScrollView& scrollView) {
-    ViewViewController::scrollViewDidScroll(scrollView);
-    if (refreshHeader_ && &scrollView == table_.get()) refreshHeader_->egoRefreshScrollViewDidScroll(scrollView);
-}
-
-void MVTHomeViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
-    if (refreshHeader_ && &scrollView == table_.get())
-        refreshHeader_->egoRefreshScrollViewDidEndDragging(scrollView);
-}
-
-void MVTHomeViewController::egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView&) {
-    reloadTableViewDataSource();
-}
-
-bool MVTHomeViewController::egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView&) { return reloading_; }
 
 // ---- Relevant-to-me bar
 

@@ -52,8 +52,6 @@ public:
     std::string className() const override { return "MVTHomeViewController"; }
 
     // ---- Names, texts and numbers the screen shares with its tests.
-    static constexpr int kPageSize = 15;
-    static constexpr double kNextPageTimeout = 20.0;
     static constexpr int kPostSection = 3;
     static constexpr int kJoinClassAlertTag = 10010;
     // Defaults key of the last refresh time: "user:" + the user id.
@@ -93,24 +91,19 @@ public:
     int addNewUpDynamicCount() const { return addNewUpDynamicCount_; }
     const std::vector<bool>& upDynamicResults() const { return upDynamicResults_; }
 
-    // ---- Loading, refresh and the cache
-    void getData();
+    // ---- Loading, refresh and the cache (the pages, the pull and their ends are the post
+    // list's; the cache of posts and the refresh time are this list's own)
     void myTableGetData();
-    void reloadNewData();
     void myTableReloadNewData();
     void refreshPraiseAndCommentWith(const platform::Json& first, bool redisplay);
-    void reloadTableViewDataSource();
     void toGetNewData();
-    void getNewData();
+    // On the school circle's page, the school circle's refresh.
+    void getNewData() override;
     void newFeedReloadData();
     void changeOtherToDynamic();
-    void againGetListData() override;
     // getNowRefreshTime: the local refresh time, the millisecond time cut to 10 characters.
     static std::string getNowRefreshTime();
     void initTable();
-    void reloadNullTableView();
-    void doneLoadingTableViewData();
-    void changeReloadDynamic(bool armed);
 
     // ---- Post actions (the post cells' questions)
     void chooseNamed(const platform::Json& user) override;
@@ -183,13 +176,6 @@ public:
     std::string heightKeyForRowAtIndexPath(platform::TableView& tableView,
                                            const platform::IndexPath& indexPath) override;
     double heightForHeaderInSection(platform::TableView& tableView, int section) override;
-    void willDisplayCell(platform::TableView& tableView, platform::TableViewCell& cell,
-                         const platform::IndexPath& indexPath) override;
-    void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
-    void scrollViewDidScroll(platform::ScrollView& scrollView) override;
-    void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool decelerate) override;
-    void egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView& view) override;
-    bool egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView& view) override;
 
     // ---- State, for the tab bar, the school circle and the tests
     const std::vector<std::shared_ptr<platform::Json>>& dataArray() const { return posts_; }
@@ -221,11 +207,19 @@ private:
     void sendJson(platform::UrlRequest request,
                   std::function<void(MVTHomeViewController&, const platform::Json&)> success,
                   std::function<void(MVTHomeViewController&)> failure);
-    // The list request of the filter in force (or none) with the parameters given.
-    std::optional<platform::UrlRequest> listRequest(platform::Json parameters) const;
-    void appendPage(const platform::Json& page, bool toCache);
-    void listFailed();
-    void showEmptyState();
+    // The cache's first page: the unfiltered list's posts.
+    bool listStoredPage() override;
+    bool keepsPages() const override { return !isSeleted_; }
+    void keepPage(const platform::Json& reply) override;
+    std::string listFilter() const override;
+    void refreshAboveNewest() override { myTableReloadNewData(); }
+    void makeListTable() override;
+    void listShown() override { isMytable_ = true; }
+    void showEmptyState(bool show) override;
+    VoteFailure voteFailure() const override { return {"投票上传失败", true}; }
+    void praiseStored(const std::string& postId, const std::string& count, const platform::Json* record) override;
+    void voteStored(const std::string& postId, const platform::Json& vote) override;
+    void postGone(const std::string& postId) override;
     // Join-a-class check: true (and the alert) when the user belongs to no class.
     bool needsClass();
     void cacheComments(const platform::Json& record);
@@ -233,11 +227,6 @@ private:
     void showScreen(const std::shared_ptr<platform::ViewController>& screen) override { toPresent(screen); }
     void postDeleted(const std::string& postId, const platform::Json& deleted) override;
     void postRemoved() override;
-    void praiseReplied(const std::shared_ptr<platform::Button>& button, const std::string& postId,
-                       const platform::Json& reply) override;
-    void sendVoteRequest(const std::string& method, const std::string& url, const platform::Json& parameters,
-                         const std::string& postId, bool refresh) override;
-    void voteReplied(const std::string& postId, const platform::Json& reply, bool refresh);
     // Lists the first cache page; false (and nothing listed) when the cache has none.
     bool listFirstCachePage();
     void toChangeRelevantMeView();
@@ -247,8 +236,6 @@ private:
     std::shared_ptr<platform::ScrollView> showAttachmentScrollView_;
     bool isSeleted_ = false;
     bool isMytable_ = false;
-    // A first page is on its way from the service; a refresh would ask for it twice.
-    bool firstPageLoading_ = false;
     std::map<std::string, std::string> selectedDic_;
     std::shared_ptr<platform::Label> selectLa_;
     std::string dynamicSelectStr_;

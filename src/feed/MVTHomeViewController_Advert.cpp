@@ -23,6 +23,14 @@
 
 using namespace platform;
 
+void MVTHomeViewController::sendJson(UrlRequest request, std::function<void(MVTHomeViewController&, const Json&)> success,
+                                     std::function<void(MVTHomeViewController&)> failure) {
+    // The screen outlives none of its replies: `this` is alive whenever they arrive.
+    sendReply(
+        std::move(request), [this, success](const Json& reply) { success(*this, reply); },
+        [this, failure] { failure(*this); });
+}
+
 void MVTHomeViewController::getAdvertisementData() {
     auto& account = MVTAccount::sharedInstance();
     const std::string url = ServiceAddress::serviceRoute("%@/advertisement/new", {account.schoolId().value_or("")});

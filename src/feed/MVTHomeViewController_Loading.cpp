@@ -30,15 +30,6 @@ using namespace platform;
 
 namespace {
 
-// The posts of a reply that can be listed: dictionaries only.
-std::vector<std::shared_ptr<Json>> postsOf(const Json& reply) {
-    std::vector<std::shared_ptr<Json>> posts;
-    if (!reply.is_array()) return posts;
-    for (const auto& entry : reply)
-        if (entry.is_object()) posts.push_back(std::make_shared<Json>(entry));
-    return posts;
-}
-
 // What the cache can keep of a reply: dictionaries with an id.
 Json cacheable(const Json& reply) {
     Json posts = Json::array();
@@ -88,181 +79,81 @@ std::string MVTHomeViewController::filterFor(const std::string& label) const {
     return found == selectedDic_.end() ? std::string() : found->second;
 }
 
-std::optional<UrlRequest> MVTHomeViewController::listRequest(Json parameters) const {
-    parameters["limit"] = std::to_string(kPageSize);
-    if (isSeleted_) parameters["filter"] = filterFor(selectLa_ ? selectLa_->text() : "");
-    return MVTPublicMethod::requestWithMethod("GET", ServiceAddress::serviceRoute("feed/%@/list/1", {userId()}),
-                                              parameters);
+std::string MVTHomeViewController::listFilter() const {
+    return isSeleted_ ? filterFor(selectLa_ ? selectLa_->text() : "") : std::string();
 }
 
-void MVTHomeViewController::sendJson(UrlRequest request, std::function<void(MVTHomeViewController&, const Json&)> success,
-                                     std::function<void(MVTHomeViewController&)> failure) {
-    // The screen outlives none of its replies: `this` is alive whenever they arrive.
-    sendReply(
-        std::move(request), [this, success](const Json& reply) { success(*this, reply); },
-        [this, failure] { failure(*this); });
+void MVTHomeViewController::showEmptyState(bool show) { isNoDataNowWith(show, table_); }
+
+// ---- Next page: the cache first, unfiltered; the pages the service sends go to the cache.
+
+void MVTHomeViewController::myTableGetData() { getData(); }
+
+bool MVTHomeViewController::listStoredPage() {
+    if (isSeleted_) return false;
+    const Json rows = MVTtirraDataBase::selectDynamicData(userId(), int(posts_.size()));
+    if (!rows.is_array() || rows.empty()) return false;
+    for (const auto& row : rows) posts_.push_back(std::make_shared<Json>(row));
+    isLoading_ = true;
+    auto weak = weakAs<MVTHomeViewController>();
+    RunLoop::main().post([weak] {
+        if (auto self = weak.lock()) self->initTable();
+    });
+    return true;
 }
 
-void MVTHomeViewController::changeReloadDynamic(bool armed) {
-    if (auto* tabs = dynamic_cast<MyTabBarController*>(tabBarController()))
-        tabs->changeReloadDynamicAndNewsBtnWith(0, armed);
-}
-
-void MVTHomeViewController::showEmptyState() { isNoDataNowWith(posts_.empty(), table_); }
-
-// ---- Next page
-
-void MVTHomeViewController::getData() {
-    if (!isLoading_) return;
-    changeReloadDynamic(false);
-    myTableGetData();
-}
-
-void MVTHomeViewController::myTableGetData() {
-    isNoDataNowWith(false, table_);
-    Json parameters = Json::object();
-    if (!posts_.empty()) parameters["maxIdNotIncludeSelf"] = textOf(*posts_.back(), "id");
-    if (!isSeleted_) {
-        const Json rows = MVTtirraDataBase::selectDynamicData(userId(), int(posts_.size()));
-        if (rows.is_array() && !rows.empty()) {
-            for (const auto& row : rows) posts_.push_back(std::make_shared<Json>(row));
-            isLoading_ = true;
-            auto weak = weakAs<MVTHomeViewController>();
-            RunLoop::main().post([weak] {
-                if (auto self = weak.lock()) self->initTable();
-            });
-            return;
-        }
-    }
-    auto request = listRequest(parameters);
-    if (!request) {
-        isLoading_ = false;
-        isFalse_ = true;
-        initTable();
-        MVTPublicMethod::stopWaitAnimation(view());
-        banner(MVTAppDelegate::NetworkMessageNoNetwork);
-        return;
-    }
-    request->setTimeoutInterval(kNextPageTimeout);
-    if (posts_.empty()) firstPageLoading_ = true;
-    const bool toCache = !isSeleted_;
-    sendJson(
-        std::move(*request),
-        [toCache](MVTHomeViewController& self, const Json& reply) {
-            self.firstPageLoading_ = false;
-            // Anything but a list is no page: the list and the cache stay as they were.
-            if (!reply.is_array()) return self.listFailed();
-            self.appendPage(reply, toCache);
-        },
-        [](MVTHomeViewController& self) {
-            self.firstPageLoading_ = false;
-            self.listFailed();
-        });
-}
-
-void MVTHomeViewController::appendPage(const Json& reply, bool toCache) {
-    auto posts = postsOf(reply);
-    if (!posts.empty()) {
-        isLoading_ = true;
-        for (auto& record : posts) posts_.push_back(std::move(record));
-    } else {
-        isLoading_ = false;
-        if (posts_.empty()) banner(MVTAppDelegate::NetworkMessageNoData);
-    }
+void MVTHomeViewController::keepPage(const Json& reply) {
     // The page shows at once; its caching waits for the writer, so a slow disk never holds
     // up the frame.
-    if (toCache)
-        MVTtirraDataBase::writeLater([posts = cacheable(reply), uid = userId()] {
-            MVTtirraDataBase::insertDynamicWithArr(posts, uid);
-        });
-    isFalse_ = false;
-    initTable();
-    showEmptyState();
-}
-
-void MVTHomeViewController::listFailed() {
-    isLoading_ = false;
-    isFalse_ = true;
-    banner(MVTAppDelegate::NetworkMessageFailed);
-    if (isSeleted_) {
-        if (!posts_.empty() && table_)
-            table_->reloadRowsAtIndexPaths({{kPostSection, int(posts_.size())}}, TableViewRowAnimation::None);
-    } else {
-        initTable();
-    }
-    auto weak = weakAs<MVTHomeViewController>();
-    RunLoop::main().performAfter(0.5, [weak] {
-        if (auto self = weak.lock()) self->doneLoadingTableViewData();
+    MVTtirraDataBase::writeLater([posts = cacheable(reply), uid = userId()] {
+        MVTtirraDataBase::insertDynamicWithArr(posts, uid);
     });
-}
-
-void MVTHomeViewController::againGetListData() {
-    isLoading_ = true;
-    isMoring_ = true;
-    isFalse_ = false;
-    getData();
 }
 
 // ---- Refresh
 
-void MVTHomeViewController::reloadTableViewDataSource() {
-    if (!posts_.empty()) {
-        reloadNewData();
-    } else if (!firstPageLoading_) {
-        // A refresh of an empty list asks for the first page; one already on its way is
-        // not asked for again (its posts would be listed twice).
-        isLoading_ = true;
-        getData();
-    }
-    reloading_ = true;
-}
-
-void MVTHomeViewController::reloadNewData() {
-    changeReloadDynamic(false);
-    myTableReloadNewData();
-}
-
 void MVTHomeViewController::myTableReloadNewData() {
-    isNoDataNowWith(false, table_);
+    showEmptyState(false);
     if (posts_.empty()) return;
-    Json parameters = {{"minIdNotIncludeSelf", textOf(*posts_.front(), "id")}};
-    if (!isSeleted_) {
-        auto stored = UserDefaults::standard().stringForKey(refreshTimeKey(userId()));
-        parameters["dateline"] = stored ? *stored : getNowRefreshTime();
+    if (isSeleted_) {
+        sendRefresh(
+            Json::object(),
+            [this](std::vector<std::shared_ptr<Json>> posts, const Json&) {
+                if (!posts.empty()) {
+                    // More new posts than a page leave a gap: the list starts again from them.
+                    const Json& total = valueFor(*posts.front(), "totalCount");
+                    if (!post::isBlank(total) && integerValue(total) > kPageSize) posts_.clear();
+                    mergeNewPosts(posts);
+                    isLoading_ = !posts_.empty();
+                    showEmptyState(posts_.empty());
+                }
+                initTable();
+            },
+            [this] { initTable(); });
+        return;
     }
-    auto request = listRequest(parameters);
+    auto stored = UserDefaults::standard().stringForKey(refreshTimeKey(userId()));
+    auto request = MVTPublicMethod::requestWithMethod(
+        "GET", ServiceAddress::serviceRoute("feed/%@/list/1", {userId()}),
+        Json{{"minIdNotIncludeSelf", textOf(*posts_.front(), "id")},
+             {"limit", std::to_string(kPageSize)},
+             {"dateline", stored ? *stored : getNowRefreshTime()}});
     if (!request) {
         banner(MVTAppDelegate::NetworkMessageNoNetwork);
-        if (isSeleted_) initTable();
-        else reloadNullTableView();
+        reloadNullTableView();
         MVTPublicMethod::stopWaitAnimation(view());
         return;
     }
-    if (isSeleted_) {
-        sendJson(
-            std::move(*request),
-            [](MVTHomeViewController& self, const Json& reply) {
-                auto posts = postsOf(reply);
-                if (!posts.empty()) {
-                    const Json& total = valueFor(reply[0], "totalCount");
-                    if (!post::isBlank(total) && integerValue(total) > kPageSize) self.posts_.clear();
-                    self.posts_.insert(self.posts_.begin(), posts.begin(), posts.end());
-                    self.isLoading_ = !self.posts_.empty();
-                    self.showEmptyState();
-                }
-                self.initTable();
-            },
-            [](MVTHomeViewController& self) { self.initTable(); });
-        return;
-    }
-    sendJson(
+    const int generation = listGeneration_;
+    sendReply(
         std::move(*request),
-        [](MVTHomeViewController& self, const Json& reply) {
+        [this, generation](const Json& reply) {
+            if (generation != listGeneration_) return;
             const std::string uid = userId();
             // A reply that is no list of posts ends the refresh and changes nothing.
             if (!reply.is_array() || reply.empty() || !reply[0].is_object()) {
-                self.reloadNullTableView();
-                self.showEmptyState();
+                reloadNullTableView();
+                showEmptyState(posts_.empty());
                 return;
             }
             const Json& first = reply[0];
@@ -270,9 +161,9 @@ void MVTHomeViewController::myTableReloadNewData() {
             UserDefaults::standard().setString(refreshTimeKey(uid),
                                                updateTime.is_discarded() ? getNowRefreshTime() : textOf(updateTime));
             if (!first.contains("id")) {
-                if (first.contains("updateData")) self.refreshPraiseAndCommentWith(first, true);
-                else self.reloadNullTableView();
-                self.showEmptyState();
+                if (first.contains("updateData")) refreshPraiseAndCommentWith(first, true);
+                else reloadNullTableView();
+                showEmptyState(posts_.empty());
                 return;
             }
             std::string message;
@@ -280,7 +171,7 @@ void MVTHomeViewController::myTableReloadNewData() {
             if (!post::isBlankOrNullText(total)) {
                 const long long count = integerValue(total);
                 if (count < 16) {
-                    if (first.contains("updateData")) self.refreshPraiseAndCommentWith(first, false);
+                    if (first.contains("updateData")) refreshPraiseAndCommentWith(first, false);
                     message = localized("发现") + " " + std::to_string(count) + " " + localized("条") + localized("动态");
                 } else {
                     MVTtirraDataBase::deleteDynamicWith(uid);
@@ -289,25 +180,20 @@ void MVTHomeViewController::myTableReloadNewData() {
             }
             MVTtirraDataBase::insertDynamicWithArr(cacheable(reply), uid);
             const Json rows = MVTtirraDataBase::selectDynamicData(uid, 0);
-            self.posts_.clear();
+            posts_.clear();
             if (rows.is_array())
-                for (const auto& row : rows) self.posts_.push_back(std::make_shared<Json>(row));
-            self.isLoading_ = !self.posts_.empty();
-            self.showReloadNews(message);
-            if (auto* tabs = dynamic_cast<MyTabBarController*>(self.tabBarController())) tabs->cleanNewMarks(0);
-            auto weak = self.weakAs<MVTHomeViewController>();
-            RunLoop::main().performAfter(0, [weak] {
-                if (auto alive = weak.lock()) alive->doneLoadingTableViewData();
-            });
-            self.initTable();
-            self.showEmptyState();
+                for (const auto& row : rows) posts_.push_back(std::make_shared<Json>(row));
+            isLoading_ = !posts_.empty();
+            showReloadNews(message);
+            if (auto* bar = tabs()) bar->cleanNewMarks(0);
+            later(0, [](FeedPostList& self) { self.doneLoadingTableViewData(); });
+            initTable();
+            showEmptyState(posts_.empty());
         },
-        [](MVTHomeViewController& self) {
-            auto weak = self.weakAs<MVTHomeViewController>();
-            RunLoop::main().performAfter(0, [weak] {
-                if (auto alive = weak.lock()) alive->doneLoadingTableViewData();
-            });
-            self.initTable();
+        [this, generation] {
+            if (generation != listGeneration_) return;
+            later(0, [](FeedPostList& self) { self.doneLoadingTableViewData(); });
+            initTable();
         });
 }
 
@@ -353,14 +239,7 @@ void MVTHomeViewController::getNewData() {
         if (squareViewController_) squareViewController_->getNewData();
         return;
     }
-    if (!table_) return;
-    table_->setContentOffset({0, -60}, true);
-    if (refreshHeader_) {
-        refreshHeader_->egoRefreshScrollViewFirst(*table_);
-        egoRefreshTableHeaderDidTriggerRefresh(*refreshHeader_);
-    } else {
-        reloadTableViewDataSource();
-    }
+    FeedPostList::getNewData();
 }
 
 void MVTHomeViewController::newFeedReloadData() {
@@ -384,28 +263,9 @@ void MVTHomeViewController::changeOtherToDynamic() {
     toGetNewData();
     isSeleted_ = false;
     posts_.clear();
+    restartList();
     isLoading_ = true;
     if (listFirstCachePage()) return;
     MVTPublicMethod::showWaitAnimation(view(), true);
     getData();
-}
-
-void MVTHomeViewController::reloadNullTableView() {
-    isMoring_ = false;
-    auto weak = weakAs<MVTHomeViewController>();
-    RunLoop::main().performAfter(0.4, [weak] {
-        if (auto self = weak.lock()) self->doneLoadingTableViewData();
-    });
-    MVTPublicMethod::stopWaitAnimation(view());
-}
-
-void MVTHomeViewController::doneLoadingTableViewData() {
-    auto weak = weakAs<MVTHomeViewController>();
-    feedlist::fadeReloadNews(showCountLa_, [weak] {
-        if (auto self = weak.lock()) {
-            self->changeReloadDynamic(true);
-            self->reloading_ = false;
-        }
-    });
-    if (refreshHeader_ && table_) refreshHeader_->egoRefreshScrollViewDataSourceDidFinishedLoading(*table_);
 }

@@ -259,6 +259,8 @@ void MVTHomeViewController::showDidSelectItem(const Notification& notification) 
     if (selectLa_ && label != selectLa_->text()) {
         isNoDataNowWith(false, table_);
         posts_.clear();
+        // A page still on its way belongs to the view before.
+        restartList();
         initTable();
         isLoading_ = true;
         if (label == localized("全部")) {

@@ -36,7 +36,6 @@ public:
     ~MVTSquareViewController() override;
     std::string className() const override { return "MVTSquareViewController"; }
 
-    static constexpr int kPageSize = 15;
     static constexpr double kListTimeout = 20.0;
     static constexpr double kTableChrome = 113;
     static constexpr const char* kFilter = "square:school";
@@ -53,22 +52,13 @@ public:
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
-    // ---- Loading and refresh
-    void getData();
+    // ---- Loading and refresh (the pages, the pull and their ends are the post list's)
     void squareTableGetData();
-    void reloadNewData();
     void squareReloadNewData();
-    // Shows the pull-to-refresh and starts a refresh (the home, on paging here).
-    void getNewData();
     void toGetNewData();
     void willToReload();
     void ToReload();
-    void againGetListData() override;
     void initSquareTable();
-    void reloadNullTableView();
-    void doneLoadingTableViewData();
-    void reloadTableViewDataSource();
-    void changeReloadDynamic(bool armed);
     void removeSquareNoti();
     void toPresentNowAudioPlayView();
 
@@ -94,13 +84,6 @@ public:
     double heightForRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
     std::string heightKeyForRowAtIndexPath(platform::TableView& tableView,
                                            const platform::IndexPath& indexPath) override;
-    void willDisplayCell(platform::TableView& tableView, platform::TableViewCell& cell,
-                         const platform::IndexPath& indexPath) override;
-    void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
-    void scrollViewDidScroll(platform::ScrollView& scrollView) override;
-    void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool decelerate) override;
-    void egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView& view) override;
-    bool egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView& view) override;
 
     // ---- State, for the home and the tests
     const std::vector<std::shared_ptr<platform::Json>>& squareArray() const { return posts_; }
@@ -110,19 +93,17 @@ public:
 
 private:
     void observeNotifications();
-    void sendJson(platform::UrlRequest request,
-                  std::function<void(MVTSquareViewController&, const platform::Json&)> success,
-                  std::function<void(MVTSquareViewController&)> failure);
-    std::optional<platform::UrlRequest> listRequest(platform::Json parameters) const;
-    void listImpossible();
-    void scheduleDone(double delay);
     void showScreen(const std::shared_ptr<platform::ViewController>& screen) override;
     void postDeleted(const std::string& postId, const platform::Json& deleted) override;
     void postRemoved() override;
-    void praiseReplied(const std::shared_ptr<platform::Button>& button, const std::string& postId,
-                       const platform::Json& reply) override;
-    void sendVoteRequest(const std::string& method, const std::string& url, const platform::Json& parameters,
-                         const std::string& postId, bool refresh) override;
+    VoteFailure voteFailure() const override { return {"投票失败", false}; }
+    platform::Rect praisedHeartFrom() const override { return {6, 8, 24, 24}; }
+    platform::Rect praisedHeartTo() const override { return {10, 12, 16, 16}; }
+    std::string listFilter() const override { return kFilter; }
+    double refreshTimeout() const override { return kListTimeout; }
+    void refreshAboveNewest() override { squareReloadNewData(); }
+    void makeListTable() override;
+    MyTabBarController* tabs() override;
 
     std::weak_ptr<MVTHomeViewController> delegate_;
     long long oldUserId_ = 0;

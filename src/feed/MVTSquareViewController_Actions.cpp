@@ -30,12 +30,6 @@
 
 using namespace platform;
 
-namespace {
-
-void squareAlert(const std::string& title) { AlertView::make(localized(title), "", {}, localized("知道了"))->show(); }
-
-}  // namespace
-
 // ---- Action sheet
 
 void MVTSquareViewController::showSquareSelectedWhichWith(const Notification& notification) {
@@ -74,66 +68,6 @@ void MVTSquareViewController::synchronousDeleteFormSquare(const Notification& no
 void MVTSquareViewController::commentFormSquare(const Notification& notification) {
     const int row = addCommentFrom(notification);
     if (row >= 0) reloadPostRow(row, TableViewRowAnimation::None);
-}
-
-// ---- Praise
-
-void MVTSquareViewController::praiseReplied(const std::shared_ptr<Button>& button, const std::string& postId,
-                                            const Json& reply) {
-    const int row = postIndexWithId(postId);
-    auto countLabel = std::dynamic_pointer_cast<Label>(button->viewWithTag(MVTPersonCell::kPraiseCountTag));
-    auto heart = std::dynamic_pointer_cast<ImageView>(button->viewWithTag(MVTPersonCell::kPraiseIconTag));
-    if (!reply.is_object() || !serviceTrue(valueFor(reply, "success"))) {
-        const std::string message = textOf(reply, "message");
-        if (message == "该内容已被删除") {
-            removeDataFromArr(row);
-        } else if (message == "已经赞过了，不能再赞了") {
-            if (countLabel && integerValue(countLabel->text()) == 0) countLabel->setText("1");
-            button->setUserInteractionEnabled(false);
-            if (row >= 0) {
-                (*posts_[size_t(row)])["likeCount"] = countLabel ? countLabel->text() : std::string("1");
-                (*posts_[size_t(row)])["love"] = "1";
-            }
-            if (heart) {
-                heart->setImage(Image::imageNamed("liked.png"));
-                feedlist::animateHeart(heart, {6, 8, 24, 24}, {10, 12, 16, 16});
-            }
-        } else {
-            banner(MVTAppDelegate::NetworkMessageFailed);
-        }
-        return;
-    }
-    const std::string count = std::to_string(integerValue(valueFor(reply, "count")));
-    const std::string love = std::to_string(integerValue(valueFor(reply, "love")));
-    if (countLabel) countLabel->setText(count);
-    if (heart) heart->setImage(Image::imageNamed(love == "1" ? "liked.png" : "like.png"));
-    if (row < 0) return;
-    showPraise(button, heart, postId, row, applyPraise(row, count, love));
-}
-
-void MVTSquareViewController::sendVoteRequest(const std::string& method, const std::string& url, const Json& parameters,
-                                              const std::string& postId, bool refresh) {
-    const char* failedTitle = refresh ? "刷新失败" : "投票失败";
-    if (url.empty()) return squareAlert(failedTitle);
-    auto request = MVTPublicMethod::requestWithMethod(method, url, parameters);
-    if (!request) return banner(MVTAppDelegate::NetworkMessageNoNetwork);
-    showHUDWithBool(true);
-    sendJson(
-        std::move(*request),
-        [postId, failedTitle](MVTSquareViewController& self, const Json& reply) {
-            self.showHUDWithBool(false);
-            const Json& vote = valueFor(reply, "vote");
-            if (!reply.is_object() || !serviceTrue(valueFor(reply, "success")) || !vote.is_object())
-                return squareAlert(failedTitle);
-            const int row = self.postIndexWithId(postId);
-            if (row < 0) return;
-            (*self.posts_[size_t(row)])["vote"] = vote;
-            if (self.table_) self.table_->reloadRowsAtIndexPaths({{0, row}}, TableViewRowAnimation::None);
-        },
-        [failedTitle](MVTSquareViewController& self) {
-            self.showHUDWithBool(false);
-            squareAlert(failedTitle);
-        });
 }
 
 // ---- Copying, files, links, people

@@ -95,10 +95,7 @@ void FileLibraryScreen::buildLibrary(double tableTop, double tableHeight) {
     mytableview_->setDelegate(weakAs<TableViewDelegate>().lock());
     mytableview_->setBackgroundColor(Color::clear());
     view()->addSubview(mytableview_);
-    refreshHeaderView_ = EGORefreshTableHeaderView::make({0, -tableHeight, W, tableHeight});
-    refreshHeaderView_->setDelegate(weakAs<EGORefreshTableHeaderDelegate>());
-    refreshHeaderView_->refreshLastUpdatedDate();
-    mytableview_->addSubview(refreshHeaderView_);
+    addRefreshHeader(*mytableview_, weakAs<EGORefreshTableHeaderDelegate>());
 
     auto footer = std::make_shared<View>(Rect(0, 0, W, 60));
     footer->setBackgroundColor(Color::clear());
@@ -250,29 +247,15 @@ void FileLibraryScreen::reloadTableViewDataSource() {
     getDataObjects("");
 }
 
-void FileLibraryScreen::doneLoadingTableViewData() {
-    reloading_ = false;
-    if (refreshHeaderView_ && mytableview_) refreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*mytableview_);
-}
-
-void FileLibraryScreen::egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView&) {
-    reloadTableViewDataSource();
-}
-
-bool FileLibraryScreen::egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView&) { return reloading_; }
-
-double FileLibraryScreen::egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView&) {
-    return platform::Clock::current()->now();
-}
+void FileLibraryScreen::doneLoadingTableViewData() { endRefreshHeaderLoading(mytableview_.get()); }
 
 void FileLibraryScreen::scrollViewDidScroll(ScrollView& scrollView) {
     ViewViewController::scrollViewDidScroll(scrollView);
-    if (refreshHeaderView_ && &scrollView == mytableview_.get()) refreshHeaderView_->egoRefreshScrollViewDidScroll(scrollView);
+    if (&scrollView == mytableview_.get()) refreshHeaderDidScroll(scrollView);
 }
 
 void FileLibraryScreen::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
-    if (refreshHeaderView_ && &scrollView == mytableview_.get())
-        refreshHeaderView_->egoRefreshScrollViewDidEndDragging(scrollView);
+    if (&scrollView == mytableview_.get()) refreshHeaderDidEndDragging(scrollView);
 }
 
 void FileLibraryScreen::viewWillAppear(bool animated) {

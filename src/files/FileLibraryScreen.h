@@ -11,7 +11,7 @@
 #include "files/MVTTitleDownSelectView.h"
 #include "files/MVTTransferTask.h"
 
-#include "shell/EGORefreshTableHeaderView.h"
+#include "shell/EGORefreshTableHeaderHost.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/NotificationCenter.h"
@@ -34,7 +34,7 @@ class FileLibraryScreen : public ViewViewController,
                           public platform::TableViewDataSource,
                           public platform::TableViewDelegate,
                           public platform::AlertViewDelegate,
-                          public EGORefreshTableHeaderDelegate,
+                          public EGORefreshTableHeaderHost,
                           public fileDownLoadDelegate,
                           public MVTTaskFileDelegate,
                           public MVTUploadFileDelegate,
@@ -52,7 +52,7 @@ public:
     void getDataObjects(const std::string& pagingKey);
     void dealWithDataFormNet(const platform::Json& list);
     void toGetMoreCourseData();
-    void reloadTableViewDataSource();
+    void reloadTableViewDataSource() override;
     void doneLoadingTableViewData();
     void showDownLoadList();
     void cleanDownLoadListBtn();
@@ -73,9 +73,6 @@ public:
     void updateFileMangeView(float progress, const std::string& bytesPro, const std::string& fileName) override;
     void updateCellData(float progress, const std::string& fileName) override;
 
-    void egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView& view) override;
-    bool egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView& view) override;
-    double egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView& view) override;
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool decelerate) override;
 
@@ -126,7 +123,6 @@ protected:
     std::string maxIdNotIncludeSelf_;
     std::string deleteTaskName_;
     bool refreshing_ = false;
-    bool reloading_ = false;
     // The list asked for changed while a load ran: the list is loaded again after it.
     bool reloadAfterLoad_ = false;
     int typeOfFile_ = 1;
@@ -137,7 +133,6 @@ private:
     void showProgress(float progress, const std::string& name);
     void showFailure(const std::string& name, const std::string& text);
 
-    std::shared_ptr<EGORefreshTableHeaderView> refreshHeaderView_;
     std::shared_ptr<platform::Button> moreBtn_;
     std::shared_ptr<platform::Button> showDownLoadListBtn_;
     std::shared_ptr<platform::View> progressTrack_;

@@ -131,44 +131,25 @@ void MVTLessionMovieDetailViewController::initPointTableView() {
         pointTableView_->setContentOffset({0, 45});
     }
     movieDetailView_->addSubview(pointTableView_);
-    if (!refreshHeaderView_) {
-        const Rect frame = pointTableView_->frame();
-        refreshHeaderView_ = EGORefreshTableHeaderView::make({0, -frame.height(), frame.width(), frame.height()});
-        refreshHeaderView_->setDelegate(weakAs<EGORefreshTableHeaderDelegate>());
-        pointTableView_->addSubview(refreshHeaderView_);
-    }
-    refreshHeaderView_->refreshLastUpdatedDate();
+    if (!refreshHeaderView_) addRefreshHeader(*pointTableView_, weakAs<EGORefreshTableHeaderDelegate>());
+    else refreshHeaderView_->refreshLastUpdatedDate();
     auto weak = weakAs<MVTLessionMovieDetailViewController>();
     RunLoop::main().performAfter(kDoneLoadingDelay, [weak] {
         if (auto self = weak.lock()) self->doneLoadingTableViewData();
     });
 }
 
-void MVTLessionMovieDetailViewController::doneLoadingTableViewData() {
-    reloading_ = false;
-    if (refreshHeaderView_ && pointTableView_)
-        refreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*pointTableView_);
-}
+void MVTLessionMovieDetailViewController::doneLoadingTableViewData() { endRefreshHeaderLoading(pointTableView_.get()); }
 
-void MVTLessionMovieDetailViewController::scrollViewDidScroll(ScrollView& scrollView) {
-    if (refreshHeaderView_) refreshHeaderView_->egoRefreshScrollViewDidScroll(scrollView);
-}
+void MVTLessionMovieDetailViewController::scrollViewDidScroll(ScrollView& scrollView) { refreshHeaderDidScroll(scrollView); }
 
 void MVTLessionMovieDetailViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
-    if (refreshHeaderView_) refreshHeaderView_->egoRefreshScrollViewDidEndDragging(scrollView);
+    refreshHeaderDidEndDragging(scrollView);
 }
 
-void MVTLessionMovieDetailViewController::egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView&) {
+void MVTLessionMovieDetailViewController::reloadTableViewDataSource() {
     reloading_ = true;
     initPointArray();
-}
-
-bool MVTLessionMovieDetailViewController::egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView&) {
-    return reloading_;
-}
-
-double MVTLessionMovieDetailViewController::egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView&) {
-    return now();
 }
 
 int MVTLessionMovieDetailViewController::numberOfSectionsInTableView(TableView&) { return 1; }

@@ -11,7 +11,7 @@
 
 #include "homework/HomeworkScreen.h"
 #include "microlessons/MVTCustomMoviePlayerViewController.h"
-#include "shell/EGORefreshTableHeaderView.h"
+#include "shell/EGORefreshTableHeaderHost.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/Values.h"
@@ -39,7 +39,7 @@ class MVTLessionMovieDetailViewController : public HomeworkScreen,
                                             public platform::TableViewDataSource,
                                             public platform::TableViewDelegate,
                                             public platform::AlertViewDelegate,
-                                            public EGORefreshTableHeaderDelegate {
+                                            public EGORefreshTableHeaderHost {
 public:
     std::string className() const override { return "MVTLessionMovieDetailViewController"; }
     static constexpr double kTopHeight = 200;
@@ -122,9 +122,8 @@ public:
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
-    void egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView& view) override;
-    bool egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView& view) override;
-    double egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView& view) override;
+    // A pull: the comments load again.
+    void reloadTableViewDataSource() override;
     // The input field's Send key (a typed newline) sends; other text is taken as it is.
     bool textViewShouldChangeText(platform::TextView& view, const std::string& replacement);
 
@@ -185,8 +184,6 @@ private:
     platform::Json pointArray_ = platform::Json::array();
     std::shared_ptr<myTableView> pointTableView_;
     std::shared_ptr<platform::Button> commentBut_;
-    std::shared_ptr<EGORefreshTableHeaderView> refreshHeaderView_;
-    bool reloading_ = false;
     std::shared_ptr<platform::ImageView> buttomView_;
     std::shared_ptr<platform::TextView> messageTextView_;
     std::string commentString_;

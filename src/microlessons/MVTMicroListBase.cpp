@@ -29,35 +29,39 @@ Json MVTMicroListScreen::pageParameters() const {
 
 void MVTMicroListScreen::getCourseData() {
     auto weak = weakAs<MVTMicroListScreen>();
-    auto failed = [weak] {
+    const int ticket = loadTicket();
+    auto failed = [weak, ticket] {
         auto self = weak.lock();
         if (!self) return;
         self->showHUDWithBool(false);
+        if (!self->loadCounts(ticket)) return;
         self->finishLoad();
-        self->footer_.finish("点击加载更多", true);
+        const Footer footer = self->footerAfterFailure();
+        self->footer_.finish(footer.title, footer.enabled);
     };
     auto operation = sendListRequest(
         pageParameters(),
-        [weak, failed](const Json& reply) {
+        [weak, failed, ticket](const Json& reply) {
             auto self = weak.lock();
             if (!self) return;
             self->showHUDWithBool(false);
+            // A load overtaken by a refresh, a filter change or a search: its page is no
+            // longer what the list shows.
+            if (!self->loadCounts(ticket)) return;
             self->listReplied();
             if (!reply.is_array()) {
                 // No list: the end, and during a search no results.
                 if (self->searchString_ && !self->searchString_->empty()) self->dataArr_ = Json::array();
                 self->finishLoad();
-                self->footer_.finish("已加载全部", false);
+                self->footer_.finish(self->texts_.allLoaded, false);
                 return;
             }
             if (self->currentPage_ == 1) self->dataArr_ = Json::array();
             ++self->currentPage_;
-            for (const auto& record : reply) self->dataArr_.push_back(record.is_object() ? record : Json::object());
+            mergeById(self->dataArr_, reply);
             self->finishLoad();
-            if (reply.size() > std::size_t(microlists::kPageSize - 1))
-                self->footer_.finish("点击加载更多", true);
-            else
-                self->footer_.finish(self->dataArr_.empty() ? "没有相关内容" : "已加载全部", false);
+            const Footer footer = self->footerAfterPage(reply.size(), self->dataArr_.empty());
+            self->footer_.finish(footer.title, footer.enabled);
         },
         failed);
     if (!operation) {
@@ -69,8 +73,7 @@ void MVTMicroListScreen::getCourseData() {
 }
 
 void MVTMicroListScreen::finishLoad() {
-    reloading_ = false;
-    if (refreshHeaderView_ && mytableview_) refreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*mytableview_);
+    endRefreshHeaderLoading(mytableview_.get());
     if (mytableview_) mytableview_->reloadData();
     createFooterView();
 }
@@ -92,14 +95,14 @@ void MVTMicroListScreen::toGetMoreCourseData() {
 }
 
 void MVTMicroListScreen::reloadTableViewDataSource() {
+    restartLoads();
     reloading_ = true;
-    currentPage_ = 1;
     getCourseData();
 }
 
 void MVTMicroListScreen::toGetSelectData() {
     dataArr_ = Json::array();
-    currentPage_ = 1;
+    restartLoads();
     getCourseData();
 }
 
@@ -107,6 +110,8 @@ void MVTMicroListScreen::applyFilters(const Json& level, const Json& subject, co
     levelDic_ = quiz::isFilterSet(level) ? level : Json();
     subjectDic_ = quiz::isFilterSet(subject) ? subject : Json();
     teacherDic_ = quiz::isFilterSet(third) ? third : Json();
+    // A page still on its way belongs to the filters before.
+    restartLoads();
     if (mytableview_) {
         if (quiz::isFilterSet(levelDic_) || quiz::isFilterSet(subjectDic_) || quiz::isFilterSet(teacherDic_)) {
             createHeadView();
@@ -129,30 +134,11 @@ void MVTMicroListScreen::createHeadView() {
         myheadView_ = std::make_shared<View>(Rect(0, 0, width, 56));
         myheadView_->setBackgroundColor(Color::clear());
     }
-    myheadView_->removeAllSubviews();
-    double x = 5;
-    if (quiz::isFilterSet(levelDic_)) createSelectBtnWith(textOf(levelDic_, "levelGradeName"), x);
-    if (quiz::isFilterSet(subjectDic_)) createSelectBtnWith(textOf(subjectDic_, "subjectName"), x);
-    if (quiz::isFilterSet(teacherDic_)) createSelectBtnWith(thirdChipText(), x);
-}
-
-void MVTMicroListScreen::createSelectBtnWith(const std::string& text, double& x) {
-    const double textWidth = TextMeasure::sizeWithFont(text, Font::systemFontOfSize(14)).width;
-    auto chip = Button::buttonWithType(ButtonType::Custom);
-    chip->setFrame({x, 13, textWidth + 10, 30});
-    chip->setBackgroundColor(Color::clear());
-    chip->setBorderWidth(0.4);
-    chip->setBorderColor(Color::rgb255(150, 150, 150));
-    chip->setCornerRadius(4);
-    chip->setTitle(text);
-    chip->setTitleColor(Color::rgb255(100, 100, 100));
-    chip->titleLabel()->setFont(Font::systemFontOfSize(14));
     auto weak = weakAs<MVTMicroListScreen>();
-    chip->addTarget(ControlEventTouchUpInside, [weak](Control&) {
-        if (auto self = weak.lock()) self->chipTapped();
-    });
-    myheadView_->addSubview(chip);
-    x += textWidth + 15;
+    quiz::showFilterChips(*myheadView_, quiz::filterChipTexts(levelDic_, subjectDic_, teacherDic_, thirdChipText()),
+                          {Color::clear(), Color::rgb255(100, 100, 100), 0.4, Color::rgb255(150, 150, 150)}, [weak] {
+                              if (auto self = weak.lock()) self->chipTapped();
+                          });
 }
 
 void MVTMicroListScreen::initSearchView(View& parent, const std::string& placeholder) {
@@ -169,10 +155,7 @@ void MVTMicroListScreen::initmytableview(const Rect& frame) {
         return;
     }
     mytableview_ = homework::makeListTable(frame);
-    refreshHeaderView_ = EGORefreshTableHeaderView::make({0, -frame.height(), frame.width(), frame.height()});
-    refreshHeaderView_->setDelegate(weakAs<EGORefreshTableHeaderDelegate>());
-    mytableview_->addSubview(refreshHeaderView_);
-    refreshHeaderView_->refreshLastUpdatedDate();
+    addRefreshHeader(*mytableview_, weakAs<EGORefreshTableHeaderDelegate>());
     mytableview_->setDelegate(weakAs<TableViewDelegate>().lock());
     mytableview_->setDataSource(weakAs<TableViewDataSource>().lock());
     view()->addSubview(mytableview_);
@@ -208,7 +191,7 @@ void MVTMicroListScreen::searchBarSearchButtonClicked(SearchBar& bar) {
     StatisticsKit::shared().beginLogPageView(microlists::kSearchPageName);
     bar.resignFirstResponder();
     searchString_ = bar.text();
-    currentPage_ = 1;
+    restartLoads();
     ishaveSearch_ = true;
     getCourseData();
     StatisticsKit::shared().endLogPageView(microlists::kSearchPageName);
@@ -223,27 +206,13 @@ void MVTMicroListScreen::cancelSearchBar() {
     searchString_.reset();
     if (ishaveSearch_) {
         ishaveSearch_ = false;
-        currentPage_ = 1;
+        restartLoads();
         getCourseData();
     }
 }
 
 // ---- Refresh header.
 
-void MVTMicroListScreen::scrollViewDidScroll(ScrollView& scrollView) {
-    if (refreshHeaderView_) refreshHeaderView_->egoRefreshScrollViewDidScroll(scrollView);
-}
+void MVTMicroListScreen::scrollViewDidScroll(ScrollView& scrollView) { refreshHeaderDidScroll(scrollView); }
 
-void MVTMicroListScreen::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
-    if (refreshHeaderView_) refreshHeaderView_->egoRefreshScrollViewDidEndDragging(scrollView);
-}
-
-void MVTMicroListScreen::egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView&) {
-    reloadTableViewDataSource();
-}
-
-bool MVTMicroListScreen::egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView&) { return reloading_; }
-
-double MVTMicroListScreen::egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView&) {
-    return platform::now();
-}
+void MVTMicroListScreen::scrollViewDidEndDragging(ScrollView& scrollView, bool) { refreshHeaderDidEndDragging(scrollView); }

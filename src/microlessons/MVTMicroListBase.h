@@ -6,7 +6,7 @@
 // successful reply does besides.
 
 #include "tests/TestsScreen.h"
-#include "shell/EGORefreshTableHeaderView.h"
+#include "shell/PagedListHost.h"
 
 #include "platform/Values.h"
 #include "platform/ui/SearchBar.h"
@@ -38,12 +38,14 @@ class MVTMicroListScreen : public TestsScreen,
                            public platform::TableViewDataSource,
                            public platform::TableViewDelegate,
                            public platform::SearchBarDelegate,
-                           public EGORefreshTableHeaderDelegate {
+                           public PagedListHost {
 public:
+    MVTMicroListScreen() : PagedListHost(microlists::kPageSize) {}
+
     // Loads page `currentPage` with the current filters and search.
     void getCourseData();
     // Pull-to-refresh: page 1; the rows stay until it arrives.
-    void reloadTableViewDataSource();
+    void reloadTableViewDataSource() override;
     // The footer's button.
     void toGetMoreCourseData();
     // A new filter: the rows go at once, page 1 loads.
@@ -58,9 +60,6 @@ public:
 
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
-    void egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView& view) override;
-    bool egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView& view) override;
-    double egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView& view) override;
 
     // ---- State, readable by tests and the benchmark.
     const platform::Json& dataArr() const { return dataArr_; }
@@ -96,10 +95,8 @@ protected:
     platform::Json pageParameters() const;
 
     platform::Json dataArr_ = platform::Json::array();
-    int currentPage_ = 1;
     std::optional<std::string> searchString_;
     bool ishaveSearch_ = false;
-    bool reloading_ = false;
     platform::Json levelDic_;
     platform::Json subjectDic_;
     platform::Json teacherDic_;
@@ -108,10 +105,8 @@ private:
     void finishLoad();
     void createFooterView();
     void createHeadView();
-    void createSelectBtnWith(const std::string& text, double& x);
 
     std::shared_ptr<myTableView> mytableview_;
-    std::shared_ptr<EGORefreshTableHeaderView> refreshHeaderView_;
     std::shared_ptr<platform::View> myheadView_;
     quiz::MoreFooter footer_;
     std::shared_ptr<platform::SearchBar> searchBar_;

@@ -26,18 +26,11 @@ void MVTTestCompleteViewController::viewDidLoad() {
     completeList_ = homework::makeListTable({0, 0, view()->bounds().width(), screen.height() - 64});
     completeList_->setDelegate(weakAs<TableViewDelegate>().lock());
     completeList_->setDataSource(weakAs<TableViewDataSource>().lock());
-    const Rect frame = completeList_->frame();
-    refreshHeaderView_ = EGORefreshTableHeaderView::make({0, -frame.height(), frame.width(), frame.height()});
-    refreshHeaderView_->setDelegate(weakAs<EGORefreshTableHeaderDelegate>());
-    completeList_->addSubview(refreshHeaderView_);
-    refreshHeaderView_->refreshLastUpdatedDate();
+    addRefreshHeader(*completeList_, weakAs<EGORefreshTableHeaderDelegate>());
     view()->addSubview(completeList_);
 }
 
-void MVTTestCompleteViewController::endRefresh() {
-    reloading_ = false;
-    if (refreshHeaderView_ && completeList_) refreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*completeList_);
-}
+void MVTTestCompleteViewController::endRefresh() { endRefreshHeaderLoading(completeList_.get()); }
 
 void MVTTestCompleteViewController::getCourseData() {
     if (loadOperation_) loadOperation_->cancel();
@@ -109,23 +102,13 @@ void MVTTestCompleteViewController::toExamWith(const std::string& uid) {
     if (auto navigation = navigationController()) navigation->pushViewController(sheet, true);
 }
 
-void MVTTestCompleteViewController::scrollViewDidScroll(ScrollView& scrollView) {
-    if (refreshHeaderView_) refreshHeaderView_->egoRefreshScrollViewDidScroll(scrollView);
-}
+void MVTTestCompleteViewController::scrollViewDidScroll(ScrollView& scrollView) { refreshHeaderDidScroll(scrollView); }
 
 void MVTTestCompleteViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
-    if (refreshHeaderView_) refreshHeaderView_->egoRefreshScrollViewDidEndDragging(scrollView);
+    refreshHeaderDidEndDragging(scrollView);
 }
 
-void MVTTestCompleteViewController::egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView&) {
+void MVTTestCompleteViewController::reloadTableViewDataSource() {
     reloading_ = true;
     getCourseData();
-}
-
-bool MVTTestCompleteViewController::egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView&) {
-    return reloading_;
-}
-
-double MVTTestCompleteViewController::egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView&) {
-    return platform::now();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tests/TestsScreen.h"
-#include "shell/EGORefreshTableHeaderView.h"
+#include "shell/EGORefreshTableHeaderHost.h"
 
 #include "platform/Values.h"
 #include "platform/ui/TableView.h"
@@ -16,7 +16,7 @@ class myTableView;
 class MVTTestCompleteViewController : public TestsScreen,
                                       public platform::TableViewDataSource,
                                       public platform::TableViewDelegate,
-                                      public EGORefreshTableHeaderDelegate {
+                                      public EGORefreshTableHeaderHost {
 public:
     std::string className() const override { return "MVTTestCompleteViewController"; }
     static constexpr double kRowHeight = 45;
@@ -37,10 +37,8 @@ public:
     void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
-
-    void egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView& view) override;
-    bool egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView& view) override;
-    double egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView& view) override;
+    // A pull: the list loads again.
+    void reloadTableViewDataSource() override;
 
     const platform::Json& dataArray() const { return dataArray_; }
     bool reloading() const { return reloading_; }
@@ -52,9 +50,7 @@ private:
     std::string examId_;
     std::string titleStr_;
     platform::Json dataArray_ = platform::Json::array();
-    bool reloading_ = false;
     std::shared_ptr<myTableView> completeList_;
-    std::shared_ptr<EGORefreshTableHeaderView> refreshHeaderView_;
     // The load in flight; a newer load drops its reply.
     std::shared_ptr<platform::HttpJsonRequestOperation> loadOperation_;
 };

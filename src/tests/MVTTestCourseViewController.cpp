@@ -59,11 +59,7 @@ void MVTTestCourseViewController::initmytableview() {
     if (!mytableview_) {
         const Rect screen = Screen::mainScreen().bounds();
         mytableview_ = homework::makeListTable({0, 0, view()->bounds().width(), screen.height() - 64});
-        const Rect frame = mytableview_->frame();
-        refreshHeaderView_ = EGORefreshTableHeaderView::make({0, -frame.height(), frame.width(), frame.height()});
-        refreshHeaderView_->setDelegate(weakAs<EGORefreshTableHeaderDelegate>());
-        mytableview_->addSubview(refreshHeaderView_);
-        refreshHeaderView_->refreshLastUpdatedDate();
+        addRefreshHeader(*mytableview_, weakAs<EGORefreshTableHeaderDelegate>());
         mytableview_->setDelegate(weakAs<TableViewDelegate>().lock());
         mytableview_->setDataSource(weakAs<TableViewDataSource>().lock());
         view()->addSubview(mytableview_);
@@ -76,15 +72,12 @@ void MVTTestCourseViewController::initmytableview() {
     });
 }
 
-void MVTTestCourseViewController::doneLoadingTableViewData() {
-    reloading_ = false;
-    if (refreshHeaderView_) refreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*mytableview_);
-}
+void MVTTestCourseViewController::doneLoadingTableViewData() { endRefreshHeaderLoading(mytableview_.get()); }
 
 void MVTTestCourseViewController::getCourseData() { load(false); }
 
 void MVTTestCourseViewController::reloadCourseData() {
-    ++generation_;
+    restartLoads();
     load(true);
 }
 
@@ -93,7 +86,7 @@ void MVTTestCourseViewController::load(bool replace) {
     const int page = replace ? 1 : int(dataArr_.size()) / quiz::kGroupsPerPage + 1;
     Json parameters = {{"page", std::to_string(page)}, {"limit", std::to_string(quiz::kGroupsPerPage)}};
     quiz::addFilterParameters(parameters, levelDic_, subjectDic_, teacherDic_);
-    const int generation = generation_;
+    const int ticket = loadTicket();
     auto weak = weakAs<MVTTestCourseViewController>();
     auto finishFooter = [weak](const char* title, bool enabled) {
         auto self = weak.lock();
@@ -106,19 +99,20 @@ void MVTTestCourseViewController::load(bool replace) {
         }
         self->footer_.finish(title, enabled);
     };
-    auto failed = [weak, generation, finishFooter] {
+    auto failed = [weak, ticket, finishFooter] {
         auto self = weak.lock();
         self->showHUDWithBool(false);
-        if (generation != self->generation_) return;
-        finishFooter("点击加载更多", true);
+        if (!self->loadCounts(ticket)) return;
+        const Footer footer = self->footerAfterFailure();
+        finishFooter(footer.title, footer.enabled);
     };
     auto operation = sendTestRequest(
         "GET", routePath("courseExam/%@/list", {homework::currentUserId()}), parameters,
-        [weak, generation, replace, finishFooter, failed](const Json& reply) {
+        [weak, ticket, replace, finishFooter, failed](const Json& reply) {
             auto self = weak.lock();
             // A load overtaken by a refresh or a filter change: its page is no longer
             // what the list shows.
-            if (generation != self->generation_) return;
+            if (!self->loadCounts(ticket)) return;
             if (!reply.is_null() && !reply.is_array()) {
                 failed();
                 return;
@@ -128,15 +122,13 @@ void MVTTestCourseViewController::load(bool replace) {
                 NotificationCenter::defaultCenter().postNotification(kMarkUpside);
             }
             if (reply.is_null()) {
-                finishFooter("已加载全部", false);
+                finishFooter(self->texts_.allLoaded, false);
                 return;
             }
             if (replace) self->dataArr_ = Json::array();
             for (const auto& group : reply) self->dataArr_.push_back(group.is_object() ? group : Json::object());
-            if (reply.size() > std::size_t(quiz::kGroupsPerPage - 1))
-                finishFooter("点击加载更多", true);
-            else
-                finishFooter(self->dataArr_.empty() ? "没有相关内容" : "已加载全部", false);
+            const Footer footer = self->footerAfterPage(reply.size(), self->dataArr_.empty());
+            finishFooter(footer.title, footer.enabled);
         },
         failed);
     if (!operation) {
@@ -210,29 +202,15 @@ void MVTTestCourseViewController::didSelectRowAtIndexPath(TableView&, const Inde
     toExamWith(testsOf(dataArr_[std::size_t(path.section)])[std::size_t(path.row)]);
 }
 
-void MVTTestCourseViewController::scrollViewDidScroll(ScrollView& scrollView) {
-    if (refreshHeaderView_) refreshHeaderView_->egoRefreshScrollViewDidScroll(scrollView);
-}
+void MVTTestCourseViewController::scrollViewDidScroll(ScrollView& scrollView) { refreshHeaderDidScroll(scrollView); }
 
 void MVTTestCourseViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
-    if (refreshHeaderView_) refreshHeaderView_->egoRefreshScrollViewDidEndDragging(scrollView);
-}
-
-void MVTTestCourseViewController::egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView&) {
-    reloadTableViewDataSource();
+    refreshHeaderDidEndDragging(scrollView);
 }
 
 void MVTTestCourseViewController::reloadTableViewDataSource() {
     reloadCourseData();
     reloading_ = true;
-}
-
-bool MVTTestCourseViewController::egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView&) {
-    return reloading_;
-}
-
-double MVTTestCourseViewController::egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView&) {
-    return platform::now();
 }
 
 // ---- Opening a test and taking back its count.
@@ -298,7 +276,7 @@ void MVTTestCourseViewController::getLevel(const Json& level, const Json& subjec
     subjectDic_ = quiz::isFilterSet(subject) ? subject : Json();
     teacherDic_ = quiz::isFilterSet(teacher) ? teacher : Json();
     // A page still on its way belongs to the filters before.
-    ++generation_;
+    restartLoads();
     if (quiz::isFilterSet(levelDic_) || quiz::isFilterSet(subjectDic_) || quiz::isFilterSet(teacherDic_)) {
         createHeadView();
         mytableview_->setTableHeaderView(myheadView_);
@@ -323,28 +301,12 @@ void MVTTestCourseViewController::createHeadView() {
         myheadView_ = std::make_shared<View>(Rect(0, 0, width, 56));
         myheadView_->setBackgroundColor(Color::whiteColor());
     }
-    myheadView_->removeAllSubviews();
-    double x = 5;
-    if (quiz::isFilterSet(levelDic_)) createSelectBtnWith(textOf(levelDic_, "levelGradeName"), x);
-    if (quiz::isFilterSet(subjectDic_)) createSelectBtnWith(textOf(subjectDic_, "subjectName"), x);
-    if (quiz::isFilterSet(teacherDic_)) createSelectBtnWith(textOf(teacherDic_, "authorName"), x);
-}
-
-void MVTTestCourseViewController::createSelectBtnWith(const std::string& text, double& x) {
-    const double w = TextMeasure::sizeWithFont(text, Font::systemFontOfSize(14)).width + 10;
-    auto chip = Button::buttonWithType(ButtonType::Custom);
-    chip->setFrame({x, 13, w, 30});
-    chip->setBackgroundColor(Color::rgb255(210, 210, 210));
-    chip->setTitle(text);
-    chip->setTitleColor(Color::whiteColor());
-    chip->titleLabel()->setFont(Font::systemFontOfSize(14));
-    chip->setCornerRadius(4);
     auto weak = weakAs<MVTTestCourseViewController>();
-    chip->addTarget(ControlEventTouchUpInside, [weak](Control&) {
-        if (auto self = weak.lock()) self->toSelect();
-    });
-    myheadView_->addSubview(chip);
-    x += w + 5;
+    quiz::showFilterChips(*myheadView_,
+                          quiz::filterChipTexts(levelDic_, subjectDic_, teacherDic_, textOf(teacherDic_, "authorName")),
+                          {Color::rgb255(210, 210, 210), Color::whiteColor()}, [weak] {
+                              if (auto self = weak.lock()) self->toSelect();
+                          });
 }
 
 void MVTTestCourseViewController::toSearch() {

@@ -5,7 +5,7 @@
 #include "tests/MVTStudentTestCell.h"
 #include "tests/MVTTestSelectViewController.h"
 #include "tests/TestsScreen.h"
-#include "shell/EGORefreshTableHeaderView.h"
+#include "shell/PagedListHost.h"
 
 #include "platform/Values.h"
 #include "platform/ui/TableView.h"
@@ -27,8 +27,9 @@ class MVTTestCourseViewController : public TestsScreen,
                                     public MVTSearchTestViewDelegate,
                                     public MVTCourseListViewDelegate,
                                     public MVTTeacherTestDelegate,
-                                    public EGORefreshTableHeaderDelegate {
+                                    public PagedListHost {
 public:
+    MVTTestCourseViewController() : PagedListHost(quiz::kGroupsPerPage) {}
     std::string className() const override { return "MVTTestCourseViewController"; }
     static constexpr const char* kPageName = "测验";
     static constexpr const char* kMarkUpside = "markUpside";
@@ -49,7 +50,7 @@ public:
     void toExamWith(const platform::Json& test);
     void createHeadView();
     void initmytableview();
-    void reloadTableViewDataSource();
+    void reloadTableViewDataSource() override;
     void doneLoadingTableViewData();
 
     void getLevel(const platform::Json& level, const platform::Json& subject, const platform::Json& teacher) override;
@@ -68,10 +69,6 @@ public:
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
 
-    void egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView& view) override;
-    bool egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView& view) override;
-    double egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView& view) override;
-
     // ---- State, readable by tests and the benchmark.
     const platform::Json& dataArr() const { return dataArr_; }
     const platform::Json& levelDic() const { return levelDic_; }
@@ -88,20 +85,15 @@ private:
     void load(bool replace);
     // The tests of a group ("examList"), or none.
     static const platform::Json& testsOf(const platform::Json& group);
-    void createSelectBtnWith(const std::string& text, double& x);
 
     platform::Json dataArr_ = platform::Json::array();
     platform::Json levelDic_;
     platform::Json subjectDic_;
     platform::Json teacherDic_;
     platform::IndexPath selectIndexPath_{0, 0};
-    bool reloading_ = false;
-    // A refresh or a filter change makes the replies of earlier loads stale.
-    int generation_ = 0;
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<platform::View> myheadView_;
     quiz::MoreFooter footer_;
-    std::shared_ptr<EGORefreshTableHeaderView> refreshHeaderView_;
     std::shared_ptr<platform::Button> selectButton_;
     std::shared_ptr<MVTStudentTestCell> sizingCell_;
 };

@@ -85,4 +85,36 @@ double courseNameHeight(const std::string& name) {
     return size.height > 20 ? size.height : 20;
 }
 
+std::vector<std::string> filterChipTexts(const Json& levelDic, const Json& subjectDic, const Json& thirdDic,
+                                         const std::string& thirdText) {
+    std::vector<std::string> texts;
+    if (isFilterSet(levelDic)) texts.push_back(textOf(levelDic, "levelGradeName"));
+    if (isFilterSet(subjectDic)) texts.push_back(textOf(subjectDic, "subjectName"));
+    if (isFilterSet(thirdDic)) texts.push_back(thirdText);
+    return texts;
+}
+
+void showFilterChips(View& head, const std::vector<std::string>& texts, const ChipStyle& style,
+                     std::function<void()> tapped) {
+    head.removeAllSubviews();
+    double x = 5;
+    for (const auto& text : texts) {
+        const double w = TextMeasure::sizeWithFont(text, Font::systemFontOfSize(14)).width + 10;
+        auto chip = Button::buttonWithType(ButtonType::Custom);
+        chip->setFrame({x, 13, w, 30});
+        chip->setBackgroundColor(style.background);
+        if (style.borderWidth > 0) {
+            chip->setBorderWidth(style.borderWidth);
+            chip->setBorderColor(style.border);
+        }
+        chip->setCornerRadius(4);
+        chip->setTitle(text);
+        chip->setTitleColor(style.title);
+        chip->titleLabel()->setFont(Font::systemFontOfSize(14));
+        chip->addTarget(ControlEventTouchUpInside, [tapped](Control&) { tapped(); });
+        head.addSubview(chip);
+        x += w + 5;
+    }
+}
+
 }  // namespace quiz

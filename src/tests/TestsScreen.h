@@ -7,8 +7,12 @@
 
 #include "platform/Values.h"
 
+#include "platform/ui/Color.h"
+
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 class Button;
@@ -28,6 +32,21 @@ void showNetworkBanner(int kind);
 void addFilterParameters(platform::Json& parameters, const platform::Json& levelDic, const platform::Json& subjectDic,
                          const platform::Json& teacherDic);
 bool isFilterSet(const platform::Json& filter);
+// The texts of the filters in force, in the order level, subject, third (the third's text
+// given, as the lists name it differently).
+std::vector<std::string> filterChipTexts(const platform::Json& levelDic, const platform::Json& subjectDic,
+                                         const platform::Json& thirdDic, const std::string& thirdText);
+// How a list draws its filter chips.
+struct ChipStyle {
+    platform::Color background;
+    platform::Color title;
+    double borderWidth = 0;
+    platform::Color border;
+};
+// Fills `head` with one chip per text: 30 high at y 13 from x 5, each as wide as its text
+// in 14-point type and 10 more, 5 apart, corners of 4; a tap on any runs `tapped`.
+void showFilterChips(platform::View& head, const std::vector<std::string>& texts, const ChipStyle& style,
+                     std::function<void()> tapped);
 
 // The footer of a paged list of course groups: a 40-point view, the button that loads
 // more and its loading animation.

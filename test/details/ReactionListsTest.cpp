@@ -15,6 +15,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableViewCell.h"
 
+#include <algorithm>
+
 using namespace platform;
 using testing_support::DetailsTest;
 
@@ -147,6 +149,59 @@ TEST_F(ReactionListsTest, ChoosingAKindAsksForItsFirstPage) {
     EXPECT_FALSE(comments->isUserInteractionEnabled());
     EXPECT_FALSE(list->titleSelectView()->superview());
     for (const auto& record : list->dataArray()) EXPECT_EQ(textOf(record, "type"), "comment");
+}
+
+// A praise reply changes the item it was sent for, found by the item's id: a refresh that
+// came back first moved that item a row down.
+TEST_F(ReactionListsTest, APraiseReplyFindsItsItemByIdAfterTheListChanged) {
+    struct Case {
+        const char* name;
+        Json reply;
+    };
+    const Case cases[] = {
+        {"praised", {{"success", 1}, {"count", 4}, {"love", 1}}},
+        {"deleted", {{"success", 0}, {"message", "该内容已被删除"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service().setReply("GET", pagePath(1), sample_service::Reply::json(reactions(10)));
+        showList();
+        ASSERT_EQ(textOf(list->dataArray()[2], "id"), "7002");
+        sample_service::Reply late = sample_service::Reply::json(c.reply);
+        late.delay = 0.5;
+        service().setReply("GET", "/services/norvo/user/1001/feed/9/praise", late);
+        // The praise button of the third row, as its row draws it.
+        auto button = Button::buttonWithType(ButtonType::Custom);
+        button->setTag(2);
+        button->setAccessibilityHint("9");
+        auto count = std::make_shared<Label>(Rect(0, 0, 20, 20));
+        count->setTag(1121);
+        button->addSubview(count);
+        list->sendPraiseWith(*button);
+        // A refresh brings a newer reaction to the top before the praise is answered.
+        Json newer = reactions(10);
+        newer.insert(newer.begin(), reaction(100));
+        service().setReply("GET", pagePath(1), sample_service::Reply::json(newer));
+        list->toReloadRelevantMeData();
+        ASSERT_TRUE(pumpUntil([&] { return list->dataArray().size() == 11; }));
+        ASSERT_TRUE(pumpUntil([&] {
+            return std::string(c.name) == "praised" ? textOf(list->dataArray()[3], "likeCount") == "4"
+                                                    : list->dataArray().size() == 10;
+        }));
+        settle();
+        std::vector<std::string> ids;
+        for (const auto& record : list->dataArray()) ids.push_back(textOf(record, "id"));
+        if (std::string(c.name) == "praised") {
+            EXPECT_EQ(ids[3], "7002");
+            EXPECT_EQ(textOf(list->dataArray()[3], "love"), "1");
+            EXPECT_FALSE(list->dataArray()[2].contains("likeCount"));
+            EXPECT_EQ(count->text(), "4");
+        } else {
+            EXPECT_EQ(std::count(ids.begin(), ids.end(), "7002"), 0);
+            EXPECT_EQ(std::count(ids.begin(), ids.end(), "7001"), 1);
+            EXPECT_EQ(ids.front(), "7100");
+        }
+    }
 }
 
 TEST_F(ReactionListsTest, RowHeightsByWhatTheyShow) {

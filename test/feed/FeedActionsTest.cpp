@@ -183,6 +183,30 @@ TEST_F(FeedActionsTest, VotesStoreTheServicesVoteOrSayWhyNot) {
     }
 }
 
+// The feed's own failure texts go through the string table, as the school circle's and
+// the personal space's do: in English a failed vote says so in English.
+TEST_F(FeedActionsTest, VoteFailuresSpeakTheUsersLanguage) {
+    InternationalControl::setUserlanguage(InternationalControl::kEnglish, false);
+    showPosts(Json::array({post(60)}));
+    const std::string answer = "/services/norvo/user/1001/save/vote/7/answer";
+    struct Case {
+        Reply reply;
+        const char* title;
+    };
+    const Case cases[] = {
+        {Reply::json({{"success", "0"}, {"message", "<null>"}}), "Vote failed"},
+        {Reply::json({{"success", 1}}, 500), "Vote upload failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        AlertView::clearVisible();
+        service().setReply("POST", answer, c.reply);
+        home->toSendVoteWith("60", "7", "1", 0);
+        ASSERT_TRUE(pumpUntil([] { return AlertView::topAlert() != nullptr; }));
+        EXPECT_EQ(AlertView::topAlert()->title(), c.title);
+    }
+}
+
 TEST_F(FeedActionsTest, CommentsCountOnlyOnTheirOwnPost) {
     Json empty = post(71);
     empty["commentCount"] = "";

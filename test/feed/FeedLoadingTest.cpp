@@ -155,6 +155,54 @@ TEST_F(FeedLoadingTest, MineIsAskedOfTheServiceATenthOfASecondLaterAndNeverCache
     EXPECT_FALSE(home->isSeleted());
 }
 
+// A refresh of a filtered view puts what is new at the top and changes a listed post in
+// place (by id): a post the service sends again is never listed twice.
+TEST_F(FeedLoadingTest, AFilteredRefreshMergesPostsByIdAsTheSchoolCircleDoes) {
+    service().setReply("GET", listPath(), Reply::json(Json::array()));
+    show();
+    settle();
+    service().setReply("GET", listPath(), Reply::json(Json::array({post(48, "mine", "1001"), post(40, "mine too", "1001")})));
+    home->toChangeSelecet(13);
+    advance(0.1);
+    ASSERT_TRUE(pumpUntil([&] { return listedIds() == std::vector<long long>{48, 40}; }));
+    settle();
+    Json again = Json::array({post(49, "new", "1001"), post(48, "edited", "1001")});
+    again[1]["likeCount"] = "3";
+    service().setReply("GET", listPath(), Reply::json(again));
+    const auto before = requestsTo(listPath());
+    home->getNewData();
+    ASSERT_TRUE(pumpUntil([&] { return requestsTo(listPath()) == before + 1; }));
+    settle();
+    EXPECT_EQ(service().lastRequest(listPath())->queryValue("minIdNotIncludeSelf"), "48");
+    EXPECT_EQ(listedIds(), (std::vector<long long>{49, 48, 40}));
+    EXPECT_EQ(textOf(*home->dataArray()[1], "likeCount"), "3");
+    EXPECT_EQ(textOf(*home->dataArray()[1], "content"), "edited");
+    EXPECT_EQ(home->myTable()->numberOfRowsInSection(MVTHomeViewController::kPostSection), 4);
+}
+
+// A filter chosen while the class circle's first page is on its way: that page comes
+// late and is dropped, so the list shows the filter's posts only.
+TEST_F(FeedLoadingTest, AFilterChosenWhileAPageLoadsDropsThatPage) {
+    service().route("GET", "services/norvo/feed/%@/list/1", [](const sample_service::RecordedRequest& request) {
+        if (request.queryValue("filter") || request.queryValue("maxIdNotIncludeSelf")) {
+            const bool mine = request.queryValue("filter").value_or("") == "user:me";
+            if (!mine || request.queryValue("maxIdNotIncludeSelf")) return Reply::json(Json::array());
+            return Reply::json(Json::array({post(48, "mine", "1001")}));
+        }
+        Reply late = Reply::json(posts(30, 2));
+        late.delay = 0.5;
+        return late;
+    });
+    show();
+    ASSERT_TRUE(pumpUntil([&] { return requestsTo(listPath()) == 1; }));
+    home->toChangeSelecet(13);
+    advance(0.1);
+    ASSERT_TRUE(pumpUntil([&] { return listedIds() == std::vector<long long>{48}; }));
+    settle();
+    EXPECT_EQ(listedIds(), (std::vector<long long>{48}));
+    EXPECT_EQ(home->myTable()->numberOfRowsInSection(MVTHomeViewController::kPostSection), 2);
+}
+
 TEST_F(FeedLoadingTest, RepliesThatAreNoListOfPostsChangeNothingAndEndTheLoad) {
     const std::pair<const char*, Reply> cases[] = {
         {"object", Reply::json({{"success", 0}})},

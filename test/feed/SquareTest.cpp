@@ -9,6 +9,7 @@
 #include "details/MVTForwardViewController.h"
 #include "shell/MVTReportViewController.h"
 
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 
 #include <deque>
@@ -61,6 +62,15 @@ protected:
         return label ? label->text() : std::string();
     }
     int rows() { return square->squareTable()->numberOfRowsInSection(0); }
+    // The view or one inside it shows the text (a label's, or a button's title).
+    static bool shows(const View& view, const std::string& text) {
+        if (auto* label = dynamic_cast<const Label*>(&view); label && label->text() == text) return true;
+        if (auto* button = dynamic_cast<const Button*>(&view); button && button->titleForState(ControlStateNormal) == text)
+            return true;
+        for (const auto& child : view.subviews())
+            if (shows(*child, text)) return true;
+        return false;
+    }
 
     std::mutex mutex_;
     std::deque<Reply> squareReplies_;
@@ -110,6 +120,54 @@ TEST_F(SquareTest, AnEmptyFirstPageShowsNoRowsAndARefreshAsksForTheFirstPageAgai
     EXPECT_FALSE(requests[1].queryValue("maxIdNotIncludeSelf"));
     EXPECT_FALSE(requests[1].queryValue("minIdNotIncludeSelf"));
     EXPECT_EQ(squareIds(), (std::vector<long long>{10, 9}));
+}
+
+// A pull on the empty circle (or the home's page switch) while its first page is on the
+// way asks for nothing more: the page is listed once.
+TEST_F(SquareTest, APullWhileTheFirstPageIsOnItsWayListsItsPostsOnce) {
+    service().route("GET", "services/norvo/feed/%@/list/1", [](const RecordedRequest& request) {
+        if (request.queryValue("filter").value_or("") != "square:school" || request.queryValue("maxIdNotIncludeSelf"))
+            return Reply::json(Json::array());
+        Reply reply = Reply::json(posts(30, 2));
+        reply.delay = 0.3;
+        return reply;
+    });
+    show();
+    square = home->squareViewController();
+    ASSERT_TRUE(square);
+    ASSERT_TRUE(pumpUntil([&] { return squareRequests().size() == 1; }));
+    square->reloadTableViewDataSource();
+    square->getNewData();
+    ASSERT_TRUE(pumpUntil([&] { return !squareIds().empty(); }));
+    settle();
+    EXPECT_EQ(squareIds(), (std::vector<long long>{30, 29}));
+    size_t firstPages = 0;
+    for (const auto& request : squareRequests()) firstPages += !request.queryValue("maxIdNotIncludeSelf");
+    EXPECT_EQ(firstPages, 1u);
+    EXPECT_EQ(rows(), 3);
+}
+
+// A page that comes back as anything but a list is a failed page, not the end of the
+// list: the load-more row offers a retry, which asks below the same post.
+TEST_F(SquareTest, APageThatIsNoListOffersARetryInsteadOfEndingTheList) {
+    queue(Reply::json(posts(20, 2)));
+    showSquare();
+    for (const Reply& bad : {Reply::json({{"success", 0}}), Reply::text("<html>", "text/html")}) {
+        queue(bad);
+        square->againGetListData();
+        settle();
+        EXPECT_TRUE(square->isFalse());
+        EXPECT_FALSE(square->isLoading());
+        EXPECT_EQ(banner(), "请求失败,请稍后再试");
+        auto more = square->cellForRowAtIndexPath(*square->squareTable(), {0, 2});
+        EXPECT_TRUE(shows(*more, "点击重新加载"));
+        EXPECT_FALSE(shows(*more, "已加载全部"));
+    }
+    queue(Reply::json(posts(18, 2)));
+    square->againGetListData();
+    settle();
+    EXPECT_EQ(squareRequests().back().queryValue("maxIdNotIncludeSelf"), "19");
+    EXPECT_EQ(squareIds(), (std::vector<long long>{20, 19, 18, 17}));
 }
 
 TEST_F(SquareTest, ARefreshAddsWhatIsNewReplacesAListedPostByIdAndCountsTheWholeReply) {

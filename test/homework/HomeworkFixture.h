@@ -11,7 +11,9 @@
 #include "shell/InternationalControl.h"
 #include "shell/myNavigationController.h"
 
+#include "platform/HttpEngine.h"
 #include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
 #include "platform/Reachability.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImagePickerController.h"
@@ -107,6 +109,23 @@ protected:
             if (requestsTo(path).size() < count) return false;
             auto hud = platform::ProgressHUD::HUDForView(screenView);
             return !hud || !hud->isShowing();
+        });
+    }
+
+    // The list at `pattern` (a route of the sample service) answers its page `page` half
+    // a second late, so that a later load overtakes it.
+    void answerPageLate(const std::string& pattern, const std::string& page) {
+        auto plain = service().handlerFor("GET", pattern);
+        service().route("GET", pattern, [plain, page](const sample_service::RecordedRequest& r) {
+            sample_service::Reply reply = plain(r);
+            if (r.queryValue("page") == page) reply.delay = 0.5;
+            return reply;
+        });
+    }
+    // Waits until every exchange in flight was answered and its reply handled.
+    bool waitForQuiet() {
+        return pumpUntil([] {
+            return platform::HttpEngine::shared().activeCount() == 0 && !platform::RunLoop::main().hasPendingTasks();
         });
     }
 

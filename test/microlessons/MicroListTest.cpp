@@ -96,6 +96,26 @@ TEST_F(MicroListTest, SchoolPagesOfFifteenCoursesThenTheEnd) {
     EXPECT_FALSE(list->reloading());
 }
 
+// As in the test list: a filter chosen while a page loads, the page's reply comes after
+// the filter's first page and is dropped, so only rows of the new filter show.
+TEST_F(MicroListTest, AFilterChangeDropsTheReplyOfTheLoadBefore) {
+    auto list = openList();
+    ASSERT_EQ(list->dataArr().size(), 15u);
+    answerPageLate("services/norvo/courseMicro/%@/list", "2");
+    list->toGetMoreCourseData();
+    ASSERT_TRUE(pumpUntil([&] { return requestsTo(schoolPath()).back().queryValue("page") == "2"; }));
+    const Json math = {{"subjectId", "2"}, {"subjectName", "数学"}};
+    list->applyFilters(nullptr, math, nullptr);
+    ASSERT_TRUE(list->mytableview()->tableHeaderView());
+    advance(0.1);
+    ASSERT_TRUE(pumpUntil([&] { return list->dataArr().size() == 6; }));
+    // The late page comes and is handled.
+    ASSERT_TRUE(waitForQuiet());
+    ASSERT_EQ(list->dataArr().size(), 6u);
+    for (const auto& course : list->dataArr()) EXPECT_NE(platform::textOf(course, "courseName").find("数学"), std::string::npos);
+    EXPECT_EQ(list->moreBtn()->currentTitle(), "已加载全部");
+}
+
 TEST_F(MicroListTest, SchoolFootersByReplySizeAndFailure) {
     struct Case {
         Json reply;

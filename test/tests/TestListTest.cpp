@@ -11,7 +11,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 
-#include <chrono>
 
 using namespace testing_support;
 using platform::Json;
@@ -70,12 +69,7 @@ TEST_F(TestListTest, AFilterChangeDropsTheReplyOfTheLoadBefore) {
     auto list = openList();
     ASSERT_EQ(list->dataArr().size(), 15u);
     // The next page is slow; the filter's page 1 overtakes it.
-    auto plain = service().handlerFor("GET", "services/norvo/courseExam/%@/list");
-    service().route("GET", "services/norvo/courseExam/%@/list", [plain](const sample_service::RecordedRequest& r) {
-        sample_service::Reply reply = plain(r);
-        if (r.queryValue("page") == "2") reply.delay = 0.5;
-        return reply;
-    });
+    answerPageLate("services/norvo/courseExam/%@/list", "2");
     list->toGetMoreCourseData();
     ASSERT_TRUE(pumpUntil([&] { return service().requestCount() > 0 && lastPage() == "2"; }));
     const Json math = {{"subjectId", "2"}, {"subjectName", "数学"}};
@@ -83,9 +77,8 @@ TEST_F(TestListTest, AFilterChangeDropsTheReplyOfTheLoadBefore) {
     ASSERT_TRUE(list->mytableview()->tableHeaderView());
     advance(0.1);
     ASSERT_TRUE(pumpUntil([&] { return list->dataArr().size() == 6; }));
-    // Let the slow page come (half a second on the service's side) and go.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    while (std::chrono::steady_clock::now() < until) driver->pump();
+    // The late page comes and is handled.
+    ASSERT_TRUE(waitForQuiet());
     ASSERT_EQ(list->dataArr().size(), 6u);
     for (const auto& group : list->dataArr()) EXPECT_NE(group["courseName"].get<std::string>().find("数学"), std::string::npos);
     EXPECT_EQ(service().lastRequest("/services/norvo/" + listPathFor())->queryValue("subjectId"), "2");
