@@ -304,7 +304,7 @@ void MVTTestCourseViewController::createHeadView() {
     auto weak = weakAs<MVTTestCourseViewController>();
     quiz::showFilterChips(*myheadView_,
                           quiz::filterChipTexts(levelDic_, subjectDic_, teacherDic_, textOf(teacherDic_, "authorName")),
-                          {Color::rgb255(210, 210, 210), Color::whiteColor()}, [weak] {
+                          {Color::rgb255(210, 210, 210), Color::whiteColor(), 0, Color::clear()}, [weak] {
                               if (auto self = weak.lock()) self->toSelect();
                           });
 }
