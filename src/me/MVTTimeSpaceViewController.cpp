@@ -37,6 +37,7 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
 
+#include <map>
 #include <cstdio>
 
 using namespace platform;
@@ -44,6 +45,14 @@ using namespace platform;
 namespace {
 
 constexpr std::size_t kCoverByteLimit = 8u * 1024 * 1024;
+
+// Each owner's cover changes in turn (a fetch of the service's cover, a cover the owner
+// chose); only the latest change may write the file and its version, so a fetch that lands
+// after a newer change is dropped. Touched on the main thread only.
+unsigned& coverChangeOf(const std::string& owner) {
+    static std::map<std::string, unsigned> changes;
+    return changes[owner];
+}
 
 std::string pageText(int page) { return std::to_string(page); }
 
@@ -382,12 +391,15 @@ void MVTTimeSpaceViewController::fetchCover(const std::string& version) {
     const std::string url = ServiceAddress::baseUrl() + "space/" + owner + "/frontcover";
     const std::string file = coverFile(owner);
     std::weak_ptr<MVTTimeSpaceViewController> weak = weakAs<MVTTimeSpaceViewController>();
-    dispatchBackground([weak, url, file, owner, version] {
+    const unsigned change = ++coverChangeOf(owner);
+    dispatchBackground([weak, url, file, owner, version, change] {
         HttpResponse response = HttpEngine::shared().fetch(UrlRequest(url), kCoverByteLimit);
         ImageRef image = response.ok() ? Image::imageWithData(response.body) : nullptr;
+        if (!image) return;
         // Kept as a JPEG of the whole quality, whatever form the service sent it in.
-        if (!image || !writeFileAtomically(file, image->jpegData(1.0))) return;
-        dispatchMain([weak, image, owner, version] {
+        auto jpeg = std::make_shared<std::string>(image->jpegData(1.0));
+        dispatchMain([weak, image, owner, version, change, file, jpeg] {
+            if (coverChangeOf(owner) != change || !writeFileAtomically(file, *jpeg)) return;
             UserDefaults::standard().setString(coverVersionKey(owner), version);
             UserDefaults::standard().synchronize();
             if (auto screen = weak.lock())
@@ -441,6 +453,7 @@ void MVTTimeSpaceViewController::confirmCoverChange() {
                 AlertView::make(localized("提示"), "更换空间背景失败,请重新更改", {}, "确定")->show();
                 return;
             }
+            ++coverChangeOf(me);
             UserDefaults::standard().setString(coverVersionKey(me), body);
             UserDefaults::standard().synchronize();
             writeFileAtomically(coverFile(screen->ownerId()), screen->imageData_);

@@ -22,6 +22,12 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
 using namespace platform;
 using sample_service::RecordedRequest;
 using sample_service::Reply;
@@ -112,8 +118,11 @@ TEST_F(TimeSpaceScreenTest, FeedErrorEmptiesTheListAndStopsFurtherRefreshes) {
         return Reply::json({{"spaceInfo", spaceInfo()}, {"feedError", "无访问权限"}});
     });
     auto space = openSpace("1001", false);
-    ASSERT_TRUE(pumpUntil([&] { return countTo(listPath) == 1 && !space->headView()->isLoading(); }));
+    // The first appearance stops the header's spinner while the page is still on its way, so
+    // the wait is for what the refused reply shows.
+    ASSERT_TRUE(pumpUntil([&] { return space->headView()->userSignLabel()->isHidden(); }));
     driver->pump();
+    EXPECT_EQ(countTo(listPath), 1u);
     EXPECT_TRUE(space->dataArray().empty());
     EXPECT_TRUE(space->headView()->userSignLabel()->isHidden());
     EXPECT_TRUE(space->headView()->tuShuoCountLabel()->isHidden());
@@ -285,6 +294,48 @@ TEST_F(TimeSpaceScreenTest, PreviewBlocksTheScreenAndBackReturnsToTheChooser) {
     EXPECT_EQ(uploads.front().parts.front().bytes, "158");
     EXPECT_EQ(UserDefaults::standard().stringForKey("1001_spaceBGDateLine").value_or(""), "1767000100");
     EXPECT_EQ(space->title(), "个人空间");
+}
+
+// The service's cover, fetched when the space opened, can arrive after the owner chose and
+// sent another one: the chosen cover stays on screen, on disk and as the kept version.
+TEST_F(TimeSpaceScreenTest, ACoverFetchThatLandsAfterAChosenCoverLeavesTheChosenOne) {
+    signIn("1001");
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    auto served = std::make_shared<std::atomic<bool>>(false);
+    const std::string oldCover = Image::imageWithColor(Color::rgb255(200, 0, 0), {64, 48})->pngData();
+    service().route("GET", "space/1001/frontcover", [released, served, oldCover](const RecordedRequest&) {
+        released.wait_for(std::chrono::seconds(20));
+        *served = true;
+        return Reply::text(oldCover, "image/png");
+    });
+    auto space = openSpace("1001");
+    // The fetch of the service's cover is on its way and held there.
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto all = service().requests();
+        return std::any_of(all.begin(), all.end(), [](const auto& r) { return r.path == "/space/1001/frontcover"; });
+    }));
+    auto chooser = std::make_shared<MVTChageBgImageViewController>();
+    navigation->pushViewController(chooser, false);
+    driver->pump();
+    chooser->imageButtonClick(7);
+    driver->pump();
+    ASSERT_TRUE(space->isScanBackGround());
+    space->confirmCoverChange();
+    ASSERT_TRUE(pumpUntil([&] { return !space->isScanBackGround(); }));
+    const auto chosen = readFile(MVTTimeSpaceViewController::coverFile("1001"));
+    ASSERT_TRUE(chosen);
+    const auto shown = space->headView()->img_banner()->image();
+    release->set_value();
+    ASSERT_TRUE(pumpUntil([&] { return served->load(); }));
+    // Give the late cover every chance to land.
+    for (int i = 0; i < 30; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        driver->pump();
+    }
+    EXPECT_EQ(UserDefaults::standard().stringForKey("1001_spaceBGDateLine").value_or(""), "1767000100");
+    EXPECT_TRUE(readFile(MVTTimeSpaceViewController::coverFile("1001")) == chosen) << "the late cover replaced the file";
+    EXPECT_TRUE(space->headView()->img_banner()->image() == shown) << "the late cover replaced the header";
 }
 
 TEST_F(TimeSpaceScreenTest, AnOwnCoverIsFramedOnTheCropScreenBeforeItIsSent) {
