@@ -153,14 +153,13 @@ std::optional<std::string> MVTAlbumDetalsViewController::pagePath() const {
 }
 
 void MVTAlbumDetalsViewController::setFooter(const std::string& title, bool reacts) {
-    if (!morePicBtn_) {
+    if (!morePic_.exists()) {
         auto weak = weakAs<MVTAlbumDetalsViewController>();
-        morePicBtn_ = homework::setLoadMoreFooter(*mytableview_, [weak] {
+        morePic_.install(*mytableview_, homework::loadMoreFooterStyle(), [weak] {
             if (auto self = weak.lock()) self->getAlbumPicData();
         });
     }
-    morePicBtn_->setTitle(localized(title));
-    morePicBtn_->setUserInteractionEnabled(reacts);
+    morePic_.show(title, reacts);
 }
 
 void MVTAlbumDetalsViewController::getAlbumPicData() {
@@ -224,9 +223,8 @@ void MVTAlbumDetalsViewController::pageArrived(const Json& reply, bool fromFirst
 
 void MVTAlbumDetalsViewController::pageFailed() {
     if (rightBtn_) rightBtn_->setEnabled(true);
-    if (morePicBtn_) {
-        morePicBtn_->setTitle(localized("点击加载更多"));
-        morePicBtn_->setUserInteractionEnabled(true);
+    if (morePic_.exists()) {
+        morePic_.show("点击加载更多", true);
     }
     auto weak = weakAs<MVTAlbumDetalsViewController>();
     RunLoop::main().performAfter(0.5, [weak] {

@@ -114,7 +114,7 @@ public:
     const platform::Json& picDataArr() const { return picDataArr_; }
     bool isEdit() const { return isEdit_; }
     std::shared_ptr<platform::Button> rightBtn() const { return rightBtn_; }
-    std::shared_ptr<platform::Button> morePicBtn() const { return morePicBtn_; }
+    std::shared_ptr<platform::Button> morePicBtn() const { return morePic_.moreBtn; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
 
 private:
@@ -133,7 +133,7 @@ private:
     platform::Json picDataArr_ = platform::Json::array();
     bool isEdit_ = false;
     std::shared_ptr<platform::Button> rightBtn_;
-    std::shared_ptr<platform::Button> morePicBtn_;
+    PagedListFooter morePic_;
     std::shared_ptr<myTableView> mytableview_;
     platform::ObserverToken groupObserver_;
 };

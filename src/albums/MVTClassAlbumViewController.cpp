@@ -154,7 +154,7 @@ void MVTClassAlbumViewController::toChangePicOrAlbum(Button& tapped) {
     animate(0.3, [tri, x] { tri->setFrame({x, 41, 15, 9}); });
     picTableview_->setHidden(albumsChosen);
     albumTableview_->setHidden(!albumsChosen);
-    if (albumsChosen && !albumMoreBtn_) getAlbumData();
+    if (albumsChosen && !albumMore_.exists()) getAlbumData();
 }
 
 // ---- The "+" menu
@@ -303,11 +303,6 @@ void MVTClassAlbumViewController::initAlbumTableView() {
     albumTableview_ = makeList(kAlbumTableTag, albumRefreshHeaderView_);
 }
 
-void MVTClassAlbumViewController::setFooter(Button& footer, const std::string& title, bool reacts) {
-    footer.setTitle(localized(title));
-    footer.setUserInteractionEnabled(reacts);
-}
-
 void MVTClassAlbumViewController::endRefreshAfter(double seconds) {
     auto weak = weakAs<MVTClassAlbumViewController>();
     RunLoop::main().performAfter(seconds, [weak] {
@@ -333,8 +328,8 @@ void MVTClassAlbumViewController::sendListRequest(const std::optional<std::strin
     }
 }
 
-void MVTClassAlbumViewController::listFailed(const std::shared_ptr<Button>& footer, double endAfter) {
-    if (footer) setFooter(*footer, "点击加载更多", true);
+void MVTClassAlbumViewController::listFailed(PagedListFooter& footer, double endAfter) {
+    if (footer.exists()) footer.show("点击加载更多", true);
     endRefreshAfter(endAfter);
 }
 
@@ -348,30 +343,30 @@ void MVTClassAlbumViewController::getPicData() {
             if (auto self = weak.lock()) self->picPageArrived(reply);
         },
         [weak] {
-            if (auto self = weak.lock()) self->listFailed(self->picMoreBtn_, 0.1);
+            if (auto self = weak.lock()) self->listFailed(self->picMore_, 0.1);
         });
 }
 
 void MVTClassAlbumViewController::picPageArrived(const Json& reply) {
     auto items = classAlbumItems(reply);
     if (!items) {
-        listFailed(picMoreBtn_, 0.1);
+        listFailed(picMore_, 0.1);
         return;
     }
     const bool hadPosts = !picDataArr_.empty();
     for (const auto& item : *items) picDataArr_.push_back(std::make_shared<Json>(item));
-    if (!picMoreBtn_) {
+    if (!picMore_.exists()) {
         auto weak = weakAs<MVTClassAlbumViewController>();
-        picMoreBtn_ = homework::setLoadMoreFooter(*picTableview_, [weak] {
+        picMore_.install(*picTableview_, homework::loadMoreFooterStyle(), [weak] {
             if (auto self = weak.lock()) self->getPicData();
         });
     }
     if (items->size() >= kPicPageSize) {
-        setFooter(*picMoreBtn_, "点击加载更多", true);
+        picMore_.show("点击加载更多", true);
         initPicTableView();
         return;
     }
-    setFooter(*picMoreBtn_, !items->empty() || hadPosts ? "已加载全部" : "没有相关内容", false);
+    picMore_.show(!items->empty() || hadPosts ? "已加载全部" : "没有相关内容", false);
     if (!items->empty())
         initPicTableView();
     else
@@ -388,19 +383,19 @@ void MVTClassAlbumViewController::reloadPicData() {
             if (auto self = weak.lock()) self->picRefreshArrived(reply);
         },
         [weak] {
-            if (auto self = weak.lock()) self->listFailed(self->picMoreBtn_, 0.5);
+            if (auto self = weak.lock()) self->listFailed(self->picMore_, 0.5);
         });
 }
 
 void MVTClassAlbumViewController::picRefreshArrived(const Json& reply) {
     auto items = classAlbumItems(reply);
     if (!items) {
-        listFailed(picMoreBtn_, 0.5);
+        listFailed(picMore_, 0.5);
         return;
     }
-    if (!picMoreBtn_) {
+    if (!picMore_.exists()) {
         auto weak = weakAs<MVTClassAlbumViewController>();
-        picMoreBtn_ = homework::setLoadMoreFooter(*picTableview_, [weak] {
+        picMore_.install(*picTableview_, homework::loadMoreFooterStyle(), [weak] {
             if (auto self = weak.lock()) self->getPicData();
         });
     }
@@ -413,10 +408,10 @@ void MVTClassAlbumViewController::picRefreshArrived(const Json& reply) {
     fresh.insert(fresh.end(), picDataArr_.begin(), picDataArr_.end());
     picDataArr_ = std::move(fresh);
     if (picDataArr_.size() < 16) {
-        setFooter(*picMoreBtn_, "已加载全部", false);
+        picMore_.show("已加载全部", false);
     } else {
         picDataArr_.resize(15);
-        setFooter(*picMoreBtn_, "点击加载更多", true);
+        picMore_.show("点击加载更多", true);
     }
     initPicTableView();
 }
@@ -430,7 +425,7 @@ void MVTClassAlbumViewController::getAlbumData() {
             if (auto self = weak.lock()) self->albumPageArrived(reply, false);
         },
         [weak] {
-            if (auto self = weak.lock()) self->listFailed(self->albumMoreBtn_, 0.5);
+            if (auto self = weak.lock()) self->listFailed(self->albumMore_, 0.5);
         });
 }
 
@@ -442,19 +437,19 @@ void MVTClassAlbumViewController::reloadAlbumData() {
             if (auto self = weak.lock()) self->albumPageArrived(reply, true);
         },
         [weak] {
-            if (auto self = weak.lock()) self->listFailed(self->albumMoreBtn_, 0.5);
+            if (auto self = weak.lock()) self->listFailed(self->albumMore_, 0.5);
         });
 }
 
 void MVTClassAlbumViewController::albumPageArrived(const Json& reply, bool refresh) {
     auto items = classAlbumItems(reply);
     if (!items) {
-        listFailed(albumMoreBtn_, 0.5);
+        listFailed(albumMore_, 0.5);
         return;
     }
-    if (!albumMoreBtn_) {
+    if (!albumMore_.exists()) {
         auto weak = weakAs<MVTClassAlbumViewController>();
-        albumMoreBtn_ = homework::setLoadMoreFooter(*albumTableview_, [weak] {
+        albumMore_.install(*albumTableview_, homework::loadMoreFooterStyle(), [weak] {
             if (auto self = weak.lock()) self->getAlbumData();
         });
     }
@@ -462,11 +457,11 @@ void MVTClassAlbumViewController::albumPageArrived(const Json& reply, bool refre
     if (refresh) albumDataArr_ = Json::array();
     for (const auto& item : *items) albumDataArr_.push_back(item);
     if (items->size() >= std::size_t(kAlbumPageSize))
-        setFooter(*albumMoreBtn_, "点击加载更多", true);
+        albumMore_.show("点击加载更多", true);
     else if (refresh)
-        setFooter(*albumMoreBtn_, albumDataArr_.empty() ? "没有相关内容" : "已加载全部", false);
+        albumMore_.show(albumDataArr_.empty() ? "没有相关内容" : "已加载全部", false);
     else
-        setFooter(*albumMoreBtn_, !items->empty() || hadAlbums ? "已加载全部" : "没有相关内容", false);
+        albumMore_.show(!items->empty() || hadAlbums ? "已加载全部" : "没有相关内容", false);
     if (refresh || !items->empty()) initAlbumTableView();
 }
 

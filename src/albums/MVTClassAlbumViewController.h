@@ -94,8 +94,8 @@ public:
     const platform::Json& albumDataArr() const { return albumDataArr_; }
     std::shared_ptr<myTableView> picTableview() const { return picTableview_; }
     std::shared_ptr<myTableView> albumTableview() const { return albumTableview_; }
-    std::shared_ptr<platform::Button> picMoreBtn() const { return picMoreBtn_; }
-    std::shared_ptr<platform::Button> albumMoreBtn() const { return albumMoreBtn_; }
+    std::shared_ptr<platform::Button> picMoreBtn() const { return picMore_.moreBtn; }
+    std::shared_ptr<platform::Button> albumMoreBtn() const { return albumMore_.moreBtn; }
     std::shared_ptr<platform::View> segView() const { return segView_; }
     std::shared_ptr<platform::Button> selectBtn() const { return selectBtn_; }
     std::shared_ptr<platform::View> topView() const { return topView_; }
@@ -109,9 +109,8 @@ private:
     std::shared_ptr<myTableView> makeList(int tag, std::shared_ptr<EGORefreshTableHeaderView>& header);
     void initPicTableView();
     void initAlbumTableView();
-    void setFooter(platform::Button& footer, const std::string& title, bool reacts);
     void endRefreshAfter(double seconds);
-    void listFailed(const std::shared_ptr<platform::Button>& footer, double endAfter);
+    void listFailed(PagedListFooter& footer, double endAfter);
     void picPageArrived(const platform::Json& reply);
     void picRefreshArrived(const platform::Json& reply);
     void albumPageArrived(const platform::Json& reply, bool refresh);
@@ -127,7 +126,7 @@ private:
     std::shared_ptr<myTableView> picTableview_, albumTableview_;
     std::shared_ptr<EGORefreshTableHeaderView> picRefreshHeaderView_, albumRefreshHeaderView_;
     bool reloading_ = false;
-    std::shared_ptr<platform::Button> picMoreBtn_, albumMoreBtn_;
+    PagedListFooter picMore_, albumMore_;
     std::optional<platform::IndexPath> selectdIndexPath_;
     std::shared_ptr<platform::View> segView_;
     std::shared_ptr<platform::ImageView> triImageView_;

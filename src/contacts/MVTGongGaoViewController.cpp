@@ -112,26 +112,20 @@ void MVTGongGaoViewController::initmytableview() {
 }
 
 void MVTGongGaoViewController::createFooterView() {
-    const double width = view()->bounds().width();
-    auto footer = std::make_shared<View>(Rect(0, 0, width, 60));
-    footer->setBackgroundColor(Color::clear());
-    moreBtn_ = Button::buttonWithType(ButtonType::Custom);
-    moreBtn_->setFrame({5, 5, width - 10, 50});
-    moreBtn_->setTitleColor(Color::darkGray());
-    moreBtn_->titleLabel()->setFont(Font::systemFontOfSize(16));
+    PagedListFooter::Style style;
+    style.width = view()->bounds().width();
+    style.height = 60;
+    style.inset = 5;
+    style.buttonBackground.reset();
     auto weak = weakAs<MVTGongGaoViewController>();
-    moreBtn_->addTarget(ControlEventTouchUpInside, [weak](Control&) {
+    footer_.install(*mytableview_, style, [weak] {
         if (auto self = weak.lock()) self->toGetMoreCourseData();
     });
     setFooter("点击加载更多", true);
-    footer->addSubview(moreBtn_);
-    mytableview_->setTableFooterView(footer);
 }
 
 void MVTGongGaoViewController::setFooter(const std::string& title, bool enabled) {
-    if (!moreBtn_) return;
-    moreBtn_->setTitle(localized(title));
-    moreBtn_->setEnabled(enabled);
+    if (footer_.exists()) footer_.show(title, enabled);
 }
 
 // ---- Pages

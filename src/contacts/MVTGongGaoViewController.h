@@ -10,6 +10,7 @@
 #include "contacts/MVTGongGaoTableViewCell.h"
 
 #include "shell/EGORefreshTableHeaderHost.h"
+#include "shell/PagedListFooter.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/NotificationCenter.h"
@@ -109,7 +110,7 @@ public:
     bool downloading() const { return downloading_; }
     int voiceRow() const { return voiceRow_; }
     const std::string& vedioStr() const { return vedioStr_; }
-    std::shared_ptr<platform::Button> moreBtn() const { return moreBtn_; }
+    std::shared_ptr<platform::Button> moreBtn() const { return footer_.moreBtn; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
     std::shared_ptr<EGORefreshTableHeaderView> refreshHeaderView() const { return refreshHeaderView_; }
     std::shared_ptr<AttachmentDownloadOverlay> downloadOverlay();
@@ -129,7 +130,7 @@ private:
     bool downloading_ = false;
     std::string vedioStr_;
     int voiceRow_ = 0;
-    std::shared_ptr<platform::Button> moreBtn_;
+    PagedListFooter footer_;
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<platform::ProgressHUD> HUD_;
     std::shared_ptr<AttachmentDownloadOverlay> overlay_;

@@ -121,7 +121,7 @@ void MVTNewHWListViewController::initTable() {
 
 void MVTNewHWListViewController::creatTableFooter() {
     auto weak = weakAs<MVTNewHWListViewController>();
-    moreBtn_ = homework::setLoadMoreFooter(*myTable_, [weak] {
+    footer_.install(*myTable_, homework::loadMoreFooterStyle(), [weak] {
         if (auto self = weak.lock()) self->getNewHomeworkData();
     });
 }
@@ -183,7 +183,7 @@ void MVTNewHWListViewController::whichSelectBtn(Button& tapped) {
         initTable();
         myTable_->setContentOffset({0, 0}, false);
         const bool more = *moreOf(selectFlag_);
-        setFooter(localized(more ? "点击加载更多" : "已加载全部"), more);
+        footer_.show(more ? "点击加载更多" : "已加载全部", more);
     } else {
         // A page of the other tab still on its way is dropped: that tab asks again when
         // it is chosen next (its page and more flag did not move).
@@ -281,18 +281,13 @@ void MVTNewHWListViewController::countUnread(const Json& rows, int flag) {
     if (unReadCount_ != 0) MVTAccount::sharedInstance().setNewHM(true);
 }
 
-void MVTNewHWListViewController::setFooter(const std::string& title, bool reacts) {
-    moreBtn_->setTitle(title);
-    moreBtn_->setUserInteractionEnabled(reacts);
-}
-
 void MVTNewHWListViewController::setFooterAfter(std::size_t received) {
     if (received >= static_cast<std::size_t>(homework::kPageSize))
-        setFooter(localized("点击加载更多"), true);
+        footer_.show("点击加载更多", true);
     else if (received > 0 || !dataArray_.empty())
-        setFooter(localized("已加载全部"), false);
+        footer_.show("已加载全部", false);
     else
-        setFooter(localized("没有相关内容"), false);
+        footer_.show("没有相关内容", false);
 }
 
 void MVTNewHWListViewController::pageLoaded(const Json& reply, int flag) {
@@ -312,13 +307,13 @@ void MVTNewHWListViewController::pageLoaded(const Json& reply, int flag) {
     if (Json* cache = cacheOf(flag)) {
         for (const auto& row : rows) cache->push_back(row);
         ++*pageOf(flag);
-        *moreOf(flag) = moreBtn_->isUserInteractionEnabled();
+        *moreOf(flag) = footer_.reacts();
     }
     initTable();
 }
 
 void MVTNewHWListViewController::pageFailed(int flag) {
-    if (flag == selectFlag_) setFooter(localized("加载失败，点击重新加载"), true);
+    if (flag == selectFlag_) footer_.show("加载失败，点击重新加载", true);
     if (bool* more = moreOf(flag)) *more = true;
     initTable();
 }
@@ -365,7 +360,7 @@ void MVTNewHWListViewController::refreshed(const Json& reply, int flag) {
         if (Json* cache = cacheOf(flag)) {
             *cache = dataArray_;
             *pageOf(flag) = 2;
-            *moreOf(flag) = moreBtn_->isUserInteractionEnabled();
+            *moreOf(flag) = footer_.reacts();
         }
     }
     initTable();

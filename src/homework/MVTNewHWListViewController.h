@@ -107,7 +107,7 @@ public:
     const platform::Json& starDic() const { return starDic_; }
     bool reloading() const { return reloading_; }
     std::shared_ptr<myTableView> myTable() const { return myTable_; }
-    std::shared_ptr<platform::Button> moreBtn() const { return moreBtn_; }
+    std::shared_ptr<platform::Button> moreBtn() const { return footer_.moreBtn; }
     std::shared_ptr<platform::View> nagTopView() const { return nagTopView_; }
     std::shared_ptr<platform::View> selectView() const { return selectView_; }
     std::shared_ptr<platform::View> selectDownLine() const { return selectDownLine_; }
@@ -127,7 +127,6 @@ private:
     void countUnread(const platform::Json& rows, int flag);
     // The footer after a reply of `received` rows.
     void setFooterAfter(std::size_t received);
-    void setFooter(const std::string& title, bool reacts);
     void pageLoaded(const platform::Json& reply, int flag);
     void pageFailed(int flag);
     void refreshed(const platform::Json& reply, int flag);
@@ -156,7 +155,7 @@ private:
     std::shared_ptr<platform::View> headView_;
     std::shared_ptr<platform::ScrollView> headScrol_;
     std::shared_ptr<myTableView> myTable_;
-    std::shared_ptr<platform::Button> moreBtn_;
+    PagedListFooter footer_;
     std::shared_ptr<platform::Button> addBtn_;
     std::shared_ptr<EGORefreshTableHeaderView> refreshHeaderView_;
     // The cell filled to measure row heights.
