@@ -58,12 +58,7 @@ void MVTHomeworkListViewController::viewDidLoad() {
     mytableview_->setDelegate(weakAs<TableViewDelegate>().lock());
     mytableview_->setDataSource(weakAs<TableViewDataSource>().lock());
     view()->addSubview(mytableview_);
-    const Rect tableFrame = mytableview_->frame();
-    refreshHeaderView_ = EGORefreshTableHeaderView::make(
-        {0, -tableFrame.height(), tableFrame.width(), tableFrame.height()});
-    refreshHeaderView_->setDelegate(weakAs<EGORefreshTableHeaderDelegate>());
-    mytableview_->addSubview(refreshHeaderView_);
-    refreshHeaderView_->refreshLastUpdatedDate();
+    addRefreshHeader(*mytableview_, weakAs<EGORefreshTableHeaderDelegate>());
 
     auto options = AttachmentDownloadOverlay::courseListOptions();
     // The service answers a missing resource with its own Chinese text, whatever the
@@ -201,10 +196,7 @@ void MVTHomeworkListViewController::initmytableview() {
     });
 }
 
-void MVTHomeworkListViewController::doneLoadingTableViewData() {
-    reloading_ = false;
-    refreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*mytableview_);
-}
+void MVTHomeworkListViewController::doneLoadingTableViewData() { endRefreshHeaderLoading(mytableview_.get()); }
 
 // ---- Table
 
@@ -252,23 +244,13 @@ void MVTHomeworkListViewController::didSelectRowAtIndexPath(TableView&, const In
     openContentWith(textOf(row, "content"), textOf(row, "title"));
 }
 
-void MVTHomeworkListViewController::scrollViewDidScroll(ScrollView& scrollView) {
-    refreshHeaderView_->egoRefreshScrollViewDidScroll(scrollView);
-}
+void MVTHomeworkListViewController::scrollViewDidScroll(ScrollView& scrollView) { refreshHeaderDidScroll(scrollView); }
 
 void MVTHomeworkListViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
-    refreshHeaderView_->egoRefreshScrollViewDidEndDragging(scrollView);
+    refreshHeaderDidEndDragging(scrollView);
 }
 
-void MVTHomeworkListViewController::egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView&) { upListData(); }
-
-bool MVTHomeworkListViewController::egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView&) {
-    return reloading_;
-}
-
-double MVTHomeworkListViewController::egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView&) {
-    return now();
-}
+void MVTHomeworkListViewController::reloadTableViewDataSource() { upListData(); }
 
 // ---- Opening, assigning, deleting
 

@@ -4,7 +4,7 @@
 #include "homework/HomeworkScreen.h"
 #include "homework/MVTHomeworkCell.h"
 #include "shell/AttachmentDownloadOverlay.h"
-#include "shell/EGORefreshTableHeaderView.h"
+#include "shell/EGORefreshTableHeaderHost.h"
 
 #include "platform/Values.h"
 #include "platform/ui/AlertView.h"
@@ -25,7 +25,7 @@ class MVTHomeworkListViewController : public HomeworkScreen,
                                       public platform::AlertViewDelegate,
                                       public MVTHomeworkCellDelegate,
                                       public SenAgainDelegate,
-                                      public EGORefreshTableHeaderDelegate {
+                                      public EGORefreshTableHeaderHost {
 public:
     MVTHomeworkListViewController();
     ~MVTHomeworkListViewController() override;
@@ -73,9 +73,8 @@ public:
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
 
-    void egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView& view) override;
-    bool egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView& view) override;
-    double egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView& view) override;
+    // A pull: page 1 again (upListData).
+    void reloadTableViewDataSource() override;
 
     // ---- State, readable by tests and the benchmark.
     int pageNum() const { return pageNum_; }
@@ -103,14 +102,12 @@ private:
     int pageNum_ = 1;
     bool isMoring_ = false;
     bool isFalse_ = false;
-    bool reloading_ = false;
     int redraws_ = 0;
     // Counts refreshes: a page reply from before the latest refresh began is dropped.
     unsigned refreshGeneration_ = 0;
     platform::Json dataArray_ = platform::Json::array();
     std::vector<std::string> stateArr_;
     std::shared_ptr<myTableView> mytableview_;
-    std::shared_ptr<EGORefreshTableHeaderView> refreshHeaderView_;
     std::shared_ptr<MVTHomeworkCell> sizingCell_;
     std::shared_ptr<AttachmentDownloadOverlay> overlay_;
 };

@@ -110,10 +110,7 @@ void MVTNewHWListViewController::initTable() {
                                : Rect(0, 0, screen.width(), screen.height() - 64);
     myTable_ = homework::makeListTable(frame);
     creatTableFooter();
-    refreshHeaderView_ = EGORefreshTableHeaderView::make({0, -frame.height(), frame.width(), frame.height()});
-    refreshHeaderView_->setDelegate(weakAs<EGORefreshTableHeaderDelegate>());
-    myTable_->addSubview(refreshHeaderView_);
-    refreshHeaderView_->refreshLastUpdatedDate();
+    addRefreshHeader(*myTable_, weakAs<EGORefreshTableHeaderDelegate>());
     myTable_->setDelegate(weakAs<TableViewDelegate>().lock());
     myTable_->setDataSource(weakAs<TableViewDataSource>().lock());
     view()->addSubview(myTable_);
@@ -373,31 +370,19 @@ void MVTNewHWListViewController::scheduleEndOfRefresh() {
     });
 }
 
-void MVTNewHWListViewController::doneLoadingTableViewData() {
-    reloading_ = false;
-    if (refreshHeaderView_ && myTable_) refreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*myTable_);
-}
+void MVTNewHWListViewController::doneLoadingTableViewData() { endRefreshHeaderLoading(myTable_.get()); }
 
-void MVTNewHWListViewController::egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView&) {
+void MVTNewHWListViewController::reloadTableViewDataSource() {
     reloading_ = true;
     reloadNewHomeworkData();
 }
 
-bool MVTNewHWListViewController::egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView&) {
-    return reloading_;
-}
-
-double MVTNewHWListViewController::egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView&) {
-    return now();
-}
-
 void MVTNewHWListViewController::scrollViewDidScroll(ScrollView& scrollView) {
-    if (refreshHeaderView_ && &scrollView == myTable_.get()) refreshHeaderView_->egoRefreshScrollViewDidScroll(scrollView);
+    if (&scrollView == myTable_.get()) refreshHeaderDidScroll(scrollView);
 }
 
 void MVTNewHWListViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
-    if (refreshHeaderView_ && &scrollView == myTable_.get())
-        refreshHeaderView_->egoRefreshScrollViewDidEndDragging(scrollView);
+    if (&scrollView == myTable_.get()) refreshHeaderDidEndDragging(scrollView);
 }
 
 // ---- Teacher filter
