@@ -154,6 +154,7 @@ void MVTClassAlbumViewController::toChangePicOrAlbum(Button& tapped) {
     animate(0.3, [tri, x] { tri->setFrame({x, 41, 15, 9}); });
     picTableview_->setHidden(albumsChosen);
     albumTableview_->setHidden(!albumsChosen);
+    refreshHeaderView_ = albumsChosen ? albumRefreshHeaderView_ : picRefreshHeaderView_;
     if (albumsChosen && !albumMore_.exists()) getAlbumData();
 }
 
@@ -275,10 +276,8 @@ std::shared_ptr<myTableView> MVTClassAlbumViewController::makeList(int tag,
     auto table = homework::makeListTable(frame);
     table->setTag(tag);
     table->setSectionHeaderHeight(0);
-    header = EGORefreshTableHeaderView::make({0, -frame.height(), frame.width(), frame.height()});
-    header->setDelegate(weakAs<EGORefreshTableHeaderDelegate>());
-    table->addSubview(header);
-    header->refreshLastUpdatedDate();
+    addRefreshHeader(*table, weakAs<EGORefreshTableHeaderDelegate>());
+    header = refreshHeaderView_;
     table->setDelegate(weakAs<TableViewDelegate>().lock());
     table->setDataSource(weakAs<TableViewDataSource>().lock());
     view()->addSubview(table);
@@ -311,17 +310,29 @@ void MVTClassAlbumViewController::endRefreshAfter(double seconds) {
 }
 
 void MVTClassAlbumViewController::doneLoadingTableViewData() {
-    reloading_ = false;
-    if (showsAlbums())
-        albumRefreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*albumTableview_);
-    else if (picTableview_)
-        picRefreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*picTableview_);
+    endRefreshHeaderLoading(showsAlbums() ? albumTableview_.get() : picTableview_.get());
 }
 
-void MVTClassAlbumViewController::sendListRequest(const std::optional<std::string>& path, const Json& parameters,
+void MVTClassAlbumViewController::sendListRequest(bool MVTClassAlbumViewController::*loading,
+                                                  const std::optional<std::string>& path, const Json& parameters,
                                                   Reply reply, Failure failure) {
     if (!path) return failure();  // an account id that cannot be one segment: the load fails
-    if (!sendRequest("GET", path, parameters, std::move(reply), failure)) {
+    auto weak = weakAs<MVTClassAlbumViewController>();
+    auto ended = [weak, loading] {
+        if (auto self = weak.lock()) (*self).*loading = false;
+    };
+    this->*loading = true;
+    if (!sendRequest(
+            "GET", path, parameters,
+            [ended, reply = std::move(reply)](const Json& body) {
+                ended();
+                reply(body);
+            },
+            [ended, failure] {
+                ended();
+                failure();
+            })) {
+        this->*loading = false;
         // Offline: the banner says so and the load ends as a failure.
         MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
         failure();
@@ -338,7 +349,8 @@ void MVTClassAlbumViewController::getPicData() {
     if (!picDataArr_.empty()) parameters["maxIdNotIncludeSelf"] = albums::text(*picDataArr_.back(), "id");
     auto weak = weakAs<MVTClassAlbumViewController>();
     sendListRequest(
-        routePath("feed/%@/list/1", {homework::currentUserId()}), parameters,
+        &MVTClassAlbumViewController::picLoading_, routePath("feed/%@/list/1", {homework::currentUserId()}),
+        parameters,
         [weak](const Json& reply) {
             if (auto self = weak.lock()) self->picPageArrived(reply);
         },
@@ -378,7 +390,8 @@ void MVTClassAlbumViewController::reloadPicData() {
     if (!picDataArr_.empty()) parameters["minIdNotIncludeSelf"] = albums::text(*picDataArr_.front(), "id");
     auto weak = weakAs<MVTClassAlbumViewController>();
     sendListRequest(
-        routePath("feed/%@/list/1", {homework::currentUserId()}), parameters,
+        &MVTClassAlbumViewController::picLoading_, routePath("feed/%@/list/1", {homework::currentUserId()}),
+        parameters,
         [weak](const Json& reply) {
             if (auto self = weak.lock()) self->picRefreshArrived(reply);
         },
@@ -420,7 +433,8 @@ void MVTClassAlbumViewController::getAlbumData() {
     const std::string page = std::to_string(albumDataArr_.size() / kAlbumPageSize + 1);
     auto weak = weakAs<MVTClassAlbumViewController>();
     sendListRequest(
-        routePath("class/%@/album/list", {homework::currentUserId()}), {{"limit", "10"}, {"page", page}},
+        &MVTClassAlbumViewController::albumLoading_, routePath("class/%@/album/list", {homework::currentUserId()}),
+        {{"limit", "10"}, {"page", page}},
         [weak](const Json& reply) {
             if (auto self = weak.lock()) self->albumPageArrived(reply, false);
         },
@@ -432,7 +446,8 @@ void MVTClassAlbumViewController::getAlbumData() {
 void MVTClassAlbumViewController::reloadAlbumData() {
     auto weak = weakAs<MVTClassAlbumViewController>();
     sendListRequest(
-        routePath("class/%@/album/list", {homework::currentUserId()}), {{"limit", "10"}, {"page", "1"}},
+        &MVTClassAlbumViewController::albumLoading_, routePath("class/%@/album/list", {homework::currentUserId()}),
+        {{"limit", "10"}, {"page", "1"}},
         [weak](const Json& reply) {
             if (auto self = weak.lock()) self->albumPageArrived(reply, true);
         },
@@ -466,13 +481,15 @@ void MVTClassAlbumViewController::albumPageArrived(const Json& reply, bool refre
 }
 
 void MVTClassAlbumViewController::reloadTableViewDataSource() {
-    if (showsAlbums())
+    const bool albums = showsAlbums();
+    // The load on its way would be answered as well: the same rows would come twice.
+    if (!beginPull(albums ? albumLoading_ : picLoading_, albums ? albumTableview_.get() : picTableview_.get())) return;
+    if (albums)
         reloadAlbumData();
     else if (!picDataArr_.empty())
         reloadPicData();
     else
         getPicData();
-    reloading_ = true;
 }
 
 void MVTClassAlbumViewController::toReloadCurrentPicData() {
@@ -562,26 +579,12 @@ void MVTClassAlbumViewController::scrollViewDidScroll(ScrollView& scrollView) {
         showIMagePageWith(scrollView);
         return;
     }
-    auto header = showsAlbums() ? albumRefreshHeaderView_ : picRefreshHeaderView_;
-    if (header) header->egoRefreshScrollViewDidScroll(scrollView);
+    refreshHeaderDidScroll(scrollView);
 }
 
 void MVTClassAlbumViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
     if (scrollView.tag() == 200) return;
-    auto header = showsAlbums() ? albumRefreshHeaderView_ : picRefreshHeaderView_;
-    if (header) header->egoRefreshScrollViewDidEndDragging(scrollView);
-}
-
-void MVTClassAlbumViewController::egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView&) {
-    reloadTableViewDataSource();
-}
-
-bool MVTClassAlbumViewController::egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView&) {
-    return reloading_;
-}
-
-double MVTClassAlbumViewController::egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView&) {
-    return platform::now();
+    refreshHeaderDidEndDragging(scrollView);
 }
 
 // ---- Pictures, praise, delete, albums

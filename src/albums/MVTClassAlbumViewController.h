@@ -4,7 +4,7 @@
 #include "albums/MVTClassPicCell.h"
 #include "details/MVTDetailsViewController.h"
 #include "homework/HomeworkScreen.h"
-#include "shell/EGORefreshTableHeaderView.h"
+#include "shell/EGORefreshTableHeaderHost.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/Values.h"
@@ -36,7 +36,7 @@ class MVTClassAlbumViewController : public HomeworkScreen,
                                     public MVTClassPicCellDelegate,
                                     public MVTAlbumCellDelegate,
                                     public MVTDetailsViewControllerDelegate,
-                                    public EGORefreshTableHeaderDelegate {
+                                    public EGORefreshTableHeaderHost {
 public:
     static constexpr const char* kPageName = "班级相册";
     static constexpr const char* kReloadNotification = "toReloadCurrentPicData";
@@ -64,7 +64,8 @@ public:
     void reloadPicData();
     void getAlbumData();
     void reloadAlbumData();
-    void reloadTableViewDataSource();
+    // A pull: the list shown loads again, unless its load is on its way.
+    void reloadTableViewDataSource() override;
     void doneLoadingTableViewData();
     void toReloadCurrentPicData();
 
@@ -85,9 +86,6 @@ public:
     void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
-    void egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView& view) override;
-    bool egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView& view) override;
-    double egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView& view) override;
 
     // ---- State, readable by tests and the benchmark.
     const std::vector<std::shared_ptr<platform::Json>>& picDataArr() const { return picDataArr_; }
@@ -114,9 +112,10 @@ private:
     void picPageArrived(const platform::Json& reply);
     void picRefreshArrived(const platform::Json& reply);
     void albumPageArrived(const platform::Json& reply, bool refresh);
-    // Sends a list request; offline it shows banner 0 and ends as a failure.
-    void sendListRequest(const std::optional<std::string>& path, const platform::Json& parameters, Reply reply,
-                         Failure failure);
+    // Sends a list request, `loading` (the list's flag) set until it ends; offline it shows
+    // banner 0 and ends as a failure.
+    void sendListRequest(bool MVTClassAlbumViewController::*loading, const std::optional<std::string>& path,
+                         const platform::Json& parameters, Reply reply, Failure failure);
     void deleteCachedPictures(const platform::Json& post);
     void closeMenu(bool animated);
     double triX(bool albums) const;
@@ -124,8 +123,9 @@ private:
     std::vector<std::shared_ptr<platform::Json>> picDataArr_;
     platform::Json albumDataArr_ = platform::Json::array();
     std::shared_ptr<myTableView> picTableview_, albumTableview_;
+    // Each list's header; the host's header is the one of the list shown.
     std::shared_ptr<EGORefreshTableHeaderView> picRefreshHeaderView_, albumRefreshHeaderView_;
-    bool reloading_ = false;
+    bool picLoading_ = false, albumLoading_ = false;
     PagedListFooter picMore_, albumMore_;
     std::optional<platform::IndexPath> selectdIndexPath_;
     std::shared_ptr<platform::View> segView_;
