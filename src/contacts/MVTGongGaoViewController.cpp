@@ -30,7 +30,8 @@
 
 using namespace platform;
 
-MVTGongGaoViewController::MVTGongGaoViewController() = default;
+MVTGongGaoViewController::MVTGongGaoViewController()
+    : PagedListHost(int(kFullPage), {"点击加载更多", "已经加载全部", "暂无相关内容"}) {}
 
 MVTGongGaoViewController::~MVTGongGaoViewController() {
     if (listOperation_) listOperation_->cancel();
@@ -121,11 +122,11 @@ void MVTGongGaoViewController::createFooterView() {
     footer_.install(*mytableview_, style, [weak] {
         if (auto self = weak.lock()) self->toGetMoreCourseData();
     });
-    setFooter("点击加载更多", true);
+    setFooter(footerAfterFailure());
 }
 
-void MVTGongGaoViewController::setFooter(const std::string& title, bool enabled) {
-    if (footer_.exists()) footer_.show(title, enabled);
+void MVTGongGaoViewController::setFooter(Footer footer) {
+    if (footer_.exists()) footer_.show(footer);
 }
 
 // ---- Pages
@@ -150,7 +151,7 @@ void MVTGongGaoViewController::getDataObjects(const std::optional<std::string>& 
         self->refreshing_ = false;
         self->doneLoadingTableViewData();
         if (self->mytableview_) self->mytableview_->reloadData();
-        self->setFooter("点击加载更多", true);
+        self->setFooter(self->footerAfterFailure());
         self->showHUDWithBool(false);
     };
     const std::string url = noticeUrl(contacts::accountUserId(), forumId_, fieldId_, "list");
@@ -167,9 +168,12 @@ void MVTGongGaoViewController::getDataObjects(const std::optional<std::string>& 
     const bool firstPage = !pagingKey;
     listOperation_ = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
         *request,
-        [weak, firstPage](HttpJsonRequestOperation&, const Json& reply) {
+        [weak, firstPage, failed](HttpJsonRequestOperation&, const Json& reply) {
             auto self = weak.lock();
             if (!self) return;
+            // A reply that holds no list is no page, and no end either: the same page may
+            // be asked for again.
+            if (!valueFor(reply, "list").is_array()) return failed();
             self->listOperation_.reset();
             // Only dictionaries are rows: anything else in the reply is left out.
             Json rows = Json::array();
@@ -185,15 +189,11 @@ void MVTGongGaoViewController::pageArrived(const Json& rows, bool firstPage) {
     refreshing_ = false;
     if (!rows.empty()) {
         if (firstPage) dataArray_ = Json::array();
-        if (rows.size() >= kFullPage)
-            setFooter("点击加载更多", true);
-        else
-            setFooter("已经加载全部", false);
+        setFooter(footerAfterPage(rows.size(), false));
         for (const auto& row : rows) dataArray_.push_back(row);
-    } else if (dataArray_.empty()) {
-        setFooter("暂无相关内容", false);
-    } else if (!firstPage) {
-        setFooter("已经加载全部", false);
+    } else if (dataArray_.empty() || !firstPage) {
+        // An empty first page of a list that shows rows keeps them and its footer.
+        setFooter(footerAfterPage(0, dataArray_.empty()));
     }
     if (mytableview_) mytableview_->reloadData();
     doneLoadingTableViewData();

@@ -9,8 +9,7 @@
 
 #include "contacts/MVTGongGaoTableViewCell.h"
 
-#include "shell/EGORefreshTableHeaderHost.h"
-#include "shell/PagedListFooter.h"
+#include "shell/PagedListHost.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/NotificationCenter.h"
@@ -35,7 +34,7 @@ class ProgressHUD;
 class MVTGongGaoViewController : public ViewViewController,
                                  public platform::TableViewDataSource,
                                  public platform::TableViewDelegate,
-                                 public EGORefreshTableHeaderHost,
+                                 public PagedListHost,
                                  public platform::AlertViewDelegate,
                                  public MVTGongGaoCellDelegate {
 public:
@@ -119,7 +118,7 @@ public:
 
 private:
     void createFooterView();
-    void setFooter(const std::string& title, bool enabled);
+    void setFooter(Footer footer);
     void pageArrived(const platform::Json& rows, bool firstPage);
     void deletionAnswered(const std::string& id, bool done);
 
