@@ -37,7 +37,7 @@ Json courseListRows(const Json& reply) {
 
 }  // namespace
 
-MVTHomeworkListViewController::MVTHomeworkListViewController() = default;
+MVTHomeworkListViewController::MVTHomeworkListViewController() : PagedListHost(kPageSize) {}
 
 MVTHomeworkListViewController::~MVTHomeworkListViewController() {
     if (overlay_) overlay_->toCancelDownLoad();
@@ -84,7 +84,7 @@ void MVTHomeworkListViewController::getListData() { loadPage(pageNum_, false); }
 
 void MVTHomeworkListViewController::upListData() {
     reloading_ = true;
-    ++refreshGeneration_;
+    restartLoads();
     loadPage(1, true);
 }
 
@@ -94,11 +94,11 @@ void MVTHomeworkListViewController::loadPage(int page, bool refresh) {
     // A subject without a usable id has no page to ask for: it ends as a failed load.
     if (url.empty()) {
         if (refresh) initmytableview();
-        else pageFailed(refreshGeneration_);
+        else pageFailed(loadTicket());
         return;
     }
     const Json parameters = {{"limit", std::to_string(kPageSize)}, {"pageNum", std::to_string(page)}};
-    const unsigned generation = refreshGeneration_;
+    const int generation = loadTicket();
     auto weak = weakAs<MVTHomeworkListViewController>();
     // Only building the request happens off the main thread.
     dispatchBackground([weak, url, parameters, refresh, generation] {
@@ -138,8 +138,8 @@ void MVTHomeworkListViewController::loadPage(int page, bool refresh) {
     });
 }
 
-void MVTHomeworkListViewController::pageArrived(const Json& reply, unsigned generation) {
-    if (generation != refreshGeneration_) {
+void MVTHomeworkListViewController::pageArrived(const Json& reply, int generation) {
+    if (!loadCounts(generation)) {
         // A refresh began after this page was asked for: the rows it would append may no
         // longer follow the list. Paging opens again and asks the same page.
         isMoring_ = false;
@@ -164,7 +164,7 @@ void MVTHomeworkListViewController::pageArrived(const Json& reply, unsigned gene
     initmytableview();
 }
 
-void MVTHomeworkListViewController::pageFailed(unsigned generation) {
+void MVTHomeworkListViewController::pageFailed(int generation) {
     (void)generation;
     isMoring_ = true;
     isFalse_ = true;
