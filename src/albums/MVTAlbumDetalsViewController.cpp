@@ -89,7 +89,7 @@ void MVTAlbumDetailsCell::whichClickd(Button& button) {
 
 // ---- Grid
 
-MVTAlbumDetalsViewController::MVTAlbumDetalsViewController() = default;
+MVTAlbumDetalsViewController::MVTAlbumDetalsViewController() : PagedListHost(kPageSize) {}
 MVTAlbumDetalsViewController::~MVTAlbumDetalsViewController() = default;
 
 bool MVTAlbumDetalsViewController::isGroupMode() const { return !MVTPublicMethod::stringIsClassNull(fieldId_); }
@@ -152,40 +152,37 @@ std::optional<std::string> MVTAlbumDetalsViewController::pagePath() const {
     return routePath("class/album/%@/photo/list", {albumId_});
 }
 
-void MVTAlbumDetalsViewController::setFooter(const std::string& title, bool reacts) {
-    if (!morePicBtn_) {
+void MVTAlbumDetalsViewController::setFooter(Footer footer) {
+    if (!morePic_.exists()) {
         auto weak = weakAs<MVTAlbumDetalsViewController>();
-        morePicBtn_ = homework::setLoadMoreFooter(*mytableview_, [weak] {
+        morePic_.install(*mytableview_, homework::loadMoreFooterStyle(), [weak] {
             if (auto self = weak.lock()) self->getAlbumPicData();
         });
     }
-    morePicBtn_->setTitle(localized(title));
-    morePicBtn_->setUserInteractionEnabled(reacts);
+    morePic_.show(footer);
 }
 
 void MVTAlbumDetalsViewController::getAlbumPicData() {
     const std::string page = std::to_string(picDataArr_.size() / kPageSize + 1);
-    auto weak = weakAs<MVTAlbumDetalsViewController>();
-    auto sent = sendRequest(
-        "GET", pagePath(), {{"page", page}, {"limit", "15"}},
-        [weak](const Json& reply) {
-            if (auto self = weak.lock()) self->pageArrived(reply, false);
-        },
-        [weak] {
-            if (auto self = weak.lock()) self->pageFailed();
-        });
-    if (!sent) pageFailed();
+    sendPage({{"page", page}, {"limit", "15"}}, false);
 }
 
 void MVTAlbumDetalsViewController::reloadAlbumPicData() {
+    restartLoads();
+    sendPage({{"page", "1"}, {"limit", "15"}}, true);
+}
+
+void MVTAlbumDetalsViewController::sendPage(const Json& parameters, bool fromFirst) {
     auto weak = weakAs<MVTAlbumDetalsViewController>();
+    const int ticket = loadTicket();
+    // A page asked for before the last refresh no longer belongs to the list.
     auto sent = sendRequest(
-        "GET", pagePath(), {{"page", "1"}, {"limit", "15"}},
-        [weak](const Json& reply) {
-            if (auto self = weak.lock()) self->pageArrived(reply, true);
+        "GET", pagePath(), parameters,
+        [weak, ticket, fromFirst](const Json& reply) {
+            if (auto self = weak.lock(); self && self->loadCounts(ticket)) self->pageArrived(reply, fromFirst);
         },
-        [weak] {
-            if (auto self = weak.lock()) self->pageFailed();
+        [weak, ticket] {
+            if (auto self = weak.lock(); self && self->loadCounts(ticket)) self->pageFailed();
         });
     if (!sent) pageFailed();
 }
@@ -212,22 +209,15 @@ void MVTAlbumDetalsViewController::pageArrived(const Json& reply, bool fromFirst
         picDataArr_.push_back(photo);
         ++added;
     }
-    if (page.size() > 14) {
-        setFooter("点击加载更多", true);
-    } else {
-        setFooter(picDataArr_.empty() ? "没有相关内容" : "已加载全部", false);
-        if (page.empty() && !fromFirst) return;
-    }
+    setFooter(footerAfterPage(page.size(), picDataArr_.empty()));
+    if (page.empty() && !fromFirst) return;
     (void)added;
     initmytableview();
 }
 
 void MVTAlbumDetalsViewController::pageFailed() {
     if (rightBtn_) rightBtn_->setEnabled(true);
-    if (morePicBtn_) {
-        morePicBtn_->setTitle(localized("点击加载更多"));
-        morePicBtn_->setUserInteractionEnabled(true);
-    }
+    if (morePic_.exists()) morePic_.show(footerAfterFailure());
     auto weak = weakAs<MVTAlbumDetalsViewController>();
     RunLoop::main().performAfter(0.5, [weak] {
         if (auto self = weak.lock()) self->doneLoadingTableViewData();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "homework/HomeworkScreen.h"
-#include "shell/EGORefreshTableHeaderHost.h"
+#include "shell/PagedListHost.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/Values.h"
@@ -62,7 +62,7 @@ class MVTAlbumDetalsViewController : public HomeworkScreen,
                                      public platform::TableViewDelegate,
                                      public platform::AlertViewDelegate,
                                      public MVTAlbumDetailsDelegate,
-                                     public EGORefreshTableHeaderHost {
+                                     public PagedListHost {
 public:
     static constexpr const char* kReloadGroupNotification = "reloadGroupAlbumPic";
     static constexpr int kPageSize = 15;
@@ -114,18 +114,20 @@ public:
     const platform::Json& picDataArr() const { return picDataArr_; }
     bool isEdit() const { return isEdit_; }
     std::shared_ptr<platform::Button> rightBtn() const { return rightBtn_; }
-    std::shared_ptr<platform::Button> morePicBtn() const { return morePicBtn_; }
+    std::shared_ptr<platform::Button> morePicBtn() const { return morePic_.moreBtn; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
 
 private:
     void initmytableview();
     // Nothing when an id cannot be one segment of the path: the page then fails unsent.
     std::optional<std::string> pagePath() const;
+    // Sends a page request; its reply counts only while no refresh has begun since.
+    void sendPage(const platform::Json& parameters, bool fromFirst);
     void pageArrived(const platform::Json& reply, bool fromFirst);
     void pageFailed();
     void deleteEnded(const platform::Json& reply, const platform::Json& collected);
     void leaveSelectMode();
-    void setFooter(const std::string& title, bool reacts);
+    void setFooter(Footer footer);
 
     std::string albumId_, nameStr_, ismanagerStr_, forumId_, fieldId_;
     std::shared_ptr<platform::Json> albumDic_;
@@ -133,7 +135,7 @@ private:
     platform::Json picDataArr_ = platform::Json::array();
     bool isEdit_ = false;
     std::shared_ptr<platform::Button> rightBtn_;
-    std::shared_ptr<platform::Button> morePicBtn_;
+    PagedListFooter morePic_;
     std::shared_ptr<myTableView> mytableview_;
     platform::ObserverToken groupObserver_;
 };

@@ -154,7 +154,8 @@ void MVTClassAlbumViewController::toChangePicOrAlbum(Button& tapped) {
     animate(0.3, [tri, x] { tri->setFrame({x, 41, 15, 9}); });
     picTableview_->setHidden(albumsChosen);
     albumTableview_->setHidden(!albumsChosen);
-    if (albumsChosen && !albumMoreBtn_) getAlbumData();
+    refreshHeaderView_ = albumsChosen ? albumRefreshHeaderView_ : picRefreshHeaderView_;
+    if (albumsChosen && !albumMore_.exists()) getAlbumData();
 }
 
 // ---- The "+" menu
@@ -275,10 +276,8 @@ std::shared_ptr<myTableView> MVTClassAlbumViewController::makeList(int tag,
     auto table = homework::makeListTable(frame);
     table->setTag(tag);
     table->setSectionHeaderHeight(0);
-    header = EGORefreshTableHeaderView::make({0, -frame.height(), frame.width(), frame.height()});
-    header->setDelegate(weakAs<EGORefreshTableHeaderDelegate>());
-    table->addSubview(header);
-    header->refreshLastUpdatedDate();
+    addRefreshHeader(*table, weakAs<EGORefreshTableHeaderDelegate>());
+    header = refreshHeaderView_;
     table->setDelegate(weakAs<TableViewDelegate>().lock());
     table->setDataSource(weakAs<TableViewDataSource>().lock());
     view()->addSubview(table);
@@ -303,11 +302,6 @@ void MVTClassAlbumViewController::initAlbumTableView() {
     albumTableview_ = makeList(kAlbumTableTag, albumRefreshHeaderView_);
 }
 
-void MVTClassAlbumViewController::setFooter(Button& footer, const std::string& title, bool reacts) {
-    footer.setTitle(localized(title));
-    footer.setUserInteractionEnabled(reacts);
-}
-
 void MVTClassAlbumViewController::endRefreshAfter(double seconds) {
     auto weak = weakAs<MVTClassAlbumViewController>();
     RunLoop::main().performAfter(seconds, [weak] {
@@ -316,25 +310,37 @@ void MVTClassAlbumViewController::endRefreshAfter(double seconds) {
 }
 
 void MVTClassAlbumViewController::doneLoadingTableViewData() {
-    reloading_ = false;
-    if (showsAlbums())
-        albumRefreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*albumTableview_);
-    else if (picTableview_)
-        picRefreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*picTableview_);
+    endRefreshHeaderLoading(showsAlbums() ? albumTableview_.get() : picTableview_.get());
 }
 
-void MVTClassAlbumViewController::sendListRequest(const std::optional<std::string>& path, const Json& parameters,
+void MVTClassAlbumViewController::sendListRequest(bool MVTClassAlbumViewController::*loading,
+                                                  const std::optional<std::string>& path, const Json& parameters,
                                                   Reply reply, Failure failure) {
     if (!path) return failure();  // an account id that cannot be one segment: the load fails
-    if (!sendRequest("GET", path, parameters, std::move(reply), failure)) {
+    auto weak = weakAs<MVTClassAlbumViewController>();
+    auto ended = [weak, loading] {
+        if (auto self = weak.lock()) (*self).*loading = false;
+    };
+    this->*loading = true;
+    if (!sendRequest(
+            "GET", path, parameters,
+            [ended, reply = std::move(reply)](const Json& body) {
+                ended();
+                reply(body);
+            },
+            [ended, failure] {
+                ended();
+                failure();
+            })) {
+        this->*loading = false;
         // Offline: the banner says so and the load ends as a failure.
         MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
         failure();
     }
 }
 
-void MVTClassAlbumViewController::listFailed(const std::shared_ptr<Button>& footer, double endAfter) {
-    if (footer) setFooter(*footer, "点击加载更多", true);
+void MVTClassAlbumViewController::listFailed(PagedListFooter& footer, double endAfter) {
+    if (footer.exists()) footer.show("点击加载更多", true);
     endRefreshAfter(endAfter);
 }
 
@@ -343,35 +349,36 @@ void MVTClassAlbumViewController::getPicData() {
     if (!picDataArr_.empty()) parameters["maxIdNotIncludeSelf"] = albums::text(*picDataArr_.back(), "id");
     auto weak = weakAs<MVTClassAlbumViewController>();
     sendListRequest(
-        routePath("feed/%@/list/1", {homework::currentUserId()}), parameters,
+        &MVTClassAlbumViewController::picLoading_, routePath("feed/%@/list/1", {homework::currentUserId()}),
+        parameters,
         [weak](const Json& reply) {
             if (auto self = weak.lock()) self->picPageArrived(reply);
         },
         [weak] {
-            if (auto self = weak.lock()) self->listFailed(self->picMoreBtn_, 0.1);
+            if (auto self = weak.lock()) self->listFailed(self->picMore_, 0.1);
         });
 }
 
 void MVTClassAlbumViewController::picPageArrived(const Json& reply) {
     auto items = classAlbumItems(reply);
     if (!items) {
-        listFailed(picMoreBtn_, 0.1);
+        listFailed(picMore_, 0.1);
         return;
     }
     const bool hadPosts = !picDataArr_.empty();
     for (const auto& item : *items) picDataArr_.push_back(std::make_shared<Json>(item));
-    if (!picMoreBtn_) {
+    if (!picMore_.exists()) {
         auto weak = weakAs<MVTClassAlbumViewController>();
-        picMoreBtn_ = homework::setLoadMoreFooter(*picTableview_, [weak] {
+        picMore_.install(*picTableview_, homework::loadMoreFooterStyle(), [weak] {
             if (auto self = weak.lock()) self->getPicData();
         });
     }
     if (items->size() >= kPicPageSize) {
-        setFooter(*picMoreBtn_, "点击加载更多", true);
+        picMore_.show("点击加载更多", true);
         initPicTableView();
         return;
     }
-    setFooter(*picMoreBtn_, !items->empty() || hadPosts ? "已加载全部" : "没有相关内容", false);
+    picMore_.show(!items->empty() || hadPosts ? "已加载全部" : "没有相关内容", false);
     if (!items->empty())
         initPicTableView();
     else
@@ -383,24 +390,25 @@ void MVTClassAlbumViewController::reloadPicData() {
     if (!picDataArr_.empty()) parameters["minIdNotIncludeSelf"] = albums::text(*picDataArr_.front(), "id");
     auto weak = weakAs<MVTClassAlbumViewController>();
     sendListRequest(
-        routePath("feed/%@/list/1", {homework::currentUserId()}), parameters,
+        &MVTClassAlbumViewController::picLoading_, routePath("feed/%@/list/1", {homework::currentUserId()}),
+        parameters,
         [weak](const Json& reply) {
             if (auto self = weak.lock()) self->picRefreshArrived(reply);
         },
         [weak] {
-            if (auto self = weak.lock()) self->listFailed(self->picMoreBtn_, 0.5);
+            if (auto self = weak.lock()) self->listFailed(self->picMore_, 0.5);
         });
 }
 
 void MVTClassAlbumViewController::picRefreshArrived(const Json& reply) {
     auto items = classAlbumItems(reply);
     if (!items) {
-        listFailed(picMoreBtn_, 0.5);
+        listFailed(picMore_, 0.5);
         return;
     }
-    if (!picMoreBtn_) {
+    if (!picMore_.exists()) {
         auto weak = weakAs<MVTClassAlbumViewController>();
-        picMoreBtn_ = homework::setLoadMoreFooter(*picTableview_, [weak] {
+        picMore_.install(*picTableview_, homework::loadMoreFooterStyle(), [weak] {
             if (auto self = weak.lock()) self->getPicData();
         });
     }
@@ -413,10 +421,10 @@ void MVTClassAlbumViewController::picRefreshArrived(const Json& reply) {
     fresh.insert(fresh.end(), picDataArr_.begin(), picDataArr_.end());
     picDataArr_ = std::move(fresh);
     if (picDataArr_.size() < 16) {
-        setFooter(*picMoreBtn_, "已加载全部", false);
+        picMore_.show("已加载全部", false);
     } else {
         picDataArr_.resize(15);
-        setFooter(*picMoreBtn_, "点击加载更多", true);
+        picMore_.show("点击加载更多", true);
     }
     initPicTableView();
 }
@@ -425,36 +433,38 @@ void MVTClassAlbumViewController::getAlbumData() {
     const std::string page = std::to_string(albumDataArr_.size() / kAlbumPageSize + 1);
     auto weak = weakAs<MVTClassAlbumViewController>();
     sendListRequest(
-        routePath("class/%@/album/list", {homework::currentUserId()}), {{"limit", "10"}, {"page", page}},
+        &MVTClassAlbumViewController::albumLoading_, routePath("class/%@/album/list", {homework::currentUserId()}),
+        {{"limit", "10"}, {"page", page}},
         [weak](const Json& reply) {
             if (auto self = weak.lock()) self->albumPageArrived(reply, false);
         },
         [weak] {
-            if (auto self = weak.lock()) self->listFailed(self->albumMoreBtn_, 0.5);
+            if (auto self = weak.lock()) self->listFailed(self->albumMore_, 0.5);
         });
 }
 
 void MVTClassAlbumViewController::reloadAlbumData() {
     auto weak = weakAs<MVTClassAlbumViewController>();
     sendListRequest(
-        routePath("class/%@/album/list", {homework::currentUserId()}), {{"limit", "10"}, {"page", "1"}},
+        &MVTClassAlbumViewController::albumLoading_, routePath("class/%@/album/list", {homework::currentUserId()}),
+        {{"limit", "10"}, {"page", "1"}},
         [weak](const Json& reply) {
             if (auto self = weak.lock()) self->albumPageArrived(reply, true);
         },
         [weak] {
-            if (auto self = weak.lock()) self->listFailed(self->albumMoreBtn_, 0.5);
+            if (auto self = weak.lock()) self->listFailed(self->albumMore_, 0.5);
         });
 }
 
 void MVTClassAlbumViewController::albumPageArrived(const Json& reply, bool refresh) {
     auto items = classAlbumItems(reply);
     if (!items) {
-        listFailed(albumMoreBtn_, 0.5);
+        listFailed(albumMore_, 0.5);
         return;
     }
-    if (!albumMoreBtn_) {
+    if (!albumMore_.exists()) {
         auto weak = weakAs<MVTClassAlbumViewController>();
-        albumMoreBtn_ = homework::setLoadMoreFooter(*albumTableview_, [weak] {
+        albumMore_.install(*albumTableview_, homework::loadMoreFooterStyle(), [weak] {
             if (auto self = weak.lock()) self->getAlbumData();
         });
     }
@@ -462,22 +472,24 @@ void MVTClassAlbumViewController::albumPageArrived(const Json& reply, bool refre
     if (refresh) albumDataArr_ = Json::array();
     for (const auto& item : *items) albumDataArr_.push_back(item);
     if (items->size() >= std::size_t(kAlbumPageSize))
-        setFooter(*albumMoreBtn_, "点击加载更多", true);
+        albumMore_.show("点击加载更多", true);
     else if (refresh)
-        setFooter(*albumMoreBtn_, albumDataArr_.empty() ? "没有相关内容" : "已加载全部", false);
+        albumMore_.show(albumDataArr_.empty() ? "没有相关内容" : "已加载全部", false);
     else
-        setFooter(*albumMoreBtn_, !items->empty() || hadAlbums ? "已加载全部" : "没有相关内容", false);
+        albumMore_.show(!items->empty() || hadAlbums ? "已加载全部" : "没有相关内容", false);
     if (refresh || !items->empty()) initAlbumTableView();
 }
 
 void MVTClassAlbumViewController::reloadTableViewDataSource() {
-    if (showsAlbums())
+    const bool albums = showsAlbums();
+    // The load on its way would be answered as well: the same rows would come twice.
+    if (!beginPull(albums ? albumLoading_ : picLoading_, albums ? albumTableview_.get() : picTableview_.get())) return;
+    if (albums)
         reloadAlbumData();
     else if (!picDataArr_.empty())
         reloadPicData();
     else
         getPicData();
-    reloading_ = true;
 }
 
 void MVTClassAlbumViewController::toReloadCurrentPicData() {
@@ -567,26 +579,12 @@ void MVTClassAlbumViewController::scrollViewDidScroll(ScrollView& scrollView) {
         showIMagePageWith(scrollView);
         return;
     }
-    auto header = showsAlbums() ? albumRefreshHeaderView_ : picRefreshHeaderView_;
-    if (header) header->egoRefreshScrollViewDidScroll(scrollView);
+    refreshHeaderDidScroll(scrollView);
 }
 
 void MVTClassAlbumViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
     if (scrollView.tag() == 200) return;
-    auto header = showsAlbums() ? albumRefreshHeaderView_ : picRefreshHeaderView_;
-    if (header) header->egoRefreshScrollViewDidEndDragging(scrollView);
-}
-
-void MVTClassAlbumViewController::egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView&) {
-    reloadTableViewDataSource();
-}
-
-bool MVTClassAlbumViewController::egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView&) {
-    return reloading_;
-}
-
-double MVTClassAlbumViewController::egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView&) {
-    return platform::now();
+    refreshHeaderDidEndDragging(scrollView);
 }
 
 // ---- Pictures, praise, delete, albums

@@ -4,7 +4,7 @@
 #include "albums/MVTClassPicCell.h"
 #include "details/MVTDetailsViewController.h"
 #include "homework/HomeworkScreen.h"
-#include "shell/EGORefreshTableHeaderView.h"
+#include "shell/EGORefreshTableHeaderHost.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/Values.h"
@@ -36,7 +36,7 @@ class MVTClassAlbumViewController : public HomeworkScreen,
                                     public MVTClassPicCellDelegate,
                                     public MVTAlbumCellDelegate,
                                     public MVTDetailsViewControllerDelegate,
-                                    public EGORefreshTableHeaderDelegate {
+                                    public EGORefreshTableHeaderHost {
 public:
     static constexpr const char* kPageName = "班级相册";
     static constexpr const char* kReloadNotification = "toReloadCurrentPicData";
@@ -64,7 +64,8 @@ public:
     void reloadPicData();
     void getAlbumData();
     void reloadAlbumData();
-    void reloadTableViewDataSource();
+    // A pull: the list shown loads again, unless its load is on its way.
+    void reloadTableViewDataSource() override;
     void doneLoadingTableViewData();
     void toReloadCurrentPicData();
 
@@ -85,17 +86,14 @@ public:
     void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
-    void egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView& view) override;
-    bool egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView& view) override;
-    double egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView& view) override;
 
     // ---- State, readable by tests and the benchmark.
     const std::vector<std::shared_ptr<platform::Json>>& picDataArr() const { return picDataArr_; }
     const platform::Json& albumDataArr() const { return albumDataArr_; }
     std::shared_ptr<myTableView> picTableview() const { return picTableview_; }
     std::shared_ptr<myTableView> albumTableview() const { return albumTableview_; }
-    std::shared_ptr<platform::Button> picMoreBtn() const { return picMoreBtn_; }
-    std::shared_ptr<platform::Button> albumMoreBtn() const { return albumMoreBtn_; }
+    std::shared_ptr<platform::Button> picMoreBtn() const { return picMore_.moreBtn; }
+    std::shared_ptr<platform::Button> albumMoreBtn() const { return albumMore_.moreBtn; }
     std::shared_ptr<platform::View> segView() const { return segView_; }
     std::shared_ptr<platform::Button> selectBtn() const { return selectBtn_; }
     std::shared_ptr<platform::View> topView() const { return topView_; }
@@ -109,15 +107,15 @@ private:
     std::shared_ptr<myTableView> makeList(int tag, std::shared_ptr<EGORefreshTableHeaderView>& header);
     void initPicTableView();
     void initAlbumTableView();
-    void setFooter(platform::Button& footer, const std::string& title, bool reacts);
     void endRefreshAfter(double seconds);
-    void listFailed(const std::shared_ptr<platform::Button>& footer, double endAfter);
+    void listFailed(PagedListFooter& footer, double endAfter);
     void picPageArrived(const platform::Json& reply);
     void picRefreshArrived(const platform::Json& reply);
     void albumPageArrived(const platform::Json& reply, bool refresh);
-    // Sends a list request; offline it shows banner 0 and ends as a failure.
-    void sendListRequest(const std::optional<std::string>& path, const platform::Json& parameters, Reply reply,
-                         Failure failure);
+    // Sends a list request, `loading` (the list's flag) set until it ends; offline it shows
+    // banner 0 and ends as a failure.
+    void sendListRequest(bool MVTClassAlbumViewController::*loading, const std::optional<std::string>& path,
+                         const platform::Json& parameters, Reply reply, Failure failure);
     void deleteCachedPictures(const platform::Json& post);
     void closeMenu(bool animated);
     double triX(bool albums) const;
@@ -125,9 +123,10 @@ private:
     std::vector<std::shared_ptr<platform::Json>> picDataArr_;
     platform::Json albumDataArr_ = platform::Json::array();
     std::shared_ptr<myTableView> picTableview_, albumTableview_;
+    // Each list's header; the host's header is the one of the list shown.
     std::shared_ptr<EGORefreshTableHeaderView> picRefreshHeaderView_, albumRefreshHeaderView_;
-    bool reloading_ = false;
-    std::shared_ptr<platform::Button> picMoreBtn_, albumMoreBtn_;
+    bool picLoading_ = false, albumLoading_ = false;
+    PagedListFooter picMore_, albumMore_;
     std::optional<platform::IndexPath> selectdIndexPath_;
     std::shared_ptr<platform::View> segView_;
     std::shared_ptr<platform::ImageView> triImageView_;

@@ -98,11 +98,6 @@ void MVTGroupPhotosViewController::initAlbumTableView() {
     view()->addSubview(albumTableview_);
 }
 
-void MVTGroupPhotosViewController::setFooter(Footer footer) {
-    albumMoreBtn_->setTitle(localized(footer.title));
-    albumMoreBtn_->setUserInteractionEnabled(footer.enabled);
-}
-
 void MVTGroupPhotosViewController::getAlbumData() { sendPage(false); }
 
 void MVTGroupPhotosViewController::reloadAlbumData() {
@@ -130,7 +125,7 @@ void MVTGroupPhotosViewController::sendPage(bool refresh) {
 }
 
 void MVTGroupPhotosViewController::loadFailed(bool refresh) {
-    if (albumMoreBtn_) setFooter(footerAfterFailure());
+    if (albumMore_.exists()) albumMore_.show(footerAfterFailure());
     if (refresh) {
         auto weak = weakAs<MVTGroupPhotosViewController>();
         RunLoop::main().performAfter(kGroupPhotosEndRefresh, [weak] {
@@ -145,9 +140,9 @@ void MVTGroupPhotosViewController::pageArrived(const Json& reply, bool refresh) 
         loadFailed(refresh);
         return;
     }
-    if (!albumMoreBtn_) {
+    if (!albumMore_.exists()) {
         auto weak = weakAs<MVTGroupPhotosViewController>();
-        albumMoreBtn_ = homework::setLoadMoreFooter(*albumTableview_, [weak] {
+        albumMore_.install(*albumTableview_, homework::loadMoreFooterStyle(), [weak] {
             if (auto self = weak.lock()) self->getAlbumData();
         });
     }
@@ -157,7 +152,7 @@ void MVTGroupPhotosViewController::pageArrived(const Json& reply, bool refresh) 
             if (item.is_object()) items.push_back(item);
     if (refresh) albumDataArr_ = Json::array();
     mergeById(albumDataArr_, items);
-    setFooter(footerAfterPage(items.size(), albumDataArr_.empty()));
+    albumMore_.show(footerAfterPage(items.size(), albumDataArr_.empty()));
     if (refresh || !items.empty()) initAlbumTableView();
 }
 
@@ -271,6 +266,6 @@ void MVTGroupPhotosViewController::makeSureToDelete() {
                 ->show();
         },
         [weak] {
-            if (auto self = weak.lock(); self && self->albumMoreBtn_) self->setFooter(self->footerAfterFailure());
+            if (auto self = weak.lock(); self && self->albumMore_.exists()) self->albumMore_.show(self->footerAfterFailure());
         });
 }

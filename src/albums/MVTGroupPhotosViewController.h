@@ -66,7 +66,7 @@ public:
     // ---- Read by tests.
     const platform::Json& albumDataArr() const { return albumDataArr_; }
     std::shared_ptr<myTableView> albumTableview() const { return albumTableview_; }
-    std::shared_ptr<platform::Button> albumMoreBtn() const { return albumMoreBtn_; }
+    std::shared_ptr<platform::Button> albumMoreBtn() const { return albumMore_.moreBtn; }
     std::shared_ptr<platform::Button> selectBtn() const { return selectBtn_; }
     bool reloading() const { return reloading_; }
     bool observing() const { return static_cast<bool>(reloadObserver_); }
@@ -77,12 +77,12 @@ private:
     void pageArrived(const platform::Json& reply, bool refresh);
     void loadFailed(bool refresh);
     void sendPage(bool refresh);
-    void setFooter(Footer footer);
 
     std::string forumId_, fieldId_, ismanager_;
     platform::Json albumDataArr_ = platform::Json::array();
     long deleteIndex_ = -1;
     std::shared_ptr<myTableView> albumTableview_;
-    std::shared_ptr<platform::Button> albumMoreBtn_, selectBtn_;
+    std::shared_ptr<platform::Button> selectBtn_;
+    PagedListFooter albumMore_;
     platform::ObserverToken reloadObserver_, createObserver_;
 };

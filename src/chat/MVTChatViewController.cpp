@@ -282,10 +282,7 @@ void MVTChatViewController::initmytableview() {
     mytableview_->setSeparatorStyle(TableViewCellSeparatorStyle::None);
     // A long conversation builds cells only for the rows shown, not for every message.
     mytableview_->setEstimatedRowHeight(kEstimatedRowHeight);
-    refreshHeaderView_ = EGORefreshTableHeaderView::make(
-        {0, -mytableview_->frame().height(), screen.width(), mytableview_->frame().height()});
-    refreshHeaderView_->setDelegate(weakAs<EGORefreshTableHeaderDelegate>());
-    mytableview_->addSubview(refreshHeaderView_);
+    addRefreshHeader(*mytableview_, weakAs<EGORefreshTableHeaderDelegate>());
     mytableview_->setDelegate(weakAs<TableViewDelegate>().lock());
     mytableview_->setDataSource(weakAs<TableViewDataSource>().lock());
     view()->addSubview(mytableview_);
@@ -350,7 +347,7 @@ void MVTChatViewController::scrollViewDidScroll(ScrollView& scrollView) {
         showIMagePageWith(scrollView);
         return;
     }
-    if (refreshHeaderView_) refreshHeaderView_->egoRefreshScrollViewDidScroll(scrollView);
+    refreshHeaderDidScroll(scrollView);
 }
 
 void MVTChatViewController::scrollViewWillBeginDragging(ScrollView& scrollView) {
@@ -360,11 +357,10 @@ void MVTChatViewController::scrollViewWillBeginDragging(ScrollView& scrollView) 
 }
 
 void MVTChatViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
-    if (refreshHeaderView_ && &scrollView == mytableview_.get())
-        refreshHeaderView_->egoRefreshScrollViewDidEndDragging(scrollView);
+    if (&scrollView == mytableview_.get()) refreshHeaderDidEndDragging(scrollView);
 }
 
-void MVTChatViewController::egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView&) {
+void MVTChatViewController::reloadTableViewDataSource() {
     reloading_ = true;
     if (isLoad_) getDataObjects(std::string("maxIdNotIncludeSelf"));
     auto weak = weakAs<MVTChatViewController>();
@@ -373,16 +369,7 @@ void MVTChatViewController::egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTab
     });
 }
 
-void MVTChatViewController::closeRefreshHeader() {
-    reloading_ = false;
-    if (refreshHeaderView_ && mytableview_) refreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*mytableview_);
-}
-
-bool MVTChatViewController::egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView&) { return reloading_; }
-
-double MVTChatViewController::egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView&) {
-    return Clock::current()->now();
-}
+void MVTChatViewController::closeRefreshHeader() { endRefreshHeaderLoading(mytableview_.get()); }
 
 // ---- Heads and pictures
 

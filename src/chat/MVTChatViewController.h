@@ -18,7 +18,7 @@
 #include "composer/ComposerText.h"
 #include "composer/PressToTalk.h"
 #include "core/MVTAudioRecordAndTransCoding.h"
-#include "shell/EGORefreshTableHeaderView.h"
+#include "shell/EGORefreshTableHeaderHost.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/HttpJsonRequestOperation.h"
@@ -53,7 +53,7 @@ class MVTChatViewController : public ViewViewController,
                               public chatCellDelegate,
                               public MVTKeyinputViewDelegate,
                               public MVTAudioRecordAndTransCodingDelegate,
-                              public EGORefreshTableHeaderDelegate {
+                              public EGORefreshTableHeaderHost {
 public:
     MVTChatViewController();
     ~MVTChatViewController() override;
@@ -171,9 +171,8 @@ public:
     void scrollViewWillBeginDragging(platform::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
 
-    void egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView& view) override;
-    bool egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView& view) override;
-    double egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView& view) override;
+    // A pull: the messages before the first one shown.
+    void reloadTableViewDataSource() override;
 
     // ---- State, for tests and the benchmark
     const ChatMessages& dataArray() const { return dataArray_; }
@@ -260,11 +259,9 @@ private:
     std::string maxIdNotIncludeSelf_;
     bool refreshing_ = false;
     bool isLoad_ = true;
-    bool reloading_ = false;
     int messageType_ = kTextMessage;
     std::shared_ptr<platform::Timer> refreshTimer_;
     std::shared_ptr<myTableView> mytableview_;
-    std::shared_ptr<EGORefreshTableHeaderView> refreshHeaderView_;
 
     // Sending
     std::string sendData_;

@@ -281,10 +281,8 @@ void MVTInteractionViewController::initmytable() {
 }
 
 void MVTInteractionViewController::doneLoadingTableViewData() {
-    reloading_ = false;
+    endRefreshHeaderLoading(mytableview_.get());
     changeReloadNews(true);
-    if (refreshHeaderView_ && mytableview_)
-        refreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*mytableview_);
 }
 
 // ---- Unread count and marks

@@ -30,7 +30,8 @@
 
 using namespace platform;
 
-MVTGongGaoViewController::MVTGongGaoViewController() = default;
+MVTGongGaoViewController::MVTGongGaoViewController()
+    : PagedListHost(int(kFullPage), {"点击加载更多", "已经加载全部", "暂无相关内容"}) {}
 
 MVTGongGaoViewController::~MVTGongGaoViewController() {
     if (listOperation_) listOperation_->cancel();
@@ -112,26 +113,20 @@ void MVTGongGaoViewController::initmytableview() {
 }
 
 void MVTGongGaoViewController::createFooterView() {
-    const double width = view()->bounds().width();
-    auto footer = std::make_shared<View>(Rect(0, 0, width, 60));
-    footer->setBackgroundColor(Color::clear());
-    moreBtn_ = Button::buttonWithType(ButtonType::Custom);
-    moreBtn_->setFrame({5, 5, width - 10, 50});
-    moreBtn_->setTitleColor(Color::darkGray());
-    moreBtn_->titleLabel()->setFont(Font::systemFontOfSize(16));
+    PagedListFooter::Style style;
+    style.width = view()->bounds().width();
+    style.height = 60;
+    style.inset = 5;
+    style.buttonBackground.reset();
     auto weak = weakAs<MVTGongGaoViewController>();
-    moreBtn_->addTarget(ControlEventTouchUpInside, [weak](Control&) {
+    footer_.install(*mytableview_, style, [weak] {
         if (auto self = weak.lock()) self->toGetMoreCourseData();
     });
-    setFooter("点击加载更多", true);
-    footer->addSubview(moreBtn_);
-    mytableview_->setTableFooterView(footer);
+    setFooter(footerAfterFailure());
 }
 
-void MVTGongGaoViewController::setFooter(const std::string& title, bool enabled) {
-    if (!moreBtn_) return;
-    moreBtn_->setTitle(localized(title));
-    moreBtn_->setEnabled(enabled);
+void MVTGongGaoViewController::setFooter(Footer footer) {
+    if (footer_.exists()) footer_.show(footer);
 }
 
 // ---- Pages
@@ -156,7 +151,7 @@ void MVTGongGaoViewController::getDataObjects(const std::optional<std::string>& 
         self->refreshing_ = false;
         self->doneLoadingTableViewData();
         if (self->mytableview_) self->mytableview_->reloadData();
-        self->setFooter("点击加载更多", true);
+        self->setFooter(self->footerAfterFailure());
         self->showHUDWithBool(false);
     };
     const std::string url = noticeUrl(contacts::accountUserId(), forumId_, fieldId_, "list");
@@ -173,9 +168,12 @@ void MVTGongGaoViewController::getDataObjects(const std::optional<std::string>& 
     const bool firstPage = !pagingKey;
     listOperation_ = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
         *request,
-        [weak, firstPage](HttpJsonRequestOperation&, const Json& reply) {
+        [weak, firstPage, failed](HttpJsonRequestOperation&, const Json& reply) {
             auto self = weak.lock();
             if (!self) return;
+            // A reply that holds no list is no page, and no end either: the same page may
+            // be asked for again.
+            if (!valueFor(reply, "list").is_array()) return failed();
             self->listOperation_.reset();
             // Only dictionaries are rows: anything else in the reply is left out.
             Json rows = Json::array();
@@ -191,15 +189,11 @@ void MVTGongGaoViewController::pageArrived(const Json& rows, bool firstPage) {
     refreshing_ = false;
     if (!rows.empty()) {
         if (firstPage) dataArray_ = Json::array();
-        if (rows.size() >= kFullPage)
-            setFooter("点击加载更多", true);
-        else
-            setFooter("已经加载全部", false);
+        setFooter(footerAfterPage(rows.size(), false));
         for (const auto& row : rows) dataArray_.push_back(row);
-    } else if (dataArray_.empty()) {
-        setFooter("暂无相关内容", false);
-    } else if (!firstPage) {
-        setFooter("已经加载全部", false);
+    } else if (dataArray_.empty() || !firstPage) {
+        // An empty first page of a list that shows rows keeps them and its footer.
+        setFooter(footerAfterPage(0, dataArray_.empty()));
     }
     if (mytableview_) mytableview_->reloadData();
     doneLoadingTableViewData();

@@ -9,7 +9,7 @@
 
 #include "contacts/MVTGongGaoTableViewCell.h"
 
-#include "shell/EGORefreshTableHeaderHost.h"
+#include "shell/PagedListHost.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/NotificationCenter.h"
@@ -34,7 +34,7 @@ class ProgressHUD;
 class MVTGongGaoViewController : public ViewViewController,
                                  public platform::TableViewDataSource,
                                  public platform::TableViewDelegate,
-                                 public EGORefreshTableHeaderHost,
+                                 public PagedListHost,
                                  public platform::AlertViewDelegate,
                                  public MVTGongGaoCellDelegate {
 public:
@@ -109,7 +109,7 @@ public:
     bool downloading() const { return downloading_; }
     int voiceRow() const { return voiceRow_; }
     const std::string& vedioStr() const { return vedioStr_; }
-    std::shared_ptr<platform::Button> moreBtn() const { return moreBtn_; }
+    std::shared_ptr<platform::Button> moreBtn() const { return footer_.moreBtn; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
     std::shared_ptr<EGORefreshTableHeaderView> refreshHeaderView() const { return refreshHeaderView_; }
     std::shared_ptr<AttachmentDownloadOverlay> downloadOverlay();
@@ -118,7 +118,7 @@ public:
 
 private:
     void createFooterView();
-    void setFooter(const std::string& title, bool enabled);
+    void setFooter(Footer footer);
     void pageArrived(const platform::Json& rows, bool firstPage);
     void deletionAnswered(const std::string& id, bool done);
 
@@ -129,7 +129,7 @@ private:
     bool downloading_ = false;
     std::string vedioStr_;
     int voiceRow_ = 0;
-    std::shared_ptr<platform::Button> moreBtn_;
+    PagedListFooter footer_;
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<platform::ProgressHUD> HUD_;
     std::shared_ptr<AttachmentDownloadOverlay> overlay_;

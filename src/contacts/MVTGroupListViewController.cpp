@@ -192,10 +192,7 @@ void MVTGroupListViewController::initmytable() {
         mytableview_->setBackgroundColor(tableBackground());
         mytableview_->setDataSource(weakAs<TableViewDataSource>().lock());
         mytableview_->setDelegate(weakAs<TableViewDelegate>().lock());
-        refreshHeaderView_ = EGORefreshTableHeaderView::make({0, -height, width, height});
-        refreshHeaderView_->setDelegate(weakAs<EGORefreshTableHeaderDelegate>());
-        mytableview_->addSubview(refreshHeaderView_);
-        refreshHeaderView_->refreshLastUpdatedDate();
+        addRefreshHeader(*mytableview_, weakAs<EGORefreshTableHeaderDelegate>());
         view()->addSubview(mytableview_);
     }
     auto weak = weakAs<MVTGroupListViewController>();
@@ -204,31 +201,17 @@ void MVTGroupListViewController::initmytable() {
     });
 }
 
-void MVTGroupListViewController::doneLoadingTableViewData() {
-    reloading_ = false;
-    if (refreshHeaderView_ && mytableview_)
-        refreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*mytableview_);
-}
+void MVTGroupListViewController::doneLoadingTableViewData() { endRefreshHeaderLoading(mytableview_.get()); }
 
-void MVTGroupListViewController::egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView&) {
+void MVTGroupListViewController::reloadTableViewDataSource() {
     reloading_ = true;
     netGetData();
 }
 
-bool MVTGroupListViewController::egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView&) {
-    return reloading_;
-}
-
-double MVTGroupListViewController::egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView&) {
-    return platform::now();
-}
-
-void MVTGroupListViewController::scrollViewDidScroll(ScrollView& scrollView) {
-    if (refreshHeaderView_) refreshHeaderView_->egoRefreshScrollViewDidScroll(scrollView);
-}
+void MVTGroupListViewController::scrollViewDidScroll(ScrollView& scrollView) { refreshHeaderDidScroll(scrollView); }
 
 void MVTGroupListViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
-    if (refreshHeaderView_) refreshHeaderView_->egoRefreshScrollViewDidEndDragging(scrollView);
+    refreshHeaderDidEndDragging(scrollView);
 }
 
 int MVTGroupListViewController::numberOfRowsInSection(TableView&, int) { return static_cast<int>(dataArray_.size()); }

@@ -5,7 +5,7 @@
 // new group. `MVTGroupListContactViewController` is the same list inside the contacts tab.
 // Also a silent search source for the forward picker ("searchGroupList").
 
-#include "shell/EGORefreshTableHeaderView.h"
+#include "shell/EGORefreshTableHeaderHost.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/NotificationCenter.h"
@@ -27,7 +27,7 @@ class MVTGroupListViewController : public ViewViewController,
                                    public platform::TableViewDataSource,
                                    public platform::TableViewDelegate,
                                    public platform::AlertViewDelegate,
-                                   public EGORefreshTableHeaderDelegate {
+                                   public EGORefreshTableHeaderHost {
 public:
     MVTGroupListViewController();
     ~MVTGroupListViewController() override;
@@ -84,9 +84,8 @@ public:
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
-    void egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView& view) override;
-    bool egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView& view) override;
-    double egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView& view) override;
+    // A pull: the groups load again.
+    void reloadTableViewDataSource() override;
 
 protected:
     // The contacts-tab variant differs in these.
@@ -108,9 +107,7 @@ protected:
     bool isPresent_ = false;
     bool isInteractionViewSearch_ = false;
     bool isLoading_ = false;
-    bool reloading_ = false;
     std::shared_ptr<myTableView> mytableview_;
-    std::shared_ptr<EGORefreshTableHeaderView> refreshHeaderView_;
     std::shared_ptr<platform::ProgressHUD> hud_;
     platform::ObserverToken groupListToken_;
 };

@@ -150,13 +150,7 @@ void MVTLinkManListViewController::initmytableview() {
         if (contentView_) contentView_->addSubview(mytableview_);
         if (searchListView_ && contentView_) contentView_->bringSubviewToFront(searchListView_->view());
     }
-    if (!isSelect_ && !refreshHeaderView_) {
-        const Rect bounds = mytableview_->bounds();
-        refreshHeaderView_ = EGORefreshTableHeaderView::make({0, -bounds.height(), bounds.width(), bounds.height()});
-        refreshHeaderView_->setDelegate(weakAs<EGORefreshTableHeaderDelegate>());
-        mytableview_->addSubview(refreshHeaderView_);
-        refreshHeaderView_->refreshLastUpdatedDate();
-    }
+    if (!isSelect_ && !refreshHeaderView_) addRefreshHeader(*mytableview_, weakAs<EGORefreshTableHeaderDelegate>());
     auto weak = weakAs<MVTLinkManListViewController>();
     RunLoop::main().performAfter(kDoneLoadingDelay, [weak] {
         if (auto self = weak.lock()) self->doneLoadingTableViewData();
@@ -669,30 +663,12 @@ void MVTLinkManListViewController::reloadTableViewDataSource() {
     if (!loading_) doneLoadingTableViewData();
 }
 
-void MVTLinkManListViewController::doneLoadingTableViewData() {
-    reloading_ = false;
-    if (refreshHeaderView_ && mytableview_)
-        refreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*mytableview_);
-}
-
-void MVTLinkManListViewController::egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView&) {
-    reloadTableViewDataSource();
-}
-
-bool MVTLinkManListViewController::egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView&) {
-    return reloading_;
-}
-
-double MVTLinkManListViewController::egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView&) {
-    return platform::now();
-}
+void MVTLinkManListViewController::doneLoadingTableViewData() { endRefreshHeaderLoading(mytableview_.get()); }
 
 void MVTLinkManListViewController::scrollViewDidScroll(ScrollView& scrollView) {
-    if (refreshHeaderView_ && &scrollView == mytableview_.get())
-        refreshHeaderView_->egoRefreshScrollViewDidScroll(scrollView);
+    if (&scrollView == mytableview_.get()) refreshHeaderDidScroll(scrollView);
 }
 
 void MVTLinkManListViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
-    if (refreshHeaderView_ && &scrollView == mytableview_.get())
-        refreshHeaderView_->egoRefreshScrollViewDidEndDragging(scrollView);
+    if (&scrollView == mytableview_.get()) refreshHeaderDidEndDragging(scrollView);
 }

@@ -7,7 +7,7 @@
 
 #include "contacts/ReceiverSections.h"
 
-#include "shell/EGORefreshTableHeaderView.h"
+#include "shell/EGORefreshTableHeaderHost.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/NotificationCenter.h"
@@ -54,7 +54,7 @@ class MVTLinkManListViewController : public ViewViewController,
                                      public platform::TableViewDelegate,
                                      public platform::SearchBarDelegate,
                                      public platform::AlertViewDelegate,
-                                     public EGORefreshTableHeaderDelegate,
+                                     public EGORefreshTableHeaderHost,
                                      public SearchListDelegate,
                                      public addNewFriendDelegate {
 public:
@@ -117,11 +117,8 @@ public:
     void pushInformation(const platform::Json& row) override;
 
     // ---- Pull-to-refresh
-    void reloadTableViewDataSource();
+    void reloadTableViewDataSource() override;
     void doneLoadingTableViewData();
-    void egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView& view) override;
-    bool egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView& view) override;
-    double egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView& view) override;
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
 
@@ -205,7 +202,6 @@ protected:
     bool isSelect_ = false;
     bool isSearching_ = false;
     bool isGoBack_ = false;
-    bool reloading_ = false;
     // A reply came but the cache still could not be read: one more fetch at most.
     bool refetchedAfterReply_ = false;
     std::string searchString_;
@@ -220,7 +216,6 @@ protected:
     std::shared_ptr<platform::Button> cancel_;
     std::shared_ptr<MVTSearchViewController> searchListView_;
     std::shared_ptr<myTableView> mytableview_;
-    std::shared_ptr<EGORefreshTableHeaderView> refreshHeaderView_;
     std::shared_ptr<platform::View> headView_;
     std::shared_ptr<platform::Button> newFriendButton_;
     std::shared_ptr<platform::View> markView_;

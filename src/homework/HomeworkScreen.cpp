@@ -109,21 +109,12 @@ std::shared_ptr<myTableView> makeListTable(const Rect& frame) {
     return table;
 }
 
-std::shared_ptr<Button> setLoadMoreFooter(TableView& table, std::function<void()> action) {
-    const double width = Screen::mainScreen().bounds().width();
-    auto footer = std::make_shared<View>(Rect(0, 0, width, 44));
-    footer->setBackgroundColor(Color::clear());
-    auto more = Button::buttonWithType(ButtonType::Custom);
-    more->setFrame({0, 0, width, 44});
-    more->setBackgroundColor(Color::clear());
-    more->setTitle("");
-    more->setTitleColor(Color::lightGray());
-    more->titleLabel()->setFont(Font::systemFontOfSize(16));
-    more->addTarget(ControlEventTouchUpInside, [action = std::move(action)](Control&) { action(); });
-    more->setUserInteractionEnabled(false);
-    footer->addSubview(more);
-    table.setTableFooterView(footer);
-    return more;
+PagedListFooter::Style loadMoreFooterStyle() {
+    PagedListFooter::Style style;
+    style.width = Screen::mainScreen().bounds().width();
+    style.titleColor = Color::lightGray();
+    style.reactsByTouches = true;
+    return style;
 }
 
 }  // namespace homework

@@ -5,6 +5,7 @@
 // right of the bar, and the service requests that run under that overlay.
 
 #include "core/ServiceId.h"  // routePath, for the paths of sendRequest
+#include "shell/PagedListFooter.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/HttpJsonRequestOperation.h"
@@ -68,10 +69,9 @@ void setSubmissionClass(platform::View& parent, const std::string& className);
 
 // A plain list table: clear, without separator lines and background view.
 std::shared_ptr<myTableView> makeListTable(const platform::Rect& frame);
-// The load-more footer of a list: a clear 44-point view holding a full-width button with
-// an empty light grey title (system font 16) that runs `action`; it does not react until
-// a page has come.
-std::shared_ptr<platform::Button> setLoadMoreFooter(platform::TableView& table, std::function<void()> action);
+// The look of a list's load-more footer: a clear 44-point view holding a full-width button
+// with a light grey title (system font 16); while it does not react it ignores touches.
+PagedListFooter::Style loadMoreFooterStyle();
 
 }  // namespace homework
 

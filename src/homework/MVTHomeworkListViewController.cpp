@@ -37,7 +37,7 @@ Json courseListRows(const Json& reply) {
 
 }  // namespace
 
-MVTHomeworkListViewController::MVTHomeworkListViewController() = default;
+MVTHomeworkListViewController::MVTHomeworkListViewController() : PagedListHost(kPageSize) {}
 
 MVTHomeworkListViewController::~MVTHomeworkListViewController() {
     if (overlay_) overlay_->toCancelDownLoad();
@@ -58,12 +58,7 @@ void MVTHomeworkListViewController::viewDidLoad() {
     mytableview_->setDelegate(weakAs<TableViewDelegate>().lock());
     mytableview_->setDataSource(weakAs<TableViewDataSource>().lock());
     view()->addSubview(mytableview_);
-    const Rect tableFrame = mytableview_->frame();
-    refreshHeaderView_ = EGORefreshTableHeaderView::make(
-        {0, -tableFrame.height(), tableFrame.width(), tableFrame.height()});
-    refreshHeaderView_->setDelegate(weakAs<EGORefreshTableHeaderDelegate>());
-    mytableview_->addSubview(refreshHeaderView_);
-    refreshHeaderView_->refreshLastUpdatedDate();
+    addRefreshHeader(*mytableview_, weakAs<EGORefreshTableHeaderDelegate>());
 
     auto options = AttachmentDownloadOverlay::courseListOptions();
     // The service answers a missing resource with its own Chinese text, whatever the
@@ -89,7 +84,7 @@ void MVTHomeworkListViewController::getListData() { loadPage(pageNum_, false); }
 
 void MVTHomeworkListViewController::upListData() {
     reloading_ = true;
-    ++refreshGeneration_;
+    restartLoads();
     loadPage(1, true);
 }
 
@@ -99,11 +94,11 @@ void MVTHomeworkListViewController::loadPage(int page, bool refresh) {
     // A subject without a usable id has no page to ask for: it ends as a failed load.
     if (url.empty()) {
         if (refresh) initmytableview();
-        else pageFailed(refreshGeneration_);
+        else pageFailed(loadTicket());
         return;
     }
     const Json parameters = {{"limit", std::to_string(kPageSize)}, {"pageNum", std::to_string(page)}};
-    const unsigned generation = refreshGeneration_;
+    const int generation = loadTicket();
     auto weak = weakAs<MVTHomeworkListViewController>();
     // Only building the request happens off the main thread.
     dispatchBackground([weak, url, parameters, refresh, generation] {
@@ -143,8 +138,8 @@ void MVTHomeworkListViewController::loadPage(int page, bool refresh) {
     });
 }
 
-void MVTHomeworkListViewController::pageArrived(const Json& reply, unsigned generation) {
-    if (generation != refreshGeneration_) {
+void MVTHomeworkListViewController::pageArrived(const Json& reply, int generation) {
+    if (!loadCounts(generation)) {
         // A refresh began after this page was asked for: the rows it would append may no
         // longer follow the list. Paging opens again and asks the same page.
         isMoring_ = false;
@@ -169,7 +164,7 @@ void MVTHomeworkListViewController::pageArrived(const Json& reply, unsigned gene
     initmytableview();
 }
 
-void MVTHomeworkListViewController::pageFailed(unsigned generation) {
+void MVTHomeworkListViewController::pageFailed(int generation) {
     (void)generation;
     isMoring_ = true;
     isFalse_ = true;
@@ -201,10 +196,7 @@ void MVTHomeworkListViewController::initmytableview() {
     });
 }
 
-void MVTHomeworkListViewController::doneLoadingTableViewData() {
-    reloading_ = false;
-    refreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*mytableview_);
-}
+void MVTHomeworkListViewController::doneLoadingTableViewData() { endRefreshHeaderLoading(mytableview_.get()); }
 
 // ---- Table
 
@@ -252,23 +244,13 @@ void MVTHomeworkListViewController::didSelectRowAtIndexPath(TableView&, const In
     openContentWith(textOf(row, "content"), textOf(row, "title"));
 }
 
-void MVTHomeworkListViewController::scrollViewDidScroll(ScrollView& scrollView) {
-    refreshHeaderView_->egoRefreshScrollViewDidScroll(scrollView);
-}
+void MVTHomeworkListViewController::scrollViewDidScroll(ScrollView& scrollView) { refreshHeaderDidScroll(scrollView); }
 
 void MVTHomeworkListViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
-    refreshHeaderView_->egoRefreshScrollViewDidEndDragging(scrollView);
+    refreshHeaderDidEndDragging(scrollView);
 }
 
-void MVTHomeworkListViewController::egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView&) { upListData(); }
-
-bool MVTHomeworkListViewController::egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView&) {
-    return reloading_;
-}
-
-double MVTHomeworkListViewController::egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView&) {
-    return now();
-}
+void MVTHomeworkListViewController::reloadTableViewDataSource() { upListData(); }
 
 // ---- Opening, assigning, deleting
 

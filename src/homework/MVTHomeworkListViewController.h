@@ -4,7 +4,7 @@
 #include "homework/HomeworkScreen.h"
 #include "homework/MVTHomeworkCell.h"
 #include "shell/AttachmentDownloadOverlay.h"
-#include "shell/EGORefreshTableHeaderView.h"
+#include "shell/PagedListHost.h"
 
 #include "platform/Values.h"
 #include "platform/ui/AlertView.h"
@@ -25,7 +25,7 @@ class MVTHomeworkListViewController : public HomeworkScreen,
                                       public platform::AlertViewDelegate,
                                       public MVTHomeworkCellDelegate,
                                       public SenAgainDelegate,
-                                      public EGORefreshTableHeaderDelegate {
+                                      public PagedListHost {
 public:
     MVTHomeworkListViewController();
     ~MVTHomeworkListViewController() override;
@@ -73,9 +73,8 @@ public:
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
 
-    void egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView& view) override;
-    bool egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView& view) override;
-    double egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView& view) override;
+    // A pull: page 1 again (upListData).
+    void reloadTableViewDataSource() override;
 
     // ---- State, readable by tests and the benchmark.
     int pageNum() const { return pageNum_; }
@@ -93,8 +92,8 @@ private:
     // Builds the list request for `page` on the background queue and starts it on the main
     // thread; `generation` tells a page reply that a later refresh has begun.
     void loadPage(int page, bool refresh);
-    void pageArrived(const platform::Json& reply, unsigned generation);
-    void pageFailed(unsigned generation);
+    void pageArrived(const platform::Json& reply, int generation);
+    void pageFailed(int generation);
     void refreshArrived(const platform::Json& reply);
     bool rowExists(int row) const { return row >= 0 && row < static_cast<int>(dataArray_.size()); }
     void deleteRow(int row);
@@ -103,14 +102,10 @@ private:
     int pageNum_ = 1;
     bool isMoring_ = false;
     bool isFalse_ = false;
-    bool reloading_ = false;
     int redraws_ = 0;
-    // Counts refreshes: a page reply from before the latest refresh began is dropped.
-    unsigned refreshGeneration_ = 0;
     platform::Json dataArray_ = platform::Json::array();
     std::vector<std::string> stateArr_;
     std::shared_ptr<myTableView> mytableview_;
-    std::shared_ptr<EGORefreshTableHeaderView> refreshHeaderView_;
     std::shared_ptr<MVTHomeworkCell> sizingCell_;
     std::shared_ptr<AttachmentDownloadOverlay> overlay_;
 };

@@ -54,9 +54,9 @@ void MVTNHWSubmitStudentsListViewController::initTable() {
 }
 
 void MVTNHWSubmitStudentsListViewController::creatTableFooter() {
-    if (moreBtn_) return;
+    if (footer_.exists()) return;
     auto weak = weakAs<MVTNHWSubmitStudentsListViewController>();
-    moreBtn_ = homework::setLoadMoreFooter(*myTable_, [weak] {
+    footer_.install(*myTable_, homework::loadMoreFooterStyle(), [weak] {
         if (auto self = weak.lock()) self->getSubmitStudentsData();
     });
 }
@@ -72,8 +72,7 @@ void MVTNHWSubmitStudentsListViewController::getSubmitStudentsData() {
     auto failed = [weak] {
         auto self = weak.lock();
         self->loading_ = false;
-        self->moreBtn_->setTitle(localized("点击加载更多"));
-        self->moreBtn_->setUserInteractionEnabled(true);
+        self->footer_.show("点击加载更多", true);
     };
     auto operation = sendRequest(
         "GET", routePath("homework/%@/answers/%@/get", {homework::currentUserId(), hwId_}), parameters,
@@ -93,12 +92,10 @@ void MVTNHWSubmitStudentsListViewController::getSubmitStudentsData() {
             }
             self->receivedRows_ += rows.size();
             if (rows.size() > 19) {
-                self->moreBtn_->setTitle(localized("点击加载更多"));
-                self->moreBtn_->setUserInteractionEnabled(true);
+                self->footer_.show("点击加载更多", true);
             } else {
                 const bool any = !rows.empty() || !self->dataArray_.empty();
-                self->moreBtn_->setTitle(localized(any ? "已加载全部" : "没有相关内容"));
-                self->moreBtn_->setUserInteractionEnabled(false);
+                self->footer_.show(any ? "已加载全部" : "没有相关内容", false);
             }
             self->initTable();
         },

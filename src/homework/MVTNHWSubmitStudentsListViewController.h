@@ -55,7 +55,7 @@ public:
     const platform::Json& dataArray() const { return dataArray_; }
     const std::map<std::string, std::shared_ptr<platform::Image>>& faceImageDic() const { return faceImageDic_; }
     std::shared_ptr<myTableView> myTable() const { return myTable_; }
-    std::shared_ptr<platform::Button> moreBtn() const { return moreBtn_; }
+    std::shared_ptr<platform::Button> moreBtn() const { return footer_.moreBtn; }
     // The rows the service has sent so far, kept or not: the next page follows them.
     std::size_t receivedRows() const { return receivedRows_; }
 
@@ -66,7 +66,7 @@ private:
     platform::Json dataArray_ = platform::Json::array();
     std::map<std::string, std::shared_ptr<platform::Image>> faceImageDic_;
     std::shared_ptr<myTableView> myTable_;
-    std::shared_ptr<platform::Button> moreBtn_;
+    PagedListFooter footer_;
     std::size_t receivedRows_ = 0;
     bool loading_ = false;
 };

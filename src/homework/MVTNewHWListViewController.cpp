@@ -110,10 +110,7 @@ void MVTNewHWListViewController::initTable() {
                                : Rect(0, 0, screen.width(), screen.height() - 64);
     myTable_ = homework::makeListTable(frame);
     creatTableFooter();
-    refreshHeaderView_ = EGORefreshTableHeaderView::make({0, -frame.height(), frame.width(), frame.height()});
-    refreshHeaderView_->setDelegate(weakAs<EGORefreshTableHeaderDelegate>());
-    myTable_->addSubview(refreshHeaderView_);
-    refreshHeaderView_->refreshLastUpdatedDate();
+    addRefreshHeader(*myTable_, weakAs<EGORefreshTableHeaderDelegate>());
     myTable_->setDelegate(weakAs<TableViewDelegate>().lock());
     myTable_->setDataSource(weakAs<TableViewDataSource>().lock());
     view()->addSubview(myTable_);
@@ -121,7 +118,7 @@ void MVTNewHWListViewController::initTable() {
 
 void MVTNewHWListViewController::creatTableFooter() {
     auto weak = weakAs<MVTNewHWListViewController>();
-    moreBtn_ = homework::setLoadMoreFooter(*myTable_, [weak] {
+    footer_.install(*myTable_, homework::loadMoreFooterStyle(), [weak] {
         if (auto self = weak.lock()) self->getNewHomeworkData();
     });
 }
@@ -183,7 +180,7 @@ void MVTNewHWListViewController::whichSelectBtn(Button& tapped) {
         initTable();
         myTable_->setContentOffset({0, 0}, false);
         const bool more = *moreOf(selectFlag_);
-        setFooter(localized(more ? "点击加载更多" : "已加载全部"), more);
+        footer_.show(more ? "点击加载更多" : "已加载全部", more);
     } else {
         // A page of the other tab still on its way is dropped: that tab asks again when
         // it is chosen next (its page and more flag did not move).
@@ -281,18 +278,13 @@ void MVTNewHWListViewController::countUnread(const Json& rows, int flag) {
     if (unReadCount_ != 0) MVTAccount::sharedInstance().setNewHM(true);
 }
 
-void MVTNewHWListViewController::setFooter(const std::string& title, bool reacts) {
-    moreBtn_->setTitle(title);
-    moreBtn_->setUserInteractionEnabled(reacts);
-}
-
 void MVTNewHWListViewController::setFooterAfter(std::size_t received) {
     if (received >= static_cast<std::size_t>(homework::kPageSize))
-        setFooter(localized("点击加载更多"), true);
+        footer_.show("点击加载更多", true);
     else if (received > 0 || !dataArray_.empty())
-        setFooter(localized("已加载全部"), false);
+        footer_.show("已加载全部", false);
     else
-        setFooter(localized("没有相关内容"), false);
+        footer_.show("没有相关内容", false);
 }
 
 void MVTNewHWListViewController::pageLoaded(const Json& reply, int flag) {
@@ -312,13 +304,13 @@ void MVTNewHWListViewController::pageLoaded(const Json& reply, int flag) {
     if (Json* cache = cacheOf(flag)) {
         for (const auto& row : rows) cache->push_back(row);
         ++*pageOf(flag);
-        *moreOf(flag) = moreBtn_->isUserInteractionEnabled();
+        *moreOf(flag) = footer_.reacts();
     }
     initTable();
 }
 
 void MVTNewHWListViewController::pageFailed(int flag) {
-    if (flag == selectFlag_) setFooter(localized("加载失败，点击重新加载"), true);
+    if (flag == selectFlag_) footer_.show("加载失败，点击重新加载", true);
     if (bool* more = moreOf(flag)) *more = true;
     initTable();
 }
@@ -365,7 +357,7 @@ void MVTNewHWListViewController::refreshed(const Json& reply, int flag) {
         if (Json* cache = cacheOf(flag)) {
             *cache = dataArray_;
             *pageOf(flag) = 2;
-            *moreOf(flag) = moreBtn_->isUserInteractionEnabled();
+            *moreOf(flag) = footer_.reacts();
         }
     }
     initTable();
@@ -378,31 +370,19 @@ void MVTNewHWListViewController::scheduleEndOfRefresh() {
     });
 }
 
-void MVTNewHWListViewController::doneLoadingTableViewData() {
-    reloading_ = false;
-    if (refreshHeaderView_ && myTable_) refreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*myTable_);
-}
+void MVTNewHWListViewController::doneLoadingTableViewData() { endRefreshHeaderLoading(myTable_.get()); }
 
-void MVTNewHWListViewController::egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView&) {
+void MVTNewHWListViewController::reloadTableViewDataSource() {
     reloading_ = true;
     reloadNewHomeworkData();
 }
 
-bool MVTNewHWListViewController::egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView&) {
-    return reloading_;
-}
-
-double MVTNewHWListViewController::egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView&) {
-    return now();
-}
-
 void MVTNewHWListViewController::scrollViewDidScroll(ScrollView& scrollView) {
-    if (refreshHeaderView_ && &scrollView == myTable_.get()) refreshHeaderView_->egoRefreshScrollViewDidScroll(scrollView);
+    if (&scrollView == myTable_.get()) refreshHeaderDidScroll(scrollView);
 }
 
 void MVTNewHWListViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool) {
-    if (refreshHeaderView_ && &scrollView == myTable_.get())
-        refreshHeaderView_->egoRefreshScrollViewDidEndDragging(scrollView);
+    if (&scrollView == myTable_.get()) refreshHeaderDidEndDragging(scrollView);
 }
 
 // ---- Teacher filter

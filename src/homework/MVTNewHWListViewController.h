@@ -3,7 +3,7 @@
 #include "homework/HomeworkDelegates.h"
 #include "homework/HomeworkScreen.h"
 #include "homework/MVTNewHomeworkCell.h"
-#include "shell/EGORefreshTableHeaderView.h"
+#include "shell/EGORefreshTableHeaderHost.h"
 
 #include "platform/Values.h"
 #include "platform/ui/AlertView.h"
@@ -35,7 +35,7 @@ class MVTNewHWListViewController : public HomeworkScreen,
                                    public MVTNHWSelectViewDelegate,
                                    public MVTNHWAddViewDelegate,
                                    public MVTNewHomeworkCellDelegate,
-                                   public EGORefreshTableHeaderDelegate {
+                                   public EGORefreshTableHeaderHost {
 public:
     MVTNewHWListViewController();
     ~MVTNewHWListViewController() override;
@@ -88,9 +88,8 @@ public:
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
 
-    void egoRefreshTableHeaderDidTriggerRefresh(EGORefreshTableHeaderView& view) override;
-    bool egoRefreshTableHeaderDataSourceIsLoading(EGORefreshTableHeaderView& view) override;
-    double egoRefreshTableHeaderDataSourceLastUpdated(EGORefreshTableHeaderView& view) override;
+    // A pull: the chosen tab's page 1 again.
+    void reloadTableViewDataSource() override;
 
     // ---- State, readable by tests and the benchmark.
     const platform::Json& dataArray() const { return dataArray_; }
@@ -107,7 +106,7 @@ public:
     const platform::Json& starDic() const { return starDic_; }
     bool reloading() const { return reloading_; }
     std::shared_ptr<myTableView> myTable() const { return myTable_; }
-    std::shared_ptr<platform::Button> moreBtn() const { return moreBtn_; }
+    std::shared_ptr<platform::Button> moreBtn() const { return footer_.moreBtn; }
     std::shared_ptr<platform::View> nagTopView() const { return nagTopView_; }
     std::shared_ptr<platform::View> selectView() const { return selectView_; }
     std::shared_ptr<platform::View> selectDownLine() const { return selectDownLine_; }
@@ -127,7 +126,6 @@ private:
     void countUnread(const platform::Json& rows, int flag);
     // The footer after a reply of `received` rows.
     void setFooterAfter(std::size_t received);
-    void setFooter(const std::string& title, bool reacts);
     void pageLoaded(const platform::Json& reply, int flag);
     void pageFailed(int flag);
     void refreshed(const platform::Json& reply, int flag);
@@ -148,7 +146,6 @@ private:
     int unReadCount_ = 0;
     int interDetailsIndex_ = -1;
     platform::Json starDic_;
-    bool reloading_ = false;
 
     std::shared_ptr<platform::View> nagTopView_;
     std::shared_ptr<platform::View> selectView_;
@@ -156,9 +153,8 @@ private:
     std::shared_ptr<platform::View> headView_;
     std::shared_ptr<platform::ScrollView> headScrol_;
     std::shared_ptr<myTableView> myTable_;
-    std::shared_ptr<platform::Button> moreBtn_;
+    PagedListFooter footer_;
     std::shared_ptr<platform::Button> addBtn_;
-    std::shared_ptr<EGORefreshTableHeaderView> refreshHeaderView_;
     // The cell filled to measure row heights.
     std::shared_ptr<MVTNewHomeworkCell> sizingCell_;
     // The page or refresh in flight: one at a time, so no page is asked twice.

@@ -109,28 +109,21 @@ void MVTTimeSpaceViewController::viewDidLoad() {
     // The cover kept for this owner shows until the service says it changed.
     if (auto bytes = readFile(coverFile(ownerId())); bytes && !bytes->empty()) headView_->setBgImage(*bytes);
 
-    footerView_ = std::make_shared<View>(Rect(0, 0, W, 60));
-    footerView_->setBackgroundColor(Color::clear());
-    loadMoreButton_ = Button::buttonWithType(ButtonType::Custom);
-    loadMoreButton_->setFrame({5, 5, W - 10, 50});
-    loadMoreButton_->setBackgroundColor(Color::clear());
-    loadMoreButton_->setTitleColor(Color::darkGray());
-    loadMoreButton_->titleLabel()->setFont(Font::systemFontOfSize(16));
+    PagedListFooter::Style footerStyle;
+    footerStyle.width = W;
+    footerStyle.height = 60;
+    footerStyle.inset = 5;
+    footerStyle.rule = Color::white(0.882);
     std::weak_ptr<MVTTimeSpaceViewController> weak = self;
-    loadMoreButton_->addTarget(ControlEventTouchUpInside, [weak](Control&) {
+    footer_.install(*tableView_, footerStyle, [weak] {
         if (auto screen = weak.lock()) screen->loadMore();
     });
     auto spinner = std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::Gray);
     spinner->setFrame({210, 0, 50, 50});
     spinner->setTag(kFooterSpinnerTag);
-    loadMoreButton_->addSubview(spinner);
-    footerView_->addSubview(loadMoreButton_);
-    auto rule = std::make_shared<View>(Rect(5, 0, W - 10, 0.5));
-    rule->setBackgroundColor(Color::white(0.882));
-    footerView_->addSubview(rule);
-    tableView_->setTableFooterView(footerView_);
+    footer_.moreBtn->addSubview(spinner);
     setFooterState(FooterState::Active);
-    loadMoreButton_->setHidden(true);
+    footer_.moreBtn->setHidden(true);
 
     currentPage_ = 1;
     refreshTimeline();
@@ -230,17 +223,17 @@ void MVTTimeSpaceViewController::showHUD(bool show) { space::showOverlay(HUD_, v
 // ---- The timeline
 
 void MVTTimeSpaceViewController::setFooterState(FooterState state) {
-    auto spinner = std::dynamic_pointer_cast<ActivityIndicatorView>(loadMoreButton_->viewWithTag(kFooterSpinnerTag));
+    auto spinner = std::dynamic_pointer_cast<ActivityIndicatorView>(footer_.moreBtn->viewWithTag(kFooterSpinnerTag));
     const bool loading = state == FooterState::Loading;
     if (spinner) {
         if (loading) spinner->startAnimating();
         else spinner->stopAnimating();
         spinner->setHidden(!loading);
     }
-    loadMoreButton_->setTitle(localized(state == FooterState::Active      ? "点击加载更多"
-                                        : state == FooterState::AllLoaded ? "已经加载全部"
-                                                                          : "加载中..."));
-    loadMoreButton_->setEnabled(state == FooterState::Active);
+    footer_.show(state == FooterState::Active      ? "点击加载更多"
+                 : state == FooterState::AllLoaded ? "已经加载全部"
+                                                   : "加载中...",
+                 state == FooterState::Active);
 }
 
 void MVTTimeSpaceViewController::refreshTimeline() {
@@ -569,7 +562,7 @@ std::optional<Json> MVTTimeSpaceViewController::previousDateline(int row) const 
 }
 
 int MVTTimeSpaceViewController::numberOfRowsInSection(TableView&, int) {
-    loadMoreButton_->setHidden(dataArray_.empty());
+    footer_.moreBtn->setHidden(dataArray_.empty());
     return int(dataArray_.size());
 }
 

@@ -3,6 +3,7 @@
 #include "me/MVTPathView.h"
 #include "me/MVTTimeSpaceCell.h"
 
+#include "shell/PagedListFooter.h"
 #include "shell/ViewViewController.h"
 
 #include "core/SGdownloader.h"
@@ -140,7 +141,7 @@ public:
     const std::string& viewCount() const { return viewCount_; }
     std::shared_ptr<myTableView> tableView() const { return tableView_; }
     std::shared_ptr<MVTPathView> headView() const { return headView_; }
-    std::shared_ptr<platform::Button> loadMoreButton() const { return loadMoreButton_; }
+    std::shared_ptr<platform::Button> loadMoreButton() const { return footer_.moreBtn; }
     std::shared_ptr<platform::Button> addFriendButton() const { return addFriendButton_; }
     std::shared_ptr<platform::View> confirmBar() const { return confirmBar_; }
     std::shared_ptr<MVTChageBgImageViewController> chageBgImageViewController() const { return chooser_; }
@@ -181,8 +182,7 @@ private:
 
     std::shared_ptr<myTableView> tableView_;
     std::shared_ptr<MVTPathView> headView_;
-    std::shared_ptr<platform::Button> loadMoreButton_;
-    std::shared_ptr<platform::View> footerView_;
+    PagedListFooter footer_;
     std::shared_ptr<platform::Button> addFriendButton_;
     std::shared_ptr<platform::View> confirmBar_;
     std::shared_ptr<platform::ProgressHUD> HUD_;

@@ -67,28 +67,19 @@ void MVTTeacherCourseViewController::getSelectData() {
 }
 
 void MVTTeacherCourseViewController::initMoreFooterView() {
-    if (moreBtn_) return;
-    const double width = view()->bounds().width();
-    auto footer = std::make_shared<View>(Rect(0, 0, width, 44));
-    footer->setBackgroundColor(homework::kBackgroundGrey);
-    moreBtn_ = Button::buttonWithType(ButtonType::Custom);
-    moreBtn_->setFrame({0, 0, width, 44});
-    moreBtn_->setBackgroundColor(Color::clear());
-    moreBtn_->setTitleColor(Color::darkGray());
-    moreBtn_->titleLabel()->setFont(Font::systemFontOfSize(16));
-    moreBtn_->setEnabled(false);
+    if (footer_.exists()) return;
+    PagedListFooter::Style style;
+    style.width = view()->bounds().width();
+    style.background = homework::kBackgroundGrey;
     auto weak = weakAs<MVTTeacherCourseViewController>();
-    moreBtn_->addTarget(ControlEventTouchUpInside, [weak](Control&) {
+    footer_.install(*mytableview_, style, [weak] {
         if (auto self = weak.lock()) self->getSelectData();
     });
-    footer->addSubview(moreBtn_);
-    mytableview_->setTableFooterView(footer);
 }
 
 void MVTTeacherCourseViewController::showFooter(const char* title, bool enabled) {
     initMoreFooterView();
-    moreBtn_->setTitle(localized(title));
-    moreBtn_->setEnabled(enabled);
+    footer_.show(title, enabled);
 }
 
 int MVTTeacherCourseViewController::numberOfRowsInSection(TableView&, int) { return int(listArr_.size()); }

@@ -47,7 +47,7 @@ public:
     void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
     const platform::Json& listArr() const { return listArr_; }
-    std::shared_ptr<platform::Button> moreBtn() const { return moreBtn_; }
+    std::shared_ptr<platform::Button> moreBtn() const { return footer_.moreBtn; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
 
 private:
@@ -57,5 +57,5 @@ private:
     std::weak_ptr<MVTTeacherCourseViewDelegate> delegate_;
     platform::Json listArr_ = platform::Json::array();
     std::shared_ptr<myTableView> mytableview_;
-    std::shared_ptr<platform::Button> moreBtn_;
+    PagedListFooter footer_;
 };

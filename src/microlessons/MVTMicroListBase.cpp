@@ -36,8 +36,7 @@ void MVTMicroListScreen::getCourseData() {
         self->showHUDWithBool(false);
         if (!self->loadCounts(ticket)) return;
         self->finishLoad();
-        const Footer footer = self->footerAfterFailure();
-        self->footer_.finish(footer.title, footer.enabled);
+        self->footer_.show(self->footerAfterFailure());
     };
     auto operation = sendListRequest(
         pageParameters(),
@@ -53,15 +52,14 @@ void MVTMicroListScreen::getCourseData() {
                 // No list: the end, and during a search no results.
                 if (self->searchString_ && !self->searchString_->empty()) self->dataArr_ = Json::array();
                 self->finishLoad();
-                self->footer_.finish(self->texts_.allLoaded, false);
+                self->footer_.show(self->texts_.allLoaded, false);
                 return;
             }
             if (self->currentPage_ == 1) self->dataArr_ = Json::array();
             ++self->currentPage_;
             mergeById(self->dataArr_, reply);
             self->finishLoad();
-            const Footer footer = self->footerAfterPage(reply.size(), self->dataArr_.empty());
-            self->footer_.finish(footer.title, footer.enabled);
+            self->footer_.show(self->footerAfterPage(reply.size(), self->dataArr_.empty()));
         },
         failed);
     if (!operation) {
@@ -79,14 +77,15 @@ void MVTMicroListScreen::finishLoad() {
 }
 
 void MVTMicroListScreen::createFooterView() {
-    if (footer_.view || !mytableview_) return;
+    if (footer_.exists() || !mytableview_) return;
     auto weak = weakAs<MVTMicroListScreen>();
-    footer_ = quiz::MoreFooter::make(false, "load_1", kMicroListLoadingFrames, [weak] {
+    PagedListFooter::Style style = quiz::moreFooterStyle(false);
+    style.background = Color::clear();
+    style.buttonBackground = Color::clear();
+    footer_.install(*mytableview_, style, [weak] {
         if (auto self = weak.lock()) self->toGetMoreCourseData();
     });
-    footer_.view->setBackgroundColor(Color::clear());
-    footer_.moreBtn->setBackgroundColor(Color::clear());
-    mytableview_->setTableFooterView(footer_.view);
+    footer_.addLoadingPicture("load_1", kMicroListLoadingFrames);
 }
 
 void MVTMicroListScreen::toGetMoreCourseData() {

@@ -108,7 +108,7 @@ private:
 
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<platform::View> myheadView_;
-    quiz::MoreFooter footer_;
+    PagedListFooter footer_;
     std::shared_ptr<platform::SearchBar> searchBar_;
     std::shared_ptr<platform::Button> cancel_;
 };

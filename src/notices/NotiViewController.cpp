@@ -151,7 +151,7 @@ void NotiViewController::loadFailed(bool offline) {
     reloading_ = false;
     markFooterFailed();
     MVTPublicMethod::stopWaitAnimation(view());
-    if (refreshHeaderView_ && mytableview_) refreshHeaderView_->egoRefreshScrollViewDataSourceDidFinishedLoading(*mytableview_);
+    endRefreshHeaderLoading(mytableview_.get());
     if (offline)
         MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(0);
     else if (currentpage_ == 1)
@@ -159,13 +159,8 @@ void NotiViewController::loadFailed(bool offline) {
 }
 
 void NotiViewController::reloadTableViewDataSource() {
-    // A refresh asked for while a page is on its way is dropped.
-    if (isloading_) {
-        doneLoadingTableViewData();
-        return;
-    }
+    if (!beginPull(isloading_, mytableview_.get())) return;
     currentpage_ = 1;
-    reloading_ = true;
     netGetData();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/EGORefreshTableHeaderHost.h"
+#include "shell/PagedListFooter.h"
 
 #include "platform/Values.h"
 
@@ -22,10 +23,7 @@ class PagedListHost : public EGORefreshTableHeaderHost {
 public:
     using Texts = PagedListTexts;
     // The footer's title and whether it reacts.
-    struct Footer {
-        const char* title;
-        bool enabled;
-    };
+    using Footer = PagedListFooterState;
 
     explicit PagedListHost(int pageSize, Texts texts = {}) : pageSize_(pageSize), texts_(texts) {}
 

@@ -113,13 +113,13 @@ void MVTSearchTestViewController::getCourseData(bool newSearch) {
     auto finish = [weak](const char* title, bool enabled) {
         auto self = weak.lock();
         self->mytableview_->reloadData();
-        if (!self->footer_.view) {
-            self->footer_ = quiz::MoreFooter::make(true, "1", kSearchLoadingFrames, [weak] {
+        if (!self->footer_.exists()) {
+            self->footer_.install(*self->mytableview_, quiz::moreFooterStyle(true), [weak] {
                 if (auto search = weak.lock()) search->toGetMoreCourseData();
             });
-            self->mytableview_->setTableFooterView(self->footer_.view);
+            self->footer_.addLoadingPicture("1", kSearchLoadingFrames);
         }
-        self->footer_.finish(title, enabled);
+        self->footer_.show(title, enabled);
     };
     auto failed = [weak, generation, finish] {
         auto self = weak.lock();

@@ -83,7 +83,7 @@ private:
     double h_ = 20;
     std::shared_ptr<platform::SearchBar> seaBar_;
     std::shared_ptr<myTableView> mytableview_;
-    quiz::MoreFooter footer_;
+    PagedListFooter footer_;
     std::shared_ptr<class MVTStudentTestCell> sizingCell_;
     platform::ObserverToken keyboardShowToken_;
     platform::ObserverToken keyboardHideToken_;

@@ -91,13 +91,13 @@ void MVTTestCourseViewController::load(bool replace) {
     auto finishFooter = [weak](const char* title, bool enabled) {
         auto self = weak.lock();
         self->initmytableview();
-        if (!self->footer_.view) {
-            self->footer_ = quiz::MoreFooter::make(false, "load_1", kListLoadingFrames, [weak] {
+        if (!self->footer_.exists()) {
+            self->footer_.install(*self->mytableview_, quiz::moreFooterStyle(false), [weak] {
                 if (auto list = weak.lock()) list->toGetMoreCourseData();
             });
-            self->mytableview_->setTableFooterView(self->footer_.view);
+            self->footer_.addLoadingPicture("load_1", kListLoadingFrames);
         }
-        self->footer_.finish(title, enabled);
+        self->footer_.show(title, enabled);
     };
     auto failed = [weak, ticket, finishFooter] {
         auto self = weak.lock();

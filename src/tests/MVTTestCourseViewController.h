@@ -93,7 +93,7 @@ private:
     platform::IndexPath selectIndexPath_{0, 0};
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<platform::View> myheadView_;
-    quiz::MoreFooter footer_;
+    PagedListFooter footer_;
     std::shared_ptr<platform::Button> selectButton_;
     std::shared_ptr<MVTStudentTestCell> sizingCell_;
 };

@@ -1,9 +1,10 @@
 #pragma once
 
-// What the test screens share: the 15-second requests, the network banner, the paged
-// lists' footer (its button and loading animation) and the course group headers.
+// What the test screens share: the 15-second requests, the network banner, the look of
+// the paged lists' footer and the course group headers.
 
 #include "homework/HomeworkScreen.h"
+#include "shell/PagedListFooter.h"
 
 #include "platform/Values.h"
 
@@ -48,24 +49,10 @@ struct ChipStyle {
 void showFilterChips(platform::View& head, const std::vector<std::string>& texts, const ChipStyle& style,
                      std::function<void()> tapped);
 
-// The footer of a paged list of course groups: a 40-point view, the button that loads
-// more and its loading animation.
-struct MoreFooter {
-    std::shared_ptr<platform::View> view;
-    std::shared_ptr<platform::Button> moreBtn;
-    std::shared_ptr<platform::ImageView> moreImageView;
-
-    // `framed`: the search's grey footer with a bordered button; otherwise the list's
-    // white one with a line at its top. `stillImage` and `frames` name the animation's
-    // pictures.
-    static MoreFooter make(bool framed, const std::string& stillImage, const std::vector<std::string>& frames,
-                           std::function<void()> action);
-    // The loading state: "    更多...", disabled, animating.
-    void showLoading();
-    // After a load: the animation stops and hides; the title (looked up) and whether the
-    // button reacts.
-    void finish(const std::string& chineseTitle, bool enabled);
-};
+// The look of the footer of a paged list of course groups: a 40-point view whose button
+// loads more. `framed`: the search's grey footer with a bordered button; otherwise the
+// list's white one with a line at its top.
+PagedListFooter::Style moreFooterStyle(bool framed);
 
 // The text of a course group's header ("courseName") and the label height it needs in
 // 16-point text at the screen's width less 20 (20 for one line).

@@ -1,6 +1,7 @@
 // The album photo grid, its rows and the album row cell, and the picture pager: pages and
 // footers, batch delete keys and cached files, reused tiles and cells, pager labels.
 #include "AlbumFixture.h"
+#include "support/ListScrolling.h"
 
 #include "albums/AlbumCommon.h"
 #include "albums/MVTAlbumCell.h"
@@ -18,6 +19,8 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/StatusBar.h"
+
+#include <set>
 
 using namespace platform;
 using sample_service::RecordedRequest;
@@ -52,6 +55,16 @@ protected:
         }
         showPushed(grid);
         return grid;
+    }
+    // Album 700 of group field 41 (forum 31), as a plain member sees it.
+    void openGroupAlbum() {
+        signIn("teacher");
+        grid = std::make_shared<Grid>();
+        grid->setAlbumId("700");
+        grid->setIsmanagerStr("0");
+        grid->setForumId("31");
+        grid->setFieldId("41");
+        showPushed(grid);
     }
     std::string pagePath() const { return "class/album/" + grid->albumId() + "/photo/list"; }
     bool waitForPage(std::size_t count) { return waitFor(pagePath(), count, grid->view()); }
@@ -183,19 +196,71 @@ TEST_F(AlbumGridTest, ARefusedDeleteKeepsPhotosAndMarksAndAnEmptySelectionSendsN
 TEST_F(AlbumGridTest, GroupModeAsksTheGroupPathsAndReloadsOnItsNotification) {
     const std::string path = "forum/1001/31/41/700/photo/list";
     service().setReply("GET", servicePath(path), Reply::json({{"list", gridPhotos(3, 1)}}));
-    signIn("teacher");
-    grid = std::make_shared<Grid>();
-    grid->setAlbumId("700");
-    grid->setIsmanagerStr("0");
-    grid->setForumId("31");
-    grid->setFieldId("41");
-    showPushed(grid);
+    openGroupAlbum();
     ASSERT_TRUE(waitFor(path, 1, grid->view()));
     EXPECT_EQ(grid->picDataArr().size(), 3u);
     EXPECT_EQ(grid->rightBtn()->currentTitle(), "上传");
     NotificationCenter::defaultCenter().postNotification(Grid::kReloadGroupNotification);
     ASSERT_TRUE(waitFor(path, 2, grid->view()));
     EXPECT_EQ(requestsTo(path).back().queryValue("page"), "1");
+}
+
+// An upload in the group refreshes the grid while its next page is on its way. That page
+// was cut before the new photo moved every other one place on: it is dropped and asked
+// again, so no photo goes missing between the pages.
+TEST_F(AlbumGridTest, ARefreshWhileTheNextPageLoadsLosesNoPhoto) {
+    const std::string path = "forum/1001/31/41/700/photo/list";
+    auto uploaded = std::make_shared<bool>(false);
+    service().route("GET", "services/norvo/forum/%@/%@/%@/%@/photo/list", [uploaded](const RecordedRequest& r) {
+        // Photos 1 to 20; the upload puts photo 100 first.
+        Json all = *uploaded ? gridPhotos(1, 100) : Json::array();
+        for (const auto& photo : gridPhotos(20, 1)) all.push_back(photo);
+        const std::size_t page = std::stoul(r.queryValue("page").value_or("1"));
+        Json list = Json::array();
+        for (std::size_t i = (page - 1) * 15; i < page * 15 && i < all.size(); ++i) list.push_back(all[i]);
+        Reply reply = Reply::json({{"list", list}});
+        if (page == 2 && !*uploaded) reply.delay = 1.0;
+        return reply;
+    });
+    openGroupAlbum();
+    ASSERT_TRUE(waitFor(path, 1, grid->view()));
+    driver->settle();
+    auto table = grid->mytableview();
+    // The photos whose tiles show, gathered stroke by stroke from the top to the end.
+    auto shownPhotos = [&] {
+        EXPECT_TRUE(testing_support::scrollToEndAndBack(*driver, table));
+        std::set<std::string> shown;
+        auto gather = [&] {
+            for (const auto& view : driver->findAll([](const View& v) {
+                     return dynamic_cast<const ImageView*>(&v) && v.accessibilityHint().rfind("770", 0) == 0;
+                 }))
+                if (UiDriver::isOnScreen(*view)) shown.insert(view->accessibilityHint());
+        };
+        gather();
+        for (int i = 0; i < 40 && table->contentOffset().y < table->maximumContentOffset().y - 1; ++i) {
+            testing_support::strokeList(*driver, table, -150);
+            gather();
+        }
+        return shown;
+    };
+    auto tapFooter = [&] {
+        shownPhotos();
+        return driver->tapText("点击加载更多");
+    };
+    ASSERT_TRUE(tapFooter());
+    ASSERT_TRUE(pumpUntil([&] { return requestsTo(path).size() == 2; }));
+    *uploaded = true;
+    NotificationCenter::defaultCenter().postNotification(Grid::kReloadGroupNotification);
+    ASSERT_TRUE(waitForQuiet());
+    driver->settle();
+    // The rest comes when a finger asks for it.
+    if (tapFooter()) ASSERT_TRUE(waitForQuiet());
+    driver->settle();
+
+    std::set<std::string> expected = {"770100"};
+    for (int i = 1; i <= 20; ++i) expected.insert(std::to_string(770000 + i));
+    EXPECT_EQ(shownPhotos(), expected);
+    EXPECT_EQ(table->numberOfRowsInSection(0), 7);
 }
 
 // ---- Album row cell

@@ -1,6 +1,7 @@
 // The class album against the sample service: recent photo pages and pulls, the album
 // pages, praise replies, the reload after an upload, and replies of every wrong kind.
 #include "AlbumFixture.h"
+#include "support/ListScrolling.h"
 
 #include "albums/MVTAlbumDetalsViewController.h"
 #include "albums/MVTClassAlbumViewController.h"
@@ -9,6 +10,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+
+#include <algorithm>
 
 using namespace platform;
 using sample_service::RecordedRequest;
@@ -134,6 +137,38 @@ TEST_F(ClassAlbumTest, APullPutsNewPostsFirstAndKeepsFifteenAtMost) {
             EXPECT_EQ(textOf(valueFor(*screen->picDataArr().front(), "id")), "200");
         }
     }
+}
+
+// An upload ends while the first page of recent photos is on its way: the refresh it
+// starts asks for nothing more, so that page comes once and each post shows once.
+TEST_F(ClassAlbumTest, AnUploadWhileTheFirstPhotoPageLoadsShowsEachPostOnce) {
+    Json posts = photoPosts(2, 100);
+    posts[0]["name"] = "李明甲";
+    posts[1]["name"] = "李明乙";
+    auto asked = std::make_shared<int>(0);
+    service().route("GET", "services/norvo/feed/%@/list/%@", [posts, asked](const RecordedRequest&) {
+        Reply reply = Reply::json(posts);
+        if (++*asked == 1) reply.delay = 1.5;
+        return reply;
+    });
+    open();
+    ASSERT_TRUE(pumpUntil([&] { return requestsTo(kPostsPath).size() == 1; }));
+    NotificationCenter::defaultCenter().postNotification(Album::kReloadNotification);
+    driver->advance(Album::kReloadAfterUpload);
+    ASSERT_TRUE(waitForQuiet());
+    driver->settle();
+    ASSERT_TRUE(waitForQuiet());
+    driver->settle();
+
+    EXPECT_EQ(requestsTo(kPostsPath).size(), 1u);
+    EXPECT_FALSE(screen->reloading());
+    auto shown = [&](const std::string& text) {
+        const auto texts = driver->visibleTexts();
+        return std::count(texts.begin(), texts.end(), text);
+    };
+    ASSERT_TRUE(testing_support::scrollToEndAndBack(*driver, screen->picTableview()));
+    EXPECT_EQ(screen->picTableview()->numberOfRowsInSection(0), 2);
+    for (const char* name : {"李明甲", "李明乙"}) EXPECT_EQ(shown(name), 1) << name;
 }
 
 TEST_F(ClassAlbumTest, PraiseRepliesShowTheCountRemoveTheRowOrShowItPraised) {

@@ -2,6 +2,7 @@
 // do, deleting, reloading, offline and failed loads, voices and files.
 
 #include "ContactsFixture.h"
+#include "support/ListScrolling.h"
 
 #include "contacts/MVTGongGaoEdit.h"
 #include "contacts/MVTGongGaoTableViewCell.h"
@@ -130,6 +131,52 @@ TEST_F(GongGaoListTest, AnEmptyNextPageEndsTheListAndAnEmptyRefreshKeepsIt) {
     EXPECT_FALSE(listRequests()[2].queryValue("maxIdNotIncludeSelf"));
     EXPECT_EQ(list->dataArray().size(), 15u);
     EXPECT_EQ(footer(), "已经加载全部");
+}
+
+// A next page whose reply holds no list is no end of the list: the footer offers that
+// page again, and the next tap asks for it from the same last row.
+TEST_F(GongGaoListTest, ANextPageThatIsNoListOffersThePageAgain) {
+    replyRows(gongGaoRows(15));
+    open();
+    driver->settle();
+    const std::string last = platform::textOf(list->dataArray().back(), "rescourseId");
+    auto table = list->mytableview();
+    // Strokes up until the list rests at its end, where the footer is.
+    auto scrollToEnd = [&] {
+        int strokes = 0;
+        do testing_support::strokeList(*driver, table, -200);
+        while (++strokes < 40 && table->contentOffset().y < table->maximumContentOffset().y - 1);
+    };
+    auto tapFooter = [&] {
+        scrollToEnd();
+        return driver->tapText("点击加载更多");
+    };
+    auto shown = [&](const std::string& text) {
+        auto view = driver->byText(text);
+        return view && platform::UiDriver::isOnScreen(*view);
+    };
+    const Reply wrong[] = {Reply::json({{"list", "rows"}}), Reply::json({{"message", "busy"}}), Reply::json(nullptr)};
+    for (const Reply& reply : wrong) {
+        SCOPED_TRACE(reply.body);
+        service().setReply("GET", kListPath, reply);
+        const std::size_t before = listRequests().size();
+        ASSERT_TRUE(tapFooter());
+        ASSERT_TRUE(waitFor([&] { return listRequests().size() == before + 1 && !list->refreshing(); }));
+        driver->settle();
+        EXPECT_EQ(listRequests().back().queryValue("maxIdNotIncludeSelf"), last);
+        EXPECT_TRUE(shown("点击加载更多"));
+        EXPECT_FALSE(shown("已经加载全部"));
+        EXPECT_EQ(table->numberOfRowsInSection(0), 15);
+    }
+    replyRows(gongGaoRows(2, 300));
+    const std::size_t before = listRequests().size();
+    ASSERT_TRUE(tapFooter());
+    ASSERT_TRUE(waitFor([&] { return listRequests().size() == before + 1 && !list->refreshing(); }));
+    driver->settle();
+    EXPECT_EQ(listRequests().back().queryValue("maxIdNotIncludeSelf"), last);
+    EXPECT_EQ(table->numberOfRowsInSection(0), 17);
+    scrollToEnd();
+    EXPECT_TRUE(shown("已经加载全部"));
 }
 
 TEST_F(GongGaoListTest, MemberTypesDecideTheAddAndDeleteButtons) {
