@@ -13,6 +13,7 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
 
@@ -436,7 +437,7 @@ void MVTForwardViewController::sendButton() {
             self->sendFinished();
             if (!reply.is_object()) {
                 self->showForwardAlert(localized("转发失败，请重试"));
-            } else if (serviceTrue(valueFor(reply, "success"))) {
+            } else if (ServiceReply::fromJson(reply).succeeded()) {
                 if (auto opener = self->delegate()) opener->showTurnSuccessWith(localized("转发成功"));
                 self->goback();
             } else {

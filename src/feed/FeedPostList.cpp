@@ -15,6 +15,7 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 
 #include "platform/ProximitySensor.h"
@@ -222,7 +223,7 @@ void FeedPostList::toDeleteDynamicWith(const std::string& postId, int row) {
         [this, postId, failed](const Json& reply) {
             showHUDWithBool(false);
             if (reply.is_null()) return;
-            if (!serviceTrue(valueFor(reply, "success"))) return failed();
+            if (!ServiceReply::fromJson(reply).succeeded()) return failed();
             const int listed = postIndexWithId(postId);
             const Json deleted = listed >= 0 ? *posts_[size_t(listed)] : Json{{"id", postId}};
             postDeleted(postId, deleted);
@@ -351,7 +352,7 @@ void FeedPostList::sendVoteRequest(const std::string& method, const std::string&
 void FeedPostList::voteReplied(const std::string& postId, const Json& reply, bool refresh) {
     showHUDWithBool(false);
     const Json& vote = valueFor(reply, "vote");
-    if (!reply.is_object() || !serviceTrue(valueFor(reply, "success")) || !vote.is_object()) {
+    if (!reply.is_object() || !ServiceReply::fromJson(reply).succeeded() || !vote.is_object()) {
         if (refresh) return voteAlert("刷新失败");
         if (!voteFailure().serviceReason) return voteAlert("投票失败");
         if (reply.is_null() || (reply.is_object() && reply.empty())) return;

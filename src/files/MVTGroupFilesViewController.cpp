@@ -2,6 +2,7 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
@@ -67,7 +68,7 @@ void MVTGroupFilesViewController::deleteFiles(const std::string& resourceId) {
             auto self = weak.lock();
             if (!self) return;
             // Only a true "success" deleted the file: a refusal leaves its row in place.
-            const bool deleted = filesReplySucceeded(reply);
+            const bool deleted = ServiceReply::fromJson(reply).succeeded();
             AlertView::make(localized(deleted ? "删除文件成功" : "删除文件失败"), "", {}, localized("我知道了"))->show();
             if (deleted) self->dropFile(resourceId);
             self->showHUDWithBool(false);
