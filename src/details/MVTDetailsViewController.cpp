@@ -345,7 +345,7 @@ bool MVTDetailsViewController::needsClass() {
 }
 
 void MVTDetailsViewController::chooseNamed(const Json& user) {
-    if (textOf(user, "role") == "system") return;
+    if (Person::fromJson(user).role == "system") return;
     auto space = std::make_shared<MVTTimeSpaceViewController>();
     space->setUserDict(user);
     space->view()->setAccessibilityValue("push");

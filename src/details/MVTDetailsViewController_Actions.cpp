@@ -61,7 +61,7 @@ std::string joinNames(const std::vector<std::string>& names) {
 void MVTDetailsViewController::selectWhichCell(int row) {
     if (row < 0 || std::size_t(row) >= dataArray_.size()) return;
     selectIndex_ = row;
-    isSelf_ = integerValue(valueFor(dataArray_[std::size_t(row)], "uid")) == integerValue(Json(userId()));
+    isSelf_ = Person::fromJson(dataArray_[std::size_t(row)]).uidNumber() == integerValue(Json(userId()));
     const std::vector<std::string> buttons = isSelf_
                                                  ? std::vector<std::string>{localized("删 除")}
                                                  : std::vector<std::string>{localized("回 复"), localized("举 报")};

@@ -164,9 +164,10 @@ void FeedPostList::deleteDynamicWith(const std::string& postId, int row, int kin
     showATag_ = kind;
     if (row >= 0 && row < int(posts_.size())) {
         const Json& record = *posts_[size_t(row)];
-        DynamicUid_ = textOf(record, "uid");
+        const Person author = Person::fromJson(record);
+        DynamicUid_ = author.uid;
         DynamicType_ = textOf(record, "type");
-        DynamicName_ = textOf(record, "name");
+        DynamicName_ = author.name;
     }
     if (showAS_) return;
     showAS_ = true;
