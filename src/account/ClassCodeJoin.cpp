@@ -5,6 +5,7 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/SavedUser.h"
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
@@ -172,7 +173,6 @@ bool sendJsonGet(const std::string& url, std::function<void(const Json& reply)> 
 
 bool isNoReply(const Json& reply) { return reply.is_null(); }
 
-bool isSuccess(const Json& reply) { return serviceTrue(valueFor(reply, "success")); }
 
 bool needsApproval(const Json& reply) {
     return serviceTrue(valueFor(reply, "approve"));
@@ -229,7 +229,7 @@ void offerClassWithCode(const std::string& code, std::weak_ptr<AlertViewDelegate
         classQueryUrl(code),
         [delegate](const Json& reply) {
             if (delegate.expired() || isNoReply(reply)) return;
-            if (isSuccess(reply)) {
+            if (ServiceReply::fromJson(reply).succeeded()) {
                 auto confirm = AlertView::make(localized("确定加入该班级？"), reasonOr(reply, "message", ""), delegate,
                                                localized("取消"), {localized("确定")});
                 confirm->setTag(static_cast<int>(kConfirmAlertTag));

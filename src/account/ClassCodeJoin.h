@@ -88,8 +88,6 @@ bool sendJsonGet(const std::string& url, std::function<void(const platform::Json
 
 // A reply that is no answer at all (an empty body).
 bool isNoReply(const platform::Json& reply);
-// "success" says yes.
-bool isSuccess(const platform::Json& reply);
 // "approve" says yes.
 bool needsApproval(const platform::Json& reply);
 // The reply's text under `key`, or `fallback` when it has none to show.

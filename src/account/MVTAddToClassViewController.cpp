@@ -2,6 +2,8 @@
 
 #include "shell/InternationalControl.h"
 
+#include "core/Records.h"
+
 #include "platform/RunLoop.h"
 #include "platform/ui/Button.h"
 
@@ -76,7 +78,7 @@ void MVTAddToClassViewController::sureToAddToClass() {
             auto self = weak.lock();
             if (!self || isNoReply(reply)) return;
             // This screen judges a join by "success" alone.
-            if (isSuccess(reply)) {
+            if (ServiceReply::fromJson(reply).succeeded()) {
                 self->successGetClassIdWith(reply);
                 return;
             }

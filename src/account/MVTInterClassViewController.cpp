@@ -2,6 +2,7 @@
 
 #include "account/MVTSearchSchoolViewController.h"
 #include "core/MVTAccount.h"
+#include "core/Records.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 #include "shell/myNavigationController.h"
@@ -122,7 +123,7 @@ void MVTInterClassViewController::toDone() {
                 pending->show();
                 return;
             }
-            if (isSuccess(reply)) {
+            if (ServiceReply::fromJson(reply).succeeded()) {
                 self->successGetClassIdWith(reply);
                 return;
             }

@@ -3,6 +3,7 @@
 #include "account/RegisterForm.h"
 #include "account/RegisterMessageStrip.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
@@ -259,10 +260,8 @@ void MVTPerfectInfoViewController::handleRegisterReply(const Json& reply) {
         MVTAppDelegate::sharedAppDelegate()->firstRegisterToHomeWith(account, userName, password);
         return;
     }
-    if (integerValue(success) == 0) {
-        const Json& message = valueFor(reply, "message");
-        mindErr(MVTPublicMethod::stringIsClassNull(message) ? kRegisterFailed : textOf(message));
-    }
+    const ServiceReply answer = ServiceReply::fromJson(reply);
+    if (answer.refused()) mindErr(answer.messageOr(kRegisterFailed));
 }
 
 void MVTPerfectInfoViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {

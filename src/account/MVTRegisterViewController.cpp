@@ -4,6 +4,7 @@
 #include "account/RegisterForm.h"
 #include "account/RegisterMessageStrip.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
@@ -153,7 +154,7 @@ void MVTRegisterViewController::handleValidateReply(const Json& reply) {
         mindErr(kValidateFailed);
         return;
     }
-    if (serviceTrue(valueFor(reply, "success"))) {
+    if (ServiceReply::fromJson(reply).succeeded()) {
         goToPerfectInfo();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/SavedUser.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
@@ -328,7 +329,7 @@ void MVTSearchSchoolViewController::handleJoinReply(const Json& reply, const std
         pending->show();
         return;
     }
-    if (serviceTrue(valueFor(reply, "success"))) {
+    if (ServiceReply::fromJson(reply).succeeded()) {
         MVTAccount& account = MVTAccount::sharedInstance();
         account.setSchoolId(schoolId);
         rewriteSavedUserFromAccount();

@@ -5,6 +5,7 @@
 #include "albums/AlbumScreens.h"
 #include "albums/MVTCyclePicViewController.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
@@ -322,7 +323,7 @@ void MVTAlbumDetalsViewController::deleteSelectPic() {
 }
 
 void MVTAlbumDetalsViewController::deleteEnded(const Json& reply, const Json& collected) {
-    if (!serviceTrue(valueFor(reply, "success"))) {
+    if (!ServiceReply::fromJson(reply).succeeded()) {
         leaveSelectMode();
         AlertView::make(localized("删除失败,请重新删除"), "", weakAs<AlertViewDelegate>(), localized("知道了"))->show();
         return;

@@ -5,6 +5,7 @@
 #include "albums/AlbumScreens.h"
 #include "albums/MVTAlbumDetalsViewController.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
@@ -624,7 +625,7 @@ void MVTClassAlbumViewController::sendPraisePicWith(Button& button) {
         [weak, post, postId, target, showPraised](const Json& reply) {
             auto self = weak.lock();
             if (!self) return;
-            if (serviceTrue(valueFor(reply, "success"))) {
+            if (ServiceReply::fromJson(reply).succeeded()) {
                 showPraised(post, albums::text(reply, "count"));
                 return;
             }
@@ -657,7 +658,7 @@ void MVTClassAlbumViewController::toDeletePicWith(const std::string& postId, int
         [weak, postId, refused](const Json& reply) {
             auto self = weak.lock();
             if (!self || !reply.is_object()) return;
-            if (serviceTrue(valueFor(reply, "success")))
+            if (ServiceReply::fromJson(reply).succeeded())
                 self->removePicDataWith(postId);
             else
                 refused();

@@ -3,6 +3,7 @@
 #include "albums/AlbumCommon.h"
 #include "albums/MVTUpAlbumPicViewController.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
@@ -362,7 +363,7 @@ void MVTCreateAlbumViewController::createAnswered(const Json& reply, bool group)
         createFailed();
         return;
     }
-    if (!serviceTrue(valueFor(reply, "success"))) {
+    if (!ServiceReply::fromJson(reply).succeeded()) {
         showMindWith(reply.contains("message") ? albums::text(reply, "message") : localized("创建相册失败"));
         rightBtn_->setUserInteractionEnabled(true);
         return;
@@ -414,7 +415,7 @@ void MVTCreateAlbumViewController::editOldAlbum() {
         [weak, failed](const Json& reply) {
             auto self = weak.lock();
             if (!self) return;
-            if (!reply.is_object() || !serviceTrue(valueFor(reply, "success"))) {
+            if (!reply.is_object() || !ServiceReply::fromJson(reply).succeeded()) {
                 failed();
                 return;
             }
@@ -447,7 +448,7 @@ void MVTCreateAlbumViewController::editOldAlbumForGroup() {
             }
             self->saving_.reset();
             self->rightBtn_->setUserInteractionEnabled(true);
-            if (!serviceTrue(valueFor(reply, "success"))) {
+            if (!ServiceReply::fromJson(reply).succeeded()) {
                 self->showMindWith(albums::text(reply, "msg"));
                 return;
             }

@@ -5,6 +5,7 @@
 #include "albums/AlbumScreens.h"
 #include "albums/MVTAlbumDetalsViewController.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
@@ -250,7 +251,7 @@ void MVTGroupPhotosViewController::makeSureToDelete() {
             auto self = weak.lock();
             if (!self) return;
             // Gone only when the service says so: a "success" of 0 or false keeps the album.
-            if (reply.is_object() && serviceTrue(valueFor(reply, "success"))) {
+            if (reply.is_object() && ServiceReply::fromJson(reply).succeeded()) {
                 auto& list = self->albumDataArr_;
                 // The album that was asked about, wherever a refresh has moved it meanwhile.
                 for (std::size_t i = 0; i < list.size(); ++i)

@@ -5,6 +5,7 @@
 #include "albums/MVTAlbumDetalsViewController.h"
 #include "composer/PicturePreparation.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
 
@@ -386,8 +387,8 @@ void MVTUpAlbumPicViewController::toUpData() {
             auto self = weak.lock();
             if (!self) return;
             // Only an object that does not say it failed counts as stored; the form stays otherwise.
-            const Json& success = valueFor(reply, "success");
-            if (!reply.is_object() || (!success.is_discarded() && serviceBoolean(success) != true)) {
+            const ServiceReply answer = ServiceReply::fromJson(reply);
+            if (!answer.isObject() || (answer.hasSuccess() && !answer.succeeded())) {
                 failed();
                 return;
             }

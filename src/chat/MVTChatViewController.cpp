@@ -3,6 +3,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "contacts/MVTGroupDetailViewController.h"
 #include "core/ServiceId.h"
@@ -259,7 +260,7 @@ void MVTChatViewController::becomeRead() {
     auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
         *request,
         [](HttpJsonRequestOperation&, const Json& reply) {
-            if (!reply.is_object() || !serviceTrue(valueFor(reply, "success"))) return;
+            if (!reply.is_object() || !ServiceReply::fromJson(reply).succeeded()) return;
             auto& center = NotificationCenter::defaultCenter();
             center.postNotification(kChatReaded);
             center.postNotification(kReloadTimer);

@@ -13,8 +13,6 @@ using namespace platform;
 
 namespace groups {
 
-bool replySucceeded(const Json& reply) { return serviceTrue(valueFor(reply, "success")); }
-
 bool plainReplySucceeded(const std::string& body) { return !replyRefuses(body); }
 
 std::string removeMembersQuery(const std::string& uids) { return "cancel=true&admin=false&uids=" + uids; }

@@ -22,8 +22,6 @@ inline constexpr const char* kMemberListChaged = "memberListChaged";
 // The viewer's member type: "2" creator, "1" administrator, anything else ordinary.
 inline bool isManagerType(const std::string& userType) { return userType == "2" || userType == "1"; }
 
-// A JSON reply of a group action whose "success" says yes.
-bool replySucceeded(const platform::Json& reply);
 // A reply read as plain data: a JSON object whose "success" says no is a refusal; any
 // other body (none, text, other JSON) counts as done.
 bool plainReplySucceeded(const std::string& body);

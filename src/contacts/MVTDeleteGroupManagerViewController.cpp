@@ -3,6 +3,7 @@
 #include "contacts/ContactsShared.h"
 #include "contacts/GroupShared.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
 
@@ -60,7 +61,7 @@ void MVTDeleteGroupManagerViewController::sureToDelete(int row) {
         [weak, manager](const Json& reply) {
             auto self = weak.lock();
             if (!self) return;
-            if (!groups::replySucceeded(reply)) {
+            if (!ServiceReply::fromJson(reply).succeeded()) {
                 groups::showRefusal(reply);
                 return;
             }

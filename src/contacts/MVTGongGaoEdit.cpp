@@ -7,6 +7,7 @@
 #include "composer/PicturePreparation.h"
 #include "composer/PictureSlots.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
@@ -582,7 +583,7 @@ void MVTEditGongGaoViewController::save() {
             if (!self) return;
             self->finishSave();
             const Json reply = Json::parse(body, nullptr, false);
-            const bool saved = serviceTrue(valueFor(reply, "success"));
+            const bool saved = ServiceReply::fromJson(reply).succeeded();
             if (!saved) {
                 AlertView::make(localized("保存失败,请重新发送"), textOf(valueFor(reply, "msg")), {}, localized("确定"))
                     ->show();

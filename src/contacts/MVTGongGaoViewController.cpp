@@ -7,6 +7,7 @@
 #include "feed/VoiceDownload.h"
 
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/AttachmentDownloadOverlay.h"
 #include "shell/CardVoice.h"
@@ -261,7 +262,7 @@ void MVTGongGaoViewController::deleteGongGao(int row) {
             auto self = weak.lock();
             if (!self) return;
             // A "success" that is false or 0 is a refusal, not a deletion.
-            const bool done = reply.is_object() && serviceTrue(valueFor(reply, "success"));
+            const bool done = reply.is_object() && ServiceReply::fromJson(reply).succeeded();
             self->deletionAnswered(id, done);
         },
         [weak, id](HttpRequestOperation&, const HttpError&) {

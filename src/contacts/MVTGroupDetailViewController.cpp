@@ -9,6 +9,7 @@
 #include "contacts/MVTGroupMemberViewController.h"
 #include "contacts/MVTSelectMemberViewController.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "files/MVTGroupFilesViewController.h"
 #include "shell/InternationalControl.h"
@@ -378,7 +379,7 @@ void MVTGroupDetailViewController::makeSureToChange(const std::string& name) {
         [weak, name](HttpJsonRequestOperation&, const Json& reply) {
             auto self = weak.lock();
             if (!self) return;
-            if (groups::replySucceeded(reply))
+            if (ServiceReply::fromJson(reply).succeeded())
                 self->renamed(name);
             else
                 groups::showRefusal(reply);

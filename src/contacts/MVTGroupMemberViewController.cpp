@@ -5,6 +5,7 @@
 #include "contacts/MVTDeleteGroupManagerViewController.h"
 #include "contacts/MVTSelectMemberViewController.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "me/MVTPersonDetailViewController.h"
 #include "shell/InternationalControl.h"
@@ -292,7 +293,7 @@ void MVTGroupMemberViewController::bulkManage(const std::string& query) {
         [weak](const Json& reply) {
             auto self = weak.lock();
             if (!self) return;
-            if (groups::replySucceeded(reply)) {
+            if (ServiceReply::fromJson(reply).succeeded()) {
                 NotificationCenter::defaultCenter().postNotification(groups::kGroupDetailChaged);
                 self->netGetData();
                 self->cancleAction();

@@ -5,6 +5,7 @@
 #include "contacts/GroupShared.h"
 #include "contacts/MVTSearchViewController.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
@@ -401,7 +402,7 @@ void MVTSelectMemberViewController::addNewGroup() {
             auto self = weak.lock();
             if (!self) return;
             self->showHUDWithBool(false);
-            if (!groups::replySucceeded(reply)) {
+            if (!ServiceReply::fromJson(reply).succeeded()) {
                 // The picker stays with its selection; it closes only after a new group.
                 self->isSuccess_ = false;
                 self->showAlert(localized("提示"), refusalText(reply), localized("知道了"));
@@ -446,7 +447,7 @@ void MVTSelectMemberViewController::bulkManage(const std::string& query) {
             auto self = weak.lock();
             if (!self) return;
             self->showHUDWithBool(false);
-            if (!groups::replySucceeded(reply))
+            if (!ServiceReply::fromJson(reply).succeeded())
                 return self->showAlert(localized("提示"), refusalText(reply), "确定");
             NotificationCenter::defaultCenter().postNotification(kGroupDetailChaged);
             NotificationCenter::defaultCenter().postNotification(kMemberListChaged);

@@ -8,6 +8,7 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 
 #include "platform/ui/Button.h"
@@ -63,7 +64,7 @@ void CommentMeCell::all() {
     background->setUserInteractionEnabled(false);
     contentView()->addSubview(background);
     addAvatar({10, 10, 40, 40});
-    addLabel({60, 10, 260, 20}, Font::systemFontOfSize(16), Color::rgb255(54, 101, 53), textOf(dataDic_, "name"));
+    addLabel({60, 10, 260, 20}, Font::systemFontOfSize(16), Color::rgb255(54, 101, 53), Person::fromJson(dataDic_).name);
     const std::string action = actionText(dataDic_, MVTAccount::sharedInstance().role().value_or(""));
     const double w = TextMeasure::sizeWithFont(action, Font::systemFontOfSize(12)).width;
     actionLabel_ = addLabel({W - w - 10, 30, w, 20}, Font::systemFontOfSize(12), Color::gray(), action);

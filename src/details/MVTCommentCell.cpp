@@ -6,6 +6,7 @@
 #include "shell/InternationalControl.h"
 
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 
 #include "platform/Files.h"
@@ -141,11 +142,12 @@ void MVTCommentCell::reloadDataWithDic(const Json& comment, const std::string& p
     const double W = commentScreenWidth();
     faceImageView_->setImage(Image::imageNamed("default_user"));
     myDic_ = comment.is_object() ? comment : Json::object();
-    const std::string uid = textOf(myDic_, "uid"), role = textOf(myDic_, "role");
+    const Person author = Person::fromJson(myDic_);
+    const std::string uid = author.uid, role = author.role;
     faceImageView_->setAccessibilityValue(role);
     faceImageView_->setAccessibilityHint(uid);
     MVTPublicMethod::setFaceImage(faceImageView_, MVTPublicMethod::getPathByFileName(uid, "png"), role);
-    namelb_->setText(textOf(myDic_, "name"));
+    namelb_->setText(author.name);
     namelb_->setFrame({60, 5, kNameWidth, 20});
 
     const bool answers = myDic_.contains("replyName");

@@ -19,6 +19,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 
 #include "platform/HttpJsonRequestOperation.h"
@@ -155,13 +156,14 @@ void MVTDetailsViewController::getLikeAndCommentCount() {
 void MVTDetailsViewController::stateReplied(const Json& reply) {
     // A reply that is no dictionary, or one without "success", says nothing about the
     // item: the comments load and nothing is deleted.
-    if (!reply.is_object() || !reply.contains("success")) {
+    const ServiceReply answer = ServiceReply::fromJson(reply);
+    if (!answer.hasSuccess()) {
         initData();
         return;
     }
     // Only a definite no says the item is gone; an unclear answer (null, other text) keeps
     // it, says the request failed and still loads the comments.
-    const std::optional<bool> present = serviceBoolean(reply["success"]);
+    const std::optional<bool> present = answer.success();
     if (!present) {
         banner(MVTAppDelegate::NetworkMessageFailed);
         initData();
@@ -343,7 +345,7 @@ bool MVTDetailsViewController::needsClass() {
 }
 
 void MVTDetailsViewController::chooseNamed(const Json& user) {
-    if (textOf(user, "role") == "system") return;
+    if (Person::fromJson(user).role == "system") return;
     auto space = std::make_shared<MVTTimeSpaceViewController>();
     space->setUserDict(user);
     space->view()->setAccessibilityValue("push");

@@ -18,6 +18,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 
 #include "platform/Files.h"
@@ -32,10 +33,6 @@
 using namespace platform;
 
 namespace {
-
-bool detailsSucceeded(const Json& reply) {
-    return reply.is_object() && serviceTrue(valueFor(reply, "success"));
-}
 
 // The comma list of praisers' names as a list, and back.
 std::vector<std::string> splitNames(const std::string& names) {
@@ -64,7 +61,7 @@ std::string joinNames(const std::vector<std::string>& names) {
 void MVTDetailsViewController::selectWhichCell(int row) {
     if (row < 0 || std::size_t(row) >= dataArray_.size()) return;
     selectIndex_ = row;
-    isSelf_ = integerValue(valueFor(dataArray_[std::size_t(row)], "uid")) == integerValue(Json(userId()));
+    isSelf_ = Person::fromJson(dataArray_[std::size_t(row)]).uidNumber() == integerValue(Json(userId()));
     const std::vector<std::string> buttons = isSelf_
                                                  ? std::vector<std::string>{localized("删 除")}
                                                  : std::vector<std::string>{localized("回 复"), localized("举 报")};
@@ -151,7 +148,7 @@ void MVTDetailsViewController::sendDelete(const std::string& url, std::function<
         "GET", url, nullptr,
         [deleted, failure](MVTDetailsViewController& self, const Json& reply) {
             self.showHUDWithBool(false);
-            if (!detailsSucceeded(reply)) return self.shareResult(failure);
+            if (!ServiceReply::fromJson(reply).succeeded()) return self.shareResult(failure);
             deleted(self);
         },
         failure);
@@ -191,7 +188,7 @@ std::string MVTDetailsViewController::praiseUrl(const std::string& userId, const
 
 void MVTDetailsViewController::praiseReplied(const Json& reply) {
     showHUDWithBool(false);
-    if (!detailsSucceeded(reply)) {
+    if (!ServiceReply::fromJson(reply).succeeded()) {
         if (reply.is_object() && textOf(reply, "message") == "该内容已被删除") {
             if (isFeed())
                 MVTtirraDataBase::deleteDynamicWith(userId(), headPraiseBtn_ ? headPraiseBtn_->accessibilityHint()
@@ -294,7 +291,7 @@ void MVTDetailsViewController::toRefreshVoteWith(const std::string& postId, cons
 void MVTDetailsViewController::voteReplied(const Json& reply, const std::string& postId, const std::string& failure) {
     showHUDWithBool(false);
     const Json& vote = valueFor(reply, "vote");
-    if (!detailsSucceeded(reply) || !vote.is_object()) {
+    if (!ServiceReply::fromJson(reply).succeeded() || !vote.is_object()) {
         if (!failure.empty()) {
             shareResult(failure);
             return;

@@ -20,6 +20,7 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 
 #include "platform/Markup.h"
@@ -91,7 +92,8 @@ void MVTDetailsViewController::createHeadView() {
     }
     detailsFeedId_ = textOf(record, "id");
     auto weak = weakAs<MVTDetailsViewController>();
-    const std::string uid = textOf(record, "uid"), role = textOf(record, "role");
+    const Person author = Person::fromJson(record);
+    const std::string uid = author.uid, role = author.role;
 
     auto avatar = addPostAvatar(*headView_, 8, 8, record);
     avatar->setBorderWidth(0.5);
@@ -100,7 +102,7 @@ void MVTDetailsViewController::createHeadView() {
         if (auto self = weak.lock()) self->clickHeadBtn();
     });
 
-    const std::string name = textOf(record, "name");
+    const std::string name = author.name;
     const Font nameFont = Font::systemFontOfSize(16);
     headView_->addSubview(detailsLabel({60, 10, W - 60, 20}, nameFont, kHeaderNameBlue, name));
     const double m = TextMeasure::size(name, nameFont).width + 5 + 60;

@@ -16,6 +16,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 
 #include "platform/AudioRecorder.h"
@@ -405,7 +406,7 @@ void MVTDetailsViewController::postCommentReplied(const Json& reply, bool voice)
         shareResult("评论失败");
         return;
     }
-    if (!serviceTrue(valueFor(reply, "success"))) {
+    if (!ServiceReply::fromJson(reply).succeeded()) {
         shareResult(textOf(reply, "message"));
         return;
     }
@@ -441,7 +442,7 @@ void MVTDetailsViewController::postCommentReplied(const Json& reply, bool voice)
 
 void MVTDetailsViewController::otherCommentReplied(const Json& reply) {
     showHUDWithBool(false);
-    if (!reply.is_object() || !serviceTrue(valueFor(reply, "success"))) {
+    if (!reply.is_object() || !ServiceReply::fromJson(reply).succeeded()) {
         shareResult("评论失败");
         return;
     }

@@ -9,6 +9,7 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 
 #include "platform/HttpJsonRequestOperation.h"
@@ -131,20 +132,21 @@ std::shared_ptr<TableViewCell> MVTFeedLoveMemberViewController::cellForRowAtInde
     name->setBackgroundColor(Color::clear());
     name->setTextColor(Color::rgb255(37, 52, 33));
     name->setFont(Font::systemFontOfSize(14));
-    name->setText(textOf(praiser, "name"));
+    const Person person = Person::fromJson(praiser);
+    name->setText(person.name);
     cell->contentView()->addSubview(name);
 
-    const std::string uid = textOf(praiser, "uid");
+    const std::string uid = person.uid;
     auto avatar = std::make_shared<ImageView>(Rect(20, 10, 40, 40));
     avatar->setUserInteractionEnabled(true);
     avatar->setCornerRadius(20);
     avatar->setClipsToBounds(true);
     avatar->setAccessibilityHint(uid);
-    avatar->setAccessibilityValue(textOf(praiser, "role"));
+    avatar->setAccessibilityValue(person.role);
     // The cache file is named by the id read as a number: no id can name another file.
     MVTPublicMethod::setFaceImage(
         avatar, MVTPublicMethod::getPathByFileName(std::to_string(integerValue(Json(uid))), "png"),
-        textOf(praiser, "role"));
+        person.role);
     auto tap = std::make_shared<Button>(Rect(0, 0, 40, 40));
     tap->setBackgroundColor(Color::clear());
     tap->setTag(indexPath.row);
@@ -172,7 +174,7 @@ void MVTFeedLoveMemberViewController::clickHeadBtn(int row) {
 }
 
 void MVTFeedLoveMemberViewController::chooseNamed(const Json& user) {
-    if (textOf(user, "role") == "system") return;
+    if (Person::fromJson(user).role == "system") return;
     auto space = std::make_shared<MVTTimeSpaceViewController>();
     space->setUserDict(user);
     space->view()->setAccessibilityValue("push");

@@ -13,6 +13,7 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
 
@@ -75,7 +76,8 @@ std::shared_ptr<ForwardPostRenderer> forwardRenderer(const Json& post) {
 }  // namespace
 
 std::shared_ptr<Button> addPostAvatar(View& host, double x, double y, const Json& post) {
-    const std::string uid = textOf(post, "uid"), role = textOf(post, "role");
+    const Person author = Person::fromJson(post);
+    const std::string uid = author.uid, role = author.role;
     auto backdrop = MVTPublicMethod::imageViewWithColor(Color::whiteColor());
     backdrop->setFrame({x, y, 44, 44});
     backdrop->setCornerRadius(22);
@@ -195,7 +197,8 @@ void MVTForwardViewController::createHeadView() {
     headView_->setBackgroundColor(Color::clear());
     headView_->setUserInteractionEnabled(false);
     myView_->addSubview(headView_);
-    const std::string uid = textOf(myDict_, "uid"), role = textOf(myDict_, "role");
+    const Person author = Person::fromJson(myDict_);
+    const std::string uid = author.uid, role = author.role;
 
     addPostAvatar(*headView_, 8, 13, myDict_);
 
@@ -209,7 +212,7 @@ void MVTForwardViewController::createHeadView() {
         l->setText(text);
         return l;
     };
-    headView_->addSubview(label({60, 15, W - 65, 20}, 16, Color::rgba(0.278, 0.533, 0.624), textOf(myDict_, "name")));
+    headView_->addSubview(label({60, 15, W - 65, 20}, 16, Color::rgba(0.278, 0.533, 0.624), author.name));
     headView_->addSubview(label({W - 200, 12, 190, 20}, 12, kForwardGrey,
                                 MVTAppDelegate::sharedAppDelegate()->getDateWith(Json(textOf(myDict_, "dateline"))),
                                 TextAlignment::Right));
@@ -436,7 +439,7 @@ void MVTForwardViewController::sendButton() {
             self->sendFinished();
             if (!reply.is_object()) {
                 self->showForwardAlert(localized("转发失败，请重试"));
-            } else if (serviceTrue(valueFor(reply, "success"))) {
+            } else if (ServiceReply::fromJson(reply).succeeded()) {
                 if (auto opener = self->delegate()) opener->showTurnSuccessWith(localized("转发成功"));
                 self->goback();
             } else {

@@ -9,6 +9,7 @@
 #include "feed/PostRecord.h"
 
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -66,7 +67,8 @@ void MVTPraseMeCell::layoutRecord() {
     background->setBackgroundColor(Color::white(0.961));
     content->addSubview(background);
 
-    const std::string uid = textOf(dataDic_, "uid"), role = textOf(dataDic_, "role");
+    const Person author = Person::fromJson(dataDic_);
+    const std::string uid = author.uid, role = author.role;
     auto avatar = std::make_shared<Button>(Rect(10, 10, 40, 40));
     avatar->setBackgroundColor(Color::clear());
     avatar->setCornerRadius(20);
@@ -84,7 +86,7 @@ void MVTPraseMeCell::layoutRecord() {
         avatar, MVTPublicMethod::getPathByFileName(std::to_string(integerValue(Json(uid))), "png"), role);
 
     content->addSubview(
-        praiseLabel({60, 10, 200, 20}, Font::systemFontOfSize(16), Color::rgb255(54, 101, 53), textOf(dataDic_, "name")));
+        praiseLabel({60, 10, 200, 20}, Font::systemFontOfSize(16), Color::rgb255(54, 101, 53), author.name));
     content->addSubview(praiseLabel({60, 30, 160, 20}, Font::systemFontOfSize(12), Color::gray(),
                                     MVTAppDelegate::sharedAppDelegate()->getDateWith(valueFor(dataDic_, "dateline"))));
     actionLabel_ = praiseLabel({60, 55, 200, 20}, Font::systemFontOfSize(16), Color::black(),

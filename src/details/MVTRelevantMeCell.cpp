@@ -9,6 +9,7 @@
 #include "shell/MVTAppDelegate.h"
 
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 
 #include "platform/BackgroundQueue.h"
@@ -144,7 +145,8 @@ void MVTRelevantMeCell::reloadRelevantMeDataWith(const Json& record) {
     circle->setCornerRadius(22);
     circle->setClipsToBounds(true);
     addSubview(circle);
-    const std::string uid = textOf(value("uid")), role = textOf(value("role"));
+    const Person author = Person::fromJson(record);
+    const std::string uid = author.uid, role = author.role;
     auto avatar = std::make_shared<Button>(Rect(15, 10, 40, 40));
     avatar->setBackgroundColor(Color::clear());
     avatar->setImage(Image::imageNamed("default_user"));

@@ -7,6 +7,7 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/HtmlTextView.h"
@@ -98,7 +99,8 @@ std::shared_ptr<Button> ReferMeCell::addAvatar(const Rect& frame) {
     avatar->setCornerRadius(20);
     avatar->setClipsToBounds(true);
     avatar->setImage(Image::imageNamed("default_user"));
-    const std::string uid = textOf(dataDic_, "uid"), role = textOf(dataDic_, "role");
+    const Person author = Person::fromJson(dataDic_);
+    const std::string uid = author.uid, role = author.role;
     avatar->setAccessibilityValue(role);
     avatar->setAccessibilityHint(uid);
     if (post::isPlainName(uid)) MVTPublicMethod::setFaceImage(avatar, MVTPublicMethod::getPathByFileName(uid, "png"), role);
@@ -156,7 +158,7 @@ double ReferMeCell::addLinks(View& host, double y, double width) {
 void ReferMeCell::all() {
     const double W = referScreenWidth();
     addAvatar({10, 7, 40, 40});
-    addLabel({60, 5, 200, 20}, Font::systemFontOfSize(16), kReferNameColour, textOf(dataDic_, "name"));
+    addLabel({60, 5, 200, 20}, Font::systemFontOfSize(16), kReferNameColour, Person::fromJson(dataDic_).name);
     addLabel({60, 25, 160, 20}, Font::systemFontOfSize(12), Color::gray(),
              MVTAppDelegate::sharedAppDelegate()->getDateWith(Json(textOf(dataDic_, "dateline"))));
     double f = addText(50, true);

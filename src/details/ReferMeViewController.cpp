@@ -13,6 +13,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 
 #include "platform/AudioPlayer.h"
@@ -421,7 +422,7 @@ void ReferMeViewController::sendPraiseWith(Button& praiseButton) {
 // ---- People
 
 void ReferMeViewController::chooseNamed(const Json& user) {
-    if (textOf(user, "role") == "system") return;
+    if (Person::fromJson(user).role == "system") return;
     auto space = std::make_shared<MVTTimeSpaceViewController>();
     space->setUserDict(user);
     space->view()->setAccessibilityValue("push");

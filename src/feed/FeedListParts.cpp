@@ -6,6 +6,7 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 
 #include "platform/ui/Animation.h"
 #include "platform/ui/Label.h"
@@ -180,7 +181,7 @@ void animateHeart(const std::shared_ptr<View>& heart, const Rect& from, const Re
 }
 
 PraiseAnswer praiseAnswer(const Json& reply) {
-    if (reply.is_object() && serviceTrue(valueFor(reply, "success")))
+    if (reply.is_object() && ServiceReply::fromJson(reply).succeeded())
         return {PraiseAnswer::Praised, std::to_string(integerValue(valueFor(reply, "count"))),
                 std::to_string(integerValue(valueFor(reply, "love")))};
     const std::string message = textOf(reply, "message");

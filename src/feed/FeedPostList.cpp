@@ -15,6 +15,7 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 
 #include "platform/ProximitySensor.h"
@@ -163,9 +164,10 @@ void FeedPostList::deleteDynamicWith(const std::string& postId, int row, int kin
     showATag_ = kind;
     if (row >= 0 && row < int(posts_.size())) {
         const Json& record = *posts_[size_t(row)];
-        DynamicUid_ = textOf(record, "uid");
+        const Person author = Person::fromJson(record);
+        DynamicUid_ = author.uid;
         DynamicType_ = textOf(record, "type");
-        DynamicName_ = textOf(record, "name");
+        DynamicName_ = author.name;
     }
     if (showAS_) return;
     showAS_ = true;
@@ -222,7 +224,7 @@ void FeedPostList::toDeleteDynamicWith(const std::string& postId, int row) {
         [this, postId, failed](const Json& reply) {
             showHUDWithBool(false);
             if (reply.is_null()) return;
-            if (!serviceTrue(valueFor(reply, "success"))) return failed();
+            if (!ServiceReply::fromJson(reply).succeeded()) return failed();
             const int listed = postIndexWithId(postId);
             const Json deleted = listed >= 0 ? *posts_[size_t(listed)] : Json{{"id", postId}};
             postDeleted(postId, deleted);
@@ -351,7 +353,7 @@ void FeedPostList::sendVoteRequest(const std::string& method, const std::string&
 void FeedPostList::voteReplied(const std::string& postId, const Json& reply, bool refresh) {
     showHUDWithBool(false);
     const Json& vote = valueFor(reply, "vote");
-    if (!reply.is_object() || !serviceTrue(valueFor(reply, "success")) || !vote.is_object()) {
+    if (!reply.is_object() || !ServiceReply::fromJson(reply).succeeded() || !vote.is_object()) {
         if (refresh) return voteAlert("刷新失败");
         if (!voteFailure().serviceReason) return voteAlert("投票失败");
         if (reply.is_null() || (reply.is_object() && reply.empty())) return;

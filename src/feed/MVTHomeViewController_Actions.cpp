@@ -21,6 +21,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 
 #include "platform/RunLoop.h"
@@ -90,7 +91,7 @@ void MVTHomeViewController::toPresent(const std::shared_ptr<ViewController>& scr
 // ---- People and links
 
 void MVTHomeViewController::chooseNamed(const Json& user) {
-    if (textOf(user, "role") == "system") return;
+    if (Person::fromJson(user).role == "system") return;
     auto space = std::make_shared<MVTTimeSpaceViewController>();
     space->setUserDict(user);
     toPresent(space);

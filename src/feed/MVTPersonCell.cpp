@@ -7,6 +7,7 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 
 #include "platform/Application.h"
 #include "platform/Clock.h"
@@ -164,7 +165,8 @@ void MVTPersonCell::all() {
     const double W = Screen::mainScreen().bounds().width();
     auto content = contentView();
     const Json& record = dataDic_;
-    const std::string role = post::text(record, "role");
+    const Person author = Person::fromJson(record);
+    const std::string role = author.role;
     std::weak_ptr<MVTPersonCell> weak = self();
 
     auto ring = std::make_shared<ImageView>(Rect(11, 13, 44, 44));
@@ -177,7 +179,7 @@ void MVTPersonCell::all() {
     avatar->setCornerRadius(20);
     avatar->setClipsToBounds(true);
     avatar->setBackgroundColor(Color::clear());
-    const std::string uid = post::text(record, "uid");
+    const std::string uid = author.uid;
     avatar->setAccessibilityHint(uid);
     avatar->setAccessibilityValue(role);
     avatar->addTarget(ControlEventTouchUpInside, [weak](Control&) {
@@ -191,7 +193,7 @@ void MVTPersonCell::all() {
     content->addSubview(roleBar);
 
     const Font nameFont = Font::systemFontOfSize(16);
-    const std::string name = post::text(record, "name");
+    const std::string name = author.name;
     content->addSubview(cellLabel({65, 15, W - 60, 20}, nameFont, Color::rgb255(71, 136, 159), name));
     if (role == "teacher") {
         auto mark = std::make_shared<ImageView>(

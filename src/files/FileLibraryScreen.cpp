@@ -13,7 +13,6 @@
 #include "shell/myTableView.h"
 
 #include "platform/Clock.h"
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/StatisticsKit.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/BarButtonItem.h"
@@ -21,7 +20,6 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextMeasure.h"
 
@@ -150,32 +148,20 @@ void FileLibraryScreen::getDataObjects(const std::string& pagingKey) {
     const std::string url = listUrl();
     // A library without usable ids has nothing to list.
     if (url.empty()) return doneLoadingTableViewData();
-    auto request = MVTPublicMethod::requestWithMethod("GET", url, parameters);
-    if (!request) {
+    // The answers come only while the screen lives.
+    auto finish = [this] {
+        refreshing_ = false;
         doneLoadingTableViewData();
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
-        return;
-    }
-    refreshing_ = true;
-    showHUDWithBool(true);
-    auto weak = weakAs<FileLibraryScreen>();
-    auto finish = [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->refreshing_ = false;
-        self->doneLoadingTableViewData();
-        self->showHUDWithBool(false);
-        if (self->reloadAfterLoad_) {
-            self->reloadAfterLoad_ = false;
-            self->getDataObjects("");
+        if (reloadAfterLoad_) {
+            reloadAfterLoad_ = false;
+            getDataObjects("");
         }
     };
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak, pagingKey, finish](HttpJsonRequestOperation&, const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            const Json files = self->filesOf(reply);
+    auto self = this;
+    const bool sent = sendRequest(
+        "GET", url, parameters, {},
+        [self, pagingKey, finish](const ServiceReply& reply) {
+            const Json files = self->filesOf(reply.json());
             const std::size_t n = files.is_array() ? files.size() : 0;
             if (n > 0) {
                 if (pagingKey.empty()) {
@@ -196,14 +182,15 @@ void FileLibraryScreen::getDataObjects(const std::string& pagingKey) {
             }
             finish();
         },
-        [weak, finish](HttpRequestOperation&, const HttpError&) {
-            auto self = weak.lock();
-            if (!self) return;
+        [self, finish] {
             self->mytableview_->reloadData();
             self->setFooter("点击加载更多", true);
             finish();
         });
-    operation->start();
+    if (sent)
+        refreshing_ = true;
+    else
+        doneLoadingTableViewData();
 }
 
 void FileLibraryScreen::dealWithDataFormNet(const Json& list) {
@@ -277,14 +264,7 @@ void FileLibraryScreen::goback() {
     leave();
 }
 
-void FileLibraryScreen::showHUDWithBool(bool show) {
-    if (show) {
-        ProgressHUD::hideHUDForView(view(), false);
-        ProgressHUD::showHUDAddedTo(view(), true);
-    } else {
-        ProgressHUD::hideHUDForView(view(), true);
-    }
-}
+void FileLibraryScreen::showHUDWithBool(bool show) { showWaitingOverlay(show); }
 
 void FileLibraryScreen::showDownLoadList() {
     if (auto stack = navigationController())

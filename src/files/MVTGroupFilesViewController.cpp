@@ -7,7 +7,6 @@
 #include "shell/MVTAppDelegate.h"
 #include "shell/myTableView.h"
 
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 
@@ -53,33 +52,17 @@ void MVTGroupFilesViewController::deleteFiles(const std::string& resourceId) {
         AlertView::make(localized("删除文件失败"), "", {}, localized("我知道了"))->show();
         return;
     }
-    showHUDWithBool(true);
-    auto request = MVTPublicMethod::requestWithMethod("GET", url, {{"ids", resourceId}});
-    if (!request) {
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
-        showHUDWithBool(false);
-        return;
-    }
-    auto weak = weakAs<MVTGroupFilesViewController>();
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak, resourceId](HttpJsonRequestOperation&, const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
+    // The answers come only while the screen lives.
+    sendRequest(
+        "GET", url, {{"ids", resourceId}}, {},
+        [this, resourceId](const ServiceReply& reply) {
             // Only a true "success" deleted the file: a refusal leaves its row in place.
-            const bool deleted = filesReplySucceeded(reply);
+            const bool deleted = reply.succeeded();
             AlertView::make(localized(deleted ? "删除文件成功" : "删除文件失败"), "", {}, localized("我知道了"))->show();
-            if (deleted) self->dropFile(resourceId);
-            self->showHUDWithBool(false);
-            self->getDataObjects("");
+            if (deleted) dropFile(resourceId);
+            getDataObjects("");
         },
-        [weak](HttpRequestOperation&, const HttpError&) {
-            auto self = weak.lock();
-            if (!self) return;
-            AlertView::make(localized("删除文件失败"), "", {}, localized("我知道了"))->show();
-            self->showHUDWithBool(false);
-        });
-    operation->start();
+        [] { AlertView::make(localized("删除文件失败"), "", {}, localized("我知道了"))->show(); });
 }
 
 void MVTGroupFilesViewController::dropFile(const std::string& resourceId) {

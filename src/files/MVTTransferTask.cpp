@@ -4,6 +4,7 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "shell/InternationalControl.h"
 
 #include "platform/Clock.h"
@@ -310,7 +311,7 @@ void MVTUpLoadTask::send(const std::string& fileBytes) {
             task->deleteTempFile();
             const Json reply = Json::parse(body, nullptr, false);
             // Only a true "success" counts: the upload is then recorded as finished.
-            const bool success = filesReplySucceeded(reply);
+            const bool success = ServiceReply::fromJson(reply).succeeded();
             if (!success) {
                 task->reportFailure();
                 return;
@@ -346,6 +347,3 @@ void MVTUpLoadTask::stop() {
     deleteTempFile();
 }
 
-bool filesReplySucceeded(const platform::Json& reply) {
-    return serviceTrue(valueFor(reply, "success"));
-}

@@ -162,5 +162,3 @@ private:
 // The text after the first "^" of a path's last component (the whole component without one).
 std::string filesShownName(const std::string& path);
 
-// A reply of the service whose "success" says yes.
-bool filesReplySucceeded(const platform::Json& reply);

@@ -1,6 +1,7 @@
 #include "homework/HMClassViewController.h"
 
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
@@ -152,7 +153,7 @@ void HMClassViewController::sendBtnClicked() {
             if (!self) return;
             self->sendEnded();
             // A "success" that reads false is the service refusing the change.
-            if (!reply.is_object() || !reply.contains("success") || !serviceTrue(reply["success"])) {
+            if (!ServiceReply::fromJson(reply).succeeded()) {
                 AlertView::make(localized("提示"), localized("保存失败,请重新发送"), {}, localized("确定"))->show();
                 return;
             }

@@ -1,6 +1,7 @@
 #include "homework/MVTHomeworkListViewController.h"
 
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "homework/HMClassViewController.h"
 #include "shell/InternationalControl.h"
@@ -339,7 +340,7 @@ void MVTHomeworkListViewController::deleteRow(int row) {
             auto self = weak.lock();
             if (!self) return;
             // Only a "success" that reads true is a delete; false is the service refusing.
-            if (!reply.is_object() || !reply.contains("success") || !serviceTrue(reply["success"])) {
+            if (!ServiceReply::fromJson(reply).succeeded()) {
                 failed();
                 return;
             }

@@ -2,6 +2,7 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
 #include "homework/MVTNHWGetStudentsViewController.h"
@@ -656,7 +657,7 @@ void MVTNHWAddViewController::sendAnswer() {
         [weak, failed](HttpJsonRequestOperation&, const Json& reply) {
             auto self = weak.lock();
             if (!self) return;
-            if (!reply.is_object() || !reply.contains("success") || !serviceTrue(reply["success"])) {
+            if (!ServiceReply::fromJson(reply).succeeded()) {
                 failed();
                 return;
             }

@@ -1,6 +1,7 @@
 #include "homework/MVTNHWDetailsViewController.h"
 
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "homework/MVTNHWAddViewController.h"
 #include "homework/MVTNHWAnswerInfoViewController.h"
 #include "homework/MVTNHWSubmitStudentsListViewController.h"
@@ -114,7 +115,8 @@ void MVTNHWDetailsViewController::handleContentReply(const Json& reply) {
     }
     loadEnded();
     if (reply.is_null()) return;
-    if (reply.contains("success") && !serviceTrue(reply["success"])) {
+    const ServiceReply answer = ServiceReply::fromJson(reply);
+    if (answer.hasSuccess() && !answer.succeeded()) {
         auto alert = AlertView::make(localized("提示"), localized("当前没有学生作业或已经被删除"),
                                      weakAs<AlertViewDelegate>(), localized("知道了"));
         alert->setTag(kDeletedAlertTag);
@@ -210,7 +212,7 @@ void MVTNHWDetailsViewController::toStarHomework(Button& sender) {
         [weak](const Json& reply) {
             auto self = weak.lock();
             self->starBtn_->setUserInteractionEnabled(true);
-            if (!reply.is_object() || !reply.contains("success") || !serviceTrue(reply["success"])) return;
+            if (!ServiceReply::fromJson(reply).succeeded()) return;
             self->starBtn_->setSelected(!self->starBtn_->isSelected());
             if (auto delegate = self->delegate_.lock()) delegate->didStarOrNotHomeworkWith(self->starBtn_->isSelected());
         },

@@ -3,6 +3,7 @@
 #include "account/MVTInterClassViewController.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "homework/MVTNHWAddViewController.h"
 #include "homework/MVTNHWDetailsViewController.h"
 #include "homework/MVTNHWSelectViewController.h"
@@ -624,7 +625,7 @@ void MVTNewHWListViewController::newHomeworkCellStarClick(Button& button) {
         "GET", routePath("homework/%@/fav/%@/star", {homework::currentUserId(), id}), Json{{"flag", wasStarred ? "0" : "1"}},
         [weak, weakButton, id, wasStarred, flag](const Json& reply) {
             auto self = weak.lock();
-            if (!reply.is_object() || !reply.contains("success") || !serviceTrue(reply["success"])) return;
+            if (!ServiceReply::fromJson(reply).succeeded()) return;
             if (auto button = std::static_pointer_cast<Button>(weakButton.lock())) button->setSelected(!wasStarred);
             // The row is found by its id: the list may have moved while the star was sent.
             Json& shown = self->dataArray_;

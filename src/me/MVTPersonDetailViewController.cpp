@@ -16,6 +16,7 @@
 #include "shell/myTableView.h"
 
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceId.h"
 
 #include "platform/BackgroundQueue.h"
@@ -174,7 +175,7 @@ void MVTPersonDetailViewController::handleInfoReply(const Json& reply) {
         if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
         return;
     }
-    if (!space::succeeded(reply)) {
+    if (!ServiceReply::fromJson(reply).succeeded()) {
         MVTPublicMethod::showMessage(textOf(reply, "message"), view());
         return;
     }
@@ -341,7 +342,7 @@ void MVTPersonDetailViewController::makeSureToDeleteFriend() {
 }
 
 void MVTPersonDetailViewController::handleRemoveReply(const Json& reply) {
-    if (!space::succeeded(reply)) {
+    if (!ServiceReply::fromJson(reply).succeeded()) {
         MVTPublicMethod::showMessage(localized("好友删除失败"), view());
         showHUDWithBool(false);
         return;

@@ -7,6 +7,7 @@
 #include "shell/myTableView.h"
 
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
@@ -98,7 +99,7 @@ void MVTPrivacySettingViewController::changPrivaacy(const Json& values) {
             if (!self) return;
             self->showHUD(false);
             if (!reply.is_object() || reply.empty()) return;
-            if (space::succeeded(reply)) {
+            if (ServiceReply::fromJson(reply).succeeded()) {
                 if (!self->myDict_) self->myDict_ = Json::object();
                 for (const auto& [key, value] : parameters.items()) (*self->myDict_)[key] = value;
                 self->initmyTable();

@@ -18,6 +18,7 @@
 
 #include "core/CMOpenALSoundManager.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 
 #include "platform/BackgroundQueue.h"
@@ -311,7 +312,7 @@ void MVTTimeSpaceViewController::handleRefreshReply(const Json& reply) {
         dataArray_ = std::move(page);
         currentPage_ += 1;
         tableView_->reloadData();
-    } else if (space::succeeded(reply)) {
+    } else if (ServiceReply::fromJson(reply).succeeded()) {
         MVTPublicMethod::showMessage(localized("没有新的动态了"), view());
     } else {
         MVTPublicMethod::showMessage(textOf(reply, "message"), view());
@@ -442,7 +443,8 @@ void MVTTimeSpaceViewController::confirmCoverChange() {
             screen->showHUD(false);
             // A JSON answer with a false "success" is a refusal, never a cover version.
             const Json parsed = Json::parse(body, nullptr, false);
-            if (parsed.is_object() && parsed.contains("success") && !space::succeeded(parsed)) {
+            const ServiceReply answer = ServiceReply::fromJson(parsed);
+            if (answer.hasSuccess() && !answer.succeeded()) {
                 AlertView::make(localized("提示"), "更换空间背景失败,请重新更改", {}, "确定")->show();
                 return;
             }

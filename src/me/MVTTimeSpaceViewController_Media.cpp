@@ -20,6 +20,7 @@
 
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 
 #include "platform/ProximitySensor.h"
@@ -61,7 +62,7 @@ void MVTTimeSpaceViewController::sendVote(const std::string& method, const std::
             if (!screen) return;
             screen->showHUD(false);
             const Json& vote = valueFor(reply, "vote");
-            if (!space::succeeded(reply) || !vote.is_object() || row < 0 || row >= int(screen->dataArray_.size())) {
+            if (!ServiceReply::fromJson(reply).succeeded() || !vote.is_object() || row < 0 || row >= int(screen->dataArray_.size())) {
                 fail();
                 return;
             }

@@ -5,6 +5,7 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "platform/RunLoop.h"
 
@@ -27,7 +28,6 @@ std::string currentRole() { return MVTAccount::sharedInstance().role().value_or(
 
 std::string serviceUrl(const std::string& path) { return ServiceAddress::servicePrefix() + path; }
 
-bool succeeded(const Json& reply) { return serviceTrue(valueFor(reply, "success")); }
 
 bool sendJson(const std::string& method, const std::optional<std::string>& path, const Json& parameters,
               std::function<void(const Json&)> reply, std::function<void()> failure) {
@@ -74,7 +74,8 @@ bool sendMultipart(const std::optional<std::string>& path, const std::function<v
             if (auto overlay = shown.lock()) overlay->hide(true);
             // A refusal is a short object; a large body is not parsed at all.
             const Json parsed = body.size() <= kLargestRefusal ? Json::parse(body, nullptr, false) : Json();
-            if (parsed.is_object() && parsed.contains("success") && !succeeded(parsed)) failed();
+            const ServiceReply answer = ServiceReply::fromJson(parsed);
+            if (answer.hasSuccess() && !answer.succeeded()) failed();
             else done(body);
         },
         [shown, failed](HttpRequestOperation&, const HttpError&) {

@@ -27,8 +27,6 @@ std::string currentUserId();
 std::string currentRole();
 // The service address of a path under "services/norvo/".
 std::string serviceUrl(const std::string& path);
-// "success" says yes.
-bool succeeded(const platform::Json& reply);
 
 // Sends a JSON request to the service path with the request factory's credentials and a
 // 15-second timeout. False, with the network banner of kind 0 and nothing sent, while the

@@ -5,6 +5,7 @@
 #include "account/MVTInterClassViewController.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceId.h"
 #include "details/MVTCommentCell.h"
 #include "shell/InternationalControl.h"
@@ -66,8 +67,6 @@ public:
 private:
     std::weak_ptr<MVTLessionMovieDetailViewController> screen_;
 };
-
-bool succeeded(const Json& reply) { return serviceTrue(valueFor(reply, "success")); }
 
 }  // namespace
 
@@ -386,7 +385,7 @@ void MVTLessionMovieDetailViewController::sendButton() {
             if (!self) return;
             if (!reply.is_object()) return failed();
             self->showHUDWithBool(false);
-            if (succeeded(reply))
+            if (ServiceReply::fromJson(reply).succeeded())
                 self->initPointArray();
             else
                 self->alert(textOf(reply, "message"), "", 0, localized("知道了"));
@@ -407,7 +406,7 @@ void MVTLessionMovieDetailViewController::toSendDeleteCellWith(const std::string
         [weak, failed, commentId](const Json& reply) {
             auto self = weak.lock();
             if (!self || !reply.is_object()) return;
-            if (!succeeded(reply)) return failed();
+            if (!ServiceReply::fromJson(reply).succeeded()) return failed();
             // The comment goes by its id: the list may have been reloaded since the row
             // was tapped, and the row number may now name another comment.
             auto& comments = self->pointArray_;

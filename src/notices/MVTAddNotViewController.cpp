@@ -6,6 +6,7 @@
 #include "composer/ComposerText.h"
 #include "contacts/MVTSelectMemberViewController.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 #include "shell/myTableView.h"
@@ -504,10 +505,9 @@ void MVTAddNotViewController::sendBtnClicked(Button*) {
             self->sending_.reset();
             // A reply that says it did not save ("success" false or 0), or no reply at
             // all, is no publication.
-            const Json parsed = Json::parse(reply, nullptr, false);
+            const ServiceReply answer = ServiceReply::fromJson(Json::parse(reply, nullptr, false));
             const bool refused = trimmed(reply).empty() || trimmed(reply) == "null" ||
-                                 (parsed.is_object() && parsed.contains("success") &&
-                                  !serviceTrue(valueFor(parsed, "success")));
+                                 (answer.hasSuccess() && !answer.succeeded());
             if (refused) {
                 self->finishSend();
                 self->showAlert(localized("保存失败,请重新发送"), localized("确定"));

@@ -5,6 +5,7 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
 
@@ -221,8 +222,7 @@ void MVTAppDelegate::upMicroWith(const std::string& path) {
     auto operation = client->JSONRequestOperationWithRequest(
         std::move(request),
         [self, path](platform::HttpJsonRequestOperation&, const nlohmann::json& reply) {
-            const bool accepted = reply.is_object() && reply.contains("success") &&
-                                  platform::serviceTrue(reply["success"]);
+            const bool accepted = ServiceReply::fromJson(reply).succeeded();
             if (accepted)
                 self->upMicroSuccess(path);
             else

@@ -5,6 +5,7 @@
 #include "account/MVTInterClassViewController.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
 #include "feed/MVTHomeViewController.h"
@@ -220,7 +221,7 @@ void MyTabBarController::toSendCommentData() {
             auto self = weak.lock();
             if (!self) return;
             self->showHUDWithBool(false);
-            if (!reply.is_object() || !serviceTrue(valueFor(reply, "success"))) {
+            if (!reply.is_object() || !ServiceReply::fromJson(reply).succeeded()) {
                 tellFailure();
                 return;
             }

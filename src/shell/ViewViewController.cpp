@@ -1,12 +1,17 @@
 #include "shell/ViewViewController.h"
 
 #include "shell/InternationalControl.h"
+#include "shell/MVTAppDelegate.h"
 
+#include "core/MVTPublicMethod.h"
+
+#include "platform/HttpJsonRequestOperation.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
 
 using namespace platform;
@@ -80,4 +85,49 @@ void ViewViewController::tosendSelect(const std::string& title) {
 
 void ViewViewController::toClickedMove(Control& control) {
     if (auto holder = control.superview()) holder->removeFromSuperview();
+}
+
+void ViewViewController::showWaitingOverlay(bool show, const std::string& text) {
+    if (!show) {
+        if (waitingOverlay_) waitingOverlay_->hide(true);
+        return;
+    }
+    if (waitingOverlay_) waitingOverlay_->removeFromSuperview();
+    waitingOverlay_ = ProgressHUD::showHUDAddedTo(view(), true);
+    if (!text.empty()) waitingOverlay_->setLabelText(text);
+}
+
+bool ViewViewController::sendRequest(const std::string& method, const std::string& url, const Json& param,
+                                     const RequestOptions& options, std::function<void(const ServiceReply&)> done,
+                                     std::function<void()> failed) {
+    if (url.empty()) return false;
+    auto request = MVTPublicMethod::requestWithMethod(method, url, param);
+    if (!request) {
+        if (options.offlineBanner)
+            if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+        return false;
+    }
+    if (options.timeout > 0) request->setTimeoutInterval(options.timeout);
+    if (options.overlay) showWaitingOverlay(true, options.overlayText);
+    std::weak_ptr<ViewViewController> weak = std::static_pointer_cast<ViewViewController>(shared_from_this());
+    const bool overlay = options.overlay, failureBanner = options.failureBanner;
+    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
+        std::move(*request),
+        [weak, overlay, done = std::move(done)](HttpJsonRequestOperation&, const Json& reply) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (overlay) self->showWaitingOverlay(false);
+            if (done) done(ServiceReply::fromJson(reply));
+        },
+        [weak, overlay, failureBanner, failed = std::move(failed)](HttpRequestOperation&, const HttpError&) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (overlay) self->showWaitingOverlay(false);
+            if (failureBanner)
+                if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
+            if (failed) failed();
+        });
+    if (options.maxBytes > 0) operation->setMaxResponseBytes(options.maxBytes);
+    operation->start();
+    return true;
 }

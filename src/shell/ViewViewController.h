@@ -2,6 +2,8 @@
 
 #include "shell/CellDelegate.h"
 
+#include "core/Records.h"
+
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Image.h"
@@ -9,17 +11,36 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace platform {
 class Button;
+class ProgressHUD;
 class GestureRecognizer;
 class ImageView;
 }
 
 // Notification posted when a feed filter was chosen; the object is the filter's title.
 inline constexpr const char* kShowDidSelectItemNotification = "showDidSelectItem";
+
+// How a screen's request to the service runs (ViewViewController::sendRequest).
+struct RequestOptions {
+    // The waiting overlay over the screen while the request runs, with this label (none
+    // when empty).
+    bool overlay = true;
+    std::string overlayText;
+    // Seconds the request may take; 0 keeps the usual limit of a request.
+    double timeout = 0;
+    // The largest reply taken, in bytes (a larger one fails); 0 takes any.
+    std::size_t maxBytes = 0;
+    // The network banner "no network" when the request cannot be sent.
+    bool offlineBanner = true;
+    // The network banner "request failed" when it fails on the way.
+    bool failureBanner = false;
+};
 
 // The screen every screen derives from: one layout for system versions before and after
 // 7.0 (SDH), a light grey background, status bar control, a right-hand text button, an
@@ -53,6 +74,20 @@ public:
     void didSelectWhich(platform::Button& button);
     // tosendSelect: posts "showDidSelectItem" with the filter's title.
     void tosendSelect(const std::string& title);
+
+    // Sends `method` `url` with `param` to the service, as the screens' requests go: the
+    // waiting overlay on, the request with the service's credentials, the overlay off
+    // when it ends. The reply reaches `done` made into a record; a request that fails on
+    // the way reaches `failed`. Neither is told once the screen has gone. False when
+    // nothing was sent (no address or no network): the overlay is off again, and
+    // neither is told.
+    bool sendRequest(const std::string& method, const std::string& url, const platform::Json& param,
+                     const RequestOptions& options, std::function<void(const ServiceReply& reply)> done,
+                     std::function<void()> failed = {});
+    // The waiting overlay the requests show: one at a time over the screen's view; a
+    // new one replaces the one before.
+    void showWaitingOverlay(bool show, const std::string& text = {});
+    const std::shared_ptr<platform::ProgressHUD>& waitingOverlay() const { return waitingOverlay_; }
 
     // Not part of CellDelegate; some screens answer it.
     virtual void deleteDynamicWith(const platform::Json& object, int row) { (void)object; (void)row; }
@@ -124,6 +159,7 @@ public:
     std::shared_ptr<platform::Label> miLa;
 
 private:
+    std::shared_ptr<platform::ProgressHUD> waitingOverlay_;
     bool statusBarState_ = false;
     bool statusBarLightContent_ = false;
 };

@@ -326,8 +326,10 @@ TEST_F(RegisterStepTwoTest, RepliesThatDoNotSignIn) {
     const Case cases[] = {
         {Reply::json({{"success", 0}, {"message", "该账号已被注册"}}), "该账号已被注册"},
         {Reply::json({{"success", "0"}}), "注册失败"},
+        {Reply::json({{"success", "false"}, {"msg", "名字不能为空"}}), "名字不能为空"},
         // Any other "success": nothing happens, the form stays.
         {Reply::json({{"success", 1}, {"message", "已受理"}}), nullptr},
+        {Reply::json({{"success", "true"}, {"message", "已受理"}}), nullptr},
         // No reply object.
         {Reply::text("", "application/json"), nullptr},
         // A failed request.

@@ -387,6 +387,39 @@ TEST_F(PostCellTest, AvatarAndLongPressReportToTheList) {
     EXPECT_EQ(recorder->lastRect, made->longRect());
 }
 
+// The author is read as a person: a name the service left out shows as nothing (never as
+// "<null>" or "(null)"), and an author named by "userId" alone still gets that id's avatar.
+TEST_F(PostCellTest, TheAuthorShowsNoPlaceholderNameAndIsFoundByEitherId) {
+    struct Case {
+        Json author;  // the post's "uid", "userId" and "name" (a key left out is missing)
+        const char* avatarId;
+        const char* shownName;
+    };
+    const Case cases[] = {
+        {{{"uid", 2001}, {"name", nullptr}}, "2001", ""},
+        {{{"uid", 2001}, {"name", "<null>"}}, "2001", ""},
+        {{{"uid", "2001"}, {"name", "(null)"}}, "2001", ""},
+        {{{"userId", "2002"}, {"name", "李明"}}, "2002", "李明"},
+        {{{"uid", nullptr}, {"userId", 2003}, {"name", "李明"}}, "2003", "李明"},
+    };
+    for (const auto& c : cases) {
+        Json record = post(14);
+        record.erase("uid");
+        record.erase("name");
+        record.update(c.author);
+        SCOPED_TRACE(record.dump());
+        auto made = cell(record);
+        EXPECT_FALSE(withText(made, "<null>"));
+        EXPECT_FALSE(withText(made, "(null)"));
+        if (*c.shownName) {
+            EXPECT_TRUE(withText(made, c.shownName));
+        }
+        auto avatars = viewsOf(made, [](const View& v) { return v.frame() == Rect(13, 15, 40, 40); });
+        ASSERT_EQ(avatars.size(), 1u);
+        EXPECT_EQ(avatars.front()->accessibilityHint(), c.avatarId);
+    }
+}
+
 // The lines of text drawn inside `where` (points) of a picture taken at `scale`: runs of
 // pixel rows that hold a dark pixel.
 int inkLines(const Image& picture, const Rect& where, double scale) {

@@ -1,0 +1,33 @@
+#include "core/Records.h"
+
+using platform::Json;
+using platform::valueFor;
+
+std::string records::textOrEmpty(const Json& value) {
+    std::string text = platform::textOf(value);
+    if (text == "<null>" || text == "(null)") return {};
+    return text;
+}
+
+ServiceReply ServiceReply::fromJson(Json reply) {
+    ServiceReply made;
+    made.raw_ = std::move(reply);
+    if (!made.raw_.is_object()) return made;
+    const Json& success = valueFor(made.raw_, "success");
+    made.hasSuccess_ = !success.is_discarded();
+    made.success_ = platform::serviceBoolean(success);
+    made.message_ = records::textOrEmpty(valueFor(made.raw_, "msg"));
+    if (made.message_.empty()) made.message_ = records::textOrEmpty(valueFor(made.raw_, "message"));
+    return made;
+}
+
+Person Person::fromJson(const Json& record) {
+    Person person;
+    person.raw = record;
+    if (!record.is_object()) return person;
+    person.uid = records::textOrEmpty(valueFor(record, "uid"));
+    if (person.uid.empty()) person.uid = records::textOrEmpty(valueFor(record, "userId"));
+    person.name = records::textOrEmpty(valueFor(record, "name"));
+    person.role = records::textOrEmpty(valueFor(record, "role"));
+    return person;
+}

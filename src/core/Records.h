@@ -1,0 +1,67 @@
+#pragma once
+
+// Records made once from a service reply, at the edge where the reply arrives, so that
+// screens read fields instead of keys. Each is lenient as the service is: a number may come
+// as text, and null, "<null>", "(null)" or a missing key all mean "no value". Each keeps
+// the JSON it was made from, so what is cached or forwarded stays byte for byte as it came.
+
+#include "platform/Values.h"
+
+#include <optional>
+#include <string>
+
+// The answer of the service to a request: whether it says it succeeded, and its reason.
+class ServiceReply {
+public:
+    ServiceReply() = default;
+    static ServiceReply fromJson(platform::Json reply);
+
+    // What "success" says, read the one way the app reads a yes or no from the service:
+    // yes, no, or nothing clear (null, missing, other values, a reply that is no object).
+    std::optional<bool> success() const { return success_; }
+    // "success" says yes; an unclear answer is no success.
+    bool succeeded() const { return success_ == true; }
+    // "success" says no; an unclear answer is no refusal.
+    bool refused() const { return success_ == false; }
+    // The reply is an object that carries "success" at all, whatever its value.
+    bool hasSuccess() const { return hasSuccess_; }
+    bool isObject() const { return raw_.is_object(); }
+
+    // The service's reason: "msg" when it holds a text, else "message"; empty when neither.
+    const std::string& message() const { return message_; }
+    // The reason, or `fallback` when the reply gives none.
+    std::string messageOr(const std::string& fallback) const { return message_.empty() ? fallback : message_; }
+
+    // The reply as it came.
+    const platform::Json& json() const { return raw_; }
+
+private:
+    platform::Json raw_;
+    std::optional<bool> success_;
+    bool hasSuccess_ = false;
+    std::string message_;
+};
+
+// A person as replies name one: the id under "uid" or "userId", the name and the role.
+struct Person {
+    // The id as text ("12" whether it came as 12 or "12"): "uid" when it holds a value,
+    // else "userId"; empty when neither does.
+    std::string uid;
+    // Empty when missing or null.
+    std::string name;
+    // "teacher", "student", "parent", "system", ...; empty when missing or null.
+    std::string role;
+    // The record as it came.
+    platform::Json raw;
+
+    // A value that is not an object names nobody: every field empty.
+    static Person fromJson(const platform::Json& record);
+    // The id read as a number, 0 when there is none; "12" and 12 are the same person.
+    long long uidNumber() const { return platform::integerValue(uid); }
+};
+
+namespace records {
+// The "%@" text of a value, or empty for a value that stands for none: missing, null,
+// the empty text, "<null>" or "(null)".
+std::string textOrEmpty(const platform::Json& value);
+}  // namespace records

@@ -1,0 +1,90 @@
+#include "core/Records.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+using platform::Json;
+
+namespace {
+
+struct ReplyCase {
+    const char* body;
+    std::optional<bool> success;
+    bool hasSuccess;
+    const char* message;
+};
+
+TEST(RecordsTest, ServiceReplyReadsSuccessAndReasonOneWay) {
+    const ReplyCase cases[] = {
+        {R"j({"success":1})j", true, true, ""},
+        {R"j({"success":"1"})j", true, true, ""},
+        {R"j({"success":true})j", true, true, ""},
+        {R"j({"success":"true"})j", true, true, ""},
+        {R"j({"success":" TRUE "})j", true, true, ""},
+        {R"j({"success":0,"msg":"没有权限"})j", false, true, "没有权限"},
+        {R"j({"success":"0","message":"已删除"})j", false, true, "已删除"},
+        {R"j({"success":false})j", false, true, ""},
+        {R"j({"success":"false"})j", false, true, ""},
+        {R"j({"success":2})j", std::nullopt, true, ""},
+        {R"j({"success":"yes"})j", std::nullopt, true, ""},
+        {R"j({"success":null,"msg":null,"message":"原因"})j", std::nullopt, true, "原因"},
+        {R"j({"msg":"<null>","message":"(null)"})j", std::nullopt, false, ""},
+        {R"j({"msg":"先","message":"后"})j", std::nullopt, false, "先"},
+        {R"j({"msg":12})j", std::nullopt, false, "12"},
+        {R"j([{"success":true}])j", std::nullopt, false, ""},
+        {R"j("true")j", std::nullopt, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const ServiceReply reply = ServiceReply::fromJson(Json::parse(c.body));
+        EXPECT_EQ(reply.success(), c.success);
+        EXPECT_EQ(reply.succeeded(), c.success == true);
+        EXPECT_EQ(reply.refused(), c.success == false);
+        EXPECT_EQ(reply.hasSuccess(), c.hasSuccess);
+        EXPECT_EQ(reply.message(), c.message);
+        EXPECT_EQ(reply.messageOr("失败"), *c.message ? c.message : "失败");
+        EXPECT_EQ(reply.json().dump(), Json::parse(c.body).dump());
+    }
+}
+
+struct PersonCase {
+    const char* body;
+    const char* uid;
+    long long uidNumber;
+    const char* name;
+    const char* role;
+};
+
+TEST(RecordsTest, PersonReadsIdNameAndRoleLeniently) {
+    const PersonCase cases[] = {
+        {R"j({"uid":12,"name":"王老师","role":"teacher"})j", "12", 12, "王老师", "teacher"},
+        {R"j({"uid":"12","name":"王老师","role":"teacher"})j", "12", 12, "王老师", "teacher"},
+        {R"j({"userId":34,"name":"小明","role":"student"})j", "34", 34, "小明", "student"},
+        {R"j({"userId":"34"})j", "34", 34, "", ""},
+        {R"j({"uid":null,"userId":"56"})j", "56", 56, "", ""},
+        {R"j({"uid":"<null>","userId":56})j", "56", 56, "", ""},
+        {R"j({"uid":"(null)","userId":null})j", "", 0, "", ""},
+        {R"j({"uid":"7","userId":"8"})j", "7", 7, "", ""},
+        {R"j({"uid":123456789012,"name":null,"role":"<null>"})j", "123456789012", 123456789012, "", ""},
+        {R"j({"name":"(null)","role":null})j", "", 0, "", ""},
+        {R"j({"name":5,"role":"parent"})j", "", 0, "5", "parent"},
+        {R"j({"uid":"12abc","name":" ","role":"teacher"})j", "12abc", 12, " ", "teacher"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const Person person = Person::fromJson(Json::parse(c.body));
+        EXPECT_EQ(person.uid, c.uid);
+        EXPECT_EQ(person.uidNumber(), c.uidNumber);
+        EXPECT_EQ(person.name, c.name);
+        EXPECT_EQ(person.role, c.role);
+        EXPECT_EQ(person.raw.dump(), Json::parse(c.body).dump());
+    }
+    for (const char* nobody : {"[1]", "null", R"j("12")j"}) {
+        const Person person = Person::fromJson(Json::parse(nobody));
+        EXPECT_TRUE(person.uid.empty() && person.name.empty() && person.role.empty()) << nobody;
+    }
+}
+
+}  // namespace

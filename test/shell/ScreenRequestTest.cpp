@@ -1,0 +1,176 @@
+#include "support/ServiceFixture.h"
+
+#include "shell/InternationalControl.h"
+#include "shell/MVTAppDelegate.h"
+#include "shell/ViewViewController.h"
+
+#include "core/MVTPublicMethod.h"
+
+#include "platform/Reachability.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/UiDriver.h"
+
+#include <optional>
+#include <vector>
+
+using namespace platform;
+using sample_service::Reply;
+
+namespace {
+
+class ScreenRequestTest : public testing_support::ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        Screen::mainScreen().reset();
+        InternationalControl::setUserlanguage("zh-Hans", false);
+        driver_ = std::make_unique<UiDriver>();
+        screen_ = std::make_shared<ViewViewController>();
+        driver_->show(screen_);
+        clearBanner();
+    }
+    void TearDown() override {
+        screen_.reset();
+        driver_.reset();
+        ServiceTest::TearDown();
+    }
+
+    // Takes the network banner away at once, so that the next one shows.
+    static void clearBanner() {
+        if (auto banner = MVTAppDelegate::sharedAppDelegate()->netWorkLa()) {
+            banner->removeFromSuperview();
+            banner->setAlpha(0);
+            banner->setText("");
+        }
+    }
+    // The network banner's text while it is on the screen, empty otherwise.
+    std::string bannerShown() const {
+        auto banner = MVTAppDelegate::sharedAppDelegate()->netWorkLa();
+        return banner && banner->superview() ? banner->text() : "";
+    }
+    bool overlayShown() const {
+        auto overlay = ProgressHUD::HUDForView(screen_->view());
+        return overlay && overlay->isShowing();
+    }
+
+    // Sends to `path` and waits until the screen has heard back.
+    bool send(const std::string& path, const RequestOptions& options) {
+        reply_.reset();
+        failures_ = 0;
+        const bool sent = screen_->sendRequest(
+            "GET", serviceUrl(path), {{"page", 2}, {"name", "三年级"}}, options,
+            [this](const ServiceReply& reply) { reply_ = reply; }, [this] { ++failures_; });
+        if (sent) {
+            EXPECT_TRUE(pumpUntil([this] { return reply_ || failures_ > 0; }));
+        }
+        return sent;
+    }
+
+    std::unique_ptr<UiDriver> driver_;
+    std::shared_ptr<ViewViewController> screen_;
+    std::optional<ServiceReply> reply_;
+    int failures_ = 0;
+};
+
+TEST_F(ScreenRequestTest, TheReplyArrivesAsARecordWithTheOverlayShownMeanwhile) {
+    struct Case {
+        Json body;
+        bool succeeded;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{{"success", "true"}, {"list", {1, 2}}}, true, ""},
+        {{{"success", 1}}, true, ""},
+        {{{"success", 0}, {"msg", "没有权限"}}, false, "没有权限"},
+        {{{"success", "2"}, {"message", "稍后再试"}}, false, "稍后再试"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.dump());
+        Reply slow = Reply::json(c.body);
+        slow.delay = 0.3;
+        service().setReply("GET", "/services/norvo/class/list", slow);
+        RequestOptions options;
+        options.overlayText = "正在加载";
+        reply_.reset();
+        ASSERT_TRUE(screen_->sendRequest("GET", serviceUrl("class/list"), {{"page", 2}}, options,
+                                         [this](const ServiceReply& reply) { reply_ = reply; }));
+        ASSERT_TRUE(overlayShown());
+        EXPECT_EQ(ProgressHUD::HUDForView(screen_->view())->labelText(), "正在加载");
+        ASSERT_TRUE(pumpUntil([this] { return reply_.has_value(); }));
+        EXPECT_FALSE(overlayShown());
+        EXPECT_EQ(reply_->succeeded(), c.succeeded);
+        EXPECT_EQ(reply_->message(), c.message);
+        EXPECT_EQ(reply_->json(), c.body);
+    }
+    const auto request = service().lastRequest("/services/norvo/class/list");
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->method, "GET");
+    EXPECT_EQ(request->query, (sample_service::Pairs{{"page", "2"}}));
+    EXPECT_EQ(request->basicUser, MVTPublicMethod::kServiceUser);
+    EXPECT_EQ(request->basicPassword, MVTPublicMethod::kServicePassword);
+}
+
+TEST_F(ScreenRequestTest, FailuresReachTheScreenWithTheBannersItAskedFor) {
+    struct Case {
+        Reply reply;
+        std::size_t maxBytes;
+        bool failureBanner;
+        const char* banner;
+    };
+    const Case cases[] = {
+        {Reply::text("", "text/plain", 500), 0, true, "请求失败,请稍后再试"},
+        {Reply::text("", "text/plain", 500), 0, false, ""},
+        {Reply::json({{"success", true}, {"list", std::string(4096, 'x')}}), 1024, true, "请求失败,请稍后再试"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply.body.substr(0, 40));
+        clearBanner();
+        service().setReply("GET", "/services/norvo/class/list", c.reply);
+        RequestOptions options;
+        options.maxBytes = c.maxBytes;
+        options.failureBanner = c.failureBanner;
+        ASSERT_TRUE(send("class/list", options));
+        EXPECT_EQ(failures_, 1);
+        EXPECT_FALSE(reply_);
+        EXPECT_FALSE(overlayShown());
+        EXPECT_EQ(bannerShown(), c.banner);
+    }
+}
+
+TEST_F(ScreenRequestTest, WithoutANetworkNothingIsSentAndTheBannerSaysSoWhenAsked) {
+    Reachability::setOverride(ReachabilityState::offline());
+    for (bool offlineBanner : {true, false}) {
+        clearBanner();
+        service().clearRequests();
+        RequestOptions options;
+        options.offlineBanner = offlineBanner;
+        EXPECT_FALSE(send("class/list", options));
+        EXPECT_FALSE(overlayShown());
+        EXPECT_EQ(bannerShown(), offlineBanner ? "没有网络,请检查网络连接" : "");
+        EXPECT_EQ(service().requestCount(), 0u);
+    }
+    // No address is no request either, and says nothing about the network.
+    Reachability::setOverride(ReachabilityState::viaWifi());
+    clearBanner();
+    EXPECT_FALSE(screen_->sendRequest("GET", "", Json::object(), {}, [](const ServiceReply&) { FAIL(); }));
+    EXPECT_EQ(bannerShown(), "");
+}
+
+TEST_F(ScreenRequestTest, AScreenClosedMeanwhileHearsNothing) {
+    Reply slow = Reply::json({{"success", true}});
+    slow.delay = 0.3;
+    service().setReply("GET", "/services/norvo/class/list", slow);
+    bool told = false;
+    {
+        auto gone = std::make_shared<ViewViewController>();
+        gone->view();
+        ASSERT_TRUE(gone->sendRequest("GET", serviceUrl("class/list"), Json::object(), {},
+                                      [&told](const ServiceReply&) { told = true; }, [&told] { told = true; }));
+    }
+    ASSERT_TRUE(waitForReplies());
+    EXPECT_EQ(service().requestCount(), 1u);
+    EXPECT_FALSE(told);
+}
+
+}  // namespace
