@@ -132,28 +132,24 @@ void MVTTimeSpaceViewController::playRecord(const std::optional<std::string>& re
 }
 
 void MVTTimeSpaceViewController::toDownLoadAudioWith(const std::string& resourceId, int row) {
-    if (!voiceDownloadBegins(view(), resourceId)) return;
-    voiceRow_ = row;
-    downloading_ = true;
-    reloadVoiceRow();
     std::weak_ptr<MVTTimeSpaceViewController> weak = weakAs<MVTTimeSpaceViewController>();
-    audioTokens_.erase(resourceId);
-    fetchVoice(resourceId, audioTokens_[resourceId], [weak, resourceId](const std::string& outcome) {
-        if (auto screen = weak.lock()) screen->didDownloadAudio(resourceId, outcome);
-    });
+    fetchRowVoice(
+        view(), resourceId, audioTokens_,
+        [this, row] {
+            voiceRow_ = row;
+            downloading_ = true;
+            reloadVoiceRow();
+        },
+        [weak, resourceId](const std::string& outcome) {
+            if (auto screen = weak.lock()) screen->didDownloadAudio(resourceId, outcome);
+        });
 }
 
 void MVTTimeSpaceViewController::didDownloadAudio(const std::string& resourceId, const std::string& outcome) {
-    if (outcome != "downloadSuccess" && outcome != "downloadFailed") return;
-    audioTokens_.erase(resourceId);
+    const auto playable = rowVoiceLanded(view(), resourceId, outcome, audioTokens_);
+    if (!playable) return;
     downloading_ = false;
-    if (outcome != "downloadSuccess" || !cardvoice::ensureWav(resourceId)) {
-        // What does not decode as a voice is not kept: the row offers the download again.
-        MVTPublicMethod::deleteFileAtPath(post::voiceFile(resourceId));
-        MVTPublicMethod::showMessage(localized("音频下载失败"), view());
-        reloadVoiceRow();
-        return;
-    }
+    if (!*playable) return reloadVoiceRow();
     if (auto cell = std::dynamic_pointer_cast<MVTTimeSpaceCell>(tableView_->cellForRowAtIndexPath({0, voiceRow_})))
         if (cell->recordPlayView()) cell->recordPlayView()->startAnimating();
     playRecord(resourceId, voiceRow_);
