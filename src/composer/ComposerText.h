@@ -193,7 +193,7 @@ template <class Owner>
 void pushMentionPicker(Owner& owner) {
     auto picker = std::make_shared<MVTPostListViewController>();
     picker->init();
-    picker->setDelegate(std::dynamic_pointer_cast<MVTPostListDelegate>(owner.shared_from_this()));
+    picker->setDelegate(std::dynamic_pointer_cast<AllListDelegate>(owner.shared_from_this()));
     if (auto stack = owner.navigationController()) stack->pushViewController(picker, true);
 }
 

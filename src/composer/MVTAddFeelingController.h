@@ -80,6 +80,7 @@ public:
     void selectedFacialView(const std::string& token) override;
     void sendMessage() override;
     void postOther();
+    using MVTPostListDelegate::returnList;
     void returnList(const nlohmann::json& entry) override;
     void textViewDidBeginEditing();
     bool textViewShouldChangeText(platform::Range range, const std::string& replacement);

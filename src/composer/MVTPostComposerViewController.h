@@ -167,6 +167,7 @@ public:
     void postOther();
     void selectedFacialView(const std::string& token) override;
     void sendMessage() override;
+    using MVTPostListDelegate::returnList;
     void returnList(const nlohmann::json& entry) override;
     void textViewDidBeginEditing();
     bool textViewShouldChangeText(platform::Range range, const std::string& replacement);

@@ -287,5 +287,5 @@ void MVTPostListViewController::didSelectRowAtIndexPath(TableView& tableView, co
     // Kept alive past the pop, which lets go of the screen.
     auto self = shared_from_this();
     goback();
-    if (delegate_) delegate_->returnList(entry);
+    if (auto delegate = delegate_.lock()) delegate->returnList(Json::array({entry}), nullptr);
 }

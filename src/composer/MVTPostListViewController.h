@@ -3,8 +3,10 @@
 // The mention picker: the people the user may mention, in sections "#" and "A" to "Z" by
 // the initials of their names, with an index bar down the right edge. It shows the list
 // kept in the user's cache file and asks the service only when there is none or when the
-// user taps "刷新". A tap on a name pops the screen and hands the entry to the delegate.
+// user taps "刷新". A tap on a name pops the screen and hands the entry, as the one entry
+// of the list, to the delegate (AllListDelegate, without roles).
 
+#include "shell/AllListDelegate.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/HttpRequestOperation.h"
@@ -23,11 +25,15 @@ class ProgressHUD;
 }  // namespace platform
 class myTableView;
 
-class MVTPostListDelegate {
+// A composer that takes mentions: each entry the picker hands back comes to returnList.
+class MVTPostListDelegate : public AllListDelegate {
 public:
-    virtual ~MVTPostListDelegate() = default;
     // returnList: the chosen entry ("name", "user", "firstName" and whatever else it has).
     virtual void returnList(const nlohmann::json& entry) = 0;
+    void returnList(const nlohmann::json& list, const nlohmann::json& roleList) final {
+        (void)roleList;
+        for (const auto& entry : list) returnList(entry);
+    }
 };
 
 // The letters down the right edge; a touch on a letter reports its index.
@@ -54,8 +60,8 @@ public:
     std::string className() const override { return "MVTPostListViewController"; }
 
     void init() {}
-    void setDelegate(const std::shared_ptr<MVTPostListDelegate>& delegate) { delegate_ = delegate; }
-    std::shared_ptr<MVTPostListDelegate> delegate() const { return delegate_; }
+    void setDelegate(std::weak_ptr<AllListDelegate> delegate) { delegate_ = std::move(delegate); }
+    std::shared_ptr<AllListDelegate> delegate() const { return delegate_.lock(); }
 
     void viewDidLoad() override;
     // getData: the cached list, or the service when there is none.
@@ -101,7 +107,7 @@ private:
     nlohmann::json myArray_ = nlohmann::json::array();
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<MVTIndexBar> indexBar_;
-    std::shared_ptr<MVTPostListDelegate> delegate_;
+    std::weak_ptr<AllListDelegate> delegate_;
     std::shared_ptr<platform::ProgressHUD> hud_;
     std::shared_ptr<platform::HttpRequestOperation> operation_;
 };

@@ -349,28 +349,24 @@ void MVTGongGaoViewController::reloadCell() {
 }
 
 void MVTGongGaoViewController::toDownLoadAudioWith(const std::string& resourceId, int row) {
-    if (!voiceDownloadBegins(view(), resourceId)) return;
-    voiceRow_ = row;
-    downloading_ = true;
-    reloadCell();
     std::weak_ptr<MVTGongGaoViewController> weak = weakAs<MVTGongGaoViewController>();
-    audioTokens_.erase(resourceId);
-    fetchVoice(resourceId, audioTokens_[resourceId], [weak, resourceId](const std::string& outcome) {
-        if (auto self = weak.lock()) self->didDownloadAudio(resourceId, outcome);
-    });
+    fetchRowVoice(
+        view(), resourceId, audioTokens_,
+        [this, row] {
+            voiceRow_ = row;
+            downloading_ = true;
+            reloadCell();
+        },
+        [weak, resourceId](const std::string& outcome) {
+            if (auto self = weak.lock()) self->didDownloadAudio(resourceId, outcome);
+        });
 }
 
 void MVTGongGaoViewController::didDownloadAudio(const std::string& resourceId, const std::string& outcome) {
-    if (outcome != "downloadSuccess" && outcome != "downloadFailed") return;
-    audioTokens_.erase(resourceId);
+    const auto playable = rowVoiceLanded(view(), resourceId, outcome, audioTokens_);
+    if (!playable) return;
     downloading_ = false;
-    if (outcome != "downloadSuccess" || !cardvoice::ensureWav(resourceId)) {
-        // What does not decode is not kept, so the row offers the download again.
-        MVTPublicMethod::deleteFileAtPath(post::voiceFile(resourceId));
-        MVTPublicMethod::showMessage(localized("音频下载失败"), view());
-        reloadCell();
-        return;
-    }
+    if (!*playable) return reloadCell();
     if (mytableview_)
         if (auto cell = std::dynamic_pointer_cast<MVTGongGaoTableViewCell>(mytableview_->cellForRowAtIndexPath({0, voiceRow_})))
             if (cell->recordPlayView()) cell->recordPlayView()->startAnimating();

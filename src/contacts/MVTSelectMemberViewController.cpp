@@ -489,7 +489,7 @@ void MVTSelectMemberViewController::addReceivers() {
     for (const auto& index : selectedArrayIndex_)
         for (const auto& member : peopleAt(intValue(index))) selection_.remove(valueFor(member, "userId"));
     for (const auto& entry : selection_.entries()) result.push_back(entry);
-    NotificationCenter::defaultCenter().postNotification(kReloadDataForReceivers, result);
+    if (auto delegate = delegate_.lock()) delegate->returnList(result, nullptr);
     if (navigationController()) navigationController()->popViewController(true);
 }
 

@@ -6,12 +6,13 @@
 //   "groupNew"  create a group with the picked people, then open its chat
 //   "groupAdd"  add the picked people to the group `groupId`
 //   "chatNew"   pick the one person a message is forwarded to (`forwardDictionary`)
-//   "notic"     pick the receivers of a class notice: whole classes or single members;
-//               the answer is the notification "reloadDataForReceivers" with the entries
+//   "notic"     pick the receivers of a class notice: whole classes or single members,
+//               handed back to the delegate (AllListDelegate, without roles)
 // Openers set the mode and what it needs before the view loads; see the setters.
 
 #include "contacts/MVTLinkManListViewController.h"
 #include "contacts/MemberSelection.h"
+#include "shell/AllListDelegate.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/Values.h"
@@ -36,7 +37,6 @@ public:
     static constexpr const char* kGroupListChaged = "groupListChaged";
     static constexpr const char* kGroupDetailChaged = "groupDetailChaged";
     static constexpr const char* kMemberListChaged = "memberListChaged";
-    static constexpr const char* kReloadDataForReceivers = "reloadDataForReceivers";
     static constexpr const char* kAddNewManager = "addNewManager";
     static constexpr std::size_t kGroupCap = 100;
     static constexpr double kStripStep = 45;
@@ -58,6 +58,8 @@ public:
     void setForwardDictionary(const platform::Json& message) { forwardDictionary_ = message; }
     void setForumId(const std::string& id) { forumId_ = id; }
     void setFieldId(const std::string& id) { fieldId_ = id; }
+    // Told the notice receivers as "确定" leaves.
+    void setDelegate(std::weak_ptr<AllListDelegate> delegate) { delegate_ = std::move(delegate); }
 
     // ---- State
     const platform::Json& seleceedManagerArray() const { return selection_.entries(); }
@@ -119,6 +121,7 @@ private:
     std::string whereFrom_;
     std::string groupId_;
     std::string forumId_, fieldId_;
+    std::weak_ptr<AllListDelegate> delegate_;
     platform::Json memberArray_ = platform::Json::array();
     bool isNeedToLoadGroupData_ = false;
     // The chosen people; one person per uid, whatever name or role an opener gave them.

@@ -10,23 +10,44 @@ using Json = nlohmann::json;
 
 namespace {
 
-std::string identityOfEntry(const Json& entry) { return receiverIdentity(platform::valueFor(entry, "uid")); }
+std::string identityOfUid(const Json& uid) { return "uid " + receiverIdentity(uid); }
+
+// A member by its uid; a record without one by its id.
+std::string identityOfEntry(const Json& entry) {
+    const Json& uid = platform::valueFor(entry, "uid");
+    if (uid.is_discarded()) {
+        const Json& id = platform::valueFor(entry, "id");
+        if (!id.is_discarded()) return "id " + receiverIdentity(id);
+    }
+    return identityOfUid(uid);
+}
 
 }  // namespace
 
+void MemberSelection::assign(const Json& entries) {
+    clear();
+    if (!entries.is_array()) return;
+    for (const auto& entry : entries) add(entry);
+}
+
 bool MemberSelection::contains(const Json& uid) const {
-    const std::string wanted = receiverIdentity(uid);
+    const std::string wanted = identityOfUid(uid);
+    return std::any_of(entries_.begin(), entries_.end(), [&](const Json& e) { return identityOfEntry(e) == wanted; });
+}
+
+bool MemberSelection::containsEntry(const Json& entry) const {
+    const std::string wanted = identityOfEntry(entry);
     return std::any_of(entries_.begin(), entries_.end(), [&](const Json& e) { return identityOfEntry(e) == wanted; });
 }
 
 bool MemberSelection::add(const Json& entry) {
-    if (contains(platform::valueFor(entry, "uid"))) return false;
+    if (containsEntry(entry)) return false;
     entries_.push_back(entry);
     return true;
 }
 
-bool MemberSelection::remove(const Json& uid) {
-    const std::string wanted = receiverIdentity(uid);
+bool MemberSelection::removeEntry(const Json& entry) {
+    const std::string wanted = identityOfEntry(entry);
     for (auto it = entries_.begin(); it != entries_.end(); ++it)
         if (identityOfEntry(*it) == wanted) {
             entries_.erase(it);
@@ -35,8 +56,10 @@ bool MemberSelection::remove(const Json& uid) {
     return false;
 }
 
+bool MemberSelection::remove(const Json& uid) { return removeEntry(Json{{"uid", uid}}); }
+
 bool MemberSelection::toggle(const Json& entry) {
-    if (remove(platform::valueFor(entry, "uid"))) return false;
+    if (removeEntry(entry)) return false;
     entries_.push_back(entry);
     return true;
 }

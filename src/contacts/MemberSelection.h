@@ -1,10 +1,12 @@
 #pragma once
 
-// The people a picker has chosen, in the order they were chosen. Each entry is a member
-// dictionary ({"name", "uid"} and, from the contact lists, "role"); two entries are one
-// person when their "uid" is (receiverIdentity), whatever name or role each carries, so a
-// member handed over by an opener under another name is found, toggled and removed by uid
-// and never chosen twice.
+// What a picker has chosen, in the order it was chosen. Each entry is a member dictionary
+// ({"name", "uid"} and, from the contact lists, "role") or, where whole groups are chosen
+// (classes, receiver groups, subjects, courses), a record without "uid" that has an "id".
+// Two members are one when their "uid" is (receiverIdentity), two records when their "id"
+// is, whatever name or role each carries: an entry handed over by an opener under another
+// name is found, toggled and removed by its id and never chosen twice. A member and a
+// record are never one, whatever their numbers.
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +19,8 @@ public:
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
     void clear() { entries_ = nlohmann::json::array(); }
+    // Starts again from an opener's list (anything but a list is none), each entry once.
+    void assign(const nlohmann::json& entries);
 
     // Whether a person with this uid is chosen.
     bool contains(const nlohmann::json& uid) const;
@@ -26,6 +30,9 @@ public:
     bool remove(const nlohmann::json& uid);
     // Chosen people are removed, others added; true when the person is chosen afterwards.
     bool toggle(const nlohmann::json& entry);
+    // Whether the entry's person (or record) is chosen, and its removal.
+    bool containsEntry(const nlohmann::json& entry) const;
+    bool removeEntry(const nlohmann::json& entry);
 
 private:
     nlohmann::json entries_ = nlohmann::json::array();

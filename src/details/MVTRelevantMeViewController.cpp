@@ -579,10 +579,7 @@ void MVTRelevantMeViewController::sendPraiseWith(Button& praiseButton) {
 }
 
 int MVTRelevantMeViewController::rowOfItem(const std::string& itemId) const {
-    if (itemId.empty()) return -1;
-    for (std::size_t i = 0; i < dataArray_.size(); ++i)
-        if (textOf(dataArray_[i], "id") == itemId) return int(i);
-    return -1;
+    return post::indexWithId(dataArray_, itemId);
 }
 
 void MVTRelevantMeViewController::toDownLoadAudioWith(const std::string& resourceId, int row) {

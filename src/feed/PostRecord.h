@@ -39,6 +39,19 @@ std::string bodyText(const Json& record);
 // Ids in lists and notifications: a post matches an id when its "id" reads the same as
 // text, or, when both are numbers, as 64-bit integers.
 bool hasId(const Json& record, const std::string& id);
+// The index of the first item of `list` with that id (hasId), or -1: a reply finds its
+// item by id when it lands, wherever a refresh or a removal has moved it meanwhile. An
+// empty id finds nothing.
+template <class List>
+int indexWithId(const List& list, const std::string& id) {
+    if (id.empty()) return -1;
+    int index = 0;
+    for (const Json& item : list) {
+        if (hasId(item, id)) return index;
+        ++index;
+    }
+    return -1;
+}
 
 // A value that may name a file or a path segment: letters, digits, "_", "-" and "." only,
 // not starting with ".", at most 100 characters. Ids, types and picture names from the

@@ -4,6 +4,7 @@
 
 #include "core/MVTPublicMethod.h"
 #include "shell/AttachmentDownloadOverlay.h"
+#include "shell/CardVoice.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 
@@ -25,4 +26,24 @@ void fetchVoice(const std::string& resourceId, ObserverToken& keep, std::functio
         resourceId, [done = std::move(done)](const Notification& notification) { done(textOf(notification.object)); });
     MVTAppDelegate::downloadVoice(AttachmentDownloadOverlay::downloadUrl(resourceId), post::voiceFile(resourceId),
                                   resourceId);
+}
+
+bool fetchRowVoice(const std::shared_ptr<View>& view, const std::string& resourceId,
+                   std::map<std::string, ObserverToken>& tokens, const std::function<void()>& fetching,
+                   std::function<void(const std::string& outcome)> word) {
+    if (!voiceDownloadBegins(view, resourceId)) return false;
+    fetching();
+    tokens.erase(resourceId);
+    fetchVoice(resourceId, tokens[resourceId], std::move(word));
+    return true;
+}
+
+std::optional<bool> rowVoiceLanded(const std::shared_ptr<View>& view, const std::string& resourceId,
+                                   const std::string& outcome, std::map<std::string, ObserverToken>& tokens) {
+    if (outcome != "downloadSuccess" && outcome != "downloadFailed") return std::nullopt;
+    tokens.erase(resourceId);
+    if (outcome == "downloadSuccess" && cardvoice::ensureWav(resourceId)) return true;
+    MVTPublicMethod::deleteFileAtPath(post::voiceFile(resourceId));
+    MVTPublicMethod::showMessage(localized("音频下载失败"), view);
+    return false;
 }

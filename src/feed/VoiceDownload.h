@@ -7,7 +7,9 @@
 #include "platform/NotificationCenter.h"
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -23,3 +25,18 @@ bool voiceDownloadBegins(const std::shared_ptr<platform::View>& view, const std:
 // is put in `keep` before the download starts and lasts as long as that token.
 void fetchVoice(const std::string& resourceId, platform::ObserverToken& keep,
                 std::function<void(const std::string& outcome)> done);
+
+// The whole fetch of a list row's voice, as both lists run it: it begins as
+// voiceDownloadBegins does (false, and nothing fetched, for an id that is no plain name),
+// then `fetching` lets the list mark its row, then the voice is fetched under
+// `tokens[resourceId]` and the downloader's word goes to `word`.
+bool fetchRowVoice(const std::shared_ptr<platform::View>& view, const std::string& resourceId,
+                   std::map<std::string, platform::ObserverToken>& tokens, const std::function<void()>& fetching,
+                   std::function<void(const std::string& outcome)> word);
+
+// What a list makes of the downloader's word for `resourceId`: nothing for a word that does
+// not end the fetch; else the fetch's token is dropped and the answer is whether the voice
+// can play (fetched and decoded to its WAV). A voice that cannot is deleted and
+// "音频下载失败" shows over `view`, so that its row offers the download again.
+std::optional<bool> rowVoiceLanded(const std::shared_ptr<platform::View>& view, const std::string& resourceId,
+                                   const std::string& outcome, std::map<std::string, platform::ObserverToken>& tokens);

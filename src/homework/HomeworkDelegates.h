@@ -34,17 +34,6 @@ public:
     virtual void didAddSuccessWith(const platform::Json& row) = 0;
 };
 
-// Told by the recipients picker when "完成" hands the selection back.
-class MVTNHWGetStudentsViewDelegate {
-public:
-    virtual ~MVTNHWGetStudentsViewDelegate() = default;
-    // didSelectStudentsWith:and:and:With:With: class ids and student ids joined with ",",
-    // the number of recipients, the whole-class and the single-student selections.
-    virtual void didSelectStudentsWith(const std::string& classIds, const std::string& studentIds, int count,
-                                       const platform::Json& selectClassDic,
-                                       const platform::Json& selectStudentsDic) = 0;
-};
-
 // Told by the class assignment screen after a successful send.
 class SenAgainDelegate {
 public:

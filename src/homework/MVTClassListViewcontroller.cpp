@@ -8,8 +8,6 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextMeasure.h"
 
-#include <algorithm>
-
 using namespace platform;
 
 std::shared_ptr<MVTClassListViewcontroller> MVTClassListViewcontroller::initWithArray(const Json& chosen, int kind,
@@ -17,7 +15,7 @@ std::shared_ptr<MVTClassListViewcontroller> MVTClassListViewcontroller::initWith
     auto screen = std::make_shared<MVTClassListViewcontroller>();
     screen->kindnum_ = kind;
     screen->idStr_ = idStr;
-    if (chosen.is_array()) screen->sendArray_ = chosen;
+    screen->sendArray_.assign(chosen);
     return screen;
 }
 
@@ -47,9 +45,7 @@ std::string MVTClassListViewcontroller::emptyMessage() const {
 }
 
 bool MVTClassListViewcontroller::isChosen(int row) const {
-    const Json& record = myArray_.at(static_cast<std::size_t>(row));
-    // Records compare by content: one the opener handed in matches an equal one sent anew.
-    return std::find(sendArray_.begin(), sendArray_.end(), record) != sendArray_.end();
+    return sendArray_.containsEntry(myArray_.at(static_cast<std::size_t>(row)));
 }
 
 void MVTClassListViewcontroller::addName(View& content, const std::string& name) {
@@ -80,14 +76,13 @@ void MVTClassListViewcontroller::didSelectRowAtIndexPath(TableView& tableView, c
     const Json record = myArray_[row];
     if (marked(row)) {
         setMark(row, false);
-        auto at = std::find(sendArray_.begin(), sendArray_.end(), record);
-        if (at != sendArray_.end()) sendArray_.erase(at);
+        sendArray_.removeEntry(record);
     } else {
         if (kindnum_ == 1 || kindnum_ == 2) {
-            sendArray_ = Json::array();
+            sendArray_.clear();
             markDict_ = Json::object();
         }
-        sendArray_.push_back(record);
+        sendArray_.add(record);
         setMark(row, true);
     }
     tableView.reloadData();
@@ -101,5 +96,5 @@ void MVTClassListViewcontroller::goback() {
 }
 
 void MVTClassListViewcontroller::sendList() {
-    if (auto delegate = delegate_.lock()) delegate->returnList(sendArray_, nullptr);
+    if (auto delegate = delegate_.lock()) delegate->returnList(sendArray_.entries(), nullptr);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contacts/MemberSelection.h"
 #include "homework/CourseCheckListScreen.h"
 #include "shell/AllListDelegate.h"
 
@@ -8,8 +9,9 @@
 
 // Picks the subject (kind 1), the course of a subject (kind 2) or the classes of a course
 // (kind 3) of a new course homework. Subjects and courses are single choice, classes any
-// number, in the order they were ticked. The choice goes back to the opener, once, when
-// the back button leaves the screen.
+// number, in the order they were ticked; a record counts as chosen by its id, whatever
+// name the opener handed it in with. The choice goes back to the opener, once, when the
+// back button leaves the screen.
 class MVTClassListViewcontroller : public CourseCheckListScreen {
 public:
     std::string className() const override { return "MVTClassListViewcontroller"; }
@@ -30,7 +32,7 @@ public:
     void sendList();
 
     int kindnum() const { return kindnum_; }
-    const platform::Json& sendArray() const { return sendArray_; }
+    const platform::Json& sendArray() const { return sendArray_.entries(); }
 
 protected:
     std::optional<std::string> listPath() const override;
@@ -42,6 +44,6 @@ protected:
 private:
     int kindnum_ = 1;
     std::string idStr_;
-    platform::Json sendArray_ = platform::Json::array();
+    MemberSelection sendArray_;
     std::weak_ptr<AllListDelegate> delegate_;
 };

@@ -87,8 +87,7 @@ void MVTNHWAddViewController::viewDidLoad() {
     didClassIds_.clear();
     didStudentIds_.clear();
     selectClassArr_ = Json::array();
-    selectClassDic_ = Json::object();
-    selectStudentsDic_ = Json::object();
+    recipients_.clear();
 
     keyboardShowToken_ = NotificationCenter::defaultCenter().addObserver(
         kKeyboardWillShowNotification, [weak](const Notification& notification) {
@@ -296,9 +295,8 @@ void MVTNHWAddViewController::toAddNewPerson() {
     auto picker = std::make_shared<MVTNHWGetStudentsViewController>();
     // Copies all the way down: leaving the picker by its back button changes nothing here.
     picker->setSelectClassArr(selectClassArr_);
-    picker->setSelectClassDic(selectClassDic_);
-    picker->setSelectStudentsDic(selectStudentsDic_);
-    picker->setDelegate(weakAs<MVTNHWGetStudentsViewDelegate>());
+    picker->setSelection(recipients_);
+    picker->setDelegate(weakAs<AllListDelegate>());
     if (auto stack = navigationController()) stack->pushViewController(picker, true);
 }
 
@@ -310,8 +308,15 @@ void MVTNHWAddViewController::didSelectStudentsWith(const std::string& classIds,
     personCountLa_->setText(homework::fill(localized("%d人"), {std::to_string(count)}));
     allSelectCount_ = count;
     selectClassArr_ = Json::array();
-    selectClassDic_ = selectClassDic.is_object() ? selectClassDic : Json::object();
-    selectStudentsDic_ = selectStudentsDic.is_object() ? selectStudentsDic : Json::object();
+    recipients_ = homework_recipients::fromMaps(selectClassDic, selectStudentsDic);
+}
+
+void MVTNHWAddViewController::returnList(const Json& list, const Json&) {
+    MemberSelection chosen;
+    chosen.assign(list);
+    didSelectStudentsWith(homework_recipients::classIds(chosen), homework_recipients::pupilIds(chosen),
+                          homework_recipients::count(chosen), homework_recipients::wholeClassMap(chosen),
+                          homework_recipients::pupilMap(chosen));
 }
 
 // ---- Pictures

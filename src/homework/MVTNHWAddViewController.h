@@ -5,7 +5,9 @@
 #include "composer/WaitingSend.h"
 #include "core/MVTAudioRecordAndTransCoding.h"
 #include "homework/HomeworkDelegates.h"
+#include "homework/HomeworkRecipients.h"
 #include "homework/HomeworkScreen.h"
+#include "shell/AllListDelegate.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/UrlRequest.h"
@@ -43,7 +45,7 @@ class TextView;
 // when rounded), releasing off it cancels. A send waits for pictures still loading and for
 // the take's AMR file to be complete.
 class MVTNHWAddViewController : public HomeworkScreen,
-                                public MVTNHWGetStudentsViewDelegate,
+                                public AllListDelegate,
                                 public MVTAudioRecordAndTransCodingDelegate,
                                 public platform::ImagePickerControllerDelegate,
                                 public platform::AssetsPickerControllerDelegate,
@@ -78,7 +80,9 @@ public:
     // ---- Recipients (publish mode)
     void toAddNewPerson();
     void didSelectStudentsWith(const std::string& classIds, const std::string& studentIds, int count,
-                               const platform::Json& selectClassDic, const platform::Json& selectStudentsDic) override;
+                               const platform::Json& selectClassDic, const platform::Json& selectStudentsDic);
+    // The recipients picker's answer: the chosen classes and pupils (homework_recipients).
+    void returnList(const platform::Json& list, const platform::Json& roleList) override;
 
     // ---- Pictures
     void takePhoto();
@@ -148,8 +152,8 @@ public:
     const std::string& didClassIds() const { return didClassIds_; }
     const std::string& didStudentIds() const { return didStudentIds_; }
     int allSelectCount() const { return allSelectCount_; }
-    const platform::Json& selectClassDic() const { return selectClassDic_; }
-    const platform::Json& selectStudentsDic() const { return selectStudentsDic_; }
+    platform::Json selectClassDic() const { return homework_recipients::wholeClassMap(recipients_); }
+    platform::Json selectStudentsDic() const { return homework_recipients::pupilMap(recipients_); }
     double topH() const { return topH_; }
 
     // Whether a publish reply counts as published: its trimmed text is a number other
@@ -215,8 +219,7 @@ private:
     std::string didStudentIds_;
     int allSelectCount_ = 0;
     platform::Json selectClassArr_ = platform::Json::array();
-    platform::Json selectClassDic_ = platform::Json::object();
-    platform::Json selectStudentsDic_ = platform::Json::object();
+    MemberSelection recipients_;
 
     platform::ObserverToken keyboardShowToken_;
     platform::ObserverToken keyboardHideToken_;

@@ -15,6 +15,8 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextMeasure.h"
 
+#include <algorithm>
+
 using namespace platform;
 using homework::kAccent;
 
@@ -32,8 +34,6 @@ const Color kPickerBorderGrey = Color::rgba(0.851, 0.871, 0.847);
 
 Rect pickerScreenBounds() { return Screen::mainScreen().bounds(); }
 
-std::string pickerIdText(const Json& value) { return textOf(value); }
-
 }  // namespace
 
 void MVTNHWGetStudentsViewController::viewDidLoad() {
@@ -46,8 +46,6 @@ void MVTNHWGetStudentsViewController::viewDidLoad() {
     setRightTextButton(localized("完成"), [weak] {
         if (auto self = weak.lock()) self->toDone();
     });
-    if (!selectClassDic_.is_object()) selectClassDic_ = Json::object();
-    if (!selectStudentsDic_.is_object()) selectStudentsDic_ = Json::object();
 
     const Rect screen = pickerScreenBounds();
     const bool seven = Screen::systemVersion() >= 7;
@@ -124,17 +122,16 @@ void MVTNHWGetStudentsViewController::viewDidLoad() {
     getClassData();
 }
 
-Json& MVTNHWGetStudentsViewController::listOf(const std::string& classId) {
-    Json& list = selectStudentsDic_[classId];
-    if (!list.is_array()) list = Json::array();
-    return list;
+void MVTNHWGetStudentsViewController::setSelectClassDic(const Json& selection) {
+    chosen_ = homework_recipients::fromMaps(selection, selectStudentsDic());
 }
 
-bool MVTNHWGetStudentsViewController::listHas(const std::string& classId, const std::string& uid) const {
-    if (!selectStudentsDic_.contains(classId) || !selectStudentsDic_[classId].is_array()) return false;
-    for (const auto& id : selectStudentsDic_[classId])
-        if (pickerIdText(id) == uid) return true;
-    return false;
+void MVTNHWGetStudentsViewController::setSelectStudentsDic(const Json& selection) {
+    chosen_ = homework_recipients::fromMaps(selectClassDic(), selection);
+}
+
+bool MVTNHWGetStudentsViewController::inStrip(const std::string& classId) const {
+    return std::any_of(classArr_.begin(), classArr_.end(), [&](const Json& c) { return textOf(c, "id") == classId; });
 }
 
 std::string MVTNHWGetStudentsViewController::countText(const char* word, std::size_t count) const {
@@ -164,7 +161,6 @@ void MVTNHWGetStudentsViewController::showClassInfo() {
     bool first = true;
     for (const auto& c : classArr_) {
         const std::string classId = textOf(c, "id");
-        listOf(classId);
         const std::string name = textOf(c, "name");
         const double w = TextMeasure::sizeWithFont(name, Font::systemFontOfSize(14)).width + 10;
         auto tab = Button::buttonWithType(ButtonType::Custom);
@@ -189,8 +185,8 @@ void MVTNHWGetStudentsViewController::showClassInfo() {
         text->setUserInteractionEnabled(false);
         if (isWhole(classId))
             text->setText(localized("已全选"));
-        else if (!listOf(classId).empty())
-            text->setText(countText("已选", listOf(classId).size()));
+        else if (pupilCount(classId) != 0)
+            text->setText(countText("已选", pupilCount(classId)));
         else
             text->setText(localized("未选择"));
         tab->addSubview(text);
@@ -290,17 +286,15 @@ void MVTNHWGetStudentsViewController::setChosen(Button& button, bool chosen) {
 void MVTNHWGetStudentsViewController::showSelectClassStudentInfo() {
     const std::string classId = selectClassId_;
     const Json& students = allStudentsDic_[classId];
-    Json& chosen = listOf(classId);
     clearGrid();
     if (students.empty()) {
         selectAllBtn_->setSelected(false);
         selectAllBtn_->setEnabled(false);
         return;
     }
-    if (chosen.size() >= students.size()) {
+    if (pupilCount(classId) >= students.size()) {
         selectAllBtn_->setSelected(true);
-        selectClassDic_[classId] = std::to_string(students.size());
-        chosen = Json::array();
+        homework_recipients::setWhole(chosen_, classId, std::to_string(students.size()));
     }
     selectAllBtn_->setEnabled(true);
 
@@ -359,44 +353,41 @@ void MVTNHWGetStudentsViewController::studentsBtnClicked(Button& button) {
     const std::string classId = selectClassId_;
     const std::string uid = button.accessibilityValue();
     const Json& students = allStudentsDic_[classId];
-    Json& chosen = listOf(classId);
     const bool nowChosen = !button.isSelected();
     setChosen(button, nowChosen);
     if (nowChosen) {
-        chosen.push_back(uid);
-        if (chosen.size() >= students.size()) {
-            selectClassDic_[classId] = std::to_string(students.size());
+        chosen_.add(homework_recipients::pupil(classId, uid));
+        if (pupilCount(classId) >= students.size()) {
+            homework_recipients::setWhole(chosen_, classId, std::to_string(students.size()));
             selectAllBtn_->setSelected(true);
-            chosen = Json::array();
             changeClassSelectCountWith(classId, localized("已全选"));
         } else {
-            changeClassSelectCountWith(classId, countText("已选择", chosen.size()));
+            changeClassSelectCountWith(classId, countText("已选择", pupilCount(classId)));
         }
         return;
     }
     if (isWhole(classId)) {
-        selectClassDic_.erase(classId);
+        homework_recipients::clearWhole(chosen_, classId);
         selectAllBtn_->setSelected(false);
-        chosen = Json::array();
         for (const auto& student : students)
-            if (textOf(student, "uid") != uid) chosen.push_back(textOf(student, "uid"));
+            if (textOf(student, "uid") != uid) chosen_.add(homework_recipients::pupil(classId, textOf(student, "uid")));
     } else {
-        chosen.erase(std::remove_if(chosen.begin(), chosen.end(), [&](const Json& id) { return pickerIdText(id) == uid; }),
-                     chosen.end());
+        chosen_.remove(uid);
     }
-    changeClassSelectCountWith(classId, chosen.empty() ? localized("未选择") : countText("已选择", chosen.size()));
+    const std::size_t left = pupilCount(classId);
+    changeClassSelectCountWith(classId, left == 0 ? localized("未选择") : countText("已选择", left));
 }
 
 void MVTNHWGetStudentsViewController::toSelectAllOrClear(Button& button) {
     const std::string classId = selectClassId_;
     const bool whole = !button.isSelected();
     button.setSelected(whole);
-    listOf(classId) = Json::array();
+    homework_recipients::dropPupilsOf(chosen_, classId);
     if (whole) {
-        if (!isWhole(classId)) selectClassDic_[classId] = std::to_string(allStudentsDic_[classId].size());
+        if (!isWhole(classId)) chosen_.add(homework_recipients::wholeClass(classId, std::to_string(allStudentsDic_[classId].size())));
         changeClassSelectCountWith(classId, localized("已全选"));
     } else {
-        selectClassDic_.erase(classId);
+        homework_recipients::clearWhole(chosen_, classId);
         changeClassSelectCountWith(classId, localized("未选择"));
     }
     for (const auto& sub : studentScrol_->subviews())
@@ -529,17 +520,15 @@ void MVTNHWGetStudentsViewController::addSearchStudentWith(const Json& hit) {
     const std::string classId = textOf(hit, "classId");
     const std::string uid = textOf(hit, "uid");
     // Only pupils of the classes in the strip, not yet chosen, and not of a whole class.
-    if (isWhole(classId) || !selectStudentsDic_.contains(classId) || listHas(classId, uid)) return;
-    Json& chosen = listOf(classId);
-    chosen.push_back(uid);
+    if (isWhole(classId) || !inStrip(classId) || listHas(classId, uid)) return;
+    chosen_.add(homework_recipients::pupil(classId, uid));
     const std::size_t size = allStudentsDic_.contains(classId) ? allStudentsDic_[classId].size() : 0;
-    if (chosen.size() == size) {
-        selectClassDic_[classId] = std::to_string(size);
-        chosen = Json::array();
+    if (pupilCount(classId) == size) {
+        homework_recipients::setWhole(chosen_, classId, std::to_string(size));
         changeClassSelectCountWith(classId, localized("已全选"));
         if (classId == selectClassId_) selectAllBtn_->setSelected(true);
     } else {
-        changeClassSelectCountWith(classId, countText("已选择", chosen.size()));
+        changeClassSelectCountWith(classId, countText("已选择", pupilCount(classId)));
     }
     if (classId == selectClassId_)
         if (auto button = buttonOfStudent(uid)) setChosen(*button, true);
@@ -547,55 +536,18 @@ void MVTNHWGetStudentsViewController::addSearchStudentWith(const Json& hit) {
 
 // ---- Done
 
-std::string MVTNHWGetStudentsViewController::joinedClassIds() const {
-    std::string ids;
-    for (const auto& [classId, size] : selectClassDic_.items()) {
-        (void)size;
-        if (!ids.empty()) ids += ",";
-        ids += classId;
-    }
-    return ids;
-}
+std::string MVTNHWGetStudentsViewController::joinedClassIds() const { return homework_recipients::classIds(chosen_); }
 
-std::string MVTNHWGetStudentsViewController::joinedStudentIds() const {
-    std::string ids;
-    for (const auto& [classId, list] : selectStudentsDic_.items()) {
-        (void)classId;
-        if (!list.is_array()) continue;
-        for (const auto& id : list) {
-            if (!ids.empty()) ids += ",";
-            ids += pickerIdText(id);
-        }
-    }
-    return ids;
-}
+std::string MVTNHWGetStudentsViewController::joinedStudentIds() const { return homework_recipients::pupilIds(chosen_); }
 
-int MVTNHWGetStudentsViewController::selectedCount() const {
-    int count = 0;
-    for (const auto& [classId, size] : selectClassDic_.items()) {
-        (void)classId;
-        count += intValue(size);
-    }
-    for (const auto& [classId, list] : selectStudentsDic_.items()) {
-        (void)classId;
-        if (list.is_array()) count += static_cast<int>(list.size());
-    }
-    return count;
-}
+int MVTNHWGetStudentsViewController::selectedCount() const { return homework_recipients::count(chosen_); }
 
 void MVTNHWGetStudentsViewController::toDone() {
-    bool any = !selectClassDic_.empty();
-    for (const auto& [classId, list] : selectStudentsDic_.items()) {
-        (void)classId;
-        if (list.is_array() && !list.empty()) any = true;
-    }
-    if (!any) {
+    if (chosen_.empty()) {
         AlertView::make(localized("请选择学生"), "", {}, localized("知道了"))->show();
         return;
     }
-    if (auto delegate = delegate_.lock())
-        delegate->didSelectStudentsWith(joinedClassIds(), joinedStudentIds(), selectedCount(), selectClassDic_,
-                                        selectStudentsDic_);
+    if (auto delegate = delegate_.lock()) delegate->returnList(chosen_.entries(), nullptr);
     goback();
 }
 

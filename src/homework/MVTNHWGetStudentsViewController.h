@@ -1,7 +1,8 @@
 #pragma once
 
-#include "homework/HomeworkDelegates.h"
+#include "homework/HomeworkRecipients.h"
 #include "homework/HomeworkScreen.h"
+#include "shell/AllListDelegate.h"
 
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
@@ -25,11 +26,10 @@ class ScrollView;
 // class's pupils whose first cell selects or clears the whole class, and a search that
 // dims the screen and lists the pupils found.
 //
-// The selection comes in from the composer as copies and goes back on "完成":
-// - selectClassDic: class id -> the class size ("%d") when the whole class is chosen;
-// - selectStudentsDic: class id -> the ids of the pupils chosen one by one.
-// A whole class has an empty list; once a class's pupils are known its list never holds
-// all of them (the class becomes whole instead).
+// The selection (homework_recipients: whole classes and single pupils) comes in from the
+// composer as a copy and goes back on "完成" to the delegate (AllListDelegate, without
+// roles). A whole class has no single pupils; once a class's pupils are known its single
+// pupils are never all of them (the class becomes whole instead).
 class MVTNHWGetStudentsViewController : public HomeworkScreen,
                                         public platform::SearchBarDelegate,
                                         public platform::TableViewDataSource,
@@ -39,12 +39,15 @@ public:
 
     static constexpr const char* kCellId = "subStudentCell";
 
-    std::shared_ptr<MVTNHWGetStudentsViewDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(std::weak_ptr<MVTNHWGetStudentsViewDelegate> delegate) { delegate_ = std::move(delegate); }
-    const platform::Json& selectClassDic() const { return selectClassDic_; }
-    void setSelectClassDic(const platform::Json& selection) { selectClassDic_ = selection; }
-    const platform::Json& selectStudentsDic() const { return selectStudentsDic_; }
-    void setSelectStudentsDic(const platform::Json& selection) { selectStudentsDic_ = selection; }
+    std::shared_ptr<AllListDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<AllListDelegate> delegate) { delegate_ = std::move(delegate); }
+    const MemberSelection& selection() const { return chosen_; }
+    void setSelection(const MemberSelection& selection) { chosen_ = selection; }
+    // The selection as the maps class id -> size text (whole classes) and class id -> uids.
+    platform::Json selectClassDic() const { return homework_recipients::wholeClassMap(chosen_); }
+    void setSelectClassDic(const platform::Json& selection);
+    platform::Json selectStudentsDic() const { return homework_recipients::pupilMap(chosen_); }
+    void setSelectStudentsDic(const platform::Json& selection);
     const platform::Json& selectClassArr() const { return selectClassArr_; }
     void setSelectClassArr(const platform::Json& list) { selectClassArr_ = list; }
 
@@ -97,17 +100,19 @@ public:
     std::string selectionTextOf(const std::string& classId) const;
 
 private:
-    bool isWhole(const std::string& classId) const { return selectClassDic_.contains(classId); }
-    platform::Json& listOf(const std::string& classId);
-    bool listHas(const std::string& classId, const std::string& uid) const;
+    bool isWhole(const std::string& classId) const { return homework_recipients::isWhole(chosen_, classId); }
+    std::size_t pupilCount(const std::string& classId) const { return homework_recipients::pupilsOf(chosen_, classId).size(); }
+    bool listHas(const std::string& classId, const std::string& uid) const {
+        return homework_recipients::hasPupil(chosen_, classId, uid);
+    }
+    bool inStrip(const std::string& classId) const;
     void setChosen(platform::Button& button, bool chosen);
     void clearGrid();
     std::string countText(const char* word, std::size_t count) const;
     void loadAvatar(const std::shared_ptr<platform::View>& target, const std::string& uid, bool searchRow);
 
-    std::weak_ptr<MVTNHWGetStudentsViewDelegate> delegate_;
-    platform::Json selectClassDic_ = platform::Json::object();
-    platform::Json selectStudentsDic_ = platform::Json::object();
+    std::weak_ptr<AllListDelegate> delegate_;
+    MemberSelection chosen_;
     platform::Json selectClassArr_ = platform::Json::array();
     platform::Json classArr_ = platform::Json::array();
     platform::Json allStudentsDic_ = platform::Json::object();

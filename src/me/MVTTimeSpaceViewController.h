@@ -156,8 +156,9 @@ private:
     void compareCoverVersion(const platform::Json& dateline);
     void fetchCover(const std::string& version);
     void sendFriendApplication(const std::string& script);
-    void sendVote(const std::string& method, const std::optional<std::string>& path, const platform::Json& parameters, int row,
-                  const std::string& failureTitle);
+    // The reply lands on the post with id `postId`, wherever the list has moved it meanwhile.
+    void sendVote(const std::string& method, const std::optional<std::string>& path, const platform::Json& parameters,
+                  const std::string& postId, const std::string& failureTitle);
     void reloadVoiceRow();
     std::optional<platform::Json> previousDateline(int row) const;
     std::shared_ptr<AttachmentDownloadOverlay> downloadOverlay();

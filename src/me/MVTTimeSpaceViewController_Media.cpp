@@ -41,34 +41,36 @@ constexpr const char* kToStopDetailsAudio = "toStopDetailsAudio";
 
 // ---- Votes
 
-void MVTTimeSpaceViewController::toSendVoteWith(const std::string&, const std::string& voteId,
-                                                const std::string& answerIds, int row) {
+void MVTTimeSpaceViewController::toSendVoteWith(const std::string& postId, const std::string& voteId,
+                                                const std::string& answerIds, int) {
     sendVote("POST", routePath("user/%@/save/vote/%@/answer", {space::currentUserId(), voteId}),
-             Json{{"answerIds", answerIds}}, row, "投票失败");
+             Json{{"answerIds", answerIds}}, postId, "投票失败");
 }
 
-void MVTTimeSpaceViewController::toRefreshVoteWith(const std::string&, const std::string& voteId, int row) {
-    sendVote("GET", routePath("user/%@/refresh/%@/vote", {space::currentUserId(), voteId}), nullptr, row, "刷新失败");
+void MVTTimeSpaceViewController::toRefreshVoteWith(const std::string& postId, const std::string& voteId, int) {
+    sendVote("GET", routePath("user/%@/refresh/%@/vote", {space::currentUserId(), voteId}), nullptr, postId, "刷新失败");
 }
 
 void MVTTimeSpaceViewController::sendVote(const std::string& method, const std::optional<std::string>& path, const Json& parameters,
-                                          int row, const std::string& failureTitle) {
+                                          const std::string& postId, const std::string& failureTitle) {
     std::weak_ptr<MVTTimeSpaceViewController> weak = weakAs<MVTTimeSpaceViewController>();
     auto fail = [failureTitle] { AlertView::make(localized(failureTitle), "", {}, localized("知道了"))->show(); };
     const bool sent = space::sendJson(
         method, path, parameters,
-        [weak, row, fail](const Json& reply) {
+        [weak, postId, fail](const Json& reply) {
             auto screen = weak.lock();
             if (!screen) return;
             screen->showHUD(false);
             const Json& vote = valueFor(reply, "vote");
-            if (!ServiceReply::fromJson(reply).succeeded() || !vote.is_object() || row < 0 || row >= int(screen->dataArray_.size())) {
+            if (!ServiceReply::fromJson(reply).succeeded() || !vote.is_object()) {
                 fail();
                 return;
             }
-            Json& record = screen->dataArray_[std::size_t(row)];
-            record["vote"] = vote;
-            MVTtirraDataBase::updateDynamicData(space::currentUserId(), textOf(record, "id"), vote);
+            MVTtirraDataBase::updateDynamicData(space::currentUserId(), postId, vote);
+            // A post that left the list meanwhile is answered in the cached feed only.
+            const int row = post::indexWithId(screen->dataArray_, postId);
+            if (row < 0) return;
+            screen->dataArray_[std::size_t(row)]["vote"] = vote;
             screen->tableView_->reloadRowsAtIndexPaths({{0, row}}, TableViewRowAnimation::None);
         },
         [weak, fail] {
@@ -133,28 +135,24 @@ void MVTTimeSpaceViewController::playRecord(const std::optional<std::string>& re
 }
 
 void MVTTimeSpaceViewController::toDownLoadAudioWith(const std::string& resourceId, int row) {
-    if (!voiceDownloadBegins(view(), resourceId)) return;
-    voiceRow_ = row;
-    downloading_ = true;
-    reloadVoiceRow();
     std::weak_ptr<MVTTimeSpaceViewController> weak = weakAs<MVTTimeSpaceViewController>();
-    audioTokens_.erase(resourceId);
-    fetchVoice(resourceId, audioTokens_[resourceId], [weak, resourceId](const std::string& outcome) {
-        if (auto screen = weak.lock()) screen->didDownloadAudio(resourceId, outcome);
-    });
+    fetchRowVoice(
+        view(), resourceId, audioTokens_,
+        [this, row] {
+            voiceRow_ = row;
+            downloading_ = true;
+            reloadVoiceRow();
+        },
+        [weak, resourceId](const std::string& outcome) {
+            if (auto screen = weak.lock()) screen->didDownloadAudio(resourceId, outcome);
+        });
 }
 
 void MVTTimeSpaceViewController::didDownloadAudio(const std::string& resourceId, const std::string& outcome) {
-    if (outcome != "downloadSuccess" && outcome != "downloadFailed") return;
-    audioTokens_.erase(resourceId);
+    const auto playable = rowVoiceLanded(view(), resourceId, outcome, audioTokens_);
+    if (!playable) return;
     downloading_ = false;
-    if (outcome != "downloadSuccess" || !cardvoice::ensureWav(resourceId)) {
-        // What does not decode as a voice is not kept: the row offers the download again.
-        MVTPublicMethod::deleteFileAtPath(post::voiceFile(resourceId));
-        MVTPublicMethod::showMessage(localized("音频下载失败"), view());
-        reloadVoiceRow();
-        return;
-    }
+    if (!*playable) return reloadVoiceRow();
     if (auto cell = std::dynamic_pointer_cast<MVTTimeSpaceCell>(tableView_->cellForRowAtIndexPath({0, voiceRow_})))
         if (cell->recordPlayView()) cell->recordPlayView()->startAnimating();
     playRecord(resourceId, voiceRow_);

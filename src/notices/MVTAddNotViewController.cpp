@@ -244,23 +244,11 @@ void MVTAddNotViewController::addList() {
     picker->setWhereFrom("notic");
     picker->setIspresent(true);
     picker->setNoticSelectedArray(recievedArray_);
-    auto weak = weakAs<MVTAddNotViewController>();
-    receiversToken_.reset();
-    receiversToken_ = NotificationCenter::defaultCenter().addObserver(
-        MVTSelectMemberViewController::kReloadDataForReceivers, [weak](const Notification& note) {
-            if (auto self = weak.lock()) self->reloadDataForReceivers(note.object);
-        });
+    picker->setDelegate(weakAs<AllListDelegate>());
     if (auto navigation = navigationController()) navigation->pushViewController(picker, true);
 }
 
-void MVTAddNotViewController::reloadDataForReceivers(const Json& receivers) {
-    recievedArray_ = Json::array();
-    receiversToken_.reset();
-    if (receivers.is_array())
-        for (const auto& entry : receivers)
-            if (entry.is_object()) recievedArray_.push_back(entry);
-    addTableView->reloadData();
-}
+void MVTAddNotViewController::reloadDataForReceivers(const Json& receivers) { returnList(receivers, nullptr); }
 
 void MVTAddNotViewController::returnList(const Json& list, const Json& roleList) {
     if (roleList.is_array() && !roleList.empty()) roleMArray_ = roleList;
@@ -514,7 +502,6 @@ void MVTAddNotViewController::sendBtnClicked(Button*) {
                 return;
             }
             self->finishSend();
-            self->receiversToken_.reset();
             self->dismissViewController(true);
             auto& center = NotificationCenter::defaultCenter();
             center.postNotification(kPublishNewNoti);
@@ -531,8 +518,6 @@ void MVTAddNotViewController::sendBtnClicked(Button*) {
 }
 
 void MVTAddNotViewController::leave() {
-    // A member picker still open later never reaches a closed composer.
-    receiversToken_.reset();
     dismissViewController(true);
     StatisticsKit::shared().endLogPageView(kPageName);
 }

@@ -109,5 +109,4 @@ private:
     std::shared_ptr<platform::ImageView> receiptSwitch_;
     std::shared_ptr<platform::TextViewDelegate> bodyDelegate_;
     std::shared_ptr<platform::HttpRequestOperation> sending_;
-    platform::ObserverToken receiversToken_;
 };

@@ -45,7 +45,7 @@ std::shared_ptr<MVTPersonListViewController> MVTPersonListViewController::initWi
                                                                                         const Json& roles) {
     auto screen = std::make_shared<MVTPersonListViewController>();
     if (receivers.is_array()) {
-        screen->sendArray_ = receivers;
+        screen->sendArray_.assign(receivers);
         if (roles.is_array() && !roles.empty()) screen->selectedRoleMArray_ = roles;
     }
     return screen;
@@ -66,8 +66,6 @@ void MVTPersonListViewController::viewDidLoad() {
     navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(leftBtn_));
     myArray_ = Json::array();
     titleArray_ = Json::array();
-    if (!sendArray_.is_array()) sendArray_ = Json::array();
-    markDict_.clear();
     initmytableview();
     roleArray_ = {localized("教师"), localized("家长"), localized("学生")};
     if (!selectedRoleMArray_.is_array()) selectedRoleMArray_ = Json::array();
@@ -240,7 +238,7 @@ void MVTPersonListViewController::sendList() {
     auto keep = std::static_pointer_cast<MVTPersonListViewController>(shared_from_this());
     if (auto navigation = navigationController()) navigation->popViewController(true);
     if (receivers)
-        if (auto delegate = delegate_.lock()) delegate->returnList(sendArray_, selectedRoleMArray_);
+        if (auto delegate = delegate_.lock()) delegate->returnList(sendArray_.entries(), selectedRoleMArray_);
 }
 
 int MVTPersonListViewController::numberOfSectionsInTableView(TableView&) { return int(titleArray_.size()); }
@@ -271,12 +269,7 @@ std::shared_ptr<TableViewCell> MVTPersonListViewController::cellForRowAtIndexPat
     cell->setBackgroundColor(notices::kBandGreen);
     const Json* item = itemAt(indexPath);
     if (!item) return cell;
-    const auto key = std::make_pair(indexPath.section, indexPath.row);
-    // The picker's items carry "firstName"; the composer's earlier choice may not.
-    Json plain = *item;
-    plain.erase("firstName");
-    if (containsValue(sendArray_, *item) || containsValue(sendArray_, plain)) markDict_[key] = "1";
-    if (markDict_[key] == "1") {
+    if (sendArray_.containsEntry(*item)) {
         auto holder = std::make_shared<View>(Rect(0, 0, 18, 15));
         auto check = std::make_shared<ImageView>(Rect(0, 0, 15, 15));
         check->setImage(Image::imageNamed("icon_56"));
@@ -284,7 +277,6 @@ std::shared_ptr<TableViewCell> MVTPersonListViewController::cellForRowAtIndexPat
         cell->setAccessoryView(holder);
     } else {
         cell->setAccessoryView(nullptr);
-        markDict_[key] = "0";
     }
     auto name = std::make_shared<Label>(Rect(15, 13, personListWidth() - 60, 24));
     name->setText(textOf(*item, "name"));
@@ -302,17 +294,7 @@ void MVTPersonListViewController::didSelectRowAtIndexPath(TableView& tableView, 
     tableView.deselectRowAtIndexPath(indexPath, true);
     const Json* item = itemAt(indexPath);
     if (!item) return;
-    const auto key = std::make_pair(indexPath.section, indexPath.row);
-    Json plain = *item;
-    plain.erase("firstName");
-    if (markDict_[key] == "1") {
-        markDict_[key] = "0";
-        removeValue(sendArray_, *item);
-        removeValue(sendArray_, plain);
-    } else {
-        markDict_[key] = "1";
-        sendArray_.push_back(*item);
-    }
+    sendArray_.toggle(*item);
     tableView.reloadRowsAtIndexPaths({indexPath}, TableViewRowAnimation::None);
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "contacts/MemberSelection.h"
 #include "shell/AllListDelegate.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/Values.h"
 #include "platform/ui/TableView.h"
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +21,8 @@ class HttpJsonRequestOperation;
 // "添加接收人" for an administrator's school notice: the receivers' roles (教师, 家长, 学生)
 // and the school's receiver groups in alphabetical sections with the table's section
 // index. The back button confirms (both chosen), refuses (only one of them) or leaves
-// (neither). Pushed by the notice composer, answered through AllListDelegate.
+// (neither). A group counts as chosen by its id, whatever name the composer handed it in
+// with. Pushed by the notice composer, answered through AllListDelegate.
 class MVTPersonListViewController : public ViewViewController,
                                     public platform::TableViewDataSource,
                                     public platform::TableViewDelegate {
@@ -61,7 +62,7 @@ public:
 
     const platform::Json& myArray() const { return myArray_; }
     const platform::Json& titleArray() const { return titleArray_; }
-    const platform::Json& sendArray() const { return sendArray_; }
+    const platform::Json& sendArray() const { return sendArray_.entries(); }
     const platform::Json& selectedRoleMArray() const { return selectedRoleMArray_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
     // The receiver list is asked and its reply not handled yet.
@@ -73,10 +74,9 @@ private:
     std::weak_ptr<AllListDelegate> delegate_;
     platform::Json myArray_ = platform::Json::array();
     platform::Json titleArray_ = platform::Json::array();
-    platform::Json sendArray_;
+    MemberSelection sendArray_;
     std::vector<std::string> roleArray_;
     platform::Json selectedRoleMArray_;
-    std::map<std::pair<int, int>, std::string> markDict_;
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<platform::Button> leftBtn_;
     std::shared_ptr<platform::HttpJsonRequestOperation> listOperation_;

@@ -28,6 +28,15 @@ Json receivers() {
             {"groups", {{{"groupName", "读书兴趣小组"}, {"users", {pickerPerson(2001, "李明"), pickerPerson(2002, "王芳")}}}}}};
 }
 
+// A stand-in for the notice composer, recording what the picker hands back.
+struct ReceiverCatcher : AllListDelegate {
+    void returnList(const Json& list, const Json& roleList) override {
+        lists.push_back(list);
+        roles.push_back(roleList);
+    }
+    std::vector<Json> lists, roles;
+};
+
 class MemberPickerTest : public testing_support::ContactsTest {
 protected:
     void SetUp() override {
@@ -142,12 +151,13 @@ TEST_F(MemberPickerTest, NoticeReceiversReturnWholeClassesAndSingleMembersNeverA
          {{"id", 12}, {"name", "三年级二班"}, {"list", {{{"id", "s::20011"}, {"name", "张三"}}, {{"id", "s::2003"}, {"name", "刘洋"}}}}},
          {{"id", 13}, {"name", "空班"}, {"list", Json::array()}}});
     service().setReply("GET", "/services/norvo/user/1001/class/user/receivers", Reply::json(classes));
-    auto posts = count(MVTSelectMemberViewController::kReloadDataForReceivers);
+    auto catcher = std::make_shared<ReceiverCatcher>();
     // The composer had class 11 whole and one member of class 12 whose id holds "s::2001".
     auto composer = std::make_shared<platform::ViewController>();
     showRoot(composer);
     picker = std::make_shared<MVTSelectMemberViewController>();
     picker->setWhereFrom(MVTSelectMemberViewController::kNotic);
+    picker->setDelegate(catcher);
     picker->setNoticSelectedArray(Json::array({{{"name", "三年级一班"}, {"id", 11}}, {{"name", "张三"}, {"uid", "s::20011"}}}));
     navigation->pushViewController(picker, false);
     ASSERT_TRUE(waitFor([&] { return picker->sections().count() == 3; }));
@@ -159,9 +169,10 @@ TEST_F(MemberPickerTest, NoticeReceiversReturnWholeClassesAndSingleMembersNeverA
     EXPECT_EQ(confirmTitle(), "确定(3)");
 
     picker->addReceivers();
-    ASSERT_EQ(posts->count, 1);
+    ASSERT_EQ(catcher->lists.size(), 1u);
     const Json expected = Json::array({{{"name", "三年级一班"}, {"id", 11}}, {{"name", "张三"}, {"uid", "s::20011"}}});
-    EXPECT_EQ(posts->last, expected);
+    EXPECT_EQ(catcher->lists[0], expected);
+    EXPECT_TRUE(catcher->roles[0].is_null());
     ASSERT_TRUE(waitFor([&] { return navigation->topViewController() == composer; }));
 }
 

@@ -503,6 +503,33 @@ TEST_F(CourseHomeworkTest, SubjectsAreSingleChoiceAndAnEqualRecordCountsAsChosen
     EXPECT_EQ(textOf(catcher->lists[0][0], "name"), "语文");
 }
 
+// A class the composer handed in under another name (and as text) is the listed class: its
+// row shows the check mark, a tap on it clears it and a second tap chooses it once.
+TEST_F(CourseHomeworkTest, AClassHandedInUnderAnotherNameIsToggledByItsIdNotChosenTwice) {
+    signIn("teacher");
+    auto catcher = std::make_shared<ChoiceCatcher>();
+    auto chooser = MVTClassListViewcontroller::initWithArray(Json::array({{{"id", "12"}, {"name", "三年级二班"}}}), 3, "3");
+    chooser->setDelegate(catcher);
+    showPushed(chooser);
+    ASSERT_TRUE(pumpUntil([&] { return chooser->myArray().size() == 3; }));
+    auto table = chooser->mytableview();
+    table->reloadData();
+    driver->pump();
+    auto mark = [&](int row) { return table->cellForRowAtIndexPath(IndexPath::forRow(row, 0))->accessoryType(); };
+    EXPECT_EQ(mark(1), TableViewCellAccessoryType::Checkmark);
+    ASSERT_TRUE(driver->tap(table->cellForRowAtIndexPath(IndexPath::forRow(1, 0))));
+    driver->pump();
+    EXPECT_EQ(mark(1), TableViewCellAccessoryType::None);
+    EXPECT_TRUE(chooser->sendArray().empty());
+    ASSERT_TRUE(driver->tap(table->cellForRowAtIndexPath(IndexPath::forRow(1, 0))));
+    driver->pump();
+    EXPECT_EQ(mark(1), TableViewCellAccessoryType::Checkmark);
+    chooser->goback();
+    ASSERT_EQ(catcher->lists.size(), 1u);
+    ASSERT_EQ(catcher->lists[0].size(), 1u);
+    EXPECT_EQ(textOf(catcher->lists[0][0], "name"), "三年级2班");
+}
+
 TEST_F(CourseHomeworkTest, AnEmptyChoiceListShowsItsAlertAndStillHandsBackTheOpenersChoice) {
     service().setReply("GET", "/services/norvo/user/1001/courses", Reply::json(Json::array()));
     signIn("teacher");

@@ -16,16 +16,21 @@ using Picker = MVTNHWGetStudentsViewController;
 
 namespace {
 
-class SpyRecipients : public MVTNHWGetStudentsViewDelegate {
+// The composer's side: what "完成" hands back, and the texts a publish would send of it.
+class SpyRecipients : public AllListDelegate {
 public:
     struct Result {
         std::string classIds, studentIds;
         int count;
         Json whole, single;
     };
-    void didSelectStudentsWith(const std::string& classIds, const std::string& studentIds, int count,
-                               const Json& whole, const Json& single) override {
-        results.push_back({classIds, studentIds, count, whole, single});
+    void returnList(const Json& list, const Json& roles) override {
+        EXPECT_TRUE(roles.is_null());
+        MemberSelection chosen;
+        chosen.assign(list);
+        results.push_back({homework_recipients::classIds(chosen), homework_recipients::pupilIds(chosen),
+                           homework_recipients::count(chosen), homework_recipients::wholeClassMap(chosen),
+                           homework_recipients::pupilMap(chosen)});
     }
     std::vector<Result> results;
 };

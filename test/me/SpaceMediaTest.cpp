@@ -20,6 +20,7 @@
 #include "platform/AudioSession.h"
 #include "platform/Files.h"
 #include "platform/ProximitySensor.h"
+#include "platform/ui/Label.h"
 
 #include <filesystem>
 
@@ -154,6 +155,64 @@ TEST_F(SpaceMediaTest, AVoteReachesTheRowAndTheCachedFeed) {
         return alert && alert->title() == "投票失败";
     }));
     EXPECT_EQ(space->dataArray()[0]["vote"]["count"], 1);
+}
+
+// A finger pulls the timeline, then votes while the pull is answered: the pull brings a
+// newer post to the top before the vote is answered, and the answer finds its post by id
+// one row down; the newer post shows no vote.
+TEST_F(SpaceMediaTest, AVoteAnswerFindsItsPostByIdAfterAPullBroughtANewerPost) {
+    const Json vote = {{"id", 7101}, {"title", "周五下午做什么？"}, {"answerLimit", 1}, {"showResult", 0},
+                       {"count", 0}, {"answerList", {{{"id", 71011}, {"title", "看电影"}, {"count", 0}},
+                                                     {{"id", 71012}, {"title", "做手工"}, {"count", 0}}}}};
+    const Json voted = {{"id", 510}, {"uid", 1001}, {"dateline", 1767500000}, {"title", "周五活动"}, {"vote", vote}};
+    const Json newer = {{"id", 511}, {"uid", 1001}, {"dateline", 1767600000}, {"content", "新的一条"}};
+    // Enough posts below it that the timeline is taller than the screen.
+    Json before = Json::array({voted});
+    for (int i = 1; i <= 6; ++i)
+        before.push_back({{"id", 510 - i}, {"uid", 1001}, {"dateline", 1767500000 - i * 3600}, {"content", "早先的一条"}});
+    Json after = before;
+    after.insert(after.begin(), newer);
+    auto space = spaceWith(before);
+    driver->settle();
+    auto cell = std::dynamic_pointer_cast<MVTTimeSpaceCell>(space->tableView()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(cell);
+    ASSERT_EQ(cell->selectVoteArr().size(), 2u);
+
+    Json answered = vote;
+    answered["showResult"] = 1;
+    answered["count"] = 1;
+    answered["answerList"][1]["count"] = 1;
+    Reply answer = Reply::json({{"success", 1}, {"vote", answered}});
+    answer.delay = 1.5;
+    service().setReply("POST", "services/norvo/user/2001/save/vote/7101/answer", answer);
+    Reply page = Reply::json({{"spaceInfo", {{"essayCount", 2}, {"viewCount", 1}}}, {"list", after}});
+    page.delay = 0.3;
+    service().setReply("GET", "services/norvo/user/2001/space/1001/feed/list", page);
+
+    // Pull well past the refresh mark and let go.
+    const std::size_t pulls = countTo("user/2001/space/1001/feed/list");
+    driver->drag({160, 150}, {160, 450}, 20);
+    driver->settle();
+    ASSERT_TRUE(pumpUntil([&] { return countTo("user/2001/space/1001/feed/list") == pulls + 1; }))
+        << "the pull asked for nothing";
+    ASSERT_TRUE(driver->tap(cell->selectVoteArr()[1]));
+    ASSERT_TRUE(driver->tap(cell->voteBtn()));
+    ASSERT_TRUE(pumpUntil([&] { return space->dataArray().size() == after.size(); }));
+    ASSERT_TRUE(pumpUntil([&] { return countTo("user/2001/save/vote/7101/answer") == 1 && !space->isLoading() &&
+                                       textOf(valueFor(space->dataArray()[1], "vote"), "showResult") == "1"; }));
+    driver->settle();
+    EXPECT_EQ(textOf(space->dataArray()[1], "id"), "510");
+    EXPECT_FALSE(space->dataArray()[0].contains("vote"));
+    // What the rows show: the totals under the voted post, none under the newer one.
+    auto shows = [&](int row, const std::string& text) {
+        auto shown = space->tableView()->cellForRowAtIndexPath({0, row});
+        return shown && driver->find([&](const View& view) {
+            auto label = dynamic_cast<const Label*>(&view);
+            return label && view.isDescendantOf(shown.get()) && label->text().find(text) != std::string::npos;
+        }) != nullptr;
+    };
+    EXPECT_TRUE(shows(1, "总票数: 1票"));
+    EXPECT_FALSE(shows(0, "总票数"));
 }
 
 }  // namespace

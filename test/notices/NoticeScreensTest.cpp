@@ -230,6 +230,32 @@ TEST_F(NoticeScreensTest, TheAdministratorsPickerSectionsTheGroupsAndRefusesHalf
     EXPECT_EQ(textOf(picker->sendArray()[0], "name"), "高一年级");
 }
 
+// A group the composer handed in under another name is the listed group: its row shows the
+// check mark and a tap clears it instead of choosing the group a second time.
+TEST_F(NoticeScreensTest, AGroupHandedInUnderAnotherNameIsToggledByItsIdNotChosenTwice) {
+    signInNotices("admin");
+    auto picker = MVTPersonListViewController::initWithArray(Json::array({{{"id", "21"}, {"name", "高一"}}}),
+                                                             Json::array({"教师"}));
+    showPushed(picker);
+    ASSERT_TRUE(pumpUntil([&] { return !picker->titleArray().empty(); }));
+    auto table = picker->mytableview();
+    const IndexPath row{3, 0};
+    table->scrollToRowAtIndexPath(row, TableViewScrollPosition::Top, false);
+    driver->pump();
+    auto checked = [&] { return table->cellForRowAtIndexPath(row)->accessoryView() != nullptr; };
+    ASSERT_EQ(textOf(picker->myArray()[3], "id"), "21");
+    EXPECT_TRUE(checked());
+    ASSERT_TRUE(driver->tap(table->cellForRowAtIndexPath(row)));
+    driver->pump();
+    EXPECT_FALSE(checked());
+    EXPECT_TRUE(picker->sendArray().empty());
+    ASSERT_TRUE(driver->tap(table->cellForRowAtIndexPath(row)));
+    driver->pump();
+    EXPECT_TRUE(checked());
+    ASSERT_EQ(picker->sendArray().size(), 1u);
+    EXPECT_EQ(textOf(picker->sendArray()[0], "name"), "高一年级");
+}
+
 TEST_F(NoticeScreensTest, ATeachersNoticeSendsReceiptFirstThenPermissionsTitleAndContent) {
     signIn("teacher");
     auto composer = openComposer();
