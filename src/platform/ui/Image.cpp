@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -129,6 +130,51 @@ GdkPixbuf* decode(const std::string& bytes) {
     return pixbuf;
 }
 
+// A PNG read by cairo straight into the surface it draws from, premultiplied as it is read:
+// no pixbuf to fill and convert, which made most of a screen's start-up pictures' cost.
+// The pixels are those gdk-pixbuf gives. Null when the bytes are broken or the picture is
+// larger than kMaxDecodedPixels (told by its header, before anything is allocated).
+cairo_surface_t* decodePng(const std::string& bytes) {
+    // The header chunk follows the 8-byte signature: length, "IHDR", width, height.
+    if (bytes.size() < 24 || bytes.compare(12, 4, "IHDR") != 0) return nullptr;
+    auto word = [&](size_t at) {
+        return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+               uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
+    };
+    if (uint64_t(word(16)) * word(20) > uint64_t(kMaxDecodedPixels)) return nullptr;
+    struct Reader {
+        const std::string& bytes;
+        size_t at = 0;
+    } reader{bytes};
+    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(
+        [](void* closure, unsigned char* data, unsigned int length) {
+            auto& r = *static_cast<Reader*>(closure);
+            if (r.bytes.size() - r.at < length) return CAIRO_STATUS_READ_ERROR;
+            std::memcpy(data, r.bytes.data() + r.at, length);
+            r.at += length;
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &reader);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    if (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32) return surface;
+    // An opaque or grey picture comes in another format; the app's pictures are all ARGB32.
+    cairo_surface_t* argb = makePixelSurface(cairo_image_surface_get_width(surface),
+                                             cairo_image_surface_get_height(surface));
+    if (argb) {
+        cairo_t* cr = cairo_create(argb);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, surface, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(argb);
+    }
+    cairo_surface_destroy(surface);
+    return argb;
+}
+
 // EXIF 1-8 as the handset names them.
 ImageOrientation orientationForExif(int exif) {
     using O = ImageOrientation;
@@ -176,6 +222,10 @@ ImageRef Image::imageWithData(const std::string& bytes, double scale, int shorte
             return upright ? fromSurface(upright->surface(), scale) : nullptr;
         }
     }
+    if (isType(type, "png")) {
+        cairo_surface_t* surface = decodePng(bytes);
+        return surface ? ImageRef(new Image(surface, scale)) : nullptr;
+    }
     GdkPixbuf* pixbuf = decode(bytes);
     if (!pixbuf) return nullptr;
     cairo_surface_t* surface = surfaceFromPixbuf(pixbuf);
@@ -186,7 +236,7 @@ ImageRef Image::imageWithData(const std::string& bytes, double scale, int shorte
 
 bool Image::isPicture(const std::string& bytes) {
     const char* type = sniff(bytes);
-    if (isType(type, "webp") || isType(type, "heif")) return imageWithData(bytes) != nullptr;
+    if (isType(type, "webp") || isType(type, "heif") || isType(type, "png")) return imageWithData(bytes) != nullptr;
     if (isType(type, "jpeg")) {
         JpegDecoding jpeg = decodeJpeg(bytes);
         if (jpeg.surface) cairo_surface_destroy(jpeg.surface);
