@@ -13,6 +13,7 @@ pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo pangocairo)
 pkg_check_modules(GDKPIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
 pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET libjpeg)
+pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(PHONEPICTURES REQUIRED IMPORTED_TARGET libwebp libheif)
 # The view layer links WebP and loads libheif with the first HEIF picture.
 pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)

@@ -10,9 +10,11 @@
 
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -130,49 +132,89 @@ GdkPixbuf* decode(const std::string& bytes) {
     return pixbuf;
 }
 
-// A PNG read by cairo straight into the surface it draws from, premultiplied as it is read:
-// no pixbuf to fill and convert, which made most of a screen's start-up pictures' cost.
-// The pixels are those gdk-pixbuf gives. Null when the bytes are broken or the picture is
-// larger than kMaxDecodedPixels (told by its header, before anything is allocated).
+// libpng reads straight into a surface whose pages are mapped in at once (makePixelSurface),
+// premultiplying each row as it is read, as cairo's own PNG reader does: no pixbuf to fill
+// and convert, no buffer faulted in page by page. The pixels are those gdk-pixbuf gives.
+// Null when the bytes are broken or the picture is larger than kMaxDecodedPixels (told by
+// its header, before anything is allocated).
+struct PngSource {
+    const std::string& bytes;
+    size_t at = 0;
+};
+
+void readPngBytes(png_structp png, png_bytep out, png_size_t length) {
+    auto& source = *static_cast<PngSource*>(png_get_io_ptr(png));
+    if (source.bytes.size() - source.at < length) png_error(png, "truncated");
+    std::memcpy(out, source.bytes.data() + source.at, length);
+    source.at += length;
+}
+
+void failPng(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void ignorePngWarning(png_structp, png_const_charp) {}
+
+// RGBA bytes to cairo's premultiplied native words, in place (a*c/255, rounded).
+void premultiplyPngRow(png_structp, png_row_infop row, png_bytep data) {
+    for (png_size_t i = 0; i < row->rowbytes; i += 4) {
+        uint8_t* p = data + i;
+        const uint32_t a = p[3];
+        uint32_t pixel = 0;
+        if (a == 0xff) {
+            pixel = 0xff000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        } else if (a != 0) {
+            auto times = [a](uint32_t c) {
+                const uint32_t t = a * c + 0x80;
+                return ((t >> 8) + t) >> 8;
+            };
+            pixel = a << 24 | times(p[0]) << 16 | times(p[1]) << 8 | times(p[2]);
+        }
+        std::memcpy(p, &pixel, 4);
+    }
+}
+
 cairo_surface_t* decodePng(const std::string& bytes) {
-    // The header chunk follows the 8-byte signature: length, "IHDR", width, height.
-    if (bytes.size() < 24 || bytes.compare(12, 4, "IHDR") != 0) return nullptr;
-    auto word = [&](size_t at) {
-        return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
-               uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
-    };
-    if (uint64_t(word(16)) * word(20) > uint64_t(kMaxDecodedPixels)) return nullptr;
-    struct Reader {
-        const std::string& bytes;
-        size_t at = 0;
-    } reader{bytes};
-    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(
-        [](void* closure, unsigned char* data, unsigned int length) {
-            auto& r = *static_cast<Reader*>(closure);
-            if (r.bytes.size() - r.at < length) return CAIRO_STATUS_READ_ERROR;
-            std::memcpy(data, r.bytes.data() + r.at, length);
-            r.at += length;
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &reader);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, failPng, ignorePngWarning);
+    if (!png) return nullptr;
+    png_infop info = png_create_info_struct(png);
+    PngSource source{bytes};
+    cairo_surface_t* volatile surface = nullptr;
+    png_bytep* volatile rows = nullptr;
+    if (setjmp(png_jmpbuf(png))) {
+        if (surface) cairo_surface_destroy(surface);
+        delete[] rows;
+        png_destroy_read_struct(&png, &info, nullptr);
         return nullptr;
     }
-    if (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32) return surface;
-    // An opaque or grey picture comes in another format; the app's pictures are all ARGB32.
-    cairo_surface_t* argb = makePixelSurface(cairo_image_surface_get_width(surface),
-                                             cairo_image_surface_get_height(surface));
-    if (argb) {
-        cairo_t* cr = cairo_create(argb);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, surface, 0, 0);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(argb);
-    }
-    cairo_surface_destroy(surface);
-    return argb;
+    if (!info) png_longjmp(png, 1);
+    png_set_read_fn(png, &source, readPngBytes);
+    png_read_info(png, info);
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colorType = 0, interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
+    if (width == 0 || height == 0 || uint64_t(width) * height > uint64_t(kMaxDecodedPixels)) png_longjmp(png, 1);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY) png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    if (depth == 16) png_set_strip_16(png);
+    if (depth < 8) png_set_packing(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    if (interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
+    png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    png_set_read_user_transform_fn(png, premultiplyPngRow);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(width) * 4) png_longjmp(png, 1);
+    surface = makePixelSurface(int(width), int(height), PixelLife::Kept);
+    if (!surface) png_longjmp(png, 1);
+    cairo_surface_flush(surface);
+    unsigned char* pixels = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    rows = new png_bytep[height];
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels + size_t(y) * stride;
+    png_read_image(png, rows);
+    png_read_end(png, info);
+    delete[] rows;
+    png_destroy_read_struct(&png, &info, nullptr);
+    cairo_surface_mark_dirty(surface);
+    return surface;
 }
 
 // EXIF 1-8 as the handset names them.
