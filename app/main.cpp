@@ -29,6 +29,6 @@ int main(int argc, char** argv) {
     const int code = options->headless ? runHeadless(*options) : runInWindow(*options);
     // The network thread stops before the statics go: an answer it handed on after main
     // returned would be handled by code whose tables are already destroyed.
-    platform::HttpEngine::shared().shutdown();
+    platform::HttpEngine::shutdownShared();
     return code;
 }

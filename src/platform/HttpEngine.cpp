@@ -1,9 +1,9 @@
 #include "platform/HttpEngine.h"
 
+#include "platform/Curl.h"
 #include "platform/HttpBodyStream.h"
 #include "platform/RunLoop.h"
 
-#include <curl/curl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +16,11 @@
 namespace platform {
 
 using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+// The curl calls, once the network thread has loaded them: a transfer exists only then.
+const CurlCalls& curl() { return *curlCalls(); }
+}  // namespace
 
 struct HttpEngine::Transfer {
     TransferId id = 0;
@@ -52,8 +57,8 @@ struct HttpEngine::Transfer {
     }
 
     ~Transfer() {
-        if (easy) curl_easy_cleanup(easy);
-        if (headerList) curl_slist_free_all(headerList);
+        if (easy) curl().curl_easy_cleanup(easy);
+        if (headerList) curl().curl_slist_free_all(headerList);
         if (sink) std::fclose(sink);
         std::error_code ec;
         if (!sinkPath.empty()) std::filesystem::remove(sinkPath, ec);
@@ -143,35 +148,49 @@ bool methodCarriesBody(const std::string& method) {
     return method != "GET" && method != "HEAD";
 }
 
+std::atomic<bool> sharedEngineMade{false};
+
 }  // namespace
 
 HttpEngine& HttpEngine::shared() {
     // The run loop is made first so that it outlives the network thread at exit.
     RunLoop::main();
+    sharedEngineMade = true;
     static HttpEngine engine;
     return engine;
 }
 
+void HttpEngine::shutdownShared() {
+    if (sharedEngineMade) shared().shutdown();
+}
+
 HttpEngine::HttpEngine() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    multi_ = curl_multi_init();
-    CURLM* multi = static_cast<CURLM*>(multi_);
-    // A few connections per host, reused from one request to the next, like a browser.
-    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
     thread_ = std::thread([this] { run(); });
+}
+
+void HttpEngine::wake() {
+    if (void* multi = multi_.load()) {
+        curl().curl_multi_wakeup(static_cast<CURLM*>(multi));
+        return;
+    }
+    // Before curl is loaded (the thread looks at what came once it is), or without it.
+    std::lock_guard lock(mutex_);
+    woken_.notify_all();
 }
 
 void HttpEngine::shutdown() {
     stopping_ = true;
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    wake();
     if (thread_.joinable()) thread_.join();
 }
 
 HttpEngine::~HttpEngine() {
     shutdown();
-    for (auto& [id, transfer] : active_) curl_multi_remove_handle(static_cast<CURLM*>(multi_), transfer->easy);
+    auto* multi = static_cast<CURLM*>(multi_.load());
+    if (!multi) return;
+    for (auto& [id, transfer] : active_) curl().curl_multi_remove_handle(multi, transfer->easy);
     active_.clear();
-    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+    curl().curl_multi_cleanup(multi);
 }
 
 HttpEngine::TransferId HttpEngine::start(UrlRequest request, std::size_t maxResponseBytes, Callbacks callbacks,
@@ -188,7 +207,7 @@ HttpEngine::TransferId HttpEngine::start(UrlRequest request, std::size_t maxResp
         incoming_.push_back(std::move(transfer));
         ++count_;
     }
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    wake();
     return id;
 }
 
@@ -212,7 +231,7 @@ void HttpEngine::cancel(TransferId id) {
         unstarted->sinkPath.clear();  // never opened: whatever stands at that path is not ours
         return;  // destroyed here, outside the lock, since its callbacks may hold anything
     }
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    wake();
 }
 
 std::size_t HttpEngine::activeCount() { return count_.load(); }
@@ -226,25 +245,25 @@ HttpResponse HttpEngine::fetch(UrlRequest request, std::size_t maxResponseBytes)
 }
 
 void HttpEngine::addTransfer(std::unique_ptr<Transfer> transfer) {
-    CURL* easy = curl_easy_init();
+    CURL* easy = curl().curl_easy_init();
     transfer->easy = easy;
     transfer->moved();  // the idle limit counts from here: first the connection
     const UrlRequest& request = transfer->request;
     Transfer* raw = transfer.get();
 
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, raw);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, raw->errorText);
-    curl_easy_setopt(easy, CURLOPT_URL, request.url().c_str());
+    curl().curl_easy_setopt(easy, CURLOPT_PRIVATE, raw);
+    curl().curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, raw->errorText);
+    curl().curl_easy_setopt(easy, CURLOPT_URL, request.url().c_str());
     // Only the web: no file://, ftp:// or other schemes, also not through a redirect.
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl().curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl().curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl().curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    curl().curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // No limit on the whole transfer: the connect limit here, the idle limit in the loop.
     if (request.timeoutInterval() > 0) {
         long ms = static_cast<long>(std::max(1.0, std::ceil(request.timeoutInterval() * 1000)));
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, ms);
+        curl().curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, ms);
         raw->idleLimit = std::chrono::milliseconds(ms);
     }
     curl_off_t maxBody = static_cast<curl_off_t>(raw->maxBytes);
@@ -270,47 +289,47 @@ void HttpEngine::addTransfer(std::unique_ptr<Transfer> transfer) {
         raw->sink = std::fopen(raw->sinkPath.c_str(), "wb");
         if (!raw->sink) raw->fileError = "cannot create " + raw->sinkPath.string();
     }
-    if (maxBody > 0) curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, maxBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, raw);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, raw);
+    if (maxBody > 0) curl().curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, maxBody);
+    curl().curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+    curl().curl_easy_setopt(easy, CURLOPT_WRITEDATA, raw);
+    curl().curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+    curl().curl_easy_setopt(easy, CURLOPT_HEADERDATA, raw);
     // Always on: the byte counts tell the idle limit that data moves.
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, raw);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl().curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl().curl_easy_setopt(easy, CURLOPT_XFERINFODATA, raw);
+    curl().curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
 
     const std::string& method = request.httpMethod();
     if (method == "HEAD") {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        curl().curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else if (methodCarriesBody(method)) {
-        if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.httpBodyLength()));
+        if (method != "POST") curl().curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+        curl().curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.httpBodyLength()));
         if (request.httpBodyStream()) {
             raw->upload = std::make_unique<HttpBodyStream::Reader>(request.httpBodyStream());
-            curl_easy_setopt(easy, CURLOPT_POST, 1L);
-            curl_easy_setopt(easy, CURLOPT_READFUNCTION, onUploadRead);
-            curl_easy_setopt(easy, CURLOPT_READDATA, raw);
-            curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, onUploadSeek);
-            curl_easy_setopt(easy, CURLOPT_SEEKDATA, raw);
+            curl().curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            curl().curl_easy_setopt(easy, CURLOPT_READFUNCTION, onUploadRead);
+            curl().curl_easy_setopt(easy, CURLOPT_READDATA, raw);
+            curl().curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, onUploadSeek);
+            curl().curl_easy_setopt(easy, CURLOPT_SEEKDATA, raw);
         } else {
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.httpBody().data());
+            curl().curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.httpBody().data());
         }
     } else if (method != "GET") {
-        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+        curl().curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
 
     for (const auto& [name, value] : request.allHttpHeaderFields())
-        raw->headerList = curl_slist_append(raw->headerList, (name + ": " + value).c_str());
+        raw->headerList = curl().curl_slist_append(raw->headerList, (name + ": " + value).c_str());
     // curl would add a form Content-Type to every body on its own; a request without one
     // must go without. And no "Expect: 100-continue" round trip before large bodies.
     if (methodCarriesBody(method) && !request.hasHttpHeaderField("Content-Type"))
-        raw->headerList = curl_slist_append(raw->headerList, "Content-Type:");
-    raw->headerList = curl_slist_append(raw->headerList, "Expect:");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, raw->headerList);
+        raw->headerList = curl().curl_slist_append(raw->headerList, "Content-Type:");
+    raw->headerList = curl().curl_slist_append(raw->headerList, "Expect:");
+    curl().curl_easy_setopt(easy, CURLOPT_HTTPHEADER, raw->headerList);
 
     TransferId id = raw->id;
-    if (!raw->fileError.empty() || curl_multi_add_handle(static_cast<CURLM*>(multi_), easy) != CURLM_OK) {
+    if (!raw->fileError.empty() || curl().curl_multi_add_handle(static_cast<CURLM*>(multi_.load()), easy) != CURLM_OK) {
         active_[id] = std::move(transfer);
         finish(*raw, CURLE_FAILED_INIT);
         return;
@@ -321,7 +340,7 @@ void HttpEngine::addTransfer(std::unique_ptr<Transfer> transfer) {
 void HttpEngine::finish(Transfer& transfer, int curlCode) {
     HttpResponse response;
     long status = 0;
-    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    curl().curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
     response.statusCode = static_cast<int>(status);
     response.headers = std::move(transfer.headers);
     response.body = std::move(transfer.body);
@@ -340,7 +359,7 @@ void HttpEngine::finish(Transfer& transfer, int curlCode) {
         HttpError::Kind kind = HttpError::Kind::Network;
         if (code == CURLE_OPERATION_TIMEDOUT) kind = HttpError::Kind::Timeout;
         else if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL) kind = HttpError::Kind::BadUrl;
-        std::string text = transfer.errorText[0] ? transfer.errorText : curl_easy_strerror(code);
+        std::string text = transfer.errorText[0] ? transfer.errorText : curl().curl_easy_strerror(code);
         response.error = HttpError{kind, response.statusCode, text};
     } else if (response.statusCode >= 400) {
         response.error = HttpError{HttpError::Kind::HttpStatus, response.statusCode,
@@ -349,7 +368,7 @@ void HttpEngine::finish(Transfer& transfer, int curlCode) {
     if (!response.error) transfer.sinkPath.clear();  // the file stays; otherwise it goes with the transfer
 
     auto done = std::move(transfer.callbacks.done);
-    curl_multi_remove_handle(static_cast<CURLM*>(multi_), transfer.easy);
+    curl().curl_multi_remove_handle(static_cast<CURLM*>(multi_.load()), transfer.easy);
     active_.erase(transfer.id);  // destroys `transfer`
     // Counted until its answer is handed on: whoever waits for the count to reach zero
     // then finds the answer already posted, never a moment with neither.
@@ -358,7 +377,16 @@ void HttpEngine::finish(Transfer& transfer, int curlCode) {
 }
 
 void HttpEngine::run() {
-    CURLM* multi = static_cast<CURLM*>(multi_);
+    std::string why;
+    const CurlCalls* calls = curlCalls(&why);
+    if (!calls) {
+        failWithoutCurl(why);
+        return;
+    }
+    CURLM* multi = calls->curl_multi_init();
+    // A few connections per host, reused from one request to the next, like a browser.
+    calls->curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+    multi_ = multi;  // from here on a wake-up goes through curl's poll
     while (!stopping_) {
         std::vector<std::unique_ptr<Transfer>> incoming;
         std::vector<TransferId> cancels;
@@ -381,7 +409,7 @@ void HttpEngine::run() {
             }
             auto it = active_.find(id);
             if (it == active_.end()) continue;  // already finished
-            curl_multi_remove_handle(multi, it->second->easy);
+            curl().curl_multi_remove_handle(multi, it->second->easy);
             active_.erase(it);
             --count_;
         }
@@ -389,16 +417,37 @@ void HttpEngine::run() {
             if (transfer) addTransfer(std::move(transfer));
 
         int running = 0;
-        curl_multi_perform(multi, &running);
+        curl().curl_multi_perform(multi, &running);
         int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        while (CURLMsg* message = curl().curl_multi_info_read(multi, &left)) {
             if (message->msg != CURLMSG_DONE) continue;
             Transfer* transfer = nullptr;
-            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+            curl().curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
             CURLcode result = message->data.result;
             if (transfer) finish(*transfer, result);
         }
-        curl_multi_poll(multi, nullptr, 0, endIdleTransfers(1000), nullptr);
+        curl().curl_multi_poll(multi, nullptr, 0, endIdleTransfers(1000), nullptr);
+    }
+}
+
+void HttpEngine::failWithoutCurl(const std::string& why) {
+    for (;;) {
+        std::unique_lock lock(mutex_);
+        woken_.wait(lock, [this] { return stopping_ || !incoming_.empty(); });
+        if (stopping_) return;
+        auto incoming = std::move(incoming_);
+        incoming_.clear();
+        cancels_.clear();  // whatever they name was never taken in
+        lock.unlock();
+        for (auto& transfer : incoming) {
+            transfer->sinkPath.clear();  // never opened
+            HttpResponse response;
+            response.error = HttpError{HttpError::Kind::Network, 0, why};
+            auto done = std::move(transfer->callbacks.done);
+            transfer.reset();
+            if (done) done(std::move(response));
+            --count_;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/UrlRequest.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -16,7 +17,8 @@
 namespace platform {
 
 // The one network thread: every transfer of the process runs on it through libcurl's multi
-// interface. It is created on first use and lives until the process ends. Callbacks run on
+// interface. It is created on first use and lives until the process ends; it loads libcurl
+// as it starts (platform/Curl.h). Callbacks run on
 // the network thread; the request operations hand them on to the main run loop.
 //
 // A request's timeout is an idle limit, measured in real time on the network thread: a
@@ -39,6 +41,8 @@ public:
     // The program calls it before it returns from main, so that no answer is handled
     // while the statics it uses are being destroyed. Main thread; once.
     void shutdown();
+    // The same for the shared engine, if the process ever made it (none is made for it).
+    static void shutdownShared();
     HttpEngine(const HttpEngine&) = delete;
     HttpEngine& operator=(const HttpEngine&) = delete;
 
@@ -64,14 +68,19 @@ public:
 private:
     HttpEngine();
     void run();
+    // Wakes the network thread: through curl's poll once it runs, else through `woken_`.
+    void wake();
+    // The network thread when libcurl cannot be loaded: every request fails with `why`.
+    void failWithoutCurl(const std::string& why);
     void addTransfer(std::unique_ptr<Transfer> transfer);
     void finish(Transfer& transfer, int curlCode);
     // Ends the transfers that have been idle for longer than their timeout; answers the
     // milliseconds until the next one could run out (for the poll), at most `longest`.
     int endIdleTransfers(int longest);
 
-    void* multi_ = nullptr;  // CURLM*
+    std::atomic<void*> multi_{nullptr};  // CURLM*, made on the network thread
     std::mutex mutex_;
+    std::condition_variable woken_;
     std::vector<std::unique_ptr<Transfer>> incoming_;
     std::vector<TransferId> cancels_;
     std::map<TransferId, std::unique_ptr<Transfer>> active_;  // network thread only

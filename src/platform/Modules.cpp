@@ -59,22 +59,44 @@ Opened openModule(const std::string& name) {
     return opened;
 }
 
+Opened openLibrary(const std::string& soname) {
+    Opened opened;
+    opened.handle = dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!opened.handle) {
+        const char* error = dlerror();
+        opened.why = error ? error : soname + " cannot be loaded";
+        log("%s", opened.why.c_str());
+    }
+    return opened;
+}
+
+// Opened once a name (by `open`) and kept; the symbol's address, or null with `why`
+// (naming it `kind name`).
+void* symbolOf(const char* kind, const std::string& name, Opened (*open)(const std::string&), const char* symbol,
+               std::string* why) {
+    static std::mutex mutex;
+    static std::map<std::string, Opened> opened;
+    std::lock_guard lock(mutex);
+    const std::string key = kind + name;
+    auto found = opened.find(key);
+    if (found == opened.end()) found = opened.emplace(key, open(name)).first;
+    if (!found->second.handle) {
+        if (why) *why = found->second.why;
+        return nullptr;
+    }
+    void* address = dlsym(found->second.handle, symbol);
+    if (!address && why) *why = kind + name + " has no " + symbol;
+    return address;
+}
+
 }  // namespace
 
 void* moduleSymbol(const std::string& name, const char* symbol, std::string* why) {
-    static std::mutex mutex;
-    static std::map<std::string, Opened> modules;
-    std::lock_guard lock(mutex);
-    auto found = modules.find(name);
-    if (found == modules.end()) found = modules.emplace(name, openModule(name)).first;
-    const Opened& opened = found->second;
-    if (!opened.handle) {
-        if (why) *why = opened.why;
-        return nullptr;
-    }
-    void* address = dlsym(opened.handle, symbol);
-    if (!address && why) *why = "module " + name + " has no " + symbol;
-    return address;
+    return symbolOf("module ", name, openModule, symbol, why);
+}
+
+void* librarySymbol(const std::string& soname, const char* symbol, std::string* why) {
+    return symbolOf("", soname, openLibrary, symbol, why);
 }
 
 }  // namespace platform

@@ -14,4 +14,9 @@ namespace platform {
 // when it can't be found or opened, with `why` (when given) saying so. Logged once a module.
 void* moduleSymbol(const std::string& name, const char* symbol, std::string* why = nullptr);
 
+// The same for a library of the system, by its soname (as its package installs it): for
+// the libraries the app reaches through a table of the calls it makes, so that they and
+// what they pull in load with their first use and not with the program.
+void* librarySymbol(const std::string& soname, const char* symbol, std::string* why = nullptr);
+
 }  // namespace platform

@@ -46,6 +46,35 @@ TEST(UrlEncodingTest, ResolveKeepsAbsoluteUrlsAndResolvesRelativeOnes) {
     EXPECT_EQ(resolveUrl("not a url", "path"), "path");
 }
 
+TEST(UrlEncodingTest, ResolveGivesWhatCurlGivesForPlainAndUnusualPaths) {
+    struct Case {
+        std::string base, path, resolved;
+    } cases[] = {
+        // Plain paths, joined without curl.
+        {"http://h/a/b", "c", "http://h/a/c"},
+        {"http://h", "x", "http://h/x"},
+        {"http://h:8080/a/b?q=1", "c?d=1&e=%2F", "http://h:8080/a/c?d=1&e=%2F"},
+        {"https://h/a/", "/x/y?z=a:b@c", "https://h/x/y?z=a:b@c"},
+        {"http://127.0.0.1:23456/", "services/norvo/feed/12/list/1?limit=15",
+         "http://127.0.0.1:23456/services/norvo/feed/12/list/1?limit=15"},
+        {"http://h/%7Ea/b", "c..d/e.", "http://h/%7Ea/c..d/e."},
+        // Anything else as curl reads it.
+        {"http://h/a/b/", "../c", "http://h/a/c"},
+        {"http://h/a/b", "./c/./d/../e", "http://h/a/c/e"},
+        {"http://h/a", "x y", "http://h/x%20y"},
+        {"http://h/a", "图片.png", "http://h/%e5%9b%be%e7%89%87.png"},
+        {"http://h/a", "x?y z", "http://h/x?y+z"},
+        {"http://h/a", "-/?", "http://h/-/"},
+        {"http://h:/a", "z", "http://h/z"},
+        {"http://h:99999/a", "x", "x"},
+        {"HTTP://H/a", "x", "http://H/x"},
+        {"http://h/a/b", "//h2", "http://h2/"},
+        {"http://h/a/b?q=1#f", "?x", "http://h/a/b?x"},
+        {"http://h/a/", "a:b", "a:b"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(resolveUrl(c.base, c.path), c.resolved) << c.base << " + " << c.path;
+}
+
 TEST(HttpClientTest, BasicAuthorizationFollowsRfc7617) {
     HttpClient client("http://127.0.0.1/");
     client.setAuthorizationHeaderWithUsername("qwpan", "bragtolsen");

@@ -3,6 +3,7 @@
 #include "platform/HttpClient.h"
 #include "platform/HttpEngine.h"
 #include "platform/RunLoop.h"
+#include "support/LoadedLibraries.h"
 #include "support/ServiceFixture.h"
 
 #include <algorithm>
@@ -104,6 +105,21 @@ TEST_F(HttpOperationTest, JsonGetDeliversTheListOnTheMainThreadWithStatusAndHead
     EXPECT_EQ(request->basicUser, "qwpan");
     EXPECT_EQ(request->basicPassword, "bragtolsen");
     EXPECT_EQ(request->queryValue("limit"), "15");
+}
+
+TEST_F(HttpOperationTest, CurlLoadsWithTheFirstRequestNotWithTheProgram) {
+    ASSERT_FALSE(testing_support::libraryMapped("libcurl"));
+    service().setReply("GET", "services/norvo/feed/12/list/1", Reply::json(posts(2)));
+    // Making the request resolves its path against the base without curl.
+    UrlRequest request = get(serviceUrl("feed/12/list/1"), {{"limit", 2}});
+    EXPECT_FALSE(testing_support::libraryMapped("libcurl"));
+
+    Outcome outcome;
+    runJson(std::move(request), outcome);
+    ASSERT_TRUE(pumpUntil([&] { return outcome.done(); }));
+    EXPECT_EQ(outcome.successes, 1);
+    EXPECT_EQ(outcome.value.size(), 2u);
+    EXPECT_TRUE(testing_support::libraryMapped("libcurl"));
 }
 
 TEST_F(HttpOperationTest, JsonOperationAcceptsOnlyItsFourContentTypesAndParsableBodies) {

@@ -5,23 +5,16 @@
 #include "platform/Modules.h"
 #include "platform/ui/DocumentPages.h"
 #include "support/AppTest.h"
+#include "support/LoadedLibraries.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
 
-#include <fstream>
 #include <string>
 
 namespace {
 
-// Whether a library whose file name holds `name` is mapped into this process.
-bool mapped(const std::string& name) {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find(name) != std::string::npos) return true;
-    return false;
-}
+using testing_support::libraryMapped;
 
 // A PDF of two pages, 200 x 300 and 300 x 200 points, made by cairo.
 std::string twoPagePdf() {
@@ -44,18 +37,18 @@ std::string twoPagePdf() {
 class ModulesTest : public testing_support::AppTest {};
 
 TEST_F(ModulesTest, FfmpegAndPopplerLoadOnFirstUse) {
-    ASSERT_FALSE(mapped("libavcodec"));
-    ASSERT_FALSE(mapped("libpoppler"));
+    ASSERT_FALSE(libraryMapped("libavcodec"));
+    ASSERT_FALSE(libraryMapped("libpoppler"));
 
     auto* ffmpeg = platform::FfmpegModule::get();
     ASSERT_NE(ffmpeg, nullptr) << platform::FfmpegModule::whyMissing();
     EXPECT_FALSE(ffmpeg->videoEncoderName().empty());
-    EXPECT_TRUE(mapped("libavcodec"));
-    EXPECT_FALSE(mapped("libpoppler"));
+    EXPECT_TRUE(libraryMapped("libavcodec"));
+    EXPECT_FALSE(libraryMapped("libpoppler"));
 
     auto pdf = platform::PdfDocument::open(twoPagePdf());
     ASSERT_TRUE(pdf);
-    EXPECT_TRUE(mapped("libpoppler"));
+    EXPECT_TRUE(libraryMapped("libpoppler"));
     ASSERT_EQ(pdf->pageCount(), 2);
     EXPECT_EQ(pdf->pageSize(1).width, 300);
     EXPECT_EQ(pdf->pageSize(1).height, 200);

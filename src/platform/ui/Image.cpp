@@ -10,9 +10,12 @@
 
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -129,6 +132,91 @@ GdkPixbuf* decode(const std::string& bytes) {
     return pixbuf;
 }
 
+// libpng reads straight into a surface whose pages are mapped in at once (makePixelSurface),
+// premultiplying each row as it is read, as cairo's own PNG reader does: no pixbuf to fill
+// and convert, no buffer faulted in page by page. The pixels are those gdk-pixbuf gives.
+// Null when the bytes are broken or the picture is larger than kMaxDecodedPixels (told by
+// its header, before anything is allocated).
+struct PngSource {
+    const std::string& bytes;
+    size_t at = 0;
+};
+
+void readPngBytes(png_structp png, png_bytep out, png_size_t length) {
+    auto& source = *static_cast<PngSource*>(png_get_io_ptr(png));
+    if (source.bytes.size() - source.at < length) png_error(png, "truncated");
+    std::memcpy(out, source.bytes.data() + source.at, length);
+    source.at += length;
+}
+
+void failPng(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void ignorePngWarning(png_structp, png_const_charp) {}
+
+// RGBA bytes to cairo's premultiplied native words, in place (a*c/255, rounded).
+void premultiplyPngRow(png_structp, png_row_infop row, png_bytep data) {
+    for (png_size_t i = 0; i < row->rowbytes; i += 4) {
+        uint8_t* p = data + i;
+        const uint32_t a = p[3];
+        uint32_t pixel = 0;
+        if (a == 0xff) {
+            pixel = 0xff000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        } else if (a != 0) {
+            auto times = [a](uint32_t c) {
+                const uint32_t t = a * c + 0x80;
+                return ((t >> 8) + t) >> 8;
+            };
+            pixel = a << 24 | times(p[0]) << 16 | times(p[1]) << 8 | times(p[2]);
+        }
+        std::memcpy(p, &pixel, 4);
+    }
+}
+
+cairo_surface_t* decodePng(const std::string& bytes) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, failPng, ignorePngWarning);
+    if (!png) return nullptr;
+    png_infop info = png_create_info_struct(png);
+    PngSource source{bytes};
+    cairo_surface_t* volatile surface = nullptr;
+    png_bytep* volatile rows = nullptr;
+    if (setjmp(png_jmpbuf(png))) {
+        if (surface) cairo_surface_destroy(surface);
+        delete[] rows;
+        png_destroy_read_struct(&png, &info, nullptr);
+        return nullptr;
+    }
+    if (!info) png_longjmp(png, 1);
+    png_set_read_fn(png, &source, readPngBytes);
+    png_read_info(png, info);
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colorType = 0, interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
+    if (width == 0 || height == 0 || uint64_t(width) * height > uint64_t(kMaxDecodedPixels)) png_longjmp(png, 1);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY) png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    if (depth == 16) png_set_strip_16(png);
+    if (depth < 8) png_set_packing(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    if (interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
+    png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    png_set_read_user_transform_fn(png, premultiplyPngRow);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(width) * 4) png_longjmp(png, 1);
+    surface = makePixelSurface(int(width), int(height), PixelLife::Kept);
+    if (!surface) png_longjmp(png, 1);
+    cairo_surface_flush(surface);
+    unsigned char* pixels = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    rows = new png_bytep[height];
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels + size_t(y) * stride;
+    png_read_image(png, rows);
+    png_read_end(png, info);
+    delete[] rows;
+    png_destroy_read_struct(&png, &info, nullptr);
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
+
 // EXIF 1-8 as the handset names them.
 ImageOrientation orientationForExif(int exif) {
     using O = ImageOrientation;
@@ -176,6 +264,10 @@ ImageRef Image::imageWithData(const std::string& bytes, double scale, int shorte
             return upright ? fromSurface(upright->surface(), scale) : nullptr;
         }
     }
+    if (isType(type, "png")) {
+        cairo_surface_t* surface = decodePng(bytes);
+        return surface ? ImageRef(new Image(surface, scale)) : nullptr;
+    }
     GdkPixbuf* pixbuf = decode(bytes);
     if (!pixbuf) return nullptr;
     cairo_surface_t* surface = surfaceFromPixbuf(pixbuf);
@@ -186,7 +278,7 @@ ImageRef Image::imageWithData(const std::string& bytes, double scale, int shorte
 
 bool Image::isPicture(const std::string& bytes) {
     const char* type = sniff(bytes);
-    if (isType(type, "webp") || isType(type, "heif")) return imageWithData(bytes) != nullptr;
+    if (isType(type, "webp") || isType(type, "heif") || isType(type, "png")) return imageWithData(bytes) != nullptr;
     if (isType(type, "jpeg")) {
         JpegDecoding jpeg = decodeJpeg(bytes);
         if (jpeg.surface) cairo_surface_destroy(jpeg.surface);

@@ -2,6 +2,7 @@
 
 #include "platform/ui/JpegDecoder.h"
 #include "platform/ui/PixelMemory.h"
+#include "platform/Modules.h"
 
 #include <cairo.h>
 #include <libheif/heif.h>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -19,6 +21,45 @@ namespace {
 
 // More pixels than this is no photo; a HEIF picture is decoded whole before it is scaled.
 constexpr long kMaxSourcePixels = 64L * 1024 * 1024;
+
+// libheif, reached through a table of the calls made here: the app does not link it, so it
+// and its codecs (x265, libde265, dav1d, aom) load with the first HEIF picture, not with
+// the program.
+#define TIRRA_HEIF_CALLS(X) \
+    X(heif_context_alloc) \
+    X(heif_context_free) \
+    X(heif_context_read_from_memory_without_copy) \
+    X(heif_context_get_primary_image_handle) \
+    X(heif_image_handle_release) \
+    X(heif_image_handle_get_width) \
+    X(heif_image_handle_get_height) \
+    X(heif_image_handle_is_premultiplied_alpha) \
+    X(heif_decode_image) \
+    X(heif_image_release) \
+    X(heif_image_get_width) \
+    X(heif_image_get_height) \
+    X(heif_image_scale_image) \
+    X(heif_image_get_plane_readonly)
+
+struct HeifCalls {
+#define TIRRA_HEIF_POINTER(name) decltype(&::name) name = nullptr;
+    TIRRA_HEIF_CALLS(TIRRA_HEIF_POINTER)
+#undef TIRRA_HEIF_POINTER
+};
+
+// Loaded on the first call (thread-safe); null when libheif cannot be loaded (logged).
+const HeifCalls* heifCalls() {
+    static const std::optional<HeifCalls> calls = []() -> std::optional<HeifCalls> {
+        HeifCalls table;
+#define TIRRA_HEIF_LOOK_UP(name)                                                                  \
+    table.name = reinterpret_cast<decltype(table.name)>(librarySymbol("libheif.so.1", #name)); \
+    if (!table.name) return std::nullopt;
+        TIRRA_HEIF_CALLS(TIRRA_HEIF_LOOK_UP)
+#undef TIRRA_HEIF_LOOK_UP
+        return table;
+    }();
+    return calls ? &*calls : nullptr;
+}
 
 bool littleEndian() {
     const uint32_t probe = 1;
@@ -79,41 +120,43 @@ cairo_surface_t* decodeWebp(const std::string& bytes) {
 }
 
 cairo_surface_t* decodeHeif(const std::string& bytes) {
-    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
+    const HeifCalls* heif = heifCalls();
+    if (!heif) return nullptr;
+    std::unique_ptr<heif_context, decltype(heif->heif_context_free)> context(heif->heif_context_alloc(), heif->heif_context_free);
     if (!context) return nullptr;
-    if (heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr).code !=
+    if (heif->heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr).code !=
         heif_error_Ok)
         return nullptr;
     heif_image_handle* rawHandle = nullptr;
-    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok) return nullptr;
-    std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(rawHandle,
-                                                                                    heif_image_handle_release);
-    const int storedWidth = heif_image_handle_get_width(handle.get());
-    const int storedHeight = heif_image_handle_get_height(handle.get());
+    if (heif->heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok) return nullptr;
+    std::unique_ptr<heif_image_handle, decltype(heif->heif_image_handle_release)> handle(rawHandle,
+                                                                                    heif->heif_image_handle_release);
+    const int storedWidth = heif->heif_image_handle_get_width(handle.get());
+    const int storedHeight = heif->heif_image_handle_get_height(handle.get());
     if (storedWidth <= 0 || storedHeight <= 0 || long(storedWidth) * storedHeight > kMaxSourcePixels) return nullptr;
     heif_image* rawImage = nullptr;
     // Decoded as interleaved 8-bit RGBA, turned and mirrored as the file says.
-    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
+    if (heif->heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
         heif_error_Ok)
         return nullptr;
-    std::unique_ptr<heif_image, decltype(&heif_image_release)> image(rawImage, heif_image_release);
-    int width = heif_image_get_width(image.get(), heif_channel_interleaved);
-    int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    std::unique_ptr<heif_image, decltype(heif->heif_image_release)> image(rawImage, heif->heif_image_release);
+    int width = heif->heif_image_get_width(image.get(), heif_channel_interleaved);
+    int height = heif->heif_image_get_height(image.get(), heif_channel_interleaved);
     if (width <= 0 || height <= 0) return nullptr;
     int boundedWidth = width, boundedHeight = height;
     boundedSize(boundedWidth, boundedHeight);
     if (boundedWidth != width || boundedHeight != height) {
         heif_image* scaled = nullptr;
-        if (heif_image_scale_image(image.get(), &scaled, boundedWidth, boundedHeight, nullptr).code != heif_error_Ok)
+        if (heif->heif_image_scale_image(image.get(), &scaled, boundedWidth, boundedHeight, nullptr).code != heif_error_Ok)
             return nullptr;
         image.reset(scaled);
         width = boundedWidth;
         height = boundedHeight;
     }
     int sourceStride = 0;
-    const uint8_t* source = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &sourceStride);
+    const uint8_t* source = heif->heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &sourceStride);
     if (!source) return nullptr;
-    const bool premultiplied = heif_image_handle_is_premultiplied_alpha(handle.get());
+    const bool premultiplied = heif->heif_image_handle_is_premultiplied_alpha(handle.get());
     cairo_surface_t* surface = makePixelSurface(width, height);
     if (!surface) return nullptr;
     cairo_surface_flush(surface);

@@ -10,8 +10,9 @@ namespace platform {
 
 namespace {
 
-// Below this many bytes the ordinary allocator is as quick.
+// Below this many bytes the ordinary allocator is as quick (a brief surface, a kept one).
 constexpr size_t kMappedPixelsFrom = 4u << 20;
+constexpr size_t kMappedKeptPixelsFrom = 256u << 10;
 
 struct MappedPixels {
     void* address;
@@ -28,12 +29,12 @@ void releaseMappedPixels(void* data) {
 
 }  // namespace
 
-cairo_surface_t* makePixelSurface(int width, int height) {
+cairo_surface_t* makePixelSurface(int width, int height, PixelLife life) {
     if (width <= 0 || height <= 0) return nullptr;
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
     const size_t length = size_t(stride) * size_t(height);
     cairo_surface_t* surface = nullptr;
-    if (stride > 0 && length >= kMappedPixelsFrom) {
+    if (stride > 0 && length >= (life == PixelLife::Kept ? kMappedKeptPixelsFrom : kMappedPixelsFrom)) {
         void* address = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (address != MAP_FAILED) {
             // Both are hints: an older kernel ignores them and the pages come one by one.

@@ -4,10 +4,16 @@ struct _cairo_surface;
 
 namespace platform {
 
+// How long a surface's pixels live: a brief one (drawn on and dropped, made again and
+// again) is best served by the allocator, which hands back memory already touched; one
+// kept (a decoded picture) is new memory either way.
+enum class PixelLife { Brief, Kept };
+
 // A new clear cairo ARGB32 surface of width x height pixels; null when it cannot be made.
-// A large one (a camera photo, a turned canvas) gets its pixels from memory mapped in huge
-// pages and filled in at once: touching forty megabytes page by page costs more than
-// decoding the photo into them.
-_cairo_surface* makePixelSurface(int width, int height);
+// A large one (a camera photo, a turned canvas; a kept one from a quarter of a megabyte)
+// gets its pixels from memory mapped in huge pages and filled in at once: touching new
+// memory page by page costs more than decoding a photo into it (a 640 x 1136 picture's
+// pages, faulted in one by one, cost about twice what they cost filled in at once).
+_cairo_surface* makePixelSurface(int width, int height, PixelLife life = PixelLife::Brief);
 
 }  // namespace platform

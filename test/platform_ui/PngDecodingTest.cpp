@@ -1,0 +1,138 @@
+// PNG pictures of every colour type, depth and interlacing decode to the pixels gdk-pixbuf
+// reads from them (premultiplied as cairo draws them): palettes and their transparency,
+// greys, 16-bit samples cut to 8, a transparent colour key. Cut-off ones are refused.
+#include "platform/ui/Image.h"
+
+#include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+constexpr int kPngWidth = 13, kPngHeight = 11;  // odd, so that every interlace pass is partial
+
+struct PngKind {
+    const char* name;
+    int colourType, depth;
+    bool interlaced, colourKey;
+};
+
+// A picture of that kind with random samples (every bit pattern is a valid sample: a
+// palette has all 2^depth entries), written by libpng.
+std::string pngOf(const PngKind& kind, std::mt19937& random) {
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t length) {
+            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), length);
+        },
+        nullptr);
+    png_set_IHDR(png, info, kPngWidth, kPngHeight, kind.depth, kind.colourType,
+                 kind.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> palette(1u << (kind.colourType == PNG_COLOR_TYPE_PALETTE ? kind.depth : 0));
+    std::vector<png_byte> alphas(palette.size());
+    if (kind.colourType == PNG_COLOR_TYPE_PALETTE) {
+        for (auto& c : palette) c = {png_byte(random()), png_byte(random()), png_byte(random())};
+        for (auto& a : alphas) a = png_byte(random() % 3 * 127);  // clear, half, almost opaque
+        png_set_PLTE(png, info, palette.data(), int(palette.size()));
+        png_set_tRNS(png, info, alphas.data(), int(alphas.size()), nullptr);
+    }
+    png_color_16 key{};
+    if (kind.colourKey) {
+        key.red = key.gray = 0;
+        png_set_tRNS(png, info, nullptr, 0, &key);
+    }
+    png_write_info(png, info);
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    std::vector<std::vector<png_byte>> rows(kPngHeight, std::vector<png_byte>(rowBytes));
+    for (auto& row : rows)
+        for (auto& byte : row) byte = kind.colourKey && random() % 2 ? 0 : png_byte(random());
+    std::vector<png_bytep> pointers;
+    for (auto& row : rows) pointers.push_back(row.data());
+    png_write_image(png, pointers.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// What gdk-pixbuf reads, as cairo's premultiplied words.
+std::vector<uint32_t> pixbufWords(const std::string& bytes) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
+    gdk_pixbuf_loader_close(loader, nullptr);
+    GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    std::vector<uint32_t> words;
+    if (pixbuf) {
+        const int channels = gdk_pixbuf_get_n_channels(pixbuf), stride = gdk_pixbuf_get_rowstride(pixbuf);
+        const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+        const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
+        for (int y = 0; y < gdk_pixbuf_get_height(pixbuf); ++y)
+            for (int x = 0; x < gdk_pixbuf_get_width(pixbuf); ++x) {
+                const guchar* s = pixels + y * stride + x * channels;
+                const uint32_t a = alpha ? s[3] : 255;
+                auto times = [a](uint32_t c) { return (c * a + 127) / 255; };
+                words.push_back(a << 24 | times(s[0]) << 16 | times(s[1]) << 8 | times(s[2]));
+            }
+    }
+    g_object_unref(loader);
+    return words;
+}
+
+std::vector<uint32_t> surfaceWords(const Image& image) {
+    cairo_surface_t* surface = image.surface();
+    cairo_surface_flush(surface);
+    std::vector<uint32_t> words;
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < image.pixelHeight(); ++y)
+        for (int x = 0; x < image.pixelWidth(); ++x) {
+            uint32_t word;
+            std::memcpy(&word, data + y * stride + x * 4, 4);
+            words.push_back(word);
+        }
+    return words;
+}
+
+TEST(PngDecodingTest, EveryKindDecodesToThePixelsGdkPixbufReads) {
+    const PngKind kinds[] = {
+        {"grey 1", PNG_COLOR_TYPE_GRAY, 1, false, false},    {"grey 2", PNG_COLOR_TYPE_GRAY, 2, false, false},
+        {"grey 4", PNG_COLOR_TYPE_GRAY, 4, true, false},     {"grey 8 key", PNG_COLOR_TYPE_GRAY, 8, false, true},
+        {"grey 16", PNG_COLOR_TYPE_GRAY, 16, true, false},   {"grey alpha 8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false},
+        {"grey alpha 16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, true, false},
+        {"palette 1", PNG_COLOR_TYPE_PALETTE, 1, false, false}, {"palette 4", PNG_COLOR_TYPE_PALETTE, 4, true, false},
+        {"palette 8", PNG_COLOR_TYPE_PALETTE, 8, false, false}, {"rgb 8", PNG_COLOR_TYPE_RGB, 8, false, false},
+        {"rgb 8 key", PNG_COLOR_TYPE_RGB, 8, true, true},    {"rgb 16", PNG_COLOR_TYPE_RGB, 16, false, false},
+        {"rgba 8", PNG_COLOR_TYPE_RGBA, 8, false, false},    {"rgba 8 interlaced", PNG_COLOR_TYPE_RGBA, 8, true, false},
+        {"rgba 16", PNG_COLOR_TYPE_RGBA, 16, false, false},
+    };
+    std::mt19937 random(7);
+    for (const PngKind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const std::string bytes = pngOf(kind, random);
+        auto image = Image::imageWithData(bytes);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelWidth(), kPngWidth);
+        EXPECT_EQ(image->pixelHeight(), kPngHeight);
+        const auto expected = pixbufWords(bytes);
+        ASSERT_EQ(expected.size(), size_t(kPngWidth * kPngHeight));
+        EXPECT_EQ(surfaceWords(*image), expected);
+        EXPECT_TRUE(Image::isPicture(bytes));
+        // Cut off: refused, not half shown.
+        EXPECT_EQ(Image::imageWithData(bytes.substr(0, bytes.size() / 2)), nullptr);
+        EXPECT_FALSE(Image::isPicture(bytes.substr(0, bytes.size() - 13)));
+    }
+}
+
+}  // namespace
