@@ -6,7 +6,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 
 #include "platform/HttpJsonRequestOperation.h"
 #include "platform/RunLoop.h"
@@ -124,7 +124,7 @@ void MVTRegisterViewController::toDoNext() {
     const Json param{{student && !mobile ? "username" : "mobile", typed}};
     auto request = MVTPublicMethod::requestWithMethod("POST", ServiceAddress::servicePrefix() + "registerValidate", param);
     if (!request) {
-        MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         return;
     }
     showHUDWithBool(true);

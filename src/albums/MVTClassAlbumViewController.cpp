@@ -7,7 +7,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "platform/Clock.h"
@@ -328,7 +328,7 @@ void MVTClassAlbumViewController::sendListRequest(const std::optional<std::strin
     if (!path) return failure();  // an account id that cannot be one segment: the load fails
     if (!sendRequest("GET", path, parameters, std::move(reply), failure)) {
         // Offline: the banner says so and the load ends as a failure.
-        MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         failure();
     }
 }
@@ -620,7 +620,7 @@ void MVTClassAlbumViewController::sendPraisePicWith(Button& button) {
     for (const auto& item : picDataArr_)
         if (albums::text(*item, "id") == postId) post = item;
     const auto path = routePath("user/%@/feed/%@/praise", {homework::currentUserId(), postId});
-    if (!path) return MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
+    if (!path) return shell::showNetworkMessage(shell::NetworkMessageFailed);
     auto sent = sendRequest(
         "GET", path, Json::object(),
         [weak, post, postId, target, showPraised](const Json& reply) {
@@ -639,11 +639,11 @@ void MVTClassAlbumViewController::sendPraisePicWith(Button& button) {
                 if (intValue(count) == 0) count = "1";
                 showPraised(post, count);
             } else {
-                MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
+                shell::showNetworkMessage(shell::NetworkMessageFailed);
             }
         },
-        [] { MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed); });
-    if (!sent) MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+        [] { shell::showNetworkMessage(shell::NetworkMessageFailed); });
+    if (!sent) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
 void MVTClassAlbumViewController::toDeletePicWith(const std::string& postId, int) {
@@ -667,7 +667,7 @@ void MVTClassAlbumViewController::toDeletePicWith(const std::string& postId, int
         refused);
     if (!sent) {
         MVTPublicMethod::stopWaitAnimation(view());
-        MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
     }
 }
 

@@ -9,7 +9,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/VoicePlayer.h"
 #include "shell/myimagePickerViewController.h"
 
 #include "platform/BackgroundQueue.h"
@@ -268,7 +268,7 @@ void MVTEditGongGaoViewController::viewWillDisappear(bool animated) {
 }
 
 void MVTEditGongGaoViewController::stopPlay() {
-    MVTAppDelegate::sharedAppDelegate()->stopPlayAudio();
+    VoicePlayer::shared()->stopPlayAudio();
     ProximitySensor::shared().setMonitoringEnabled(false);
 }
 

@@ -8,7 +8,8 @@
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
+#include "shell/ResourceToken.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 
@@ -153,7 +154,7 @@ void FileLibraryScreen::getDataObjects(const std::string& pagingKey) {
     auto request = MVTPublicMethod::requestWithMethod("GET", url, parameters);
     if (!request) {
         doneLoadingTableViewData();
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
+        shell::showNetworkMessage(0);
         return;
     }
     refreshing_ = true;
@@ -342,8 +343,7 @@ void FileLibraryScreen::fileDown(Button& button) {
     const double w = TextMeasure::sizeWithFont(downloading, Font::systemFontOfSize(12)).width;
     const Rect frame = button.frame();
     button.setFrame({Screen::mainScreen().bounds().width() - 5 - w, frame.y(), w, frame.height()});
-    std::string token;
-    if (auto app = MVTAppDelegate::sharedAppDelegate()) token = app->getTokenWith(button.accessibilityValue());
+    const std::string token = shell::getTokenWith(button.accessibilityValue());
     const std::string url = ServiceAddress::resourceDownloadUrl(button.accessibilityValue(), token);
     auto task = MVTDownLoadViewController::shareDownLoadViewController()->downFileUrl(url, button.accessibilityHint());
     if (task) task->setDelegateUp(weakAs<MVTTaskFileDelegate>());

@@ -4,7 +4,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "platform/HttpJsonRequestOperation.h"
@@ -56,7 +56,7 @@ void MVTGroupFilesViewController::deleteFiles(const std::string& resourceId) {
     showHUDWithBool(true);
     auto request = MVTPublicMethod::requestWithMethod("GET", url, {{"ids", resourceId}});
     if (!request) {
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
+        shell::showNetworkMessage(0);
         showHUDWithBool(false);
         return;
     }

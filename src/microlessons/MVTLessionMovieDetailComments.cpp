@@ -8,7 +8,7 @@
 #include "core/ServiceId.h"
 #include "details/MVTCommentCell.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "platform/Clock.h"
@@ -106,7 +106,7 @@ void MVTLessionMovieDetailViewController::initPointArray() {
         true, kRequestTimeout);
     if (!sent) {
         reloading_ = false;
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
+        shell::showNetworkMessage(0);
     }
 }
 
@@ -359,7 +359,7 @@ void MVTLessionMovieDetailViewController::sendButton() {
     const std::string url = homework::serviceUrl("courseMicro/" + *me + "/" + *lesson + "/comment");
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
+        shell::showNetworkMessage(0);
         showHUDWithBool(false);
         return;
     }
@@ -420,6 +420,6 @@ void MVTLessionMovieDetailViewController::toSendDeleteCellWith(const std::string
         },
         failed, true, kRequestTimeout);
     if (!sent) {
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
+        shell::showNetworkMessage(0);
     }
 }
