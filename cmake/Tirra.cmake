@@ -1,9 +1,14 @@
-# tirra_add_library(NAME [DEPS target...])
+# tirra_add_library(NAME [DEPS target...] [EXCLUDE file...])
 #   One static library per folder under src/: every .cpp in the folder is part of it, so
-#   adding a file needs no edit here. Headers are included as "folder/File.h".
+#   adding a file needs no edit here. Headers are included as "folder/File.h". A folder
+#   whose files sit at two levels (src/shell) builds the upper files, named in EXCLUDE,
+#   into a library of their own.
 function(tirra_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(excluded ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources ${excluded})
+  endforeach()
   if(NOT sources)
     set(sources ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)  # a folder whose first file is still to come
   endif()

@@ -10,7 +10,7 @@
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 #include "shell/myNavigationController.h"
 
 #include "platform/HttpClient.h"
@@ -157,7 +157,7 @@ bool sendJsonGet(const std::string& url, std::function<void(const Json& reply)> 
     }
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         return false;
     }
     UrlRequest request = client->requestWithMethod("GET", url);

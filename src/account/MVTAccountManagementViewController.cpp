@@ -4,7 +4,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/AccountSession.h"
 
 #include "platform/Application.h"
 #include "platform/StatisticsKit.h"
@@ -77,8 +77,8 @@ void MVTAccountManagementViewController::addAccount() {
 }
 
 void MVTAccountManagementViewController::login(const std::string& userName, const std::string& password) {
-    if (auto app = std::dynamic_pointer_cast<MVTAppDelegate>(Application::shared().delegate()))
-        app->login(userName, password, false);
+    if (auto session = std::dynamic_pointer_cast<AccountSession>(Application::shared().delegate()))
+        session->login(userName, password, false);
 }
 
 void MVTAccountManagementViewController::goback() {

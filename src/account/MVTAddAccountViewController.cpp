@@ -3,7 +3,8 @@
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/AccountSession.h"
+#include "shell/NetworkBanner.h"
 
 #include "platform/Application.h"
 #include "platform/HttpJsonRequestOperation.h"
@@ -33,8 +34,8 @@ Json defaultReminderSettings() {
                 {"HMNews", "1"}, {"NotiNews", "1"}, {"feedNews", "1"},    {"defaultTime", "60"}};
 }
 
-std::shared_ptr<MVTAppDelegate> appDelegate() {
-    return std::dynamic_pointer_cast<MVTAppDelegate>(Application::shared().delegate());
+std::shared_ptr<AccountSession> appDelegate() {
+    return std::dynamic_pointer_cast<AccountSession>(Application::shared().delegate());
 }
 
 }  // namespace
@@ -118,9 +119,9 @@ void MVTAddAccountViewController::addAccount() {
 
     // The same request as the sign-in itself: each credential escaped as one path segment,
     // "noSchoolLogin" "true", the factory's credentials and timeout.
-    auto request = MVTAppDelegate::signInRequest(userName, password);
+    auto request = AccountSession::signInRequest(userName, password);
     if (!request) {
-        if (auto app = appDelegate()) app->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+        if (appDelegate()) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         return;
     }
     HUD_ = ProgressHUD::showHUDAddedTo(view(), true);
@@ -140,7 +141,7 @@ void MVTAddAccountViewController::addAccount() {
             if (!self) return;
             self->operation_.reset();
             self->removeHUD();
-            if (auto app = appDelegate()) app->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
+            if (appDelegate()) shell::showNetworkMessage(shell::NetworkMessageFailed);
         });
     operation_->start();
 }
@@ -154,7 +155,7 @@ void MVTAddAccountViewController::removeHUD() {
 
 void MVTAddAccountViewController::accountChecked(const Json& reply, const std::string& userName,
                                                  const std::string& password) {
-    if (MVTAppDelegate::signInReplyIsRefused(reply)) {
+    if (AccountSession::signInReplyIsRefused(reply)) {
         AlertView::make("", localized("用户名或密码错误"), {}, localized("确定"))->show();
         return;
     }

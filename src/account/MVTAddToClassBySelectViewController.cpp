@@ -4,7 +4,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 
 #include "platform/HttpClient.h"
 #include "platform/HttpJsonRequestOperation.h"
@@ -199,7 +199,7 @@ void MVTAddToClassBySelectViewController::loadList(const std::string& url, const
     if (url.empty()) return failed(*this);
     auto request = MVTPublicMethod::requestWithMethod("GET", url);
     if (!request) {
-        MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         showHUDWithBool(false);
         // The picker still holds the rows it had; read them as what they are.
         currentSelect_ = rowsKind_;
@@ -288,7 +288,7 @@ void MVTAddToClassBySelectViewController::addToClass() {
     if (url.empty()) return alert(kJoinFailed);
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
-        MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         return;
     }
     UrlRequest request = client->requestWithMethod("GET", url);

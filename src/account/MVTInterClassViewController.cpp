@@ -4,7 +4,7 @@
 #include "core/MVTAccount.h"
 #include "core/Records.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/AccountSession.h"
 #include "shell/myNavigationController.h"
 
 #include "platform/RunLoop.h"
@@ -93,7 +93,7 @@ void MVTInterClassViewController::startClassIdField() {
 void MVTInterClassViewController::goback() {
     view()->endEditing(true);
     if (isLogining_) {
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->gotosetview(false);
+        if (auto session = AccountSession::shared()) session->gotosetview(false);
         return;
     }
     dismissViewController(true);
@@ -141,7 +141,7 @@ void MVTInterClassViewController::toDone() {
 void MVTInterClassViewController::successGetClassIdWith(const Json& reply) {
     if (!recordJoinedClassOrTell(reply)) return;
     if (isLogining_) {
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->userGetLogin();
+        if (auto session = AccountSession::shared()) session->userGetLogin();
     } else {
         goback();
     }
@@ -174,7 +174,7 @@ void MVTInterClassViewController::toSearchSchool() {
 }
 
 void MVTInterClassViewController::nowBackToLogin() {
-    if (auto app = MVTAppDelegate::sharedAppDelegate()) app->gotosetview(true);
+    if (auto session = AccountSession::shared()) session->gotosetview(true);
 }
 
 void MVTInterClassViewController::showHUDWithBool(bool show) {

@@ -3,7 +3,7 @@
 #include "account/MVTRegisterViewController.h"
 #include "account/MVToutSettingViewController.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/AccountSession.h"
 #include "shell/myNavigationController.h"
 
 #include "platform/Application.h"
@@ -174,8 +174,8 @@ void MVTLoginViewController::login() {
     loginbt_->setUserInteractionEnabled(true);
 
     if (!userName.empty() && !password.empty()) {
-        if (auto app = std::dynamic_pointer_cast<MVTAppDelegate>(Application::shared().delegate()))
-            app->login(userName, password, true);
+        if (auto session = std::dynamic_pointer_cast<AccountSession>(Application::shared().delegate()))
+            session->login(userName, password, true);
         return;
     }
     AlertView::make("", localized("请输入用户名和密码"), {}, localized("确定"))->show();

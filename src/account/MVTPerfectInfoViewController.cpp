@@ -6,7 +6,8 @@
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/AccountSession.h"
+#include "shell/NetworkBanner.h"
 
 #include "platform/HttpJsonRequestOperation.h"
 #include "platform/RunLoop.h"
@@ -214,7 +215,7 @@ void MVTPerfectInfoViewController::toDone() {
     auto request = MVTPublicMethod::requestWithMethod(
         "POST", ServiceAddress::servicePrefix() + "register/" + percentEscape(registerRole_), registerParameters());
     if (!request) {
-        MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         return;
     }
     showHUDWithBool(true);
@@ -250,14 +251,14 @@ void MVTPerfectInfoViewController::handleRegisterReply(const Json& reply) {
     if (MVTPublicMethod::stringIsClassNull(success)) {
         // Without "success" the reply is the new account. One that lacks a usable name,
         // user id or role cannot be signed in: it would leave a saved user nobody can use.
-        if (MVTAppDelegate::signInReplyIsRefused(reply)) {
+        if (AccountSession::signInReplyIsRefused(reply)) {
             mindErr(kRegisterFailed);
             return;
         }
         const Json account = reply;
         const std::string userName = accountStr_, password = passwordStr_;
         closeRegistration();
-        MVTAppDelegate::sharedAppDelegate()->firstRegisterToHomeWith(account, userName, password);
+        if (auto session = AccountSession::shared()) session->firstRegisterToHomeWith(account, userName, password);
         return;
     }
     const ServiceReply answer = ServiceReply::fromJson(reply);
@@ -275,7 +276,7 @@ void MVTPerfectInfoViewController::alertViewClickedButtonAtIndex(AlertView& aler
 
 void MVTPerfectInfoViewController::goBackToLogin() {
     closeRegistration();
-    MVTAppDelegate::sharedAppDelegate()->gotosetview(true);
+    if (auto session = AccountSession::shared()) session->gotosetview(true);
 }
 
 void MVTPerfectInfoViewController::closeRegistration() {

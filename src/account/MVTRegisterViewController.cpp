@@ -7,7 +7,7 @@
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 
 #include "platform/HttpJsonRequestOperation.h"
 #include "platform/RunLoop.h"
@@ -125,7 +125,7 @@ void MVTRegisterViewController::toDoNext() {
     const Json param{{student && !mobile ? "username" : "mobile", typed}};
     auto request = MVTPublicMethod::requestWithMethod("POST", ServiceAddress::servicePrefix() + "registerValidate", param);
     if (!request) {
-        MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         return;
     }
     showHUDWithBool(true);

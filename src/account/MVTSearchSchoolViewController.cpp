@@ -6,7 +6,8 @@
 #include "core/SavedUser.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/AccountSession.h"
+#include "shell/NetworkBanner.h"
 
 #include "platform/HttpJsonRequestOperation.h"
 #include "platform/RunLoop.h"
@@ -180,7 +181,7 @@ void MVTSearchSchoolViewController::toSearchSchool() {
                      {"limit", std::to_string(kPageSize)}};
     auto request = MVTPublicMethod::requestWithMethod("POST", ServiceAddress::servicePrefix() + "school/search", param);
     if (!request) {
-        MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         return;
     }
     request->setTimeoutInterval(kRequestTimeout);
@@ -302,7 +303,7 @@ void MVTSearchSchoolViewController::didSelectWhichSchoolIdWith(const std::string
     }
     auto request = MVTPublicMethod::requestWithMethod("GET", url);
     if (!request) {
-        MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         return;
     }
     request->setTimeoutInterval(kRequestTimeout);
@@ -333,7 +334,7 @@ void MVTSearchSchoolViewController::handleJoinReply(const Json& reply, const std
         MVTAccount& account = MVTAccount::sharedInstance();
         account.setSchoolId(schoolId);
         rewriteSavedUserFromAccount();
-        MVTAppDelegate::sharedAppDelegate()->userGetLogin();
+        if (auto session = AccountSession::shared()) session->userGetLogin();
         return;
     }
     // Neither approval nor success: say so, with the service's reason when it gave one.
@@ -350,7 +351,9 @@ void MVTSearchSchoolViewController::handleJoinReply(const Json& reply, const std
     failed->show();
 }
 
-void MVTSearchSchoolViewController::nowBackToLogin() { MVTAppDelegate::sharedAppDelegate()->gotosetview(true); }
+void MVTSearchSchoolViewController::nowBackToLogin() {
+    if (auto session = AccountSession::shared()) session->gotosetview(true);
+}
 
 void MVTSearchSchoolViewController::goback() {
     if (auto* navigation = navigationController()) navigation->popViewController(true);

@@ -3,7 +3,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/ResourceToken.h"
 
 #include "platform/BackgroundQueue.h"
 #include "platform/Files.h"
@@ -58,14 +58,14 @@ std::shared_ptr<Image> cachedPicture(const std::string& file) {
 std::string thumbnailPath(const std::string& resourceId, const std::string& size) {
     const auto segment = pathSegment(resourceId);
     if (!segment) return "";
-    const std::string token = MVTAppDelegate::sharedAppDelegate()->getTokenWith(resourceId);
+    const std::string token = shell::getTokenWith(resourceId);
     return "resource/view/img_thumb/" + *segment + "?size=" + size + "&token=" + token;
 }
 
 std::string downloadPath(const std::string& moduleId) {
     const auto segment = pathSegment(moduleId);
     if (!segment) return "";
-    const std::string token = MVTAppDelegate::sharedAppDelegate()->getTokenWith(moduleId);
+    const std::string token = shell::getTokenWith(moduleId);
     return "resource/" + *segment + "/download?token=" + token;
 }
 

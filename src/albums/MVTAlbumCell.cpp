@@ -1,7 +1,7 @@
 #include "albums/MVTAlbumCell.h"
 
 #include "albums/AlbumCommon.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/TimeTexts.h"
 
 #include "platform/RunLoop.h"
 #include "platform/ui/Button.h"
@@ -84,7 +84,6 @@ void MVTAlbumCell::initWithStyle(TableViewCellStyle style, const std::string& re
 void MVTAlbumCell::reloadDataWith(const Json& albumsOfRow) {
     for (const auto& tile : modelArr_) tile->setHidden(true);
     if (!albumsOfRow.is_array()) return;
-    auto* delegateApp = MVTAppDelegate::sharedAppDelegate().get();
     for (std::size_t i = 0; i < albumsOfRow.size() && i < modelArr_.size(); ++i) {
         const Json& album = albumsOfRow[i];
         auto& tile = modelArr_[i];
@@ -97,7 +96,7 @@ void MVTAlbumCell::reloadDataWith(const Json& albumsOfRow) {
         std::static_pointer_cast<Label>(tile->viewWithTag(kNameTag))->setText(albums::text(album, "name"));
         auto date = std::static_pointer_cast<Label>(tile->viewWithTag(kDateTag));
         auto classLabel = std::static_pointer_cast<Label>(classLabels_[i]);
-        const std::string dateText = delegateApp ? delegateApp->getDateWith(albums::text(album, "dateline")) : "";
+        const std::string dateText = shell::getDateWith(albums::text(album, "dateline"));
         if (albums::isMissing(album, "classFullName")) {
             classLabel->setHidden(true);
         } else {

@@ -8,7 +8,7 @@
 #include "core/Records.h"
 #include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "platform/Clock.h"
@@ -335,7 +335,7 @@ void MVTClassAlbumViewController::sendListRequest(bool MVTClassAlbumViewControll
             })) {
         this->*loading = false;
         // Offline: the banner says so and the load ends as a failure.
-        MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         failure();
     }
 }
@@ -619,7 +619,7 @@ void MVTClassAlbumViewController::sendPraisePicWith(Button& button) {
     for (const auto& item : picDataArr_)
         if (albums::text(*item, "id") == postId) post = item;
     const auto path = routePath("user/%@/feed/%@/praise", {homework::currentUserId(), postId});
-    if (!path) return MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
+    if (!path) return shell::showNetworkMessage(shell::NetworkMessageFailed);
     auto sent = sendRequest(
         "GET", path, Json::object(),
         [weak, post, postId, target, showPraised](const Json& reply) {
@@ -638,11 +638,11 @@ void MVTClassAlbumViewController::sendPraisePicWith(Button& button) {
                 if (intValue(count) == 0) count = "1";
                 showPraised(post, count);
             } else {
-                MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
+                shell::showNetworkMessage(shell::NetworkMessageFailed);
             }
         },
-        [] { MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed); });
-    if (!sent) MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+        [] { shell::showNetworkMessage(shell::NetworkMessageFailed); });
+    if (!sent) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
 void MVTClassAlbumViewController::toDeletePicWith(const std::string& postId, int) {
@@ -666,7 +666,7 @@ void MVTClassAlbumViewController::toDeletePicWith(const std::string& postId, int
         refused);
     if (!sent) {
         MVTPublicMethod::stopWaitAnimation(view());
-        MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
     }
 }
 

@@ -7,7 +7,7 @@
 #include "feed/PostKindRenderer.h"
 #include "feed/PostRecord.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/TimeTexts.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/HtmlTextView.h"
@@ -106,7 +106,7 @@ void MVTClassPicCell::reloadDataWith(const Json& post) {
     name->setText(albums::text(dataDic_, "name"));
     content->addSubview(name);
     auto time = classPicLabel({W - 200, 7, 190, 20}, 12, Color::white(0.467), TextAlignment::Right);
-    if (auto app = MVTAppDelegate::sharedAppDelegate()) time->setText(app->getDateWith(albums::text(dataDic_, "dateline")));
+    time->setText(shell::getDateWith(albums::text(dataDic_, "dateline")));
     content->addSubview(time);
 
     const bool student = !classPicAbsent(dataDic_, "role") && role == "student";

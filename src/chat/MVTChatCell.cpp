@@ -7,7 +7,8 @@
 #include "core/ServiceId.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/ResourceToken.h"
+#include "shell/TimeTexts.h"
 
 #include "platform/BackgroundQueue.h"
 #include "platform/Files.h"
@@ -43,17 +44,14 @@ std::string firstAttachmentType(const Json& message) {
 }
 
 std::string cellDateText(const Json& message) {
-    auto delegate = MVTAppDelegate::sharedAppDelegate();
-    return delegate ? delegate->getDateWith(textOf(message, "sendTime")) : textOf(message, "sendTime");
+    return shell::getDateWith(textOf(message, "sendTime"));
 }
 
 }  // namespace
 
 void MVTChatCell::fetchThumbnail(const std::string& id, std::weak_ptr<ImageView> weakView,
                                  std::function<void(const std::string&)> keep) {
-    auto delegate = MVTAppDelegate::sharedAppDelegate();
-    std::string token = delegate ? delegate->getTokenWith(id) : "";
-    std::string url = ServiceAddress::resourceThumbnailUrl(id, "m", token);
+    std::string url = ServiceAddress::resourceThumbnailUrl(id, "m", shell::getTokenWith(id));
     dispatchBackground([url, weakView, keep = std::move(keep)] {
         UrlRequest request(url);
         request.setTimeoutInterval(MVTPublicMethod::avatarTimeout());

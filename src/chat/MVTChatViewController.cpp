@@ -10,7 +10,7 @@
 #include "platform/UrlEncoding.h"
 #include "me/MVTPersonDetailViewController.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "platform/AudioPlayer.h"
@@ -215,7 +215,7 @@ void MVTChatViewController::getDataObjects(const std::optional<std::string>& mod
     auto request = MVTPublicMethod::requestWithMethod("GET", url);
     if (!request) {
         refreshing_ = false;
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
+        shell::showNetworkMessage(0);
         return;
     }
     auto weak = weakAs<MVTChatViewController>();
@@ -254,7 +254,7 @@ void MVTChatViewController::becomeRead() {
     auto request = MVTPublicMethod::requestWithMethod(
         "GET", url + (forumid_ ? "/readed?fieldId=" + percentEscape(fieldid_) : std::string("/readed")));
     if (!request) {
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
+        shell::showNetworkMessage(0);
         return;
     }
     auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(

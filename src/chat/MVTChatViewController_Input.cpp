@@ -10,7 +10,7 @@
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/ResourceToken.h"
 #include "shell/myTableView.h"
 #include "shell/myimagePickerViewController.h"
 
@@ -352,8 +352,7 @@ void MVTChatViewController::toDownLoadAudioWith(Button& button) {
         initShowAlertLabel(localized("音频下载失败"));
         return;
     }
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    const std::string url = ServiceAddress::resourceDownloadUrl(id, app ? app->getTokenWith(id) : "");
+    const std::string url = ServiceAddress::resourceDownloadUrl(id, shell::getTokenWith(id));
     const std::string target = (Paths::documentsDirectory() / "Downloads" / (id + ".amr")).string();
     auto weak = weakAs<MVTChatViewController>();
     downloadTokens_.erase(id);

@@ -11,7 +11,7 @@
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 
@@ -145,7 +145,7 @@ void MVTChatViewController::startSend(const PendingSend& pending, const std::str
         initmytableview();
         scrollViewToEnd();
         messageTextView_->setText("");
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
+        shell::showNetworkMessage(0);
         return;
     }
     const std::string kind = pending.attachmentType;
@@ -335,7 +335,7 @@ void MVTChatViewController::toDeleteSelectChat() {
     if (url.empty()) return failToDelete();
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
+        shell::showNetworkMessage(0);
         if (hud_) hud_->hide(true);
         return;
     }

@@ -10,9 +10,10 @@
 #include "core/MVTtirraDataBase.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
+#include "shell/TimeTexts.h"
 #include "shell/MVTWebViewController.h"
-#include "shell/MyTabBarController.h"
+#include "shell/AppTabBar.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 
@@ -91,8 +92,7 @@ std::string secondLine(const Json& row) {
 }
 
 std::string centreDate(const Json& time) {
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    return app ? app->getDateWith(textOf(time)) : textOf(time);
+    return shell::getDateWith(textOf(time));
 }
 
 }  // namespace
@@ -100,11 +100,9 @@ std::string centreDate(const Json& time) {
 MVTInteractionViewController::MVTInteractionViewController() = default;
 MVTInteractionViewController::~MVTInteractionViewController() = default;
 
-MyTabBarController* MVTInteractionViewController::tabBar() const {
-    if (auto* tabs = dynamic_cast<MyTabBarController*>(tabBarController())) return tabs;
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    if (!app || !app->window()) return nullptr;
-    return dynamic_cast<MyTabBarController*>(app->window()->rootViewController().get());
+AppTabBar* MVTInteractionViewController::tabBar() const {
+    if (auto* tabs = dynamic_cast<AppTabBar*>(tabBarController())) return tabs;
+    return AppTabBar::shown().get();
 }
 
 void MVTInteractionViewController::viewDidLoad() {
@@ -185,7 +183,7 @@ void MVTInteractionViewController::netGetData(const std::optional<std::string>& 
         "GET", ServiceAddress::serviceRoute("pm/%@/classify/list", {centreUserId()}), parameters);
     if (!request) {
         doneLoadingTableViewData();
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
+        shell::showNetworkMessage(0);
         return;
     }
     if (next) showHUDWithBool(true);
@@ -224,7 +222,7 @@ void MVTInteractionViewController::loadReply(const std::optional<std::string>& m
 void MVTInteractionViewController::loadFailed() {
     loading_ = false;
     showHUDWithBool(false);
-    if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(2);
+    shell::showNetworkMessage(2);
     doneLoadingTableViewData();
 }
 
@@ -342,7 +340,7 @@ void MVTInteractionViewController::deleteChat(int index) {
     if (group) url += "?fieldId=" + percentEscape(textOf(row, "fieldId"));
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
+        shell::showNetworkMessage(0);
         return;
     }
     auto request = client->requestWithMethod("GET", url);

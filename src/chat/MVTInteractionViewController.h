@@ -25,7 +25,7 @@
 #include <string>
 
 class myTableView;
-class MyTabBarController;
+class AppTabBar;
 class MVTSearchViewController;
 
 namespace platform {
@@ -166,7 +166,7 @@ public:
     bool isGoBack() const { return isGoBack_; }
 
 private:
-    MyTabBarController* tabBar() const;
+    AppTabBar* tabBar() const;
     // "newPm" of the tab bar lowered by `count` when that leaves it at 0 or more.
     void lowerNewPm(long long count);
     void loadReply(const std::optional<std::string>& mode, const platform::Json& reply);

@@ -5,7 +5,7 @@
 #include "chat/MVTChatCell.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceId.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/TimeTexts.h"
 
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
@@ -35,9 +35,7 @@ std::string msgViewKind(const Json& message) {
 bool msgViewHasText(const Json& message) { return !MVTPublicMethod::stringIsClassNull(valueFor(message, "msg")); }
 
 std::string msgViewTime(const Json& message) {
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    std::string time = textOf(message, "sendTime");
-    return app ? app->getDateWith(time) : time;
+    return shell::getDateWith(textOf(message, "sendTime"));
 }
 
 Size msgViewTimeSize(const Json& message) {

@@ -7,7 +7,6 @@
 #include "composer/PicturePreparation.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
 #include "shell/myTableView.h"
 
 #include "platform/AudioPlayer.h"

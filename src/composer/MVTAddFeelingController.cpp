@@ -7,7 +7,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 
 #include "platform/Clock.h"
 #include "platform/Dates.h"
@@ -379,7 +379,7 @@ void MVTAddFeelingController::sendBtnClicked() {
     const std::string url = ServiceAddress::serviceRoute("postMessage/essay/%@/publish", {userId});
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
+        shell::showNetworkMessage(0);
         return;
     }
     issending = true;

@@ -7,7 +7,8 @@
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
+#include "shell/UploadQueues.h"
 
 #include "platform/Clock.h"
 #include "platform/Values.h"
@@ -52,8 +53,8 @@ nlohmann::json MVTPostComposerViewController::pendingPost() const {
 // the id is the key of the unsent row, and two posts of one second would share it.
 std::string MVTPostComposerViewController::nextDynamicId() const {
     std::set<std::string> used;
-    if (auto app = MVTAppDelegate::sharedAppDelegate())
-        for (const auto& queued : app->upDynamicArr()) used.insert(textOf(queued, "dynamicId"));
+    if (auto queues = UploadQueues::shared())
+        for (const auto& queued : queues->upDynamicArr()) used.insert(textOf(queued, "dynamicId"));
     const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
     if (!userId.empty())
         for (const auto& unsent : MVTtirraDataBase::selectSaveDynamicData(userId))
@@ -73,7 +74,7 @@ void MVTPostComposerViewController::sendBtnClicked(Button* sender) {
     };
     if (closed_) return;
     if (!MVTPublicMethod::connectedToNetwork()) {
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
+        shell::showNetworkMessage(0);
         stopped();
         return;
     }
@@ -145,7 +146,7 @@ void MVTPostComposerViewController::sendBtnClicked(Button* sender) {
     }
     waitingSend_.cancel();
 
-    if (auto app = MVTAppDelegate::sharedAppDelegate()) app->getOneDynamicWith(pendingPost());
+    if (auto queues = UploadQueues::shared()) queues->getOneDynamicWith(pendingPost());
     close();
 }
 

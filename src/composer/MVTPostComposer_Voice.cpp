@@ -6,7 +6,7 @@
 #include "composer/ComposerScreen.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/VoicePlayer.h"
 
 #include "platform/AudioPlayer.h"
 #include "platform/AudioRecorder.h"
@@ -314,14 +314,14 @@ void MVTPostComposerViewController::deleteallVedio() {
 
 void MVTPostComposerViewController::playVedio() {
     if (vedioPath.empty()) return;
-    auto app = MVTAppDelegate::sharedAppDelegate();
+    auto voice = VoicePlayer::shared();
     animationView->stopAnimating();
-    app->stopPlayAudio();
+    voice->stopPlayAudio();
     if (playerTimer) playerTimer->invalidate();
     playerTimer.reset();
     ProximitySensor::shared().setMonitoringEnabled(true);
     const std::string path = wavOf(vedioPath);
-    app->toSetAudio(path, backMusic);
+    voice->toSetAudio(path, backMusic);
     auto player = AudioPlayer::open(path);
     const double duration = player ? player->duration() : 0;
     std::weak_ptr<MVTPostComposerViewController> weak = weakAs<MVTPostComposerViewController>();
@@ -342,12 +342,12 @@ void MVTPostComposerViewController::stopPlay() {
         for (const auto& item : bgVedioScroll->subviews()) item->setUserInteractionEnabled(true);
     if (animationView) animationView->stopAnimating();
     ProximitySensor::shared().setMonitoringEnabled(false);
-    if (auto app = MVTAppDelegate::sharedAppDelegate()) app->stopPlayAudio();
+    VoicePlayer::shared()->stopPlayAudio();
 }
 
 void MVTPostComposerViewController::playAgain() {
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    if (app && app->isPlaying())
+    auto player = VoicePlayer::shared();
+    if (player && player->isPlaying())
         playVedio();
     else
         stopPlay();

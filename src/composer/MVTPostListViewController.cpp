@@ -6,7 +6,7 @@
 #include "core/RecipientList.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "platform/HttpJsonRequestOperation.h"
@@ -131,7 +131,7 @@ void MVTPostListViewController::refreshPostlist() {
     if (!request) {
         MVTPublicMethod::stopWaitAnimation(view());
         initmytableview();
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
+        shell::showNetworkMessage(0);
         view()->setUserInteractionEnabled(true);
         return;
     }

@@ -6,7 +6,8 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/TimeTexts.h"
+#include "shell/VoicePlayer.h"
 
 #include "platform/BackgroundQueue.h"
 #include "platform/Markup.h"
@@ -145,7 +146,7 @@ void MVTSaveDynamicCell::reloadDataWith(const nlohmann::json& post, bool loadPic
     time->setBackgroundColor(Color::clear());
     time->setTextColor(Color::white(0.467));
     time->setFont(Font::systemFontOfSize(12));
-    time->setText(MVTAppDelegate::sharedAppDelegate()->getDateWith(dynamicId_));
+    time->setText(shell::getDateWith(dynamicId_));
     content->addSubview(time);
 
     const std::string visibility = visibilityKey(textIfAny(post, "permission"), role);
@@ -250,7 +251,7 @@ void MVTSaveDynamicCell::reloadDataWith(const nlohmann::json& post, bool loadPic
         durationLa_->setTextAlignment(TextAlignment::Right);
         durationLa_->setTextColor(Color::rgb255(150, 156, 143));
         durationLa_->setText(
-            MVTAppDelegate::sharedAppDelegate()->soundTimeLengthWith(MVTPublicMethod::getVedioLength(recordUrl_)));
+            shell::soundTimeLengthWith(MVTPublicMethod::getVedioLength(recordUrl_)));
         content->addSubview(durationLa_);
         bottom = y - 21 + 44 + 5;
     }
@@ -308,7 +309,7 @@ void MVTSaveDynamicCell::changeState(int state) {
     recordBtn_->setEnabled(true);
     auto progress = prossLengthView_ ? prossLengthView_->viewWithTag(kProgressTag) : nullptr;
     if (state == 2) {
-        recordBtn_->setSelected(MVTAppDelegate::sharedAppDelegate()->isPlaying());
+        recordBtn_->setSelected(VoicePlayer::shared()->isPlaying());
         if (progress) progress->setHidden(false);
     } else {
         recordBtn_->setSelected(false);

@@ -8,7 +8,9 @@
 #include "core/MVTtirraDataBase.h"
 #include "shell/CardVoice.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
+#include "shell/UploadQueues.h"
+#include "shell/VoicePlayer.h"
 #include "shell/myTableView.h"
 
 #include "platform/HttpClient.h"
@@ -57,7 +59,7 @@ void MVTSaveDynamicViewController::viewDidLoad() {
         if (auto self = weak.lock()) self->goback();
     });
     navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(back));
-    if (auto app = MVTAppDelegate::sharedAppDelegate()) app->setNowPage(MVTAppDelegate::VoicePageSave);
+    VoicePlayer::shared()->setNowPage(VoicePlayer::VoicePageSave);
     dataArray_ = nlohmann::json::array();
     initTable();
 
@@ -75,7 +77,7 @@ void MVTSaveDynamicViewController::viewDidLoad() {
         if (!self || !self->myTable_) return;
         if (auto cell = self->cellAt(self->myTable_->tag())) cell->showAudioProgress(1.1);
     }));
-    observers_.push_back(center.addObserver(MVTAppDelegate::kToShowSaveProgress, [weak](const Notification& note) {
+    observers_.push_back(center.addObserver(VoicePlayer::kToShowSaveProgress, [weak](const Notification& note) {
         auto self = weak.lock();
         if (!self || !self->myTable_) return;
         const double fraction = std::strtod(textOf(note.object).c_str(), nullptr);
@@ -85,7 +87,7 @@ void MVTSaveDynamicViewController::viewDidLoad() {
 
 void MVTSaveDynamicViewController::viewWillAppear(bool animated) {
     ViewViewController::viewWillAppear(animated);
-    if (auto app = MVTAppDelegate::sharedAppDelegate()) app->setNowPage(MVTAppDelegate::VoicePageSave);
+    VoicePlayer::shared()->setNowPage(VoicePlayer::VoicePageSave);
 }
 
 void MVTSaveDynamicViewController::initTable() {
@@ -137,8 +139,8 @@ std::shared_ptr<TableViewCell> MVTSaveDynamicViewController::cellForRowAtIndexPa
                                                                                    const IndexPath& indexPath) {
     const int row = indexPath.row;
     auto cell = makeCell(row);
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    const bool playing = app && !app->nowPlayPath().empty();
+    auto player = VoicePlayer::shared();
+    const bool playing = player && !player->nowPlayPath().empty();
     cell->changeState(row == myTable_->tag() && playing ? 2 : 0);
     cell->setBackgroundColor(Color::white(0.961));
     cell->contentView()->setBackgroundColor(Color::white(0.961));
@@ -184,7 +186,7 @@ void MVTSaveDynamicViewController::alertViewClickedButtonAtIndex(AlertView& aler
 void MVTSaveDynamicViewController::removePost(int row) {
     if (row < 0 || row >= static_cast<int>(dataArray_.size())) return;
     const nlohmann::json post = dataArray_.at(row);
-    MVTAppDelegate::deletePostFiles(post);
+    UploadQueues::deletePostFiles(post);
     MVTtirraDataBase::deleteSaveDynamicWith(userIdText(), textOf(post, "dynamicId"));
     dataArray_.erase(dataArray_.begin() + row);
     // The playing row moves with the rows under the removed one.
@@ -226,16 +228,16 @@ void MVTSaveDynamicViewController::toSubmitWhichDynamicWith(int row) {
     subIndex_ = row;
     const nlohmann::json post = dataArray_.at(row);
     showHud2(true);
-    const std::string url = MVTAppDelegate::publishUrl(userIdText());
+    const std::string url = UploadQueues::publishUrl(userIdText());
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
+        shell::showNetworkMessage(0);
         showHud2(false);
         if (auto cell = cellAt(row)) cell->changeSubmitBtnState(false);
         return;
     }
     UrlRequest request = client->multipartFormRequestWithMethod(
-        "POST", url, nullptr, [&post](HttpMultipartForm& form) { MVTAppDelegate::appendPostParts(form, post); });
+        "POST", url, nullptr, [&post](HttpMultipartForm& form) { UploadQueues::appendPostParts(form, post); });
     request.setTimeoutInterval(kSendTimeout);
     auto weak = weakAs<MVTSaveDynamicViewController>();
     const std::string key = textOf(post, "dynamicId");
@@ -309,12 +311,12 @@ void MVTSaveDynamicViewController::showReloadNews(const std::string& text) {
 void MVTSaveDynamicViewController::goback() {
     if (left_) return;
     left_ = true;
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    if (app && !app->nowPlayPath().empty()) app->stopPlayAudio();
+    auto player = VoicePlayer::shared();
+    if (player && !player->nowPlayPath().empty()) player->stopPlayAudio();
     observers_.clear();
-    if (app) {
-        app->setNowPage(0);
-        app->setNowPlayPage(0);
+    if (player) {
+        player->setNowPage(0);
+        player->setNowPlayPage(0);
     }
     StatisticsKit::shared().endLogPageView(kPageName);
     dismissViewController(true);
@@ -323,25 +325,25 @@ void MVTSaveDynamicViewController::goback() {
 // ---- Voice -------------------------------------------------------------------------------------
 
 void MVTSaveDynamicViewController::playRecord(const std::string& name, int row) {
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    if (!app || row < 0 || row >= static_cast<int>(dataArray_.size())) return;
-    app->setNowPlayPage(MVTAppDelegate::VoicePageSave);
+    auto player = VoicePlayer::shared();
+    if (!player || row < 0 || row >= static_cast<int>(dataArray_.size())) return;
+    player->setNowPlayPage(VoicePlayer::VoicePageSave);
     const nlohmann::json& post = dataArray_.at(row);
     const std::string take = post.contains("vedioPath") && !post.at("vedioPath").is_null() ? textOf(post, "vedioPath") : "";
     if (take.empty()) return;
     // An unsent post plays its own take, kept as WAV, with the tune it was recorded over.
     const cardvoice::Voice voice{.wav = MVTPublicMethod::getPathByFileName(take, "wav"),
                                  .track = cardvoice::trackFor(textOf(post, "vedioBg")),
-                                 .page = MVTAppDelegate::VoicePageSave,
+                                 .page = VoicePlayer::VoicePageSave,
                                  .playId = {},
                                  .nearEar = false};
-    if (app->nowPlayPath().empty() || row != myTable_->tag()) {
+    if (player->nowPlayPath().empty() || row != myTable_->tag()) {
         cardvoice::stopCurrent(false);
         myTable_->setTag(row);
         cardvoice::play(voice);
     } else if (!name.empty()) {
-        app->playsound();
+        player->playsound();
     } else {
-        app->pauseSound();
+        player->pauseSound();
     }
 }

@@ -2,7 +2,7 @@
 
 #include "core/MVTPublicMethod.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/RecordPermission.h"
 
 #include "platform/AudioRecorder.h"
 #include "platform/Clock.h"
@@ -75,8 +75,7 @@ void PressToTalk::touchesBegan(const Touches& touches) {
     if (params_.canStart && !params_.canStart()) return;
     if (!onButton(touch)) return;
     // Asked only now: a press elsewhere, or while a take cannot start, records nothing.
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    if (app && !app->checkRecordPermission()) return;
+    if (!shell::checkRecordPermission()) return;
     finger_ = touch.id;
     begin();
 }

@@ -4,7 +4,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 #include "shell/myNavigationController.h"
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
@@ -27,7 +27,7 @@ std::string accountUserId() { return MVTAccount::sharedInstance().userId().value
 std::string accountRole() { return MVTAccount::sharedInstance().role().value_or(""); }
 
 void showBanner(int kind) {
-    if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(kind);
+    shell::showNetworkMessage(kind);
 }
 
 std::shared_ptr<AlertView> showJoinClassAlert(std::weak_ptr<AlertViewDelegate> delegate) {

@@ -8,7 +8,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
-#include "shell/MyTabBarController.h"
+#include "shell/AppTabBar.h"
 #include "shell/myTableView.h"
 
 #include "platform/Files.h"
@@ -119,7 +119,7 @@ void MVTAllListViewController::viewDidLoad() {
 
 void MVTAllListViewController::viewWillAppear(bool animated) {
     ViewViewController::viewWillAppear(animated);
-    if (auto* tabs = dynamic_cast<MyTabBarController*>(tabBarController())) tabs->hiddenTabBar(true);
+    if (auto* tabs = dynamic_cast<AppTabBar*>(tabBarController())) tabs->hiddenTabBar(true);
     getData();
 }
 

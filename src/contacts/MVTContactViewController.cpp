@@ -9,7 +9,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/AccountSession.h"
 #include "shell/myNavigationController.h"
 
 #include "platform/HttpJsonRequestOperation.h"
@@ -224,7 +224,7 @@ void MVTContactViewController::addNewGroup() {
     auto& account = MVTAccount::sharedInstance();
     // The sign-in request escapes each credential as one path segment; the URL holds the
     // password, so it is never logged.
-    auto request = MVTAppDelegate::signInRequest(account.userName().value_or(""), account.password().value_or(""));
+    auto request = AccountSession::signInRequest(account.userName().value_or(""), account.password().value_or(""));
     if (!request) {
         contacts::showBanner(0);
         return;

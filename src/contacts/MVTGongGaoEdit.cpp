@@ -10,7 +10,7 @@
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/VoicePlayer.h"
 #include "shell/myimagePickerViewController.h"
 
 #include "platform/BackgroundQueue.h"
@@ -269,7 +269,7 @@ void MVTEditGongGaoViewController::viewWillDisappear(bool animated) {
 }
 
 void MVTEditGongGaoViewController::stopPlay() {
-    MVTAppDelegate::sharedAppDelegate()->stopPlayAudio();
+    VoicePlayer::shared()->stopPlayAudio();
     ProximitySensor::shared().setMonitoringEnabled(false);
 }
 

@@ -8,7 +8,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/ResourceToken.h"
 
 #include "platform/BackgroundQueue.h"
 #include "platform/Files.h"
@@ -287,7 +287,7 @@ void MVTGongGaoTableViewCell::toGetAttachmentsImage(const std::shared_ptr<ImageV
     fetching.push_back(view);
     if (fetching.size() > 1) return;
     const std::string url =
-        ServiceAddress::resourceThumbnailUrl(id, "m", MVTAppDelegate::sharedAppDelegate()->getTokenWith(id));
+        ServiceAddress::resourceThumbnailUrl(id, "m", shell::getTokenWith(id));
     dispatchBackground([url, file] {
         HttpResponse response = HttpEngine::shared().fetch(UrlRequest(url), kGongGaoThumbnailLimit);
         ImageRef image = response.ok() ? Image::imageWithData(response.body) : nullptr;

@@ -10,9 +10,9 @@
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/AttachmentDownloadOverlay.h"
-#include "shell/CardVoice.h"
+#include "feed/PostVoice.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/VoicePlayer.h"
 #include "shell/myTableView.h"
 
 #include "platform/Clock.h"
@@ -75,7 +75,7 @@ void MVTGongGaoViewController::viewDidLoad() {
 
 void MVTGongGaoViewController::viewDidAppear(bool animated) {
     ViewViewController::viewDidAppear(animated);
-    MVTAppDelegate::sharedAppDelegate()->setNowPage(MVTAppDelegate::VoicePageTimeLine);
+    VoicePlayer::shared()->setNowPage(VoicePlayer::VoicePageTimeLine);
     auto weak = weakAs<MVTGongGaoViewController>();
     proximityToken_ =
         NotificationCenter::defaultCenter().addObserver(kProximityStateDidChangeNotification, [weak](const Notification&) {
@@ -85,7 +85,7 @@ void MVTGongGaoViewController::viewDidAppear(bool animated) {
 
 void MVTGongGaoViewController::viewDidDisappear(bool animated) {
     ViewViewController::viewDidDisappear(animated);
-    if (downloading_) MVTAppDelegate::sharedAppDelegate()->stopPlayAudio();
+    if (downloading_) VoicePlayer::shared()->stopPlayAudio();
     proximityToken_.reset();
 }
 
@@ -374,12 +374,12 @@ void MVTGongGaoViewController::didDownloadAudio(const std::string& resourceId, c
 }
 
 void MVTGongGaoViewController::playRecord(const std::optional<std::string>& resourceId, int row) {
-    MVTAppDelegate::sharedAppDelegate()->setNowPlayPage(MVTAppDelegate::VoicePageHome);
+    VoicePlayer::shared()->setNowPlayPage(VoicePlayer::VoicePageHome);
     const bool stopped = cardvoice::stopCurrent(downloading_);
     if (!resourceId) return;
     if (row < 0 || row >= int(dataArray_.size())) return;
     // An announcement's voice plays without a background tune.
-    if (!cardvoice::playDownloaded(*resourceId, "", MVTAppDelegate::VoicePageHome,
+    if (!cardvoice::playDownloaded(*resourceId, "", VoicePlayer::VoicePageHome,
                                    post::text(dataArray_[std::size_t(row)], "id"))) {
         // Nothing to play: the row rests and offers the download again.
         voiceRow_ = row;
@@ -391,8 +391,8 @@ void MVTGongGaoViewController::playRecord(const std::optional<std::string>& reso
 }
 
 void MVTGongGaoViewController::toStopHomeAudioPlay() {
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    if (app->nowPlayPage() == MVTAppDelegate::VoicePageHome && app->nowPage() == MVTAppDelegate::VoicePageDetails)
+    auto player = VoicePlayer::shared();
+    if (player->nowPlayPage() == VoicePlayer::VoicePageHome && player->nowPage() == VoicePlayer::VoicePageDetails)
         NotificationCenter::defaultCenter().postNotification(kToStopDetailsAudio);
     downloading_ = false;
     ProximitySensor::shared().setMonitoringEnabled(false);
@@ -400,7 +400,7 @@ void MVTGongGaoViewController::toStopHomeAudioPlay() {
 }
 
 void MVTGongGaoViewController::playAgain() {
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    if (app->nowPlayPath().empty() || vedioStr_.empty()) return;
+    auto player = VoicePlayer::shared();
+    if (player->nowPlayPath().empty() || vedioStr_.empty()) return;
     playRecord(vedioStr_, voiceRow_);
 }

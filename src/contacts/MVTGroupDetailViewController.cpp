@@ -13,7 +13,7 @@
 #include "core/ServiceAddress.h"
 #include "files/MVTGroupFilesViewController.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/AppTabBar.h"
 
 #include "platform/HttpClient.h"
 #include "platform/HttpJsonRequestOperation.h"
@@ -513,9 +513,7 @@ void MVTGroupDetailViewController::sureOutOfThisGroup() {
                 failed();
                 return;
             }
-            auto app = MVTAppDelegate::sharedAppDelegate();
-            auto tabs = app && app->window() ? std::dynamic_pointer_cast<TabBarController>(app->window()->rootViewController())
-                                             : nullptr;
+            auto tabs = AppTabBar::shown();
             if (tabs && tabs->viewControllers().size() > 1) {
                 std::shared_ptr<ViewController> root = tabs->viewControllers()[1];
                 if (auto* stack = root ? root->asNavigationController() : nullptr)

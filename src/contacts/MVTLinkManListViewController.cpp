@@ -11,8 +11,7 @@
 #include "core/ServiceAddress.h"
 #include "me/MVTPersonDetailViewController.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
-#include "shell/MyTabBarController.h"
+#include "shell/AppTabBar.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 
@@ -122,10 +121,7 @@ void MVTLinkManListViewController::viewDidAppear(bool animated) {
     if (isGoBack_ && !isFormInreractionClick_) {
         // Once: a chat opened from here sent the user to the message centre.
         isGoBack_ = false;
-        auto app = MVTAppDelegate::sharedAppDelegate();
-        auto* tabs = app && app->window() ? dynamic_cast<MyTabBarController*>(app->window()->rootViewController().get())
-                                          : nullptr;
-        if (tabs) {
+        if (auto tabs = AppTabBar::shown()) {
             tabs->setSelectedIndex(1);
             Button button;
             button.setTag(1);
@@ -487,9 +483,8 @@ void MVTLinkManListViewController::didSelectRowAtIndexPath(TableView& tableView,
 void MVTLinkManListViewController::openSystemChat(const Json& person) { openChatWith(person); }
 
 void MVTLinkManListViewController::openChatWith(const Json& person, bool toMessages) {
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    if (toMessages && app && app->window())
-        if (auto* tabs = dynamic_cast<MyTabBarController*>(app->window()->rootViewController().get())) {
+    if (toMessages)
+        if (auto tabs = AppTabBar::shown()) {
             tabs->setSelectedIndex(1);
             Button button;
             button.setTag(1);

@@ -5,7 +5,7 @@
 #include "contacts/ReceiverSections.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/TimeTexts.h"
 #include "shell/myTableView.h"
 
 #include "platform/NotificationCenter.h"
@@ -33,9 +33,7 @@ std::shared_ptr<Label> searchRowLabel(View& content, const Rect& frame, double s
 }
 
 std::string searchRowDate(const Json& row) {
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    std::string time = textOf(row, "sendTime");
-    return app ? app->getDateWith(time) : time;
+    return shell::getDateWith(textOf(row, "sendTime"));
 }
 
 }  // namespace

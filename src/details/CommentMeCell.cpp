@@ -4,7 +4,7 @@
 #include "feed/PostRecord.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/TimeTexts.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
@@ -70,7 +70,7 @@ void CommentMeCell::all() {
     actionLabel_ = addLabel({W - w - 10, 30, w, 20}, Font::systemFontOfSize(12), Color::gray(), action);
     actionLabel_->setTextAlignment(TextAlignment::Right);
     addLabel({60, 30, 140, 20}, Font::systemFontOfSize(12), Color::gray(),
-             MVTAppDelegate::sharedAppDelegate()->getDateWith(Json(textOf(dataDic_, "dateline"))));
+             shell::getDateWith(Json(textOf(dataDic_, "dateline"))));
     double g = addText(55, false);
     g += 5;
     const bool quoted = hasQuoted("reply");

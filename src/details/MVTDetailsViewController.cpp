@@ -13,7 +13,8 @@
 #include "me/MVTTimeSpaceViewController.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
+#include "shell/VoicePlayer.h"
 #include "shell/myTableView.h"
 
 #include "core/MVTAccount.h"
@@ -49,7 +50,7 @@ MVTDetailsViewController::~MVTDetailsViewController() = default;
 
 std::string MVTDetailsViewController::userId() { return MVTAccount::sharedInstance().userId().value_or(""); }
 
-void MVTDetailsViewController::banner(int kind) { MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(kind); }
+void MVTDetailsViewController::banner(int kind) { shell::showNetworkMessage(kind); }
 
 Json& MVTDetailsViewController::item() {
     if (!myDict_) myDict_ = std::make_shared<Json>(Json::object());
@@ -71,7 +72,7 @@ void MVTDetailsViewController::viewDidLoad() {
         if (auto self = weak.lock()) self->goback();
     });
     navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(leftBtn_));
-    MVTAppDelegate::sharedAppDelegate()->setNowPage(MVTAppDelegate::VoicePageDetails);
+    VoicePlayer::shared()->setNowPage(VoicePlayer::VoicePageDetails);
     messageType_ = 1;
     vedioStart_ = false;
     HCStr_.clear();
@@ -93,7 +94,7 @@ void MVTDetailsViewController::viewDidLoad() {
         if (auto self = weak.lock()) self->toStopDetailsAudio();
     }));
     observers_.push_back(
-        centre.addObserver(MVTAppDelegate::kToShowDetailsProgress, [weak](const Notification& notification) {
+        centre.addObserver(VoicePlayer::kToShowDetailsProgress, [weak](const Notification& notification) {
             if (auto self = weak.lock()) self->toShowDetailsProgress(notification);
         }));
 }
@@ -134,7 +135,7 @@ void MVTDetailsViewController::openedOffline() {
     // The header and footer come from the item as the opener passed it.
     showHUDWithBool(false);
     initmytableview();
-    banner(MVTAppDelegate::NetworkMessageNoNetwork);
+    banner(shell::NetworkMessageNoNetwork);
 }
 
 void MVTDetailsViewController::getLikeAndCommentCount() {
@@ -165,7 +166,7 @@ void MVTDetailsViewController::stateReplied(const Json& reply) {
     // it, says the request failed and still loads the comments.
     const std::optional<bool> present = answer.success();
     if (!present) {
-        banner(MVTAppDelegate::NetworkMessageFailed);
+        banner(shell::NetworkMessageFailed);
         initData();
         return;
     }
@@ -375,13 +376,13 @@ void MVTDetailsViewController::alertViewClickedButtonAtIndex(AlertView& alert, l
 
 void MVTDetailsViewController::goback() {
     observers_.clear();
-    auto app = MVTAppDelegate::sharedAppDelegate();
+    auto player = VoicePlayer::shared();
     const bool ownVoicePlays = recordBtn_ && recordBtn_->isSelected();
     if (view()->accessibilityHint() == "feed") {
         // The list shows the item's own voice in its row: that one keeps playing.
-        if (!app->nowPlayPath().empty() && !ownVoicePlays && isCommentVedio_) app->stopPlayAudio();
+        if (!player->nowPlayPath().empty() && !ownVoicePlays && isCommentVedio_) player->stopPlayAudio();
     } else if (ownVoicePlays || isCommentVedio_) {
-        app->stopPlayAudio();
+        player->stopPlayAudio();
     }
     if (view()->tag() == kModalTag) {
         dismissViewController(true);
@@ -502,27 +503,27 @@ void MVTDetailsViewController::toSender() {
 // ---- Comment voices
 
 void MVTDetailsViewController::toSendVedio(const std::optional<std::string>& resourceId, int row) {
-    auto app = MVTAppDelegate::sharedAppDelegate();
+    auto player = VoicePlayer::shared();
     if (!resourceId) {
-        app->stopPlayAudio();
+        player->stopPlayAudio();
         isCommentVedio_ = false;
         if (row >= 0 && std::size_t(row) < stateArr_.size()) stateArr_[std::size_t(row)] = "0";
         return;
     }
     const std::string id = *resourceId;
     if (!post::isPlainName(id)) return;
-    if (!app->nowPlayPath().empty()) app->stopPlayAudio();
+    if (!player->nowPlayPath().empty()) player->stopPlayAudio();
     stopCommentRow();
     isCommentVedio_ = true;
     CommentVedioTag_ = row;
     auto play = [id, row](MVTDetailsViewController& self) {
-        auto delegateApp = MVTAppDelegate::sharedAppDelegate();
+        auto player = VoicePlayer::shared();
         self.nowPlay_ = 2;
         if (self.recordBtn_) self.recordBtn_->setSelected(false);
         if (self.loadView_) self.loadView_->setHidden(true);
-        delegateApp->setNowPlayPage(MVTAppDelegate::VoicePageDetails);
-        delegateApp->toSetAudio(returnAudioPath(id), "");
-        delegateApp->setNowPlayId(id);
+        player->setNowPlayPage(VoicePlayer::VoicePageDetails);
+        player->toSetAudio(returnAudioPath(id), "");
+        player->setNowPlayId(id);
         if (row >= 0 && std::size_t(row) < self.stateArr_.size()) {
             self.stateArr_[std::size_t(row)] = "1";
             if (self.mytableview_)

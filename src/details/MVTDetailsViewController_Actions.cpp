@@ -9,7 +9,8 @@
 
 #include "shell/AttachmentDownloadOverlay.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
+#include "shell/VoicePlayer.h"
 #include "shell/MVTReportViewController.h"
 #include "shell/MVTWebViewController.h"
 #include "shell/myNavigationController.h"
@@ -129,13 +130,13 @@ void MVTDetailsViewController::sendUnderHud(const std::string& method, const std
                                             const std::string& failure) {
     auto failed = [failure](MVTDetailsViewController& self) {
         self.showHUDWithBool(false);
-        if (failure.empty()) banner(MVTAppDelegate::NetworkMessageFailed);
+        if (failure.empty()) banner(shell::NetworkMessageFailed);
         else self.shareResult(failure);
     };
     if (url.empty()) return failed(*this);
     auto request = MVTPublicMethod::requestWithMethod(method, url, parameters);
     if (!request) {
-        banner(MVTAppDelegate::NetworkMessageNoNetwork);
+        banner(shell::NetworkMessageNoNetwork);
         return;
     }
     showHUDWithBool(true);
@@ -195,7 +196,7 @@ void MVTDetailsViewController::praiseReplied(const Json& reply) {
                                                                              : textOf(item(), "id"));
             return;
         }
-        banner(MVTAppDelegate::NetworkMessageFailed);
+        banner(shell::NetworkMessageFailed);
         return;
     }
     Json& record = item();
@@ -253,8 +254,8 @@ void MVTDetailsViewController::toDeleteDetailsCell() {
 }
 
 void MVTDetailsViewController::toDeleteInfo() {
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    if (!app->nowPlayPath().empty()) app->stopPlayAudio();
+    auto player = VoicePlayer::shared();
+    if (!player->nowPlayPath().empty()) player->stopPlayAudio();
     const std::string id = textOf(item(), "id");
     sendDelete(
         ServiceAddress::serviceRoute("user/%@/feed/%@/message/delete", {userId(), id}),

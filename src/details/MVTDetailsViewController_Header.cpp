@@ -13,9 +13,11 @@
 
 #include "feed/PostRecord.h"
 
-#include "shell/CardVoice.h"
+#include "feed/PostVoice.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/ResourceToken.h"
+#include "shell/TimeTexts.h"
+#include "shell/VoicePlayer.h"
 #include "shell/myTableView.h"
 
 #include "core/MVTAccount.h"
@@ -56,7 +58,7 @@ std::string headerText(const Json& record) { return post::bodyText(record); }
 
 // The post's voice on the detail screen, under its own page code; the route stays as it is.
 void playPostVoice(const std::string& wav, const std::string& track, const std::string& postId) {
-    cardvoice::play({.wav = wav, .track = track, .page = MVTAppDelegate::VoicePageDetails, .playId = postId, .nearEar = false});
+    cardvoice::play({.wav = wav, .track = track, .page = VoicePlayer::VoicePageDetails, .playId = postId, .nearEar = false});
 }
 
 }  // namespace
@@ -112,7 +114,7 @@ void MVTDetailsViewController::createHeadView() {
         headView_->addSubview(mark);
     }
     headView_->addSubview(detailsLabel({W - 200, 7, 190, 20}, Font::systemFontOfSize(12), kHeaderGrey,
-                                      MVTAppDelegate::sharedAppDelegate()->getDateWith(Json(textOf(record, "dateline"))),
+                                      shell::getDateWith(Json(textOf(record, "dateline"))),
                                       TextAlignment::Right));
     double h = 60;
     const Font smallFont = Font::systemFontOfSize(10);
@@ -533,9 +535,9 @@ void MVTDetailsViewController::addVoicePlayer(View& host, double& running, bool 
     });
     host.addSubview(prossSlider_);
 
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    if (app->nowPlayPath() == returnAudioPath(fileId) && detailsFeedId_ == app->nowPlayId()) {
-        const bool playing = app->isPlaying();
+    auto player = VoicePlayer::shared();
+    if (player->nowPlayPath() == returnAudioPath(fileId) && detailsFeedId_ == player->nowPlayId()) {
+        const bool playing = player->isPlaying();
         recordBtn_->setSelected(playing);
         setRecordBtnWith(playing);
         nowPlay_ = 1;
@@ -544,7 +546,7 @@ void MVTDetailsViewController::addVoicePlayer(View& host, double& running, bool 
     const std::string duration = textOf(voice, "duration");
     if (!duration.empty() && duration != "<null>") {
         allLength_ = int(integerValue(Json(duration)));
-        const std::string total = app->soundTimeLengthWith(allLength_);
+        const std::string total = shell::soundTimeLengthWith(allLength_);
         if (withPictures) {
             host.addSubview(detailsLabel({W - 105, Y - 25, 100, 20}, Font::systemFontOfSize(12),
                                               Color::whiteColor(), total, TextAlignment::Right));
@@ -570,7 +572,7 @@ void MVTDetailsViewController::setRecordBtnWith(bool playing) {
 
 namespace {
 std::string timeAt(double fraction, int length) {
-    return MVTAppDelegate::sharedAppDelegate()->soundTimeLengthWith(int32_t(std::lround(fraction * length)));
+    return shell::soundTimeLengthWith(int32_t(std::lround(fraction * length)));
 }
 }  // namespace
 
@@ -581,7 +583,7 @@ void MVTDetailsViewController::changingSliderValue() {
 
 void MVTDetailsViewController::toChangeValueForAudio() {
     if (recordBtn_ && recordBtn_->isSelected() && prossSlider_)
-        MVTAppDelegate::sharedAppDelegate()->toChangeSoundMgrWith(float(prossSlider_->value()));
+        VoicePlayer::shared()->toChangeSoundMgrWith(float(prossSlider_->value()));
     changing_ = false;
 }
 
@@ -605,7 +607,7 @@ void MVTDetailsViewController::toRewindOrForward(Button& button) {
         if (currentLa_) currentLa_->setText(timeAt(prossSlider_->value(), allLength_));
         toChangeValueForAudio();
     } else {
-        MVTAppDelegate::sharedAppDelegate()->stopPlayAudio();
+        VoicePlayer::shared()->stopPlayAudio();
         changing_ = false;
     }
 }
@@ -631,11 +633,11 @@ void MVTDetailsViewController::toShowDetailsProgress(const Notification& notific
 void MVTDetailsViewController::selfplayrecord(Button& button) {
     const std::string id = button.accessibilityHint();
     if (!post::isPlainName(id)) return;
-    auto app = MVTAppDelegate::sharedAppDelegate();
+    auto player = VoicePlayer::shared();
     const std::string path = returnAudioPath(id);
     auto opener = view()->accessibilityHint() == "feed" ? delegate() : nullptr;
     if (!MVTPublicMethod::fileExistsAtPath(path)) {
-        if (!app->nowPlayPath().empty()) app->stopPlayAudio();
+        if (!player->nowPlayPath().empty()) player->stopPlayAudio();
         stopCommentRow();
         loadView_->setHidden(false);
         loadView_->startAnimating();
@@ -656,17 +658,17 @@ void MVTDetailsViewController::selfplayrecord(Button& button) {
     isCommentVedio_ = false;
     // Paused here and tapped again: the same file for this very post resumes. The same
     // file attached to another post is another voice.
-    const bool thisVoice = app->nowPlayPath() == path && app->nowPlayId() == detailsFeedId_;
+    const bool thisVoice = player->nowPlayPath() == path && player->nowPlayId() == detailsFeedId_;
     const bool play = !button.isSelected();
     if (play) {
         if (thisVoice) {
-            app->playsound();
+            player->playsound();
             setRecordBtnWith(true);
             nowPlay_ = 1;
             if (opener) opener->toPlayOrStopAudio(true);
             return;
         }
-        if (!app->nowPlayPath().empty()) app->stopPlayAudio();
+        if (!player->nowPlayPath().empty()) player->stopPlayAudio();
         stopCommentRow();
         loadView_->stopAnimating();
         loadView_->setHidden(true);
@@ -678,25 +680,24 @@ void MVTDetailsViewController::selfplayrecord(Button& button) {
     }
     setRecordBtnWith(false);
     if (thisVoice) {
-        app->pauseSound();
+        player->pauseSound();
         if (opener) opener->toPlayOrStopAudio(false);
         return;
     }
     if (prossSlider_) prossSlider_->setValue(0.005);
     if (currentLa_) currentLa_->setText("00:00");
-    const int page = app->nowPlayPage();
-    if (page == MVTAppDelegate::VoicePageHome || page == MVTAppDelegate::VoicePageSquare) {
+    const int page = player->nowPlayPage();
+    if (page == VoicePlayer::VoicePageHome || page == VoicePlayer::VoicePageSquare) {
         if (auto list = delegate()) list->toStopHomeAudio();
-    } else if (page == MVTAppDelegate::VoicePageDetails) {
+    } else if (page == VoicePlayer::VoicePageDetails) {
         nowPlay_ = 0;
-        app->stopPlayAudio();
+        player->stopPlayAudio();
     }
 }
 
 void MVTDetailsViewController::downloadVoice(const std::string& resourceId,
                                              std::function<void(MVTDetailsViewController&)> then) {
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    const std::string url = ServiceAddress::resourceDownloadUrl(resourceId, app->getTokenWith(resourceId));
+    const std::string url = ServiceAddress::resourceDownloadUrl(resourceId, shell::getTokenWith(resourceId));
     auto weak = weakAs<MVTDetailsViewController>();
     const std::string name = "Downfile" + resourceId;
     downloadTokens_[name] = NotificationCenter::defaultCenter().addObserver(
@@ -717,7 +718,7 @@ void MVTDetailsViewController::downloadVoice(const std::string& resourceId,
             }
             then(*self);
         });
-    MVTAppDelegate::downloadVoice(url, post::voiceFile(resourceId), name);
+    VoicePlayer::downloadVoice(url, post::voiceFile(resourceId), name);
 }
 
 // ---- Praisers strip

@@ -10,7 +10,8 @@
 #include "composer/MVTFacialView.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
+#include "shell/VoicePlayer.h"
 #include "shell/myTableView.h"
 
 #include "core/MVTAccount.h"
@@ -317,7 +318,7 @@ void MVTDetailsViewController::sendButton() {
         auto request = MVTPublicMethod::requestWithMethod("POST", url, parameters);
         if (!request) {
             showHUDWithBool(false);
-            banner(MVTAppDelegate::NetworkMessageNoNetwork);
+            banner(shell::NetworkMessageNoNetwork);
             return;
         }
         request->setTimeoutInterval(kOtherCommentTimeout);
@@ -355,7 +356,7 @@ void MVTDetailsViewController::sendButton() {
     if (address.empty()) return failed(*this);
     auto client = MVTPublicMethod::clientWithUrl(address);
     if (!client) {
-        banner(MVTAppDelegate::NetworkMessageNoNetwork);
+        banner(shell::NetworkMessageNoNetwork);
         buttomView_->setUserInteractionEnabled(true);
         return;
     }
@@ -499,9 +500,9 @@ void MVTDetailsViewController::touchesBegan(const Touches& touches) {
         }
     }
     if (isSubmitting_) return;
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    if (!app->nowPlayPath().empty()) {
-        app->stopPlayAudio();
+    auto player = VoicePlayer::shared();
+    if (!player->nowPlayPath().empty()) {
+        player->stopPlayAudio();
         ProximitySensor::shared().setMonitoringEnabled(false);
         stopCommentRow();
         isCommentVedio_ = false;

@@ -7,7 +7,7 @@
 #include "feed/PostRecord.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/ResourceToken.h"
 #include "shell/MVTReportViewController.h"
 #include "shell/myNavigationController.h"
 
@@ -61,7 +61,7 @@ std::string upper(std::string text) {
 
 std::string postReportAddress(const Json& post, const std::string& viewerId) {
     const std::string id = textOf(post, "id"), uid = textOf(post, "uid"), type = textOf(post, "type");
-    const std::string token = MVTAppDelegate::sharedAppDelegate()->getTokenWith(viewerId + uid + id + type);
+    const std::string token = shell::getTokenWith(viewerId + uid + id + type);
     // The token already carries its own "&timestamp=" and "&random=" fields.
     // The post's id is one segment of the page's path: one that cannot be names no page.
     const auto path = routePath("report/%@", {id});

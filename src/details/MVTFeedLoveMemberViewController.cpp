@@ -4,7 +4,7 @@
 #include "me/MVTTimeSpaceViewController.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "core/MVTAccount.h"
@@ -51,11 +51,11 @@ void MVTFeedLoveMemberViewController::netGetData() {
     const std::string uid = MVTAccount::sharedInstance().userId().value_or("");
     const std::string url = ServiceAddress::serviceRoute("%@/praise/%@/%@/users", {uid, module_, moduleId_});
     // An item without a usable module or id has no praisers to ask for: as a failed request.
-    if (url.empty()) return MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
+    if (url.empty()) return shell::showNetworkMessage(shell::NetworkMessageFailed);
     showHUDWithBool(true);
     auto request = MVTPublicMethod::requestWithMethod("GET", url);
     if (!request) {
-        MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         showHUDWithBool(false);
         return;
     }
@@ -77,7 +77,7 @@ void MVTFeedLoveMemberViewController::netGetData() {
             self->showHUDWithBool(false);
         },
         [weak](HttpRequestOperation&, const HttpError&) {
-            MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
+            shell::showNetworkMessage(shell::NetworkMessageFailed);
             if (auto self = weak.lock()) self->showHUDWithBool(false);
         });
     operation->setMaxResponseBytes(kPraisersMaxReplyBytes);

@@ -9,7 +9,8 @@
 #include "feed/PostRecord.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
+#include "shell/TimeTexts.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
@@ -214,7 +215,7 @@ void MVTForwardViewController::createHeadView() {
     };
     headView_->addSubview(label({60, 15, W - 65, 20}, 16, Color::rgba(0.278, 0.533, 0.624), author.name));
     headView_->addSubview(label({W - 200, 12, 190, 20}, 12, kForwardGrey,
-                                MVTAppDelegate::sharedAppDelegate()->getDateWith(Json(textOf(myDict_, "dateline"))),
+                                shell::getDateWith(Json(textOf(myDict_, "dateline"))),
                                 TextAlignment::Right));
     double y = 35;
     if (role == "student" && !post::isBlankOrNullText(valueFor(myDict_, "className"))) {
@@ -420,7 +421,7 @@ void MVTForwardViewController::sendButton() {
     auto client = MVTPublicMethod::clientWithUrl(address);
     if (!client) {
         sendFinished();
-        MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         return;
     }
     const std::string message = messageTextView_->text();

@@ -4,7 +4,7 @@
 #include "details/ReferMeViewController.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/TimeTexts.h"
 
 #include "feed/PostRecord.h"
 
@@ -88,7 +88,7 @@ void MVTPraseMeCell::layoutRecord() {
     content->addSubview(
         praiseLabel({60, 10, 200, 20}, Font::systemFontOfSize(16), Color::rgb255(54, 101, 53), author.name));
     content->addSubview(praiseLabel({60, 30, 160, 20}, Font::systemFontOfSize(12), Color::gray(),
-                                    MVTAppDelegate::sharedAppDelegate()->getDateWith(valueFor(dataDic_, "dateline"))));
+                                    shell::getDateWith(valueFor(dataDic_, "dateline"))));
     actionLabel_ = praiseLabel({60, 55, 200, 20}, Font::systemFontOfSize(16), Color::black(),
                                MVTPublicMethod::stringIsClassNull(valueFor(dataDic_, "module_type"))
                                    ? std::string()

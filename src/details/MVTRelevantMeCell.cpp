@@ -6,7 +6,8 @@
 #include "feed/PostRecord.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/ResourceToken.h"
+#include "shell/TimeTexts.h"
 
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
@@ -104,7 +105,7 @@ void MVTRelevantMeCell::showThumbnail(const std::shared_ptr<ImageView>& view, co
     }
     loadRelevantPicture(view,
                         ServiceAddress::resourceThumbnailUrl(
-                            resourceId, "m", MVTAppDelegate::sharedAppDelegate()->getTokenWith(resourceId)),
+                            resourceId, "m", shell::getTokenWith(resourceId)),
                         cache, true);
 }
 
@@ -170,7 +171,7 @@ void MVTRelevantMeCell::reloadRelevantMeDataWith(const Json& record) {
     const std::string dateline = shownText(value("dateline"));
     content->addSubview(detailsLabel({65, 30, 190, 20}, Font::systemFontOfSize(12), Color::lightGray(),
                                       dateline.empty() ? std::string()
-                                                       : MVTAppDelegate::sharedAppDelegate()->getDateWith(Json(dateline))));
+                                                       : shell::getDateWith(Json(dateline))));
 
     double L = 55;
     bool commentShown = false;

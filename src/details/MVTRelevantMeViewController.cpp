@@ -5,11 +5,13 @@
 #include "feed/ScreenRequest.h"
 
 #include "shell/AttachmentDownloadOverlay.h"
-#include "shell/CardVoice.h"
+#include "feed/PostVoice.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
+#include "shell/ResourceToken.h"
+#include "shell/VoicePlayer.h"
 #include "shell/MVTWebViewController.h"
-#include "shell/MyTabBarController.h"
+#include "shell/AppTabBar.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 
@@ -96,8 +98,8 @@ void MVTRelevantMeViewController::viewDidLoad() {
     });
     navigationItem().setTitleView(titleBtn_);
 
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    app->setNowPage(MVTAppDelegate::VoicePageRelevantMe);
+    auto player = VoicePlayer::shared();
+    player->setNowPage(VoicePlayer::VoicePageRelevantMe);
     auto& centre = NotificationCenter::defaultCenter();
     observers_.push_back(centre.addObserver(kToStopRelevantMeAudioPlay, [weak](const Notification&) {
         auto self = weak.lock();
@@ -106,7 +108,7 @@ void MVTRelevantMeViewController::viewDidLoad() {
         self->downloading_ = false;
         self->stop_ = true;
     }));
-    observers_.push_back(centre.addObserver(MVTAppDelegate::kToShowRelevantMeProgress, [](const Notification&) {}));
+    observers_.push_back(centre.addObserver(VoicePlayer::kToShowRelevantMeProgress, [](const Notification&) {}));
 
     // The drop-down: a cover over the whole window with the panel of kinds inside it.
     titleSelectView_ = std::make_shared<View>(Rect(0, 0, W, H));
@@ -165,7 +167,7 @@ void MVTRelevantMeViewController::viewDidLoad() {
 
 void MVTRelevantMeViewController::viewWillAppear(bool animated) {
     ViewViewController::viewWillAppear(animated);
-    MVTAppDelegate::sharedAppDelegate()->setNowPage(MVTAppDelegate::VoicePageRelevantMe);
+    VoicePlayer::shared()->setNowPage(VoicePlayer::VoicePageRelevantMe);
 }
 
 void MVTRelevantMeViewController::setArrowInsets() {
@@ -184,12 +186,12 @@ void MVTRelevantMeViewController::showWait(bool show) {
 }
 
 void MVTRelevantMeViewController::goback() {
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    if (!app->nowPlayPath().empty()) app->stopPlayAudio();
+    auto player = VoicePlayer::shared();
+    if (!player->nowPlayPath().empty()) player->stopPlayAudio();
     observers_.clear();
     downloadTokens_.clear();
-    app->setNowPage(0);
-    app->setNowPlayPage(0);
+    player->setNowPage(0);
+    player->setNowPlayPage(0);
     if (titleSelectView_) titleSelectView_->removeFromSuperview();
     dismissViewController(true);
 }
@@ -264,7 +266,7 @@ void MVTRelevantMeViewController::sendListRequest(int page,
     auto request = MVTPublicMethod::requestWithMethod(
         "GET", ServiceAddress::serviceRoute("%@/relative/%@/list", {userId(), page}), parameters);
     if (!request) {
-        MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         showWait(false);
         isLoading_ = false;
         isFalse_ = true;
@@ -304,7 +306,7 @@ void MVTRelevantMeViewController::toReloadRelevantMeData() {
                 self.pageIndex_ = shownPages;
                 self.isLoading_ = false;
                 self.isFalse_ = true;
-                MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
+                shell::showNetworkMessage(shell::NetworkMessageFailed);
                 self.initTableView();
                 return;
             }
@@ -322,7 +324,7 @@ void MVTRelevantMeViewController::toReloadRelevantMeData() {
             self.pageIndex_ = shownPages;
             self.isLoading_ = false;
             self.isFalse_ = true;
-            MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
+            shell::showNetworkMessage(shell::NetworkMessageFailed);
             self.initTableView();
         });
 }
@@ -345,7 +347,7 @@ void MVTRelevantMeViewController::initRelevantMeData() {
             ++self.pageIndex_;
         },
         [](MVTRelevantMeViewController& self) {
-            MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
+            shell::showNetworkMessage(shell::NetworkMessageFailed);
             self.showWait(false);
             self.isLoading_ = false;
             self.isFalse_ = true;
@@ -454,10 +456,10 @@ void MVTRelevantMeViewController::goToDetailWith(int row) {
     const std::string postId = textOf(record, "feedId"), kind = textOf(record, "feedType");
     const std::string url = ServiceAddress::serviceRoute("user/%@/feed/%@/message", {userId(), postId});
     // A row without a usable post id opens nothing, as when the post cannot be read.
-    if (url.empty()) return MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageBusy);
+    if (url.empty()) return shell::showNetworkMessage(shell::NetworkMessageBusy);
     auto request = MVTPublicMethod::requestWithMethod("GET", url, Json::object());
     if (!request) {
-        MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         return;
     }
     showWait(true);
@@ -492,7 +494,7 @@ void MVTRelevantMeViewController::goToDetailWith(int row) {
         [](MVTRelevantMeViewController& self) {
             self.showWait(false);
             self.view()->setUserInteractionEnabled(true);
-            MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageBusy);
+            shell::showNetworkMessage(shell::NetworkMessageBusy);
         })
         ->start();
 }
@@ -527,10 +529,10 @@ void MVTRelevantMeViewController::sendPraiseWith(Button& praiseButton) {
     const int row = praiseButton.tag();
     const std::string postId = praiseButton.accessibilityHint();
     const std::string url = ServiceAddress::serviceRoute("user/%@/feed/%@/praise", {userId(), postId});
-    if (url.empty()) return MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
+    if (url.empty()) return shell::showNetworkMessage(shell::NetworkMessageFailed);
     auto request = MVTPublicMethod::requestWithMethod("GET", url);
     if (!request) {
-        MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         return;
     }
     // The reply finds its item by the item's own id: the list may change while it is on
@@ -568,12 +570,12 @@ void MVTRelevantMeViewController::sendPraiseWith(Button& praiseButton) {
                 MVTtirraDataBase::deleteDynamicWith(userId(), postId);
                 return self.deleteOneCell(at);
             case feedlist::PraiseAnswer::Failed:
-                return MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
+                return shell::showNetworkMessage(shell::NetworkMessageFailed);
             }
         },
         [](MVTRelevantMeViewController& self) {
             self.showWait(false);
-            MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
+            shell::showNetworkMessage(shell::NetworkMessageFailed);
         })
         ->start();
 }
@@ -584,8 +586,8 @@ int MVTRelevantMeViewController::rowOfItem(const std::string& itemId) const {
 
 void MVTRelevantMeViewController::toDownLoadAudioWith(const std::string& resourceId, int row) {
     if (!post::isPlainName(resourceId) || row < 0 || std::size_t(row) >= dataArray_.size()) return;
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    if (!app->nowPlayPath().empty()) app->stopPlayAudio();
+    auto player = VoicePlayer::shared();
+    if (!player->nowPlayPath().empty()) player->stopPlayAudio();
     downloading_ = true;
     voiceRow_ = row;
     audioFeedId_ = textOf(dataArray_[std::size_t(row)], "id");
@@ -606,31 +608,31 @@ void MVTRelevantMeViewController::toDownLoadAudioWith(const std::string& resourc
                 self->myTable_->reloadRowsAtIndexPaths({{0, self->voiceRow_}}, TableViewRowAnimation::None);
             }
         });
-    MVTAppDelegate::downloadVoice(ServiceAddress::resourceDownloadUrl(resourceId, app->getTokenWith(resourceId)),
+    VoicePlayer::downloadVoice(ServiceAddress::resourceDownloadUrl(resourceId, shell::getTokenWith(resourceId)),
                                   post::voiceFile(resourceId), name);
 }
 
 void MVTRelevantMeViewController::playRecord(const std::optional<std::string>& resourceId, int row) {
     if (row < 0 || std::size_t(row) >= dataArray_.size()) return;
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    app->setNowPlayPage(MVTAppDelegate::VoicePageRelevantMe);
+    auto player = VoicePlayer::shared();
+    player->setNowPlayPage(VoicePlayer::VoicePageRelevantMe);
     audioFeedId_ = textOf(dataArray_[std::size_t(row)], "id");
-    if (app->nowPlayPath().empty() && !downloading_) {
+    if (player->nowPlayPath().empty() && !downloading_) {
         if (resourceId) startVoice(*resourceId, row);
         return;
     }
     if (voiceRow_ == row) {
-        if (resourceId) app->playsound();
-        else app->pauseSound();
+        if (resourceId) player->playsound();
+        else player->pauseSound();
         return;
     }
-    app->stopPlayAudio();
+    player->stopPlayAudio();
     if (resourceId) startVoice(*resourceId, row);
 }
 
 void MVTRelevantMeViewController::startVoice(const std::string& resourceId, int row) {
     if (!cardvoice::playDownloaded(resourceId, cardvoice::trackOf(dataArray_[std::size_t(row)]),
-                                   MVTAppDelegate::VoicePageRelevantMe, audioFeedId_, false)) {
+                                   VoicePlayer::VoicePageRelevantMe, audioFeedId_, false)) {
         if (myTable_) myTable_->reloadRowsAtIndexPaths({{0, row}}, TableViewRowAnimation::None);
         return;
     }

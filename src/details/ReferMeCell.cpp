@@ -3,7 +3,7 @@
 #include "feed/PostKindRenderer.h"
 #include "feed/PostRecord.h"
 
-#include "shell/MVTAppDelegate.h"
+#include "shell/TimeTexts.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
@@ -160,7 +160,7 @@ void ReferMeCell::all() {
     addAvatar({10, 7, 40, 40});
     addLabel({60, 5, 200, 20}, Font::systemFontOfSize(16), kReferNameColour, Person::fromJson(dataDic_).name);
     addLabel({60, 25, 160, 20}, Font::systemFontOfSize(12), Color::gray(),
-             MVTAppDelegate::sharedAppDelegate()->getDateWith(Json(textOf(dataDic_, "dateline"))));
+             shell::getDateWith(Json(textOf(dataDic_, "dateline"))));
     double f = addText(50, true);
     f += 5;
     const bool quoted = hasQuoted("share");

@@ -5,9 +5,11 @@
 #include "feed/PostRecord.h"
 #include "me/MVTTimeSpaceViewController.h"
 
-#include "shell/CardVoice.h"
+#include "feed/PostVoice.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
+#include "shell/ResourceToken.h"
+#include "shell/VoicePlayer.h"
 #include "shell/myTableView.h"
 
 #include "core/MVTAccount.h"
@@ -183,8 +185,8 @@ void ReferMeViewController::pageFailed(bool offline) {
         redrawMoreRow();
     }
     MVTPublicMethod::stopWaitAnimation(view());
-    if (offline) MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
-    else if (currentpage_ == 1) MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageBusy);
+    if (offline) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+    else if (currentpage_ == 1) shell::showNetworkMessage(shell::NetworkMessageBusy);
 }
 
 void ReferMeViewController::redrawMoreRow() {
@@ -338,7 +340,7 @@ void ReferMeViewController::openDetail(const std::string& module, const std::str
     auto request = serviceRequest(ServiceAddress::serviceRoute("user/%@/%@/%@/message", {userId(), module, itemId}), timeout);
     if (!request) {
         MVTPublicMethod::stopWaitAnimation(view());
-        MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         return;
     }
     view()->setUserInteractionEnabled(false);
@@ -357,7 +359,7 @@ void ReferMeViewController::openDetail(const std::string& module, const std::str
         },
         [](ReferMeViewController& self) {
             self.view()->setUserInteractionEnabled(true);
-            MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageBusy);
+            shell::showNetworkMessage(shell::NetworkMessageBusy);
         });
 }
 
@@ -386,7 +388,7 @@ void ReferMeViewController::sendPraiseWith(Button& praiseButton) {
     const std::string module = textOf(*dataArray_[size_t(row)], "commentModule");
     if (!post::isPlainName(module) || !post::isPlainName(itemId)) return;
     auto request = serviceRequest(ServiceAddress::serviceRoute("user/%@/%@/%@/praise", {userId(), module, itemId}));
-    if (!request) return MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+    if (!request) return shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
     auto button = std::static_pointer_cast<Button>(praiseButton.shared_from_this());
     sendJson(
         std::move(*request),
@@ -399,7 +401,7 @@ void ReferMeViewController::sendPraiseWith(Button& praiseButton) {
             else if (answer.kind == feedlist::PraiseAnswer::AlreadyPraised)
                 text = feedlist::alreadyPraisedCount(countLabel ? countLabel->text() : std::string());
             else
-                return MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
+                return shell::showNetworkMessage(shell::NetworkMessageFailed);
             if (countLabel) countLabel->setText(text);
             button->setUserInteractionEnabled(false);
             // Only a post has a cached copy in the feed table.
@@ -415,7 +417,7 @@ void ReferMeViewController::sendPraiseWith(Button& praiseButton) {
             }
         },
         [](ReferMeViewController&) {
-            MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
+            shell::showNetworkMessage(shell::NetworkMessageFailed);
         });
 }
 
@@ -439,14 +441,13 @@ void ReferMeViewController::toDownLoadAudioWith(const std::string& resourceId, i
     if (mytableview_) mytableview_->setTag(row);
     downloading_ = true;
     reloadCell();
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    const std::string url = ServiceAddress::resourceDownloadUrl(resourceId, app->getTokenWith(resourceId));
+    const std::string url = ServiceAddress::resourceDownloadUrl(resourceId, shell::getTokenWith(resourceId));
     auto weak = weakAs<ReferMeViewController>();
     audioTokens_.push_back(
         NotificationCenter::defaultCenter().addObserver(resourceId, [weak, resourceId](const Notification& notification) {
             if (auto self = weak.lock()) self->didDownloadAudio(resourceId, textOf(notification.object));
         }));
-    MVTAppDelegate::downloadVoice(url, post::voiceFile(resourceId), resourceId);
+    VoicePlayer::downloadVoice(url, post::voiceFile(resourceId), resourceId);
 }
 
 void ReferMeViewController::didDownloadAudio(const std::string& resourceId, const std::string& outcome) {
@@ -471,7 +472,7 @@ void ReferMeViewController::playRecord(const std::optional<std::string>& resourc
     if (row < 0 || row >= int(dataArray_.size())) return;
     // The mention list has no page code of its own: its end is timed here, not announced.
     if (!cardvoice::playDownloaded(*resourceId, cardvoice::trackOf(*dataArray_[size_t(row)]),
-                                   MVTAppDelegate::sharedAppDelegate()->nowPlayPage(), ""))
+                                   VoicePlayer::shared()->nowPlayPage(), ""))
         return;
     vedioStr_ = *resourceId;
     const std::string wav = post::wavFile(*resourceId);
@@ -492,7 +493,7 @@ void ReferMeViewController::tostop() {
         playerTimer_.reset();
     }
     ProximitySensor::shared().setMonitoringEnabled(false);
-    MVTAppDelegate::sharedAppDelegate()->stopPlayAudio();
+    VoicePlayer::shared()->stopPlayAudio();
     reloadCell();
 }
 

@@ -7,10 +7,12 @@
 #include "feed/PostRecord.h"
 #include "feed/ScreenRequest.h"
 
-#include "shell/CardVoice.h"
+#include "feed/PostVoice.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
-#include "shell/MyTabBarController.h"
+#include "shell/NetworkBanner.h"
+#include "shell/ResourceToken.h"
+#include "shell/VoicePlayer.h"
+#include "shell/AppTabBar.h"
 #include "shell/myTableView.h"
 
 #include "core/MVTAccount.h"
@@ -32,7 +34,7 @@ FeedPostList::~FeedPostList() = default;
 
 std::string FeedPostList::userId() { return MVTAccount::sharedInstance().userId().value_or(""); }
 
-void FeedPostList::banner(int kind) { MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(kind); }
+void FeedPostList::banner(int kind) { shell::showNetworkMessage(kind); }
 
 void FeedPostList::sendReply(UrlRequest request, std::function<void(const Json&)> success,
                              std::function<void()> failure) {
@@ -75,8 +77,8 @@ std::shared_ptr<MVTPersonCell> FeedPostList::postCell(int row, const Color& back
     cell->contentView()->setBackgroundColor(background);
     cell->contentView()->setTag(row);
     if (row == voiceRow()) {
-        auto app = MVTAppDelegate::sharedAppDelegate();
-        cell->changeState(!app->nowPlayPath().empty() ? PostKindRenderer::VoicePlaying
+        auto player = VoicePlayer::shared();
+        cell->changeState(!player->nowPlayPath().empty() ? PostKindRenderer::VoicePlaying
                           : downloading_             ? PostKindRenderer::VoiceLoading
                                                      : PostKindRenderer::VoiceStopped);
     } else {
@@ -207,15 +209,15 @@ void FeedPostList::confirmDelete() {
 }
 
 void FeedPostList::toDeleteDynamicWith(const std::string& postId, int row) {
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    if (row == voiceRow() && !app->nowPlayPath().empty()) app->stopPlayAudio();
+    auto player = VoicePlayer::shared();
+    if (row == voiceRow() && !player->nowPlayPath().empty()) player->stopPlayAudio();
     auto failed = [] { AlertView::make(localized("删除失败,请重新删除"), "", {}, localized("知道了"))->show(); };
     const std::string url = ServiceAddress::serviceRoute("user/%@/feed/%@/message/delete", {userId(), postId});
     if (url.empty()) return failed();
     auto request = MVTPublicMethod::requestWithMethod("GET", url);
     if (!request) {
         MVTPublicMethod::stopWaitAnimation(view());
-        banner(MVTAppDelegate::NetworkMessageNoNetwork);
+        banner(shell::NetworkMessageNoNetwork);
         return;
     }
     showHUDWithBool(true);
@@ -260,9 +262,9 @@ void FeedPostList::sendPraiseWith(Button& praiseButton) {
     if (!mayAct()) return;
     const std::string postId = praiseButton.accessibilityHint();
     const std::string url = ServiceAddress::serviceRoute("user/%@/feed/%@/praise", {userId(), postId});
-    if (url.empty()) return banner(MVTAppDelegate::NetworkMessageFailed);  // as a failed request
+    if (url.empty()) return banner(shell::NetworkMessageFailed);  // as a failed request
     auto request = MVTPublicMethod::requestWithMethod("GET", url);
-    if (!request) return banner(MVTAppDelegate::NetworkMessageNoNetwork);
+    if (!request) return banner(shell::NetworkMessageNoNetwork);
     showHUDWithBool(true);
     auto button = std::static_pointer_cast<Button>(praiseButton.shared_from_this());
     sendReply(
@@ -273,7 +275,7 @@ void FeedPostList::sendPraiseWith(Button& praiseButton) {
         },
         [this] {
             showHUDWithBool(false);
-            banner(MVTAppDelegate::NetworkMessageFailed);
+            banner(shell::NetworkMessageFailed);
         });
 }
 
@@ -303,7 +305,7 @@ void FeedPostList::praiseReplied(const std::shared_ptr<Button>& button, const st
         }
         return;
     }
-    case feedlist::PraiseAnswer::Failed: return banner(MVTAppDelegate::NetworkMessageFailed);
+    case feedlist::PraiseAnswer::Failed: return banner(shell::NetworkMessageFailed);
     case feedlist::PraiseAnswer::Praised: break;
     }
     if (countLabel) countLabel->setText(answer.count);
@@ -340,7 +342,7 @@ void FeedPostList::sendVoteRequest(const std::string& method, const std::string&
     const std::string failed = refresh ? "刷新失败" : voteFailure().sendFailed;
     if (url.empty()) return voteAlert(failed);
     auto request = MVTPublicMethod::requestWithMethod(method, url, parameters);
-    if (!request) return banner(MVTAppDelegate::NetworkMessageNoNetwork);
+    if (!request) return banner(shell::NetworkMessageNoNetwork);
     showHUDWithBool(true);
     sendReply(
         std::move(*request), [this, postId, refresh](const Json& reply) { voteReplied(postId, reply, refresh); },
@@ -409,7 +411,7 @@ void FeedPostList::toPresentViewWith(int row) {
     if (row < 0 || row >= int(posts_.size())) return;
     indexPathsArr_ = {row};
     detailRecord_ = posts_[size_t(row)];
-    MVTAppDelegate::sharedAppDelegate()->setNowPage(MVTAppDelegate::VoicePageDetails);
+    VoicePlayer::shared()->setNowPage(VoicePlayer::VoicePageDetails);
     auto details = std::make_shared<MVTDetailsViewController>();
     details->setDelegate(weakAs<MVTDetailsViewControllerDelegate>().lock());
     details->setMyDict(detailRecord_);
@@ -431,8 +433,8 @@ void FeedPostList::deleteOneCell(int) { removeDataFromArr(detailRow()); }
 void FeedPostList::toStartHomeAudio() { isNewPlay_ = true; }
 
 void FeedPostList::toStopHomeAudio() {
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    if (!app->nowPlayPath().empty() || downloading_) app->stopPlayAudio();
+    auto player = VoicePlayer::shared();
+    if (!player->nowPlayPath().empty() || downloading_) player->stopPlayAudio();
 }
 
 void FeedPostList::toPlayOrStopAudio(bool playing) {
@@ -464,8 +466,8 @@ void FeedPostList::resumeVoiceObserver() {
 }
 
 void FeedPostList::resumeDetailsVoice() {
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    if (!app->nowPlayPath().empty() && app->nowPlayPage() == MVTAppDelegate::VoicePageDetails &&
+    auto player = VoicePlayer::shared();
+    if (!player->nowPlayPath().empty() && player->nowPlayPage() == VoicePlayer::VoicePageDetails &&
         !indexPathsArr_.empty() && isNewPlay_) {
         setVoiceRow(indexPathsArr_.front());
         startCellAudioPlay();
@@ -474,26 +476,26 @@ void FeedPostList::resumeDetailsVoice() {
 }
 
 void FeedPostList::pauseVoice() {
-    if (downloading_) MVTAppDelegate::sharedAppDelegate()->stopPlayAudio();
+    if (downloading_) VoicePlayer::shared()->stopPlayAudio();
     proximityToken_.reset();
 }
 
 void FeedPostList::toDownLoadAudioWith(const std::string& resourceId, int row) {
     // The id names the voice's files, so only a plain name is fetched.
     if (!post::isPlainName(resourceId)) return reloadCell();
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    if (!app->nowPlayPath().empty()) app->stopPlayAudio();
+    auto player = VoicePlayer::shared();
+    if (!player->nowPlayPath().empty()) player->stopPlayAudio();
     downloading_ = true;
     setVoiceRow(row);
     audioFeedId_ = row >= 0 && row < int(posts_.size()) ? textOf(*posts_[size_t(row)], "id") : "";
-    const std::string url = ServiceAddress::resourceDownloadUrl(resourceId, app->getTokenWith(resourceId));
+    const std::string url = ServiceAddress::resourceDownloadUrl(resourceId, shell::getTokenWith(resourceId));
     auto weak = weakAs<FeedPostList>();
     audioTokens_.erase(resourceId);
     audioTokens_[resourceId] =
         NotificationCenter::defaultCenter().addObserver(resourceId, [weak, resourceId](const Notification& notification) {
             if (auto self = weak.lock()) self->didDownloadAudio(resourceId, textOf(notification.object));
         });
-    MVTAppDelegate::downloadVoice(url, post::voiceFile(resourceId), resourceId);
+    VoicePlayer::downloadVoice(url, post::voiceFile(resourceId), resourceId);
 }
 
 void FeedPostList::didDownloadAudio(const std::string& resourceId, const std::string& outcome) {
@@ -514,17 +516,17 @@ void FeedPostList::didDownloadAudio(const std::string& resourceId, const std::st
 void FeedPostList::reloadCell() { reloadPostRow(voiceRow(), TableViewRowAnimation::None); }
 
 void FeedPostList::playRecord(const std::optional<std::string>& resourceId, int row) {
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    app->setNowPlayPage(voicePage_);
+    auto player = VoicePlayer::shared();
+    player->setNowPlayPage(voicePage_);
     const bool listed = row >= 0 && row < int(posts_.size());
     audioFeedId_ = listed ? textOf(*posts_[size_t(row)], "id") : "";
-    if (!app->nowPlayPath().empty() || downloading_) {
+    if (!player->nowPlayPath().empty() || downloading_) {
         if (row == voiceRow()) {
-            if (resourceId) app->playsound();
-            else app->pauseSound();
+            if (resourceId) player->playsound();
+            else player->pauseSound();
             return;
         }
-        app->stopPlayAudio();
+        player->stopPlayAudio();
     }
     if (!resourceId || !listed) return;
     if (!cardvoice::playDownloaded(*resourceId, cardvoice::trackOf(*posts_[size_t(row)]), voicePage_, audioFeedId_)) {
@@ -536,12 +538,12 @@ void FeedPostList::playRecord(const std::optional<std::string>& resourceId, int 
 }
 
 void FeedPostList::playAgain() {
-    if (!MVTAppDelegate::sharedAppDelegate()->nowPlayPath().empty()) playRecord(vedioStr_, voiceRow());
+    if (!VoicePlayer::shared()->nowPlayPath().empty()) playRecord(vedioStr_, voiceRow());
 }
 
 void FeedPostList::voiceStopped() {
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    if (app->nowPlayPage() == voicePage_ && app->nowPage() == MVTAppDelegate::VoicePageDetails)
+    auto player = VoicePlayer::shared();
+    if (player->nowPlayPage() == voicePage_ && player->nowPage() == VoicePlayer::VoicePageDetails)
         NotificationCenter::defaultCenter().postNotification(MVTDetailsViewController::kToStopDetailsAudio);
     downloading_ = false;
     ProximitySensor::shared().setMonitoringEnabled(false);

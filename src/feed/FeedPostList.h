@@ -27,7 +27,7 @@ class ScrollView;
 }  // namespace platform
 
 class MVTPersonCell;
-class MyTabBarController;
+class AppTabBar;
 class myTableView;
 
 // What the two post lists (the class circle of the home feed and the school circle) do
@@ -196,7 +196,7 @@ protected:
     // Shows or hides the list's empty-state view (the feed's; the school circle has none).
     virtual void showEmptyState(bool show) { (void)show; }
     // The tab bar that owns the reload button and the new-post marks.
-    virtual MyTabBarController* tabs();
+    virtual AppTabBar* tabs();
 
     // ---- Shared steps
     // Shows the rows (making the table the first time) and ends the pull-to-refresh.

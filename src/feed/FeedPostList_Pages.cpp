@@ -7,8 +7,8 @@
 
 #include "feed/PostRecord.h"
 
-#include "shell/MVTAppDelegate.h"
-#include "shell/MyTabBarController.h"
+#include "shell/NetworkBanner.h"
+#include "shell/AppTabBar.h"
 #include "shell/myTableView.h"
 
 #include "core/MVTPublicMethod.h"
@@ -35,7 +35,7 @@ void FeedPostList::later(double delay, std::function<void(FeedPostList&)> step) 
     });
 }
 
-MyTabBarController* FeedPostList::tabs() { return dynamic_cast<MyTabBarController*>(tabBarController()); }
+AppTabBar* FeedPostList::tabs() { return dynamic_cast<AppTabBar*>(tabBarController()); }
 
 void FeedPostList::changeReloadDynamic(bool armed) {
     if (auto* bar = tabs()) bar->changeReloadDynamicAndNewsBtnWith(0, armed);
@@ -92,13 +92,13 @@ void FeedPostList::listImpossible() {
     isFalse_ = true;
     showList();
     MVTPublicMethod::stopWaitAnimation(view());
-    banner(MVTAppDelegate::NetworkMessageNoNetwork);
+    banner(shell::NetworkMessageNoNetwork);
 }
 
 void FeedPostList::listFailed() {
     isLoading_ = false;
     isFalse_ = true;
-    banner(MVTAppDelegate::NetworkMessageFailed);
+    banner(shell::NetworkMessageFailed);
     if (table_ && !posts_.empty())
         table_->reloadRowsAtIndexPaths({{postSection_, int(posts_.size())}}, TableViewRowAnimation::None);
     else showList();
@@ -132,7 +132,7 @@ void FeedPostList::getData() {
                 for (auto& record : posts) posts_.push_back(std::move(record));
             } else {
                 isLoading_ = false;
-                if (posts_.empty()) banner(MVTAppDelegate::NetworkMessageNoData);
+                if (posts_.empty()) banner(shell::NetworkMessageNoData);
             }
             if (keep) keepPage(reply);
             isFalse_ = false;
@@ -180,7 +180,7 @@ void FeedPostList::sendRefresh(Json parameters,
     parameters["minIdNotIncludeSelf"] = textOf(*posts_.front(), "id");
     auto request = listRequest(parameters, refreshTimeout());
     if (!request) {
-        banner(MVTAppDelegate::NetworkMessageNoNetwork);
+        banner(shell::NetworkMessageNoNetwork);
         showList();
         return;
     }

@@ -1,6 +1,6 @@
 #include "feed/MVTActivitiesViewController.h"
 
-#include "shell/MVTAppDelegate.h"
+#include "shell/ResourceToken.h"
 
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
@@ -41,8 +41,7 @@ ImageRef MVTActivitiesViewController::storedPicture(const std::string& resourceI
 ImageRef MVTActivitiesViewController::downloadPicture(const std::string& resourceId) {
     const std::string file = pictureFile(resourceId);
     if (file.empty()) return nullptr;
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    UrlRequest request(ServiceAddress::resourceDownloadUrl(resourceId, app ? app->getTokenWith(resourceId) : std::string()));
+    UrlRequest request(ServiceAddress::resourceDownloadUrl(resourceId, shell::getTokenWith(resourceId)));
     request.setTimeoutInterval(kPictureTimeout);
     HttpResponse response = HttpEngine::shared().fetch(std::move(request), kLargestPicture);
     if (!response.ok() || !Image::isPicture(response.body)) return nullptr;

@@ -9,8 +9,9 @@
 #include "details/MVTRelevantMeViewController.h"
 
 #include "shell/AttachmentDownloadOverlay.h"
-#include "shell/MVTAppDelegate.h"
-#include "shell/MyTabBarController.h"
+#include "shell/UploadQueues.h"
+#include "shell/VoicePlayer.h"
+#include "shell/AppTabBar.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 
@@ -40,12 +41,13 @@ const Color kRowGrey = Color::white(0.961);
 }  // namespace
 
 MVTHomeViewController::MVTHomeViewController()
-    : FeedPostList(kPostSection, MVTAppDelegate::VoicePageHome), squareViewController_(std::make_shared<MVTSquareViewController>()) {}
+    : FeedPostList(kPostSection, VoicePlayer::VoicePageHome), squareViewController_(std::make_shared<MVTSquareViewController>()) {}
 
 MVTHomeViewController::~MVTHomeViewController() = default;
 
 void MVTHomeViewController::viewDidLoad() {
     ViewViewController::viewDidLoad();
+    UploadQueues::setPostQueueListener(weakAs<PostQueueListener>());
     StatisticsKit::shared().beginLogPageView("动态");
     const bool squareShown = MVTAccount::sharedInstance().hideSquare().value_or("") == "n";
     titleColor_ = squareShown ? Color::whiteColor() : Color::black();
@@ -91,15 +93,15 @@ void MVTHomeViewController::observeNotifications() {
     observe(kSynchronousDeleteFormHome, [this](const Notification& n) { synchronousDeleteFormHome(n); });
     observe(kShowDidSelectItemNotification, [this](const Notification& n) { showDidSelectItem(n); });
     observe(kToStopHomeAudioPlay, [this](const Notification&) { toStopHomeAudioPlay(); });
-    observe(MVTAppDelegate::kToShowHomeProgress, [this](const Notification& n) { toShowHomeProgress(n); });
+    observe(VoicePlayer::kToShowHomeProgress, [this](const Notification& n) { toShowHomeProgress(n); });
     observe(kCommentFormHomeNotification, [this](const Notification& n) { commentFormHome(n); });
     observe(kShowSelectedWhichWithNotification, [this](const Notification& n) { showSelectedWhichWith(n); });
 }
 
 void MVTHomeViewController::viewWillAppear(bool animated) {
     ViewViewController::viewWillAppear(animated);
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    app->setNowPage(MVTAppDelegate::VoicePageHome);
+    auto player = VoicePlayer::shared();
+    player->setNowPage(VoicePlayer::VoicePageHome);
     if (auto* tabs = tabBarController(); tabs && tabs->selectedIndex() != 0) {
         const long index = long(tabs->selectedIndex());
         StatisticsKit::shared().endLogPageView(index == 1 ? "消息" : index == 2 ? "应用" : "我");
@@ -263,7 +265,7 @@ void MVTHomeViewController::initTheRelevantMeView() {
             relevantMeShow_ = 1;
             if (table_) table_->insertRowsAtIndexPaths({{1, 0}}, TableViewRowAnimation::Bottom);
         }
-        if (auto* tabs = dynamic_cast<MyTabBarController*>(tabBarController())) {
+        if (auto* tabs = dynamic_cast<AppTabBar*>(tabBarController())) {
             const Json& users = tabs->relevantMeUsersArr();
             if (users.is_array() && !users.empty() && users.size() != relevantMeUsers_.size()) relevantMeUsers_ = users;
         }
@@ -325,12 +327,24 @@ void MVTHomeViewController::addNewUpDynamic() {
     if (table_) table_->insertRowsAtIndexPaths({{2, 0}}, TableViewRowAnimation::Bottom);
 }
 
-void MVTHomeViewController::newDynamicDidUpSucOrErr(bool succeeded) {
+bool MVTHomeViewController::inShownTabBar() {
+    auto* tabs = tabBarController();
+    return tabs && AppTabBar::shown().get() == tabs;
+}
+
+void MVTHomeViewController::postSendWillStart() {
+    if (inShownTabBar()) addNewUpDynamic();
+}
+
+void MVTHomeViewController::postSendDidEnd(bool sent, bool queueEmpty) {
+    if (inShownTabBar()) newDynamicDidUpSucOrErr(sent, queueEmpty);
+}
+
+void MVTHomeViewController::newDynamicDidUpSucOrErr(bool succeeded, bool queueEmpty) {
     upDynamicResults_.push_back(succeeded);
     auto weak = weakAs<MVTHomeViewController>();
     if (succeeded) {
-        const auto& queue = MVTAppDelegate::sharedAppDelegate()->upDynamicArr();
-        if (!queue.is_array() || queue.empty()) {
+        if (queueEmpty) {
             RunLoop::main().performAfter(1.0, [weak] {
                 if (auto self = weak.lock()) self->newFeedReloadData();
             });

@@ -6,6 +6,7 @@
 #include "feed/MVTTitleDownSelectView.h"
 #include "details/MVTDetailsViewController.h"
 #include "shell/EGORefreshTableHeaderView.h"
+#include "shell/UploadQueues.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/NotificationCenter.h"
@@ -45,7 +46,8 @@ class AttachmentDownloadOverlay;
 class MVTHomeViewController : public FeedPostList,
                               public MVTActivitiesViewControllerDelegate,
                               public MVTFeedTitleDownSelectViewDelegate,
-                              public MVTDynamicSelectTitleDownSelectViewDelegate {
+                              public MVTDynamicSelectTitleDownSelectViewDelegate,
+                              public PostQueueListener {
 public:
     MVTHomeViewController();
     ~MVTHomeViewController() override;
@@ -78,7 +80,13 @@ public:
     void addNewUpDynamic();
     // newDynamicDidUpSucOrErr: the post was sent (refresh 1.0 s later when the queue is
     // empty) or failed (the failure text for 0.4 s).
-    void newDynamicDidUpSucOrErr(bool succeeded);
+    void newDynamicDidUpSucOrErr(bool succeeded, bool queueEmpty = true);
+    // The post queue's reports, heard while this feed is in the tab bar the app's window
+    // shows (it registers itself as the queue's listener when its view loads).
+    void postSendWillStart() override;
+    void postSendDidEnd(bool sent, bool queueEmpty) override;
+    // This feed is in the tab bar the app's window shows.
+    bool inShownTabBar();
     void removeNewUpDynamic();
     // initTheRelevantMeView: the relevant-to-me bar follows the account's count.
     void initTheRelevantMeView();

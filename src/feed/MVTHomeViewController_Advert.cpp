@@ -3,7 +3,7 @@
 
 #include "feed/MVTHomeViewController.h"
 
-#include "shell/MVTAppDelegate.h"
+#include "shell/AccountSession.h"
 #include "shell/MVTExplainViewController.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
@@ -100,8 +100,8 @@ void MVTHomeViewController::toGetAdImage(const std::string& resourceId) {
 void MVTHomeViewController::showOverlay(const std::shared_ptr<MVTActivitiesViewController>& overlay) {
     // Only the overlay of this home, while it is still wanted.
     if (overlay != activitiesViewController_) return;
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    auto window = app && app->window() ? app->window() : Window::keyWindowRef();
+    auto window = AccountSession::appWindow();
+    if (!window) window = Window::keyWindowRef();
     if (!window) return;
     window->addOverlayView(overlay->view());
 }

@@ -8,8 +8,8 @@
 #include "feed/PostRecord.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
-#include "shell/MyTabBarController.h"
+#include "shell/NetworkBanner.h"
+#include "shell/AppTabBar.h"
 #include "shell/myTableView.h"
 
 #include "core/MVTPublicMethod.h"
@@ -139,7 +139,7 @@ void MVTHomeViewController::myTableReloadNewData() {
              {"limit", std::to_string(kPageSize)},
              {"dateline", stored ? *stored : getNowRefreshTime()}});
     if (!request) {
-        banner(MVTAppDelegate::NetworkMessageNoNetwork);
+        banner(shell::NetworkMessageNoNetwork);
         reloadNullTableView();
         MVTPublicMethod::stopWaitAnimation(view());
         return;

@@ -9,7 +9,6 @@
 #include "details/PostReport.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
 #include "shell/MVTReportViewController.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"

@@ -8,7 +8,7 @@
 #include "composer/AddRecordViewController.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/VoicePlayer.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 
@@ -207,15 +207,15 @@ void MVTHomeViewController::toChangeSelecet(int tag) {
     if (reloading_) return;
     // Without a school circle there is nothing to switch to.
     if (tag == 11 && !schoolCircleShown()) return;
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    if (!app->nowPlayPath().empty()) app->stopPlayAudio();
+    auto player = VoicePlayer::shared();
+    if (!player->nowPlayPath().empty()) player->stopPlayAudio();
     const double W = showAttachmentScrollView_->bounds().width();
     const double H = showAttachmentScrollView_->bounds().height();
     auto showPage = [&](int page) { showAttachmentScrollView_->scrollRectToVisible({page * W, 0, W, H}, false); };
     switch (tag) {
     case 10:
         setSquareShown(false);
-        app->setNowPage(MVTAppDelegate::VoicePageHome);
+        player->setNowPage(VoicePlayer::VoicePageHome);
         if (selectLa_->text() == localized("班级圈")) getNewData();
         else changeOtherToDynamic();
         setTitleText(dynamicSelectStr_);
@@ -224,7 +224,7 @@ void MVTHomeViewController::toChangeSelecet(int tag) {
         showPage(0);
         break;
     case 11:
-        app->setNowPage(MVTAppDelegate::VoicePageSquare);
+        player->setNowPage(VoicePlayer::VoicePageSquare);
         setTitleText(localized("学校圈"));
         isMytable_ = false;
         isSeleted_ = false;
@@ -233,11 +233,11 @@ void MVTHomeViewController::toChangeSelecet(int tag) {
         setSquareShown(true);
         break;
     case 12:
-        app->setNowPage(MVTAppDelegate::VoicePageSquare);
+        player->setNowPage(VoicePlayer::VoicePageSquare);
         setTitleText(localized("@我的"));
         break;
     case 13: {
-        app->setNowPage(MVTAppDelegate::VoicePageSquare);
+        player->setNowPage(VoicePlayer::VoicePageSquare);
         setTitleText(localized("我的"));
         isSeleted_ = true;
         showPage(0);
@@ -281,14 +281,14 @@ void MVTHomeViewController::showDidSelectItem(const Notification& notification) 
 
 void MVTHomeViewController::scrollViewDidEndDecelerating(ScrollView& scrollView) {
     if (scrollView.tag() == kPagingViewTag || scrollView.accessibilityValue() == "动态" || reloading_) return;
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    if (!app->nowPlayPath().empty()) app->stopPlayAudio();
+    auto player = VoicePlayer::shared();
+    if (!player->nowPlayPath().empty()) player->stopPlayAudio();
     if (scrollView.contentOffset().y != 0) return;
     const double width = scrollView.bounds().width();
     const int page = width > 0 ? int(scrollView.contentOffset().x / width) : 0;
     if (page == 1) {
         if (selectLa_) selectLa_->setText(localized("学校圈"));
-        app->setNowPage(MVTAppDelegate::VoicePageSquare);
+        player->setNowPage(VoicePlayer::VoicePageSquare);
         isMytable_ = false;
         squareViewController_->getNewData();
         setSquareShown(true);
@@ -296,7 +296,7 @@ void MVTHomeViewController::scrollViewDidEndDecelerating(ScrollView& scrollView)
         setSquareShown(false);
         if (selectLa_) selectLa_->setText(dynamicSelectStr_);
         isMytable_ = true;
-        app->setNowPage(MVTAppDelegate::VoicePageHome);
+        player->setNowPage(VoicePlayer::VoicePageHome);
     }
 }
 

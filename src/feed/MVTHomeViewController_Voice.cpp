@@ -6,7 +6,6 @@
 #include "feed/PostRecord.h"
 
 #include "shell/AttachmentDownloadOverlay.h"
-#include "shell/MVTAppDelegate.h"
 #include "shell/myTableView.h"
 
 #include "core/MVTPublicMethod.h"

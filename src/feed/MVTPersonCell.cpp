@@ -3,7 +3,7 @@
 #include "feed/PostRecord.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/TimeTexts.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
@@ -63,7 +63,7 @@ std::string timeText(const std::string& dateline) {
     }
     auto found = texts.find(dateline);
     if (found != texts.end()) return found->second;
-    return texts[dateline] = MVTAppDelegate::sharedAppDelegate()->getDateWith(Json(dateline));
+    return texts[dateline] = shell::getDateWith(Json(dateline));
 }
 
 std::vector<ImageRef> loadingFrames() {

@@ -9,8 +9,9 @@
 #include "feed/MVTPersonCell.h"
 #include "feed/PostRecord.h"
 
-#include "shell/MVTAppDelegate.h"
-#include "shell/MyTabBarController.h"
+#include "shell/NetworkBanner.h"
+#include "shell/VoicePlayer.h"
+#include "shell/AppTabBar.h"
 #include "shell/myTableView.h"
 
 #include "core/MVTAccount.h"
@@ -30,7 +31,7 @@ const Color kSquareRowGrey = Color::white(0.961);
 
 }  // namespace
 
-MVTSquareViewController::MVTSquareViewController() : FeedPostList(0, MVTAppDelegate::VoicePageSquare) {}
+MVTSquareViewController::MVTSquareViewController() : FeedPostList(0, VoicePlayer::VoicePageSquare) {}
 MVTSquareViewController::~MVTSquareViewController() = default;
 
 void MVTSquareViewController::viewDidLoad() {
@@ -53,7 +54,7 @@ void MVTSquareViewController::removeSquareNoti() { observers_.clear(); }
 void MVTSquareViewController::observeNotifications() {
     // The handlers run only while the screen lives.
     observe(kToStopSquareAudioPlay, [this](const Notification&) { toStopSquareAudioPlay(); });
-    observe(MVTAppDelegate::kToShowSquareProgress, [this](const Notification& n) { toShowSquareProgress(n); });
+    observe(VoicePlayer::kToShowSquareProgress, [this](const Notification& n) { toShowSquareProgress(n); });
     observe(kShowSquareSelectedWhichWithNotification, [this](const Notification& n) { showSquareSelectedWhichWith(n); });
     observe(kSynchronousDeleteFormSquare, [this](const Notification& n) { synchronousDeleteFormSquare(n); });
     observe(kCommentFormSquareNotification, [this](const Notification& n) { commentFormSquare(n); });
@@ -89,10 +90,10 @@ void MVTSquareViewController::viewWillDisappear(bool animated) {
     pauseVoice();
 }
 
-MyTabBarController* MVTSquareViewController::tabs() {
+AppTabBar* MVTSquareViewController::tabs() {
     if (auto* own = FeedPostList::tabs()) return own;
     auto home = delegate();
-    return home ? dynamic_cast<MyTabBarController*>(home->tabBarController()) : nullptr;
+    return home ? dynamic_cast<AppTabBar*>(home->tabBarController()) : nullptr;
 }
 
 // ---- Pages and refreshes
@@ -119,7 +120,7 @@ void MVTSquareViewController::squareReloadNewData() {
         [this] {
             isLoading_ = false;
             isFalse_ = true;
-            banner(MVTAppDelegate::NetworkMessageFailed);
+            banner(shell::NetworkMessageFailed);
             later(0, [](FeedPostList& self) { self.doneLoadingTableViewData(); });
             initSquareTable();
         });

@@ -103,7 +103,7 @@ private:
     double refreshTimeout() const override { return kListTimeout; }
     void refreshAboveNewest() override { squareReloadNewData(); }
     void makeListTable() override;
-    MyTabBarController* tabs() override;
+    AppTabBar* tabs() override;
 
     std::weak_ptr<MVTHomeViewController> delegate_;
     long long oldUserId_ = 0;

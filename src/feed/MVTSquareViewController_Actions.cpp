@@ -13,8 +13,7 @@
 #include "details/PostReport.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
-#include "shell/MyTabBarController.h"
+#include "shell/AppTabBar.h"
 #include "shell/myTableView.h"
 
 #include "core/MVTAccount.h"

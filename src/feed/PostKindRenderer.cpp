@@ -3,7 +3,8 @@
 #include "feed/PostRecord.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/ResourceToken.h"
+#include "shell/VoicePlayer.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
@@ -140,7 +141,7 @@ bool showFreshCache(ImageView& view, const std::string& cacheFile) {
 }
 
 std::string serviceThumbnail(const std::string& id, bool big) {
-    return ServiceAddress::resourceThumbnailUrl(id, big ? "big" : "m", MVTAppDelegate::sharedAppDelegate()->getTokenWith(id));
+    return ServiceAddress::resourceThumbnailUrl(id, big ? "big" : "m", shell::getTokenWith(id));
 }
 
 }  // namespace postpictures
@@ -769,7 +770,7 @@ void PostKindRenderer::changeState(int state) {
     }
     recordBtn_->setEnabled(true);
     stopSpinner();
-    setRecordbtnWith(state == VoicePlaying && MVTAppDelegate::sharedAppDelegate()->isPlaying());
+    setRecordbtnWith(state == VoicePlaying && VoicePlayer::shared()->isPlaying());
 }
 
 void PostKindRenderer::showPlayOrPause(bool playing) {

@@ -6,7 +6,7 @@
 #include "shell/AttachmentDownloadOverlay.h"
 #include "shell/CardVoice.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/VoicePlayer.h"
 
 #include <filesystem>
 
@@ -14,8 +14,8 @@ using namespace platform;
 
 bool voiceDownloadBegins(const std::shared_ptr<View>& view, const std::string& resourceId) {
     MVTPublicMethod::showMessage(localized("下载中"), view);
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    if (!app->nowPlayPath().empty()) app->stopPlayAudio();
+    auto player = VoicePlayer::shared();
+    if (!player->nowPlayPath().empty()) player->stopPlayAudio();
     return post::isPlainName(resourceId);
 }
 
@@ -24,7 +24,7 @@ void fetchVoice(const std::string& resourceId, ObserverToken& keep, std::functio
     std::filesystem::create_directories(std::filesystem::path(post::voiceFile(resourceId)).parent_path(), ignored);
     keep = NotificationCenter::defaultCenter().addObserver(
         resourceId, [done = std::move(done)](const Notification& notification) { done(textOf(notification.object)); });
-    MVTAppDelegate::downloadVoice(AttachmentDownloadOverlay::downloadUrl(resourceId), post::voiceFile(resourceId),
+    VoicePlayer::downloadVoice(AttachmentDownloadOverlay::downloadUrl(resourceId), post::voiceFile(resourceId),
                                   resourceId);
 }
 

@@ -8,7 +8,8 @@
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
+#include "shell/ResourceToken.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 
@@ -322,8 +323,7 @@ void FileLibraryScreen::fileDown(Button& button) {
     const double w = TextMeasure::sizeWithFont(downloading, Font::systemFontOfSize(12)).width;
     const Rect frame = button.frame();
     button.setFrame({Screen::mainScreen().bounds().width() - 5 - w, frame.y(), w, frame.height()});
-    std::string token;
-    if (auto app = MVTAppDelegate::sharedAppDelegate()) token = app->getTokenWith(button.accessibilityValue());
+    const std::string token = shell::getTokenWith(button.accessibilityValue());
     const std::string url = ServiceAddress::resourceDownloadUrl(button.accessibilityValue(), token);
     auto task = MVTDownLoadViewController::shareDownLoadViewController()->downFileUrl(url, button.accessibilityHint());
     if (task) task->setDelegateUp(weakAs<MVTTaskFileDelegate>());

@@ -7,7 +7,7 @@
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/TimeTexts.h"
 
 #include "platform/Files.h"
 #include "platform/ui/AlertView.h"
@@ -161,7 +161,7 @@ void MVTFileInfoCell::initCell() {
     auto time = std::make_shared<Label>(Rect(70, 50, 200, 20));
     time->setFont(Font::systemFontOfSize(12));
     time->setTextColor(Color::rgb255(159, 166, 152));
-    if (auto app = MVTAppDelegate::sharedAppDelegate()) time->setText(app->getDateWith(textOf(fileInfo_.dateline)));
+    time->setText(shell::getDateWith(textOf(fileInfo_.dateline)));
     content->addSubview(time);
 
     const std::string path = fileInfo_.localPath();

@@ -6,7 +6,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "platform/BackgroundQueue.h"
@@ -106,7 +106,7 @@ void MVTUpLoadViewController::getCourseData() {
                                                          {MVTAccount::sharedInstance().userId().value_or("")});
     auto request = MVTPublicMethod::requestWithMethod("GET", url, Json::object());
     if (!request) {
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
+        shell::showNetworkMessage(0);
         return;
     }
     auto weak = weakAs<MVTUpLoadViewController>();

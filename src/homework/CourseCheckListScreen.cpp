@@ -2,7 +2,7 @@
 
 #include "core/MVTPublicMethod.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 #include "shell/ViewViewController.h"
 #include "shell/myTableView.h"
 
@@ -15,7 +15,7 @@ using namespace platform;
 
 namespace {
 void checkListBanner(int kind) {
-    if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(kind);
+    shell::showNetworkMessage(kind);
 }
 }  // namespace
 
@@ -70,13 +70,13 @@ void CourseCheckListScreen::netGetData() {
         [weak] {
             if (auto self = weak.lock()) {
                 MVTPublicMethod::stopWaitAnimation(self->view());
-                checkListBanner(MVTAppDelegate::NetworkMessageFailed);
+                checkListBanner(shell::NetworkMessageFailed);
             }
         },
         false, MVTPublicMethod::kRequestTimeout);
     if (!operation) {
         MVTPublicMethod::stopWaitAnimation(view());
-        checkListBanner(MVTAppDelegate::NetworkMessageNoNetwork);
+        checkListBanner(shell::NetworkMessageNoNetwork);
     }
 }
 

@@ -4,7 +4,7 @@
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "platform/HttpJsonRequestOperation.h"
@@ -140,7 +140,7 @@ void HMClassViewController::sendBtnClicked() {
     if (!request) {
         sendButton_->setEnabled(true);
         MVTPublicMethod::stopWaitAnimation(view());
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         return;
     }
     showHUDWithBool(true);

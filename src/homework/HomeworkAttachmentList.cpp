@@ -2,7 +2,7 @@
 
 #include "core/MVTPublicMethod.h"
 #include "homework/HomeworkScreen.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/TimeTexts.h"
 
 #include "platform/AudioPlayer.h"
 #include "platform/ui/Button.h"
@@ -165,7 +165,7 @@ void HomeworkAttachmentList::createAudioBtnWith(double y) {
     videoBtn_->setFrame({10, y, 142, 43});
     if (scrollView_ && videoBtn_->superview() != scrollView_) scrollView_->addSubview(videoBtn_);
     if (audioDic_.contains("duration"))
-        duaLa_->setText(MVTAppDelegate::sharedAppDelegate()->soundTimeLengthWith(intValue(audioDic_["duration"])));
+        duaLa_->setText(shell::soundTimeLengthWith(intValue(audioDic_["duration"])));
     videoBtn_->setAccessibilityLabel("amr");
     if (audioDic_.contains("resourceName")) videoBtn_->setAccessibilityHint(textOf(audioDic_, "resourceName"));
     if (audioDic_.contains("id")) videoBtn_->setAccessibilityValue(textOf(audioDic_, "id"));

@@ -6,7 +6,7 @@
 #include "homework/HomeworkScreen.h"
 #include "homework/MVTClassListViewcontroller.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "platform/HttpClient.h"
@@ -451,7 +451,7 @@ void MVTAddHWViewController::sendBtnClicked(Button*) {
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
         finishSend();
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         return;
     }
     std::string classes;

@@ -4,7 +4,7 @@
 #include "homework/HomeworkAttachmentList.h"
 #include "homework/HomeworkScreen.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/TimeTexts.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -191,8 +191,7 @@ void MVTHomeworkCell::fillHomework(const Json& row, int index, const std::string
     }
 
     datelineLa_->setFrame({10, y, 120, 15});
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    datelineLa_->setText(app ? app->getDateWith(textOf(row, "dateline")) : textOf(row, "dateline"));
+    datelineLa_->setText(shell::getDateWith(textOf(row, "dateline")));
 
     // Attachments.
     content->removeSubviewsWhere([](const View& view) { return view.tag() == kAttachmentTag; });

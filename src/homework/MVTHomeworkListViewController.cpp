@@ -5,7 +5,7 @@
 #include "core/ServiceAddress.h"
 #include "homework/HMClassViewController.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 #include "shell/MVTWebViewController.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
@@ -25,7 +25,7 @@ using namespace platform;
 namespace {
 
 void courseListBanner(int kind) {
-    if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(kind);
+    shell::showNetworkMessage(kind);
 }
 
 // The dictionaries of a list reply, in order.
@@ -113,7 +113,7 @@ void MVTHomeworkListViewController::loadPage(int page, bool refresh) {
                     self->isFalse_ = true;
                 }
                 self->initmytableview();
-                courseListBanner(MVTAppDelegate::NetworkMessageNoNetwork);
+                courseListBanner(shell::NetworkMessageNoNetwork);
                 return;
             }
             auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
@@ -322,7 +322,7 @@ void MVTHomeworkListViewController::deleteRow(int row) {
     auto request = MVTPublicMethod::requestWithMethod("GET", url, Json{{"courseId", textOf(record, "courseId")}});
     if (!request) {
         initmytableview();
-        courseListBanner(MVTAppDelegate::NetworkMessageNoNetwork);
+        courseListBanner(shell::NetworkMessageNoNetwork);
         return;
     }
     showHUDWithBool(true);

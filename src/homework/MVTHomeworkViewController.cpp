@@ -6,7 +6,7 @@
 #include "homework/MVTAddHWViewController.h"
 #include "homework/MVTHomeworkListViewController.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 #include "shell/myNavigationController.h"
 
 #include "platform/BackgroundQueue.h"
@@ -27,7 +27,7 @@ using namespace platform;
 namespace {
 
 void subjectGridBanner(int kind) {
-    if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(kind);
+    shell::showNetworkMessage(kind);
 }
 
 // Ids compare by value when both are numbers, else by their texts.
@@ -84,7 +84,7 @@ void MVTHomeworkViewController::getHomeworkData() {
             if (!self) return;
             if (!request) {
                 MVTPublicMethod::stopWaitAnimation(self->view());
-                subjectGridBanner(MVTAppDelegate::NetworkMessageNoNetwork);
+                subjectGridBanner(shell::NetworkMessageNoNetwork);
                 return;
             }
             auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
@@ -96,7 +96,7 @@ void MVTHomeworkViewController::getHomeworkData() {
                     auto screen = weak.lock();
                     if (!screen) return;
                     MVTPublicMethod::stopWaitAnimation(screen->view());
-                    subjectGridBanner(MVTAppDelegate::NetworkMessageBusy);
+                    subjectGridBanner(shell::NetworkMessageBusy);
                 });
             operation->start();
         });
@@ -111,7 +111,7 @@ void MVTHomeworkViewController::subjectsArrived(const Json& reply) {
     if (!reply.is_array()) {
         // Not a list: the load failed.
         MVTPublicMethod::stopWaitAnimation(view());
-        subjectGridBanner(MVTAppDelegate::NetworkMessageBusy);
+        subjectGridBanner(shell::NetworkMessageBusy);
         return;
     }
     unreadC_ = 0;

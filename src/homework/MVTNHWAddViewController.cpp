@@ -7,7 +7,8 @@
 #include "core/ServiceId.h"
 #include "homework/MVTNHWGetStudentsViewController.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
+#include "shell/TimeTexts.h"
 #include "composer/PicturePreparation.h"
 
 #include "platform/AudioPlayer.h"
@@ -451,7 +452,7 @@ void MVTNHWAddViewController::touchesCancelled(const Touches& touches) { talk_->
 void MVTNHWAddViewController::takeKept(const PressToTalk::Take& take) {
     videoLength_ = take.seconds;
     lastVedio_ = vedioPath_ = take.name;
-    duaLa_->setText(MVTAppDelegate::sharedAppDelegate()->soundTimeLengthWith(take.seconds));
+    duaLa_->setText(shell::soundTimeLengthWith(take.seconds));
     videoBtn_->setHidden(false);
     placeVoiceButton();
     if (mindLa_) mindLa_->setHidden(true);
@@ -531,7 +532,7 @@ void MVTNHWAddViewController::toSubmitHomework() {
 
 void MVTNHWAddViewController::beginSending() {
     if (!MVTPublicMethod::connectedToNetwork()) {
-        MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         return;
     }
     toDoneKeyboard();
@@ -594,7 +595,7 @@ std::optional<std::pair<std::shared_ptr<HttpClient>, UrlRequest>> MVTNHWAddViewC
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
         endSending();
-        MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         return std::nullopt;
     }
     UrlRequest request = client->multipartFormRequestWithMethod("POST", url, nullptr, build);

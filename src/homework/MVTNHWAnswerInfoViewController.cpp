@@ -2,7 +2,7 @@
 
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/TimeTexts.h"
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -87,7 +87,7 @@ void MVTNHWAnswerInfoViewController::reloadDataWith(const Json& info) {
         setTitle(homework::fill("%@%@", {name, localized("的作业")}));
         homework::setSubmissionClass(header, textOf(info, "className"));
         std::static_pointer_cast<Label>(header.viewWithTag(14))
-            ->setText(MVTAppDelegate::sharedAppDelegate()->getDateWith(textOf(info, "dateline")));
+            ->setText(shell::getDateWith(textOf(info, "dateline")));
         std::static_pointer_cast<Label>(header.viewWithTag(15))
             ->setText(homework::fill("%d %@", {std::to_string(intValue(textOf(info, "count"))), localized("附件")}));
         y = 55;

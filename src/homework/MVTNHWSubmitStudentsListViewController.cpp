@@ -4,7 +4,7 @@
 #include "core/ServiceAddress.h"
 #include "homework/MVTNHWAnswerInfoViewController.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/TimeTexts.h"
 #include "shell/myTableView.h"
 
 #include "platform/ui/Button.h"
@@ -157,7 +157,7 @@ std::shared_ptr<TableViewCell> MVTNHWSubmitStudentsListViewController::cellForRo
     auto time = std::static_pointer_cast<Label>(content->viewWithTag(kTimeTag));
     time->setText("");
     if (hasHandInValue(row, "dateline")) {
-        time->setText(MVTAppDelegate::sharedAppDelegate()->getDateWith(textOf(row, "dateline")));
+        time->setText(shell::getDateWith(textOf(row, "dateline")));
         avatar->setAlpha(1.0);
         content->viewWithTag(kArrowTag)->setHidden(false);
     }

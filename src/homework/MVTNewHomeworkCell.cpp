@@ -2,7 +2,7 @@
 
 #include "homework/HomeworkScreen.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/TimeTexts.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -114,7 +114,7 @@ void MVTNewHomeworkCell::reloadDataWith(const Json& row, int index) {
 
     const double y = contentLa_->frame().height() + 5;
     timeLa_->setFrame({15, y, 150, 20});
-    if (row.contains("dateline")) timeLa_->setText(MVTAppDelegate::sharedAppDelegate()->getDateWith(textOf(row, "dateline")));
+    if (row.contains("dateline")) timeLa_->setText(shell::getDateWith(textOf(row, "dateline")));
 
     subCountLa_->setFrame({width - 215, y, 200, 20});
     if (row.contains("stdCount") && homework::wholeNumber(row["stdCount"]) != 0)

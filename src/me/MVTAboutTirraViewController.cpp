@@ -3,7 +3,7 @@
 #include "me/SpaceShared.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/AppVersion.h"
 #include "shell/myTableView.h"
 
 #include "core/MVTPublicMethod.h"
@@ -29,7 +29,7 @@ MVTAboutTirraViewController::MVTAboutTirraViewController() = default;
 MVTAboutTirraViewController::~MVTAboutTirraViewController() = default;
 
 std::string MVTAboutTirraViewController::productLine() {
-    return localized("岚溪校讯V") + MVTAppDelegate::bundleShortVersionString();
+    return localized("岚溪校讯V") + AppVersion::bundleShortVersionString();
 }
 
 void MVTAboutTirraViewController::viewDidLoad() {
@@ -163,7 +163,7 @@ void MVTAboutTirraViewController::showHUDWithBool(bool show) { space::showOverla
 
 void MVTAboutTirraViewController::toupdate() {
     showHUDWithBool(true);
-    const std::string running = MVTAppDelegate::bundleShortVersionString();
+    const std::string running = AppVersion::bundleShortVersionString();
     std::weak_ptr<MVTAboutTirraViewController> weak = weakAs<MVTAboutTirraViewController>();
     const bool sent = space::sendJson(
         "GET", "config/iphone-version", nullptr,
@@ -174,12 +174,12 @@ void MVTAboutTirraViewController::toupdate() {
             // An empty object says nothing; anything else that offers nothing newer is
             // answered as the newest version.
             if (reply.is_object() && reply.empty()) return;
-            auto offer = MVTAppDelegate::versionOfferFor(reply, running);
+            auto offer = AppVersion::versionOfferFor(reply, running);
             if (!offer) {
                 AlertView::make(localized("当前为最新版本。"), "", {}, localized("知道了"))->show();
                 return;
             }
-            MVTAppDelegate::showVersionOffer(*offer, weak);
+            AppVersion::showVersionOffer(*offer, weak);
         },
         // A check that fails shows nothing but the overlay going.
         [weak] {
@@ -189,5 +189,5 @@ void MVTAboutTirraViewController::toupdate() {
 }
 
 void MVTAboutTirraViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {
-    MVTAppDelegate::openVersionOffer(alert, index);
+    AppVersion::openVersionOffer(alert, index);
 }

@@ -4,7 +4,6 @@
 #include "me/SpaceShared.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
 
 #include "core/MVTPublicMethod.h"
 

@@ -5,7 +5,7 @@
 #include "feed/PostRecord.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "core/MVTPublicMethod.h"
@@ -93,7 +93,7 @@ void MVTHonorWallViewController::netGetData() {
         },
         [weak] {
             if (auto self = weak.lock()) self->HUD_->hide(true);
-            if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
+            shell::showNetworkMessage(shell::NetworkMessageFailed);
         });
     if (!sent) HUD_->hide(false);
 }

@@ -11,7 +11,7 @@
 #include "contacts/ContactsShared.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 
@@ -163,7 +163,7 @@ void MVTPersonDetailViewController::netGetData() {
         },
         [weak] {
             if (auto self = weak.lock()) self->showHUDWithBool(false);
-            if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
+            shell::showNetworkMessage(shell::NetworkMessageFailed);
         });
     if (sent) showHUDWithBool(true);
 }
@@ -172,7 +172,7 @@ void MVTPersonDetailViewController::handleInfoReply(const Json& reply) {
     showHUDWithBool(false);
     // Only a dictionary is a reply the page can read; anything else leaves it as it was.
     if (!reply.is_object()) {
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
+        shell::showNetworkMessage(shell::NetworkMessageFailed);
         return;
     }
     if (!ServiceReply::fromJson(reply).succeeded()) {

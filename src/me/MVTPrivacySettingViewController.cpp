@@ -3,7 +3,7 @@
 #include "me/SpaceShared.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "core/MVTPublicMethod.h"
@@ -24,7 +24,7 @@ void showPrivacyAlert(const std::string& message) {
 }
 
 void showFailedBanner() {
-    if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
+    shell::showNetworkMessage(shell::NetworkMessageFailed);
 }
 
 }  // namespace

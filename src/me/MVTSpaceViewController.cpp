@@ -5,7 +5,6 @@
 #include "details/MVTDetailsViewController.h"
 #include "feed/MVTPersonCell.h"
 
-#include "shell/MVTAppDelegate.h"
 #include "shell/myTableView.h"
 
 #include "platform/AudioPlayer.h"

@@ -8,7 +8,7 @@
 #include "feed/VoiceBubble.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/ResourceToken.h"
 
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
@@ -385,7 +385,7 @@ void MVTTimeSpaceCell::toShowAttachmentsImage(const std::shared_ptr<ImageView>& 
         });
         return;
     }
-    const std::string url = ServiceAddress::resourceThumbnailUrl(id, big ? "big" : "m", MVTAppDelegate::sharedAppDelegate()->getTokenWith(id));
+    const std::string url = ServiceAddress::resourceThumbnailUrl(id, big ? "big" : "m", shell::getTokenWith(id));
     dispatchBackground([view, url, file] {
         HttpResponse response = HttpEngine::shared().fetch(UrlRequest(url), kThumbnailByteLimit);
         ImageRef image = response.ok() ? Image::imageWithData(response.body) : nullptr;

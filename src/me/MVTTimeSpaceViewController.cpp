@@ -13,7 +13,8 @@
 #include "details/MVTDetailsViewController.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
+#include "shell/VoicePlayer.h"
 #include "shell/myTableView.h"
 
 #include "core/CMOpenALSoundManager.h"
@@ -150,7 +151,7 @@ void MVTTimeSpaceViewController::viewWillAppear(bool animated) {
 
 void MVTTimeSpaceViewController::viewDidAppear(bool animated) {
     ViewViewController::viewDidAppear(animated);
-    if (auto app = MVTAppDelegate::sharedAppDelegate()) app->setNowPage(MVTAppDelegate::VoicePageTimeLine);
+    VoicePlayer::shared()->setNowPage(VoicePlayer::VoicePageTimeLine);
     std::weak_ptr<MVTTimeSpaceViewController> weak = weakAs<MVTTimeSpaceViewController>();
     proximityToken_ =
         NotificationCenter::defaultCenter().addObserver(kProximityStateDidChangeNotification, [weak](const Notification&) {
@@ -161,7 +162,7 @@ void MVTTimeSpaceViewController::viewDidAppear(bool animated) {
 void MVTTimeSpaceViewController::viewDidDisappear(bool animated) {
     ViewViewController::viewDidDisappear(animated);
     if (downloading_)
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->stopPlayAudio();
+        VoicePlayer::shared()->stopPlayAudio();
     proximityToken_ = {};
 }
 
@@ -427,7 +428,7 @@ void MVTTimeSpaceViewController::confirmCoverChange() {
     const std::string url = ServiceAddress::serviceRoute("user/%@/cover/upload", {me});
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         return;
     }
     UrlRequest request = client->multipartFormRequestWithMethod("POST", url, Json{{"front", imageId_}}, {});
@@ -595,7 +596,7 @@ void MVTTimeSpaceViewController::willDisplayCell(TableView&, TableViewCell&, con
 void MVTTimeSpaceViewController::didSelectRowAtIndexPath(TableView&, const IndexPath& indexPath) {
     const int row = indexPath.row;
     if (isScanBackGround_ || row < 0 || row >= int(dataArray_.size())) return;
-    if (auto app = MVTAppDelegate::sharedAppDelegate()) app->setNowPage(MVTAppDelegate::VoicePageDetails);
+    VoicePlayer::shared()->setNowPage(VoicePlayer::VoicePageDetails);
     auto record = std::make_shared<Json>(dataArray_[std::size_t(row)]);
     (*record)["uid"] = valueFor(userDict_, "id");
     (*record)["role"] = valueFor(userDict_, "role");

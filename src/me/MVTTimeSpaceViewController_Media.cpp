@@ -12,9 +12,9 @@
 #include "feed/VoiceDownload.h"
 
 #include "shell/AttachmentDownloadOverlay.h"
-#include "shell/CardVoice.h"
+#include "feed/PostVoice.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/VoicePlayer.h"
 #include "shell/MVTWebViewController.h"
 #include "shell/myTableView.h"
 
@@ -118,12 +118,12 @@ void MVTTimeSpaceViewController::reloadVoiceRow() {
 }
 
 void MVTTimeSpaceViewController::playRecord(const std::optional<std::string>& resourceId, int row) {
-    MVTAppDelegate::sharedAppDelegate()->setNowPlayPage(MVTAppDelegate::VoicePageHome);
+    VoicePlayer::shared()->setNowPlayPage(VoicePlayer::VoicePageHome);
     const bool stopped = cardvoice::stopCurrent(downloading_);
     if (!resourceId) return;
     if (row < 0 || row >= int(dataArray_.size())) return;
     const Json& record = dataArray_[std::size_t(row)];
-    if (!cardvoice::playDownloaded(*resourceId, cardvoice::trackOf(record), MVTAppDelegate::VoicePageHome,
+    if (!cardvoice::playDownloaded(*resourceId, cardvoice::trackOf(record), VoicePlayer::VoicePageHome,
                                    textOf(record, "id"))) {
         // Nothing to play: the row rests and offers the download again.
         voiceRow_ = row;
@@ -159,8 +159,8 @@ void MVTTimeSpaceViewController::didDownloadAudio(const std::string& resourceId,
 }
 
 void MVTTimeSpaceViewController::toStopHomeAudioPlay() {
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    if (app->nowPlayPage() == MVTAppDelegate::VoicePageHome && app->nowPage() == MVTAppDelegate::VoicePageDetails)
+    auto player = VoicePlayer::shared();
+    if (player->nowPlayPage() == VoicePlayer::VoicePageHome && player->nowPage() == VoicePlayer::VoicePageDetails)
         NotificationCenter::defaultCenter().postNotification(kToStopDetailsAudio);
     downloading_ = false;
     ProximitySensor::shared().setMonitoringEnabled(false);
@@ -169,7 +169,7 @@ void MVTTimeSpaceViewController::toStopHomeAudioPlay() {
 
 void MVTTimeSpaceViewController::playAgain() {
     // Only the voice this space started is played again.
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    if (app->nowPlayPath().empty() || vedioStr_.empty() || app->nowPlayPath() != post::wavFile(vedioStr_)) return;
+    auto player = VoicePlayer::shared();
+    if (player->nowPlayPath().empty() || vedioStr_.empty() || player->nowPlayPath() != post::wavFile(vedioStr_)) return;
     playRecord(vedioStr_, voiceRow_);
 }

@@ -10,8 +10,8 @@
 #include "details/MVTRelevantMeViewController.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
-#include "shell/MyTabBarController.h"
+#include "shell/AccountSession.h"
+#include "shell/AppTabBar.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 
@@ -105,7 +105,7 @@ void MVTUserSettingViewController::viewWillAppear(bool animated) {
     // Another account has signed in since: a new bar, and the feed tab in front.
     oldUserId_ = now;
     setInfoArray_ = {"动态", "与我相关", "草稿箱", "账号管理", "系统设置", "关于岚溪"};
-    if (auto* tabs = dynamic_cast<MyTabBarController*>(tabBarController())) {
+    if (auto* tabs = dynamic_cast<AppTabBar*>(tabBarController())) {
         tabs->addMyitems();
         tabs->changeToDynamic();
     }
@@ -269,7 +269,7 @@ void MVTUserSettingViewController::reloadRelativeAndCommentCount() {
 }
 
 void MVTUserSettingViewController::quitLogin() {
-    if (auto* tabs = dynamic_cast<MyTabBarController*>(tabBarController())) {
+    if (auto* tabs = dynamic_cast<AppTabBar*>(tabBarController())) {
         if (auto timer = tabs->refreshTimer()) timer->invalidate();
         tabs->setRefreshTimer(nullptr);
     }
@@ -277,7 +277,7 @@ void MVTUserSettingViewController::quitLogin() {
     MVTtirraDataBase::deleteAllUsers();
     MVTtirraDataBase::deleteAllUserNewsSetting();
     MVTtirraDataBase::deleteSaveUser();
-    if (auto app = MVTAppDelegate::sharedAppDelegate()) app->gotosetview(true);
+    if (auto session = AccountSession::shared()) session->gotosetview(true);
 }
 
 void MVTUserSettingViewController::cropImageViewControllerDidFinished(ImageRef image) {

@@ -1,7 +1,7 @@
 #include "me/SpaceShared.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
@@ -37,7 +37,7 @@ bool sendJson(const std::string& method, const std::optional<std::string>& path,
     }
     auto request = MVTPublicMethod::requestWithMethod(method, serviceUrl(*path), parameters);
     if (!request) {
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         return false;
     }
     auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
@@ -59,7 +59,7 @@ bool sendMultipart(const std::optional<std::string>& path, const std::function<v
     const std::string url = serviceUrl(*path);
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         return false;
     }
     UrlRequest request = client->multipartFormRequestWithMethod("POST", url, nullptr, fill);

@@ -1,7 +1,7 @@
 #include "microlessons/MVTChooseCourse.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/UploadQueues.h"
 #include "shell/myTableView.h"
 
 #include "platform/RunLoop.h"
@@ -99,8 +99,8 @@ std::shared_ptr<TableViewCell> MVTTeacherCourseViewController::cellForRowAtIndex
         cell->setSelectionStyle(TableViewCellSelectionStyle::None);
     }
     const Json& course = listArr_[std::size_t(path.row)];
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    const bool chosen = app && textOf(course, "id") == app->selectedCourseId();
+    auto queues = UploadQueues::shared();
+    const bool chosen = queues && textOf(course, "id") == queues->selectedCourseId();
     cell->setAccessoryType(chosen ? TableViewCellAccessoryType::Checkmark : TableViewCellAccessoryType::None);
     cell->textLabel()->setFont(Font::systemFontOfSize(16));
     cell->textLabel()->setNumberOfLines(0);

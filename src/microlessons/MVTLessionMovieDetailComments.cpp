@@ -9,7 +9,7 @@
 #include "core/ServiceId.h"
 #include "details/MVTCommentCell.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "platform/Clock.h"
@@ -105,7 +105,7 @@ void MVTLessionMovieDetailViewController::initPointArray() {
         true, kRequestTimeout);
     if (!sent) {
         reloading_ = false;
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
+        shell::showNetworkMessage(0);
     }
 }
 
@@ -358,7 +358,7 @@ void MVTLessionMovieDetailViewController::sendButton() {
     const std::string url = homework::serviceUrl("courseMicro/" + *me + "/" + *lesson + "/comment");
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
+        shell::showNetworkMessage(0);
         showHUDWithBool(false);
         return;
     }
@@ -419,6 +419,6 @@ void MVTLessionMovieDetailViewController::toSendDeleteCellWith(const std::string
         },
         failed, true, kRequestTimeout);
     if (!sent) {
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
+        shell::showNetworkMessage(0);
     }
 }

@@ -5,7 +5,9 @@
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/AppOrientation.h"
+#include "shell/NetworkBanner.h"
+#include "shell/ResourceToken.h"
 #include "shell/MVTInterface.h"
 #include "shell/myTableView.h"
 
@@ -55,16 +57,13 @@ std::string MVTLessionMovieDetailViewController::text(const char* key) const { r
 std::string MVTLessionMovieDetailViewController::streamUrl(const std::string& resourceId) {
     const auto id = pathSegment(resourceId);
     if (!id) return "";
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    return ServiceAddress::baseUrl() + "micro/play?id=" + *id + "&token=" + (app ? app->getTokenWith(resourceId) : std::string());
+    return ServiceAddress::baseUrl() + "micro/play?id=" + *id + "&token=" + shell::getTokenWith(resourceId);
 }
 
 std::string MVTLessionMovieDetailViewController::thumbnailUrl(const std::string& resourceId) {
     const auto id = pathSegment(resourceId);
     if (!id) return "";
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    return ServiceAddress::baseUrl() + "resource/view/img_thumb/" + *id +
-           "?size=m&token=" + (app ? app->getTokenWith(resourceId) : std::string());
+    return ServiceAddress::baseUrl() + "resource/view/img_thumb/" + *id + "?size=m&token=" + shell::getTokenWith(resourceId);
 }
 
 std::string MVTLessionMovieDetailViewController::iframeHtml(const std::string& address, double width) {
@@ -185,7 +184,7 @@ void MVTLessionMovieDetailViewController::getDetailInfoOFMicro() {
         },
         true, kRequestTimeout);
     if (!sent) {
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
+        shell::showNetworkMessage(0);
     }
 }
 
@@ -216,7 +215,7 @@ void MVTLessionMovieDetailViewController::getCourseData() {
         },
         [] {}, true, kRequestTimeout);
     if (!sent) {
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
+        shell::showNetworkMessage(0);
     }
 }
 
@@ -247,7 +246,7 @@ void MVTLessionMovieDetailViewController::toSendViewCount() {
     if (!me || !lesson) return;
     const std::string path = "coursemicro/viewlog/" + *me + "/" + *lesson;
     if (!sendRequest("GET", path, parameters, [](const Json&) {}, [] {}, false, kRequestTimeout)) {
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
+        shell::showNetworkMessage(0);
     }
 }
 
@@ -282,11 +281,11 @@ void MVTLessionMovieDetailViewController::showInternetMovie() {
 
 void MVTLessionMovieDetailViewController::hengpingchuli() {
     isAppearWhenMovieDone_ = true;
-    if (auto app = MVTAppDelegate::sharedAppDelegate()) app->setIsFull(false);
+    if (auto orientation = AppOrientation::shared()) orientation->setIsFull(false);
 }
 
 void MVTLessionMovieDetailViewController::shupingchuli() {
-    if (auto app = MVTAppDelegate::sharedAppDelegate()) app->setIsFull(true);
+    if (auto orientation = AppOrientation::shared()) orientation->setIsFull(true);
 }
 
 void MVTLessionMovieDetailViewController::webViewDidStartLoad(WebView&) { showHUDWithBool(true); }

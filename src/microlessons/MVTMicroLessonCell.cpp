@@ -1,7 +1,7 @@
 #include "microlessons/MVTMicroLessonCell.h"
 
 #include "core/ServiceAddress.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/ResourceToken.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -49,8 +49,7 @@ void MVTMicroLessonCell::reuseCellWithArray(const Json& lessons) {
         picture->setTag(tag);
         picture->setUserInteractionEnabled(true);
         picture->setImage(Image::imageNamed("defalt316.jpg"));
-        if (auto app = MVTAppDelegate::sharedAppDelegate())
-            picture->setUrl(ServiceAddress::resourceThumbnailUrl(resource, "m", app->getTokenWith(resource)));
+        picture->setUrl(ServiceAddress::resourceThumbnailUrl(resource, "m", shell::getTokenWith(resource)));
         // A null title shows as an empty one.
         const std::string name = lesson.is_object() && lesson.contains("resourceName") &&
                                          lesson.at("resourceName").is_string()

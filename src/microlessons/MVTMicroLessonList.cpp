@@ -7,7 +7,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/UploadQueues.h"
 #include "shell/myTableView.h"
 
 #include "platform/Log.h"
@@ -274,8 +274,8 @@ void MVTMicroLessonViewController::toUpMicro() {
         lastAlert_ = MVTInterClassViewController::showJoinClassAlert(weakAs<AlertViewDelegate>());
         return;
     }
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    if (app && app->upMicroArr().is_array() && !app->upMicroArr().empty()) {
+    auto queues = UploadQueues::shared();
+    if (queues && queues->upMicroArr().is_array() && !queues->upMicroArr().empty()) {
         toSubmitMicroView();
         return;
     }
@@ -320,8 +320,8 @@ void MVTMicroLessonViewController::checkPickedVideo(const std::string& path) {
         showAlert("", localized(refusal), 0, localized("知道了"));
         return;
     }
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    if (app && app->upMicroArr().is_array() && !app->upMicroArr().empty()) return;
+    auto queues = UploadQueues::shared();
+    if (queues && queues->upMicroArr().is_array() && !queues->upMicroArr().empty()) return;
     auto weak = weakAs<MVTMicroLessonViewController>();
     RunLoop::main().performAfter(kPickedPushDelay, [weak, path] {
         if (auto self = weak.lock()) self->toUpMicroInfoView(path);

@@ -1,7 +1,7 @@
 #include "microlessons/MVTMicroOpenList.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/ResourceToken.h"
 #include "core/ServiceAddress.h"
 #include "shell/myTableView.h"
 
@@ -97,8 +97,7 @@ std::shared_ptr<TableViewCell> MVTOpenMicroViewController::cellForRowAtIndexPath
     const std::string resource = textOf(lesson, "resourceId");
     auto picture = std::make_shared<LazyImageView>(Rect(10, 1, 150, 98));
     picture->setImage(Image::imageNamed("defalt316.jpg"));
-    if (auto app = MVTAppDelegate::sharedAppDelegate())
-        picture->setUrl(ServiceAddress::resourceThumbnailUrl(resource, "m", app->getTokenWith(resource)));
+    picture->setUrl(ServiceAddress::resourceThumbnailUrl(resource, "m", shell::getTokenWith(resource)));
     content.addSubview(picture);
     auto title = std::make_shared<Label>(Rect(175, 5, 135, 40));
     title->setBackgroundColor(Color::clear());

@@ -2,7 +2,7 @@
 
 #include "microlessons/MVTUploadStatus.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/UploadQueues.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -42,7 +42,7 @@ void MVTUpMicroInfoViewController::viewDidLoad() {
     navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(barButton("取消", [](auto& s) { s.goBack(); })));
     navigationItem().setRightBarButtonItem(
         BarButtonItem::withCustomView(barButton("上传", [](auto& s) { s.toSubmitMicroView(); })));
-    if (auto app = MVTAppDelegate::sharedAppDelegate()) app->setSelectedCourseId("");
+    if (auto queues = UploadQueues::shared()) queues->setSelectedCourseId("");
     initAllView();
     createDoneBtn();
     auto& center = NotificationCenter::defaultCenter();
@@ -149,7 +149,7 @@ void MVTUpMicroInfoViewController::toDoneKeyboard() { detailsTextView_->resignFi
 void MVTUpMicroInfoViewController::whichCourseSelectdWith(const std::string& courseId, const std::string& courseName) {
     if (!courseId.empty()) {
         nowCourseId_ = courseId;
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->setSelectedCourseId(courseId);
+        if (auto queues = UploadQueues::shared()) queues->setSelectedCourseId(courseId);
     }
     classLa_->setText(courseName);
 }
@@ -172,11 +172,11 @@ void MVTUpMicroInfoViewController::toSubmitMicroView() {
         return;
     }
     stopObservingKeyboard();
-    if (auto app = MVTAppDelegate::sharedAppDelegate()) {
-        app->setSelectedCourseId(*nowCourseId_);
-        app->setMicroDetailsStr(detailsTextView_->text());
+    if (auto queues = UploadQueues::shared()) {
+        queues->setSelectedCourseId(*nowCourseId_);
+        queues->setMicroDetailsStr(detailsTextView_->text());
         uploadstatus::forgetLastResult();
-        app->GetUpMicroAssetWith(nowAsset_);
+        queues->GetUpMicroAssetWith(nowAsset_);
     }
     auto status = std::make_shared<MVTSubmitMicroViewController>();
     if (auto navigation = navigationController()) navigation->pushViewController(status, true);

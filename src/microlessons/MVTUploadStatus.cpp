@@ -1,7 +1,7 @@
 #include "microlessons/MVTUploadStatus.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/UploadQueues.h"
 
 #include "platform/ui/AssetsPickerController.h"
 #include "platform/ui/Button.h"
@@ -33,7 +33,7 @@ bool isResult(const std::string& text) {
 
 void keepLastResult() {
     static ObserverToken token = NotificationCenter::defaultCenter().addObserver(
-        MVTAppDelegate::kToGetSubmitMicroState, [](const Notification& notification) {
+        UploadQueues::kToGetSubmitMicroState, [](const Notification& notification) {
             if (!notification.object.is_string()) return;
             const std::string text = notification.object.get<std::string>();
             if (isResult(text)) lastResultText() = text;
@@ -71,7 +71,7 @@ namespace {
 const Color kStatusAccent = Color::rgba(0.38, 0.78, 0.976);
 const Color kStatusGrey = Color::white(0.333);
 
-std::shared_ptr<MVTAppDelegate> uploadQueue() { return MVTAppDelegate::sharedAppDelegate(); }
+std::shared_ptr<UploadQueues> uploadQueue() { return UploadQueues::shared(); }
 
 std::string slotAssetPath() {
     auto app = uploadQueue();
@@ -165,7 +165,7 @@ void MVTSubmitMicroViewController::viewDidLoad() {
         stateLa_->setText(localized("转码中..."));
     }
     stateToken_ = NotificationCenter::defaultCenter().addObserver(
-        MVTAppDelegate::kToGetSubmitMicroState, [weak](const Notification& notification) {
+        UploadQueues::kToGetSubmitMicroState, [weak](const Notification& notification) {
             auto self = weak.lock();
             if (self && notification.object.is_string()) self->toGetSubmitMicroState(notification.object.get<std::string>());
         });

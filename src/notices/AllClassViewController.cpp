@@ -8,7 +8,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 
@@ -144,16 +144,15 @@ void AllClassViewController::netGetData() {
         if (!self) return;
         self->listOperation_.reset();
         MVTPublicMethod::stopWaitAnimation(self->view());
-        auto app = MVTAppDelegate::sharedAppDelegate();
         if (outcome == notices::LoadOutcome::Offline) {
-            app->showNetworkMessage(0);
+            shell::showNetworkMessage(0);
         } else if (outcome == notices::LoadOutcome::Failed) {
-            app->showNetworkMessage(1);
+            shell::showNetworkMessage(1);
         } else if (auto rows = notices::dictionaryList(reply); !rows) {
-            app->showNetworkMessage(1);
+            shell::showNetworkMessage(1);
         } else if (rows->empty()) {
             self->unreadNum_ = 0;
-            app->showNetworkMessage(3);
+            shell::showNetworkMessage(3);
         } else {
             self->unreadNum_ = 0;
             for (const auto& row : *rows) self->myArray_.push_back(row);

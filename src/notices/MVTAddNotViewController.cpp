@@ -8,7 +8,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "platform/HttpClient.h"
@@ -466,7 +466,7 @@ void MVTAddNotViewController::sendBtnClicked(Button*) {
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
         finishSend();
-        MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(0);
+        shell::showNetworkMessage(0);
         return;
     }
     const std::string roles = isAdmin ? dealSelectedRoleParam() : "";

@@ -5,7 +5,8 @@
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
+#include "shell/TimeTexts.h"
 #include "shell/MVTWebViewController.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
@@ -60,12 +61,12 @@ void MVTChannelListViewController::netGetData() {
             auto threads = outcome == notices::LoadOutcome::Reply ? notices::dictionaryList(reply) : std::nullopt;
             if (outcome == notices::LoadOutcome::Offline) {
                 self->doneLoadingTableViewData();
-                if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
+                shell::showNetworkMessage(0);
             } else if (threads) {
                 self->pageArrived(*threads);
             } else {
                 // A failed load, or a reply that is no list of threads.
-                if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(2);
+                shell::showNetworkMessage(2);
                 self->endPullAfter(kFailedPullDelay);
             }
             self->showHUDWithBool(false);
@@ -128,8 +129,7 @@ std::shared_ptr<TableViewCell> MVTChannelListViewController::cellForRowAtIndexPa
 
     label({45, 55, 100, 25}, kAuthorTag, 14, authorOf(thread))->setTextColor(Color::white(0.667));
     picture({W - 175, 57, 20, 20}, "channel_time");
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    label({W - 155, 55, 85, 25}, kTimeTag, 12, app ? app->getDateWith(textOf(thread, "dateline")) : "")
+    label({W - 155, 55, 85, 25}, kTimeTag, 12, shell::getDateWith(textOf(thread, "dateline")))
         ->setTextColor(Color::gray());
     picture({W - 67, 59, 20, 20}, "channel_replies");
     label({W - 45, 56, 40, 25}, kRepliesTag, 12, std::to_string(intValue(valueFor(thread, "replies"))))

@@ -7,7 +7,7 @@
 #include "homework/MVTNHWDetailsViewController.h"
 #include "homework/MVTNHWSubmitStudentsListViewController.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "platform/Clock.h"
@@ -140,11 +140,11 @@ void MVTNewsCenterViewController::netGetData() {
                 // Anything but a list of event rows is a failed load: the rows stay.
                 if (auto rows = notices::dictionaryList(reply)) {
                     self->pageArrived(*rows);
-                } else if (auto app = MVTAppDelegate::sharedAppDelegate()) {
-                    app->showNetworkMessage(2);
+                } else {
+                    shell::showNetworkMessage(2);
                 }
-            } else if (auto app = MVTAppDelegate::sharedAppDelegate()) {
-                app->showNetworkMessage(outcome == notices::LoadOutcome::Offline ? 0 : 2);
+            } else {
+                shell::showNetworkMessage(outcome == notices::LoadOutcome::Offline ? 0 : 2);
             }
             self->loadEnded();
         });
@@ -189,7 +189,7 @@ void MVTNewsCenterViewController::deleteNews(int index) {
     const std::string url = ServiceAddress::serviceRoute("%@/remove/notification", {notices::currentUserId()});
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
+        shell::showNetworkMessage(0);
         return;
     }
     auto request = client->requestWithMethod("GET", url, Json{{"ids", std::to_string(integerValue(valueFor(row, "id")))}});

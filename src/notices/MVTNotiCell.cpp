@@ -5,7 +5,8 @@
 #include "core/MVTPublicMethod.h"
 #include "feed/PostRecord.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/TimeTexts.h"
+#include "shell/VoicePlayer.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/HtmlTextView.h"
@@ -261,7 +262,7 @@ void MVTNotiCell::reloadCellWith(const Json& notice, int index) {
         contentView()->addSubview(readButton_);
     }
 
-    auto date = labelNamed(MVTAppDelegate::sharedAppDelegate()->getDateWith(valueFor(notDict_, "dateline")),
+    auto date = labelNamed(shell::getDateWith(valueFor(notDict_, "dateline")),
                            {W - 152, 10, 130, 20}, Color::lightGray(), 12);
     date->setTextAlignment(TextAlignment::Right);
     bgView_->addSubview(date);
@@ -408,7 +409,7 @@ void MVTNotiCell::toPalyOrDownLoadAudio(Button& button) {
     if (button.isSelected()) {
         button.setEnabled(true);
         button.setSelected(false);
-        MVTAppDelegate::sharedAppDelegate()->stopPlayAudio();
+        VoicePlayer::shared()->stopPlayAudio();
         return;
     }
     const std::string id = button.accessibilityHint();

@@ -5,7 +5,7 @@
 #include "contacts/ReceiverSections.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "platform/ui/AlertView.h"
@@ -172,15 +172,14 @@ void MVTPersonListViewController::netGetData() {
         auto self = weak.lock();
         if (!self) return;
         self->listOperation_.reset();
-        auto app = MVTAppDelegate::sharedAppDelegate();
         if (outcome == notices::LoadOutcome::Offline) {
             MVTPublicMethod::stopWaitAnimation(self->view());
-            app->showNetworkMessage(0);
+            shell::showNetworkMessage(0);
             return;
         }
         const auto rows = outcome == notices::LoadOutcome::Reply ? notices::dictionaryList(reply) : std::nullopt;
         if (!rows) {
-            app->showNetworkMessage(2);
+            shell::showNetworkMessage(2);
             return;
         }
         if (rows->empty()) {

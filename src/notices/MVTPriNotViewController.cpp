@@ -5,7 +5,8 @@
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
+#include "shell/TimeTexts.h"
 #include "shell/myTableView.h"
 
 #include "platform/HttpRequestOperation.h"
@@ -108,7 +109,7 @@ void MVTPriNotCell::initViewWithIndex(int position, const Json& receiver, const 
     messImageView_->setImage(Image::imageNamed(statusName_));
     const std::string dateline = textOf(receiver, "dateline");
     dataLabel_->setText(priIsBlankText(dateline) ? ""
-                                                 : MVTAppDelegate::sharedAppDelegate()->getDateWith(valueFor(receiver, "dateline")));
+                                                 : shell::getDateWith(valueFor(receiver, "dateline")));
     checkBtn_->setTag(position);
     if (position >= 0 && position < int(choices.size()))
         setCheckPicture(choices[std::size_t(position)] == "1" ? "did_more.png" : "un_more.png");
@@ -204,7 +205,7 @@ void MVTPriNotViewController::netGetData() {
         // A notice without a usable id has no receivers to ask for: the list fails.
         isloading_ = false;
         MVTPublicMethod::stopWaitAnimation(view());
-        MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(2);
+        shell::showNetworkMessage(2);
         return;
     }
     auto weak = weakAs<MVTPriNotViewController>();
@@ -216,13 +217,13 @@ void MVTPriNotViewController::netGetData() {
         self->isloading_ = false;
         self->listOperation_.reset();
         if (outcome == notices::LoadOutcome::Offline) {
-            MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(0);
+            shell::showNetworkMessage(0);
             return;
         }
         if (outcome == notices::LoadOutcome::Failed) {
             // Nothing to show: the waiting animation gives way to the failure banner.
             MVTPublicMethod::stopWaitAnimation(self->view());
-            MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(2);
+            shell::showNetworkMessage(2);
             return;
         }
         if (reply.is_object() && !reply.empty()) {
@@ -388,7 +389,7 @@ void MVTPriNotViewController::sendPriOrMessageNotifinationWithType(const std::st
     }
     const auto path = routePath("class/notice/%@/" + kind + "/sms", {valueFor(itemDic_, "id")});
     if (!path) {
-        MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(2);
+        shell::showNetworkMessage(2);
         showHUDWithBool(false);
         return;
     }
@@ -396,7 +397,7 @@ void MVTPriNotViewController::sendPriOrMessageNotifinationWithType(const std::st
     auto request = MVTPublicMethod::requestWithMethod("POST", url, Json{{"uids", tickedUids()}});
     if (!request) {
         showHUDWithBool(false);
-        MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(0);
+        shell::showNetworkMessage(0);
         return;
     }
     auto weak = weakAs<MVTPriNotViewController>();
@@ -414,7 +415,7 @@ void MVTPriNotViewController::sendPriOrMessageNotifinationWithType(const std::st
             auto self = weak.lock();
             if (!self) return;
             self->remindOperation_.reset();
-            MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(2);
+            shell::showNetworkMessage(2);
             self->showHUDWithBool(false);
         });
     remindOperation_->start();

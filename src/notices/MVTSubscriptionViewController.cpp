@@ -4,7 +4,7 @@
 #include "notices/NoticeShared.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "platform/HttpJsonRequestOperation.h"
@@ -35,7 +35,7 @@ void SubscriptionScreen::loadRows(const std::string& url, bool inList, bool over
             if (!self) return;
             self->operation_.reset();
             if (outcome == notices::LoadOutcome::Offline) {
-                if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
+                shell::showNetworkMessage(0);
                 self->doneLoadingTableViewData();
             } else {
                 const Json& listed = inList && reply.is_object() ? valueFor(reply, "list") : reply;

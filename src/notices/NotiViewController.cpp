@@ -7,9 +7,11 @@
 #include "core/ServiceAddress.h"
 #include "feed/PostRecord.h"
 #include "shell/AttachmentDownloadOverlay.h"
-#include "shell/CardVoice.h"
+#include "feed/PostVoice.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
+#include "shell/ResourceToken.h"
+#include "shell/VoicePlayer.h"
 #include "shell/MVTWebViewController.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
@@ -69,7 +71,7 @@ void NotiViewController::viewDidLoad() {
 
 void NotiViewController::viewWillDisappear(bool animated) {
     ViewViewController::viewWillDisappear(animated);
-    if (playIndexStr_) MVTAppDelegate::sharedAppDelegate()->stopPlayAudio();
+    if (playIndexStr_) VoicePlayer::shared()->stopPlayAudio();
 }
 
 void NotiViewController::initmytableview() {
@@ -153,9 +155,9 @@ void NotiViewController::loadFailed(bool offline) {
     MVTPublicMethod::stopWaitAnimation(view());
     endRefreshHeaderLoading(mytableview_.get());
     if (offline)
-        MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(0);
+        shell::showNetworkMessage(0);
     else if (currentpage_ == 1)
-        MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(1);
+        shell::showNetworkMessage(1);
 }
 
 void NotiViewController::reloadTableViewDataSource() {
@@ -263,8 +265,8 @@ void NotiViewController::gotoPrivateNotificationViewControllerWithDic(const Json
 
 void NotiViewController::toOpenOrDownLoadAudio(const std::string& path, const std::string& resourceId, int index,
                                                bool exists) {
-    auto app = MVTAppDelegate::sharedAppDelegate();
-    if (!app->nowPlayPath().empty()) app->stopPlayAudio();
+    auto player = VoicePlayer::shared();
+    if (!player->nowPlayPath().empty()) player->stopPlayAudio();
     playIndexStr_ = std::to_string(index);
     if (exists) {
         downloading_ = false;
@@ -272,14 +274,14 @@ void NotiViewController::toOpenOrDownLoadAudio(const std::string& path, const st
         return;
     }
     downloading_ = true;
-    const std::string url = ServiceAddress::resourceDownloadUrl(resourceId, app->getTokenWith(resourceId));
+    const std::string url = ServiceAddress::resourceDownloadUrl(resourceId, shell::getTokenWith(resourceId));
     auto weak = weakAs<NotiViewController>();
     audioTokens_.erase(resourceId);
     audioTokens_[resourceId] =
         NotificationCenter::defaultCenter().addObserver(resourceId, [weak, resourceId](const Notification& note) {
             if (auto self = weak.lock()) self->didDownloadAudio(resourceId, textOf(note.object));
         });
-    MVTAppDelegate::downloadVoice(url, path, resourceId);
+    VoicePlayer::downloadVoice(url, path, resourceId);
 }
 
 void NotiViewController::didDownloadAudio(const std::string& resourceId, const std::string& outcome) {
@@ -299,13 +301,13 @@ void NotiViewController::didDownloadAudio(const std::string& resourceId, const s
 }
 
 void NotiViewController::playRecord(const std::optional<std::string>& resourceId, const std::string& track) {
-    auto app = MVTAppDelegate::sharedAppDelegate();
+    auto player = VoicePlayer::shared();
     if (!resourceId) {
-        app->stopPlayAudio();
+        player->stopPlayAudio();
         return;
     }
     // A download that decodes to no voice is not kept, and its row goes back to idle.
-    if (!cardvoice::playDownloaded(*resourceId, track, MVTAppDelegate::VoicePageNotice, *resourceId))
+    if (!cardvoice::playDownloaded(*resourceId, track, VoicePlayer::VoicePageNotice, *resourceId))
         toStopNotiAudioPlay();
 }
 

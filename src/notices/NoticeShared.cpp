@@ -206,7 +206,7 @@ int thumbnailWrites() { return thumbnailState().writes; }
 #include "platform/BackgroundQueue.h"
 #include "platform/HttpEngine.h"
 #include "platform/ui/Image.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/ResourceToken.h"
 
 #include <map>
 #include <vector>
@@ -232,7 +232,7 @@ void loadThumbnail(const std::string& pictureId, bool big, std::function<void(co
     }
     waiting[pictureId].push_back(std::move(done));
     const std::string url = ServiceAddress::resourceThumbnailUrl(pictureId, big ? "big" : "m",
-                                                                 MVTAppDelegate::sharedAppDelegate()->getTokenWith(pictureId));
+                                                                 shell::getTokenWith(pictureId));
     dispatchBackground([url, pictureId] {
         UrlRequest request(url);
         request.setTimeoutInterval(kThumbnailTimeout);

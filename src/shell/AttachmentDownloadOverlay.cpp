@@ -5,7 +5,7 @@
 #include "core/ServiceId.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/ResourceToken.h"
 #include "shell/MVTWebViewController.h"
 #include "shell/myNavigationController.h"
 
@@ -75,7 +75,7 @@ std::string AttachmentDownloadOverlay::attachmentPath(const std::string& id, con
 }
 
 std::string AttachmentDownloadOverlay::downloadUrl(const std::string& id) {
-    return ServiceAddress::resourceDownloadUrl(id, MVTAppDelegate::sharedAppDelegate()->getTokenWith(id));
+    return ServiceAddress::resourceDownloadUrl(id, shell::getTokenWith(id));
 }
 
 void AttachmentDownloadOverlay::toDownLoadAttachsWith(const View& control) {

@@ -1,11 +1,11 @@
 #pragma once
 
-// Playing a card's voice through the application's one player (MVTAppDelegate): the feed,
+// Playing a card's voice through the application's one player (VoicePlayer): the feed,
 // the school circle, the personal space, group announcements, class notices, the mention
 // and relevant-to-me lists, the post detail and the unsent posts all play their voices
 // here. A downloaded voice is kept as "audio<id>" (AMR) and played from "audio<id>.wav"
 // beside it, decoded again whenever the WAV is missing; its background tune is "1.mp3" to
-// "5.mp3" by the attachment's "bg".
+// "5.mp3" by the attachment's "bg". The voices of posts are feed/PostVoice.h's.
 
 #include "platform/Values.h"
 
@@ -17,13 +17,6 @@ using platform::Json;
 
 // "N.mp3" for a "bg" of "1" to "5"; empty (no tune) for anything else.
 std::string trackFor(const std::string& bg);
-// The tune of a post: that of its last voice among "attachments".
-std::string trackOf(const Json& record);
-
-// The WAV of downloaded voice `resourceId`, decoded from its AMR when it is not there
-// yet. False when nothing can play; an AMR that does not decode is deleted, so that its
-// card offers the download again.
-bool ensureWav(const std::string& resourceId);
 
 // Earpiece while the handset is at the ear, else the speaker.
 void setAudioRoute();
@@ -43,11 +36,5 @@ struct Voice {
 };
 // Plays `voice`, stopping the one before it.
 void play(const Voice& voice);
-
-// Plays downloaded voice `resourceId` (its WAV decoded first when missing) as `play` does
-// with those fields. False, with nothing played, when no WAV can be had or the id is no
-// plain file name.
-bool playDownloaded(const std::string& resourceId, const std::string& track, int page, const std::string& playId,
-                    bool nearEar = true);
 
 }  // namespace cardvoice

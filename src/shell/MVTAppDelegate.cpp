@@ -20,6 +20,15 @@ MVTAppDelegate::MVTAppDelegate() {
 }
 MVTAppDelegate::~MVTAppDelegate() = default;
 
+void MVTAppDelegate::shareServices() {
+    // A screen may have used the banner or the player before the delegate was made.
+    banner_ = shell::NetworkBanner::share(banner_);
+    voice_ = VoicePlayer::share(voice_);
+    AccountSession::registerShared(shared_from_this());
+    UploadQueues::registerShared(shared_from_this());
+    AppOrientation::registerShared(shared_from_this());
+}
+
 std::shared_ptr<MVTAppDelegate> MVTAppDelegate::sharedAppDelegate() {
     auto& slot = sharedSlot();
     if (!slot) {
@@ -29,6 +38,7 @@ std::shared_ptr<MVTAppDelegate> MVTAppDelegate::sharedAppDelegate() {
             slot = std::make_shared<MVTAppDelegate>();
             platform::Application::shared().setDelegate(slot);
         }
+        slot->shareServices();
     }
     return slot;
 }

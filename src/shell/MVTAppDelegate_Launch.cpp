@@ -30,16 +30,7 @@
 #include <system_error>
 #include <vector>
 
-#ifndef TIRRA_APP_VERSION
-#define TIRRA_APP_VERSION "1.0.0"
-#endif
-
 namespace {
-
-std::string& versionOverride() {
-    static std::string version;
-    return version;
-}
 
 // The one version that decides whether the preferences repair runs at all.
 constexpr const char* kRepairedUpTo = "2.0.0";
@@ -80,12 +71,6 @@ void dropTheSixTables() {
 
 }  // namespace
 
-std::string MVTAppDelegate::bundleShortVersionString() {
-    return versionOverride().empty() ? std::string(TIRRA_APP_VERSION) : versionOverride();
-}
-
-void MVTAppDelegate::setBundleShortVersionString(const std::string& version) { versionOverride() = version; }
-
 bool MVTAppDelegate::didFinishLaunching(const nlohmann::json&) {
     isFull_ = true;
 
@@ -112,10 +97,10 @@ bool MVTAppDelegate::didFinishLaunching(const nlohmann::json&) {
     if (platform::Screen::systemVersion() >= 7.0)
         platform::StatusBar::shared().setStyle(platform::StatusBarStyle::LightContent);
 
-    nowPlayPath_.clear();
-    nowPlayId_.clear();
-    nowPlayPage_ = 0;
-    nowPage_ = 0;
+    voice_->setNowPlayPath("");
+    voice_->setNowPlayId("");
+    voice_->setNowPlayPage(0);
+    voice_->setNowPage(0);
 
     toupdate();
     migrateDatabase(stored, running);

@@ -1,54 +1,27 @@
 // The post upload queue of the application delegate: the composers hand over finished
 // posts and close; the delegate sends them one after the other and keeps every post that
-// could not be sent as an unsent post, so that none is lost.
+// could not be sent as an unsent post, so that none is lost. The queue's listener (the
+// home feed) hears when each send starts and ends.
 
 #include "shell/MVTAppDelegate.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
-#include "core/ServiceAddress.h"
-#include "feed/MVTHomeViewController.h"
-#include "shell/MyTabBarController.h"
 
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
 #include "platform/HttpMultipartForm.h"
 #include "platform/HttpRequestOperation.h"
-#include "platform/Markup.h"
 #include "platform/RunLoop.h"
-#include "platform/UrlEncoding.h"
 #include "platform/Values.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Window.h"
 
 #include <algorithm>
 #include <string>
 
 namespace {
 
-constexpr const char* kOctetStream = "application/octet-stream";
-
 std::string currentUserId() { return MVTAccount::sharedInstance().userId().value_or(""); }
-
-// The home feed, when the window shows the tab bar.
-std::shared_ptr<MVTHomeViewController> homeFeed(const std::shared_ptr<platform::Window>& window) {
-    if (!window) return nullptr;
-    auto tabs = std::dynamic_pointer_cast<MyTabBarController>(window->rootViewController());
-    if (!tabs) return nullptr;
-    const auto& stacks = tabs->viewControllers();
-    if (stacks.empty() || !stacks[0]) return nullptr;
-    std::shared_ptr<platform::ViewController> root = stacks[0];
-    if (auto stack = root->asNavigationController())
-        root = stack->viewControllers().empty() ? nullptr : stack->viewControllers().front();
-    return std::dynamic_pointer_cast<MVTHomeViewController>(root);
-}
-
-// The text under the key; empty when the key is missing or null.
-std::string textIfAny(const nlohmann::json& post, const char* key) {
-    if (!post.contains(key) || post.at(key).is_null()) return "";
-    return platform::textOf(post, key);
-}
 
 }  // namespace
 
@@ -63,58 +36,8 @@ void MVTAppDelegate::getOneDynamicWith(const nlohmann::json& post) {
 
 void MVTAppDelegate::willToUpOneDynamic() {
     if (!upDynamicArr_.is_array() || upDynamicArr_.empty() || postOperation_) return;
-    if (auto home = homeFeed(window_)) home->addNewUpDynamic();
+    if (auto listener = postQueueListener()) listener->postSendWillStart();
     toUpOneDynamic();
-}
-
-void MVTAppDelegate::appendPostParts(platform::HttpMultipartForm& form, const nlohmann::json& post) {
-    const std::string content = textIfAny(post, "content");
-    if (!content.empty()) form.appendPart("content", platform::escapeTypedText(content));
-    const std::string relative = textIfAny(post, "relative");
-    if (!relative.empty()) form.appendPart("relative", relative);
-    form.appendPart("permission", platform::textOf(post, "permission"));
-
-    const std::string model = MVTPublicMethod::currentDevicemodel();
-    const nlohmann::json images = post.value("imagePath", nlohmann::json::array());
-    if (images.is_array() && !images.empty()) {
-        int number = 1;
-        for (const auto& path : images) {
-            const std::string name = images.size() == 1
-                                         ? "来自" + model + "的图片.png"
-                                         : "来自" + model + "的图片" + std::to_string(number) + ".png";
-            // A picture that can no longer be read is left out rather than sent empty.
-            form.appendPartWithFile("image", platform::textOf(path), platform::percentEscape(name), kOctetStream);
-            ++number;
-        }
-    }
-
-    const std::string voice = textIfAny(post, "vedioPath");
-    if (!voice.empty()) {
-        const std::string amr = MVTPublicMethod::getPathByFileName(voice + "wavToAmr", "amr");
-        form.appendPartWithFile("amr", amr, platform::percentEscape("来自" + model + "的音频.amr"), kOctetStream);
-        form.appendPart("duration", std::to_string(MVTPublicMethod::getVedioLength(voice)));
-        const std::string background = textIfAny(post, "vedioBg");
-        if (!background.empty()) form.appendPart("bg", background);
-    }
-}
-
-std::string MVTAppDelegate::publishUrl(const std::string& userId) {
-    return ServiceAddress::serviceRoute(kPublishPath, {userId});
-}
-
-void MVTAppDelegate::deletePostFiles(const nlohmann::json& post) {
-    if (!post.is_object()) return;
-    const nlohmann::json images = post.value("imagePath", nlohmann::json::array());
-    if (images.is_array())
-        for (const auto& path : images) {
-            const std::string file = platform::textOf(path);
-            if (!file.empty() && MVTPublicMethod::fileExistsAtPath(file)) MVTPublicMethod::deleteFileAtPath(file);
-        }
-    const std::string voice = textIfAny(post, "vedioPath");
-    if (!voice.empty()) {
-        MVTPublicMethod::deleteFileAtPath(MVTPublicMethod::getPathByFileName(voice, "wav"));
-        MVTPublicMethod::deleteFileAtPath(MVTPublicMethod::getPathByFileName(voice + "wavToAmr", "amr"));
-    }
 }
 
 void MVTAppDelegate::toUpOneDynamic() {
@@ -208,7 +131,7 @@ void MVTAppDelegate::oneDynamicDidUpSucOrErr(const std::string& result) {
     }
     upDynamicArr_.erase(upDynamicArr_.begin());
 
-    if (auto home = homeFeed(window_)) home->newDynamicDidUpSucOrErr(sent);
+    if (auto listener = postQueueListener()) listener->postSendDidEnd(sent, upDynamicArr_.empty());
     if (!upDynamicArr_.empty()) {
         std::weak_ptr<MVTAppDelegate> weakSelf = weak_from_this();
         platform::RunLoop::main().performAfter(kNextPostDelay, [weakSelf] {

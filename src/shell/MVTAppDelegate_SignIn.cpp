@@ -11,7 +11,6 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
-#include "core/ServiceAddress.h"
 #include "feed/MVTHomeViewController.h"
 #include "me/MVTAppsViewController.h"
 #include "me/MVTUserSettingViewController.h"
@@ -23,7 +22,6 @@
 #include "platform/HttpJsonRequestOperation.h"
 #include "platform/RunLoop.h"
 #include "platform/StatisticsKit.h"
-#include "platform/UrlEncoding.h"
 #include "platform/UserDefaults.h"
 #include "platform/Values.h"
 #include "platform/ui/Animation.h"
@@ -143,22 +141,6 @@ void markOutgoingHome(const std::shared_ptr<MyTabBarController>& tabs) {
 }  // namespace
 
 // ---- The request and the reply --------------------------------------------------------------
-
-std::optional<platform::UrlRequest> MVTAppDelegate::signInRequest(const std::string& userName,
-                                                                  const std::string& password) {
-    // Each credential is one path segment: "/", "?", "#" and "&" in a password are escaped
-    // with everything else a URL cannot carry, so the service sees exactly what was typed.
-    const std::string url = ServiceAddress::servicePrefix() + "auth/" + platform::percentEscape(userName) + "/" +
-                            platform::percentEscape(password);
-    return MVTPublicMethod::requestWithMethod("GET", url, Json{{"noSchoolLogin", "true"}});
-}
-
-bool MVTAppDelegate::signInReplyIsRefused(const Json& reply) {
-    if (!reply.is_object() || reply.empty()) return true;
-    for (const char* key : {"name", "userId", "role"})
-        if (MVTPublicMethod::stringIsClassNull(Json(textForm(reply, key)))) return true;
-    return false;
-}
 
 Json MVTAppDelegate::saveUserRowFromReply(const Json& reply, const std::string& userName, const std::string& password,
                                           bool registration) {

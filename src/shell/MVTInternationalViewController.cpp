@@ -1,7 +1,7 @@
 #include "shell/MVTInternationalViewController.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/AccountSession.h"
 #include "shell/myTableView.h"
 
 #include "core/MVTPublicMethod.h"
@@ -95,6 +95,7 @@ void MVTInternationalViewController::changeLanguage() {
 }
 
 void MVTInternationalViewController::goback() {
-    if (userLanguage_ != oldLanguage_) MVTAppDelegate::sharedAppDelegate()->reloadAllViewWhenLanguageHaveChanged();
+    if (auto session = AccountSession::shared(); session && userLanguage_ != oldLanguage_)
+        session->reloadAllViewWhenLanguageHaveChanged();
     dismissViewController(true);
 }

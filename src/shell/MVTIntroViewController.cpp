@@ -1,6 +1,6 @@
 #include "shell/MVTIntroViewController.h"
 
-#include "shell/MVTAppDelegate.h"
+#include "shell/AppVersion.h"
 
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -79,7 +79,7 @@ int MVTIntroViewController::compareVersions(const std::string& a, const std::str
 
 bool MVTIntroViewController::isNewVersion() {
     const auto file = Paths::documentsDirectory() / kIntroFile;
-    const std::string running = MVTAppDelegate::bundleShortVersionString();
+    const std::string running = AppVersion::bundleShortVersionString();
     if (auto stored = readFile(file, 4096)) {
         if (compareVersions(running, *stored) <= 0) return false;
     }

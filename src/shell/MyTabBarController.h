@@ -7,6 +7,7 @@
 
 #include "composer/MVTFacialView.h"
 #include "composer/MVTOtherMenuView.h"
+#include "shell/AppTabBar.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/Timer.h"
@@ -14,7 +15,6 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AssetsPickerController.h"
 #include "platform/ui/ImagePickerController.h"
-#include "platform/ui/TabBarController.h"
 
 #include <nlohmann/json.hpp>
 
@@ -30,20 +30,7 @@ class TextView;
 class View;
 }  // namespace platform
 
-// Notifications the controller observes.
-inline constexpr const char* kShowDynamicActionSheetNotification = "showDynamicActionSheet";
-inline constexpr const char* kReloadNewsNotification = "reloadNews";
-inline constexpr const char* kReloadTimerNotification = "reloadTimer";
-inline constexpr const char* kMarkUpsideNotification = "markUpside";
-inline constexpr const char* kBecomeActiveNotification = "becomeActive";
-inline constexpr const char* kToCommentDynamicNotification = "toCommentDynamic";
-// Notifications the comment bar and the post action sheets post.
-inline constexpr const char* kShowSelectedWhichWithNotification = "showSelectedWhichWith";
-inline constexpr const char* kShowSquareSelectedWhichWithNotification = "showSquareSelectedWhichWith";
-inline constexpr const char* kCommentFormHomeNotification = "commentFormHome";
-inline constexpr const char* kCommentFormSquareNotification = "commentFormSquare";
-
-class MyTabBarController : public platform::TabBarController,
+class MyTabBarController : public AppTabBar,
                            public platform::AlertViewDelegate,
                            public platform::ActionSheetDelegate,
                            public MVTFacialViewDelegate,
@@ -71,27 +58,27 @@ public:
 
     // ---- The bar ----------------------------------------------------------------------
     // Builds the bar once and starts the poll timer when none runs.
-    void addMyitems();
+    void addMyitems() override;
     // itemCliced: selects the tab of the button's tag.
-    void itemCliced(platform::Button& button);
+    void itemCliced(platform::Button& button) override;
     // Does nothing: the bar is part of this controller's own view.
-    void hiddenTabBar(bool hidden);
+    void hiddenTabBar(bool hidden) override;
     // NewMarks: draws the count labels 666 and 777, or clears the selected tab's count.
-    void NewMarks(bool draw);
+    void NewMarks(bool draw) override;
     // cleanNewMarks: 0 posts read, 1 messages and relevant-me, 2 the Apps grid read.
-    void cleanNewMarks(int type);
+    void cleanNewMarks(int type) override;
     // Shows or removes the relevant-me label 999.
     void myMarks();
     // Redraws the marks that follow the account's flags and tells the tab roots.
     void markUpside();
     // changeReloadDynamicAndNewsBtnWith:and: arms or disarms the reload button of tab 0 or 1.
-    void changeReloadDynamicAndNewsBtnWith(int tab, bool armed);
+    void changeReloadDynamicAndNewsBtnWith(int tab, bool armed) override;
     // reloadDynamicAndNews: reloads the feed (tag 0) or the conversation list (tag 1).
     void reloadDynamicAndNews(platform::Button& button);
     // Redraws the conversation list of tab 1.
     void refreshDataForInteraction();
     // Selects tab 0 and refreshes the mention-picker list.
-    void changeToDynamic();
+    void changeToDynamic() override;
     // Stops observing the controller's notifications and stops the poll timer.
     void clearNotif();
     // Clears zero counts when the application becomes active.
@@ -180,13 +167,13 @@ public:
     std::shared_ptr<platform::View> addMenuBgView() const { return addMenuBgView_; }
 
     // ---- Public state -------------------------------------------------------------------
-    platform::TimerRef refreshTimer() const { return refreshTimer_; }
-    void setRefreshTimer(const platform::TimerRef& timer) { refreshTimer_ = timer; }
+    platform::TimerRef refreshTimer() const override { return refreshTimer_; }
+    void setRefreshTimer(const platform::TimerRef& timer) override { refreshTimer_ = timer; }
     // "newFeed" and "newPm": counts shown on the bar, as decimal text.
-    nlohmann::json& unreadDic() { return unreadDic_; }
+    nlohmann::json& unreadDic() override { return unreadDic_; }
     void setUnreadDic(const nlohmann::json& dic) { unreadDic_ = dic; }
     // The "users" list of the last poll reply.
-    nlohmann::json& relevantMeUsersArr() { return relevantMeUsersArr_; }
+    nlohmann::json& relevantMeUsersArr() override { return relevantMeUsersArr_; }
     void setRelevantMeUsersArr(const nlohmann::json& users) { relevantMeUsersArr_ = users; }
 
     // The bar and its buttons (nothing before addMyitems).

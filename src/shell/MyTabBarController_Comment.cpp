@@ -10,7 +10,7 @@
 #include "core/ServiceId.h"
 #include "feed/MVTHomeViewController.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 
 #include "platform/HttpClient.h"
 #include "platform/HttpJsonRequestOperation.h"
@@ -196,7 +196,7 @@ void MyTabBarController::toSendCommentData() {
     const std::string url = ServiceAddress::servicePrefix() + "user/" + *me + "/" + *post + "/feedcomment";
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
-        if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(0);
+        shell::showNetworkMessage(0);
         return;
     }
 

@@ -10,7 +10,7 @@
 #include "core/SavedUser.h"
 #include "core/ServiceAddress.h"
 #include "me/MVTUserSettingViewController.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 
 #include "platform/Application.h"
 #include "platform/HttpJsonRequestOperation.h"
@@ -209,7 +209,7 @@ void MyTabBarController::reloadUserLvl() {
         "GET", ServiceAddress::serviceRoute("user/%@/space/%@/info?refresh=true", {id, id}),
         nlohmann::json::object());
     if (!request) {
-        MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(0);
+        shell::showNetworkMessage(0);
         userLvlReload_ = false;
         return;
     }
@@ -257,7 +257,7 @@ void MyTabBarController::getpostMessage(bool force) {
     auto request = MVTPublicMethod::requestWithMethod(
         "GET", ServiceAddress::serviceRoute("postMessage/essay/%@/recipient", {id}), nlohmann::json::object());
     if (!request) {
-        MVTAppDelegate::sharedAppDelegate()->showNetworkMessage(0);
+        shell::showNetworkMessage(0);
         return;
     }
     auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(

@@ -1,7 +1,7 @@
 #include "shell/ViewViewController.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 
 #include "core/MVTPublicMethod.h"
 
@@ -104,7 +104,7 @@ bool ViewViewController::sendRequest(const std::string& method, const std::strin
     auto request = MVTPublicMethod::requestWithMethod(method, url, param);
     if (!request) {
         if (options.offlineBanner)
-            if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+            shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         return false;
     }
     if (options.timeout > 0) request->setTimeoutInterval(options.timeout);
@@ -124,7 +124,7 @@ bool ViewViewController::sendRequest(const std::string& method, const std::strin
             if (!self) return;
             if (overlay) self->showWaitingOverlay(false);
             if (failureBanner)
-                if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(MVTAppDelegate::NetworkMessageFailed);
+                shell::showNetworkMessage(shell::NetworkMessageFailed);
             if (failed) failed();
         });
     if (options.maxBytes > 0) operation->setMaxResponseBytes(options.maxBytes);

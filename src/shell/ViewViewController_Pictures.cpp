@@ -6,7 +6,7 @@
 #include "shell/ViewViewController.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/ResourceToken.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
@@ -322,7 +322,7 @@ void ViewViewController::vfsUrlOrigImageWith(const std::shared_ptr<ImageView>& i
     std::string resModuleId = textOf(entry, "resModuleId"), resourceId = textOf(entry, "id");
     OriginalLoad fallback{imageView, Paths::documentsPath() + "/" + resModuleId,
                           ServiceAddress::resourceThumbnailUrl(
-                              resourceId, "big", MVTAppDelegate::sharedAppDelegate()->getTokenWith(resourceId)),
+                              resourceId, "big", shell::getTokenWith(resourceId)),
                           largeFile};
     auto view = imageView;
     dispatchBackground([view, url, largeFile, fallback = std::move(fallback)]() mutable {
@@ -366,7 +366,7 @@ OriginalLoad originalLoad(const std::shared_ptr<ImageView>& imageView, const std
                           const std::string& resourceId) {
     return OriginalLoad{imageView, Paths::documentsPath() + "/" + resModuleId,
                         ServiceAddress::resourceThumbnailUrl(
-                            resourceId, "big", MVTAppDelegate::sharedAppDelegate()->getTokenWith(resourceId)),
+                            resourceId, "big", shell::getTokenWith(resourceId)),
                         cacheFile("og_", resModuleId)};
 }
 }  // namespace
@@ -451,7 +451,7 @@ void ViewViewController::oldYuantuImageWith(const std::shared_ptr<ImageView>& im
     if (page < 0 || page >= static_cast<int>(showArray.size())) return;
     std::string resModuleId = textOf(showArray[page], "resModuleId");
     std::string url = ServiceAddress::resourceDownloadUrl(
-        resModuleId, MVTAppDelegate::sharedAppDelegate()->getTokenWith(resModuleId));
+        resModuleId, shell::getTokenWith(resModuleId));
     fetchFullSize(imageView, button, url, cacheFile("yuantu_", resModuleId),
                   std::static_pointer_cast<ViewViewController>(shared_from_this()));
 }

@@ -6,7 +6,7 @@
 #include "core/ServiceAddress.h"
 #include "homework/HomeworkScreen.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/ResourceToken.h"
 
 #include "platform/Application.h"
 #include "platform/BackgroundQueue.h"
@@ -114,10 +114,7 @@ void MVTStudentCourseCell::toGetUrlImageWith(const std::shared_ptr<LazyImageView
     std::weak_ptr<LazyImageView> weak = view;
     dispatchBackground([weak, address, key] {
         std::string url = address;
-        if (key) {
-            auto app = MVTAppDelegate::sharedAppDelegate();
-            url = address + "?token=" + (app ? app->getTokenWith(*key) : std::string());
-        }
+        if (key) url = address + "?token=" + shell::getTokenWith(*key);
         UrlRequest request(url);
         request.setTimeoutInterval(kQuestionPictureTimeout);
         HttpResponse response = HttpEngine::shared().fetch(request, kQuestionLargestPicture);

@@ -2,7 +2,7 @@
 
 #include "homework/HomeworkScreen.h"
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/TimeTexts.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -98,9 +98,8 @@ void MVTStudentTestCell::reloaddataWith(const Json& test, bool last) {
     if (testCellTextIsEmpty(dateline)) {
         timeLa_->setHidden(true);
     } else {
-        auto app = MVTAppDelegate::sharedAppDelegate();
         timeLa_->setFrame({10, b, 150, 20});
-        timeLa_->setText(homework::fill("%@：%@", {localized("发布时间"), app ? app->getDateWith(dateline) : dateline}));
+        timeLa_->setText(homework::fill("%@：%@", {localized("发布时间"), shell::getDateWith(dateline)}));
         timeLa_->setHidden(false);
     }
 

@@ -1,7 +1,7 @@
 #include "tests/TestsScreen.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "shell/NetworkBanner.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -15,7 +15,7 @@ using namespace platform;
 namespace quiz {
 
 void showNetworkBanner(int kind) {
-    if (auto app = MVTAppDelegate::sharedAppDelegate()) app->showNetworkMessage(kind);
+    shell::showNetworkMessage(kind);
 }
 
 bool isFilterSet(const Json& filter) { return filter.is_object(); }

@@ -249,6 +249,24 @@ TEST_F(PostQueueTest, PostsGoOneAtATimeInOrderASecondApart) {
     EXPECT_EQ(publishes().size(), 3u);
 }
 
+// The queue tells the feed whether more posts wait: the feed refreshes its list a second
+// after the last one is sent, not after each.
+TEST_F(PostQueueTest, TheFeedRefreshesOnlyAfterTheLastWaitingPostIsSent) {
+    const int before = home_->reloadCount();
+    app->getOneDynamicWith(post("1", "a"));
+    app->getOneDynamicWith(post("2", "b"));
+    ASSERT_TRUE(waitForEnds(1));
+    EXPECT_EQ(home_->upDynamicResults(), std::vector<bool>{true});
+    advance(1.0);  // the second starts; a refresh after the first would be due now
+    EXPECT_EQ(home_->reloadCount(), before);
+    ASSERT_TRUE(waitForEnds(2));
+    EXPECT_EQ(home_->upDynamicResults(), (std::vector<bool>{true, true}));
+    advance(0.9);
+    EXPECT_EQ(home_->reloadCount(), before);
+    advance(0.2);
+    EXPECT_EQ(home_->reloadCount(), before + 1);
+}
+
 TEST_F(PostQueueTest, ReplyDecidesBetweenRemovingTheFilesAndKeepingAnUnsentPost) {
     struct Case {
         const char* what;

@@ -1,0 +1,38 @@
+#pragma once
+
+// The app's running version and the update the service may offer for it.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace platform {
+class AlertView;
+class AlertViewDelegate;
+}  // namespace platform
+
+class AppVersion {
+public:
+    // The running version (the bundle's "CFBundleShortVersionString"): the build's version
+    // unless a test put another in its place (an empty text restores the build's).
+    static std::string bundleShortVersionString();
+    static void setBundleShortVersionString(const std::string& version);
+
+    static constexpr long kOptionalUpdateTag = 100;
+    static constexpr long kRequiredUpdateTag = 200;
+    // What a version reply asks for: the alert's tag, title and message and the download
+    // address; nothing when the reply is empty, names no address, or the running version
+    // is not older, its runs of digits compared as numbers.
+    struct VersionOffer {
+        long tag = 0;
+        std::string title, message, url;
+    };
+    static std::optional<VersionOffer> versionOfferFor(const nlohmann::json& reply, const std::string& runningVersion);
+    // The offer's alert: "暂不更新"/"前往更新" (100) or the single "更新版本" (200), carrying
+    // the address as its accessibility hint.
+    static void showVersionOffer(const VersionOffer& offer, std::weak_ptr<platform::AlertViewDelegate> delegate);
+    // Opens the address of a version alert when `index` is its update button.
+    static void openVersionOffer(platform::AlertView& alert, long index);
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+// The times the screens show: when something was posted, and how long a voice lasts.
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <string>
+
+namespace shell {
+
+// The relative time text of a service time stamp (seconds since 1970, a text or a
+// number; anything else reads as 0): a full date a year or more back, "MM-dd HH:mm"
+// on another day, "今天HH:mm" an hour or more back today, then minutes and seconds.
+std::string getDateWith(const nlohmann::json& timeStamp);
+// The time written "MM-dd HH:mm" (local time).
+std::string getDefaultDate(double date);
+// soundTimeLengthWith: "mm:ss" of whole seconds; "00:00" below 1 and from an hour on.
+std::string soundTimeLengthWith(int32_t seconds);
+
+}  // namespace shell

@@ -1,0 +1,66 @@
+#pragma once
+
+// The app's upload queues: the posts the composers hand over, sent one at a time, and
+// the one picked video lesson. The application delegate implements them; the composers,
+// the box of unsent posts and the lesson upload screens use them, and the home feed
+// listens to the post queue.
+
+#include "shell/SharedService.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+
+namespace platform {
+class HttpMultipartForm;
+}
+
+// Told when a post of the queue starts and ends its send.
+class PostQueueListener {
+public:
+    virtual ~PostQueueListener() = default;
+    virtual void postSendWillStart() = 0;
+    // `sent` the service took it; `queueEmpty` no other post waits.
+    virtual void postSendDidEnd(bool sent, bool queueEmpty) = 0;
+};
+
+class UploadQueues : public RegisteredService<UploadQueues> {
+public:
+    // ---- Posts (see MVTAppDelegate's post upload queue)
+    // getOneDynamicWith: appends the post and starts it when it is the only one.
+    virtual void getOneDynamicWith(const nlohmann::json& post) = 0;
+    // The queue: PendingPost dictionaries; the first is being sent.
+    virtual nlohmann::json& upDynamicArr() = 0;
+    // The one listener of the queue (the home feed); held weakly.
+    static void setPostQueueListener(std::weak_ptr<PostQueueListener> listener);
+    static std::shared_ptr<PostQueueListener> postQueueListener();
+
+    static constexpr const char* kPublishPath = "postMessage/essay/%@/publish";
+    // The publish address of a user's posts. The queue and the box of unsent posts send
+    // the same request: this address and the parts of appendPostParts.
+    static std::string publishUrl(const std::string& userId);
+    // The parts of a post's body, in order: "content" and "relative" when not empty,
+    // "permission", an "image" part for each picture file, and for a voice its "amr"
+    // file, "duration" and "bg" (when not empty). A file that is gone is left out.
+    static void appendPostParts(platform::HttpMultipartForm& form, const nlohmann::json& post);
+    // Deletes a sent or discarded post's picture files and its voice's WAV and AMR files;
+    // files already gone are skipped.
+    static void deletePostFiles(const nlohmann::json& post);
+
+    // ---- The video lesson (see MVTAppDelegate's video lesson upload queue)
+    static constexpr const char* kToGetSubmitMicroState = "toGetSubmitMicroState";
+    // Takes the picked video into the slot and starts copying it.
+    virtual void GetUpMicroAssetWith(const nlohmann::json& asset) = 0;
+    // Uploads the file (also the status screen's retry with MP4Path).
+    virtual void startUpMicroWith(const std::string& path) = 0;
+    // The slot: at most one picked video (its file path).
+    virtual nlohmann::json& upMicroArr() = 0;
+    virtual void setUpMicroArr(const nlohmann::json& list) = 0;
+    virtual const std::string& MP4Path() const = 0;
+    virtual void setMP4Path(const std::string& path) = 0;
+    virtual const std::string& selectedCourseId() const = 0;
+    virtual void setSelectedCourseId(const std::string& id) = 0;
+    virtual const std::string& microDetailsStr() const = 0;
+    virtual void setMicroDetailsStr(const std::string& text) = 0;
+};
