@@ -2,6 +2,7 @@
 
 // Pieces the chat's lists share.
 
+#include "core/Records.h"
 #include "platform/Values.h"
 #include "platform/ui/Color.h"
 
@@ -20,9 +21,8 @@ inline platform::Color roleColour(const std::string& role) {
 
 // The seconds of a voice attachment as shown: its "duration", "0" when null or empty.
 inline std::string voiceDuration(const platform::Json& attachment) {
-    std::string seconds = platform::textOf(attachment, "duration");
-    const bool none = seconds.empty() || seconds == "<null>" || seconds == "(null)";
-    return none ? std::string(1, '0') : seconds;
+    std::string seconds = Attachment::fromJson(attachment).seconds;
+    return seconds.empty() ? std::string(1, '0') : seconds;
 }
 
 }  // namespace chat_rows

@@ -6,6 +6,7 @@
 #include "feed/VoiceBubble.h"
 
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
 #include "shell/ResourceToken.h"
@@ -219,7 +220,7 @@ double MVTGongGaoTableViewCell::addVoice(const Json& voice, double y) {
     auto bubble = VoiceBubble::make(voice, 12, y, kRecordButtonTag);
     recordBtn_ = bubble.button;
     recordPlayView_ = bubble.speaker;
-    recordUrl_ = post::text(voice, "resModuleId");
+    recordUrl_ = Attachment::fromJson(voice).resourceId;
     std::weak_ptr<MVTGongGaoTableViewCell> weak = std::static_pointer_cast<MVTGongGaoTableViewCell>(shared_from_this());
     recordBtn_->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
         if (auto self = weak.lock()) self->selfplayrecord(static_cast<Button&>(control));

@@ -31,3 +31,18 @@ Person Person::fromJson(const Json& record) {
     person.role = records::textOrEmpty(valueFor(record, "role"));
     return person;
 }
+
+Attachment Attachment::fromJson(const Json& record) {
+    Attachment attachment;
+    attachment.raw = record;
+    if (!record.is_object()) return attachment;
+    attachment.id = records::textOrEmpty(valueFor(record, "id"));
+    attachment.resourceId = records::textOrEmpty(valueFor(record, "resModuleId"));
+    attachment.type = records::textOrEmpty(valueFor(record, "type"));
+    attachment.name = records::textOrEmpty(valueFor(record, "name"));
+    if (attachment.name.empty()) attachment.name = records::textOrEmpty(valueFor(record, "resourceName"));
+    attachment.suffix = records::textOrEmpty(valueFor(record, "suffix"));
+    attachment.seconds = records::textOrEmpty(valueFor(record, "duration"));
+    attachment.track = records::textOrEmpty(valueFor(record, "bg"));
+    return attachment;
+}

@@ -60,6 +60,33 @@ struct Person {
     long long uidNumber() const { return platform::integerValue(uid); }
 };
 
+// A picture, voice or file attached to a post, comment, notice, homework or message.
+struct Attachment {
+    // "id", the attachment's own id; empty when missing or null.
+    std::string id;
+    // "resModuleId", the stored resource the file or voice is fetched by.
+    std::string resourceId;
+    // "type": "image" for a picture, "audio" for a voice, else a file's kind ("doc", "pdf"...).
+    std::string type;
+    // "name", else "resourceName" (homework names its files so).
+    std::string name;
+    // "suffix", the file's extension as the service gives it.
+    std::string suffix;
+    // "duration", a voice's length in seconds as text ("12" whether it came as 12 or "12").
+    std::string seconds;
+    // "bg", the tune a card's voice plays under ("1" to "5"), as text.
+    std::string track;
+    // The attachment as it came.
+    platform::Json raw;
+
+    // A value that is not an object attaches nothing: every field empty.
+    static Attachment fromJson(const platform::Json& record);
+    // The seconds read as a number, 0 when there are none.
+    long long secondsNumber() const { return platform::integerValue(seconds); }
+    bool isPicture() const { return type == "image"; }
+    bool isVoice() const { return type == "audio"; }
+};
+
 namespace records {
 // The "%@" text of a value, or empty for a value that stands for none: missing, null,
 // the empty text, "<null>" or "(null)".

@@ -166,7 +166,8 @@ void MVTCommentCell::reloadDataWithDic(const Json& comment, const std::string& p
     const Json& attachments = post::listOf(myDic_, "attachmentList");
     if (!attachments.empty()) {
         const Json& voice = attachments[0];
-        const int secs = int(integerValue(valueFor(voice, "duration")));
+        const Attachment attachment = Attachment::fromJson(voice);
+        const int secs = int(attachment.secondsNumber());
         // The bubble follows the name as it shows (cut at the label's width), a few points
         // apart: measured from the whole name, a long one pushed it off the row, and a short
         // one left its outline touching the last letter.
@@ -180,7 +181,7 @@ void MVTCommentCell::reloadDataWithDic(const Json& comment, const std::string& p
         duraLa_->setText(length);
         videoBtn_->setFrame({x0, 0, 29 + w + 10, 31});
         vedioColorView_->setFrame({0, 3, 29 + w + 10, 23});
-        videoBtn_->setAccessibilityLabel(textOf(voice, "resModuleId"));
+        videoBtn_->setAccessibilityLabel(attachment.resourceId);
         videoBtn_->setHidden(false);
         commentTextView_->setHidden(true);
         isPlay_ = integerValue(Json(playing)) != 0;

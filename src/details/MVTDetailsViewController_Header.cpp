@@ -479,7 +479,7 @@ void MVTDetailsViewController::addVoicePlayer(View& host, double& running, bool 
     recordBtn_->setTag(PostKindRenderer::kRecordButtonTag);
     recordBtn_->imageView()->setContentMode(ContentMode::ScaleAspectFill);
     recordBtn_->setAccessibilityHint(fileId);
-    bgVedioStr_ = cardvoice::trackFor(textOf(voice, "bg"));
+    bgVedioStr_ = cardvoice::trackFor(Attachment::fromJson(voice).track);
     setRecordBtnWith(false);
     recordBtn_->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
         if (auto self = weak.lock()) self->selfplayrecord(static_cast<Button&>(control));

@@ -422,7 +422,7 @@ void MVTDetailsViewController::postCommentReplied(const Json& reply, bool voice)
     }
     if (voice) {
         const Json& attachments = post::listOf(comment, "attachmentList");
-        const std::string id = attachments.empty() ? std::string() : textOf(attachments[0], "resModuleId");
+        const std::string id = attachments.empty() ? std::string() : Attachment::fromJson(attachments[0]).resourceId;
         // The id names the voice's file: only a plain name is used.
         if (post::isPlainName(id)) {
             const std::string target = returnAudioPath(id);

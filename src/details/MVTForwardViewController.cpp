@@ -316,9 +316,8 @@ double MVTForwardViewController::addVoiceRow(View& parent, const Json& voice, do
     auto level = std::make_shared<ImageView>(Rect(94, y + 15.5, 168, 13));
     level->setImage(Image::imageNamed("play_bo01"));
     parent.addSubview(level);
-    const Json& duration = valueFor(voice, "duration");
-    if (!post::isBlank(duration) && !textOf(duration).empty()) {
-        const std::string text = textOf(duration) + "″";
+    if (const std::string seconds = Attachment::fromJson(voice).seconds; !seconds.empty()) {
+        const std::string text = seconds + "″";
         const double width = TextMeasure::size(text, Font::systemFontOfSize(14)).width + 4;
         auto label = std::make_shared<Label>(Rect(W - width - 10, y + 12, width, 20));
         label->setFont(Font::systemFontOfSize(14));

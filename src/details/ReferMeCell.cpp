@@ -294,7 +294,7 @@ double ReferMeCell::addMedia(View& box, double t, double singleWidth, double voi
         recordBtn_->setImage(Image::imageNamed("icon_play.png"));
         recordBtn_->setImage(Image::imageNamed("icon_pause.png"), ControlStateSelected);
         recordBtn_->setImage(Image::imageNamed("icon_loading.png"), ControlStateHighlighted);
-        recordUrl_ = textOf(split.voices[0], "resModuleId");
+        recordUrl_ = Attachment::fromJson(split.voices[0]).resourceId;
         std::weak_ptr<ReferMeCell> weak = self();
         recordBtn_->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
             if (auto cell = weak.lock()) cell->selfplayrecord(static_cast<Button&>(control));

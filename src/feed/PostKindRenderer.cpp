@@ -8,6 +8,7 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 
 #include "platform/BackgroundQueue.h"
@@ -678,7 +679,8 @@ double PostKindRenderer::addVoiceRow(View& parent, const Json& voice, double y, 
     recordBtn_->setImage(feedPicture("new_pause"), ControlStateSelected);
     recordBtn_->setImageEdgeInsets({2.5, 2.5, 2.5, 2.5});
     recordBtn_->setTag(kRecordButtonTag);
-    recordUrl_ = textOf(valueFor(voice, "resModuleId"));
+    const Attachment attachment = Attachment::fromJson(voice);
+    recordUrl_ = attachment.resourceId;
     auto weak = renderer();
     recordBtn_->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
         if (auto self = weak.lock()) self->selfplayrecord(static_cast<Button&>(control));
@@ -704,9 +706,8 @@ double PostKindRenderer::addVoiceRow(View& parent, const Json& voice, double y, 
     recordBtn_->addSubview(loadView_);
     setRecordbtnWith(false);
 
-    const Json& duration = valueFor(voice, "duration");
-    if (!post::isBlank(duration)) {
-        const std::string text = textOf(duration) + "\u2033";
+    if (!attachment.seconds.empty()) {
+        const std::string text = attachment.seconds + "\u2033";
         const Font font = Font::systemFontOfSize(14);
         const double w = textWidth(text, font) + 4;
         const double labelX = W - w - (inShare ? 20 : 10);

@@ -3,6 +3,7 @@
 #include "shell/InternationalControl.h"
 
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 
 #include "platform/Markup.h"
 
@@ -145,10 +146,10 @@ Attachments splitAttachments(const Json& record) {
     Attachments split;
     for (const auto& entry : listOf(record, "attachments")) {
         if (!entry.is_object()) continue;
-        const std::string type = text(entry, "type");
-        if (type == "image")
+        const Attachment attachment = Attachment::fromJson(entry);
+        if (attachment.isPicture())
             split.pictures.push_back(entry);
-        else if (type == "audio")
+        else if (attachment.isVoice())
             split.voices.push_back(entry);
         else
             split.files.push_back(entry);

@@ -3,6 +3,7 @@
 #include "feed/PostRecord.h"
 
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/MVTVoiceJoiner.h"
 
 using namespace platform;
@@ -12,7 +13,8 @@ namespace cardvoice {
 std::string trackOf(const Json& record) {
     std::string track;
     for (const auto& entry : post::listOf(record, "attachments"))
-        if (textOf(entry, "type") == "audio") track = trackFor(textOf(entry, "bg"));
+        if (const Attachment attachment = Attachment::fromJson(entry); attachment.isVoice())
+            track = trackFor(attachment.track);
     return track;
 }
 

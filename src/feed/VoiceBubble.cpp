@@ -4,6 +4,7 @@
 #include "feed/PostRecord.h"
 
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "shell/InternationalControl.h"
 
 #include "platform/ui/Button.h"
@@ -36,13 +37,13 @@ VoiceBubble VoiceBubble::make(const Json& voice, double x, double y, int tag) {
     bubble.speaker->setAnimationImages(frames);
     bubble.speaker->setAnimationDuration(1.5);
     bubble.button->addSubview(bubble.speaker);
-    if (!post::isBlank(valueFor(voice, "duration"))) {
+    if (const std::string seconds = Attachment::fromJson(voice).seconds; !seconds.empty()) {
         auto length = std::make_shared<Label>(Rect(30, 7, 30, 15));
         length->setBackgroundColor(Color::clear());
         length->setFont(Font::systemFontOfSize(12));
         length->setTextColor(Color::rgb255(54, 101, 53));
         length->setTextAlignment(TextAlignment::Right);
-        length->setText(post::fill(localized("%@ 秒"), {post::text(voice, "duration")}));
+        length->setText(post::fill(localized("%@ 秒"), {seconds}));
         bubble.button->addSubview(length);
     }
     return bubble;

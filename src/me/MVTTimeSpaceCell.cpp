@@ -11,6 +11,7 @@
 #include "shell/ResourceToken.h"
 
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 
 #include "platform/BackgroundQueue.h"
@@ -403,7 +404,7 @@ void MVTTimeSpaceCell::addVoiceButton(View& parent, const Json& voice, double x,
     auto bubble = VoiceBubble::make(voice, x, y, kRecordButtonTag);
     recordBtn_ = bubble.button;
     recordPlayView_ = bubble.speaker;
-    recordUrl_ = post::text(voice, "resModuleId");
+    recordUrl_ = Attachment::fromJson(voice).resourceId;
     std::weak_ptr<MVTTimeSpaceCell> weak = std::static_pointer_cast<MVTTimeSpaceCell>(shared_from_this());
     recordBtn_->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
         if (auto self = weak.lock()) self->selfplayrecord(static_cast<Button&>(control));

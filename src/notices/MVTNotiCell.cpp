@@ -3,6 +3,7 @@
 #include "notices/NoticeShared.h"
 
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "feed/PostRecord.h"
 #include "shell/InternationalControl.h"
 #include "shell/TimeTexts.h"
@@ -197,7 +198,7 @@ void MVTNotiCell::reloadCellWith(const Json& notice, int index) {
         const double v = voiceButtonTop(y, imageArray_.size());
         recordBtn_ = Button::buttonWithType(ButtonType::Custom);
         recordBtn_->setFrame({130, v, 50, 50});
-        recordBtn_->setAccessibilityHint(textOf(voice, "resModuleId"));
+        recordBtn_->setAccessibilityHint(Attachment::fromJson(voice).resourceId);
         recordBtn_->setTag(notIndex_);
         recordBtn_->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
             if (auto self = weak.lock()) self->toPalyOrDownLoadAudio(static_cast<Button&>(control));
@@ -216,8 +217,8 @@ void MVTNotiCell::reloadCellWith(const Json& notice, int index) {
             clicks->setTextAlignment(TextAlignment::Right);
             bgView_->addSubview(clicks);
         }
-        if (notiHasText(voice, "duration")) {
-            auto length = labelNamed(notices::fill("%@ %@", {textOf(voice, "duration"), localized("秒")}),
+        if (const std::string seconds = Attachment::fromJson(voice).seconds; !seconds.empty()) {
+            auto length = labelNamed(notices::fill("%@ %@", {seconds, localized("秒")}),
                                      {W - 115, v + 45, 100, 15}, Color::lightGray(), 12);
             length->setTextAlignment(TextAlignment::Right);
             bgView_->addSubview(length);

@@ -87,4 +87,60 @@ TEST(RecordsTest, PersonReadsIdNameAndRoleLeniently) {
     }
 }
 
+struct AttachmentCase {
+    const char* body;
+    const char* id;
+    const char* resourceId;
+    const char* type;
+    const char* name;
+    const char* suffix;
+    const char* seconds;
+    long long secondsNumber;
+    const char* track;
+};
+
+TEST(RecordsTest, AttachmentReadsItsFieldsLeniently) {
+    const AttachmentCase cases[] = {
+        {R"j({"id":5,"resModuleId":"r5","type":"audio","duration":12,"bg":3})j", "5", "r5", "audio", "", "", "12", 12, "3"},
+        {R"j({"id":"5","resModuleId":77,"type":"audio","duration":"12","bg":"3"})j", "5", "77", "audio", "", "", "12", 12, "3"},
+        {R"j({"type":"audio","duration":null,"bg":null})j", "", "", "audio", "", "", "", 0, ""},
+        {R"j({"type":"audio","duration":"<null>","bg":"(null)"})j", "", "", "audio", "", "", "", 0, ""},
+        {R"j({"type":"audio","duration":"","bg":""})j", "", "", "audio", "", "", "", 0, ""},
+        {R"j({"type":"audio","duration":"(null)"})j", "", "", "audio", "", "", "", 0, ""},
+        {R"j({"type":"audio","duration":"7秒","bg":0})j", "", "", "audio", "", "", "7秒", 7, "0"},
+        {R"j({"type":"audio","duration":4.5})j", "", "", "audio", "", "", "4.5", 4, ""},
+        {R"j({"type":"audio","duration":true})j", "", "", "audio", "", "", "1", 1, ""},
+        {R"j({"type":"image","resModuleId":"<null>","id":null})j", "", "", "image", "", "", "", 0, ""},
+        {R"j({"type":"pdf","name":"讲义","resModuleId":"f1"})j", "", "f1", "pdf", "讲义", "", "", 0, ""},
+        {R"j({"id":9,"resourceName":"作业.doc","suffix":"DOC"})j", "9", "", "", "作业.doc", "DOC", "", 0, ""},
+        {R"j({"name":"先","resourceName":"后","suffix":null})j", "", "", "", "先", "", "", 0, ""},
+        {R"j({"name":"(null)","resourceName":"后","type":null})j", "", "", "", "后", "", "", 0, ""},
+        {R"j({"name":null,"resourceName":"<null>","suffix":"(null)"})j", "", "", "", "", "", "", 0, ""},
+        {R"j({})j", "", "", "", "", "", "", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const Attachment attachment = Attachment::fromJson(Json::parse(c.body));
+        EXPECT_EQ(attachment.id, c.id);
+        EXPECT_EQ(attachment.resourceId, c.resourceId);
+        EXPECT_EQ(attachment.type, c.type);
+        EXPECT_EQ(attachment.isPicture(), std::string(c.type) == "image");
+        EXPECT_EQ(attachment.isVoice(), std::string(c.type) == "audio");
+        EXPECT_EQ(attachment.name, c.name);
+        EXPECT_EQ(attachment.suffix, c.suffix);
+        EXPECT_EQ(attachment.seconds, c.seconds);
+        EXPECT_EQ(attachment.secondsNumber(), c.secondsNumber);
+        EXPECT_EQ(attachment.track, c.track);
+        EXPECT_EQ(attachment.raw.dump(), Json::parse(c.body).dump());
+    }
+    for (const char* nothing : {"[{\"type\":\"audio\"}]", "null", R"j("audio")j", "12"}) {
+        const Attachment attachment = Attachment::fromJson(Json::parse(nothing));
+        EXPECT_TRUE(attachment.id.empty() && attachment.resourceId.empty() && attachment.type.empty() &&
+                    attachment.name.empty() && attachment.suffix.empty() && attachment.seconds.empty() &&
+                    attachment.track.empty())
+            << nothing;
+        EXPECT_EQ(attachment.raw.dump(), Json::parse(nothing).dump());
+    }
+}
+
 }  // namespace

@@ -183,6 +183,30 @@ TEST_F(DetailsToolsTest, AStudentForwardsWithoutAChoiceAndRefusalsKeepTheScreen)
     EXPECT_EQ(forward->messageTextView()->text(), "看看");
 }
 
+// The forwarded post's voice shows its length only when the service gives one; a
+// placeholder text for "no value" shows no length.
+TEST_F(DetailsToolsTest, TheForwardedVoiceShowsALengthOnlyWhenItHasOne) {
+    struct Case {
+        Json duration;
+        const char* shown;
+    };
+    const Case cases[] = {{9, "9″"}, {"21", "21″"}, {nullptr, nullptr}, {"<null>", nullptr}, {"(null)", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.duration.dump());
+        Json record = post(801, "语音", "1002");
+        record["attachments"] = Json::array({{{"type", "audio"}, {"resModuleId", "880001"}, {"duration", c.duration}}});
+        auto forward = openForward(record);
+        std::vector<std::string> lengths;
+        for (const auto& view : forward->headView()->subviews())
+            if (auto label = std::dynamic_pointer_cast<Label>(view); label && label->text().ends_with("″"))
+                lengths.push_back(label->text());
+        if (c.shown)
+            EXPECT_EQ(lengths, std::vector<std::string>{c.shown});
+        else
+            EXPECT_TRUE(lengths.empty()) << lengths.front();
+    }
+}
+
 TEST_F(DetailsToolsTest, TheForwardedPostViewShowsUpToNinePicturesAndOwnVisibility) {
     Json record = post(800, "九张", "1001");
     record["perm"] = 2;

@@ -1,6 +1,8 @@
 #include "FeedFixture.h"
 
 #include "feed/PostRecord.h"
+#include "feed/VoiceBubble.h"
+#include "shell/InternationalControl.h"
 #include "shell/AttachmentDownloadOverlay.h"
 #include "shell/MVTWebViewController.h"
 
@@ -8,6 +10,7 @@
 
 #include "platform/Files.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 
 using namespace platform;
@@ -37,6 +40,27 @@ protected:
         return navigation && !navigation->viewControllers().empty() ? navigation->viewControllers().front() : nullptr;
     }
 };
+
+// The bubble of personal space and group announcements shows a length only when the
+// service gives one; a placeholder text for "no value" shows no length.
+TEST(VoiceBubbleTest, TheBubbleShowsALengthOnlyWhenTheVoiceHasOne) {
+    struct Case {
+        Json duration;
+        const char* seconds;
+    };
+    const Case cases[] = {{4, "4"}, {"12", "12"}, {nullptr, nullptr}, {"", nullptr}, {"<null>", nullptr}, {"(null)", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.duration.dump());
+        const VoiceBubble bubble = VoiceBubble::make({{"type", "audio"}, {"resModuleId", 880001}, {"duration", c.duration}}, 0, 0, 1);
+        std::vector<std::string> texts;
+        for (const auto& view : bubble.button->subviews())
+            if (auto label = std::dynamic_pointer_cast<Label>(view)) texts.push_back(label->text());
+        if (c.seconds)
+            EXPECT_EQ(texts, std::vector<std::string>{post::fill(localized("%@ 秒"), {c.seconds})});
+        else
+            EXPECT_TRUE(texts.empty()) << texts.front();
+    }
+}
 
 TEST_F(FeedVoiceTest, AVoiceIsFetchedConvertedAndPlayedThenPausedResumedAndSwitched) {
     showPosts(Json::array({voicePost(11, 880001, "3"), voicePost(10, 880002, "0")}));

@@ -219,6 +219,36 @@ TEST_F(PostCellTest, PicturesAreAtMostThreeAndMoodPicturesNeedNoRequest) {
     EXPECT_EQ(service().requestCount(), requests);
 }
 
+// A voice's length shows only when the service gives one; a placeholder text for "no
+// value" shows no length rather than the placeholder.
+TEST_F(PostCellTest, AVoiceShowsItsLengthOnlyWhenItHasOne) {
+    struct Case {
+        Json duration;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {3, "3\u2033"}, {"15", "15\u2033"}, {nullptr, nullptr}, {"", nullptr}, {"<null>", nullptr}, {"(null)", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.duration.dump());
+        Json record = post(6);
+        record["attachments"] = Json::array({{{"id", 880001}, {"type", "audio"}, {"resModuleId", 880001}, {"duration", c.duration}}});
+        auto made = cell(record);
+        auto lengths = viewsOf(made, [](const View& v) {
+            const std::string text = v.displayedText();
+            return dynamic_cast<const Label*>(&v) && text.size() >= 3 && text.ends_with("\u2033");
+        });
+        if (c.shown) {
+            ASSERT_EQ(lengths.size(), 1u);
+            EXPECT_EQ(lengths.front()->displayedText(), c.shown);
+        } else {
+            EXPECT_TRUE(lengths.empty()) << lengths.front()->displayedText();
+        }
+        EXPECT_EQ(made->recordUrl(), "880001");
+    }
+    BackgroundQueue::shared().waitIdle();
+}
+
 TEST_F(PostCellTest, VoteChoicesFollowTheAnswerLimit) {
     auto voteRecord = [](Json limit) {
         Json record = post(8);
