@@ -254,7 +254,9 @@ TEST_F(AlbumGridTest, ARefreshWhileTheNextPageLoadsLosesNoPhoto) {
     ASSERT_TRUE(waitForQuiet());
     driver->settle();
     // The rest comes when a finger asks for it.
-    if (tapFooter()) ASSERT_TRUE(waitForQuiet());
+    if (tapFooter()) {
+        ASSERT_TRUE(waitForQuiet());
+    }
     driver->settle();
 
     std::set<std::string> expected = {"770100"};
