@@ -4,10 +4,10 @@
 #include "feed/FeedPostList.h"
 
 #include "feed/MVTPersonCell.h"
-#include "feed/PostRecord.h"
-#include "feed/ScreenRequest.h"
+#include "parts/PostRecord.h"
+#include "parts/ScreenRequest.h"
 
-#include "feed/PostVoice.h"
+#include "parts/PostVoice.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 #include "shell/ResourceToken.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "feed/FeedListParts.h"
+#include "parts/FeedListParts.h"
 
 #include "details/MVTDetailsViewController.h"
 #include "details/MVTForwardViewController.h"

@@ -3,9 +3,9 @@
 
 #include "feed/MVTHomeViewController.h"
 
-#include "feed/FeedListParts.h"
+#include "parts/FeedListParts.h"
 #include "feed/MVTPersonCell.h"
-#include "feed/PostRecord.h"
+#include "parts/PostRecord.h"
 #include "details/MVTRelevantMeViewController.h"
 
 #include "shell/AttachmentDownloadOverlay.h"

@@ -5,7 +5,7 @@
 
 #include "feed/MVTHomeViewController.h"
 
-#include "feed/PostRecord.h"
+#include "parts/PostRecord.h"
 #include "details/PostReport.h"
 
 #include "shell/InternationalControl.h"

@@ -6,10 +6,10 @@
 
 #include "feed/MVTSquareViewController.h"
 
-#include "feed/FeedListParts.h"
+#include "parts/FeedListParts.h"
 #include "feed/MVTHomeViewController.h"
 #include "feed/MVTPersonCell.h"
-#include "feed/PostRecord.h"
+#include "parts/PostRecord.h"
 #include "details/PostReport.h"
 
 #include "shell/InternationalControl.h"
