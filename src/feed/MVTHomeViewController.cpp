@@ -95,7 +95,6 @@ void MVTHomeViewController::observeNotifications() {
     observe(kToStopHomeAudioPlay, [this](const Notification&) { toStopHomeAudioPlay(); });
     observe(VoicePlayer::kToShowHomeProgress, [this](const Notification& n) { toShowHomeProgress(n); });
     observe(kCommentFormHomeNotification, [this](const Notification& n) { commentFormHome(n); });
-    observe(kShowSelectedWhichWithNotification, [this](const Notification& n) { showSelectedWhichWith(n); });
 }
 
 void MVTHomeViewController::viewWillAppear(bool animated) {
