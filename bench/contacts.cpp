@@ -8,7 +8,7 @@
 #include "contacts/ContactsCacheStore.h"
 #include "contacts/MVTContactListViewController.h"
 #include "contacts/MVTSelectMemberViewController.h"
-#include "contacts/ReceiverSections.h"
+#include "parts/ReceiverSections.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 

@@ -51,6 +51,9 @@ function(tirra_add_test name)
   endif()
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  if(TARGET test_openers AND ("shell_app" IN_LIST ARG_LIBS OR "tirra_host" IN_LIST ARG_LIBS))
+    target_link_libraries(test_${name} PRIVATE test_openers)
+  endif()
   tirra_use_pch(test_${name})
   gtest_discover_tests(test_${name}
     DISCOVERY_TIMEOUT 60

@@ -1,6 +1,6 @@
 #include "chat/ChatMarkup.h"
 
-#include "chat/ChatView.h"
+#include "parts/ChatView.h"
 #include "platform/Log.h"
 #include "platform/Markup.h"
 #include "platform/ui/Font.h"

@@ -8,7 +8,7 @@
 #include "contacts/MVTGroupDetailViewController.h"
 #include "core/ServiceId.h"
 #include "platform/UrlEncoding.h"
-#include "me/MVTPersonDetailViewController.h"
+#include "shell/ScreenOpeners.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
@@ -378,8 +378,8 @@ void MVTChatViewController::chooseNamed(const Json& person) {
     if (textOf(person, "role") == "system") return;
     Json user = person.is_object() ? person : Json::object();
     if (!user.contains("uid")) user["uid"] = valueFor(person, "id");
-    auto page = std::make_shared<MVTPersonDetailViewController>();
-    page->setUserDict(user);
+    auto page = shell::openPersonDetail(user);
+    if (!page) return;
     page->view()->setAccessibilityValue("push");
     if (auto* navigation = navigationController()) navigation->pushViewController(page, true);
 }

@@ -1,7 +1,7 @@
 #include "chat/MVTInteractionViewController.h"
 
 #include "account/MVTInterClassViewController.h"
-#include "chat/ChatView.h"
+#include "parts/ChatView.h"
 #include "notices/NoticeScreens.h"
 #include "chat/MVTChatViewController.h"
 #include "contacts/ContactsCacheStore.h"

@@ -13,7 +13,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "homework/MVTNewHWListViewController.h"
-#include "me/MVTTimeSpaceViewController.h"
+#include "shell/ScreenOpeners.h"
 #include "shell/InternationalControl.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
@@ -320,10 +320,10 @@ void MVTInteractionViewController::clickedHeadImage(Button& button) {
     if (row < 0 || row >= static_cast<int>(dataArray_.size())) return;
     const Json& conversation = dataArray_[static_cast<std::size_t>(row)];
     if (textOf(conversation, "role") == "system") return;
-    auto space = std::make_shared<MVTTimeSpaceViewController>();
-    space->setUserDict({{"id", valueFor(conversation, "uid")},
-                        {"name", valueFor(conversation, "name")},
-                        {"role", valueFor(conversation, "role")}});
+    auto space = shell::openTimeSpace({{"id", valueFor(conversation, "uid")},
+                                       {"name", valueFor(conversation, "name")},
+                                       {"role", valueFor(conversation, "role")}});
+    if (!space) return;
     presentInNavigation(space, false);
 }
 

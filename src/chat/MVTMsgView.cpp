@@ -1,7 +1,7 @@
 #include "chat/MVTMsgView.h"
 
 #include "chat/ChatRows.h"
-#include "chat/ChatView.h"
+#include "parts/ChatView.h"
 #include "chat/MVTChatCell.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceId.h"

@@ -1,10 +1,10 @@
 #include "contacts/MVTAllListViewController.h"
 
-#include "chat/MVTChatViewController.h"
+#include "shell/ScreenOpeners.h"
 #include "contacts/ContactsShared.h"
 #include "contacts/MVTNewFriendViewController.h"
 #include "contacts/MVTSearchViewController.h"
-#include "contacts/ReceiverSections.h"
+#include "parts/ReceiverSections.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
@@ -464,10 +464,12 @@ void MVTAllListViewController::didSelectRowAtIndexPath(TableView& tableView, con
 }
 
 void MVTAllListViewController::openChat(const Json& person, const std::string& hint) {
-    auto chat = std::make_shared<MVTChatViewController>();
-    chat->setMyDict({{"name", valueFor(person, "name").is_discarded() ? Json("") : person["name"]},
-                     {"uid", valueFor(person, "userId").is_discarded() ? Json("") : person["userId"]}});
-    chat->setMsgType("person");
+    shell::ChatOpening opening;
+    opening.myDict = {{"name", valueFor(person, "name").is_discarded() ? Json("") : person["name"]},
+                      {"uid", valueFor(person, "userId").is_discarded() ? Json("") : person["userId"]}};
+    opening.msgType = "person";
+    auto chat = shell::openChat(opening);
+    if (!chat) return;
     chat->setTitle(textOf(person, "name"));
     if (!hint.empty()) chat->view()->setAccessibilityHint(hint);
     contacts::presentInNavigation(*this, chat);

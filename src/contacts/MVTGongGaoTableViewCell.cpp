@@ -1,9 +1,9 @@
 #include "contacts/MVTGongGaoTableViewCell.h"
 
-#include "feed/PostKindRenderer.h"
-#include "feed/PostRecord.h"
-#include "feed/FileButton.h"
-#include "feed/VoiceBubble.h"
+#include "parts/PostKindRenderer.h"
+#include "parts/PostRecord.h"
+#include "parts/FileButton.h"
+#include "parts/VoiceBubble.h"
 
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"

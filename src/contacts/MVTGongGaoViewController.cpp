@@ -3,14 +3,14 @@
 #include "contacts/ContactsShared.h"
 #include "contacts/MVTGongGaoEdit.h"
 
-#include "feed/PostRecord.h"
-#include "feed/VoiceDownload.h"
+#include "parts/PostRecord.h"
+#include "parts/VoiceDownload.h"
 
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/AttachmentDownloadOverlay.h"
-#include "feed/PostVoice.h"
+#include "parts/PostVoice.h"
 #include "shell/InternationalControl.h"
 #include "shell/VoicePlayer.h"
 #include "shell/myTableView.h"

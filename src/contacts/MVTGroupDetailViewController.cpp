@@ -1,8 +1,7 @@
 #include "contacts/MVTGroupDetailViewController.h"
 
 #include "albums/MVTGroupPhotosViewController.h"
-#include "chat/MVTChatViewController.h"
-#include "chat/MVTInteractionViewController.h"
+#include "shell/ScreenOpeners.h"
 #include "contacts/ContactsShared.h"
 #include "contacts/GroupShared.h"
 #include "contacts/MVTGongGaoViewController.h"
@@ -398,8 +397,8 @@ void MVTGroupDetailViewController::renamed(const std::string& name) {
     groupNameString_ = name;
     if (groupNameLabel_) groupNameLabel_->setText(name);
     if (auto* navigation = navigationController(); navigation && !navigation->viewControllers().empty())
-        if (auto chat = std::dynamic_pointer_cast<MVTChatViewController>(navigation->viewControllers().front()))
-            chat->setTitle(name);
+        if (auto front = navigation->viewControllers().front(); front && shell::isChatScreen(*front))
+            front->setTitle(name);
     NotificationCenter::defaultCenter().postNotification(groups::kGroupListChaged);
     NotificationCenter::defaultCenter().postNotification(groups::kGroupDetailChaged);
 }
@@ -518,8 +517,7 @@ void MVTGroupDetailViewController::sureOutOfThisGroup() {
                 std::shared_ptr<ViewController> root = tabs->viewControllers()[1];
                 if (auto* stack = root ? root->asNavigationController() : nullptr)
                     root = stack->viewControllers().empty() ? nullptr : stack->viewControllers().front();
-                if (auto centre = std::dynamic_pointer_cast<MVTInteractionViewController>(root))
-                    centre->netGetData(std::nullopt);
+                if (root) shell::reloadMessageCentre(*root);
             }
             NotificationCenter::defaultCenter().postNotification(groups::kGroupListChaged);
             self->detailToken_.reset();

@@ -1,6 +1,6 @@
 #include "contacts/MVTGroupListViewController.h"
 
-#include "chat/MVTChatViewController.h"
+#include "shell/ScreenOpeners.h"
 #include "contacts/ContactsShared.h"
 #include "contacts/MVTSelectMemberViewController.h"
 #include "core/MVTPublicMethod.h"
@@ -281,12 +281,14 @@ void MVTGroupListViewController::alertViewClickedButtonAtIndex(AlertView& alert,
 }
 
 void MVTGroupListViewController::createANewChat() {
-    auto chat = std::make_shared<MVTChatViewController>();
-    chat->setMyDict(selectDict_);
-    chat->setMsgType("forum");
-    if (!forwardDictionary_.is_null()) chat->setForwardDictionary(forwardDictionary_);
-    chat->setForumid(forumIdText(selectDict_));
-    chat->setFieldid(std::to_string(integerValue(valueFor(selectDict_, "fieldId"))));
+    shell::ChatOpening opening;
+    opening.myDict = selectDict_;
+    opening.msgType = "forum";
+    opening.forwardDictionary = forwardDictionary_;
+    opening.forumid = forumIdText(selectDict_);
+    opening.fieldid = std::to_string(integerValue(valueFor(selectDict_, "fieldId")));
+    auto chat = shell::openChat(opening);
+    if (!chat) return;
     chat->setTitle(textOf(selectDict_, "name"));
     if (isPresent_) {
         if (navigationController()) navigationController()->pushViewController(chat, true);

@@ -7,7 +7,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
-#include "me/MVTPersonDetailViewController.h"
+#include "shell/ScreenOpeners.h"
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
 
@@ -315,9 +315,8 @@ void MVTGroupMemberViewController::bulkManage(const std::string& query) {
 }
 
 void MVTGroupMemberViewController::chooseNamed(const Json& entry) {
-    auto page = std::make_shared<MVTPersonDetailViewController>();
-    page->setUserDict(entry);
-    page->setFromWhere("linkMan");
+    auto page = shell::openPersonDetail(entry, "linkMan");
+    if (!page) return;
     page->view()->setAccessibilityValue("push");
     if (navigationController()) navigationController()->pushViewController(page, true);
 }

@@ -5,7 +5,7 @@
 // In a user group the creator ("system") and administrators ("admin") manage it from
 // here: remove members, add members, and (creator only) add or cancel administrators.
 
-#include "contacts/MemberSelection.h"
+#include "parts/MemberSelection.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/NotificationCenter.h"

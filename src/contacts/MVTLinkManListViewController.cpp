@@ -1,6 +1,6 @@
 #include "contacts/MVTLinkManListViewController.h"
 
-#include "chat/MVTChatViewController.h"
+#include "shell/ScreenOpeners.h"
 #include "contacts/ContactsCacheStore.h"
 #include "contacts/ContactsShared.h"
 #include "contacts/MVTNewFriendViewController.h"
@@ -9,7 +9,6 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
-#include "me/MVTPersonDetailViewController.h"
 #include "shell/InternationalControl.h"
 #include "shell/AppTabBar.h"
 #include "shell/myNavigationController.h"
@@ -494,9 +493,11 @@ void MVTLinkManListViewController::openChatWith(const Json& person, bool toMessa
     goBackToken_ = NotificationCenter::defaultCenter().addObserver(kGoBackWhenRoleIsParent, [weak](const Notification&) {
         if (auto self = weak.lock()) self->didmissView();
     });
-    auto chat = std::make_shared<MVTChatViewController>();
-    chat->setMyDict(person);
-    chat->setMsgType("person");
+    shell::ChatOpening opening;
+    opening.myDict = person;
+    opening.msgType = "person";
+    auto chat = shell::openChat(opening);
+    if (!chat) return;
     chat->setTitle(textOf(person, "name"));
     contacts::presentInNavigation(presenter(), chat);
 }
@@ -508,11 +509,10 @@ void MVTLinkManListViewController::didmissView() {
 }
 
 std::shared_ptr<ViewController> MVTLinkManListViewController::profilePage(const Json& person) {
-    auto page = std::make_shared<MVTPersonDetailViewController>();
     Json user = person;
     if (!user.contains("uid") && user.contains("id")) user["uid"] = user["id"];
-    page->setUserDict(user);
-    page->setFromWhere("linkMan");
+    auto page = shell::openPersonDetail(user, "linkMan");
+    if (!page) return nullptr;
     page->view()->setAccessibilityValue("push");
     return page;
 }

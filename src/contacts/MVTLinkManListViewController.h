@@ -5,7 +5,7 @@
 // same class is a silent search source for the message centre and the forward picker,
 // and the base of the member picker.
 
-#include "contacts/ReceiverSections.h"
+#include "parts/ReceiverSections.h"
 
 #include "shell/EGORefreshTableHeaderHost.h"
 #include "shell/ViewViewController.h"

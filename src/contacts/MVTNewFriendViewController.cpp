@@ -6,7 +6,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
-#include "me/MVTPersonDetailViewController.h"
+#include "shell/ScreenOpeners.h"
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
 
@@ -223,8 +223,8 @@ void MVTNewFriendViewController::chooseNamed(Button& button) {
     const int row = static_cast<int>(button.tag());
     if (row < 0 || static_cast<std::size_t>(row) >= myApplyArray_.size()) return;
     isNeedToReload_ = true;
-    auto page = std::make_shared<MVTPersonDetailViewController>();
-    page->setUserDict(myApplyArray_[static_cast<std::size_t>(row)]);
+    auto page = shell::openPersonDetail(myApplyArray_[static_cast<std::size_t>(row)]);
+    if (!page) return;
     page->view()->setAccessibilityValue("push");
     if (navigationController()) navigationController()->pushViewController(page, true);
 }

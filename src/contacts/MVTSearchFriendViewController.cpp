@@ -1,11 +1,10 @@
 #include "contacts/MVTSearchFriendViewController.h"
 
-#include "chat/MVTChatViewController.h"
+#include "shell/ScreenOpeners.h"
 #include "contacts/ContactsShared.h"
-#include "contacts/ReceiverSections.h"
+#include "parts/ReceiverSections.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
-#include "me/MVTPersonDetailViewController.h"
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
 
@@ -297,9 +296,11 @@ void MVTSearchFriendViewController::sendMessage(Button& button) {
         contacts::showJoinClassAlert(weakAs<AlertViewDelegate>());
         return;
     }
-    auto chat = std::make_shared<MVTChatViewController>();
-    chat->setMyDict(Json{{"name", valueFor(row, "name")}, {"uid", valueFor(row, "uid")}});
-    chat->setMsgType("person");
+    shell::ChatOpening opening;
+    opening.myDict = Json{{"name", valueFor(row, "name")}, {"uid", valueFor(row, "uid")}};
+    opening.msgType = "person";
+    auto chat = shell::openChat(opening);
+    if (!chat) return;
     chat->setTitle(textOf(row, "name"));
     contacts::presentInNavigation(*this, chat);
 }
@@ -310,12 +311,11 @@ void MVTSearchFriendViewController::chooseNamed(Button& button) {
     statusToken_.reset();
     auto weak = weakAs<MVTSearchFriendViewController>();
     statusToken_ = NotificationCenter::defaultCenter().addObserver(
-        MVTPersonDetailViewController::kChageFriendStatusNotification, [weak](const Notification& note) {
+        shell::kChageFriendStatusNotification, [weak](const Notification& note) {
             if (auto self = weak.lock()) self->changeFriendStatus(note);
         });
-    auto page = std::make_shared<MVTPersonDetailViewController>();
-    page->setUserDict(row);
-    page->setFromWhere("searchFriend");
+    auto page = shell::openPersonDetail(row, "searchFriend");
+    if (!page) return;
     page->view()->setAccessibilityValue("push");
     if (navigationController()) navigationController()->pushViewController(page, true);
 }

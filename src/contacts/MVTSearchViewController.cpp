@@ -1,8 +1,8 @@
 #include "contacts/MVTSearchViewController.h"
 
-#include "chat/ChatView.h"
+#include "parts/ChatView.h"
 #include "contacts/ContactsShared.h"
-#include "contacts/ReceiverSections.h"
+#include "parts/ReceiverSections.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/InternationalControl.h"
 #include "shell/TimeTexts.h"

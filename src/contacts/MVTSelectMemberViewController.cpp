@@ -1,6 +1,6 @@
 #include "contacts/MVTSelectMemberViewController.h"
 
-#include "chat/MVTChatViewController.h"
+#include "shell/ScreenOpeners.h"
 #include "contacts/ContactsShared.h"
 #include "contacts/GroupShared.h"
 #include "contacts/MVTSearchViewController.h"
@@ -409,14 +409,16 @@ void MVTSelectMemberViewController::addNewGroup() {
                 return;
             }
             NotificationCenter::defaultCenter().postNotification(kGroupListChaged);
-            auto chat = std::make_shared<MVTChatViewController>();
-            chat->setMyDict(Json{{"fieldId", valueFor(reply, "fieldId")},
-                                 {"forumId", valueFor(reply, "forumId")},
-                                 {"type", "forum"},
-                                 {"name", valueFor(reply, "name")}});
-            chat->setFieldid(std::to_string(integerValue(valueFor(reply, "fieldId"))));
-            chat->setForumid(std::to_string(integerValue(valueFor(reply, "forumId"))));
-            chat->setMsgType("forum");
+            shell::ChatOpening opening;
+            opening.myDict = Json{{"fieldId", valueFor(reply, "fieldId")},
+                                  {"forumId", valueFor(reply, "forumId")},
+                                  {"type", "forum"},
+                                  {"name", valueFor(reply, "name")}};
+            opening.fieldid = std::to_string(integerValue(valueFor(reply, "fieldId")));
+            opening.forumid = std::to_string(integerValue(valueFor(reply, "forumId")));
+            opening.msgType = "forum";
+            auto chat = shell::openChat(opening);
+            if (!chat) return;
             chat->setTitle(textOf(reply, "name"));
             contacts::presentInNavigation(*self, chat);
         },
@@ -465,10 +467,12 @@ void MVTSelectMemberViewController::bulkManage(const std::string& query) {
 
 void MVTSelectMemberViewController::createNewChat() {
     if (selectDict_.empty()) return;
-    auto chat = std::make_shared<MVTChatViewController>();
-    chat->setMyDict(selectDict_);
-    chat->setMsgType("person");
-    chat->setForwardDictionary(forwardDictionary_);
+    shell::ChatOpening opening;
+    opening.myDict = selectDict_;
+    opening.msgType = "person";
+    opening.forwardDictionary = forwardDictionary_;
+    auto chat = shell::openChat(opening);
+    if (!chat) return;
     chat->setTitle(textOf(selectDict_, "name"));
     if (navigationController()) navigationController()->pushViewController(chat, true);
 }

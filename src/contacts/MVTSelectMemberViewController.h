@@ -11,7 +11,7 @@
 // Openers set the mode and what it needs before the view loads; see the setters.
 
 #include "contacts/MVTLinkManListViewController.h"
-#include "contacts/MemberSelection.h"
+#include "parts/MemberSelection.h"
 #include "shell/AllListDelegate.h"
 
 #include "platform/NotificationCenter.h"

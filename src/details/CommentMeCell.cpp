@@ -1,7 +1,7 @@
 #include "details/CommentMeCell.h"
 
 #include "details/ReferMeViewController.h"
-#include "feed/PostRecord.h"
+#include "parts/PostRecord.h"
 
 #include "shell/InternationalControl.h"
 #include "shell/TimeTexts.h"

@@ -5,7 +5,7 @@
 // geometry (content from x 10 to 10 points before the right edge). Votes, files and
 // links report to the screen as the cell's renderer reports to its list.
 
-#include "feed/PostKindRenderer.h"
+#include "parts/PostKindRenderer.h"
 
 #include <memory>
 

@@ -6,11 +6,11 @@
 
 #include "details/MVTDetailsKindRenderer.h"
 
-#include "feed/PostRecord.h"
-#include "feed/ScreenRequest.h"
+#include "parts/PostRecord.h"
+#include "parts/ScreenRequest.h"
 #include "composer/MVTFacialView.h"
 #include "account/MVTInterClassViewController.h"
-#include "me/MVTTimeSpaceViewController.h"
+#include "shell/ScreenOpeners.h"
 
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
@@ -347,8 +347,8 @@ bool MVTDetailsViewController::needsClass() {
 
 void MVTDetailsViewController::chooseNamed(const Json& user) {
     if (Person::fromJson(user).role == "system") return;
-    auto space = std::make_shared<MVTTimeSpaceViewController>();
-    space->setUserDict(user);
+    auto space = shell::openTimeSpace(user);
+    if (!space) return;
     space->view()->setAccessibilityValue("push");
     if (auto* navigation = navigationController()) navigation->pushViewController(space, true);
 }

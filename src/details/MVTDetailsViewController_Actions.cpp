@@ -5,7 +5,7 @@
 #include "details/MVTDetailsViewController.h"
 #include "details/PostReport.h"
 
-#include "feed/PostRecord.h"
+#include "parts/PostRecord.h"
 
 #include "shell/AttachmentDownloadOverlay.h"
 #include "shell/InternationalControl.h"

@@ -11,9 +11,9 @@
 #include "details/MVTFeedLoveMemberViewController.h"
 #include "details/PostReport.h"
 
-#include "feed/PostRecord.h"
+#include "parts/PostRecord.h"
 
-#include "feed/PostVoice.h"
+#include "parts/PostVoice.h"
 #include "shell/InternationalControl.h"
 #include "shell/ResourceToken.h"
 #include "shell/TimeTexts.h"

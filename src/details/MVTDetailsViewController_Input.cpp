@@ -5,7 +5,7 @@
 
 #include "details/MVTDetailsViewController.h"
 
-#include "feed/PostRecord.h"
+#include "parts/PostRecord.h"
 
 #include "composer/MVTFacialView.h"
 

@@ -4,7 +4,7 @@
 #include "details/MVTDetailsViewController.h"
 #include "details/PostReport.h"
 
-#include "feed/PostRecord.h"
+#include "parts/PostRecord.h"
 
 #include "shell/InternationalControl.h"
 #include "shell/ResourceToken.h"

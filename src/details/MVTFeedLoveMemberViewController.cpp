@@ -1,7 +1,7 @@
 #include "details/MVTFeedLoveMemberViewController.h"
 
-#include "feed/PostRecord.h"
-#include "me/MVTTimeSpaceViewController.h"
+#include "parts/PostRecord.h"
+#include "shell/ScreenOpeners.h"
 
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
@@ -175,8 +175,8 @@ void MVTFeedLoveMemberViewController::clickHeadBtn(int row) {
 
 void MVTFeedLoveMemberViewController::chooseNamed(const Json& user) {
     if (Person::fromJson(user).role == "system") return;
-    auto space = std::make_shared<MVTTimeSpaceViewController>();
-    space->setUserDict(user);
+    auto space = shell::openTimeSpace(user);
+    if (!space) return;
     space->view()->setAccessibilityValue("push");
     if (auto* navigation = navigationController()) navigation->pushViewController(space, true);
 }

@@ -5,8 +5,8 @@
 #include "details/PostReport.h"
 
 #include "composer/AudienceChoice.h"
-#include "feed/PostKindRenderer.h"
-#include "feed/PostRecord.h"
+#include "parts/PostKindRenderer.h"
+#include "parts/PostRecord.h"
 
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"

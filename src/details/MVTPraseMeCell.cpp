@@ -6,7 +6,7 @@
 #include "shell/InternationalControl.h"
 #include "shell/TimeTexts.h"
 
-#include "feed/PostRecord.h"
+#include "parts/PostRecord.h"
 
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"

@@ -2,8 +2,8 @@
 
 #include "details/DetailsLabel.h"
 
-#include "feed/PostKindRenderer.h"
-#include "feed/PostRecord.h"
+#include "parts/PostKindRenderer.h"
+#include "parts/PostRecord.h"
 
 #include "shell/InternationalControl.h"
 #include "shell/ResourceToken.h"

@@ -1,11 +1,11 @@
 #include "details/MVTRelevantMeViewController.h"
 
-#include "feed/FeedListParts.h"
-#include "feed/PostRecord.h"
-#include "feed/ScreenRequest.h"
+#include "parts/FeedListParts.h"
+#include "parts/PostRecord.h"
+#include "parts/ScreenRequest.h"
 
 #include "shell/AttachmentDownloadOverlay.h"
-#include "feed/PostVoice.h"
+#include "parts/PostVoice.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 #include "shell/ResourceToken.h"

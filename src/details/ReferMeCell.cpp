@@ -1,7 +1,7 @@
 #include "details/ReferMeCell.h"
 
-#include "feed/PostKindRenderer.h"
-#include "feed/PostRecord.h"
+#include "parts/PostKindRenderer.h"
+#include "parts/PostRecord.h"
 
 #include "shell/TimeTexts.h"
 

@@ -1,11 +1,11 @@
 #include "details/ReferMeViewController.h"
 
 #include "details/ReferMeCell.h"
-#include "feed/FeedListParts.h"
-#include "feed/PostRecord.h"
-#include "me/MVTTimeSpaceViewController.h"
+#include "parts/FeedListParts.h"
+#include "parts/PostRecord.h"
+#include "shell/ScreenOpeners.h"
 
-#include "feed/PostVoice.h"
+#include "parts/PostVoice.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 #include "shell/ResourceToken.h"
@@ -425,8 +425,8 @@ void ReferMeViewController::sendPraiseWith(Button& praiseButton) {
 
 void ReferMeViewController::chooseNamed(const Json& user) {
     if (Person::fromJson(user).role == "system") return;
-    auto space = std::make_shared<MVTTimeSpaceViewController>();
-    space->setUserDict(user);
+    auto space = shell::openTimeSpace(user);
+    if (!space) return;
     space->view()->setAccessibilityValue("push");
     if (auto* navigation = navigationController()) navigation->pushViewController(space, true);
 }

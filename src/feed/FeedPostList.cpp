@@ -4,10 +4,10 @@
 #include "feed/FeedPostList.h"
 
 #include "feed/MVTPersonCell.h"
-#include "feed/PostRecord.h"
-#include "feed/ScreenRequest.h"
+#include "parts/PostRecord.h"
+#include "parts/ScreenRequest.h"
 
-#include "feed/PostVoice.h"
+#include "parts/PostVoice.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 #include "shell/ResourceToken.h"
@@ -26,8 +26,31 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/Window.h"
 
 using namespace platform;
+
+namespace {
+
+// The post action sheet of each kind: its tag, its buttons top to bottom (cancel aside)
+// and the answer each of them gives.
+struct PostSheet {
+    int tag;
+    std::vector<const char*> buttons;
+    std::vector<long long> answers;
+};
+
+const PostSheet* postSheet(long kind) {
+    static const std::vector<PostSheet> sheets = {
+        {10, {"查 看", "举 报"}, {0, 4}},
+        {11, {"查 看", "转 发", "举 报"}, {0, 1, 4}},
+        {12, {"查 看", "删 除"}, {0, 1}},
+        {13, {"查 看", "删 除", "转 发"}, {0, 1, 2}},
+    };
+    return kind >= 0 && kind < long(sheets.size()) ? &sheets[size_t(kind)] : nullptr;
+}
+
+}  // namespace
 
 FeedPostList::FeedPostList(int postSection, int voicePage) : postSection_(postSection), voicePage_(voicePage) {}
 FeedPostList::~FeedPostList() = default;
@@ -171,9 +194,26 @@ void FeedPostList::deleteDynamicWith(const std::string& postId, int row, int kin
         DynamicType_ = textOf(record, "type");
         DynamicName_ = author.name;
     }
-    if (showAS_) return;
+    const PostSheet* shown = postSheet(kind);
+    if (showAS_ || !shown) return;
     showAS_ = true;
-    NotificationCenter::defaultCenter().postNotification(kShowDynamicActionSheet, std::to_string(kind));
+    std::vector<std::string> titles;
+    for (const char* title : shown->buttons) titles.push_back(localized(title));
+    auto sheet = ActionSheet::make("", weakAs<ActionSheetDelegate>(), localized("取 消"), "", titles);
+    sheet->setTag(shown->tag);
+    // Over whatever the window shows in front, the tab bar included.
+    View* host = nullptr;
+    if (auto window = Window::keyWindow(); window && !window->subviews().empty())
+        host = window->subviews().back().get();
+    sheet->showInView(host ? host : view().get());
+}
+
+void FeedPostList::actionSheetClickedButtonAtIndex(ActionSheet& sheet, long index) {
+    const PostSheet* shown = postSheet(sheet.tag() - 10);
+    if (!shown) return ViewViewController::actionSheetClickedButtonAtIndex(sheet, index);
+    showAS_ = false;
+    if (index == sheet.cancelButtonIndex() || index < 0 || index >= long(shown->answers.size())) return;
+    sheetAnswered(shown->answers[size_t(index)]);
 }
 
 void FeedPostList::answerSheet(long long n, bool deleteOnAny) {

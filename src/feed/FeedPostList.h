@@ -1,6 +1,6 @@
 #pragma once
 
-#include "feed/FeedListParts.h"
+#include "parts/FeedListParts.h"
 
 #include "details/MVTDetailsViewController.h"
 #include "details/MVTForwardViewController.h"
@@ -48,7 +48,6 @@ public:
     // Replies of the lists' requests above this size fail (a page of posts is a few kB).
     static constexpr std::size_t kMaxReplyBytes = 8u * 1024 * 1024;
     static constexpr int kDeleteAlertTag = 4321;
-    static constexpr const char* kShowDynamicActionSheet = "showDynamicActionSheet";
     // Both lists ask "feed/<user>/list/1" for pages of this many posts below the oldest
     // listed one, and refresh above the newest one.
     static constexpr int kPageSize = 15;
@@ -59,13 +58,17 @@ public:
     void setShowAS(bool waiting) { showAS_ = waiting; }
 
     // ---- Post actions (the post cells' requests)
-    // Remembers the post of the action sheet and asks the tab bar for the sheet.
+    // Remembers the post of the action sheet and shows the sheet of its kind, whose answer
+    // comes back to this list.
     void deleteDynamicWith(const std::string& postId, int row, int kind) override;
     using ViewViewController::deleteDynamicWith;
     void deleteState(const std::string& postId) override { (void)postId; }
     void readyToForwardWith(const std::string& row) override;
     void toForwardViewController();
     void toDeleteDynamicWith(const std::string& postId, int row);
+    // A button of the post action sheet: the wait ends and the button's answer goes to
+    // sheetAnswered. Other sheets are the screen's own.
+    void actionSheetClickedButtonAtIndex(platform::ActionSheet& sheet, long index) override;
     void readyToCopyContentWith(const platform::Rect& rect, int row, const std::string& text) override;
     void copyContentString();
     void toCommentDynamicWith(const std::string& postId) override;
@@ -226,6 +229,9 @@ protected:
     // Carries out the action sheet's answer `n` for the remembered post; `deleteOnAny`: a
     // sheet of kind 2 deletes on any button but the first.
     void answerSheet(long long n, bool deleteOnAny);
+    // The answer of this list's action sheet: 0 view, 1 and 2 delete or forward by the
+    // kind, 4 report.
+    virtual void sheetAnswered(long long answer) = 0;
     void confirmDelete();
     // The remembered post of the action sheet, as the report page wants it.
     platform::Json reportedPost() const;

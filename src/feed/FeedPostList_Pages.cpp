@@ -5,7 +5,7 @@
 
 #include "feed/FeedPostList.h"
 
-#include "feed/PostRecord.h"
+#include "parts/PostRecord.h"
 
 #include "shell/NetworkBanner.h"
 #include "shell/AppTabBar.h"

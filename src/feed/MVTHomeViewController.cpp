@@ -3,9 +3,9 @@
 
 #include "feed/MVTHomeViewController.h"
 
-#include "feed/FeedListParts.h"
+#include "parts/FeedListParts.h"
 #include "feed/MVTPersonCell.h"
-#include "feed/PostRecord.h"
+#include "parts/PostRecord.h"
 #include "details/MVTRelevantMeViewController.h"
 
 #include "shell/AttachmentDownloadOverlay.h"
@@ -95,7 +95,6 @@ void MVTHomeViewController::observeNotifications() {
     observe(kToStopHomeAudioPlay, [this](const Notification&) { toStopHomeAudioPlay(); });
     observe(VoicePlayer::kToShowHomeProgress, [this](const Notification& n) { toShowHomeProgress(n); });
     observe(kCommentFormHomeNotification, [this](const Notification& n) { commentFormHome(n); });
-    observe(kShowSelectedWhichWithNotification, [this](const Notification& n) { showSelectedWhichWith(n); });
 }
 
 void MVTHomeViewController::viewWillAppear(bool animated) {

@@ -122,10 +122,11 @@ public:
     void toShowHomeProgress(const platform::Notification& notification);
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
 
-    // ---- Post action sheet: view, delete, forward and report. The sheet is the tab bar's;
-    // this screen asks for it and carries out the answer ("showSelectedWhichWith").
+    // ---- Post action sheet: view, delete, forward and report. The list shows the sheet and
+    // carries out the answer it reports (showSelectedWhichWith).
     static constexpr const char* kSynchronousDeleteFormSquare = "synchronousDeleteFormSquare";
-    void showSelectedWhichWith(const platform::Notification& notification);
+    void showSelectedWhichWith(long long answer);
+    void sheetAnswered(long long answer) override { showSelectedWhichWith(answer); }
     void toForward(const std::shared_ptr<platform::ViewController>& screen);
     // The report page of the sheet's post (no join-a-class check).
     void reportWithWeb() override;

@@ -5,11 +5,11 @@
 
 #include "feed/MVTHomeViewController.h"
 
-#include "feed/FeedListParts.h"
+#include "parts/FeedListParts.h"
 #include "feed/MVTPersonCell.h"
-#include "feed/PostRecord.h"
+#include "parts/PostRecord.h"
 #include "account/MVTInterClassViewController.h"
-#include "me/MVTTimeSpaceViewController.h"
+#include "shell/ScreenOpeners.h"
 
 #include "shell/InternationalControl.h"
 #include "shell/MVTWebViewController.h"
@@ -91,8 +91,8 @@ void MVTHomeViewController::toPresent(const std::shared_ptr<ViewController>& scr
 
 void MVTHomeViewController::chooseNamed(const Json& user) {
     if (Person::fromJson(user).role == "system") return;
-    auto space = std::make_shared<MVTTimeSpaceViewController>();
-    space->setUserDict(user);
+    auto space = shell::openTimeSpace(user);
+    if (!space) return;
     toPresent(space);
 }
 

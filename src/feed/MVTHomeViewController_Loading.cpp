@@ -4,8 +4,8 @@
 
 #include "feed/MVTHomeViewController.h"
 
-#include "feed/FeedListParts.h"
-#include "feed/PostRecord.h"
+#include "parts/FeedListParts.h"
+#include "parts/PostRecord.h"
 
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"

@@ -1,11 +1,10 @@
-// The home feed's post action sheet: the tab bar shows the sheet this screen asks for and
-// posts the chosen answer back; the screen opens the post, deletes it after a
-// confirmation, forwards it or shows the service's report page. A screen being replaced
-// (isSetNil) ignores the answers.
+// The home feed's post action sheet: the list shows the sheet and hears the chosen
+// answer; the screen opens the post, deletes it after a confirmation, forwards it or shows
+// the service's report page. A screen being replaced (isSetNil) ignores the answers.
 
 #include "feed/MVTHomeViewController.h"
 
-#include "feed/PostRecord.h"
+#include "parts/PostRecord.h"
 #include "details/PostReport.h"
 
 #include "shell/InternationalControl.h"
@@ -19,10 +18,10 @@
 
 using namespace platform;
 
-void MVTHomeViewController::showSelectedWhichWith(const Notification& notification) {
+void MVTHomeViewController::showSelectedWhichWith(long long answer) {
     if (isSetNil_) return;
     // A sheet of kind 2 deletes on any button but the first.
-    answerSheet(integerValue(textOf(notification.object)), true);
+    answerSheet(answer, true);
 }
 
 void MVTHomeViewController::postDeleted(const std::string& postId, const Json& deleted) {

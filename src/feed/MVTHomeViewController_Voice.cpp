@@ -3,7 +3,7 @@
 
 #include "feed/MVTHomeViewController.h"
 
-#include "feed/PostRecord.h"
+#include "parts/PostRecord.h"
 
 #include "shell/AttachmentDownloadOverlay.h"
 #include "shell/myTableView.h"

@@ -1,6 +1,6 @@
 #include "feed/MVTPersonCell.h"
 
-#include "feed/PostRecord.h"
+#include "parts/PostRecord.h"
 
 #include "shell/InternationalControl.h"
 #include "shell/TimeTexts.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "feed/PostKindRenderer.h"
+#include "parts/PostKindRenderer.h"
 #include "shell/CellDelegate.h"
 
 #include "platform/Values.h"

@@ -4,10 +4,10 @@
 
 #include "feed/MVTSquareViewController.h"
 
-#include "feed/FeedListParts.h"
+#include "parts/FeedListParts.h"
 #include "feed/MVTHomeViewController.h"
 #include "feed/MVTPersonCell.h"
-#include "feed/PostRecord.h"
+#include "parts/PostRecord.h"
 
 #include "shell/NetworkBanner.h"
 #include "shell/VoicePlayer.h"
@@ -55,7 +55,6 @@ void MVTSquareViewController::observeNotifications() {
     // The handlers run only while the screen lives.
     observe(kToStopSquareAudioPlay, [this](const Notification&) { toStopSquareAudioPlay(); });
     observe(VoicePlayer::kToShowSquareProgress, [this](const Notification& n) { toShowSquareProgress(n); });
-    observe(kShowSquareSelectedWhichWithNotification, [this](const Notification& n) { showSquareSelectedWhichWith(n); });
     observe(kSynchronousDeleteFormSquare, [this](const Notification& n) { synchronousDeleteFormSquare(n); });
     observe(kCommentFormSquareNotification, [this](const Notification& n) { commentFormSquare(n); });
 }

@@ -67,7 +67,8 @@ public:
     void toDownLoadAttachWith(const std::string& resourceId, const std::string& name, const std::string& type) override;
     void sendLinkWith(const std::string& url, const std::string& title) override;
     void chooseNamed(const platform::Json& user) override;
-    void showSquareSelectedWhichWith(const platform::Notification& notification);
+    void showSquareSelectedWhichWith(long long answer);
+    void sheetAnswered(long long answer) override { showSquareSelectedWhichWith(answer); }
     void reportWithWeb() override;
     void synchronousDeleteFormSquare(const platform::Notification& notification);
     void commentFormSquare(const platform::Notification& notification);

@@ -6,10 +6,10 @@
 
 #include "feed/MVTSquareViewController.h"
 
-#include "feed/FeedListParts.h"
+#include "parts/FeedListParts.h"
 #include "feed/MVTHomeViewController.h"
 #include "feed/MVTPersonCell.h"
-#include "feed/PostRecord.h"
+#include "parts/PostRecord.h"
 #include "details/PostReport.h"
 
 #include "shell/InternationalControl.h"
@@ -31,9 +31,9 @@ using namespace platform;
 
 // ---- Action sheet
 
-void MVTSquareViewController::showSquareSelectedWhichWith(const Notification& notification) {
+void MVTSquareViewController::showSquareSelectedWhichWith(long long answer) {
     // A sheet of kind 2 deletes on the second, third or fifth button only.
-    answerSheet(integerValue(textOf(notification.object)), false);
+    answerSheet(answer, false);
 }
 
 void MVTSquareViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {

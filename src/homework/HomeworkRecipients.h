@@ -6,7 +6,7 @@
 // class ids in the order of their texts, pupils class by class in that order and, within
 // a class, in the order they were chosen.
 
-#include "contacts/MemberSelection.h"
+#include "parts/MemberSelection.h"
 
 #include "platform/Values.h"
 

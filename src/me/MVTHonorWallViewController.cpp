@@ -2,7 +2,7 @@
 
 #include "me/SpaceShared.h"
 
-#include "feed/PostRecord.h"
+#include "parts/PostRecord.h"
 
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/ScreenOpeners.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/Values.h"
@@ -45,7 +46,7 @@ public:
 
     static constexpr const char* kPageName = "个人资料";
     // Posted after a successful application opened from the friend search; object: "uid".
-    static constexpr const char* kChageFriendStatusNotification = "chageFriendStatus";
+    static constexpr const char* kChageFriendStatusNotification = shell::kChageFriendStatusNotification;
     // Posted, in this order, after a successful removal; object {"name", "role", "userId"}.
     static constexpr const char* kNativeReceiversChangedNotification = "nativeReceiversHaveChanged";
     static constexpr const char* kNativeReceiversChangedHdNotification = "nativeReceiversHaveChanged_hd";

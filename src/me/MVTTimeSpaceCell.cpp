@@ -2,10 +2,10 @@
 
 #include "me/MVTTimeWork.h"
 
-#include "feed/PostKindRenderer.h"
-#include "feed/PostRecord.h"
-#include "feed/FileButton.h"
-#include "feed/VoiceBubble.h"
+#include "parts/PostKindRenderer.h"
+#include "parts/PostRecord.h"
+#include "parts/FileButton.h"
+#include "parts/VoiceBubble.h"
 
 #include "shell/InternationalControl.h"
 #include "shell/ResourceToken.h"

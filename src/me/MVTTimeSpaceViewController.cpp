@@ -7,7 +7,7 @@
 
 #include "contacts/ContactsShared.h"
 
-#include "feed/PostRecord.h"
+#include "parts/PostRecord.h"
 
 #include "account/MVTInterClassViewController.h"
 #include "details/MVTDetailsViewController.h"

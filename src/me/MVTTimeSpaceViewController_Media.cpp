@@ -8,11 +8,11 @@
 
 #include "me/SpaceShared.h"
 
-#include "feed/PostRecord.h"
-#include "feed/VoiceDownload.h"
+#include "parts/PostRecord.h"
+#include "parts/VoiceDownload.h"
 
 #include "shell/AttachmentDownloadOverlay.h"
-#include "feed/PostVoice.h"
+#include "parts/PostVoice.h"
 #include "shell/InternationalControl.h"
 #include "shell/VoicePlayer.h"
 #include "shell/MVTWebViewController.h"

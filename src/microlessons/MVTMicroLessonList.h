@@ -1,6 +1,6 @@
 #pragma once
 
-#include "microlessons/MVTMicroLessonCell.h"
+#include "parts/MVTMicroLessonCell.h"
 #include "microlessons/MVTMicroListBase.h"
 #include "microlessons/MVTMicroOpenList.h"
 #include "tests/MVTSearchTestViewController.h"

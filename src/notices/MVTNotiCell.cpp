@@ -4,7 +4,7 @@
 
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
-#include "feed/PostRecord.h"
+#include "parts/PostRecord.h"
 #include "shell/InternationalControl.h"
 #include "shell/TimeTexts.h"
 #include "shell/VoicePlayer.h"

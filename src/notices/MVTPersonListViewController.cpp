@@ -2,7 +2,7 @@
 
 #include "notices/NoticeShared.h"
 
-#include "contacts/ReceiverSections.h"
+#include "parts/ReceiverSections.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contacts/MemberSelection.h"
+#include "parts/MemberSelection.h"
 #include "shell/AllListDelegate.h"
 #include "shell/ViewViewController.h"
 

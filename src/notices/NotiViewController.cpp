@@ -5,9 +5,9 @@
 
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
-#include "feed/PostRecord.h"
+#include "parts/PostRecord.h"
 #include "shell/AttachmentDownloadOverlay.h"
-#include "feed/PostVoice.h"
+#include "parts/PostVoice.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 #include "shell/ResourceToken.h"

@@ -3,8 +3,8 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
-#include "feed/PostKindRenderer.h"
-#include "feed/PostRecord.h"
+#include "parts/PostKindRenderer.h"
+#include "parts/PostRecord.h"
 
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"

@@ -15,15 +15,12 @@ class Button;
 }
 
 // Notifications the tab bar observes.
-inline constexpr const char* kShowDynamicActionSheetNotification = "showDynamicActionSheet";
 inline constexpr const char* kReloadNewsNotification = "reloadNews";
 inline constexpr const char* kReloadTimerNotification = "reloadTimer";
 inline constexpr const char* kMarkUpsideNotification = "markUpside";
 inline constexpr const char* kBecomeActiveNotification = "becomeActive";
 inline constexpr const char* kToCommentDynamicNotification = "toCommentDynamic";
-// Notifications the comment bar and the post action sheets post.
-inline constexpr const char* kShowSelectedWhichWithNotification = "showSelectedWhichWith";
-inline constexpr const char* kShowSquareSelectedWhichWithNotification = "showSquareSelectedWhichWith";
+// Notifications the comment bar posts.
 inline constexpr const char* kCommentFormHomeNotification = "commentFormHome";
 inline constexpr const char* kCommentFormSquareNotification = "commentFormSquare";
 

@@ -39,6 +39,7 @@ std::shared_ptr<MVTAppDelegate> MVTAppDelegate::sharedAppDelegate() {
             platform::Application::shared().setDelegate(slot);
         }
         slot->shareServices();
+        fillScreenOpeners();
     }
     return slot;
 }

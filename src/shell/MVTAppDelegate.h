@@ -54,6 +54,10 @@ public:
     // The application's delegate object; made on first use and registered with the
     // application object.
     static std::shared_ptr<MVTAppDelegate> sharedAppDelegate();
+    // Fills the screen openers of shell/ScreenOpeners.h with the screens of the libraries
+    // above the lists that open them; done when the delegate is made, and by the test
+    // programs before their first test.
+    static void fillScreenOpeners();
 
     // ---- Entry point, launch and lifecycle ---------------------------------------------
     // The launch, in order: the window; the old preferences repair; the followed system

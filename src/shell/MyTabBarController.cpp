@@ -64,8 +64,6 @@ void MyTabBarController::viewDidLoad() {
     };
     observe(kReloadTimerNotification, [](MyTabBarController& self, const Notification&) { self.reloadTimer(); });
     observe(kReloadNewsNotification, [](MyTabBarController& self, const Notification&) { self.reloadNews(); });
-    observe(kShowDynamicActionSheetNotification,
-            [](MyTabBarController& self, const Notification& note) { self.showDynamicActionSheet(note); });
     observe(kMarkUpsideNotification, [](MyTabBarController& self, const Notification&) { self.markUpside(); });
     observe(kBecomeActiveNotification, [](MyTabBarController& self, const Notification&) { self.cleanSys(); });
 
@@ -501,5 +499,5 @@ void MyTabBarController::cleanSys() {
     sysRelevantMe_ = 0;
 }
 
-// The comment bar and the post action sheets are in MyTabBarController_Comment.cpp, the
+// The comment bar is in MyTabBarController_Comment.cpp, the
 // publish menu in MyTabBarController_Publish.cpp.

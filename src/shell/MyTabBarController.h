@@ -3,7 +3,7 @@
 // The window's root while a user is signed in: five navigation stacks behind a bar of the
 // app's own (tab buttons with titles, count labels and red dots, and transparent reload
 // buttons over the feed and message tabs). The same controller polls the service for new
-// items and answers the feed's comment bar and post action sheets.
+// items and answers the feed's comment bar.
 
 #include "composer/MVTFacialView.h"
 #include "composer/MVTOtherMenuView.h"
@@ -11,7 +11,6 @@
 
 #include "platform/NotificationCenter.h"
 #include "platform/Timer.h"
-#include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AssetsPickerController.h"
 #include "platform/ui/ImagePickerController.h"
@@ -32,7 +31,6 @@ class View;
 
 class MyTabBarController : public AppTabBar,
                            public platform::AlertViewDelegate,
-                           public platform::ActionSheetDelegate,
                            public MVTFacialViewDelegate,
                            public MVTOtherMenuViewDelegate,
                            public platform::ImagePickerControllerDelegate,
@@ -104,7 +102,7 @@ public:
     // Applies one poll reply: counters, marks, badge and announcements.
     void handlePollReply(const nlohmann::json& reply);
 
-    // ---- Comment bar and post action sheets ---------------------------------------------
+    // ---- Comment bar --------------------------------------------------------------------
     // Builds the comment bar once, hidden.
     void initButtomView();
     // toCommentDynamic: opens the comment bar for the post id.
@@ -115,9 +113,6 @@ public:
     void closeComment();
     // showHUDWithBool: shows a new progress overlay or hides the current one.
     void showHUDWithBool(bool show);
-    // showDynamicActionSheet: shows the post action sheet of the code.
-    void showDynamicActionSheet(const platform::Notification& notification);
-    void actionSheetClickedButtonAtIndex(platform::ActionSheet& sheet, long index) override;
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
     // faceBtClick: swaps the keyboard for the emoticon panel.
     void faceBtClick();
@@ -128,12 +123,6 @@ public:
     static constexpr long kJoinClassAlertTag = 10010;
     // Tag of the alert that tells the user a comment was not stored.
     static constexpr long kCommentFailedAlertTag = 10011;
-    // The buttons (top to bottom, cancel aside) and tag of the post action sheet of a code;
-    // no buttons for an unknown code.
-    static std::vector<std::string> dynamicSheetButtons(const std::string& code);
-    static long dynamicSheetTag(const std::string& code);
-    // The answer code of a sheet's button, or nothing (cancel, unknown sheet).
-    static std::string dynamicSheetAnswer(long sheetTag, long index);
     std::shared_ptr<platform::TextView> commentTextView() const { return commentTextView_; }
     std::shared_ptr<platform::Button> commentBgBtn() const { return commentBgBtn_; }
     std::shared_ptr<platform::Button> faceBtn() const { return faceBtn_; }

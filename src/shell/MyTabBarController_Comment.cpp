@@ -1,5 +1,4 @@
-// The comment bar over every tab, the post action sheets of the feed lists and the
-// join-a-class alert they share (the publish menu uses it too).
+// The comment bar over every tab and its join-a-class alert (the publish menu uses it too).
 #include "shell/MyTabBarController.h"
 
 #include "account/MVTInterClassViewController.h"
@@ -8,7 +7,6 @@
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
-#include "feed/MVTHomeViewController.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 
@@ -26,7 +24,6 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextView.h"
-#include "platform/ui/Window.h"
 
 
 using namespace platform;
@@ -43,23 +40,6 @@ double commentScreenWidth() { return Screen::mainScreen().bounds().width(); }
 std::string role() { return MVTAccount::sharedInstance().role().value_or(""); }
 
 Rect textViewFrame() { return Rect(50, 9, commentScreenWidth() - 120, 32); }
-
-struct SheetEntry {
-    const char* code;
-    long tag;
-    std::vector<const char*> buttons;
-    std::vector<const char*> answers;
-};
-
-const std::vector<SheetEntry>& sheets() {
-    static const std::vector<SheetEntry> table = {
-        {"0", 10, {"查 看", "举 报"}, {"0", "4"}},
-        {"1", 11, {"查 看", "转 发", "举 报"}, {"0", "1", "4"}},
-        {"2", 12, {"查 看", "删 除"}, {"0", "1"}},
-        {"3", 13, {"查 看", "删 除", "转 发"}, {"0", "1", "2"}},
-    };
-    return table;
-}
 
 }  // namespace
 
@@ -277,62 +257,6 @@ void MyTabBarController::showHUDWithBool(bool show) {
     } else if (auto hud = std::dynamic_pointer_cast<ProgressHUD>(HUD_)) {
         hud->hide(true);
     }
-}
-
-// ---- Post action sheets -------------------------------------------------------------------
-
-std::vector<std::string> MyTabBarController::dynamicSheetButtons(const std::string& code) {
-    for (auto& entry : sheets())
-        if (code == entry.code) return {entry.buttons.begin(), entry.buttons.end()};
-    return {};
-}
-
-long MyTabBarController::dynamicSheetTag(const std::string& code) {
-    for (auto& entry : sheets())
-        if (code == entry.code) return entry.tag;
-    return 0;
-}
-
-std::string MyTabBarController::dynamicSheetAnswer(long sheetTag, long index) {
-    for (auto& entry : sheets())
-        if (entry.tag == sheetTag && index >= 0 && index < long(entry.answers.size())) return entry.answers[index];
-    return "";
-}
-
-void MyTabBarController::showDynamicActionSheet(const Notification& notification) {
-    const std::string code = textOf(notification.object);
-    auto buttons = dynamicSheetButtons(code);
-    if (buttons.empty()) return;
-    std::vector<std::string> titles;
-    for (auto& b : buttons) titles.push_back(localized(b));
-    std::weak_ptr<MyTabBarController> weak = std::static_pointer_cast<MyTabBarController>(shared_from_this());
-    auto sheet = ActionSheet::make("", weak, localized("取 消"), "", titles);
-    sheet->setTag(int(dynamicSheetTag(code)));
-    View* host = nullptr;
-    if (auto window = Window::keyWindow(); window && !window->subviews().empty())
-        host = window->subviews().back().get();
-    sheet->showInView(host ? host : view().get());
-}
-
-void MyTabBarController::actionSheetClickedButtonAtIndex(ActionSheet& sheet, long index) {
-    if (sheet.tag() < 10) return;
-    std::shared_ptr<MVTHomeViewController> home;
-    if (!viewControllers().empty() && viewControllers()[0]) {
-        std::shared_ptr<ViewController> root = viewControllers()[0];
-        if (auto stack = root->asNavigationController())
-            root = stack->viewControllers().empty() ? nullptr : stack->viewControllers().front();
-        home = std::dynamic_pointer_cast<MVTHomeViewController>(root);
-    }
-    std::string name = kShowSelectedWhichWithNotification;
-    if (home) {
-        if (!home->showAS() && home->squareViewController() && home->squareViewController()->showAS())
-            name = kShowSquareSelectedWhichWithNotification;
-        home->setShowAS(false);
-        if (home->squareViewController()) home->squareViewController()->setShowAS(false);
-    }
-    if (index == sheet.cancelButtonIndex()) return;
-    const std::string code = dynamicSheetAnswer(sheet.tag(), index);
-    if (!code.empty()) NotificationCenter::defaultCenter().postNotification(name, code);
 }
 
 void MyTabBarController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "microlessons/MVTMicroLessonCell.h"
+#include "parts/MVTMicroLessonCell.h"
 #include "tests/TestsScreen.h"
 
 #include "platform/NotificationCenter.h"

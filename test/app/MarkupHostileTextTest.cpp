@@ -8,7 +8,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTtirraDataBase.h"
 #include "details/MVTCommentCell.h"
-#include "feed/PostRecord.h"
+#include "parts/PostRecord.h"
 #include "notices/NoticeShared.h"
 
 #include "platform/Markup.h"

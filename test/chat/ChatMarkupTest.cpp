@@ -2,7 +2,7 @@
 // bubble's HTML form and the bubble width.
 
 #include "chat/ChatMarkup.h"
-#include "chat/ChatView.h"
+#include "parts/ChatView.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/TextMeasure.h"
 #include "support/AppTest.h"

@@ -3,7 +3,7 @@
 
 #include "ChatFixture.h"
 
-#include "chat/ChatView.h"
+#include "parts/ChatView.h"
 #include "chat/MVTMsgView.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/MVTAppDelegate.h"

@@ -9,7 +9,7 @@
 #include "contacts/MVTGongGaoViewController.h"
 
 #include "core/MVTPublicMethod.h"
-#include "feed/PostRecord.h"
+#include "parts/PostRecord.h"
 #include "shell/AttachmentDownloadOverlay.h"
 #include "shell/MVTAppDelegate.h"
 #include "shell/MVTWebViewController.h"

@@ -2,7 +2,7 @@
 // one when their ids are, whatever names and roles they carry; a member and a whole group
 // with the same number are two.
 
-#include "contacts/MemberSelection.h"
+#include "parts/MemberSelection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The receiver list's sections, sort keys and search, without a screen.
 
-#include "contacts/ReceiverSections.h"
+#include "parts/ReceiverSections.h"
 #include "core/RecipientList.h"
 
 #include "shell/InternationalControl.h"

@@ -1,7 +1,7 @@
 #include "FeedFixture.h"
 
-#include "feed/PostRecord.h"
-#include "feed/VoiceBubble.h"
+#include "parts/PostRecord.h"
+#include "parts/VoiceBubble.h"
 #include "shell/InternationalControl.h"
 #include "shell/AttachmentDownloadOverlay.h"
 #include "shell/MVTWebViewController.h"

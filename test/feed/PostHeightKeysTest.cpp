@@ -1,7 +1,7 @@
 // The keys under which the feed tables remember post row heights: a record that changed
 // anywhere, however little, must not find the height of the record it was.
 
-#include "feed/FeedListParts.h"
+#include "parts/FeedListParts.h"
 
 #include <gtest/gtest.h>
 

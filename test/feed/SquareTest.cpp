@@ -9,6 +9,7 @@
 #include "details/MVTForwardViewController.h"
 #include "shell/MVTReportViewController.h"
 
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 
@@ -70,6 +71,30 @@ protected:
         for (const auto& child : view.subviews())
             if (shows(*child, text)) return true;
         return false;
+    }
+
+    // What a sheet's answer showed over the home: "delete" (the confirmation), "report",
+    // "forward", "detail", "other" or "".
+    std::string sheetOutcome() {
+        if (AlertView::topAlert() && AlertView::topAlert()->title() == "确认删除？") return "delete";
+        auto presented = home->presentedViewController();
+        if (!presented) return "";
+        if (std::dynamic_pointer_cast<MVTReportViewController>(presented)) return "report";
+        if (auto stack = presented->asNavigationController(); stack && !stack->viewControllers().empty()) {
+            if (std::dynamic_pointer_cast<MVTForwardViewController>(stack->viewControllers().front())) return "forward";
+            if (std::dynamic_pointer_cast<MVTDetailsViewController>(stack->viewControllers().front())) return "detail";
+        }
+        return "other";
+    }
+    void clearOutcome() {
+        AlertView::clearVisible();
+        if (home->presentedViewController()) home->dismissViewController(false);
+        settle(0.5);
+    }
+    // Closes the sheet a list showed with its cancel button.
+    void cancelSheet() {
+        if (auto sheet = driver->sheet()) driver->pressSheetButton(sheet->cancelButtonIndex());
+        settle(0.5);
     }
 
     std::mutex mutex_;
@@ -253,33 +278,74 @@ TEST_F(SquareTest, SheetAnswersMeanWhatTheirKindSaysOnBothLists) {
     const Case cases[] = {{0, "4", "report"}, {0, "1", ""},       {1, "1", "forward"}, {1, "4", "report"},
                           {2, "1", "delete"}, {2, "4", "delete"}, {3, "1", "delete"},  {3, "2", "forward"},
                           {3, "4", ""},       {5, "1", ""}};
-    auto outcome = [&](ViewController& screen) -> std::string {
-        if (AlertView::topAlert() && AlertView::topAlert()->title() == "确认删除？") return "delete";
-        auto presented = screen.presentedViewController();
-        if (!presented) return "";
-        if (std::dynamic_pointer_cast<MVTReportViewController>(presented)) return "report";
-        if (auto stack = presented->asNavigationController())
-            if (!stack->viewControllers().empty() &&
-                std::dynamic_pointer_cast<MVTForwardViewController>(stack->viewControllers().front()))
-                return "forward";
-        return "other";
-    };
     for (bool onSquare : {true, false}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(onSquare ? "square " : "home ") + std::to_string(c.kind) + " " + c.answer);
             if (onSquare) square->deleteDynamicWith("60", 0, c.kind);
             else home->deleteDynamicWith("60", 0, c.kind);
-            NotificationCenter::defaultCenter().postNotification(
-                onSquare ? kShowSquareSelectedWhichWithNotification : kShowSelectedWhichWithNotification,
-                std::string(c.answer));
+            cancelSheet();
+            if (onSquare) square->showSquareSelectedWhichWith(std::stoll(c.answer));
+            else home->showSelectedWhichWith(std::stoll(c.answer));
             settle(0.5);
-            EXPECT_EQ(outcome(*home), c.expected);
-            AlertView::clearVisible();
-            if (home->presentedViewController()) home->dismissViewController(false);
-            square->setShowAS(false);
-            home->setShowAS(false);
+            EXPECT_EQ(sheetOutcome(), c.expected);
+            clearOutcome();
         }
     }
+}
+
+// The sheet a list asks for shows the buttons of the post's kind; the button a finger
+// presses is carried out by that list, which then waits for no sheet.
+TEST_F(SquareTest, TheSheetShowsTheKindsButtonsAndThePressedOneActsOnTheListThatAsked) {
+    queue(Reply::json(posts(60, 2)));
+    MVTtirraDataBase::insertDynamicWithArr(posts(60, 2), "1001");
+    showSquare();
+    const std::vector<std::string> view{"查 看", "举 报"}, share{"查 看", "转 发", "举 报"}, own{"查 看", "删 除"},
+        ownShared{"查 看", "删 除", "转 发"};
+    struct Case {
+        int kind;
+        const std::vector<std::string>& buttons;
+        long press;
+        const char* expected;  // as sheetOutcome
+    };
+    const Case cases[] = {{0, view, 0, "detail"},      {0, view, 1, "report"},       {1, share, 1, "forward"},
+                          {1, share, 2, "report"},     {2, own, 1, "delete"},        {3, ownShared, 1, "delete"},
+                          {3, ownShared, 2, "forward"}, {3, ownShared, 3, ""}};
+    for (bool onSquare : {true, false}) {
+        FeedPostList& list = onSquare ? static_cast<FeedPostList&>(*square) : *home;
+        FeedPostList& other = onSquare ? static_cast<FeedPostList&>(*home) : *square;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(onSquare ? "square " : "home ") + std::to_string(c.kind) + "/" +
+                         std::to_string(c.press));
+            list.deleteDynamicWith("60", 0, c.kind);
+            auto sheet = driver->sheet();
+            ASSERT_TRUE(sheet);
+            EXPECT_EQ(sheet->tag(), 10 + c.kind);
+            ASSERT_EQ(sheet->numberOfButtons(), long(c.buttons.size()) + 1);
+            EXPECT_EQ(sheet->buttonTitleAtIndex(sheet->cancelButtonIndex()), "取 消");
+            for (size_t i = 0; i < c.buttons.size(); ++i) EXPECT_EQ(sheet->buttonTitleAtIndex(long(i)), c.buttons[i]);
+            EXPECT_TRUE(list.showAS());
+            EXPECT_FALSE(other.showAS());
+            ASSERT_TRUE(driver->pressSheetButton(c.press));
+            settle(0.5);
+            EXPECT_FALSE(driver->sheet());
+            EXPECT_FALSE(list.showAS());
+            EXPECT_EQ(sheetOutcome(), c.expected);
+            clearOutcome();
+        }
+    }
+}
+
+TEST_F(SquareTest, APostOfNoKnownKindShowsNoSheetAndTheNextOneStillDoes) {
+    queue(Reply::json(posts(60, 2)));
+    showSquare();
+    square->deleteDynamicWith("60", 0, 5);
+    settle(0.5);
+    EXPECT_FALSE(driver->sheet());
+    EXPECT_FALSE(square->showAS());
+    square->deleteDynamicWith("60", 0, 1);
+    auto sheet = driver->sheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->tag(), 11);
 }
 
 // The lists share the sheet's answers but one: a sheet of kind 2 (the user's own post)
@@ -293,33 +359,33 @@ TEST_F(SquareTest, AKindTwoSheetsFourthButtonDeletesOnlyFromTheClassCircle) {
         SCOPED_TRACE(onSquare ? "square" : "home");
         if (onSquare) square->deleteDynamicWith("60", 0, 2);
         else home->deleteDynamicWith("60", 0, 2);
-        NotificationCenter::defaultCenter().postNotification(
-            onSquare ? kShowSquareSelectedWhichWithNotification : kShowSelectedWhichWithNotification, std::string("3"));
+        cancelSheet();
+        if (onSquare) square->showSquareSelectedWhichWith(3);
+        else home->showSelectedWhichWith(3);
         settle(0.5);
         auto alert = AlertView::topAlert();
         EXPECT_EQ(alert && alert->title() == "确认删除？", !onSquare);
         AlertView::clearVisible();
-        square->setShowAS(false);
-        home->setShowAS(false);
     }
 }
 
 TEST_F(SquareTest, OneSheetIsPendingAndAnOutgoingHomeIgnoresAnswers) {
     queue(Reply::json(posts(60, 2)));
     showSquare();
-    int sheets = 0;
-    auto token = NotificationCenter::defaultCenter().addObserver(
-        MVTSquareViewController::kShowDynamicActionSheet, [&](const Notification&) { ++sheets; });
     square->deleteDynamicWith("60", 0, 0);
     square->deleteDynamicWith("59", 1, 2);
-    EXPECT_EQ(sheets, 1);
+    ASSERT_EQ(ActionSheet::visibleSheets().size(), 1u);
+    EXPECT_EQ(driver->sheet()->tag(), 10);
     // The second request still chose the post the open sheet acts on.
     EXPECT_EQ(square->dynamicId(), "59");
     EXPECT_EQ(square->showATag(), 2);
+    cancelSheet();
 
     home->deleteDynamicWith("60", 0, 2);
     home->setIsSetNil(true);
-    NotificationCenter::defaultCenter().postNotification(kShowSelectedWhichWithNotification, std::string("1"));
+    ASSERT_TRUE(driver->sheet());
+    driver->pressSheetButton(1);  // "删 除"
+    settle(0.5);
     EXPECT_EQ(AlertView::topAlert(), nullptr);
 }
 
@@ -330,7 +396,9 @@ TEST_F(SquareTest, AReportNameWithAmpersandAndChineseStaysOneValue) {
     queue(Reply::json(list));
     showSquare();
     square->deleteDynamicWith("70", 0, 0);
-    NotificationCenter::defaultCenter().postNotification(kShowSquareSelectedWhichWithNotification, std::string("4"));
+    ASSERT_TRUE(driver->sheet());
+    ASSERT_EQ(driver->sheet()->buttonTitleAtIndex(1), "举 报");
+    driver->pressSheetButton(1);
     settle(0.5);
     auto report = std::dynamic_pointer_cast<MVTReportViewController>(home->presentedViewController());
     ASSERT_TRUE(report);

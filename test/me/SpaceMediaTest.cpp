@@ -7,7 +7,7 @@
 
 #include "me/MVTTimeSpaceCell.h"
 
-#include "feed/PostRecord.h"
+#include "parts/PostRecord.h"
 #include "shell/AttachmentDownloadOverlay.h"
 #include "shell/MVTAppDelegate.h"
 #include "shell/MVTWebViewController.h"

@@ -41,8 +41,7 @@ protected:
     void SetUp() override {
         TabBarFixture::SetUp();
         MVTAccount::sharedInstance().setClassId("3");
-        for (const char* name : {kCommentFormHomeNotification, kCommentFormSquareNotification,
-                                 kShowSelectedWhichWithNotification, kShowSquareSelectedWhichWithNotification})
+        for (const char* name : {kCommentFormHomeNotification, kCommentFormSquareNotification})
             tokens_.push_back(NotificationCenter::defaultCenter().addObserver(
                 name, [this, name](const Notification& note) { posted_.push_back({name, note.object}); }));
     }
@@ -214,69 +213,6 @@ TEST_F(CommentBarTest, EmoticonPanelReplacesTheKeyboardAndAppendsFaces) {
     EXPECT_TRUE(tabs_->myFaceView()->isHidden());
     EXPECT_DOUBLE_EQ(tabs_->keyBoardH(), 250);
     EXPECT_DOUBLE_EQ(tabs_->commentBgView()->frame().minY(), viewHeight() - 50 - 250);
-}
-
-TEST_F(CommentBarTest, SheetsShowTheirButtonsAndPostTheAnswerCodes) {
-    struct Case {
-        const char* code;
-        long index;
-        std::vector<std::string> buttons;
-        const char* answer;  // empty: nothing posted
-    } cases[] = {
-        {"0", 0, {"查 看", "举 报"}, "0"},
-        {"0", 1, {"查 看", "举 报"}, "4"},
-        {"1", 1, {"查 看", "转 发", "举 报"}, "1"},
-        {"1", 2, {"查 看", "转 发", "举 报"}, "4"},
-        {"2", 1, {"查 看", "删 除"}, "1"},
-        {"3", 2, {"查 看", "删 除", "转 发"}, "2"},
-        {"3", 3, {"查 看", "删 除", "转 发"}, ""},  // cancel
-    };
-    build();
-    for (auto& c : cases) {
-        SCOPED_TRACE(std::string(c.code) + "/" + std::to_string(c.index));
-        posted_.clear();
-        home_->setShowAS(true);
-        NotificationCenter::defaultCenter().postNotification(kShowDynamicActionSheetNotification, c.code);
-        auto sheet = driver_->sheet();
-        ASSERT_TRUE(sheet);
-        EXPECT_EQ(sheet->tag(), 10 + std::stol(c.code));
-        ASSERT_EQ(sheet->numberOfButtons(), long(c.buttons.size()) + 1);
-        EXPECT_EQ(sheet->buttonTitleAtIndex(sheet->cancelButtonIndex()), "取 消");
-        for (size_t i = 0; i < c.buttons.size(); ++i) EXPECT_EQ(sheet->buttonTitleAtIndex(long(i)), c.buttons[i]);
-        driver_->pressSheetButton(c.index);
-        driver_->settle();
-        EXPECT_FALSE(home_->showAS());
-        if (*c.answer) {
-            ASSERT_EQ(posted_.size(), 1u);
-            EXPECT_EQ(posted_[0].first, kShowSelectedWhichWithNotification);
-            EXPECT_EQ(posted_[0].second, c.answer);
-        } else {
-            EXPECT_TRUE(posted_.empty());
-        }
-    }
-}
-
-TEST_F(CommentBarTest, AnUnknownSheetCodeShowsNothing) {
-    build();
-    NotificationCenter::defaultCenter().postNotification(kShowDynamicActionSheetNotification, "4");
-    driver_->settle();
-    EXPECT_FALSE(driver_->sheet());
-}
-
-TEST_F(CommentBarTest, TheSchoolCircleGetsTheAnswerItAskedForAndBothFlagsClear) {
-    build();
-    auto square = home_->squareViewController();
-    ASSERT_TRUE(square);
-    square->setShowAS(true);
-    NotificationCenter::defaultCenter().postNotification(kShowDynamicActionSheetNotification, "2");
-    ASSERT_TRUE(driver_->sheet());
-    driver_->pressSheetButton(1);
-    driver_->settle();
-    ASSERT_EQ(posted_.size(), 1u);
-    EXPECT_EQ(posted_[0].first, kShowSquareSelectedWhichWithNotification);
-    EXPECT_EQ(posted_[0].second, "1");
-    EXPECT_FALSE(square->showAS());
-    EXPECT_FALSE(home_->showAS());
 }
 
 TEST_F(CommentBarTest, AParentWithoutAClassGetsTheOneButtonAlertAndNoBar) {

@@ -260,13 +260,13 @@ TEST_F(TabBarTest, AddingTheItemsAgainBuildsNoSecondBarAndNoSecondTimer) {
 TEST_F(TabBarTest, ClearNotifStopsObservingAndStopsThePoll) {
     build();
     auto& center = NotificationCenter::defaultCenter();
-    for (auto name : {kShowDynamicActionSheetNotification, kReloadNewsNotification, kReloadTimerNotification,
-                      kMarkUpsideNotification, kBecomeActiveNotification, kToCommentDynamicNotification})
+    for (auto name : {kReloadNewsNotification, kReloadTimerNotification, kMarkUpsideNotification,
+                      kBecomeActiveNotification, kToCommentDynamicNotification})
         EXPECT_EQ(center.observerCount(name), 1u) << name;
     auto timer = tabs_->refreshTimer();
     tabs_->clearNotif();
-    for (auto name : {kShowDynamicActionSheetNotification, kReloadNewsNotification, kReloadTimerNotification,
-                      kMarkUpsideNotification, kBecomeActiveNotification, kToCommentDynamicNotification})
+    for (auto name : {kReloadNewsNotification, kReloadTimerNotification, kMarkUpsideNotification,
+                      kBecomeActiveNotification, kToCommentDynamicNotification})
         EXPECT_EQ(center.observerCount(name), 0u) << name;
     EXPECT_FALSE(tabs_->refreshTimer());
     EXPECT_FALSE(timer->isValid());

@@ -1,7 +1,7 @@
-#include "feed/FileButton.h"
+#include "parts/FileButton.h"
 
-#include "feed/PostKindRenderer.h"
-#include "feed/PostRecord.h"
+#include "parts/PostKindRenderer.h"
+#include "parts/PostRecord.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"

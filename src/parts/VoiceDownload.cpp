@@ -1,6 +1,7 @@
-#include "feed/VoiceDownload.h"
+#include "parts/VoiceDownload.h"
 
-#include "feed/PostRecord.h"
+#include "parts/PostRecord.h"
+#include "parts/PostVoice.h"
 
 #include "core/MVTPublicMethod.h"
 #include "shell/AttachmentDownloadOverlay.h"

@@ -1,6 +1,6 @@
-#include "feed/PostVoice.h"
+#include "parts/PostVoice.h"
 
-#include "feed/PostRecord.h"
+#include "parts/PostRecord.h"
 
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"

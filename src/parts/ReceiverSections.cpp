@@ -1,4 +1,4 @@
-#include "contacts/ReceiverSections.h"
+#include "parts/ReceiverSections.h"
 
 #include "core/RecipientList.h"
 #include "shell/InternationalControl.h"

@@ -1,6 +1,6 @@
-#include "contacts/MemberSelection.h"
+#include "parts/MemberSelection.h"
 
-#include "contacts/ReceiverSections.h"
+#include "parts/ReceiverSections.h"
 
 #include "platform/Values.h"
 

@@ -1,4 +1,4 @@
-#include "microlessons/MVTMicroLessonCell.h"
+#include "parts/MVTMicroLessonCell.h"
 
 #include "core/ServiceAddress.h"
 #include "shell/ResourceToken.h"

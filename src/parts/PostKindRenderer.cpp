@@ -1,6 +1,6 @@
-#include "feed/PostKindRenderer.h"
+#include "parts/PostKindRenderer.h"
 
-#include "feed/PostRecord.h"
+#include "parts/PostRecord.h"
 
 #include "shell/InternationalControl.h"
 #include "shell/ResourceToken.h"

@@ -1,4 +1,4 @@
-#include "chat/ChatView.h"
+#include "parts/ChatView.h"
 
 #include "core/ServiceId.h"
 #include "platform/ui/Font.h"

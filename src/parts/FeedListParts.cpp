@@ -1,6 +1,6 @@
-#include "feed/FeedListParts.h"
+#include "parts/FeedListParts.h"
 
-#include "feed/PostRecord.h"
+#include "parts/PostRecord.h"
 
 #include "shell/InternationalControl.h"
 

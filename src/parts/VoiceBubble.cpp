@@ -1,7 +1,7 @@
-#include "feed/VoiceBubble.h"
+#include "parts/VoiceBubble.h"
 
-#include "feed/PostKindRenderer.h"
-#include "feed/PostRecord.h"
+#include "parts/PostKindRenderer.h"
+#include "parts/PostRecord.h"
 
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"

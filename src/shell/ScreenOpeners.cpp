@@ -1,0 +1,36 @@
+#include "shell/ScreenOpeners.h"
+
+#include "platform/ui/ViewController.h"
+
+namespace shell {
+
+namespace {
+
+ScreenOpeners& slots() {
+    static ScreenOpeners openers;
+    return openers;
+}
+
+}  // namespace
+
+void setScreenOpeners(ScreenOpeners openers) { slots() = std::move(openers); }
+
+std::shared_ptr<platform::ViewController> openTimeSpace(const nlohmann::json& user) {
+    return slots().timeSpace ? slots().timeSpace(user) : nullptr;
+}
+
+std::shared_ptr<platform::ViewController> openPersonDetail(const nlohmann::json& user, const std::string& fromWhere) {
+    return slots().personDetail ? slots().personDetail(user, fromWhere) : nullptr;
+}
+
+std::shared_ptr<platform::ViewController> openChat(const ChatOpening& opening) {
+    return slots().chat ? slots().chat(opening) : nullptr;
+}
+
+bool isChatScreen(const platform::ViewController& screen) { return slots().isChat && slots().isChat(screen); }
+
+void reloadMessageCentre(platform::ViewController& screen) {
+    if (slots().reloadMessageCentre) slots().reloadMessageCentre(screen);
+}
+
+}  // namespace shell

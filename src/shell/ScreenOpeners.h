@@ -1,0 +1,57 @@
+#pragma once
+
+// Screens that lists in the lower feature libraries open but cannot name: a person's
+// space and detail page belong to the Me library and the chat screen to the chat library,
+// and both of those link the lists that open them. The application fills these slots when
+// its delegate is made (MVTAppDelegate::fillScreenOpeners), the test programs call the same
+// filler, and a screen asks here for the made screen; how it shows it (pushed, presented,
+// in a navigation stack) stays the screen's own. An empty slot makes nothing.
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform {
+class ViewController;
+}
+
+namespace shell {
+
+// What a chat screen opens with: MVTChatViewController's setters of the same names.
+struct ChatOpening {
+    nlohmann::json myDict = nlohmann::json::object();
+    std::string msgType;
+    std::optional<std::string> forumid;
+    std::string fieldid;
+    nlohmann::json forwardDictionary;
+};
+
+// The person detail page posts this when the friendship it shows changes.
+inline constexpr const char* kChageFriendStatusNotification = "chageFriendStatus";
+
+struct ScreenOpeners {
+    // The personal space of a user ({"id", "name", "role"}).
+    std::function<std::shared_ptr<platform::ViewController>(const nlohmann::json& user)> timeSpace;
+    // The detail page of a person (at least "uid"); `fromWhere` names the opening list,
+    // "" for none.
+    std::function<std::shared_ptr<platform::ViewController>(const nlohmann::json& user, const std::string& fromWhere)>
+        personDetail;
+    std::function<std::shared_ptr<platform::ViewController>(const ChatOpening& opening)> chat;
+    // Whether the screen is a chat screen.
+    std::function<bool(const platform::ViewController& screen)> isChat;
+    // Reloads the message centre's conversations when the screen is the message centre.
+    std::function<void(platform::ViewController& screen)> reloadMessageCentre;
+};
+
+void setScreenOpeners(ScreenOpeners openers);
+
+std::shared_ptr<platform::ViewController> openTimeSpace(const nlohmann::json& user);
+std::shared_ptr<platform::ViewController> openPersonDetail(const nlohmann::json& user, const std::string& fromWhere = "");
+std::shared_ptr<platform::ViewController> openChat(const ChatOpening& opening);
+bool isChatScreen(const platform::ViewController& screen);
+void reloadMessageCentre(platform::ViewController& screen);
+
+}  // namespace shell

@@ -1,0 +1,131 @@
+// The libraries under src/ link in layers: following the "folder/File.h" includes of their
+// sources, no library comes back to itself. A screen that needs a screen of a library above
+// it asks shell/ScreenOpeners.h instead of including it.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The library a file of src/ builds into: its folder, except that src/shell holds three
+// (src/shell/CMakeLists.txt): the application delegate and the tab bar are shell_app, the
+// web page and the download overlay shell_web.
+std::string libraryOf(const std::string& folder, const std::string& file) {
+    if (folder != "shell") return folder;
+    if (file.starts_with("MVTAppDelegate") || file.starts_with("MyTabBarController")) return "shell_app";
+    if (file.starts_with("MVTWebViewController") || file.starts_with("AttachmentDownloadOverlay")) return "shell_web";
+    return "shell";
+}
+
+// library -> included library -> the first include line that makes the edge.
+using Edges = std::map<std::string, std::map<std::string, std::string>>;
+
+Edges includeEdges(const fs::path& src) {
+    static const std::regex include(R"re(^\s*#\s*include\s*"(([a-z_]+)/(?:[^"]*/)?([^"/]+))")re");
+    Edges edges;
+    for (const auto& entry : fs::recursive_directory_iterator(src)) {
+        const auto extension = entry.path().extension();
+        if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp")) continue;
+        const fs::path relative = fs::relative(entry.path(), src);
+        const std::string from = libraryOf(relative.begin()->string(), entry.path().filename().string());
+        std::ifstream in(entry.path());
+        std::string line;
+        std::smatch match;
+        while (std::getline(in, line)) {
+            if (!std::regex_search(line, match, include) || !fs::is_directory(src / match[2].str())) continue;
+            const std::string to = libraryOf(match[2].str(), match[3].str());
+            if (to != from) edges[from].emplace(to, relative.string() + " includes " + match[1].str());
+        }
+    }
+    return edges;
+}
+
+// A cycle as the libraries on it, the first one again at the end, each step with the
+// include that makes it; "" when there is none.
+std::string firstCycle(const Edges& edges) {
+    std::map<std::string, int> state;  // 1 on the current path, 2 done
+    std::vector<std::string> path;
+    std::string found;
+    std::function<bool(const std::string&)> visit = [&](const std::string& library) {
+        state[library] = 1;
+        path.push_back(library);
+        if (auto out = edges.find(library); out != edges.end())
+            for (const auto& [to, why] : out->second) {
+                if (state[to] == 1) {
+                    auto step = std::find(path.begin(), path.end(), to);
+                    for (; step != path.end(); ++step) {
+                        const auto next = step + 1 == path.end() ? to : *(step + 1);
+                        found += *step + " -> " + next + " (" + edges.at(*step).at(next) + ")\n";
+                    }
+                    return true;
+                }
+                if (state[to] == 0 && visit(to)) return true;
+            }
+        path.pop_back();
+        state[library] = 2;
+        return false;
+    };
+    for (const auto& [library, out] : edges)
+        if (state[library] == 0 && visit(library)) break;
+    return found;
+}
+
+TEST(IncludeCycleTest, TheLibrariesOfSrcIncludeNoCycle) {
+    const std::string cycle = firstCycle(includeEdges(TIRRA_SOURCE_DIR));
+    EXPECT_EQ(cycle, "") << "libraries including each other in a cycle:\n" << cycle;
+}
+
+class IncludeCycleTreeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("tirra-include-cycle-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+    void write(const std::string& file, const std::string& text) {
+        fs::create_directories((root_ / file).parent_path());
+        std::ofstream(root_ / file) << text;
+    }
+    fs::path root_;
+};
+
+TEST_F(IncludeCycleTreeTest, ACycleIsNamedWithTheIncludesThatMakeIt) {
+    write("core/Base.h", "#pragma once\n");
+    write("feed/List.cpp", "#include \"feed/List.h\"\n#include \"details/Detail.h\"\n#include \"core/Base.h\"\n");
+    write("feed/List.h", "#include \"core/Base.h\"\n");
+    write("details/Detail.cpp", "  #include \"feed/List.h\"\n");
+    write("details/Detail.h", "#include <vector>\n");
+    EXPECT_EQ(firstCycle(includeEdges(root_)),
+              "details -> feed (details/Detail.cpp includes feed/List.h)\n"
+              "feed -> details (feed/List.cpp includes details/Detail.h)\n");
+}
+
+TEST_F(IncludeCycleTreeTest, TheShellFolderIsThreeLibraries) {
+    // The tab bar builds the feed's screens and the feed uses the shell's services: no cycle,
+    // until a service includes the tab bar.
+    write("shell/AppTabBar.h", "#pragma once\n");
+    write("shell/MyTabBarController.cpp", "#include \"feed/Home.h\"\n#include \"shell/AppTabBar.h\"\n");
+    write("shell/MVTWebViewController.cpp", "#include \"account/Join.h\"\n");
+    write("account/Join.h", "#include \"shell/AppTabBar.h\"\n");
+    write("feed/Home.h", "#include \"shell/AppTabBar.h\"\n#include \"shell/MVTWebViewController.h\"\n");
+    EXPECT_EQ(firstCycle(includeEdges(root_)), "");
+    write("shell/AppTabBar.cpp", "#include \"shell/MyTabBarController.h\"\n");
+    EXPECT_EQ(firstCycle(includeEdges(root_)),
+              "shell -> shell_app (shell/AppTabBar.cpp includes shell/MyTabBarController.h)\n"
+              "shell_app -> feed (shell/MyTabBarController.cpp includes feed/Home.h)\n"
+              "feed -> shell (feed/Home.h includes shell/AppTabBar.h)\n");
+}
+
+}  // namespace
