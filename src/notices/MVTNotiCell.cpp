@@ -2,6 +2,7 @@
 
 #include "notices/NoticeShared.h"
 
+#include "core/FileRecord.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "feed/PostRecord.h"
@@ -318,12 +319,13 @@ std::shared_ptr<Button> MVTNotiCell::bodyButton(const std::string& hint, const s
 }
 
 std::shared_ptr<Button> MVTNotiCell::getAttachsButtonWith(const Json& file) {
+    const Attachment attached = Attachment::fromJson(file);
     const std::string type = textOf(file, "type");
     const std::string lowerType = notices::lowerCased(type);
     auto button = bodyButton(textOf(file, "resModuleId"), notices::fileIconName(lowerType),
-                             textOf(file, "name") + "." + type, &MVTNotiCell::toDownLoadAttachWith);
+                             MVTFIleInfo::nameWithSuffix(attached.name, attached.type), &MVTNotiCell::toDownLoadAttachWith);
     // The name rides in the title, unseen, for the tap.
-    button->setTitle(textOf(file, "name"));
+    button->setTitle(attached.name);
     button->setTitleColor(Color::clear());
     button->setAccessibilityLabel(lowerType);
     return button;
