@@ -128,12 +128,12 @@ void MVTNotiCell::reloadCellWith(const Json& notice, int index) {
     avatar->setCornerRadius(20);
     avatar->setClipsToBounds(true);
     avatar->setUserInteractionEnabled(false);
-    avatar->setAccessibilityHint(textOf(notDict_, "uid"));
+    const Person author = Person::fromJson(notDict_);
+    avatar->setAccessibilityHint(author.uid);
     avatar->setAccessibilityValue("teacher");
     bgView_->addSubview(avatar);
-    if (post::isPlainName(textOf(notDict_, "uid")))
-        MVTPublicMethod::setFaceImage(avatar, MVTPublicMethod::getPathByFileName(textOf(notDict_, "uid"), "png"),
-                                      textOf(notDict_, "role"));
+    if (post::isPlainName(author.uid))
+        MVTPublicMethod::setFaceImage(avatar, MVTPublicMethod::getPathByFileName(author.uid, "png"), author.role);
 
     const std::string name = notiHasText(notDict_, "name") ? textOf(notDict_, "name") : "";
     const double nameWidth = TextMeasure::sizeWithFont(name, Font::systemFontOfSize(16)).width;
