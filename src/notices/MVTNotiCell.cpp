@@ -320,9 +320,8 @@ std::shared_ptr<Button> MVTNotiCell::bodyButton(const std::string& hint, const s
 
 std::shared_ptr<Button> MVTNotiCell::getAttachsButtonWith(const Json& file) {
     const Attachment attached = Attachment::fromJson(file);
-    const std::string type = textOf(file, "type");
-    const std::string lowerType = notices::lowerCased(type);
-    auto button = bodyButton(textOf(file, "resModuleId"), notices::fileIconName(lowerType),
+    const std::string lowerType = notices::lowerCased(attached.type);
+    auto button = bodyButton(attached.resourceId, notices::fileIconName(lowerType),
                              MVTFIleInfo::nameWithSuffix(attached.name, attached.type), &MVTNotiCell::toDownLoadAttachWith);
     // The name rides in the title, unseen, for the tap.
     button->setTitle(attached.name);

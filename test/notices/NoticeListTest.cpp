@@ -175,6 +175,16 @@ TEST_F(NoticeListTest, AFilesButtonShowsItsNameAndTypeWithoutPlaceholders) {
         EXPECT_EQ(label->text(), text);
     }
     for (const auto& text : driver->visibleTexts()) EXPECT_EQ(text.find("null"), std::string::npos) << text;
+
+    // A file of no type is still fetched, under its id alone.
+    service().setReply("GET", "/resource/880014/download", testing_support::delayedReply("text/plain", "x"));
+    auto untyped = driver->find([](const View& v) { return v.accessibilityHint() == "880014"; });
+    ASSERT_TRUE(untyped);
+    EXPECT_EQ(untyped->accessibilityLabel(), "");
+    ASSERT_TRUE(driver->tap(untyped));
+    ASSERT_TRUE(pumpUntil([&] { return service().lastRequest("/resource/880014/download").has_value(); }));
+    EXPECT_EQ(driver->alert(), nullptr);
+    EXPECT_TRUE(driver->tapText("取 消"));
 }
 
 TEST_F(NoticeListTest, WithoutADictionaryTheTitleIsClassNoticesAndClassZeroIsAsked) {
