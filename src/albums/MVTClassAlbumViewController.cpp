@@ -706,6 +706,6 @@ void MVTClassAlbumViewController::goToAlbumDetailsWith(const std::string& indexT
     grid->setAlbumId(albums::text(album, "id"));
     grid->setNameStr(albums::text(album, "name"));
     grid->setAlbumDic(std::make_shared<Json>(album));
-    if (albums::text(album, "uid") == "-1") grid->setIsSysteam(true);
+    if (Person::fromJson(album).uid == "-1") grid->setIsSysteam(true);
     if (auto stack = navigationController()) stack->pushViewController(grid, true);
 }

@@ -3,6 +3,7 @@
 #include "albums/AlbumCommon.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceId.h"
 #include "parts/PostKindRenderer.h"
 #include "parts/PostRecord.h"
@@ -95,15 +96,16 @@ void MVTClassPicCell::reloadDataWith(const Json& post) {
     avatar->setCornerRadius(20);
     avatar->setClipsToBounds(true);
     avatar->setImage(Image::imageNamed("default_user"));
-    const std::string uid = albums::text(dataDic_, "uid");
-    const std::string role = albums::text(dataDic_, "role");
+    const Person author = Person::fromJson(dataDic_);
+    const std::string uid = author.uid;
+    const std::string role = author.role;
     avatar->setAccessibilityHint(uid);
     avatar->setAccessibilityValue(role);
     content->addSubview(avatar);
     if (isPlainServiceId(uid)) MVTPublicMethod::setFaceImage(avatar, MVTPublicMethod::getPathByFileName(uid, "png"), role);
 
     auto name = classPicLabel({65, 10, W - 70, 20}, 16, Color::rgba(0.278, 0.533, 0.624), TextAlignment::Left);
-    name->setText(albums::text(dataDic_, "name"));
+    name->setText(author.name);
     content->addSubview(name);
     auto time = classPicLabel({W - 200, 7, 190, 20}, 12, Color::white(0.467), TextAlignment::Right);
     time->setText(shell::getDateWith(albums::text(dataDic_, "dateline")));

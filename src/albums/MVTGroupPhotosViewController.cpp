@@ -207,7 +207,7 @@ void MVTGroupPhotosViewController::goToAlbumDetailsWith(const std::string& index
     const long long index = integerValue(indexText);
     if (index < 0 || std::size_t(index) >= albumDataArr_.size()) return;
     const Json& album = albumDataArr_[std::size_t(index)];
-    const std::string uid = albums::text(album, "uid");
+    const std::string uid = Person::fromJson(album).uid;
     auto grid = std::make_shared<MVTAlbumDetalsViewController>();
     grid->setIsmanagerStr(homework::currentUserId() == uid ? "3" : ismanager_);
     grid->setAlbumId(albums::text(album, "id"));
@@ -223,11 +223,12 @@ void MVTGroupPhotosViewController::deleteAlbum(const std::string& indexText) {
     const long long index = integerValue(indexText);
     if (index < 0 || std::size_t(index) >= albumDataArr_.size()) return;
     const Json& album = albumDataArr_[std::size_t(index)];
-    if (integerValue(albums::text(album, "uid")) == -1) {
+    const Person owner = Person::fromJson(album);
+    if (owner.uidNumber() == -1) {
         AlertView::make(localized("提示"), localized("系统相册不能删除"), {}, localized("我知道了"))->show();
         return;
     }
-    if (ismanager_ != "2" && ismanager_ != "1" && homework::currentUserId() != albums::text(album, "uid")) return;
+    if (ismanager_ != "2" && ismanager_ != "1" && homework::currentUserId() != owner.uid) return;
     deleteIndex_ = long(index);
     auto alert = AlertView::make(localized("确定要删除相册:"), albums::text(album, "name"), weakAs<AlertViewDelegate>(),
                                  localized("取消"), {localized("确定")});

@@ -22,6 +22,7 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/FileRecord.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 
@@ -543,8 +544,8 @@ void MVTDetailsViewController::addVoicePlayer(View& host, double& running, bool 
         nowPlay_ = 1;
     }
     currentLa_.reset();
-    const std::string duration = textOf(voice, "duration");
-    if (!duration.empty() && duration != "<null>") {
+    const std::string duration = MVTFIleInfo::fromJson(voice).seconds;
+    if (!duration.empty()) {
         allLength_ = int(integerValue(Json(duration)));
         const std::string total = shell::soundTimeLengthWith(allLength_);
         if (withPictures) {

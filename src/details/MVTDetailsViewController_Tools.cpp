@@ -15,6 +15,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
 #include "core/MyMD5.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
 
@@ -60,14 +61,15 @@ std::string upper(std::string text) {
 }  // namespace
 
 std::string postReportAddress(const Json& post, const std::string& viewerId) {
-    const std::string id = textOf(post, "id"), uid = textOf(post, "uid"), type = textOf(post, "type");
+    const Person author = Person::fromJson(post);
+    const std::string id = textOf(post, "id"), uid = author.uid, type = textOf(post, "type");
     const std::string token = shell::getTokenWith(viewerId + uid + id + type);
     // The token already carries its own "&timestamp=" and "&random=" fields.
     // The post's id is one segment of the page's path: one that cannot be names no page.
     const auto path = routePath("report/%@", {id});
     if (!path) return "";
     return ServiceAddress::baseUrl() + *path + "?targetUid=" + percentEscape(uid) +
-           "&uid=" + percentEscape(viewerId) + "&name=" + percentEscape(textOf(post, "name")) +
+           "&uid=" + percentEscape(viewerId) + "&name=" + percentEscape(author.name) +
            "&type=" + percentEscape(type) + "&token=" + token + "&mobile=1";
 }
 

@@ -12,13 +12,11 @@
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -52,36 +50,24 @@ void MVTFeedLoveMemberViewController::netGetData() {
     const std::string url = ServiceAddress::serviceRoute("%@/praise/%@/%@/users", {uid, module_, moduleId_});
     // An item without a usable module or id has no praisers to ask for: as a failed request.
     if (url.empty()) return shell::showNetworkMessage(shell::NetworkMessageFailed);
-    showHUDWithBool(true);
-    auto request = MVTPublicMethod::requestWithMethod("GET", url);
-    if (!request) {
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-        showHUDWithBool(false);
-        return;
-    }
+    RequestOptions options;
+    options.maxBytes = kPraisersMaxReplyBytes;
+    options.failureBanner = true;
     auto weak = weakAs<MVTFeedLoveMemberViewController>();
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        std::move(*request),
-        [weak](HttpJsonRequestOperation&, const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            // Only the praisers that are dictionaries make rows; an empty reply keeps the rows.
-            Json praisers = Json::array();
-            if (reply.is_array())
-                for (const auto& entry : reply)
-                    if (entry.is_object()) praisers.push_back(entry);
-            if (!praisers.empty()) {
-                self->dataArray_ = praisers;
-                self->initmytable();
-            }
-            self->showHUDWithBool(false);
-        },
-        [weak](HttpRequestOperation&, const HttpError&) {
-            shell::showNetworkMessage(shell::NetworkMessageFailed);
-            if (auto self = weak.lock()) self->showHUDWithBool(false);
-        });
-    operation->setMaxResponseBytes(kPraisersMaxReplyBytes);
-    operation->start();
+    sendRequest("GET", url, nullptr, options, [weak](const ServiceReply& answer) {
+        auto self = weak.lock();
+        if (!self) return;
+        const Json& reply = answer.json();
+        // Only the praisers that are dictionaries make rows; an empty reply keeps the rows.
+        Json praisers = Json::array();
+        if (reply.is_array())
+            for (const auto& entry : reply)
+                if (entry.is_object()) praisers.push_back(entry);
+        if (!praisers.empty()) {
+            self->dataArray_ = praisers;
+            self->initmytable();
+        }
+    });
 }
 
 void MVTFeedLoveMemberViewController::initmytable() {
@@ -95,15 +81,6 @@ void MVTFeedLoveMemberViewController::initmytable() {
     mytableview_->setDataSource(weakAs<TableViewDataSource>().lock());
     mytableview_->setDelegate(weakAs<TableViewDelegate>().lock());
     view()->addSubview(mytableview_);
-}
-
-void MVTFeedLoveMemberViewController::showHUDWithBool(bool show) {
-    if (!show) {
-        if (HUD_) HUD_->hide(true);
-        return;
-    }
-    if (HUD_) HUD_->removeFromSuperview();
-    HUD_ = ProgressHUD::showHUDAddedTo(view(), true);
 }
 
 void MVTFeedLoveMemberViewController::goback() {

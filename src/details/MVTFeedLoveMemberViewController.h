@@ -12,10 +12,6 @@
 #include <memory>
 #include <string>
 
-namespace platform {
-class ProgressHUD;
-}
-
 class myTableView;
 
 class MVTFeedLoveMemberViewController : public ViewViewController,
@@ -40,7 +36,6 @@ public:
     // clickHeadBtn: the avatar of the row in the button's tag.
     void clickHeadBtn(int row);
     void chooseNamed(const platform::Json& user) override;
-    void showHUDWithBool(bool show);
 
     int numberOfRowsInSection(platform::TableView& tableView, int section) override;
     std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(platform::TableView& tableView,
@@ -50,7 +45,6 @@ public:
 
     const platform::Json& dataArray() const { return dataArray_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
-    std::shared_ptr<platform::ProgressHUD> HUD() const { return HUD_; }
 
 private:
     std::string module_;
@@ -58,5 +52,4 @@ private:
     std::string loveCount_;
     platform::Json dataArray_ = platform::Json::array();
     std::shared_ptr<myTableView> mytableview_;
-    std::shared_ptr<platform::ProgressHUD> HUD_;
 };

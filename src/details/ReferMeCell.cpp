@@ -370,7 +370,8 @@ void ReferMeCell::tapImage(GestureRecognizer& recognizer) {
 }
 
 void ReferMeCell::clickHeadBtn() {
-    if (auto list = delegate()) list->chooseNamed({{"id", textOf(dataDic_, "uid")}, {"name", textOf(dataDic_, "name")}});
+    const Person person = Person::fromJson(dataDic_);
+    if (auto list = delegate()) list->chooseNamed({{"id", person.uid}, {"name", person.name}});
 }
 
 void ReferMeCell::toShowAttachmentsImage(const std::shared_ptr<ImageView>& tile) {

@@ -31,21 +31,6 @@ bool fileRowOneOf(const std::string& value, std::initializer_list<const char*> l
     return false;
 }
 
-// A whole number from a number or a numeric text; nothing otherwise.
-std::optional<long long> fileRowNumber(const Json& value) {
-    if (value.is_number_integer()) return value.get<long long>();
-    if (value.is_number_float()) return static_cast<long long>(value.get<double>());
-    if (!value.is_string()) return std::nullopt;
-    const std::string text = value.get<std::string>();
-    try {
-        std::size_t used = 0;
-        const long long number = std::stoll(text, &used);
-        if (used == text.size()) return number;
-    } catch (...) {
-    }
-    return std::nullopt;
-}
-
 // A suffix or name from the service must stay one file name in the downloads folder.
 bool fileRowSafeName(const std::string& text) {
     return text.find('/') == std::string::npos && text.find('\\') == std::string::npos && text != "." &&
@@ -54,41 +39,18 @@ bool fileRowSafeName(const std::string& text) {
 
 }  // namespace
 
-std::optional<MVTFIleInfo> MVTFIleInfo::fromItem(const Json& item) {
-    if (!item.is_object()) return std::nullopt;
-    MVTFIleInfo info;
-    info.resourceId = item.value("id", Json());
-    info.resModuleID = item.value("rid", Json());
-    info.resName = textOf(item, "id") + "^" + textOf(item, "resName");
-    info.suffix = item.value("suffix", Json());
-    info.size = item.value("size", Json());
-    info.name = item.value("name", Json());
-    info.dateline = item.value("dateline", Json());
-    return info;
-}
-
-long long MVTFIleInfo::idNumber() const { return fileRowNumber(resourceId).value_or(0); }
-long long MVTFIleInfo::datelineSeconds() const { return fileRowNumber(dateline).value_or(0); }
-
-std::optional<std::string> MVTFIleInfo::suffixText() const {
-    if (MVTPublicMethod::stringIsClassNull(suffix)) return std::nullopt;
-    return textOf(suffix);
-}
-
-bool MVTFIleInfo::hasFileName() const { return !std::filesystem::path(resName).filename().empty(); }
-
-std::string MVTFIleInfo::localPath() const {
-    if (!hasFileName()) return {};
+std::string fileLocalPath(const MVTFIleInfo& info) {
+    if (!info.hasFileName()) return {};
     const std::string folder =
         MVTDownLoadViewController::downloadsFolder(MVTAccount::sharedInstance().userId().value_or(""));
     std::error_code ec;
     std::filesystem::create_directory(folder, ec);
-    std::string stored = std::filesystem::path(resName).filename().string();
-    if (!fileRowSafeName(stored)) stored = textOf(resourceId);
+    std::string stored = std::filesystem::path(info.resName).filename().string();
+    if (!fileRowSafeName(stored)) stored = textOf(info.resourceId);
     std::string path = folder + "/" + stored;
     // A suffix that would reach into another folder is left off: the row's path stays one
     // file of the downloads folder (such a file is never downloaded).
-    if (auto extension = suffixText(); extension && fileRowSafeName(*extension)) path += "." + *extension;
+    if (auto extension = info.suffixText(); extension && fileRowSafeName(*extension)) path += "." + *extension;
     return path;
 }
 
@@ -109,7 +71,7 @@ std::string MVTFileInfoCell::iconName(const std::optional<std::string>& suffix) 
 }
 
 std::string MVTFileInfoCell::sizeText(const Json& size) {
-    const long long bytes = fileRowNumber(size).value_or(0);
+    const long long bytes = MVTFIleInfo::wholeNumber(size).value_or(0);
     char text[64];
     if (bytes >= 1048576)
         std::snprintf(text, sizeof text, "%.1fMB", static_cast<double>(static_cast<float>(bytes / 1048576.0)));
@@ -164,7 +126,7 @@ void MVTFileInfoCell::initCell() {
     time->setText(shell::getDateWith(textOf(fileInfo_.dateline)));
     content->addSubview(time);
 
-    const std::string path = fileInfo_.localPath();
+    const std::string path = fileLocalPath(fileInfo_);
     // An id that cannot be one path segment gives no address: its download fails at once.
     const auto segment = pathSegment(fileInfo_.resourceId);
     const std::string address = segment ? ServiceAddress::baseUrl() + "resource/" + *segment + "/download" : "";

@@ -4,6 +4,8 @@
 // icon, shortened name, size, uploader, time, and one button that reads "下载", "下载中" or
 // "查看" by what the transfer manager and the downloads folder say at each build.
 
+#include "core/FileRecord.h"
+
 #include "platform/Values.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -17,27 +19,9 @@ class ImageView;
 class Label;
 }  // namespace platform
 
-struct MVTFIleInfo {
-    platform::Json resourceId;
-    platform::Json resModuleID;
-    std::string resName;  // "<id>^<name>"
-    platform::Json suffix;
-    platform::Json size;
-    platform::Json name;
-    platform::Json dateline;
-
-    // From one item of a list reply; nothing for an item that is not an object.
-    static std::optional<MVTFIleInfo> fromItem(const platform::Json& item);
-    long long idNumber() const;
-    long long datelineSeconds() const;
-    // The suffix when it is a usable text (not null, absent or empty).
-    std::optional<std::string> suffixText() const;
-    // Whether the row names a file: a name that ends in "/" leaves none.
-    bool hasFileName() const;
-    // The path of the downloaded copy in the user's downloads folder (created when missing);
-    // empty for a row without a file name, which is never downloaded.
-    std::string localPath() const;
-};
+// The path of a library row's downloaded copy in the user's downloads folder (created when
+// missing); empty for a row without a file name, which is never downloaded.
+std::string fileLocalPath(const MVTFIleInfo& info);
 
 class fileDownLoadDelegate {
 public:

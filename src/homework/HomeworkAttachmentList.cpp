@@ -1,5 +1,6 @@
 #include "homework/HomeworkAttachmentList.h"
 
+#include "core/FileRecord.h"
 #include "core/MVTPublicMethod.h"
 #include "homework/HomeworkScreen.h"
 #include "shell/TimeTexts.h"
@@ -97,8 +98,9 @@ void HomeworkAttachmentList::createResBtnWith(const Json& resource, double y) {
     const double width = attachmentScreenWidth();
     auto row = Button::buttonWithType(ButtonType::Custom);
     row->setFrame({10, y, width - 20, 40});
-    if (resource.contains("suffix")) row->setAccessibilityLabel(attachmentLowerText(textOf(resource, "suffix")));
-    if (resource.contains("resourceName")) row->setAccessibilityHint(textOf(resource, "resourceName"));
+    const MVTFIleInfo file = MVTFIleInfo::fromJson(resource);
+    row->setAccessibilityLabel(file.lowerSuffix());
+    row->setAccessibilityHint(file.fileName);
     if (resource.contains("id")) row->setAccessibilityValue(textOf(resource, "id"));
     std::weak_ptr<AttachmentDownloadOverlay> overlay = overlay_;
     row->addTarget(ControlEventTouchUpInside, [overlay](Control& control) {
@@ -107,7 +109,7 @@ void HomeworkAttachmentList::createResBtnWith(const Json& resource, double y) {
 
     auto icon = std::make_shared<ImageView>(Rect(5, 7.5, 25, 25));
     icon->setBackgroundColor(Color::clear());
-    icon->setImage(Image::imageNamed(iconNameForSuffix(textOf(resource, "suffix"))));
+    icon->setImage(Image::imageNamed(iconNameForSuffix(file.lowerSuffix())));
     icon->setUserInteractionEnabled(false);
     row->addSubview(icon);
 
@@ -116,7 +118,7 @@ void HomeworkAttachmentList::createResBtnWith(const Json& resource, double y) {
     name->setTextColor(homework::kTextGrey);
     name->setNumberOfLines(0);
     name->setBackgroundColor(Color::clear());
-    if (resource.contains("resourceName")) name->setText(textOf(resource, "resourceName"));
+    name->setText(file.fileName);
     row->addSubview(name);
 
     auto size = std::make_shared<Label>(Rect(width - 85, 0, 60, 40));
@@ -164,10 +166,10 @@ void HomeworkAttachmentList::createAudioBtnWith(double y) {
     }
     videoBtn_->setFrame({10, y, 142, 43});
     if (scrollView_ && videoBtn_->superview() != scrollView_) scrollView_->addSubview(videoBtn_);
-    if (audioDic_.contains("duration"))
-        duaLa_->setText(shell::soundTimeLengthWith(intValue(audioDic_["duration"])));
+    const MVTFIleInfo voice = MVTFIleInfo::fromJson(audioDic_);
+    duaLa_->setText(voice.hasLength() ? shell::soundTimeLengthWith(int(voice.secondsNumber())) : "");
     videoBtn_->setAccessibilityLabel("amr");
-    if (audioDic_.contains("resourceName")) videoBtn_->setAccessibilityHint(textOf(audioDic_, "resourceName"));
+    videoBtn_->setAccessibilityHint(voice.fileName);
     if (audioDic_.contains("id")) videoBtn_->setAccessibilityValue(textOf(audioDic_, "id"));
 }
 

@@ -1,5 +1,6 @@
 #include "homework/MVTHomeworkCell.h"
 
+#include "core/FileRecord.h"
 #include "core/MVTPublicMethod.h"
 #include "homework/HomeworkAttachmentList.h"
 #include "homework/HomeworkScreen.h"
@@ -255,11 +256,11 @@ std::shared_ptr<Button> MVTHomeworkCell::getAttachButtonWith(const Json& attachm
     button->setBorderWidth(0.5);
     button->setBorderColor(kCourseCellBorder);
     button->setClipsToBounds(true);
-    std::string suffix = textOf(attachment, "suffix");
-    for (auto& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    button->setAccessibilityHint(textOf(attachment, "id"));
+    const MVTFIleInfo file = MVTFIleInfo::fromJson(attachment);
+    const std::string suffix = file.lowerSuffix();
+    button->setAccessibilityHint(file.id);
     button->setAccessibilityLabel(suffix);
-    button->setTitle(textOf(attachment, "resourceName"));
+    button->setTitle(file.fileName);
     button->setTitleColor(Color::clear());
     std::weak_ptr<MVTHomeworkCell> self = std::static_pointer_cast<MVTHomeworkCell>(shared_from_this());
     button->addTarget(ControlEventTouchUpInside, [self](Control& control) {
@@ -273,7 +274,7 @@ std::shared_ptr<Button> MVTHomeworkCell::getAttachButtonWith(const Json& attachm
     icon->setUserInteractionEnabled(false);
     button->addSubview(icon);
     auto name = courseCellLabel({30, 0, width / 2 + 20, 40}, Font::systemFontOfSize(14), Color::darkGray(), 0);
-    name->setText(textOf(attachment, "resourceName"));
+    name->setText(file.fileName);
     name->setUserInteractionEnabled(false);
     button->addSubview(name);
     auto size = courseCellLabel({width - 100, 0, 100, 40}, Font::systemFontOfSize(14), Color::darkGray(), 0);

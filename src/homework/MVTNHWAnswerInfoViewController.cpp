@@ -1,6 +1,7 @@
 #include "homework/MVTNHWAnswerInfoViewController.h"
 
 #include "core/ServiceAddress.h"
+#include "core/Records.h"
 #include "shell/InternationalControl.h"
 #include "shell/TimeTexts.h"
 
@@ -73,7 +74,7 @@ void MVTNHWAnswerInfoViewController::reloadDataWith(const Json& info) {
             avatar->setImage(faceImage_);
         } else {
             avatar->setImage(Image::imageNamed("default_user"));
-            const std::string uid = textOf(info, "uid");
+            const std::string uid = Person::fromJson(info).uid;
             avatar->setAccessibilityValue(uid);
             std::weak_ptr<ImageView> weakAvatar = avatar;
             homework::loadPictureInBackground(ServiceAddress::avatarUrl(uid),

@@ -182,7 +182,7 @@ bool MVTLessionMovieDetailViewController::isOwnComment(int row) const {
     if (row < 0 || std::size_t(row) >= pointArray_.size()) return false;
     // Ids are compared as 64-bit numbers: a 32-bit reading would cut large ids and could
     // take someone else's comment for one's own.
-    return integerValue(valueFor(pointArray_[std::size_t(row)], "uid")) ==
+    return Person::fromJson(pointArray_[std::size_t(row)]).uidNumber() ==
            integerValue(MVTAccount::sharedInstance().userId().value_or(""));
 }
 

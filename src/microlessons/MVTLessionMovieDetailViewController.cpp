@@ -1,5 +1,6 @@
 #include "microlessons/MVTLessionMovieDetailViewController.h"
 
+#include "core/FileRecord.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
@@ -41,11 +42,6 @@ bool isMissingText(const Json& value) {
     if (value.is_null() || value.is_discarded()) return true;
     const std::string text = textOf(value);
     return text.empty() || text == "(null)" || text == "<null>";
-}
-
-// A title or caption: empty for a null value.
-std::string titleText(const Json& value) {
-    return value.is_null() || value.is_discarded() ? std::string() : textOf(value);
 }
 
 }  // namespace
@@ -95,7 +91,7 @@ void MVTLessionMovieDetailViewController::openById(NavigationController& navigat
 bool MVTLessionMovieDetailViewController::isOpenLesson() const { return moduleType_ == "global_micro"; }
 
 void MVTLessionMovieDetailViewController::setTitleFromRecord() {
-    setTitle(titleText(valueFor(movieDic_, "resourceName")));
+    setTitle(MVTFIleInfo::fromJson(movieDic_).fileName);
 }
 
 void MVTLessionMovieDetailViewController::viewDidLoad() {
@@ -141,7 +137,7 @@ void MVTLessionMovieDetailViewController::showLessonSteps() {
     isShow_ = false;
     setStatusBarState(false);
     setNeedsStatusBarAppearanceUpdate();
-    if (textOf(movieDic_, "suffix") == "link") {
+    if (MVTFIleInfo::fromJson(movieDic_).suffixText() == "link") {
         if (isAppearWhenMovieDone_)
             isAppearWhenMovieDone_ = false;
         else
@@ -460,7 +456,7 @@ void MVTLessionMovieDetailViewController::initAboutView() {
         caption->setNumberOfLines(0);
         caption->setTextColor(kInfoGrey);
         caption->setBackgroundColor(Color::clear());
-        caption->setText(titleText(valueFor(lesson, "resourceName")));
+        caption->setText(MVTFIleInfo::fromJson(lesson).fileName);
         strip->addSubview(caption);
     }
     strip->setContentSize({169.0 * double(aboutArray_.size()) + 5, 160});
@@ -479,7 +475,7 @@ void MVTLessionMovieDetailViewController::showMovie(int index) {
     initAboutView();
     setTitleFromRecord();
     const double W = lessonScreenSize().width;
-    if (textOf(movieDic_, "suffix") == "link") {
+    if (MVTFIleInfo::fromJson(movieDic_).suffixText() == "link") {
         if (show_) {
             show_->stop();
             show_->view()->removeFromSuperview();
@@ -509,7 +505,7 @@ void MVTLessionMovieDetailViewController::movieChange() {
     if (!show_) return;
     // A link lesson on show keeps the page: the stopped player of an earlier lesson is not
     // brought up over it.
-    if (textOf(movieDic_, "suffix") == "link") return;
+    if (MVTFIleInfo::fromJson(movieDic_).suffixText() == "link") return;
     const auto orientation = Device::current().orientation();
     if (orientation == DeviceOrientation::LandscapeLeft || orientation == DeviceOrientation::LandscapeRight) {
         if (!isShow_) {

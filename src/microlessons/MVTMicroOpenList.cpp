@@ -2,6 +2,7 @@
 
 #include "shell/InternationalControl.h"
 #include "shell/ResourceToken.h"
+#include "core/FileRecord.h"
 #include "core/ServiceAddress.h"
 #include "shell/myTableView.h"
 
@@ -70,7 +71,10 @@ void MVTOpenMicroViewController::getLevelForOpen(const Json& level, const Json& 
     applyFilters(level, subject, topic);
 }
 
-std::string MVTOpenMicroViewController::titleText(const Json& lesson) { return textOrUnknown(lesson, "resourceName"); }
+std::string MVTOpenMicroViewController::titleText(const Json& lesson) {
+    const std::string name = MVTFIleInfo::fromJson(lesson).fileName;
+    return name.empty() ? localized("未知") : name;
+}
 std::string MVTOpenMicroViewController::authorText(const Json& lesson) { return textOrUnknown(lesson, "name"); }
 std::string MVTOpenMicroViewController::schoolText(const Json& lesson) { return textOrUnknown(lesson, "schoolName"); }
 

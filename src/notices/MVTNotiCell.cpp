@@ -2,6 +2,7 @@
 
 #include "notices/NoticeShared.h"
 
+#include "core/FileRecord.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "parts/PostRecord.h"
@@ -127,12 +128,12 @@ void MVTNotiCell::reloadCellWith(const Json& notice, int index) {
     avatar->setCornerRadius(20);
     avatar->setClipsToBounds(true);
     avatar->setUserInteractionEnabled(false);
-    avatar->setAccessibilityHint(textOf(notDict_, "uid"));
+    const Person author = Person::fromJson(notDict_);
+    avatar->setAccessibilityHint(author.uid);
     avatar->setAccessibilityValue("teacher");
     bgView_->addSubview(avatar);
-    if (post::isPlainName(textOf(notDict_, "uid")))
-        MVTPublicMethod::setFaceImage(avatar, MVTPublicMethod::getPathByFileName(textOf(notDict_, "uid"), "png"),
-                                      textOf(notDict_, "role"));
+    if (post::isPlainName(author.uid))
+        MVTPublicMethod::setFaceImage(avatar, MVTPublicMethod::getPathByFileName(author.uid, "png"), author.role);
 
     const std::string name = notiHasText(notDict_, "name") ? textOf(notDict_, "name") : "";
     const double nameWidth = TextMeasure::sizeWithFont(name, Font::systemFontOfSize(16)).width;
@@ -318,12 +319,12 @@ std::shared_ptr<Button> MVTNotiCell::bodyButton(const std::string& hint, const s
 }
 
 std::shared_ptr<Button> MVTNotiCell::getAttachsButtonWith(const Json& file) {
-    const std::string type = textOf(file, "type");
-    const std::string lowerType = notices::lowerCased(type);
-    auto button = bodyButton(textOf(file, "resModuleId"), notices::fileIconName(lowerType),
-                             textOf(file, "name") + "." + type, &MVTNotiCell::toDownLoadAttachWith);
+    const Attachment attached = Attachment::fromJson(file);
+    const std::string lowerType = notices::lowerCased(attached.type);
+    auto button = bodyButton(attached.resourceId, notices::fileIconName(lowerType),
+                             MVTFIleInfo::nameWithSuffix(attached.name, attached.type), &MVTNotiCell::toDownLoadAttachWith);
     // The name rides in the title, unseen, for the tap.
-    button->setTitle(textOf(file, "name"));
+    button->setTitle(attached.name);
     button->setTitleColor(Color::clear());
     button->setAccessibilityLabel(lowerType);
     return button;

@@ -3,6 +3,7 @@
 #include "notices/NoticeShared.h"
 
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
@@ -114,12 +115,13 @@ void MVTPriNotCell::initViewWithIndex(int position, const Json& receiver, const 
     if (position >= 0 && position < int(choices.size()))
         setCheckPicture(choices[std::size_t(position)] == "1" ? "did_more.png" : "un_more.png");
     headImageView_->setImage(Image::imageNamed("default_user"));
-    const std::string uid = textOf(receiver, "uid");
+    const Person person = Person::fromJson(receiver);
+    const std::string uid = person.uid;
     headImageView_->setAccessibilityHint(uid);
-    headImageView_->setAccessibilityValue(textOf(receiver, "role"));
+    headImageView_->setAccessibilityValue(person.role);
     if (isPlainServiceId(uid))
-        MVTPublicMethod::setFaceImage(headImageView_, MVTPublicMethod::getPathByFileName(uid, "png"), textOf(receiver, "role"));
-    userLabel_->setText(textOf(receiver, "name"));
+        MVTPublicMethod::setFaceImage(headImageView_, MVTPublicMethod::getPathByFileName(uid, "png"), person.role);
+    userLabel_->setText(person.name);
 }
 
 void MVTPriNotCell::checkBtnClicked() {
@@ -150,7 +152,7 @@ void MVTPriNotViewController::viewDidLoad() {
     navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(leftBtn_));
     // Only the teacher who wrote the notice may remind its readers.
     if (notices::currentRole() == "teacher" &&
-        integerValue(valueFor(itemDic_, "uid")) == integerValue(notices::currentUserId())) {
+        Person::fromJson(itemDic_).uidNumber() == integerValue(notices::currentUserId())) {
         leakBtn_ = addButtonWithTitle(localized("查漏"), [weak](Control&) {
             if (auto self = weak.lock()) self->leakBtnClicked();
         });
@@ -255,7 +257,7 @@ void MVTPriNotViewController::initPritableview() {
     uidDict_.clear();
     for (std::size_t i = 0; i < unread_.size(); ++i) {
         choseArray_.push_back("1");
-        uidDict_[std::to_string(i)] = textOf(unread_[i], "uid");
+        uidDict_[std::to_string(i)] = Person::fromJson(unread_[i]).uid;
     }
     priTableView_->reloadData();
 }

@@ -1,5 +1,6 @@
 #include "parts/MVTMicroLessonCell.h"
 
+#include "core/FileRecord.h"
 #include "core/ServiceAddress.h"
 #include "shell/ResourceToken.h"
 
@@ -51,10 +52,7 @@ void MVTMicroLessonCell::reuseCellWithArray(const Json& lessons) {
         picture->setImage(Image::imageNamed("defalt316.jpg"));
         picture->setUrl(ServiceAddress::resourceThumbnailUrl(resource, "m", shell::getTokenWith(resource)));
         // A null title shows as an empty one.
-        const std::string name = lesson.is_object() && lesson.contains("resourceName") &&
-                                         lesson.at("resourceName").is_string()
-                                     ? lesson.at("resourceName").get<std::string>()
-                                     : std::string();
+        const std::string name = MVTFIleInfo::fromJson(lesson).fileName;
         const bool wraps = TextMeasure::sizeWithFont(name, font).width > kThumbnailWidth;
         auto title = std::make_shared<Label>(Rect(x, 115, kThumbnailWidth, wraps ? 40 : 20));
         title->setTag(tag);

@@ -1,5 +1,6 @@
 #include "tests/MVTTestCompleteViewController.h"
 
+#include "core/Records.h"
 #include "tests/MVTCourseListViewController.h"
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
@@ -89,7 +90,7 @@ double MVTTestCompleteViewController::heightForRowAtIndexPath(TableView&, const 
 void MVTTestCompleteViewController::didSelectRowAtIndexPath(TableView&, const IndexPath& path) {
     if (path.row < 0 || std::size_t(path.row) >= dataArray_.size()) return;
     view()->setTag(1);
-    toExamWith(textOf(dataArray_[std::size_t(path.row)], "uid"));
+    toExamWith(Person::fromJson(dataArray_[std::size_t(path.row)]).uid);
 }
 
 void MVTTestCompleteViewController::toExamWith(const std::string& uid) {

@@ -203,6 +203,23 @@ TEST_F(ClassAlbumTest, PraiseRepliesShowTheCountRemoveTheRowOrShowItPraised) {
     }
 }
 
+TEST_F(ClassAlbumTest, AnAuthorWithoutANameShowsNoPlaceholderAndOneNamedByUserIdKeepsTheId) {
+    Json posts = photoPosts(3, 100);
+    posts[0].erase("name");
+    posts[1]["uid"] = nullptr;
+    posts[1]["userId"] = "2002";
+    posts[2]["name"] = "<null>";
+    service().setReply("GET", servicePath(kPostsPath), Reply::json(posts));
+    open();
+    ASSERT_TRUE(waitForPosts(1));
+    driver->pump();
+    auto avatar = driver->find([](const View& v) { return v.accessibilityHint() == "2002"; });
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_EQ(avatar->accessibilityValue(), "student");
+    for (const auto& text : driver->visibleTexts()) EXPECT_EQ(text.find("null"), std::string::npos) << text;
+    EXPECT_NE(driver->byText("李明"), nullptr);
+}
+
 TEST_F(ClassAlbumTest, AnUploadShowsTheRecentPhotosAndRefreshesThemLater) {
     open();
     ASSERT_TRUE(waitForPosts(1));

@@ -12,6 +12,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/ScrollView.h"
 
@@ -229,6 +230,35 @@ TEST_F(DetailsBlocksTest, ThePostsVoicePausesAndResumesOnlyForItsOwnPost) {
     EXPECT_EQ(opener->audio, std::vector<std::string>{"start"});
     EXPECT_EQ(app->nowPlayId(), "7");
     EXPECT_TRUE(app->isPlaying());
+}
+
+// The post's voice shows its length and the time played only when the service gives a
+// length; a placeholder text for "no value" is no length of nought.
+TEST_F(DetailsBlocksTest, ThePostsVoiceShowsItsLengthOnlyWhenItHasOne) {
+    struct Case {
+        Json duration;
+        const char* total;
+    };
+    const Case cases[] = {{9, "00:09"}, {"65", "01:05"}, {nullptr, nullptr}, {"<null>", nullptr}, {"(null)", nullptr}, {"", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.duration.dump());
+        Json record = samplePost(7);
+        ASSERT_TRUE(record.is_object());
+        record["attachments"][0]["duration"] = c.duration;
+        open(record);
+        auto shown = [&](const std::string& text) {
+            return inHeader([&](View& v) {
+                auto* label = dynamic_cast<Label*>(&v);
+                return label && label->text() == text;
+            }).size();
+        };
+        if (c.total) {
+            EXPECT_EQ(shown(c.total), 1u);
+            EXPECT_EQ(shown("00:00"), 1u);
+        } else {
+            EXPECT_EQ(shown("00:00"), 0u);
+        }
+    }
 }
 
 TEST_F(DetailsBlocksTest, AForwardedPostWithoutContentIsOneLine) {

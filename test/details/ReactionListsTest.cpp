@@ -12,7 +12,9 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TableViewCell.h"
 
 #include <algorithm>
@@ -311,6 +313,22 @@ TEST_F(ReactionListsTest, PraisersAreListedAndAnEmptyRefreshKeepsThem) {
     praisers->clickHeadBtn(0);
     settle();
     EXPECT_EQ(praisers->navigationController()->topViewController()->className(), "MVTTimeSpaceViewController");
+}
+
+TEST_F(ReactionListsTest, APraisersRequestThatFailsSaysSoUnderAnOverlayThatGoes) {
+    service().setReply("GET", "/services/norvo/1001/praise/feed/1/users", sample_service::Reply::text("", "text/plain", 500));
+    auto praisers = std::make_shared<MVTFeedLoveMemberViewController>();
+    praisers->setModule("feed");
+    praisers->setModuleId("1");
+    praisers->setLoveCount("3");
+    driver->show(myNavigationController::withRoot(praisers));
+    ASSERT_TRUE(praisers->waitingOverlay());
+    ASSERT_TRUE(pumpUntil([&] { return !praisers->waitingOverlay()->isShowing(); }));
+    auto banner = MVTAppDelegate::sharedAppDelegate()->netWorkLa();
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->text(), "请求失败,请稍后再试");
+    EXPECT_TRUE(praisers->dataArray().empty());
+    EXPECT_EQ(praisers->mytableview(), nullptr);
 }
 
 }  // namespace

@@ -312,6 +312,36 @@ TEST_F(CourseHomeworkTest, RowsLayOutByTheirTextsAndFoldOutTheirAttachments) {
     EXPECT_EQ(cell->bgView()->frame().width(), W - 10);
 }
 
+TEST_F(CourseHomeworkTest, AnAttachmentWithoutSuffixOrNameShowsNoPlaceholderAndIsStillFetched) {
+    Json rows = courseRows(1, 100);
+    rows[0]["resList"] = Json::array({{{"id", "880021"}, {"size", 10}}});
+    service().route("GET", "services/norvo/course/3/homework/%@/list", [rows](const RecordedRequest& request) {
+        return Reply::json(request.queryValue("pageNum").value_or("") == "1" ? rows : Json::array());
+    });
+    service().setReply("GET", "/resource/880021/download", testing_support::delayedReply("text/plain", "x"));
+    auto list = openList("teacher");
+    ASSERT_TRUE(firstPage(*list));
+    auto row = std::dynamic_pointer_cast<MVTHomeworkCell>(driver->byClass("MVTHomeworkCell"));
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(driver->tap(row->attachBtn()));
+    driver->pump();
+    std::shared_ptr<View> file;
+    ASSERT_TRUE(pumpUntil([&] {
+        file = driver->find([](const View& v) { return v.tag() == MVTHomeworkCell::kAttachmentTag && v.accessibilityHint() == "880021"; });
+        return file != nullptr;
+    }));
+    EXPECT_EQ(file->accessibilityLabel(), "");
+    for (const auto& text : driver->visibleTexts()) EXPECT_EQ(text.find("null"), std::string::npos) << text;
+    ASSERT_TRUE(driver->tap(file));
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const auto& r : service().requests())
+            if (r.path == "/resource/880021/download") return true;
+        return false;
+    }));
+    EXPECT_EQ(driver->alert(), nullptr);
+    EXPECT_TRUE(driver->tapText("取 消"));
+}
+
 TEST_F(CourseHomeworkTest, SizeTextsFollowTheByteCount) {
     const std::pair<Json, std::string> cases[] = {
         {Json(), "未知"},           {Json(0), "未知"},           {Json(-5), "未知"},

@@ -346,4 +346,34 @@ TEST_F(HomeworkDetailsTest, TheAttachmentListLaysOutOneVoiceThenTheFiles) {
     EXPECT_EQ(driver->byAccessibilityValue("2")->frame().y(), 65);
 }
 
+TEST_F(HomeworkDetailsTest, AttachmentsWithoutALengthSuffixOrNameShowNoPlaceholders) {
+    signIn("teacher");
+    const struct {
+        Json duration;
+        Json suffix;
+        Json name;
+    } cases[] = {{nullptr, nullptr, "(null)"}, {"(null)", "<null>", nullptr}, {"<null>", "(null)", "<null>"}};
+    int homework = 30;
+    for (const auto& c : cases) {
+        const std::string id = std::to_string(homework++);
+        SCOPED_TRACE(id);
+        const Json resources = Json::array({
+            {{"id", "5"}, {"fileType", "audio"}, {"suffix", "amr"}, {"resourceName", "一.amr"}, {"duration", c.duration}},
+            {{"id", "6"}, {"fileType", "file"}, {"suffix", c.suffix}, {"resourceName", c.name}, {"size", "10"}},
+        });
+        service().setReply("GET", "/services/norvo/homework/1001/content/" + id,
+                           Reply::json({{"content", "x"}, {"resList", resources}}));
+        open(id);
+        ASSERT_TRUE(waitForContent(id));
+        auto list = details->attachments();
+        ASSERT_TRUE(list->videoBtn());
+        EXPECT_EQ(list->duaLa()->text(), "");
+        auto file = driver->byAccessibilityValue("6");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->accessibilityLabel(), "");
+        EXPECT_EQ(file->accessibilityHint(), "");
+        for (const auto& text : driver->visibleTexts()) EXPECT_EQ(text.find("null"), std::string::npos) << text;
+    }
+}
+
 }  // namespace

@@ -180,6 +180,20 @@ TEST_F(LessonDetailTest, RelatedStripFollowsTheLessonKind) {
     }
 }
 
+TEST_F(LessonDetailTest, ALessonTitleGivenAsAPlaceholderShowsNoTitle) {
+    signIn("student");
+    for (const char* placeholder : {"(null)", "<null>"}) {
+        SCOPED_TRACE(placeholder);
+        const Json shown = lesson("1", "900", placeholder);
+        auto detail = openWith(shown, Json::array({shown, lesson("2", "901", placeholder)}), "micro");
+        EXPECT_EQ(detail->title(), "");
+        ASSERT_TRUE(driver->tap(detail->tabButton(Detail::kAboutTab)));
+        driver->pump();
+        EXPECT_EQ(stripCaptions(*detail), std::vector<std::string>{""});
+        detail->player()->stopWhenBack();
+    }
+}
+
 TEST_F(LessonDetailTest, OpenLessonRecommendationRebuildsTheDescription) {
     signIn("student");
     serveRecommendations({{"description", "推荐后的说明"}, {"about", Json::array()}});

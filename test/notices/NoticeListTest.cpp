@@ -2,6 +2,7 @@
 // administrator's path, replies of every wrong kind, and the attachment overlay.
 #include "NoticeFixture.h"
 
+#include "notices/MVTNotiCell.h"
 #include "notices/NotiViewController.h"
 #include "shell/AttachmentDownloadOverlay.h"
 #include "shell/MVTAppDelegate.h"
@@ -9,6 +10,7 @@
 #include "shell/myTableView.h"
 
 #include "platform/Files.h"
+#include "platform/ui/Label.h"
 
 using namespace platform;
 using sample_service::RecordedRequest;
@@ -147,6 +149,42 @@ TEST_F(NoticeListTest, RepliesOfTheWrongKindFailTheLoadAndKeepTheRows) {
         // The retry asks the same page again next time.
         EXPECT_EQ(list->currentpage(), 1);
     }
+}
+
+TEST_F(NoticeListTest, AFilesButtonShowsItsNameAndTypeWithoutPlaceholders) {
+    signIn("student");
+    const Json files = Json::array({
+        {{"type", "pdf"}, {"resModuleId", "880011"}, {"name", "讲义"}},
+        {{"type", "pdf"}, {"resModuleId", "880012"}},
+        {{"type", "doc"}, {"resModuleId", "880013"}, {"name", "(null)"}},
+        {{"type", nullptr}, {"resModuleId", "880014"}, {"name", "课表"}},
+    });
+    Json notice = noticeRows(1, 100)[0];
+    notice["attachments"] = files;
+    service().setReply("GET", "/services/norvo/user/2001/class/11/notice/1", Reply::json(Json::array({notice})));
+    open();
+    ASSERT_TRUE(settled());
+    const std::pair<const char*, const char*> shown[] = {
+        {"880011", "讲义.pdf"}, {"880012", ""}, {"880013", ""}, {"880014", "课表"}};
+    for (const auto& [id, text] : shown) {
+        SCOPED_TRACE(id);
+        auto button = driver->find([id = std::string(id)](const View& v) { return v.accessibilityHint() == id; });
+        ASSERT_TRUE(button);
+        auto label = std::dynamic_pointer_cast<Label>(button->viewWithTag(MVTNotiCell::kLinkLabelTag));
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), text);
+    }
+    for (const auto& text : driver->visibleTexts()) EXPECT_EQ(text.find("null"), std::string::npos) << text;
+
+    // A file of no type is still fetched, under its id alone.
+    service().setReply("GET", "/resource/880014/download", testing_support::delayedReply("text/plain", "x"));
+    auto untyped = driver->find([](const View& v) { return v.accessibilityHint() == "880014"; });
+    ASSERT_TRUE(untyped);
+    EXPECT_EQ(untyped->accessibilityLabel(), "");
+    ASSERT_TRUE(driver->tap(untyped));
+    ASSERT_TRUE(pumpUntil([&] { return service().lastRequest("/resource/880014/download").has_value(); }));
+    EXPECT_EQ(driver->alert(), nullptr);
+    EXPECT_TRUE(driver->tapText("取 消"));
 }
 
 TEST_F(NoticeListTest, WithoutADictionaryTheTitleIsClassNoticesAndClassZeroIsAsked) {

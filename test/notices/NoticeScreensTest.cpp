@@ -173,6 +173,24 @@ TEST_F(NoticeScreensTest, ReadByAllHasOneReadSectionAndARemindingFindsNobody) {
     EXPECT_FALSE(service().lastRequest("/services/norvo/class/notice/7200/pm/sms"));
 }
 
+TEST_F(NoticeScreensTest, AReaderWithoutANameShowsNoPlaceholderAndOneNamedByUserIdKeepsTheId) {
+    signIn("teacher");
+    service().setReply("GET", "/services/norvo/class/notice/7201/read/user/list",
+                       Reply::json({{"read", Json::array({{{"userId", 2002}, {"name", nullptr}, {"role", "student"}},
+                                                          {{"uid", 2003}, {"role", "parent"}},
+                                                          {{"uid", "2004"}, {"name", "<null>"}}})}}));
+    auto screen = openReadStatus({{"id", 7201}, {"uid", 1001}});
+    ASSERT_TRUE(pumpUntil([&] { return screen->readList().size() == 3; }));
+    screen->priTableView()->layoutIfNeeded();
+    driver->pump();
+    for (const char* id : {"2002", "2003", "2004"})
+        EXPECT_NE(driver->find([id = std::string(id)](const View& v) { return v.accessibilityHint() == id; }), nullptr) << id;
+    auto student = driver->find([](const View& v) { return v.accessibilityHint() == "2002"; });
+    ASSERT_NE(student, nullptr);
+    EXPECT_EQ(student->accessibilityValue(), "student");
+    for (const auto& text : driver->visibleTexts()) EXPECT_EQ(text.find("null"), std::string::npos) << text;
+}
+
 TEST_F(NoticeScreensTest, OnlyTheTeacherWhoWroteTheNoticeGetsTheReminderButton) {
     signIn("teacher");
     EXPECT_FALSE(openReadStatus({{"id", 7101}, {"uid", "1002"}})->leakButton());

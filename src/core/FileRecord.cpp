@@ -1,0 +1,67 @@
+#include "core/FileRecord.h"
+
+#include "core/Records.h"
+
+#include <filesystem>
+
+using platform::Json;
+using platform::valueFor;
+
+std::optional<long long> MVTFIleInfo::wholeNumber(const Json& value) {
+    if (value.is_number_integer()) return value.get<long long>();
+    if (value.is_number_float()) return static_cast<long long>(value.get<double>());
+    if (!value.is_string()) return std::nullopt;
+    const std::string text = value.get<std::string>();
+    try {
+        std::size_t used = 0;
+        const long long number = std::stoll(text, &used);
+        if (used == text.size()) return number;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+std::optional<MVTFIleInfo> MVTFIleInfo::fromItem(const Json& item) {
+    if (!item.is_object()) return std::nullopt;
+    return fromJson(item);
+}
+
+MVTFIleInfo MVTFIleInfo::fromJson(const Json& record) {
+    MVTFIleInfo info;
+    info.raw = record;
+    if (!record.is_object()) return info;
+    info.resourceId = record.value("id", Json());
+    info.resModuleID = record.value("rid", Json());
+    info.resName = platform::textOf(record, "id") + "^" + platform::textOf(record, "resName");
+    info.suffix = record.value("suffix", Json());
+    info.size = record.value("size", Json());
+    info.name = record.value("name", Json());
+    info.dateline = record.value("dateline", Json());
+    info.id = records::textOrEmpty(valueFor(record, "id"));
+    info.fileName = records::textOrEmpty(valueFor(record, "resourceName"));
+    if (info.fileName.empty()) info.fileName = records::textOrEmpty(valueFor(record, "resName"));
+    info.seconds = records::textOrEmpty(valueFor(record, "duration"));
+    return info;
+}
+
+long long MVTFIleInfo::idNumber() const { return wholeNumber(resourceId).value_or(0); }
+long long MVTFIleInfo::datelineSeconds() const { return wholeNumber(dateline).value_or(0); }
+
+std::optional<std::string> MVTFIleInfo::suffixText() const {
+    std::string text = records::textOrEmpty(suffix);
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+std::string MVTFIleInfo::lowerSuffix() const {
+    std::string text = suffixText().value_or("");
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool MVTFIleInfo::hasFileName() const { return !std::filesystem::path(resName).filename().empty(); }
+
+std::string MVTFIleInfo::nameWithSuffix(const std::string& name, const std::string& suffix) {
+    if (name.empty() || suffix.empty()) return name;
+    return name + "." + suffix;
+}

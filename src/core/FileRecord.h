@@ -1,0 +1,54 @@
+#pragma once
+
+// A file as replies list one: a row of a class or group library, a homework's or a lesson's
+// resource, a voice among a post's attachments. Made once from the reply, lenient as the
+// service is (a number may come as text; null, "<null>", "(null)" or a missing key mean "no
+// value"), and keeping the record as it came.
+
+#include "platform/Values.h"
+
+#include <optional>
+#include <string>
+
+struct MVTFIleInfo {
+    // A library row's fields as they came: "id", "rid", "suffix", "size", "name" (who
+    // uploaded it) and "dateline".
+    platform::Json resourceId;
+    platform::Json resModuleID;
+    std::string resName;  // "<id>^<name>"
+    platform::Json suffix;
+    platform::Json size;
+    platform::Json name;
+    platform::Json dateline;
+
+    // "id" as text; empty when there is none.
+    std::string id;
+    // The file's own name: "resourceName", else "resName"; empty when neither holds one.
+    std::string fileName;
+    // "duration", a voice's length in seconds as text; empty when it has no length.
+    std::string seconds;
+    // The record as it came.
+    platform::Json raw;
+
+    // From one item of a list reply; nothing for an item that is not an object.
+    static std::optional<MVTFIleInfo> fromItem(const platform::Json& item);
+    // From any file record; a value that is not an object names no file: every text empty.
+    static MVTFIleInfo fromJson(const platform::Json& record);
+
+    long long idNumber() const;
+    long long datelineSeconds() const;
+    // The suffix when it is a usable text (not null, absent, empty, "<null>" or "(null)").
+    std::optional<std::string> suffixText() const;
+    // The suffix, lower-cased; empty when there is none.
+    std::string lowerSuffix() const;
+    // Whether the row names a file: a name that ends in "/" leaves none.
+    bool hasFileName() const;
+    bool hasLength() const { return !seconds.empty(); }
+    long long secondsNumber() const { return platform::integerValue(seconds); }
+
+    // A whole number from a number or a numeric text; nothing otherwise.
+    static std::optional<long long> wholeNumber(const platform::Json& value);
+    // A file's name as a person reads it: the name, a dot and the suffix; the name alone
+    // without a suffix, and nothing without a name.
+    static std::string nameWithSuffix(const std::string& name, const std::string& suffix);
+};
