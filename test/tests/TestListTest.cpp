@@ -2,10 +2,12 @@
 // the completion button and the count taken back from the sheet.
 #include "TestsFixture.h"
 
+#include "tests/MVTSearchTestViewController.h"
 #include "tests/MVTTestCompleteViewController.h"
 #include "tests/MVTTestCourseViewController.h"
 #include "tests/MVTTestSelectViewController.h"
 #include "shell/myTableView.h"
+#include "support/ListScrolling.h"
 
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -195,6 +197,65 @@ TEST_F(TestListTest, PickerMatchesAndHandsBackChoices) {
     EXPECT_EQ(service().requestCount(), before);
     unknown->toDone();
     EXPECT_EQ(taken->got[0], grade);
+}
+
+// The search: typed text and Return ask page 1; the footer asks page 2 and adds its groups
+// below; a second search asks page 1 again and shows only its own groups.
+TEST_F(TestListTest, ASearchPagesOnAndASecondSearchStartsAgain) {
+    signIn("student");
+    service().route("GET", "services/norvo/courseExam/%@/list", [](const sample_service::RecordedRequest& request) {
+        const std::string text = request.queryValue("searchParam").value_or("");
+        const int count = request.queryValue("page") == "1" ? 15 : 3;
+        Json groups = Json::array();
+        for (int i = 0; i < count; ++i)
+            groups.push_back({{"courseName", text + request.queryValue("page").value_or("") + "-" + std::to_string(i)},
+                              {"examList", Json::array({Json{{"id", std::to_string(i)}, {"examName", "测验"}}})}});
+        return sample_service::Reply::json(groups);
+    });
+    showRoot(std::make_shared<ViewViewController>());
+    auto search = std::make_shared<MVTSearchTestViewController>();
+    search->view()->setTag(MVTSearchTestViewController::kTestMode);
+    navigation->presentViewController(search, false);
+    advance(0.2);
+    driver->pump();
+    auto shown = [&](const std::string& text) {
+        auto view = driver->byText(text);
+        return view && platform::UiDriver::isOnScreen(*view);
+    };
+    auto table = search->mytableview();
+    auto scrollToEnd = [&] {
+        int strokes = 0;
+        do testing_support::strokeList(*driver, table, -300);
+        while (++strokes < 40 && table->contentOffset().y < table->maximumContentOffset().y - 1);
+    };
+
+    ASSERT_TRUE(driver->type("语文\n"));
+    ASSERT_TRUE(waitForRequests(listPathFor(), 1, search->view()));
+    driver->settle();
+    EXPECT_EQ(lastPage(), "1");
+    EXPECT_EQ(table->numberOfSections(), 15);
+    EXPECT_TRUE(shown("语文1-0"));
+    scrollToEnd();
+    ASSERT_TRUE(driver->tapText("点击加载更多"));
+    ASSERT_TRUE(waitForRequests(listPathFor(), 2, search->view()));
+    driver->settle();
+    EXPECT_EQ(lastPage(), "2");
+    EXPECT_EQ(service().lastRequest("/services/norvo/" + listPathFor())->queryValue("searchParam"), "语文");
+    EXPECT_EQ(table->numberOfSections(), 18);
+    scrollToEnd();
+    EXPECT_TRUE(shown("语文2-2"));
+    EXPECT_TRUE(shown("已加载全部"));
+
+    ASSERT_TRUE(driver->tap(search->seaBar()->searchField()));
+    ASSERT_TRUE(driver->type("\b\b数学\n"));
+    ASSERT_TRUE(waitForRequests(listPathFor(), 3, search->view()));
+    driver->settle();
+    EXPECT_EQ(lastPage(), "1");
+    EXPECT_EQ(service().lastRequest("/services/norvo/" + listPathFor())->queryValue("searchParam"), "数学");
+    EXPECT_EQ(table->numberOfSections(), 15);
+    auto header = driver->byTextContaining("数学1-");
+    EXPECT_TRUE(header && platform::UiDriver::isOnScreen(*header));
+    EXPECT_FALSE(driver->byTextContaining("语文"));
 }
 
 }  // namespace
