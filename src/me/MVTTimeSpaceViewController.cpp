@@ -124,7 +124,7 @@ void MVTTimeSpaceViewController::viewDidLoad() {
     spinner->setFrame({210, 0, 50, 50});
     spinner->setTag(kFooterSpinnerTag);
     footer_.moreBtn->addSubview(spinner);
-    showFooter(pages_.footerAfterFailure());
+    showFooter({pages_.texts().more, true});
     footer_.moreBtn->setHidden(true);
 
     refreshTimeline();
@@ -223,20 +223,13 @@ void MVTTimeSpaceViewController::showHUD(bool show) { space::showOverlay(HUD_, v
 
 // ---- The timeline
 
-void MVTTimeSpaceViewController::showFooter(PagedList::Footer footer) {
+void MVTTimeSpaceViewController::showFooter(PagedList::Footer footer, bool loading) {
     if (auto spinner = std::dynamic_pointer_cast<ActivityIndicatorView>(footer_.moreBtn->viewWithTag(kFooterSpinnerTag))) {
-        spinner->stopAnimating();
-        spinner->setHidden(true);
+        if (loading) spinner->startAnimating();
+        else spinner->stopAnimating();
+        spinner->setHidden(!loading);
     }
     footer_.show(footer);
-}
-
-void MVTTimeSpaceViewController::showFooterLoading() {
-    if (auto spinner = std::dynamic_pointer_cast<ActivityIndicatorView>(footer_.moreBtn->viewWithTag(kFooterSpinnerTag))) {
-        spinner->startAnimating();
-        spinner->setHidden(false);
-    }
-    footer_.show("加载中...", false);
 }
 
 void MVTTimeSpaceViewController::refreshTimeline() {
@@ -327,7 +320,7 @@ void MVTTimeSpaceViewController::handleRefreshReply(const Json& reply) {
 void MVTTimeSpaceViewController::loadMore() {
     if (isScanBackGround_ || isMoring_) return;
     isMoring_ = true;
-    showFooterLoading();
+    showFooter({"加载中...", false}, true);
     const int ticket = pages_.loadTicket();
     std::weak_ptr<MVTTimeSpaceViewController> weak = weakAs<MVTTimeSpaceViewController>();
     // A page asked for the list before a refresh: the refresh has set the footer and the

@@ -148,9 +148,8 @@ public:
     std::shared_ptr<MVTChageBgImageViewController> chageBgImageViewController() const { return chooser_; }
 
 private:
-    // The footer with its title and reaction, or turning its spinner while a page loads.
-    void showFooter(PagedList::Footer footer);
-    void showFooterLoading();
+    // The footer's title and reaction; its spinner turns while a page loads.
+    void showFooter(PagedList::Footer footer, bool loading = false);
     void rebuildNavigationBar();
     void showConfirmBar(bool show);
     void handleRefreshReply(const platform::Json& reply);
