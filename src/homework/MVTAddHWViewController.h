@@ -1,6 +1,7 @@
 #pragma once
 
 #include "composer/MVTAddEssayViewController.h"
+#include "parts/MemberSelection.h"
 #include "shell/AllListDelegate.h"
 
 #include "platform/Values.h"
@@ -67,9 +68,9 @@ public:
 
     // ---- State, readable by tests.
     std::shared_ptr<platform::TextField> titletField() const { return titletField_; }
-    const platform::Json& subjectArray() const { return subjectArray_; }
-    const platform::Json& courseArray() const { return courseArray_; }
-    const platform::Json& classArray() const { return classArray_; }
+    const platform::Json& subjectArray() const { return subjectArray_.entries(); }
+    const platform::Json& courseArray() const { return courseArray_.entries(); }
+    const platform::Json& classArray() const { return classArray_.entries(); }
     std::shared_ptr<platform::View> classesView() const { return classesView_; }
     std::shared_ptr<platform::Button> upDownBt() const { return upDownBt_; }
     double classHeight() const { return classHeight_; }
@@ -89,9 +90,10 @@ private:
     void ensureKeyboardBar(double keyboardHeight);
 
     std::shared_ptr<platform::TextField> titletField_;
-    platform::Json subjectArray_ = platform::Json::array();
-    platform::Json courseArray_ = platform::Json::array();
-    platform::Json classArray_ = platform::Json::array();
+    // The chosen subject, course and classes, each entry once by its id.
+    MemberSelection subjectArray_;
+    MemberSelection courseArray_;
+    MemberSelection classArray_;
     std::shared_ptr<platform::View> classesView_;
     std::shared_ptr<platform::Button> upDownBt_;
     double classHeight_ = 80;

@@ -64,15 +64,12 @@ void MVTNHWSubmitStudentsListViewController::creatTableFooter() {
 void MVTNHWSubmitStudentsListViewController::getSubmitStudentsData() {
     // One page at a time, so that a page is never asked (and shown) twice.
     if (loading_) return;
-    // The page follows the rows received: in the notification centre's mode rows without
-    // attachments are not kept, and counting only the kept ones would ask a page again.
-    const std::size_t page = receivedRows_ / homework::kPageSize + 1;
-    const Json parameters = {{"page", std::to_string(page)}, {"limit", std::to_string(homework::kPageSize)}};
+    const Json parameters = {{"page", std::to_string(pages_.page())}, {"limit", std::to_string(homework::kPageSize)}};
     auto weak = weakAs<MVTNHWSubmitStudentsListViewController>();
     auto failed = [weak] {
         auto self = weak.lock();
         self->loading_ = false;
-        self->footer_.show("点击加载更多", true);
+        self->footer_.show(self->pages_.footerAfterFailure());
     };
     auto operation = sendRequest(
         "GET", routePath("homework/%@/answers/%@/get", {homework::currentUserId(), hwId_}), parameters,
@@ -91,12 +88,9 @@ void MVTNHWSubmitStudentsListViewController::getSubmitStudentsData() {
                 self->dataArray_.push_back(row);
             }
             self->receivedRows_ += rows.size();
-            if (rows.size() > 19) {
-                self->footer_.show("点击加载更多", true);
-            } else {
-                const bool any = !rows.empty() || !self->dataArray_.empty();
-                self->footer_.show(any ? "已加载全部" : "没有相关内容", false);
-            }
+            self->pages_.pageArrived();
+            // A reply whose rows were all left out still ends the list, not an empty one.
+            self->footer_.show(self->pages_.footerAfterPage(rows.size(), rows.empty() && self->dataArray_.empty()));
             self->initTable();
         },
         failed);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "homework/HomeworkScreen.h"
+#include "shell/PagedList.h"
 
 #include "platform/ui/TableView.h"
 
@@ -68,5 +69,8 @@ private:
     std::shared_ptr<myTableView> myTable_;
     PagedListFooter footer_;
     std::size_t receivedRows_ = 0;
+    // The page follows the pages received: in the notification centre's mode rows without
+    // attachments are not kept, and counting only the kept ones would ask a page again.
+    PagedList pages_{homework::kPageSize, {"点击加载更多", "已加载全部", "没有相关内容"}};
     bool loading_ = false;
 };

@@ -87,7 +87,9 @@ void MVTNewHWListViewController::viewDidLoad() {
     dataArray_ = Json::array();
     stdAllRows_ = Json::array();
     starredRows_ = Json::array();
-    stdAllPage_ = starredPage_ = 1;
+    stdAllPages_.restartLoads();
+    starredPages_.restartLoads();
+    untabbedPages_.restartLoads();
     stdAllMore_ = starredMore_ = true;
 
     initTable();
@@ -181,7 +183,7 @@ void MVTNewHWListViewController::whichSelectBtn(Button& tapped) {
         initTable();
         myTable_->setContentOffset({0, 0}, false);
         const bool more = *moreOf(selectFlag_);
-        footer_.show(more ? "点击加载更多" : "已加载全部", more);
+        footer_.show(more ? kListTexts.more : kListTexts.allLoaded, more);
     } else {
         // A page of the other tab still on its way is dropped: that tab asks again when
         // it is chosen next (its page and more flag did not move).
@@ -232,10 +234,10 @@ Json* MVTNewHWListViewController::cacheOf(int flag) {
     if (flag == kAllTab) return &stdAllRows_;
     return nullptr;
 }
-int* MVTNewHWListViewController::pageOf(int flag) {
-    if (flag == kStarredTab) return &starredPage_;
-    if (flag == kAllTab) return &stdAllPage_;
-    return nullptr;
+PagedList& MVTNewHWListViewController::pagesOf(int flag) {
+    if (flag == kStarredTab) return starredPages_;
+    if (flag == kAllTab) return stdAllPages_;
+    return untabbedPages_;
 }
 bool* MVTNewHWListViewController::moreOf(int flag) {
     if (flag == kStarredTab) return &starredMore_;
@@ -248,13 +250,16 @@ void MVTNewHWListViewController::getNewHomeworkData() {
     // same page twice and show its rows twice.
     if (pageOperation_) return;
     const int flag = selectFlag_;
-    const int page = flag == kNoTabs ? static_cast<int>(dataArray_.size()) / homework::kPageSize + 1 : *pageOf(flag);
+    const int ticket = pagesOf(flag).loadTicket();
     auto weak = weakAs<MVTNewHWListViewController>();
     pageOperation_ = sendRequest(
-        "GET", routePath("homework/list/%@", {homework::currentUserId()}), listParameters(page),
-        [weak, flag](const Json& reply) {
+        "GET", routePath("homework/list/%@", {homework::currentUserId()}), listParameters(pagesOf(flag).page()),
+        [weak, flag, ticket](const Json& reply) {
             auto self = weak.lock();
             self->pageOperation_.reset();
+            // A page of a list that was started again meanwhile (a star changed the
+            // starred list while it was not shown): it belongs to no list now.
+            if (!self->pagesOf(flag).loadCounts(ticket)) return;
             if (reply.is_null()) {
                 self->initTable();
             } else if (reply.is_array()) {
@@ -264,10 +269,10 @@ void MVTNewHWListViewController::getNewHomeworkData() {
                 self->pageFailed(flag);
             }
         },
-        [weak, flag] {
+        [weak, flag, ticket] {
             auto self = weak.lock();
             self->pageOperation_.reset();
-            self->pageFailed(flag);
+            if (self->pagesOf(flag).loadCounts(ticket)) self->pageFailed(flag);
         });
 }
 
@@ -279,13 +284,8 @@ void MVTNewHWListViewController::countUnread(const Json& rows, int flag) {
     if (unReadCount_ != 0) MVTAccount::sharedInstance().setNewHM(true);
 }
 
-void MVTNewHWListViewController::setFooterAfter(std::size_t received) {
-    if (received >= static_cast<std::size_t>(homework::kPageSize))
-        footer_.show("点击加载更多", true);
-    else if (received > 0 || !dataArray_.empty())
-        footer_.show("已加载全部", false);
-    else
-        footer_.show("没有相关内容", false);
+void MVTNewHWListViewController::setFooterAfter(std::size_t received, const PagedList& pages) {
+    footer_.show(pages.footerAfterPage(received, received == 0 && dataArray_.empty()));
 }
 
 void MVTNewHWListViewController::pageLoaded(const Json& reply, int flag) {
@@ -294,24 +294,24 @@ void MVTNewHWListViewController::pageLoaded(const Json& reply, int flag) {
         // The tab was changed while the page came: it belongs to its own tab only.
         Json* cache = cacheOf(flag);
         for (const auto& row : rows) cache->push_back(row);
-        ++*pageOf(flag);
+        pagesOf(flag).pageArrived();
         *moreOf(flag) = reply.size() >= static_cast<std::size_t>(homework::kPageSize);
         countUnread(rows, flag);
         return;
     }
     for (const auto& row : rows) dataArray_.push_back(row);
     countUnread(rows, flag);
-    setFooterAfter(reply.size());
+    setFooterAfter(reply.size(), pagesOf(flag));
+    pagesOf(flag).pageArrived();
     if (Json* cache = cacheOf(flag)) {
         for (const auto& row : rows) cache->push_back(row);
-        ++*pageOf(flag);
         *moreOf(flag) = footer_.reacts();
     }
     initTable();
 }
 
 void MVTNewHWListViewController::pageFailed(int flag) {
-    if (flag == selectFlag_) footer_.show("加载失败，点击重新加载", true);
+    if (flag == selectFlag_) footer_.show(pagesOf(flag).footerAfterFailure());
     if (bool* more = moreOf(flag)) *more = true;
     initTable();
 }
@@ -345,7 +345,8 @@ void MVTNewHWListViewController::refreshed(const Json& reply, int flag) {
         // Asked for the other tab: only that tab's rows change.
         const Json rows = reply.is_array() ? listRowsOf(reply) : Json::array();
         *cacheOf(flag) = rows;
-        *pageOf(flag) = 2;
+        pagesOf(flag).restartLoads();
+        pagesOf(flag).pageArrived();
         *moreOf(flag) = reply.is_array() && reply.size() >= static_cast<std::size_t>(homework::kPageSize);
         return;
     }
@@ -354,12 +355,16 @@ void MVTNewHWListViewController::refreshed(const Json& reply, int flag) {
     if (reply.is_array()) {
         dataArray_ = listRowsOf(reply);
         countUnread(dataArray_, flag);
-        setFooterAfter(reply.size());
+        setFooterAfter(reply.size(), pagesOf(flag));
+        pagesOf(flag).restartLoads();
+        pagesOf(flag).pageArrived();
         if (Json* cache = cacheOf(flag)) {
             *cache = dataArray_;
-            *pageOf(flag) = 2;
             *moreOf(flag) = footer_.reacts();
         }
+    } else if (!cacheOf(flag)) {
+        // The list without tabs was emptied: its next page is the first.
+        pagesOf(flag).restartLoads();
     }
     initTable();
 }
@@ -417,7 +422,9 @@ void MVTNewHWListViewController::toGetSelectNHWData(const Json& teachers) {
     dataArray_ = Json::array();
     stdAllRows_ = Json::array();
     starredRows_ = Json::array();
-    stdAllPage_ = starredPage_ = 1;
+    stdAllPages_.restartLoads();
+    starredPages_.restartLoads();
+    untabbedPages_.restartLoads();
     stdAllMore_ = starredMore_ = true;
     if (teachers.is_array() && !teachers.empty()) {
         std::string ids;
@@ -581,7 +588,7 @@ void MVTNewHWListViewController::didStarOrNotHomeworkWith(bool starred) {
     const Json copy = listRowWithValue(starDic_, "star", starred ? "1" : "0");
     if (selectFlag_ == kAllTab) {
         starredRows_ = Json::array();
-        starredPage_ = 1;
+        starredPages_.restartLoads();
         starredMore_ = true;
         if (i >= 0 && i < static_cast<int>(dataArray_.size())) dataArray_[i] = copy;
         if (i >= 0 && i < static_cast<int>(stdAllRows_.size())) stdAllRows_[i] = copy;
@@ -637,7 +644,7 @@ void MVTNewHWListViewController::newHomeworkCellStarClick(Button& button) {
                 shown[i] = copy;
                 self->replaceRowsWithId(self->stdAllRows_, copy);
                 self->starredRows_ = Json::array();
-                self->starredPage_ = 1;
+                self->starredPages_.restartLoads();
                 self->starredMore_ = true;
             } else if (flag == kStarredTab) {
                 shown.erase(shown.begin() + static_cast<long>(i));

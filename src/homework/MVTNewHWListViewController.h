@@ -4,6 +4,7 @@
 #include "homework/HomeworkScreen.h"
 #include "homework/MVTNewHomeworkCell.h"
 #include "shell/EGORefreshTableHeaderHost.h"
+#include "shell/PagedList.h"
 
 #include "platform/Values.h"
 #include "platform/ui/AlertView.h"
@@ -95,10 +96,10 @@ public:
     const platform::Json& dataArray() const { return dataArray_; }
     int selectFlag() const { return selectFlag_; }
     const platform::Json& std_all_dataArr() const { return stdAllRows_; }
-    int std_all_page() const { return stdAllPage_; }
+    int std_all_page() const { return stdAllPages_.page(); }
     bool std_all_more() const { return stdAllMore_; }
     const platform::Json& did_mark_dataArr() const { return starredRows_; }
-    int did_mark_page() const { return starredPage_; }
+    int did_mark_page() const { return starredPages_.page(); }
     bool did_mark_more() const { return starredMore_; }
     const std::string& teacherIdStr() const { return teacherIdStr_; }
     int unReadCount() const { return unReadCount_; }
@@ -116,16 +117,17 @@ public:
     std::shared_ptr<EGORefreshTableHeaderView> refreshHeaderView() const { return refreshHeaderView_; }
 
 private:
+    static constexpr PagedList::Texts kListTexts = {"点击加载更多", "已加载全部", "没有相关内容", "加载失败，点击重新加载"};
     // What a page or refresh asks for; "page" is filled in by the caller.
     platform::Json listParameters(int page) const;
     // Which tab's rows a reply belongs to (the tab may have changed while it came).
     platform::Json* cacheOf(int flag);
-    int* pageOf(int flag);
+    PagedList& pagesOf(int flag);
     bool* moreOf(int flag);
     // Counts a reply's unread rows where this list counts them, and raises the flag.
     void countUnread(const platform::Json& rows, int flag);
     // The footer after a reply of `received` rows.
-    void setFooterAfter(std::size_t received);
+    void setFooterAfter(std::size_t received, const PagedList& pages);
     void pageLoaded(const platform::Json& reply, int flag);
     void pageFailed(int flag);
     void refreshed(const platform::Json& reply, int flag);
@@ -136,12 +138,14 @@ private:
 
     platform::Json dataArray_ = platform::Json::array();
     int selectFlag_ = kNoTabs;
+    // Each list keeps its own pages: the two tabs, and the one list without tabs.
     platform::Json stdAllRows_ = platform::Json::array();
-    int stdAllPage_ = 1;
+    PagedList stdAllPages_{homework::kPageSize, kListTexts};
     bool stdAllMore_ = true;
     platform::Json starredRows_ = platform::Json::array();
-    int starredPage_ = 1;
+    PagedList starredPages_{homework::kPageSize, kListTexts};
     bool starredMore_ = true;
+    PagedList untabbedPages_{homework::kPageSize, kListTexts};
     std::string teacherIdStr_;
     int unReadCount_ = 0;
     int interDetailsIndex_ = -1;

@@ -124,10 +124,9 @@ void MVTTimeSpaceViewController::viewDidLoad() {
     spinner->setFrame({210, 0, 50, 50});
     spinner->setTag(kFooterSpinnerTag);
     footer_.moreBtn->addSubview(spinner);
-    setFooterState(FooterState::Active);
+    showFooter({pages_.texts().more, true});
     footer_.moreBtn->setHidden(true);
 
-    currentPage_ = 1;
     refreshTimeline();
     stopToken_ = NotificationCenter::defaultCenter().addObserver(kToStopHomeAudioPlay, [weak](const Notification&) {
         if (auto screen = weak.lock()) screen->toStopHomeAudioPlay();
@@ -224,18 +223,13 @@ void MVTTimeSpaceViewController::showHUD(bool show) { space::showOverlay(HUD_, v
 
 // ---- The timeline
 
-void MVTTimeSpaceViewController::setFooterState(FooterState state) {
-    auto spinner = std::dynamic_pointer_cast<ActivityIndicatorView>(footer_.moreBtn->viewWithTag(kFooterSpinnerTag));
-    const bool loading = state == FooterState::Loading;
-    if (spinner) {
+void MVTTimeSpaceViewController::showFooter(PagedList::Footer footer, bool loading) {
+    if (auto spinner = std::dynamic_pointer_cast<ActivityIndicatorView>(footer_.moreBtn->viewWithTag(kFooterSpinnerTag))) {
         if (loading) spinner->startAnimating();
         else spinner->stopAnimating();
         spinner->setHidden(!loading);
     }
-    footer_.show(state == FooterState::Active      ? "点击加载更多"
-                 : state == FooterState::AllLoaded ? "已经加载全部"
-                                                   : "加载中...",
-                 state == FooterState::Active);
+    footer_.show(footer);
 }
 
 void MVTTimeSpaceViewController::refreshTimeline() {
@@ -248,7 +242,7 @@ void MVTTimeSpaceViewController::refreshTimeline() {
     std::weak_ptr<MVTTimeSpaceViewController> weak = weakAs<MVTTimeSpaceViewController>();
     const bool sent = space::sendJson(
         "GET", routePath("user/%@/space/%@/feed/list", {space::currentUserId(), ownerId()}),
-        Json{{"limit", std::to_string(kPageSize)}, {"page", pageText(currentPage_)}},
+        Json{{"limit", std::to_string(kPageSize)}, {"page", pageText(1)}},
         [weak](const Json& reply) {
             if (auto screen = weak.lock()) screen->handleRefreshReply(reply);
         },
@@ -308,10 +302,12 @@ void MVTTimeSpaceViewController::handleRefreshReply(const Json& reply) {
     const Json& list = valueFor(reply, "list");
     std::vector<Json> page = postsOf(list);
     if (!page.empty()) {
-        isHaveMore_ = list.size() >= std::size_t(kPageSize);
-        setFooterState(isHaveMore_ ? FooterState::Active : FooterState::AllLoaded);
+        pages_.restartLoads();
+        pages_.pageArrived();
+        const PagedList::Footer footer = pages_.footerAfterPage(list.size(), false);
+        isHaveMore_ = footer.enabled;
+        showFooter(footer);
         dataArray_ = std::move(page);
-        currentPage_ += 1;
         tableView_->reloadData();
     } else if (ServiceReply::fromJson(reply).succeeded()) {
         MVTPublicMethod::showMessage(localized("没有新的动态了"), view());
@@ -324,40 +320,55 @@ void MVTTimeSpaceViewController::handleRefreshReply(const Json& reply) {
 void MVTTimeSpaceViewController::loadMore() {
     if (isScanBackGround_ || isMoring_) return;
     isMoring_ = true;
-    setFooterState(FooterState::Loading);
+    showFooter({"加载中...", false}, true);
+    const int ticket = pages_.loadTicket();
     std::weak_ptr<MVTTimeSpaceViewController> weak = weakAs<MVTTimeSpaceViewController>();
+    // A page asked for the list before a refresh: the refresh has set the footer and the
+    // next page of its own list.
     const bool sent = space::sendJson(
         "GET", routePath("user/%@/space/%@/feed/list", {space::currentUserId(), ownerId()}),
-        Json{{"limit", std::to_string(kPageSize)}, {"page", pageText(currentPage_)}},
-        [weak](const Json& reply) {
-            if (auto screen = weak.lock()) screen->handleMoreReply(reply);
-        },
-        [weak] {
+        Json{{"limit", std::to_string(kPageSize)}, {"page", pageText(pages_.page())}},
+        [weak, ticket](const Json& reply) {
             auto screen = weak.lock();
             if (!screen) return;
             screen->isMoring_ = false;
-            screen->setFooterState(FooterState::Active);
-            MVTPublicMethod::showMessage(localized("加载失败，请重试"), screen->view());
+            if (screen->pages_.loadCounts(ticket)) screen->handleMoreReply(reply);
+        },
+        [weak, ticket] {
+            auto screen = weak.lock();
+            if (!screen) return;
+            screen->isMoring_ = false;
+            if (screen->pages_.loadCounts(ticket)) screen->moreFailed();
         });
     if (!sent) {
         isMoring_ = false;
-        setFooterState(FooterState::Active);
+        showFooter(pages_.footerAfterFailure());
     }
 }
 
+void MVTTimeSpaceViewController::moreFailed() {
+    showFooter(pages_.footerAfterFailure());
+    MVTPublicMethod::showMessage(localized("加载失败，请重试"), view());
+}
+
 void MVTTimeSpaceViewController::handleMoreReply(const Json& reply) {
-    isMoring_ = false;
     const Json& list = valueFor(reply, "list");
+    // A reply without a list of posts is no page: the same page is offered again.
+    if (!list.is_array()) {
+        moreFailed();
+        return;
+    }
     std::vector<Json> page = postsOf(list);
     if (!page.empty()) {
-        currentPage_ += 1;
-        isHaveMore_ = list.size() >= std::size_t(kPageSize);
-        setFooterState(isHaveMore_ ? FooterState::Active : FooterState::AllLoaded);
+        pages_.pageArrived();
+        const PagedList::Footer footer = pages_.footerAfterPage(list.size(), false);
+        isHaveMore_ = footer.enabled;
+        showFooter(footer);
         for (auto& entry : page) dataArray_.push_back(std::move(entry));
         tableView_->reloadData();
     } else {
         isHaveMore_ = false;
-        setFooterState(FooterState::AllLoaded);
+        showFooter({pages_.texts().allLoaded, false});
         MVTPublicMethod::showMessage(localized("没有更多了"), view());
     }
 }
@@ -629,7 +640,6 @@ void MVTTimeSpaceViewController::scrollViewDidEndDragging(ScrollView& scrollView
 void MVTTimeSpaceViewController::scrollViewDidEndDecelerating(ScrollView& scrollView) {
     if (scrollView.tag() == kPagingViewTag) return;
     if (headView_->refresh() && !headView_->isLoading()) {
-        currentPage_ = 1;
         refreshTimeline();
     }
 }

@@ -3,6 +3,7 @@
 #include "me/MVTPathView.h"
 #include "me/MVTTimeSpaceCell.h"
 
+#include "shell/PagedList.h"
 #include "shell/PagedListFooter.h"
 #include "shell/ViewViewController.h"
 
@@ -131,7 +132,7 @@ public:
 
     // State read by tests.
     const std::vector<platform::Json>& dataArray() const { return dataArray_; }
-    int currentPage() const { return currentPage_; }
+    int currentPage() const { return pages_.page(); }
     bool isLoading() const { return isLoading_; }
     bool isMoring() const { return isMoring_; }
     bool isHaveMore() const { return isHaveMore_; }
@@ -147,12 +148,13 @@ public:
     std::shared_ptr<MVTChageBgImageViewController> chageBgImageViewController() const { return chooser_; }
 
 private:
-    enum class FooterState { Active, AllLoaded, Loading };
-    void setFooterState(FooterState state);
+    // The footer's title and reaction; its spinner turns while a page loads.
+    void showFooter(PagedList::Footer footer, bool loading = false);
     void rebuildNavigationBar();
     void showConfirmBar(bool show);
     void handleRefreshReply(const platform::Json& reply);
     void handleMoreReply(const platform::Json& reply);
+    void moreFailed();
     void compareCoverVersion(const platform::Json& dateline);
     void fetchCover(const std::string& version);
     void sendFriendApplication(const std::string& script);
@@ -167,7 +169,10 @@ private:
 
     platform::Json userDict_ = platform::Json::object();
     std::vector<platform::Json> dataArray_;
-    int currentPage_ = 1;
+    // A refresh asks page 1 and starts the pages again only once its posts came, so a
+    // refresh that brings none leaves the list and its next page as they were; a page that
+    // was on its way for the list before no longer counts then.
+    PagedList pages_{kPageSize, {"点击加载更多", "已经加载全部", "已经加载全部"}};
     bool isLoading_ = false;
     bool isMoring_ = false;
     bool isHaveMore_ = false;

@@ -33,11 +33,10 @@ void MVTTeacherCourseViewController::goback() {
 }
 
 void MVTTeacherCourseViewController::getSelectData() {
-    const int page = int(listArr_.size()) / kPageSize + 1;
-    Json parameters = {{"page", std::to_string(page)}, {"limit", std::to_string(kPageSize)}};
+    Json parameters = {{"page", std::to_string(pages_.page())}, {"limit", std::to_string(kPageSize)}};
     auto weak = weakAs<MVTTeacherCourseViewController>();
     auto failed = [weak] {
-        if (auto self = weak.lock()) self->showFooter("加载失败，点击重新加载", true);
+        if (auto self = weak.lock()) self->showFooter(self->pages_.footerAfterFailure());
     };
     auto operation = sendRequest(
         "GET", routePath("global/micro/course/%@/list", {homework::currentUserId()}), parameters,
@@ -49,14 +48,9 @@ void MVTTeacherCourseViewController::getSelectData() {
                 failed();
                 return;
             }
-            const std::size_t n = reply.size();
-            if (n >= std::size_t(kPageSize))
-                self->showFooter("点击加载更多", true);
-            else if (n > 0 || !self->listArr_.empty())
-                self->showFooter("已加载全部", false);
-            else
-                self->showFooter("暂无相关数据", false);
+            self->pages_.pageArrived();
             for (const auto& course : reply) self->listArr_.push_back(course.is_object() ? course : Json::object());
+            self->showFooter(self->pages_.footerAfterPage(reply.size(), self->listArr_.empty()));
             self->mytableview_->reloadData();
         },
         failed, true, kTimeout);
@@ -77,9 +71,9 @@ void MVTTeacherCourseViewController::initMoreFooterView() {
     });
 }
 
-void MVTTeacherCourseViewController::showFooter(const char* title, bool enabled) {
+void MVTTeacherCourseViewController::showFooter(PagedList::Footer footer) {
     initMoreFooterView();
-    footer_.show(title, enabled);
+    footer_.show(footer);
 }
 
 int MVTTeacherCourseViewController::numberOfRowsInSection(TableView&, int) { return int(listArr_.size()); }

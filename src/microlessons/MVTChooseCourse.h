@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/PagedList.h"
 #include "tests/TestsScreen.h"
 
 #include "platform/Values.h"
@@ -37,7 +38,7 @@ public:
     void setDelegate(std::weak_ptr<MVTTeacherCourseViewDelegate> delegate) { delegate_ = std::move(delegate); }
     void viewDidLoad() override;
     void goback();
-    // Loads the page after the courses listed: count / 15 + 1.
+    // Loads the next page (a failed one again).
     void getSelectData();
 
     int numberOfRowsInSection(platform::TableView& tableView, int section) override;
@@ -52,10 +53,11 @@ public:
 
 private:
     void initMoreFooterView();
-    void showFooter(const char* title, bool enabled);
+    void showFooter(PagedList::Footer footer);
 
     std::weak_ptr<MVTTeacherCourseViewDelegate> delegate_;
     platform::Json listArr_ = platform::Json::array();
     std::shared_ptr<myTableView> mytableview_;
     PagedListFooter footer_;
+    PagedList pages_{kPageSize, {"点击加载更多", "已加载全部", "暂无相关数据", "加载失败，点击重新加载"}};
 };

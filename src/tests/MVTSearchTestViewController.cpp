@@ -100,17 +100,16 @@ void MVTSearchTestViewController::toGetMoreCourseData() {
 }
 
 void MVTSearchTestViewController::getCourseData(bool newSearch) {
-    if (newSearch) ++generation_;
+    if (newSearch) pages_.restartLoads();
     showHUDWithBool(true);
-    const int page = newSearch ? 1 : int(dataArr_.size()) / quiz::kGroupsPerPage + 1;
-    Json parameters = {{"page", std::to_string(page)}, {"limit", std::to_string(quiz::kGroupsPerPage)}};
+    Json parameters = {{"page", std::to_string(pages_.page())}, {"limit", std::to_string(quiz::kGroupsPerPage)}};
     quiz::addFilterParameters(parameters, levelDic_, subjectDic_, teacherDic_);
     if (const std::string text = seaBar_->text(); !text.empty()) parameters["searchParam"] = text;
     const auto path =
         routePath(mode() == kLessonMode ? "courseMicro/%@/list" : "courseExam/%@/list", {homework::currentUserId()});
-    const int generation = generation_;
+    const int ticket = pages_.loadTicket();
     auto weak = weakAs<MVTSearchTestViewController>();
-    auto finish = [weak](const char* title, bool enabled) {
+    auto finish = [weak](PagedList::Footer footer) {
         auto self = weak.lock();
         self->mytableview_->reloadData();
         if (!self->footer_.exists()) {
@@ -119,31 +118,31 @@ void MVTSearchTestViewController::getCourseData(bool newSearch) {
             });
             self->footer_.addLoadingPicture("1", kSearchLoadingFrames);
         }
-        self->footer_.show(title, enabled);
+        self->footer_.show(footer);
     };
-    auto failed = [weak, generation, finish] {
+    auto failed = [weak, ticket, finish] {
         auto self = weak.lock();
         self->showHUDWithBool(false);
-        if (generation == self->generation_) finish("点击加载更多", true);
+        if (self->pages_.loadCounts(ticket)) finish(self->pages_.footerAfterFailure());
     };
     auto operation = sendTestRequest(
         "GET", path, parameters,
-        [weak, generation, newSearch, finish, failed](const Json& reply) {
+        [weak, ticket, finish, failed](const Json& reply) {
             auto self = weak.lock();
             // An earlier search's reply: the rows show a newer one.
-            if (generation != self->generation_) return;
+            if (!self->pages_.loadCounts(ticket)) return;
             if (reply.is_null()) {
-                finish("已加载全部", false);
+                finish({self->pages_.texts().allLoaded, false});
                 return;
             }
             if (!reply.is_array()) {
                 failed();
                 return;
             }
-            if (newSearch) self->dataArr_ = Json::array();
+            if (self->pages_.page() == 1) self->dataArr_ = Json::array();
+            self->pages_.pageArrived();
             for (const auto& group : reply) self->dataArr_.push_back(group.is_object() ? group : Json::object());
-            const bool more = reply.size() > std::size_t(quiz::kGroupsPerPage - 1);
-            finish(more ? "点击加载更多" : "已加载全部", more);
+            finish(self->pages_.footerAfterPage(reply.size(), self->dataArr_.empty()));
         },
         failed);
     if (!operation) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "parts/MVTMicroLessonCell.h"
+#include "shell/PagedList.h"
 #include "tests/TestsScreen.h"
 
 #include "platform/NotificationCenter.h"
@@ -87,6 +88,6 @@ private:
     std::shared_ptr<class MVTStudentTestCell> sizingCell_;
     platform::ObserverToken keyboardShowToken_;
     platform::ObserverToken keyboardHideToken_;
-    // Each new search makes the replies of earlier loads stale.
-    int generation_ = 0;
+    // Each new search starts the pages again and makes the replies of earlier loads stale.
+    PagedList pages_{quiz::kGroupsPerPage, {"点击加载更多", "已加载全部", "已加载全部"}};
 };

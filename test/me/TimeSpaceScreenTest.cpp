@@ -11,6 +11,7 @@
 
 #include "core/MVTPublicMethod.h"
 #include "shell/myTableView.h"
+#include "support/ListScrolling.h"
 
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -499,6 +500,95 @@ TEST_F(TimeSpaceScreenTest, BadRepliesLeaveTheShownPostsAndSayWhatHappened) {
     }
     EXPECT_EQ(space->essayCount(), "0") << "a count as a word reads as 0";
     EXPECT_EQ(space->viewCount(), "9");
+}
+
+// Scrolling to the last post asks for page 2; a pull while that page is on its way starts
+// the list again from the pull's page 1 (newer posts), and the page asked for the list
+// before never lands under it: the next page asked is page 2 of the new list.
+TEST_F(TimeSpaceScreenTest, APullWhileTheNextPageLoadsKeepsThatPageOutOfTheNewList) {
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    auto firstPages = std::make_shared<std::atomic<int>>(0);
+    service().route("GET", "services/norvo/" + listPath, [released, firstPages](const RecordedRequest& request) {
+        const int page = std::stoi(request.queryValue("page").value_or("1"));
+        Json list;
+        if (page == 1) {
+            list = ++*firstPages == 1 ? posts(20) : posts(20, 101);
+        } else {
+            released.wait_for(std::chrono::seconds(20));
+            list = posts(20, 20 * (page - 1) + 1);
+        }
+        return Reply::json({{"spaceInfo", spaceInfo()}, {"list", list}, {"success", 1}});
+    });
+    auto space = openSpace("1001");
+    driver->settle();
+    auto table = space->tableView();
+    auto pagesAsked = [&](const std::string& page) {
+        const auto sent = requestsTo(listPath);
+        return std::count_if(sent.begin(), sent.end(), [&](const auto& r) { return r.queryValue("page") == page; });
+    };
+    auto scrollToEnd = [&] {
+        int strokes = 0;
+        do testing_support::strokeList(*driver, table, -300);
+        while (++strokes < 40 && table->contentOffset().y < table->maximumContentOffset().y - 1);
+    };
+    scrollToEnd();
+    ASSERT_TRUE(pumpUntil([&] { return pagesAsked("2") == 1; }));
+    // Back to the top without going past it, then the pull.
+    for (int strokes = 0; strokes < 40 && table->contentOffset().y > table->minimumContentOffset().y + 1; ++strokes)
+        testing_support::strokeList(*driver, table, std::min(300.0, table->contentOffset().y - table->minimumContentOffset().y));
+    testing_support::pullDown(*driver, table);
+    ASSERT_TRUE(pumpUntil([&] { return firstPages->load() >= 2 && !space->isLoading(); }));
+    release->set_value();
+    ASSERT_TRUE(pumpUntil([&] { return !space->isMoring(); }));
+    driver->settle();
+    EXPECT_EQ(table->numberOfRowsInSection(0), 20);
+    EXPECT_EQ(textOf(space->dataArray().back(), "id"), "120");
+    const std::size_t before = requestsTo(listPath).size();
+    scrollToEnd();
+    ASSERT_TRUE(pumpUntil([&] { return requestsTo(listPath).size() > before && !space->isMoring(); }));
+    EXPECT_EQ(requestsTo(listPath)[before].queryValue("page"), "2");
+    driver->settle();
+    ASSERT_GE(table->numberOfRowsInSection(0), 40);
+    EXPECT_EQ(textOf(space->dataArray()[20], "id"), "21");
+}
+
+// A next page whose reply holds no list of posts is no end of the list: the footer offers
+// the same page again, and a tap on it brings the page.
+TEST_F(TimeSpaceScreenTest, ANextPageWithoutAListIsOfferedAgain) {
+    auto refusals = std::make_shared<std::atomic<int>>(0);
+    service().route("GET", "services/norvo/" + listPath, [refusals](const RecordedRequest& request) {
+        if (request.queryValue("page") == "1")
+            return Reply::json({{"spaceInfo", spaceInfo()}, {"list", posts(20)}, {"success", 1}});
+        if (++*refusals == 1) return Reply::json({{"success", 0}, {"message", "服务器忙"}});
+        return Reply::json({{"spaceInfo", spaceInfo()}, {"list", posts(19, 21)}, {"success", 1}});
+    });
+    auto space = openSpace("1001");
+    driver->settle();
+    auto table = space->tableView();
+    auto scrollToEnd = [&] {
+        int strokes = 0;
+        do testing_support::strokeList(*driver, table, -300);
+        while (++strokes < 40 && table->contentOffset().y < table->maximumContentOffset().y - 1);
+    };
+    auto shown = [&](const std::string& text) {
+        auto view = driver->byText(text);
+        return view && platform::UiDriver::isOnScreen(*view);
+    };
+    scrollToEnd();
+    ASSERT_TRUE(pumpUntil([&] { return refusals->load() == 1 && !space->isMoring(); }));
+    driver->settle();
+    scrollToEnd();
+    EXPECT_EQ(table->numberOfRowsInSection(0), 20);
+    EXPECT_TRUE(shown("点击加载更多"));
+    EXPECT_FALSE(shown("已经加载全部"));
+    ASSERT_TRUE(driver->tapText("点击加载更多"));
+    ASSERT_TRUE(pumpUntil([&] { return refusals->load() == 2 && !space->isMoring(); }));
+    EXPECT_EQ(requestsTo(listPath).back().queryValue("page"), "2");
+    driver->settle();
+    EXPECT_EQ(table->numberOfRowsInSection(0), 39);
+    scrollToEnd();
+    EXPECT_TRUE(shown("已经加载全部"));
 }
 
 }  // namespace

@@ -1,16 +1,19 @@
 // The test list against the sample service (18 course groups): paging, refresh, filters,
-// the completion button and the count taken back from the sheet.
+// the completion button and the count taken back from the sheet; the search's pages.
 #include "TestsFixture.h"
 
+#include "tests/MVTSearchTestViewController.h"
 #include "tests/MVTTestCompleteViewController.h"
 #include "tests/MVTTestCourseViewController.h"
 #include "tests/MVTTestSelectViewController.h"
 #include "shell/myTableView.h"
+#include "support/ListScrolling.h"
 
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 
+#include <atomic>
 
 using namespace testing_support;
 using platform::Json;
@@ -33,6 +36,31 @@ protected:
     std::optional<std::string> lastPage() {
         auto request = service().lastRequest("/services/norvo/" + listPathFor());
         return request ? request->queryValue("page") : std::nullopt;
+    }
+    // The search's groups: 15 on page 1, 3 on page 2, named "<text><page>-<n>".
+    static Json searchGroups(const sample_service::RecordedRequest& request) {
+        const std::string text = request.queryValue("searchParam").value_or("");
+        const std::string page = request.queryValue("page").value_or("");
+        Json groups = Json::array();
+        for (int i = 0; i < (page == "1" ? 15 : 3); ++i)
+            groups.push_back({{"courseName", text + page + "-" + std::to_string(i)},
+                              {"examList", Json::array({Json{{"id", std::to_string(i)}, {"examName", "测验"}}})}});
+        return groups;
+    }
+    // The search in test mode presented over a screen, its keyboard up.
+    std::shared_ptr<MVTSearchTestViewController> openSearch() {
+        showRoot(std::make_shared<ViewViewController>());
+        auto search = std::make_shared<MVTSearchTestViewController>();
+        search->view()->setTag(MVTSearchTestViewController::kTestMode);
+        navigation->presentViewController(search, false);
+        advance(0.2);
+        driver->pump();
+        return search;
+    }
+    void scrollToEnd(const std::shared_ptr<platform::ScrollView>& table) {
+        int strokes = 0;
+        do testing_support::strokeList(*driver, table, -300);
+        while (++strokes < 40 && table->contentOffset().y < table->maximumContentOffset().y - 1);
     }
 };
 
@@ -195,6 +223,81 @@ TEST_F(TestListTest, PickerMatchesAndHandsBackChoices) {
     EXPECT_EQ(service().requestCount(), before);
     unknown->toDone();
     EXPECT_EQ(taken->got[0], grade);
+}
+
+// The search: typed text and Return ask page 1; the footer asks page 2 and adds its groups
+// below; a second search asks page 1 again and shows only its own groups.
+TEST_F(TestListTest, ASearchPagesOnAndASecondSearchStartsAgain) {
+    signIn("student");
+    service().route("GET", "services/norvo/courseExam/%@/list", [](const sample_service::RecordedRequest& request) {
+        return sample_service::Reply::json(searchGroups(request));
+    });
+    auto search = openSearch();
+    auto shown = [&](const std::string& text) {
+        auto view = driver->byText(text);
+        return view && platform::UiDriver::isOnScreen(*view);
+    };
+    auto table = search->mytableview();
+
+    ASSERT_TRUE(driver->type("语文\n"));
+    ASSERT_TRUE(waitForRequests(listPathFor(), 1, search->view()));
+    driver->settle();
+    EXPECT_EQ(lastPage(), "1");
+    EXPECT_EQ(table->numberOfSections(), 15);
+    EXPECT_TRUE(shown("语文1-0"));
+    scrollToEnd(table);
+    ASSERT_TRUE(driver->tapText("点击加载更多"));
+    ASSERT_TRUE(waitForRequests(listPathFor(), 2, search->view()));
+    driver->settle();
+    EXPECT_EQ(lastPage(), "2");
+    EXPECT_EQ(service().lastRequest("/services/norvo/" + listPathFor())->queryValue("searchParam"), "语文");
+    EXPECT_EQ(table->numberOfSections(), 18);
+    scrollToEnd(table);
+    EXPECT_TRUE(shown("语文2-2"));
+    EXPECT_TRUE(shown("已加载全部"));
+
+    ASSERT_TRUE(driver->tap(search->seaBar()->searchField()));
+    ASSERT_TRUE(driver->type("\b\b数学\n"));
+    ASSERT_TRUE(waitForRequests(listPathFor(), 3, search->view()));
+    driver->settle();
+    EXPECT_EQ(lastPage(), "1");
+    EXPECT_EQ(service().lastRequest("/services/norvo/" + listPathFor())->queryValue("searchParam"), "数学");
+    EXPECT_EQ(table->numberOfSections(), 15);
+    auto header = driver->byTextContaining("数学1-");
+    EXPECT_TRUE(header && platform::UiDriver::isOnScreen(*header));
+    EXPECT_FALSE(driver->byTextContaining("语文"));
+}
+
+// A second search that fails leaves the first one's groups in place and offers to load
+// again; the tap asks the new search's page 1 and shows only its groups.
+TEST_F(TestListTest, AFailedSearchIsAskedAgainFromItsFirstPage) {
+    signIn("student");
+    auto failures = std::make_shared<std::atomic<int>>(0);
+    service().route("GET", "services/norvo/courseExam/%@/list", [failures](const sample_service::RecordedRequest& request) {
+        const std::string text = request.queryValue("searchParam").value_or("");
+        if (text == "数学" && ++*failures == 1) return sample_service::Reply::text("busy", "text/plain", 503);
+        return sample_service::Reply::json(searchGroups(request));
+    });
+    auto search = openSearch();
+    auto table = search->mytableview();
+
+    ASSERT_TRUE(driver->type("语文\n"));
+    ASSERT_TRUE(waitForRequests(listPathFor(), 1, search->view()));
+    ASSERT_TRUE(driver->tap(search->seaBar()->searchField()));
+    ASSERT_TRUE(driver->type("\b\b数学\n"));
+    ASSERT_TRUE(waitForRequests(listPathFor(), 2, search->view()));
+    driver->settle();
+    EXPECT_EQ(table->numberOfSections(), 15);
+    scrollToEnd(table);
+    ASSERT_TRUE(driver->tapText("点击加载更多"));
+    ASSERT_TRUE(waitForRequests(listPathFor(), 3, search->view()));
+    driver->settle();
+    const auto again = service().lastRequest("/services/norvo/" + listPathFor());
+    EXPECT_EQ(again->queryValue("searchParam"), "数学");
+    EXPECT_EQ(again->queryValue("page"), "1");
+    EXPECT_EQ(table->numberOfSections(), 15);
+    EXPECT_TRUE(driver->byTextContaining("数学1-"));
+    EXPECT_FALSE(driver->byTextContaining("语文"));
 }
 
 }  // namespace

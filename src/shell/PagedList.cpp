@@ -1,20 +1,20 @@
-#include "shell/PagedListHost.h"
+#include "shell/PagedList.h"
 
 #include <unordered_map>
 
 using namespace platform;
 
-void PagedListHost::restartLoads() {
+void PagedList::restartLoads() {
     ++generation_;
     currentPage_ = 1;
 }
 
-PagedListHost::Footer PagedListHost::footerAfterPage(std::size_t pageRows, bool listEmpty) const {
+PagedList::Footer PagedList::footerAfterPage(std::size_t pageRows, bool listEmpty) const {
     if (pageRows >= std::size_t(pageSize_)) return {texts_.more, true};
     return {listEmpty ? texts_.empty : texts_.allLoaded, false};
 }
 
-void PagedListHost::mergeById(Json& rows, const Json& page, const std::string& idKey) {
+void PagedList::mergeById(Json& rows, const Json& page, const std::string& idKey) {
     if (!rows.is_array()) rows = Json::array();
     std::unordered_map<std::string, std::size_t> listed;
     for (std::size_t i = 0; i < rows.size(); ++i)
