@@ -26,7 +26,7 @@ bool DisplayCycle::turn() {
     const double scale = pixelsPerPoint_ > 0 ? pixelsPerPoint_ : Screen::mainScreen().scale();
     if (!frame_ || frame_->size().width != size.width || frame_->size().height != size.height ||
         frame_->contextScale() != scale)
-        frame_ = makeImageContext(size, scale, true);
+        frame_ = makeImageContext(size, scale, true, PixelLife::Kept);
     Renderer::renderInto(*frame_, *window);
     ++frames_;
     if (present_) present_(*frame_);

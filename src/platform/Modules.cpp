@@ -4,6 +4,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -97,6 +99,16 @@ void* moduleSymbol(const std::string& name, const char* symbol, std::string* why
 
 void* librarySymbol(const std::string& soname, const char* symbol, std::string* why) {
     return symbolOf("", soname, openLibrary, symbol, why);
+}
+
+void* requiredLibrarySymbol(const std::string& soname, const char* symbol) {
+    std::string why;
+    void* address = librarySymbol(soname, symbol, &why);
+    if (!address) {
+        std::fprintf(stderr, "tirra: %s\n", why.c_str());
+        std::abort();
+    }
+    return address;
 }
 
 }  // namespace platform

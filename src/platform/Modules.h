@@ -19,4 +19,19 @@ void* moduleSymbol(const std::string& name, const char* symbol, std::string* why
 // what they pull in load with their first use and not with the program.
 void* librarySymbol(const std::string& soname, const char* symbol, std::string* why = nullptr);
 
+// The same for a library the app cannot work without: when it cannot be loaded the program
+// stops there, saying why, as it would have stopped at its start had it linked the library.
+void* requiredLibrarySymbol(const std::string& soname, const char* symbol);
+
 }  // namespace platform
+
+// Defines the C function `name` of the system library `soname` (its header included
+// before): the first call loads the library and looks the function up, every call goes
+// on to it. For libraries whose calls stand in many places and that the start does not
+// need (sound files, OpenAL, AMR, archives): the app does not link them, so they and what
+// they pull in load with their first use.
+#define TIRRA_CALL_ON_FIRST_USE(soname, ret, name, params, args)                                              \
+    extern "C" ret name params {                                                                              \
+        static const auto call = reinterpret_cast<decltype(&::name)>(::platform::requiredLibrarySymbol(soname, #name)); \
+        return call args;                                                                                     \
+    }

@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
 #include "support/AppTest.h"
+#include "support/LoadedLibraries.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -101,6 +102,20 @@ TEST_F(OpenALSoundManagerTest, StartsWithOpenALRunningAndTheAudioConfigurationAc
     EXPECT_FLOAT_EQ(m->backgroundMusicVolume(), 1.0f);
     EXPECT_EQ(m->nowbgAudio(), "");
     EXPECT_TRUE(m->soundDictionary().empty());
+}
+
+TEST_F(OpenALSoundManagerTest, OpenALLoadsWithTheFirstSoundNotWithTheProgram) {
+    using testing_support::libraryMapped;
+    ASSERT_FALSE(libraryMapped("libopenal"));
+    ASSERT_FALSE(libraryMapped("libsndfile"));
+    const auto path = voice(1.0);
+    EXPECT_TRUE(libraryMapped("libsndfile"));
+    EXPECT_FALSE(libraryMapped("libopenal"));
+
+    makeManager();
+    play(path);
+    EXPECT_TRUE(libraryMapped("libopenal"));
+    EXPECT_TRUE(manager_->isPlayingSoundWithID(0));
 }
 
 TEST_F(OpenALSoundManagerTest, AnotherProgramsAudioKeepsPlayingUnderOurs) {

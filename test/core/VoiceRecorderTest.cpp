@@ -8,6 +8,7 @@
 #include "platform/AudioSession.h"
 #include "platform/Files.h"
 #include "support/AppTest.h"
+#include "support/LoadedLibraries.h"
 
 #include <sndfile.h>
 
@@ -180,6 +181,20 @@ TEST_F(VoiceTest, ToneSurvivesTheRoundTripThroughAmr) {
     auto player = platform::AudioPlayer::open(back.string());
     ASSERT_TRUE(player);
     EXPECT_DOUBLE_EQ(player->duration(), 1.0);
+}
+
+TEST_F(VoiceTest, SoundFileAndAmrLibrariesLoadWithTheirFirstUseNotWithTheProgram) {
+    using testing_support::libraryMapped;
+    ASSERT_FALSE(libraryMapped("libsndfile"));
+    ASSERT_FALSE(libraryMapped("libopencore-amrnb"));
+    auto wav = dir_ / "tone.wav", amr = dir_ / "tone.amr";
+    writeWav(wav, tone(1600));
+    EXPECT_TRUE(libraryMapped("libsndfile"));
+    EXPECT_FALSE(libraryMapped("libopencore-amrnb"));
+
+    EXPECT_EQ(voicecodec::wavToAmr(wav, amr), 10);
+    EXPECT_EQ(fs::file_size(amr), 6u + 10 * 32);
+    EXPECT_TRUE(libraryMapped("libopencore-amrnb"));
 }
 
 TEST_F(VoiceTest, OnlyWholeFramesAreEncoded) {

@@ -2,6 +2,7 @@
 // leave the folder (skipped), links, size bounds, corrupt data and a stop half-way; RAR 4 and RAR 5
 // from the store-only writer.
 #include "support/AppTest.h"
+#include "support/LoadedLibraries.h"
 #include "support/RarWriter.h"
 #include "support/ZipWriter.h"
 
@@ -205,6 +206,16 @@ TEST_F(ArchiveTest, RarFourAndFiveUnpackWithChineseNamesFoldersAndTimes) {
         ASSERT_EQ(::stat((out() / "第一单元" / "作业答案.txt").c_str(), &info), 0);
         EXPECT_NEAR(static_cast<double>(info.st_mtime), static_cast<double>(when), 2.0);
     }
+}
+
+TEST_F(ArchiveTest, LibarchiveLoadsWithTheFirstRarNotWithTheProgram) {
+    ASSERT_FALSE(testing_support::libraryMapped("libarchive"));
+    auto archive = file(testing_support::rar5Archive({{"作业答案.txt", "答案"}}), "a.rar");
+    EXPECT_FALSE(testing_support::libraryMapped("libarchive"));
+    auto outcome = extractRarArchive(archive, out());
+    ASSERT_EQ(outcome.status, ArchiveStatus::Extracted) << outcome.error;
+    EXPECT_EQ(readFile(out() / "作业答案.txt"), "答案");
+    EXPECT_TRUE(testing_support::libraryMapped("libarchive"));
 }
 
 TEST_F(ArchiveTest, RarEntriesThatWouldLeaveTheFolderAreSkippedAndOverflowFails) {

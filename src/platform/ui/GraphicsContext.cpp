@@ -280,10 +280,12 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, ContentMod
 
 // ---- Offscreen
 
-ImageGraphicsContext::ImageGraphicsContext(Size size, double scale, bool opaque)
+ImageGraphicsContext::ImageGraphicsContext(Size size, double scale, bool opaque, PixelLife life)
     : GraphicsContext(nullptr), size_(size), scale_(scale > 0 ? scale : 1), opaque_(opaque) {
     int w = std::max(1, int(std::ceil(size.width * scale_))), h = std::max(1, int(std::ceil(size.height * scale_)));
-    surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    surface_ = makePixelSurface(w, h, life);
+    // Drawing on a surface cairo could not make does nothing, as on any cairo error surface.
+    if (!surface_) surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cr_ = cairo_create(surface_);
     clear();
 }
@@ -331,8 +333,8 @@ ImageRef ImageGraphicsContext::image() const {
     return image;
 }
 
-std::unique_ptr<ImageGraphicsContext> makeImageContext(Size size, double scale, bool opaque) {
-    return std::make_unique<ImageGraphicsContext>(size, scale, opaque);
+std::unique_ptr<ImageGraphicsContext> makeImageContext(Size size, double scale, bool opaque, PixelLife life) {
+    return std::make_unique<ImageGraphicsContext>(size, scale, opaque, life);
 }
 
 }  // namespace platform

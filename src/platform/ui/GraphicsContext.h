@@ -4,6 +4,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/PixelMemory.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/View.h"
 
@@ -101,7 +102,9 @@ protected:
 // (or white when opaque). image() answers what has been drawn so far.
 class ImageGraphicsContext : public GraphicsContext {
 public:
-    ImageGraphicsContext(Size size, double scale = 1, bool opaque = false);
+    // `life`: a kept picture (a window's frame, drawn into again and again) has its pixels
+    // mapped and faulted in at once (platform/ui/PixelMemory.h).
+    ImageGraphicsContext(Size size, double scale = 1, bool opaque = false, PixelLife life = PixelLife::Brief);
     ~ImageGraphicsContext() override;
     ImageRef image() const;
     // Starts the picture over (clear or white, as made) with a fresh drawing state, keeping
@@ -112,6 +115,7 @@ public:
     _cairo_surface* pixels() const;
     Size size() const { return size_; }
     double contextScale() const { return scale_; }
+    bool isOpaque() const { return opaque_; }
 
 private:
     _cairo_surface* surface_;
@@ -120,6 +124,7 @@ private:
     bool opaque_;
 };
 
-std::unique_ptr<ImageGraphicsContext> makeImageContext(Size size, double scale = 1, bool opaque = false);
+std::unique_ptr<ImageGraphicsContext> makeImageContext(Size size, double scale = 1, bool opaque = false,
+                                                       PixelLife life = PixelLife::Brief);
 
 }  // namespace platform

@@ -102,8 +102,10 @@ void Renderer::drawStatusBar(GraphicsContext& context, double width) {
 }
 
 void Renderer::renderInto(ImageGraphicsContext& frame, View& root) {
+    // An opaque frame starts over white already: a second white fill of the whole screen
+    // would cost as much as the clear.
     frame.clear();
-    frame.fillRect({0, 0, frame.size().width, frame.size().height}, Color::whiteColor());
+    if (!frame.isOpaque()) frame.fillRect({0, 0, frame.size().width, frame.size().height}, Color::whiteColor());
     root.layoutIfNeeded();
     drawView(frame, root);
     if (root.asWindow() && !StatusBar::shared().isHidden()) drawStatusBar(frame, frame.size().width);
