@@ -3,6 +3,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
+#include "core/MessageRecord.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "contacts/MVTGroupDetailViewController.h"
@@ -85,13 +86,12 @@ void MVTChatViewController::viewDidLoad() {
     buildInputBar();
     selectDataBase();
     if (forwardDictionary_.is_object()) {
-        Json message = forwardDictionary_;
+        const ChatMessage message = ChatMessage::fromJson(forwardDictionary_);
         forwardDictionary_ = nullptr;
-        if (MVTPublicMethod::stringIsClassNull(valueFor(message, "msg"))) {
-            const Json& attachments = valueFor(message, "attachments");
-            if (attachments.is_array() && !attachments.empty()) {
+        if (!message.hasText()) {
+            if (!message.attachments.empty()) {
                 // A picture is forwarded from its stored copy; without one nothing is sent.
-                std::string id = textOf(attachments[0], "id");
+                const std::string& id = message.attachments.front().id;
                 std::string path = MVTPublicMethod::getPathByFileName(MVTChatCell::kThumbnailPrefix + id, "png");
                 auto image = isPlainServiceId(id) ? Image::imageWithContentsOfFile(path) : nullptr;
                 if (image) {
@@ -102,7 +102,7 @@ void MVTChatViewController::viewDidLoad() {
                 }
             }
         } else {
-            messageTextView_->setText(textOf(message, "msg"));
+            messageTextView_->setText(message.text);
             messageType_ = kTextMessage;
             sendButton();
         }

@@ -1,6 +1,7 @@
 #include "chat/MVTInteractionViewController.h"
 
 #include "account/MVTInterClassViewController.h"
+#include "chat/ChatRows.h"
 #include "chat/ChatView.h"
 #include "notices/NoticeScreens.h"
 #include "chat/MVTChatViewController.h"
@@ -79,16 +80,6 @@ std::string badgeText(const Json& row) {
     long long count = integerValue(text);
     if (count < 1) return "";
     return std::to_string(std::min(count, 99LL));
-}
-
-std::string secondLine(const Json& row) {
-    if (!MVTPublicMethod::stringIsClassNull(valueFor(row, "msg"))) return textOf(row, "msg");
-    const Json& attachments = valueFor(row, "attachments");
-    if (!attachments.is_array() || attachments.empty()) return "";
-    std::string type = textOf(attachments[0], "type");
-    if (type == "image") return localized("图片");
-    if (type == "audio") return localized("语音");
-    return "";
 }
 
 std::string centreDate(const Json& time) {
@@ -520,7 +511,7 @@ void MVTInteractionViewController::drawSessionRow(View& content, const Json& row
             MVTPublicMethod::setFaceImage(icon, MVTPublicMethod::getPathByFileName(uid, "png"), textOf(row, "role"));
         }
         title = textOf(row, "name");
-        line = secondLine(row);
+        line = chat_rows::lastMessageLine(row);
         time = valueFor(row, "sendTime");
         std::string badge = badgeText(row);
         if (!badge.empty()) {

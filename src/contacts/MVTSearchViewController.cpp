@@ -1,5 +1,6 @@
 #include "contacts/MVTSearchViewController.h"
 
+#include "chat/ChatRows.h"
 #include "chat/ChatView.h"
 #include "contacts/ContactsShared.h"
 #include "contacts/ReceiverSections.h"
@@ -64,15 +65,7 @@ bool MVTSearchViewController::isSelected(const Json& selected, const Json& row) 
                        [&](const Json& entry) { return receiverIdentity(valueFor(entry, "uid")) == id; });
 }
 
-std::string MVTSearchViewController::previewText(const Json& row) {
-    if (!MVTPublicMethod::stringIsClassNull(valueFor(row, "msg"))) return textOf(row, "msg");
-    const Json& attachments = valueFor(row, "attachments");
-    if (!attachments.is_array() || attachments.empty()) return "";
-    const std::string type = textOf(attachments[0], "type");
-    if (type == "image") return localized("图片");
-    if (type == "audio") return localized("语音");
-    return "";
-}
+std::string MVTSearchViewController::previewText(const Json& row) { return chat_rows::lastMessageLine(row); }
 
 std::string MVTSearchViewController::badgeText(const Json& row) {
     long long count = integerValue(valueFor(row, "unreadCount"));
