@@ -202,7 +202,8 @@ void MVTChatCell::initTimeLabel() {
 }
 
 void MVTChatCell::initNameLabel() {
-    std::string text = textOf(dictoryForInfo_, "name");
+    // A sender the service names with null shows no name, not the null's text.
+    std::string text = Person::fromJson(dictoryForInfo_).name;
     Font font = Font::systemFontOfSize(16);
     double width = TextMeasure::sizeWithFont(text, font, {140, 20}).width;
     nameLabel_ = std::make_shared<Label>(Rect(60, timeTitleLabelHeight_, width, 20));

@@ -51,7 +51,7 @@ MVTChatViewController::~MVTChatViewController() {
 
 std::string MVTChatViewController::userId() const { return MVTAccount::sharedInstance().userId().value_or(""); }
 
-std::string MVTChatViewController::conversationKey() const { return textOf(myDict_, "uid"); }
+std::string MVTChatViewController::conversationKey() const { return Person::fromJson(myDict_).uid; }
 
 ChatMessages MVTChatViewController::conversationRows() const {
     return ChatMessages(MVTtirraDataBase::selectMSGKeyRowswith(userId(), conversationKey(), forumid_, fieldid_));

@@ -7,6 +7,7 @@
 #include "contacts/MVTLinkManListViewController.h"
 #include "contacts/MVTSelectMemberViewController.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
@@ -152,8 +153,7 @@ std::shared_ptr<TableViewCell> MVTForwardMsgViewController::cellForRowAtIndexPat
     const Json& row = rows[static_cast<std::size_t>(indexPath.row)];
     const double W = forwardScreen().width();
 
-    std::string userId = forwardPlainText(row, "uid");
-    if (userId.empty()) userId = textOf(row, "userId");
+    const std::string userId = Person::fromJson(row).uid;
     const Json& roleValue = valueFor(row, "role");
     std::string role = roleValue.is_discarded() || roleValue.is_null() ? std::string("group") : textOf(roleValue);
     auto bar = std::make_shared<View>(Rect(0, 0, 3, kRowHeight));

@@ -9,6 +9,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
@@ -323,7 +324,7 @@ void MVTInteractionViewController::deleteChat(int index) {
     const Json row = dataArray_[static_cast<std::size_t>(index)];
     lowerNewPm(integerValue(textOf(row, "unreadCount")));
     bool group = row.contains("fieldId");
-    std::string url = removeSessionUrl(centreUserId(), textOf(row, group ? "forumId" : "uid"));
+    std::string url = removeSessionUrl(centreUserId(), group ? textOf(row, "forumId") : Person::fromJson(row).uid);
     if (url.empty()) {
         AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, localized("确定"))->show();
         return;
@@ -374,13 +375,13 @@ void MVTInteractionViewController::removeSwipedConversation(const Json& row) {
         MVTtirraDataBase::deleteMSGListwith(centreUserId(), "", std::string(textOf(row, "forumId")),
                                             textOf(row, "fieldId"));
     else
-        MVTtirraDataBase::deleteMSGListwith(centreUserId(), textOf(row, "uid"), std::nullopt, "");
+        MVTtirraDataBase::deleteMSGListwith(centreUserId(), Person::fromJson(row).uid, std::nullopt, "");
 }
 
 void MVTInteractionViewController::receiversChange(const Notification& notification) {
-    const std::string friendId = textOf(notification.object, "userId");
+    const std::string friendId = Person::fromJson(notification.object).uid;
     auto found = std::find_if(dataArray_.begin(), dataArray_.end(),
-                              [&friendId](const Json& row) { return textOf(row, "uid") == friendId; });
+                              [&friendId](const Json& row) { return Person::fromJson(row).uid == friendId; });
     if (found != dataArray_.end()) dataArray_.erase(found);
     initmytable();
 }
@@ -506,7 +507,7 @@ void MVTInteractionViewController::drawSessionRow(View& content, const Json& row
         if (type == "forum") {
             icon->setImage(Image::imageNamed("interaction_group"));
         } else {
-            std::string uid = textOf(row, "uid");
+            std::string uid = Person::fromJson(row).uid;
             icon->setAccessibilityHint(uid);
             MVTPublicMethod::setFaceImage(icon, MVTPublicMethod::getPathByFileName(uid, "png"), textOf(row, "role"));
         }
@@ -623,7 +624,7 @@ void MVTInteractionViewController::alertViewClickedButtonAtIndex(AlertView& aler
 }
 
 void MVTInteractionViewController::openChat(const Json& row) {
-    if (MVTPublicMethod::isUnClassId() && integerValue(textOf(row, "uid")) != kServiceAccountId) {
+    if (MVTPublicMethod::isUnClassId() && Person::fromJson(row).uidNumber() != kServiceAccountId) {
         showJoinClassAlert();
         return;
     }

@@ -5,6 +5,7 @@
 #include "contacts/ContactsShared.h"
 #include "contacts/ReceiverSections.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "shell/InternationalControl.h"
 #include "shell/TimeTexts.h"
 #include "shell/myTableView.h"
@@ -134,8 +135,9 @@ void MVTSearchViewController::drawConversationRow(View& content, const Json& row
             icon->setImage(Image::imageNamed("interaction_group"));
         } else {
             icon->setImage(Image::imageNamed("default_user"));
-            icon->setAccessibilityHint(textOf(row, "uid"));
-            MVTPublicMethod::setFaceImage(icon, MVTPublicMethod::getPathByFileName(textOf(row, "uid"), "png"),
+            const std::string uid = Person::fromJson(row).uid;
+            icon->setAccessibilityHint(uid);
+            MVTPublicMethod::setFaceImage(icon, MVTPublicMethod::getPathByFileName(uid, "png"),
                                           textOf(row, "role"));
         }
         searchRowLabel(content, {60, 7, 160, 25}, 14, Color::rgb255(37, 52, 33), textOf(row, "name"));
