@@ -21,7 +21,6 @@
 
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/RunLoop.h"
 #include "platform/UrlEncoding.h"
 #include "platform/ui/Animation.h"
@@ -171,25 +170,26 @@ void MVTInteractionViewController::netGetData(const std::optional<std::string>& 
     Json parameters = {{"limit", kPageSize}};
     bool next = mode && *mode == "maxIdNotIncludeSelf";
     if (next) parameters["maxIdNotIncludeSelf"] = maxIdNotIncludeSelf_;
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::serviceRoute("pm/%@/classify/list", {centreUserId()}), parameters);
-    if (!request) {
-        doneLoadingTableViewData();
-        shell::showNetworkMessage(0);
-        return;
-    }
-    if (next) showHUDWithBool(true);
-    loading_ = true;
+    const std::string url = ServiceAddress::serviceRoute("pm/%@/classify/list", {centreUserId()});
+    RequestOptions options;
+    // Only a further page shows the overlay, and only over a list on screen.
+    options.overlay = next && isViewLoaded() && view()->window();
     auto weak = weakAs<MVTInteractionViewController>();
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak, mode](HttpJsonRequestOperation&, const Json& reply) {
-            if (auto self = weak.lock()) self->loadReply(mode, reply);
+    const bool sent = sendRequest(
+        "GET", url, parameters, options,
+        [weak, mode](const ServiceReply& reply) {
+            if (auto self = weak.lock()) self->loadReply(mode, reply.json());
         },
-        [weak](HttpRequestOperation&, const HttpError&) {
+        [weak] {
             if (auto self = weak.lock()) self->loadFailed();
         });
-    operation->start();
+    if (!sent) {
+        doneLoadingTableViewData();
+        // Without an address nothing goes out either, as when offline.
+        if (url.empty()) shell::showNetworkMessage(0);
+        return;
+    }
+    loading_ = true;
 }
 
 void MVTInteractionViewController::loadReply(const std::optional<std::string>& mode, const Json& reply) {
@@ -304,13 +304,7 @@ void MVTInteractionViewController::reloadHeadView() {
 
 void MVTInteractionViewController::showHUDWithBool(bool show) {
     if (!isViewLoaded() || !view()->window()) return;
-    if (show) {
-        if (hud_) hud_->removeFromSuperview();
-        hud_ = ProgressHUD::showHUDAddedTo(view(), true);
-        hud_->setRemoveFromSuperViewOnHide(true);
-    } else if (hud_) {
-        hud_->hide(true);
-    }
+    showWaitingOverlay(show);
 }
 
 // ---- Removal
