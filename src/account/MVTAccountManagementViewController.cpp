@@ -3,6 +3,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
+#include "core/Records.h"
 #include "shell/InternationalControl.h"
 #include "shell/AccountSession.h"
 
@@ -89,7 +90,7 @@ void MVTAccountManagementViewController::goback() {
 bool MVTAccountManagementViewController::isSignedInAccount(const Json& row) {
     const auto signedIn = MVTAccount::sharedInstance().userId();
     if (!signedIn) return false;
-    return integerValue(rowText(row, "userId")) == integerValue(*signedIn);
+    return Person::fromJson(row).uidNumber() == integerValue(*signedIn);
 }
 
 // ---- Table ------------------------------------------------------------------------------------
@@ -132,8 +133,9 @@ std::shared_ptr<TableViewCell> MVTAccountManagementViewController::accountCell(T
     background->setBackgroundColor(Color::whiteColor());
     content->addSubview(background);
 
-    const std::string userId = rowText(account, "userId");
-    const std::string role = rowText(account, "role");
+    const Person person = Person::fromJson(account);
+    const std::string& userId = person.uid;
+    const std::string& role = person.role;
     auto avatar = std::make_shared<ImageView>(Rect(5, 5, 40, 40));
     avatar->setCornerRadius(20);
     avatar->setClipsToBounds(true);
@@ -226,7 +228,7 @@ void MVTAccountManagementViewController::commitEditingStyle(TableView& tableView
         AlertView::make(localized("当前用户不可删除"), "", {}, localized("知道了"))->show();
         return;
     }
-    const std::string userId = rowText(account, "userId");
+    const std::string userId = Person::fromJson(account).uid;
     MVTtirraDataBase::deleteUserNewsSettingDataWith(userId);
     MVTtirraDataBase::deleteUsersTableWith(userId);
     accounts_.erase(static_cast<size_t>(indexPath.row));

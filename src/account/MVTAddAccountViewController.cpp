@@ -2,6 +2,7 @@
 
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
+#include "core/Records.h"
 #include "shell/InternationalControl.h"
 #include "shell/AccountSession.h"
 #include "shell/NetworkBanner.h"
@@ -162,7 +163,7 @@ void MVTAddAccountViewController::accountChecked(const Json& reply, const std::s
     const std::string userId = textOf(reply, "userId");
     const long long id = integerValue(userId);
     for (const auto& remembered : MVTtirraDataBase::selectUsersTableData()) {
-        if (integerValue(textOf(remembered, "userId")) == id) {
+        if (Person::fromJson(remembered).uidNumber() == id) {
             AlertView::make("", localized("已添加该用户"), {}, localized("知道了"))->show();
             return;
         }

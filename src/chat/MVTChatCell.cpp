@@ -1,9 +1,10 @@
 #include "chat/MVTChatCell.h"
 
 #include "chat/ChatMarkup.h"
-#include "chat/ChatRows.h"
+#include "parts/ChatRows.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/MessageRecord.h"
 #include "core/ServiceId.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
@@ -37,14 +38,8 @@ constexpr std::size_t kChatThumbnailLargest = 8u * 1024 * 1024;
 
 double chatScreenWidth() { return Screen::mainScreen().bounds().width(); }
 
-std::string firstAttachmentType(const Json& message) {
-    const Json& attachments = valueFor(message, "attachments");
-    if (!attachments.is_array() || attachments.empty()) return "";
-    return textOf(attachments[0], "type");
-}
-
 std::string cellDateText(const Json& message) {
-    return shell::getDateWith(textOf(message, "sendTime"));
+    return shell::getDateWith(ChatMessage::fromJson(message).sendTime);
 }
 
 }  // namespace
@@ -81,14 +76,15 @@ void MVTChatCell::initWith(const Json& message, const std::string& friendId, con
     sendMark_.reset();
     voiceButton_.reset();
     avatar_.reset();
-    isMy_ = boolValue(valueFor(message, "status"));
+    const ChatMessage record = ChatMessage::fromJson(message);
+    isMy_ = record.mine;
     nameLabelHeight_ = (isForum_ && !isMy_) ? 20 : 0;
 
-    long long sent = integerValue(textOf(message, "sendTime"));
+    long long sent = record.sendTimeNumber();
     long long above = timeString_.is_null() ? 0 : integerValue(textOf(timeString_));
     if (sent - above >= 121) initTimeLabel();
     if (isForum_ && !isMy_) initNameLabel();
-    if (textOf(message, "name") == "friend-first-pm") {
+    if (record.sender.name == "friend-first-pm") {
         initNewFriendTextView(textOf(message, "msg"));
         return;
     }
@@ -143,12 +139,10 @@ void MVTChatCell::initWith(const Json& message, const std::string& friendId, con
     bubble_->setImage(isMy_ ? Image::imageNamed("myselfbg.png")->stretchableImageWithLeftCapWidth(20, 20)
                             : Image::imageNamed("friendbg.png")->stretchableImageWithLeftCapWidth(30, 20));
 
-    std::string text = textOf(message, "msg");
-    if (!MVTPublicMethod::stringIsClassNull(valueFor(message, "msg"))) initMessageTextView(text);
-    std::string kind = firstAttachmentType(message);
-    if (kind == "image") {
+    if (record.hasText()) initMessageTextView(record.text);
+    if (record.isPicture()) {
         initImage(message["attachments"]);
-    } else if (kind == "audio") {
+    } else if (record.isVoice()) {
         initAudio(message["attachments"]);
         if (textView_) textView_->removeFromSuperview();
     }
@@ -167,7 +161,7 @@ void MVTChatCell::initWith(const Json& message, const std::string& friendId, con
 
     Rect b = bubble_->frame();
     Rect markFrame{b.x() - 30, b.y() + b.height() / 2 - 15, 29, 29};
-    int state = static_cast<int>(integerValue(textOf(message, "issuccess")));
+    int state = static_cast<int>(record.sendStateNumber());
     if (state == 0) {
         auto mark = Button::buttonWithType(ButtonType::Custom);
         mark->setFrame(markFrame);
@@ -208,7 +202,8 @@ void MVTChatCell::initTimeLabel() {
 }
 
 void MVTChatCell::initNameLabel() {
-    std::string text = textOf(dictoryForInfo_, "name");
+    // A sender the service names with null shows no name, not the null's text.
+    std::string text = Person::fromJson(dictoryForInfo_).name;
     Font font = Font::systemFontOfSize(16);
     double width = TextMeasure::sizeWithFont(text, font, {140, 20}).width;
     nameLabel_ = std::make_shared<Label>(Rect(60, timeTitleLabelHeight_, width, 20));
@@ -358,23 +353,23 @@ void MVTChatCell::initAudio(const Json& attachments) {
 }
 
 double MVTChatCell::heightOfMessage(const Json& message) const {
-    std::string kind = firstAttachmentType(message);
-    if (kind == "image") {
-        auto count = valueFor(message, "attachments").size();
+    const ChatMessage record = ChatMessage::fromJson(message);
+    if (record.isPicture()) {
+        auto count = record.attachments.size();
         return 80.0 * static_cast<double>((count + 2) / 3);
     }
-    if (kind == "audio") return 20;
+    if (record.isVoice()) return 20;
     return 0;
 }
 
 double MVTChatCell::widthOfMessage(const Json& message) const {
     double t = TextMeasure::sizeWithFont(cellDateText(message), Font::systemFontOfSize(10), {140, 20}).width + 25;
-    std::string kind = firstAttachmentType(message);
+    const ChatMessage record = ChatMessage::fromJson(message);
     double width = t;
-    if (kind == "image") {
-        auto count = valueFor(message, "attachments").size();
+    if (record.isPicture()) {
+        auto count = record.attachments.size();
         width = std::max(t, 80.0 * static_cast<double>(std::min<std::size_t>(count, 3)));
-    } else if (kind == "audio") {
+    } else if (record.isVoice()) {
         width = std::max(t, 70.0);
     }
     return std::min(width, 250.0);

@@ -3,6 +3,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
+#include "core/MessageRecord.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "contacts/MVTGroupDetailViewController.h"
@@ -50,7 +51,7 @@ MVTChatViewController::~MVTChatViewController() {
 
 std::string MVTChatViewController::userId() const { return MVTAccount::sharedInstance().userId().value_or(""); }
 
-std::string MVTChatViewController::conversationKey() const { return textOf(myDict_, "uid"); }
+std::string MVTChatViewController::conversationKey() const { return Person::fromJson(myDict_).uid; }
 
 ChatMessages MVTChatViewController::conversationRows() const {
     return ChatMessages(MVTtirraDataBase::selectMSGKeyRowswith(userId(), conversationKey(), forumid_, fieldid_));
@@ -85,13 +86,12 @@ void MVTChatViewController::viewDidLoad() {
     buildInputBar();
     selectDataBase();
     if (forwardDictionary_.is_object()) {
-        Json message = forwardDictionary_;
+        const ChatMessage message = ChatMessage::fromJson(forwardDictionary_);
         forwardDictionary_ = nullptr;
-        if (MVTPublicMethod::stringIsClassNull(valueFor(message, "msg"))) {
-            const Json& attachments = valueFor(message, "attachments");
-            if (attachments.is_array() && !attachments.empty()) {
+        if (!message.hasText()) {
+            if (!message.attachments.empty()) {
                 // A picture is forwarded from its stored copy; without one nothing is sent.
-                std::string id = textOf(attachments[0], "id");
+                const std::string& id = message.attachments.front().id;
                 std::string path = MVTPublicMethod::getPathByFileName(MVTChatCell::kThumbnailPrefix + id, "png");
                 auto image = isPlainServiceId(id) ? Image::imageWithContentsOfFile(path) : nullptr;
                 if (image) {
@@ -102,7 +102,7 @@ void MVTChatViewController::viewDidLoad() {
                 }
             }
         } else {
-            messageTextView_->setText(textOf(message, "msg"));
+            messageTextView_->setText(message.text);
             messageType_ = kTextMessage;
             sendButton();
         }

@@ -8,6 +8,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
+#include "core/MessageRecord.h"
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
@@ -232,7 +233,8 @@ void MVTChatViewController::reSendMessage(Button& mark) {
 }
 
 void MVTChatViewController::reSend() {
-    if (integerValue(textOf(reSendDict_, "issuccess")) != 0) return;
+    const ChatMessage message = ChatMessage::fromJson(reSendDict_);
+    if (message.sendStateNumber() != 0) return;
     const Json& attachments = valueFor(reSendDict_, "attachments");
     std::string kind = attachments.is_array() && !attachments.empty() ? textOf(attachments[0], "type") : "";
     std::string resource = kind.empty() ? "" : textOf(attachments[0], "resModuleId");
@@ -248,8 +250,7 @@ void MVTChatViewController::reSend() {
         if (!bytes || bytes->empty()) return;
         fileBytes = std::move(*bytes);
     }
-    std::string text = textOf(valueFor(reSendDict_, "msg"));
-    if (MVTPublicMethod::stringIsClassNull(valueFor(reSendDict_, "msg"))) text.clear();
+    const std::string& text = message.text;
     Json row = temporaryRow(temporaryId(), text, attachments.is_array() ? attachments : Json::array());
     MVTtirraDataBase::deleteMSGRow(integerValue(textOf(reSendDict_, "nid")));
     PendingSend pending;
@@ -314,7 +315,7 @@ void MVTChatViewController::forwardMsg() {
         showJoinClassAlert();
         return;
     }
-    if (integerValue(textOf(selectChatDic_, "issuccess")) != 1) return;
+    if (ChatMessage::fromJson(selectChatDic_).sendStateNumber() != 1) return;
     auto picker = std::make_shared<MVTForwardMsgViewController>();
     picker->setForwardDictionary(selectChatDic_);
     picker->setRecelentArray(forwardRecetArray_);
@@ -322,7 +323,7 @@ void MVTChatViewController::forwardMsg() {
 }
 
 void MVTChatViewController::deleteMsg() {
-    if (integerValue(textOf(selectChatDic_, "issuccess")) == 0) {
+    if (ChatMessage::fromJson(selectChatDic_).sendStateNumber() == 0) {
         deleteSuccess();
         return;
     }
@@ -360,7 +361,7 @@ void MVTChatViewController::toDeleteSelectChat() {
 
 void MVTChatViewController::deleteSuccess() {
     if (hud_) hud_->hide(true);
-    if (integerValue(textOf(selectChatDic_, "issuccess")) == 0 && selectChatDic_.contains("nid"))
+    if (ChatMessage::fromJson(selectChatDic_).sendStateNumber() == 0 && selectChatDic_.contains("nid"))
         MVTtirraDataBase::deleteMSGRow(integerValue(textOf(selectChatDic_, "nid")));
     else
         MVTtirraDataBase::deleteMSGListwith(selectChatId_);

@@ -1,17 +1,17 @@
 #include "chat/MVTForwardMsgViewController.h"
 
-#include "chat/ChatRows.h"
+#include "parts/ChatRows.h"
 #include "chat/MVTChatViewController.h"
 #include "contacts/ContactsShared.h"
 #include "contacts/MVTGroupListViewController.h"
 #include "contacts/MVTLinkManListViewController.h"
 #include "contacts/MVTSelectMemberViewController.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
 
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -152,8 +152,7 @@ std::shared_ptr<TableViewCell> MVTForwardMsgViewController::cellForRowAtIndexPat
     const Json& row = rows[static_cast<std::size_t>(indexPath.row)];
     const double W = forwardScreen().width();
 
-    std::string userId = forwardPlainText(row, "uid");
-    if (userId.empty()) userId = textOf(row, "userId");
+    const std::string userId = Person::fromJson(row).uid;
     const Json& roleValue = valueFor(row, "role");
     std::string role = roleValue.is_discarded() || roleValue.is_null() ? std::string("group") : textOf(roleValue);
     auto bar = std::make_shared<View>(Rect(0, 0, 3, kRowHeight));
@@ -191,34 +190,25 @@ void MVTForwardMsgViewController::willDisplayCell(TableView&, TableViewCell&, co
 void MVTForwardMsgViewController::requestNextPage() {
     if (loading_) return;
     Json parameters = {{"limit", std::to_string(kPageSize)}, {"maxIdNotIncludeSelf", maxIdNotIncludeSelf_}};
-    showOverlay(true);
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::serviceRoute("pm/%@/classify/list", {contacts::accountUserId()}), parameters);
-    if (!request) {
-        contacts::showBanner(0);
-        showOverlay(false);
-        return;
-    }
-    loading_ = true;
+    const std::string url = ServiceAddress::serviceRoute("pm/%@/classify/list", {contacts::accountUserId()});
+    RequestOptions options;
+    options.failureBanner = true;
     auto weak = weakAs<MVTForwardMsgViewController>();
-    HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak](HttpJsonRequestOperation&, const Json& reply) {
-            if (auto self = weak.lock()) self->pageArrived(reply);
+    loading_ = sendRequest(
+        "GET", url, parameters, options,
+        [weak](const ServiceReply& reply) {
+            if (auto self = weak.lock()) self->pageArrived(reply.json());
         },
-        [weak](HttpRequestOperation&, const HttpError&) {
-            auto self = weak.lock();
-            if (!self) return;
-            contacts::showBanner(2);
-            self->loading_ = false;
-            self->showOverlay(false);
-        })
-        ->start();
+        [weak] {
+            if (auto self = weak.lock()) self->loading_ = false;
+        });
+    // Without an address nothing goes out either, as when offline.
+    if (!loading_ && url.empty()) contacts::showBanner(0);
 }
 
 void MVTForwardMsgViewController::pageArrived(const Json& reply) {
     loading_ = false;
-    showOverlay(false);
+    showWaitingOverlay(false);
     if (!reply.is_array()) {
         // Only a list is a page: the rows and the paging stay as they were.
         contacts::showBanner(2);
@@ -228,11 +218,6 @@ void MVTForwardMsgViewController::pageArrived(const Json& reply) {
     for (const auto& row : reply)
         if (row.is_object()) recelentArray_.push_back(row);
     if (mytableView_) mytableView_->reloadData();
-}
-
-void MVTForwardMsgViewController::showOverlay(bool show) {
-    if (!isViewLoaded()) return;
-    contacts::showProgress(hud_, view(), show);
 }
 
 // ---- Search
@@ -266,7 +251,7 @@ void MVTForwardMsgViewController::searchBarTextDidBeginEditing(SearchBar&) {
 void MVTForwardMsgViewController::searchBarSearchButtonClicked(SearchBar& bar) {
     bar.resignFirstResponder();
     searchString_ = bar.text();
-    showOverlay(true);
+    showWaitingOverlay(true);
     auto weak = weakAs<MVTForwardMsgViewController>();
     linkToken_ = NotificationCenter::defaultCenter().addObserver(kSearchLinkManList, [weak](const Notification&) {
         if (auto self = weak.lock()) self->searchLink();
@@ -298,7 +283,7 @@ void MVTForwardMsgViewController::searchData() {
         if (name.is_string() && name.get_ref<const std::string&>().find(searchString_) != std::string::npos)
             found.push_back(row);
     }
-    showOverlay(false);
+    showWaitingOverlay(false);
     if (!found.empty()) {
         searchArray_ = std::move(found);
     } else {
@@ -324,7 +309,7 @@ void MVTForwardMsgViewController::restoreLayout() {
 void MVTForwardMsgViewController::cancelSearch() {
     isSearching_ = false;
     animate(kSearchSlide, [&] { restoreLayout(); });
-    showOverlay(false);
+    showWaitingOverlay(false);
     searchBar_->setText("");
     auto weak = weakAs<MVTForwardMsgViewController>();
     auto back = MVTPublicMethod::navigationleftBarButton();

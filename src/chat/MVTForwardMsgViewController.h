@@ -102,7 +102,6 @@ private:
     void buildHeader();
     void requestNextPage();
     void pageArrived(const platform::Json& reply);
-    void showOverlay(bool show);
     // Normal layout: the bar shown, the search bar full width, the table below it.
     void restoreLayout();
 
@@ -123,6 +122,5 @@ private:
     std::shared_ptr<platform::SearchBar> searchBar_;
     std::shared_ptr<platform::Button> cancel_;
     std::shared_ptr<myTableView> mytableView_;
-    std::shared_ptr<platform::ProgressHUD> hud_;
     platform::ObserverToken linkToken_, groupToken_;
 };

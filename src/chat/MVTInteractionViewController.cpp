@@ -1,6 +1,7 @@
 #include "chat/MVTInteractionViewController.h"
 
 #include "account/MVTInterClassViewController.h"
+#include "parts/ChatRows.h"
 #include "parts/ChatView.h"
 #include "notices/NoticeScreens.h"
 #include "chat/MVTChatViewController.h"
@@ -8,6 +9,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
@@ -19,7 +21,6 @@
 
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/RunLoop.h"
 #include "platform/UrlEncoding.h"
 #include "platform/ui/Animation.h"
@@ -79,16 +80,6 @@ std::string badgeText(const Json& row) {
     long long count = integerValue(text);
     if (count < 1) return "";
     return std::to_string(std::min(count, 99LL));
-}
-
-std::string secondLine(const Json& row) {
-    if (!MVTPublicMethod::stringIsClassNull(valueFor(row, "msg"))) return textOf(row, "msg");
-    const Json& attachments = valueFor(row, "attachments");
-    if (!attachments.is_array() || attachments.empty()) return "";
-    std::string type = textOf(attachments[0], "type");
-    if (type == "image") return localized("图片");
-    if (type == "audio") return localized("语音");
-    return "";
 }
 
 std::string centreDate(const Json& time) {
@@ -179,25 +170,26 @@ void MVTInteractionViewController::netGetData(const std::optional<std::string>& 
     Json parameters = {{"limit", kPageSize}};
     bool next = mode && *mode == "maxIdNotIncludeSelf";
     if (next) parameters["maxIdNotIncludeSelf"] = maxIdNotIncludeSelf_;
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::serviceRoute("pm/%@/classify/list", {centreUserId()}), parameters);
-    if (!request) {
-        doneLoadingTableViewData();
-        shell::showNetworkMessage(0);
-        return;
-    }
-    if (next) showHUDWithBool(true);
-    loading_ = true;
+    const std::string url = ServiceAddress::serviceRoute("pm/%@/classify/list", {centreUserId()});
+    RequestOptions options;
+    // Only a further page shows the overlay, and only over a list on screen.
+    options.overlay = next && isViewLoaded() && view()->window();
     auto weak = weakAs<MVTInteractionViewController>();
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak, mode](HttpJsonRequestOperation&, const Json& reply) {
-            if (auto self = weak.lock()) self->loadReply(mode, reply);
+    const bool sent = sendRequest(
+        "GET", url, parameters, options,
+        [weak, mode](const ServiceReply& reply) {
+            if (auto self = weak.lock()) self->loadReply(mode, reply.json());
         },
-        [weak](HttpRequestOperation&, const HttpError&) {
+        [weak] {
             if (auto self = weak.lock()) self->loadFailed();
         });
-    operation->start();
+    if (!sent) {
+        doneLoadingTableViewData();
+        // Without an address nothing goes out either, as when offline.
+        if (url.empty()) shell::showNetworkMessage(0);
+        return;
+    }
+    loading_ = true;
 }
 
 void MVTInteractionViewController::loadReply(const std::optional<std::string>& mode, const Json& reply) {
@@ -312,13 +304,7 @@ void MVTInteractionViewController::reloadHeadView() {
 
 void MVTInteractionViewController::showHUDWithBool(bool show) {
     if (!isViewLoaded() || !view()->window()) return;
-    if (show) {
-        if (hud_) hud_->removeFromSuperview();
-        hud_ = ProgressHUD::showHUDAddedTo(view(), true);
-        hud_->setRemoveFromSuperViewOnHide(true);
-    } else if (hud_) {
-        hud_->hide(true);
-    }
+    showWaitingOverlay(show);
 }
 
 // ---- Removal
@@ -332,7 +318,7 @@ void MVTInteractionViewController::deleteChat(int index) {
     const Json row = dataArray_[static_cast<std::size_t>(index)];
     lowerNewPm(integerValue(textOf(row, "unreadCount")));
     bool group = row.contains("fieldId");
-    std::string url = removeSessionUrl(centreUserId(), textOf(row, group ? "forumId" : "uid"));
+    std::string url = removeSessionUrl(centreUserId(), group ? textOf(row, "forumId") : Person::fromJson(row).uid);
     if (url.empty()) {
         AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, localized("确定"))->show();
         return;
@@ -383,13 +369,13 @@ void MVTInteractionViewController::removeSwipedConversation(const Json& row) {
         MVTtirraDataBase::deleteMSGListwith(centreUserId(), "", std::string(textOf(row, "forumId")),
                                             textOf(row, "fieldId"));
     else
-        MVTtirraDataBase::deleteMSGListwith(centreUserId(), textOf(row, "uid"), std::nullopt, "");
+        MVTtirraDataBase::deleteMSGListwith(centreUserId(), Person::fromJson(row).uid, std::nullopt, "");
 }
 
 void MVTInteractionViewController::receiversChange(const Notification& notification) {
-    const std::string friendId = textOf(notification.object, "userId");
+    const std::string friendId = Person::fromJson(notification.object).uid;
     auto found = std::find_if(dataArray_.begin(), dataArray_.end(),
-                              [&friendId](const Json& row) { return textOf(row, "uid") == friendId; });
+                              [&friendId](const Json& row) { return Person::fromJson(row).uid == friendId; });
     if (found != dataArray_.end()) dataArray_.erase(found);
     initmytable();
 }
@@ -515,12 +501,12 @@ void MVTInteractionViewController::drawSessionRow(View& content, const Json& row
         if (type == "forum") {
             icon->setImage(Image::imageNamed("interaction_group"));
         } else {
-            std::string uid = textOf(row, "uid");
+            std::string uid = Person::fromJson(row).uid;
             icon->setAccessibilityHint(uid);
             MVTPublicMethod::setFaceImage(icon, MVTPublicMethod::getPathByFileName(uid, "png"), textOf(row, "role"));
         }
         title = textOf(row, "name");
-        line = secondLine(row);
+        line = chat_rows::lastMessageLine(row);
         time = valueFor(row, "sendTime");
         std::string badge = badgeText(row);
         if (!badge.empty()) {
@@ -632,7 +618,7 @@ void MVTInteractionViewController::alertViewClickedButtonAtIndex(AlertView& aler
 }
 
 void MVTInteractionViewController::openChat(const Json& row) {
-    if (MVTPublicMethod::isUnClassId() && integerValue(textOf(row, "uid")) != kServiceAccountId) {
+    if (MVTPublicMethod::isUnClassId() && Person::fromJson(row).uidNumber() != kServiceAccountId) {
         showJoinClassAlert();
         return;
     }

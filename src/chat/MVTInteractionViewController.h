@@ -194,7 +194,6 @@ private:
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<platform::View> headView_;
     std::shared_ptr<platform::View> newFriendMark_, noticeMark_, courseMark_;
-    std::shared_ptr<platform::ProgressHUD> hud_;
     platform::ObserverToken chatReadedToken_;
     platform::ObserverToken friendDeletedToken_;
     platform::ObserverToken searchLinkToken_;

@@ -12,6 +12,7 @@
 #include "contacts/MVTSelectMemberViewController.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "homework/MVTNewHWListViewController.h"
 #include "shell/ScreenOpeners.h"
 #include "shell/InternationalControl.h"
@@ -117,9 +118,9 @@ void MVTInteractionViewController::searchData() {
     const Json& contacts = linkManList_->linkManListSearchArray();
     if (contacts.is_array())
         for (const auto& contact : contacts) {
-            const long long userId = integerValue(textOf(contact, "userId"));
+            const long long userId = Person::fromJson(contact).uidNumber();
             const bool hasConversation = std::any_of(conversations.begin(), conversations.end(), [&](const Json& row) {
-                return integerValue(textOf(row, "uid")) == userId;
+                return Person::fromJson(row).uidNumber() == userId;
             });
             if (!hasConversation) result.push_back(contact);
         }

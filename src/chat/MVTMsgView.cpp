@@ -1,9 +1,10 @@
 #include "chat/MVTMsgView.h"
 
-#include "chat/ChatRows.h"
+#include "parts/ChatRows.h"
 #include "parts/ChatView.h"
 #include "chat/MVTChatCell.h"
 #include "core/MVTPublicMethod.h"
+#include "core/MessageRecord.h"
 #include "core/ServiceId.h"
 #include "shell/TimeTexts.h"
 
@@ -26,19 +27,9 @@ namespace {
 
 const Json& msgViewAttachments(const Json& message) { return valueFor(message, "attachments"); }
 
-std::string msgViewKind(const Json& message) {
-    const Json& attachments = msgViewAttachments(message);
-    if (!attachments.is_array() || attachments.empty()) return "";
-    return textOf(attachments[0], "type");
-}
+std::string msgViewTime(const ChatMessage& message) { return shell::getDateWith(message.sendTime); }
 
-bool msgViewHasText(const Json& message) { return !MVTPublicMethod::stringIsClassNull(valueFor(message, "msg")); }
-
-std::string msgViewTime(const Json& message) {
-    return shell::getDateWith(textOf(message, "sendTime"));
-}
-
-Size msgViewTimeSize(const Json& message) {
+Size msgViewTimeSize(const ChatMessage& message) {
     return TextMeasure::sizeWithFont(msgViewTime(message), Font::systemFontOfSize(10), {140, 20});
 }
 
@@ -54,22 +45,22 @@ void MVTMsgView::initWithFrame(const Rect& frame, const Json& message, const std
 
 void MVTMsgView::initView() {
     double h = 0;
-    if (msgViewHasText(myDict_)) {
-        msgArr_ = ChatView::parserMessage(textOf(myDict_, "msg"));
+    const ChatMessage message = ChatMessage::fromJson(myDict_);
+    if (message.hasText()) {
+        msgArr_ = ChatView::parserMessage(message.text);
         h = ChatView::heightOfStrings(msgArr_, kTextWidth);
         chatV_ = std::make_shared<ChatView>();
         chatV_->initWithFrame({0, 0, ChatView::widthOfStrings(msgArr_, kTextWidth), h}, true);
         chatV_->setDatas(msgArr_);
         addSubview(chatV_);
     }
-    const std::string kind = msgViewKind(myDict_);
-    if (kind == "image") addThumbnails(msgViewAttachments(myDict_), h);
-    else if (kind == "audio") addVoice(msgViewAttachments(myDict_)[0], h);
+    if (message.isPicture()) addThumbnails(msgViewAttachments(myDict_), h);
+    else if (message.isVoice()) addVoice(msgViewAttachments(myDict_)[0], h);
 
-    const Size time = msgViewTimeSize(myDict_);
+    const Size time = msgViewTimeSize(message);
     timelb_ = std::make_shared<Label>(Rect(0, heightOfMessage(myDict_) - 20, time.width, 20));
     timelb_->setFont(Font::systemFontOfSize(10));
-    timelb_->setText(msgViewTime(myDict_));
+    timelb_->setText(msgViewTime(message));
     timelb_->setTextColor(Color::whiteColor());
     timelb_->setBackgroundColor(Color::clear());
     timelb_->setTextAlignment(TextAlignment::Left);
@@ -163,23 +154,23 @@ void MVTMsgView::chageVoiceImage() {
     }
 }
 
-double MVTMsgView::heightOfMessage(const Json& message) {
+double MVTMsgView::heightOfMessage(const Json& dict) {
+    const ChatMessage message = ChatMessage::fromJson(dict);
     double height = 0;
-    if (msgViewHasText(message)) height = ChatView::heightOfStrings(ChatView::parserMessage(textOf(message, "msg")), kTextWidth);
-    const std::string kind = msgViewKind(message);
-    if (kind == "image") height += 80.0 * static_cast<double>((msgViewAttachments(message).size() + 2) / 3);
-    else if (kind == "audio") height += 20;
+    if (message.hasText()) height = ChatView::heightOfStrings(ChatView::parserMessage(message.text), kTextWidth);
+    if (message.isPicture()) height += 80.0 * static_cast<double>((message.attachments.size() + 2) / 3);
+    else if (message.isVoice()) height += 20;
     return height + 20;
 }
 
-double MVTMsgView::widthOfMessage(const Json& message) {
+double MVTMsgView::widthOfMessage(const Json& dict) {
+    const ChatMessage message = ChatMessage::fromJson(dict);
     double width = msgViewTimeSize(message).width + 25;
-    if (msgViewHasText(message))
-        width = std::max(width, ChatView::widthOfStrings(ChatView::parserMessage(textOf(message, "msg")), kTextWidth));
-    const std::string kind = msgViewKind(message);
-    if (kind == "image")
-        width = std::max(width, 80.0 * static_cast<double>(std::min<std::size_t>(msgViewAttachments(message).size(), 3)));
-    else if (kind == "audio")
+    if (message.hasText())
+        width = std::max(width, ChatView::widthOfStrings(ChatView::parserMessage(message.text), kTextWidth));
+    if (message.isPicture())
+        width = std::max(width, 80.0 * static_cast<double>(std::min<std::size_t>(message.attachments.size(), 3)));
+    else if (message.isVoice())
         width = std::max(width, 70.0);
     return width;
 }

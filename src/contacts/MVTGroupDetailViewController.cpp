@@ -15,7 +15,6 @@
 #include "shell/AppTabBar.h"
 
 #include "platform/HttpClient.h"
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/HttpMultipartForm.h"
 #include "platform/HttpRequestOperation.h"
 #include "platform/ui/ActionSheet.h"
@@ -76,7 +75,7 @@ void MVTGroupDetailViewController::viewDidLoad() {
 
 void MVTGroupDetailViewController::showHUDWithBool(bool show) {
     if (!isViewLoaded()) return;
-    contacts::showProgress(hud_, view(), show);
+    showWaitingOverlay(show);
 }
 
 std::string MVTGroupDetailViewController::groupUrl(const std::string& userId, const std::string& groupId,
@@ -94,21 +93,15 @@ void MVTGroupDetailViewController::netGetData() {
         isLoadIng_ = false;
         return contacts::showBanner(2);
     }
-    showHUDWithBool(true);
-    auto request = MVTPublicMethod::requestWithMethod("GET", url);
-    if (!request) {
-        contacts::showBanner(0);
-        isLoadIng_ = false;
-        showHUDWithBool(false);
-        return;
-    }
+    RequestOptions options;
+    options.failureBanner = true;
     auto weak = weakAs<MVTGroupDetailViewController>();
-    running_ = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak](HttpJsonRequestOperation&, const Json& reply) {
+    const bool sent = sendRequest(
+        "GET", url, nullptr, options,
+        [weak](const ServiceReply& answer) {
             auto self = weak.lock();
             if (!self) return;
-            self->running_.reset();
+            const Json& reply = answer.json();
             // An error reply carries "mesage"; anything but a dictionary is no group data.
             if (reply.is_object() && !reply.contains("mesage")) {
                 const Json& type = reply.contains("memberType") ? reply["memberType"] : Json();
@@ -118,17 +111,11 @@ void MVTGroupDetailViewController::netGetData() {
                 self->initAllView();
             }
             self->isLoadIng_ = false;
-            self->showHUDWithBool(false);
         },
-        [weak](HttpRequestOperation&, const HttpError&) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->running_.reset();
-            contacts::showBanner(2);
-            self->isLoadIng_ = false;
-            self->showHUDWithBool(false);
+        [weak] {
+            if (auto self = weak.lock()) self->isLoadIng_ = false;
         });
-    running_->start();
+    if (!sent) isLoadIng_ = false;
 }
 
 void MVTGroupDetailViewController::goback() {
@@ -163,7 +150,7 @@ void MVTGroupDetailViewController::initAllView() {
     initGroupMemberView(y);
     initGroupNewsSettingView(y);
     if (isUserGroup_) initUserAction();
-    if (hud_) view()->bringSubviewToFront(hud_);
+    if (waitingOverlay()) view()->bringSubviewToFront(waitingOverlay());
 }
 
 void MVTGroupDetailViewController::initGroupNameView(double& y) {
@@ -367,30 +354,26 @@ void MVTGroupDetailViewController::makeSureToChange(const std::string& name) {
         AlertView::make(localized("提示"), localized("设置失败,请重新设置"), {}, localized("确定"))->show();
         return;
     }
-    auto request = MVTPublicMethod::requestWithMethod("POST", url, Json{{"name", name}});
-    if (!request) {
-        contacts::showBanner(0);
-        return;
-    }
+    RequestOptions options;
+    options.overlay = false;
     auto weak = weakAs<MVTGroupDetailViewController>();
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak, name](HttpJsonRequestOperation&, const Json& reply) {
+    sendRequest(
+        "POST", url, Json{{"name", name}}, options,
+        [weak, name](const ServiceReply& reply) {
             auto self = weak.lock();
             if (!self) return;
-            if (ServiceReply::fromJson(reply).succeeded())
+            if (reply.succeeded())
                 self->renamed(name);
             else
-                groups::showRefusal(reply);
+                groups::showRefusal(reply.json());
             self->showHUDWithBool(false);
         },
-        [weak](HttpRequestOperation&, const HttpError&) {
+        [weak] {
             auto self = weak.lock();
             if (!self) return;
             AlertView::make(localized("提示"), localized("设置失败,请重新设置"), {}, localized("确定"))->show();
             self->showHUDWithBool(false);
         });
-    operation->start();
 }
 
 void MVTGroupDetailViewController::renamed(const std::string& name) {

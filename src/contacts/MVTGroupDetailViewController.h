@@ -55,7 +55,7 @@ public:
     const std::string& groupNameString() const { return groupNameString_; }
     std::shared_ptr<platform::Label> groupNameLabel() const { return groupNameLabel_; }
     std::shared_ptr<platform::Label> groupNewsSettingSelect() const { return groupNewsSettingSelect_; }
-    std::shared_ptr<platform::ProgressHUD> HUD() const { return hud_; }
+    std::shared_ptr<platform::ProgressHUD> HUD() const { return waitingOverlay(); }
     std::shared_ptr<MVTGongGaoViewController> gongGaoViewController() const { return gongGaoViewController_; }
     std::shared_ptr<MVTGroupPhotosViewController> groupPhotosViewController() const { return groupPhotosViewController_; }
     std::shared_ptr<MVTGroupFilesViewController> groupFilesViewController() const { return groupFilesViewController_; }
@@ -112,7 +112,6 @@ private:
     std::shared_ptr<platform::Label> groupNameLabel_;
     std::shared_ptr<platform::Label> groupNewsSettingSelect_;
     std::shared_ptr<platform::View> settingRow_;
-    std::shared_ptr<platform::ProgressHUD> hud_;
     std::shared_ptr<platform::HttpRequestOperation> running_;
     std::shared_ptr<MVTGongGaoViewController> gongGaoViewController_;
     std::shared_ptr<MVTGroupPhotosViewController> groupPhotosViewController_;

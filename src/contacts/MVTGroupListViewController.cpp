@@ -11,7 +11,6 @@
 
 #include "platform/Clock.h"
 #include "platform/Files.h"
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
 #include "platform/StatisticsKit.h"
@@ -104,41 +103,39 @@ void MVTGroupListViewController::writeDataToLoacalFile(const Json& value) {
 
 void MVTGroupListViewController::showHUDWithBool(bool show) {
     if (!isViewLoaded()) return;
-    contacts::showProgress(hud_, view(), show);
+    showWaitingOverlay(show);
 }
 
 void MVTGroupListViewController::netGetData() {
     if (isLoading_) return;
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::serviceRoute("forum/%@/list", {contacts::accountUserId()}));
-    if (!request) {
-        auto weak = weakAs<MVTGroupListViewController>();
+    const std::string url = ServiceAddress::serviceRoute("forum/%@/list", {contacts::accountUserId()});
+    auto weak = weakAs<MVTGroupListViewController>();
+    RequestOptions options;
+    // A list loaded for a search, before the screen shows, has no overlay.
+    options.overlay = isViewLoaded();
+    options.failureBanner = true;
+    const bool sent = sendRequest(
+        "GET", url, nullptr, options,
+        [weak](const ServiceReply& reply) {
+            if (auto self = weak.lock()) self->reply(reply.json());
+        },
+        [weak] {
+            auto self = weak.lock();
+            if (!self) return;
+            self->isLoading_ = false;
+            self->doneLoadingTableViewData();
+            if (self->isInteractionViewSearch_) self->searchData();
+        });
+    if (!sent) {
         RunLoop::main().performAfter(kOfflineDoneDelay, [weak] {
             if (auto self = weak.lock()) self->doneLoadingTableViewData();
         });
-        contacts::showBanner(0);
+        if (url.empty()) contacts::showBanner(0);
         // A search must end even when the list cannot load.
         if (isInteractionViewSearch_) searchData();
         return;
     }
-    showHUDWithBool(true);
     isLoading_ = true;
-    auto weak = weakAs<MVTGroupListViewController>();
-    HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak](HttpJsonRequestOperation&, const Json& reply) {
-            if (auto self = weak.lock()) self->reply(reply);
-        },
-        [weak](HttpRequestOperation&, const HttpError&) {
-            auto self = weak.lock();
-            if (!self) return;
-            contacts::showBanner(2);
-            self->isLoading_ = false;
-            self->showHUDWithBool(false);
-            self->doneLoadingTableViewData();
-            if (self->isInteractionViewSearch_) self->searchData();
-        })
-        ->start();
 }
 
 void MVTGroupListViewController::reply(const Json& reply) {

@@ -108,7 +108,6 @@ protected:
     bool isInteractionViewSearch_ = false;
     bool isLoading_ = false;
     std::shared_ptr<myTableView> mytableview_;
-    std::shared_ptr<platform::ProgressHUD> hud_;
     platform::ObserverToken groupListToken_;
 };
 

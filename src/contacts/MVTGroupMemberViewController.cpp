@@ -11,7 +11,6 @@
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
 
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -93,50 +92,41 @@ void MVTGroupMemberViewController::setBar(const std::string& title, void (MVTGro
 
 void MVTGroupMemberViewController::showHUDWithBool(bool show) {
     if (!isViewLoaded()) return;
-    contacts::showProgress(hud_, view(), show);
+    showWaitingOverlay(show);
 }
 
 void MVTGroupMemberViewController::netGetData() {
     const std::string url = ServiceAddress::serviceRoute("forum/%@/%@/member", {forumId_, fieldId_});
     if (url.empty()) return contacts::showBanner(2);  // as a failed request
-    showHUDWithBool(true);
-    auto request = MVTPublicMethod::requestWithMethod("GET", url);
-    if (!request) {
-        contacts::showBanner(0);
-        showHUDWithBool(false);
-        return;
-    }
     auto weak = weakAs<MVTGroupMemberViewController>();
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak](HttpJsonRequestOperation&, const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            // Only a dictionary with keys is a list; anything else changes nothing.
-            if (reply.is_object() && !reply.empty()) {
-                self->dataDictionary_ = reply;
-                self->dealWithData();
-                if (!self->mytableview_) {
-                    const double width = Screen::mainScreen().bounds().width();
-                    self->mytableview_ =
-                        myTableView::make({0, 0, width, self->view()->frame().height()}, TableViewStyle::Plain);
-                    self->mytableview_->setDataSource(self->weakAs<TableViewDataSource>().lock());
-                    self->mytableview_->setDelegate(self->weakAs<TableViewDelegate>().lock());
-                    self->view()->addSubview(self->mytableview_);
-                    if (self->hud_) self->view()->bringSubviewToFront(self->hud_);
-                } else {
-                    self->mytableview_->reloadData();
-                }
+    sendRequest("GET", url, nullptr, memberRequestOptions(), [weak](const ServiceReply& answer) {
+        auto self = weak.lock();
+        if (!self) return;
+        const Json& reply = answer.json();
+        // Only a dictionary with keys is a list; anything else changes nothing.
+        if (reply.is_object() && !reply.empty()) {
+            self->dataDictionary_ = reply;
+            self->dealWithData();
+            if (!self->mytableview_) {
+                const double width = Screen::mainScreen().bounds().width();
+                self->mytableview_ =
+                    myTableView::make({0, 0, width, self->view()->frame().height()}, TableViewStyle::Plain);
+                self->mytableview_->setDataSource(self->weakAs<TableViewDataSource>().lock());
+                self->mytableview_->setDelegate(self->weakAs<TableViewDelegate>().lock());
+                self->view()->addSubview(self->mytableview_);
+            } else {
+                self->mytableview_->reloadData();
             }
-            self->showHUDWithBool(false);
-        },
-        [weak](HttpRequestOperation&, const HttpError&) {
-            auto self = weak.lock();
-            if (!self) return;
-            contacts::showBanner(2);
-            self->showHUDWithBool(false);
-        });
-    operation->start();
+        }
+    });
+}
+
+RequestOptions MVTGroupMemberViewController::memberRequestOptions() {
+    // A list asked for before the screen shows has no overlay.
+    RequestOptions options;
+    options.overlay = isViewLoaded();
+    options.failureBanner = true;
+    return options;
 }
 
 void MVTGroupMemberViewController::dealWithData() {
@@ -324,29 +314,10 @@ void MVTGroupMemberViewController::chooseNamed(const Json& entry) {
 void MVTGroupMemberViewController::groupDeal(const Json&) {
     const std::string url = ServiceAddress::serviceRoute("forum/%@/%@/member", {groupId_, contacts::accountUserId()});
     if (url.empty()) return contacts::showBanner(2);  // as a failed request
-    showHUDWithBool(true);
-    auto request = MVTPublicMethod::requestWithMethod("GET", url);
-    if (!request) {
-        contacts::showBanner(0);
-        showHUDWithBool(false);
-        return;
-    }
     auto weak = weakAs<MVTGroupMemberViewController>();
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak](HttpJsonRequestOperation&, const Json&) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->showHUDWithBool(false);
-            self->goback();
-        },
-        [weak](HttpRequestOperation&, const HttpError&) {
-            auto self = weak.lock();
-            if (!self) return;
-            contacts::showBanner(2);
-            self->showHUDWithBool(false);
-        });
-    operation->start();
+    sendRequest("GET", url, nullptr, memberRequestOptions(), [weak](const ServiceReply&) {
+        if (auto self = weak.lock()) self->goback();
+    });
 }
 
 // ---- Table ---------------------------------------------------------------------------------

@@ -62,7 +62,7 @@ public:
     bool isDeleteMember() const { return isDeleteMember_; }
     bool isAddManager() const { return isAddManager_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
-    std::shared_ptr<platform::ProgressHUD> HUD() const { return hud_; }
+    std::shared_ptr<platform::ProgressHUD> HUD() const { return waitingOverlay(); }
 
     // ---- Operations
     void viewDidLoad() override;
@@ -105,6 +105,8 @@ private:
     void openPicker();
     void openManagerRemoval();
     const platform::Json& rowsOfSection(int section) const;
+    // The member requests' options: the overlay once the screen shows, the banner on a failure.
+    RequestOptions memberRequestOptions();
 
     std::string forumId_, fieldId_, groupId_, groupName_, userRole_;
     bool isSupportToCommand_ = false;
@@ -118,6 +120,5 @@ private:
     bool isDeleteMember_ = false;
     bool isAddManager_ = false;
     std::shared_ptr<myTableView> mytableview_;
-    std::shared_ptr<platform::ProgressHUD> hud_;
     platform::ObserverToken memberToken_;
 };

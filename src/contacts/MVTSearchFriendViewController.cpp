@@ -8,7 +8,6 @@
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
 
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/StatisticsKit.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -99,35 +98,25 @@ void MVTSearchFriendViewController::viewWillAppear(bool animated) {
     if (mytableview_) mytableview_->reloadData();
 }
 
-void MVTSearchFriendViewController::showHUDWithBool(bool show) { contacts::showProgress(hud_, view(), show); }
+void MVTSearchFriendViewController::showHUDWithBool(bool show) { showWaitingOverlay(show); }
 
 void MVTSearchFriendViewController::searchFriend() {
     searchFiled_->resignFirstResponder();
     searchedFriendArray_ = Json::array();
     if (mytableview_) mytableview_->reloadData();
-    showHUDWithBool(true);
     const std::string text = searchFiled_->text();
     if (text.empty()) {
-        showHUDWithBool(false);
         AlertView::make(localized("提示"), localized("输入内容不能为空"), {}, localized("确定"))->show();
         return;
     }
-    auto request = MVTPublicMethod::requestWithMethod(
-        "POST", ServiceAddress::serviceRoute("%@/search/users", {contacts::accountUserId()}),
-        Json{{"search", trimmed(text)}});
-    if (!request) {
-        // Offline: nothing was sent, so nothing may stay waiting.
-        showHUDWithBool(false);
-        contacts::showBanner(0);
-        return;
-    }
+    const std::string url = ServiceAddress::serviceRoute("%@/search/users", {contacts::accountUserId()});
     auto weak = weakAs<MVTSearchFriendViewController>();
-    HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak](HttpJsonRequestOperation&, const Json& reply) {
+    const bool sent = sendRequest(
+        "POST", url, Json{{"search", trimmed(text)}}, RequestOptions{},
+        [weak](const ServiceReply& answer) {
             auto self = weak.lock();
             if (!self) return;
-            self->showHUDWithBool(false);
+            const Json& reply = answer.json();
             if (reply.is_array() && !reply.empty()) {
                 for (const auto& row : reply)
                     if (row.is_object() && textOf(row, "role").find("parent") == std::string::npos)
@@ -137,11 +126,9 @@ void MVTSearchFriendViewController::searchFriend() {
                     ->show();
             }
             self->initmytableview();
-        },
-        [weak](HttpRequestOperation&, const HttpError&) {
-            if (auto self = weak.lock()) self->showHUDWithBool(false);
-        })
-        ->start();
+        });
+    // Without an address nothing goes out either, as when offline.
+    if (!sent && url.empty()) contacts::showBanner(0);
 }
 
 void MVTSearchFriendViewController::initmytableview() {

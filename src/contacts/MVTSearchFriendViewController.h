@@ -59,7 +59,7 @@ public:
     int addFriendInt() const { return addFriendInt_; }
     std::shared_ptr<platform::TextField> searchFiled() const { return searchFiled_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
-    std::shared_ptr<platform::ProgressHUD> HUD() const { return hud_; }
+    std::shared_ptr<platform::ProgressHUD> HUD() const { return waitingOverlay(); }
 
     int numberOfRowsInSection(platform::TableView& tableView, int section) override;
     std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(platform::TableView& tableView,
@@ -79,6 +79,5 @@ private:
     int addFriendInt_ = -1;
     std::shared_ptr<platform::TextField> searchFiled_;
     std::shared_ptr<myTableView> mytableview_;
-    std::shared_ptr<platform::ProgressHUD> hud_;
     platform::ObserverToken statusToken_;
 };

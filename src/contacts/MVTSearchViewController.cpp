@@ -1,9 +1,11 @@
 #include "contacts/MVTSearchViewController.h"
 
+#include "parts/ChatRows.h"
 #include "parts/ChatView.h"
 #include "contacts/ContactsShared.h"
 #include "parts/ReceiverSections.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "shell/InternationalControl.h"
 #include "shell/TimeTexts.h"
 #include "shell/myTableView.h"
@@ -64,15 +66,7 @@ bool MVTSearchViewController::isSelected(const Json& selected, const Json& row) 
                        [&](const Json& entry) { return receiverIdentity(valueFor(entry, "uid")) == id; });
 }
 
-std::string MVTSearchViewController::previewText(const Json& row) {
-    if (!MVTPublicMethod::stringIsClassNull(valueFor(row, "msg"))) return textOf(row, "msg");
-    const Json& attachments = valueFor(row, "attachments");
-    if (!attachments.is_array() || attachments.empty()) return "";
-    const std::string type = textOf(attachments[0], "type");
-    if (type == "image") return localized("图片");
-    if (type == "audio") return localized("语音");
-    return "";
-}
+std::string MVTSearchViewController::previewText(const Json& row) { return chat_rows::lastMessageLine(row); }
 
 std::string MVTSearchViewController::badgeText(const Json& row) {
     long long count = integerValue(valueFor(row, "unreadCount"));
@@ -141,8 +135,9 @@ void MVTSearchViewController::drawConversationRow(View& content, const Json& row
             icon->setImage(Image::imageNamed("interaction_group"));
         } else {
             icon->setImage(Image::imageNamed("default_user"));
-            icon->setAccessibilityHint(textOf(row, "uid"));
-            MVTPublicMethod::setFaceImage(icon, MVTPublicMethod::getPathByFileName(textOf(row, "uid"), "png"),
+            const std::string uid = Person::fromJson(row).uid;
+            icon->setAccessibilityHint(uid);
+            MVTPublicMethod::setFaceImage(icon, MVTPublicMethod::getPathByFileName(uid, "png"),
                                           textOf(row, "role"));
         }
         searchRowLabel(content, {60, 7, 160, 25}, 14, Color::rgb255(37, 52, 33), textOf(row, "name"));

@@ -10,7 +10,6 @@
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
 
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/StatisticsKit.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -177,58 +176,41 @@ void MVTSelectMemberViewController::initSelectedView() {
     }
 }
 
-void MVTSelectMemberViewController::showHUDWithBool(bool show) { contacts::showProgress(pickerHud_, view(), show); }
+void MVTSelectMemberViewController::showHUDWithBool(bool show) { showWaitingOverlay(show); }
 
 void MVTSelectMemberViewController::getGroupData() {
     const std::string url = ServiceAddress::serviceRoute("forum/%@/user/%@/member/uid", {groupId_, userId()});
     if (url.empty()) return contacts::showBanner(2);  // as a failed request: the group has no usable id
-    auto request = MVTPublicMethod::requestWithMethod("GET", url);
-    if (!request) {
-        contacts::showBanner(0);
-        return;
-    }
-    showHUDWithBool(true);
+    RequestOptions options;
+    options.failureBanner = true;
     auto weak = weakAs<MVTSelectMemberViewController>();
-    HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak](HttpJsonRequestOperation&, const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->showHUDWithBool(false);
-            if (!reply.is_array()) return;
-            self->memberArray_ = Json::array();
-            for (const auto& id : reply) self->memberArray_.push_back(Json{{"uid", id}});
-            self->reloadTable();
-        },
-        [weak](HttpRequestOperation&, const HttpError&) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->showHUDWithBool(false);
-            contacts::showBanner(2);
-        })
-        ->start();
+    sendRequest("GET", url, nullptr, options, [weak](const ServiceReply& answer) {
+        auto self = weak.lock();
+        if (!self) return;
+        const Json& reply = answer.json();
+        if (!reply.is_array()) return;
+        self->memberArray_ = Json::array();
+        for (const auto& id : reply) self->memberArray_.push_back(Json{{"uid", id}});
+        self->reloadTable();
+    });
 }
 
 void MVTSelectMemberViewController::getNewNoticReceivers() {
     if (noticLoading_) return;
     noticLoading_ = true;
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::serviceRoute("user/%@/class/user/receivers", {userId()}));
-    if (!request) {
-        MVTPublicMethod::stopWaitAnimation(view());
-        contacts::showBanner(0);
-        noticLoading_ = false;
-        return;
-    }
-    if (!MVTPublicMethod::isShowingAnimation(view())) showHUDWithBool(true);
+    const std::string url = ServiceAddress::serviceRoute("user/%@/class/user/receivers", {userId()});
+    RequestOptions options;
+    // The waiting animation, when it shows, is the screen's waiting sign.
+    options.overlay = !MVTPublicMethod::isShowingAnimation(view());
+    options.failureBanner = true;
     auto weak = weakAs<MVTSelectMemberViewController>();
-    HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak](HttpJsonRequestOperation&, const Json& reply) {
+    const bool sent = sendRequest(
+        "GET", url, nullptr, options,
+        [weak](const ServiceReply& answer) {
             auto self = weak.lock();
             if (!self) return;
             self->noticLoading_ = false;
-            if (!MVTPublicMethod::isShowingAnimation(self->view())) self->showHUDWithBool(false);
+            const Json& reply = answer.json();
             if (reply.is_null()) {
                 AlertView::make("", localized("没有可以发送的对象"), {}, localized("确定"))->show();
                 return;
@@ -236,14 +218,15 @@ void MVTSelectMemberViewController::getNewNoticReceivers() {
             self->dealWithDataArray(reply);
             self->initmytableview();
         },
-        [weak](HttpRequestOperation&, const HttpError&) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->showHUDWithBool(false);
-            self->noticLoading_ = false;
-            contacts::showBanner(2);
-        })
-        ->start();
+        [weak] {
+            if (auto self = weak.lock()) self->noticLoading_ = false;
+        });
+    if (!sent) {
+        MVTPublicMethod::stopWaitAnimation(view());
+        // Without an address nothing goes out either, as when offline.
+        if (url.empty()) contacts::showBanner(0);
+        noticLoading_ = false;
+    }
 }
 
 void MVTSelectMemberViewController::dealWithDataArray(const Json& classes) {
@@ -387,22 +370,17 @@ void MVTSelectMemberViewController::addNewGroup() {
     if (selection_.empty()) return;
     isSuccess_ = true;
     const std::string uids = MVTPublicMethod::getAllDataBeAString(selection_.entries(), "uid");
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::serviceRoute("forum/user/%@/create", {userId()}), Json{{"fuids", uids}});
-    if (!request) {
-        isSuccess_ = false;
-        contacts::showBanner(0);
-        return;
-    }
-    showHUDWithBool(true);
+    const std::string url = ServiceAddress::serviceRoute("forum/user/%@/create", {userId()});
+    RequestOptions options;
+    options.failureBanner = true;
     auto weak = weakAs<MVTSelectMemberViewController>();
-    HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak](HttpJsonRequestOperation&, const Json& reply) {
+    const bool sent = sendRequest(
+        "GET", url, Json{{"fuids", uids}}, options,
+        [weak](const ServiceReply& answer) {
             auto self = weak.lock();
             if (!self) return;
-            self->showHUDWithBool(false);
-            if (!ServiceReply::fromJson(reply).succeeded()) {
+            const Json& reply = answer.json();
+            if (!answer.succeeded()) {
                 // The picker stays with its selection; it closes only after a new group.
                 self->isSuccess_ = false;
                 self->showAlert(localized("提示"), refusalText(reply), localized("知道了"));
@@ -422,14 +400,14 @@ void MVTSelectMemberViewController::addNewGroup() {
             chat->setTitle(textOf(reply, "name"));
             contacts::presentInNavigation(*self, chat);
         },
-        [weak](HttpRequestOperation&, const HttpError&) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->isSuccess_ = false;
-            self->showHUDWithBool(false);
-            contacts::showBanner(2);
-        })
-        ->start();
+        [weak] {
+            if (auto self = weak.lock()) self->isSuccess_ = false;
+        });
+    if (!sent) {
+        isSuccess_ = false;
+        // Without an address nothing goes out either, as when offline.
+        if (url.empty()) contacts::showBanner(0);
+    }
 }
 
 void MVTSelectMemberViewController::showAlert(const std::string& title, const std::string& message,

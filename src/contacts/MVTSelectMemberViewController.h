@@ -134,6 +134,5 @@ private:
     bool noticLoading_ = false;
     std::shared_ptr<platform::ScrollView> selectedManagerView_;
     std::shared_ptr<platform::Button> confirmButton_;
-    std::shared_ptr<platform::ProgressHUD> pickerHud_;
     platform::ObserverToken addNewManagerToken_;
 };

@@ -11,6 +11,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
+#include "core/Records.h"
 #include "feed/MVTHomeViewController.h"
 #include "me/MVTAppsViewController.h"
 #include "me/MVTUserSettingViewController.h"
@@ -312,7 +313,7 @@ void MVTAppDelegate::userGetLogin() {
     const long long id = platform::integerValue(userId);
     bool remembered = false;
     for (const auto& row : MVTtirraDataBase::selectUsersTableData())
-        if (platform::integerValue(platform::textOf(row, "userId")) == id) remembered = true;
+        if (Person::fromJson(row).uidNumber() == id) remembered = true;
     if (!remembered) MVTtirraDataBase::insertUsersTableWithDic(rememberedAccountRow(account));
 
     if (auto tabs = tabBarOf(window_)) markOutgoingHome(tabs);

@@ -90,10 +90,12 @@ void ViewViewController::toClickedMove(Control& control) {
 void ViewViewController::showWaitingOverlay(bool show, const std::string& text) {
     if (!show) {
         if (waitingOverlay_) waitingOverlay_->hide(true);
+        waitingOverlay_.reset();
         return;
     }
     if (waitingOverlay_) waitingOverlay_->removeFromSuperview();
     waitingOverlay_ = ProgressHUD::showHUDAddedTo(view(), true);
+    waitingOverlay_->setRemoveFromSuperViewOnHide(true);
     if (!text.empty()) waitingOverlay_->setLabelText(text);
 }
 

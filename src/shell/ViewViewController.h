@@ -85,7 +85,8 @@ public:
                      const RequestOptions& options, std::function<void(const ServiceReply& reply)> done,
                      std::function<void()> failed = {});
     // The waiting overlay the requests show: one at a time over the screen's view; a
-    // new one replaces the one before.
+    // new one replaces the one before. Once hidden it leaves the view, and the screen
+    // holds none.
     void showWaitingOverlay(bool show, const std::string& text = {});
     const std::shared_ptr<platform::ProgressHUD>& waitingOverlay() const { return waitingOverlay_; }
 

@@ -97,6 +97,16 @@ protected:
         chat->setTitle("李明");
         return showRoot(chat);
     }
+    // The chat of group 501 (三年级一班) in field `field`.
+    std::shared_ptr<MVTChatViewController> openGroup(const std::string& field) {
+        chat = std::make_shared<MVTChatViewController>();
+        chat->setMyDict({{"uid", "7"}, {"name", "三年级一班"}});
+        chat->setMsgType("forum");
+        chat->setForumid(std::string("501"));
+        chat->setFieldid(field);
+        chat->setTitle("三年级一班");
+        return showRoot(chat);
+    }
     static void cache(const Json& messages) { MVTtirraDataBase::insertMSGtable(messages, "1001"); }
     // Answers a route with `reply` once the returned gate opens.
     std::shared_ptr<Gate> holdReply(const char* method, const char* path, const Reply& reply) {
@@ -686,13 +696,7 @@ TEST_F(ChatScreenTest, AGroupChatKeepsToItsOwnRowsAndSendsItsFieldId) {
     otherGroup["id"] = "402";
     otherGroup["forumId"] = 502;
     cache(Json::array({inGroup, otherGroup, message(403, "0", 1767000100, "私聊的")}));
-    chat = std::make_shared<MVTChatViewController>();
-    chat->setMyDict({{"uid", "7"}, {"name", "三年级一班"}});
-    chat->setMsgType("forum");
-    chat->setForumid(std::string("501"));
-    chat->setFieldid("1");
-    chat->setTitle("三年级一班");
-    showRoot(chat);
+    openGroup("1");
     ASSERT_EQ(chat->dataArray().size(), 1u);
     EXPECT_EQ(platform::textOf(chat->dataArray()[0], "msg"), "群里的");
     EXPECT_TRUE(driver->byAccessibilityLabel("群资料") || driver->byText("群资料"));
@@ -711,18 +715,35 @@ TEST_F(ChatScreenTest, AGroupChatKeepsToItsOwnRowsAndSendsItsFieldId) {
     EXPECT_EQ(platform::textOf(chat->dataArray().back(), "forumid"), "501");
 }
 
+TEST_F(ChatScreenTest, AGroupRowShowsItsSendersNameAndNothingForNone) {
+    Json fetched = Json::array();
+    const Json names[] = {"张老师", nullptr, "(null)", "<null>"};
+    long long id = 601;
+    for (const Json& name : names) {
+        Json row = message(id, "0", 1767000000 + (id - 601) * 200, "第" + std::to_string(id) + "条");
+        row["forumId"] = 501;
+        row["fieldId"] = 1;
+        row["uid"] = std::to_string(2000 + id);
+        row["name"] = name;
+        fetched.push_back(row);
+        ++id;
+    }
+    service().setReply("GET", "/services/norvo/pm/1001/conversation/501", Reply::json(fetched));
+    openGroup("1");
+    ASSERT_TRUE(waitFor([&] { return chat->dataArray().size() == 4u && !chat->refreshing(); }));
+    driver->settle();
+    const auto texts = driver->visibleTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "张老师"), texts.end()) << driver->dump();
+    for (const char* none : {"<null>", "(null)"})
+        EXPECT_EQ(std::find(texts.begin(), texts.end(), none), texts.end()) << none << "\n" << driver->dump();
+}
+
 TEST_F(ChatScreenTest, AGroupsFieldIdStaysOneQueryValue) {
     // A field id that holds the query's own separators is sent as one value, not as more
     // parameters or a fragment.
     const std::string field = "1&limit=99#x";
     service().setReply("GET", "/services/norvo/pm/1001/conversation/501", Reply::json(Json::array()));
-    chat = std::make_shared<MVTChatViewController>();
-    chat->setMyDict({{"uid", "7"}, {"name", "三年级一班"}});
-    chat->setMsgType("forum");
-    chat->setForumid(std::string("501"));
-    chat->setFieldid(field);
-    chat->setTitle("三年级一班");
-    showRoot(chat);
+    openGroup(field);
     ASSERT_TRUE(waitFor([&] { return !requestsTo("pm/1001/conversation/501").empty() && !chat->refreshing(); }));
     const auto fetch = requestsTo("pm/1001/conversation/501")[0];
     EXPECT_EQ(fetch.queryValue("fieldId"), field);

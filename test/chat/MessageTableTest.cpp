@@ -2,6 +2,7 @@
 // those of storing the messages one by one, duplicates included.
 
 #include "core/MVTtirraDataBase.h"
+#include "core/MessageRecord.h"
 #include "support/AppTest.h"
 
 using Json = nlohmann::json;
@@ -66,6 +67,34 @@ TEST_F(MessageTableTest, DeletingARowByNumberLeavesRowsOfTheSameTime) {
     Json rows = DB::selectMSGListwith("1", "12", std::nullopt, "");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["id"], "90");
+}
+
+TEST_F(MessageTableTest, AStoredRowReadsAsTheReplyItWasStoredFrom) {
+    const char* replies[] = {
+        R"j({"id":201,"uid":31,"status":0,"msg":"你好 <b>","sendTime":1700000201,"isReaded":0,"name":"王老师","role":"teacher"})j",
+        R"j({"id":"202","uid":"32","status":"1","msg":null,"sendTime":"1700000202","isReaded":"1",
+             "attachments":[{"id":7,"type":"image","resModuleId":"r7","name":"图.png"}]})j",
+        R"j({"id":203,"uid":33,"status":"0","msg":"(null)","sendTime":"1700000203","name":null,"role":"<null>",
+             "attachments":[{"id":"8","type":"audio","duration":12,"resModuleId":"r8"}]})j",
+        R"j({"id":204,"uid":"34","status":true,"msg":15,"sendTime":1700000204,"issuccess":"0","name":"小明","role":"student"})j",
+    };
+    for (const char* body : replies) {
+        SCOPED_TRACE(body);
+        const ChatMessage reply = ChatMessage::fromJson(Json::parse(body));
+        ASSERT_NE(DB::insertMSGtable(Json::array({reply.raw}), "1"), -1);
+        Json rows = DB::selectMSGListwith("1", reply.sender.uid, std::nullopt, "");
+        ASSERT_EQ(rows.size(), 1u);
+        const ChatMessage stored = ChatMessage::fromJson(rows[0]);
+        EXPECT_EQ(stored.id, reply.id);
+        EXPECT_EQ(rows[0]["friendid"], reply.sender.uid);
+        EXPECT_EQ(stored.sender.name, reply.sender.name);
+        EXPECT_EQ(stored.sender.role, reply.sender.role);
+        EXPECT_EQ(stored.mine, reply.mine);
+        EXPECT_EQ(stored.text, reply.text);
+        EXPECT_EQ(stored.kind(), reply.kind());
+        EXPECT_EQ(stored.sendTime, reply.sendTime);
+        EXPECT_EQ(platform::valueFor(stored.raw, "attachments").dump(), platform::valueFor(reply.raw, "attachments").dump());
+    }
 }
 
 }  // namespace

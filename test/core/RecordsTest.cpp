@@ -1,3 +1,4 @@
+#include "core/MessageRecord.h"
 #include "core/Records.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,69 @@ TEST(RecordsTest, AttachmentReadsItsFieldsLeniently) {
                     attachment.track.empty())
             << nothing;
         EXPECT_EQ(attachment.raw.dump(), Json::parse(nothing).dump());
+    }
+}
+
+struct MessageCase {
+    const char* body;
+    const char* id;
+    const char* uid;
+    const char* name;
+    bool mine;
+    const char* text;
+    const char* kind;
+    std::size_t attachments;
+    const char* sendTime;
+    const char* sendState;
+    const char* forumId;
+    const char* fieldId;
+};
+
+TEST(RecordsTest, ChatMessageReadsRepliesAndStoredRowsLeniently) {
+    const MessageCase cases[] = {
+        {R"j({"id":101,"uid":12,"name":"王老师","role":"teacher","status":"0","msg":"你好","sendTime":1700000000})j",
+         "101", "12", "王老师", false, "你好", "", 0, "1700000000", "", "", ""},
+        {R"j({"id":"101","uid":"1","friendid":"12","status":"1","msg":"<null>","sendTime":"1700000000",
+             "attachments":[{"id":5,"type":"image"}],"issuccess":"2","name":"","role":"","nid":"3"})j",
+         "101", "1", "", true, "", "image", 1, "1700000000", "2", "", ""},
+        {R"j({"msg":null,"attachments":[{"type":"audio","duration":"7"}],"status":1,"issuccess":0})j",
+         "", "", "", true, "", "audio", 1, "", "0", "", ""},
+        {R"j({"msg":"(null)","attachments":[],"status":"(null)","sendTime":null})j",
+         "", "", "", false, "", "", 0, "", "", "", ""},
+        {R"j({"msg":12,"status":true,"userId":"34","sendTime":"<null>","issuccess":"1"})j",
+         "", "34", "", true, "12", "", 0, "", "1", "", ""},
+        {R"j({"forumId":7,"fieldId":"2","msg":"","status":"0","uid":null,"userId":9})j",
+         "", "9", "", false, "", "", 0, "", "", "7", "2"},
+        {R"j({"attachments":{"type":"image"},"msg":" ","status":"2"})j",
+         "", "", "", true, " ", "", 0, "", "", "", ""},
+        {R"j({"attachments":[null,{"type":"audio"}],"status":"no","forumId":null,"fieldId":"<null>"})j",
+         "", "", "", false, "", "", 2, "", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const ChatMessage message = ChatMessage::fromJson(Json::parse(c.body));
+        EXPECT_EQ(message.id, c.id);
+        EXPECT_EQ(message.sender.uid, c.uid);
+        EXPECT_EQ(message.sender.name, c.name);
+        EXPECT_EQ(message.mine, c.mine);
+        EXPECT_EQ(message.text, c.text);
+        EXPECT_EQ(message.hasText(), *c.text != '\0');
+        EXPECT_EQ(message.kind(), c.kind);
+        EXPECT_EQ(message.isPicture(), std::string(c.kind) == "image");
+        EXPECT_EQ(message.isVoice(), std::string(c.kind) == "audio");
+        EXPECT_EQ(message.attachments.size(), c.attachments);
+        EXPECT_EQ(message.sendTime, c.sendTime);
+        EXPECT_EQ(message.sendState, c.sendState);
+        EXPECT_EQ(message.forumId, c.forumId);
+        EXPECT_EQ(message.fieldId, c.fieldId);
+        EXPECT_EQ(message.raw.dump(), Json::parse(c.body).dump());
+    }
+    for (const char* nothing : {R"j([{"msg":"hi"}])j", "null", R"j("hi")j"}) {
+        const ChatMessage message = ChatMessage::fromJson(Json::parse(nothing));
+        EXPECT_TRUE(message.id.empty() && message.sender.uid.empty() && !message.mine && message.text.empty() &&
+                    message.attachments.empty() && message.sendTime.empty() && message.sendState.empty())
+            << nothing;
+        EXPECT_EQ(message.raw.dump(), Json::parse(nothing).dump());
     }
 }
 

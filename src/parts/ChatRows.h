@@ -2,7 +2,9 @@
 
 // Pieces the chat's lists share.
 
+#include "core/MessageRecord.h"
 #include "core/Records.h"
+#include "shell/InternationalControl.h"
 #include "platform/Values.h"
 #include "platform/ui/Color.h"
 
@@ -23,6 +25,16 @@ inline platform::Color roleColour(const std::string& role) {
 inline std::string voiceDuration(const platform::Json& attachment) {
     std::string seconds = Attachment::fromJson(attachment).seconds;
     return seconds.empty() ? std::string(1, '0') : seconds;
+}
+
+// The line under a conversation's name: its last message's text, else what the message
+// carries ("图片", "语音"), else nothing.
+inline std::string lastMessageLine(const platform::Json& row) {
+    const ChatMessage message = ChatMessage::fromJson(row);
+    if (message.hasText()) return message.text;
+    if (message.isPicture()) return localized("图片");
+    if (message.isVoice()) return localized("语音");
+    return "";
 }
 
 }  // namespace chat_rows

@@ -1,0 +1,22 @@
+#include "core/MessageRecord.h"
+
+using platform::Json;
+using platform::valueFor;
+
+ChatMessage ChatMessage::fromJson(const Json& record) {
+    ChatMessage message;
+    message.raw = record;
+    if (!record.is_object()) return message;
+    message.id = records::textOrEmpty(valueFor(record, "id"));
+    message.sender = Person::fromJson(record);
+    message.mine = platform::boolValue(valueFor(record, "status"));
+    message.text = records::textOrEmpty(valueFor(record, "msg"));
+    const Json& attachments = valueFor(record, "attachments");
+    if (attachments.is_array())
+        for (const Json& attachment : attachments) message.attachments.push_back(Attachment::fromJson(attachment));
+    message.sendTime = records::textOrEmpty(valueFor(record, "sendTime"));
+    message.sendState = records::textOrEmpty(valueFor(record, "issuccess"));
+    message.forumId = records::textOrEmpty(valueFor(record, "forumId"));
+    message.fieldId = records::textOrEmpty(valueFor(record, "fieldId"));
+    return message;
+}

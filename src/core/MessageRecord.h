@@ -1,0 +1,43 @@
+#pragma once
+
+// A chat message as the service gives one and the message cache hands it back: made once,
+// with the lenient rules of core/Records.h, keeping the JSON it was made from so the stored
+// row and what is forwarded stay as they came.
+
+#include "core/Records.h"
+
+#include <string>
+#include <vector>
+
+struct ChatMessage {
+    // "id", the service's id of the message; empty when missing or null.
+    std::string id;
+    // "uid" (or "userId"), "name" and "role": who sent it, in a reply; in a stored row
+    // "uid" is the signed-in user the row is kept for, and the other person is "friendid".
+    Person sender;
+    // "status": the signed-in user sent it.
+    bool mine = false;
+    // "msg"; empty when the message has no text (missing, null, "<null>", "(null)").
+    std::string text;
+    // "attachments": the picture or voice the message carries.
+    std::vector<Attachment> attachments;
+    // "sendTime", seconds since 1970 as text.
+    std::string sendTime;
+    // "issuccess" of a stored row: "0" failed, "1" sent, "2" on its way; empty when none.
+    std::string sendState;
+    // "forumId" and "fieldId" of a message in a group; empty in a conversation of two.
+    std::string forumId;
+    std::string fieldId;
+    // The message as it came.
+    platform::Json raw;
+
+    // A value that is not an object is no message: every field empty.
+    static ChatMessage fromJson(const platform::Json& record);
+    // The type of the first attachment ("image", "audio"), empty for a text.
+    std::string kind() const { return attachments.empty() ? std::string() : attachments.front().type; }
+    bool isPicture() const { return kind() == "image"; }
+    bool isVoice() const { return kind() == "audio"; }
+    bool hasText() const { return !text.empty(); }
+    long long sendTimeNumber() const { return platform::integerValue(sendTime); }
+    long long sendStateNumber() const { return platform::integerValue(sendState); }
+};
