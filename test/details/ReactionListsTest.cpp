@@ -323,7 +323,10 @@ TEST_F(ReactionListsTest, APraisersRequestThatFailsSaysSoUnderAnOverlayThatGoes)
     praisers->setLoveCount("3");
     driver->show(myNavigationController::withRoot(praisers));
     ASSERT_TRUE(praisers->waitingOverlay());
-    ASSERT_TRUE(pumpUntil([&] { return !praisers->waitingOverlay()->isShowing(); }));
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto& overlay = praisers->waitingOverlay();
+        return !overlay || !overlay->isShowing();
+    }));
     auto banner = MVTAppDelegate::sharedAppDelegate()->netWorkLa();
     ASSERT_TRUE(banner);
     EXPECT_EQ(banner->text(), "请求失败,请稍后再试");
