@@ -113,7 +113,9 @@ void addNewsRoutes(SampleService& service, const std::filesystem::path& dataDire
     });
     service.route("GET", "forum/bbs/thread/%@/index", [sample](const RecordedRequest& request) {
         const std::string tid = request.arguments.at(0);
-        for (const auto& [type, threads] : sample->value("threads", json::object()).items())
+        // The channels are held here: items() only points into what it walks.
+        const json channels = sample->value("threads", json::object());
+        for (const auto& [type, threads] : channels.items())
             for (const auto& thread : threads)
                 if (platform::textOf(thread, "tid") == tid) {
                     const std::string author = thread.value("author", json()).is_string()
