@@ -5,6 +5,7 @@
 
 #include "core/MVTPublicMethod.h"
 
+#include "platform/HttpClient.h"
 #include "platform/HttpJsonRequestOperation.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
@@ -13,6 +14,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
+
+#include <optional>
 
 using namespace platform;
 
@@ -99,37 +102,68 @@ void ViewViewController::showWaitingOverlay(bool show, const std::string& text) 
     if (!text.empty()) waitingOverlay_->setLabelText(text);
 }
 
-bool ViewViewController::sendRequest(const std::string& method, const std::string& url, const Json& param,
-                                     const RequestOptions& options, std::function<void(const ServiceReply&)> done,
-                                     std::function<void()> failed) {
-    if (url.empty()) return false;
-    auto request = MVTPublicMethod::requestWithMethod(method, url, param);
+ScreenRequest ViewViewController::sendRequest(const std::string& method, const std::string& url, const Json& param,
+                                              const RequestOptions& options,
+                                              std::function<void(const ServiceReply&)> done,
+                                              std::function<void()> failed) {
+    if (url.empty()) return {};
+    std::optional<UrlRequest> request;
+    if (options.multipart) {
+        if (auto client = MVTPublicMethod::clientWithUrl(url))
+            request = client->multipartFormRequestWithMethod(method, url, param, options.multipart);
+    } else {
+        request = MVTPublicMethod::requestWithMethod(method, url, param);
+    }
     if (!request) {
         if (options.offlineBanner)
             shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-        return false;
+        return {};
     }
     if (options.timeout > 0) request->setTimeoutInterval(options.timeout);
     if (options.overlay) showWaitingOverlay(true, options.overlayText);
-    std::weak_ptr<ViewViewController> weak = std::static_pointer_cast<ViewViewController>(shared_from_this());
-    const bool overlay = options.overlay, failureBanner = options.failureBanner;
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        std::move(*request),
-        [weak, overlay, done = std::move(done)](HttpJsonRequestOperation&, const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            if (overlay) self->showWaitingOverlay(false);
-            if (done) done(ServiceReply::fromJson(reply));
-        },
-        [weak, overlay, failureBanner, failed = std::move(failed)](HttpRequestOperation&, const HttpError&) {
-            auto self = weak.lock();
-            if (!self) return;
-            if (overlay) self->showWaitingOverlay(false);
-            if (failureBanner)
-                shell::showNetworkMessage(shell::NetworkMessageFailed);
-            if (failed) failed();
-        });
+    ScreenRequest handle;
+    handle.state_ = std::make_shared<ScreenRequest::State>();
+    handle.state_->screen = std::static_pointer_cast<ViewViewController>(shared_from_this());
+    handle.state_->overlay = options.overlay;
+    // Whatever the way it ends, the request is settled first: a later cancel leaves it be.
+    auto settle = [state = handle.state_]() -> std::shared_ptr<ViewViewController> {
+        state->settled = true;
+        auto self = state->screen.lock();
+        if (self && state->overlay) self->showWaitingOverlay(false);
+        return self;
+    };
+    auto answered = [settle, done = std::move(done)](const Json& reply) {
+        if (!settle()) return;
+        if (done) done(ServiceReply::fromJson(reply));
+    };
+    auto failure = [settle, failureBanner = options.failureBanner, failed = std::move(failed)](HttpRequestOperation&,
+                                                                                              const HttpError&) {
+        if (!settle()) return;
+        if (failureBanner)
+            shell::showNetworkMessage(shell::NetworkMessageFailed);
+        if (failed) failed();
+    };
+    std::shared_ptr<HttpRequestOperation> operation;
+    if (options.plainReply)
+        operation = HttpRequestOperation::operationWithRequest(
+            std::move(*request), [answered](HttpRequestOperation&, const std::string& body) { answered(Json(body)); },
+            failure);
+    else
+        operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
+            std::move(*request), [answered](HttpJsonRequestOperation&, const Json& reply) { answered(reply); },
+            failure);
     if (options.maxBytes > 0) operation->setMaxResponseBytes(options.maxBytes);
+    handle.state_->operation = operation;
     operation->start();
-    return true;
+    return handle;
 }
+
+void ScreenRequest::cancel() {
+    if (!state_ || state_->settled) return;
+    state_->settled = true;
+    if (auto operation = state_->operation.lock()) operation->cancel();
+    auto screen = state_->screen.lock();
+    if (screen && state_->overlay) screen->showWaitingOverlay(false);
+}
+
+bool ScreenRequest::isRunning() const { return state_ && !state_->settled; }

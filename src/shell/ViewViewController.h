@@ -18,6 +18,8 @@
 
 namespace platform {
 class Button;
+class HttpMultipartForm;
+class HttpRequestOperation;
 class ProgressHUD;
 class GestureRecognizer;
 class ImageView;
@@ -40,6 +42,36 @@ struct RequestOptions {
     bool offlineBanner = true;
     // The network banner "request failed" when it fails on the way.
     bool failureBanner = false;
+    // When set, the request goes as a multipart form: the parameters first as text fields,
+    // then what this adds (files, voices, further fields), in order.
+    std::function<void(platform::HttpMultipartForm& form)> multipart;
+    // The reply is taken as the text it is, not as JSON (services that answer "true" or
+    // a bare word): the record holds that text as a JSON string.
+    bool plainReply = false;
+};
+
+class ViewViewController;
+
+// A request a screen sent (ViewViewController::sendRequest). True when it was sent.
+// cancel() stops it: nobody is told of it any more, and its waiting overlay goes; a
+// request that has already been answered is left as it is.
+class ScreenRequest {
+public:
+    ScreenRequest() = default;
+    operator bool() const { return state_ != nullptr; }
+    void cancel();
+    // Sent, not yet answered and not cancelled.
+    bool isRunning() const;
+
+private:
+    friend class ViewViewController;
+    struct State {
+        std::weak_ptr<platform::HttpRequestOperation> operation;
+        std::weak_ptr<ViewViewController> screen;
+        bool overlay = false;
+        bool settled = false;
+    };
+    std::shared_ptr<State> state_;
 };
 
 // The screen every screen derives from: one layout for system versions before and after
@@ -78,10 +110,10 @@ public:
     // Sends `method` `url` with `param` to the service, as the screens' requests go: the
     // waiting overlay on, the request with the service's credentials, the overlay off
     // when it ends. The reply reaches `done` made into a record; a request that fails on
-    // the way reaches `failed`. Neither is told once the screen has gone. False when
-    // nothing was sent (no address or no network): the overlay is off again, and
-    // neither is told.
-    bool sendRequest(const std::string& method, const std::string& url, const platform::Json& param,
+    // the way reaches `failed`. Neither is told once the screen has gone, or once the
+    // request was cancelled. False when nothing was sent (no address or no network): the
+    // overlay is off again, and neither is told.
+    ScreenRequest sendRequest(const std::string& method, const std::string& url, const platform::Json& param,
                      const RequestOptions& options, std::function<void(const ServiceReply& reply)> done,
                      std::function<void()> failed = {});
     // The waiting overlay the requests show: one at a time over the screen's view; a

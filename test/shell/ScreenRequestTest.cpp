@@ -6,6 +6,7 @@
 
 #include "core/MVTPublicMethod.h"
 
+#include "platform/HttpMultipartForm.h"
 #include "platform/Reachability.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
@@ -171,6 +172,97 @@ TEST_F(ScreenRequestTest, AScreenClosedMeanwhileHearsNothing) {
     ASSERT_TRUE(waitForReplies());
     EXPECT_EQ(service().requestCount(), 1u);
     EXPECT_FALSE(told);
+}
+
+TEST_F(ScreenRequestTest, ACancelledRequestTellsNobodyAndTakesItsOverlayAway) {
+    Reply slow = Reply::json({{"success", true}});
+    slow.delay = 0.3;
+    service().setReply("GET", "/services/norvo/class/list", slow);
+    bool told = false;
+    auto page = screen_->sendRequest("GET", serviceUrl("class/list"), {{"page", 1}}, {},
+                                     [&told](const ServiceReply&) { told = true; }, [&told] { told = true; });
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(overlayShown());
+    EXPECT_TRUE(page.isRunning());
+    page.cancel();
+    EXPECT_FALSE(page.isRunning());
+    EXPECT_FALSE(overlayShown());
+    // The page that replaces it is heard, and the cancelled one stays unheard though its
+    // answer was on the way first.
+    ASSERT_TRUE(send("class/list", {}));
+    EXPECT_TRUE(reply_ && reply_->succeeded());
+    EXPECT_FALSE(told);
+    EXPECT_FALSE(overlayShown());
+}
+
+TEST_F(ScreenRequestTest, CancellingAnAnsweredRequestLeavesTheNextOnesOverlay) {
+    service().setReply("GET", "/services/norvo/class/list", Reply::json({{"success", true}}));
+    bool answered = false;
+    auto first = screen_->sendRequest("GET", serviceUrl("class/list"), Json::object(), {},
+                                      [&answered](const ServiceReply&) { answered = true; });
+    ASSERT_TRUE(pumpUntil([&answered] { return answered; }));
+    Reply slow = Reply::json({{"success", true}});
+    slow.delay = 0.3;
+    service().setReply("GET", "/services/norvo/class/list", slow);
+    bool second = false;
+    ASSERT_TRUE(screen_->sendRequest("GET", serviceUrl("class/list"), Json::object(), {},
+                                     [&second](const ServiceReply&) { second = true; }));
+    first.cancel();
+    EXPECT_TRUE(overlayShown());
+    ASSERT_TRUE(pumpUntil([&second] { return second; }));
+    EXPECT_FALSE(overlayShown());
+}
+
+TEST_F(ScreenRequestTest, MultipartFormsAndPlainRepliesGoAsTheScreenAsks) {
+    struct Case {
+        Reply reply;
+        bool plainReply;
+        Json heard;  // the record's JSON; null when the request failed
+    };
+    const Case cases[] = {
+        {Reply::text("true"), true, Json("true")},
+        {Reply::text("{\"success\":true}", "text/html"), true, Json("{\"success\":true}")},
+        {Reply::json({{"success", true}}), false, Json{{"success", true}}},
+        // A text reply is no JSON: a screen that did not ask for text hears a failure.
+        {Reply::text("true"), false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply.body);
+        service().clearRequests();
+        service().setReply("POST", "/services/norvo/forum/7/set/update", c.reply);
+        RequestOptions options;
+        options.plainReply = c.plainReply;
+        options.multipart = [](HttpMultipartForm& form) {
+            form.appendPart("audio", "voice.amr", "application/octet-stream", std::string("#!AMR\n\x01\x02", 8));
+            form.appendPart("duration", "3");
+        };
+        reply_.reset();
+        failures_ = 0;
+        ASSERT_TRUE(screen_->sendRequest(
+            "POST", serviceUrl("forum/7/set/update"), {{"set", 2}}, options,
+            [this](const ServiceReply& reply) { reply_ = reply; }, [this] { ++failures_; }));
+        EXPECT_TRUE(overlayShown());
+        ASSERT_TRUE(pumpUntil([this] { return reply_ || failures_ > 0; }));
+        EXPECT_FALSE(overlayShown());
+        if (c.heard.is_null()) {
+            EXPECT_EQ(failures_, 1);
+        } else {
+            ASSERT_TRUE(reply_);
+            EXPECT_EQ(reply_->json(), c.heard);
+        }
+        const auto request = service().lastRequest("/services/norvo/forum/7/set/update");
+        ASSERT_TRUE(request);
+        EXPECT_EQ(request->method, "POST");
+        EXPECT_TRUE(request->hasServiceCredentials());
+        ASSERT_EQ(request->parts.size(), 3u);
+        EXPECT_EQ(request->parts[0].name, "set");
+        EXPECT_EQ(request->parts[0].bytes, "2");
+        EXPECT_EQ(request->parts[1].name, "audio");
+        EXPECT_EQ(request->parts[1].fileName, "voice.amr");
+        EXPECT_EQ(request->parts[1].bytes, std::string("#!AMR\n\x01\x02", 8));
+        EXPECT_EQ(request->parts[2].name, "duration");
+        EXPECT_EQ(request->parts[2].bytes, "3");
+    }
 }
 
 }  // namespace
