@@ -152,7 +152,7 @@ std::shared_ptr<TableViewCell> MVTAccountManagementViewController::accountCell(T
     name->setBackgroundColor(Color::clear());
     name->setTextColor(Color::white(0.235));
     name->setFont(Font::fontWithName("Helvetica", 16));
-    name->setText(rowText(account, "name"));
+    name->setText(person.name);
     content->addSubview(name);
 
     auto userName = std::make_shared<Label>(Rect(50, 25, 200, 20));

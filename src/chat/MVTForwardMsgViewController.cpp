@@ -152,7 +152,8 @@ std::shared_ptr<TableViewCell> MVTForwardMsgViewController::cellForRowAtIndexPat
     const Json& row = rows[static_cast<std::size_t>(indexPath.row)];
     const double W = forwardScreen().width();
 
-    const std::string userId = Person::fromJson(row).uid;
+    const Person person = Person::fromJson(row);
+    const std::string& userId = person.uid;
     const Json& roleValue = valueFor(row, "role");
     std::string role = roleValue.is_discarded() || roleValue.is_null() ? std::string("group") : textOf(roleValue);
     auto bar = std::make_shared<View>(Rect(0, 0, 3, kRowHeight));
@@ -160,7 +161,7 @@ std::shared_ptr<TableViewCell> MVTForwardMsgViewController::cellForRowAtIndexPat
     content.addSubview(bar);
     contacts::addAvatar(content, {10, 10}, userId, role, false);
 
-    const std::string name = textOf(row, "name");
+    const std::string& name = person.name;
     const bool contact = isSearching_ && !(row.is_object() && row.contains("fieldId"));
     auto nameLabel = std::make_shared<Label>(Rect(60, contact ? 8 : 0, W - 80, contact ? 22 : kRowHeight));
     nameLabel->setFont(Font::systemFontOfSize(16));
@@ -332,7 +333,7 @@ void MVTForwardMsgViewController::didSelectRowAtIndexPath(TableView& tableView, 
     selectDict_ = rows[static_cast<std::size_t>(indexPath.row)];
     std::string title = "%@:";
     title.replace(0, 2, localized("转发给"));
-    auto alert = AlertView::make(title, textOf(selectDict_, "name"), weakAs<AlertViewDelegate>(), localized("取消"),
+    auto alert = AlertView::make(title, Person::fromJson(selectDict_).name, weakAs<AlertViewDelegate>(), localized("取消"),
                                  {localized("确定")});
     alert->setTag(kConfirmAlertTag);
     alert->show();
@@ -361,7 +362,7 @@ void MVTForwardMsgViewController::sureToSendMessage() {
         chat->setForumid(forwardDecimal(textOf(dict, "forumid")));
     }
     chat->setMsgType(kind);
-    chat->setTitle(textOf(selectDict_, "name"));
+    chat->setTitle(Person::fromJson(selectDict_).name);
     if (auto* navigation = navigationController()) navigation->pushViewController(chat, true);
 }
 

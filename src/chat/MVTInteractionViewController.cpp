@@ -445,7 +445,7 @@ std::string MVTInteractionViewController::courseLine(const Json& row) const {
     std::string role = centreRole();
     std::string text = role == "teacher" || role == "admin"
                            ? localized("有学生") + " " + localized("提交了") + " " + word
-                           : textOf(row, "name") + " " + localized("发布了") + " " + word;
+                           : Person::fromJson(row).name + " " + localized("发布了") + " " + word;
     if (InternationalControl::userLanguage() == InternationalControl::kChinese)
         text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
     return text;
@@ -473,7 +473,7 @@ void MVTInteractionViewController::drawSessionRow(View& content, const Json& row
         bool admin = centreRole() == "admin";
         title = localized(admin ? "学校通知" : "班级通知");
         std::string format = localized(admin ? "%@发来的学校通知" : "%@发来的班级通知");
-        if (auto at = format.find("%@"); at != std::string::npos) format.replace(at, 2, textOf(row, "name"));
+        if (auto at = format.find("%@"); at != std::string::npos) format.replace(at, 2, Person::fromJson(row).name);
         line = format;
         time = valueFor(row, "sendTime");
         icon->setImage(Image::imageNamed("interaction_classNotic"));
@@ -505,7 +505,7 @@ void MVTInteractionViewController::drawSessionRow(View& content, const Json& row
             icon->setAccessibilityHint(uid);
             MVTPublicMethod::setFaceImage(icon, MVTPublicMethod::getPathByFileName(uid, "png"), textOf(row, "role"));
         }
-        title = textOf(row, "name");
+        title = Person::fromJson(row).name;
         line = chat_rows::lastMessageLine(row);
         time = valueFor(row, "sendTime");
         std::string badge = badgeText(row);
@@ -650,7 +650,7 @@ void MVTInteractionViewController::presentChat(Json dict, const std::string& typ
         chat->setFieldid(std::to_string(integerValue(textOf(dict, "fieldId"))));
         chat->setForumid(std::to_string(integerValue(textOf(dict, "forumId"))));
     }
-    const std::string name = textOf(dict, "name");
+    const std::string name = Person::fromJson(dict).name;
     chat->setMyDict(std::move(dict));
     chat->setMsgType(type);
     chat->setTitle(name);

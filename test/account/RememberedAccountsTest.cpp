@@ -151,6 +151,28 @@ TEST_F(RememberedAccountsTest, ListShowsEveryRememberedAccountAndMarksOnlyTheSig
               pages.end());
 }
 
+TEST_F(RememberedAccountsTest, ANameTheServiceLeftOutShowsAsNothing) {
+    // An account added while the service sent its name as null was remembered so.
+    signInTeacherWithStudentRemembered();
+    for (const char* stored : {"<null>", "(null)"}) {
+        SCOPED_TRACE(stored);
+        MVTtirraDataBase::insertUsersTableWithDic({{"userName", "parent"},
+                                                   {"password", "parent123"},
+                                                   {"name", stored},
+                                                   {"userId", "3001"},
+                                                   {"role", "parent"},
+                                                   {"power", "0"},
+                                                   {"schoolId", "1"}});
+        openList();
+        ASSERT_EQ(list_->accounts().size(), 3u);
+        EXPECT_NE(driver_->byText("parent"), nullptr);
+        EXPECT_EQ(driver_->byTextContaining("null"), nullptr) << driver_->dump();
+        list_->dismissViewController(false);
+        driver_->settle();
+        MVTtirraDataBase::deleteUsersTableWith("3001");
+    }
+}
+
 TEST_F(RememberedAccountsTest, TheSignedInAccountIsFoundByItsIdAsAnInteger) {
     MVTAccount::sharedInstance().setUserId("12");
     struct Case {

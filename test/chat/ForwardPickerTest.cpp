@@ -182,6 +182,38 @@ TEST_F(ForwardPickerTest, CancelInTheConfirmationLeavesThePickerAsItWas) {
     EXPECT_EQ(platform::textOf(picker->selectDict(), "name"), "用户2");
 }
 
+TEST_F(ForwardPickerTest, NamesTheServiceLeavesOutShowAsNothing) {
+    // null, missing, or the texts a null once printed as.
+    const Json person = {{"id", 7}, {"type", "person"}, {"uid", 2002}, {"role", "student"}};
+    std::vector<Json> rows = {person};
+    for (const Json& name : {Json(nullptr), Json("<null>"), Json("(null)")}) {
+        rows.push_back(person);
+        rows.back()["name"] = name;
+    }
+    for (const Json& row : rows) {
+        SCOPED_TRACE(row.dump());
+        open(Json::array({row}));
+        // The only row is the last one: showing it asks for the next page.
+        ASSERT_TRUE(waitFor([&] { return !picker->loading(); }));
+        driver->settle();
+        for (const auto& text : driver->visibleTexts()) {
+            EXPECT_EQ(text.find("<null>"), std::string::npos) << text;
+            EXPECT_EQ(text.find("(null)"), std::string::npos) << text;
+        }
+        // Picking the row: the confirmation and the chat it opens name nobody either.
+        // The row is touched on its picture, the one thing a nameless row shows.
+        ASSERT_TRUE(driver->tap(driver->find([](const platform::View& v) { return v.accessibilityHint() == "2002"; })));
+        auto alert = platform::AlertView::topAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->message(), "");
+        alert->clickButtonAtIndex(1);
+        driver->settle();
+        auto chat = std::dynamic_pointer_cast<MVTChatViewController>(navigation->viewControllers().back());
+        ASSERT_TRUE(chat);
+        EXPECT_EQ(chat->title(), "");
+    }
+}
+
 TEST_F(ForwardPickerTest, ASearchListsContactsThenGroupsWhoseNamesHoldTheText) {
     ASSERT_TRUE(ContactsCacheStore::writeObject("1001", contactsReply()));
     ASSERT_TRUE(platform::writeFileAtomically(MVTGroupListViewController::cachePath("1001"), groupsCache().dump()));

@@ -195,6 +195,40 @@ TEST_F(MessageCentreTest, RowsShowBadgesAttachmentsAndCourseLines) {
     EXPECT_TRUE(driver->byAccessibilityLabel("有学生提交了测验"));
 }
 
+TEST_F(MessageCentreTest, NamesTheServiceLeavesOutShowAsNothing) {
+    // A student sees who published a course item; the notice line names who sent it.
+    signIn("2002", "student", "11");
+    Json person = personRow(1, 41);
+    person["name"] = nullptr;
+    Json group = {{"id", 2}, {"type", "forum"}, {"forumId", 501}, {"fieldId", 1}, {"msg", "好"}, {"sendTime", 1}};
+    Json notice = {{"id", 3}, {"type", "notice"}, {"classId", 11}, {"name", "<null>"}, {"sendTime", 1}};
+    Json course = {{"id", 4}, {"type", "message"}, {"ntype", "course_quiz"}, {"name", "(null)"}, {"dateline", 1}};
+    service().setReply("GET", "/services/norvo/pm/2002/classify/list",
+                       Reply::json(Json::array({person, group, notice, course})));
+    open();
+    ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 4; }));
+    driver->pump();
+    auto showsNull = [](const platform::View& v) {
+        for (const std::string& text : {v.displayedText(), v.accessibilityLabel()})
+            if (text.find("<null>") != std::string::npos || text.find("(null)") != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_FALSE(driver->find(showsNull)) << driver->dump();
+    EXPECT_TRUE(driver->byAccessibilityLabel("发布了测验"));
+    // The chat a tap on the nameless person opens has no such title either.
+    auto table = centre->mytableview();
+    const platform::Rect rect = table->rectForRowAtIndexPath({1, 0});
+    ASSERT_TRUE(driver->tapPoint(table->convertPointTo({rect.midX(), rect.midY()}, nullptr)));
+    driver->settle();
+    auto stack = centre->presentedViewController() ? centre->presentedViewController()->asNavigationController() : nullptr;
+    ASSERT_TRUE(stack);
+    auto chat = std::dynamic_pointer_cast<MVTChatViewController>(stack->topViewController());
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->title(), "");
+    centre->dismissViewController(false);
+    driver->settle();
+}
+
 TEST_F(MessageCentreTest, AFirstMessageRowAddsTheFriendToTheContactsCacheOnce) {
     ASSERT_TRUE(ContactsCacheStore::writeObject("1001", {{"friend", Json::array()}, {"class", Json::array()}}));
     Json row = personRow(1, 2002);
