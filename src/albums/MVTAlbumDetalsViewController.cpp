@@ -304,7 +304,7 @@ void MVTAlbumDetalsViewController::deleteSelectPic() {
                                                 {homework::currentUserId(), forumId_, fieldId_, albumId_})
                                     : routePath("class/%@/album/%@/photo/delete", {homework::currentUserId(), albumId_});
     if (!path) return failed();
-    std::shared_ptr<HttpJsonRequestOperation> sent;
+    ScreenRequest sent;
     if (isGroupMode())
         sent = sendRequest("GET", *path,
                            {{"ids", joined}},

@@ -310,18 +310,18 @@ void MVTCreateAlbumViewController::sendGroupSave(const std::string& name, const 
     const std::string url =
         ServiceAddress::serviceRoute("forum/%@/%@/%@/album/save", {homework::currentUserId(), forumId_, fieldId_});
     if (url.empty()) return failure();
-    auto client = MVTPublicMethod::clientWithUrl(url);
-    if (!client) return;
-    UrlRequest request = client->multipartFormRequestWithMethod("POST", url, nullptr, [&](HttpMultipartForm& form) {
+    RequestOptions options;
+    options.overlay = false;
+    options.timeout = kCreateAlbumGroupTimeout;
+    options.offlineBanner = false;
+    options.multipart = [&](HttpMultipartForm& form) {
         form.appendPart("name", name);
         form.appendPart("description", description);
         if (!albumId.empty()) form.appendPart("id", albumId);
-    });
-    request.setTimeoutInterval(kCreateAlbumGroupTimeout);
-    saving_ = client->JSONRequestOperationWithRequest(
-        request, [reply = std::move(reply)](HttpJsonRequestOperation&, const Json& body) { reply(body); },
-        [failure = std::move(failure)](HttpRequestOperation&, const HttpError&) { failure(); });
-    saving_->start();
+    };
+    saving_ = sendRequest(
+        "POST", url, nullptr, options, [reply = std::move(reply)](const ServiceReply& answer) { reply(answer.json()); },
+        std::move(failure));
 }
 
 void MVTCreateAlbumViewController::addNewAlbumForGroup() {
@@ -330,7 +330,7 @@ void MVTCreateAlbumViewController::addNewAlbumForGroup() {
         showMindWith(localized("请填写相册名称"));
         return;
     }
-    saving_.reset();
+    saving_ = {};
     showHUDWithBool(true);
     rightBtn_->setUserInteractionEnabled(false);
     auto weak = weakAs<MVTCreateAlbumViewController>();
@@ -349,14 +349,14 @@ void MVTCreateAlbumViewController::addNewAlbumForGroup() {
 }
 
 void MVTCreateAlbumViewController::createFailed() {
-    saving_.reset();
+    saving_ = {};
     showHUDWithBool(false);
     showMindWith(localized("创建相册失败"));
     rightBtn_->setUserInteractionEnabled(true);
 }
 
 void MVTCreateAlbumViewController::createAnswered(const Json& reply, bool group) {
-    saving_.reset();
+    saving_ = {};
     showHUDWithBool(false);
     logText("album create reply: " + reply.dump());
     if (!reply.is_object()) {
@@ -391,7 +391,7 @@ void MVTCreateAlbumViewController::createAnswered(const Json& reply, bool group)
 }
 
 void MVTCreateAlbumViewController::editFailed() {
-    saving_.reset();
+    saving_ = {};
     showMindWith(localized("编辑相册失败"));
     rightBtn_->setUserInteractionEnabled(true);
 }
@@ -419,7 +419,7 @@ void MVTCreateAlbumViewController::editOldAlbum() {
                 failed();
                 return;
             }
-            self->saving_.reset();
+            self->saving_ = {};
             self->showMindWith(localized("编辑相册成功"));
             self->rightBtn_->setUserInteractionEnabled(true);
         },
@@ -446,7 +446,7 @@ void MVTCreateAlbumViewController::editOldAlbumForGroup() {
                 failed();
                 return;
             }
-            self->saving_.reset();
+            self->saving_ = {};
             self->rightBtn_->setUserInteractionEnabled(true);
             if (!ServiceReply::fromJson(reply).succeeded()) {
                 self->showMindWith(albums::text(reply, "msg"));

@@ -95,6 +95,6 @@ private:
     std::shared_ptr<platform::Label> nameLimitLa_, detailLimitLa_, classLa_;
     std::shared_ptr<platform::Button> classBtn_, rightBtn_, doneBtn_;
     std::shared_ptr<platform::TextViewDelegate> fieldDelegate_;
-    std::shared_ptr<platform::HttpJsonRequestOperation> saving_;
+    ScreenRequest saving_;
     platform::ObserverToken showObserver_, hideObserver_;
 };

@@ -358,46 +358,41 @@ void MVTUpAlbumPicViewController::toUpData() {
                                   : ServiceAddress::serviceRoute("class/%@/album/%@/upload/photo", {user, albumId_});
     // An album without usable ids takes no pictures: said as a failed upload.
     if (url.empty()) return showMindWith(localized("上传失败"));
-    auto client = MVTPublicMethod::clientWithUrl(url);
-    if (!client) return;
-    showHUDWithBool(true);
     const std::string caption = textView_->text();
     std::vector<std::shared_ptr<Image>> sent;
     for (const auto& slot : pictures_->slots()) sent.push_back(slot.image);
-    UrlRequest request = client->multipartFormRequestWithMethod("POST", url, nullptr, [&](HttpMultipartForm& form) {
+    RequestOptions options;
+    options.timeout = kUploadTimeout;
+    options.offlineBanner = false;
+    options.multipart = [&](HttpMultipartForm& form) {
         if (group) form.appendPart("id", albumId_);
         form.appendPart("description", caption);
         for (std::size_t i = 0; i < sent.size(); ++i) {
             const std::string name = (group ? "iphone-群组相片" : "iphone-班级相片") + std::to_string(i + 1) + ".png";
             form.appendPart("image", percentEscape(name), "application/octet-stream", MVTPublicMethod::imageData(sent[i]));
         }
-    });
-    request.setTimeoutInterval(kUploadTimeout);
+    };
     auto weak = weakAs<MVTUpAlbumPicViewController>();
     auto failed = [weak] {
         auto self = weak.lock();
         if (!self) return;
-        self->sending_.reset();
-        self->showHUDWithBool(false);
+        self->sending_ = {};
         self->showMindWith(localized("上传失败"));
     };
-    sending_ = client->JSONRequestOperationWithRequest(
-        request,
-        [weak, sent, failed](HttpJsonRequestOperation&, const Json& reply) {
+    sending_ = sendRequest(
+        "POST", url, nullptr, options,
+        [weak, sent, failed](const ServiceReply& answer) {
             auto self = weak.lock();
             if (!self) return;
             // Only an object that does not say it failed counts as stored; the form stays otherwise.
-            const ServiceReply answer = ServiceReply::fromJson(reply);
             if (!answer.isObject() || (answer.hasSuccess() && !answer.succeeded())) {
                 failed();
                 return;
             }
-            self->sending_.reset();
-            self->showHUDWithBool(false);
-            self->uploaded(reply, sent);
+            self->sending_ = {};
+            self->uploaded(answer.json(), sent);
         },
-        [failed](HttpRequestOperation&, const HttpError&) { failed(); });
-    sending_->start();
+        failed);
 }
 
 void MVTUpAlbumPicViewController::uploaded(const Json& reply, const std::vector<std::shared_ptr<Image>>& sent) {

@@ -102,7 +102,7 @@ private:
     std::shared_ptr<platform::View> picView_;
     std::shared_ptr<platform::Button> addBtn_;
     std::shared_ptr<platform::Label> addLabel_;
-    std::shared_ptr<platform::HttpJsonRequestOperation> sending_;
+    ScreenRequest sending_;
     std::shared_ptr<platform::Button> faceBtn_;
     std::shared_ptr<platform::Button> doneBtn_;
     std::shared_ptr<MVTFacialView> facePanel_;

@@ -136,24 +136,17 @@ void HMClassViewController::sendBtnClicked() {
         AlertView::make(localized("提示"), localized("发送失败,请重新发送"), {}, localized("确定"))->show();
         return;
     }
-    auto request = MVTPublicMethod::requestWithMethod("POST", url, parameters);
-    if (!request) {
-        sendButton_->setEnabled(true);
-        MVTPublicMethod::stopWaitAnimation(view());
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-        return;
-    }
-    showHUDWithBool(true);
-    if (HUD()) HUD()->setLabelText(localized("正在发送"));
     auto weak = weakAs<HMClassViewController>();
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak](HttpJsonRequestOperation&, const Json& reply) {
+    RequestOptions options;
+    options.overlayText = localized("正在发送");
+    const bool sent = sendRequest(
+        "POST", url, parameters, options,
+        [weak](const ServiceReply& reply) {
             auto self = weak.lock();
             if (!self) return;
             self->sendEnded();
             // A "success" that reads false is the service refusing the change.
-            if (!ServiceReply::fromJson(reply).succeeded()) {
+            if (!reply.succeeded()) {
                 AlertView::make(localized("提示"), localized("保存失败,请重新发送"), {}, localized("确定"))->show();
                 return;
             }
@@ -166,11 +159,15 @@ void HMClassViewController::sendBtnClicked() {
             }
             if (self->navigationController()) self->navigationController()->popViewController(true);
         },
-        [weak](HttpRequestOperation&, const HttpError&) {
+        [weak] {
             auto self = weak.lock();
             if (!self) return;
             self->sendEnded();
             AlertView::make(localized("提示"), localized("发送失败,请重新发送"), {}, localized("确定"))->show();
         });
-    operation->start();
+    if (!sent) {
+        // The banner said there is no network.
+        sendButton_->setEnabled(true);
+        MVTPublicMethod::stopWaitAnimation(view());
+    }
 }

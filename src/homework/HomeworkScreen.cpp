@@ -119,16 +119,7 @@ PagedListFooter::Style loadMoreFooterStyle() {
 
 }  // namespace homework
 
-void HomeworkScreen::showHUDWithBool(bool show) {
-    if (show) {
-        if (HUD_) HUD_->removeFromSuperview();
-        HUD_ = ProgressHUD::showHUDAddedTo(view(), true);
-        // A hidden overlay leaves the screen rather than being drawn, see-through, over it.
-        HUD_->setRemoveFromSuperViewOnHide(true);
-    } else if (HUD_) {
-        HUD_->hide(true);
-    }
-}
+void HomeworkScreen::showHUDWithBool(bool show) { showWaitingOverlay(show); }
 
 std::shared_ptr<Button> HomeworkScreen::setBackButton(std::function<void()> action) {
     auto back = MVTPublicMethod::navigationleftBarButton();
@@ -149,30 +140,15 @@ std::shared_ptr<Button> HomeworkScreen::setRightTextButton(const std::string& ti
     return button;
 }
 
-std::shared_ptr<HttpJsonRequestOperation> HomeworkScreen::sendRequest(const std::string& method,
-                                                                      const std::optional<std::string>& path,
-                                                                      const Json& parameters, Reply reply,
-                                                                      Failure failure, bool overlay, double timeout) {
-    if (!path) return nullptr;
-    auto request = MVTPublicMethod::requestWithMethod(method, homework::serviceUrl(*path), parameters);
-    if (!request) return nullptr;
-    request->setTimeoutInterval(timeout);
-    if (overlay) showHUDWithBool(true);
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak, overlay, reply = std::move(reply)](HttpJsonRequestOperation&, const Json& json) {
-            auto self = std::static_pointer_cast<HomeworkScreen>(weak.lock());
-            if (!self) return;
-            if (overlay) self->showHUDWithBool(false);
-            reply(json);
-        },
-        [weak, overlay, failure = std::move(failure)](HttpRequestOperation&, const HttpError&) {
-            auto self = std::static_pointer_cast<HomeworkScreen>(weak.lock());
-            if (!self) return;
-            if (overlay) self->showHUDWithBool(false);
-            failure();
-        });
-    operation->start();
-    return operation;
+ScreenRequest HomeworkScreen::sendRequest(const std::string& method, const std::optional<std::string>& path,
+                                          const Json& parameters, Reply reply, Failure failure, bool overlay,
+                                          double timeout) {
+    if (!path) return {};
+    RequestOptions options;
+    options.overlay = overlay;
+    options.timeout = timeout;
+    options.offlineBanner = false;
+    return ViewViewController::sendRequest(
+        method, homework::serviceUrl(*path), parameters, options,
+        [reply = std::move(reply)](const ServiceReply& answer) { reply(answer.json()); }, std::move(failure));
 }

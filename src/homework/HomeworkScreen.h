@@ -80,7 +80,9 @@ public:
     // showHUDWithBool: YES puts a fresh overlay over the view (removing the one before);
     // NO hides the current one.
     void showHUDWithBool(bool show);
-    std::shared_ptr<platform::ProgressHUD> HUD() const { return HUD_; }
+    std::shared_ptr<platform::ProgressHUD> HUD() const { return waitingOverlay(); }
+    // Requests with their own options go the screens' one way.
+    using ViewViewController::sendRequest;
 
 protected:
     // The standard back button on the left of the bar.
@@ -93,14 +95,9 @@ protected:
     // Sends a request to the service path with a 20-second timeout (or `timeout`) under
     // the overlay (when `overlay`), which hides again when it ends. Answers nothing, and sends
     // nothing, while the network is down or without a path (a routePath whose value cannot
-    // be one segment). Handlers run only while the screen lives; a reply that is not JSON,
-    // or comes with an error status, goes to `failure`.
-    std::shared_ptr<platform::HttpJsonRequestOperation> sendRequest(const std::string& method,
-                                                                    const std::optional<std::string>& path,
-                                                                    const platform::Json& parameters, Reply reply,
-                                                                    Failure failure, bool overlay = true,
-                                                                    double timeout = homework::kRequestTimeout);
-
-private:
-    std::shared_ptr<platform::ProgressHUD> HUD_;
+    // be one segment). Handlers run only while the screen lives and the request is not
+    // cancelled; a reply that is not JSON, or comes with an error status, goes to `failure`.
+    ScreenRequest sendRequest(const std::string& method, const std::optional<std::string>& path,
+                              const platform::Json& parameters, Reply reply, Failure failure, bool overlay = true,
+                              double timeout = homework::kRequestTimeout);
 };

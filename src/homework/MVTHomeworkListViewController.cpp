@@ -319,28 +319,21 @@ void MVTHomeworkListViewController::deleteRow(int row) {
         AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, localized("确定"))->show();
         return;
     }
-    auto request = MVTPublicMethod::requestWithMethod("GET", url, Json{{"courseId", textOf(record, "courseId")}});
-    if (!request) {
-        initmytableview();
-        courseListBanner(shell::NetworkMessageNoNetwork);
-        return;
-    }
-    showHUDWithBool(true);
-    if (HUD()) HUD()->setLabelText(localized("正在发送"));
     auto weak = weakAs<MVTHomeworkListViewController>();
     auto failed = [weak] {
         auto self = weak.lock();
         if (!self) return;
-        self->showHUDWithBool(false);
         AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, localized("确定"))->show();
     };
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak, record, failed](HttpJsonRequestOperation&, const Json& reply) {
+    RequestOptions options;
+    options.overlayText = localized("正在发送");
+    const bool sent = sendRequest(
+        "GET", url, Json{{"courseId", textOf(record, "courseId")}}, options,
+        [weak, record, failed](const ServiceReply& reply) {
             auto self = weak.lock();
             if (!self) return;
             // Only a "success" that reads true is a delete; false is the service refusing.
-            if (!ServiceReply::fromJson(reply).succeeded()) {
+            if (!reply.succeeded()) {
                 failed();
                 return;
             }
@@ -353,10 +346,10 @@ void MVTHomeworkListViewController::deleteRow(int row) {
                     break;
                 }
             self->initmytableview();
-            self->showHUDWithBool(false);
         },
-        [failed](HttpRequestOperation&, const HttpError&) { failed(); });
-    operation->start();
+        failed);
+    // The banner said there is no network.
+    if (!sent) initmytableview();
 }
 
 // ---- Attachments

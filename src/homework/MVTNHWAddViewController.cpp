@@ -590,17 +590,16 @@ void MVTNHWAddViewController::appendMediaParts(HttpMultipartForm& form) {
     }
 }
 
-std::optional<std::pair<std::shared_ptr<HttpClient>, UrlRequest>> MVTNHWAddViewController::sendingRequest(
-    const std::string& url, const std::function<void(HttpMultipartForm&)>& build) {
-    auto client = MVTPublicMethod::clientWithUrl(url);
-    if (!client) {
-        endSending();
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-        return std::nullopt;
-    }
-    UrlRequest request = client->multipartFormRequestWithMethod("POST", url, nullptr, build);
-    request.setTimeoutInterval(kSendTimeout);
-    return std::make_pair(client, request);
+void MVTNHWAddViewController::sendMultipart(const std::string& url,
+                                            const std::function<void(HttpMultipartForm&)>& build, bool plainReply,
+                                            std::function<void(const ServiceReply&)> done,
+                                            std::function<void()> failed) {
+    RequestOptions options;
+    options.overlay = false;
+    options.timeout = kSendTimeout;
+    options.multipart = build;
+    options.plainReply = plainReply;
+    if (!sendRequest("POST", url, nullptr, options, std::move(done), std::move(failed))) endSending();
 }
 
 std::function<void()> MVTNHWAddViewController::sendFailed(const std::string& title) {
@@ -615,21 +614,21 @@ std::function<void()> MVTNHWAddViewController::sendFailed(const std::string& tit
 
 void MVTNHWAddViewController::sendPublish() {
     const std::string text = contentTextView_->text();
-    auto send = sendingRequest(ServiceAddress::serviceRoute("homework/publish/%@", {homework::currentUserId()}),
-                               [&](HttpMultipartForm& form) {
-                                   if (!didClassIds_.empty()) form.appendPart("classes", didClassIds_);
-                                   if (!didStudentIds_.empty()) form.appendPart("students", didStudentIds_);
-                                   if (!text.empty()) form.appendPart("content", text);
-                                   appendMediaParts(form);
-                               });
-    if (!send) return;
     auto weak = weakAs<MVTNHWAddViewController>();
     auto failed = sendFailed("发布失败");
-    auto operation = send->first->HTTPRequestOperationWithRequest(
-        send->second,
-        [weak, failed, text](HttpRequestOperation&, const std::string& body) {
+    sendMultipart(
+        ServiceAddress::serviceRoute("homework/publish/%@", {homework::currentUserId()}),
+        [&](HttpMultipartForm& form) {
+            if (!didClassIds_.empty()) form.appendPart("classes", didClassIds_);
+            if (!didStudentIds_.empty()) form.appendPart("students", didStudentIds_);
+            if (!text.empty()) form.appendPart("content", text);
+            appendMediaParts(form);
+        },
+        true,
+        [weak, failed, text](const ServiceReply& reply) {
             auto self = weak.lock();
             if (!self) return;
+            const std::string& body = reply.json().get_ref<const std::string&>();
             if (!isPublishedReply(body)) {
                 failed();
                 return;
@@ -646,24 +645,21 @@ void MVTNHWAddViewController::sendPublish() {
                 if (auto self = weak.lock()) self->goback();
             });
         },
-        [failed](HttpRequestOperation&, const HttpError&) { failed(); });
-    operation->start();
+        failed);
 }
 
 void MVTNHWAddViewController::sendAnswer() {
     const auto path = routePath("homework/%@/answer/%@", {homework::currentUserId(), hwId_});
     if (!path) return sendFailed("提交失败")();
-    auto send = sendingRequest(homework::serviceUrl(*path + "?default=false"),
-                               [this](HttpMultipartForm& form) { appendMediaParts(form); });
-    if (!send) return;
     auto weak = weakAs<MVTNHWAddViewController>();
     auto failed = sendFailed("提交失败");
-    auto operation = send->first->JSONRequestOperationWithRequest(
-        send->second,
-        [weak, failed](HttpJsonRequestOperation&, const Json& reply) {
+    sendMultipart(
+        homework::serviceUrl(*path + "?default=false"), [this](HttpMultipartForm& form) { appendMediaParts(form); },
+        false,
+        [weak, failed](const ServiceReply& reply) {
             auto self = weak.lock();
             if (!self) return;
-            if (!ServiceReply::fromJson(reply).succeeded()) {
+            if (!reply.succeeded()) {
                 failed();
                 return;
             }
@@ -672,8 +668,7 @@ void MVTNHWAddViewController::sendAnswer() {
                 if (auto self = weak.lock()) self->goToRoot();
             });
         },
-        [failed](HttpRequestOperation&, const HttpError&) { failed(); });
-    operation->start();
+        failed);
 }
 
 void MVTNHWAddViewController::alertViewClickedButtonAtIndex(AlertView&, long) {}

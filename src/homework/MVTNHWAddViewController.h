@@ -175,10 +175,10 @@ private:
     void sendWhenReady();
     void beginSending();
     void endSending();
-    // The multipart POST of a send to `url`; nothing, and the send ends with the network
-    // banner, while the network is down.
-    std::optional<std::pair<std::shared_ptr<platform::HttpClient>, platform::UrlRequest>> sendingRequest(
-        const std::string& url, const std::function<void(platform::HttpMultipartForm&)>& build);
+    // The multipart POST of a send to `url` under the overlay the send put up; while the
+    // network is down nothing goes and the send ends with the network banner.
+    void sendMultipart(const std::string& url, const std::function<void(platform::HttpMultipartForm&)>& build,
+                       bool plainReply, std::function<void(const ServiceReply&)> done, std::function<void()> failed);
     // What a failed send does: the send ends and the alert with the title shows.
     std::function<void()> sendFailed(const std::string& title);
     void sendPublish();

@@ -94,7 +94,7 @@ void MVTNHWSubmitStudentsListViewController::getSubmitStudentsData() {
             self->initTable();
         },
         failed);
-    loading_ = operation != nullptr;
+    loading_ = static_cast<bool>(operation);
 }
 
 void MVTNHWSubmitStudentsListViewController::toGetFaceImageWith(const std::shared_ptr<ImageView>& avatar) {

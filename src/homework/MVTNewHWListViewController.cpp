@@ -56,7 +56,7 @@ Json listRowsOf(const Json& reply) {
 
 MVTNewHWListViewController::MVTNewHWListViewController() = default;
 MVTNewHWListViewController::~MVTNewHWListViewController() {
-    if (pageOperation_) pageOperation_->cancel();
+    pageOperation_.cancel();
 }
 
 void MVTNewHWListViewController::viewDidLoad() {
@@ -194,9 +194,8 @@ void MVTNewHWListViewController::whichSelectBtn(Button& tapped) {
 
 void MVTNewHWListViewController::cancelListRequest() {
     if (!pageOperation_) return;
-    pageOperation_->cancel();
-    pageOperation_.reset();
-    showHUDWithBool(false);
+    pageOperation_.cancel();
+    pageOperation_ = {};
 }
 
 void MVTNewHWListViewController::initAddBtn() {
@@ -256,7 +255,7 @@ void MVTNewHWListViewController::getNewHomeworkData() {
         "GET", routePath("homework/list/%@", {homework::currentUserId()}), listParameters(pagesOf(flag).page()),
         [weak, flag, ticket](const Json& reply) {
             auto self = weak.lock();
-            self->pageOperation_.reset();
+            self->pageOperation_ = {};
             // A page of a list that was started again meanwhile (a star changed the
             // starred list while it was not shown): it belongs to no list now.
             if (!self->pagesOf(flag).loadCounts(ticket)) return;
@@ -271,7 +270,7 @@ void MVTNewHWListViewController::getNewHomeworkData() {
         },
         [weak, flag, ticket] {
             auto self = weak.lock();
-            self->pageOperation_.reset();
+            self->pageOperation_ = {};
             if (self->pagesOf(flag).loadCounts(ticket)) self->pageFailed(flag);
         });
 }
@@ -325,7 +324,7 @@ void MVTNewHWListViewController::reloadNewHomeworkData() {
         "GET", routePath("homework/list/%@", {homework::currentUserId()}), listParameters(1),
         [weak, flag](const Json& reply) {
             auto self = weak.lock();
-            self->pageOperation_.reset();
+            self->pageOperation_ = {};
             if (!reply.is_null() && !reply.is_array()) {
                 self->initTable();
                 return;
@@ -334,7 +333,7 @@ void MVTNewHWListViewController::reloadNewHomeworkData() {
         },
         [weak] {
             auto self = weak.lock();
-            self->pageOperation_.reset();
+            self->pageOperation_ = {};
             self->initTable();
         });
     if (!pageOperation_) initTable();

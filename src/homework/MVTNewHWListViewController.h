@@ -162,5 +162,5 @@ private:
     // The cell filled to measure row heights.
     std::shared_ptr<MVTNewHomeworkCell> sizingCell_;
     // The page or refresh in flight: one at a time, so no page is asked twice.
-    std::shared_ptr<platform::HttpJsonRequestOperation> pageOperation_;
+    ScreenRequest pageOperation_;
 };

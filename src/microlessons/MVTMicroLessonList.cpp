@@ -133,8 +133,7 @@ void MVTMicroLessonViewController::goback() {
 
 // ---- The school request.
 
-std::shared_ptr<HttpJsonRequestOperation> MVTMicroLessonViewController::sendListRequest(const Json& page, Reply reply,
-                                                                                       Failure failure) {
+ScreenRequest MVTMicroLessonViewController::sendListRequest(const Json& page, Reply reply, Failure failure) {
     Json parameters = page;
     quiz::addFilterParameters(parameters, Json(), Json(), teacherDic_);
     auto path = routePath("courseMicro/%@/list", {homework::currentUserId()});

@@ -96,8 +96,7 @@ public:
     std::shared_ptr<platform::AlertView> lastAlert() const { return lastAlert_; }
 
 protected:
-    std::shared_ptr<platform::HttpJsonRequestOperation> sendListRequest(const platform::Json& parameters, Reply reply,
-                                                                        Failure failure) override;
+    ScreenRequest sendListRequest(const platform::Json& parameters, Reply reply, Failure failure) override;
     void listReplied() override;
     std::string thirdChipText() const override;
     void chipTapped() override { toSelect(); }

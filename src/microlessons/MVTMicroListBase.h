@@ -77,9 +77,8 @@ public:
     std::shared_ptr<platform::Button> cancelButton() const { return cancel_; }
 
 protected:
-    // Sends the page's request; nullptr when the network is down.
-    virtual std::shared_ptr<platform::HttpJsonRequestOperation> sendListRequest(const platform::Json& parameters,
-                                                                                Reply reply, Failure failure) = 0;
+    // Sends the page's request; nothing is sent when the network is down.
+    virtual ScreenRequest sendListRequest(const platform::Json& parameters, Reply reply, Failure failure) = 0;
     // What every successful reply does besides filling the list.
     virtual void listReplied() {}
     // The third chip's text.

@@ -52,8 +52,7 @@ void MVTOpenMicroViewController::viewDidLoad() {
     getCourseData();
 }
 
-std::shared_ptr<HttpJsonRequestOperation> MVTOpenMicroViewController::sendListRequest(const Json& page, Reply reply,
-                                                                                     Failure failure) {
+ScreenRequest MVTOpenMicroViewController::sendListRequest(const Json& page, Reply reply, Failure failure) {
     Json parameters = page;
     if (searchString_) parameters["searchParam"] = *searchString_;
     if (quiz::isFilterSet(teacherDic_)) parameters["tagId"] = textOf(teacherDic_, "id");

@@ -44,8 +44,7 @@ public:
     static std::string viewsText(const platform::Json& lesson);
 
 protected:
-    std::shared_ptr<platform::HttpJsonRequestOperation> sendListRequest(const platform::Json& parameters, Reply reply,
-                                                                        Failure failure) override;
+    ScreenRequest sendListRequest(const platform::Json& parameters, Reply reply, Failure failure) override;
     std::string thirdChipText() const override;
     void chipTapped() override;
 

@@ -34,8 +34,8 @@ void MVTTestCompleteViewController::viewDidLoad() {
 void MVTTestCompleteViewController::endRefresh() { endRefreshHeaderLoading(completeList_.get()); }
 
 void MVTTestCompleteViewController::getCourseData() {
-    if (loadOperation_) loadOperation_->cancel();
-    loadOperation_.reset();
+    loadOperation_.cancel();
+    loadOperation_ = {};
     dataArray_ = Json::array();
     if (completeList_) completeList_->reloadData();
     auto weak = weakAs<MVTTestCompleteViewController>();
@@ -45,7 +45,7 @@ void MVTTestCompleteViewController::getCourseData() {
         "GET", *path, Json::object(),
         [weak](const Json& reply) {
             auto self = weak.lock();
-            self->loadOperation_.reset();
+            self->loadOperation_ = {};
             self->endRefresh();
             if (reply.is_array())
                 for (const auto& student : reply)
@@ -54,7 +54,7 @@ void MVTTestCompleteViewController::getCourseData() {
         },
         [weak] {
             auto self = weak.lock();
-            self->loadOperation_.reset();
+            self->loadOperation_ = {};
             self->endRefresh();
             if (self->completeList_) self->completeList_->reloadData();
         });

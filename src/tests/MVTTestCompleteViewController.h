@@ -52,5 +52,5 @@ private:
     platform::Json dataArray_ = platform::Json::array();
     std::shared_ptr<myTableView> completeList_;
     // The load in flight; a newer load drops its reply.
-    std::shared_ptr<platform::HttpJsonRequestOperation> loadOperation_;
+    ScreenRequest loadOperation_;
 };

@@ -64,10 +64,8 @@ double courseNameHeight(const std::string& name);
 // test requests' 15-second timeout.
 class TestsScreen : public HomeworkScreen {
 protected:
-    std::shared_ptr<platform::HttpJsonRequestOperation> sendTestRequest(const std::string& method,
-                                                                        const std::optional<std::string>& path,
-                                                                        const platform::Json& parameters, Reply reply,
-                                                                        Failure failure, bool overlay = true) {
+    ScreenRequest sendTestRequest(const std::string& method, const std::optional<std::string>& path,
+                                  const platform::Json& parameters, Reply reply, Failure failure, bool overlay = true) {
         return sendRequest(method, path, parameters, std::move(reply), std::move(failure), overlay,
                            quiz::kRequestTimeout);
     }
