@@ -16,7 +16,6 @@
 #include "shell/myTableView.h"
 
 #include "platform/Clock.h"
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/ProximitySensor.h"
 #include "platform/StatisticsKit.h"
 #include "platform/ui/BarButtonItem.h"
@@ -24,7 +23,6 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
 
 #include <filesystem>
@@ -35,8 +33,8 @@ MVTGongGaoViewController::MVTGongGaoViewController()
     : PagedListHost(int(kFullPage), {"点击加载更多", "已经加载全部", "暂无相关内容"}) {}
 
 MVTGongGaoViewController::~MVTGongGaoViewController() {
-    if (listOperation_) listOperation_->cancel();
-    if (deleteOperation_) deleteOperation_->cancel();
+    listOperation_.cancel();
+    deleteOperation_.cancel();
 }
 
 void MVTGongGaoViewController::viewDidLoad() {
@@ -94,7 +92,7 @@ void MVTGongGaoViewController::goback() {
     if (auto navigation = navigationController()) navigation->popViewController(true);
 }
 
-void MVTGongGaoViewController::showHUDWithBool(bool show) { contacts::showProgress(HUD_, view(), show); }
+void MVTGongGaoViewController::showHUDWithBool(bool show) { showWaitingOverlay(show); }
 
 void MVTGongGaoViewController::initmytableview() {
     if (mytableview_) {
@@ -148,7 +146,7 @@ void MVTGongGaoViewController::getDataObjects(const std::optional<std::string>& 
     auto failed = [weak] {
         auto self = weak.lock();
         if (!self) return;
-        self->listOperation_.reset();
+        self->listOperation_ = {};
         self->refreshing_ = false;
         self->doneLoadingTableViewData();
         if (self->mytableview_) self->mytableview_->reloadData();
@@ -158,32 +156,32 @@ void MVTGongGaoViewController::getDataObjects(const std::optional<std::string>& 
     const std::string url = noticeUrl(contacts::accountUserId(), forumId_, fieldId_, "list");
     // A group without usable ids lists nothing, as after a failed request.
     if (url.empty()) return failed();
-    auto request = MVTPublicMethod::requestWithMethod("GET", url, parameters);
-    if (!request) {
-        refreshing_ = false;
-        contacts::showBanner(0);
-        showHUDWithBool(false);
-        doneLoadingTableViewData();
-        return;
-    }
     const bool firstPage = !pagingKey;
-    listOperation_ = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak, firstPage, failed](HttpJsonRequestOperation&, const Json& reply) {
+    // The overlay is up already; it goes when the page or the failure arrives.
+    RequestOptions options;
+    options.overlay = false;
+    listOperation_ = sendRequest(
+        "GET", url, parameters, options,
+        [weak, firstPage, failed](const ServiceReply& reply) {
             auto self = weak.lock();
             if (!self) return;
             // A reply that holds no list is no page, and no end either: the same page may
             // be asked for again.
-            if (!valueFor(reply, "list").is_array()) return failed();
-            self->listOperation_.reset();
+            if (!valueFor(reply.json(), "list").is_array()) return failed();
+            self->listOperation_ = {};
             // Only dictionaries are rows: anything else in the reply is left out.
             Json rows = Json::array();
-            for (const auto& row : post::listOf(reply, "list"))
+            for (const auto& row : post::listOf(reply.json(), "list"))
                 if (row.is_object()) rows.push_back(row);
             self->pageArrived(rows, firstPage);
         },
-        [failed](HttpRequestOperation&, const HttpError&) { failed(); });
-    listOperation_->start();
+        failed);
+    if (!listOperation_) {
+        // The banner said there is no network.
+        refreshing_ = false;
+        showHUDWithBool(false);
+        doneLoadingTableViewData();
+    }
 }
 
 void MVTGongGaoViewController::pageArrived(const Json& rows, bool firstPage) {
@@ -248,31 +246,29 @@ void MVTGongGaoViewController::deleteGongGao(int row) {
     showHUDWithBool(true);
     const std::string url = noticeUrl(contacts::accountUserId(), forumId_, fieldId_, "remove");
     if (url.empty()) return deletionAnswered(id, false);
-    auto request = MVTPublicMethod::requestWithMethod("GET", url, Json{{"ids", id}});
-    if (!request) {
-        refreshing_ = false;
-        contacts::showBanner(0);
-        showHUDWithBool(false);
-        return;
-    }
     auto weak = weakAs<MVTGongGaoViewController>();
-    deleteOperation_ = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak, id](HttpJsonRequestOperation&, const Json& reply) {
+    RequestOptions options;
+    options.overlay = false;
+    deleteOperation_ = sendRequest(
+        "GET", url, Json{{"ids", id}}, options,
+        [weak, id](const ServiceReply& reply) {
             auto self = weak.lock();
             if (!self) return;
             // A "success" that is false or 0 is a refusal, not a deletion.
-            const bool done = reply.is_object() && ServiceReply::fromJson(reply).succeeded();
-            self->deletionAnswered(id, done);
+            self->deletionAnswered(id, reply.isObject() && reply.succeeded());
         },
-        [weak, id](HttpRequestOperation&, const HttpError&) {
+        [weak, id] {
             if (auto self = weak.lock()) self->deletionAnswered(id, false);
         });
-    deleteOperation_->start();
+    if (!deleteOperation_) {
+        // The banner said there is no network.
+        refreshing_ = false;
+        showHUDWithBool(false);
+    }
 }
 
 void MVTGongGaoViewController::deletionAnswered(const std::string& id, bool done) {
-    deleteOperation_.reset();
+    deleteOperation_ = {};
     refreshing_ = false;
     AlertView::make(localized(done ? "删除公告成功" : "删除公告失败"), "", {}, localized("我知道了"))->show();
     if (done) {

@@ -27,8 +27,6 @@ class myTableView;
 
 namespace platform {
 class Button;
-class HttpJsonRequestOperation;
-class ProgressHUD;
 }  // namespace platform
 
 class MVTGongGaoViewController : public ViewViewController,
@@ -131,10 +129,9 @@ private:
     int voiceRow_ = 0;
     PagedListFooter footer_;
     std::shared_ptr<myTableView> mytableview_;
-    std::shared_ptr<platform::ProgressHUD> HUD_;
     std::shared_ptr<AttachmentDownloadOverlay> overlay_;
-    std::shared_ptr<platform::HttpJsonRequestOperation> listOperation_;
-    std::shared_ptr<platform::HttpJsonRequestOperation> deleteOperation_;
+    ScreenRequest listOperation_;
+    ScreenRequest deleteOperation_;
     platform::ObserverToken reloadToken_;
     platform::ObserverToken stopToken_;
     platform::ObserverToken proximityToken_;

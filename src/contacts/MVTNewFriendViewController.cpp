@@ -10,8 +10,6 @@
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
 
-#include "platform/HttpJsonRequestOperation.h"
-#include "platform/HttpRequestOperation.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/BarButtonItem.h"
@@ -20,7 +18,6 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextMeasure.h"
 
@@ -71,15 +68,16 @@ void MVTNewFriendViewController::viewWillAppear(bool animated) {
 }
 
 void MVTNewFriendViewController::getFriendApplyList() {
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::serviceRoute("friend/%@/apply/list", {contacts::accountUserId()}));
-    if (!request) return;
     auto weak = weakAs<MVTNewFriendViewController>();
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak](HttpJsonRequestOperation&, const Json& reply) {
+    RequestOptions quiet;
+    quiet.overlay = false;
+    quiet.offlineBanner = false;
+    sendRequest(
+        "GET", ServiceAddress::serviceRoute("friend/%@/apply/list", {contacts::accountUserId()}), nullptr, quiet,
+        [weak](const ServiceReply& answer) {
             auto self = weak.lock();
             if (!self) return;
+            const Json& reply = answer.json();
             MVTAccount::sharedInstance().setNewApply(false);
             NotificationCenter::defaultCenter().postNotification(kMarkUpside);
             self->myApplyArray_ = Json::array();
@@ -93,13 +91,12 @@ void MVTNewFriendViewController::getFriendApplyList() {
             }
             self->initmytableview();
         },
-        [weak](HttpRequestOperation&, const HttpError&) {
+        [weak] {
             auto self = weak.lock();
             if (!self) return;
             self->myApplyArray_ = Json::array();
             self->initmytableview();
         });
-    operation->start();
 }
 
 void MVTNewFriendViewController::initmytableview() {
@@ -129,7 +126,7 @@ void MVTNewFriendViewController::showWarringLabel() {
     view()->addSubview(warringLabel_);
 }
 
-void MVTNewFriendViewController::showHUDWithBool(bool show) { contacts::showProgress(hud_, view(), show); }
+void MVTNewFriendViewController::showHUDWithBool(bool show) { showWaitingOverlay(show); }
 
 void MVTNewFriendViewController::shareResult(const std::string& text) {
     const double width = Screen::mainScreen().bounds().width();
@@ -163,33 +160,27 @@ void MVTNewFriendViewController::deelWithFriendApply(Button& button, const std::
     if (row < 0 || static_cast<std::size_t>(row) >= myApplyArray_.size()) return;
     const bool agree = statu == "true";
     const Json record = myApplyArray_[static_cast<std::size_t>(row)];
-    showHUDWithBool(true);
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::serviceRoute("friend/%@/apply/deel", {contacts::accountUserId()}),
-        Json{{"ids", valueFor(record, "friend_id").is_discarded() ? Json("") : record["friend_id"]}, {"agree", statu}});
-    if (!request) {
-        // Nothing was sent: the overlay must not stay over the screen.
-        showHUDWithBool(false);
-        contacts::showBanner(0);
-        return;
-    }
     auto weak = weakAs<MVTNewFriendViewController>();
     const std::string friendId = textOf(record, "friend_id");
-    auto operation = HttpRequestOperation::operationWithRequest(
-        *request,
-        [weak, friendId, agree](HttpRequestOperation&, const std::string& body) {
+    // The service answers with a bare true or false.
+    RequestOptions options;
+    options.plainReply = true;
+    sendRequest(
+        "GET", ServiceAddress::serviceRoute("friend/%@/apply/deel", {contacts::accountUserId()}),
+        Json{{"ids", valueFor(record, "friend_id").is_discarded() ? Json("") : record["friend_id"]}, {"agree", statu}},
+        options,
+        [weak, friendId, agree](const ServiceReply& reply) {
             auto self = weak.lock();
             if (!self) return;
             // The row may have moved while the answer was under way: find it again.
             int index = -1;
             for (std::size_t i = 0; i < self->myApplyArray_.size(); ++i)
                 if (textOf(self->myApplyArray_[i], "friend_id") == friendId) index = static_cast<int>(i);
-            self->answered(index, agree, serviceBooleanOfBody(body) == true);
+            self->answered(index, agree, serviceBooleanOfBody(reply.json().get<std::string>()) == true);
         },
-        [weak, agree](HttpRequestOperation&, const HttpError&) {
+        [weak, agree] {
             if (auto self = weak.lock()) self->answered(-1, agree, false);
         });
-    operation->start();
 }
 
 void MVTNewFriendViewController::answered(int row, bool agree, bool accepted) {

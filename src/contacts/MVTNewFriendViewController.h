@@ -60,7 +60,7 @@ public:
     std::shared_ptr<platform::Label> warringLabel() const { return warringLabel_; }
     // The last result line shown ("添加好友成功" ...), nullptr before any.
     std::shared_ptr<platform::Label> resultLabel() const { return resultLabel_; }
-    std::shared_ptr<platform::ProgressHUD> HUD() const { return hud_; }
+    std::shared_ptr<platform::ProgressHUD> HUD() const { return waitingOverlay(); }
 
     int numberOfRowsInSection(platform::TableView& tableView, int section) override;
     std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(platform::TableView& tableView,
@@ -78,5 +78,4 @@ private:
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<platform::Label> warringLabel_;
     std::shared_ptr<platform::Label> resultLabel_;
-    std::shared_ptr<platform::ProgressHUD> hud_;
 };
