@@ -7,16 +7,13 @@
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
 #include "shell/AccountSession.h"
-#include "shell/NetworkBanner.h"
 
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/RunLoop.h"
 #include "platform/UrlEncoding.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
 
 #include <algorithm>
@@ -212,31 +209,19 @@ void MVTPerfectInfoViewController::toDone() {
         return;
     }
     // The role is one path segment: escaped like any other value put into a path.
-    auto request = MVTPublicMethod::requestWithMethod(
-        "POST", ServiceAddress::servicePrefix() + "register/" + percentEscape(registerRole_), registerParameters());
-    if (!request) {
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-        return;
-    }
-    showHUDWithBool(true);
-    request->setTimeoutInterval(kRequestTimeout);
+    RequestOptions options;
+    options.timeout = kRequestTimeout;
     std::weak_ptr<MVTPerfectInfoViewController> weak =
         std::static_pointer_cast<MVTPerfectInfoViewController>(shared_from_this());
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak](HttpJsonRequestOperation&, const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->showHUDWithBool(false);
-            self->handleRegisterReply(reply);
+    sendRequest(
+        "POST", ServiceAddress::servicePrefix() + "register/" + percentEscape(registerRole_), registerParameters(),
+        options,
+        [weak](const ServiceReply& reply) {
+            if (auto self = weak.lock()) self->handleRegisterReply(reply.json());
         },
-        [weak](HttpRequestOperation&, const HttpError&) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->showHUDWithBool(false);
-            self->mindErr(kRegisterFailed);
+        [weak] {
+            if (auto self = weak.lock()) self->mindErr(kRegisterFailed);
         });
-    operation->start();
 }
 
 void MVTPerfectInfoViewController::handleRegisterReply(const Json& reply) {
@@ -288,4 +273,4 @@ void MVTPerfectInfoViewController::mindErr(const std::string& text) {
     showRegisterMessageStrip(view(), text, {5, 5, width - 10, 26}, 4);
 }
 
-void MVTPerfectInfoViewController::showHUDWithBool(bool show) { showWaiting(HUD_, view(), show); }
+void MVTPerfectInfoViewController::showHUDWithBool(bool show) { showWaitingOverlay(show); }

@@ -81,7 +81,7 @@ public:
     std::shared_ptr<platform::Button> doneButton() const { return doneButton_; }
     // The chosen school's id, empty until a school is chosen.
     const std::string& schoolId() const { return schoolId_; }
-    std::shared_ptr<platform::ProgressHUD> HUD() const { return HUD_; }
+    std::shared_ptr<platform::ProgressHUD> HUD() const { return waitingOverlay(); }
 
 private:
     void initPerfectInfoView();
@@ -99,5 +99,4 @@ private:
     std::shared_ptr<platform::Button> schoolButton_;
     std::shared_ptr<platform::Button> doneButton_;
     std::string schoolId_;
-    std::shared_ptr<platform::ProgressHUD> HUD_;
 };

@@ -7,14 +7,11 @@
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
 
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/RunLoop.h"
 #include "platform/Values.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
 
 #include <algorithm>
@@ -123,30 +120,18 @@ void MVTRegisterViewController::toDoNext() {
     }
 
     const Json param{{student && !mobile ? "username" : "mobile", typed}};
-    auto request = MVTPublicMethod::requestWithMethod("POST", ServiceAddress::servicePrefix() + "registerValidate", param);
-    if (!request) {
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-        return;
-    }
-    showHUDWithBool(true);
-    request->setTimeoutInterval(kRequestTimeout);
+    RequestOptions options;
+    options.timeout = kRequestTimeout;
     std::weak_ptr<MVTRegisterViewController> weak =
         std::static_pointer_cast<MVTRegisterViewController>(shared_from_this());
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak](HttpJsonRequestOperation&, const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->showHUDWithBool(false);
-            self->handleValidateReply(reply);
+    sendRequest(
+        "POST", ServiceAddress::servicePrefix() + "registerValidate", param, options,
+        [weak](const ServiceReply& reply) {
+            if (auto self = weak.lock()) self->handleValidateReply(reply.json());
         },
-        [weak](HttpRequestOperation&, const HttpError&) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->showHUDWithBool(false);
-            self->mindErr(kValidateFailed);
+        [weak] {
+            if (auto self = weak.lock()) self->mindErr(kValidateFailed);
         });
-    operation->start();
 }
 
 void MVTRegisterViewController::handleValidateReply(const Json& reply) {
@@ -176,4 +161,4 @@ void MVTRegisterViewController::mindErr(const std::string& text) {
     showRegisterMessageStrip(view(), text, {0, 0, width, 26}, 0);
 }
 
-void MVTRegisterViewController::showHUDWithBool(bool show) { showWaiting(HUD_, view(), show); }
+void MVTRegisterViewController::showHUDWithBool(bool show) { showWaitingOverlay(show); }

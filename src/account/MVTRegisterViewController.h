@@ -53,7 +53,7 @@ public:
     std::shared_ptr<platform::TextField> accountField() const { return accountField_; }
     std::shared_ptr<platform::TextField> passwordField() const { return passwordField_; }
     std::shared_ptr<platform::Button> nextButton() const { return nextButton_; }
-    std::shared_ptr<platform::ProgressHUD> HUD() const { return HUD_; }
+    std::shared_ptr<platform::ProgressHUD> HUD() const { return waitingOverlay(); }
 
 private:
     void initRegisterView();
@@ -63,5 +63,4 @@ private:
     std::shared_ptr<platform::TextField> accountField_;
     std::shared_ptr<platform::TextField> passwordField_;
     std::shared_ptr<platform::Button> nextButton_;
-    std::shared_ptr<platform::ProgressHUD> HUD_;
 };

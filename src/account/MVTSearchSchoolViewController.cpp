@@ -7,9 +7,7 @@
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
 #include "shell/AccountSession.h"
-#include "shell/NetworkBanner.h"
 
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -17,7 +15,6 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -179,39 +176,28 @@ void MVTSearchSchoolViewController::toCancel() {
 void MVTSearchSchoolViewController::toSearchSchool() {
     const Json param{{"query", searchField_->text()}, {"pageNum", std::to_string(nowPage_)},
                      {"limit", std::to_string(kPageSize)}};
-    auto request = MVTPublicMethod::requestWithMethod("POST", ServiceAddress::servicePrefix() + "school/search", param);
-    if (!request) {
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-        return;
-    }
-    request->setTimeoutInterval(kRequestTimeout);
-    showHUDWithBool(true);
+    RequestOptions options;
+    options.timeout = kRequestTimeout;
     auto weak = weakAs<MVTSearchSchoolViewController>();
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak](HttpJsonRequestOperation&, const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->showHUDWithBool(false);
-            ++self->nowPage_;
-            const Json page = reply.is_array() ? reply : Json::array();
-            if (page.size() >= static_cast<size_t>(kPageSize)) {
-                self->moreBtn_->setTitle(localized("点击加载更多"));
-                self->moreBtn_->setEnabled(true);
-            } else {
-                const bool nothingAtAll = page.empty() && self->resultArr_.empty();
-                self->moreBtn_->setTitle(localized(nothingAtAll ? "没有相关内容" : "已加载全部"));
-                self->moreBtn_->setEnabled(false);
-            }
-            self->searchTable_->setHidden(false);
-            for (const auto& school : page) self->resultArr_.push_back(school);
-            self->initTable();
-        },
-        [weak](HttpRequestOperation&, const HttpError&) {
-            // The page stays where it was, so "点击加载更多" asks for it again.
-            if (auto self = weak.lock()) self->showHUDWithBool(false);
-        });
-    operation->start();
+    // A failure leaves the page where it was, so "点击加载更多" asks for it again.
+    sendRequest("POST", ServiceAddress::servicePrefix() + "school/search", param, options,
+                [weak](const ServiceReply& reply) {
+                    auto self = weak.lock();
+                    if (!self) return;
+                    ++self->nowPage_;
+                    const Json page = reply.json().is_array() ? reply.json() : Json::array();
+                    if (page.size() >= static_cast<size_t>(kPageSize)) {
+                        self->moreBtn_->setTitle(localized("点击加载更多"));
+                        self->moreBtn_->setEnabled(true);
+                    } else {
+                        const bool nothingAtAll = page.empty() && self->resultArr_.empty();
+                        self->moreBtn_->setTitle(localized(nothingAtAll ? "没有相关内容" : "已加载全部"));
+                        self->moreBtn_->setEnabled(false);
+                    }
+                    self->searchTable_->setHidden(false);
+                    for (const auto& school : page) self->resultArr_.push_back(school);
+                    self->initTable();
+                });
 }
 
 int MVTSearchSchoolViewController::numberOfRowsInSection(TableView&, int) {
@@ -301,26 +287,12 @@ void MVTSearchSchoolViewController::didSelectWhichSchoolIdWith(const std::string
             ->show();
         return;
     }
-    auto request = MVTPublicMethod::requestWithMethod("GET", url);
-    if (!request) {
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-        return;
-    }
-    request->setTimeoutInterval(kRequestTimeout);
-    showHUDWithBool(true);
+    RequestOptions options;
+    options.timeout = kRequestTimeout;
     auto weak = weakAs<MVTSearchSchoolViewController>();
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak, schoolId](HttpJsonRequestOperation&, const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->showHUDWithBool(false);
-            self->handleJoinReply(reply, schoolId);
-        },
-        [weak](HttpRequestOperation&, const HttpError&) {
-            if (auto self = weak.lock()) self->showHUDWithBool(false);
-        });
-    operation->start();
+    sendRequest("GET", url, nullptr, options, [weak, schoolId](const ServiceReply& reply) {
+        if (auto self = weak.lock()) self->handleJoinReply(reply.json(), schoolId);
+    });
 }
 
 void MVTSearchSchoolViewController::handleJoinReply(const Json& reply, const std::string& schoolId) {
@@ -359,11 +331,4 @@ void MVTSearchSchoolViewController::goback() {
     if (auto* navigation = navigationController()) navigation->popViewController(true);
 }
 
-void MVTSearchSchoolViewController::showHUDWithBool(bool show) {
-    if (show) {
-        if (HUD_) HUD_->removeFromSuperview();
-        HUD_ = ProgressHUD::showHUDAddedTo(view(), true);
-    } else if (HUD_) {
-        HUD_->hide(true);
-    }
-}
+void MVTSearchSchoolViewController::showHUDWithBool(bool show) { showWaitingOverlay(show); }

@@ -12,7 +12,6 @@
 
 namespace platform {
 class Button;
-class ProgressHUD;
 }  // namespace platform
 
 // Receives the school chosen on the school search screen in picker mode.
@@ -105,5 +104,4 @@ private:
     int nowPage_ = 1;
     // The row whose confirmation is on screen.
     int chosenRow_ = -1;
-    std::shared_ptr<platform::ProgressHUD> HUD_;
 };

@@ -8,7 +8,6 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 
@@ -59,15 +58,6 @@ void setBackArrow(ViewController& screen, Control::Handler back) {
     auto arrow = MVTPublicMethod::navigationleftBarButton();
     arrow->addTarget(ControlEventTouchUpInside, std::move(back));
     screen.navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(arrow));
-}
-
-void showWaiting(std::shared_ptr<ProgressHUD>& hud, const std::shared_ptr<View>& view, bool show) {
-    if (show) {
-        if (hud) hud->removeFromSuperview();
-        hud = ProgressHUD::showHUDAddedTo(view, true);
-    } else if (hud) {
-        hud->hide(true);
-    }
 }
 
 }  // namespace register_form

@@ -12,7 +12,6 @@
 
 namespace platform {
 class Button;
-class ProgressHUD;
 class TextField;
 class TextFieldDelegate;
 class View;
@@ -39,10 +38,5 @@ std::shared_ptr<platform::Button> wideButton(const platform::Rect& frame, const 
 
 // The back arrow on the left of `screen`'s navigation bar, running `back` when tapped.
 void setBackArrow(platform::ViewController& screen, platform::Control::Handler back);
-
-// Shows a new waiting indicator on `view` (taking an older one in `hud` away first), or
-// hides the one in `hud`.
-void showWaiting(std::shared_ptr<platform::ProgressHUD>& hud, const std::shared_ptr<platform::View>& view,
-                 bool show);
 
 }  // namespace register_form

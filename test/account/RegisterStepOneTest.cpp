@@ -182,7 +182,7 @@ TEST_F(RegisterStepOneTest, AnAcceptedAccountPushesStepTwoWithThePasswordWithout
         ASSERT_TRUE(driver_->tap(screen->nextButton()));
         EXPECT_TRUE(screen->HUD() && screen->HUD()->isShowing());
         ASSERT_TRUE(pumpUntil([&] { return stepTwo() != nullptr; })) << success.dump();
-        EXPECT_FALSE(screen->HUD()->isShowing());
+        EXPECT_FALSE(screen->HUD() && screen->HUD()->isShowing());
         auto next = stepTwo();
         EXPECT_EQ(next->registerRole(), "student");
         EXPECT_EQ(next->accountStr(), "li lei");
@@ -222,7 +222,7 @@ TEST_F(RegisterStepOneTest, RefusalsAndFailuresShowAStripAndStay) {
         fill(screen, "13800138000", "secret1");
         ASSERT_TRUE(driver_->tap(screen->nextButton()));
         ASSERT_TRUE(pumpUntil([&] { return strip(screen, c.strip) != nullptr; })) << c.reply.body;
-        EXPECT_FALSE(screen->HUD()->isShowing());
+        EXPECT_FALSE(screen->HUD() && screen->HUD()->isShowing());
         EXPECT_EQ(stack_->viewControllers().size(), 1u);
         EXPECT_EQ(screen->accountField()->text(), "13800138000");
     }

@@ -302,7 +302,7 @@ TEST_F(RegisterStepTwoTest, ATeacherWaitingForApprovalIsTakenBackToAnEmptyLoginS
     EXPECT_EQ(alert->tag(), MVTPerfectInfoViewController::kApprovalAlertTag);
     ASSERT_EQ(alert->numberOfButtons(), 1);
     EXPECT_EQ(alert->buttonTitleAtIndex(0), "确定");
-    EXPECT_FALSE(screen->HUD()->isShowing());
+    EXPECT_FALSE(screen->HUD() && screen->HUD()->isShowing());
 
     ASSERT_TRUE(driver_->pressAlertButton(0));
     advance(0.5);
@@ -345,7 +345,7 @@ TEST_F(RegisterStepTwoTest, RepliesThatDoNotSignIn) {
         auto screen = open("student", "lilei");
         screen->nameField()->setText("李雷");
         ASSERT_TRUE(driver_->tap(screen->doneButton()));
-        ASSERT_TRUE(pumpUntil([&] { return !screen->HUD()->isShowing(); })) << c.reply.body;
+        ASSERT_TRUE(pumpUntil([&] { return !(screen->HUD() && screen->HUD()->isShowing()); })) << c.reply.body;
         if (c.strip)
             EXPECT_TRUE(strip(screen, c.strip)) << c.reply.body;
         else

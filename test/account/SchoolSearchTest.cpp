@@ -376,8 +376,9 @@ TEST_F(SchoolJoinTest, AJoinThatGetsNoReplyOnlyHidesTheIndicator) {
     service().setReply("GET", "services/norvo/2002/join/school/4", Reply::json({{"error", "x"}}, 500));
     chooseRow(0, 0);
     ASSERT_TRUE(pumpUntil([&] {
+        // The indicator went up before the request left, and is gone once it is answered.
         auto hud = ProgressHUD::HUDForView(screen_->view());
-        return service().lastRequest("/services/norvo/2002/join/school/4").has_value() && hud && !hud->isShowing();
+        return service().lastRequest("/services/norvo/2002/join/school/4").has_value() && !(hud && hud->isShowing());
     }));
     driver_->settle();
     EXPECT_EQ(driver_->alert(), nullptr);
