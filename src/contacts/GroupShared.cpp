@@ -2,6 +2,7 @@
 
 #include "contacts/ContactsShared.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
 
@@ -45,6 +46,6 @@ void showRefusal(const Json& reply) {
     AlertView::make(localized("提示"), msg.is_string() ? msg.get<std::string>() : textOf(msg), {}, "确定")->show();
 }
 
-std::string memberUid(const Json& member) { return std::to_string(integerValue(valueFor(member, "uid"))); }
+std::string memberUid(const Json& member) { return std::to_string(Person::fromJson(member).uidNumber()); }
 
 }  // namespace groups

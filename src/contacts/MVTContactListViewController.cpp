@@ -3,6 +3,7 @@
 #include "contacts/ContactsShared.h"
 #include "contacts/MVTNewFriendViewController.h"
 #include "shell/myNavigationController.h"
+#include "core/Records.h"
 
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
@@ -37,7 +38,7 @@ std::shared_ptr<TableViewCell> MVTContactListViewController::cellForRowAtIndexPa
     auto& content = *cell->contentView();
     const std::string role = textOf(record, "role");
     auto avatar =
-        contacts::addAvatar(content, {10, 10}, std::to_string(integerValue(valueFor(record, "userId"))), role, true);
+        contacts::addAvatar(content, {10, 10}, std::to_string(Person::fromJson(record).uidNumber()), role, true);
     avatar->setAccessibilityHint(textOf(record, "userId"));
     auto name = std::make_shared<Label>(Rect(60, 20, width - 120, 20));
     name->setBackgroundColor(Color::clear());

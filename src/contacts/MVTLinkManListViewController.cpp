@@ -8,6 +8,7 @@
 #include "contacts/MVTSearchViewController.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
 #include "shell/AppTabBar.h"
@@ -454,7 +455,7 @@ std::shared_ptr<TableViewCell> MVTLinkManListViewController::cellForRowAtIndexPa
     name->setTextColor(Color::rgb255(37, 52, 33));
     name->setText(textOf(record, "name"));
     content.addSubview(name);
-    auto avatar = contacts::addAvatar(content, {20, 10}, std::to_string(integerValue(valueFor(record, "userId"))),
+    auto avatar = contacts::addAvatar(content, {20, 10}, std::to_string(Person::fromJson(record).uidNumber()),
                                       textOf(record, "role"), false);
     avatar->setAccessibilityHint(textOf(record, "userId"));
     contacts::addLine(content, {60, 59, width - 60, 1});

@@ -5,6 +5,7 @@
 #include "contacts/MVTSearchFriendViewController.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/ScreenOpeners.h"
 #include "shell/InternationalControl.h"
@@ -253,7 +254,7 @@ std::shared_ptr<TableViewCell> MVTNewFriendViewController::cellForRowAtIndexPath
     const Json& record = myApplyArray_[static_cast<std::size_t>(row)];
     const double width = Screen::mainScreen().bounds().width();
     auto& content = *cell->contentView();
-    contacts::addAvatar(content, {10, 10}, std::to_string(integerValue(valueFor(record, "uid"))), textOf(record, "role"),
+    contacts::addAvatar(content, {10, 10}, std::to_string(Person::fromJson(record).uidNumber()), textOf(record, "role"),
                         false);
     auto weak = weakAs<MVTNewFriendViewController>();
     auto avatarButton = std::make_shared<Button>(Rect(10, 10, 40, 40));

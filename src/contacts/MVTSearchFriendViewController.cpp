@@ -4,6 +4,7 @@
 #include "contacts/ContactsShared.h"
 #include "parts/ReceiverSections.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
@@ -163,7 +164,7 @@ std::shared_ptr<TableViewCell> MVTSearchFriendViewController::cellForRowAtIndexP
     const Json& row = rowAt(indexPath.row);
     const double width = Screen::mainScreen().bounds().width();
     auto& content = *cell->contentView();
-    const std::string uid = std::to_string(integerValue(valueFor(row, "uid")));
+    const std::string uid = std::to_string(Person::fromJson(row).uidNumber());
     auto avatar = contacts::addAvatar(content, {10, 10}, uid, textOf(row, "role"), false);
     avatar->setAccessibilityHint(textOf(row, "uid"));
     auto weak = weakAs<MVTSearchFriendViewController>();

@@ -104,7 +104,7 @@ std::shared_ptr<TableViewCell> MVTSearchViewController::cellForRowAtIndexPath(Ta
 void MVTSearchViewController::drawPersonRow(View& content, const Json& row) {
     const double width = Screen::mainScreen().bounds().width();
     searchRowLabel(content, {60, 10, 250, 20}, 14, Color::rgb255(37, 52, 33), textOf(row, "name"));
-    auto avatar = contacts::addAvatar(content, {10, 10}, std::to_string(integerValue(valueFor(row, "userId"))),
+    auto avatar = contacts::addAvatar(content, {10, 10}, std::to_string(Person::fromJson(row).uidNumber()),
                                       textOf(row, "role"), false);
     searchRowLabel(content, {60, 30, 200, 25}, 14, Color::rgb255(159, 166, 152),
                    localized("来自") + ": " + textOf(row, "whereFrom"));
