@@ -20,6 +20,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
+#include "core/Post.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 
@@ -183,12 +184,13 @@ void MVTDetailsViewController::stateReplied(const Json& reply) {
         showHUDWithBool(false);
         return;
     }
-    const std::string commentCount = textOf(reply, "commentCount");
-    const std::string likeCount = textOf(reply, "likeCount");
+    const Post state = Post::fromJson(reply);
+    const std::string& commentCount = state.commentCount;
+    const std::string& likeCount = state.likeCount;
     const std::string love = textOf(reply, "love");
-    HCStr_ = reply.contains("content") ? textOf(reply, "content") : std::string();
+    HCStr_ = state.content;
     SHStr_ = reply.contains("shareContent") ? textOf(reply, "shareContent") : std::string();
-    if (buttomLa_) buttomLa_->setText(love == "0" ? "赞" : "已赞");
+    if (buttomLa_) buttomLa_->setText(state.loved ? "已赞" : "赞");
 
     std::optional<std::string> praisers;
     const Json& likeUser = valueFor(reply, "likeUser");
@@ -441,7 +443,7 @@ void MVTDetailsViewController::toSendCommentForDynamic() {
 
 void MVTDetailsViewController::toSendCommentOtherPersonWith(const Json& comment) {
     messageTextView_->setText("");
-    commentName_ = textOf(comment, "name");
+    commentName_ = Person::fromJson(comment).name;
     replyId_ = textOf(comment, "id");
     if (comment.contains("module")) module_ = textOf(comment, "module");
     if (comment.contains("moduleId")) moduleId_ = textOf(comment, "moduleId");
