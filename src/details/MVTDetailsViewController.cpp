@@ -132,6 +132,21 @@ void MVTDetailsViewController::sendJson(UrlRequest request,
         ->start();
 }
 
+bool MVTDetailsViewController::sendJson(const std::string& method, const std::string& url, const Json& parameters,
+                                        double timeout, std::function<void(MVTDetailsViewController&, const Json&)> done,
+                                        std::function<void(MVTDetailsViewController&)> failed) {
+    const RequestOptions options = ownFeedbackOptions(timeout, kDetailsMaxReplyBytes);
+    auto weak = weakAs<MVTDetailsViewController>();
+    return sendRequest(
+        method, url, parameters, options,
+        [weak, done](const ServiceReply& reply) {
+            if (auto self = weak.lock()) done(*self, reply.json());
+        },
+        [weak, failed] {
+            if (auto self = weak.lock()) failed(*self);
+        });
+}
+
 void MVTDetailsViewController::openedOffline() {
     // The header and footer come from the item as the opener passed it.
     showHUDWithBool(false);
@@ -145,14 +160,11 @@ void MVTDetailsViewController::getLikeAndCommentCount() {
     // An item whose id cannot be one segment of the route has no counts to ask for: its
     // comments are asked for next, as after a failed request.
     if (url.empty()) return initData();
-    auto request = MVTPublicMethod::requestWithMethod("GET", url, Json::object());
-    if (!request) {
-        openedOffline();
-        return;
-    }
-    sendJson(
-        std::move(*request), [](MVTDetailsViewController& self, const Json& reply) { self.stateReplied(reply); },
+    const bool sent = sendJson(
+        "GET", url, Json::object(), 0,
+        [](MVTDetailsViewController& self, const Json& reply) { self.stateReplied(reply); },
         [](MVTDetailsViewController& self) { self.initData(); });
+    if (!sent) openedOffline();
 }
 
 void MVTDetailsViewController::stateReplied(const Json& reply) {
@@ -236,14 +248,10 @@ void MVTDetailsViewController::initData() {
     };
     const std::string url = commentsUrl(module_, moduleId_);
     if (url.empty()) return failed(*this);
-    auto request = MVTPublicMethod::requestWithMethod("GET", url, parameters);
-    if (!request) {
-        openedOffline();
-        return;
-    }
-    sendJson(
-        std::move(*request), [](MVTDetailsViewController& self, const Json& reply) { self.pageReplied(reply); },
+    const bool sent = sendJson(
+        "GET", url, parameters, 0, [](MVTDetailsViewController& self, const Json& reply) { self.pageReplied(reply); },
         std::move(failed));
+    if (!sent) openedOffline();
 }
 
 std::string MVTDetailsViewController::commentsUrl(const std::string& module, const std::string& moduleId) {
