@@ -8,12 +8,13 @@
 using namespace platform;
 
 void CommentMeViewController::getData() {
-    auto request = serviceRequest(ServiceAddress::serviceRoute("comment/%@/message/%@", {userId(), currentpage_}));
-    if (!request) return pageFailed(true);
+    const std::string url = ServiceAddress::serviceRoute("comment/%@/message/%@", {userId(), currentpage_});
+    // Offline, the failure shows even while a page is on its way.
+    if (!serviceRequest(url)) return pageFailed(true);
     if (isloading_) return;
     isloading_ = true;
-    sendJson(
-        std::move(*request),
+    const bool sent = sendJson(
+        url, std::nullopt,
         [](ReferMeViewController& self, const Json& reply) {
             auto& list = static_cast<CommentMeViewController&>(self);
             list.isloading_ = false;
@@ -21,6 +22,7 @@ void CommentMeViewController::getData() {
             list.pageArrived(reply, localized("暂时没有评论哦～"));
         },
         [](ReferMeViewController& self) { static_cast<CommentMeViewController&>(self).pageFailed(false); });
+    if (!sent) pageFailed(true);
 }
 
 std::shared_ptr<TableViewCell> CommentMeViewController::cellForRowAtIndexPath(TableView& tableView,

@@ -20,6 +20,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
+#include "core/Post.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 
@@ -131,6 +132,21 @@ void MVTDetailsViewController::sendJson(UrlRequest request,
         ->start();
 }
 
+bool MVTDetailsViewController::sendJson(const std::string& method, const std::string& url, const Json& parameters,
+                                        double timeout, std::function<void(MVTDetailsViewController&, const Json&)> done,
+                                        std::function<void(MVTDetailsViewController&)> failed) {
+    const RequestOptions options = ownFeedbackOptions(timeout, kDetailsMaxReplyBytes);
+    auto weak = weakAs<MVTDetailsViewController>();
+    return sendRequest(
+        method, url, parameters, options,
+        [weak, done](const ServiceReply& reply) {
+            if (auto self = weak.lock()) done(*self, reply.json());
+        },
+        [weak, failed] {
+            if (auto self = weak.lock()) failed(*self);
+        });
+}
+
 void MVTDetailsViewController::openedOffline() {
     // The header and footer come from the item as the opener passed it.
     showHUDWithBool(false);
@@ -144,14 +160,11 @@ void MVTDetailsViewController::getLikeAndCommentCount() {
     // An item whose id cannot be one segment of the route has no counts to ask for: its
     // comments are asked for next, as after a failed request.
     if (url.empty()) return initData();
-    auto request = MVTPublicMethod::requestWithMethod("GET", url, Json::object());
-    if (!request) {
-        openedOffline();
-        return;
-    }
-    sendJson(
-        std::move(*request), [](MVTDetailsViewController& self, const Json& reply) { self.stateReplied(reply); },
+    const bool sent = sendJson(
+        "GET", url, Json::object(), 0,
+        [](MVTDetailsViewController& self, const Json& reply) { self.stateReplied(reply); },
         [](MVTDetailsViewController& self) { self.initData(); });
+    if (!sent) openedOffline();
 }
 
 void MVTDetailsViewController::stateReplied(const Json& reply) {
@@ -183,12 +196,13 @@ void MVTDetailsViewController::stateReplied(const Json& reply) {
         showHUDWithBool(false);
         return;
     }
-    const std::string commentCount = textOf(reply, "commentCount");
-    const std::string likeCount = textOf(reply, "likeCount");
+    const Post state = Post::fromJson(reply);
+    const std::string& commentCount = state.commentCount;
+    const std::string& likeCount = state.likeCount;
     const std::string love = textOf(reply, "love");
-    HCStr_ = reply.contains("content") ? textOf(reply, "content") : std::string();
+    HCStr_ = state.content;
     SHStr_ = reply.contains("shareContent") ? textOf(reply, "shareContent") : std::string();
-    if (buttomLa_) buttomLa_->setText(love == "0" ? "赞" : "已赞");
+    if (buttomLa_) buttomLa_->setText(state.loved ? "已赞" : "赞");
 
     std::optional<std::string> praisers;
     const Json& likeUser = valueFor(reply, "likeUser");
@@ -234,14 +248,10 @@ void MVTDetailsViewController::initData() {
     };
     const std::string url = commentsUrl(module_, moduleId_);
     if (url.empty()) return failed(*this);
-    auto request = MVTPublicMethod::requestWithMethod("GET", url, parameters);
-    if (!request) {
-        openedOffline();
-        return;
-    }
-    sendJson(
-        std::move(*request), [](MVTDetailsViewController& self, const Json& reply) { self.pageReplied(reply); },
+    const bool sent = sendJson(
+        "GET", url, parameters, 0, [](MVTDetailsViewController& self, const Json& reply) { self.pageReplied(reply); },
         std::move(failed));
+    if (!sent) openedOffline();
 }
 
 std::string MVTDetailsViewController::commentsUrl(const std::string& module, const std::string& moduleId) {
@@ -441,7 +451,7 @@ void MVTDetailsViewController::toSendCommentForDynamic() {
 
 void MVTDetailsViewController::toSendCommentOtherPersonWith(const Json& comment) {
     messageTextView_->setText("");
-    commentName_ = textOf(comment, "name");
+    commentName_ = Person::fromJson(comment).name;
     replyId_ = textOf(comment, "id");
     if (comment.contains("module")) module_ = textOf(comment, "module");
     if (comment.contains("moduleId")) moduleId_ = textOf(comment, "moduleId");

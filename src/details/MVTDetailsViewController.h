@@ -297,6 +297,12 @@ private:
     platform::Json& item();
     void sendJson(platform::UrlRequest request, std::function<void(MVTDetailsViewController&, const platform::Json&)> done,
                   std::function<void(MVTDetailsViewController&)> failed);
+    // The same for a JSON request, sent through sendRequest with no overlay and no banner of
+    // its own (the screen shows its own); `timeout` 0 keeps the usual limit. False when
+    // nothing was sent (offline or without an address).
+    bool sendJson(const std::string& method, const std::string& url, const platform::Json& parameters, double timeout,
+                  std::function<void(MVTDetailsViewController&, const platform::Json&)> done,
+                  std::function<void(MVTDetailsViewController&)> failed);
     // Sends a request under the progress overlay (`done` hides it). No network: the no-network
     // banner; a failed one, or no `url` (an id that cannot be one segment of the route):
     // `failure` as a message, or the failure banner when it is empty.

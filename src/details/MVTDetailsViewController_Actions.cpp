@@ -134,13 +134,10 @@ void MVTDetailsViewController::sendUnderHud(const std::string& method, const std
         else self.shareResult(failure);
     };
     if (url.empty()) return failed(*this);
-    auto request = MVTPublicMethod::requestWithMethod(method, url, parameters);
-    if (!request) {
-        banner(shell::NetworkMessageNoNetwork);
-        return;
-    }
+    if (!sendJson(method, url, parameters, 0, std::move(done), std::move(failed)))
+        return banner(shell::NetworkMessageNoNetwork);
+    // The reply comes on a later turn of the run loop, after the overlay is up.
     showHUDWithBool(true);
-    sendJson(std::move(*request), std::move(done), std::move(failed));
 }
 
 void MVTDetailsViewController::sendDelete(const std::string& url, std::function<void(MVTDetailsViewController&)> deleted) {

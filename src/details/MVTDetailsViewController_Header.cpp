@@ -23,6 +23,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/FileRecord.h"
+#include "core/Post.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 
@@ -55,7 +56,7 @@ const Color kHeaderButtonBorder = Color::rgb255(225, 225, 225);
 double headerWidth() { return Screen::mainScreen().bounds().width(); }
 
 // The text the header shows, and copies, for an item.
-std::string headerText(const Json& record) { return post::bodyText(record); }
+std::string headerText(const Json& record) { return Post::fromJson(record).bodyText(); }
 
 // The post's voice on the detail screen, under its own page code; the route stays as it is.
 void playPostVoice(const std::string& wav, const std::string& track, const std::string& postId) {
@@ -95,7 +96,8 @@ void MVTDetailsViewController::createHeadView() {
     }
     detailsFeedId_ = textOf(record, "id");
     auto weak = weakAs<MVTDetailsViewController>();
-    const Person author = Person::fromJson(record);
+    const Post headPost = Post::fromJson(record);
+    const Person& author = headPost.author;
     const std::string uid = author.uid, role = author.role;
 
     auto avatar = addPostAvatar(*headView_, 8, 8, record);
@@ -115,18 +117,18 @@ void MVTDetailsViewController::createHeadView() {
         headView_->addSubview(mark);
     }
     headView_->addSubview(detailsLabel({W - 200, 7, 190, 20}, Font::systemFontOfSize(12), kHeaderGrey,
-                                      shell::getDateWith(Json(textOf(record, "dateline"))),
+                                      shell::getDateWith(Json(headPost.time)),
                                       TextAlignment::Right));
     double h = 60;
     const Font smallFont = Font::systemFontOfSize(10);
-    const std::string className = textOf(record, "className");
-    if (role == "student" && !className.empty() && className != "(null)") {
+    const std::string& className = headPost.className;
+    if (role == "student" && !className.empty()) {
         headView_->addSubview(detailsLabel({60, 30, 190, 20}, smallFont, kHeaderGrey, className));
         h = TextMeasure::size(className, smallFont).width + 10 + 60;
     }
     const std::string viewerRole = MVTAccount::sharedInstance().role().value_or("");
-    if (post::isOwn(record, userId()) && viewerRole != "parent") {
-        const std::string key = post::visibilityKey(record, viewerRole);
+    if (headPost.isOwnBy(userId()) && viewerRole != "parent") {
+        const std::string key = headPost.visibilityKey(viewerRole);
         if (!key.empty()) {
             const std::string text = localized(key);
             headView_->addSubview(detailsLabel({h, 30, TextMeasure::size(text, smallFont).width + 4, 20}, smallFont,
@@ -142,7 +144,7 @@ void MVTDetailsViewController::createHeadView() {
         y = 160;
     }
 
-    const std::string text = headerText(record);
+    const std::string text = headPost.bodyText();
     if (!text.empty() && !isDecoration_) {
         auto textView = std::make_shared<HtmlTextView>(Rect(10, y, W - 20, 40));
         textView->setBackgroundColor(Color::clear());
@@ -206,7 +208,7 @@ void MVTDetailsViewController::createHeadView() {
         addRows(post::listOf(record, "links"), true);
     }
 
-    if (post::isOwn(record, userId()) &&
+    if (headPost.isOwnBy(userId()) &&
         (type == "share" || type == "essay" || type == "class_album" || type == "activity")) {
         auto remove = std::make_shared<Button>(Rect(0, y, 48, 40));
         remove->setTitle("删除");
@@ -218,8 +220,7 @@ void MVTDetailsViewController::createHeadView() {
         headView_->addSubview(remove);
     }
 
-    std::string count = textOf(record, "commentCount");
-    if (count.empty()) count = "0";
+    const std::string& count = headPost.commentCount;
     const Font countFont = Font::systemFontOfSize(16);
     const double g = TextMeasure::size(count, countFont).width + 4;
     adjustlb_ = detailsLabel({W - 10 - g, y, g, 40}, countFont, kHeaderCountGrey, count, TextAlignment::Right);
@@ -240,9 +241,9 @@ void MVTDetailsViewController::createHeadView() {
     headPraiseBtn_->setAccessibilityHint(textOf(record, "id"));
     auto heart = std::make_shared<ImageView>(Rect(12, 12, 14, 14));
     heart->setTag(102);
-    heart->setImage(Image::imageNamed(post::isPraised(record) ? "liked.png" : "like.png"));
+    heart->setImage(Image::imageNamed(headPost.praised() ? "liked.png" : "like.png"));
     headPraiseBtn_->addSubview(heart);
-    auto praiseCount = detailsLabel({33, 10, 40, 20}, countFont, kHeaderCountGrey, textOf(record, "likeCount"));
+    auto praiseCount = detailsLabel({33, 10, 40, 20}, countFont, kHeaderCountGrey, headPost.likeCount);
     praiseCount->setTag(1121);
     headPraiseBtn_->addSubview(praiseCount);
     headPraiseBtn_->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
@@ -279,7 +280,7 @@ std::shared_ptr<View> MVTDetailsViewController::showShareWithDic(const Json& sha
         return block;
     }
     // The name is the forwarded author's as the service gave it, never markup.
-    std::string html = "<span style=\"color:rgb(60, 129, 151);\">" + escapeHtml(textOf(share, "name")) + " :  </span>";
+    std::string html = "<span style=\"color:rgb(60, 129, 151);\">" + escapeHtml(Person::fromJson(share).name) + " :  </span>";
     if (!post::isBlankOrNullText(content)) html += textOf(content);
     if (!SHStr_.empty()) html += SHStr_;
     auto textView = std::make_shared<HtmlTextView>(Rect(10, 5, W - 20, 40));

@@ -315,16 +315,13 @@ void MVTDetailsViewController::sendButton() {
         };
         const std::string url = commentUrl(userId(), module_, moduleId_);
         if (url.empty()) return failed(*this);
-        auto request = MVTPublicMethod::requestWithMethod("POST", url, parameters);
-        if (!request) {
+        const bool sent = sendJson(
+            "POST", url, parameters, kOtherCommentTimeout,
+            [](MVTDetailsViewController& self, const Json& reply) { self.otherCommentReplied(reply); }, std::move(failed));
+        if (!sent) {
             showHUDWithBool(false);
             banner(shell::NetworkMessageNoNetwork);
-            return;
         }
-        request->setTimeoutInterval(kOtherCommentTimeout);
-        sendJson(
-            std::move(*request), [](MVTDetailsViewController& self, const Json& reply) { self.otherCommentReplied(reply); },
-            std::move(failed));
         return;
     }
 

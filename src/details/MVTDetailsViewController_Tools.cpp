@@ -15,6 +15,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
 #include "core/MyMD5.h"
+#include "core/Post.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
@@ -75,7 +76,7 @@ std::string postReportAddress(const Json& post, const std::string& viewerId) {
 
 std::vector<std::string> MVTDetailsViewController::toolTitlesFor(const Json& item, const std::string& viewerId) {
     const std::string type = textOf(item, "type");
-    const bool own = post::isOwn(item, viewerId);
+    const bool own = Post::fromJson(item).isOwnBy(viewerId);
     if (type == "vote") return own ? std::vector<std::string>{"赞", "评论"} : std::vector<std::string>{"赞", "评论", "举报"};
     if (type == "share" || type == "essay") {
         std::vector<std::string> titles{"赞", "评论", "转发", "分享"};
@@ -127,7 +128,7 @@ void MVTDetailsViewController::createButtomToolView() {
         buttomToolView_->addSubview(button);
         if (i == 0) {
             buttomLa_ = label;
-            buttomLa_->setText(textOf(item(), "love") == "0" ? "赞" : "已赞");
+            buttomLa_->setText(Post::fromJson(item()).loved ? "已赞" : "赞");
         }
     }
 }

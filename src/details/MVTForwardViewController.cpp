@@ -14,6 +14,7 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Post.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
@@ -107,16 +108,10 @@ int MVTForwardViewController::permissionCodeFor(long position) {
 
 std::string MVTForwardViewController::visibilityLabelFor(const Json& post, const std::string& viewerId,
                                                          const std::string& viewerRole) {
-    if (!post::isOwn(post, viewerId) || viewerRole == "parent") return "";
-    const Json& perm = valueFor(post, "perm");
-    if (post::isBlank(perm) || textOf(perm).empty()) return "";
-    const long long code = integerValue(perm);
-    static const char* teacher[] = {"全校可见", "我的关系可见", "我的好友可见", "全校老师可见", "我的学生可见", "学生家长可见"};
-    static const char* student[] = {"", "班级可见", "我的好友可见", "我的老师可见", "我的同学可见", "我的家长可见"};
-    // Codes outside the lists (below 0, above 4) show no label.
-    if (code < 0 || code > 4) return "";
-    const char* key = (viewerRole == "student" ? student : teacher)[code + 1];
-    return *key ? localized(key) : std::string();
+    const Post shown = Post::fromJson(post);
+    if (!shown.isOwnBy(viewerId) || viewerRole == "parent") return "";
+    const std::string key = shown.visibilityKey(viewerRole);
+    return key.empty() ? std::string() : localized(key);
 }
 
 void MVTForwardViewController::viewDidLoad() {
@@ -198,7 +193,8 @@ void MVTForwardViewController::createHeadView() {
     headView_->setBackgroundColor(Color::clear());
     headView_->setUserInteractionEnabled(false);
     myView_->addSubview(headView_);
-    const Person author = Person::fromJson(myDict_);
+    const Post forwarded = Post::fromJson(myDict_);
+    const Person& author = forwarded.author;
     const std::string uid = author.uid, role = author.role;
 
     addPostAvatar(*headView_, 8, 13, myDict_);
@@ -215,21 +211,20 @@ void MVTForwardViewController::createHeadView() {
     };
     headView_->addSubview(label({60, 15, W - 65, 20}, 16, Color::rgba(0.278, 0.533, 0.624), author.name));
     headView_->addSubview(label({W - 200, 12, 190, 20}, 12, kForwardGrey,
-                                shell::getDateWith(Json(textOf(myDict_, "dateline"))),
+                                shell::getDateWith(Json(forwarded.time)),
                                 TextAlignment::Right));
     double y = 35;
-    if (role == "student" && !post::isBlankOrNullText(valueFor(myDict_, "className"))) {
-        headView_->addSubview(label({60, 35, 190, 20}, 12, kForwardGrey, textOf(myDict_, "className")));
+    if (role == "student" && !forwarded.className.empty()) {
+        headView_->addSubview(label({60, 35, 190, 20}, 12, kForwardGrey, forwarded.className));
         y = 60;
     }
-    const Json& content = valueFor(myDict_, "content");
-    if (!post::isBlank(content) && !textOf(content).empty()) {
+    if (!forwarded.content.empty()) {
         auto text = std::make_shared<HtmlTextView>(Rect(60, y, W - 70, 40));
         text->setBackgroundColor(Color::clear());
         text->setContentInsets({0, 0, 0, 0});
         post::TextConversion conversion;
         conversion.suffixKey = "more";
-        text->setHtml(post::convertText(textOf(content), myDict_, conversion), postTextOptions(1.2, 1.1));
+        text->setHtml(post::convertText(forwarded.content, myDict_, conversion), postTextOptions(1.2, 1.1));
         const double height = text->contentHeightForWidth(W - 70);
         text->setFrame({60, y, W - 70, height});
         text->setUserInteractionEnabled(false);

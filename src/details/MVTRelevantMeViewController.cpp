@@ -20,7 +20,6 @@
 #include "core/MVTtirraDataBase.h"
 #include "core/ServiceAddress.h"
 
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/BarButtonItem.h"
@@ -43,15 +42,21 @@ constexpr std::size_t kRelevantMaxReplyBytes = 4u * 1024 * 1024;
 const Color kRelevantPanelLine = Color::rgb255(217, 222, 216);
 const Color kRelevantChosen = Color::rgba(0.38, 0.78, 0.976);
 
-std::shared_ptr<HttpJsonRequestOperation> relevantOperation(
-    UrlRequest request, std::weak_ptr<MVTRelevantMeViewController> weak,
-    std::function<void(MVTRelevantMeViewController&, const Json&)> done,
-    std::function<void(MVTRelevantMeViewController&)> failed) {
-    return screenJsonRequest(std::move(request), std::move(weak), std::move(done), std::move(failed),
-                             kRelevantMaxReplyBytes);
-}
-
 }  // namespace
+
+bool MVTRelevantMeViewController::sendJson(const std::string& method, const std::string& url, const Json& parameters,
+                                           double timeout, std::function<void(MVTRelevantMeViewController&, const Json&)> done,
+                                           std::function<void(MVTRelevantMeViewController&)> failed) {
+    auto weak = weakAs<MVTRelevantMeViewController>();
+    return sendRequest(
+        method, url, parameters, ownFeedbackOptions(timeout, kRelevantMaxReplyBytes),
+        [weak, done](const ServiceReply& reply) {
+            if (auto self = weak.lock()) done(*self, reply.json());
+        },
+        [weak, failed] {
+            if (auto self = weak.lock()) failed(*self);
+        });
+}
 
 const std::vector<MVTRelevantMeViewController::Kind>& MVTRelevantMeViewController::kinds() {
     static const std::vector<Kind> all = {
@@ -263,9 +268,9 @@ void MVTRelevantMeViewController::sendListRequest(int page,
                                                   std::function<void(MVTRelevantMeViewController&)> failed) {
     Json parameters = nullptr;
     if (!relevantMeType_.empty()) parameters = Json{{"type", relevantMeType_}};
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::serviceRoute("%@/relative/%@/list", {userId(), page}), parameters);
-    if (!request) {
+    const bool sent = sendJson("GET", ServiceAddress::serviceRoute("%@/relative/%@/list", {userId(), page}), parameters,
+                               kListTimeout, std::move(done), std::move(failed));
+    if (!sent) {
         shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         showWait(false);
         isLoading_ = false;
@@ -273,11 +278,7 @@ void MVTRelevantMeViewController::sendListRequest(int page,
         // The title button answers again: a later refresh can still be chosen.
         titleBtn_->setUserInteractionEnabled(true);
         initTableView();
-        return;
     }
-    request->setTimeoutInterval(kListTimeout);
-    relevantOperation(std::move(*request), weakAs<MVTRelevantMeViewController>(), std::move(done), std::move(failed))
-        ->start();
 }
 
 // Records of a page: its dictionaries, each a mutable copy.
@@ -457,16 +458,8 @@ void MVTRelevantMeViewController::goToDetailWith(int row) {
     const std::string url = ServiceAddress::serviceRoute("user/%@/feed/%@/message", {userId(), postId});
     // A row without a usable post id opens nothing, as when the post cannot be read.
     if (url.empty()) return shell::showNetworkMessage(shell::NetworkMessageBusy);
-    auto request = MVTPublicMethod::requestWithMethod("GET", url, Json::object());
-    if (!request) {
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-        return;
-    }
-    showWait(true);
-    request->setTimeoutInterval(kItemTimeout);
-    view()->setUserInteractionEnabled(false);
-    relevantOperation(
-        std::move(*request), weakAs<MVTRelevantMeViewController>(),
+    const bool sent = sendJson(
+        "GET", url, Json::object(), kItemTimeout,
         [postId, kind, row](MVTRelevantMeViewController& self, const Json& reply) {
             self.showWait(false);
             self.view()->setUserInteractionEnabled(true);
@@ -495,8 +488,11 @@ void MVTRelevantMeViewController::goToDetailWith(int row) {
             self.showWait(false);
             self.view()->setUserInteractionEnabled(true);
             shell::showNetworkMessage(shell::NetworkMessageBusy);
-        })
-        ->start();
+        });
+    if (!sent) return shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+    // The reply comes on a later turn of the run loop, after these.
+    showWait(true);
+    view()->setUserInteractionEnabled(false);
 }
 
 void MVTRelevantMeViewController::reloadOneCell() {
@@ -530,19 +526,13 @@ void MVTRelevantMeViewController::sendPraiseWith(Button& praiseButton) {
     const std::string postId = praiseButton.accessibilityHint();
     const std::string url = ServiceAddress::serviceRoute("user/%@/feed/%@/praise", {userId(), postId});
     if (url.empty()) return shell::showNetworkMessage(shell::NetworkMessageFailed);
-    auto request = MVTPublicMethod::requestWithMethod("GET", url);
-    if (!request) {
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-        return;
-    }
     // The reply finds its item by the item's own id: the list may change while it is on
     // its way (a refresh, another kind, a deleted row).
     const std::string itemId =
         row >= 0 && std::size_t(row) < dataArray_.size() ? textOf(dataArray_[std::size_t(row)], "id") : std::string();
-    showWait(true);
     auto target = std::static_pointer_cast<Button>(praiseButton.shared_from_this());
-    relevantOperation(
-        std::move(*request), weakAs<MVTRelevantMeViewController>(),
+    const bool sent = sendJson(
+        "GET", url, nullptr, 0,
         [target, itemId, postId](MVTRelevantMeViewController& self, const Json& reply) {
             self.showWait(false);
             auto label = std::dynamic_pointer_cast<Label>(target->viewWithTag(1121));
@@ -576,8 +566,9 @@ void MVTRelevantMeViewController::sendPraiseWith(Button& praiseButton) {
         [](MVTRelevantMeViewController& self) {
             self.showWait(false);
             shell::showNetworkMessage(shell::NetworkMessageFailed);
-        })
-        ->start();
+        });
+    if (!sent) return shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+    showWait(true);
 }
 
 int MVTRelevantMeViewController::rowOfItem(const std::string& itemId) const {

@@ -114,6 +114,12 @@ public:
     std::shared_ptr<AttachmentDownloadOverlay> attachments() const { return attachments_; }
 
 private:
+    // Sends a JSON request through sendRequest with this screen's own overlay and banners;
+    // the reply or the failure comes back while the screen lives. False when nothing was
+    // sent (offline or without an address).
+    bool sendJson(const std::string& method, const std::string& url, const platform::Json& parameters, double timeout,
+                  std::function<void(MVTRelevantMeViewController&, const platform::Json&)> done,
+                  std::function<void(MVTRelevantMeViewController&)> failed);
     static std::string userId();
     void showWait(bool show);
     void setArrowInsets();

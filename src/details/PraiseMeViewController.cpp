@@ -12,14 +12,8 @@ using namespace platform;
 void PraiseMeViewController::getData() {
     if (isloading_) return;
     isloading_ = true;
-    auto request = serviceRequest(ServiceAddress::serviceRoute("praise/%@/user/%@", {userId(), currentpage_}));
-    if (!request) {
-        isloading_ = false;
-        pageFailed(true);
-        return;
-    }
-    sendJson(
-        std::move(*request),
+    const bool sent = sendJson(
+        ServiceAddress::serviceRoute("praise/%@/user/%@", {userId(), currentpage_}), std::nullopt,
         [](ReferMeViewController& self, const Json& reply) {
             static_cast<PraiseMeViewController&>(self).isloading_ = false;
             static_cast<PraiseMeViewController&>(self).pageArrived(reply, localized("暂时没有赞我的"));
@@ -28,6 +22,10 @@ void PraiseMeViewController::getData() {
             static_cast<PraiseMeViewController&>(self).isloading_ = false;
             static_cast<PraiseMeViewController&>(self).pageFailed(false);
         });
+    if (!sent) {
+        isloading_ = false;
+        pageFailed(true);
+    }
 }
 
 std::shared_ptr<TableViewCell> PraiseMeViewController::cellForRowAtIndexPath(TableView& tableView,

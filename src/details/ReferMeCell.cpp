@@ -49,12 +49,14 @@ void ReferMeCell::fillNew(const Json& item, const std::string& reuseIdentifier,
     delegate_ = delegate;
     nowIndex_ = nowIndex;
     dataDic_ = item.is_object() ? item : Json::object();
+    post_ = Post::fromJson(dataDic_);
     all();
 }
 
 void ReferMeCell::reuseCellWithDic(const Json& item) {
     contentView()->removeAllSubviews();
     dataDic_ = item.is_object() ? item : Json::object();
+    post_ = Post::fromJson(dataDic_);
     imageArray_ = Json::array();
     recordBtn_.reset();
     praiseButton_.reset();
@@ -124,13 +126,12 @@ std::shared_ptr<Label> ReferMeCell::addLabel(const Rect& frame, const Font& font
 }
 
 double ReferMeCell::addText(double y, bool honours) {
-    const Json& content = valueFor(dataDic_, "content");
-    if (post::isBlankOrNullText(content)) return y;
+    if (post_.content.empty()) return y;
     const double W = referScreenWidth();
     auto text = std::make_shared<HtmlTextView>(Rect(10, y, W - 20, 40));
     text->setBackgroundColor(Color::clear());
     text->setUserInteractionEnabled(false);
-    text->setHtml(convertText(textOf(content), honours), textOptions());
+    text->setHtml(convertText(post_.content, honours), textOptions());
     const double height = text->contentHeightForWidth(W - 20);
     contentView()->addSubview(text);
     if (height <= 0) return y;
@@ -160,7 +161,7 @@ void ReferMeCell::all() {
     addAvatar({10, 7, 40, 40});
     addLabel({60, 5, 200, 20}, Font::systemFontOfSize(16), kReferNameColour, Person::fromJson(dataDic_).name);
     addLabel({60, 25, 160, 20}, Font::systemFontOfSize(12), Color::gray(),
-             shell::getDateWith(Json(textOf(dataDic_, "dateline"))));
+             shell::getDateWith(Json(post_.time)));
     double f = addText(50, true);
     f += 5;
     const bool quoted = hasQuoted("share");
@@ -180,8 +181,7 @@ void ReferMeCell::all() {
     auto icon = std::make_shared<ImageView>(Rect(10, 12, 16, 16));
     icon->setBackgroundColor(Color::clear());
     icon->setTag(kPraiseIconTag);
-    const Json& love = valueFor(dataDic_, "love");
-    const bool praised = !post::isBlankOrNullText(love) && integerValue(love) != 0;
+    const bool praised = post_.loved;
     icon->setImage(feedPicture(praised ? "liked.png" : "like.png"));
     praiseButton_->addSubview(icon);
     auto count = std::make_shared<Label>(Rect(30, 10, 40, 20));
@@ -189,7 +189,7 @@ void ReferMeCell::all() {
     count->setBackgroundColor(Color::clear());
     count->setFont(Font::systemFontOfSize(16));
     count->setTextColor(kReferCountColour);
-    count->setText(textOf(dataDic_, "likeCount"));
+    count->setText(post_.likeCount);
     praiseButton_->addSubview(count);
     if (praised) praiseButton_->setUserInteractionEnabled(false);
     std::weak_ptr<ReferMeCell> weak = self();
@@ -208,7 +208,7 @@ void ReferMeCell::all() {
     commentCount->setBackgroundColor(Color::clear());
     commentCount->setFont(Font::systemFontOfSize(16));
     commentCount->setTextColor(kReferCountColour);
-    commentCount->setText(textOf(dataDic_, "commentCount"));
+    commentCount->setText(post_.commentCount);
     comments->addSubview(commentCount);
     contentView()->addSubview(comments);
 
@@ -237,7 +237,7 @@ double ReferMeCell::addQuotedText(View& box, const Json& quoted, const std::stri
     title->setBackgroundColor(Color::clear());
     title->setFont(Font::systemFontOfSize(16));
     title->setTextColor(kReferNameColour);
-    title->setText(textOf(quoted, "name") + " " + textOf(quoted, "title"));
+    title->setText(Person::fromJson(quoted).name + " " + textOf(quoted, "title"));
     box.addSubview(title);
     if (post::isBlankOrNullText(valueFor(quoted, "content"))) return 30;
     auto text = std::make_shared<HtmlTextView>(Rect(5, 30, 255, 40));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Post.h"
 #include "shell/CellDelegate.h"
 
 #include "platform/Values.h"
@@ -95,6 +96,7 @@ protected:
     static platform::HtmlTextOptions textOptions();
 
     platform::Json dataDic_ = platform::Json::object();
+    Post post_;
     int nowIndex_ = 0;
     platform::Json imageArray_ = platform::Json::array();
     std::shared_ptr<platform::Button> recordBtn_;

@@ -3,6 +3,7 @@
 #include "details/ReferMeCell.h"
 #include "parts/FeedListParts.h"
 #include "parts/PostRecord.h"
+#include "parts/ScreenRequest.h"
 #include "shell/ScreenOpeners.h"
 
 #include "parts/PostVoice.h"
@@ -19,7 +20,6 @@
 #include "core/ServiceAddress.h"
 
 #include "platform/AudioPlayer.h"
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/ProximitySensor.h"
 #include "platform/RunLoop.h"
 #include "platform/StatisticsKit.h"
@@ -67,19 +67,19 @@ std::optional<UrlRequest> ReferMeViewController::serviceRequest(const std::strin
     return request;
 }
 
-void ReferMeViewController::sendJson(UrlRequest request, std::function<void(ReferMeViewController&, const Json&)> reply,
+bool ReferMeViewController::sendJson(const std::string& url, std::optional<double> timeout,
+                                     std::function<void(ReferMeViewController&, const Json&)> reply,
                                      std::function<void(ReferMeViewController&)> failure) {
+    const RequestOptions options = ownFeedbackOptions(timeout.value_or(0), kReferMaxReplyBytes);
     auto weak = weakAs<ReferMeViewController>();
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        std::move(request),
-        [weak, reply](HttpJsonRequestOperation&, const Json& body) {
-            if (auto self = weak.lock()) reply(*self, body);
+    return sendRequest(
+        "GET", url, nullptr, options,
+        [weak, reply](const ServiceReply& answer) {
+            if (auto self = weak.lock()) reply(*self, answer.json());
         },
-        [weak, failure](HttpRequestOperation&, const HttpError&) {
+        [weak, failure] {
             if (auto self = weak.lock()) failure(*self);
         });
-    operation->setMaxResponseBytes(kReferMaxReplyBytes);
-    operation->start();
 }
 
 // ---- Lifecycle
@@ -128,10 +128,8 @@ void ReferMeViewController::back() {
 void ReferMeViewController::getData() {
     if (isloading_) return;
     isloading_ = true;
-    auto request = serviceRequest(ServiceAddress::serviceRoute("relative/%@/message/%@", {userId(), currentpage_}));
-    if (!request) return pageFailed(true);
-    sendJson(
-        std::move(*request),
+    const bool sent = sendJson(
+        ServiceAddress::serviceRoute("relative/%@/message/%@", {userId(), currentpage_}), std::nullopt,
         [](ReferMeViewController& self, const Json& reply) {
             self.isloading_ = false;
             // A reply that is no list is no page: the rows stay, the more row offers a retry.
@@ -139,6 +137,7 @@ void ReferMeViewController::getData() {
             self.pageArrived(reply, localized("暂时没有提到我的"));
         },
         [](ReferMeViewController& self) { self.pageFailed(false); });
+    if (!sent) pageFailed(true);
 }
 
 void ReferMeViewController::pageArrived(const Json& reply, const std::string& emptyMessage) {
@@ -337,15 +336,9 @@ void ReferMeViewController::openDetail(const std::string& module, const std::str
                                        std::optional<double> timeout, bool withDelegate) {
     // Both name a path segment of the request: only plain names are asked for.
     if (!post::isPlainName(module) || !post::isPlainName(itemId)) return;
-    auto request = serviceRequest(ServiceAddress::serviceRoute("user/%@/%@/%@/message", {userId(), module, itemId}), timeout);
-    if (!request) {
-        MVTPublicMethod::stopWaitAnimation(view());
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-        return;
-    }
     view()->setUserInteractionEnabled(false);
-    sendJson(
-        std::move(*request),
+    const bool sent = sendJson(
+        ServiceAddress::serviceRoute("user/%@/%@/%@/message", {userId(), module, itemId}), timeout,
         [module, itemId, withDelegate](ReferMeViewController& self, const Json& reply) {
             self.view()->setUserInteractionEnabled(true);
             if (!reply.is_object() || reply.empty()) return;
@@ -361,6 +354,11 @@ void ReferMeViewController::openDetail(const std::string& module, const std::str
             self.view()->setUserInteractionEnabled(true);
             shell::showNetworkMessage(shell::NetworkMessageBusy);
         });
+    if (!sent) {
+        view()->setUserInteractionEnabled(true);
+        MVTPublicMethod::stopWaitAnimation(view());
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+    }
 }
 
 void ReferMeViewController::reloadOneCell() {
@@ -387,11 +385,9 @@ void ReferMeViewController::sendPraiseWith(Button& praiseButton) {
     const std::string itemId = praiseButton.accessibilityHint();
     const std::string module = textOf(*dataArray_[size_t(row)], "commentModule");
     if (!post::isPlainName(module) || !post::isPlainName(itemId)) return;
-    auto request = serviceRequest(ServiceAddress::serviceRoute("user/%@/%@/%@/praise", {userId(), module, itemId}));
-    if (!request) return shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
     auto button = std::static_pointer_cast<Button>(praiseButton.shared_from_this());
-    sendJson(
-        std::move(*request),
+    const bool sent = sendJson(
+        ServiceAddress::serviceRoute("user/%@/%@/%@/praise", {userId(), module, itemId}), std::nullopt,
         [button, itemId, module](ReferMeViewController& self, const Json& reply) {
             auto countLabel = std::dynamic_pointer_cast<Label>(button->viewWithTag(ReferMeCell::kPraiseCountTag));
             const feedlist::PraiseAnswer answer = feedlist::praiseAnswer(reply);
@@ -419,6 +415,7 @@ void ReferMeViewController::sendPraiseWith(Button& praiseButton) {
         [](ReferMeViewController&) {
             shell::showNetworkMessage(shell::NetworkMessageFailed);
         });
+    if (!sent) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
 // ---- People

@@ -132,9 +132,11 @@ protected:
     // without an address.
     static std::optional<platform::UrlRequest> serviceRequest(const std::string& url,
                                                               std::optional<double> timeout = std::nullopt);
-    // Sends a JSON request; the reply or the failure comes back on the main thread while
-    // the screen lives.
-    void sendJson(platform::UrlRequest request, std::function<void(ReferMeViewController&, const platform::Json&)> reply,
+    // Sends a GET of a service address through sendRequest, with no overlay and no banner of
+    // its own; the reply or the failure comes back while the screen lives. False when
+    // nothing was sent (offline or without an address).
+    bool sendJson(const std::string& url, std::optional<double> timeout,
+                  std::function<void(ReferMeViewController&, const platform::Json&)> reply,
                   std::function<void(ReferMeViewController&)> failure);
     // A page reply: page 1 replaces the rows; an empty first page shows the "暂无数据"
     // label and the alert with `emptyMessage`; then the table is redrawn.

@@ -59,12 +59,12 @@ std::string FeedPostList::userId() { return MVTAccount::sharedInstance().userId(
 
 void FeedPostList::banner(int kind) { shell::showNetworkMessage(kind); }
 
-void FeedPostList::sendReply(UrlRequest request, std::function<void(const Json&)> success,
-                             std::function<void()> failure) {
-    screenJsonRequest<FeedPostList>(
-        std::move(request), weakAs<FeedPostList>(), [success](FeedPostList&, const Json& reply) { success(reply); },
-        [failure](FeedPostList&) { failure(); }, kMaxReplyBytes)
-        ->start();
+bool FeedPostList::sendReply(const std::string& method, const std::string& url, const Json& parameters, double timeout,
+                             std::function<void(const Json&)> success, std::function<void()> failure) {
+    const RequestOptions options = ownFeedbackOptions(timeout, kMaxReplyBytes);
+    return sendRequest(
+        method, url, parameters, options, [success](const ServiceReply& reply) { success(reply.json()); },
+        [failure] { failure(); });
 }
 
 // ---- Rows
@@ -254,15 +254,8 @@ void FeedPostList::toDeleteDynamicWith(const std::string& postId, int row) {
     auto failed = [] { AlertView::make(localized("删除失败,请重新删除"), "", {}, localized("知道了"))->show(); };
     const std::string url = ServiceAddress::serviceRoute("user/%@/feed/%@/message/delete", {userId(), postId});
     if (url.empty()) return failed();
-    auto request = MVTPublicMethod::requestWithMethod("GET", url);
-    if (!request) {
-        MVTPublicMethod::stopWaitAnimation(view());
-        banner(shell::NetworkMessageNoNetwork);
-        return;
-    }
-    showHUDWithBool(true);
-    sendReply(
-        std::move(*request),
+    const bool sent = sendReply(
+        "GET", url, nullptr, 0,
         [this, postId, failed](const Json& reply) {
             showHUDWithBool(false);
             if (reply.is_null()) return;
@@ -276,6 +269,13 @@ void FeedPostList::toDeleteDynamicWith(const std::string& postId, int row) {
             showHUDWithBool(false);
             failed();
         });
+    if (!sent) {
+        MVTPublicMethod::stopWaitAnimation(view());
+        banner(shell::NetworkMessageNoNetwork);
+        return;
+    }
+    // The reply comes on a later turn of the run loop, after the overlay is up.
+    showHUDWithBool(true);
 }
 
 void FeedPostList::readyToForwardWith(const std::string& row) {
@@ -303,12 +303,9 @@ void FeedPostList::sendPraiseWith(Button& praiseButton) {
     const std::string postId = praiseButton.accessibilityHint();
     const std::string url = ServiceAddress::serviceRoute("user/%@/feed/%@/praise", {userId(), postId});
     if (url.empty()) return banner(shell::NetworkMessageFailed);  // as a failed request
-    auto request = MVTPublicMethod::requestWithMethod("GET", url);
-    if (!request) return banner(shell::NetworkMessageNoNetwork);
-    showHUDWithBool(true);
     auto button = std::static_pointer_cast<Button>(praiseButton.shared_from_this());
-    sendReply(
-        std::move(*request),
+    const bool sent = sendReply(
+        "GET", url, nullptr, 0,
         [this, button, postId](const Json& reply) {
             showHUDWithBool(false);
             praiseReplied(button, postId, reply);
@@ -317,6 +314,8 @@ void FeedPostList::sendPraiseWith(Button& praiseButton) {
             showHUDWithBool(false);
             banner(shell::NetworkMessageFailed);
         });
+    if (!sent) return banner(shell::NetworkMessageNoNetwork);
+    showHUDWithBool(true);
 }
 
 void FeedPostList::praiseReplied(const std::shared_ptr<Button>& button, const std::string& postId, const Json& reply) {
@@ -381,15 +380,14 @@ void FeedPostList::sendVoteRequest(const std::string& method, const std::string&
                                    const std::string& postId, bool refresh) {
     const std::string failed = refresh ? "刷新失败" : voteFailure().sendFailed;
     if (url.empty()) return voteAlert(failed);
-    auto request = MVTPublicMethod::requestWithMethod(method, url, parameters);
-    if (!request) return banner(shell::NetworkMessageNoNetwork);
-    showHUDWithBool(true);
-    sendReply(
-        std::move(*request), [this, postId, refresh](const Json& reply) { voteReplied(postId, reply, refresh); },
+    const bool sent = sendReply(
+        method, url, parameters, 0, [this, postId, refresh](const Json& reply) { voteReplied(postId, reply, refresh); },
         [this, failed] {
             showHUDWithBool(false);
             voteAlert(failed);
         });
+    if (!sent) return banner(shell::NetworkMessageNoNetwork);
+    showHUDWithBool(true);
 }
 
 void FeedPostList::voteReplied(const std::string& postId, const Json& reply, bool refresh) {

@@ -204,8 +204,9 @@ protected:
     // ---- Shared steps
     // Shows the rows (making the table the first time) and ends the pull-to-refresh.
     void showList();
-    // The list request with the filter in force and these parameters.
-    std::optional<platform::UrlRequest> listRequest(platform::Json parameters, double timeout) const;
+    // Sends the list request with the filter in force and these parameters (sendReply).
+    bool sendListRequest(platform::Json parameters, double timeout, std::function<void(const platform::Json&)> success,
+                         std::function<void()> failure);
     // No request could be made: the list ends with the offline banner.
     void listImpossible();
     // A page that failed (or was no list): the load-more row offers a retry.
@@ -223,9 +224,12 @@ protected:
     void restartList();
     // The posts of a reply that can be listed: dictionaries only; anything but a list is none.
     static std::vector<std::shared_ptr<platform::Json>> postsOf(const platform::Json& reply);
-    // Sends a JSON request and hands the reply or the failure back while the list lives.
-    void sendReply(platform::UrlRequest request, std::function<void(const platform::Json&)> success,
-                   std::function<void()> failure);
+    // Sends a JSON request through sendRequest, with no overlay and no banner of its own (the
+    // list shows its own), and hands the reply or the failure back while the list lives;
+    // `timeout` 0 keeps the usual limit. False when nothing was sent (offline or without
+    // an address).
+    bool sendReply(const std::string& method, const std::string& url, const platform::Json& parameters, double timeout,
+                   std::function<void(const platform::Json&)> success, std::function<void()> failure);
     // Carries out the action sheet's answer `n` for the remembered post; `deleteOnAny`: a
     // sheet of kind 2 deletes on any button but the first.
     void answerSheet(long long n, bool deleteOnAny);

@@ -41,13 +41,12 @@ void FeedPostList::changeReloadDynamic(bool armed) {
     if (auto* bar = tabs()) bar->changeReloadDynamicAndNewsBtnWith(0, armed);
 }
 
-std::optional<UrlRequest> FeedPostList::listRequest(Json parameters, double timeout) const {
+bool FeedPostList::sendListRequest(Json parameters, double timeout, std::function<void(const Json&)> success,
+                                   std::function<void()> failure) {
     parameters["limit"] = std::to_string(kPageSize);
     if (const std::string filter = listFilter(); !filter.empty()) parameters["filter"] = filter;
-    auto request = MVTPublicMethod::requestWithMethod("GET", ServiceAddress::serviceRoute("feed/%@/list/1", {userId()}),
-                                                      parameters);
-    if (request && timeout > 0) request->setTimeoutInterval(timeout);
-    return request;
+    return sendReply("GET", ServiceAddress::serviceRoute("feed/%@/list/1", {userId()}), parameters, timeout,
+                     std::move(success), std::move(failure));
 }
 
 void FeedPostList::restartList() {
@@ -114,13 +113,11 @@ void FeedPostList::getData() {
     if (listStoredPage()) return;
     Json parameters = Json::object();
     if (!posts_.empty()) parameters["maxIdNotIncludeSelf"] = textOf(*posts_.back(), "id");
-    auto request = listRequest(parameters, kNextPageTimeout);
-    if (!request) return listImpossible();
-    if (posts_.empty()) firstPageLoading_ = true;
+    const bool first = posts_.empty();
     const bool keep = keepsPages();
     const int generation = listGeneration_;
-    sendReply(
-        std::move(*request),
+    const bool sent = sendListRequest(
+        parameters, kNextPageTimeout,
         [this, keep, generation](const Json& reply) {
             if (generation != listGeneration_) return;
             firstPageLoading_ = false;
@@ -144,6 +141,8 @@ void FeedPostList::getData() {
             firstPageLoading_ = false;
             listFailed();
         });
+    if (!sent) return listImpossible();
+    if (first) firstPageLoading_ = true;
 }
 
 void FeedPostList::againGetListData() {
@@ -178,21 +177,19 @@ void FeedPostList::sendRefresh(Json parameters,
                                std::function<void(std::vector<std::shared_ptr<Json>>, const Json&)> done,
                                std::function<void()> failed) {
     parameters["minIdNotIncludeSelf"] = textOf(*posts_.front(), "id");
-    auto request = listRequest(parameters, refreshTimeout());
-    if (!request) {
-        banner(shell::NetworkMessageNoNetwork);
-        showList();
-        return;
-    }
     const int generation = listGeneration_;
-    sendReply(
-        std::move(*request),
+    const bool sent = sendListRequest(
+        parameters, refreshTimeout(),
         [this, done, generation](const Json& reply) {
             if (generation == listGeneration_) done(postsOf(reply), reply);
         },
         [this, failed, generation] {
             if (generation == listGeneration_) failed();
         });
+    if (!sent) {
+        banner(shell::NetworkMessageNoNetwork);
+        showList();
+    }
 }
 
 void FeedPostList::mergeNewPosts(const std::vector<std::shared_ptr<Json>>& posts) {

@@ -211,11 +211,6 @@ public:
 private:
     void observeNotifications();
     void clearHomeNoti();
-    // Sends a JSON request and hands the reply or the failure back on the main thread,
-    // to this screen while it lives.
-    void sendJson(platform::UrlRequest request,
-                  std::function<void(MVTHomeViewController&, const platform::Json&)> success,
-                  std::function<void(MVTHomeViewController&)> failure);
     // The cache's first page: the unfiltered list's posts.
     bool listStoredPage() override;
     bool keepsPages() const override { return !isSeleted_; }

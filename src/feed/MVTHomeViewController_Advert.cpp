@@ -13,7 +13,6 @@
 #include "core/ServiceAddress.h"
 
 #include "platform/BackgroundQueue.h"
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Button.h"
@@ -23,24 +22,14 @@
 
 using namespace platform;
 
-void MVTHomeViewController::sendJson(UrlRequest request, std::function<void(MVTHomeViewController&, const Json&)> success,
-                                     std::function<void(MVTHomeViewController&)> failure) {
-    // The screen outlives none of its replies: `this` is alive whenever they arrive.
-    sendReply(
-        std::move(request), [this, success](const Json& reply) { success(*this, reply); },
-        [this, failure] { failure(*this); });
-}
-
 void MVTHomeViewController::getAdvertisementData() {
     auto& account = MVTAccount::sharedInstance();
     const std::string url = ServiceAddress::serviceRoute("%@/advertisement/new", {account.schoolId().value_or("")});
     if (url.empty()) return;  // no school with a usable id: no advert, as when none is asked
-    auto request = MVTPublicMethod::requestWithMethod("GET", url, Json{{"role", account.role().value_or("")}});
-    if (!request) return;
-    request->setTimeoutInterval(kAdvertTimeout);
-    sendJson(
-        std::move(*request), [](MVTHomeViewController& self, const Json& reply) { self.advertReplied(reply); },
-        [](MVTHomeViewController&) { log("err = advert request failed"); });
+    // The screen outlives none of its replies: `this` is alive whenever they arrive.
+    sendReply(
+        "GET", url, Json{{"role", account.role().value_or("")}}, kAdvertTimeout,
+        [this](const Json& reply) { advertReplied(reply); }, [] { log("err = advert request failed"); });
 }
 
 void MVTHomeViewController::advertReplied(const Json& reply) {

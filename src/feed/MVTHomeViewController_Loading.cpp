@@ -17,7 +17,6 @@
 #include "core/ServiceAddress.h"
 
 #include "platform/Clock.h"
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Animation.h"
@@ -133,20 +132,13 @@ void MVTHomeViewController::myTableReloadNewData() {
         return;
     }
     auto stored = UserDefaults::standard().stringForKey(refreshTimeKey(userId()));
-    auto request = MVTPublicMethod::requestWithMethod(
+    const int generation = listGeneration_;
+    const bool sent = sendReply(
         "GET", ServiceAddress::serviceRoute("feed/%@/list/1", {userId()}),
         Json{{"minIdNotIncludeSelf", textOf(*posts_.front(), "id")},
              {"limit", std::to_string(kPageSize)},
-             {"dateline", stored ? *stored : getNowRefreshTime()}});
-    if (!request) {
-        banner(shell::NetworkMessageNoNetwork);
-        reloadNullTableView();
-        MVTPublicMethod::stopWaitAnimation(view());
-        return;
-    }
-    const int generation = listGeneration_;
-    sendReply(
-        std::move(*request),
+             {"dateline", stored ? *stored : getNowRefreshTime()}},
+        0,
         [this, generation](const Json& reply) {
             if (generation != listGeneration_) return;
             const std::string uid = userId();
@@ -195,6 +187,11 @@ void MVTHomeViewController::myTableReloadNewData() {
             later(0, [](FeedPostList& self) { self.doneLoadingTableViewData(); });
             initTable();
         });
+    if (!sent) {
+        banner(shell::NetworkMessageNoNetwork);
+        reloadNullTableView();
+        MVTPublicMethod::stopWaitAnimation(view());
+    }
 }
 
 void MVTHomeViewController::refreshPraiseAndCommentWith(const Json& first, bool redisplay) {

@@ -42,12 +42,6 @@ std::shared_ptr<Label> cellLabel(const Rect& frame, const Font& font, const Colo
     return view;
 }
 
-// A count as shown: its text, "0" when the record has none.
-std::string countText(const Json& record, const std::string& key) {
-    const Json& value = valueFor(record, key);
-    return post::isBlankOrNullText(value) ? std::string("0") : textOf(value);
-}
-
 // The time text of a post, which depends on the time now and the language: remembered
 // for the current second, since every row is built twice (for its height and for display).
 std::string timeText(const std::string& dateline) {
@@ -98,6 +92,7 @@ std::shared_ptr<MVTPersonCell> MVTPersonCell::initWithtData(const Json& record, 
     cell->setBackgroundColor(Color::clear());
     cell->setTag(tag);
     cell->dataDic_ = record.is_object() ? record : Json::object();
+    cell->post_ = Post::fromJson(cell->dataDic_);
     cell->nowIndex_ = index;
     cell->delegate_ = delegate;
     cell->all();
@@ -165,7 +160,7 @@ void MVTPersonCell::all() {
     const double W = Screen::mainScreen().bounds().width();
     auto content = contentView();
     const Json& record = dataDic_;
-    const Person author = Person::fromJson(record);
+    const Person& author = post_.author;
     const std::string role = author.role;
     std::weak_ptr<MVTPersonCell> weak = self();
 
@@ -202,20 +197,18 @@ void MVTPersonCell::all() {
         content->addSubview(mark);
     }
     content->addSubview(cellLabel({W - 200, 15, 190, 20}, Font::systemFontOfSize(12), kCellGrey,
-                                  timeText(post::text(record, "dateline")),
+                                  timeText(post_.time),
                                   TextAlignment::Right));
 
     double y = 35;
     if (role == "student") {
-        const Json& className = valueFor(record, "className");
-        content->addSubview(cellLabel({65, 35, 190, 20}, Font::systemFontOfSize(12), kCellGrey,
-                                      post::isBlankOrNullText(className) ? "" : textOf(className)));
+        content->addSubview(cellLabel({65, 35, 190, 20}, Font::systemFontOfSize(12), kCellGrey, post_.className));
         y = 60;
     }
     const auto& account = MVTAccount::sharedInstance();
     const std::string viewerRole = account.role().value_or("");
-    if (post::isOwn(record, account.userId().value_or("")) && viewerRole != "parent") {
-        const std::string key = post::visibilityKey(record, viewerRole);
+    if (post_.isOwnBy(account.userId().value_or("")) && viewerRole != "parent") {
+        const std::string key = post_.visibilityKey(viewerRole);
         if (!key.empty()) {
             const Font font = Font::systemFontOfSize(10);
             const std::string text = localized(key);
@@ -291,7 +284,7 @@ void MVTPersonCell::all() {
 }
 
 double MVTPersonCell::addPostText(double y) {
-    const std::string body = post::bodyText(dataDic_);
+    const std::string body = post_.bodyText();
     if (body.empty() || isDecoration_) return y;
     const double W = Screen::mainScreen().bounds().width();
     contentText_ = std::make_shared<HtmlTextView>(Rect(65, y, W - 70, 40));
@@ -321,7 +314,7 @@ double MVTPersonCell::addActionRow(double y) {
     const double W = Screen::mainScreen().bounds().width();
     auto content = contentView();
     const Font font = Font::systemFontOfSize(12);
-    const std::string comments = countText(dataDic_, "commentCount");
+    const std::string comments = post_.commentCount;
     const double w = TextMeasure::sizeWithFont(comments, font).width + 4;
     content->addSubview(cellLabel({W - 10 - w, y, w, 40}, font, kCountColor, comments, TextAlignment::Right));
     std::weak_ptr<MVTPersonCell> weak = self();
@@ -349,9 +342,9 @@ double MVTPersonCell::addActionRow(double y) {
     });
     auto heart = std::make_shared<ImageView>(Rect(15, 13.5, 13, 13));
     heart->setTag(kPraiseIconTag);
-    heart->setImage(feedPicture(post::isPraised(dataDic_) ? "liked.png" : "like.png"));
+    heart->setImage(feedPicture(post_.praised() ? "liked.png" : "like.png"));
     praiseButton_->addSubview(heart);
-    auto count = cellLabel({33, 10, 40, 20}, font, kCountColor, countText(dataDic_, "likeCount"));
+    auto count = cellLabel({33, 10, 40, 20}, font, kCountColor, post_.likeCount);
     count->setTag(kPraiseCountTag);
     praiseButton_->addSubview(count);
     content->addSubview(praiseButton_);
@@ -384,7 +377,7 @@ double MVTPersonCell::addCommentPreviews(double y, bool praisersDrawn) {
         const std::string text = voice.is_array() && !voice.empty() ? std::string("[语音]")
                                  : post::isBlankOrNullText(said)     ? std::string()
                                                                      : textOf(said);
-        joined += "<li><span style=\"color:rgb(60, 129, 151);\">" + escapeHtml(post::text(comment, "name")) +
+        joined += "<li><span style=\"color:rgb(60, 129, 151);\">" + escapeHtml(Person::fromJson(comment).name) +
                   " </span>" + text + "</li>";
     }
     const double W = Screen::mainScreen().bounds().width();
@@ -414,10 +407,10 @@ std::string MVTPersonCell::praisersText(const Json& likeUsers) {
     for (const auto& entry : likeUsers) {
         if (entry.is_object()) {
             // A praiser without a name shows nothing.
-            const Json& name = valueFor(entry, "name");
-            if (!post::isBlankOrNullText(name)) {
+            const std::string name = Person::fromJson(entry).name;
+            if (!name.empty()) {
                 text += ',';
-                text += textOf(name);
+                text += name;
             }
         } else if (entry.is_string()) {
             text += ',';
@@ -461,10 +454,10 @@ void MVTPersonCell::handleLong(GestureRecognizer& recognizer) {
     const Point at = recognizer.locationInView(recognizer.view());
     if (!longRect_.contains(at)) return;
     std::string text;
-    if (post::text(dataDic_, "type") == "class_album")
-        text = post::bodyText(dataDic_);
+    if (post_.type == "class_album")
+        text = post_.bodyText();
     else
-        text = post::text(dataDic_, "content");
+        text = post_.content;
     if (auto list = delegate()) list->readyToCopyContentWith(longRect_, nowIndex_, text);
 }
 

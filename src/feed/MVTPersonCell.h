@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Post.h"
 #include "parts/PostKindRenderer.h"
 #include "shell/CellDelegate.h"
 
@@ -107,6 +108,7 @@ private:
     double addCommentPreviews(double y, bool praisersDrawn);
 
     platform::Json dataDic_ = platform::Json::object();
+    Post post_;
     int nowIndex_ = 0;
     bool isDecoration_ = false;
     platform::Rect longRect_;

@@ -3,6 +3,7 @@
 #include "shell/InternationalControl.h"
 
 #include "core/MVTPublicMethod.h"
+#include "core/Post.h"
 #include "core/Records.h"
 
 #include "platform/Markup.h"
@@ -85,41 +86,6 @@ const Json& objectOf(const Json& record, const std::string& key) {
     return value.is_object() ? value : emptyObject();
 }
 
-bool isOwn(const Json& record, const std::string& userId) {
-    if (userId.empty() || isBlank(platform::valueFor(record, "uid"))) return false;
-    return platform::integerValue(platform::valueFor(record, "uid")) == platform::integerValue(userId);
-}
-
-bool isPraised(const Json& record) {
-    const Json& love = platform::valueFor(record, "love");
-    if (isBlankOrNullText(love) || platform::integerValue(love) == 0) return false;
-    return text(record, "likeCount") != "0";
-}
-
-std::string visibilityKey(const Json& record, const std::string& viewerRole) {
-    static const char* const student[] = {"", "班级可见", "我的好友可见", "我的老师可见", "我的同学可见", "我的家长可见"};
-    static const char* const others[] = {"全校可见", "我的关系可见", "我的好友可见",
-                                         "全校老师可见", "我的学生可见", "学生家长可见"};
-    const Json& perm = platform::valueFor(record, "perm");
-    // A post that names no visibility shows none (the cache keeps a missing one as "").
-    if (isBlank(perm)) return {};
-    const long long code = platform::integerValue(perm);
-    if (code < 0 || code > 4) return {};
-    return (viewerRole == "student" ? student : others)[code + 1];
-}
-
-std::string bodyText(const Json& record) {
-    const Json& content = platform::valueFor(record, "content");
-    if (text(record, "type") == "class_album") {
-        std::string body;
-        const Json& title = platform::valueFor(record, "title");
-        if (!isBlank(title)) body += "<li>" + platform::textOf(title) + "</li>";
-        if (!isBlank(content)) body += "<li>" + platform::textOf(content) + "</li>";
-        return body;
-    }
-    return isBlank(content) ? std::string() : platform::textOf(content);
-}
-
 bool hasId(const Json& record, const std::string& id) {
     const Json& value = platform::valueFor(record, "id");
     if (value.is_discarded()) return false;
@@ -143,17 +109,11 @@ std::string wavFile(const std::string& resourceId) {
 }
 
 Attachments splitAttachments(const Json& record) {
+    const Post read = Post::fromJson(record);
     Attachments split;
-    for (const auto& entry : listOf(record, "attachments")) {
-        if (!entry.is_object()) continue;
-        const Attachment attachment = Attachment::fromJson(entry);
-        if (attachment.isPicture())
-            split.pictures.push_back(entry);
-        else if (attachment.isVoice())
-            split.voices.push_back(entry);
-        else
-            split.files.push_back(entry);
-    }
+    for (const auto& picture : read.pictures) split.pictures.push_back(picture.raw);
+    for (const auto& voice : read.voices) split.voices.push_back(voice.raw);
+    for (const auto& file : read.files) split.files.push_back(file.raw);
     return split;
 }
 

@@ -116,7 +116,7 @@ void MVTPersonDetailViewController::initmytable() {
     view()->addSubview(myTable_);
 
     headView_ = MVTPathView::make(textOf(userDict_, "uid"), true);
-    headView_->setAvatorName(textOf(userDict_, "name"));
+    headView_->setAvatorName(Person::fromJson(userDict_).name);
     headView_->setAvatorImage(textOf(userDict_, "uid"), textOf(userDict_, "role"));
     if (textOf(userDict_, "role") == "parent") {
         myTable_->setTableHeaderView(headView_);
@@ -254,7 +254,7 @@ void MVTPersonDetailViewController::sendMessage() {
     auto chat = std::make_shared<MVTChatViewController>();
     chat->setMyDict(userDict_);
     chat->setMsgType("person");
-    chat->setTitle(textOf(userDict_, "name"));
+    chat->setTitle(Person::fromJson(userDict_).name);
     auto navigation = myNavigationController::withRoot(chat);
     navigation->setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
     presentViewController(navigation, true);

@@ -5,6 +5,7 @@
 #include "details/MVTDetailsViewController.h"
 #include "feed/MVTPersonCell.h"
 
+#include "core/Records.h"
 #include "shell/myTableView.h"
 
 #include "platform/AudioPlayer.h"
@@ -27,7 +28,7 @@ const char* MVTSpaceViewController::moodText() {
 
 void MVTSpaceViewController::viewDidLoad() {
     ViewViewController::viewDidLoad();
-    setTitle(textOf(userDic_, "name"));
+    setTitle(Person::fromJson(userDic_).name);
     std::weak_ptr<MVTSpaceViewController> weak = weakAs<MVTSpaceViewController>();
     space::installBackButton(*this, [weak] {
         if (auto self = weak.lock()) self->goback();

@@ -189,6 +189,7 @@ void MVTTimeSpaceCell::setData(const Json& record, const std::optional<Json>& ne
     auto content = contentView();
     content->removeAllSubviews();
     contentDict_ = record.is_object() ? record : Json::object();
+    post_ = Post::fromJson(contentDict_);
     isShare_ = false;
     imageArray_ = Json::array();
     dateText_.clear();
@@ -298,12 +299,11 @@ void MVTTimeSpaceCell::drawTimeLabelWithOffsetY(double y) {
 }
 
 double MVTTimeSpaceCell::addPostText(double y) {
-    const Json& content = valueFor(contentDict_, "content");
-    if (post::isBlank(content)) return y;
+    if (post_.content.empty()) return y;
     const bool cut = contentDict_.contains("more") && !post::text(contentDict_, "more").empty();
     const double C = contentWidth();
     auto view = timelineText({kLeft + 2, y, C - 4, 40}, kTextTag);
-    view->setHtml(timelineMarkup(textOf(content), cut, false), timelineTextOptions(1.2));
+    view->setHtml(timelineMarkup(post_.content, cut, false), timelineTextOptions(1.2));
     const double height = view->contentHeightForWidth(C - 4);
     contentView()->addSubview(view);
     if (height <= 0) return y;
@@ -723,8 +723,8 @@ std::shared_ptr<View> MVTTimeSpaceCell::showShareWithDic(const Json& share, doub
     const std::string title = post::text(share, "title");
     const bool forwarded = share.contains("title") && title != "<null>" && title == "转发";
     box->addSubview(spaceLabel({5, 5, 200, 12}, Font::systemFontOfSize(12), Color::rgb255(110, 179, 203),
-                               forwarded ? post::fill("%@: %@", {post::text(share, "name"), title})
-                                         : post::fill("%@:", {post::text(share, "name")})));
+                               forwarded ? post::fill("%@: %@", {Person::fromJson(share).name, title})
+                                         : post::fill("%@:", {Person::fromJson(share).name})));
     double t = 20;
     const Json& content = valueFor(share, "content");
     if (!post::isBlank(content)) {

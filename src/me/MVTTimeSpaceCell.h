@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Post.h"
 #include "platform/Values.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -109,6 +110,7 @@ private:
     std::shared_ptr<platform::Button> getLinksButtonWith(const platform::Json& link);
 
     platform::Json contentDict_ = platform::Json::object();
+    Post post_;
     int nowIndex_ = 0;
     bool isShare_ = false;
     platform::Json imageArray_ = platform::Json::array();

@@ -106,7 +106,7 @@ void MVTTimeSpaceViewController::viewDidLoad() {
     headView_ = MVTPathView::make(ownerId(), false);
     headView_->setDelegate(self);
     tableView_->setTableHeaderView(headView_);
-    headView_->setAvatorName(textOf(userDict_, "name"));
+    headView_->setAvatorName(Person::fromJson(userDict_).name);
     headView_->setAvatorImage(ownerId(), textOf(userDict_, "role"));
     // The cover kept for this owner shows until the service says it changed.
     if (auto bytes = readFile(coverFile(ownerId())); bytes && !bytes->empty()) headView_->setBgImage(*bytes);

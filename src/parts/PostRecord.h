@@ -24,18 +24,6 @@ const Json& listOf(const Json& record, const std::string& key);
 // record[key] when it is a dictionary; an empty dictionary otherwise.
 const Json& objectOf(const Json& record, const std::string& key);
 
-// The post was written by the signed-in user (uids compared by integer value).
-bool isOwn(const Json& record, const std::string& userId);
-// The signed-in user praised it: "love" not blank, not "(null)" and not 0, and a likeCount
-// other than "0".
-bool isPraised(const Json& record);
-// The Chinese key of the visibility label of an own post for the viewer's role; empty
-// for a perm below 0, above 4 or the student's first entry.
-std::string visibilityKey(const Json& record, const std::string& viewerRole);
-// What the cell draws as the post's text: for "class_album" the title and the content as
-// list items (each when not blank), otherwise the content; empty when blank.
-std::string bodyText(const Json& record);
-
 // Ids in lists and notifications: a post matches an id when its "id" reads the same as
 // text, or, when both are numbers, as 64-bit integers.
 bool hasId(const Json& record, const std::string& id);

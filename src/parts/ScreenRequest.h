@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ViewViewController.h"
+
 #include "platform/HttpJsonRequestOperation.h"
 
 #include <cstddef>
@@ -24,4 +26,15 @@ std::shared_ptr<platform::HttpJsonRequestOperation> screenJsonRequest(platform::
         });
     operation->setMaxResponseBytes(maxBytes);
     return operation;
+}
+
+// Options of a request whose screen shows its own progress and banners: no overlay and no
+// banner from sendRequest; `timeout` 0 keeps the usual limit, replies above `maxBytes` fail.
+inline RequestOptions ownFeedbackOptions(double timeout, std::size_t maxBytes) {
+    RequestOptions options;
+    options.overlay = false;
+    options.offlineBanner = false;
+    options.timeout = timeout;
+    options.maxBytes = maxBytes;
+    return options;
 }

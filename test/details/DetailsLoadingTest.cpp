@@ -106,6 +106,38 @@ TEST_F(DetailsLoadingTest, CountsReachTheItemTheCacheAndTheOpenerOnlyWhenChanged
     }
 }
 
+TEST_F(DetailsLoadingTest, AStateReplyThatNamesNoCountOrPraiseShowsZeroAndUnpraised) {
+    const Json states[] = {
+        {{"success", 1}},
+        {{"success", 1}, {"commentCount", nullptr}, {"likeCount", nullptr}, {"love", nullptr}, {"content", nullptr}},
+        {{"success", 1}, {"commentCount", "<null>"}, {"likeCount", "(null)"}, {"love", "(null)"}, {"content", "<null>"}},
+    };
+    long long id = 620;
+    for (const Json& state : states) {
+        SCOPED_TRACE(state.dump());
+        ++id;
+        Json record = post(id, "正文");
+        record["likeCount"] = "3";
+        record["commentCount"] = "2";
+        record["love"] = "1";
+        MVTtirraDataBase::insertDynamicWithArr(Json::array({record}), "1001");
+        answerFor(id, state, Json::array());
+        open(record);
+        for (const std::string& text : driver->visibleTexts()) {
+            EXPECT_EQ(text.find("<null>"), std::string::npos) << text;
+            EXPECT_EQ(text.find("(null)"), std::string::npos) << text;
+        }
+        ASSERT_TRUE(details->headView());
+        auto praiseCount = std::dynamic_pointer_cast<Label>(details->headView()->viewWithTag(1121));
+        ASSERT_TRUE(praiseCount);
+        EXPECT_EQ(praiseCount->text(), "0");
+        EXPECT_EQ(details->adjustlb()->text(), "0");
+        EXPECT_EQ(details->buttomLa()->text(), "赞");
+        EXPECT_EQ(details->msgString(), "正文");
+        EXPECT_EQ(textOf(cachedPost(id), "likeCount"), "0");
+    }
+}
+
 TEST_F(DetailsLoadingTest, PraisersAndExtraTextOfTheStateReply) {
     answerFor(610, {{"success", 1}, {"commentCount", "0"}, {"likeCount", "2"}, {"love", "1"},
                     {"likeUser", "张老师,李明"}, {"content", "（补充）"}, {"shareContent", "原文"}},

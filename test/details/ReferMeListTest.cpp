@@ -133,6 +133,37 @@ TEST_F(ReferMeListTest, AnItemOpensItsDetailAndAnEmptyOrBadReplyOpensNothing) {
     ASSERT_TRUE(request);
 }
 
+TEST_F(ReferMeListTest, RowsWithoutCountsShowZeroAndNoNullText) {
+    Json list = items(12);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        Json& item = list[i];
+        if (i % 3 == 0) item.erase("likeCount"), item.erase("commentCount");
+        if (i % 3 == 1) item["likeCount"] = nullptr, item["commentCount"] = "<null>", item["content"] = nullptr;
+        if (i % 3 == 2) item["likeCount"] = "(null)", item["commentCount"] = nullptr, item["content"] = "(null)";
+    }
+    service().setReply("GET", mentionPath(1), Reply::json(list));
+    auto screen = present<ReferMeViewController>();
+    ASSERT_EQ(screen->dataArray().size(), 12u);
+    auto noNullText = [&] {
+        int counts = 0;
+        for (const std::string& text : driver->visibleTexts()) {
+            EXPECT_EQ(text.find("<null>"), std::string::npos) << text;
+            EXPECT_EQ(text.find("(null)"), std::string::npos) << text;
+        }
+        for (auto& view : driver->findAll([](const View& v) { return v.tag() == ReferMeCell::kPraiseCountTag; })) {
+            auto label = std::dynamic_pointer_cast<Label>(view);
+            if (!label || !UiDriver::isOnScreen(*label)) continue;
+            EXPECT_EQ(label->text(), "0");
+            ++counts;
+        }
+        return counts;
+    };
+    EXPECT_GT(noNullText(), 0);
+    // Rows scrolled away and back are drawn again from reused cells.
+    ASSERT_TRUE(testing_support::scrollToEndAndBack(*driver, screen->mytableview()));
+    EXPECT_GT(noNullText(), 0);
+}
+
 TEST_F(ReferMeListTest, MentionRowsLayOutTheirQuotedBoxPicturesAndVoice) {
     Json bare = items(1)[0];
     bare.erase("content");

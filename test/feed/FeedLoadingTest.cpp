@@ -45,6 +45,27 @@ TEST_F(FeedLoadingTest, TheCacheGivesPagesOfFifteenBeforeTheServiceIsAskedBelowT
     EXPECT_FALSE(home->isLoading());
 }
 
+TEST_F(FeedLoadingTest, PostsThatNameNoTextOrCountShowNoPlaceholder) {
+    Json reply = posts(300, 6);
+    const Json none[] = {"(null)", "<null>", nullptr};
+    for (std::size_t i = 0; i < reply.size(); ++i) {
+        reply[i]["content"] = none[i % 3];
+        reply[i]["likeCount"] = none[(i + 1) % 3];
+        reply[i]["commentCount"] = none[(i + 2) % 3];
+        reply[i]["love"] = none[i % 3];
+        reply[i]["comments"] = Json::array({{{"id", 1}, {"name", none[(i + 1) % 3]}, {"content", "好"}}});
+    }
+    service().setReply("GET", listPath(), Reply::json(reply));
+    show();
+    settle();
+    ASSERT_EQ(listedIds().size(), 6u);
+    for (const std::string& text : driver->visibleTexts()) {
+        EXPECT_EQ(text.find("<null>"), std::string::npos) << text;
+        EXPECT_EQ(text.find("(null)"), std::string::npos) << text;
+    }
+    EXPECT_TRUE(driver->byText("0"));
+}
+
 TEST_F(FeedLoadingTest, NewPostsAreCountedAndSixteenOrMoreDropTheUsersCache) {
     struct Case {
         const char* total;

@@ -1,0 +1,55 @@
+#pragma once
+
+// A post of the feed, a space or a detail screen (or a cached feed row), made once from
+// the JSON it came as. As lenient as the service: a number may come as text, and null,
+// "<null>", "(null)" or a missing key all mean "no value". The JSON stays as it came, for
+// what is cached, forwarded or written back into the row.
+
+#include "core/Records.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Post {
+    // "id" as text; empty when missing or null.
+    std::string id;
+    // "type": "class_album", "class_notice", ...; empty for a plain post.
+    std::string type;
+    // The writer, as the post names them ("uid" or "userId", "name", "role").
+    Person author;
+    // "className", the writer's class.
+    std::string className;
+    // "title" and "content" as text; empty when they stand for none.
+    std::string title;
+    std::string content;
+    // "dateline", the time it was written, as text.
+    std::string time;
+    // "love" says the signed-in user praised it: a value, not 0.
+    bool loved = false;
+    // "likeCount" and "commentCount" as text; "0" when they stand for none.
+    std::string likeCount = "0";
+    std::string commentCount = "0";
+    // "perm", who may see it (0 to 4 name a circle); none when it names none.
+    std::optional<long long> perm;
+    // "attachments" split by kind, in list order.
+    std::vector<Attachment> pictures;
+    std::vector<Attachment> voices;
+    std::vector<Attachment> files;
+    // The post as it came.
+    platform::Json raw;
+
+    // A value that is not an object is no post: every field empty.
+    static Post fromJson(const platform::Json& record);
+
+    // Praised as the heart shows it: loved, with a count other than "0".
+    bool praised() const { return loved && likeCount != "0"; }
+    // Written by the user with that id (ids compared as numbers).
+    bool isOwnBy(const std::string& userId) const;
+    // The Chinese key of the visibility label the writer sees for the viewer's role; empty
+    // for no perm, one below 0 or above 4, or the student's first entry.
+    std::string visibilityKey(const std::string& viewerRole) const;
+    // What the cell draws as its text: for "class_album" the title and the content as
+    // list items (each when not empty), otherwise the content.
+    std::string bodyText() const;
+};

@@ -1,0 +1,123 @@
+// The post record read from the variants the feed, space and detail replies and the feed
+// cache give: numbers as text, null, "<null>", "(null)", missing keys, other types.
+
+#include "core/Post.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+using platform::Json;
+
+namespace {
+
+struct PostCase {
+    const char* body;
+    const char* id;
+    const char* uid;
+    const char* name;
+    const char* body_text;
+    bool loved;
+    bool praised;
+    const char* likeCount;
+    const char* commentCount;
+    std::optional<long long> perm;
+};
+
+TEST(PostTest, ReadsEachFieldLenientlyAndKeepsTheJson) {
+    const PostCase cases[] = {
+        {R"j({"id":7,"uid":12,"name":"王老师","content":"你好","love":1,"likeCount":3,"commentCount":"2","perm":0})j",
+         "7", "12", "王老师", "你好", true, true, "3", "2", 0},
+        {R"j({"id":"7","uid":"12","content":"你好","love":"1","likeCount":"0","perm":"4"})j",
+         "7", "12", "", "你好", true, false, "0", "0", 4},
+        {R"j({"id":null,"uid":"<null>","name":"(null)","content":"(null)","love":"<null>","likeCount":null,"commentCount":"<null>","perm":null})j",
+         "", "", "", "", false, false, "0", "0", std::nullopt},
+        {R"j({"name":"<null>","content":"<null>","love":"(null)","likeCount":"(null)","perm":""})j",
+         "", "", "", "", false, false, "0", "0", std::nullopt},
+        {R"j({"content":null,"love":"0","likeCount":"5"})j", "", "", "", "", false, false, "5", "0", std::nullopt},
+        {R"j({"content":12,"love":true,"likeCount":1,"perm":"-1"})j", "", "", "", "12", true, true, "1", "0", -1},
+        {R"j({"uid":"","userId":1001,"name":"李明","content":"缓存"})j", "", "1001", "李明", "缓存", false, false, "0", "0",
+         std::nullopt},
+        {R"j({"type":"class_album","title":"春游","content":"照片"})j", "", "", "", "<li>春游</li><li>照片</li>",
+         false, false, "0", "0", std::nullopt},
+        {R"j({"type":"class_album","title":"<null>","content":"照片"})j", "", "", "", "<li>照片</li>", false, false,
+         "0", "0", std::nullopt},
+        {R"j({"type":"class_album","title":null,"content":"(null)"})j", "", "", "", "", false, false, "0", "0",
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const Post post = Post::fromJson(Json::parse(c.body));
+        EXPECT_EQ(post.id, c.id);
+        EXPECT_EQ(post.author.uid, c.uid);
+        EXPECT_EQ(post.author.name, c.name);
+        EXPECT_EQ(post.bodyText(), c.body_text);
+        EXPECT_EQ(post.loved, c.loved);
+        EXPECT_EQ(post.praised(), c.praised);
+        EXPECT_EQ(post.likeCount, c.likeCount);
+        EXPECT_EQ(post.commentCount, c.commentCount);
+        EXPECT_EQ(post.perm, c.perm);
+        EXPECT_EQ(post.raw.dump(), Json::parse(c.body).dump());
+    }
+}
+
+TEST(PostTest, NoObjectIsNoPost) {
+    for (const char* body : {"null", "[]", R"j("帖子")j", "12"}) {
+        SCOPED_TRACE(body);
+        const Post post = Post::fromJson(Json::parse(body));
+        EXPECT_TRUE(post.id.empty());
+        EXPECT_TRUE(post.author.uid.empty());
+        EXPECT_TRUE(post.bodyText().empty());
+        EXPECT_FALSE(post.praised());
+        EXPECT_FALSE(post.perm);
+        EXPECT_TRUE(post.pictures.empty() && post.voices.empty() && post.files.empty());
+        EXPECT_EQ(post.raw.dump(), Json::parse(body).dump());
+    }
+}
+
+TEST(PostTest, AttachmentsAreSplitByKindInListOrderAndOthersAreSkipped) {
+    const Post post = Post::fromJson(Json::parse(R"j({"attachments":[
+        {"id":1,"type":"image"},{"id":2,"type":"audio","duration":"5"},"stray",{"id":3,"type":"doc","name":"a"},
+        {"id":4,"type":"image"},null,{"id":5},{"id":6,"type":"audio"}]})j"));
+    auto ids = [](const std::vector<Attachment>& list) {
+        std::string joined;
+        for (const auto& attachment : list) joined += attachment.id + ",";
+        return joined;
+    };
+    EXPECT_EQ(ids(post.pictures), "1,4,");
+    EXPECT_EQ(ids(post.voices), "2,6,");
+    EXPECT_EQ(ids(post.files), "3,5,");
+    EXPECT_EQ(post.voices[0].secondsNumber(), 5);
+    EXPECT_TRUE(Post::fromJson(Json::parse(R"j({"attachments":"<null>"})j")).files.empty());
+}
+
+struct OwnCase {
+    const char* body;
+    const char* userId;
+    const char* role;
+    bool own;
+    const char* visibility;
+};
+
+TEST(PostTest, OwnPostsAndTheirVisibilityKey) {
+    const OwnCase cases[] = {
+        {R"j({"uid":12,"perm":0})j", "12", "teacher", true, "我的关系可见"},
+        {R"j({"uid":"12","perm":"0"})j", "12", "student", true, "班级可见"},
+        {R"j({"uid":"012","perm":4})j", "12", "parent", true, "学生家长可见"},
+        {R"j({"uid":"13","perm":3})j", "12", "teacher", false, "我的学生可见"},
+        {R"j({"uid":"12","perm":-1})j", "12", "student", true, ""},
+        {R"j({"uid":"12","perm":5})j", "12", "teacher", true, ""},
+        {R"j({"uid":"12","perm":null})j", "12", "teacher", true, ""},
+        {R"j({"uid":"<null>","perm":"1"})j", "0", "teacher", false, "我的好友可见"},
+        {R"j({"uid":"12"})j", "", "teacher", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const Post post = Post::fromJson(Json::parse(c.body));
+        EXPECT_EQ(post.isOwnBy(c.userId), c.own);
+        EXPECT_EQ(post.visibilityKey(c.role), c.visibility);
+    }
+}
+
+}  // namespace
