@@ -29,9 +29,10 @@ pkg_check_modules(LIBARCHIVE IMPORTED_TARGET libarchive)
 pkg_check_modules(POPPLER REQUIRED IMPORTED_TARGET poppler-glib)
 pkg_check_modules(HTTPLIB IMPORTED_TARGET cpp-httplib)
 find_package(ZXing QUIET)
-# Sound files, OpenAL, AMR and archives are loaded with their first use (platform/Modules.h,
-# TIRRA_CALL_ON_FIRST_USE): whatever names them gets their headers, nothing linked.
-foreach(lib AMRNB OPENAL SNDFILE LIBARCHIVE)
+# Sound files, OpenAL, AMR, archives and QR pictures are loaded with their first use
+# (platform/Modules.h, TIRRA_CALL_ON_FIRST_USE): whatever names them gets their headers,
+# nothing linked.
+foreach(lib AMRNB OPENAL SNDFILE LIBARCHIVE QRENCODE)
   if(TARGET PkgConfig::${lib})
     set_target_properties(PkgConfig::${lib} PROPERTIES INTERFACE_LINK_LIBRARIES "" INTERFACE_LINK_OPTIONS "")
   endif()

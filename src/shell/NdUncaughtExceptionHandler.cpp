@@ -2,11 +2,13 @@
 
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/ProgramSymbols.h"
 
 #include <cxxabi.h>
 #include <execinfo.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -31,12 +33,28 @@ std::string demangled(const char* name) {
 }
 
 // backtrace_symbols gives "module(symbol+0x1f) [0x7f...]"; the symbol is shown demangled.
-std::string readableFrame(const char* frame) {
+// It names only exported functions: for the others ("module(+0x4a2f) [0x...]") the name
+// comes from the module's own symbol table, so the app's functions are named although the
+// program exports none of them.
+std::string readableFrame(const char* frame, const void* address) {
     std::string line = frame;
     auto open = line.find('(');
     if (open == std::string::npos) return line;
     auto end = line.find_first_of("+)", open + 1);
-    if (end == std::string::npos || end == open + 1) return line;
+    if (end == std::string::npos) return line;
+    if (end == open + 1) {
+        auto close = line.find(')', open);
+        // A return address: the call before it may be the last instruction of its function
+        // (a call that never returns), so the byte before it is the one looked up.
+        auto named = close == std::string::npos
+                         ? std::nullopt
+                         : platform::nameOfCodeAddress(static_cast<const char*>(address) - 1);
+        if (!named) return line;
+        char offset[32];
+        std::snprintf(offset, sizeof offset, "+0x%zx", named->offset + 1);
+        line.replace(open + 1, close - open - 1, demangled(named->symbol.c_str()) + offset);
+        return line;
+    }
     std::string symbol = line.substr(open + 1, end - open - 1);
     line.replace(open + 1, symbol.size(), demangled(symbol.c_str()));
     return line;
@@ -96,7 +114,7 @@ void UncaughtExceptionHandler() {
         try {
             std::vector<std::string> frames;
             if (char** symbols = backtrace_symbols(addresses, count)) {
-                for (int i = 1; i < count; ++i) frames.push_back(readableFrame(symbols[i]));  // 0 is this function
+                for (int i = 1; i < count; ++i) frames.push_back(readableFrame(symbols[i], addresses[i]));  // 0 is this function
                 std::free(symbols);
             }
             std::string text = report(demangled(type->name()), reasonOf(std::current_exception()), frames);

@@ -656,6 +656,9 @@ TEST_F(WindowRoadTest, TheWindowTakesDesktopKeysRedrawsByItselfAndResizes) {
     WindowPicture wide = capture();
     EXPECT_GT(wide.count(0, 0, int(originX_) - 1, height, {0, 0, 0}, 10), int(originX_ - 1) * height * 9 / 10)
         << "no black bar left of the screen";
+    const int rightBar = int(originX_) + width + 1;
+    EXPECT_GT(wide.count(rightBar, 0, wide.width(), height, {0, 0, 0}, 10), (wide.width() - rightBar) * height * 9 / 10)
+        << "no black bar right of the screen";
     d = dump();
     PointBox found = boxOfFrame((*tabTitle(d, "发现"))["frame"]);
     click(found.midX(), found.midY());

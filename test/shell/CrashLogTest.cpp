@@ -103,6 +103,21 @@ TEST_F(CrashLogTest, UncaughtExceptionLeavesItsReportLineByLine) {
     }
 }
 
+// Not inlined, and not exported (the test program exports nothing): only the program's own
+// symbol table names it.
+[[gnu::noinline]] void refuseTheChat() { throw ChatFault("refused"); }
+
+TEST_F(CrashLogTest, TheReportNamesFunctionsTheProgramDoesNotExport) {
+    int status = runCrashingChild(true, [] { refuseTheChat(); });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    auto report = lines(platform::readFile(reportPath()).value_or(""));
+    ASSERT_GE(report.size(), 7u);
+    const std::regex named(R"(^\S*test_shell\(\(anonymous namespace\)::refuseTheChat\(\)\+0x[0-9a-f]+\) \[0x[0-9a-f]+\]$)");
+    bool found = false;
+    for (size_t i = 6; i < report.size(); ++i) found = found || std::regex_match(report[i], named);
+    EXPECT_TRUE(found) << platform::readFile(reportPath()).value_or("");
+}
+
 TEST_F(CrashLogTest, ASecondCrashReplacesTheFirstReport) {
     runCrashingChild(true, [] { throw std::runtime_error("first"); });
     int status = runCrashingChild(true, [] { throw std::out_of_range("second"); });

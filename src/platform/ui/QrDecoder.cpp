@@ -1,9 +1,8 @@
 #include "platform/ui/QrDecoder.h"
 
+#include "platform/Modules.h"
 #include "platform/RunLoop.h"
 
-#define ZX_USE_UTF8 1
-#include <ZXing/ReadBarcode.h>
 #include <cairo.h>
 
 #include <cstdint>
@@ -35,14 +34,11 @@ std::optional<std::string> QrDecoder::decode(const Image& image) {
         }
     }
 
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    hints.setTryHarder(true);
-    hints.setTryRotate(true);
-    const ZXing::Result result =
-        ZXing::ReadBarcode(ZXing::ImageView(grey.data(), width, height, ZXing::ImageFormat::Lum), hints);
-    if (!result.isValid() || result.format() != ZXing::BarcodeFormat::QRCode) return std::nullopt;
-    return result.text();
+    // zxing-cpp reads it in a module of its own, loaded with the first picture looked through.
+    auto entry = reinterpret_cast<Entry>(moduleSymbol(kModule, kEntry));
+    std::string text;
+    if (!entry || !entry(grey.data(), width, height, &text)) return std::nullopt;
+    return text;
 }
 
 void QrDecoder::decodeImage(const ImageRef& image) {

@@ -32,6 +32,13 @@ public:
     // The text of the first QR code in the picture, or nothing.
     static std::optional<std::string> decode(const Image& image);
 
+    // The module that reads the codes, libtirra_qr.so (zxing-cpp), and its one entry:
+    // `bool tirra_qr_decode(const unsigned char* grey, int width, int height, std::string* text)`
+    // over grey levels, one byte a pixel.
+    static constexpr const char* kModule = "tirra_qr";
+    static constexpr const char* kEntry = "tirra_qr_decode";
+    using Entry = bool (*)(const unsigned char* grey, int width, int height, std::string* text);
+
     void setDelegate(std::weak_ptr<QrDecoderDelegate> delegate) { delegate_ = std::move(delegate); }
     std::shared_ptr<QrDecoderDelegate> delegate() const { return delegate_.lock(); }
     // Decodes the picture now, on the calling (main) thread, and queues the report to the

@@ -2,9 +2,16 @@
 
 #include "platform/ui/GraphicsContext.h"
 
+#include "platform/Modules.h"
+
 #include <qrencode.h>
 
 #include <cmath>
+
+// libqrencode loads with the first QR picture made: the app does not link it.
+TIRRA_CALL_ON_FIRST_USE("libqrencode.so.4", QRcode*, QRcode_encodeData,
+                        (int size, const unsigned char* data, int version, QRecLevel level), (size, data, version, level))
+TIRRA_CALL_ON_FIRST_USE("libqrencode.so.4", void, QRcode_free, (QRcode * qrcode), (qrcode))
 
 namespace platform {
 
