@@ -48,6 +48,10 @@ Post Post::fromJson(const Json& record) {
     return post;
 }
 
+bool Post::praised() const {
+    return loved && records::textOrEmpty(valueFor(raw, "likeCount")) != "0";
+}
+
 bool Post::isOwnBy(const std::string& userId) const {
     if (userId.empty() || author.uid.empty()) return false;
     return author.uidNumber() == platform::integerValue(userId);

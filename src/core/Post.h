@@ -42,8 +42,9 @@ struct Post {
     // A value that is not an object is no post: every field empty.
     static Post fromJson(const platform::Json& record);
 
-    // Praised as the heart shows it: loved, with a count other than "0".
-    bool praised() const { return loved && likeCount != "0"; }
+    // Praised as the heart shows it: loved, unless the service counts "0" likes. A love
+    // without a count stays praised: the user's own praise is not undone by a missing count.
+    bool praised() const;
     // Written by the user with that id (ids compared as numbers).
     bool isOwnBy(const std::string& userId) const;
     // The Chinese key of the visibility label the writer sees for the viewer's role; empty

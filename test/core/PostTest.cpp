@@ -37,6 +37,7 @@ TEST(PostTest, ReadsEachFieldLenientlyAndKeepsTheJson) {
          "", "", "", "", false, false, "0", "0", std::nullopt},
         {R"j({"content":null,"love":"0","likeCount":"5"})j", "", "", "", "", false, false, "5", "0", std::nullopt},
         {R"j({"content":12,"love":true,"likeCount":1,"perm":"-1"})j", "", "", "", "12", true, true, "1", "0", -1},
+        {R"j({"content":"赞过","love":1})j", "", "", "", "赞过", true, true, "0", "0", std::nullopt},
         {R"j({"uid":"","userId":1001,"name":"李明","content":"缓存"})j", "", "1001", "李明", "缓存", false, false, "0", "0",
          std::nullopt},
         {R"j({"type":"class_album","title":"春游","content":"照片"})j", "", "", "", "<li>春游</li><li>照片</li>",
