@@ -1,5 +1,6 @@
 #include "platform/RunLoop.h"
 
+#include "platform/AfterDisplay.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -15,7 +16,15 @@ double realNow() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 constexpr double kNoTimer = 1e9;
+
+// What waits for the next display pass; the main thread's alone.
+std::vector<std::function<void()>>& afterDisplay() {
+    static std::vector<std::function<void()>> tasks;
+    return tasks;
+}
 }  // namespace
+
+void performAfterNextDisplay(std::function<void()> task) { afterDisplay().push_back(std::move(task)); }
 
 RunLoop::RunLoop() : thread_(std::this_thread::get_id()) {}
 
@@ -99,6 +108,13 @@ bool RunLoop::pump() {
         auto observer = turnObserver_;  // it may replace itself
         observer();
         observing_ = false;
+    }
+    if (!observing_ && !afterDisplay().empty()) {
+        // What these queue for after a display waits for the next one.
+        auto waiting = std::move(afterDisplay());
+        afterDisplay().clear();
+        for (auto& task : waiting) task();
+        ran = true;
     }
     return ran;
 }
@@ -189,6 +205,7 @@ void RunLoop::reset() {
     for (auto& timer : timers_) timer->invalidate();
     timers_.clear();
     turnObserver_ = nullptr;
+    afterDisplay().clear();
     stopped_ = false;
     thread_ = std::this_thread::get_id();
 }

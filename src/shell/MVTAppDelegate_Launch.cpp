@@ -13,6 +13,7 @@
 #include "feed/MVTHomeViewController.h"
 #include "chat/MVTInteractionViewController.h"
 
+#include "platform/AfterDisplay.h"
 #include "platform/Files.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
@@ -102,7 +103,12 @@ bool MVTAppDelegate::didFinishLaunching(const nlohmann::json&) {
     voice_->setNowPlayPage(0);
     voice_->setNowPage(0);
 
-    toupdate();
+    // The check's network thread loads curl and two dozen libraries under it: it starts once
+    // the first frame is on the screen, not before it.
+    std::weak_ptr<MVTAppDelegate> weakSelf = weak_from_this();
+    platform::performAfterNextDisplay([weakSelf] {
+        if (auto self = weakSelf.lock()) self->toupdate();
+    });
     migrateDatabase(stored, running);
     NdUncaughtExceptionHandler::setDefaultHandler();
     autoLogin();

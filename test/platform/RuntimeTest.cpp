@@ -1,3 +1,4 @@
+#include "platform/AfterDisplay.h"
 #include "platform/BackgroundQueue.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
@@ -22,6 +23,24 @@ TEST_F(RunLoopTest, PerformAfterFiresOnlyWhenItsTimeHasCome) {
     EXPECT_EQ(order, (std::vector<std::string>{"0.1"}));
     advance(0.01);
     EXPECT_EQ(order, (std::vector<std::string>{"0.1", "0.4"}));
+}
+
+TEST_F(RunLoopTest, WorkAfterTheNextDisplayWaitsForTheDisplayPass) {
+    std::vector<std::string> order;
+    RunLoop::main().setTurnObserver([&] { order.push_back("display"); });
+    performAfterNextDisplay([&] {
+        order.push_back("after");
+        // Queued from there: waits for the display of the turn after.
+        performAfterNextDisplay([&] { order.push_back("after again"); });
+    });
+    dispatchMain([&] { order.push_back("posted"); });
+    RunLoop::main().pump();
+    EXPECT_EQ(order, (std::vector<std::string>{"posted", "display", "after"}));
+    RunLoop::main().pump();
+    EXPECT_EQ(order, (std::vector<std::string>{"posted", "display", "after", "display", "after again"}));
+    RunLoop::main().pump();
+    EXPECT_EQ(order.size(), 6u);
+    RunLoop::main().setTurnObserver(nullptr);
 }
 
 TEST_F(RunLoopTest, RepeatingTimerFiresOncePerPeriodUntilInvalidated) {

@@ -8,6 +8,8 @@
 #include "core/MVTPublicMethod.h"
 
 #include "platform/Files.h"
+#include "platform/RunLoop.h"
+#include "support/LoadedLibraries.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
@@ -147,6 +149,21 @@ TEST_F(LaunchTest, LaunchRegistersTheKitsAndSetsUpTheDelegate) {
     EXPECT_EQ(StatusBar::shared().style(), StatusBarStyle::LightContent);
     // The version check went out without holding the launch up.
     EXPECT_TRUE(pumpUntil([this] { return service().lastRequest("services/norvo/config/iphone-version").has_value(); }));
+}
+
+TEST_F(LaunchTest, TheFirstFrameIsDrawnBeforeTheVersionCheckLoadsCurl) {
+    ASSERT_FALSE(testing_support::libraryMapped("libcurl"));
+    int displays = 0;
+    bool curlAtFirstDisplay = true;
+    RunLoop::main().setTurnObserver([&] {
+        if (displays++ == 0) curlAtFirstDisplay = testing_support::libraryMapped("libcurl");
+    });
+    launch();
+    EXPECT_TRUE(pumpUntil([this] { return service().lastRequest("services/norvo/config/iphone-version").has_value(); }));
+    RunLoop::main().setTurnObserver(nullptr);
+    EXPECT_GT(displays, 0);
+    EXPECT_FALSE(curlAtFirstDisplay);
+    EXPECT_TRUE(testing_support::libraryMapped("libcurl"));
 }
 
 TEST_F(LaunchTest, FollowedSystemLanguageIsPickedUpAgain) {
