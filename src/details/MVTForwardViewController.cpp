@@ -7,6 +7,7 @@
 #include "composer/AudienceChoice.h"
 #include "parts/PostKindRenderer.h"
 #include "parts/PostRecord.h"
+#include "parts/ScreenRequest.h"
 
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
@@ -19,7 +20,7 @@
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
 
-#include "platform/HttpJsonRequestOperation.h"
+#include "platform/HttpMultipartForm.h"
 #include "platform/Markup.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Animation.h"
@@ -412,42 +413,40 @@ void MVTForwardViewController::sendButton() {
     }
     showHUDWithBool(true);
     const std::string address = ServiceAddress::servicePrefix() + "user/" + *uid + "/share/" + *post;
-    auto client = MVTPublicMethod::clientWithUrl(address);
-    if (!client) {
-        sendFinished();
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-        return;
-    }
     const std::string message = messageTextView_->text();
     const std::string permission = std::to_string(permissionNum_);
-    UrlRequest request = client->multipartFormRequestWithMethod("POST", address, nullptr, [&](HttpMultipartForm& form) {
+    RequestOptions options = ownFeedbackOptions(kForwardTimeout, 0);
+    options.multipart = [&](HttpMultipartForm& form) {
         form.appendPart("message", escapeTypedText(message));
         form.appendPart("permission", permission);
-    });
-    request.setTimeoutInterval(kForwardTimeout);
+    };
     auto weak = weakAs<MVTForwardViewController>();
-    auto operation = client->JSONRequestOperationWithRequest(
-        std::move(request),
-        [weak](HttpJsonRequestOperation&, const Json& reply) {
+    auto sent = sendRequest(
+        "POST", address, nullptr, options,
+        [weak](const ServiceReply& answer) {
             auto self = weak.lock();
             if (!self) return;
             self->sendFinished();
+            const Json& reply = answer.json();
             if (!reply.is_object()) {
                 self->showForwardAlert(localized("转发失败，请重试"));
-            } else if (ServiceReply::fromJson(reply).succeeded()) {
+            } else if (answer.succeeded()) {
                 if (auto opener = self->delegate()) opener->showTurnSuccessWith(localized("转发成功"));
                 self->goback();
             } else {
                 self->showForwardAlert(textOf(reply, "message"));
             }
         },
-        [weak](HttpRequestOperation&, const HttpError&) {
+        [weak] {
             auto self = weak.lock();
             if (!self) return;
             self->sendFinished();
             self->showForwardAlert(localized("转发失败，请重试"));
         });
-    operation->start();
+    if (!sent) {
+        sendFinished();
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+    }
 }
 
 // ---- Leaving

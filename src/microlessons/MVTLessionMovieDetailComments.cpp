@@ -7,13 +7,13 @@
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "core/ServiceId.h"
+#include "parts/ScreenRequest.h"
 #include "details/MVTCommentCell.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "platform/Clock.h"
-#include "platform/HttpClient.h"
 #include "platform/HttpMultipartForm.h"
 #include "platform/Markup.h"
 #include "platform/RunLoop.h"
@@ -356,21 +356,13 @@ void MVTLessionMovieDetailViewController::sendButton() {
     }
     showHUDWithBool(true);
     const std::string url = homework::serviceUrl("courseMicro/" + *me + "/" + *lesson + "/comment");
-    auto client = MVTPublicMethod::clientWithUrl(url);
-    if (!client) {
-        shell::showNetworkMessage(0);
-        showHUDWithBool(false);
-        return;
-    }
     Json parameters = {{"msg", escapeTypedText(message)}};
     if (isOpenLesson()) parameters["moduleType"] = "global_micro";
     if (isRe_) parameters["replyId"] = replyId_;
     // The field was emptied above, so the "message" part goes out empty.
     const std::string fieldText = messageTextView_->text();
-    UrlRequest request = client->multipartFormRequestWithMethod(
-        "POST", url, parameters, [fieldText](HttpMultipartForm& form) { form.appendPart("message", escapeTypedText(fieldText));
-        });
-    request.setTimeoutInterval(kSendTimeout);
+    RequestOptions options = ownFeedbackOptions(kSendTimeout, 0);
+    options.multipart = [fieldText](HttpMultipartForm& form) { form.appendPart("message", escapeTypedText(fieldText)); };
     auto weak = weakAs<MVTLessionMovieDetailViewController>();
     auto failed = [weak] {
         auto self = weak.lock();
@@ -378,20 +370,24 @@ void MVTLessionMovieDetailViewController::sendButton() {
         self->showHUDWithBool(false);
         self->alert(localized("发送失败,请重新发送"), "", 0, localized("知道了"));
     };
-    auto operation = client->JSONRequestOperationWithRequest(
-        std::move(request),
-        [weak, failed](HttpJsonRequestOperation&, const Json& reply) {
+    auto sent = sendRequest(
+        "POST", url, parameters, options,
+        [weak, failed](const ServiceReply& answer) {
             auto self = weak.lock();
             if (!self) return;
+            const Json& reply = answer.json();
             if (!reply.is_object()) return failed();
             self->showHUDWithBool(false);
-            if (ServiceReply::fromJson(reply).succeeded())
+            if (answer.succeeded())
                 self->initPointArray();
             else
                 self->alert(textOf(reply, "message"), "", 0, localized("知道了"));
         },
-        [failed](HttpRequestOperation&, const HttpError&) { failed(); });
-    operation->start();
+        failed);
+    if (!sent) {
+        shell::showNetworkMessage(0);
+        showHUDWithBool(false);
+    }
 }
 
 void MVTLessionMovieDetailViewController::toSendDeleteCellWith(const std::string& commentId) {
