@@ -10,11 +10,9 @@
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "shell/ViewViewController.h"
 #include "shell/myNavigationController.h"
 
-#include "platform/HttpClient.h"
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/UrlEncoding.h"
 #include "platform/Values.h"
 #include "platform/ui/AlertView.h"
@@ -149,25 +147,21 @@ std::string joinUrl(const std::string& code) {
     return ServiceAddress::serviceRoute("%@/json/join/classcode/%@", {formatted(MVTAccount::sharedInstance().userId()), code});
 }
 
-bool sendJsonGet(const std::string& url, std::function<void(const Json& reply)> success,
+bool sendJsonGet(ViewViewController& screen, const std::string& url, std::function<void(const Json& reply)> success,
                  std::function<void()> failure, const std::function<void()>& beforeSend) {
     if (url.empty()) {
         failure();
         return true;
     }
-    auto client = MVTPublicMethod::clientWithUrl(url);
-    if (!client) {
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-        return false;
-    }
-    UrlRequest request = client->requestWithMethod("GET", url);
-    request.setTimeoutInterval(kRequestTimeout);
+    RequestOptions options;
+    options.overlay = false;
+    options.timeout = kRequestTimeout;
+    auto sent = screen.sendRequest(
+        "GET", url, nullptr, options,
+        [success = std::move(success)](const ServiceReply& reply) { success(reply.json()); }, std::move(failure));
+    if (!sent) return false;
+    // The reply comes through the run loop, so the screen is ready for it before it can arrive.
     if (beforeSend) beforeSend();
-    auto operation = client->JSONRequestOperationWithRequest(
-        std::move(request),
-        [success = std::move(success)](HttpJsonRequestOperation&, const Json& reply) { success(reply); },
-        [failure = std::move(failure)](HttpRequestOperation&, const HttpError&) { failure(); });
-    operation->start();
     return true;
 }
 
@@ -224,9 +218,9 @@ bool refuseEmptyCode(const std::string& code, View& root) {
     return true;
 }
 
-void offerClassWithCode(const std::string& code, std::weak_ptr<AlertViewDelegate> delegate) {
+void offerClassWithCode(ViewViewController& screen, const std::string& code, std::weak_ptr<AlertViewDelegate> delegate) {
     sendJsonGet(
-        classQueryUrl(code),
+        screen, classQueryUrl(code),
         [delegate](const Json& reply) {
             if (delegate.expired() || isNoReply(reply)) return;
             if (ServiceReply::fromJson(reply).succeeded()) {

@@ -12,6 +12,7 @@
 #include <string>
 
 class MVTZXingViewControllerDelegate;
+class ViewViewController;
 
 namespace platform {
 class AlertViewDelegate;
@@ -80,10 +81,11 @@ std::string classQueryUrl(const std::string& code);
 // "%@%@/json/join/classcode/%@": the account's user id and the code; "" as above.
 std::string joinUrl(const std::string& code);
 
-// A GET of `url` as a JSON request operation with the 20-second timeout; `beforeSend`
-// runs once the request is sure to go. Offline: the network banner (kind 0), nothing
-// sent, false. No `url`: `failure` at once, nothing sent.
-bool sendJsonGet(const std::string& url, std::function<void(const platform::Json& reply)> success,
+// A GET of `url` as `screen`'s request without an overlay, with the 20-second timeout;
+// `beforeSend` runs once the request is sure to go. Offline: the network banner (kind 0),
+// nothing sent, false. No `url`: `failure` at once, nothing sent. Once the screen has
+// gone, neither `success` nor `failure` is told.
+bool sendJsonGet(ViewViewController& screen, const std::string& url, std::function<void(const platform::Json& reply)> success,
                  std::function<void()> failure, const std::function<void()>& beforeSend = {});
 
 // A reply that is no answer at all (an empty body).
@@ -129,7 +131,7 @@ bool refuseEmptyCode(const std::string& code, platform::View& root);
 // Looks the class with `code` up. A class found is offered in the confirm alert (tag 1122:
 // "取消" 0, "确定" 1) answered by `delegate`; a refusal or a failed request shows its notice.
 // Nothing happens when the delegate is gone by the reply or the reply is empty.
-void offerClassWithCode(const std::string& code, std::weak_ptr<platform::AlertViewDelegate> delegate);
+void offerClassWithCode(ViewViewController& screen, const std::string& code, std::weak_ptr<platform::AlertViewDelegate> delegate);
 // "提示" with the reply's "msg" (or "加入班级失败,请重试") and "确定", answered by `delegate`.
 void showJoinFailed(const platform::Json& reply, std::weak_ptr<platform::AlertViewDelegate> delegate);
 // recordJoinedClass, with the notice for a class already joined or for a reply naming no

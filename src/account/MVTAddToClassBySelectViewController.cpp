@@ -4,10 +4,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
 
-#include "platform/HttpClient.h"
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/StatisticsKit.h"
 #include "platform/Values.h"
 #include "platform/ui/BarButtonItem.h"
@@ -197,20 +194,16 @@ void MVTAddToClassBySelectViewController::loadList(const std::string& url, const
     };
     // A school, stage or grade without a usable id has no list to ask for.
     if (url.empty()) return failed(*this);
-    auto request = MVTPublicMethod::requestWithMethod("GET", url);
-    if (!request) {
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-        showHUDWithBool(false);
-        // The picker still holds the rows it had; read them as what they are.
-        currentSelect_ = rowsKind_;
-        return;
-    }
     auto weak = weakAs<MVTAddToClassBySelectViewController>();
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak, kind](HttpJsonRequestOperation&, const Json& reply) {
+    // The overlay is up already; it goes when the list or the failure arrives.
+    RequestOptions options;
+    options.overlay = false;
+    auto sent = sendRequest(
+        "GET", url, nullptr, options,
+        [weak, kind](const ServiceReply& answer) {
             auto self = weak.lock();
             if (!self) return;
+            const Json& reply = answer.json();
             self->currentSelect_ = kind;
             self->rowsKind_ = kind;
             if (kind == "level") {
@@ -225,10 +218,15 @@ void MVTAddToClassBySelectViewController::loadList(const std::string& url, const
                 self->pickerReloadAllComponents();
             }
         },
-        [weak, failed](HttpRequestOperation&, const HttpError&) {
+        [weak, failed] {
             if (auto self = weak.lock()) failed(*self);
         });
-    operation->start();
+    if (!sent) {
+        // The banner said there is no network.
+        showHUDWithBool(false);
+        // The picker still holds the rows it had; read them as what they are.
+        currentSelect_ = rowsKind_;
+    }
 }
 
 void MVTAddToClassBySelectViewController::pickerReloadAllComponents() {
@@ -286,26 +284,22 @@ void MVTAddToClassBySelectViewController::addToClass() {
     }
     const std::string url = joinClassUrl(MVTAccount::sharedInstance().userId().value_or(""), classId_);
     if (url.empty()) return alert(kJoinFailed);
-    auto client = MVTPublicMethod::clientWithUrl(url);
-    if (!client) {
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-        return;
-    }
-    UrlRequest request = client->requestWithMethod("GET", url);
-    request.setTimeoutInterval(kJoinTimeout);
     auto weak = weakAs<MVTAddToClassBySelectViewController>();
-    // The reply is plain text, so it runs as a plain operation and is read as it came.
-    auto operation = client->HTTPRequestOperationWithRequest(
-        std::move(request),
-        [weak](HttpRequestOperation&, const std::string& body) {
+    // The reply is plain text, so it is read as it came.
+    RequestOptions options;
+    options.overlay = false;
+    options.timeout = kJoinTimeout;
+    options.plainReply = true;
+    sendRequest(
+        "GET", url, nullptr, options,
+        [weak](const ServiceReply& reply) {
             auto self = weak.lock();
             if (!self) return;
-            self->alert(serviceBooleanOfBody(body) == true ? "加入班级申请发送成功,请等待管理员审批" : kJoinFailed, kCloseAlertTag);
+            self->alert(serviceBooleanOfBody(reply.json().get<std::string>()) == true ? "加入班级申请发送成功,请等待管理员审批" : kJoinFailed, kCloseAlertTag);
         },
-        [weak](HttpRequestOperation&, const HttpError&) {
+        [weak] {
             if (auto self = weak.lock()) self->alert(kJoinFailed);
         });
-    operation->start();
 }
 
 void MVTAddToClassBySelectViewController::showHUDWithBool(bool show) {

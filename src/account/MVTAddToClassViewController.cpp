@@ -65,7 +65,7 @@ void MVTAddToClassViewController::addToClass() {
         showEmptyCodeAlert();
         return;
     }
-    offerClassWithCode(code, weakAs<AlertViewDelegate>());
+    offerClassWithCode(*this, code, weakAs<AlertViewDelegate>());
 }
 
 void MVTAddToClassViewController::sureToAddToClass() {
@@ -73,7 +73,7 @@ void MVTAddToClassViewController::sureToAddToClass() {
     if (refuseEmptyCode(code, *view())) return;
     auto weak = weakAs<MVTAddToClassViewController>();
     sendJsonGet(
-        joinUrl(code),
+        *this, joinUrl(code),
         [weak](const Json& reply) {
             auto self = weak.lock();
             if (!self || isNoReply(reply)) return;

@@ -102,7 +102,7 @@ void MVTInterClassViewController::goback() {
 void MVTInterClassViewController::addToClass() {
     const std::string code = form_.codeField->text();
     if (refuseEmptyCode(code, *view())) return;
-    offerClassWithCode(code, weakAs<AlertViewDelegate>());
+    offerClassWithCode(*this, code, weakAs<AlertViewDelegate>());
 }
 
 void MVTInterClassViewController::toDone() {
@@ -110,7 +110,7 @@ void MVTInterClassViewController::toDone() {
     if (refuseEmptyCode(code, *view())) return;
     auto weak = weakAs<MVTInterClassViewController>();
     sendJsonGet(
-        joinUrl(code),
+        *this, joinUrl(code),
         [weak](const Json& reply) {
             auto self = weak.lock();
             if (!self) return;

@@ -212,18 +212,15 @@ void MVTChatViewController::getDataObjects(const std::optional<std::string>& mod
     if (mode && *mode == "minIdNotIncludeSelf" && !minIdNotIncludeSelf_.empty())
         url += "&minIdNotIncludeSelf=" + percentEscape(minIdNotIncludeSelf_);
     if (older) url += "&maxIdNotIncludeSelf=" + percentEscape(maxIdNotIncludeSelf_);
-    auto request = MVTPublicMethod::requestWithMethod("GET", url);
-    if (!request) {
-        refreshing_ = false;
-        shell::showNetworkMessage(0);
-        return;
-    }
     auto weak = weakAs<MVTChatViewController>();
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak, older](HttpJsonRequestOperation&, const Json& reply) {
+    RequestOptions quiet;
+    quiet.overlay = false;
+    auto sent = sendRequest(
+        "GET", url, nullptr, quiet,
+        [weak, older](const ServiceReply& answer) {
             auto self = weak.lock();
             if (!self) return;
+            const Json& reply = answer.json();
             self->refreshing_ = false;
             Json messages = chatStorableMessages(reply);
             if (messages.empty()) {
@@ -237,10 +234,11 @@ void MVTChatViewController::getDataObjects(const std::optional<std::string>& mod
             self->initmytableview();
             if (!older && !self->dataArray_.empty()) self->scrollViewToEnd();
         },
-        [weak](HttpRequestOperation&, const HttpError&) {
+        [weak] {
             if (auto self = weak.lock()) self->refreshing_ = false;
         });
-    operation->start();
+    // The banner said there is no network.
+    if (!sent) refreshing_ = false;
 }
 
 void MVTChatViewController::refreshData() {

@@ -12,13 +12,11 @@
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 
 #include "platform/Clock.h"
 #include "platform/Files.h"
-#include "platform/HttpClient.h"
 #include "platform/HttpMultipartForm.h"
 #include "platform/UrlEncoding.h"
 #include "platform/ui/MenuController.h"
@@ -139,20 +137,13 @@ void MVTChatViewController::startSend(const PendingSend& pending, const std::str
     const std::string url = sendUrl(userId(), forumid_ ? *forumid_ : conversationKey());
     // A conversation without a usable id cannot be sent to: the message fails as an unsent one.
     if (url.empty()) return sendFailed(pending);
-    auto client = MVTPublicMethod::clientWithUrl(url);
-    if (!client) {
-        markFailed(pending.rowId);
-        refillFromTable();
-        initmytableview();
-        scrollViewToEnd();
-        messageTextView_->setText("");
-        shell::showNetworkMessage(0);
-        return;
-    }
     const std::string kind = pending.attachmentType;
     const std::string forum = msgType_ == "forum" ? fieldid_ : "";
     const bool group = msgType_ == "forum";
-    auto request = client->multipartFormRequestWithMethod("POST", url, nullptr, [&](HttpMultipartForm& form) {
+    RequestOptions options;
+    options.overlay = false;
+    options.timeout = kSendTimeout;
+    options.multipart = [&](HttpMultipartForm& form) {
         if (group) form.appendPart("fieldId", forum);
         if (kind == "audio") {
             form.appendPart("audio", chatUploadName("来自%@的音频.amr"), "application/octet-stream", fileBytes);
@@ -161,18 +152,24 @@ void MVTChatViewController::startSend(const PendingSend& pending, const std::str
             form.appendPart("image", chatUploadName("来自%@的图片.png"), "application/octet-stream", fileBytes);
         }
         if (!text.empty()) form.appendPart("msg", text);
-    });
-    request.setTimeoutInterval(kSendTimeout);
+    };
     auto weak = weakAs<MVTChatViewController>();
-    auto operation = client->JSONRequestOperationWithRequest(
-        std::move(request),
-        [weak, pending](HttpJsonRequestOperation&, const Json& reply) {
-            if (auto self = weak.lock()) self->sendFinished(pending, reply);
+    auto sent = sendRequest(
+        "POST", url, nullptr, options,
+        [weak, pending](const ServiceReply& reply) {
+            if (auto self = weak.lock()) self->sendFinished(pending, reply.json());
         },
-        [weak, pending](HttpRequestOperation&, const HttpError&) {
+        [weak, pending] {
             if (auto self = weak.lock()) self->sendFailed(pending);
         });
-    operation->start();
+    if (!sent) {
+        // The banner said there is no network: the message stays as an unsent one.
+        markFailed(pending.rowId);
+        refillFromTable();
+        initmytableview();
+        scrollViewToEnd();
+        messageTextView_->setText("");
+    }
 }
 
 void MVTChatViewController::sendFinished(const PendingSend& pending, const Json& reply) {
@@ -334,29 +331,26 @@ void MVTChatViewController::toDeleteSelectChat() {
     hud_ = ProgressHUD::showHUDAddedTo(view(), true);
     const std::string url = removeUrl(userId(), selectChatId_);
     if (url.empty()) return failToDelete();
-    auto client = MVTPublicMethod::clientWithUrl(url);
-    if (!client) {
-        shell::showNetworkMessage(0);
-        if (hud_) hud_->hide(true);
-        return;
-    }
-    auto request = client->requestWithMethod("GET", url);
-    request.setTimeoutInterval(MVTPublicMethod::kRequestTimeout);
     auto weak = weakAs<MVTChatViewController>();
-    auto operation = client->HTTPRequestOperationWithRequest(
-        std::move(request),
-        [weak](HttpRequestOperation&, const std::string& body) {
+    // The screen's own overlay is up already; the reply is a bare word, read as it came.
+    RequestOptions options;
+    options.overlay = false;
+    options.plainReply = true;
+    auto sent = sendRequest(
+        "GET", url, nullptr, options,
+        [weak](const ServiceReply& reply) {
             auto self = weak.lock();
             if (!self) return;
-            if (serviceBooleanOfBody(body) == true)
+            if (serviceBooleanOfBody(reply.json().get<std::string>()) == true)
                 self->deleteSuccess();
             else
                 self->failToDelete();
         },
-        [weak](HttpRequestOperation&, const HttpError&) {
+        [weak] {
             if (auto self = weak.lock()) self->failToDelete();
         });
-    operation->start();
+    // The banner said there is no network.
+    if (!sent && hud_) hud_->hide(true);
 }
 
 void MVTChatViewController::deleteSuccess() {

@@ -20,7 +20,6 @@
 #include "shell/myTableView.h"
 
 #include "platform/Clock.h"
-#include "platform/HttpClient.h"
 #include "platform/RunLoop.h"
 #include "platform/UrlEncoding.h"
 #include "platform/ui/Animation.h"
@@ -319,40 +318,29 @@ void MVTInteractionViewController::deleteChat(int index) {
     lowerNewPm(integerValue(textOf(row, "unreadCount")));
     bool group = row.contains("fieldId");
     std::string url = removeSessionUrl(centreUserId(), group ? textOf(row, "forumId") : Person::fromJson(row).uid);
-    if (url.empty()) {
+    auto deleteFailed = [] {
         AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, localized("确定"))->show();
-        return;
-    }
+    };
+    if (url.empty()) return deleteFailed();
     if (group) url += "?fieldId=" + percentEscape(textOf(row, "fieldId"));
-    auto client = MVTPublicMethod::clientWithUrl(url);
-    if (!client) {
-        shell::showNetworkMessage(0);
-        return;
-    }
-    auto request = client->requestWithMethod("GET", url);
-    request.setTimeoutInterval(kRemoveTimeout);
-    auto overlay = ProgressHUD::showHUDAddedTo(view(), true);
-    overlay->setLabelText(localized("正在删除"));
-    overlay->setRemoveFromSuperViewOnHide(true);
+    // The reply is a bare word, read as it came.
+    RequestOptions options;
+    options.overlayText = localized("正在删除");
+    options.timeout = kRemoveTimeout;
+    options.plainReply = true;
     auto weak = weakAs<MVTInteractionViewController>();
-    auto operation = client->HTTPRequestOperationWithRequest(
-        std::move(request),
-        [weak, row, overlay](HttpRequestOperation&, const std::string& body) {
-            overlay->removeFromSuperview();
+    sendRequest(
+        "GET", url, nullptr, options,
+        [weak, row, deleteFailed](const ServiceReply& reply) {
             auto self = weak.lock();
             if (!self) return;
-            if (serviceBooleanOfBody(body) == true) {
+            if (serviceBooleanOfBody(reply.json().get<std::string>()) == true) {
                 self->removeSwipedConversation(row);
             } else {
-                AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, localized("确定"))->show();
+                deleteFailed();
             }
         },
-        [weak, overlay](HttpRequestOperation&, const HttpError&) {
-            overlay->removeFromSuperview();
-            if (weak.lock())
-                AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, localized("确定"))->show();
-        });
-    operation->start();
+        deleteFailed);
 }
 
 void MVTInteractionViewController::removeSwipedConversation(const Json& row) {

@@ -153,7 +153,7 @@ void MVTInteractionViewController::pushInformation(const Json& row) {
         return;
     }
     // A contact: the person's id is its "userId".
-    dict["uid"] = textOf(row, "userId");
+    dict["uid"] = Person::fromJson(row).uid;
     presentChat(std::move(dict), "person", nullptr);
 }
 

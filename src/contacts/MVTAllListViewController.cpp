@@ -6,13 +6,13 @@
 #include "contacts/MVTSearchViewController.h"
 #include "parts/ReceiverSections.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
 #include "shell/AppTabBar.h"
 #include "shell/myTableView.h"
 
 #include "platform/Files.h"
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
 #include "platform/StatisticsKit.h"
@@ -179,20 +179,17 @@ void MVTAllListViewController::showHud(bool show) {
 
 void MVTAllListViewController::netGetData() {
     view()->setUserInteractionEnabled(false);
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::serviceRoute("pm/%@/receivers/classify", {contacts::accountUserId()}));
-    if (!request) {
-        MVTPublicMethod::stopWaitAnimation(view());
-        contacts::showBanner(0);
-        return;
-    }
-    showHud(true);
     auto weak = weakAs<MVTAllListViewController>();
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak](HttpJsonRequestOperation&, const Json& reply) {
+    // The screen's own "正在刷新" overlay stands for the request's.
+    RequestOptions options;
+    options.overlay = false;
+    auto sent = sendRequest(
+        "GET", ServiceAddress::serviceRoute("pm/%@/receivers/classify", {contacts::accountUserId()}), nullptr,
+        options,
+        [weak](const ServiceReply& answer) {
             auto self = weak.lock();
             if (!self) return;
+            const Json& reply = answer.json();
             self->fistGetData_ = false;
             self->showHud(false);
             if (!reply.is_object() || reply.empty()) {
@@ -215,13 +212,18 @@ void MVTAllListViewController::netGetData() {
             self->initmytableview();
             AlertView::make("", localized("暂无同学和好友"), {}, localized("确定"))->show();
         },
-        [weak](HttpRequestOperation&, const HttpError&) {
+        [weak] {
             auto self = weak.lock();
             if (!self) return;
             self->showHud(false);
             contacts::showBanner(2);
         });
-    operation->start();
+    if (!sent) {
+        // The banner said there is no network.
+        MVTPublicMethod::stopWaitAnimation(view());
+        return;
+    }
+    showHud(true);
 }
 
 void MVTAllListViewController::dealWithArray(const Json& people, const std::string& type) {
@@ -450,7 +452,7 @@ std::shared_ptr<TableViewCell> MVTAllListViewController::cellForRowAtIndexPath(T
     avatar->setCornerRadius(4);
     avatar->setClipsToBounds(true);
     avatar->setImage(Image::imageNamed("default_user"));
-    avatar->setUrl(ServiceAddress::avatarUrl(textOf(person, "userId"), true));
+    avatar->setUrl(ServiceAddress::avatarUrl(Person::fromJson(person).uid, true));
     content.addSubview(avatar);
     contacts::addLine(content, {0, 44, width, 1});
     return cell;

@@ -39,7 +39,7 @@ std::shared_ptr<TableViewCell> MVTContactListViewController::cellForRowAtIndexPa
     const std::string role = textOf(record, "role");
     auto avatar =
         contacts::addAvatar(content, {10, 10}, std::to_string(Person::fromJson(record).uidNumber()), role, true);
-    avatar->setAccessibilityHint(textOf(record, "userId"));
+    avatar->setAccessibilityHint(Person::fromJson(record).uid);
     auto name = std::make_shared<Label>(Rect(60, 20, width - 120, 20));
     name->setBackgroundColor(Color::clear());
     name->setFont(Font::systemFontOfSize(14));

@@ -415,42 +415,42 @@ void MVTGroupDetailViewController::tosetNewsGet(int value) {
         return;
     }
     isLoadIng_ = true;
-    auto client = MVTPublicMethod::clientWithUrl(url);
-    if (!client) {
-        isLoadIng_ = false;
-        contacts::showBanner(0);
-        showHUDWithBool(false);
-        return;
-    }
-    UrlRequest request = client->multipartFormRequestWithMethod(
-        "POST", url, nullptr, [value](HttpMultipartForm& form) { form.appendPart("set", std::to_string(value)); });
-    request.setTimeoutInterval(kSettingTimeout);
     auto weak = weakAs<MVTGroupDetailViewController>();
     auto failed = [weak] {
         auto self = weak.lock();
         if (!self) return;
-        self->running_.reset();
+        self->running_ = {};
         self->isLoadIng_ = false;
         self->showHUDWithBool(false);
         AlertView::make(localized("提示"), localized("设置失败,请重新设置"), {}, localized("确定"))->show();
     };
-    running_ = client->HTTPRequestOperationWithRequest(
-        request,
-        [weak, value, failed](HttpRequestOperation&, const std::string& body) {
+    // The overlay is up already; the reply is read as plain data.
+    RequestOptions options;
+    options.overlay = false;
+    options.timeout = kSettingTimeout;
+    options.plainReply = true;
+    options.multipart = [value](HttpMultipartForm& form) { form.appendPart("set", std::to_string(value)); };
+    running_ = sendRequest(
+        "POST", url, nullptr, options,
+        [weak, value, failed](const ServiceReply& reply) {
             auto self = weak.lock();
             if (!self) return;
             // A body that says "success": false is a refusal, not a change.
-            if (!groups::plainReplySucceeded(body)) {
+            if (!groups::plainReplySucceeded(reply.json().get<std::string>())) {
                 failed();
                 return;
             }
-            self->running_.reset();
+            self->running_ = {};
             self->showHUDWithBool(false);
             self->isLoadIng_ = false;
             self->layoutSettingValue(settingText(Json(value)) + "  >");
         },
-        [failed](HttpRequestOperation&, const HttpError&) { failed(); });
-    running_->start();
+        failed);
+    if (!running_) {
+        // The banner said there is no network.
+        isLoadIng_ = false;
+        showHUDWithBool(false);
+    }
 }
 
 // ---- Leave or dismiss ----------------------------------------------------------------------
@@ -470,14 +470,6 @@ void MVTGroupDetailViewController::sureOutOfThisGroup() {
         AlertView::make(localized("提示"), barText() + "," + localized("请重试"), {}, localized("确定"))->show();
         return;
     }
-    auto client = MVTPublicMethod::clientWithUrl(url);
-    auto request = MVTPublicMethod::requestWithMethod("GET", url);
-    if (!client || !request) {
-        contacts::showBanner(0);
-        showHUDWithBool(false);
-        return;
-    }
-    request->setTimeoutInterval(kLeaveTimeout);
     auto weak = weakAs<MVTGroupDetailViewController>();
     const std::string failure = barText() + "," + localized("请重试");
     auto failed = [weak, failure] {
@@ -486,12 +478,17 @@ void MVTGroupDetailViewController::sureOutOfThisGroup() {
         self->showHUDWithBool(false);
         AlertView::make(localized("提示"), failure, {}, localized("确定"))->show();
     };
-    auto operation = client->HTTPRequestOperationWithRequest(
-        *request,
-        [weak, failed](HttpRequestOperation&, const std::string& body) {
+    // The overlay is up already; the reply is read as plain data.
+    RequestOptions options;
+    options.overlay = false;
+    options.timeout = kLeaveTimeout;
+    options.plainReply = true;
+    auto sent = sendRequest(
+        "GET", url, nullptr, options,
+        [weak, failed](const ServiceReply& reply) {
             auto self = weak.lock();
             if (!self) return;
-            if (!groups::plainReplySucceeded(body)) {
+            if (!groups::plainReplySucceeded(reply.json().get<std::string>())) {
                 failed();
                 return;
             }
@@ -507,8 +504,9 @@ void MVTGroupDetailViewController::sureOutOfThisGroup() {
             self->showHUDWithBool(false);
             if (auto* navigation = self->navigationController()) navigation->dismissViewController(true);
         },
-        [failed](HttpRequestOperation&, const HttpError&) { failed(); });
-    operation->start();
+        failed);
+    // The banner said there is no network.
+    if (!sent) showHUDWithBool(false);
 }
 
 void MVTGroupDetailViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {

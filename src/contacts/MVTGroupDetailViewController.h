@@ -112,7 +112,7 @@ private:
     std::shared_ptr<platform::Label> groupNameLabel_;
     std::shared_ptr<platform::Label> groupNewsSettingSelect_;
     std::shared_ptr<platform::View> settingRow_;
-    std::shared_ptr<platform::HttpRequestOperation> running_;
+    ScreenRequest running_;
     std::shared_ptr<MVTGongGaoViewController> gongGaoViewController_;
     std::shared_ptr<MVTGroupPhotosViewController> groupPhotosViewController_;
     std::shared_ptr<MVTGroupFilesViewController> groupFilesViewController_;

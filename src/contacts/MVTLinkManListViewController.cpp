@@ -16,7 +16,6 @@
 #include "shell/myTableView.h"
 
 #include "platform/Clock.h"
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/RunLoop.h"
 #include "platform/StatisticsKit.h"
 #include "platform/ui/Animation.h"
@@ -194,11 +193,21 @@ void MVTLinkManListViewController::getData() {
 void MVTLinkManListViewController::netGetData() {
     if (loading_) return;
     loading_ = true;
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::serviceRoute("pm/%@/receivers/group/classify", {userId()}));
-    if (!request) {
+    auto weak = weakAs<MVTLinkManListViewController>();
+    // The screen's own "正在刷新" overlay stands for the request's, and only when it asks for one.
+    RequestOptions options;
+    options.overlay = false;
+    auto sent = sendRequest(
+        "GET", ServiceAddress::serviceRoute("pm/%@/receivers/group/classify", {userId()}), nullptr, options,
+        [weak](const ServiceReply& reply) {
+            if (auto self = weak.lock()) self->netReply(reply.json());
+        },
+        [weak] {
+            if (auto self = weak.lock()) self->netFailed();
+        });
+    if (!sent) {
+        // The banner said there is no network.
         if (isViewLoaded()) MVTPublicMethod::stopWaitAnimation(view());
-        contacts::showBanner(0);
         loading_ = false;
         doneLoadingTableViewData();
         endSearchWithoutReply();
@@ -208,16 +217,6 @@ void MVTLinkManListViewController::netGetData() {
         contacts::showProgress(hud_, view(), true);
         hud_->setLabelText(localized("正在刷新"));
     }
-    auto weak = weakAs<MVTLinkManListViewController>();
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak](HttpJsonRequestOperation&, const Json& reply) {
-            if (auto self = weak.lock()) self->netReply(reply);
-        },
-        [weak](HttpRequestOperation&, const HttpError&) {
-            if (auto self = weak.lock()) self->netFailed();
-        });
-    operation->start();
 }
 
 void MVTLinkManListViewController::hideWaitingOverlay() {
@@ -457,7 +456,7 @@ std::shared_ptr<TableViewCell> MVTLinkManListViewController::cellForRowAtIndexPa
     content.addSubview(name);
     auto avatar = contacts::addAvatar(content, {20, 10}, std::to_string(Person::fromJson(record).uidNumber()),
                                       textOf(record, "role"), false);
-    avatar->setAccessibilityHint(textOf(record, "userId"));
+    avatar->setAccessibilityHint(Person::fromJson(record).uid);
     contacts::addLine(content, {60, 59, width - 60, 1});
     return cell;
 }

@@ -166,7 +166,7 @@ std::shared_ptr<TableViewCell> MVTSearchFriendViewController::cellForRowAtIndexP
     auto& content = *cell->contentView();
     const std::string uid = std::to_string(Person::fromJson(row).uidNumber());
     auto avatar = contacts::addAvatar(content, {10, 10}, uid, textOf(row, "role"), false);
-    avatar->setAccessibilityHint(textOf(row, "uid"));
+    avatar->setAccessibilityHint(Person::fromJson(row).uid);
     auto weak = weakAs<MVTSearchFriendViewController>();
     auto profile = std::make_shared<Button>(Rect(10, 10, 40, 40));
     profile->setTag(indexPath.row);
