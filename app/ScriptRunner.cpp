@@ -25,6 +25,9 @@ using nlohmann::json;
 
 namespace {
 constexpr int kExpectFailed = 1;
+// How long and in what steps "waitfor" looks for its text.
+constexpr double kWaitForLimit = 30;
+constexpr double kWaitForStep = 0.1;
 constexpr int kScriptError = 2;
 
 bool parseNumber(const std::string& text, double& out) {
@@ -229,6 +232,18 @@ int ScriptRunner::runLine(const std::string& line, int number, bool& quit) {
         if (!findShowing(arg)) {
             fail(number, "expected to see \"" + arg + "\"", kExpectFailed);
             return kExpectFailed;
+        }
+        return 0;
+    }
+    if (command == "waitfor") {
+        if (arg.empty()) return error("waitfor wants a text");
+        driver_.pump();
+        for (double waited = 0; !findShowing(arg); waited += kWaitForStep) {
+            if (waited >= kWaitForLimit) {
+                fail(number, "waited in vain to see \"" + arg + "\"", kExpectFailed);
+                return kExpectFailed;
+            }
+            driver_.advance(kWaitForStep);
         }
         return 0;
     }

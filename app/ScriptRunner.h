@@ -31,6 +31,8 @@ class FrameTimes;
 //   screenshot FILE.png   the screen as a picture
 //   dump FILE.json        the visible view tree
 //   expect TEXT           fail (exit 1) unless a visible view shows TEXT
+//   waitfor TEXT          wait until a visible view shows TEXT (a reply on a busy machine
+//                         may take longer than a fixed wait); fail as expect after 30 s
 //   frames reset          forget the frame times recorded so far (with --frame-stats)
 //   frames print TITLE    print the histogram of the frames since the last reset or
 //                         print to the messages, under TITLE, and start a new record

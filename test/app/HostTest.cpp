@@ -4,6 +4,7 @@
 #include "ScriptRunner.h"
 #include "platform/Application.h"
 #include "platform/Files.h"
+#include "platform/RunLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
@@ -286,6 +287,21 @@ TEST_F(ScriptTest, FailuresStopWithTheirExitCodes) {
         EXPECT_NE(messages.str().find(c.message), std::string::npos) << messages.str();
     }
     EXPECT_EQ(taps, 0);  // the failed expect stopped the script before its tap
+}
+
+TEST_F(ScriptTest, WaitforWaitsForATextThatComesLaterAndGivesUpOnOneThatNeverDoes) {
+    // A reply that lands after three seconds, as a sign-in on a busy machine may.
+    auto late = std::make_shared<Label>(Rect{20, 200, 200, 20});
+    RunLoop::main().performAfter(3, [&] {
+        late->setText("稍后出现");
+        button->superview()->addSubview(late);
+    });
+    EXPECT_EQ(run("waitfor 稍后出现\ntap 登录\n"), 0) << messages.str();
+    EXPECT_EQ(taps, 1);
+    messages.str("");
+    EXPECT_EQ(run("waitfor 从不出现\ntap 登录\n"), 1);
+    EXPECT_NE(messages.str().find("waited in vain to see"), std::string::npos) << messages.str();
+    EXPECT_EQ(taps, 1);
 }
 
 TEST_F(ScriptTest, FramesPrintsWhatWasRecordedSinceTheLastResetOrPrint) {
