@@ -5,12 +5,12 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
+#include "parts/ScreenRequest.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "platform/BackgroundQueue.h"
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/RunLoop.h"
 #include "platform/StatisticsKit.h"
 #include "platform/ui/BarButtonItem.h"
@@ -104,24 +104,17 @@ void MVTUpLoadViewController::getCourseData() {
     dataArray_ = Json::array();
     const std::string url = ServiceAddress::serviceRoute("teacher/%@/classes",
                                                          {MVTAccount::sharedInstance().userId().value_or("")});
-    auto request = MVTPublicMethod::requestWithMethod("GET", url, Json::object());
-    if (!request) {
-        shell::showNetworkMessage(0);
-        return;
-    }
     auto weak = weakAs<MVTUpLoadViewController>();
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak](HttpJsonRequestOperation&, const Json& reply) {
-            auto self = weak.lock();
-            if (!self || !reply.is_array()) return;
-            for (const auto& item : reply)
-                if (item.is_object()) self->dataArray_.push_back(item);
-            self->selectAllClass();
-            self->mytableview_->reloadData();
-        },
-        [](HttpRequestOperation&, const HttpError&) {});
-    operation->start();
+    // The class list loads quietly: no overlay, and a failure leaves the list empty.
+    const bool sent = sendRequest("GET", url, Json::object(), ownFeedbackOptions(0, 0), [weak](const ServiceReply& reply) {
+        auto self = weak.lock();
+        if (!self || !reply.json().is_array()) return;
+        for (const auto& item : reply.json())
+            if (item.is_object()) self->dataArray_.push_back(item);
+        self->selectAllClass();
+        self->mytableview_->reloadData();
+    });
+    if (!sent) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
 void MVTUpLoadViewController::selectAllClass() {

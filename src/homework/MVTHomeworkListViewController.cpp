@@ -4,15 +4,14 @@
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "homework/HMClassViewController.h"
+#include "parts/ScreenRequest.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 #include "shell/MVTWebViewController.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 
-#include "platform/BackgroundQueue.h"
 #include "platform/Clock.h"
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
@@ -101,42 +100,33 @@ void MVTHomeworkListViewController::loadPage(int page, bool refresh) {
     const Json parameters = {{"limit", std::to_string(kPageSize)}, {"pageNum", std::to_string(page)}};
     const int generation = loadTicket();
     auto weak = weakAs<MVTHomeworkListViewController>();
-    // Only building the request happens off the main thread.
-    dispatchBackground([weak, url, parameters, refresh, generation] {
-        auto request = MVTPublicMethod::requestWithMethod("GET", url, parameters);
-        dispatchMain([weak, request, refresh, generation] {
+    // The list shows its own waiting animation and its own footer for a failed page.
+    const bool sent = sendRequest(
+        "GET", url, parameters, ownFeedbackOptions(0, 0),
+        [weak, refresh, generation](const ServiceReply& reply) {
             auto self = weak.lock();
             if (!self) return;
-            if (!request) {
-                if (!refresh) {
-                    self->isMoring_ = true;
-                    self->isFalse_ = true;
-                }
+            if (refresh)
+                self->refreshArrived(reply.json());
+            else
+                self->pageArrived(reply.json(), generation);
+        },
+        [weak, refresh, generation] {
+            auto self = weak.lock();
+            if (!self) return;
+            if (refresh)
                 self->initmytableview();
-                courseListBanner(shell::NetworkMessageNoNetwork);
-                return;
-            }
-            auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-                *request,
-                [weak, refresh, generation](HttpJsonRequestOperation&, const Json& reply) {
-                    auto screen = weak.lock();
-                    if (!screen) return;
-                    if (refresh)
-                        screen->refreshArrived(reply);
-                    else
-                        screen->pageArrived(reply, generation);
-                },
-                [weak, refresh, generation](HttpRequestOperation&, const HttpError&) {
-                    auto screen = weak.lock();
-                    if (!screen) return;
-                    if (refresh)
-                        screen->initmytableview();
-                    else
-                        screen->pageFailed(generation);
-                });
-            operation->start();
+            else
+                self->pageFailed(generation);
         });
-    });
+    if (!sent) {
+        if (!refresh) {
+            isMoring_ = true;
+            isFalse_ = true;
+        }
+        initmytableview();
+        courseListBanner(shell::NetworkMessageNoNetwork);
+    }
 }
 
 void MVTHomeworkListViewController::pageArrived(const Json& reply, int generation) {

@@ -89,8 +89,8 @@ public:
     std::shared_ptr<AttachmentDownloadOverlay> overlay() const { return overlay_; }
 
 private:
-    // Builds the list request for `page` on the background queue and starts it on the main
-    // thread; `generation` tells a page reply that a later refresh has begun.
+    // Asks the service for `page`; `generation` tells a page reply that a later refresh
+    // has begun.
     void loadPage(int page, bool refresh);
     void pageArrived(const platform::Json& reply, int generation);
     void pageFailed(int generation);

@@ -5,12 +5,11 @@
 #include "core/ServiceAddress.h"
 #include "homework/MVTAddHWViewController.h"
 #include "homework/MVTHomeworkListViewController.h"
+#include "parts/ScreenRequest.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 #include "shell/myNavigationController.h"
 
-#include "platform/BackgroundQueue.h"
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/RunLoop.h"
 #include "platform/StatisticsKit.h"
 #include "platform/ui/BarButtonItem.h"
@@ -76,31 +75,23 @@ void MVTHomeworkViewController::viewWillAppear(bool animated) { HomeworkScreen::
 void MVTHomeworkViewController::getHomeworkData() {
     const std::string url = ServiceAddress::serviceRoute("user/%@/subjects", {homework::currentUserId()});
     auto weak = weakAs<MVTHomeworkViewController>();
-    // Only building the request happens off the main thread.
-    dispatchBackground([weak, url] {
-        auto request = MVTPublicMethod::requestWithMethod("GET", url, Json{{"homework", "1"}});
-        dispatchMain([weak, request] {
+    // The grid shows its own waiting animation and banners. The reply is read on the main
+    // thread, as it always was: only a short list of subjects comes back.
+    const bool sent = sendRequest(
+        "GET", url, Json{{"homework", "1"}}, ownFeedbackOptions(0, 0),
+        [weak](const ServiceReply& reply) {
+            if (auto self = weak.lock()) self->subjectsArrived(reply.json());
+        },
+        [weak] {
             auto self = weak.lock();
             if (!self) return;
-            if (!request) {
-                MVTPublicMethod::stopWaitAnimation(self->view());
-                subjectGridBanner(shell::NetworkMessageNoNetwork);
-                return;
-            }
-            auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-                *request,
-                [weak](HttpJsonRequestOperation&, const Json& reply) {
-                    if (auto screen = weak.lock()) screen->subjectsArrived(reply);
-                },
-                [weak](HttpRequestOperation&, const HttpError&) {
-                    auto screen = weak.lock();
-                    if (!screen) return;
-                    MVTPublicMethod::stopWaitAnimation(screen->view());
-                    subjectGridBanner(shell::NetworkMessageBusy);
-                });
-            operation->start();
+            MVTPublicMethod::stopWaitAnimation(self->view());
+            subjectGridBanner(shell::NetworkMessageBusy);
         });
-    });
+    if (!sent) {
+        MVTPublicMethod::stopWaitAnimation(view());
+        subjectGridBanner(shell::NetworkMessageNoNetwork);
+    }
 }
 
 void MVTHomeworkViewController::subjectsArrived(const Json& reply) {

@@ -33,7 +33,7 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
-    // getHomeworkData: builds the request off the main thread, then loads.
+    // getHomeworkData: loads the subjects.
     void getHomeworkData();
     // refreshList: on "publishNewHM".
     void refreshList();

@@ -165,12 +165,13 @@ void MVTAboutTirraViewController::toupdate() {
     showHUDWithBool(true);
     const std::string running = AppVersion::bundleShortVersionString();
     std::weak_ptr<MVTAboutTirraViewController> weak = weakAs<MVTAboutTirraViewController>();
-    const bool sent = space::sendJson(
-        "GET", "config/iphone-version", nullptr,
-        [weak, running](const Json& reply) {
+    const bool sent = sendRequest(
+        "GET", space::serviceUrl("config/iphone-version"), nullptr, space::requestOptions(),
+        [weak, running](const ServiceReply& answer) {
             auto self = weak.lock();
             if (!self) return;
             self->showHUDWithBool(false);
+            const Json& reply = answer.json();
             // An empty object says nothing; anything else that offers nothing newer is
             // answered as the newest version.
             if (reply.is_object() && reply.empty()) return;

@@ -9,6 +9,7 @@
 
 #include "platform/Files.h"
 #include "platform/HttpMultipartForm.h"
+#include "platform/RunLoop.h"
 #include "platform/UrlEncoding.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertView.h"
@@ -110,21 +111,44 @@ void MVTChageBgImageViewController::changeHeadImage(const ImageRef& image) {
     const std::string bytes = MVTPublicMethod::imageData(MVTPublicMethod::scale(image, image->size()));
     const std::string fileName = "来自" + percentEscape(MVTPublicMethod::currentDevicemodel()) + "的空间背景图.png";
     std::weak_ptr<MVTChageBgImageViewController> weak = weakAs<MVTChageBgImageViewController>();
-    const bool sent = space::sendMultipart(
-        routePath("user/%@/cover/upload", {me}),
-        [&](HttpMultipartForm& form) { form.appendPart("image", fileName, "application/octet-stream", bytes); }, HUD_,
-        view(),
-        [weak, me, image](const std::string& body) {
+    auto failed = [weak] {
+        if (auto self = weak.lock()) space::showOverlay(self->HUD_, self->view(), false);
+        AlertView::make(localized("提示"), localized("更换空间背景失败,请重新更改"), {}, "确定")->show();
+    };
+    const auto path = routePath("user/%@/cover/upload", {me});
+    // A user id that cannot be a path fails as an upload that failed on the way.
+    if (!path) {
+        dispatchMain(failed);
+        return;
+    }
+    RequestOptions options = space::requestOptions(space::kUploadTimeout);
+    // The reply is the new cover version as a bare text.
+    options.plainReply = true;
+    options.multipart = [&](HttpMultipartForm& form) {
+        form.appendPart("image", fileName, "application/octet-stream", bytes);
+    };
+    const bool sent = sendRequest(
+        "POST", space::serviceUrl(*path), nullptr, options,
+        [weak, me, image, failed](const ServiceReply& reply) {
             auto self = weak.lock();
             if (!self) return;
+            const std::string body = reply.json().is_string() ? reply.json().get<std::string>() : std::string();
+            // A JSON answer with a false "success" is a refusal, never a cover version.
+            if (space::uploadRefused(body)) {
+                failed();
+                return;
+            }
+            space::showOverlay(self->HUD_, self->view(), false);
             UserDefaults::standard().setString(MVTTimeSpaceViewController::coverVersionKey(me), body);
             UserDefaults::standard().synchronize();
             writeFileAtomically(MVTTimeSpaceViewController::coverFile(me), image->jpegData(1.0));
             self->backButtonClick();
         },
-        // A JSON answer with a false "success" is a refusal, never a cover version.
-        [] { AlertView::make(localized("提示"), localized("更换空间背景失败,请重新更改"), {}, "确定")->show(); });
-    if (sent) HUD_->setLabelText(localized("正在更换空间背景"));
+        failed);
+    if (sent) {
+        space::showOverlay(HUD_, view(), true);
+        HUD_->setLabelText(localized("正在更换空间背景"));
+    }
 }
 
 void MVTChageBgImageViewController::backButtonClick() {

@@ -74,12 +74,25 @@ void MVTHonorWallViewController::netGetData() {
     HUD_ = ProgressHUD::showHUDAddedTo(view(), true);
     HUD_->setRemoveFromSuperViewOnHide(true);
     std::weak_ptr<MVTHonorWallViewController> weak = weakAs<MVTHonorWallViewController>();
-    const bool sent = space::sendJson(
-        "GET", routePath("user/%@/space/%@/decoration", {space::currentUserId(), ownerId()}), nullptr,
-        [weak](const Json& reply) {
+    auto failed = [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->HUD_->hide(true);
+        shell::showNetworkMessage(shell::NetworkMessageFailed);
+    };
+    const auto path = routePath("user/%@/space/%@/decoration", {space::currentUserId(), ownerId()});
+    // An owner whose id cannot be a path fails as a request that failed on the way.
+    if (!path) {
+        dispatchMain(failed);
+        return;
+    }
+    const bool sent = sendRequest(
+        "GET", space::serviceUrl(*path), nullptr, space::requestOptions(),
+        [weak](const ServiceReply& answer) {
             auto self = weak.lock();
             if (!self) return;
             self->HUD_->hide(true);
+            const Json& reply = answer.json();
             if (!reply.is_object() || reply.empty()) {
                 AlertView::make("提示", "隐私权限获取失败", {}, "确定")->show();
                 return;
@@ -91,10 +104,7 @@ void MVTHonorWallViewController::netGetData() {
             self->getFirstNotGetIndex();
             if (self->myTable_) self->myTable_->reloadData();
         },
-        [weak] {
-            if (auto self = weak.lock()) self->HUD_->hide(true);
-            shell::showNetworkMessage(shell::NetworkMessageFailed);
-        });
+        failed);
     if (!sent) HUD_->hide(false);
 }
 

@@ -21,6 +21,7 @@
 
 #include "platform/BackgroundQueue.h"
 #include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
 #include "platform/StatisticsKit.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/BarButtonItem.h"
@@ -156,15 +157,24 @@ void MVTPersonDetailViewController::showHUDWithBool(bool show) { space::showOver
 
 void MVTPersonDetailViewController::netGetData() {
     std::weak_ptr<MVTPersonDetailViewController> weak = weakAs<MVTPersonDetailViewController>();
-    const bool sent = space::sendJson(
-        "GET", routePath("user/%@/space/%@/info", {space::currentUserId(), valueFor(userDict_, "uid")}), nullptr,
-        [weak](const Json& reply) {
-            if (auto self = weak.lock()) self->handleInfoReply(reply);
+    auto failed = [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->showHUDWithBool(false);
+        shell::showNetworkMessage(shell::NetworkMessageFailed);
+    };
+    const auto path = routePath("user/%@/space/%@/info", {space::currentUserId(), valueFor(userDict_, "uid")});
+    // An owner whose id cannot be a path fails as a request that failed on the way.
+    if (!path) {
+        dispatchMain(failed);
+        return;
+    }
+    const bool sent = sendRequest(
+        "GET", space::serviceUrl(*path), nullptr, space::requestOptions(),
+        [weak](const ServiceReply& reply) {
+            if (auto self = weak.lock()) self->handleInfoReply(reply.json());
         },
-        [weak] {
-            if (auto self = weak.lock()) self->showHUDWithBool(false);
-            shell::showNetworkMessage(shell::NetworkMessageFailed);
-        });
+        failed);
     if (sent) showHUDWithBool(true);
 }
 
@@ -329,13 +339,15 @@ void MVTPersonDetailViewController::makeSureToDeleteFriend() {
         return;
     }
     std::weak_ptr<MVTPersonDetailViewController> weak = weakAs<MVTPersonDetailViewController>();
-    const bool sent = space::sendJson(
-        "POST", *path, nullptr,
-        [weak](const Json& reply) {
-            if (auto self = weak.lock()) self->handleRemoveReply(reply);
+    const bool sent = sendRequest(
+        "POST", space::serviceUrl(*path), nullptr, space::requestOptions(),
+        [weak](const ServiceReply& reply) {
+            if (auto self = weak.lock()) self->handleRemoveReply(reply.json());
         },
         [weak] {
-            if (auto self = weak.lock()) self->showHUDWithBool(false);
+            auto self = weak.lock();
+            if (!self) return;
+            self->showHUDWithBool(false);
             AlertView::make(localized("提示"), localized("好友删除成功失败"), {}, localized("确定"))->show();
         });
     if (sent) showHUDWithBool(true);

@@ -6,6 +6,7 @@
 #include "shell/myTableView.h"
 
 #include "platform/HttpMultipartForm.h"
+#include "platform/RunLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -88,18 +89,38 @@ void MVTPersonalSpaceSettingViewController::toSetNewSetting(int code) {
     if (isLoadIng_) return;
     isLoadIng_ = true;
     std::weak_ptr<MVTPersonalSpaceSettingViewController> weak = weakAs<MVTPersonalSpaceSettingViewController>();
-    const bool sent = space::sendMultipart(
-        routePath("%@/forum/set/update", {space::currentUserId()}),
-        [code](HttpMultipartForm& form) { form.appendPart("set", std::to_string(code)); }, HUD_, view(),
-        [weak](const std::string&) {
+    auto failed = [weak] {
+        if (auto self = weak.lock()) {
+            self->showHUDWithBool(false);
+            self->isLoadIng_ = false;
+        }
+        AlertView::make(localized("提示"), localized("设置失败,请重新设置"), {}, localized("确定"))->show();
+    };
+    const auto path = routePath("%@/forum/set/update", {space::currentUserId()});
+    // A user id that cannot be a path fails as a save that failed on the way.
+    if (!path) {
+        dispatchMain(failed);
+        return;
+    }
+    RequestOptions options = space::requestOptions(space::kUploadTimeout);
+    options.plainReply = true;
+    options.multipart = [code](HttpMultipartForm& form) { form.appendPart("set", std::to_string(code)); };
+    const bool sent = sendRequest(
+        "POST", space::serviceUrl(*path), nullptr, options,
+        [weak, failed](const ServiceReply& reply) {
             auto self = weak.lock();
             if (!self) return;
+            if (space::uploadRefused(reply.json().is_string() ? reply.json().get<std::string>() : std::string())) {
+                failed();
+                return;
+            }
+            self->showHUDWithBool(false);
             self->isLoadIng_ = false;
             self->myTable_->reloadData();
         },
-        [weak] {
-            if (auto self = weak.lock()) self->isLoadIng_ = false;
-            AlertView::make(localized("提示"), localized("设置失败,请重新设置"), {}, localized("确定"))->show();
-        });
-    if (!sent) isLoadIng_ = false;
+        failed);
+    if (sent)
+        showHUDWithBool(true);
+    else
+        isLoadIng_ = false;
 }

@@ -9,6 +9,8 @@
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 
+#include "platform/RunLoop.h"
+
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
@@ -65,12 +67,25 @@ void MVTPrivacySettingViewController::showHUD(bool show) { space::showOverlay(HU
 
 void MVTPrivacySettingViewController::netGetData() {
     std::weak_ptr<MVTPrivacySettingViewController> weak = weakAs<MVTPrivacySettingViewController>();
-    const bool sent = space::sendJson(
-        "GET", routePath("user/%@/privacy", {space::currentUserId()}), nullptr,
-        [weak](const Json& reply) {
+    auto failed = [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->showHUD(false);
+        showFailedBanner();
+    };
+    const auto path = routePath("user/%@/privacy", {space::currentUserId()});
+    // A user id that cannot be a path fails as a request that failed on the way.
+    if (!path) {
+        dispatchMain(failed);
+        return;
+    }
+    const bool sent = sendRequest(
+        "GET", space::serviceUrl(*path), nullptr, space::requestOptions(),
+        [weak](const ServiceReply& answer) {
             auto self = weak.lock();
             if (!self) return;
             self->showHUD(false);
+            const Json& reply = answer.json();
             if (!reply.is_object() || reply.empty()) {
                 showPrivacyAlert("隐私权限获取失败");
                 return;
@@ -78,10 +93,7 @@ void MVTPrivacySettingViewController::netGetData() {
             self->myDict_ = reply;
             self->initmyTable();
         },
-        [weak] {
-            if (auto self = weak.lock()) self->showHUD(false);
-            showFailedBanner();
-        });
+        failed);
     if (sent) showHUD(true);
 }
 
@@ -92,14 +104,26 @@ void MVTPrivacySettingViewController::changPrivaacy(const Json& values) {
         if (values.contains("messagePrivacy")) parameters["messagePrivacy"] = textOf(values, "messagePrivacy");
     }
     std::weak_ptr<MVTPrivacySettingViewController> weak = weakAs<MVTPrivacySettingViewController>();
-    const bool sent = space::sendJson(
-        "POST", routePath("user/%@/privacy/update", {space::currentUserId()}), parameters,
-        [weak, parameters](const Json& reply) {
+    auto failed = [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->showHUD(false);
+        showFailedBanner();
+    };
+    const auto path = routePath("user/%@/privacy/update", {space::currentUserId()});
+    if (!path) {
+        dispatchMain(failed);
+        return;
+    }
+    const bool sent = sendRequest(
+        "POST", space::serviceUrl(*path), parameters, space::requestOptions(),
+        [weak, parameters](const ServiceReply& answer) {
             auto self = weak.lock();
             if (!self) return;
             self->showHUD(false);
+            const Json& reply = answer.json();
             if (!reply.is_object() || reply.empty()) return;
-            if (ServiceReply::fromJson(reply).succeeded()) {
+            if (answer.succeeded()) {
                 if (!self->myDict_) self->myDict_ = Json::object();
                 for (const auto& [key, value] : parameters.items()) (*self->myDict_)[key] = value;
                 self->initmyTable();
@@ -108,10 +132,7 @@ void MVTPrivacySettingViewController::changPrivaacy(const Json& values) {
             const Json& message = valueFor(reply, "message");
             showPrivacyAlert(MVTPublicMethod::stringIsClassNull(message) ? localized("隐私权限获取失败") : textOf(message));
         },
-        [weak] {
-            if (auto self = weak.lock()) self->showHUD(false);
-            showFailedBanner();
-        });
+        failed);
     if (sent) showHUD(true);
 }
 

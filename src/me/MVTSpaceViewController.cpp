@@ -9,6 +9,7 @@
 #include "shell/myTableView.h"
 
 #include "platform/AudioPlayer.h"
+#include "platform/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -58,11 +59,21 @@ void MVTSpaceViewController::goback() {
 
 void MVTSpaceViewController::getData() {
     std::weak_ptr<MVTSpaceViewController> weak = weakAs<MVTSpaceViewController>();
-    const bool sent = space::sendJson(
-        "GET", routePath("feed/%@/list/1", {valueFor(userDic_, "id")}), nullptr,
-        [weak](const Json& reply) {
+    auto failed = [weak] {
+        if (auto self = weak.lock()) self->initTable();
+    };
+    const auto path = routePath("feed/%@/list/1", {valueFor(userDic_, "id")});
+    // A person whose id cannot be a path fails as a request that failed on the way.
+    if (!path) {
+        dispatchMain(failed);
+        return;
+    }
+    const bool sent = sendRequest(
+        "GET", space::serviceUrl(*path), nullptr, space::requestOptions(),
+        [weak](const ServiceReply& answer) {
             auto self = weak.lock();
             if (!self) return;
+            const Json& reply = answer.json();
             // Only posts that are dictionaries are rows; an empty list builds nothing.
             std::size_t added = 0;
             if (reply.is_array())
@@ -73,9 +84,7 @@ void MVTSpaceViewController::getData() {
                     }
             if (added > 0) self->initTable();
         },
-        [weak] {
-            if (auto self = weak.lock()) self->initTable();
-        });
+        failed);
     if (!sent) initTable();
 }
 

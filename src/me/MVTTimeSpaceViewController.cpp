@@ -240,19 +240,26 @@ void MVTTimeSpaceViewController::refreshTimeline() {
     isLoading_ = true;
     headView_->startAnimate();
     std::weak_ptr<MVTTimeSpaceViewController> weak = weakAs<MVTTimeSpaceViewController>();
-    const bool sent = space::sendJson(
-        "GET", routePath("user/%@/space/%@/feed/list", {space::currentUserId(), ownerId()}),
-        Json{{"limit", std::to_string(kPageSize)}, {"page", pageText(1)}},
-        [weak](const Json& reply) {
-            if (auto screen = weak.lock()) screen->handleRefreshReply(reply);
+    auto failed = [weak] {
+        auto screen = weak.lock();
+        if (!screen) return;
+        screen->headView_->stopAnimate();
+        MVTPublicMethod::showMessage(localized("刷新失败，请重试"), screen->view());
+        screen->isLoading_ = false;
+    };
+    const auto path = routePath("user/%@/space/%@/feed/list", {space::currentUserId(), ownerId()});
+    // An owner whose id cannot be a path fails as a request that failed on the way.
+    if (!path) {
+        dispatchMain(failed);
+        return;
+    }
+    const bool sent = sendRequest(
+        "GET", space::serviceUrl(*path), Json{{"limit", std::to_string(kPageSize)}, {"page", pageText(1)}},
+        space::requestOptions(),
+        [weak](const ServiceReply& reply) {
+            if (auto screen = weak.lock()) screen->handleRefreshReply(reply.json());
         },
-        [weak] {
-            auto screen = weak.lock();
-            if (!screen) return;
-            screen->headView_->stopAnimate();
-            MVTPublicMethod::showMessage(localized("刷新失败，请重试"), screen->view());
-            screen->isLoading_ = false;
-        });
+        failed);
     if (!sent) {
         headView_->stopAnimate();
         isLoading_ = false;
@@ -325,21 +332,27 @@ void MVTTimeSpaceViewController::loadMore() {
     std::weak_ptr<MVTTimeSpaceViewController> weak = weakAs<MVTTimeSpaceViewController>();
     // A page asked for the list before a refresh: the refresh has set the footer and the
     // next page of its own list.
-    const bool sent = space::sendJson(
-        "GET", routePath("user/%@/space/%@/feed/list", {space::currentUserId(), ownerId()}),
-        Json{{"limit", std::to_string(kPageSize)}, {"page", pageText(pages_.page())}},
-        [weak, ticket](const Json& reply) {
+    auto failed = [weak, ticket] {
+        auto screen = weak.lock();
+        if (!screen) return;
+        screen->isMoring_ = false;
+        if (screen->pages_.loadCounts(ticket)) screen->moreFailed();
+    };
+    const auto path = routePath("user/%@/space/%@/feed/list", {space::currentUserId(), ownerId()});
+    if (!path) {
+        dispatchMain(failed);
+        return;
+    }
+    const bool sent = sendRequest(
+        "GET", space::serviceUrl(*path), Json{{"limit", std::to_string(kPageSize)}, {"page", pageText(pages_.page())}},
+        space::requestOptions(),
+        [weak, ticket](const ServiceReply& reply) {
             auto screen = weak.lock();
             if (!screen) return;
             screen->isMoring_ = false;
-            if (screen->pages_.loadCounts(ticket)) screen->handleMoreReply(reply);
+            if (screen->pages_.loadCounts(ticket)) screen->handleMoreReply(reply.json());
         },
-        [weak, ticket] {
-            auto screen = weak.lock();
-            if (!screen) return;
-            screen->isMoring_ = false;
-            if (screen->pages_.loadCounts(ticket)) screen->moreFailed();
-        });
+        failed);
     if (!sent) {
         isMoring_ = false;
         showFooter(pages_.footerAfterFailure());

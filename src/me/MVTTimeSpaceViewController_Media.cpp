@@ -24,6 +24,7 @@
 #include "core/ServiceAddress.h"
 
 #include "platform/ProximitySensor.h"
+#include "platform/RunLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -55,14 +56,25 @@ void MVTTimeSpaceViewController::sendVote(const std::string& method, const std::
                                           const std::string& postId, const std::string& failureTitle) {
     std::weak_ptr<MVTTimeSpaceViewController> weak = weakAs<MVTTimeSpaceViewController>();
     auto fail = [failureTitle] { AlertView::make(localized(failureTitle), "", {}, localized("知道了"))->show(); };
-    const bool sent = space::sendJson(
-        method, path, parameters,
-        [weak, postId, fail](const Json& reply) {
+    auto failed = [weak, fail] {
+        auto screen = weak.lock();
+        if (!screen) return;
+        screen->showHUD(false);
+        fail();
+    };
+    // A vote whose id cannot be a path fails as a request that failed on the way.
+    if (!path) {
+        dispatchMain(failed);
+        return;
+    }
+    const bool sent = sendRequest(
+        method, space::serviceUrl(*path), parameters, space::requestOptions(),
+        [weak, postId, fail](const ServiceReply& reply) {
             auto screen = weak.lock();
             if (!screen) return;
             screen->showHUD(false);
-            const Json& vote = valueFor(reply, "vote");
-            if (!ServiceReply::fromJson(reply).succeeded() || !vote.is_object()) {
+            const Json& vote = valueFor(reply.json(), "vote");
+            if (!reply.succeeded() || !vote.is_object()) {
                 fail();
                 return;
             }
@@ -73,10 +85,7 @@ void MVTTimeSpaceViewController::sendVote(const std::string& method, const std::
             screen->dataArray_[std::size_t(row)]["vote"] = vote;
             screen->tableView_->reloadRowsAtIndexPaths({{0, row}}, TableViewRowAnimation::None);
         },
-        [weak, fail] {
-            if (auto screen = weak.lock()) screen->showHUD(false);
-            fail();
-        });
+        failed);
     if (sent) showHUD(true);
 }
 

@@ -10,7 +10,7 @@
 #include "platform/RunLoop.h"
 
 #include "platform/HttpClient.h"
-#include "platform/HttpJsonRequestOperation.h"
+#include "platform/HttpRequestOperation.h"
 #include "platform/HttpMultipartForm.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
@@ -29,25 +29,21 @@ std::string currentRole() { return MVTAccount::sharedInstance().role().value_or(
 std::string serviceUrl(const std::string& path) { return ServiceAddress::servicePrefix() + path; }
 
 
-bool sendJson(const std::string& method, const std::optional<std::string>& path, const Json& parameters,
-              std::function<void(const Json&)> reply, std::function<void()> failure) {
-    if (!path) {
-        platform::dispatchMain(std::move(failure));
-        return true;
-    }
-    auto request = MVTPublicMethod::requestWithMethod(method, serviceUrl(*path), parameters);
-    if (!request) {
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-        return false;
-    }
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request, [reply = std::move(reply)](HttpJsonRequestOperation&, const Json& json) { reply(json); },
-        [failure = std::move(failure)](HttpRequestOperation&, const HttpError&) { failure(); });
-    operation->start();
-    return true;
+RequestOptions requestOptions(double timeout) {
+    RequestOptions options;
+    options.overlay = false;
+    options.timeout = timeout;
+    return options;
 }
 
+// A refusal is a short object.
 constexpr std::size_t kLargestRefusal = 64 * 1024;
+
+bool uploadRefused(const std::string& body) {
+    if (body.size() > kLargestRefusal) return false;
+    const ServiceReply answer = ServiceReply::fromJson(Json::parse(body, nullptr, false));
+    return answer.hasSuccess() && !answer.succeeded();
+}
 
 bool sendMultipart(const std::optional<std::string>& path, const std::function<void(HttpMultipartForm&)>& fill,
                    std::shared_ptr<ProgressHUD>& hud, const std::shared_ptr<View>& view,
@@ -72,10 +68,7 @@ bool sendMultipart(const std::optional<std::string>& path, const std::function<v
         std::move(request),
         [shown, done = std::move(done), failed](HttpRequestOperation&, const std::string& body) {
             if (auto overlay = shown.lock()) overlay->hide(true);
-            // A refusal is a short object; a large body is not parsed at all.
-            const Json parsed = body.size() <= kLargestRefusal ? Json::parse(body, nullptr, false) : Json();
-            const ServiceReply answer = ServiceReply::fromJson(parsed);
-            if (answer.hasSuccess() && !answer.succeeded()) failed();
+            if (uploadRefused(body)) failed();
             else done(body);
         },
         [shown, failed](HttpRequestOperation&, const HttpError&) {

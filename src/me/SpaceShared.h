@@ -1,10 +1,11 @@
 #pragma once
 
-// What the personal space and the profile page share: the signed-in user, their JSON
-// requests to the service, the friend application's question, and reading a reply's
+// What the personal space and the profile page share: the signed-in user, how their
+// requests to the service go, the friend application's question, and reading a reply's
 // "success".
 
 #include "core/ServiceId.h"  // routePath, for the paths of the requests below
+#include "shell/ViewViewController.h"  // RequestOptions
 #include "platform/Values.h"
 
 #include <functional>
@@ -28,20 +29,24 @@ std::string currentRole();
 // The service address of a path under "services/norvo/".
 std::string serviceUrl(const std::string& path);
 
-// Sends a JSON request to the service path with the request factory's credentials and a
-// 15-second timeout. False, with the network banner of kind 0 and nothing sent, while the
-// network is down. The handlers run on the main thread; a reply that is not JSON or comes
-// with an error status goes to `failure`. No path (a routePath whose value cannot be one
-// segment): nothing is sent and `failure` runs after the caller's own steps, as a failed
-// request's would.
-bool sendJson(const std::string& method, const std::optional<std::string>& path, const platform::Json& parameters,
-              std::function<void(const platform::Json&)> reply, std::function<void()> failure);
+// Options of the screens' requests through sendRequest: the screens show their own
+// overlay (showOverlay) and say their own failures, so sendRequest shows no overlay and only
+// the "no network" banner (kind 0) when nothing could be sent. `timeout` 0 keeps the usual.
+RequestOptions requestOptions(double timeout = 0);
 
-// Sends a multipart POST to the service path (30 s) with the parts `fill` adds, the
-// overlay in `hud` over `view` meanwhile. False, with the network banner of kind 0 and
-// nothing sent, while the network is down. A reply that is a JSON object with a false
-// "success" counts as a failure like a transport error; any other body is handed to
-// `done`. The overlay is hidden before either handler runs. No path: as for sendJson.
+// A reply to an upload that is a JSON object with a false "success": the service refused
+// it. A large body is never a refusal and is not parsed.
+bool uploadRefused(const std::string& body);
+
+// Uploads to the service path (30 s). Screens send theirs with sendRequest; this is for the
+// uploads whose outcome is kept even when the screen has closed before the reply (the
+// avatar, the signature), which sendRequest would no longer tell.
+// Sends a multipart POST with the parts `fill` adds, the overlay in `hud` over `view`
+// meanwhile. False, with the network banner of kind 0 and nothing sent, while the network
+// is down. A refusal (uploadRefused) counts as a failure like a transport error; any other
+// body is handed to `done`. The overlay is hidden before either handler runs. No path (a
+// routePath whose value cannot be one segment): nothing is sent and `failed` runs after
+// the caller's own steps, as a failed request's would.
 constexpr double kUploadTimeout = 30;
 bool sendMultipart(const std::optional<std::string>& path, const std::function<void(platform::HttpMultipartForm&)>& fill,
                    std::shared_ptr<platform::ProgressHUD>& hud, const std::shared_ptr<platform::View>& view,

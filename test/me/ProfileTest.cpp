@@ -84,6 +84,21 @@ TEST_F(ProfileTest, ButtonsFollowTheOpenerAndTheRelationship) {
     }
 }
 
+TEST_F(ProfileTest, AnOwnerWhoseIdCannotBeAPathSendsNothingAndEndsAsAFailedLoad) {
+    signIn("2001");
+    auto profile = std::make_shared<MVTPersonDetailViewController>();
+    Json user = owner("1001");
+    user["uid"] = "10/01";
+    profile->setUserDict(user);
+    profile->setFromWhere("linkMan");
+    navigation = myNavigationController::withRoot(std::make_shared<ViewViewController>());
+    driver->show(navigation);
+    navigation->pushViewController(profile, false);
+    ASSERT_TRUE(pumpUntil([&] { return bannerText() == "请求失败,请稍后再试"; }));
+    EXPECT_FALSE(hudShowing(profile->view()));
+    for (const auto& request : service().requests()) EXPECT_EQ(request.path.find("/info"), std::string::npos);
+}
+
 TEST_F(ProfileTest, ApplicationFromTheFriendSearchMarksTheResultWaiting) {
     signIn("2001");
     answerInfo("1001", nullptr, "teacher");
