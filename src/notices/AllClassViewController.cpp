@@ -2,6 +2,7 @@
 
 #include "notices/MVTAddNotViewController.h"
 #include "notices/NoticeShared.h"
+#include "parts/ScreenRequest.h"
 #include "notices/NotiViewController.h"
 
 #include "account/MVTInterClassViewController.h"
@@ -79,7 +80,7 @@ void MVTClassCell::refreshClassCell(const Json& row) {
 AllClassViewController::AllClassViewController() = default;
 
 AllClassViewController::~AllClassViewController() {
-    if (listOperation_) listOperation_->cancel();
+    listOperation_.cancel();
 }
 
 std::string AllClassViewController::pageName() const { return notices::isAdmin() ? "学校通知" : "班级通知"; }
@@ -137,22 +138,20 @@ void AllClassViewController::netGetData() {
     const std::string url = ServiceAddress::serviceRoute(
         notices::isAdmin() ? "admin/%@/notice/receiver" : "teacher/%@/classes", {notices::currentUserId()});
     auto weak = weakAs<AllClassViewController>();
-    if (listOperation_) listOperation_->cancel();
-    listOperation_ = notices::requestJson(weakAs<ViewController>(), "GET", url, Json(),
-                                          [weak](notices::LoadOutcome outcome, const Json& reply) {
+    listOperation_.cancel();
+    // How the load ended: the rows of a reply (none when it is no list of rows), a failed
+    // load, or no network.
+    auto ended = [weak](const std::optional<Json>& rows, bool offline) {
         auto self = weak.lock();
         if (!self) return;
-        self->listOperation_.reset();
         MVTPublicMethod::stopWaitAnimation(self->view());
-        if (outcome == notices::LoadOutcome::Offline) {
-            shell::showNetworkMessage(0);
-        } else if (outcome == notices::LoadOutcome::Failed) {
-            shell::showNetworkMessage(1);
-        } else if (auto rows = notices::dictionaryList(reply); !rows) {
-            shell::showNetworkMessage(1);
+        if (offline) {
+            shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+        } else if (!rows) {
+            shell::showNetworkMessage(shell::NetworkMessageBusy);
         } else if (rows->empty()) {
             self->unreadNum_ = 0;
-            shell::showNetworkMessage(3);
+            shell::showNetworkMessage(shell::NetworkMessageNoData);
         } else {
             self->unreadNum_ = 0;
             for (const auto& row : *rows) self->myArray_.push_back(row);
@@ -161,7 +160,13 @@ void AllClassViewController::netGetData() {
         }
         // A refresh emptied the rows before it asked: the table shows what is left.
         if (self->mytableview_) self->mytableview_->reloadData();
-    });
+    };
+    listOperation_ = sendRequest(
+        "GET", url, Json(), ownFeedbackOptions(0, 0),
+        [ended](const ServiceReply& reply) { ended(notices::dictionaryList(reply.json()), false); },
+        [ended] { ended(std::nullopt, false); });
+    // Nothing sent: without an address as a failed load, else the network is down.
+    if (!listOperation_) ended(std::nullopt, !url.empty());
 }
 
 void AllClassViewController::unReadNum() {

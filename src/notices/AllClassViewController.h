@@ -15,7 +15,6 @@ class myTableView;
 
 namespace platform {
 class Button;
-class HttpJsonRequestOperation;
 class Label;
 }  // namespace platform
 
@@ -85,6 +84,6 @@ private:
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<platform::Button> leftBtn_;
     std::shared_ptr<platform::Button> addBtn_;
-    std::shared_ptr<platform::HttpJsonRequestOperation> listOperation_;
+    ScreenRequest listOperation_;
     platform::ObserverToken publishToken_;
 };

@@ -2,6 +2,7 @@
 
 #include "notices/MVTPersonListViewController.h"
 #include "notices/NoticeShared.h"
+#include "parts/ScreenRequest.h"
 
 #include "composer/ComposerText.h"
 #include "contacts/MVTSelectMemberViewController.h"
@@ -11,9 +12,7 @@
 #include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
 
-#include "platform/HttpClient.h"
 #include "platform/HttpMultipartForm.h"
-#include "platform/HttpRequestOperation.h"
 #include "platform/Markup.h"
 #include "platform/StatisticsKit.h"
 #include "platform/UrlEncoding.h"
@@ -50,7 +49,7 @@ void addNoticeSeparator(View& content, double y) {
 }  // namespace
 
 MVTAddNotViewController::~MVTAddNotViewController() {
-    if (sending_) sending_->cancel();
+    sending_.cancel();
 }
 
 bool MVTAddNotViewController::admin() const { return notices::isAdmin(); }
@@ -463,18 +462,15 @@ void MVTAddNotViewController::sendBtnClicked(Button*) {
     const bool isAdmin = admin();
     const std::string url = ServiceAddress::serviceRoute(isAdmin ? "admin/%@/notice/publish" : "class/notice/%@/publish",
                                                            {notices::currentUserId()});
-    auto client = MVTPublicMethod::clientWithUrl(url);
-    if (!client) {
-        finishSend();
-        shell::showNetworkMessage(0);
-        return;
-    }
     const std::string roles = isAdmin ? dealSelectedRoleParam() : "";
     const std::string sender = isAdmin && nameTextField_ ? nameTextField_->text() : "";
     const std::string receivers = receiverIds(recievedArray_);
     const std::string take = vedioPath;
     const Json parameters{{"receipt", isNeedHuizhi_ && !isAdmin ? "1" : "0"}};
-    UrlRequest request = client->multipartFormRequestWithMethod("POST", url, parameters, [&](HttpMultipartForm& form) {
+    // The composer shows its own sending overlay and alerts.
+    RequestOptions options = ownFeedbackOptions(kSendTimeout, 0);
+    options.plainReply = true;
+    options.multipart = [isAdmin, roles, sender, receivers, title, body, take](HttpMultipartForm& form) {
         form.appendPart("uid", notices::currentUserId());
         if (!roles.empty()) form.appendPart("roles", roles);
         if (!sender.empty()) form.appendPart("name", sender);
@@ -482,17 +478,16 @@ void MVTAddNotViewController::sendBtnClicked(Button*) {
         form.appendPart("title", title);
         if (!body.empty()) form.appendPart("content", escapeTypedText(body));
         composer_text::appendVoiceParts(form, take);
-    });
-    request.setTimeoutInterval(kSendTimeout);
+    };
     auto weak = weakAs<MVTAddNotViewController>();
-    sending_ = client->HTTPRequestOperationWithRequest(
-        request,
-        [weak](HttpRequestOperation&, const std::string& reply) {
+    sending_ = sendRequest(
+        "POST", url, parameters, options,
+        [weak](const ServiceReply& answered) {
             auto self = weak.lock();
             if (!self) return;
-            self->sending_.reset();
             // A reply that says it did not save ("success" false or 0), or no reply at
             // all, is no publication.
+            const std::string reply = answered.json().is_string() ? answered.json().get<std::string>() : std::string();
             const ServiceReply answer = ServiceReply::fromJson(Json::parse(reply, nullptr, false));
             const bool refused = trimmed(reply).empty() || trimmed(reply) == "null" ||
                                  (answer.hasSuccess() && !answer.succeeded());
@@ -507,14 +502,17 @@ void MVTAddNotViewController::sendBtnClicked(Button*) {
             center.postNotification(kPublishNewNoti);
             center.postNotification(kReloadTimer);
         },
-        [weak](HttpRequestOperation&, const HttpError&) {
+        [weak] {
             auto self = weak.lock();
             if (!self) return;
-            self->sending_.reset();
             self->finishSend();
             self->showAlert(localized("发送失败,请重新发送"), localized("确定"));
         });
-    sending_->start();
+    if (!sending_) {
+        // No network, or no address to send to.
+        finishSend();
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+    }
 }
 
 void MVTAddNotViewController::leave() {

@@ -12,7 +12,6 @@
 #include <string>
 
 namespace platform {
-class HttpRequestOperation;
 class ProgressHUD;
 class ScrollView;
 }  // namespace platform
@@ -108,5 +107,5 @@ private:
     std::shared_ptr<platform::ScrollView> recipientScrollView_;
     std::shared_ptr<platform::ImageView> receiptSwitch_;
     std::shared_ptr<platform::TextViewDelegate> bodyDelegate_;
-    std::shared_ptr<platform::HttpRequestOperation> sending_;
+    ScreenRequest sending_;
 };

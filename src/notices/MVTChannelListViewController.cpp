@@ -4,6 +4,7 @@
 
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
+#include "parts/ScreenRequest.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 #include "shell/TimeTexts.h"
@@ -11,7 +12,6 @@
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/UrlEncoding.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageView.h"
@@ -51,27 +51,31 @@ void MVTChannelListViewController::netGetData() {
                              {"page", std::to_string(currentPage_)},
                              {"type", isTeacherChannel() ? "teacher" : "parent"}};
     std::weak_ptr<MVTChannelListViewController> weak = weakAs<MVTChannelListViewController>();
-    auto operation = notices::requestJson(
-        weakAs<ViewController>(), "GET", ServiceAddress::serviceRoute("%@/bbs/thread/list", {notices::currentUserId()}), parameters,
-        [weak](notices::LoadOutcome outcome, const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->operation_.reset();
-            self->isLoading_ = false;
-            auto threads = outcome == notices::LoadOutcome::Reply ? notices::dictionaryList(reply) : std::nullopt;
-            if (outcome == notices::LoadOutcome::Offline) {
-                self->doneLoadingTableViewData();
-                shell::showNetworkMessage(0);
-            } else if (threads) {
-                self->pageArrived(*threads);
-            } else {
-                // A failed load, or a reply that is no list of threads.
-                shell::showNetworkMessage(2);
-                self->endPullAfter(kFailedPullDelay);
-            }
-            self->showHUDWithBool(false);
-        });
-    if (operation) operation_ = operation;
+    // How the load ended: the threads of a reply (none when it is no list of threads), or
+    // no network.
+    auto ended = [weak](const std::optional<Json>& threads, bool offline) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->isLoading_ = false;
+        if (offline) {
+            self->doneLoadingTableViewData();
+            shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+        } else if (threads) {
+            self->pageArrived(*threads);
+        } else {
+            // A failed load, or a reply that is no list of threads.
+            shell::showNetworkMessage(shell::NetworkMessageFailed);
+            self->endPullAfter(kFailedPullDelay);
+        }
+        self->showHUDWithBool(false);
+    };
+    const std::string url = ServiceAddress::serviceRoute("%@/bbs/thread/list", {notices::currentUserId()});
+    operation_ = sendRequest(
+        "GET", url, parameters, ownFeedbackOptions(0, 0),
+        [ended](const ServiceReply& reply) { ended(notices::dictionaryList(reply.json()), false); },
+        [ended] { ended(std::nullopt, false); });
+    // Nothing sent: without an address as a failed load, else the network is down.
+    if (!operation_) ended(std::nullopt, !url.empty());
 }
 
 void MVTChannelListViewController::pageArrived(const Json& threads) {

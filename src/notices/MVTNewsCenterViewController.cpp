@@ -1,6 +1,7 @@
 #include "notices/MVTNewsCenterViewController.h"
 
 #include "notices/NoticeShared.h"
+#include "parts/ScreenRequest.h"
 
 #include "contacts/ContactsShared.h"
 #include "core/MVTPublicMethod.h"
@@ -11,8 +12,6 @@
 #include "shell/myTableView.h"
 
 #include "platform/Clock.h"
-#include "platform/HttpClient.h"
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
@@ -45,7 +44,7 @@ bool sameEvent(const Json& a, const Json& b) {
 MVTNewsCenterViewController::MVTNewsCenterViewController() = default;
 
 MVTNewsCenterViewController::~MVTNewsCenterViewController() {
-    if (listOperation_) listOperation_->cancel();
+    listOperation_.cancel();
 }
 
 std::string MVTNewsCenterViewController::iconNameFor(const std::string& type) {
@@ -131,24 +130,23 @@ void MVTNewsCenterViewController::netGetData() {
     const std::string url = ServiceAddress::serviceRoute("%@/course/notification/list", {notices::currentUserId()});
     const Json parameters = {{"page", std::to_string(currentPage_)}, {"limit", std::to_string(kPageSize)}};
     auto weak = weakAs<MVTNewsCenterViewController>();
-    auto operation = notices::requestJson(
-        weakAs<ViewController>(), "GET", url, parameters, [weak](notices::LoadOutcome outcome, const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->listOperation_.reset();
-            if (outcome == notices::LoadOutcome::Reply) {
-                // Anything but a list of event rows is a failed load: the rows stay.
-                if (auto rows = notices::dictionaryList(reply)) {
-                    self->pageArrived(*rows);
-                } else {
-                    shell::showNetworkMessage(2);
-                }
-            } else {
-                shell::showNetworkMessage(outcome == notices::LoadOutcome::Offline ? 0 : 2);
-            }
-            self->loadEnded();
-        });
-    if (isLoading_) listOperation_ = operation;
+    // How the load ended: the rows of a reply (none when it is no list of event rows, and
+    // the rows shown stay), or no network.
+    auto ended = [weak](const std::optional<Json>& rows, bool offline) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (rows)
+            self->pageArrived(*rows);
+        else
+            shell::showNetworkMessage(offline ? shell::NetworkMessageNoNetwork : shell::NetworkMessageFailed);
+        self->loadEnded();
+    };
+    listOperation_ = sendRequest(
+        "GET", url, parameters, ownFeedbackOptions(0, 0),
+        [ended](const ServiceReply& reply) { ended(notices::dictionaryList(reply.json()), false); },
+        [ended] { ended(std::nullopt, false); });
+    // Nothing sent: without an address as a failed load, else the network is down.
+    if (!listOperation_) ended(std::nullopt, !url.empty());
 }
 
 void MVTNewsCenterViewController::pageArrived(const Json& rows) {
@@ -187,28 +185,19 @@ void MVTNewsCenterViewController::deleteNews(int index) {
     if (index < 0 || index >= int(dataArray_.size())) return;
     const Json row = dataArray_[std::size_t(index)];
     const std::string url = ServiceAddress::serviceRoute("%@/remove/notification", {notices::currentUserId()});
-    auto client = MVTPublicMethod::clientWithUrl(url);
-    if (!client) {
-        shell::showNetworkMessage(0);
-        return;
-    }
-    auto request = client->requestWithMethod("GET", url, Json{{"ids", std::to_string(integerValue(valueFor(row, "id")))}});
-    request.setTimeoutInterval(kRemoveTimeout);
-    auto overlay = ProgressHUD::showHUDAddedTo(view(), true);
-    overlay->setLabelText(localized("正在删除"));
-    overlay->setRemoveFromSuperViewOnHide(true);
+    RequestOptions options;
+    options.overlayText = localized("正在删除");
+    options.timeout = kRemoveTimeout;
+    options.plainReply = true;
     auto weak = weakAs<MVTNewsCenterViewController>();
-    auto operation = client->HTTPRequestOperationWithRequest(
-        std::move(request),
-        [weak, row, index, overlay](HttpRequestOperation&, const std::string&) {
-            overlay->removeFromSuperview();
+    const auto sent = sendRequest(
+        "GET", url, Json{{"ids", std::to_string(integerValue(valueFor(row, "id")))}}, options,
+        [weak, row, index](const ServiceReply&) {
             if (auto self = weak.lock()) self->removeDeletedRow(row, index);
         },
-        [weak, overlay](HttpRequestOperation&, const HttpError&) {
-            overlay->removeFromSuperview();
-            if (weak.lock()) AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, localized("确定"))->show();
-        });
-    operation->start();
+        [] { AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, localized("确定"))->show(); });
+    // Without an address nothing can be sent either: as with no network.
+    if (!sent && url.empty()) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
 void MVTNewsCenterViewController::removeDeletedRow(const Json& row, int index) {

@@ -13,7 +13,6 @@
 class myTableView;
 
 namespace platform {
-class HttpJsonRequestOperation;
 class NavigationController;
 class ProgressHUD;
 }  // namespace platform
@@ -105,5 +104,5 @@ private:
     int didSelectedIndex_ = -1;
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<platform::ProgressHUD> hud_;
-    std::shared_ptr<platform::HttpJsonRequestOperation> listOperation_;
+    ScreenRequest listOperation_;
 };

@@ -1,6 +1,7 @@
 #include "notices/MVTPersonListViewController.h"
 
 #include "notices/NoticeShared.h"
+#include "parts/ScreenRequest.h"
 
 #include "parts/ReceiverSections.h"
 #include "core/MVTPublicMethod.h"
@@ -52,7 +53,7 @@ std::shared_ptr<MVTPersonListViewController> MVTPersonListViewController::initWi
 }
 
 MVTPersonListViewController::~MVTPersonListViewController() {
-    if (listOperation_) listOperation_->cancel();
+    listOperation_.cancel();
 }
 
 void MVTPersonListViewController::viewDidLoad() {
@@ -167,19 +168,18 @@ void MVTPersonListViewController::netGetData() {
     view()->setUserInteractionEnabled(false);
     auto weak = weakAs<MVTPersonListViewController>();
     const std::string url = ServiceAddress::serviceRoute("admin/%@/notice/receiver", {notices::currentUserId()});
-    listOperation_ = notices::requestJson(weakAs<ViewController>(), "GET", url, Json(),
-                                          [weak](notices::LoadOutcome outcome, const Json& reply) {
+    // How the load ended: the rows of a reply (none when it is no list of rows, or the
+    // load failed), or no network.
+    auto ended = [weak](const std::optional<Json>& rows, bool offline) {
         auto self = weak.lock();
         if (!self) return;
-        self->listOperation_.reset();
-        if (outcome == notices::LoadOutcome::Offline) {
+        if (offline) {
             MVTPublicMethod::stopWaitAnimation(self->view());
-            shell::showNetworkMessage(0);
+            shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
             return;
         }
-        const auto rows = outcome == notices::LoadOutcome::Reply ? notices::dictionaryList(reply) : std::nullopt;
         if (!rows) {
-            shell::showNetworkMessage(2);
+            shell::showNetworkMessage(shell::NetworkMessageFailed);
             return;
         }
         if (rows->empty()) {
@@ -202,7 +202,13 @@ void MVTPersonListViewController::netGetData() {
             if (count > 0) self->titleArray_.push_back({{"title", title}, {"num", count}});
         }
         self->initmytableview();
-    });
+    };
+    listOperation_ = sendRequest(
+        "GET", url, Json(), ownFeedbackOptions(0, 0),
+        [ended](const ServiceReply& reply) { ended(notices::dictionaryList(reply.json()), false); },
+        [ended] { ended(std::nullopt, false); });
+    // Nothing sent: without an address as a failed load, else the network is down.
+    if (!listOperation_) ended(std::nullopt, !url.empty());
     // The back button stays usable while the list is loading or unusable.
     if (leftBtn_) leftBtn_->setUserInteractionEnabled(true);
 }

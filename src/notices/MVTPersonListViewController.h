@@ -15,7 +15,6 @@ class myTableView;
 
 namespace platform {
 class Button;
-class HttpJsonRequestOperation;
 }  // namespace platform
 
 // "添加接收人" for an administrator's school notice: the receivers' roles (教师, 家长, 学生)
@@ -66,7 +65,7 @@ public:
     const platform::Json& selectedRoleMArray() const { return selectedRoleMArray_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
     // The receiver list is asked and its reply not handled yet.
-    bool isLoading() const { return listOperation_ != nullptr; }
+    bool isLoading() const { return listOperation_.isRunning(); }
 
 private:
     const platform::Json* itemAt(const platform::IndexPath& indexPath) const;
@@ -79,5 +78,5 @@ private:
     platform::Json selectedRoleMArray_;
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<platform::Button> leftBtn_;
-    std::shared_ptr<platform::HttpJsonRequestOperation> listOperation_;
+    ScreenRequest listOperation_;
 };

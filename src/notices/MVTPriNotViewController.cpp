@@ -1,6 +1,7 @@
 #include "notices/MVTPriNotViewController.h"
 
 #include "notices/NoticeShared.h"
+#include "parts/ScreenRequest.h"
 
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
@@ -10,7 +11,6 @@
 #include "shell/TimeTexts.h"
 #include "shell/myTableView.h"
 
-#include "platform/HttpRequestOperation.h"
 #include "platform/RunLoop.h"
 #include "platform/StatisticsKit.h"
 #include "platform/ui/AlertView.h"
@@ -135,8 +135,8 @@ void MVTPriNotCell::checkBtnClicked() {
 MVTPriNotViewController::MVTPriNotViewController() = default;
 
 MVTPriNotViewController::~MVTPriNotViewController() {
-    if (listOperation_) listOperation_->cancel();
-    if (remindOperation_) remindOperation_->cancel();
+    listOperation_.cancel();
+    remindOperation_.cancel();
 }
 
 void MVTPriNotViewController::viewDidLoad() {
@@ -212,36 +212,41 @@ void MVTPriNotViewController::netGetData() {
     }
     auto weak = weakAs<MVTPriNotViewController>();
     const std::string url = notices::serviceUrl(*path);
-    listOperation_ = notices::requestJson(weakAs<ViewController>(), "GET", url, Json(),
-                                          [weak](notices::LoadOutcome outcome, const Json& reply) {
+    auto failed = [weak] {
         auto self = weak.lock();
         if (!self) return;
         self->isloading_ = false;
-        self->listOperation_.reset();
-        if (outcome == notices::LoadOutcome::Offline) {
-            shell::showNetworkMessage(0);
-            return;
-        }
-        if (outcome == notices::LoadOutcome::Failed) {
-            // Nothing to show: the waiting animation gives way to the failure banner.
-            MVTPublicMethod::stopWaitAnimation(self->view());
-            shell::showNetworkMessage(2);
-            return;
-        }
-        if (reply.is_object() && !reply.empty()) {
-            // Only receivers that are dictionaries are listed.
-            auto receivers = [&reply](const char* key) {
-                Json list = Json::array();
-                if (reply.contains(key) && reply[key].is_array())
-                    for (const auto& entry : reply[key])
-                        if (entry.is_object()) list.push_back(entry);
-                return list;
-            };
-            self->read_ = receivers("read");
-            self->unread_ = receivers("unread");
-        }
-        self->initPritableview();
-    });
+        // Nothing to show: the waiting animation gives way to the failure banner.
+        MVTPublicMethod::stopWaitAnimation(self->view());
+        shell::showNetworkMessage(shell::NetworkMessageFailed);
+    };
+    listOperation_ = sendRequest(
+        "GET", url, Json(), ownFeedbackOptions(0, 0),
+        [weak](const ServiceReply& answer) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->isloading_ = false;
+            const Json& reply = answer.json();
+            if (reply.is_object() && !reply.empty()) {
+                // Only receivers that are dictionaries are listed.
+                auto receivers = [&reply](const char* key) {
+                    Json list = Json::array();
+                    if (reply.contains(key) && reply[key].is_array())
+                        for (const auto& entry : reply[key])
+                            if (entry.is_object()) list.push_back(entry);
+                    return list;
+                };
+                self->read_ = receivers("read");
+                self->unread_ = receivers("unread");
+            }
+            self->initPritableview();
+        },
+        failed);
+    if (!listOperation_) {
+        // The address is made above, so nothing sent means no network.
+        isloading_ = false;
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+    }
 }
 
 void MVTPriNotViewController::initPritableview() {
@@ -382,7 +387,7 @@ std::string MVTPriNotViewController::tickedUids() const {
 }
 
 void MVTPriNotViewController::sendPriOrMessageNotifinationWithType(const std::string& kind) {
-    if (remindOperation_) return;
+    if (remindOperation_.isRunning()) return;
     showHUDWithBool(true);
     if (unread_.empty()) {
         AlertView::make(localized("提示"), localized("没有可以发送的对象"), {}, localized("我知道了"))->show();
@@ -396,31 +401,29 @@ void MVTPriNotViewController::sendPriOrMessageNotifinationWithType(const std::st
         return;
     }
     const std::string url = notices::serviceUrl(*path);
-    auto request = MVTPublicMethod::requestWithMethod("POST", url, Json{{"uids", tickedUids()}});
-    if (!request) {
-        showHUDWithBool(false);
-        shell::showNetworkMessage(0);
-        return;
-    }
+    RequestOptions options = ownFeedbackOptions(0, 0);
+    // Any reply, whatever it says, is a reminder sent.
+    options.plainReply = true;
     auto weak = weakAs<MVTPriNotViewController>();
-    remindOperation_ = HttpRequestOperation::operationWithRequest(
-        *request,
-        [weak, kind](HttpRequestOperation&, const std::string&) {
+    remindOperation_ = sendRequest(
+        "POST", url, Json{{"uids", tickedUids()}}, options,
+        [weak, kind](const ServiceReply&) {
             auto self = weak.lock();
             if (!self) return;
-            self->remindOperation_.reset();
             self->showHUDWithBool(false);
             AlertView::make(localized("提示"), localized("发送成功"), {}, localized("确定"))->show();
             self->reloadPriTableView(kind);
         },
-        [weak](HttpRequestOperation&, const HttpError&) {
+        [weak] {
             auto self = weak.lock();
             if (!self) return;
-            self->remindOperation_.reset();
-            shell::showNetworkMessage(2);
+            shell::showNetworkMessage(shell::NetworkMessageFailed);
             self->showHUDWithBool(false);
         });
-    remindOperation_->start();
+    if (!remindOperation_) {
+        showHUDWithBool(false);
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+    }
 }
 
 void MVTPriNotViewController::reloadPriTableView(const std::string& kind) {

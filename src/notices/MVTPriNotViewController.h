@@ -15,8 +15,6 @@ class myTableView;
 
 namespace platform {
 class Button;
-class HttpRequestOperation;
-class HttpJsonRequestOperation;
 class ImageView;
 class Label;
 class ProgressHUD;
@@ -144,6 +142,6 @@ private:
     bool isLeak_ = false;
     bool isEdit_ = false;
     bool isloading_ = false;
-    std::shared_ptr<platform::HttpJsonRequestOperation> listOperation_;
-    std::shared_ptr<platform::HttpRequestOperation> remindOperation_;
+    ScreenRequest listOperation_;
+    ScreenRequest remindOperation_;
 };

@@ -7,7 +7,8 @@
 #include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
 
-#include "platform/HttpJsonRequestOperation.h"
+#include "parts/ScreenRequest.h"
+
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -23,41 +24,46 @@ void SubscriptionScreen::makeInfoLabel() {
 }
 
 void SubscriptionScreen::reloadTableViewDataSource() {
-    if (beginPull(static_cast<bool>(operation_), mytableview_.get())) initDataArray();
+    if (beginPull(operation_.isRunning(), mytableview_.get())) initDataArray();
 }
 
 void SubscriptionScreen::loadRows(const std::string& url, bool inList, bool overlay) {
     if (overlay) showHUDWithBool(true);
     std::weak_ptr<SubscriptionScreen> weak = weakAs<SubscriptionScreen>();
-    auto operation = notices::requestJson(
-        weakAs<ViewController>(), "GET", url, Json(), [weak, inList](notices::LoadOutcome outcome, const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->operation_.reset();
-            if (outcome == notices::LoadOutcome::Offline) {
-                shell::showNetworkMessage(0);
-                self->doneLoadingTableViewData();
-            } else {
-                const Json& listed = inList && reply.is_object() ? valueFor(reply, "list") : reply;
-                auto rows = outcome == notices::LoadOutcome::Reply ? notices::dictionaryList(listed) : std::nullopt;
-                if (rows && !rows->empty()) {
-                    self->movieInfoLabel_->removeFromSuperview();
-                    self->dataArr_ = *rows;
-                    self->showTable(Color::clear(), kEndPullDelay);
-                } else if (rows) {
-                    // Nothing to show: the label over what was there, and the pull ends.
-                    self->movieInfoLabel_->setText(localized("暂无数据"));
-                    self->view()->addSubview(self->movieInfoLabel_);
-                    self->doneLoadingTableViewData();
-                } else {
-                    // A failed load (or a reply of another shape): the table, empty on a
-                    // first load, so that it can be pulled again.
-                    self->showTable(Color::clear(), kEndPullDelay);
-                }
-            }
-            self->showHUDWithBool(false);
-        });
-    if (operation) operation_ = operation;
+    // How the load ended: the rows of a reply (none when it holds no list of rows), or no
+    // network.
+    auto ended = [weak](const std::optional<Json>& rows, bool offline) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (offline) {
+            shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+            self->doneLoadingTableViewData();
+        } else if (rows && !rows->empty()) {
+            self->movieInfoLabel_->removeFromSuperview();
+            self->dataArr_ = *rows;
+            self->showTable(Color::clear(), kEndPullDelay);
+        } else if (rows) {
+            // Nothing to show: the label over what was there, and the pull ends.
+            self->movieInfoLabel_->setText(localized("暂无数据"));
+            self->view()->addSubview(self->movieInfoLabel_);
+            self->doneLoadingTableViewData();
+        } else {
+            // A failed load (or a reply of another shape): the table, empty on a first
+            // load, so that it can be pulled again.
+            self->showTable(Color::clear(), kEndPullDelay);
+        }
+        self->showHUDWithBool(false);
+    };
+    operation_ = sendRequest(
+        "GET", url, Json(), ownFeedbackOptions(0, 0),
+        [ended, inList](const ServiceReply& reply) {
+            const Json& listed = inList && reply.isObject() ? valueFor(reply.json(), "list") : reply.json();
+            ended(notices::dictionaryList(listed), false);
+        },
+        [ended] { ended(std::nullopt, false); });
+    // Nothing sent: without an address (an id that cannot be one segment of the path) as
+    // a failed load, else the network is down.
+    if (!operation_) ended(std::nullopt, !url.empty());
 }
 
 // ---- The channel list

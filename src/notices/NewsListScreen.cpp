@@ -5,7 +5,6 @@
 #include "shell/myTableView.h"
 
 #include "platform/Clock.h"
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/RunLoop.h"
 #include "platform/StatisticsKit.h"
 #include "platform/ui/BarButtonItem.h"
@@ -17,7 +16,7 @@
 using namespace platform;
 
 NewsListScreen::~NewsListScreen() {
-    if (operation_) operation_->cancel();
+    operation_.cancel();
 }
 
 void NewsListScreen::setUpScreen(const std::string& title, const std::string& pageName) {

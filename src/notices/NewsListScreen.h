@@ -13,7 +13,6 @@
 class myTableView;
 
 namespace platform {
-class HttpJsonRequestOperation;
 class ProgressHUD;
 }  // namespace platform
 
@@ -43,7 +42,7 @@ public:
     // ---- State, for tests.
     const platform::Json& dataArr() const { return dataArr_; }
     bool reloading() const { return reloading_; }
-    bool requestInFlight() const { return static_cast<bool>(operation_); }
+    bool requestInFlight() const { return operation_.isRunning(); }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
     std::shared_ptr<platform::ProgressHUD> hud() const { return hud_; }
 
@@ -65,5 +64,5 @@ protected:
     std::string pageName_;
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<platform::ProgressHUD> hud_;
-    std::shared_ptr<platform::HttpJsonRequestOperation> operation_;
+    ScreenRequest operation_;
 };

@@ -2,6 +2,7 @@
 
 #include "notices/MVTPriNotViewController.h"
 #include "notices/NoticeShared.h"
+#include "parts/ScreenRequest.h"
 
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
@@ -30,7 +31,7 @@ using namespace platform;
 NotiViewController::NotiViewController() = default;
 
 NotiViewController::~NotiViewController() {
-    if (listOperation_) listOperation_->cancel();
+    listOperation_.cancel();
 }
 
 std::shared_ptr<NotiViewController> NotiViewController::initWithClassDic(const std::optional<Json>& classDic) {
@@ -108,21 +109,22 @@ void NotiViewController::netGetData() {
         {notices::currentUserId(), classID_, currentpage_});
     // A class without a usable id has no notices to ask for: as a failed load.
     auto weak = weakAs<NotiViewController>();
-    listOperation_ = notices::requestJson(weakAs<ViewController>(), "GET", url, Json(),
-                                          [weak](notices::LoadOutcome outcome, const Json& reply) {
-                                              auto self = weak.lock();
-                                              if (!self) return;
-                                              self->listOperation_.reset();
-                                              if (outcome == notices::LoadOutcome::Reply) {
-                                                  // Anything but a list of notices is a failed load.
-                                                  if (auto rows = notices::dictionaryList(reply))
-                                                      self->pageArrived(*rows);
-                                                  else
-                                                      self->loadFailed(false);
-                                              } else {
-                                                  self->loadFailed(outcome == notices::LoadOutcome::Offline);
-                                              }
-                                          });
+    listOperation_ = sendRequest(
+        "GET", url, Json(), ownFeedbackOptions(0, 0),
+        [weak](const ServiceReply& reply) {
+            auto self = weak.lock();
+            if (!self) return;
+            // Anything but a list of notices is a failed load.
+            if (auto rows = notices::dictionaryList(reply.json()))
+                self->pageArrived(*rows);
+            else
+                self->loadFailed(false);
+        },
+        [weak] {
+            if (auto self = weak.lock()) self->loadFailed(false);
+        });
+    // Nothing sent: without an address as a failed load, else the network is down.
+    if (!listOperation_) loadFailed(!url.empty());
 }
 
 void NotiViewController::pageArrived(const Json& rows) {

@@ -18,7 +18,6 @@ class myTableView;
 
 namespace platform {
 class Button;
-class HttpJsonRequestOperation;
 }  // namespace platform
 
 // The class notices of one class (an administrator's: of one grade or receiver group),
@@ -118,7 +117,7 @@ private:
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<platform::Button> leftBtn_;
     std::shared_ptr<AttachmentDownloadOverlay> overlay_;
-    std::shared_ptr<platform::HttpJsonRequestOperation> listOperation_;
+    ScreenRequest listOperation_;
     platform::ObserverToken stopToken_;
     platform::ObserverToken proximityToken_;
     std::map<std::string, platform::ObserverToken> audioTokens_;

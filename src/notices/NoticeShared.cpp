@@ -45,34 +45,6 @@ std::optional<Json> dictionaryList(const Json& reply) {
     return reply;
 }
 
-std::shared_ptr<HttpJsonRequestOperation> requestJson(const std::weak_ptr<ViewController>& owner,
-                                                      const std::string& method, const std::string& url,
-                                                      const Json& parameters,
-                                                      std::function<void(LoadOutcome, const Json&)> ended,
-                                                      double timeout) {
-    if (url.empty()) {
-        ended(LoadOutcome::Failed, Json());
-        return nullptr;
-    }
-    auto request = MVTPublicMethod::requestWithMethod(method, url, parameters);
-    if (!request) {
-        ended(LoadOutcome::Offline, Json());
-        return nullptr;
-    }
-    if (timeout > 0) request->setTimeoutInterval(timeout);
-    auto shared = std::make_shared<std::function<void(LoadOutcome, const Json&)>>(std::move(ended));
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [owner, shared](HttpJsonRequestOperation&, const Json& json) {
-            if (owner.lock()) (*shared)(LoadOutcome::Reply, json);
-        },
-        [owner, shared](HttpRequestOperation&, const HttpError&) {
-            if (owner.lock()) (*shared)(LoadOutcome::Failed, Json());
-        });
-    operation->start();
-    return operation;
-}
-
 namespace {
 
 // The service's medal pictures are shown from the application's own copies.

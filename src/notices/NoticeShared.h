@@ -4,9 +4,8 @@
 // list replies, the notice body's markup, file icons and the thumbnail cache in the
 // defaults store.
 
-#include "core/ServiceAddress.h"  // serviceRoute, for the addresses of requestJson
+#include "core/ServiceAddress.h"  // serviceRoute, for the screens' addresses
 
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/Values.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/HtmlTextView.h"
@@ -42,18 +41,6 @@ std::string lowerCased(std::string text);
 // A list reply: a JSON array whose every entry is a dictionary. Anything else (a
 // dictionary, a text, a list holding numbers) is no list.
 std::optional<Json> dictionaryList(const Json& reply);
-
-// How a list request ended.
-enum class LoadOutcome { Reply, Failed, Offline };
-
-// GET (or another method) on a service address, run as a JSON request operation whose
-// handlers run only while `owner` lives. Answers nothing and calls `ended` with Offline
-// at once when the network is down, and with Failed at once without a `url` (a service
-// route whose id cannot be one segment of the path). A reply that is not JSON, or comes
-// with an error status, counts as Failed.
-std::shared_ptr<platform::HttpJsonRequestOperation> requestJson(
-    const std::weak_ptr<platform::ViewController>& owner, const std::string& method, const std::string& url,
-    const Json& parameters, std::function<void(LoadOutcome outcome, const Json& reply)> ended, double timeout = 0);
 
 // The notice body as the text view shows it: emoticon codes as pictures, the service's
 // medal pictures from the application's copies, "</br>" lines as list items.

@@ -297,6 +297,9 @@ TEST_F(NewsCenterTest, RemovingSendsTheIdAndTheRowGoesOnlyWhenTheServiceAnswered
     service().setReply("GET", "/services/norvo/1001/remove/notification", slow);
     centre->commitEditingStyle(*centre->mytableview(), TableViewCellEditingStyle::Delete, {0, 0});
     ASSERT_TRUE(pumpUntil([&] { return requestsTo("1001/remove/notification").size() == 2; }));
+    // The removal waits under its own overlay.
+    ASSERT_TRUE(centre->waitingOverlay());
+    EXPECT_EQ(centre->waitingOverlay()->labelText(), "正在删除");
     serveList([](int) { return Reply::json(Json::array({{{"type", "course_quiz"}, {"id", 1}}, {{"type", "course_homework"}, {"id", 5001}}})); });
     centre->reloadTableViewDataSource();
     ASSERT_TRUE(pumpUntil([&] { return centre->dataArray().size() == 2; }));
@@ -304,6 +307,7 @@ TEST_F(NewsCenterTest, RemovingSendsTheIdAndTheRowGoesOnlyWhenTheServiceAnswered
     EXPECT_EQ(textOf(centre->dataArray()[0], "id"), "1");
     EXPECT_EQ(requestsTo("1001/remove/notification").back().queryValue("ids"), textOf(first, "id"));
     EXPECT_FALSE(driver->alert());
+    EXPECT_FALSE(centre->waitingOverlay());
 }
 
 }  // namespace

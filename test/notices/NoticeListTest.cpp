@@ -255,7 +255,10 @@ TEST_F(NoticeListTest, CancellingLeavesNoFileAndAnIdThatCouldNameAnotherFileIsNe
     list->toDownLoadAttachWith("../../x", "d", "txt");
     list->toDownLoadAttachWith("990004", "e", "../txt");
     driver->pump();
-    EXPECT_EQ(service().requestCount(), 0u);
+    // The cancelled download may still reach the service after the count was cleared;
+    // nothing else may.
+    for (const auto& request : service().requests())
+        EXPECT_EQ(request.path, "/resource/990003/download");
     ASSERT_TRUE(driver->alert());
     EXPECT_EQ(driver->alert()->title(), "下载失败");
 }
