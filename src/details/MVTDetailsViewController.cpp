@@ -213,8 +213,10 @@ void MVTDetailsViewController::stateReplied(const Json& reply) {
         record["likeUsers"] = names;
         praisers = names.dump();
     }
-    const std::string oldLike = textOf(record, "likeCount"), oldComment = textOf(record, "commentCount"),
-                      oldLove = textOf(record, "love");
+    const Post before = Post::fromJson(record);
+    const std::string& oldLike = before.likeCount;
+    const std::string& oldComment = before.commentCount;
+    const std::string oldLove = textOf(record, "love");
     record["commentCount"] = commentCount;
     record["likeCount"] = likeCount;
     record["love"] = love;
