@@ -210,11 +210,14 @@ void MVTDetailsViewController::praiseReplied(const Json& reply) {
         users.insert(users.begin(), Json{{"name", name}, {"uid", uid}});
         names.insert(names.begin(), name);
     } else {
-        // The user's own entry is known by its uid; only when no entry carries a uid is it
-        // the last one of the user's name. Someone else of the same name stays.
-        const bool uids = std::any_of(users.begin(), users.end(), [](const Json& e) { return !textOf(e, "uid").empty(); });
+        // The user's own entry is known by its uid; only when no entry carries a uid (a
+        // missing, null or empty one is none) is it the last one of the user's name.
+        // Someone else of the same name stays.
+        const bool uids =
+            std::any_of(users.begin(), users.end(), [](const Json& e) { return !Person::fromJson(e).uid.empty(); });
         for (std::size_t i = users.size(); i-- > 0;) {
-            const bool own = uids ? textOf(users[i], "uid") == uid : textOf(users[i], "name") == name;
+            const Person praiser = Person::fromJson(users[i]);
+            const bool own = uids ? praiser.uid == uid : praiser.name == name;
             if (!own) continue;
             users.erase(users.begin() + long(i));
             break;
