@@ -4,12 +4,13 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/RecipientList.h"
+#include "core/Records.h"
 #include "core/ServiceAddress.h"
+#include "parts/ScreenRequest.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
 
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/Values.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
@@ -124,29 +125,18 @@ void MVTPostListViewController::getData() {
 }
 
 void MVTPostListViewController::refreshPostlist() {
-    if (operation_) return;
+    if (refresh_.isRunning()) return;
     view()->setUserInteractionEnabled(false);
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::serviceRoute("postMessage/essay/%@/recipient", {composer_screen::userId()}), nullptr);
-    if (!request) {
-        MVTPublicMethod::stopWaitAnimation(view());
-        initmytableview();
-        shell::showNetworkMessage(0);
-        view()->setUserInteractionEnabled(true);
-        return;
-    }
-    hud_ = ProgressHUD::showHUDAddedTo(view(), true);
-    hud_->setLabelText(localized("正在刷新"));
-
     std::weak_ptr<MVTPostListViewController> weak = weakAs<MVTPostListViewController>();
     const std::string userId = composer_screen::userId();
-    operation_ = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        std::move(*request),
-        [weak, userId](HttpJsonRequestOperation&, const Json& reply) {
+    refresh_ = sendRequest(
+        "GET", ServiceAddress::serviceRoute("postMessage/essay/%@/recipient", {userId}), nullptr,
+        ownFeedbackOptions(0, 0),
+        [weak, userId](const ServiceReply& reply) {
             auto self = weak.lock();
             if (!self) return;
             self->endRefresh();
-            const Json list = recipientListFromReply(reply);
+            const Json list = recipientListFromReply(reply.json());
             if (list.empty()) {
                 self->showEmptyAlert();
             } else if (list != self->myArray_) {
@@ -156,18 +146,28 @@ void MVTPostListViewController::refreshPostlist() {
             self->refreshTitleArray();
             self->initmytableview();
         },
-        [weak](HttpRequestOperation&, const HttpError&) {
+        [weak] {
             auto self = weak.lock();
             if (!self) return;
             self->endRefresh();
             self->showEmptyAlert();
             self->initmytableview();
         });
-    operation_->start();
+    if (!refresh_) {
+        MVTPublicMethod::stopWaitAnimation(view());
+        initmytableview();
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+        view()->setUserInteractionEnabled(true);
+        return;
+    }
+    // The screen's own "正在刷新" overlay, gone the moment the reply is in (the shared one
+    // fades out), so the list is usable at once. The reply comes later on the main loop.
+    hud_ = ProgressHUD::showHUDAddedTo(view(), true);
+    hud_->setLabelText(localized("正在刷新"));
 }
 
 void MVTPostListViewController::endRefresh() {
-    operation_.reset();
+    refresh_ = {};
     if (hud_) {
         hud_->removeFromSuperview();
         hud_.reset();

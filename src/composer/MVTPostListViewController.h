@@ -9,7 +9,6 @@
 #include "shell/AllListDelegate.h"
 #include "shell/ViewViewController.h"
 
-#include "platform/HttpRequestOperation.h"
 #include "platform/ui/TableView.h"
 
 #include <nlohmann/json.hpp>
@@ -109,5 +108,5 @@ private:
     std::shared_ptr<MVTIndexBar> indexBar_;
     std::weak_ptr<AllListDelegate> delegate_;
     std::shared_ptr<platform::ProgressHUD> hud_;
-    std::shared_ptr<platform::HttpRequestOperation> operation_;
+    ScreenRequest refresh_;
 };

@@ -6,6 +6,7 @@
 #include "shell/InternationalControl.h"
 
 #include "core/MVTPublicMethod.h"
+#include "core/Post.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 
@@ -197,8 +198,9 @@ void MVTCommentCell::reloadDataWithDic(const Json& comment, const std::string& p
         videoBtn_->setHidden(true);
         videoBgView_->stopAnimating();
         isPlay_ = false;
-        const std::string text = textOf(myDic_, "content");
-        if (text.empty() || text == "<null>") {
+        // None, null or the null texts alike: no text view, never the null text itself.
+        const std::string text = Post::fromJson(myDic_).content;
+        if (text.empty()) {
             commentTextView_->setHidden(true);
             if (answers) {
                 whoLabel_->setFrame({55, 30, 100, 20});
@@ -229,9 +231,10 @@ void MVTCommentCell::reloadDataWithDic(const Json& comment, const std::string& p
 }
 
 void MVTCommentCell::clickHeadBtn() {
-    if (auto host = delegate())
-        host->chooseNamed(Json{{"id", valueFor(myDic_, "uid")}, {"name", valueFor(myDic_, "name")},
-                               {"role", valueFor(myDic_, "role")}});
+    if (auto host = delegate()) {
+        const Person author = Person::fromJson(myDic_);
+        host->chooseNamed(Json{{"id", author.uid}, {"name", author.name}, {"role", author.role}});
+    }
 }
 
 void MVTCommentCell::toPlayVideo(Button& button) {

@@ -24,7 +24,7 @@
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 
-#include "platform/HttpJsonRequestOperation.h"
+#include "platform/HttpMultipartForm.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Animation.h"
@@ -124,18 +124,12 @@ void MVTDetailsViewController::viewWillDisappear(bool animated) {
     talk_->leave();
 }
 
-void MVTDetailsViewController::sendJson(UrlRequest request,
-                                        std::function<void(MVTDetailsViewController&, const Json&)> done,
-                                        std::function<void(MVTDetailsViewController&)> failed) {
-    screenJsonRequest(std::move(request), weakAs<MVTDetailsViewController>(), std::move(done), std::move(failed),
-                      kDetailsMaxReplyBytes)
-        ->start();
-}
-
 bool MVTDetailsViewController::sendJson(const std::string& method, const std::string& url, const Json& parameters,
                                         double timeout, std::function<void(MVTDetailsViewController&, const Json&)> done,
-                                        std::function<void(MVTDetailsViewController&)> failed) {
-    const RequestOptions options = ownFeedbackOptions(timeout, kDetailsMaxReplyBytes);
+                                        std::function<void(MVTDetailsViewController&)> failed,
+                                        std::function<void(HttpMultipartForm&)> multipart) {
+    RequestOptions options = ownFeedbackOptions(timeout, kDetailsMaxReplyBytes);
+    options.multipart = std::move(multipart);
     auto weak = weakAs<MVTDetailsViewController>();
     return sendRequest(
         method, url, parameters, options,
@@ -219,8 +213,10 @@ void MVTDetailsViewController::stateReplied(const Json& reply) {
         record["likeUsers"] = names;
         praisers = names.dump();
     }
-    const std::string oldLike = textOf(record, "likeCount"), oldComment = textOf(record, "commentCount"),
-                      oldLove = textOf(record, "love");
+    const Post before = Post::fromJson(record);
+    const std::string& oldLike = before.likeCount;
+    const std::string& oldComment = before.commentCount;
+    const std::string oldLove = textOf(record, "love");
     record["commentCount"] = commentCount;
     record["likeCount"] = likeCount;
     record["love"] = love;

@@ -295,14 +295,14 @@ private:
     static void banner(int kind);
     bool isFeed() const { return modelName_ == "feed"; }
     platform::Json& item();
-    void sendJson(platform::UrlRequest request, std::function<void(MVTDetailsViewController&, const platform::Json&)> done,
-                  std::function<void(MVTDetailsViewController&)> failed);
-    // The same for a JSON request, sent through sendRequest with no overlay and no banner of
-    // its own (the screen shows its own); `timeout` 0 keeps the usual limit. False when
-    // nothing was sent (offline or without an address).
+    // A JSON request, sent through sendRequest with no overlay and no banner of its own (the
+    // screen shows its own); `timeout` 0 keeps the usual limit. With `multipart` it goes as a
+    // multipart form (the parameters first, then what it adds). `done` and `failed` are heard
+    // only while the screen lives. False when nothing was sent (offline or without an address).
     bool sendJson(const std::string& method, const std::string& url, const platform::Json& parameters, double timeout,
                   std::function<void(MVTDetailsViewController&, const platform::Json&)> done,
-                  std::function<void(MVTDetailsViewController&)> failed);
+                  std::function<void(MVTDetailsViewController&)> failed,
+                  std::function<void(platform::HttpMultipartForm&)> multipart = {});
     // Sends a request under the progress overlay (`done` hides it). No network: the no-network
     // banner; a failed one, or no `url` (an id that cannot be one segment of the route):
     // `failure` as a message, or the failure banner when it is empty.

@@ -19,6 +19,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
+#include "core/Post.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 
@@ -107,7 +108,7 @@ void MVTDetailsViewController::toSendDeleteCellWith(const std::string& commentId
                 if (at < self.stateArr_.size()) self.stateArr_.erase(self.stateArr_.begin() + long(at));
             }
             Json& record = self.item();
-            const long long left = std::max<long long>(0, integerValue(Json(textOf(record, "commentCount"))) - 1);
+            const long long left = std::max<long long>(0, integerValue(Json(Post::fromJson(record).commentCount)) - 1);
             const std::string count = std::to_string(left);
             record["commentCount"] = count;
             self.changeCommentCountFrameWith(count);
@@ -159,8 +160,8 @@ void MVTDetailsViewController::reportWithWeb() {
     // The report builder's post fields, filled from the comment: the token reads the
     // viewer, the comment's author, the comment's id and "comment".
     const Json target{{"id", textOf(comment, "id")},
-                      {"uid", textOf(comment, "uid")},
-                      {"name", textOf(comment, "name")},
+                      {"uid", Person::fromJson(comment).uid},
+                      {"name", Person::fromJson(comment).name},
                       {"type", "comment"}};
     reportUrl_ = postReportAddress(target, userId());
     auto report = std::make_shared<MVTReportViewController>();
@@ -209,11 +210,14 @@ void MVTDetailsViewController::praiseReplied(const Json& reply) {
         users.insert(users.begin(), Json{{"name", name}, {"uid", uid}});
         names.insert(names.begin(), name);
     } else {
-        // The user's own entry is known by its uid; only when no entry carries a uid is it
-        // the last one of the user's name. Someone else of the same name stays.
-        const bool uids = std::any_of(users.begin(), users.end(), [](const Json& e) { return !textOf(e, "uid").empty(); });
+        // The user's own entry is known by its uid; only when no entry carries a uid (a
+        // missing, null or empty one is none) is it the last one of the user's name.
+        // Someone else of the same name stays.
+        const bool uids =
+            std::any_of(users.begin(), users.end(), [](const Json& e) { return !Person::fromJson(e).uid.empty(); });
         for (std::size_t i = users.size(); i-- > 0;) {
-            const bool own = uids ? textOf(users[i], "uid") == uid : textOf(users[i], "name") == name;
+            const Person praiser = Person::fromJson(users[i]);
+            const bool own = uids ? praiser.uid == uid : praiser.name == name;
             if (!own) continue;
             users.erase(users.begin() + long(i));
             break;

@@ -280,8 +280,9 @@ std::shared_ptr<View> MVTDetailsViewController::showShareWithDic(const Json& sha
         return block;
     }
     // The name is the forwarded author's as the service gave it, never markup.
-    std::string html = "<span style=\"color:rgb(60, 129, 151);\">" + escapeHtml(Person::fromJson(share).name) + " :  </span>";
-    if (!post::isBlankOrNullText(content)) html += textOf(content);
+    const Post forwarded = Post::fromJson(share);
+    std::string html = "<span style=\"color:rgb(60, 129, 151);\">" + escapeHtml(forwarded.author.name) + " :  </span>";
+    html += forwarded.content;
     if (!SHStr_.empty()) html += SHStr_;
     auto textView = std::make_shared<HtmlTextView>(Rect(10, 5, W - 20, 40));
     textView->setBackgroundColor(Color::clear());
@@ -461,8 +462,8 @@ void MVTDetailsViewController::copyContentString() {
 }
 
 void MVTDetailsViewController::clickHeadBtn() {
-    const Json& record = item();
-    chooseNamed(Json{{"id", valueFor(record, "uid")}, {"name", valueFor(record, "name")}, {"role", valueFor(record, "role")}});
+    const Person author = Post::fromJson(item()).author;
+    chooseNamed(Json{{"id", author.uid}, {"name", author.name}, {"role", author.role}});
 }
 
 // ---- Voice player
@@ -796,6 +797,6 @@ void MVTDetailsViewController::toShowMoreMember() {
     auto list = std::make_shared<MVTFeedLoveMemberViewController>();
     list->setModule(modelName_);
     list->setModuleId(modelID_);
-    list->setLoveCount(std::to_string(integerValue(valueFor(item(), "likeCount"))));
+    list->setLoveCount(std::to_string(integerValue(Json(Post::fromJson(item()).likeCount))));
     if (auto* navigation = navigationController()) navigation->pushViewController(list, true);
 }

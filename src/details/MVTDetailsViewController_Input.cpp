@@ -22,7 +22,7 @@
 
 #include "platform/AudioRecorder.h"
 #include "platform/Files.h"
-#include "platform/HttpJsonRequestOperation.h"
+#include "platform/HttpMultipartForm.h"
 #include "platform/Markup.h"
 #include "platform/ProximitySensor.h"
 #include "platform/RunLoop.h"
@@ -351,17 +351,10 @@ void MVTDetailsViewController::sendButton() {
     };
     const std::string address = ServiceAddress::serviceRoute("user/%@/%@/feedcomment", {userId(), moduleId_});
     if (address.empty()) return failed(*this);
-    auto client = MVTPublicMethod::clientWithUrl(address);
-    if (!client) {
-        banner(shell::NetworkMessageNoNetwork);
-        buttomView_->setUserInteractionEnabled(true);
-        return;
-    }
-    isSubmitting_ = true;
-    showHUDWithBool(true);
     const std::string reply = replyId_;
     const std::string data = sendData_;
-    UrlRequest request = client->multipartFormRequestWithMethod("POST", address, nullptr, [&](HttpMultipartForm& form) {
+    // The voice (or the text), then the reply's id: the service reads the parts in this order.
+    auto parts = [voice, duration, text, reply, data](HttpMultipartForm& form) {
         if (voice) {
             const std::string name = "来自" + percentEscape(MVTPublicMethod::currentDevicemodel()) + "的音频.amr";
             form.appendPart("audio", name, "application/octet-stream", data);
@@ -370,12 +363,18 @@ void MVTDetailsViewController::sendButton() {
             form.appendPart("msg", escapeTypedText(text));
         }
         if (!reply.empty()) form.appendPart("replyId", reply);
-    });
-    request.setTimeoutInterval(kPostCommentTimeout);
-    sendJson(
-        std::move(request),
+    };
+    const bool sent = sendJson(
+        "POST", address, nullptr, kPostCommentTimeout,
         [voice](MVTDetailsViewController& self, const Json& answer) { self.postCommentReplied(answer, voice); },
-        std::move(failed));
+        std::move(failed), std::move(parts));
+    if (!sent) {
+        banner(shell::NetworkMessageNoNetwork);
+        buttomView_->setUserInteractionEnabled(true);
+        return;
+    }
+    isSubmitting_ = true;
+    showHUDWithBool(true);
 }
 
 std::string MVTDetailsViewController::commentUrl(const std::string& userId, const std::string& module,

@@ -172,11 +172,10 @@ std::string MVTDetailsViewController::shareKeyFor(const std::string& itemId) {
 }
 
 Json MVTDetailsViewController::shareDictionaryFor(const Json& record, const std::string& plainText) {
-    const Json& title = valueFor(record, "title");
-    const Json& content = valueFor(record, "content");
+    const Post shared = Post::fromJson(record);
     Json share = Json::object();
-    share["title"] = MVTPublicMethod::stringIsClassNull(title) ? localized("岚溪校讯动态") : textOf(title);
-    if (MVTPublicMethod::stringIsClassNull(content) || plainText.empty()) share["content"] = localized("来自岚溪校讯的分享");
+    share["title"] = shared.title.empty() ? localized("岚溪校讯动态") : shared.title;
+    if (shared.content.empty() || plainText.empty()) share["content"] = localized("来自岚溪校讯的分享");
     else share["content"] = plainText;
     share["whereFrom"] = "feed";
     const std::string id = textOf(record, "id");

@@ -5,6 +5,7 @@
 #include "core/RecipientList.h"
 #include "shell/myTableView.h"
 
+#include "platform/Reachability.h"
 #include "platform/Values.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
@@ -75,6 +76,35 @@ TEST_F(MentionTest, AKeptListIsShownWithoutAskingAndAnUnchangedRefreshWritesNoth
     pumpUntil([&] { return picker->myArray().size() == 2; });
     EXPECT_EQ(sections(*picker), (std::vector<std::string>{"A:1", "B:1"}));
     EXPECT_EQ(readRecipientCache("12").size(), 2u);
+}
+
+TEST_F(MentionTest, ARefreshWhileOneRunsAsksOnceAndOfflineKeepsTheList) {
+    const std::string kept = R"([ {"name": "Amy", "user": "2", "firstName": "amy"} ])";
+    ASSERT_TRUE(platform::writeFileAtomically(recipientCachePath("12"), kept));
+    auto picker = openPicker();
+    ASSERT_TRUE(picker);
+    service().setReply("GET", kRecipients, Reply::json(Json::parse(R"([{"name": "Bob", "user": "6"}])")));
+    picker->refreshPostlist();
+    EXPECT_TRUE(platform::ProgressHUD::HUDForView(picker->view()));
+    picker->refreshPostlist();
+    pumpUntil([&] { return picker->myArray().size() == 1 && picker->view()->isUserInteractionEnabled() &&
+                           platform::textOf(picker->myArray()[0], "name") == "Bob"; });
+    driver_->pump();
+    EXPECT_EQ(recipientRequests(), 1u);
+    EXPECT_FALSE(platform::ProgressHUD::HUDForView(picker->view()));
+
+    service().clearRequests();
+    platform::Reachability::setOverride(platform::ReachabilityState::offline());
+    clearBanner();
+    picker->refreshPostlist();
+    driver_->pump();
+    EXPECT_EQ(recipientRequests(), 0u);
+    ASSERT_TRUE(app_->netWorkLa());
+    EXPECT_EQ(app_->netWorkLa()->text(), "没有网络,请检查网络连接");
+    EXPECT_EQ(sections(*picker), (std::vector<std::string>{"B:1"}));
+    EXPECT_TRUE(picker->view()->isUserInteractionEnabled());
+    EXPECT_FALSE(platform::ProgressHUD::HUDForView(picker->view()));
+    EXPECT_EQ(alertMessage(), "");
 }
 
 TEST_F(MentionTest, BadRepliesAndBrokenFilesLeaveAUsableList) {

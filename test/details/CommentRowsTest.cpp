@@ -170,4 +170,29 @@ TEST_F(CommentRowsTest, RowsKeepTheirPartsApartThroughScrollingAndTheNextPage) {
     expectRowsInOrder("next page scrolled");
 }
 
+// A comment without text (none, null, or the platform's null texts) shows no text view,
+// never the null text itself.
+TEST_F(CommentRowsTest, ACommentWithoutTextShowsNoText) {
+    struct Case {
+        const char* name;
+        Json content;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"missing", Json(), false},      {"null", Json(nullptr), false}, {"<null>", Json("<null>"), false},
+        {"(null)", Json("(null)"), false}, {"empty", Json(""), false},   {"text", Json("你好"), true},
+    };
+    auto cell = MVTCommentCell::make();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json comment = textComment(1, "李明", "");
+        if (std::string(c.name) == "missing")
+            comment.erase("content");
+        else
+            comment["content"] = c.content;
+        cell->reloadDataWithDic(comment, "0");
+        EXPECT_EQ(!cell->commentTextView()->isHidden(), c.shown);
+    }
+}
+
 }  // namespace

@@ -259,6 +259,36 @@ TEST_F(DetailsActionsTest, PraiseWaitsForTheReplyAndTakesBackOnlyTheUsersOwnEntr
     EXPECT_EQ(details->buttomLa()->text(), "赞");
 }
 
+// Praisers kept without an id (no "uid", a null one, an empty one) are told apart by name:
+// the user's entry still goes when the praise is taken back. One carrying the id as
+// "userId" is the user's by that id, whatever its name.
+TEST_F(DetailsActionsTest, TakingBackAPraiseFindsTheUsersEntryWithoutAnId) {
+    struct Case {
+        const char* name;
+        Json praisers;
+        Json left;
+    };
+    const Case cases[] = {
+        {"no uid", Json::parse(R"([{"name": "李明"}, {"name": "王老师"}])"), Json::parse(R"([{"name": "李明"}])")},
+        {"null uid", Json::parse(R"([{"name": "王老师", "uid": null}, {"name": "李明", "uid": null}])"),
+         Json::parse(R"([{"name": "李明", "uid": null}])")},
+        {"empty uid", Json::parse(R"([{"name": "李明", "uid": ""}, {"name": "王老师", "uid": ""}])"),
+         Json::parse(R"([{"name": "李明", "uid": ""}])")},
+        {"userId", Json::parse(R"([{"name": "王老师", "userId": "1009"}, {"name": "别名", "userId": "1001"}])"),
+         Json::parse(R"([{"name": "王老师", "userId": "1009"}])")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(ownPost(c.praisers), "0");
+        service().setReply("GET", praisePath(), sample_service::Reply::json({{"success", 1}, {"count", "1"}, {"love", "0"}}));
+        details->praiseBtnClicked(*details->headPraiseBtn());
+        settle();
+        EXPECT_EQ(textOf(*item, "love"), "0");
+        EXPECT_EQ((*item)["likeUsers"], c.left);
+        EXPECT_EQ(cachedPost(kOwnPost)["likeUsers"], c.left);
+    }
+}
+
 TEST_F(DetailsActionsTest, TakingBackTheOnlyPraiseEmptiesTheNamesAndTheCachedList) {
     open(ownPost(Json::array({{{"name", "王老师"}, {"uid", "1001"}}})), "0");
     details->setNameString("王老师");

@@ -5,6 +5,7 @@
 
 #include "core/MVTPublicMethod.h"
 
+#include "platform/Reachability.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -120,6 +121,23 @@ TEST_F(DetailsCommentTest, AVoiceCommentIsRecordedSentAndKeptUnderItsNewName) {
     auto alert = AlertView::topAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->message(), "录音时间过短,请重新录制");
+}
+
+TEST_F(DetailsCommentTest, OfflineTheCommentStaysInTheInputAndNothingIsSent) {
+    openSample();
+    service().clearRequests();
+    platform::Reachability::setOverride(platform::ReachabilityState::offline());
+    if (auto banner = MVTAppDelegate::sharedAppDelegate()->netWorkLa()) banner->removeFromSuperview();
+    send("等网络");
+    EXPECT_FALSE(service().lastRequest(kCommentPath));
+    auto banner = MVTAppDelegate::sharedAppDelegate()->netWorkLa();
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->text(), "没有网络,请检查网络连接");
+    EXPECT_EQ(details->messageTextView()->text(), "等网络");
+    EXPECT_FALSE(details->isSubmitting());
+    EXPECT_TRUE(details->buttomView()->isUserInteractionEnabled());
+    EXPECT_EQ(details->dataArray().size(), 15u);
+    EXPECT_EQ(textOf(*item, "commentCount"), "40");
 }
 
 TEST_F(DetailsCommentTest, RepliesOfTheWrongShapeKeepTheTextAndAddNothing) {
