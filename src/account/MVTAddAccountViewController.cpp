@@ -8,7 +8,6 @@
 #include "shell/NetworkBanner.h"
 
 #include "platform/Application.h"
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/RunLoop.h"
 #include "platform/Values.h"
 #include "platform/ui/AlertView.h"
@@ -43,9 +42,7 @@ std::shared_ptr<AccountSession> appDelegate() {
 
 MVTAddAccountViewController::MVTAddAccountViewController() = default;
 
-MVTAddAccountViewController::~MVTAddAccountViewController() {
-    if (operation_) operation_->cancel();
-}
+MVTAddAccountViewController::~MVTAddAccountViewController() { check_.cancel(); }
 
 void MVTAddAccountViewController::viewDidLoad() {
     ViewViewController::viewDidLoad();
@@ -125,33 +122,20 @@ void MVTAddAccountViewController::addAccount() {
         if (appDelegate()) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         return;
     }
-    HUD_ = ProgressHUD::showHUDAddedTo(view(), true);
-
+    // The sign-in request's address already carries its query; its failure banner shows
+    // only where the app can show one.
+    RequestOptions options;
+    options.offlineBanner = false;
     std::weak_ptr<MVTAddAccountViewController> weak = weakAs<MVTAddAccountViewController>();
-    operation_ = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        std::move(*request),
-        [weak, userName, password](HttpJsonRequestOperation&, const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->operation_.reset();
-            self->removeHUD();
-            self->accountChecked(reply, userName, password);
+    check_ = sendRequest(
+        request->httpMethod(), request->url(), nullptr, options,
+        [weak, userName, password](const ServiceReply& reply) {
+            if (auto self = weak.lock()) self->accountChecked(reply.json(), userName, password);
         },
-        [weak](HttpRequestOperation&, const HttpError&) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->operation_.reset();
-            self->removeHUD();
+        [] {
             if (appDelegate()) shell::showNetworkMessage(shell::NetworkMessageFailed);
         });
-    operation_->start();
-}
-
-void MVTAddAccountViewController::removeHUD() {
-    if (!HUD_) return;
-    HUD_->setRemoveFromSuperViewOnHide(true);
-    HUD_->hide(true);
-    HUD_.reset();
+    if (!check_ && appDelegate()) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
 void MVTAddAccountViewController::accountChecked(const Json& reply, const std::string& userName,

@@ -11,7 +11,6 @@
 
 namespace platform {
 class Button;
-class HttpRequestOperation;
 class ProgressHUD;
 }  // namespace platform
 
@@ -52,19 +51,18 @@ public:
     std::shared_ptr<platform::TextField> passwordField() const { return passwordField_; }
     std::shared_ptr<platform::Button> addButton() const { return addButton_; }
     // The progress overlay while the check runs; nothing otherwise.
-    std::shared_ptr<platform::ProgressHUD> HUD() const { return HUD_; }
+    std::shared_ptr<platform::ProgressHUD> HUD() const { return waitingOverlay(); }
 
     // Seconds between remembering the account and starting the switch.
     static constexpr double kChangeUserDelay = 0.1;
 
 private:
-    void removeHUD();
     void accountChecked(const nlohmann::json& reply, const std::string& userName, const std::string& password);
 
     std::shared_ptr<platform::TextField> jidField_;
     std::shared_ptr<platform::TextField> passwordField_;
     std::shared_ptr<platform::Button> addButton_;
-    std::shared_ptr<platform::ProgressHUD> HUD_;
     std::weak_ptr<MVTAddAccountDelegate> delegate_;
-    std::shared_ptr<platform::HttpRequestOperation> operation_;
+    // The running check; cancelled when the screen goes.
+    ScreenRequest check_;
 };

@@ -255,6 +255,9 @@ void MVTChatViewController::becomeRead() {
         shell::showNetworkMessage(0);
         return;
     }
+    // Not the screen's sendRequest: that one drops a reply once the screen has gone, and
+    // leaving a chat right after opening it must still tell the lists that the
+    // conversation was read. The reply needs nothing of the screen.
     auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
         *request,
         [](HttpJsonRequestOperation&, const Json& reply) {

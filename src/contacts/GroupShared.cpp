@@ -1,13 +1,10 @@
 #include "contacts/GroupShared.h"
 
 #include "contacts/ContactsShared.h"
-#include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
 
-#include "platform/HttpJsonRequestOperation.h"
-#include "platform/RunLoop.h"
 #include "platform/ui/AlertView.h"
 
 using namespace platform;
@@ -23,22 +20,6 @@ std::string cancelManagerQuery(const std::string& uid) { return "cancel=true&adm
 std::string memberOperateUrl(const std::string& groupId, const std::string& userId, const std::string& query) {
     const std::string url = ServiceAddress::serviceRoute("forum/%@/user/%@/member/operate", {groupId, userId});
     return url.empty() ? url : url + "?" + query;
-}
-
-bool sendMemberOperate(const std::string& groupId, const std::string& query, std::function<void(const Json&)> reply,
-                       std::function<void()> failure) {
-    const std::string url = memberOperateUrl(groupId, contacts::accountUserId(), query);
-    if (url.empty()) {
-        platform::dispatchMain(std::move(failure));
-        return true;
-    }
-    auto request = MVTPublicMethod::requestWithMethod("GET", url);
-    if (!request) return false;
-    HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request, [reply = std::move(reply)](HttpJsonRequestOperation&, const Json& body) { reply(body); },
-        [failure = std::move(failure)](HttpRequestOperation&, const HttpError&) { failure(); })
-        ->start();
-    return true;
 }
 
 void showRefusal(const Json& reply) {

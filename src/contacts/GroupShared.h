@@ -1,17 +1,13 @@
 #pragma once
 
 // What the group profile, the member list and the administrator removal screen share: how
-// a group reply tells success, the member operate request and the section of a member.
+// a group reply tells success, the member operate address and the section of a member.
 
 #include "platform/Values.h"
 
 #include <functional>
 #include <memory>
 #include <string>
-
-namespace platform {
-class HttpJsonRequestOperation;
-}
 
 namespace groups {
 
@@ -34,12 +30,6 @@ std::string cancelManagerQuery(const std::string& uid);
 // The address of "forum/<group>/user/<me>/member/operate?<query>"; "" when an id cannot be
 // one segment of the path.
 std::string memberOperateUrl(const std::string& groupId, const std::string& userId, const std::string& query);
-
-// GET memberOperateUrl as a JSON operation, started. Nothing is sent offline: the answer is
-// false. A group id that cannot be one segment sends nothing either and answers `failure`,
-// after the caller's own steps, as a failed request does.
-bool sendMemberOperate(const std::string& groupId, const std::string& query,
-                       std::function<void(const platform::Json&)> reply, std::function<void()> failure);
 
 // The alert "提示" with a refusal's "msg" and "确定", both shown as they stand.
 void showRefusal(const platform::Json& reply);

@@ -12,7 +12,7 @@
 #include "shell/AccountSession.h"
 #include "shell/myNavigationController.h"
 
-#include "platform/HttpJsonRequestOperation.h"
+#include "platform/UrlRequest.h"
 #include "platform/StatisticsKit.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/BarButtonItem.h"
@@ -223,36 +223,34 @@ void MVTContactViewController::addNewFriend() {
 void MVTContactViewController::addNewGroup() {
     auto& account = MVTAccount::sharedInstance();
     // The sign-in request escapes each credential as one path segment; the URL holds the
-    // password, so it is never logged.
+    // password, so it is never logged. Its address already carries the query.
     auto request = AccountSession::signInRequest(account.userName().value_or(""), account.password().value_or(""));
     if (!request) {
         contacts::showBanner(0);
         return;
     }
+    RequestOptions options;
+    options.overlay = false;
     auto weak = weakAs<MVTContactViewController>();
-    HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weak](HttpJsonRequestOperation&, const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            const Json& allowed = valueFor(valueFor(reply, "configs"), "createForum");
-            if (allowed.is_discarded() || !boolValue(allowed)) {
-                // Shown as it stands in every language.
-                self->showNews(kCreateGroupClosed);
-                return;
-            }
-            if (MVTPublicMethod::isUnClassId()) {
-                self->showJoinClassAlert();
-                return;
-            }
-            auto picker = std::make_shared<MVTSelectMemberViewController>();
-            picker->setWhereFrom(MVTSelectMemberViewController::kGroupNew);
-            picker->setIspresent(true);
-            contacts::presentInNavigation(*self, picker);
-        },
-        // A failed question opens nothing and says nothing.
-        [](HttpRequestOperation&, const HttpError&) {})
-        ->start();
+    // A failed question opens nothing and says nothing.
+    sendRequest(request->httpMethod(), request->url(), nullptr, options, [weak](const ServiceReply& answer) {
+        auto self = weak.lock();
+        if (!self) return;
+        const Json& allowed = valueFor(valueFor(answer.json(), "configs"), "createForum");
+        if (allowed.is_discarded() || !boolValue(allowed)) {
+            // Shown as it stands in every language.
+            self->showNews(kCreateGroupClosed);
+            return;
+        }
+        if (MVTPublicMethod::isUnClassId()) {
+            self->showJoinClassAlert();
+            return;
+        }
+        auto picker = std::make_shared<MVTSelectMemberViewController>();
+        picker->setWhereFrom(MVTSelectMemberViewController::kGroupNew);
+        picker->setIspresent(true);
+        contacts::presentInNavigation(*self, picker);
+    });
 }
 
 void MVTContactViewController::addToClass() {

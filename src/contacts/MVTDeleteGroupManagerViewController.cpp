@@ -4,10 +4,10 @@
 #include "contacts/GroupShared.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
+#include "parts/ScreenRequest.h"
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
 
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -55,24 +55,26 @@ void MVTDeleteGroupManagerViewController::alertViewClickedButtonAtIndex(AlertVie
 void MVTDeleteGroupManagerViewController::sureToDelete(int row) {
     if (row < 0 || static_cast<std::size_t>(row) >= managerArray_.size()) return;
     const Json manager = managerArray_[static_cast<std::size_t>(row)];
+    auto failed = [] { AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, "确定")->show(); };
+    const std::string url =
+        groups::memberOperateUrl(groupId_, contacts::accountUserId(), groups::cancelManagerQuery(groups::memberUid(manager)));
+    // An id that cannot be one segment of the path sends nothing: the removal failed.
+    if (url.empty()) return failed();
     auto weak = weakAs<MVTDeleteGroupManagerViewController>();
-    auto sent = groups::sendMemberOperate(
-        groupId_, groups::cancelManagerQuery(groups::memberUid(manager)),
-        [weak, manager](const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            if (!ServiceReply::fromJson(reply).succeeded()) {
-                groups::showRefusal(reply);
-                return;
-            }
-            NotificationCenter::defaultCenter().postNotification(groups::kMemberListChaged);
-            // The rows may have moved while the request ran: drop the entry it was for.
-            auto& list = self->managerArray_;
-            auto found = std::find(list.begin(), list.end(), manager);
-            if (found != list.end()) list.erase(found);
-            if (self->mytableview_) self->mytableview_->reloadData();
-        },
-        [] { AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, "确定")->show(); });
+    auto sent = sendRequest("GET", url, nullptr, ownFeedbackOptions(0, 0), [weak, manager](const ServiceReply& answer) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (!answer.succeeded()) {
+            groups::showRefusal(answer.json());
+            return;
+        }
+        NotificationCenter::defaultCenter().postNotification(groups::kMemberListChaged);
+        // The rows may have moved while the request ran: drop the entry it was for.
+        auto& list = self->managerArray_;
+        auto found = std::find(list.begin(), list.end(), manager);
+        if (found != list.end()) list.erase(found);
+        if (self->mytableview_) self->mytableview_->reloadData();
+    }, failed);
     if (!sent) contacts::showBanner(0);
 }
 

@@ -7,6 +7,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
+#include "parts/ScreenRequest.h"
 #include "shell/ScreenOpeners.h"
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
@@ -278,26 +279,27 @@ void MVTGroupMemberViewController::addManager(const std::string& uid) { bulkMana
 void MVTGroupMemberViewController::bulkManage(const std::string& query) {
     showHUDWithBool(true);
     auto weak = weakAs<MVTGroupMemberViewController>();
-    auto sent = groups::sendMemberOperate(
-        groupId_, query,
-        [weak](const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            if (ServiceReply::fromJson(reply).succeeded()) {
-                NotificationCenter::defaultCenter().postNotification(groups::kGroupDetailChaged);
-                self->netGetData();
-                self->cancleAction();
-            } else {
-                groups::showRefusal(reply);
-            }
-            self->showHUDWithBool(false);
-        },
-        [weak] {
-            auto self = weak.lock();
-            if (!self) return;
-            contacts::showBanner(2);
-            self->showHUDWithBool(false);
-        });
+    auto failed = [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        contacts::showBanner(2);
+        self->showHUDWithBool(false);
+    };
+    const std::string url = groups::memberOperateUrl(groupId_, contacts::accountUserId(), query);
+    if (url.empty()) return failed();  // the group has no usable id: nothing goes out
+    // The overlay is the screen's own here: it goes off once the reply has been handled.
+    auto sent = sendRequest("GET", url, nullptr, ownFeedbackOptions(0, 0), [weak](const ServiceReply& answer) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (answer.succeeded()) {
+            NotificationCenter::defaultCenter().postNotification(groups::kGroupDetailChaged);
+            self->netGetData();
+            self->cancleAction();
+        } else {
+            groups::showRefusal(answer.json());
+        }
+        self->showHUDWithBool(false);
+    }, failed);
     if (!sent) {
         contacts::showBanner(0);
         showHUDWithBool(false);

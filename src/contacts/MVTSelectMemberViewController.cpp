@@ -420,27 +420,19 @@ void MVTSelectMemberViewController::addGroup() {
 }
 
 void MVTSelectMemberViewController::bulkManage(const std::string& query) {
+    const std::string url = groups::memberOperateUrl(groupId_, contacts::accountUserId(), query);
+    if (url.empty()) return contacts::showBanner(2);  // as a failed request: the group has no usable id
+    RequestOptions options;
+    options.failureBanner = true;
     auto weak = weakAs<MVTSelectMemberViewController>();
-    const bool sent = groups::sendMemberOperate(
-        groupId_, query,
-        [weak](const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->showHUDWithBool(false);
-            if (!ServiceReply::fromJson(reply).succeeded())
-                return self->showAlert(localized("提示"), refusalText(reply), "确定");
-            NotificationCenter::defaultCenter().postNotification(kGroupDetailChaged);
-            NotificationCenter::defaultCenter().postNotification(kMemberListChaged);
-            self->goback();
-        },
-        [weak] {
-            auto self = weak.lock();
-            if (!self) return;
-            self->showHUDWithBool(false);
-            contacts::showBanner(2);
-        });
-    if (!sent) return contacts::showBanner(0);
-    showHUDWithBool(true);
+    sendRequest("GET", url, nullptr, options, [weak](const ServiceReply& answer) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (!answer.succeeded()) return self->showAlert(localized("提示"), refusalText(answer.json()), "确定");
+        NotificationCenter::defaultCenter().postNotification(kGroupDetailChaged);
+        NotificationCenter::defaultCenter().postNotification(kMemberListChaged);
+        self->goback();
+    });
 }
 
 void MVTSelectMemberViewController::createNewChat() {

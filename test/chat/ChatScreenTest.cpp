@@ -248,6 +248,27 @@ TEST_F(ChatScreenTest, TheReadMarkGoesOutWhileMessagesAreUnreadAndIsConfirmedByT
     }
 }
 
+TEST_F(ChatScreenTest, TheReadMarkIsConfirmedEvenWhenTheChatClosedFirst) {
+    quietConversation();
+    auto gate = holdReply("GET", "/services/norvo/pm/1001/conversation/2001/readed", Reply::json({{"success", true}}));
+    std::vector<std::string> posts;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    auto a = center.addObserver("chatReaded", [&](const platform::Notification&) { posts.push_back("chatReaded"); });
+    auto b = center.addObserver("reloadTimer", [&](const platform::Notification&) { posts.push_back("reloadTimer"); });
+    open({{"uid", "2001"}, {"name", "李明"}, {"unreadCount", 3}});
+    ASSERT_TRUE(waitFor([&] { return !requestsTo("pm/1001/conversation/2001/readed").empty(); }));
+    // The chat goes before the service answers.
+    std::weak_ptr<MVTChatViewController> gone = chat;
+    driver->show(std::make_shared<platform::ViewController>());
+    navigation.reset();
+    chat.reset();
+    driver->settle();
+    ASSERT_TRUE(gone.expired());
+    gate->open();
+    ASSERT_TRUE(waitFor([&] { return posts.size() == 2; }));
+    EXPECT_EQ(posts, std::vector<std::string>({"chatReaded", "reloadTimer"}));
+}
+
 TEST_F(ChatScreenTest, ASentTextIsStoredAsBeingSentThenConfirmedByTheReply) {
     quietConversation();
     auto gate = holdReply("POST", kSend, Reply::json({{"id", 9001}, {"resId", ""}, {"time", "1767000500"}}));

@@ -344,4 +344,18 @@ TEST_F(GroupMemberTest, AFailedCancellationKeepsTheRow) {
     }
 }
 
+TEST_F(GroupMemberTest, AGroupIdThatIsNoPathSegmentCancelsNothingAndSaysTheRemovalFailed) {
+    auto removal = std::make_shared<MVTDeleteGroupManagerViewController>();
+    removal->setGroupId("..");
+    removal->setManagerArray(kUserGroup["admin"]);
+    showRoot(removal);
+    platform::AlertView::clearVisible();
+    const std::size_t before = service().requestCount();
+    removal->sureToDelete(0);
+    ASSERT_TRUE(waitFor([&] { return driver->alert() != nullptr; }));
+    EXPECT_EQ(driver->alert()->message(), "删除失败,请重新删除");
+    EXPECT_EQ(service().requestCount(), before);
+    EXPECT_EQ(removal->managerArray().size(), 1u);
+}
+
 }  // namespace
