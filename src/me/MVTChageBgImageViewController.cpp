@@ -116,19 +116,14 @@ void MVTChageBgImageViewController::changeHeadImage(const ImageRef& image) {
         AlertView::make(localized("提示"), localized("更换空间背景失败,请重新更改"), {}, "确定")->show();
     };
     const auto path = routePath("user/%@/cover/upload", {me});
-    // A user id that cannot be a path fails as an upload that failed on the way.
-    if (!path) {
-        dispatchMain(failed);
-        return;
-    }
     RequestOptions options = space::requestOptions(space::kUploadTimeout);
     // The reply is the new cover version as a bare text.
     options.plainReply = true;
     options.multipart = [&](HttpMultipartForm& form) {
         form.appendPart("image", fileName, "application/octet-stream", bytes);
     };
-    const bool sent = sendRequest(
-        "POST", space::serviceUrl(*path), nullptr, options,
+    const bool sent = space::send(
+        *this, "POST", path, nullptr, options,
         [weak, me, image, failed](const ServiceReply& reply) {
             auto self = weak.lock();
             if (!self) return;

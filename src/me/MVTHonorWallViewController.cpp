@@ -81,13 +81,8 @@ void MVTHonorWallViewController::netGetData() {
         shell::showNetworkMessage(shell::NetworkMessageFailed);
     };
     const auto path = routePath("user/%@/space/%@/decoration", {space::currentUserId(), ownerId()});
-    // An owner whose id cannot be a path fails as a request that failed on the way.
-    if (!path) {
-        dispatchMain(failed);
-        return;
-    }
-    const bool sent = sendRequest(
-        "GET", space::serviceUrl(*path), nullptr, space::requestOptions(),
+    const bool sent = space::send(
+        *this, "GET", path, nullptr, space::requestOptions(),
         [weak](const ServiceReply& answer) {
             auto self = weak.lock();
             if (!self) return;

@@ -164,13 +164,8 @@ void MVTPersonDetailViewController::netGetData() {
         shell::showNetworkMessage(shell::NetworkMessageFailed);
     };
     const auto path = routePath("user/%@/space/%@/info", {space::currentUserId(), valueFor(userDict_, "uid")});
-    // An owner whose id cannot be a path fails as a request that failed on the way.
-    if (!path) {
-        dispatchMain(failed);
-        return;
-    }
-    const bool sent = sendRequest(
-        "GET", space::serviceUrl(*path), nullptr, space::requestOptions(),
+    const bool sent = space::send(
+        *this, "GET", path, nullptr, space::requestOptions(),
         [weak](const ServiceReply& reply) {
             if (auto self = weak.lock()) self->handleInfoReply(reply.json());
         },
@@ -339,8 +334,8 @@ void MVTPersonDetailViewController::makeSureToDeleteFriend() {
         return;
     }
     std::weak_ptr<MVTPersonDetailViewController> weak = weakAs<MVTPersonDetailViewController>();
-    const bool sent = sendRequest(
-        "POST", space::serviceUrl(*path), nullptr, space::requestOptions(),
+    const bool sent = space::send(
+        *this, "POST", path, nullptr, space::requestOptions(),
         [weak](const ServiceReply& reply) {
             if (auto self = weak.lock()) self->handleRemoveReply(reply.json());
         },

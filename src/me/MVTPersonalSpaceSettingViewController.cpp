@@ -97,16 +97,11 @@ void MVTPersonalSpaceSettingViewController::toSetNewSetting(int code) {
         AlertView::make(localized("提示"), localized("设置失败,请重新设置"), {}, localized("确定"))->show();
     };
     const auto path = routePath("%@/forum/set/update", {space::currentUserId()});
-    // A user id that cannot be a path fails as a save that failed on the way.
-    if (!path) {
-        dispatchMain(failed);
-        return;
-    }
     RequestOptions options = space::requestOptions(space::kUploadTimeout);
     options.plainReply = true;
     options.multipart = [code](HttpMultipartForm& form) { form.appendPart("set", std::to_string(code)); };
-    const bool sent = sendRequest(
-        "POST", space::serviceUrl(*path), nullptr, options,
+    const bool sent = space::send(
+        *this, "POST", path, nullptr, options,
         [weak, failed](const ServiceReply& reply) {
             auto self = weak.lock();
             if (!self) return;

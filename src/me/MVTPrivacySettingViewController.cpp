@@ -74,13 +74,8 @@ void MVTPrivacySettingViewController::netGetData() {
         showFailedBanner();
     };
     const auto path = routePath("user/%@/privacy", {space::currentUserId()});
-    // A user id that cannot be a path fails as a request that failed on the way.
-    if (!path) {
-        dispatchMain(failed);
-        return;
-    }
-    const bool sent = sendRequest(
-        "GET", space::serviceUrl(*path), nullptr, space::requestOptions(),
+    const bool sent = space::send(
+        *this, "GET", path, nullptr, space::requestOptions(),
         [weak](const ServiceReply& answer) {
             auto self = weak.lock();
             if (!self) return;
@@ -111,12 +106,8 @@ void MVTPrivacySettingViewController::changPrivaacy(const Json& values) {
         showFailedBanner();
     };
     const auto path = routePath("user/%@/privacy/update", {space::currentUserId()});
-    if (!path) {
-        dispatchMain(failed);
-        return;
-    }
-    const bool sent = sendRequest(
-        "POST", space::serviceUrl(*path), parameters, space::requestOptions(),
+    const bool sent = space::send(
+        *this, "POST", path, parameters, space::requestOptions(),
         [weak, parameters](const ServiceReply& answer) {
             auto self = weak.lock();
             if (!self) return;

@@ -63,13 +63,8 @@ void MVTSpaceViewController::getData() {
         if (auto self = weak.lock()) self->initTable();
     };
     const auto path = routePath("feed/%@/list/1", {valueFor(userDic_, "id")});
-    // A person whose id cannot be a path fails as a request that failed on the way.
-    if (!path) {
-        dispatchMain(failed);
-        return;
-    }
-    const bool sent = sendRequest(
-        "GET", space::serviceUrl(*path), nullptr, space::requestOptions(),
+    const bool sent = space::send(
+        *this, "GET", path, nullptr, space::requestOptions(),
         [weak](const ServiceReply& answer) {
             auto self = weak.lock();
             if (!self) return;

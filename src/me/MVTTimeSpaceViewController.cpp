@@ -248,13 +248,8 @@ void MVTTimeSpaceViewController::refreshTimeline() {
         screen->isLoading_ = false;
     };
     const auto path = routePath("user/%@/space/%@/feed/list", {space::currentUserId(), ownerId()});
-    // An owner whose id cannot be a path fails as a request that failed on the way.
-    if (!path) {
-        dispatchMain(failed);
-        return;
-    }
-    const bool sent = sendRequest(
-        "GET", space::serviceUrl(*path), Json{{"limit", std::to_string(kPageSize)}, {"page", pageText(1)}},
+    const bool sent = space::send(
+        *this, "GET", path, Json{{"limit", std::to_string(kPageSize)}, {"page", pageText(1)}},
         space::requestOptions(),
         [weak](const ServiceReply& reply) {
             if (auto screen = weak.lock()) screen->handleRefreshReply(reply.json());
@@ -339,12 +334,8 @@ void MVTTimeSpaceViewController::loadMore() {
         if (screen->pages_.loadCounts(ticket)) screen->moreFailed();
     };
     const auto path = routePath("user/%@/space/%@/feed/list", {space::currentUserId(), ownerId()});
-    if (!path) {
-        dispatchMain(failed);
-        return;
-    }
-    const bool sent = sendRequest(
-        "GET", space::serviceUrl(*path), Json{{"limit", std::to_string(kPageSize)}, {"page", pageText(pages_.page())}},
+    const bool sent = space::send(
+        *this, "GET", path, Json{{"limit", std::to_string(kPageSize)}, {"page", pageText(pages_.page())}},
         space::requestOptions(),
         [weak, ticket](const ServiceReply& reply) {
             auto screen = weak.lock();

@@ -62,13 +62,8 @@ void MVTTimeSpaceViewController::sendVote(const std::string& method, const std::
         screen->showHUD(false);
         fail();
     };
-    // A vote whose id cannot be a path fails as a request that failed on the way.
-    if (!path) {
-        dispatchMain(failed);
-        return;
-    }
-    const bool sent = sendRequest(
-        method, space::serviceUrl(*path), parameters, space::requestOptions(),
+    const bool sent = space::send(
+        *this, method, path, parameters, space::requestOptions(),
         [weak, postId, fail](const ServiceReply& reply) {
             auto screen = weak.lock();
             if (!screen) return;

@@ -5,7 +5,7 @@
 // "success".
 
 #include "core/ServiceId.h"  // routePath, for the paths of the requests below
-#include "shell/ViewViewController.h"  // RequestOptions
+#include "shell/ViewViewController.h"  // RequestOptions, sendRequest
 #include "platform/Values.h"
 
 #include <functional>
@@ -33,6 +33,14 @@ std::string serviceUrl(const std::string& path);
 // overlay (showOverlay) and say their own failures, so sendRequest shows no overlay and only
 // the "no network" banner (kind 0) when nothing could be sent. `timeout` 0 keeps the usual.
 RequestOptions requestOptions(double timeout = 0);
+
+// Sends `method` to the service path through the screen's sendRequest. No path (a
+// routePath whose value cannot be one segment): nothing is sent, true is returned and
+// `failed` runs after the caller's own steps, as a request that failed on the way would.
+// False when nothing could be sent otherwise (as sendRequest).
+bool send(ViewViewController& screen, const std::string& method, const std::optional<std::string>& path,
+          const platform::Json& parameters, const RequestOptions& options,
+          std::function<void(const ServiceReply& reply)> done, std::function<void()> failed);
 
 // A reply to an upload that is a JSON object with a false "success": the service refused
 // it. A large body is never a refusal and is not parsed.
