@@ -5,11 +5,11 @@
 #include "core/MVTPublicMethod.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
+#include "shell/ViewViewController.h"
 #include "shell/myNavigationController.h"
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
 
-#include "platform/HttpRequestOperation.h"
 #include "platform/RunLoop.h"
 
 #include "platform/ui/Image.h"
@@ -108,29 +108,25 @@ void presentInNavigation(ViewController& presenter, const std::shared_ptr<ViewCo
     presenter.presentViewController(navigation, true);
 }
 
-bool sendFriendApplication(const std::string& uid, const std::string& script, std::function<void()> sent,
-                           std::function<void()> refused) {
+bool sendFriendApplication(ViewViewController& screen, const std::string& uid, const std::string& script,
+                           std::function<void()> sent, std::function<void()> refused) {
     // Both ids stay one segment of the route; a person without a usable id cannot be asked.
     const auto me = pathSegment(accountUserId()), person = pathSegment(uid);
     if (!me || !person) {
         platform::dispatchMain(std::move(refused));  // answered as a reply would be, after the caller's own steps
         return true;
     }
-    auto request = MVTPublicMethod::requestWithMethod(
-        "POST", ServiceAddress::servicePrefix() + *me + "/friend/" + *person + "/apply", Json{{"script", script}});
-    if (!request) {
-        showBanner(0);
-        return false;
-    }
-    HttpRequestOperation::operationWithRequest(
-        *request,
-        [sent, refused](HttpRequestOperation&, const std::string& body) {
-            if (replyRefuses(body)) refused();
+    RequestOptions options;
+    options.overlay = false;
+    options.plainReply = true;
+    return screen.sendRequest(
+        "POST", ServiceAddress::servicePrefix() + *me + "/friend/" + *person + "/apply", Json{{"script", script}},
+        options,
+        [sent, refused](const ServiceReply& reply) {
+            if (replyRefuses(reply.json().get_ref<const std::string&>())) refused();
             else sent();
         },
-        [refused](HttpRequestOperation&, const HttpError&) { refused(); })
-        ->start();
-    return true;
+        refused);
 }
 
 }  // namespace contacts

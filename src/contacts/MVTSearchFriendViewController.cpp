@@ -266,7 +266,7 @@ void MVTSearchFriendViewController::makeSureToadd(const std::string& script) {
     const Json uid = valueFor(row, "uid");
     auto weak = weakAs<MVTSearchFriendViewController>();
     contacts::sendFriendApplication(
-        textOf(uid), script,
+        *this, textOf(uid), script,
         [weak, uid] {
             // The row is found again by its person, since a newer search may have replaced
             // the list meanwhile.

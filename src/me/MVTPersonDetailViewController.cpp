@@ -284,7 +284,7 @@ void MVTPersonDetailViewController::alertViewClickedButtonAtIndex(AlertView& ale
 void MVTPersonDetailViewController::makeSureToadd(const std::string& script) {
     std::weak_ptr<MVTPersonDetailViewController> weak = weakAs<MVTPersonDetailViewController>();
     const bool sent = contacts::sendFriendApplication(
-        textOf(userDict_, "uid"), script,
+        *this, textOf(userDict_, "uid"), script,
         [weak] {
             auto self = weak.lock();
             if (!self) return;

@@ -508,7 +508,7 @@ void MVTTimeSpaceViewController::sendFriendApplication(const std::string& script
     showHUD(true);
     std::weak_ptr<MVTTimeSpaceViewController> weak = weakAs<MVTTimeSpaceViewController>();
     const bool sent = contacts::sendFriendApplication(
-        ownerId(), script,
+        *this, ownerId(), script,
         [weak] {
             auto screen = weak.lock();
             if (!screen) return;
