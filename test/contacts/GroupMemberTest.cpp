@@ -350,11 +350,12 @@ TEST_F(GroupMemberTest, AGroupIdThatIsNoPathSegmentCancelsNothingAndSaysTheRemov
     removal->setManagerArray(kUserGroup["admin"]);
     showRoot(removal);
     platform::AlertView::clearVisible();
-    const std::size_t before = service().requestCount();
     removal->sureToDelete(0);
     ASSERT_TRUE(waitFor([&] { return driver->alert() != nullptr; }));
     EXPECT_EQ(driver->alert()->message(), "删除失败,请重新删除");
-    EXPECT_EQ(service().requestCount(), before);
+    // The screen's own loads (pictures) may reach the service meanwhile; no operation may.
+    for (const auto& request : service().requests())
+        EXPECT_EQ(request.path.find("/member/operate"), std::string::npos) << request.path;
     EXPECT_EQ(removal->managerArray().size(), 1u);
 }
 
