@@ -11,8 +11,8 @@
 #include "platform/UserDefaults.h"
 #include "platform/Values.h"
 
-#include <openssl/rand.h>
 #include <sndfile.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unicode/regex.h>
@@ -134,7 +134,7 @@ std::string MVTPublicMethod::timeString(int seconds) {
 
 std::string MVTPublicMethod::generateUUID() {
     std::array<unsigned char, 16> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+    if (getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
         std::random_device device;
         for (auto& b : bytes) b = static_cast<unsigned char>(device());
     }

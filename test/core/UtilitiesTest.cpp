@@ -302,6 +302,11 @@ TEST_F(UtilitiesTest, FieldsAreStoredOrRemovedAndWrittenThrough) {
 }
 
 TEST(MyMD5Test, DigestsAreLowercaseHexOfTheBytesUpToTheFirstZero) {
+    auto letters = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += char('a' + i % 26);
+        return text;
+    };
     struct Case {
         std::string text;
         const char* digest;
@@ -314,6 +319,14 @@ TEST(MyMD5Test, DigestsAreLowercaseHexOfTheBytesUpToTheFirstZero) {
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57edf4a22be3c955ac49da2e2107b67a"},
         {"中文", "a7bac2239fcdcb3a067903d8077c4a07"},
+        // Around the ends of a block, where the length goes into the last block or a block of its own.
+        {letters(55), "0d7ae056b2f015cd7dc67494efd658f1"},
+        {letters(56), "31fcfb5165169eb55898e7e4cf34d19a"},
+        {letters(63), "1b30c0670c15e7da3c2ba7bce77ebe99"},
+        {letters(64), "a2eaf6295c32adc403865fd96a2f182b"},
+        {letters(65), "eba2cce0ca8df47e62414a736b3105a2"},
+        {letters(119), "b05187e08da41fa3ef16bd56afaafd99"},
+        {letters(120), "62af9b597a9f55e16ab2b897387fc052"},
         {std::string("abc\0def", 7), "900150983cd24fb0d6963f7d28e17f72"},
         {std::string("\0abc", 4), "d41d8cd98f00b204e9800998ecf8427e"},
     };
