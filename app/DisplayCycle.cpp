@@ -30,6 +30,11 @@ bool DisplayCycle::turn() {
     Renderer::renderInto(*frame_, *window);
     ++frames_;
     if (present_) present_(*frame_);
-    if (recording_) times_.add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    if (recording_) {
+        times_.add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        times_.noteFirstFrame(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::system_clock::now().time_since_epoch())
+                                  .count());
+    }
     return true;
 }

@@ -46,4 +46,5 @@ void FrameTimes::print(std::ostream& out, const std::string& title) const {
         std::snprintf(line, sizeof line, "  %s %6zu %s\n", range, counts[i], bar.c_str());
         out << line;
     }
+    if (firstFrameUnixNs_) out << "first frame at " << firstFrameUnixNs_ << " ns\n";
 }
