@@ -17,78 +17,32 @@
 
 #include <iostream>
 
-#ifdef TIRRA_HAVE_SDL2
-#include <SDL.h>
+#ifdef TIRRA_HAVE_X11
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/keysym.h>
 #include <cairo.h>
-#include <dlfcn.h>
+#include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
+#include <clocale>
 #include <cmath>
 #include <csignal>
+#include <cstring>
+#include <memory>
+#include <optional>
 
 using namespace platform;
 
 namespace {
-
-// SDL, and what it loads in turn (X11, Wayland and sound server clients: some two dozen
-// libraries), is opened when a window is, not at every start of the app: the headless host
-// never needs it. These are the calls this host makes, looked up once.
-#define TIRRA_SDL_CALLS(X) \
-    X(SDL_HasClipboardText) \
-    X(SDL_GetClipboardText) \
-    X(SDL_free) \
-    X(SDL_SetClipboardText) \
-    X(SDL_Init) \
-    X(SDL_GetError) \
-    X(SDL_GetDesktopDisplayMode) \
-    X(SDL_SetHint) \
-    X(SDL_CreateWindow) \
-    X(SDL_GetWindowSurface) \
-    X(SDL_Quit) \
-    X(SDL_SetWindowMinimumSize) \
-    X(SDL_StartTextInput) \
-    X(SDL_GetWindowSize) \
-    X(SDL_CreateRGBSurfaceWithFormatFrom) \
-    X(SDL_SetSurfaceBlendMode) \
-    X(SDL_FillRect) \
-    X(SDL_MapRGB) \
-    X(SDL_UpperBlit) \
-    X(SDL_FreeSurface) \
-    X(SDL_UpdateWindowSurface) \
-    X(SDL_UpdateWindowSurfaceRects) \
-    X(SDL_WaitEventTimeout) \
-    X(SDL_GetMouseState) \
-    X(SDL_GetModState) \
-    X(SDL_PollEvent) \
-    X(SDL_DestroyWindow)
-
-struct SdlCalls {
-#define TIRRA_SDL_POINTER(name) decltype(&::name) name = nullptr;
-    TIRRA_SDL_CALLS(TIRRA_SDL_POINTER)
-#undef TIRRA_SDL_POINTER
-};
-SdlCalls sdl;
-
-// Loads SDL (its soname, as its package installs it); false with `error` saying why.
-bool loadSdl(std::string& error) {
-    void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* why = dlerror();
-        error = why ? why : "libSDL2-2.0.so.0 cannot be loaded";
-        return false;
-    }
-#define TIRRA_SDL_LOOKUP(name)                                              \
-    sdl.name = reinterpret_cast<decltype(sdl.name)>(dlsym(library, #name)); \
-    if (!sdl.name) {                                                        \
-        error = "SDL has no " #name;                                        \
-        return false;                                                       \
-    }
-    TIRRA_SDL_CALLS(TIRRA_SDL_LOOKUP)
-#undef TIRRA_SDL_LOOKUP
-    return true;
-}
 
 volatile std::sig_atomic_t dumpRequested = 0;
 void onDumpSignal(int) { dumpRequested = 1; }
@@ -132,20 +86,19 @@ bool writeWindowDump(const std::string& file, View& root, double pixelsPerPoint,
     return writeFileAtomically(file, dump.dump(1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-// The app goes to the background while the window is minimised or hidden, and comes back
-// to the front when the window is restored or shown again.
-void followWindowState(const SDL_WindowEvent& event) {
+
+// The app goes to the background while the window is unmapped (minimised or hidden), and
+// comes back to the front when it is mapped again or takes the focus.
+void followWindowState(const XEvent& event) {
     auto& app = Application::shared();
-    switch (event.event) {
-        case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_HIDDEN: app.enterBackground(); break;
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_FOCUS_GAINED: app.becomeActive(); break;
+    switch (event.type) {
+        case UnmapNotify: app.enterBackground(); break;
+        case MapNotify:
+        case FocusIn: app.becomeActive(); break;
         default: break;
     }
 }
+
 
 // The nearest scroll view at or above `view`.
 ScrollView* scrollViewAt(std::shared_ptr<View> view) {
@@ -164,46 +117,354 @@ void wheelScroll(ScrollView& scroll, double dy) {
 
 // The handset has no motion sensor here: the function keys turn it (F9 portrait, F10 and F11
 // landscape left and right, F12 upside down), apart from the arrows, which move the caret.
-bool turnDevice(SDL_Keycode key) {
+bool turnDevice(KeySym key) {
     DeviceOrientation orientation;
     switch (key) {
-        case SDLK_F9: orientation = DeviceOrientation::Portrait; break;
-        case SDLK_F10: orientation = DeviceOrientation::LandscapeLeft; break;
-        case SDLK_F11: orientation = DeviceOrientation::LandscapeRight; break;
-        case SDLK_F12: orientation = DeviceOrientation::PortraitUpsideDown; break;
+        case XK_F9: orientation = DeviceOrientation::Portrait; break;
+        case XK_F10: orientation = DeviceOrientation::LandscapeLeft; break;
+        case XK_F11: orientation = DeviceOrientation::LandscapeRight; break;
+        case XK_F12: orientation = DeviceOrientation::PortraitUpsideDown; break;
         default: return false;
     }
     Device::current().setOrientation(orientation);
     return true;
 }
 
+// The atoms the window speaks with the window manager and other programs by.
+struct Atoms {
+    Atom wmProtocols, wmDeleteWindow, netWmName, utf8String, clipboard, targets, text, incoming, incr;
+
+    explicit Atoms(Display* display)
+        : wmProtocols(XInternAtom(display, "WM_PROTOCOLS", False)),
+          wmDeleteWindow(XInternAtom(display, "WM_DELETE_WINDOW", False)),
+          netWmName(XInternAtom(display, "_NET_WM_NAME", False)),
+          utf8String(XInternAtom(display, "UTF8_STRING", False)),
+          clipboard(XInternAtom(display, "CLIPBOARD", False)),
+          targets(XInternAtom(display, "TARGETS", False)),
+          text(XInternAtom(display, "TEXT", False)),
+          incoming(XInternAtom(display, "TIRRA_CLIPBOARD", False)),
+          incr(XInternAtom(display, "INCR", False)) {}
+};
+
+// A request the server refused comes back as an error event; Xlib's own handler would end
+// the program for it. Most are harmless here (a program that asked for the clipboard and
+// went away before the answer); the shared memory check looks at the last one.
+int lastXError = 0;
+int noteXError(Display*, XErrorEvent* error) {
+    lastXError = error->error_code;
+    return 0;
+}
+
+// The desktop's clipboard: the text this window copied, handed to whoever asks for it, and
+// the text of another program, asked for when pasting.
+class Clipboard {
+public:
+    Clipboard(Display* display, ::Window window, const Atoms& atoms)
+        : display_(display), window_(window), atoms_(atoms) {}
+
+    void copy(const std::string& text, Time when) {
+        text_ = text;
+        XSetSelectionOwner(display_, atoms_.clipboard, window_, when);
+        owned_ = XGetSelectionOwner(display_, atoms_.clipboard) == window_;
+    }
+    void lost() { owned_ = false; }
+
+    // Another program asks for the text: as UTF-8 (or as STRING, TEXT), or which forms it has.
+    void answer(const XSelectionRequestEvent& request) {
+        XSelectionEvent reply{};
+        reply.type = SelectionNotify;
+        reply.display = display_;
+        reply.requestor = request.requestor;
+        reply.selection = request.selection;
+        reply.target = request.target;
+        reply.time = request.time;
+        reply.property = None;
+        // Old programs name no property: the answer then goes in one named as the form.
+        const Atom property = request.property != None ? request.property : request.target;
+        // Text larger than one request can carry is refused rather than sent in pieces.
+        const long words = std::max(XExtendedMaxRequestSize(display_), XMaxRequestSize(display_));
+        const bool fits = text_.size() + 1024 < size_t(words) * 4;
+        if (owned_ && request.selection == atoms_.clipboard) {
+            if (request.target == atoms_.targets) {
+                Atom forms[] = {atoms_.targets, atoms_.utf8String, XA_STRING, atoms_.text};
+                XChangeProperty(display_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<unsigned char*>(forms), 4);
+                reply.property = property;
+            } else if (fits && (request.target == atoms_.utf8String || request.target == XA_STRING ||
+                                request.target == atoms_.text)) {
+                const Atom type = request.target == XA_STRING ? XA_STRING : atoms_.utf8String;
+                XChangeProperty(display_, request.requestor, property, type, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(text_.data()), int(text_.size()));
+                reply.property = property;
+            }
+        }
+        XSendEvent(display_, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+        XFlush(display_);
+    }
+
+    // The clipboard's text now: this window's own, or asked of the program that holds it
+    // (at most a second's wait). None when nobody holds text, or it comes in pieces.
+    std::optional<std::string> paste() {
+        const ::Window owner = XGetSelectionOwner(display_, atoms_.clipboard);
+        if (owner == None) return std::nullopt;
+        if (owner == window_ && owned_) return text_;
+        XDeleteProperty(display_, window_, atoms_.incoming);
+        XConvertSelection(display_, atoms_.clipboard, atoms_.utf8String, atoms_.incoming, window_, CurrentTime);
+        XFlush(display_);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        XEvent event;
+        while (!XCheckTypedWindowEvent(display_, window_, SelectionNotify, &event)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return std::nullopt;
+            pollfd wait{ConnectionNumber(display_), POLLIN, 0};
+            poll(&wait, 1, int(left.count()));
+            XPending(display_);  // reads what came in
+        }
+        if (event.xselection.property == None) return std::nullopt;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, window_, atoms_.incoming, 0, LONG_MAX / 4, True, AnyPropertyType, &type,
+                               &format, &count, &after, &data) != Success)
+            return std::nullopt;
+        std::optional<std::string> text;
+        if (data && format == 8 && type != atoms_.incr) text = std::string(reinterpret_cast<char*>(data), count);
+        if (data) XFree(data);
+        return text;
+    }
+
+private:
+    Display* display_;
+    ::Window window_;
+    const Atoms& atoms_;
+    std::string text_;
+    bool owned_ = false;
+};
+
 // The desktop's editing keys in the focused text input. Copy and cut hand the text on to
 // the desktop's clipboard; paste takes the desktop's clipboard first.
-bool editingKey(const SDL_Keysym& key) {
-    const bool ctrl = (key.mod & KMOD_CTRL) != 0;
+bool editingKey(KeySym key, bool ctrl, Clipboard& clipboard, Time when) {
     EditingKey edit;
-    if (ctrl && key.sym == SDLK_v) edit = EditingKey::Paste;
-    else if (ctrl && key.sym == SDLK_c) edit = EditingKey::Copy;
-    else if (ctrl && key.sym == SDLK_x) edit = EditingKey::Cut;
-    else if (ctrl && key.sym == SDLK_a) edit = EditingKey::SelectAll;
-    else if (!ctrl && key.sym == SDLK_LEFT) edit = EditingKey::Left;
-    else if (!ctrl && key.sym == SDLK_RIGHT) edit = EditingKey::Right;
-    else if (!ctrl && key.sym == SDLK_HOME) edit = EditingKey::Home;
-    else if (!ctrl && key.sym == SDLK_END) edit = EditingKey::End;
+    if (ctrl && (key == XK_v || key == XK_V)) edit = EditingKey::Paste;
+    else if (ctrl && (key == XK_c || key == XK_C)) edit = EditingKey::Copy;
+    else if (ctrl && (key == XK_x || key == XK_X)) edit = EditingKey::Cut;
+    else if (ctrl && (key == XK_a || key == XK_A)) edit = EditingKey::SelectAll;
+    else if (!ctrl && (key == XK_Left || key == XK_KP_Left)) edit = EditingKey::Left;
+    else if (!ctrl && (key == XK_Right || key == XK_KP_Right)) edit = EditingKey::Right;
+    else if (!ctrl && (key == XK_Home || key == XK_KP_Home)) edit = EditingKey::Home;
+    else if (!ctrl && (key == XK_End || key == XK_KP_End)) edit = EditingKey::End;
     else return false;
-    if (edit == EditingKey::Paste && sdl.SDL_HasClipboardText()) {
-        if (char* text = sdl.SDL_GetClipboardText()) {
-            Pasteboard::generalPasteboard().setString(text);
-            sdl.SDL_free(text);
-        }
-    }
+    if (edit == EditingKey::Paste)
+        if (auto text = clipboard.paste()) Pasteboard::generalPasteboard().setString(*text);
     if (!Keyboard::edit(edit)) return false;
     if (edit == EditingKey::Copy || edit == EditingKey::Cut) {
         auto& board = Pasteboard::generalPasteboard();
-        if (board.hasString()) sdl.SDL_SetClipboardText(board.string().c_str());
+        if (board.hasString()) clipboard.copy(board.string(), when);
     }
     return true;
 }
+
+// A key's character as UTF-8, from its key symbol: for a display whose input method could
+// not be opened. Latin-1 symbols are their own code points; others carry theirs.
+std::string characterOfKeySym(KeySym key) {
+    unsigned long code = 0;
+    if ((key >= 0x20 && key <= 0x7e) || (key >= 0xa0 && key <= 0xff)) code = key;
+    else if ((key & 0xff000000) == 0x01000000) code = key & 0x00ffffff;
+    if (code == 0 || code > 0x10ffff) return {};
+    std::string out;
+    if (code < 0x80) out += char(code);
+    else if (code < 0x800) {
+        out += char(0xc0 | (code >> 6));
+        out += char(0x80 | (code & 0x3f));
+    } else if (code < 0x10000) {
+        out += char(0xe0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3f));
+        out += char(0x80 | (code & 0x3f));
+    } else {
+        out += char(0xf0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3f));
+        out += char(0x80 | ((code >> 6) & 0x3f));
+        out += char(0x80 | (code & 0x3f));
+    }
+    return out;
+}
+
+// Text a key typed, as the field takes it: control characters are keys of their own.
+bool isTypedText(const std::string& text) {
+    if (text.empty()) return false;
+    return std::none_of(text.begin(), text.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+// The desktop's input method, which composes characters from several keys (dead keys, a
+// compose key, an input method server). Opening it reads the locale's compose table, which
+// costs more than the first frame itself: it is opened once that frame is on the screen.
+// Without one, keys type the characters their symbols name.
+class InputMethod {
+public:
+    InputMethod(Display* display, ::Window window) : display_(display), window_(window) {}
+    ~InputMethod() {
+        if (context_) XDestroyIC(context_);
+        if (method_) XCloseIM(method_);
+    }
+
+    // Answers the events the window must also receive for the method to work.
+    long open() {
+        // The method reads the character set of the desktop's locale; the program's own
+        // locale (numbers, messages) stays as it is.
+        const char* current = std::setlocale(LC_CTYPE, nullptr);
+        const std::string previous = current ? current : "C";
+        // A desktop locale that is not installed still types UTF-8.
+        const bool located = std::setlocale(LC_CTYPE, "") || std::setlocale(LC_CTYPE, "C.UTF-8");
+        if (located && XSupportsLocale()) {
+            XSetLocaleModifiers("");
+            method_ = XOpenIM(display_, nullptr, nullptr, nullptr);
+            if (method_)
+                context_ = XCreateIC(method_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
+                                     window_, XNFocusWindow, window_, nullptr);
+        }
+        std::setlocale(LC_CTYPE, previous.c_str());
+        long wanted = 0;
+        if (context_) {
+            XGetICValues(context_, XNFilterEvents, &wanted, nullptr);
+            XSetICFocus(context_);
+        }
+        return wanted;
+    }
+    void focus(bool in) {
+        if (!context_) return;
+        if (in) XSetICFocus(context_);
+        else XUnsetICFocus(context_);
+    }
+    // The method takes the event for itself (part of a composition).
+    bool filter(XEvent& event) { return method_ && XFilterEvent(&event, None); }
+
+    // The key's symbol and the text it typed.
+    std::pair<KeySym, std::string> lookUp(XKeyEvent& key) {
+        KeySym symbol = NoSymbol;
+        if (!context_) {
+            XLookupString(&key, nullptr, 0, &symbol, nullptr);
+            return {symbol, characterOfKeySym(symbol)};
+        }
+        std::string text(32, '\0');
+        Status status = 0;
+        int length = Xutf8LookupString(context_, &key, text.data(), int(text.size()), &symbol, &status);
+        if (status == XBufferOverflow) {
+            text.resize(size_t(length));
+            length = Xutf8LookupString(context_, &key, text.data(), int(text.size()), &symbol, &status);
+        }
+        text.resize(status == XLookupChars || status == XLookupBoth ? size_t(std::max(length, 0)) : 0);
+        if (status != XLookupKeySym && status != XLookupBoth) symbol = NoSymbol;
+        return {symbol, text};
+    }
+
+private:
+    Display* display_;
+    ::Window window_;
+    XIM method_ = nullptr;
+    XIC context_ = nullptr;
+};
+
+// The window's pixels, in memory the display server reads itself (shared memory) where it
+// can, else sent with each picture. Black where the screen does not cover.
+class WindowPixels {
+public:
+    WindowPixels(Display* display, Visual* visual, int depth) : display_(display), visual_(visual), depth_(depth) {}
+    ~WindowPixels() { release(); }
+
+    // The pixels for a window of this size; false when the display's pixels are not 32-bit
+    // true colour, which this host does not convert to.
+    bool resize(int width, int height) {
+        if (image_ && image_->width == width && image_->height == height) return true;
+        release();
+        if (XShmQueryExtension(display_)) {
+            image_ = XShmCreateImage(display_, visual_, unsigned(depth_), ZPixmap, nullptr, &shared_, unsigned(width),
+                                     unsigned(height));
+            if (image_) {
+                shared_.shmid = shmget(IPC_PRIVATE, size_t(image_->bytes_per_line) * size_t(height), IPC_CREAT | 0600);
+                shared_.shmaddr = shared_.shmid >= 0 ? static_cast<char*>(shmat(shared_.shmid, nullptr, 0))
+                                                     : reinterpret_cast<char*>(-1);
+                shared_.readOnly = True;
+                lastXError = 0;
+                if (shared_.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(display_, &shared_)) {
+                    XSync(display_, False);  // a remote server refuses: the error arrives here
+                }
+                // Removed now: it goes with the last detach, however the program ends.
+                if (shared_.shmid >= 0) shmctl(shared_.shmid, IPC_RMID, nullptr);
+                if (shared_.shmaddr != reinterpret_cast<char*>(-1) && lastXError == 0) {
+                    image_->data = shared_.shmaddr;
+                    attached_ = true;
+                } else {
+                    if (shared_.shmaddr != reinterpret_cast<char*>(-1)) shmdt(shared_.shmaddr);
+                    image_->data = nullptr;
+                    XDestroyImage(image_);
+                    image_ = nullptr;
+                }
+            }
+        }
+        if (!image_) {
+            image_ = XCreateImage(display_, visual_, unsigned(depth_), ZPixmap, 0, nullptr, unsigned(width),
+                                  unsigned(height), 32, 0);
+            if (image_) image_->data = static_cast<char*>(std::malloc(size_t(image_->bytes_per_line) * size_t(height)));
+        }
+        if (!image_ || !image_->data || image_->bits_per_pixel != 32 || image_->red_mask != 0xff0000 ||
+            image_->green_mask != 0xff00 || image_->blue_mask != 0xff || image_->byte_order != LSBFirst) {
+            release();
+            return false;
+        }
+        std::memset(image_->data, 0, size_t(image_->bytes_per_line) * size_t(height));
+        return true;
+    }
+
+    // Copies the screen's picture to (x, y) of the window's pixels.
+    void copy(cairo_surface_t* picture, int x, int y) {
+        if (!image_) return;
+        const auto* from = cairo_image_surface_get_data(picture);
+        const int stride = cairo_image_surface_get_stride(picture);
+        const int left = std::max(0, x), top = std::max(0, y);
+        const int right = std::min(image_->width, x + cairo_image_surface_get_width(picture));
+        const int bottom = std::min(image_->height, y + cairo_image_surface_get_height(picture));
+        if (right <= left) return;
+        for (int row = top; row < bottom; ++row)
+            std::memcpy(image_->data + size_t(row) * size_t(image_->bytes_per_line) + size_t(left) * 4,
+                        from + size_t(row - y) * size_t(stride) + size_t(left - x) * 4, size_t(right - left) * 4);
+    }
+
+    // Shows a part of the pixels in the window; done once the server has read them, so that
+    // the next picture cannot overwrite what it is still reading.
+    void show(::Window window, GC gc, int x, int y, int width, int height) {
+        if (!image_) return;
+        if (attached_) XShmPutImage(display_, window, gc, image_, x, y, x, y, unsigned(width), unsigned(height), False);
+        else XPutImage(display_, window, gc, image_, x, y, x, y, unsigned(width), unsigned(height));
+        XSync(display_, False);
+    }
+    int width() const { return image_ ? image_->width : 0; }
+    int height() const { return image_ ? image_->height : 0; }
+
+private:
+    void release() {
+        if (!image_) return;
+        if (attached_) {
+            XShmDetach(display_, &shared_);
+            XSync(display_, False);
+            shmdt(shared_.shmaddr);
+            image_->data = nullptr;
+            attached_ = false;
+        }
+        XDestroyImage(image_);  // frees memory of its own
+        image_ = nullptr;
+    }
+
+    Display* display_;
+    Visual* visual_;
+    int depth_;
+    XImage* image_ = nullptr;
+    XShmSegmentInfo shared_{};
+    bool attached_ = false;
+};
+
 
 // A mouse has no second finger: one wheel notch with ctrl held is a small pinch about the
 // pointer (up spreads the fingers), with shift held a small turn (up is clockwise).
@@ -235,100 +496,197 @@ void wheelGesture(UiDriver& driver, Point at, double notches, bool turn) {
 int runInWindow(const HostOptions& options) {
     // Before the window shows: whoever waits for it may ask for a dump at once.
     if (!options.dumpFile.empty()) std::signal(SIGUSR1, onDumpSignal);
-    std::string sdlError;
-    if (!loadSdl(sdlError)) {
-        std::cerr << "tirra: no window (" << sdlError << "); try --headless\n";
+    // Closed last, after everything below that speaks to it.
+    std::unique_ptr<Display, int (*)(Display*)> connection(XOpenDisplay(nullptr), XCloseDisplay);
+    Display* display = connection.get();
+    if (!display) {
+        std::cerr << "tirra: no display (" << (std::getenv("DISPLAY") ? "cannot open DISPLAY" : "DISPLAY is not set")
+                  << "); try --headless\n";
         return 2;
     }
-    if (sdl.SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::cerr << "tirra: no display (" << sdl.SDL_GetError() << "); try --headless\n";
-        return 2;
-    }
-    Screen& screen = Screen::mainScreen();
+    XSetErrorHandler(noteXError);
+    const int screenNumber = DefaultScreen(display);
+    Visual* visual = DefaultVisual(display, screenNumber);
+    const int depth = DefaultDepth(display, screenNumber);
+    const Atoms atoms(display);
+
+    platform::Screen& screen = platform::Screen::mainScreen();
     Size points = screen.bounds().size;
     double scale = screen.scale();
 
-    // Opens fitted to the desktop: at most the screen's own scale, in steps of 0.25. The
-    // window can then be resized or maximised: the screen is scaled to fit it.
+    // Opens fitted to the desktop: at most the screen's own scale, in steps of 0.25, in its
+    // middle. The window can then be resized or maximised: the screen is scaled to fit it.
+    const int desktopW = DisplayWidth(display, screenNumber), desktopH = DisplayHeight(display, screenNumber);
     double fit = scale;
-    SDL_DisplayMode mode;
-    if (sdl.SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.h > 0)
-        fit = std::clamp(std::floor((mode.h - 80) / points.height * 4) / 4, 0.5, scale);
-    int winW = int(points.width * fit), winH = int(points.height * fit);
+    if (desktopH > 0) fit = std::clamp(std::floor((desktopH - 80) / points.height * 4) / 4, 0.5, scale);
+    const int winW = int(points.width * fit), winH = int(points.height * fit);
 
-    // The frames are drawn at the window's pixel size already: they are copied into the
-    // window's own pixels, which the display system shows as they are (X11: shared memory).
-    // Uploading them to a texture and drawing that instead cost more than the frame itself
-    // where the graphics are done in software.
-    sdl.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_Window* sdlWindow = sdl.SDL_CreateWindow("Tirra", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW, winH,
-                                             SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!sdlWindow || !sdl.SDL_GetWindowSurface(sdlWindow)) {
-        std::cerr << "tirra: cannot open a window (" << sdl.SDL_GetError() << ")\n";
-        sdl.SDL_Quit();
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = BlackPixel(display, screenNumber);
+    attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask |
+                            StructureNotifyMask | FocusChangeMask;
+    const ::Window xWindow = XCreateWindow(display, RootWindow(display, screenNumber), std::max(0, (desktopW - winW) / 2),
+                                           std::max(0, (desktopH - winH) / 2), unsigned(winW), unsigned(winH), 0, depth,
+                                           InputOutput, visual, CWBackPixel | CWEventMask, &attributes);
+    XStoreName(display, xWindow, "Tirra");
+    const std::string title = "Tirra";
+    XChangeProperty(display, xWindow, atoms.netWmName, atoms.utf8String, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
+    XClassHint classHint{const_cast<char*>("tirra"), const_cast<char*>("Tirra")};
+    XSetClassHint(display, xWindow, &classHint);
+    XSizeHints sizeHints{};
+    sizeHints.flags = PPosition | PMinSize;
+    sizeHints.x = std::max(0, (desktopW - winW) / 2);
+    sizeHints.y = std::max(0, (desktopH - winH) / 2);
+    sizeHints.min_width = int(points.width / 2);
+    sizeHints.min_height = int(points.height / 2);
+    XSetWMNormalHints(display, xWindow, &sizeHints);
+    XWMHints wmHints{};
+    wmHints.flags = InputHint | StateHint;
+    wmHints.input = True;
+    wmHints.initial_state = NormalState;
+    XSetWMHints(display, xWindow, &wmHints);
+    Atom protocols[] = {atoms.wmDeleteWindow};
+    XSetWMProtocols(display, xWindow, protocols, 1);
+    XMapWindow(display, xWindow);
+    XFlush(display);  // the server maps it while the app launches
+    GC gc = XCreateGC(display, xWindow, 0, nullptr);
+    struct WindowGone {
+        Display* display;
+        ::Window window;
+        GC gc;
+        ~WindowGone() {
+            XFreeGC(display, gc);
+            XDestroyWindow(display, window);
+        }
+    } windowGone{display, xWindow, gc};
+
+    WindowPixels pixels(display, visual, depth);
+    if (!pixels.resize(winW, winH)) {
+        std::cerr << "tirra: the display's pixels are not 32-bit true colour; try --headless\n";
         return 2;
     }
-    sdl.SDL_SetWindowMinimumSize(sdlWindow, int(points.width / 2), int(points.height / 2));
 
     auto& app = Application::shared();
     app.launch();
-    auto window = Window::keyWindowRef();
+    auto window = platform::Window::keyWindowRef();
     if (!window) {
         std::cerr << "tirra: the app made no window\n";
-        sdl.SDL_Quit();
         return 2;
     }
     UiDriver driver(window);
-    sdl.SDL_StartTextInput();
+    Clipboard clipboard(display, xWindow, atoms);
+    InputMethod inputMethod(display, xWindow);
+    bool inputMethodOpened = false;
 
-    // Where the screen sits in the window's pixels; window coordinates (those of mouse
-    // events) are pixels over `pixelRatio` on a HiDPI display.
+    // Where the screen sits in the window's pixels (mouse events come in the same).
     Placement placement;
-    double pixelRatio = 1;
-    auto place = [&] {
-        int pw = 0, ph = 0, ww = 0, wh = 0;
-        if (SDL_Surface* pixels = sdl.SDL_GetWindowSurface(sdlWindow)) {
-            pw = pixels->w;
-            ph = pixels->h;
-        }
-        sdl.SDL_GetWindowSize(sdlWindow, &ww, &wh);
-        pixelRatio = ww > 0 ? double(pw) / ww : 1;
-        placement = Placement::fit(points, pw, ph);
-    };
+    int windowW = winW, windowH = winH;
+    auto place = [&] { placement = Placement::fit(points, windowW, windowH); };
     place();
-    auto toPoint = [&](int x, int y) { return placement.toPoint(x * pixelRatio, y * pixelRatio); };
+    auto toPoint = [&](int x, int y) { return placement.toPoint(x, y); };
 
     // The app's pictures are drawn at the window's own pixel size, so they stay sharp at any
-    // size. The bars beside the screen are painted black once for each new window surface
-    // (it is made anew when the window's size changes) and are not sent again.
-    SDL_Surface* barsPainted = nullptr;
+    // size. The bars beside the screen are black in the window's pixels from their start and
+    // are sent again only when the window lost what it showed.
+    bool barsShown = false;
     DisplayCycle cycle(window, [&](ImageGraphicsContext& frame) {
-        SDL_Surface* target = sdl.SDL_GetWindowSurface(sdlWindow);
-        if (!target) return;
-        cairo_surface_t* surface = frame.pixels();
-        cairo_surface_flush(surface);
-        SDL_Surface* picture = sdl.SDL_CreateRGBSurfaceWithFormatFrom(
-            cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
-            cairo_image_surface_get_height(surface), 32, cairo_image_surface_get_stride(surface),
-            SDL_PIXELFORMAT_ARGB8888);
-        if (!picture) return;
-        sdl.SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
-        SDL_Rect to{int(placement.x), int(placement.y), placement.width, placement.height};
-        const bool whole = barsPainted != target;
-        if (whole) {
-            sdl.SDL_FillRect(target, nullptr, sdl.SDL_MapRGB(target->format, 0, 0, 0));
-            barsPainted = target;
+        cairo_surface_t* picture = frame.pixels();
+        cairo_surface_flush(picture);
+        pixels.copy(picture, int(placement.x), int(placement.y));
+        if (!barsShown) {
+            pixels.show(xWindow, gc, 0, 0, pixels.width(), pixels.height());
+            barsShown = true;
+        } else {
+            pixels.show(xWindow, gc, int(placement.x), int(placement.y), placement.width, placement.height);
         }
-        SDL_Rect from{0, 0, std::min(picture->w, to.w), std::min(picture->h, to.h)};
-        to.w = from.w;
-        to.h = from.h;
-        sdl.SDL_UpperBlit(picture, &from, target, &to);
-        sdl.SDL_FreeSurface(picture);
-        if (whole) sdl.SDL_UpdateWindowSurface(sdlWindow);
-        else sdl.SDL_UpdateWindowSurfaceRects(sdlWindow, &to, 1);
     });
     cycle.setPixelsPerPoint(placement.scale);
     cycle.recordFrameTimes(options.frameStats);
+
+    // The first frame goes to a window on the screen: drawn before, it would be lost.
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        XEvent event;
+        bool exposed = false;
+        while (!(exposed = XCheckTypedWindowEvent(display, xWindow, Expose, &event)) &&
+               std::chrono::steady_clock::now() < deadline) {
+            pollfd wait{ConnectionNumber(display), POLLIN, 0};
+            poll(&wait, 1, 20);
+        }
+        if (exposed) XPutBackEvent(display, &event);
+    }
+
+    auto handle = [&](XEvent& event, bool& running) {
+        if (inputMethod.filter(event)) return;
+        switch (event.type) {
+            case ClientMessage:
+                if (event.xclient.message_type == atoms.wmProtocols &&
+                    Atom(event.xclient.data.l[0]) == atoms.wmDeleteWindow)
+                    running = false;
+                break;
+            case ButtonPress: {
+                const auto& button = event.xbutton;
+                if (button.button == Button1) {
+                    window->touchBegan(toPoint(button.x, button.y));
+                    break;
+                }
+                if (button.button != Button4 && button.button != Button5) break;
+                const double notches = button.button == Button4 ? 1 : -1;
+                const bool held = (button.state & Button1Mask) != 0;
+                if ((button.state & (ControlMask | ShiftMask)) && !held) {
+                    wheelGesture(driver, toPoint(button.x, button.y), notches, (button.state & ShiftMask) != 0);
+                    break;
+                }
+                if (auto* scroll = scrollViewAt(window->viewAtPoint(toPoint(button.x, button.y))))
+                    wheelScroll(*scroll, notches);
+                break;
+            }
+            case MotionNotify:
+                if (event.xmotion.state & Button1Mask) window->touchMoved(toPoint(event.xmotion.x, event.xmotion.y));
+                break;
+            case ButtonRelease:
+                if (event.xbutton.button == Button1) window->touchEnded(toPoint(event.xbutton.x, event.xbutton.y));
+                break;
+            case KeyPress: {
+                auto [symbol, text] = inputMethod.lookUp(event.xkey);
+                const bool ctrl = (event.xkey.state & ControlMask) != 0;
+                if (symbol == XK_Return || symbol == XK_KP_Enter) driver.type("\n");
+                else if (symbol == XK_BackSpace) driver.type("\b");
+                else if (symbol == XK_Escape) driver.goBack();
+                else if (turnDevice(symbol)) break;
+                else if (editingKey(symbol, ctrl, clipboard, event.xkey.time)) break;
+                else if (!ctrl && isTypedText(text)) driver.type(text);
+                break;
+            }
+            case ConfigureNotify:
+                if (event.xconfigure.width != windowW || event.xconfigure.height != windowH) {
+                    windowW = event.xconfigure.width;
+                    windowH = event.xconfigure.height;
+                    if (!pixels.resize(windowW, windowH)) {
+                        std::cerr << "tirra: the window's pixels cannot be made anew\n";
+                        running = false;
+                        break;
+                    }
+                    place();
+                    cycle.setPixelsPerPoint(placement.scale);
+                    barsShown = false;
+                }
+                break;
+            case Expose:
+                if (event.xexpose.count == 0) {
+                    cycle.invalidate();
+                    barsShown = false;  // the window lost its pixels: all are sent again
+                }
+                break;
+            case SelectionRequest: clipboard.answer(event.xselectionrequest); break;
+            case SelectionClear: clipboard.lost(); break;
+            case FocusIn:
+            case FocusOut: inputMethod.focus(event.type == FocusIn); break;
+            default: break;
+        }
+        followWindowState(event);
+    };
 
     // A script drives the app in the window as it does headless; each frame it draws is
     // put on the screen. The window takes no input meanwhile and closes when it ends.
@@ -340,88 +698,40 @@ int runInWindow(const HostOptions& options) {
         code = runner.runFile(options.script);
     }
 
-    bool fingerDown = false, running = options.script.empty();
+    bool running = options.script.empty();
     while (running) {
-        double untilTimer = RunLoop::main().secondsUntilNextTimer();
-        int waitMs = RunLoop::main().hasPendingTasks() ? 0 : int(std::clamp(untilTimer * 1000, 0.0, 16.0));
-        SDL_Event event;
-        if (sdl.SDL_WaitEventTimeout(&event, std::max(waitMs, 1))) {
-            do {
-                switch (event.type) {
-                    case SDL_QUIT: running = false; break;
-                    case SDL_MOUSEBUTTONDOWN:
-                        if (event.button.button == SDL_BUTTON_LEFT) {
-                            fingerDown = true;
-                            window->touchBegan(toPoint(event.button.x, event.button.y));
-                        }
-                        break;
-                    case SDL_MOUSEMOTION:
-                        if (fingerDown) window->touchMoved(toPoint(event.motion.x, event.motion.y));
-                        break;
-                    case SDL_MOUSEBUTTONUP:
-                        if (event.button.button == SDL_BUTTON_LEFT && fingerDown) {
-                            fingerDown = false;
-                            window->touchEnded(toPoint(event.button.x, event.button.y));
-                        }
-                        break;
-                    case SDL_MOUSEWHEEL: {
-                        int mx = 0, my = 0;
-                        sdl.SDL_GetMouseState(&mx, &my);
-                        const SDL_Keymod mods = sdl.SDL_GetModState();
-                        if ((mods & (KMOD_CTRL | KMOD_SHIFT)) && !fingerDown) {
-                            wheelGesture(driver, toPoint(mx, my), event.wheel.y, (mods & KMOD_SHIFT) != 0);
-                            break;
-                        }
-                        if (auto* scroll = scrollViewAt(window->viewAtPoint(toPoint(mx, my))))
-                            wheelScroll(*scroll, event.wheel.y);
-                        break;
-                    }
-                    case SDL_TEXTINPUT: driver.type(event.text.text); break;
-                    case SDL_KEYDOWN: {
-                        const SDL_Keycode key = event.key.keysym.sym;
-                        if (key == SDLK_RETURN || key == SDLK_KP_ENTER) driver.type("\n");
-                        else if (key == SDLK_BACKSPACE) driver.type("\b");
-                        else if (key == SDLK_ESCAPE) driver.goBack();
-                        else if (!turnDevice(key)) editingKey(event.key.keysym);
-                        break;
-                    }
-                    case SDL_WINDOWEVENT:
-                        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-                            event.window.event == SDL_WINDOWEVENT_RESIZED) {
-                            place();
-                            cycle.setPixelsPerPoint(placement.scale);
-                            barsPainted = nullptr;
-                        }
-                        if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-                            cycle.invalidate();
-                            barsPainted = nullptr;  // the window lost its pixels: all are sent again
-                        }
-                        followWindowState(event.window);
-                        break;
-                    default: break;
-                }
-            } while (running && sdl.SDL_PollEvent(&event));
+        if (XPending(display) == 0) {
+            double untilTimer = RunLoop::main().secondsUntilNextTimer();
+            int waitMs = RunLoop::main().hasPendingTasks() ? 0 : int(std::clamp(untilTimer * 1000, 0.0, 16.0));
+            pollfd wait{ConnectionNumber(display), POLLIN, 0};
+            poll(&wait, 1, std::max(waitMs, 1));
+        }
+        while (running && XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            handle(event, running);
         }
         // The display cycle runs at the end of the turn (see DisplayCycle).
         RunLoop::main().pump();
+        if (!inputMethodOpened && cycle.framesDrawn() > 0) {
+            inputMethodOpened = true;
+            if (long wanted = inputMethod.open()) XSelectInput(display, xWindow, attributes.event_mask | wanted);
+        }
         if (dumpRequested) {
             dumpRequested = 0;
-            if (!writeWindowDump(options.dumpFile, *window, placement.scale / pixelRatio,
-                                 {placement.x / pixelRatio, placement.y / pixelRatio}))
+            if (!writeWindowDump(options.dumpFile, *window, placement.scale, {placement.x, placement.y}))
                 std::cerr << "tirra: cannot write " << options.dumpFile << "\n";
         }
     }
     if (options.frameStats) cycle.frameTimes().print(std::cerr);
     app.terminate();
-    sdl.SDL_DestroyWindow(sdlWindow);
-    sdl.SDL_Quit();
     return code;
 }
 
 #else
 
 int runInWindow(const HostOptions&) {
-    std::cerr << "tirra: built without SDL2; use --headless\n";
+    std::cerr << "tirra: built without X11; use --headless\n";
     return 2;
 }
 

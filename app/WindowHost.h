@@ -2,7 +2,7 @@
 
 #include "HostOptions.h"
 
-// Runs the app in a desktop window (SDL2): the screen drawn at its own scale and shown
+// Runs the app in a desktop window (X11): the screen drawn at its own scale and shown
 // scaled to fit the desktop; mouse press, drag and release are touches, the wheel
 // scrolls, the computer's keyboard types into the focused field (Return and Backspace
 // included) as do clicks on the drawn keyboard. Minimising or hiding the window sends the

@@ -17,7 +17,8 @@ pkg_check_modules(PHONEPICTURES REQUIRED IMPORTED_TARGET libwebp libheif)
 # The view layer links WebP and loads libheif with the first HEIF picture.
 pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
 pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET libheif)
-pkg_check_modules(SDL2 IMPORTED_TARGET sdl2)
+# The window host draws with Xlib and its shared memory extension.
+pkg_check_modules(X11 IMPORTED_TARGET x11 xext)
 pkg_check_modules(AMRNB IMPORTED_TARGET opencore-amrnb)
 pkg_check_modules(OPENAL IMPORTED_TARGET openal)
 pkg_check_modules(SNDFILE IMPORTED_TARGET sndfile)

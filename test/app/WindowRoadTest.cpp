@@ -273,7 +273,7 @@ protected:
 
         ASSERT_TRUE(app_.start({TIRRA_APP_BINARY, "--base-url", baseUrl(), "--home", (home_ / "app").string(),
                                 "--dump", dumpFile_.string()},
-                               {"DISPLAY=" + displayName_, "SDL_VIDEODRIVER=x11", "LANGUAGE=zh_CN", "LANG=zh_CN.UTF-8",
+                               {"DISPLAY=" + displayName_, "LANGUAGE=zh_CN", "LANG=zh_CN.UTF-8",
                                 "ALSOFT_DRIVERS=null"},
                                log_));
         ASSERT_TRUE(holdsWithin(30, [&] {
@@ -513,9 +513,11 @@ TEST_F(WindowRoadTest, ANewUserSignsInByMouseAndKeyboardAndSwitchesTabs) {
     ASSERT_TRUE(body) << "the composer did not open:\n" << logText();
     click(boxOfFrame((*body)["frame"]).midX(), boxOfFrame((*body)["frame"]).midY());
     d = dumpUntil([&](const json& j) { return drawnKey(j, "空格").has_value(); });
-    x("xdotool type --delay 30 'Sent from the window'");
-    d = dumpUntil([&](const json& j) { return byText(j, "Sent from the window") != nullptr; });
-    ASSERT_TRUE(byText(d, "Sent from the window")) << "the typed text is not in the composer";
+    // Letters the keyboard has no key for come through the desktop's input method as text.
+    const std::string sent = "Sent from the window, café 你好";
+    x("xdotool type --delay 30 '" + sent + "'");
+    d = dumpUntil([&](const json& j) { return byText(j, sent) != nullptr; });
+    ASSERT_TRUE(byText(d, sent)) << "the typed text is not in the composer";
     // 完成 over the keyboard puts it away; 发布 under it sends.
     const json* done = byLabel(d, "完成");
     ASSERT_TRUE(done) << "no 完成 over the keyboard";
@@ -524,8 +526,8 @@ TEST_F(WindowRoadTest, ANewUserSignsInByMouseAndKeyboardAndSwitchesTabs) {
     clickText(d, "发布");
     EXPECT_TRUE(holdsWithin(20, headerShows)) << "the feed did not refresh after the post";
     EXPECT_TRUE(holdsWithin(10, [&] { return !headerShows(); })) << "the pull header stays open";
-    d = dumpUntil([&](const json& j) { return byText(j, "Sent from the window") != nullptr; });
-    EXPECT_TRUE(byText(d, "Sent from the window")) << "the feed does not show the post";
+    d = dumpUntil([&](const json& j) { return byText(j, sent) != nullptr; });
+    EXPECT_TRUE(byText(d, sent)) << "the feed does not show the post";
     header = feedHeader(d);
     ASSERT_TRUE(header);
     EXPECT_LE(boxOfFrame((*header)["frame"]).y + boxOfFrame((*header)["frame"]).h, 64.5);
