@@ -679,6 +679,9 @@ int runInWindow(const HostOptions& options) {
                     barsShown = false;  // the window lost its pixels: all are sent again
                 }
                 break;
+            // A program that types for the person (an on-screen keyboard, xdotool) maps a spare
+            // key to each character it lacks just before pressing it.
+            case MappingNotify: XRefreshKeyboardMapping(&event.xmapping); break;
             case SelectionRequest: clipboard.answer(event.xselectionrequest); break;
             case SelectionClear: clipboard.lost(); break;
             case FocusIn:

@@ -290,21 +290,23 @@ ImageGraphicsContext::ImageGraphicsContext(Size size, double scale, bool opaque,
     clear();
 }
 
-void ImageGraphicsContext::clear() {
+void ImageGraphicsContext::clear(bool fill) {
     // Unwind what a drawing left saved, so that frames do not pile up cairo states.
     for (; !saved_.empty(); saved_.pop_back()) cairo_restore(cr_);
     state_ = State{};
     cairo_reset_clip(cr_);
     cairo_new_path(cr_);
     cairo_identity_matrix(cr_);
-    cairo_save(cr_);
-    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
-    if (opaque_)
-        cairo_set_source_rgb(cr_, 1, 1, 1);
-    else
-        cairo_set_source_rgba(cr_, 0, 0, 0, 0);
-    cairo_paint(cr_);
-    cairo_restore(cr_);
+    if (fill) {
+        cairo_save(cr_);
+        cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+        if (opaque_)
+            cairo_set_source_rgb(cr_, 1, 1, 1);
+        else
+            cairo_set_source_rgba(cr_, 0, 0, 0, 0);
+        cairo_paint(cr_);
+        cairo_restore(cr_);
+    }
     cairo_scale(cr_, scale_, scale_);
 }
 

@@ -109,8 +109,9 @@ public:
     ImageRef image() const;
     // Starts the picture over (clear or white, as made) with a fresh drawing state, keeping
     // its pixels' memory: what a window's frame loop draws into, so that a frame does not
-    // allocate a screen-sized picture.
-    void clear();
+    // allocate a screen-sized picture. Without `fill` the pixels stay as they are, for a
+    // caller that paints every one of them anyway.
+    void clear(bool fill = true);
     // The pixels drawn so far, without a copy; valid until the next drawing or clear().
     _cairo_surface* pixels() const;
     Size size() const { return size_; }

@@ -25,6 +25,23 @@ void drawShadow(GraphicsContext& context, const View& view, const Rect& bounds) 
     context.setFillColor(s.color.withAlpha(s.color.a * s.opacity));
     context.fillRoundedRect(base, view.cornerRadius());
 }
+
+// Whether a subview paints every pixel of `box` (the view's bounds, in the coordinates its
+// subviews are placed in) with an opaque colour: the view's own background under it would
+// be painted over pixel for pixel, at the cost of a fill of its whole size.
+bool coveredBySubview(const View& view, const Rect& box, double alpha) {
+    if (alpha < 1) return false;
+    for (const auto& sub : view.subviews()) {
+        if (sub->isHidden() || sub->cornerRadius() > 0) continue;
+        const ViewPresentation shown = sub->presentation();
+        if (shown.alpha < 1 || shown.backgroundColor.a < 1 || !shown.transform.isIdentity()) continue;
+        const Rect frame = shown.frame();
+        if (frame.minX() <= box.minX() && frame.minY() <= box.minY() && frame.maxX() >= box.maxX() &&
+            frame.maxY() >= box.maxY())
+            return true;
+    }
+    return false;
+}
 }  // namespace
 
 void Renderer::drawView(GraphicsContext& context, View& view) {
@@ -44,7 +61,7 @@ void Renderer::drawShown(GraphicsContext& context, View& view, const ViewPresent
     // Background, shadow and border live in the view's frame; content scrolls with bounds.
     const Rect box{0, 0, bounds.width(), bounds.height()};
     drawShadow(context, view, box);
-    if (!shown.backgroundColor.isClear()) {
+    if (!shown.backgroundColor.isClear() && !coveredBySubview(view, bounds, context.alpha())) {
         context.setFillColor(shown.backgroundColor);
         if (view.cornerRadius() > 0)
             context.fillRoundedRect(box, view.cornerRadius());
@@ -103,9 +120,16 @@ void Renderer::drawStatusBar(GraphicsContext& context, double width) {
 
 void Renderer::renderInto(ImageGraphicsContext& frame, View& root) {
     // An opaque frame starts over white already: a second white fill of the whole screen
-    // would cost as much as the clear.
-    frame.clear();
-    if (!frame.isOpaque()) frame.fillRect({0, 0, frame.size().width, frame.size().height}, Color::whiteColor());
+    // would cost as much as the clear. A root that paints all of the frame itself needs
+    // neither.
+    const ViewPresentation rootShown = root.presentation();
+    const bool rootCovers = !root.isHidden() && root.cornerRadius() <= 0 && rootShown.alpha >= 1 &&
+                            rootShown.backgroundColor.a >= 1 && rootShown.transform.isIdentity() &&
+                            rootShown.frame().minX() <= 0 && rootShown.frame().minY() <= 0 &&
+                            rootShown.frame().maxX() >= frame.size().width &&
+                            rootShown.frame().maxY() >= frame.size().height;
+    frame.clear(!rootCovers);
+    if (!frame.isOpaque() && !rootCovers) frame.fillRect({0, 0, frame.size().width, frame.size().height}, Color::whiteColor());
     root.layoutIfNeeded();
     drawView(frame, root);
     if (root.asWindow() && !StatusBar::shared().isHidden()) drawStatusBar(frame, frame.size().width);
