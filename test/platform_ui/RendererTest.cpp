@@ -6,6 +6,9 @@
 #include "platform/ui/View.h"
 #include "support/AppTest.h"
 
+#include <functional>
+#include <vector>
+
 using namespace platform;
 
 namespace {
@@ -181,3 +184,93 @@ TEST_F(RendererTest, AFadingViewIsDrawnPartlySeeThrough) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tree whose root paints all of the picture: a grey root, and what a case puts on it.
+struct CoveredCase {
+    const char* name;
+    double scale;
+    std::function<void(View& root)> build;
+};
+
+std::shared_ptr<View> coloured(const Rect& frame, const Color& colour) {
+    auto view = std::make_shared<View>(frame);
+    view->setBackgroundColor(colour);
+    return view;
+}
+
+}  // namespace
+
+// Backgrounds that opaque subviews paint over are left out, and so is the clear under a root
+// that paints all of the picture: a reused frame must still show exactly what a fresh one
+// does, with nothing of the frame before it at an edge, a seam or a gap.
+TEST_F(RendererTest, AReusedFrameShowsWhatAFreshOneDoesWhateverCoversTheBackgrounds) {
+    const Color grey = Color::gray(), blue = Color::blue(), green = Color::rgba(0, 1, 0);
+    const std::vector<CoveredCase> cases = {
+        {"one subview over all", 1, [&](View& r) { r.addSubview(coloured({0, 0, 100, 100}, blue)); }},
+        {"two rows meeting on a pixel row", 2,
+         [&](View& r) {
+             r.addSubview(coloured({0, 40.5, 100, 59.5}, green));
+             r.addSubview(coloured({0, 0, 100, 40.5}, blue));
+         }},
+        {"two rows meeting inside a pixel", 1,
+         [&](View& r) {
+             r.addSubview(coloured({0, 0, 100, 40.25}, blue));
+             r.addSubview(coloured({0, 40.25, 100, 59.75}, green));
+         }},
+        {"rows with a gap", 1,
+         [&](View& r) {
+             r.addSubview(coloured({0, 0, 100, 40}, blue));
+             r.addSubview(coloured({0, 42, 100, 58}, green));
+         }},
+        {"rows short of the width", 1,
+         [&](View& r) {
+             r.addSubview(coloured({0, 0, 100, 50}, blue));
+             r.addSubview(coloured({0, 50, 99.5, 50}, green));
+         }},
+        {"a see-through subview over all", 1,
+         [&](View& r) {
+             auto half = coloured({0, 0, 100, 100}, blue);
+             half->setAlpha(0.5);
+             r.addSubview(half);
+         }},
+        {"a round-cornered subview over all", 1,
+         [&](View& r) {
+             auto round = coloured({0, 0, 100, 100}, blue);
+             round->setCornerRadius(12);
+             r.addSubview(round);
+         }},
+        {"a turned subview over all", 1,
+         [&](View& r) {
+             auto turned = coloured({-30, -30, 160, 160}, blue);
+             turned->setTransform(AffineTransform::rotation(0.3));
+             r.addSubview(turned);
+         }},
+        {"a scrolled parent of stacked rows", 2,
+         [&](View& r) {
+             auto scroller = coloured({0, 0, 100, 100}, green);
+             scroller->setBounds({0, 10.3, 100, 100});
+             scroller->addSubview(coloured({0, 10.3, 100, 50}, blue));
+             scroller->addSubview(coloured({0, 60.3, 100, 50}, Color::black()));
+             r.addSubview(scroller);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        root = coloured({0, 0, 100, 100}, grey);
+        c.build(*root);
+        // The frame before: red everywhere, and a state left behind.
+        auto frame = makeImageContext({100, 100}, c.scale, true);
+        frame->setFillColor(Color::red());
+        frame->fillRect({0, 0, 100, 100});
+        Renderer::renderInto(*frame, *root);
+        auto reused = frame->image();
+        auto fresh = Renderer::render(*root, {100, 100}, c.scale);
+        ASSERT_EQ(reused->pixelWidth(), fresh->pixelWidth());
+        int differing = 0;
+        for (int y = 0; y < fresh->pixelHeight(); ++y)
+            for (int x = 0; x < fresh->pixelWidth(); ++x) differing += reused->pixelAt(x, y) != fresh->pixelAt(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}

@@ -4,6 +4,8 @@
 #include "platform/ui/ImageView.h"
 #include "support/AppTest.h"
 
+#include <cairo.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -108,6 +110,58 @@ TEST_F(ViewsImageTest, AKeptFilePictureIsDecodedOnceAndNeverShownStale) {
     std::filesystem::remove(file);
     EXPECT_FALSE(Image::keptImageOfFile(file, 1 << 20));
     EXPECT_FALSE(Image::keptImageOfFileIfAny(file));
+}
+
+// A picture shown smaller than it is gets drawn from a scaled-down copy made once: the
+// pixels are those of scaling it while drawing, at each size it is shown at, one after the
+// other, and a larger or turned drawing is not touched.
+TEST_F(ViewsImageTest, APictureShownSmallerLooksAsScaledWhileDrawingAtEverySize) {
+    auto picture = gradientPicture(200, 100);
+    // What drawing scaled gives, straight from the pixels.
+    auto scaledWhileDrawing = [&](const Rect& rect, double turn) {
+        auto ctx = makeImageContext({300, 200}, 1, true);
+        cairo_surface_t* target = ctx->pixels();
+        cairo_t* cr = cairo_create(target);
+        cairo_rotate(cr, turn);
+        cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
+        cairo_clip(cr);
+        cairo_translate(cr, rect.x(), rect.y());
+        cairo_scale(cr, rect.width() / 200, rect.height() / 100);
+        cairo_set_source_surface(cr, picture->surface(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_mark_dirty(target);
+        return ctx->image();
+    };
+    auto drawn = [&](const Rect& rect, double turn) {
+        auto ctx = makeImageContext({300, 200}, 1, true);
+        ctx->rotate(turn);
+        ctx->drawImage(*picture, rect, ContentMode::ScaleToFill);
+        return ctx->image();
+    };
+    auto differing = [](const ImageRef& a, const ImageRef& b) {
+        int count = 0;
+        for (int y = 0; y < a->pixelHeight(); ++y)
+            for (int x = 0; x < a->pixelWidth(); ++x) {
+                const uint32_t p = a->pixelAt(x, y), q = b->pixelAt(x, y);
+                for (int shift = 0; shift < 32; shift += 8)
+                    if (std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > 1) {
+                        ++count;
+                        break;
+                    }
+            }
+        return count;
+    };
+    const std::vector<std::pair<Rect, double>> shown = {
+        {{10, 10, 50, 25}, 0}, {{20, 30, 100, 50}, 0}, {{10, 10, 50, 25}, 0}, {{0, 0, 80, 40}, 0},
+        {{20, 30, 100, 50}, 0}, {{5, 5, 250, 120}, 0},  {{40, 0, 50, 25}, 0.3},
+    };
+    for (const auto& [rect, turn] : shown) {
+        SCOPED_TRACE(testing::Message() << rect.width() << "x" << rect.height() << " turned " << turn);
+        EXPECT_EQ(differing(drawn(rect, turn), scaledWhileDrawing(rect, turn)), 0);
+    }
 }
 
 TEST_F(ViewsImageTest, NotAPictureIsRejected) {

@@ -2,11 +2,13 @@
 #include "platform/ui/HtmlTextView.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PangoText.h"
 #include "platform/ui/TextMeasure.h"
 #include "support/AppTest.h"
 
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 using namespace platform;
 
@@ -84,6 +86,75 @@ TEST_F(ViewsTextTest, LabelDrawsItsTextInItsColour) {
         for (int x = 0; x < 60; ++x)
             if (image->pixelAt(x, y) == 0xFFFF0000u) ++red;
     EXPECT_GT(red, 50);
+}
+
+// Drawn texts are laid out once and kept: each of these, drawn after all the others, shows
+// what a layout of its own would show, so that no two differ only in what the cache misses.
+TEST_F(ViewsTextTest, AKeptLayoutIsTheOneOfItsOwnTextFontAndFrame) {
+    struct Drawn {
+        std::string text;
+        Font font;
+        double width, height;
+        LineBreakMode mode;
+        int lines;
+        TextAlignment alignment;
+    };
+    const std::string sentence = "a sentence long enough to wrap 一句足够长的话";
+    const std::vector<Drawn> all = {
+        {sentence, Font::systemFontOfSize(14), 200, 0, LineBreakMode::WordWrap, 0, TextAlignment::Left},
+        {sentence, Font::systemFontOfSize(14), 60, 0, LineBreakMode::WordWrap, 0, TextAlignment::Left},
+        {sentence, Font::systemFontOfSize(14), 60, 0, LineBreakMode::WordWrap, 2, TextAlignment::Left},
+        {sentence, Font::systemFontOfSize(14), 60, 0, LineBreakMode::TruncateTail, 1, TextAlignment::Left},
+        {sentence, Font::systemFontOfSize(14), 60, 30, LineBreakMode::WordWrap, 0, TextAlignment::Left},
+        {sentence, Font::systemFontOfSize(14), 60, 0, LineBreakMode::CharWrap, 0, TextAlignment::Left},
+        {sentence, Font::systemFontOfSize(20), 60, 0, LineBreakMode::WordWrap, 0, TextAlignment::Left},
+        {sentence, Font::boldSystemFontOfSize(14), 200, 0, LineBreakMode::WordWrap, 0, TextAlignment::Left},
+        {sentence, Font::italicSystemFontOfSize(14), 200, 0, LineBreakMode::WordWrap, 0, TextAlignment::Left},
+        {sentence + "!", Font::systemFontOfSize(14), 200, 0, LineBreakMode::WordWrap, 0, TextAlignment::Left},
+    };
+    auto ctx = makeImageContext({300, 300});
+    for (const auto& d : all)
+        ctx->drawText(d.text, {0, 0, d.width, d.height}, d.font, Color::black(), d.alignment, d.mode, d.lines);
+    for (size_t i = 0; i < all.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& d = all[i];
+        std::lock_guard guard(pangotext::lock());
+        PangoLayout* own = pango_layout_new(pangotext::sharedContext());
+        pangotext::configure(own, d.text, d.font, d.width, d.mode, d.lines, d.alignment, d.height);
+        const auto expected = pangotext::visibleExtent(own, d.lines, d.height);
+        g_object_unref(own);
+        const Size drawn =
+            ctx->drawText(d.text, {0, 0, d.width, d.height}, d.font, Color::black(), d.alignment, d.mode, d.lines);
+        EXPECT_EQ(drawn.width, std::ceil(expected.width));
+        EXPECT_EQ(drawn.height, std::ceil(expected.height));
+    }
+    // The same text in another face is drawn in that face.
+    auto picture = [](const Font& font) {
+        auto face = makeImageContext({120, 30});
+        face->drawText("Italic", {0, 0, 120, 30}, font, Color::black(), TextAlignment::Left, LineBreakMode::WordWrap, 1);
+        return face->image()->pngData();
+    };
+    const std::vector<std::string> faces = {picture(Font::systemFontOfSize(16)), picture(Font::boldSystemFontOfSize(16)),
+                                            picture(Font::italicSystemFontOfSize(16))};
+    EXPECT_NE(faces[0], faces[1]);
+    EXPECT_NE(faces[0], faces[2]);
+    EXPECT_NE(faces[1], faces[2]);
+    EXPECT_EQ(picture(Font::italicSystemFontOfSize(16)), faces[2]);
+    // The same text and frame, aligned otherwise, is put elsewhere.
+    auto inkLeftOf = [](const ImageRef& image) {
+        for (int x = 0; x < image->pixelWidth(); ++x)
+            for (int y = 0; y < image->pixelHeight(); ++y)
+                if ((image->pixelAt(x, y) & 0xFF000000u) != 0) return x;
+        return -1;
+    };
+    for (auto alignment : {TextAlignment::Left, TextAlignment::Right, TextAlignment::Left, TextAlignment::Right}) {
+        auto line = makeImageContext({200, 30});
+        line->drawText("ab", {0, 0, 200, 30}, Font::systemFontOfSize(14), Color::black(), alignment,
+                       LineBreakMode::WordWrap, 1);
+        const int left = inkLeftOf(line->image());
+        if (alignment == TextAlignment::Left) EXPECT_LT(left, 10);
+        else EXPECT_GT(left, 170);
+    }
 }
 
 // A text of any length comes from the service. A view lays out a bounded part of it (cut

@@ -37,6 +37,14 @@ void GraphicsContext::concat(const AffineTransform& t) {
     cairo_transform(cr_, &m);
 }
 
+bool GraphicsContext::isOnPixelRow(double y) const {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (m.xy != 0 || m.yx != 0) return false;
+    const double device = m.yy * y + m.y0;
+    return std::abs(device - std::round(device)) < 1e-6;
+}
+
 void GraphicsContext::clipToRect(const Rect& rect) {
     cairo_new_path(cr_);
     cairo_rectangle(cr_, rect.x(), rect.y(), rect.width(), rect.height());
@@ -176,9 +184,8 @@ Size GraphicsContext::drawText(const std::string& text, const Rect& rect, const 
                                TextAlignment alignment, LineBreakMode mode, int numberOfLines) {
     if (text.empty()) return {};
     std::lock_guard guard(pangotext::lock());
-    PangoLayout* layout = pango_layout_new(pangotext::sharedContext());
-    pangotext::configure(layout, text, font, rect.width(), mode, numberOfLines, alignment, rect.height());
-    auto extent = pangotext::visibleExtent(layout, numberOfLines, rect.height());
+    const auto [layout, extent] =
+        pangotext::laidOut(text, font, rect.width(), mode, numberOfLines, alignment, rect.height());
     cairo_save(cr_);
     // Lines that do not fit are not drawn: clip below the last visible one.
     cairo_new_path(cr_);
@@ -188,7 +195,6 @@ Size GraphicsContext::drawText(const std::string& text, const Rect& rect, const 
     cairo_move_to(cr_, rect.x(), rect.y());
     pango_cairo_show_layout(cr_, layout);
     cairo_restore(cr_);
-    g_object_unref(layout);
     return {std::ceil(extent.width), std::ceil(extent.height)};
 }
 
@@ -243,6 +249,32 @@ void paintPart(cairo_t* cr, cairo_surface_t* surface, double sx, double sy, doub
     cairo_restore(cr);
     cairo_surface_destroy(part);
 }
+
+// A picture shown smaller than its pixels, where the drawing is not turned: its scaled-down
+// copy, made once, put on whole pixels of the target (at most half a pixel from where the
+// scaled drawing would fall). False where that does not apply.
+bool paintScaledDown(cairo_t* cr, const Image& image, const Rect& dst, double alpha) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0) return false;
+    const double x = m.xx * dst.x() + m.x0, y = m.yy * dst.y() + m.y0;
+    const double width = m.xx * dst.width(), height = m.yy * dst.height();
+    if (!(width < 1e6 && height < 1e6)) return false;
+    cairo_surface_t* scaled = image.scaledDownSurface(int(std::lround(width)), int(std::lround(height)));
+    if (!scaled) return false;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_new_path(cr);
+    // Whole pixels throughout, so that the copy goes over unblended at its edges and fast.
+    cairo_rectangle(cr, std::round(x), std::round(y), cairo_image_surface_get_width(scaled),
+                    cairo_image_surface_get_height(scaled));
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, scaled, std::round(x), std::round(y));
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+    cairo_surface_destroy(scaled);
+    return true;
+}
 }  // namespace
 
 void GraphicsContext::drawImage(const Image& image, const Rect& rect, ContentMode mode, double alpha) {
@@ -251,7 +283,8 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, ContentMod
     cairo_surface_t* surface = image.surface();
     if (!image.isStretchable()) {
         Rect dst = rectForContentMode(image.size(), rect, mode);
-        paintPart(cr_, surface, 0, 0, image.pixelWidth(), image.pixelHeight(), dst, a);
+        if (!paintScaledDown(cr_, image, dst, a))
+            paintPart(cr_, surface, 0, 0, image.pixelWidth(), image.pixelHeight(), dst, a);
         return;
     }
     // Nine parts: caps keep their size (shrunk only when the rect is smaller than both).

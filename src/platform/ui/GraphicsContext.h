@@ -34,6 +34,10 @@ public:
     void scale(double sx, double sy);
     void rotate(double radians);
     void concat(const AffineTransform& transform);
+    // Whether the horizontal line at `y` (current coordinates) falls between two rows of
+    // pixels, with nothing turned or slanted: what is painted up to it from above and from
+    // below then meets with no pixel shared.
+    bool isOnPixelRow(double y) const;
 
     void clipToRect(const Rect& rect);
     void clipToRoundedRect(const Rect& rect, double radius);

@@ -236,7 +236,40 @@ Image::Image(cairo_surface_t* surface, double scale) : surface_(surface), scale_
 }
 
 Image::~Image() {
+    for (cairo_surface_t* scaled : scaled_)
+        if (scaled) cairo_surface_destroy(scaled);
     if (surface_) cairo_surface_destroy(surface_);
+}
+
+cairo_surface_t* Image::scaledDownSurface(int width, int height) const {
+    if (!surface_ || width < 1 || height < 1 || width > pixelWidth_ || height > pixelHeight_ ||
+        (width == pixelWidth_ && height == pixelHeight_))
+        return nullptr;
+    std::lock_guard guard(scaledLock_);
+    auto fits = [&](cairo_surface_t* s) {
+        return s && cairo_image_surface_get_width(s) == width && cairo_image_surface_get_height(s) == height;
+    };
+    if (fits(scaled_[1])) std::swap(scaled_[0], scaled_[1]);
+    if (fits(scaled_[0])) return cairo_surface_reference(scaled_[0]);
+    cairo_surface_t* scaled = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(scaled) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(scaled);
+        return nullptr;
+    }
+    // As a drawing scales it: the same filter, and the edges padded rather than faded.
+    cairo_t* cr = cairo_create(scaled);
+    cairo_scale(cr, double(width) / pixelWidth_, double(height) / pixelHeight_);
+    cairo_set_source_surface(cr, surface_, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(scaled);
+    if (scaled_[1]) cairo_surface_destroy(scaled_[1]);
+    scaled_[1] = scaled_[0];
+    scaled_[0] = scaled;
+    return cairo_surface_reference(scaled);
 }
 
 ImageRef Image::fromSurface(cairo_surface_t* surface, double scale) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 
 struct _cairo_surface;
@@ -131,6 +132,12 @@ public:
 
     // The pixels as a cairo image surface (borrowed; lives as long as the image).
     _cairo_surface* surface() const { return surface_; }
+    // The pixels scaled down to `width` x `height` (a new reference, the caller's), made
+    // once for a size: a picture shown smaller than it is, in a list that
+    // scrolls, is drawn in every frame, and scaling it down each time costs more than the
+    // rest of its row. The last two sizes are kept (a picture shown in two places). nullptr
+    // for a size that is not smaller.
+    _cairo_surface* scaledDownSurface(int width, int height) const;
 
 private:
     Image(_cairo_surface* surface, double scale);
@@ -139,6 +146,8 @@ private:
     std::string encode(const char* type, int quality) const;
 
     _cairo_surface* surface_ = nullptr;
+    mutable std::mutex scaledLock_;
+    mutable _cairo_surface* scaled_[2] = {nullptr, nullptr};  // the most recently used first
     int pixelWidth_ = 0;
     int pixelHeight_ = 0;
     double scale_ = 1;

@@ -3,7 +3,10 @@
 #include "platform/Values.h"
 
 #include <algorithm>
+#include <cstring>
+#include <list>
 #include <map>
+#include <unordered_map>
 
 namespace platform::pangotext {
 
@@ -112,6 +115,64 @@ Extent visibleExtent(PangoLayout* layout, int numberOfLines, double maxHeight) {
     pango_layout_iter_free(iter);
     e.lines = index;
     return e;
+}
+
+namespace {
+template <typename T>
+void appendBytes(std::string& key, const T& value) {
+    char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    key.append(bytes, sizeof(T));
+}
+}  // namespace
+
+std::string layoutKey(const std::string& text, const Font& font, double width, LineBreakMode mode, int numberOfLines,
+                      TextAlignment alignment, double maxHeight) {
+    std::string key;
+    key.reserve(text.size() + font.fontName().size() + 48);
+    appendBytes(key, font.pointSize());
+    appendBytes(key, width);
+    appendBytes(key, maxHeight);
+    appendBytes(key, numberOfLines);
+    key += char(mode);
+    key += char(alignment);
+    key += char(font.isBold());
+    key += char(font.isItalic());
+    appendBytes(key, font.fontName().size());
+    key += font.fontName();
+    key += text;
+    return key;
+}
+
+LaidOut laidOut(const std::string& text, const Font& font, double width, LineBreakMode mode, int numberOfLines,
+                TextAlignment alignment, double maxHeight) {
+    // The last texts drawn, the most recent first. Enough for every label of a few screens.
+    constexpr size_t kKept = 600;
+    struct Kept {
+        std::string key;
+        LaidOut laidOut;
+    };
+    static std::list<Kept> order;
+    static std::unordered_map<std::string_view, std::list<Kept>::iterator> byKey;
+    // Only the part of a long text that is laid out is kept, and keyed by.
+    const std::string bounded = text.size() > kShownTextLimit ? shownText(text) : std::string();
+    const std::string& shown = bounded.empty() ? text : bounded;
+    std::string key = layoutKey(shown, font, width, mode, numberOfLines, alignment, maxHeight);
+    if (auto found = byKey.find(key); found != byKey.end()) {
+        order.splice(order.begin(), order, found->second);
+        return found->second->laidOut;
+    }
+    PangoLayout* layout = pango_layout_new(sharedContext());
+    configure(layout, shown, font, width, mode, numberOfLines, alignment, maxHeight);
+    const Extent extent = visibleExtent(layout, numberOfLines, maxHeight);
+    if (order.size() >= kKept) {
+        byKey.erase(order.back().key);
+        g_object_unref(order.back().laidOut.layout);
+        order.pop_back();
+    }
+    order.push_front(Kept{std::move(key), LaidOut{layout, extent}});
+    byKey.emplace(order.front().key, order.begin());
+    return order.front().laidOut;
 }
 
 }  // namespace platform::pangotext

@@ -30,4 +30,19 @@ struct Extent {
 };
 Extent visibleExtent(PangoLayout* layout, int numberOfLines, double maxHeight);
 
+// A text laid out as configure() lays it out, and its visible extent, kept between frames:
+// a list that scrolls draws the same labels frame after frame, and laying a text out
+// (shaping it) costs more than drawing it. The layout is the cache's and lives until the
+// lock is let go; the caller holds lock().
+struct LaidOut {
+    PangoLayout* layout = nullptr;
+    Extent extent;
+};
+LaidOut laidOut(const std::string& text, const Font& font, double width, LineBreakMode mode, int numberOfLines,
+                TextAlignment alignment, double maxHeight);
+// A key for the text in that font and frame, cheap to build: what a cache of laid-out or
+// measured texts is keyed by.
+std::string layoutKey(const std::string& text, const Font& font, double width, LineBreakMode mode, int numberOfLines,
+                      TextAlignment alignment, double maxHeight);
+
 }  // namespace platform::pangotext

@@ -7,6 +7,9 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/StatusBar.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace platform {
 
 namespace {
@@ -26,19 +29,32 @@ void drawShadow(GraphicsContext& context, const View& view, const Rect& bounds) 
     context.fillRoundedRect(base, view.cornerRadius());
 }
 
-// Whether a subview paints every pixel of `box` (the view's bounds, in the coordinates its
-// subviews are placed in) with an opaque colour: the view's own background under it would
-// be painted over pixel for pixel, at the cost of a fill of its whole size.
-bool coveredBySubview(const View& view, const Rect& box, double alpha) {
-    if (alpha < 1) return false;
+// Whether subviews paint every pixel of `box` (the view's bounds, in the coordinates its
+// subviews are placed in) with an opaque colour: the view's own background under them would
+// be painted over pixel for pixel, at the cost of a fill of its whole size. Looks for one
+// subview over all of it, or rows of the box's whole width stacked from its top to its
+// bottom (a bar over a content view), meeting between rows of pixels.
+bool coveredBySubviews(const GraphicsContext& context, const View& view, const Rect& box) {
+    if (context.alpha() < 1) return false;
+    std::vector<std::pair<double, double>> rows;  // top and bottom of each full-width opaque subview
     for (const auto& sub : view.subviews()) {
         if (sub->isHidden() || sub->cornerRadius() > 0) continue;
         const ViewPresentation shown = sub->presentation();
         if (shown.alpha < 1 || shown.backgroundColor.a < 1 || !shown.transform.isIdentity()) continue;
         const Rect frame = shown.frame();
-        if (frame.minX() <= box.minX() && frame.minY() <= box.minY() && frame.maxX() >= box.maxX() &&
-            frame.maxY() >= box.maxY())
-            return true;
+        if (frame.minX() > box.minX() || frame.maxX() < box.maxX()) continue;
+        if (frame.minY() <= box.minY() && frame.maxY() >= box.maxY()) return true;
+        rows.emplace_back(frame.minY(), frame.maxY());
+    }
+    if (rows.size() < 2) return false;
+    std::sort(rows.begin(), rows.end());
+    double reached = box.minY();
+    for (const auto& [top, bottom] : rows) {
+        if (top > reached) return false;  // a gap
+        // A row that starts inside a pixel would leave part of it to what is under the view.
+        if (top > box.minY() && !context.isOnPixelRow(top - box.minY())) return false;
+        reached = std::max(reached, bottom);
+        if (reached >= box.maxY()) return true;
     }
     return false;
 }
@@ -61,7 +77,7 @@ void Renderer::drawShown(GraphicsContext& context, View& view, const ViewPresent
     // Background, shadow and border live in the view's frame; content scrolls with bounds.
     const Rect box{0, 0, bounds.width(), bounds.height()};
     drawShadow(context, view, box);
-    if (!shown.backgroundColor.isClear() && !coveredBySubview(view, bounds, context.alpha())) {
+    if (!shown.backgroundColor.isClear() && !coveredBySubviews(context, view, bounds)) {
         context.setFillColor(shown.backgroundColor);
         if (view.cornerRadius() > 0)
             context.fillRoundedRect(box, view.cornerRadius());

@@ -25,21 +25,7 @@ CacheEntry measure(const std::string& whole, const Font& font, double maxWidth, 
     // Only the part of a long text that is laid out is measured (and kept as the key).
     const std::string bounded = whole.size() > kShownTextLimit ? shownText(whole) : std::string();
     const std::string& text = bounded.empty() ? whole : bounded;
-    std::string key;
-    key.reserve(text.size() + 64);
-    key += font.description();
-    key += '|';
-    key += std::to_string(font.pointSize());
-    key += '|';
-    key += std::to_string(maxWidth);
-    key += '|';
-    key += std::to_string(int(mode));
-    key += '|';
-    key += std::to_string(lines);
-    key += '|';
-    key += std::to_string(maxHeight);
-    key += '|';
-    key += text;
+    std::string key = pangotext::layoutKey(text, font, maxWidth, mode, lines, TextAlignment::Left, maxHeight);
     std::lock_guard guard(pangotext::lock());
     auto& c = cache();
     if (auto it = c.find(key); it != c.end()) return it->second;
