@@ -1,6 +1,7 @@
 #include "platform/ui/GraphicsContext.h"
 
 #include "platform/ui/PangoText.h"
+#include "platform/ui/ScaledPaint.h"
 
 #include <cairo.h>
 
@@ -241,11 +242,7 @@ void paintPart(cairo_t* cr, cairo_surface_t* surface, double sx, double sy, doub
     cairo_rectangle(cr, dst.x(), dst.y(), dst.width(), dst.height());
     cairo_clip(cr);
     cairo_translate(cr, dst.x(), dst.y());
-    cairo_scale(cr, dst.width() / sw, dst.height() / sh);
-    cairo_set_source_surface(cr, part, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_paint_with_alpha(cr, alpha);
+    paintScaled(cr, part, dst.width() / sw, dst.height() / sh, alpha);
     cairo_restore(cr);
     cairo_surface_destroy(part);
 }

@@ -7,6 +7,7 @@
 #include "platform/ui/JpegDecoder.h"
 #include "platform/ui/PhoneFormatDecoder.h"
 #include "platform/ui/PixelMemory.h"
+#include "platform/ui/ScaledPaint.h"
 
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -256,14 +257,10 @@ cairo_surface_t* Image::scaledDownSurface(int width, int height) const {
         cairo_surface_destroy(scaled);
         return nullptr;
     }
-    // As a drawing scales it: the same filter, and the edges padded rather than faded.
+    // As a drawing scales it.
     cairo_t* cr = cairo_create(scaled);
-    cairo_scale(cr, double(width) / pixelWidth_, double(height) / pixelHeight_);
-    cairo_set_source_surface(cr, surface_, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
+    paintScaled(cr, surface_, double(width) / pixelWidth_, double(height) / pixelHeight_);
     cairo_destroy(cr);
     cairo_surface_flush(scaled);
     if (scaled_[1]) cairo_surface_destroy(scaled_[1]);
