@@ -421,6 +421,7 @@ public:
     // Copies the screen's picture to (x, y) of the window's pixels.
     void copy(cairo_surface_t* picture, int x, int y) {
         if (!image_) return;
+        waitUntilRead();
         const auto* from = cairo_image_surface_get_data(picture);
         const int stride = cairo_image_surface_get_stride(picture);
         const int left = std::max(0, x), top = std::max(0, y);
@@ -432,20 +433,47 @@ public:
                         from + size_t(row - y) * size_t(stride) + size_t(left - x) * 4, size_t(right - left) * 4);
     }
 
-    // Shows a part of the pixels in the window; done once the server has read them, so that
-    // the next picture cannot overwrite what it is still reading.
+    // Shows a part of the pixels in the window. The server reads shared pixels while the app
+    // goes on: the next picture is copied in once it has said it is done (read()).
     void show(::Window window, GC gc, int x, int y, int width, int height) {
         if (!image_) return;
-        if (attached_) XShmPutImage(display_, window, gc, image_, x, y, x, y, unsigned(width), unsigned(height), False);
-        else XPutImage(display_, window, gc, image_, x, y, x, y, unsigned(width), unsigned(height));
-        XSync(display_, False);
+        if (attached_) {
+            XShmPutImage(display_, window, gc, image_, x, y, x, y, unsigned(width), unsigned(height), True);
+            beingRead_ = true;
+        } else {
+            XPutImage(display_, window, gc, image_, x, y, x, y, unsigned(width), unsigned(height));
+        }
+        XFlush(display_);
     }
+    // The event by which the server says it has read the shared pixels.
+    bool isReadEvent(const XEvent& event) const {
+        return attached_ && event.type == XShmGetEventBase(display_) + ShmCompletion;
+    }
+    void read() { beingRead_ = false; }
     int width() const { return image_ ? image_->width : 0; }
     int height() const { return image_ ? image_->height : 0; }
 
 private:
+    // Waits for the server to finish reading the last picture shown (a second at most: a
+    // server that never says so is not waited for again).
+    void waitUntilRead() {
+        if (!beingRead_) return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        XEvent event;
+        auto isRead = [](Display*, XEvent* e, XPointer self) -> Bool {
+            return reinterpret_cast<WindowPixels*>(self)->isReadEvent(*e);
+        };
+        while (!XCheckIfEvent(display_, &event, isRead, reinterpret_cast<XPointer>(this))) {
+            if (std::chrono::steady_clock::now() >= deadline) break;
+            pollfd wait{ConnectionNumber(display_), POLLIN, 0};
+            poll(&wait, 1, 5);
+        }
+        beingRead_ = false;
+    }
+
     void release() {
         if (!image_) return;
+        waitUntilRead();
         if (attached_) {
             XShmDetach(display_, &shared_);
             XSync(display_, False);
@@ -463,6 +491,7 @@ private:
     XImage* image_ = nullptr;
     XShmSegmentInfo shared_{};
     bool attached_ = false;
+    bool beingRead_ = false;
 };
 
 
@@ -618,6 +647,10 @@ int runInWindow(const HostOptions& options) {
     }
 
     auto handle = [&](XEvent& event, bool& running) {
+        if (pixels.isReadEvent(event)) {
+            pixels.read();
+            return;
+        }
         if (inputMethod.filter(event)) return;
         switch (event.type) {
             case ClientMessage:
