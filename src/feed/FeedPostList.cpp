@@ -157,6 +157,9 @@ void FeedPostList::makeTable(View& host, double height, const std::string& name)
     table_ = myTableView::make({0, 0, W, height}, TableViewStyle::Plain);
     table_->setBackgroundColor(Color::clear());
     table_->setSeparatorStyle(TableViewCellSeparatorStyle::None);
+    // A row's height is its built cell's: a page of posts that comes in builds cells only
+    // for the rows shown, not for all of them within one frame.
+    table_->setEstimatedRowHeight(kEstimatedPostHeight);
     table_->setBackgroundView(nullptr);
     table_->setDataSource(weakAs<TableViewDataSource>().lock());
     table_->setDelegate(weakAs<TableViewDelegate>().lock());

@@ -52,6 +52,8 @@ public:
     // listed one, and refresh above the newest one.
     static constexpr int kPageSize = 15;
     static constexpr double kNextPageTimeout = 20.0;
+    // A post row's height before its cell is built: about that of a text post with a picture.
+    static constexpr double kEstimatedPostHeight = 200;
 
     // YES while this list waits for the answer to a post action sheet it asked for.
     bool showAS() const { return showAS_; }
