@@ -8,6 +8,9 @@
 
 #include <unicode/unistr.h>
 
+#include <mutex>
+#include <unordered_map>
+
 using namespace platform;
 
 namespace {
@@ -120,11 +123,27 @@ std::string ChatView::faceNumber(const std::string& piece) {
     return piece.substr(open + 4, close - open - 4);
 }
 
-bool ChatView::hasFacePicture(const std::string& number) {
-    if (!isPlainServiceId(number)) return false;
+ImageRef ChatView::facePicture(const std::string& number) {
+    if (!isPlainServiceId(number)) return nullptr;
+    // Bundled faces do not come and go, and a message is measured and drawn in every frame
+    // its row is shown: each number is looked for, and its picture decoded, once. A text
+    // can name any number, so what is kept is bounded.
+    static std::mutex lock;
+    static std::unordered_map<std::string, ImageRef> kept;
+    constexpr std::size_t kKeptFaces = 400;
+    {
+        std::lock_guard guard(lock);
+        if (auto found = kept.find(number); found != kept.end()) return found->second;
+    }
     auto image = Image::imageNamed(number + ".png");
-    return image && !image->isPlaceholder();
+    if (image && image->isPlaceholder()) image = nullptr;
+    std::lock_guard guard(lock);
+    if (kept.size() >= kKeptFaces) kept.clear();
+    kept.emplace(number, image);
+    return image;
 }
+
+bool ChatView::hasFacePicture(const std::string& number) { return facePicture(number) != nullptr; }
 
 std::vector<std::string> ChatView::characters(const std::string& text, bool keycaps) {
     std::vector<std::string> out;
@@ -185,7 +204,8 @@ void ChatView::draw(GraphicsContext& context, const Rect& rect) {
     Color color = isFromChatList_ ? Color::white(0.467) : myTextColor_;
     for (const auto& item : layout(static_cast<int>(bounds().size.width))) {
         if (item.face) {
-            auto image = Image::imageNamed(item.text + ".png");
+            auto image = facePicture(item.text);
+            if (!image) continue;
             Size size = image->size();
             Rect square{item.origin, {kFaceSide, kFaceSide}};
             if (size.width > kFaceSide || size.height > kFaceSide) {

@@ -7,6 +7,7 @@
 // code units, as the chat has always counted them.
 
 #include "platform/ui/Color.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/View.h"
 
 #include <nlohmann/json.hpp>
@@ -38,6 +39,8 @@ public:
     // names (letters, digits, "_", "-") are looked up.
     static std::string faceNumber(const std::string& piece);
     static bool hasFacePicture(const std::string& number);
+    // The bundled face picture for a number; nullptr when there is none.
+    static platform::ImageRef facePicture(const std::string& number);
 
     // The characters of a text as drawn: UTF-16 units, a surrogate taken with the next
     // unit (or the next two when the pair is no character), and with `keycaps` a digit or

@@ -90,6 +90,18 @@ TEST_F(ChatMarkupTest, AFaceWithoutPictureIsDrawnAsItsCharacters) {
     EXPECT_TRUE(ChatView::hasFacePicture("1"));
 }
 
+// A message row is measured and drawn in every frame it shows: its faces' pictures are
+// decoded once and kept, though nobody else holds them, and a number without one is
+// remembered as such.
+TEST_F(ChatMarkupTest, AFacePictureIsDecodedOnceAndKept) {
+    const Image* first = ChatView::facePicture("1").get();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(ChatView::facePicture("1").get(), first);
+    EXPECT_EQ(ChatView::facePicture("99999"), nullptr);
+    EXPECT_FALSE(ChatView::hasFacePicture("99999"));
+    EXPECT_EQ(ChatView::facePicture("../1"), nullptr);
+}
+
 TEST_F(ChatMarkupTest, ListModeDrawsGreyFourteenPoints) {
     ChatView view;
     view.initWithFrame({{0, 0}, {300, 24}}, true);

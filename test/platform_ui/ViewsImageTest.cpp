@@ -162,6 +162,8 @@ TEST_F(ViewsImageTest, APictureShownSmallerLooksAsScaledWhileDrawingAtEverySize)
         SCOPED_TRACE(testing::Message() << rect.width() << "x" << rect.height() << " turned " << turn);
         EXPECT_EQ(differing(drawn(rect, turn), scaledWhileDrawing(rect, turn)), 0);
     }
+    // At its own size, between pixels, it is put on the nearest whole ones as it is.
+    EXPECT_EQ(differing(drawn({10.3, 20.4, 200, 100}, 0), scaledWhileDrawing({10, 20, 200, 100}, 0)), 0);
 }
 
 TEST_F(ViewsImageTest, NotAPictureIsRejected) {

@@ -247,9 +247,9 @@ void paintPart(cairo_t* cr, cairo_surface_t* surface, double sx, double sy, doub
     cairo_surface_destroy(part);
 }
 
-// A picture shown smaller than its pixels, where the drawing is not turned: its scaled-down
-// copy, made once, put on whole pixels of the target (at most half a pixel from where the
-// scaled drawing would fall). False where that does not apply.
+// A picture shown at its own size or smaller, where the drawing is not turned: itself or its
+// scaled-down copy, made once, put on whole pixels of the target (at most half a pixel from
+// where the scaled drawing would fall). False where that does not apply.
 bool paintScaledDown(cairo_t* cr, const Image& image, const Rect& dst, double alpha) {
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
@@ -257,7 +257,11 @@ bool paintScaledDown(cairo_t* cr, const Image& image, const Rect& dst, double al
     const double x = m.xx * dst.x() + m.x0, y = m.yy * dst.y() + m.y0;
     const double width = m.xx * dst.width(), height = m.yy * dst.height();
     if (!(width < 1e6 && height < 1e6)) return false;
-    cairo_surface_t* scaled = image.scaledDownSurface(int(std::lround(width)), int(std::lround(height)));
+    const int pixelsWide = int(std::lround(width)), pixelsHigh = int(std::lround(height));
+    // At its own size it is put on whole pixels as it is, not blurred between them.
+    const bool ownSize = pixelsWide == image.pixelWidth() && pixelsHigh == image.pixelHeight();
+    cairo_surface_t* scaled = ownSize ? cairo_surface_reference(image.surface())
+                                      : image.scaledDownSurface(pixelsWide, pixelsHigh);
     if (!scaled) return false;
     cairo_save(cr);
     cairo_identity_matrix(cr);
