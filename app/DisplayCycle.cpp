@@ -32,9 +32,10 @@ bool DisplayCycle::turn() {
     if (present_) present_(*frame_);
     if (recording_) {
         times_.add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        times_.noteFirstFrame(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                  std::chrono::system_clock::now().time_since_epoch())
-                                  .count());
+        if (!times_.firstFrameUnixNs())
+            times_.noteFirstFrame(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                      std::chrono::system_clock::now().time_since_epoch())
+                                      .count());
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include "platform/Application.h"
 #include "platform/DeviceOrientation.h"
 #include "platform/Files.h"
+#include "platform/Values.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Keyboard.h"
@@ -155,6 +156,22 @@ int noteXError(Display*, XErrorEvent* error) {
     return 0;
 }
 
+// Takes from the queue the first event `wanted` picks out, waiting for it at most `limit`;
+// false when none came in time. The other events stay queued, in their order.
+template <class Wanted>
+bool takeEvent(Display* display, std::chrono::milliseconds limit, XEvent& event, Wanted wanted) {
+    auto picks = [](Display*, XEvent* e, XPointer w) -> Bool { return (*reinterpret_cast<Wanted*>(w))(*e); };
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!XCheckIfEvent(display, &event, picks, reinterpret_cast<XPointer>(&wanted))) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd wait{ConnectionNumber(display), POLLIN, 0};
+        poll(&wait, 1, int(left.count()));
+    }
+    return true;
+}
+
 // The desktop's clipboard: the text this window copied, handed to whoever asks for it, and
 // the text of another program, asked for when pasting.
 class Clipboard {
@@ -211,16 +228,12 @@ public:
         XDeleteProperty(display_, window_, atoms_.incoming);
         XConvertSelection(display_, atoms_.clipboard, atoms_.utf8String, atoms_.incoming, window_, CurrentTime);
         XFlush(display_);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         XEvent event;
-        while (!XCheckTypedWindowEvent(display_, window_, SelectionNotify, &event)) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return std::nullopt;
-            pollfd wait{ConnectionNumber(display_), POLLIN, 0};
-            poll(&wait, 1, int(left.count()));
-            XPending(display_);  // reads what came in
-        }
+        const ::Window window = window_;
+        if (!takeEvent(display_, std::chrono::seconds(1), event, [window](const XEvent& e) {
+                return e.type == SelectionNotify && e.xselection.requestor == window;
+            }))
+            return std::nullopt;
         if (event.xselection.property == None) return std::nullopt;
         Atom type = None;
         int format = 0;
@@ -274,20 +287,7 @@ std::string characterOfKeySym(KeySym key) {
     else if ((key & 0xff000000) == 0x01000000) code = key & 0x00ffffff;
     if (code == 0 || code > 0x10ffff) return {};
     std::string out;
-    if (code < 0x80) out += char(code);
-    else if (code < 0x800) {
-        out += char(0xc0 | (code >> 6));
-        out += char(0x80 | (code & 0x3f));
-    } else if (code < 0x10000) {
-        out += char(0xe0 | (code >> 12));
-        out += char(0x80 | ((code >> 6) & 0x3f));
-        out += char(0x80 | (code & 0x3f));
-    } else {
-        out += char(0xf0 | (code >> 18));
-        out += char(0x80 | ((code >> 12) & 0x3f));
-        out += char(0x80 | ((code >> 6) & 0x3f));
-        out += char(0x80 | (code & 0x3f));
-    }
+    appendUtf8(out, char32_t(code));
     return out;
 }
 
@@ -458,16 +458,8 @@ private:
     // server that never says so is not waited for again).
     void waitUntilRead() {
         if (!beingRead_) return;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         XEvent event;
-        auto isRead = [](Display*, XEvent* e, XPointer self) -> Bool {
-            return reinterpret_cast<WindowPixels*>(self)->isReadEvent(*e);
-        };
-        while (!XCheckIfEvent(display_, &event, isRead, reinterpret_cast<XPointer>(this))) {
-            if (std::chrono::steady_clock::now() >= deadline) break;
-            pollfd wait{ConnectionNumber(display_), POLLIN, 0};
-            poll(&wait, 1, 5);
-        }
+        takeEvent(display_, std::chrono::seconds(1), event, [this](const XEvent& e) { return isReadEvent(e); });
         beingRead_ = false;
     }
 
@@ -549,24 +541,25 @@ int runInWindow(const HostOptions& options) {
     double fit = scale;
     if (desktopH > 0) fit = std::clamp(std::floor((desktopH - 80) / points.height * 4) / 4, 0.5, scale);
     const int winW = int(points.width * fit), winH = int(points.height * fit);
+    const int winX = std::max(0, (desktopW - winW) / 2), winY = std::max(0, (desktopH - winH) / 2);
 
     XSetWindowAttributes attributes{};
     attributes.background_pixel = BlackPixel(display, screenNumber);
     attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask |
                             StructureNotifyMask | FocusChangeMask;
-    const ::Window xWindow = XCreateWindow(display, RootWindow(display, screenNumber), std::max(0, (desktopW - winW) / 2),
-                                           std::max(0, (desktopH - winH) / 2), unsigned(winW), unsigned(winH), 0, depth,
-                                           InputOutput, visual, CWBackPixel | CWEventMask, &attributes);
-    XStoreName(display, xWindow, "Tirra");
+    const ::Window xWindow = XCreateWindow(display, RootWindow(display, screenNumber), winX, winY, unsigned(winW),
+                                           unsigned(winH), 0, depth, InputOutput, visual, CWBackPixel | CWEventMask,
+                                           &attributes);
     const std::string title = "Tirra";
+    XStoreName(display, xWindow, title.c_str());
     XChangeProperty(display, xWindow, atoms.netWmName, atoms.utf8String, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
     XClassHint classHint{const_cast<char*>("tirra"), const_cast<char*>("Tirra")};
     XSetClassHint(display, xWindow, &classHint);
     XSizeHints sizeHints{};
     sizeHints.flags = PPosition | PMinSize;
-    sizeHints.x = std::max(0, (desktopW - winW) / 2);
-    sizeHints.y = std::max(0, (desktopH - winH) / 2);
+    sizeHints.x = winX;
+    sizeHints.y = winY;
     sizeHints.min_width = int(points.width / 2);
     sizeHints.min_height = int(points.height / 2);
     XSetWMNormalHints(display, xWindow, &sizeHints);
@@ -635,15 +628,10 @@ int runInWindow(const HostOptions& options) {
 
     // The first frame goes to a window on the screen: drawn before, it would be lost.
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         XEvent event;
-        bool exposed = false;
-        while (!(exposed = XCheckTypedWindowEvent(display, xWindow, Expose, &event)) &&
-               std::chrono::steady_clock::now() < deadline) {
-            pollfd wait{ConnectionNumber(display), POLLIN, 0};
-            poll(&wait, 1, 20);
-        }
-        if (exposed) XPutBackEvent(display, &event);
+        if (takeEvent(display, std::chrono::seconds(2), event,
+                      [xWindow](const XEvent& e) { return e.type == Expose && e.xexpose.window == xWindow; }))
+            XPutBackEvent(display, &event);
     }
 
     auto handle = [&](XEvent& event, bool& running) {

@@ -1,5 +1,7 @@
 #include "platform/ArchiveLibarchive.h"
 
+#include "platform/Values.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -52,24 +54,7 @@ struct LibarchiveHandle {
 
 std::string libarchiveWideToUtf8(const wchar_t* wide) {
     std::string out;
-    for (; *wide; ++wide) {
-        auto c = static_cast<char32_t>(*wide);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (; *wide; ++wide) appendUtf8(out, static_cast<char32_t>(*wide));
     return out;
 }
 

@@ -70,6 +70,8 @@ std::size_t utf16Length(const std::string& text);
 // Code units [location, location + length), clamped to the text.
 std::string utf16Substring(const std::string& text, std::size_t location, std::size_t length);
 bool isValidUtf8(const std::string& text);
+// Appends one code point (up to U+10FFFF; the caller keeps out surrogates) as UTF-8.
+void appendUtf8(std::string& out, char32_t codePoint);
 
 std::string base64Encode(const std::string& bytes);
 // Skips characters outside the alphabet; stops at padding.

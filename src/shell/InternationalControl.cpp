@@ -34,24 +34,6 @@ std::string languageInForce(const std::string& code) {
                                                   : InternationalControl::kEnglish;
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // A table saved as UTF-16 (with its byte order mark) is turned into UTF-8; a UTF-8 mark is
 // dropped.
 std::string asUtf8(const std::string& bytes) {
@@ -183,7 +165,7 @@ private:
                         }
                     }
                     if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;  // a lone surrogate
-                    appendUtf8(out, unit);
+                    platform::appendUtf8(out, unit);
                     break;
                 }
                 default: out += e; break;

@@ -37,24 +37,6 @@ std::string MVTShareViewController::outcomeText(ShareState state, const std::str
 
 namespace {
 
-void appendUtf8(std::string& out, unsigned long code) {
-    if (code < 0x80) {
-        out += char(code);
-    } else if (code < 0x800) {
-        out += char(0xC0 | (code >> 6));
-        out += char(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += char(0xE0 | (code >> 12));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    } else {
-        out += char(0xF0 | (code >> 18));
-        out += char(0x80 | ((code >> 12) & 0x3F));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    }
-}
-
 // The character an entity body (between "&" and ";") stands for, if it is one.
 std::optional<unsigned long> entityValue(const std::string& body) {
     if (body.size() > 1 && body[0] == '#') {

@@ -183,10 +183,6 @@ TEST_F(RendererTest, AFadingViewIsDrawnPartlySeeThrough) {
     EXPECT_TRUE(near(draw()->colorAt(25, 25), 1, 1, 1));
 }
 
-}  // namespace
-
-namespace {
-
 // A tree whose root paints all of the picture: a grey root, and what a case puts on it.
 struct CoveredCase {
     const char* name;
@@ -199,8 +195,6 @@ std::shared_ptr<View> coloured(const Rect& frame, const Color& colour) {
     view->setBackgroundColor(colour);
     return view;
 }
-
-}  // namespace
 
 // Backgrounds that opaque subviews paint over are left out, and so is the clear under a root
 // that paints all of the picture: a reused frame must still show exactly what a fresh one
@@ -274,3 +268,5 @@ TEST_F(RendererTest, AReusedFrameShowsWhatAFreshOneDoesWhateverCoversTheBackgrou
         EXPECT_EQ(differing, 0);
     }
 }
+
+}  // namespace

@@ -250,7 +250,7 @@ void paintPart(cairo_t* cr, cairo_surface_t* surface, double sx, double sy, doub
 // A picture shown at its own size or smaller, where the drawing is not turned: itself or its
 // scaled-down copy, made once, put on whole pixels of the target (at most half a pixel from
 // where the scaled drawing would fall). False where that does not apply.
-bool paintScaledDown(cairo_t* cr, const Image& image, const Rect& dst, double alpha) {
+bool paintOnWholePixels(cairo_t* cr, const Image& image, const Rect& dst, double alpha) {
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0) return false;
@@ -284,7 +284,7 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, ContentMod
     cairo_surface_t* surface = image.surface();
     if (!image.isStretchable()) {
         Rect dst = rectForContentMode(image.size(), rect, mode);
-        if (!paintScaledDown(cr_, image, dst, a))
+        if (!paintOnWholePixels(cr_, image, dst, a))
             paintPart(cr_, surface, 0, 0, image.pixelWidth(), image.pixelHeight(), dst, a);
         return;
     }

@@ -128,8 +128,11 @@ void appendBytes(std::string& key, const T& value) {
 
 std::string layoutKey(const std::string& text, const Font& font, double width, LineBreakMode mode, int numberOfLines,
                       TextAlignment alignment, double maxHeight) {
+    // Only the part of a long text that is laid out is keyed by.
+    const std::string bounded = text.size() > kShownTextLimit ? shownText(text) : std::string();
+    const std::string& shown = bounded.empty() ? text : bounded;
     std::string key;
-    key.reserve(text.size() + font.fontName().size() + 48);
+    key.reserve(shown.size() + font.fontName().size() + 48);
     appendBytes(key, font.pointSize());
     appendBytes(key, width);
     appendBytes(key, maxHeight);
@@ -140,7 +143,7 @@ std::string layoutKey(const std::string& text, const Font& font, double width, L
     key += char(font.isItalic());
     appendBytes(key, font.fontName().size());
     key += font.fontName();
-    key += text;
+    key += shown;
     return key;
 }
 
@@ -154,16 +157,13 @@ LaidOut laidOut(const std::string& text, const Font& font, double width, LineBre
     };
     static std::list<Kept> order;
     static std::unordered_map<std::string_view, std::list<Kept>::iterator> byKey;
-    // Only the part of a long text that is laid out is kept, and keyed by.
-    const std::string bounded = text.size() > kShownTextLimit ? shownText(text) : std::string();
-    const std::string& shown = bounded.empty() ? text : bounded;
-    std::string key = layoutKey(shown, font, width, mode, numberOfLines, alignment, maxHeight);
+    std::string key = layoutKey(text, font, width, mode, numberOfLines, alignment, maxHeight);
     if (auto found = byKey.find(key); found != byKey.end()) {
         order.splice(order.begin(), order, found->second);
         return found->second->laidOut;
     }
     PangoLayout* layout = pango_layout_new(sharedContext());
-    configure(layout, shown, font, width, mode, numberOfLines, alignment, maxHeight);
+    configure(layout, text, font, width, mode, numberOfLines, alignment, maxHeight);
     const Extent extent = visibleExtent(layout, numberOfLines, maxHeight);
     if (order.size() >= kKept) {
         byKey.erase(order.back().key);

@@ -41,7 +41,7 @@ struct LaidOut {
 LaidOut laidOut(const std::string& text, const Font& font, double width, LineBreakMode mode, int numberOfLines,
                 TextAlignment alignment, double maxHeight);
 // A key for the text in that font and frame, cheap to build: what a cache of laid-out or
-// measured texts is keyed by.
+// measured texts is keyed by. Of a long text only the part that is laid out counts.
 std::string layoutKey(const std::string& text, const Font& font, double width, LineBreakMode mode, int numberOfLines,
                       TextAlignment alignment, double maxHeight);
 

@@ -29,6 +29,15 @@ void drawShadow(GraphicsContext& context, const View& view, const Rect& bounds) 
     context.fillRoundedRect(base, view.cornerRadius());
 }
 
+// Whether a view, as it is drawn now, fills all of its frame with an opaque colour.
+bool fillsItsFrameOpaque(const View& view, const ViewPresentation& shown) {
+    return !view.isHidden() && view.cornerRadius() <= 0 && shown.alpha >= 1 && shown.backgroundColor.a >= 1 &&
+           shown.transform.isIdentity();
+}
+
+// Whether `frame` reaches from `box`'s left edge to its right edge.
+bool spansWidth(const Rect& frame, const Rect& box) { return frame.minX() <= box.minX() && frame.maxX() >= box.maxX(); }
+
 // Whether subviews paint every pixel of `box` (the view's bounds, in the coordinates its
 // subviews are placed in) with an opaque colour: the view's own background under them would
 // be painted over pixel for pixel, at the cost of a fill of its whole size. Looks for one
@@ -38,11 +47,10 @@ bool coveredBySubviews(const GraphicsContext& context, const View& view, const R
     if (context.alpha() < 1) return false;
     std::vector<std::pair<double, double>> rows;  // top and bottom of each full-width opaque subview
     for (const auto& sub : view.subviews()) {
-        if (sub->isHidden() || sub->cornerRadius() > 0) continue;
+        if (sub->isHidden()) continue;
         const ViewPresentation shown = sub->presentation();
-        if (shown.alpha < 1 || shown.backgroundColor.a < 1 || !shown.transform.isIdentity()) continue;
         const Rect frame = shown.frame();
-        if (frame.minX() > box.minX() || frame.maxX() < box.maxX()) continue;
+        if (!fillsItsFrameOpaque(*sub, shown) || !spansWidth(frame, box)) continue;
         if (frame.minY() <= box.minY() && frame.maxY() >= box.maxY()) return true;
         rows.emplace_back(frame.minY(), frame.maxY());
     }
@@ -139,13 +147,12 @@ void Renderer::renderInto(ImageGraphicsContext& frame, View& root) {
     // would cost as much as the clear. A root that paints all of the frame itself needs
     // neither.
     const ViewPresentation rootShown = root.presentation();
-    const bool rootCovers = !root.isHidden() && root.cornerRadius() <= 0 && rootShown.alpha >= 1 &&
-                            rootShown.backgroundColor.a >= 1 && rootShown.transform.isIdentity() &&
-                            rootShown.frame().minX() <= 0 && rootShown.frame().minY() <= 0 &&
-                            rootShown.frame().maxX() >= frame.size().width &&
-                            rootShown.frame().maxY() >= frame.size().height;
+    const Rect whole{0, 0, frame.size().width, frame.size().height};
+    const Rect rootFrame = rootShown.frame();
+    const bool rootCovers = fillsItsFrameOpaque(root, rootShown) && spansWidth(rootFrame, whole) &&
+                            rootFrame.minY() <= whole.minY() && rootFrame.maxY() >= whole.maxY();
     frame.clear(!rootCovers);
-    if (!frame.isOpaque() && !rootCovers) frame.fillRect({0, 0, frame.size().width, frame.size().height}, Color::whiteColor());
+    if (!frame.isOpaque() && !rootCovers) frame.fillRect(whole, Color::whiteColor());
     root.layoutIfNeeded();
     drawView(frame, root);
     if (root.asWindow() && !StatusBar::shared().isHidden()) drawStatusBar(frame, frame.size().width);

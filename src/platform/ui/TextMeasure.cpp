@@ -20,11 +20,9 @@ std::unordered_map<std::string, CacheEntry>& cache() {
 }
 constexpr size_t kCacheLimit = 20000;
 
-CacheEntry measure(const std::string& whole, const Font& font, double maxWidth, LineBreakMode mode, int lines,
+CacheEntry measure(const std::string& text, const Font& font, double maxWidth, LineBreakMode mode, int lines,
                    double maxHeight) {
-    // Only the part of a long text that is laid out is measured (and kept as the key).
-    const std::string bounded = whole.size() > kShownTextLimit ? shownText(whole) : std::string();
-    const std::string& text = bounded.empty() ? whole : bounded;
+    // Only the part of a long text that is laid out is measured, and keyed by.
     std::string key = pangotext::layoutKey(text, font, maxWidth, mode, lines, TextAlignment::Left, maxHeight);
     std::lock_guard guard(pangotext::lock());
     auto& c = cache();
