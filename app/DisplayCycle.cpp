@@ -24,9 +24,17 @@ bool DisplayCycle::turn() {
     if (!pacer_.needsFrame()) return false;
     const Size size = Screen::mainScreen().bounds().size;
     const double scale = pixelsPerPoint_ > 0 ? pixelsPerPoint_ : Screen::mainScreen().scale();
-    if (!frame_ || frame_->size().width != size.width || frame_->size().height != size.height ||
-        frame_->contextScale() != scale)
+    const bool sameSize = frame_ && frame_->size().width == size.width && frame_->size().height == size.height &&
+                          frame_->contextScale() == scale;
+    const Pixels pixels = target_ ? target_() : Pixels{};
+    if (pixels.memory) {
+        if (!sameSize || pixels != framePixels_)
+            frame_ = std::make_unique<ImageGraphicsContext>(pixels.memory, pixels.width, pixels.height, pixels.stride,
+                                                            size, scale, true);
+    } else if (!sameSize || framePixels_.memory) {
         frame_ = makeImageContext(size, scale, true, PixelLife::Kept);
+    }
+    framePixels_ = pixels;
     Renderer::renderInto(*frame_, *window);
     ++frames_;
     if (present_) present_(*frame_);

@@ -18,12 +18,26 @@
 class DisplayCycle {
 public:
     using Present = std::function<void(platform::ImageGraphicsContext& frame)>;
+    // Memory a display shows, for a frame to be drawn straight into instead of copied.
+    struct Pixels {
+        unsigned char* memory = nullptr;  // none: the cycle draws into its own
+        int width = 0, height = 0, stride = 0;
+        unsigned long generation = 0;  // another whenever the memory is made anew
+        bool operator==(const Pixels&) const = default;
+    };
+    // Asked before each frame is drawn: it may wait until the display has read the last one.
+    using Target = std::function<Pixels()>;
 
     explicit DisplayCycle(std::shared_ptr<platform::Window> window, Present present = {});
     ~DisplayCycle();
     DisplayCycle(const DisplayCycle&) = delete;
     DisplayCycle& operator=(const DisplayCycle&) = delete;
 
+    // Frames are drawn into the memory `target` answers from now on.
+    void drawInto(Target target) {
+        target_ = std::move(target);
+        frame_.reset();
+    }
     // One cycle; answers whether it drew.
     bool turn();
     // The window lost its pixels (exposed again): the next turn draws.
@@ -41,6 +55,8 @@ public:
 private:
     std::weak_ptr<platform::Window> window_;
     Present present_;
+    Target target_;
+    Pixels framePixels_;
     FramePacer pacer_;
     std::unique_ptr<platform::ImageGraphicsContext> frame_;
     unsigned long frames_ = 0;

@@ -418,19 +418,21 @@ public:
         return true;
     }
 
-    // Copies the screen's picture to (x, y) of the window's pixels.
-    void copy(cairo_surface_t* picture, int x, int y) {
-        if (!image_) return;
+    // The part of the pixels at (x, y), `width` x `height` at most, for a frame to be drawn
+    // into once the server has read the last one shown.
+    DisplayCycle::Pixels region(int x, int y, int width, int height) {
+        if (!image_) return {};
         waitUntilRead();
-        const auto* from = cairo_image_surface_get_data(picture);
-        const int stride = cairo_image_surface_get_stride(picture);
-        const int left = std::max(0, x), top = std::max(0, y);
-        const int right = std::min(image_->width, x + cairo_image_surface_get_width(picture));
-        const int bottom = std::min(image_->height, y + cairo_image_surface_get_height(picture));
-        if (right <= left) return;
-        for (int row = top; row < bottom; ++row)
-            std::memcpy(image_->data + size_t(row) * size_t(image_->bytes_per_line) + size_t(left) * 4,
-                        from + size_t(row - y) * size_t(stride) + size_t(left - x) * 4, size_t(right - left) * 4);
+        x = std::clamp(x, 0, image_->width);
+        y = std::clamp(y, 0, image_->height);
+        DisplayCycle::Pixels part;
+        part.memory = reinterpret_cast<unsigned char*>(image_->data) + size_t(y) * size_t(image_->bytes_per_line) +
+                      size_t(x) * 4;
+        part.width = std::min(width, image_->width - x);
+        part.height = std::min(height, image_->height - y);
+        part.stride = image_->bytes_per_line;
+        part.generation = generation_;
+        return part.width > 0 && part.height > 0 ? part : DisplayCycle::Pixels{};
     }
 
     // Shows a part of the pixels in the window. The server reads shared pixels while the app
@@ -465,6 +467,7 @@ private:
 
     void release() {
         if (!image_) return;
+        ++generation_;
         waitUntilRead();
         if (attached_) {
             XShmDetach(display_, &shared_);
@@ -484,6 +487,7 @@ private:
     XShmSegmentInfo shared_{};
     bool attached_ = false;
     bool beingRead_ = false;
+    unsigned long generation_ = 0;
 };
 
 
@@ -613,9 +617,7 @@ int runInWindow(const HostOptions& options) {
     // are sent again only when the window lost what it showed.
     bool barsShown = false;
     DisplayCycle cycle(window, [&](ImageGraphicsContext& frame) {
-        cairo_surface_t* picture = frame.pixels();
-        cairo_surface_flush(picture);
-        pixels.copy(picture, int(placement.x), int(placement.y));
+        cairo_surface_flush(frame.pixels());
         if (!barsShown) {
             pixels.show(xWindow, gc, 0, 0, pixels.width(), pixels.height());
             barsShown = true;
@@ -624,6 +626,8 @@ int runInWindow(const HostOptions& options) {
         }
     });
     cycle.setPixelsPerPoint(placement.scale);
+    cycle.drawInto(
+        [&] { return pixels.region(int(placement.x), int(placement.y), placement.width, placement.height); });
     cycle.recordFrameTimes(options.frameStats);
 
     // The first frame goes to a window on the screen: drawn before, it would be lost.
@@ -691,6 +695,7 @@ int runInWindow(const HostOptions& options) {
                     }
                     place();
                     cycle.setPixelsPerPoint(placement.scale);
+                    cycle.invalidate();  // the new pixels are black until drawn
                     barsShown = false;
                 }
                 break;

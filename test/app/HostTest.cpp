@@ -1,3 +1,4 @@
+#include "DisplayCycle.h"
 #include "FramePacer.h"
 #include "FrameTimes.h"
 #include "HostOptions.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/UiDriver.h"
 #include "platform/ui/ViewController.h"
@@ -93,6 +95,46 @@ TEST_F(FramePacerTest, DrawsAfterChangesAndOnEveryTurnWhileAnimationsRun) {
     EXPECT_TRUE(pacer.needsFrame());
     advance(0.1);
     EXPECT_TRUE(pacer.needsFrame());
+}
+
+class DisplayCycleTest : public testing_support::AppTest {};
+
+// In a window the frame is drawn straight into the display's memory: only there, within its
+// rows, and into new memory in full once the display makes it anew.
+TEST_F(DisplayCycleTest, DrawsIntoTheDisplaysMemoryAndAllAnewIntoReplacedMemory) {
+    auto window = std::make_shared<Window>(Screen::mainScreen().bounds());
+    window->setBackgroundColor(Color::whiteColor());
+    auto red = std::make_shared<View>(Rect{10, 30, 20, 20});
+    red->setBackgroundColor(Color::red());
+    window->addSubview(red);
+    int presented = 0;
+    DisplayCycle cycle(window, [&](ImageGraphicsContext&) { ++presented; });
+    cycle.setPixelsPerPoint(1);
+    const int width = int(Screen::mainScreen().bounds().width()), height = int(Screen::mainScreen().bounds().height());
+    const int words = width + 16;  // a display's rows can be longer than the picture
+    const uint32_t untouched = 0x12345678;
+    std::vector<uint32_t> first(size_t(words) * size_t(height), untouched), second = first;
+    auto colourAt = [&](const std::vector<uint32_t>& memory, int x, int y) {
+        return memory[size_t(y) * size_t(words) + size_t(x)] & 0xffffff;
+    };
+    DisplayCycle::Pixels target{reinterpret_cast<unsigned char*>(first.data()), width, height, words * 4, 1};
+    cycle.drawInto([&] { return target; });
+
+    ASSERT_TRUE(cycle.turn());
+    EXPECT_EQ(colourAt(first, 20, 40), 0xff0000u);
+    EXPECT_EQ(colourAt(first, 5, 100), 0xffffffu);
+    EXPECT_EQ(colourAt(first, width - 1, height - 1), 0xffffffu);
+    EXPECT_EQ(first[size_t(width)], untouched);  // past the first row's picture
+    EXPECT_FALSE(cycle.turn());                  // nothing changed
+
+    std::fill(first.begin(), first.end(), 0u);
+    target = {reinterpret_cast<unsigned char*>(second.data()), width, height, words * 4, 2};
+    cycle.invalidate();
+    ASSERT_TRUE(cycle.turn());
+    EXPECT_EQ(colourAt(second, 20, 40), 0xff0000u);
+    EXPECT_EQ(colourAt(second, width - 1, height - 1), 0xffffffu);
+    EXPECT_EQ(std::count(first.begin(), first.end(), 0u), ptrdiff_t(first.size()));  // the old memory is left alone
+    EXPECT_EQ(presented, 2);
 }
 
 TEST(FrameTimesTest, PercentilesMaximumAndBucketsOfKnownTimes) {

@@ -249,6 +249,63 @@ TEST_F(RendererTest, AReusedFrameShowsWhatAFreshOneDoesWhateverCoversTheBackgrou
              scroller->addSubview(coloured({0, 60.3, 100, 50}, Color::black()));
              r.addSubview(scroller);
          }},
+        {"rows over the top part only", 2,
+         [&](View& r) {
+             r.addSubview(coloured({0, 0, 100, 30.5}, blue));
+             r.addSubview(coloured({0, 30.5, 100, 29.5}, green));
+         }},
+        {"rows at the top and the bottom, bare between", 1,
+         [&](View& r) {
+             r.addSubview(coloured({0, 0, 100, 20}, blue));
+             r.addSubview(coloured({0, 70, 100, 30}, green));
+             r.addSubview(coloured({10, 30, 50, 20}, Color::black()));
+         }},
+        {"a clear container of rows, in a clear container", 2,
+         [&](View& r) {
+             auto outer = coloured({0, 0, 100, 100}, Color::clear());
+             auto inner = coloured({0, 0, 100, 100}, Color::clear());
+             inner->addSubview(coloured({0, 0, 100, 40.5}, blue));
+             inner->addSubview(coloured({0, 40.5, 100, 59.5}, green));
+             outer->addSubview(inner);
+             r.addSubview(outer);
+         }},
+        {"a clear container whose rows meet inside a pixel", 1,
+         [&](View& r) {
+             auto box = coloured({0, 0, 100, 100}, Color::clear());
+             box->addSubview(coloured({0, 0, 100, 40.25}, blue));
+             box->addSubview(coloured({0, 40.25, 100, 59.75}, green));
+             r.addSubview(box);
+         }},
+        {"a clear container from above the top, its rows meeting inside a pixel", 1,
+         [&](View& r) {
+             auto box = coloured({0, -0.5, 100, 100.5}, Color::clear());
+             box->addSubview(coloured({0, 0, 100, 40}, blue));
+             box->addSubview(coloured({0, 40, 100, 60.5}, green));
+             r.addSubview(box);
+         }},
+        {"a clear container with a gap, placed inside a pixel", 1,
+         [&](View& r) {
+             auto box = coloured({0, 10.5, 100, 60}, Color::clear());
+             box->addSubview(coloured({0, 0, 100, 20}, blue));
+             box->addSubview(coloured({0, 25, 100, 35}, green));
+             r.addSubview(box);
+         }},
+        {"a clear container, a see-through bar over its opaque rows", 2,
+         [&](View& r) {
+             auto box = coloured({0, 0, 100, 100}, Color::clear());
+             auto bar = coloured({0, 0, 100, 30.5}, blue);
+             bar->setAlpha(0.5);
+             box->addSubview(coloured({0, 30.5, 100, 69.5}, green));
+             box->addSubview(bar);
+             r.addSubview(box);
+         }},
+        {"a faded clear container of rows", 1,
+         [&](View& r) {
+             auto box = coloured({0, 0, 100, 100}, Color::clear());
+             box->setAlpha(0.6);
+             box->addSubview(coloured({0, 0, 100, 100}, blue));
+             r.addSubview(box);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

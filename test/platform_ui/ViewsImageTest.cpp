@@ -26,6 +26,21 @@ ImageRef gradientPicture(int w, int h) {
     return ctx->image();
 }
 
+// How many pixels of two same-sized pictures differ by more than one in some channel.
+int differingPixels(const ImageRef& a, const ImageRef& b) {
+    int count = 0;
+    for (int y = 0; y < a->pixelHeight(); ++y)
+        for (int x = 0; x < a->pixelWidth(); ++x) {
+            const uint32_t p = a->pixelAt(x, y), q = b->pixelAt(x, y);
+            for (int shift = 0; shift < 32; shift += 8)
+                if (std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > 1) {
+                    ++count;
+                    break;
+                }
+        }
+    return count;
+}
+
 TEST_F(ViewsImageTest, PngRoundTripKeepsPixelsAndTransparency) {
     auto ctx = makeImageContext({4, 2});
     ctx->fillRect({0, 0, 2, 2}, Color::rgba(1, 0, 0, 1));
@@ -141,29 +156,66 @@ TEST_F(ViewsImageTest, APictureShownSmallerLooksAsScaledWhileDrawingAtEverySize)
         ctx->drawImage(*picture, rect, ContentMode::ScaleToFill);
         return ctx->image();
     };
-    auto differing = [](const ImageRef& a, const ImageRef& b) {
-        int count = 0;
-        for (int y = 0; y < a->pixelHeight(); ++y)
-            for (int x = 0; x < a->pixelWidth(); ++x) {
-                const uint32_t p = a->pixelAt(x, y), q = b->pixelAt(x, y);
-                for (int shift = 0; shift < 32; shift += 8)
-                    if (std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > 1) {
-                        ++count;
-                        break;
-                    }
-            }
-        return count;
-    };
     const std::vector<std::pair<Rect, double>> shown = {
         {{10, 10, 50, 25}, 0}, {{20, 30, 100, 50}, 0}, {{10, 10, 50, 25}, 0}, {{0, 0, 80, 40}, 0},
         {{20, 30, 100, 50}, 0}, {{5, 5, 250, 120}, 0},  {{40, 0, 50, 25}, 0.3},
     };
     for (const auto& [rect, turn] : shown) {
         SCOPED_TRACE(testing::Message() << rect.width() << "x" << rect.height() << " turned " << turn);
-        EXPECT_EQ(differing(drawn(rect, turn), scaledWhileDrawing(rect, turn)), 0);
+        EXPECT_EQ(differingPixels(drawn(rect, turn), scaledWhileDrawing(rect, turn)), 0);
     }
     // At its own size, between pixels, it is put on the nearest whole ones as it is.
-    EXPECT_EQ(differing(drawn({10.3, 20.4, 200, 100}, 0), scaledWhileDrawing({10, 20, 200, 100}, 0)), 0);
+    EXPECT_EQ(differingPixels(drawn({10.3, 20.4, 200, 100}, 0), scaledWhileDrawing({10, 20, 200, 100}, 0)), 0);
+}
+
+// A picture of one colour (a swatch, a line) is filled rather than scaled: the pixels are
+// those of scaling it while drawing, translucent or not, at fractional places, faded, turned
+// and stretched.
+TEST_F(ViewsImageTest, AOneColourPictureLooksAsScaledWhileDrawing) {
+    struct Case {
+        Color colour;
+        Size size;
+        Rect rect;
+        double turn, alpha;
+        bool stretchable;
+    };
+    const std::vector<Case> cases = {
+        {Color::rgba(1, 0, 0, 1), {1, 1}, {10, 10, 88, 88}, 0, 1, false},
+        {Color::rgba(0.2, 0.4, 0.6, 1), {2, 2}, {3.3, 7.6, 260.5, 0.5}, 0, 1, false},
+        {Color::rgba(0, 0.5, 1, 0.4), {1, 1}, {10.25, 20.75, 40.5, 30}, 0, 1, false},
+        {Color::rgba(0.9, 0.8, 0.1, 1), {4, 4}, {40, 10, 60, 60}, 0.3, 0.5, false},
+        {Color::rgba(0.3, 0.3, 0.3, 0.7), {6, 6}, {12.5, 12.5, 100, 35}, 0, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rect.x() << "," << c.rect.y() << " " << c.rect.width() << "x"
+                                        << c.rect.height() << " turned " << c.turn << " alpha " << c.alpha);
+        auto swatch = Image::imageWithColor(c.colour, c.size);
+        uint32_t pixel = 0;
+        ASSERT_TRUE(swatch->isOneColour(pixel));
+        auto picture = c.stretchable ? swatch->resizableImageWithCapInsets({2, 2, 2, 2}) : swatch;
+        auto expected = makeImageContext({300, 200}, 1, true);
+        cairo_t* cr = cairo_create(expected->pixels());
+        cairo_rotate(cr, c.turn);
+        cairo_rectangle(cr, c.rect.x(), c.rect.y(), c.rect.width(), c.rect.height());
+        cairo_clip(cr);
+        cairo_translate(cr, c.rect.x(), c.rect.y());
+        cairo_scale(cr, c.rect.width() / c.size.width, c.rect.height() / c.size.height);
+        cairo_set_source_surface(cr, swatch->surface(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_paint_with_alpha(cr, c.alpha);
+        cairo_destroy(cr);
+        cairo_surface_mark_dirty(expected->pixels());
+        auto drawn = makeImageContext({300, 200}, 1, true);
+        drawn->rotate(c.turn);
+        drawn->drawImage(*picture, c.rect, ContentMode::ScaleToFill, c.alpha);
+        EXPECT_EQ(differingPixels(drawn->image(), expected->image()), 0);
+    }
+    // A picture whose pixels differ is no swatch, however small.
+    auto ctx = makeImageContext({2, 1}, 1);
+    ctx->fillRect({0, 0, 1, 1}, Color::red());
+    uint32_t pixel = 0;
+    EXPECT_FALSE(ctx->image()->isOneColour(pixel));
 }
 
 TEST_F(ViewsImageTest, NotAPictureIsRejected) {

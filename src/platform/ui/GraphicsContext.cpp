@@ -282,6 +282,21 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, ContentMod
     double a = alpha * state_.alpha;
     double s = image.scale();
     cairo_surface_t* surface = image.surface();
+    // A picture of one colour, stretched or not, shows that colour where it is drawn: a fill
+    // gives the same pixels as scaling it, at a fraction of the cost.
+    if (uint32_t pixel; image.isOneColour(pixel)) {
+        const Rect dst = image.isStretchable() ? rect : rectForContentMode(image.size(), rect, mode);
+        const double opacity = (pixel >> 24) / 255.0;
+        if (opacity <= 0 || dst.width() <= 0 || dst.height() <= 0) return;
+        auto channel = [&](int shift) { return ((pixel >> shift) & 0xff) / 255.0 / opacity; };
+        cairo_save(cr_);
+        cairo_new_path(cr_);
+        cairo_rectangle(cr_, dst.x(), dst.y(), dst.width(), dst.height());
+        cairo_set_source_rgba(cr_, channel(16), channel(8), channel(0), opacity * a);
+        cairo_fill(cr_);
+        cairo_restore(cr_);
+        return;
+    }
     if (!image.isStretchable()) {
         Rect dst = rectForContentMode(image.size(), rect, mode);
         if (!paintOnWholePixels(cr_, image, dst, a))
@@ -322,6 +337,15 @@ ImageGraphicsContext::ImageGraphicsContext(Size size, double scale, bool opaque,
     if (!surface_) surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cr_ = cairo_create(surface_);
     clear();
+}
+
+ImageGraphicsContext::ImageGraphicsContext(unsigned char* memory, int width, int height, int stride, Size size,
+                                           double scale, bool opaque)
+    : GraphicsContext(nullptr), size_(size), scale_(scale > 0 ? scale : 1), opaque_(opaque) {
+    surface_ = cairo_image_surface_create_for_data(memory, CAIRO_FORMAT_ARGB32, std::max(1, width),
+                                                   std::max(1, height), stride);
+    cr_ = cairo_create(surface_);
+    clear(false);
 }
 
 void ImageGraphicsContext::clear(bool fill) {

@@ -109,6 +109,11 @@ public:
     // `life`: a kept picture (a window's frame, drawn into again and again) has its pixels
     // mapped and faulted in at once (platform/ui/PixelMemory.h).
     ImageGraphicsContext(Size size, double scale = 1, bool opaque = false, PixelLife life = PixelLife::Brief);
+    // Draws into memory of the caller's (`width` x `height` 32-bit pixels, `stride` bytes a
+    // row, which must outlive the context), as it holds it: a display's own pixels, which
+    // a frame is then drawn into without a copy. Not cleared.
+    ImageGraphicsContext(unsigned char* memory, int width, int height, int stride, Size size, double scale,
+                         bool opaque);
     ~ImageGraphicsContext() override;
     ImageRef image() const;
     // Starts the picture over (clear or white, as made) with a fresh drawing state, keeping

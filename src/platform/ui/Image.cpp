@@ -234,6 +234,19 @@ std::map<std::string, std::weak_ptr<Image>> namedCache;
 Image::Image(cairo_surface_t* surface, double scale) : surface_(surface), scale_(scale > 0 ? scale : 1) {
     pixelWidth_ = cairo_image_surface_get_width(surface);
     pixelHeight_ = cairo_image_surface_get_height(surface);
+    // Only small pictures are looked at: a swatch is a few pixels, and a photo never alike.
+    if (pixelWidth_ * pixelHeight_ <= 64 && pixelWidth_ > 0 && pixelHeight_ > 0 &&
+        cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32) {
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        const uint32_t first = *reinterpret_cast<const uint32_t*>(data);
+        hasOneColour_ = true;
+        for (int y = 0; y < pixelHeight_ && hasOneColour_; ++y)
+            for (int x = 0; x < pixelWidth_ && hasOneColour_; ++x)
+                hasOneColour_ = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride))[x] == first;
+        oneColour_ = first;
+    }
 }
 
 Image::~Image() {

@@ -138,6 +138,13 @@ public:
     // rest of its row. The last two sizes are kept (a picture shown in two places). nullptr
     // for a size that is not smaller.
     _cairo_surface* scaledDownSurface(int width, int height) const;
+    // The one colour of a small picture whose pixels are all alike (a colour swatch, a
+    // line): drawn at any size it shows only that colour, so it is filled rather than
+    // scaled. Premultiplied 0xAARRGGBB; false for any other picture.
+    bool isOneColour(uint32_t& premultiplied) const {
+        premultiplied = oneColour_;
+        return hasOneColour_;
+    }
 
 private:
     Image(_cairo_surface* surface, double scale);
@@ -150,6 +157,8 @@ private:
     mutable _cairo_surface* scaled_[2] = {nullptr, nullptr};  // the most recently used first
     int pixelWidth_ = 0;
     int pixelHeight_ = 0;
+    bool hasOneColour_ = false;
+    uint32_t oneColour_ = 0;
     double scale_ = 1;
     EdgeInsets caps_;
     std::string missingName_;

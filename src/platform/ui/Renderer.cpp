@@ -38,33 +38,64 @@ bool fillsItsFrameOpaque(const View& view, const ViewPresentation& shown) {
 // Whether `frame` reaches from `box`'s left edge to its right edge.
 bool spansWidth(const Rect& frame, const Rect& box) { return frame.minX() <= box.minX() && frame.maxX() >= box.maxX(); }
 
-// Whether subviews paint every pixel of `box` (the view's bounds, in the coordinates its
-// subviews are placed in) with an opaque colour: the view's own background under them would
-// be painted over pixel for pixel, at the cost of a fill of its whole size. Looks for one
-// subview over all of it, or rows of the box's whole width stacked from its top to its
-// bottom (a bar over a content view), meeting between rows of pixels.
-bool coveredBySubviews(const GraphicsContext& context, const View& view, const Rect& box) {
-    if (context.alpha() < 1) return false;
-    std::vector<std::pair<double, double>> rows;  // top and bottom of each full-width opaque subview
+using Rows = std::vector<std::pair<double, double>>;  // [top, bottom) pairs, top to bottom
+
+// The rows of `box` (a view's bounds, in the coordinates its subviews are placed in) that
+// subviews paint over pixel for pixel with an opaque colour: the view's own background
+// would be painted over there, at the cost of a fill. A subview covers the rows it spans
+// when it is as wide as the box and opaque, and a clear one (a container) the rows its own
+// subviews cover in turn. Where a covered row begins or ends inside a pixel, that pixel
+// would blend with what lies under it, so the row is not counted. `shift` is where the
+// box's top lies in the context's current space.
+Rows coveredRows(const GraphicsContext& context, const View& view, const Rect& box, double shift = 0, int depth = 0) {
+    Rows rows;
+    if (context.alpha() < 1) return rows;
     for (const auto& sub : view.subviews()) {
         if (sub->isHidden()) continue;
         const ViewPresentation shown = sub->presentation();
         const Rect frame = shown.frame();
-        if (!fillsItsFrameOpaque(*sub, shown) || !spansWidth(frame, box)) continue;
-        if (frame.minY() <= box.minY() && frame.maxY() >= box.maxY()) return true;
-        rows.emplace_back(frame.minY(), frame.maxY());
+        if (!spansWidth(frame, box) || frame.maxY() <= box.minY() || frame.minY() >= box.maxY()) continue;
+        Rows parts;
+        if (fillsItsFrameOpaque(*sub, shown)) {
+            parts.emplace_back(frame.minY(), frame.maxY());
+        } else if (depth < 3 && shown.backgroundColor.isClear() && sub->cornerRadius() <= 0 && shown.alpha >= 1 &&
+                   shown.transform.isIdentity() && !sub->subviews().empty()) {
+            const double down = frame.minY() - shown.bounds.minY();  // its bounds' y to the box's
+            for (const auto& [top, bottom] :
+                 coveredRows(context, *sub, shown.bounds, shift + frame.minY() - box.minY(), depth + 1))
+                parts.emplace_back(top + down, bottom + down);
+        }
+        for (auto [top, bottom] : parts) {
+            top = std::max(top, box.minY());
+            bottom = std::min(bottom, box.maxY());
+            if (bottom <= top || (top > box.minY() && !context.isOnPixelRow(shift + top - box.minY())) ||
+                (bottom < box.maxY() && !context.isOnPixelRow(shift + bottom - box.minY())))
+                continue;
+            rows.emplace_back(top, bottom);
+        }
     }
-    if (rows.size() < 2) return false;
     std::sort(rows.begin(), rows.end());
-    double reached = box.minY();
-    for (const auto& [top, bottom] : rows) {
-        if (top > reached) return false;  // a gap
-        // A row that starts inside a pixel would leave part of it to what is under the view.
-        if (top > box.minY() && !context.isOnPixelRow(top - box.minY())) return false;
-        reached = std::max(reached, bottom);
-        if (reached >= box.maxY()) return true;
+    Rows merged;
+    for (const auto& row : rows) {
+        if (!merged.empty() && row.first <= merged.back().second)
+            merged.back().second = std::max(merged.back().second, row.second);
+        else
+            merged.push_back(row);
     }
-    return false;
+    return merged;
+}
+
+// The rows of `box` that no subview covers (see coveredRows): what the view's own
+// background still has to fill.
+Rows uncoveredRows(const GraphicsContext& context, const View& view, const Rect& box) {
+    Rows gaps;
+    double reached = box.minY();
+    for (const auto& [top, bottom] : coveredRows(context, view, box)) {
+        if (top > reached) gaps.emplace_back(reached, top);
+        reached = std::max(reached, bottom);
+    }
+    if (reached < box.maxY()) gaps.emplace_back(reached, box.maxY());
+    return gaps;
 }
 }  // namespace
 
@@ -85,12 +116,14 @@ void Renderer::drawShown(GraphicsContext& context, View& view, const ViewPresent
     // Background, shadow and border live in the view's frame; content scrolls with bounds.
     const Rect box{0, 0, bounds.width(), bounds.height()};
     drawShadow(context, view, box);
-    if (!shown.backgroundColor.isClear() && !coveredBySubviews(context, view, bounds)) {
+    if (!shown.backgroundColor.isClear()) {
+        const Rows uncovered = uncoveredRows(context, view, bounds);
         context.setFillColor(shown.backgroundColor);
-        if (view.cornerRadius() > 0)
+        if (view.cornerRadius() > 0 && !uncovered.empty())
             context.fillRoundedRect(box, view.cornerRadius());
-        else
-            context.fillRect(box);
+        else if (view.cornerRadius() <= 0)
+            for (const auto& [top, bottom] : uncovered)
+                context.fillRect({0, top - bounds.minY(), box.width(), bottom - top});
     }
 
     context.save();
