@@ -127,10 +127,11 @@ TEST_F(ViewsImageTest, AKeptFilePictureIsDecodedOnceAndNeverShownStale) {
     EXPECT_FALSE(Image::keptImageOfFileIfAny(file));
 }
 
-// A picture shown smaller than it is gets drawn from a scaled-down copy made once: the
-// pixels are those of scaling it while drawing, at each size it is shown at, one after the
-// other, and a larger or turned drawing is not touched.
-TEST_F(ViewsImageTest, APictureShownSmallerLooksAsScaledWhileDrawingAtEverySize) {
+// A picture shown at another size than its own is drawn from a scaled copy kept once it has
+// been drawn at that size twice: the pixels are those of scaling it while drawing, the first
+// time and from the copy, at each size it is shown at, smaller or larger, one after the
+// other, and a turned drawing is not touched.
+TEST_F(ViewsImageTest, APictureShownScaledLooksAsScaledWhileDrawingAtEverySize) {
     auto picture = gradientPicture(200, 100);
     // What drawing scaled gives, straight from the pixels.
     auto scaledWhileDrawing = [&](const Rect& rect, double turn) {
@@ -158,14 +159,51 @@ TEST_F(ViewsImageTest, APictureShownSmallerLooksAsScaledWhileDrawingAtEverySize)
     };
     const std::vector<std::pair<Rect, double>> shown = {
         {{10, 10, 50, 25}, 0}, {{20, 30, 100, 50}, 0}, {{10, 10, 50, 25}, 0}, {{0, 0, 80, 40}, 0},
-        {{20, 30, 100, 50}, 0}, {{5, 5, 250, 120}, 0},  {{40, 0, 50, 25}, 0.3},
+        {{20, 30, 100, 50}, 0}, {{5, 5, 250, 120}, 0},  {{40, 0, 50, 25}, 0.3}, {{5, 5, 250, 120}, 0},
     };
     for (const auto& [rect, turn] : shown) {
         SCOPED_TRACE(testing::Message() << rect.width() << "x" << rect.height() << " turned " << turn);
-        EXPECT_EQ(differingPixels(drawn(rect, turn), scaledWhileDrawing(rect, turn)), 0);
+        const auto expected = scaledWhileDrawing(rect, turn);
+        EXPECT_EQ(differingPixels(drawn(rect, turn), expected), 0);
+        EXPECT_EQ(differingPixels(drawn(rect, turn), expected), 0);
     }
     // At its own size, between pixels, it is put on the nearest whole ones as it is.
     EXPECT_EQ(differingPixels(drawn({10.3, 20.4, 200, 100}, 0), scaledWhileDrawing({10, 20, 200, 100}, 0)), 0);
+}
+
+// Scaled copies are made for a size asked for twice in a row, kept within their shared
+// budget, the least recently drawn dropped first, and dropped with their picture.
+TEST_F(ViewsImageTest, ScaledCopiesAreKeptWithinTheirBudgetAndGoWithTheirPicture) {
+    const std::size_t before = Image::scaledCopiesBytes();
+    auto picture = gradientPicture(64, 64);
+    EXPECT_EQ(picture->scaledSurface(64, 64), nullptr);  // its own size
+    EXPECT_EQ(picture->scaledSurface(100, 100), nullptr);  // asked once
+    cairo_surface_t* kept = picture->scaledSurface(100, 100);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(cairo_image_surface_get_width(kept), 100);
+    EXPECT_EQ(Image::scaledCopiesBytes(), before + 100 * 100 * 4);
+    cairo_surface_t* again = picture->scaledSurface(100, 100);
+    EXPECT_EQ(again, kept);
+    cairo_surface_destroy(again);
+    EXPECT_EQ(picture->scaledSurface(2000, 2000), nullptr);  // over the largest copy
+    EXPECT_EQ(picture->scaledSurface(2000, 2000), nullptr);
+
+    // Many pictures' copies: the total stays within the budget, and the first ones go.
+    const int side = 512;  // a megabyte each
+    std::vector<ImageRef> many;
+    for (std::size_t i = 0; i < Image::kScaledCopiesBytes / (side * side * 4) + 4; ++i) {
+        many.push_back(gradientPicture(32, 32));
+        many.back()->scaledSurface(side, side);
+        cairo_surface_destroy(many.back()->scaledSurface(side, side));
+        EXPECT_LE(Image::scaledCopiesBytes(), Image::kScaledCopiesBytes);
+    }
+    cairo_surface_t* renewed = picture->scaledSurface(100, 100);  // made anew: its copy was dropped
+    EXPECT_NE(renewed, kept);
+    cairo_surface_destroy(renewed);
+    cairo_surface_destroy(kept);
+    many.clear();
+    picture.reset();
+    EXPECT_EQ(Image::scaledCopiesBytes(), 0u);  // whatever was kept before went to make room
 }
 
 // A picture of one colour (a swatch, a line) is filled rather than scaled: the pixels are

@@ -247,9 +247,10 @@ void paintPart(cairo_t* cr, cairo_surface_t* surface, double sx, double sy, doub
     cairo_surface_destroy(part);
 }
 
-// A picture shown at its own size or smaller, where the drawing is not turned: itself or its
-// scaled-down copy, made once, put on whole pixels of the target (at most half a pixel from
-// where the scaled drawing would fall). False where that does not apply.
+// A picture drawn where the drawing is not turned goes on whole pixels of the target, at most
+// half a pixel from where the scaled drawing would fall: at its own size as it is, not
+// blurred between pixels; at another its kept scaled copy where it has one, else scaled as
+// that copy is made. False where that does not apply.
 bool paintOnWholePixels(cairo_t* cr, const Image& image, const Rect& dst, double alpha) {
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
@@ -258,22 +259,27 @@ bool paintOnWholePixels(cairo_t* cr, const Image& image, const Rect& dst, double
     const double width = m.xx * dst.width(), height = m.yy * dst.height();
     if (!(width < 1e6 && height < 1e6)) return false;
     const int pixelsWide = int(std::lround(width)), pixelsHigh = int(std::lround(height));
-    // At its own size it is put on whole pixels as it is, not blurred between them.
+    if (pixelsWide < 1 || pixelsHigh < 1) return false;
     const bool ownSize = pixelsWide == image.pixelWidth() && pixelsHigh == image.pixelHeight();
-    cairo_surface_t* scaled = ownSize ? cairo_surface_reference(image.surface())
-                                      : image.scaledDownSurface(pixelsWide, pixelsHigh);
-    if (!scaled) return false;
+    cairo_surface_t* picture = ownSize ? cairo_surface_reference(image.surface())
+                                       : image.scaledSurface(pixelsWide, pixelsHigh);
+    const double left = std::round(x), top = std::round(y);
     cairo_save(cr);
     cairo_identity_matrix(cr);
     cairo_new_path(cr);
-    // Whole pixels throughout, so that the copy goes over unblended at its edges and fast.
-    cairo_rectangle(cr, std::round(x), std::round(y), cairo_image_surface_get_width(scaled),
-                    cairo_image_surface_get_height(scaled));
+    // Whole pixels throughout, so that the picture goes over unblended at its edges and fast.
+    cairo_rectangle(cr, left, top, pixelsWide, pixelsHigh);
     cairo_clip(cr);
-    cairo_set_source_surface(cr, scaled, std::round(x), std::round(y));
-    cairo_paint_with_alpha(cr, alpha);
+    if (picture) {
+        cairo_set_source_surface(cr, picture, left, top);
+        cairo_paint_with_alpha(cr, alpha);
+        cairo_surface_destroy(picture);
+    } else {
+        cairo_translate(cr, left, top);
+        paintScaled(cr, image.surface(), double(pixelsWide) / image.pixelWidth(),
+                    double(pixelsHigh) / image.pixelHeight(), alpha);
+    }
     cairo_restore(cr);
-    cairo_surface_destroy(scaled);
     return true;
 }
 }  // namespace

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
+#include <list>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -249,22 +250,96 @@ Image::Image(cairo_surface_t* surface, double scale) : surface_(surface), scale_
     }
 }
 
+namespace {
+
+// Scaled copies of pictures, shared by all of them within a byte budget: the most recently
+// drawn first, the least recently drawn dropped when a new one would go over. A picture's
+// copies go with it.
+class ScaledCopies {
+public:
+    static ScaledCopies& shared() {
+        static auto* copies = new ScaledCopies;  // outlives pictures destroyed at exit
+        return *copies;
+    }
+
+    // A new reference to the copy of `image` at that size, or nullptr.
+    cairo_surface_t* find(const Image* image, int width, int height) {
+        std::lock_guard guard(lock_);
+        auto at = index_.find(Key{image, width, height});
+        if (at == index_.end()) return nullptr;
+        order_.splice(order_.begin(), order_, at->second);
+        return cairo_surface_reference(at->second->surface);
+    }
+    void add(const Image* image, cairo_surface_t* surface) {
+        const Key key{image, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
+        const std::size_t bytes = std::size_t(cairo_image_surface_get_stride(surface)) * std::size_t(key.height);
+        std::lock_guard guard(lock_);
+        if (index_.count(key)) return;
+        order_.push_front({key, cairo_surface_reference(surface), bytes});
+        index_[key] = order_.begin();
+        bytes_ += bytes;
+        while (bytes_ > Image::kScaledCopiesBytes && order_.size() > 1) drop(std::prev(order_.end()));
+    }
+    void forget(const Image* image) {
+        std::lock_guard guard(lock_);
+        for (auto it = order_.begin(); it != order_.end();) {
+            auto next = std::next(it);
+            if (it->key.image == image) drop(it);
+            it = next;
+        }
+    }
+    std::size_t bytes() {
+        std::lock_guard guard(lock_);
+        return bytes_;
+    }
+
+private:
+    struct Key {
+        const Image* image;
+        int width, height;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            return std::hash<const void*>()(k.image) ^ (std::size_t(k.width) << 20) ^ std::size_t(k.height);
+        }
+    };
+    struct Entry {
+        Key key;
+        cairo_surface_t* surface;
+        std::size_t bytes;
+    };
+    void drop(std::list<Entry>::iterator it) {
+        bytes_ -= it->bytes;
+        cairo_surface_destroy(it->surface);
+        index_.erase(it->key);
+        order_.erase(it);
+    }
+
+    std::mutex lock_;
+    std::list<Entry> order_;
+    std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> index_;
+    std::size_t bytes_ = 0;
+};
+
+}  // namespace
+
 Image::~Image() {
-    for (cairo_surface_t* scaled : scaled_)
-        if (scaled) cairo_surface_destroy(scaled);
+    if (hasScaledCopies_) ScaledCopies::shared().forget(this);
     if (surface_) cairo_surface_destroy(surface_);
 }
 
-cairo_surface_t* Image::scaledDownSurface(int width, int height) const {
-    if (!surface_ || width < 1 || height < 1 || width > pixelWidth_ || height > pixelHeight_ ||
-        (width == pixelWidth_ && height == pixelHeight_))
+std::size_t Image::scaledCopiesBytes() { return ScaledCopies::shared().bytes(); }
+
+cairo_surface_t* Image::scaledSurface(int width, int height) const {
+    if (!surface_ || width < 1 || height < 1 || (width == pixelWidth_ && height == pixelHeight_) ||
+        std::size_t(width) * std::size_t(height) * 4 > kLargestScaledCopyBytes)
         return nullptr;
-    std::lock_guard guard(scaledLock_);
-    auto fits = [&](cairo_surface_t* s) {
-        return s && cairo_image_surface_get_width(s) == width && cairo_image_surface_get_height(s) == height;
-    };
-    if (fits(scaled_[1])) std::swap(scaled_[0], scaled_[1]);
-    if (fits(scaled_[0])) return cairo_surface_reference(scaled_[0]);
+    auto& copies = ScaledCopies::shared();
+    if (hasScaledCopies_)
+        if (cairo_surface_t* kept = copies.find(this, width, height)) return kept;
+    const uint64_t size = uint64_t(width) << 32 | uint32_t(height);
+    if (lastScaledSize_.exchange(size) != size) return nullptr;
     cairo_surface_t* scaled = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(scaled) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(scaled);
@@ -276,10 +351,9 @@ cairo_surface_t* Image::scaledDownSurface(int width, int height) const {
     paintScaled(cr, surface_, double(width) / pixelWidth_, double(height) / pixelHeight_);
     cairo_destroy(cr);
     cairo_surface_flush(scaled);
-    if (scaled_[1]) cairo_surface_destroy(scaled_[1]);
-    scaled_[1] = scaled_[0];
-    scaled_[0] = scaled;
-    return cairo_surface_reference(scaled);
+    hasScaledCopies_ = true;
+    copies.add(this, scaled);
+    return scaled;
 }
 
 ImageRef Image::fromSurface(cairo_surface_t* surface, double scale) {

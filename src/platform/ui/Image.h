@@ -3,6 +3,7 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -132,12 +133,18 @@ public:
 
     // The pixels as a cairo image surface (borrowed; lives as long as the image).
     _cairo_surface* surface() const { return surface_; }
-    // The pixels scaled down to `width` x `height` (a new reference, the caller's), made
-    // once for a size: a picture shown smaller than it is, in a list that
-    // scrolls, is drawn in every frame, and scaling it down each time costs more than the
-    // rest of its row. The last two sizes are kept (a picture shown in two places). nullptr
-    // for a size that is not smaller.
-    _cairo_surface* scaledDownSurface(int width, int height) const;
+    // The pixels scaled to `width` x `height` (a new reference, the caller's), made once for
+    // a size: a picture shown at another size than its own, in a list that scrolls, is drawn
+    // in every frame, and scaling it each time costs more than the rest of its row. The
+    // copies of all pictures share kScaledCopiesBytes; the least recently drawn go first.
+    // A copy is made when the same size is asked for twice in a row: a picture growing
+    // through sizes (a zoom) would only churn them. nullptr when there is none: at its own
+    // size, a size asked for once, or a copy larger than kLargestScaledCopyBytes.
+    _cairo_surface* scaledSurface(int width, int height) const;
+    static constexpr std::size_t kScaledCopiesBytes = 24u << 20;
+    // What the kept scaled copies of all pictures hold now.
+    static std::size_t scaledCopiesBytes();
+    static constexpr std::size_t kLargestScaledCopyBytes = 2u << 20;
     // The one colour of a small picture whose pixels are all alike (a colour swatch, a
     // line): drawn at any size it shows only that colour, so it is filled rather than
     // scaled. Premultiplied 0xAARRGGBB; false for any other picture.
@@ -153,8 +160,8 @@ private:
     std::string encode(const char* type, int quality) const;
 
     _cairo_surface* surface_ = nullptr;
-    mutable std::mutex scaledLock_;
-    mutable _cairo_surface* scaled_[2] = {nullptr, nullptr};  // the most recently used first
+    mutable std::atomic<bool> hasScaledCopies_{false};
+    mutable std::atomic<uint64_t> lastScaledSize_{0};
     int pixelWidth_ = 0;
     int pixelHeight_ = 0;
     bool hasOneColour_ = false;
