@@ -4,6 +4,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/PangoText.h"
 #include "platform/ui/TextMeasure.h"
+#include "platform/ui/TextPictures.h"
 #include "support/AppTest.h"
 
 #include <chrono>
@@ -155,6 +156,84 @@ TEST_F(ViewsTextTest, AKeptLayoutIsTheOneOfItsOwnTextFontAndFrame) {
         if (alignment == TextAlignment::Left) EXPECT_LT(left, 10);
         else EXPECT_GT(left, 170);
     }
+}
+
+// A drawn text is kept as a picture and copied where it goes: the pixels are those of drawing
+// its glyphs there with the text's origin on the nearest whole pixel, the first time and from
+// the kept picture, at any scale, place, colour and fade, wrapped, cut or clipped short.
+TEST_F(ViewsTextTest, AKeptTextPictureGivesThePixelsOfDrawingItsGlyphs) {
+    struct Case {
+        std::string text;
+        Rect rect;
+        double scale, fade;
+        Color colour;
+        LineBreakMode mode;
+        int lines;
+    };
+    const std::string sentence = "Kept text, 保存的文字 wraps 一句足够长的话 gy";
+    const std::vector<Case> cases = {
+        {"Hello 你好", {10, 10, 0, 0}, 2, 1, Color::black(), LineBreakMode::Clip, 1},
+        {"Hello 你好", {10.3, 12.7, 0, 0}, 2, 1, Color::black(), LineBreakMode::Clip, 1},
+        {"Hello 你好", {10, 10, 0, 0}, 2, 1, Color::blue(), LineBreakMode::Clip, 1},
+        {"Hello 你好", {10, 10, 0, 0}, 3, 1, Color::blue(), LineBreakMode::Clip, 1},
+        {sentence, {5.25, 3.5, 120, 0}, 2, 1, Color::rgba(0.2, 0.4, 0.8, 1), LineBreakMode::WordWrap, 0},
+        {sentence, {5, 3, 120, 30}, 2.5, 1, Color::black(), LineBreakMode::WordWrap, 0},
+        {sentence, {0.6, 0.4, 90, 0}, 1, 1, Color::rgba(1, 0, 0, 0.7), LineBreakMode::TruncateTail, 2},
+        {sentence, {0.6, 0.4, 90, 0}, 1, 0.5, Color::rgba(1, 0, 0, 0.7), LineBreakMode::WordWrap, 2},
+        {sentence, {20, 40, 60, 0}, 3, 1, Color::black(), LineBreakMode::CharWrap, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rect.x() << "," << c.rect.y() << " at " << c.scale << " fade " << c.fade);
+        const Font font = Font::systemFontOfSize(14);
+        // Glyph by glyph, the origin on a whole pixel, clipped as the text is; on white, as a
+        // text mostly is, so that faint edges compare by what they show.
+        auto expected = makeImageContext({200, 120}, c.scale, true);
+        {
+            std::lock_guard guard(pangotext::lock());
+            PangoLayout* own = pango_layout_new(pangotext::sharedContext());
+            pangotext::configure(own, c.text, font, c.rect.width(), c.mode, c.lines, TextAlignment::Left,
+                                 c.rect.height());
+            const auto extent = pangotext::visibleExtent(own, c.lines, c.rect.height());
+            cairo_t* cr = cairo_create(expected->pixels());
+            cairo_translate(cr, std::round(c.rect.x() * c.scale), std::round(c.rect.y() * c.scale));
+            cairo_scale(cr, c.scale, c.scale);
+            cairo_rectangle(cr, -1, -1, c.rect.width() > 0 ? c.rect.width() + 2 : 1e6, extent.height + 1);
+            cairo_clip(cr);
+            cairo_set_source_rgba(cr, c.colour.r, c.colour.g, c.colour.b, c.colour.a * c.fade);
+            pango_cairo_show_layout(cr, own);
+            cairo_destroy(cr);
+            cairo_surface_mark_dirty(expected->pixels());
+            g_object_unref(own);
+        }
+        const auto want = expected->image();
+        for (int time = 0; time < 2; ++time) {
+            auto ctx = makeImageContext({200, 120}, c.scale, true);
+            ctx->setAlpha(c.fade);
+            ctx->drawText(c.text, c.rect, font, c.colour, TextAlignment::Left, c.mode, c.lines);
+            const auto got = ctx->image();
+            int differing = 0, inked = 0;
+            for (int y = 0; y < got->pixelHeight(); ++y)
+                for (int x = 0; x < got->pixelWidth(); ++x) {
+                    const uint32_t p = got->pixelAt(x, y), q = want->pixelAt(x, y);
+                    inked += q != 0xFFFFFFFFu;
+                    for (int shift = 0; shift < 32; shift += 8)
+                        if (std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > 1) {
+                            ++differing;
+                            break;
+                        }
+                }
+            EXPECT_GT(inked, 50);
+            EXPECT_EQ(differing, 0) << "drawing " << time + 1;
+        }
+    }
+    // Many texts: what is kept stays within its budget.
+    auto ctx = makeImageContext({300, 300}, 2);
+    for (int i = 0; i < 3000; ++i)
+        ctx->drawText("text number " + std::to_string(i) + " 文字", {0, 0, 290, 0}, Font::systemFontOfSize(30),
+                      Color::black(), TextAlignment::Left, LineBreakMode::WordWrap, 0);
+    std::lock_guard guard(pangotext::lock());
+    EXPECT_LE(textpictures::keptBytes(), textpictures::kBudgetBytes);
+    EXPECT_GT(textpictures::keptBytes(), textpictures::kBudgetBytes / 2);
 }
 
 // A text of any length comes from the service. A view lays out a bounded part of it (cut

@@ -2,6 +2,7 @@
 
 #include "platform/ui/PangoText.h"
 #include "platform/ui/ScaledPaint.h"
+#include "platform/ui/TextPictures.h"
 
 #include <cairo.h>
 
@@ -185,18 +186,36 @@ Size GraphicsContext::drawText(const std::string& text, const Rect& rect, const 
                                TextAlignment alignment, LineBreakMode mode, int numberOfLines) {
     if (text.empty()) return {};
     std::lock_guard guard(pangotext::lock());
-    const auto [layout, extent] =
+    const auto [layout, extent, key] =
         pangotext::laidOut(text, font, rect.width(), mode, numberOfLines, alignment, rect.height());
-    cairo_save(cr_);
+    const Size size{std::ceil(extent.width), std::ceil(extent.height)};
     // Lines that do not fit are not drawn: clip below the last visible one.
+    const Rect clip{-1, -1, rect.width() > 0 ? rect.width() + 2 : 1e6, extent.height + 1};
+    // Unturned, the text's kept picture is copied to the whole pixel nearest its origin.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0) {
+        if (const auto* picture = textpictures::pictureOf(*key, layout, clip, color, m.xx, m.yy)) {
+            if (picture->surface) {
+                cairo_save(cr_);
+                cairo_identity_matrix(cr_);
+                cairo_set_source_surface(cr_, picture->surface, std::round(m.xx * rect.x() + m.x0) + picture->left,
+                                         std::round(m.yy * rect.y() + m.y0) + picture->top);
+                cairo_paint_with_alpha(cr_, state_.alpha);
+                cairo_restore(cr_);
+            }
+            return size;
+        }
+    }
+    cairo_save(cr_);
     cairo_new_path(cr_);
-    cairo_rectangle(cr_, rect.x() - 1, rect.y() - 1, rect.width() > 0 ? rect.width() + 2 : 1e6, extent.height + 1);
+    cairo_rectangle(cr_, rect.x() + clip.x(), rect.y() + clip.y(), clip.width(), clip.height());
     cairo_clip(cr_);
     setSource(color);
     cairo_move_to(cr_, rect.x(), rect.y());
     pango_cairo_show_layout(cr_, layout);
     cairo_restore(cr_);
-    return {std::ceil(extent.width), std::ceil(extent.height)};
+    return size;
 }
 
 Size GraphicsContext::drawTextAt(const std::string& text, Point point, const Font& font, const Color& color) {

@@ -117,15 +117,6 @@ Extent visibleExtent(PangoLayout* layout, int numberOfLines, double maxHeight) {
     return e;
 }
 
-namespace {
-template <typename T>
-void appendBytes(std::string& key, const T& value) {
-    char bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    key.append(bytes, sizeof(T));
-}
-}  // namespace
-
 std::string layoutKey(const std::string& text, const Font& font, double width, LineBreakMode mode, int numberOfLines,
                       TextAlignment alignment, double maxHeight) {
     // Only the part of a long text that is laid out is keyed by.
@@ -171,6 +162,7 @@ LaidOut laidOut(const std::string& text, const Font& font, double width, LineBre
         order.pop_back();
     }
     order.push_front(Kept{std::move(key), LaidOut{layout, extent}});
+    order.front().laidOut.key = &order.front().key;
     byKey.emplace(order.front().key, order.begin());
     return order.front().laidOut;
 }

@@ -6,7 +6,9 @@
 
 #include <pango/pangocairo.h>
 
+#include <cstring>
 #include <mutex>
+#include <string>
 
 namespace platform::pangotext {
 
@@ -33,13 +35,21 @@ Extent visibleExtent(PangoLayout* layout, int numberOfLines, double maxHeight);
 // A text laid out as configure() lays it out, and its visible extent, kept between frames:
 // a list that scrolls draws the same labels frame after frame, and laying a text out
 // (shaping it) costs more than drawing it. The layout is the cache's and lives until the
-// lock is let go; the caller holds lock().
+// lock is let go; the caller holds lock(). `key` is its layoutKey(), kept as long.
 struct LaidOut {
     PangoLayout* layout = nullptr;
     Extent extent;
+    const std::string* key = nullptr;
 };
 LaidOut laidOut(const std::string& text, const Font& font, double width, LineBreakMode mode, int numberOfLines,
                 TextAlignment alignment, double maxHeight);
+// Appends the bytes of `value` to a cache key.
+template <typename T>
+void appendBytes(std::string& key, const T& value) {
+    char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    key.append(bytes, sizeof(T));
+}
 // A key for the text in that font and frame, cheap to build: what a cache of laid-out or
 // measured texts is keyed by. Of a long text only the part that is laid out counts.
 std::string layoutKey(const std::string& text, const Font& font, double width, LineBreakMode mode, int numberOfLines,
