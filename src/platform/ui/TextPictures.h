@@ -30,7 +30,7 @@ struct Picture {
 const Picture* pictureOf(const std::string& layoutKey, PangoLayout* layout, const Rect& clip, const Color& colour,
                          double xScale, double yScale);
 
-constexpr std::size_t kBudgetBytes = 16u << 20;
+constexpr std::size_t kBudgetBytes = 8u << 20;
 constexpr std::size_t kKeptTexts = 4000;
 constexpr std::size_t kLargestBytes = 1u << 20;
 // What the kept pictures hold now (caller holds pangotext::lock()).
