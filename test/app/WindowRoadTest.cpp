@@ -253,12 +253,14 @@ protected:
         dumpFile_ = home_ / "window-dump.json";
 
         // Xvfb picks a free display itself and writes its number to the pipe (inherited by
-        // it) once it accepts clients.
+        // it) once it accepts clients. Without -noreset it starts over each time its last
+        // client leaves (the test's own xdotool), and refuses a client that comes meanwhile:
+        // the app, now and then.
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         fcntl(fds[0], F_SETFD, FD_CLOEXEC);
         ASSERT_TRUE(display_.start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1400x2400x24",
-                                    "-nolisten", "tcp"},
+                                    "-nolisten", "tcp", "-noreset"},
                                    {}, log_));
         close(fds[1]);
         std::string number = readDisplayNumber(fds[0]);
