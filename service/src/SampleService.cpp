@@ -188,11 +188,19 @@ bool SampleService::start(int port) {
     // One request per connection: no idle connection keeps a worker (or stop()) waiting.
     server_->set_keep_alive_max_count(1);
 
-    auto plain = [this](const httplib::Request& request, httplib::Response& response) {
+    // httplib cuts an asked-for range out of every reply by itself. The routes that offer
+    // ranges answer them whole (206, their own Content-Range and only those bytes), and a
+    // second cut sent wrong bytes under two Content-Range fields: the routes alone answer.
+    auto leaveRangesToTheRoutes = [](const httplib::Request& request) {
+        const_cast<httplib::Request&>(request).ranges.clear();  // httplib's own request, not const
+    };
+    auto plain = [this, leaveRangesToTheRoutes](const httplib::Request& request, httplib::Response& response) {
+        leaveRangesToTheRoutes(request);
         handle(response, recordOf(request));
     };
-    auto withBody = [this](const httplib::Request& request, httplib::Response& response,
-                           const httplib::ContentReader& reader) {
+    auto withBody = [this, leaveRangesToTheRoutes](const httplib::Request& request, httplib::Response& response,
+                                                   const httplib::ContentReader& reader) {
+        leaveRangesToTheRoutes(request);
         RecordedRequest record = recordOf(request);
         if (request.is_multipart_form_data()) {
             reader(

@@ -2,10 +2,29 @@
 
 #include <algorithm>
 
+#include <malloc.h>
+
 namespace platform {
 
+namespace {
+
+// Pictures, movie frames and text pictures are large blocks that come and go with the
+// screens. Left to itself, malloc raises its mmap threshold after the first large blocks
+// are freed and keeps later ones in its heaps, where freed ones stay in the process
+// (a walk over every screen ended 50 MB larger that way). A fixed threshold gives every
+// block of 128 KB or more back to the system when it is freed.
+void returnLargeBlocksWhenFreed() {
+    constexpr int kLargeBlock = 128 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kLargeBlock);
+}
+
+}  // namespace
+
 Application& Application::shared() {
-    static auto* app = new Application();
+    static auto* app = [] {
+        returnLargeBlocksWhenFreed();
+        return new Application();
+    }();
     return *app;
 }
 

@@ -22,6 +22,8 @@ const char* const kLaunches[] = {"作业", "测验", "微课", "课程表", "班
 
 class ExplorerTest : public testing_support::RoadTest {
 protected:
+    bool mayUseServiceApart() const override { return true; }
+
     // The app's first screen after sign-in: the tab bar, or (for a user without a class)
     // the join screen.
     bool signedIn() const {

@@ -2,8 +2,11 @@
 // and what it records.
 #include "platform/HttpEngine.h"
 #include "platform/HttpClient.h"
+#include "platform/Files.h"
 #include "platform/UrlEncoding.h"
 #include "support/ServiceFixture.h"
+
+#include <algorithm>
 
 using namespace platform;
 using nlohmann::json;
@@ -58,6 +61,44 @@ TEST_F(HttpSampleServiceTest, ServiceRoutesNeedTheFixedCredentialsAndResourcesDo
     ASSERT_TRUE(recorded);
     EXPECT_EQ(recorded->basicPassword, "guess");
     EXPECT_FALSE(recorded->hasServiceCredentials());
+}
+
+// A player reads a lesson in ranges (and again from a seek): each range brings those bytes
+// of the clip, under one Content-Range field.
+TEST_F(HttpSampleServiceTest, ALessonIsServedInTheRangesAskedFor) {
+    const auto clip = readFile(sample_service::SampleService::defaultDataDirectory() / "micro/clip-1.mp4");
+    ASSERT_TRUE(clip && clip->size() > 3000);
+    const std::string url = "micro/play?id=960003";  // the clip the id ends on
+    struct Case {
+        std::string range;
+        int status;
+        std::size_t first, length;
+    };
+    const Case cases[] = {
+        {"", 200, 0, clip->size()},
+        {"bytes=0-", 206, 0, clip->size()},
+        {"bytes=1000-", 206, 1000, clip->size() - 1000},
+        {"bytes=1000-1999", 206, 1000, 1000},
+        {"bytes=2000-999999", 206, 2000, clip->size() - 2000},
+        {"bytes=" + std::to_string(clip->size()) + "-", 416, 0, 0},
+    };
+    for (const auto& c : cases) {
+        HttpClient client(baseUrl());
+        UrlRequest request = client.requestWithMethod("GET", url);
+        if (!c.range.empty()) request.setValue(c.range, "Range");
+        const HttpResponse response = HttpEngine::shared().fetch(request);
+        SCOPED_TRACE(c.range);
+        EXPECT_EQ(response.statusCode, c.status);
+        if (c.status == 416) continue;
+        EXPECT_TRUE(response.body == clip->substr(c.first, c.length)) << response.body.size() << " bytes came";
+        const auto ranges = std::count_if(response.headers.begin(), response.headers.end(),
+                                          [](const auto& field) { return field.first == "Content-Range"; });
+        EXPECT_EQ(ranges, c.status == 206 ? 1 : 0);
+        if (c.status == 206)
+            EXPECT_EQ(response.header("Content-Range"), "bytes " + std::to_string(c.first) + "-" +
+                                                            std::to_string(c.first + c.length - 1) + "/" +
+                                                            std::to_string(clip->size()));
+    }
 }
 
 TEST_F(HttpSampleServiceTest, VersionInfoNamesTheDownloadPageOnThisService) {

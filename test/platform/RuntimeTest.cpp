@@ -1,4 +1,5 @@
 #include "platform/AfterDisplay.h"
+#include "platform/Application.h"
 #include "platform/BackgroundQueue.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
@@ -6,8 +7,11 @@
 #include "support/AppTest.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 #include <vector>
+
+#include <malloc.h>
 
 using namespace platform;
 
@@ -122,6 +126,26 @@ TEST_F(NotificationTest, ObserverRemovedDuringDeliveryIsNotCalled) {
     center.postNotification("n");
     EXPECT_EQ(firstCalls, 1);
     EXPECT_EQ(secondCalls, 0);
+}
+
+// Once the app exists, a large block goes back to the system when it is freed, even after
+// a larger one came and went (malloc would otherwise keep such blocks in its heap).
+TEST(ProcessMemoryTest, LargeBlocksAreGivenBackWhenFreed) {
+    Application::shared();
+    auto mapped = [] { return mallinfo2().hblkhd; };
+    auto allocate = [](std::size_t bytes) {
+        void* block = std::malloc(bytes);
+        asm volatile("" : : "g"(block) : "memory");  // kept, whatever the optimiser sees
+        return block;
+    };
+    std::free(allocate(8 << 20));
+    for (const std::size_t bytes : {std::size_t(160) << 10, std::size_t(1) << 20, std::size_t(6) << 20}) {
+        const std::size_t before = mapped();
+        void* block = allocate(bytes);
+        EXPECT_GE(mapped(), before + bytes) << bytes << " bytes stayed in the heap";
+        std::free(block);
+        EXPECT_EQ(mapped(), before) << bytes << " bytes were not given back";
+    }
 }
 
 }  // namespace

@@ -9,6 +9,11 @@ namespace testing_support {
 
 void ServiceTest::SetUp() {
     AppTest::SetUp();
+    if (const char* apart = std::getenv("TIRRA_TEST_SERVICE_URL"); apart && *apart && mayUseServiceApart()) {
+        setenv("TIRRA_BASE_URL", apart, 1);
+        platform::Reachability::setOverride(platform::ReachabilityState::viaWifi());
+        return;
+    }
     service_ = std::make_unique<sample_service::SampleService>(
         sample_service::SampleService::Options{sample_service::SampleService::defaultDataDirectory(), true});
     ASSERT_TRUE(service_->start()) << "the sample service could not listen on loopback";

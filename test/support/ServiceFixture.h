@@ -18,6 +18,11 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // A test that reaches the service only through the app may run against one started
+    // apart, named by TIRRA_TEST_SERVICE_URL, so that the process holds the app alone (the
+    // memory bench); service() is then not to be called.
+    virtual bool mayUseServiceApart() const { return false; }
+
     sample_service::SampleService& service() { return *service_; }
     // "http://127.0.0.1:<port>/"
     std::string baseUrl() const { return service_->baseUrl(); }

@@ -15,6 +15,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <thread>
 
 namespace platform::ffmpeg {
@@ -146,7 +147,9 @@ bool FfmpegMovieDecoder::takeFrameDueAt(double seconds, MovieFrame& frame) {
         std::lock_guard lock(mutex_);
         while (!frames_.empty() && frames_.front().pts <= seconds) {
             // The picture it replaces lends its memory to a later one.
-            if (!frame.pixels.empty() && spare_.size() < kFrameQueue) spare_.push_back(std::move(frame.pixels));
+            // One spare for each scaling thread is all that is ever taken at once.
+            if (!frame.pixels.empty() && spare_.size() < std::size(scalerThreads_))
+                spare_.push_back(std::move(frame.pixels));
             frame = std::move(frames_.front());
             frames_.pop_front();
             found = true;
@@ -252,7 +255,9 @@ bool FfmpegMovieDecoder::openInput(AVFormatContext*& format, Codec& video, Codec
         AVStream* stream = format->streams[index];
         codec.context = avcodec_alloc_context3(decoder);
         if (!codec.context || avcodec_parameters_to_context(codec.context, stream->codecpar) < 0) return false;
-        codec.context->thread_count = 0;  // as many as the processor has, like the ffmpeg tool
+        // Each frame thread holds pictures of its own: four keep up with any lesson, and more
+        // only cost memory.
+        codec.context->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
         if (avcodec_open2(codec.context, decoder, nullptr) < 0) return false;
         codec.index = index;
         codec.timeBase = stream->time_base;
