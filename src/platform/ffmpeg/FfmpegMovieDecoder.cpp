@@ -363,10 +363,11 @@ void FfmpegMovieDecoder::scalePictures() {
         }
         av_frame_free(&picture.frame);
 
+        const std::size_t queued = queuedPicturesOf(frame.pixels.size());
         lock.lock();
         room_.wait(lock, [&] {
             return abort_ || (picturesQueued_ == turn &&
-                              (picture.generation != seekGeneration_ || frames_.size() < kFrameQueue));
+                              (picture.generation != seekGeneration_ || frames_.size() < queued));
         });
         const bool keep = scaled && !abort_ && picture.generation == seekGeneration_;
         if (keep) {

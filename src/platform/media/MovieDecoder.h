@@ -36,7 +36,14 @@ class MovieDecoder {
 public:
     static constexpr int kSampleRate = 44100;
     static constexpr int kChannels = 2;
+    // Pictures made ahead of the player: as many as fit in kQueuedPictureBytes, at least 2
+    // and at most kFrameQueue (a full-screen picture on a dense screen is near 3 MB).
     static constexpr std::size_t kFrameQueue = 6;
+    static constexpr std::size_t kQueuedPictureBytes = 8u << 20;
+    static constexpr std::size_t queuedPicturesOf(std::size_t pictureBytes) {
+        const std::size_t fitting = pictureBytes ? kQueuedPictureBytes / pictureBytes : kFrameQueue;
+        return fitting < 2 ? 2 : fitting > kFrameQueue ? kFrameQueue : fitting;
+    }
     // Decoded pictures waiting for the scaling thread.
     static constexpr std::size_t kRawQueue = 6;
     // Sound beyond this many seconds ahead of the player is dropped oldest first, so that a
@@ -93,5 +100,8 @@ protected:
     MovieDecoder(const MovieDecoder&) = delete;
     MovieDecoder& operator=(const MovieDecoder&) = delete;
 };
+
+static_assert(MovieDecoder::queuedPicturesOf(480 * 270 * 4) == MovieDecoder::kFrameQueue &&
+              MovieDecoder::queuedPicturesOf(1125 * 633 * 4) == 2);
 
 }  // namespace platform
