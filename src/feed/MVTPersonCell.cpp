@@ -23,6 +23,8 @@ namespace {
 
 const Color kCellGrey = Color::rgb255(119, 119, 119);
 const Color kCountColor = Color::rgb255(150, 156, 143);
+// Between the heart or the bubble and its count.
+constexpr double kCountGap = 5;
 const Color kPraiserColor = Color::rgb255(60, 129, 151);
 
 Color roleBarColor(const std::string& role) {
@@ -324,6 +326,11 @@ double MVTPersonCell::addActionRow(double y) {
     commentButton_->setBackgroundColor(Color::clear());
     commentButton_->setImage(feedPicture("message_p.png"));
     commentButton_->setImage(feedPicture("messaged_p.png"), ControlStateHighlighted);
+    // The bubble keeps the heart's gap before its count, however wide the count: centred
+    // in the button it reached into a count of two digits.
+    const double countStart = W - 10 - (w - 4);  // set right in its label
+    commentButton_->setContentHorizontalAlignment(ControlContentHorizontalAlignment::Right);
+    commentButton_->setImageEdgeInsets({0, 0, 0, commentButton_->frame().maxX() - (countStart - kCountGap)});
     commentButton_->setAccessibilityValue(post::text(dataDic_, "id"));
     // A bubble only: the label lets the automation (and a screen reader) find it.
     commentButton_->setAccessibilityLabel(localized("评论"));
@@ -344,7 +351,7 @@ double MVTPersonCell::addActionRow(double y) {
     heart->setTag(kPraiseIconTag);
     heart->setImage(feedPicture(post_.praised() ? "liked.png" : "like.png"));
     praiseButton_->addSubview(heart);
-    auto count = cellLabel({33, 10, 40, 20}, font, kCountColor, post_.likeCount);
+    auto count = cellLabel({15 + 13 + kCountGap, 10, 40, 20}, font, kCountColor, post_.likeCount);
     count->setTag(kPraiseCountTag);
     praiseButton_->addSubview(count);
     content->addSubview(praiseButton_);

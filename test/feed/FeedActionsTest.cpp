@@ -233,6 +233,40 @@ TEST_F(FeedActionsTest, CommentsCountOnlyOnTheirOwnPost) {
     EXPECT_EQ(asked, "70");
 }
 
+// The bubble stands as far before its count as the heart before its own, however many
+// digits the count has.
+TEST_F(FeedActionsTest, EachCountStandsClearOfItsIcon) {
+    const std::vector<std::string> counts = {"1", "40", "999"};
+    Json list = Json::array();
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        Json p = post(90 - long(i));
+        p["commentCount"] = counts[i];
+        p["likeCount"] = counts[i];
+        list.push_back(p);
+    }
+    showPosts(list);
+    const Font font = Font::systemFontOfSize(12);
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        SCOPED_TRACE(counts[i]);
+        auto cell = home->cellAtRow(int(i));
+        ASSERT_TRUE(cell);
+        const double digits = TextMeasure::sizeWithFont(counts[i], font).width;
+        // The bubble, and the comment count's text (set right in its label).
+        auto button = cell->commentButton();
+        const double bubbleRight = button->frame().x() + button->imageView()->frame().maxX();
+        std::shared_ptr<Label> count;
+        for (const auto& view : cell->contentView()->subviews())
+            if (auto label = std::dynamic_pointer_cast<Label>(view); label && label->text() == counts[i]) count = label;
+        ASSERT_TRUE(count);
+        EXPECT_NEAR(count->frame().maxX() - digits - bubbleRight, 5, 0.5);
+        // The heart and its count (set left in its label).
+        auto heart = cell->praiseButton()->viewWithTag(MVTPersonCell::kPraiseIconTag);
+        auto likes = cell->praiseButton()->viewWithTag(MVTPersonCell::kPraiseCountTag);
+        ASSERT_TRUE(heart && likes);
+        EXPECT_NEAR(likes->frame().x() - heart->frame().maxX(), 5, 0.5);
+    }
+}
+
 TEST_F(FeedActionsTest, TheDetailScreenEditsTheRowsOwnRecordAndFindsItLater) {
     showPosts(Json::array({post(82), post(81), post(80)}));
     service().setReply("GET", "/services/norvo/user/1001/feed/81/stateCount",
