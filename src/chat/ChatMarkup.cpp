@@ -52,7 +52,7 @@ std::string htmlOf(const std::string& text) {
                          R"(<img style="vertical-align:middle;" src='$1.png' width=20 height=20/>)");
     const std::string lineBreak = "&lt;/br&gt;";
     if (html.find(lineBreak) != std::string::npos) {
-        replaceEvery(html, lineBreak, R"(<span style="color:white;">.</span></li><li>)");
+        replaceEvery(html, lineBreak, platform::kListItemBreak);
         html = "<li>" + html + "</li>";
     }
     return html;

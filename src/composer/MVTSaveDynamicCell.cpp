@@ -83,7 +83,7 @@ std::string MVTSaveDynamicCell::markupOf(const std::string& content) {
         result += std::regex_replace(
             piece, face, "<img src=\"$1.png\" width=\"16\" height=\"16\" style=\"vertical-align:middle;\">");
         if (at == std::string::npos) break;
-        result += "<span style=\"color:white;\">.</span></li><li>";
+        result += platform::kListItemBreak;
         lines = true;
         from = at + 5;
     }

@@ -14,6 +14,7 @@
 #include "platform/BackgroundQueue.h"
 #include "platform/Files.h"
 #include "platform/HttpEngine.h"
+#include "platform/Markup.h"
 #include "platform/RunLoop.h"
 #include "platform/UrlRequest.h"
 #include "platform/ui/Button.h"
@@ -98,7 +99,7 @@ std::string MVTGongGaoTableViewCell::bodyMarkup(const std::string& content) {
     std::string markup;
     std::size_t from = 0;
     for (std::size_t at; (at = content.find(breakTag, from)) != std::string::npos; from = at + breakTag.size())
-        markup += content.substr(from, at - from) + "<span style=\"color:white;\">.</span></li><li>";
+        markup += content.substr(from, at - from) + platform::kListItemBreak;
     markup += content.substr(from);
     return "<li>" + markup + "</li>";
 }

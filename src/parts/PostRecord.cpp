@@ -147,7 +147,7 @@ std::string convertText(const std::string& markup, const Json& record, const Tex
         result = std::regex_replace(result, face, emoticon("$1", 16));
     }
     if (result.find("</br>") != std::string::npos) {
-        replaceAll(result, "</br>", "<span style=\"color:white;\">.</span></li><li>");
+        replaceAll(result, "</br>", platform::kListItemBreak);
         result = "<li>" + result + "</li>";
     }
     return result;

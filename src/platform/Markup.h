@@ -19,4 +19,9 @@ std::string shownMarkup(const std::string& markup);
 // and line breaks, which hold none of the three.
 std::string escapeTypedText(const std::string& text);
 
+// Where a text shown as list items breaks its line ("</br>" from the service): ends one item
+// and begins the next. Its dot keeps an empty line its height and is never seen, whatever
+// the background (a white one showed on the blue bubble of one's own chat messages).
+inline constexpr const char* kListItemBreak = "<span style=\"color:transparent;\">.</span></li><li>";
+
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include "shell/InternationalControl.h"
 
+#include "platform/Markup.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/TextMeasure.h"
 
@@ -49,7 +50,7 @@ private:
 };
 
 struct PreparationPatterns {
-    QuestionPattern lineEnd{"</br>", "<span style=\"color:white;\">.</span></li><li>"};
+    QuestionPattern lineEnd{"</br>", platform::kListItemBreak};
     QuestionPattern vml{"v:", "style=\"width: 72px; height: 36px;\""};
     std::vector<std::unique_ptr<QuestionPattern>> heights;
     QuestionPattern br{"<br>", ""};

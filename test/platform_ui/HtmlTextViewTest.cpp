@@ -149,6 +149,18 @@ TEST_F(HtmlTextViewTest, RendersColoursAndApplicationPictures) {
     EXPECT_TRUE(shows(*picture, Color::rgb255(100, 149, 237)));
     EXPECT_TRUE(Renderer::writePNG(*view, home_ / "html.png"));
 
+    // A clear colour takes its room and shows nothing.
+    auto clear = std::make_shared<HtmlTextView>(Rect(0, 0, 200, 60));
+    clear->setBackgroundColor(Color::whiteColor());
+    options.textColor = Color::red();
+    clear->setHtml("<span style=\"color:transparent;\">WWW</span>", options);
+    clear->setFrame({0, 0, 200, clear->contentHeightForWidth(200)});
+    EXPECT_GT(clear->frame().height(), 10);
+    auto unseen = Renderer::render(*clear, clear->bounds().size, 1);
+    ASSERT_TRUE(unseen);
+    EXPECT_FALSE(shows(*unseen, Color::red()));
+    EXPECT_TRUE(shows(*unseen, Color::whiteColor()));
+
     // Without a delegate every picture gets an image view at its place.
     auto withPicture = std::make_shared<HtmlTextView>(Rect(0, 0, 200, 40));
     withPicture->setHtml("x<img src='load_1.png' width=20 height=20>", {});
