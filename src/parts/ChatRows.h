@@ -27,11 +27,15 @@ inline std::string voiceDuration(const platform::Json& attachment) {
     return seconds.empty() ? std::string(1, '0') : seconds;
 }
 
-// The line under a conversation's name: its last message's text, else what the message
-// carries ("图片", "语音"), else nothing.
+// The line under a conversation's name: its last message's text (a line break in it as a
+// space: the line is one), else what the message carries ("图片", "语音"), else nothing.
 inline std::string lastMessageLine(const platform::Json& row) {
     const ChatMessage message = ChatMessage::fromJson(row);
-    if (message.hasText()) return message.text;
+    if (message.hasText()) {
+        std::string line = message.text;
+        for (std::size_t at; (at = line.find("</br>")) != std::string::npos;) line.replace(at, 5, " ");
+        return line;
+    }
     if (message.isPicture()) return localized("图片");
     if (message.isVoice()) return localized("语音");
     return "";

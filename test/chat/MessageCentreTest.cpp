@@ -10,6 +10,7 @@
 #include "notices/AllClassViewController.h"
 #include "notices/MVTNewsCenterViewController.h"
 #include "notices/NotiViewController.h"
+#include "parts/ChatView.h"
 #include "shell/MVTWebViewController.h"
 #include "shell/MyTabBarController.h"
 #include "shell/myTableView.h"
@@ -184,10 +185,17 @@ TEST_F(MessageCentreTest, RowsShowBadgesAttachmentsAndCourseLines) {
     voice["msg"] = nullptr;
     voice["attachments"] = Json::array({{{"type", "audio"}}});
     Json course = {{"id", 3}, {"type", "message"}, {"ntype", "course_quiz"}, {"name", "李明"}, {"dateline", 1767640000}};
-    service().setReply("GET", "/services/norvo/pm/1001/classify/list", Reply::json(Json::array({picture, voice, course})));
+    // A line break the service's text holds shows as a space on the one line.
+    Json broken = personRow(4, 44, 0);
+    broken["msg"] = "带上笔记本</br>和一支笔";
+    service().setReply("GET", "/services/norvo/pm/1001/classify/list",
+                       Reply::json(Json::array({picture, voice, course, broken})));
     open();
-    ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 4; }));
     driver->pump();
+    auto line = std::dynamic_pointer_cast<ChatView>(driver->byAccessibilityLabel("带上笔记本 和一支笔"));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->datas(), std::vector<std::string>{"带上笔记本 和一支笔"});
     EXPECT_TRUE(driver->byText("99"));
     EXPECT_TRUE(driver->byText("7"));
     EXPECT_TRUE(driver->byAccessibilityLabel("图片"));
