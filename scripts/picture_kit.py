@@ -101,3 +101,23 @@ def segment(ax, ay, bx, by, w):
         return (x - px) ** 2 + (y - py) ** 2 <= (w / 2) ** 2
 
     return inside
+
+
+def layered(name, width, height, layers, samples=3):
+    """layers: (inside, (r, g, b, a)) painted in order, anti-aliased with samples x samples
+    points a pixel."""
+
+    def pixel(x, y):
+        r = g = b = a = 0.0
+        for inside, (lr, lg, lb, la) in layers:
+            c = coverage(inside, x, y, samples) * la / 255.0
+            if c <= 0:
+                continue
+            out = c + a * (1 - c)
+            r = (lr * c + r * a * (1 - c)) / out
+            g = (lg * c + g * a * (1 - c)) / out
+            b = (lb * c + b * a * (1 - c)) / out
+            a = out
+        return (int(round(r)), int(round(g)), int(round(b)), int(round(a * 255)))
+
+    write_png(name, width, height, pixel)
