@@ -32,11 +32,6 @@ std::string replaceAllIcu(const std::string& text, const char* pattern, const ch
     return out;
 }
 
-void replaceEvery(std::string& text, const std::string& from, const std::string& to) {
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
 }  // namespace
 
 namespace chatmarkup {
@@ -52,7 +47,7 @@ std::string htmlOf(const std::string& text) {
                          R"(<img style="vertical-align:middle;" src='$1.png' width=20 height=20/>)");
     const std::string lineBreak = "&lt;/br&gt;";
     if (html.find(lineBreak) != std::string::npos) {
-        replaceEvery(html, lineBreak, platform::kListItemBreak);
+        replaceEvery(html, lineBreak, kListItemBreak);
         html = "<li>" + html + "</li>";
     }
     return html;

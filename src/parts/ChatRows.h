@@ -5,6 +5,7 @@
 #include "core/MessageRecord.h"
 #include "core/Records.h"
 #include "shell/InternationalControl.h"
+#include "platform/Markup.h"
 #include "platform/Values.h"
 #include "platform/ui/Color.h"
 
@@ -33,7 +34,7 @@ inline std::string lastMessageLine(const platform::Json& row) {
     const ChatMessage message = ChatMessage::fromJson(row);
     if (message.hasText()) {
         std::string line = message.text;
-        for (std::size_t at; (at = line.find("</br>")) != std::string::npos;) line.replace(at, 5, " ");
+        platform::replaceEvery(line, "</br>", " ");
         return line;
     }
     if (message.isPicture()) return localized("图片");

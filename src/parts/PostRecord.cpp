@@ -26,12 +26,6 @@ const Json& emptyObject() {
     return object;
 }
 
-void replaceAll(std::string& text, const std::string& what, const std::string& with) {
-    if (what.empty()) return;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
-}
-
 std::string emoticon(const std::string& number, int size) {
     const std::string side = std::to_string(size);
     return "<img style=\"vertical-align:middle;\" src='" + number + ".png' width=" + side + " height=" + side + "/>";
@@ -147,7 +141,7 @@ std::string convertText(const std::string& markup, const Json& record, const Tex
         result = std::regex_replace(result, face, emoticon("$1", 16));
     }
     if (result.find("</br>") != std::string::npos) {
-        replaceAll(result, "</br>", platform::kListItemBreak);
+        platform::replaceEvery(result, "</br>", platform::kListItemBreak);
         result = "<li>" + result + "</li>";
     }
     return result;

@@ -41,4 +41,10 @@ std::string shownMarkup(const std::string& markup) {
     return cut + "\u2026";
 }
 
+void replaceEvery(std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty()) return;
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
 }  // namespace platform

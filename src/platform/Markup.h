@@ -19,6 +19,10 @@ std::string shownMarkup(const std::string& markup);
 // and line breaks, which hold none of the three.
 std::string escapeTypedText(const std::string& text);
 
+// Every `from` in `text` becomes `to`, from the left; what `to` brings in is not looked at
+// again. Nothing changes for an empty `from`.
+void replaceEvery(std::string& text, const std::string& from, const std::string& to);
+
 // Where a text shown as list items breaks its line ("</br>" from the service): ends one item
 // and begins the next. Its dot keeps an empty line its height and is never seen, whatever
 // the background (a white one showed on the blue bubble of one's own chat messages).

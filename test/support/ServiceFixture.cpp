@@ -9,15 +9,15 @@ namespace testing_support {
 
 void ServiceTest::SetUp() {
     AppTest::SetUp();
-    if (const char* apart = std::getenv("TIRRA_TEST_SERVICE_URL"); apart && *apart && mayUseServiceApart()) {
+    const char* apart = std::getenv("TIRRA_TEST_SERVICE_URL");
+    if (apart && *apart && mayUseServiceApart()) {
         setenv("TIRRA_BASE_URL", apart, 1);
-        platform::Reachability::setOverride(platform::ReachabilityState::viaWifi());
-        return;
+    } else {
+        service_ = std::make_unique<sample_service::SampleService>(
+            sample_service::SampleService::Options{sample_service::SampleService::defaultDataDirectory(), true});
+        ASSERT_TRUE(service_->start()) << "the sample service could not listen on loopback";
+        setenv("TIRRA_BASE_URL", service_->baseUrl().c_str(), 1);
     }
-    service_ = std::make_unique<sample_service::SampleService>(
-        sample_service::SampleService::Options{sample_service::SampleService::defaultDataDirectory(), true});
-    ASSERT_TRUE(service_->start()) << "the sample service could not listen on loopback";
-    setenv("TIRRA_BASE_URL", service_->baseUrl().c_str(), 1);
     platform::Reachability::setOverride(platform::ReachabilityState::viaWifi());
 }
 
