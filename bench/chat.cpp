@@ -1,7 +1,7 @@
 // The chat under load: a conversation of 10,000 cached messages opened to its first screen
 // (the local rows read, the list laid out, scrolled to the newest message), and one
 // full-screen frame of the message centre and of a chat (320 x 568 points at scale 2).
-// The aims are 20 ms to the first screen and 8 ms a frame.
+// Each figure's bound is printed beside it.
 #include "support/ScreenBench.h"
 
 #include "chat/MVTChatViewController.h"

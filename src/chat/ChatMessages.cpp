@@ -35,6 +35,12 @@ void ChatMessages::erase(std::size_t index) {
     records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
+void ChatMessages::prepend(std::vector<MVTMessageRow> older) {
+    const auto count = static_cast<std::ptrdiff_t>(older.size());
+    rows_.insert(rows_.begin(), std::make_move_iterator(older.begin()), std::make_move_iterator(older.end()));
+    records_.insert(records_.begin(), static_cast<std::size_t>(count), platform::Json());
+}
+
 void ChatMessages::sortBySendTime() {
     auto earlier = [](const MVTMessageRow& a, const MVTMessageRow& b) { return a.sendTime < b.sendTime; };
     if (std::is_sorted(rows_.begin(), rows_.end(), earlier)) return;

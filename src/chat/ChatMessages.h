@@ -31,6 +31,8 @@ public:
     const MVTMessageRow& row(std::size_t index) const { return rows_[index]; }
 
     void erase(std::size_t index);
+    // Puts rows that come before the first one in front of it, in their order.
+    void prepend(std::vector<MVTMessageRow> older);
     // Orders the messages by the text of their send time, keeping the order of equal ones.
     void sortBySendTime();
 

@@ -53,8 +53,11 @@ std::string MVTChatViewController::userId() const { return MVTAccount::sharedIns
 
 std::string MVTChatViewController::conversationKey() const { return Person::fromJson(myDict_).uid; }
 
-ChatMessages MVTChatViewController::conversationRows() const {
-    return ChatMessages(MVTtirraDataBase::selectMSGKeyRowswith(userId(), conversationKey(), forumid_, fieldid_));
+ChatMessages MVTChatViewController::newestRows() {
+    auto page = MVTtirraDataBase::selectMSGKeyPageBefore(userId(), conversationKey(), forumid_, fieldid_,
+                                                         std::nullopt, kLocalPage);
+    olderRowsBefore_ = std::move(page.olderBefore);
+    return ChatMessages(std::move(page.rows));
 }
 
 void MVTChatViewController::viewDidLoad() {
@@ -158,7 +161,10 @@ void MVTChatViewController::computeIds() {
 }
 
 void MVTChatViewController::refillFromTable() {
-    ChatMessages rows = conversationRows();
+    ChatMessages rows(olderRowsBefore_ ? MVTtirraDataBase::selectMSGKeyRowsFrom(userId(), conversationKey(), forumid_,
+                                                                                 fieldid_, *olderRowsBefore_)
+                                       : MVTtirraDataBase::selectMSGKeyRowswith(userId(), conversationKey(),
+                                                                                forumid_, fieldid_));
     if (rows.empty()) return;
     dataArray_ = std::move(rows);
     sortDataArray();
@@ -166,7 +172,7 @@ void MVTChatViewController::refillFromTable() {
 }
 
 void MVTChatViewController::selectDataBase() {
-    ChatMessages rows = conversationRows();
+    ChatMessages rows = newestRows();
     if (!rows.empty()) {
         dataArray_ = std::move(rows);
         sortDataArray();
@@ -177,6 +183,38 @@ void MVTChatViewController::selectDataBase() {
     } else {
         getDataObjects(std::nullopt);
     }
+}
+
+bool MVTChatViewController::readOlderRows() {
+    olderRowsPosted_ = false;
+    if (!olderRowsBefore_ || !mytableview_) return false;
+    auto page = MVTtirraDataBase::selectMSGKeyPageBefore(userId(), conversationKey(), forumid_, fieldid_,
+                                                         olderRowsBefore_, kLocalPage);
+    olderRowsBefore_ = std::move(page.olderBefore);
+    std::vector<MVTMessageRow>& older = page.rows;
+    if (older.empty()) return false;
+    // The first row in view and how far below the top of the view it starts.
+    TableView& table = *mytableview_;
+    auto visible = table.indexPathsForVisibleRows();
+    auto first = std::min_element(visible.begin(), visible.end());
+    std::optional<IndexPath> kept;
+    double below = 0;
+    if (first != visible.end()) {
+        kept = *first;
+        below = table.rectForRowAtIndexPath(*first).minY() - table.contentOffset().y;
+    }
+    const int added = static_cast<int>(older.size());
+    dataArray_.prepend(std::move(older));
+    computeIds();
+    initmytableview();
+    if (kept) {
+        // Moved as the rows move, not placed: a fling under way goes on.
+        Rect row = table.rectForRowAtIndexPath({kept->section, kept->row + added});
+        Rect bounds = table.bounds();
+        bounds.origin.y = row.minY() - below;
+        table.setBounds(bounds);
+    }
+    return true;
 }
 
 void MVTChatViewController::fetchNewerLater() {
@@ -350,6 +388,15 @@ void MVTChatViewController::scrollViewDidScroll(ScrollView& scrollView) {
         return;
     }
     refreshHeaderDidScroll(scrollView);
+    // Older stored rows are read before a person scrolling up reaches the first one read.
+    bool moving = scrollView.isDragging() || scrollView.isDecelerating();
+    if (&scrollView != mytableview_.get() || !olderRowsBefore_ || olderRowsPosted_ || !moving) return;
+    if (scrollView.contentOffset().y > 2 * scrollView.bounds().height()) return;
+    olderRowsPosted_ = true;
+    auto weak = weakAs<MVTChatViewController>();
+    RunLoop::main().post([weak] {
+        if (auto self = weak.lock()) self->readOlderRows();
+    });
 }
 
 void MVTChatViewController::scrollViewWillBeginDragging(ScrollView& scrollView) {
@@ -364,7 +411,8 @@ void MVTChatViewController::scrollViewDidEndDragging(ScrollView& scrollView, boo
 
 void MVTChatViewController::reloadTableViewDataSource() {
     reloading_ = true;
-    if (isLoad_) getDataObjects(std::string("maxIdNotIncludeSelf"));
+    // The stored rows come first; the service is asked once none are left.
+    if (!readOlderRows() && isLoad_) getDataObjects(std::string("maxIdNotIncludeSelf"));
     auto weak = weakAs<MVTChatViewController>();
     RunLoop::main().performAfter(kHeaderCloseDelay, [weak] {
         if (auto self = weak.lock()) self->closeRefreshHeader();

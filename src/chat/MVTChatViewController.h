@@ -70,6 +70,9 @@ public:
     static constexpr double kNoticeSeconds = 0.5;
     static constexpr double kMinimumRowHeight = 64;
     static constexpr double kEstimatedRowHeight = 80;
+    // A chat opens with its newest rows; older ones are read a page at a time as the list
+    // nears the first row read.
+    static constexpr std::size_t kLocalPage = 200;
 
     // Routes of the conversation's requests; "" when an id (the account's, the other person's
     // or group's, a message's) cannot be one segment of the path, and nothing is sent.
@@ -224,9 +227,14 @@ private:
 
     std::string conversationKey() const;
     std::string userId() const;
-    ChatMessages conversationRows() const;
-    // Refills dataArray from the table when it holds rows; sorts and computes the ids.
+    // The newest page of the stored conversation; notes whether older rows are stored.
+    ChatMessages newestRows();
+    // Refills dataArray from the table (the rows from the oldest one read on) when it holds
+    // rows; sorts and computes the ids.
     void refillFromTable();
+    // Puts the page of stored rows before the first one read in front of the list, the rows
+    // in view staying where they are on screen; false when none are left.
+    bool readOlderRows();
     void computeIds();
     void sortDataArray();
     platform::Json temporaryRow(std::int64_t id, const std::string& text, const platform::Json& attachments) const;
@@ -255,6 +263,9 @@ private:
     platform::Json forwardDictionary_;
     platform::Json forwardRecetArray_ = platform::Json::array();
     ChatMessages dataArray_;
+    // Where the rows read begin, while older rows are stored and not read yet.
+    std::optional<MVTMessageKey> olderRowsBefore_;
+    bool olderRowsPosted_ = false;
     std::string minIdNotIncludeSelf_;
     std::string maxIdNotIncludeSelf_;
     bool refreshing_ = false;

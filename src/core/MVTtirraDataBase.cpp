@@ -13,8 +13,10 @@
 #include <atomic>
 #include <filesystem>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <mutex>
+#include <span>
 #include <string_view>
 #include <thread>
 #include <variant>
@@ -26,10 +28,23 @@ namespace {
 
 // ---- Schema ----------------------------------------------------------------------------
 
-constexpr const char* kMSGtable =
+// A table's creation, and the index made with it when it has one.
+struct Schema {
+    constexpr Schema(const char* creating, const char* indexing = nullptr) : table(creating), index(indexing) {}
+    const char* table;
+    const char* index;
+};
+
+// A conversation is listed from its index alone, in the order it is shown: a person's by
+// (user, friend) with no forum, a forum's by (user, forum, field); the keys a chat opens
+// with (send time, message id, status, success mark) are in the index, so a chat of
+// thousands of messages reads none of their texts to open.
+constexpr Schema kMSGtable{
     "CREATE TABLE IF NOT EXISTS MSGtable (id INTEGER PRIMARY KEY AUTOINCREMENT,msgid INTEGER,userid "
     "text,friendid text,forumid text,fieldid text,status integer,msg text,sendTime timestamp,attachments "
-    "text,isread integer,issuccess integer,name text,role text,CONSTRAINT norepeat unique(msgid,userid))";
+    "text,isread integer,issuccess integer,name text,role text,CONSTRAINT norepeat unique(msgid,userid))",
+    "CREATE INDEX IF NOT EXISTS MSGconversation ON MSGtable "
+    "(userid,forumid,fieldid,friendid,sendTime,msgid,status,issuccess)"};
 constexpr const char* kDynamicTable =
     "CREATE TABLE IF NOT EXISTS dynamicTable (mid INTEGER PRIMARY KEY,id INTEGER ,name text,title "
     "text,content text,likeCount text,commentCount text,comments text,attachments text,share text,lesson "
@@ -129,7 +144,7 @@ std::atomic<std::thread::id> writerThread{};
 
 using Value = std::variant<std::string, std::int64_t>;
 
-void bindValues(sqlite3_stmt* statement, std::initializer_list<Value> values) {
+void bindValues(sqlite3_stmt* statement, std::span<const Value> values) {
     int index = 1;
     for (const Value& value : values) {
         if (const auto* text = std::get_if<std::string>(&value)) {
@@ -183,7 +198,9 @@ public:
             std::filesystem::remove(path + "-wal", ignored);
             std::filesystem::remove(path + "-shm", ignored);
         }
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        // No lock of SQLite's own: every use of the connection holds mutex_ (a Session).
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+        if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
             sqlite3_close(db_);
             db_ = nullptr;
             return false;
@@ -272,12 +289,12 @@ enum class Durability { Logged, Synced };
 // operation's table made when it is missing.
 class Session {
 public:
-    explicit Session(const char* creatingStatement, Durability durability = Durability::Logged)
+    explicit Session(Schema schema, Durability durability = Durability::Logged)
         : connection_(connectionAfterQueuedWrites()), lock_(connection_.mutex()) {
         if (!connection_.openOn((platform::Paths::documentsDirectory() / "tirraData.sql").string())) return;
         db_ = connection_.handle();
         // Run each time: a table dropped (here or through another connection) comes back empty.
-        if (!run(creatingStatement, {})) {
+        if (!run(schema.table, {}) || (schema.index && !run(schema.index, {}))) {
             platform::log("%s", sqlite3_errmsg(db_));
             db_ = nullptr;
             return;
@@ -301,6 +318,11 @@ public:
     // Runs a select and hands every row to `onRow`; false when the statement failed.
     template <class OnRow>
     bool select(std::string_view sql, std::initializer_list<Value> values, OnRow&& onRow) {
+        return selectWith(sql, std::span<const Value>(values.begin(), values.size()), std::forward<OnRow>(onRow));
+    }
+    // The same with parameters counted at run time.
+    template <class OnRow>
+    bool selectWith(std::string_view sql, std::span<const Value> values, OnRow&& onRow) {
         if (!db_) return false;
         sqlite3_stmt* statement = connection_.prepared(sql);
         if (!statement) return false;
@@ -337,11 +359,11 @@ private:
     bool synced_ = false;
 };
 
-bool openStep(const char* creatingStatement) { return static_cast<bool>(Session(creatingStatement)); }
+bool openStep(Schema schema) { return static_cast<bool>(Session(schema)); }
 
 // Drops a table after its open step has made sure it exists.
-bool dropTable(const char* creatingStatement, const char* dropStatement) {
-    Session session(creatingStatement);
+bool dropTable(Schema schema, const char* dropStatement) {
+    Session session(schema);
     return session && session.run(dropStatement, {});
 }
 
@@ -565,6 +587,99 @@ std::vector<MVTMessageRow> readConversation(const ConversationColumns& columns, 
     for (const MessageOrder& order : orders) messages.push_back(std::move(read[order.index]));
     return messages;
 }
+
+// Parts of a conversation's keys, read from its index in the order SQLite gives (the order
+// readConversation gives): a page ending before a key, or every row from a key on. Rows of a
+// missing send time come first in that order, and compare as nothing with a key: they are
+// read apart.
+class ConversationPart {
+public:
+    ConversationPart(const std::string& userId, const std::string& friendId,
+                     const std::optional<std::string>& forumId, const std::string& fieldId)
+        : values_{userId} {
+        where_ = std::string("SELECT ") + kMSGKeyColumnList + " FROM MSGtable ";
+        if (forumId) {
+            where_ += "where userid=? and forumid=? and fieldid=?";
+            values_.insert(values_.end(), {*forumId, fieldId});
+        } else {
+            where_ += "where userid=? and friendid=? and forumid = '' and fieldid = ''";
+            values_.push_back(friendId);
+        }
+    }
+
+    MVTtirraDataBase::KeyPage before(const std::optional<MVTMessageKey>& key, std::size_t limit) {
+        // One row more than the page tells whether older ones are stored.
+        const std::size_t wanted = limit + 1;
+        std::vector<Read> read;  // newest first
+        if (!key) {
+            select(" ORDER BY sendTime DESC,msgid DESC LIMIT ?", {}, wanted, read);
+        } else if (key->sendTime) {
+            select(" and (sendTime,msgid)<(?,?) ORDER BY sendTime DESC,msgid DESC LIMIT ?", keyValues(*key), wanted,
+                   read);
+            if (read.size() < wanted)
+                select(" and sendTime IS NULL ORDER BY msgid DESC LIMIT ?", {}, wanted - read.size(), read);
+        } else {
+            select(" and sendTime IS NULL and msgid<? ORDER BY msgid DESC LIMIT ?", {msgidValue(*key)}, wanted, read);
+        }
+        MVTtirraDataBase::KeyPage page;
+        if (read.size() > limit) {
+            read.resize(limit);
+            if (!read.empty()) page.olderBefore = read.back().key;
+        }
+        page.rows.reserve(read.size());
+        for (auto at = read.rbegin(); at != read.rend(); ++at) page.rows.push_back(std::move(at->row));
+        return page;
+    }
+
+    std::vector<MVTMessageRow> from(const MVTMessageKey& key) {
+        std::vector<Read> read;
+        if (key.sendTime)
+            select(" and (sendTime,msgid)>=(?,?) ORDER BY sendTime ASC,msgid ASC", keyValues(key), 0, read);
+        else
+            select(" and (sendTime IS NOT NULL or msgid>=?) ORDER BY sendTime ASC,msgid ASC", {msgidValue(key)}, 0,
+                   read);
+        std::vector<MVTMessageRow> rows;
+        rows.reserve(read.size());
+        for (Read& one : read) rows.push_back(std::move(one.row));
+        return rows;
+    }
+
+private:
+    struct Read {
+        MVTMessageRow row;
+        MVTMessageKey key;
+    };
+
+    static Value msgidValue(const MVTMessageKey& key) {
+        return std::visit([](const auto& id) { return Value(id); }, key.msgid);
+    }
+    // The bound time takes the column's numeric affinity: a time of digits compares as the
+    // number stored.
+    static std::vector<Value> keyValues(const MVTMessageKey& key) { return {*key.sendTime, msgidValue(key)}; }
+
+    // Runs the conversation's select with `rest` after its conditions; a `limit` of 0 is none.
+    void select(const char* rest, std::vector<Value> more, std::size_t limit, std::vector<Read>& read) {
+        Session session(kMSGtable);
+        if (!session) return;
+        std::vector<Value> values = values_;
+        values.insert(values.end(), more.begin(), more.end());
+        if (limit > 0)
+            values.push_back(static_cast<std::int64_t>(
+                std::min<std::size_t>(limit, std::numeric_limits<std::int64_t>::max())));
+        session.selectWith(where_ + rest, values, [&](const Row& row) {
+            MVTMessageKey key;
+            if (!row.isNull(3)) key.sendTime = row.text(3);
+            if (sqlite3_column_type(row.statement(), 1) == SQLITE_INTEGER)
+                key.msgid = row.int64(1);
+            else
+                key.msgid = row.text(1);
+            read.push_back({messageKeyRow(row), std::move(key)});
+        });
+    }
+
+    std::string where_;
+    std::vector<Value> values_;
+};
 
 }  // namespace
 
@@ -902,6 +1017,24 @@ std::vector<MVTMessageRow> MVTtirraDataBase::selectMSGKeyRowswith(const std::str
                                                                    const std::optional<std::string>& forumId,
                                                                    const std::string& fieldId) {
     return readConversation(kMSGKeyColumns, userId, friendId, forumId, fieldId);
+}
+
+MVTtirraDataBase::KeyPage MVTtirraDataBase::selectMSGKeyPageBefore(const std::string& userId,
+                                                                   const std::string& friendId,
+                                                                   const std::optional<std::string>& forumId,
+                                                                   const std::string& fieldId,
+                                                                   const std::optional<MVTMessageKey>& before,
+                                                                   std::size_t limit) {
+    if (limit == 0) return {};
+    return ConversationPart(userId, friendId, forumId, fieldId).before(before, limit);
+}
+
+std::vector<MVTMessageRow> MVTtirraDataBase::selectMSGKeyRowsFrom(const std::string& userId,
+                                                                   const std::string& friendId,
+                                                                   const std::optional<std::string>& forumId,
+                                                                   const std::string& fieldId,
+                                                                   const MVTMessageKey& from) {
+    return ConversationPart(userId, friendId, forumId, fieldId).from(from);
 }
 
 void MVTtirraDataBase::completeMSGRows(const std::vector<MVTMessageRow*>& rows) {

@@ -25,10 +25,18 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 // One row of the message cache as stored, read without building its dictionary: a long
 // conversation is held in these and each message's dictionary made only when it is used.
+// Where a stored message stands in its conversation (by send time, then by message id), as
+// the table holds the two: a missing time is nothing, an id that is no number its text.
+struct MVTMessageKey {
+    std::optional<std::string> sendTime;
+    std::variant<std::int64_t, std::string> msgid;
+};
+
 struct MVTMessageRow {
     std::int64_t nid = 0;  // the table's row number
     std::int64_t msgid = 0;
@@ -196,6 +204,20 @@ public:
     static std::vector<MVTMessageRow> selectMSGKeyRowswith(const std::string& userId, const std::string& friendId,
                                                            const std::optional<std::string>& forumId,
                                                            const std::string& fieldId);
+    // A page of a conversation, keys only as above, oldest first: the newest `limit` rows
+    // that come before `before` in the order above (the newest of all without `before`).
+    struct KeyPage {
+        std::vector<MVTMessageRow> rows;
+        // The first row's key while rows older than the page are stored.
+        std::optional<MVTMessageKey> olderBefore;
+    };
+    static KeyPage selectMSGKeyPageBefore(const std::string& userId, const std::string& friendId,
+                                          const std::optional<std::string>& forumId, const std::string& fieldId,
+                                          const std::optional<MVTMessageKey>& before, std::size_t limit);
+    // The rows from `from` (itself included) to the newest, keys only, oldest first.
+    static std::vector<MVTMessageRow> selectMSGKeyRowsFrom(const std::string& userId, const std::string& friendId,
+                                                           const std::optional<std::string>& forumId,
+                                                           const std::string& fieldId, const MVTMessageKey& from);
     // Reads the other columns of these rows by row number and marks them complete. A row no
     // longer stored keeps its keys and empty texts.
     static void completeMSGRows(const std::vector<MVTMessageRow*>& rows);

@@ -3,6 +3,7 @@
 // the held message's menu, delete, too-short recordings and voice playback.
 
 #include "ChatFixture.h"
+#include "support/ListScrolling.h"
 
 #include "chat/MVTChatViewController.h"
 #include "chat/MVTForwardMsgViewController.h"
@@ -703,6 +704,70 @@ TEST_F(ChatScreenTest, OlderPagesComeOnAPullUntilOneIsEmpty) {
     EXPECT_FALSE(chat->egoRefreshTableHeaderDataSourceIsLoading(*header));
     EXPECT_EQ(requestsTo("pm/1001/conversation/2001").size(), asked);
     EXPECT_EQ(chat->dataArray().size(), 4u);
+}
+
+// A long conversation opens on its newest stored messages and reads the older ones a page
+// at a time as a finger scrolls up: the messages under the finger stay under it as a page
+// comes in, and the oldest message is reached with none missing or twice.
+TEST_F(ChatScreenTest, ALongConversationReadsOlderStoredPagesAsAFingerScrollsUp) {
+    constexpr int kStored = 450;
+    Json stored = Json::array();
+    for (int n = 0; n < kStored; ++n)
+        stored.push_back(message(5000 + n, n % 2 ? "1" : "0", 1767000000 + n * 30, "第" + std::to_string(n) + "条"));
+    cache(stored);
+    quietConversation();
+    open();
+    driver->settle();
+    auto table = chat->tableView();
+    ASSERT_EQ(chat->dataArray().size(), MVTChatViewController::kLocalPage);
+    ASSERT_TRUE(driver->byText("第449条")) << driver->dump();
+    EXPECT_FALSE(driver->byText("第249条"));
+
+    // Flung up until a page is about to be read.
+    const double screen = table->bounds().height();
+    for (int i = 0; i < 100 && table->contentOffset().y > 3 * screen; ++i)
+        testing_support::strokeList(*driver, table, std::min(screen - 40, table->contentOffset().y - 2.5 * screen));
+    ASSERT_EQ(chat->dataArray().size(), MVTChatViewController::kLocalPage);
+    // A finger held down drags the list to just before the point where the next page is
+    // read, then a little past it.
+    auto shownAt = [&](const std::string& text) -> std::optional<double> {
+        auto view = driver->byText(text);
+        if (!view || !platform::UiDriver::isOnScreen(*view)) return std::nullopt;
+        return driver->visibleRectOf(*view).origin.y;
+    };
+    const double x = table->frame().midX();
+    const double near = table->contentOffset().y - 2 * screen - 50;
+    ASSERT_GT(near, 20);
+    const int finger = driver->drag({x, 100}, {x, 100 + near}, 20, 0.016, false);
+    driver->advance(0.1);
+    std::string held;
+    std::optional<double> start;
+    for (int n = kStored - MVTChatViewController::kLocalPage; n < kStored && !start; ++n) {
+        held = "第" + std::to_string(n) + "条";
+        start = shownAt(held);
+    }
+    ASSERT_TRUE(start) << driver->dump();
+    // The finger passes the point and stays: the page is read on the next turn of the run
+    // loop, and what shows stays where it was.
+    driver->moveTouch(finger, {x, 100 + near + 60});
+    const auto passed = shownAt(held);
+    ASSERT_TRUE(passed) << held << "\n" << driver->dump();
+    EXPECT_GT(*passed, *start);
+    ASSERT_EQ(chat->dataArray().size(), MVTChatViewController::kLocalPage);
+    driver->advance(0.1);
+    EXPECT_GT(chat->dataArray().size(), MVTChatViewController::kLocalPage);
+    const auto read = shownAt(held);
+    ASSERT_TRUE(read) << held << "\n" << driver->dump();
+    EXPECT_NEAR(*read, *passed, 0.5) << held;
+    driver->endTouch(finger);
+    driver->settle();
+
+    // On to the top: every message once, in order, the oldest at the top of the view.
+    for (int i = 0; i < 300 && table->contentOffset().y > table->minimumContentOffset().y + 1; ++i)
+        testing_support::strokeList(*driver, table, std::min(screen - 40, table->contentOffset().y));
+    ASSERT_EQ(chat->dataArray().size(), static_cast<std::size_t>(kStored));
+    for (int n = 0; n < kStored; ++n) ASSERT_EQ(chat->dataArray().row(static_cast<std::size_t>(n)).msgid, 5000 + n);
+    EXPECT_TRUE(shownAt("第0条")) << driver->dump();
 }
 
 TEST_F(ChatScreenTest, AGroupChatKeepsToItsOwnRowsAndSendsItsFieldId) {

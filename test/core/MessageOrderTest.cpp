@@ -1,7 +1,8 @@
 // A conversation read from the message cache comes oldest first, in exactly the order
 // SQLite's "ORDER BY sendTime,msgid" gives its rows: the cache sorts them itself, so the
 // times of digits stored as numbers, texts, empty times, fractional times and ids that are
-// no numbers must all land where SQLite puts them.
+// no numbers must all land where SQLite puts them. Read a page at a time, as a chat reads
+// it, the pages miss and repeat no row.
 
 #include "core/MVTtirraDataBase.h"
 #include "platform/Paths.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,33 @@ TEST_F(MessageOrderTest, ConversationsComeInSQLitesOrder) {
             keyed.push_back(std::to_string(row.nid));
         EXPECT_EQ(listed, expected);
         EXPECT_EQ(keyed, expected);
+
+        // Read a page at a time from the newest back, the pages put together are the same
+        // list; read from the first row of any page on, the rest of it.
+        for (std::size_t size : {1u, 2u, 4u, 100u}) {
+            SCOPED_TRACE("pages of " + std::to_string(size));
+            std::vector<std::string> paged;
+            std::optional<MVTMessageKey> before;
+            int pages = 0;
+            do {
+                auto page = DB::selectMSGKeyPageBefore("1", "12", forum, field, before, size);
+                ASSERT_LE(page.rows.size(), size);
+                ASSERT_TRUE(!page.rows.empty() || pages == 0);
+                std::vector<std::string> rows;
+                for (const MVTMessageRow& row : page.rows) rows.push_back(std::to_string(row.nid));
+                paged.insert(paged.begin(), rows.begin(), rows.end());
+                if (page.olderBefore) {
+                    std::vector<std::string> rest;
+                    for (const MVTMessageRow& row : DB::selectMSGKeyRowsFrom("1", "12", forum, field, *page.olderBefore))
+                        rest.push_back(std::to_string(row.nid));
+                    EXPECT_EQ(rest, std::vector<std::string>(expected.end() - static_cast<std::ptrdiff_t>(paged.size()),
+                                                             expected.end()));
+                }
+                before = page.olderBefore;
+                ASSERT_LT(++pages, 20);
+            } while (before);
+            EXPECT_EQ(paged, expected);
+        }
     }
 }
 
