@@ -143,12 +143,15 @@ void MVTChatViewController::viewWillDisappear(bool animated) {
 
 void MVTChatViewController::sortDataArray() { dataArray_.sortBySendTime(); }
 
-std::optional<std::string> MVTChatViewController::newerThanId(const ChatMessages& rows) {
+std::optional<std::string> MVTChatViewController::newerThanId(
+    const ChatMessages& rows, const std::function<std::optional<std::int64_t>()>& receivedBefore) {
     // The newest message of the other side; else the newest confirmed one. A temporary
     // id (a row still being sent, or failed) is a time, not a service id: never sent.
     // Read from the stored rows: no message becomes a dictionary for this.
     for (std::size_t i = rows.size(); i-- > 0;)
         if (std::to_string(rows.row(i).status).find('0') != std::string::npos) return std::to_string(rows.row(i).msgid);
+    if (receivedBefore)
+        if (auto received = receivedBefore()) return std::to_string(*received);
     for (std::size_t i = rows.size(); i-- > 0;)
         if (rows.row(i).issuccess == 1) return std::to_string(rows.row(i).msgid);
     return std::nullopt;
@@ -157,7 +160,14 @@ std::optional<std::string> MVTChatViewController::newerThanId(const ChatMessages
 void MVTChatViewController::computeIds() {
     if (dataArray_.empty()) return;
     maxIdNotIncludeSelf_ = std::to_string(dataArray_.row(0).msgid);
-    minIdNotIncludeSelf_ = newerThanId(dataArray_).value_or("");
+    // The other side's newest may be among the stored rows not read yet.
+    std::function<std::optional<std::int64_t>()> receivedBefore;
+    if (olderRowsBefore_)
+        receivedBefore = [this] {
+            return MVTtirraDataBase::selectMSGReceivedIdBefore(userId(), conversationKey(), forumid_, fieldid_,
+                                                               *olderRowsBefore_);
+        };
+    minIdNotIncludeSelf_ = newerThanId(dataArray_, receivedBefore).value_or("");
 }
 
 void MVTChatViewController::refillFromTable() {

@@ -30,6 +30,7 @@
 #include "platform/ui/TextView.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -211,7 +212,9 @@ public:
 
     // The newer-than id to send now: the service id of the newest message of the other
     // side, else of the newest confirmed message; nothing while only temporary rows exist.
-    static std::optional<std::string> newerThanId(const ChatMessages& rows);
+    // `receivedBefore` finds the other side's newest among stored rows older than `rows`.
+    static std::optional<std::string> newerThanId(
+        const ChatMessages& rows, const std::function<std::optional<std::int64_t>()>& receivedBefore = {});
     // A temporary id: one more than the newest shown sendTime, or the current time.
     std::int64_t temporaryId() const;
 

@@ -607,6 +607,12 @@ public:
         }
     }
 
+    // Keeps to the rows that also meet `condition` (" and ...").
+    ConversationPart& only(const char* condition) {
+        where_ += condition;
+        return *this;
+    }
+
     MVTtirraDataBase::KeyPage before(const std::optional<MVTMessageKey>& key, std::size_t limit) {
         // One row more than the page tells whether older ones are stored.
         const std::size_t wanted = limit + 1;
@@ -1027,6 +1033,17 @@ MVTtirraDataBase::KeyPage MVTtirraDataBase::selectMSGKeyPageBefore(const std::st
                                                                    std::size_t limit) {
     if (limit == 0) return {};
     return ConversationPart(userId, friendId, forumId, fieldId).before(before, limit);
+}
+
+std::optional<std::int64_t> MVTtirraDataBase::selectMSGReceivedIdBefore(const std::string& userId,
+                                                                         const std::string& friendId,
+                                                                         const std::optional<std::string>& forumId,
+                                                                         const std::string& fieldId,
+                                                                         const MVTMessageKey& before) {
+    // The other side's rows are those whose status has a 0, as the chat tells them.
+    auto page = ConversationPart(userId, friendId, forumId, fieldId).only(" and instr(status,'0')>0").before(before, 1);
+    if (page.rows.empty()) return std::nullopt;
+    return page.rows.back().msgid;
 }
 
 std::vector<MVTMessageRow> MVTtirraDataBase::selectMSGKeyRowsFrom(const std::string& userId,

@@ -214,6 +214,12 @@ public:
     static KeyPage selectMSGKeyPageBefore(const std::string& userId, const std::string& friendId,
                                           const std::optional<std::string>& forumId, const std::string& fieldId,
                                           const std::optional<MVTMessageKey>& before, std::size_t limit);
+    // The message id of the newest row from the other side that comes before `before`.
+    static std::optional<std::int64_t> selectMSGReceivedIdBefore(const std::string& userId,
+                                                                 const std::string& friendId,
+                                                                 const std::optional<std::string>& forumId,
+                                                                 const std::string& fieldId,
+                                                                 const MVTMessageKey& before);
     // The rows from `from` (itself included) to the newest, keys only, oldest first.
     static std::vector<MVTMessageRow> selectMSGKeyRowsFrom(const std::string& userId, const std::string& friendId,
                                                            const std::optional<std::string>& forumId,

@@ -152,6 +152,21 @@ TEST_F(ChatScreenTest, CachedRowsShowBeforeAnyReplyAndTheNewerFetchStartsFromThe
     EXPECT_EQ(chat->dataArray().size(), 4u);
 }
 
+// The newer fetch starts from the other side's newest message even when a page of one's own
+// messages stands after it: what the other side sent since is not skipped.
+TEST_F(ChatScreenTest, TheNewerFetchStartsFromThePeersNewestBeyondTheFirstPageRead) {
+    Json stored = Json::array({message(70, "0", 1767000000)});
+    for (int n = 0; n < 250; ++n) stored.push_back(message(100 + n, "1", 1767000100 + n));
+    cache(stored);
+    auto gate = holdReply("GET", kConversation, Reply::json(Json::array()));
+    open();
+    ASSERT_EQ(chat->dataArray().size(), MVTChatViewController::kLocalPage);
+    EXPECT_EQ(chat->minIdNotIncludeSelf(), "70");
+    ASSERT_TRUE(waitFor([&] { return !requestsTo("pm/1001/conversation/2001").empty(); }));
+    EXPECT_EQ(requestsTo("pm/1001/conversation/2001").front().queryValue("minIdNotIncludeSelf"), "70");
+    gate->open();
+}
+
 TEST_F(ChatScreenTest, AnEmptyCacheFetchesTheFirstPageWithoutAnId) {
     service().setReply("GET", std::string("/") + kConversation,
                        Reply::json(Json::array({message(21, "0", 1767000000), message(22, "0", 1767000060)})));
