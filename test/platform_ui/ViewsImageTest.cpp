@@ -313,6 +313,26 @@ TEST_F(ViewsImageTest, NamedResourcesPreferTheDoubleScaleVariant) {
     unsetenv("TIRRA_RESOURCES");
 }
 
+// A small named picture stays decoded when nothing shows it (cells made and dropped ask for
+// their icons again and again); a large one goes with the last view showing it.
+TEST_F(ViewsImageTest, SmallNamedPicturesAreKeptAndLargeOnesGoWhenUnused) {
+    auto folder = home_ / "kept";
+    std::filesystem::create_directories(folder);
+    setenv("TIRRA_RESOURCES", folder.c_str(), 1);
+    writeFileAtomically(folder / "kept-icon.png", Image::imageWithColor(Color::red(), {40, 40})->pngData());
+    writeFileAtomically(folder / "kept-backdrop.png", Image::imageWithColor(Color::red(), {200, 200})->pngData());
+    for (auto [name, kept] : {std::pair{"kept-icon", true}, std::pair{"kept-backdrop", false}}) {
+        SCOPED_TRACE(name);
+        auto image = Image::imageNamed(name);
+        ASSERT_TRUE(image && !image->isPlaceholder());
+        std::weak_ptr<Image> first = image;
+        image.reset();
+        EXPECT_EQ(!first.expired(), kept);
+        EXPECT_EQ(Image::imageNamed(name) == first.lock(), kept);
+    }
+    unsetenv("TIRRA_RESOURCES");
+}
+
 TEST_F(ViewsImageTest, StretchableImageKeepsItsCapsWhenDrawnLarger) {
     // 5 px wide: red cap 2, green middle 1, blue cap 2.
     auto src = makeImageContext({5, 1});

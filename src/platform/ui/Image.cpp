@@ -227,8 +227,23 @@ ImageOrientation orientationForExif(int exif) {
     return exif >= 1 && exif <= 8 ? byExif[exif] : O::Up;
 }
 
+// Pictures by resource name. A small one is kept for good: screens make and drop cells (a
+// list measuring its rows with cells made for the purpose), and each would decode its icons
+// again; the resources' small pictures all together take under 3 MB. A large one is kept
+// while something shows it.
+struct NamedPicture {
+    std::weak_ptr<Image> shown;
+    ImageRef kept;
+};
 std::mutex namedMutex;
-std::map<std::string, std::weak_ptr<Image>> namedCache;
+std::map<std::string, NamedPicture> namedCache;
+
+void nameThePicture(const std::string& name, const ImageRef& image) {
+    const bool small = std::size_t(image->pixelWidth()) * std::size_t(image->pixelHeight()) * 4 <=
+                       Image::kKeptNamedPictureBytes;
+    std::lock_guard guard(namedMutex);
+    namedCache[name] = {image, small ? image : nullptr};
+}
 
 }  // namespace
 
@@ -493,7 +508,7 @@ ImageRef Image::imageNamed(const std::string& name) {
     {
         std::lock_guard guard(namedMutex);
         if (auto it = namedCache.find(name); it != namedCache.end())
-            if (auto image = it->second.lock()) return image;
+            if (auto image = it->second.shown.lock()) return image;
     }
     std::filesystem::path p(name);
     std::string ext = p.extension().string();
@@ -508,15 +523,13 @@ ImageRef Image::imageNamed(const std::string& name) {
         auto path = Paths::resourcePath(c);
         if (path.empty()) continue;
         if (auto image = imageWithContentsOfFile(path)) {
-            std::lock_guard guard(namedMutex);
-            namedCache[name] = image;
+            nameThePicture(name, image);
             return image;
         }
     }
     log("missing picture resource \"%s\"", name.c_str());
     auto placeholder = placeholderFor(name);
-    std::lock_guard guard(namedMutex);
-    namedCache[name] = placeholder;
+    nameThePicture(name, placeholder);
     return placeholder;
 }
 

@@ -41,7 +41,10 @@ public:
     // A missing or undecodable resource gives a visible placeholder showing the name
     // (isPlaceholder()), so a forgotten picture shows on screen instead of vanishing;
     // nullptr only for an empty name.
+    // Pictures of up to kKeptNamedPictureBytes decoded are kept for good; larger ones while
+    // in use.
     static ImageRef imageNamed(const std::string& name);
+    static constexpr std::size_t kKeptNamedPictureBytes = 32 * 1024;
     // Whether this is the stand-in for a missing resource, and the name it stands for.
     bool isPlaceholder() const { return !missingName_.empty(); }
     const std::string& missingName() const { return missingName_; }
