@@ -8,12 +8,32 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <string>
 
 using namespace platform;
 
 namespace {
 
-class ViewsImageTest : public testing_support::AppTest {};
+class ViewsImageTest : public testing_support::AppTest {
+protected:
+    // A folder of the home that named pictures are taken from until the test ends.
+    std::filesystem::path resourceFolder(const char* name) {
+        if (!before_) before_ = std::getenv("TIRRA_RESOURCES") ? std::getenv("TIRRA_RESOURCES") : "";
+        auto folder = home_ / name;
+        std::filesystem::create_directories(folder);
+        setenv("TIRRA_RESOURCES", folder.c_str(), 1);
+        return folder;
+    }
+    void TearDown() override {
+        if (before_ && before_->empty()) unsetenv("TIRRA_RESOURCES");
+        if (before_ && !before_->empty()) setenv("TIRRA_RESOURCES", before_->c_str(), 1);
+        testing_support::AppTest::TearDown();
+    }
+
+private:
+    std::optional<std::string> before_;
+};
 
 // A picture with some detail, so that JPEG quality makes a difference.
 ImageRef gradientPicture(int w, int h) {
@@ -287,9 +307,7 @@ TEST_F(ViewsImageTest, RedrawToSizeAndScale) {
 }
 
 TEST_F(ViewsImageTest, NamedResourcesPreferTheDoubleScaleVariant) {
-    auto folder = home_ / "res";
-    std::filesystem::create_directories(folder);
-    setenv("TIRRA_RESOURCES", folder.c_str(), 1);
+    auto folder = resourceFolder("res");
     writeFileAtomically(folder / "arrow.png", Image::imageWithColor(Color::red(), {10, 10})->pngData());
     writeFileAtomically(folder / "arrow@2x.png", Image::imageWithColor(Color::red(), {20, 20})->pngData());
     writeFileAtomically(folder / "dot.png", Image::imageWithColor(Color::red(), {3, 3})->pngData());
@@ -310,15 +328,12 @@ TEST_F(ViewsImageTest, NamedResourcesPreferTheDoubleScaleVariant) {
     EXPECT_EQ(missing->missingName(), "nothing");
     EXPECT_GT(missing->size().width, 0);
     EXPECT_EQ(Image::imageNamed(""), nullptr);
-    unsetenv("TIRRA_RESOURCES");
 }
 
 // A small named picture stays decoded when nothing shows it (cells made and dropped ask for
 // their icons again and again); a large one goes with the last view showing it.
 TEST_F(ViewsImageTest, SmallNamedPicturesAreKeptAndLargeOnesGoWhenUnused) {
-    auto folder = home_ / "kept";
-    std::filesystem::create_directories(folder);
-    setenv("TIRRA_RESOURCES", folder.c_str(), 1);
+    auto folder = resourceFolder("kept");
     writeFileAtomically(folder / "kept-icon.png", Image::imageWithColor(Color::red(), {40, 40})->pngData());
     writeFileAtomically(folder / "kept-backdrop.png", Image::imageWithColor(Color::red(), {200, 200})->pngData());
     for (auto [name, kept] : {std::pair{"kept-icon", true}, std::pair{"kept-backdrop", false}}) {
@@ -330,7 +345,6 @@ TEST_F(ViewsImageTest, SmallNamedPicturesAreKeptAndLargeOnesGoWhenUnused) {
         EXPECT_EQ(!first.expired(), kept);
         EXPECT_EQ(Image::imageNamed(name) == first.lock(), kept);
     }
-    unsetenv("TIRRA_RESOURCES");
 }
 
 TEST_F(ViewsImageTest, StretchableImageKeepsItsCapsWhenDrawnLarger) {
