@@ -109,32 +109,20 @@ void CMOpenALSoundManager::setupAudioCategorySilenceIpod(bool silenceOthers) {
 }
 
 bool CMOpenALSoundManager::startupOpenAL() {
-    if (context_) return true;
-    // There is no sound card on the build and test machines: the null driver runs the
-    // real mixer without output. A driver chosen by the environment is kept.
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    ALCdevice* device = alcOpenDevice(nullptr);
-    if (!device) return false;
-    ALCcontext* context = alcCreateContext(device, nullptr);
-    if (!context) {
-        alcCloseDevice(device);
-        return false;
-    }
-    alcMakeContextCurrent(context);
-    device_ = device;
-    context_ = context;
+    if (sound_) return true;
+    sound_ = platform::SoundContext::acquire();
+    if (!sound_) return false;
+    alcMakeContextCurrent(static_cast<ALCcontext*>(sound_->context()));
     DEBUG_LOG("oal inited ok");
     return true;
 }
 
 void CMOpenALSoundManager::shutdownOpenAL() {
-    if (!context_) return;
-    auto* context = static_cast<ALCcontext*>(context_);
-    if (alcGetCurrentContext() == context) alcMakeContextCurrent(nullptr);
-    alcDestroyContext(context);
-    alcCloseDevice(static_cast<ALCdevice*>(device_));
-    context_ = nullptr;
-    device_ = nullptr;
+    if (!sound_) return;
+    // A movie playing keeps the context (current on its own thread); this one no longer
+    // plays in it.
+    if (alcGetCurrentContext() == sound_->context()) alcMakeContextCurrent(nullptr);
+    sound_.reset();
 }
 
 void CMOpenALSoundManager::purgeSounds() {

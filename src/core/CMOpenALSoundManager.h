@@ -6,6 +6,7 @@
 // and the audio category kept right around other programs' audio and interruptions.
 
 #include "platform/NotificationCenter.h"
+#include "platform/SoundContext.h"
 #include "platform/Timer.h"
 
 #include <cstdint>
@@ -186,6 +187,6 @@ private:
     bool interrupted_ = false;
     std::shared_ptr<soundManagerDelegate> delegate_;
     platform::ObserverToken interruptionListener_;
-    void* device_ = nullptr;   // ALCdevice
-    void* context_ = nullptr;  // ALCcontext
+    // The process's sound context while OpenAL is started (shared with a movie's sound).
+    std::shared_ptr<platform::SoundContext> sound_;
 };

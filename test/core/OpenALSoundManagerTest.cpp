@@ -5,6 +5,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
+#include "platform/SoundContext.h"
 #include "support/AppTest.h"
 #include "support/LoadedLibraries.h"
 
@@ -95,6 +96,8 @@ protected:
 TEST_F(OpenALSoundManagerTest, StartsWithOpenALRunningAndTheAudioConfigurationActive) {
     auto m = makeManager();
     EXPECT_NE(alcGetCurrentContext(), nullptr);
+    // The process's one sound context, which a movie's sound shares.
+    EXPECT_EQ(alcGetCurrentContext(), platform::SoundContext::acquire()->context());
     EXPECT_TRUE(AudioSession::shared().isActive());
     EXPECT_EQ(AudioSession::shared().category(), AudioSessionCategory::SoloAmbient);
     EXPECT_FALSE(m->isiPodAudioPlaying());

@@ -10,6 +10,7 @@
 
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
+#include "platform/SoundContext.h"
 #include "platform/media/MovieControlsView.h"
 #include "platform/media/MoviePlayerController.h"
 #include "platform/ui/Label.h"
@@ -116,6 +117,23 @@ TEST_F(MoviePlayerTest, TwoSecondClipPlaysEveryPictureToTheEndInItsColour) {
     player->play();
     ASSERT_TRUE(playToEnd(0.04, 200));
     EXPECT_EQ(player->picturesShown(), 100);
+}
+
+// A movie's sound plays in the process's one sound context, the one the voice player holds
+// while it is started: OpenAL makes 8.5 MB of voices with each context.
+TEST_F(MoviePlayerTest, AMoviesSoundPlaysInTheSoundContextAlreadyOpen) {
+    auto held = platform::SoundContext::acquire();
+    ASSERT_TRUE(held);
+    testing_support::MovieSpec spec;
+    spec.container = "mp4";
+    spec.seconds = 1;
+    spec.sound = true;
+    makePlayer(clip("sound.mp4", spec).string());
+    player->play();
+    ASSERT_TRUE(pumpUntil([&] { return player->picturesShown() == 1; }));
+    EXPECT_EQ(held.use_count(), 2);
+    player.reset();
+    EXPECT_EQ(held.use_count(), 1);
 }
 
 TEST_F(MoviePlayerTest, PauseHoldsThePictureAndStopGoesBackToTheStart) {

@@ -44,18 +44,11 @@ void MovieSoundOutput::closeAllAtExit() {
 }
 
 std::unique_ptr<MovieSoundOutput> MovieSoundOutput::start(std::shared_ptr<MovieDecoder> decoder) {
-    setenv("ALSOFT_DRIVERS", "null", 0);  // a driver chosen by the environment is kept
     if (!threadContextSetter()) return nullptr;
-    ALCdevice* device = alcOpenDevice(nullptr);
-    if (!device) return nullptr;
-    ALCcontext* context = alcCreateContext(device, nullptr);
-    if (!context) {
-        alcCloseDevice(device);
-        return nullptr;
-    }
+    auto sound = SoundContext::acquire();
+    if (!sound) return nullptr;
     std::unique_ptr<MovieSoundOutput> output(new MovieSoundOutput(std::move(decoder)));
-    output->device_ = device;
-    output->context_ = context;
+    output->sound_ = std::move(sound);
     output->thread_ = std::thread([raw = output.get()] { raw->run(); });
     // Registered after OpenAL has started, so it runs before OpenAL's own cleanup.
     static const bool closesAtExit = std::atexit(&MovieSoundOutput::closeAllAtExit) == 0;
@@ -76,10 +69,7 @@ void MovieSoundOutput::close() {
     stop_ = true;
     wake_.notify_all();
     if (thread_.joinable()) thread_.join();
-    alcDestroyContext(static_cast<ALCcontext*>(context_));
-    alcCloseDevice(static_cast<ALCdevice*>(device_));
-    context_ = nullptr;
-    device_ = nullptr;
+    sound_.reset();
 }
 
 void MovieSoundOutput::setPaused(bool paused) {
@@ -94,7 +84,7 @@ void MovieSoundOutput::flush() {
 
 void MovieSoundOutput::run() {
     auto setContext = threadContextSetter();
-    setContext(static_cast<ALCcontext*>(context_));
+    setContext(static_cast<ALCcontext*>(sound_->context()));
     ALuint source = 0;
     ALuint buffers[kBuffers] = {};
     alGenSources(1, &source);

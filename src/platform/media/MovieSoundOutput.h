@@ -5,6 +5,8 @@
 // object's own, current on its thread only, so the voice player's context is left alone.
 // Where the machine has no sound card, ALSOFT_DRIVERS=null runs the mixer without output.
 
+#include "platform/SoundContext.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -44,8 +46,7 @@ private:
     std::atomic<double> clock_{-1};
     std::mutex mutex_;
     std::condition_variable wake_;
-    void* device_ = nullptr;
-    void* context_ = nullptr;
+    std::shared_ptr<SoundContext> sound_;
     std::thread thread_;
 };
 
