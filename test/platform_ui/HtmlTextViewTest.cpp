@@ -247,4 +247,33 @@ TEST_F(LazyImageViewTest, WebPicturesLoadOnScreenWithinTheirSizeBound) {
     EXPECT_FALSE(local->isLoading());
 }
 
+TEST_F(LazyImageViewTest, KeptPicturesStayWithinTheirByteBound) {
+    // Pictures of 1 MB decoded each, one more than the bound holds.
+    auto png = Image::imageWithColor(Color::red(), {512, 512})->pngData();
+    const std::size_t count = LazyImageView::kCachedPictureBytes / (512 * 512 * 4) + 1;
+    auto address = [&](std::size_t i) { return baseUrl() + "picture-" + std::to_string(i) + ".png"; };
+    for (std::size_t i = 0; i < count; ++i) {
+        service().setReply("GET", "/picture-" + std::to_string(i) + ".png", sample_service::Reply::text(png, "image/png"));
+        auto view = std::make_shared<LazyImageView>(Rect(0, 0, 256, 256));
+        view->setUrl(address(i));
+        view->startLoading();
+        ASSERT_TRUE(pumpUntil([&] { return view->image() != nullptr; })) << i;
+    }
+    const auto requests = service().requestCount();
+    // The newest are shown at once; the oldest went, and is asked for again.
+    auto newest = std::make_shared<LazyImageView>(Rect(0, 0, 256, 256));
+    newest->setUrl(address(count - 1));
+    EXPECT_TRUE(newest->image());
+    auto second = std::make_shared<LazyImageView>(Rect(0, 0, 256, 256));
+    second->setUrl(address(1));
+    EXPECT_TRUE(second->image());
+    EXPECT_EQ(service().requestCount(), requests);
+    auto oldest = std::make_shared<LazyImageView>(Rect(0, 0, 256, 256));
+    oldest->setUrl(address(0));
+    EXPECT_FALSE(oldest->image());
+    oldest->startLoading();
+    ASSERT_TRUE(pumpUntil([&] { return oldest->image() != nullptr; }));
+    EXPECT_EQ(service().requestCount(), requests + 1);
+}
+
 }  // namespace

@@ -146,10 +146,6 @@ bool FfmpegMovieDecoder::takeFrameDueAt(double seconds, MovieFrame& frame) {
     {
         std::lock_guard lock(mutex_);
         while (!frames_.empty() && frames_.front().pts <= seconds) {
-            // The picture it replaces lends its memory to a later one.
-            // One spare for each scaling thread is all that is ever taken at once.
-            if (!frame.pixels.empty() && spare_.size() < std::size(scalerThreads_))
-                spare_.push_back(std::move(frame.pixels));
             frame = std::move(frames_.front());
             frames_.pop_front();
             found = true;
@@ -329,10 +325,6 @@ void FfmpegMovieDecoder::scalePictures() {
         ++scaling_;
         const long turn = picturesTaken_++;
         MovieFrame frame;
-        if (!spare_.empty()) {
-            frame.pixels = std::move(spare_.back());
-            spare_.pop_back();
-        }
         lock.unlock();
         room_.notify_all();
 

@@ -78,7 +78,6 @@ private:
     long seekGeneration_ = 0;
     std::condition_variable rawReady_;
     std::deque<MovieFrame> frames_;
-    std::vector<std::vector<std::uint8_t>> spare_;  // pixel memory of pictures already shown
     std::deque<std::int16_t> sound_;
     double soundTime_ = 0;
     bool seekRequested_ = false;

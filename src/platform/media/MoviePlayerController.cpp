@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace platform {
 
@@ -29,15 +28,21 @@ constexpr double kFrameInterval = 1.0 / 60;
 // waits for the next step and every later one lags a picture behind.
 constexpr double kDueSlack = 0.001;
 
-ImageRef pictureFromFrame(const MovieFrame& frame) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frame.width, frame.height);
-    cairo_surface_flush(surface);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < frame.height; ++y)
-        std::memcpy(data + std::size_t(y) * stride, frame.pixels.data() + std::size_t(y) * frame.stride,
-                    std::size_t(frame.width) * 4);
-    cairo_surface_mark_dirty(surface);
+// The picture shows the frame's own pixels: a full-screen picture is megabytes, and a
+// copy of each would both double what a playing movie holds and cost the main thread.
+ImageRef pictureFromFrame(MovieFrame&& frame) {
+    static cairo_user_data_key_t ownedPixels;
+    auto* pixels = new std::vector<std::uint8_t>(std::move(frame.pixels));
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(pixels->data(), CAIRO_FORMAT_ARGB32, frame.width, frame.height, frame.stride);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(surface, &ownedPixels, pixels,
+                                    [](void* owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); }) !=
+            CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        delete pixels;
+        return nullptr;
+    }
     ImageRef picture = Image::fromSurface(surface, Screen::mainScreen().scale());
     cairo_surface_destroy(surface);
     return picture;
@@ -248,10 +253,9 @@ void MoviePlayerController::tick() {
     // The first picture shows as soon as it is there; the clock starts at its time (which
     // is later than the start where the sound starts first).
     if (!shownFirstPicture_ && decoder_->hasQueuedFrame()) startedAt_ = now() - (decoder_->nextFrameTime() - position_);
-    // The frame kept from the last time hands its pixel memory back to the decoder.
-    if (decoder_->takeFrameDueAt(currentPlaybackTime() + kDueSlack, frame_)) {
-        lastShown_ = frame_.pts;
-        view_->setPicture(pictureFromFrame(frame_));
+    if (MovieFrame frame; decoder_->takeFrameDueAt(currentPlaybackTime() + kDueSlack, frame)) {
+        lastShown_ = frame.pts;
+        view_->setPicture(pictureFromFrame(std::move(frame)));
         ++picturesShown_;
         if (!shownFirstPicture_) {
             shownFirstPicture_ = true;

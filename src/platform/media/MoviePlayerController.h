@@ -134,7 +134,6 @@ private:
     MoviePlaybackState state_ = MoviePlaybackState::Stopped;
 
     std::shared_ptr<MovieDecoder> decoder_;
-    MovieFrame frame_;  // the last picture taken; its memory goes back for a later one
     std::unique_ptr<MovieSoundOutput> sound_;
     TimerRef frameTimer_;
     TimerRef loadTimer_;

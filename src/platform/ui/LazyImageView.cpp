@@ -13,9 +13,12 @@ namespace {
 
 constexpr std::size_t kCachedPictures = 64;
 
+std::size_t pixelBytes(const ImageRef& image) { return std::size_t(image->pixelWidth()) * image->pixelHeight() * 4; }
+
 struct PictureCache {
     std::list<std::pair<std::string, ImageRef>> order;
     std::unordered_map<std::string, decltype(order)::iterator> index;
+    std::size_t bytes = 0;
 
     ImageRef find(const std::string& url) {
         auto found = index.find(url);
@@ -25,15 +28,24 @@ struct PictureCache {
     }
     void put(const std::string& url, ImageRef image) {
         if (auto found = index.find(url); found != index.end()) {
+            bytes -= pixelBytes(found->second->second);
             order.erase(found->second);
             index.erase(found);
         }
+        bytes += pixelBytes(image);
         order.emplace_front(url, std::move(image));
         index[url] = order.begin();
-        while (order.size() > kCachedPictures) {
+        // The newest picture stays whatever its size: the view showing it holds it anyway.
+        while (order.size() > 1 && (order.size() > kCachedPictures || bytes > LazyImageView::kCachedPictureBytes)) {
+            bytes -= pixelBytes(order.back().second);
             index.erase(order.back().first);
             order.pop_back();
         }
+    }
+    void clear() {
+        order.clear();
+        index.clear();
+        bytes = 0;
     }
 };
 
@@ -59,8 +71,7 @@ bool LazyImageView::isRemoteAddress(const std::string& url) {
 }
 
 void LazyImageView::clearCache() {
-    pictureCache().order.clear();
-    pictureCache().index.clear();
+    pictureCache().clear();
 }
 
 void LazyImageView::setUrl(const std::string& url) {

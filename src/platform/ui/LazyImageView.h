@@ -24,13 +24,15 @@ public:
 // An image view that loads its picture from an http or https address once it is shown in
 // a window (or when asked), through the HTTP kit, and keeps what it shows until then
 // (a placeholder). Replies above kMaxBytes or that are no picture leave the view as it
-// was. Loaded pictures are kept in a small shared cache by address, so a view made again
-// for the same address shows the picture at once. Any other kind of address is never
-// fetched. Main thread.
+// was. Loaded pictures are kept in a small shared cache by address (the last 64, within
+// kCachedPictureBytes decoded), so a view made again for the same address shows the
+// picture at once. Any other kind of address is never fetched. Main thread.
 class LazyImageView : public ImageView {
 public:
     static constexpr std::size_t kMaxBytes = 2u * 1024 * 1024;
     static constexpr double kTimeout = 20.0;
+    // A list's pictures as a screen shows them (a screen of lesson thumbnails is 2.5 MB).
+    static constexpr std::size_t kCachedPictureBytes = 4u * 1024 * 1024;
 
     LazyImageView();
     explicit LazyImageView(const Rect& frame);
