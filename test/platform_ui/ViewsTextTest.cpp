@@ -89,6 +89,27 @@ TEST_F(ViewsTextTest, LabelDrawsItsTextInItsColour) {
     EXPECT_GT(red, 50);
 }
 
+// Kept texts are mostly the glyphs' coverage, painted in the text's colour; a face from a
+// font of coloured glyphs keeps its own colours, the first time and from the kept picture.
+TEST_F(ViewsTextTest, AnEmojiKeepsItsOwnColoursWhenItsTextIsKept) {
+    for (int time = 0; time < 2; ++time) {
+        auto ctx = makeImageContext({80, 60}, 2, true);
+        ctx->drawText("a😀", {4, 4, 0, 0}, Font::systemFontOfSize(32), Color::black(), TextAlignment::Left,
+                      LineBreakMode::Clip, 1);
+        const auto image = ctx->image();
+        int yellow = 0, black = 0;
+        for (int y = 0; y < image->pixelHeight(); ++y)
+            for (int x = 0; x < image->pixelWidth(); ++x) {
+                const uint32_t p = image->pixelAt(x, y);
+                const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                yellow += r > 200 && g > 150 && b < 120;
+                black += r < 40 && g < 40 && b < 40;
+            }
+        EXPECT_GT(yellow, 200) << "drawing " << time + 1;
+        EXPECT_GT(black, 50) << "drawing " << time + 1;  // the letter, in the text's colour
+    }
+}
+
 // Drawn texts are laid out once and kept: each of these, drawn after all the others, shows
 // what a layout of its own would show, so that no two differ only in what the cache misses.
 TEST_F(ViewsTextTest, AKeptLayoutIsTheOneOfItsOwnTextFontAndFrame) {

@@ -199,9 +199,15 @@ Size GraphicsContext::drawText(const std::string& text, const Rect& rect, const 
             if (picture->surface) {
                 cairo_save(cr_);
                 cairo_identity_matrix(cr_);
-                cairo_set_source_surface(cr_, picture->surface, std::round(m.xx * rect.x() + m.x0) + picture->left,
-                                         std::round(m.yy * rect.y() + m.y0) + picture->top);
-                cairo_paint_with_alpha(cr_, state_.alpha);
+                const double x = std::round(m.xx * rect.x() + m.x0) + picture->left;
+                const double y = std::round(m.yy * rect.y() + m.y0) + picture->top;
+                if (picture->mask) {
+                    setSource(color);
+                    cairo_mask_surface(cr_, picture->surface, x, y);
+                } else {
+                    cairo_set_source_surface(cr_, picture->surface, x, y);
+                    cairo_paint_with_alpha(cr_, state_.alpha);
+                }
                 cairo_restore(cr_);
             }
             return size;

@@ -3,6 +3,7 @@
 #include "platform/ui/PangoText.h"
 
 #include <cairo.h>
+#include <hb-ot.h>
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +43,19 @@ Cache& cache() {
     return *kept;
 }
 
+// Whether a font the layout uses draws glyphs of its own colours (layers, bitmaps or SVG).
+bool hasColourGlyphs(PangoLayout* layout) {
+    for (GSList* line = pango_layout_get_lines_readonly(layout); line; line = line->next)
+        for (GSList* run = static_cast<PangoLayoutLine*>(line->data)->runs; run; run = run->next) {
+            PangoFont* font = static_cast<PangoGlyphItem*>(run->data)->item->analysis.font;
+            hb_font_t* shaping = font ? pango_font_get_hb_font(font) : nullptr;
+            hb_face_t* face = shaping ? hb_font_get_face(shaping) : nullptr;
+            if (face && (hb_ot_color_has_layers(face) || hb_ot_color_has_png(face) || hb_ot_color_has_svg(face)))
+                return true;
+        }
+    return false;
+}
+
 }  // namespace
 
 const Picture* pictureOf(const std::string& layoutKey, PangoLayout* layout, const Rect& clip, const Color& colour,
@@ -74,13 +88,15 @@ const Picture* pictureOf(const std::string& layoutKey, PangoLayout* layout, cons
     const int right = std::min(above(inkRight * xScale) + 2, above(clip.maxX() * xScale));
     const int top = std::max(below(inkTop * yScale) - 2, below(clip.minY() * yScale));
     const int bottom = std::min(above(inkBottom * yScale) + 2, above(clip.maxY() * yScale));
-    Picture picture{nullptr, left, top};
+    Picture picture{nullptr, left, top, false};
     std::size_t bytes = 0;
     if (right > left && bottom > top && ink.width > 0 && ink.height > 0) {
         const int width = right - left, height = bottom - top;
-        bytes = std::size_t(cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width)) * std::size_t(height);
-        if (bytes > kLargestBytes) return nullptr;
-        picture.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        if (std::size_t(width) * std::size_t(height) > kLargestPixels) return nullptr;
+        picture.mask = !hasColourGlyphs(layout);
+        const cairo_format_t format = picture.mask ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_ARGB32;
+        bytes = std::size_t(cairo_format_stride_for_width(format, width)) * std::size_t(height);
+        picture.surface = cairo_image_surface_create(format, width, height);
         if (cairo_surface_status(picture.surface) != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(picture.surface);
             return nullptr;
@@ -91,7 +107,11 @@ const Picture* pictureOf(const std::string& layoutKey, PangoLayout* layout, cons
         cairo_scale(cr, xScale, yScale);
         cairo_rectangle(cr, clip.x(), clip.y(), clip.width(), clip.height());
         cairo_clip(cr);
-        cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, colour.a);
+        // A mask holds how much of each pixel the glyphs cover, whatever their colour.
+        if (picture.mask)
+            cairo_set_source_rgba(cr, 0, 0, 0, 1);
+        else
+            cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, colour.a);
         cairo_move_to(cr, 0, 0);
         pango_cairo_show_layout(cr, layout);
         cairo_destroy(cr);
