@@ -82,7 +82,7 @@ void fetchPicture(const std::string& path, const std::string& cacheFile,
         request.setTimeoutInterval(kAlbumPictureTimeout);
         HttpResponse response = HttpEngine::shared().fetch(request, kAlbumLargestPicture);
         std::shared_ptr<Image> image;
-        if (response.ok() && Image::isPicture(response.body)) image = Image::imageWithData(response.body);
+        if (response.ok()) image = Image::imageWithData(response.body);
         if (image && !cacheFile.empty() && !fileExists(cacheFile)) writeFileAtomically(cacheFile, response.body);
         dispatchMain([done, image] { done(image); });
     });

@@ -32,7 +32,7 @@ ImageRef MVTActivitiesViewController::storedPicture(const std::string& resourceI
     const std::string file = pictureFile(resourceId);
     if (file.empty() || !fileExists(file)) return nullptr;
     auto bytes = readFile(file, kLargestPicture);
-    if (!bytes || !Image::isPicture(*bytes)) return nullptr;
+    if (!bytes) return nullptr;
     auto picture = Image::imageWithData(*bytes);
     if (!picture || picture->size().width <= 0 || picture->size().height <= 0) return nullptr;
     return picture;
@@ -44,7 +44,7 @@ ImageRef MVTActivitiesViewController::downloadPicture(const std::string& resourc
     UrlRequest request(ServiceAddress::resourceDownloadUrl(resourceId, shell::getTokenWith(resourceId)));
     request.setTimeoutInterval(kPictureTimeout);
     HttpResponse response = HttpEngine::shared().fetch(std::move(request), kLargestPicture);
-    if (!response.ok() || !Image::isPicture(response.body)) return nullptr;
+    if (!response.ok()) return nullptr;
     auto picture = Image::imageWithData(response.body);
     if (!picture || picture->size().width <= 0 || picture->size().height <= 0) return nullptr;
     // A readable stored picture stays; a broken one is replaced.

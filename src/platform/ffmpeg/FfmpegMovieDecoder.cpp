@@ -119,7 +119,6 @@ FfmpegMovieDecoder::~FfmpegMovieDecoder() {
         abort_ = true;
     }
     room_.notify_all();
-    rawReady_.notify_all();
     if (thread_.joinable()) thread_.join();
     for (auto& scaler : scalerThreads_)
         if (scaler.joinable()) scaler.join();
@@ -137,8 +136,12 @@ std::string FfmpegMovieDecoder::error() const {
 }
 
 void FfmpegMovieDecoder::setTargetSize(int width, int height) {
-    targetWidth_ = std::max(2, width);
-    targetHeight_ = std::max(2, height);
+    {
+        std::lock_guard lock(mutex_);
+        targetWidth_ = std::max(2, width);
+        targetHeight_ = std::max(2, height);
+    }
+    room_.notify_all();
 }
 
 bool FfmpegMovieDecoder::takeFrameDueAt(double seconds, MovieFrame& frame) {
@@ -305,20 +308,25 @@ bool FfmpegMovieDecoder::pushPicture(Codec& video, AVFrame* decoded) {
     }
     raw_.push_back({copy, std::max(0.0, frameSeconds(decoded, video.timeBase, video.start)), seekGeneration_});
     lock.unlock();
-    rawReady_.notify_one();
+    room_.notify_all();
     return true;
 }
 
 // Scaling every picture to the view's pixels costs about as much as decoding it, so it
 // runs on threads of their own beside the decoding. Each thread takes the next decoded
 // picture and queues it when the pictures taken before it are queued (or dropped), so the
-// queue stays in the decoder's order.
+// queue stays in the decoder's order. A thread takes a picture only when the queue has room
+// for it besides those being scaled: pictures scaled ahead of the room would each hold a
+// full screen of pixels while they wait.
 void FfmpegMovieDecoder::scalePictures() {
     SwsContext* scaler = nullptr;
     std::vector<std::uint8_t> unturned;  // a turned movie's picture before its turn
     for (;;) {
         std::unique_lock lock(mutex_);
-        rawReady_.wait(lock, [&] { return abort_ || !raw_.empty(); });
+        room_.wait(lock, [&] {
+            const std::size_t room = queuedPicturesOf(std::size_t(targetWidth_) * std::size_t(targetHeight_) * 4);
+            return abort_ || (!raw_.empty() && frames_.size() + std::size_t(scaling_) < room);
+        });
         if (abort_) break;
         RawPicture picture = raw_.front();
         raw_.pop_front();

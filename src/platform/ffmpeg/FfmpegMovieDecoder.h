@@ -76,7 +76,6 @@ private:
     long picturesTaken_ = 0;   // turns handed to the scaling threads
     long picturesQueued_ = 0;  // turns that have been queued or dropped
     long seekGeneration_ = 0;
-    std::condition_variable rawReady_;
     std::deque<MovieFrame> frames_;
     std::deque<std::int16_t> sound_;
     double soundTime_ = 0;

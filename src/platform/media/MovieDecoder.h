@@ -39,7 +39,7 @@ public:
     // Pictures made ahead of the player: as many as fit in kQueuedPictureBytes, at least 2
     // and at most kFrameQueue (a full-screen picture on a dense screen is near 3 MB).
     static constexpr std::size_t kFrameQueue = 6;
-    static constexpr std::size_t kQueuedPictureBytes = 8u << 20;
+    static constexpr std::size_t kQueuedPictureBytes = 4u << 20;
     static constexpr std::size_t queuedPicturesOf(std::size_t pictureBytes) {
         const std::size_t fitting = pictureBytes ? kQueuedPictureBytes / pictureBytes : kFrameQueue;
         return fitting < 2 ? 2 : fitting > kFrameQueue ? kFrameQueue : fitting;

@@ -89,7 +89,7 @@ void ImageLoader::setImageWithURL(const std::shared_ptr<ImageView>& view, const 
     auto operation = HttpRequestOperation::operationWithRequest(
         std::move(request),
         [url](HttpRequestOperation&, const std::string& body) {
-            ImageRef image = Image::isPicture(body) ? Image::imageWithData(body) : nullptr;
+            ImageRef image = Image::imageWithData(body);
             if (image) remember(url, image);
             fetchEnded(url, image);
         },
