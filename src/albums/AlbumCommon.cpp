@@ -15,6 +15,10 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Screen.h"
+
+#include <algorithm>
+#include <cmath>
 
 using namespace platform;
 
@@ -49,10 +53,15 @@ std::string fullPictureFile(const std::string& moduleId) {
     return isPlainServiceId(moduleId) ? documentsFile(moduleId) : std::string();
 }
 
-std::shared_ptr<Image> cachedPicture(const std::string& file) {
+std::shared_ptr<Image> cachedPicture(const std::string& file, int shorterSideAtLeast) {
     if (file.empty() || !fileExists(file)) return nullptr;
     auto bytes = readFile(file, kAlbumLargestPicture);
-    return bytes ? Image::imageWithData(*bytes) : nullptr;
+    return bytes ? Image::imageWithData(*bytes, 1, shorterSideAtLeast) : nullptr;
+}
+
+int fillingPixels(const View& view) {
+    const Size size = view.frame().size;
+    return int(std::ceil(std::max(size.width, size.height) * Screen::mainScreen().scale()));
 }
 
 std::string thumbnailPath(const std::string& resourceId, const std::string& size) {
@@ -70,19 +79,19 @@ std::string downloadPath(const std::string& moduleId) {
 }
 
 void fetchPicture(const std::string& path, const std::string& cacheFile,
-                  std::function<void(std::shared_ptr<Image>)> done) {
+                  std::function<void(std::shared_ptr<Image>)> done, int shorterSideAtLeast) {
     if (path.empty()) {
         // An id that cannot name its resource: no request, the picture fails as a missing one.
         dispatchMain([done = std::move(done)] { done(nullptr); });
         return;
     }
     const std::string url = ServiceAddress::baseUrl() + path;
-    dispatchBackground([url, cacheFile, done = std::move(done)] {
+    dispatchBackground([url, cacheFile, done = std::move(done), shorterSideAtLeast] {
         UrlRequest request(url);
         request.setTimeoutInterval(kAlbumPictureTimeout);
         HttpResponse response = HttpEngine::shared().fetch(request, kAlbumLargestPicture);
         std::shared_ptr<Image> image;
-        if (response.ok()) image = Image::imageWithData(response.body);
+        if (response.ok()) image = Image::imageWithData(response.body, 1, shorterSideAtLeast);
         if (image && !cacheFile.empty() && !fileExists(cacheFile)) writeFileAtomically(cacheFile, response.body);
         dispatchMain([done, image] { done(image); });
     });
@@ -92,16 +101,20 @@ void showThumbnail(const std::shared_ptr<ImageView>& view, const std::string& re
     view->setAccessibilityHint(resourceId);
     if (resourceId.empty()) return;
     const std::string file = thumbnailFile(resourceId);
-    if (auto cached = cachedPicture(file)) {
+    const int pixels = fillingPixels(*view);
+    if (auto cached = cachedPicture(file, pixels)) {
         view->setImage(cached);
         return;
     }
     // An id that names no file is still shown, only never cached.
     std::weak_ptr<ImageView> weak = view;
-    fetchPicture(thumbnailPath(resourceId, "m"), file, [weak, resourceId](std::shared_ptr<Image> image) {
-        auto target = weak.lock();
-        if (image && target && target->accessibilityHint() == resourceId) target->setImage(image);
-    });
+    fetchPicture(
+        thumbnailPath(resourceId, "m"), file,
+        [weak, resourceId](std::shared_ptr<Image> image) {
+            auto target = weak.lock();
+            if (image && target && target->accessibilityHint() == resourceId) target->setImage(image);
+        },
+        pixels);
 }
 
 std::shared_ptr<platform::Button> setAddBarButton(platform::NavigationItem& item, std::function<void()> action) {

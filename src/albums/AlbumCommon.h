@@ -14,6 +14,7 @@ class Button;
 class Image;
 class ImageView;
 class NavigationItem;
+class View;
 }  // namespace platform
 
 namespace albums {
@@ -30,8 +31,12 @@ std::string pictureIdOf(const platform::Json& record);
 std::string thumbnailFile(const std::string& resourceId);
 // Documents/<moduleId>: the full picture. "" for an id that may not name a file.
 std::string fullPictureFile(const std::string& moduleId);
-// Reads a cached picture; nullptr when absent or no picture.
-std::shared_ptr<platform::Image> cachedPicture(const std::string& file);
+// Reads a cached picture; nullptr when absent or no picture. With `shorterSideAtLeast`, a
+// JPEG may decode with fewer pixels, as long as its shorter side keeps that many (a
+// thumbnail shown small; see fillingPixels).
+std::shared_ptr<platform::Image> cachedPicture(const std::string& file, int shorterSideAtLeast = 0);
+// The pixels a picture's shorter side needs to fill `view` (its longer side on the screen).
+int fillingPixels(const platform::View& view);
 
 // "resource/view/img_thumb/<id>?size=<size>&token=..." (on the base address); "" for an id
 // that cannot be one path segment.
@@ -44,8 +49,9 @@ std::string downloadPath(const std::string& moduleId);
 // a picture count: they are written atomically to `cacheFile` (when given and not there
 // yet) and the picture is handed to `done` on the main thread; otherwise `done` gets
 // nullptr and nothing is written.
+// `shorterSideAtLeast` is as for cachedPicture (the bytes written are the whole picture's).
 void fetchPicture(const std::string& path, const std::string& cacheFile,
-                  std::function<void(std::shared_ptr<platform::Image>)> done);
+                  std::function<void(std::shared_ptr<platform::Image>)> done, int shorterSideAtLeast = 0);
 
 // Shows on `view` the thumbnail of `resourceId`: from its cache file at once, else
 // fetched (size m) in the background and set only if the view's hint still names the id

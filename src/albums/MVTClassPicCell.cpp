@@ -64,7 +64,7 @@ void MVTClassPicCell::showAttachmentThumbnail(const std::shared_ptr<ImageView>& 
     view->setAccessibilityValue(id);
     const std::string file = isPlainServiceId(id) ? MVTPublicMethod::getPathByFileName("account_" + id, "png") : "";
     if (!file.empty() && MVTPublicMethod::fileExistsAtPath(file) && MVTPublicMethod::isNewmodify(file)) {
-        if (auto cached = albums::cachedPicture(file)) {
+        if (auto cached = albums::cachedPicture(file, albums::fillingPixels(*view))) {
             view->setImage(cached);
             return;
         }
@@ -72,9 +72,12 @@ void MVTClassPicCell::showAttachmentThumbnail(const std::shared_ptr<ImageView>& 
     std::weak_ptr<ImageView> weak = view;
     // The stale copy goes before the fresh one is written.
     if (!file.empty() && MVTPublicMethod::fileExistsAtPath(file)) std::filesystem::remove(file);
-    albums::fetchPicture(albums::thumbnailPath(id, single ? "big" : "m"), file, [weak](std::shared_ptr<Image> image) {
-        if (auto target = weak.lock(); target && image) target->setImage(image);
-    });
+    albums::fetchPicture(
+        albums::thumbnailPath(id, single ? "big" : "m"), file,
+        [weak](std::shared_ptr<Image> image) {
+            if (auto target = weak.lock(); target && image) target->setImage(image);
+        },
+        albums::fillingPixels(*view));
 }
 
 void MVTClassPicCell::reloadDataWith(const Json& post) {

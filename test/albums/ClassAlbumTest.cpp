@@ -3,7 +3,9 @@
 #include "AlbumFixture.h"
 #include "support/ListScrolling.h"
 
+#include "albums/AlbumCommon.h"
 #include "albums/MVTAlbumDetalsViewController.h"
+#include "albums/MVTClassPicCell.h"
 #include "albums/MVTClassAlbumViewController.h"
 #include "shell/myTableView.h"
 
@@ -12,6 +14,7 @@
 #include "platform/ui/Label.h"
 
 #include <algorithm>
+#include <filesystem>
 
 using namespace platform;
 using sample_service::RecordedRequest;
@@ -59,6 +62,50 @@ TEST_F(ClassAlbumTest, SamplePhotoPostsComeFifteenThenTheRestByTheLastId) {
     EXPECT_EQ(screen->picDataArr().size(), 18u);
     EXPECT_EQ(footer(screen->picMoreBtn()), "已加载全部");
     EXPECT_FALSE(screen->picMoreBtn()->isUserInteractionEnabled());
+}
+
+// A post's thumbnails are small squares: a large picture decodes with no more pixels than a
+// square shows (its size in points stays the whole picture's), fetched or from its file.
+TEST_F(ClassAlbumTest, ThumbnailsDecodeOnlyThePixelsTheirSquaresShow) {
+    std::string large;  // the id of a large picture
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening == 0 ? "fetched" : "from the cached file");
+        open();
+        ASSERT_TRUE(waitForPosts(std::size_t(opening + 1)));
+        std::vector<std::shared_ptr<ImageView>> thumbnails;
+        ASSERT_TRUE(pumpUntil([&] {
+            thumbnails.clear();
+            for (const auto& cell : screen->picTableview()->visibleCells())
+                if (auto post = std::dynamic_pointer_cast<MVTClassPicCell>(cell))
+                    for (const auto& thumbnail : post->thumbnails())
+                        if (thumbnail->image()) thumbnails.push_back(thumbnail);
+            return std::any_of(thumbnails.begin(), thumbnails.end(),
+                               [](const auto& view) { return view->image()->size().width >= 640; });
+        }));
+        for (const auto& view : thumbnails) {
+            const auto& picture = *view->image();
+            const int square = albums::fillingPixels(*view);
+            EXPECT_GE(std::min(picture.pixelWidth(), picture.pixelHeight()), square);
+            if (picture.size().width >= 640) {
+                large = view->accessibilityValue();
+                EXPECT_LT(picture.pixelWidth(), int(picture.size().width));
+                EXPECT_LT(std::min(picture.pixelWidth(), picture.pixelHeight()), square * 2);
+            }
+        }
+        screen = nullptr;
+        showRoot(std::make_shared<ViewController>());
+    }
+    // Fetched, the same: the whole picture's bytes go to the file, its shown pixels to the view.
+    ASSERT_FALSE(large.empty());
+    const std::string file = albums::thumbnailFile(large);
+    std::filesystem::remove(file);
+    std::shared_ptr<Image> fetched;
+    albums::fetchPicture(albums::thumbnailPath(large, "big"), file, [&](std::shared_ptr<Image> image) { fetched = image; },
+                         124);
+    ASSERT_TRUE(pumpUntil([&] { return fetched != nullptr; }));
+    EXPECT_EQ(fetched->size().width, 640);
+    EXPECT_EQ(fetched->pixelWidth(), 320);
+    EXPECT_EQ(albums::cachedPicture(file)->pixelWidth(), 640);
 }
 
 TEST_F(ClassAlbumTest, FootersOfRecentPhotosAndAlbumsFollowTheReplySize) {
