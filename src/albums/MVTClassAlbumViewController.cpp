@@ -545,7 +545,7 @@ double MVTClassAlbumViewController::heightForRowAtIndexPath(TableView& tableView
     if (tableView.tag() != kPicTableTag) return MVTAlbumCell::rowHeight();
     if (indexPath.row < 0 || std::size_t(indexPath.row) >= picDataArr_.size()) return 0;
     auto cell = MVTClassPicCell::make();
-    cell->reloadDataWith(*picDataArr_[std::size_t(indexPath.row)]);
+    cell->reloadDataWith(*picDataArr_[std::size_t(indexPath.row)], false);
     return cell->frame().height();
 }
 

@@ -80,7 +80,7 @@ void MVTClassPicCell::showAttachmentThumbnail(const std::shared_ptr<ImageView>& 
         albums::fillingPixels(*view));
 }
 
-void MVTClassPicCell::reloadDataWith(const Json& post) {
+void MVTClassPicCell::reloadDataWith(const Json& post, bool showsPictures) {
     dataDic_ = post.is_object() ? post : Json::object();
     const double W = Screen::mainScreen().bounds().width();
     auto content = contentView();
@@ -105,7 +105,7 @@ void MVTClassPicCell::reloadDataWith(const Json& post) {
     avatar->setAccessibilityHint(uid);
     avatar->setAccessibilityValue(role);
     content->addSubview(avatar);
-    if (isPlainServiceId(uid)) MVTPublicMethod::setFaceImage(avatar, MVTPublicMethod::getPathByFileName(uid, "png"), role);
+    if (showsPictures && isPlainServiceId(uid)) MVTPublicMethod::setFaceImage(avatar, MVTPublicMethod::getPathByFileName(uid, "png"), role);
 
     auto name = classPicLabel({65, 10, W - 70, 20}, 16, Color::rgba(0.278, 0.533, 0.624), TextAlignment::Left);
     name->setText(author.name);
@@ -159,7 +159,7 @@ void MVTClassPicCell::reloadDataWith(const Json& post) {
             thumb->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weakSelf, index](GestureRecognizer&) {
                 if (auto self = weakSelf.lock()) self->tapImage(index);
             }));
-            showAttachmentThumbnail(thumb, albums::text(imageArray_[k], "id"), n == 1);
+            if (showsPictures) showAttachmentThumbnail(thumb, albums::text(imageArray_[k], "id"), n == 1);
             content->addSubview(thumb);
             thumbnails_.push_back(thumb);
         }

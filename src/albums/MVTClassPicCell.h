@@ -39,8 +39,9 @@ public:
     std::string className() const override { return "MVTClassPicCell"; }
     static std::shared_ptr<MVTClassPicCell> make();
 
-    // reloadDataWith: builds the row from the post.
-    void reloadDataWith(const platform::Json& post);
+    // reloadDataWith: builds the row from the post. A row built only to measure its height
+    // shows no pictures: they would be read, decoded or fetched for nothing.
+    void reloadDataWith(const platform::Json& post, bool showsPictures = true);
     void tapImage(int index);
     void praiseBtnClicked();
     void toDeletePic();

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 using namespace platform;
 using sample_service::RecordedRequest;
@@ -106,6 +107,31 @@ TEST_F(ClassAlbumTest, ThumbnailsDecodeOnlyThePixelsTheirSquaresShow) {
     EXPECT_EQ(fetched->size().width, 640);
     EXPECT_EQ(fetched->pixelWidth(), 320);
     EXPECT_EQ(albums::cachedPicture(file)->pixelWidth(), 640);
+}
+
+// Every row is built to measure its height; only the rows on screen read or fetch pictures.
+TEST_F(ClassAlbumTest, OnlyTheRowsOnScreenAskForTheirPictures) {
+    open();
+    ASSERT_TRUE(waitForPosts(1));
+    ASSERT_EQ(screen->picDataArr().size(), 15u);
+    std::set<std::string> shown;
+    ASSERT_TRUE(pumpUntil([&] {
+        shown.clear();
+        bool all = true;
+        for (const auto& cell : screen->picTableview()->visibleCells())
+            if (auto post = std::dynamic_pointer_cast<MVTClassPicCell>(cell))
+                for (const auto& thumbnail : post->thumbnails()) {
+                    shown.insert(thumbnail->accessibilityValue());
+                    all = all && thumbnail->image() != nullptr;
+                }
+        return all && !shown.empty();
+    }));
+    const std::string prefix = "/resource/view/img_thumb/";
+    std::set<std::string> asked;
+    for (const auto& request : service().requests())
+        if (request.path.rfind(prefix, 0) == 0) asked.insert(request.path.substr(prefix.size()));
+    EXPECT_FALSE(asked.empty());
+    for (const auto& id : asked) EXPECT_TRUE(shown.count(id)) << id << " is on no row shown";
 }
 
 TEST_F(ClassAlbumTest, FootersOfRecentPhotosAndAlbumsFollowTheReplySize) {
