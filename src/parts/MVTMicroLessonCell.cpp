@@ -28,7 +28,18 @@ void MVTMicroLessonCell::initWithStyle(TableViewCellStyle style, const std::stri
     strip_ = std::make_shared<ScrollView>(Rect(0, 0, width, kRowHeight));
     strip_->setBackgroundColor(Color::clear());
     strip_->setShowsVerticalScrollIndicator(false);
+    strip_->setDelegate(std::static_pointer_cast<MVTMicroLessonCell>(shared_from_this()));
     contentView()->addSubview(strip_);
+}
+
+void MVTMicroLessonCell::scrollViewDidScroll(ScrollView&) { loadThumbnailsInView(); }
+
+void MVTMicroLessonCell::loadThumbnailsInView() {
+    const Rect shown = strip_->bounds();
+    const double from = shown.minX() - kPitch, to = shown.maxX() + kPitch;
+    for (const auto& sub : strip_->subviews())
+        if (auto picture = std::dynamic_pointer_cast<LazyImageView>(sub))
+            if (picture->frame().maxX() > from && picture->frame().minX() < to) picture->startLoading();
 }
 
 void MVTMicroLessonCell::cleanView() {
@@ -50,6 +61,7 @@ void MVTMicroLessonCell::reuseCellWithArray(const Json& lessons) {
         picture->setTag(tag);
         picture->setUserInteractionEnabled(true);
         picture->setImage(Image::imageNamed("defalt316.jpg"));
+        picture->setLoadsInWindow(false);
         picture->setUrl(ServiceAddress::resourceThumbnailUrl(resource, "m", shell::getTokenWith(resource)));
         // A null title shows as an empty one.
         const std::string name = MVTFIleInfo::fromJson(lesson).fileName;
@@ -78,4 +90,5 @@ void MVTMicroLessonCell::reuseCellWithArray(const Json& lessons) {
     }
     strip_->setContentOffset({0, 0});
     strip_->setContentSize({kPitch * double(lessons_.size()) + 15, kRowHeight});
+    loadThumbnailsInView();
 }

@@ -1,14 +1,11 @@
 #pragma once
 
 #include "platform/Values.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
 
 #include <memory>
 #include <string>
-
-namespace platform {
-class ScrollView;
-}
 
 // What a lesson row reports. Both operations are optional.
 class microLessonDelegate {
@@ -25,8 +22,9 @@ public:
 // A row of lessons: one 158 x 99 thumbnail per lesson (its picture, its "resourceName"
 // below), left to right in a strip as wide as the screen and 160 points high, scrolling
 // sideways to 10 points past the last one. A tap on a thumbnail
-// hands the row's lessons, the thumbnail's index and "micro" to the delegate.
-class MVTMicroLessonCell : public platform::TableViewCell {
+// hands the row's lessons, the thumbnail's index and "micro" to the delegate. A thumbnail's
+// picture is fetched when the strip shows it, or is about to.
+class MVTMicroLessonCell : public platform::TableViewCell, public platform::ScrollViewDelegate {
 public:
     static constexpr double kRowHeight = 160;
     static constexpr double kThumbnailWidth = 158;
@@ -52,7 +50,12 @@ public:
     const platform::Json& lessons() const { return lessons_; }
     std::shared_ptr<platform::ScrollView> strip() const { return strip_; }
 
+    void scrollViewDidScroll(platform::ScrollView& scrollView) override;
+
 private:
+    // Starts the pictures of the thumbnails in view, and of the one on either side.
+    void loadThumbnailsInView();
+
     std::weak_ptr<microLessonDelegate> microLessonDelegate_;
     platform::Json lessons_ = platform::Json::array();
     std::shared_ptr<platform::ScrollView> strip_;

@@ -5,6 +5,7 @@
 
 #include "microlessons/MVTMicroLessonList.h"
 #include "microlessons/MVTMicroOpenList.h"
+#include "parts/MVTMicroLessonCell.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/myTableView.h"
 
@@ -322,6 +323,33 @@ TEST_F(MicroListTest, LessonRowLaysOutThumbnailsAndReportsTheTappedOne) {
     EXPECT_DOUBLE_EQ(cell->strip()->contentSize().width, 15);
     EXPECT_DOUBLE_EQ(cell->strip()->contentOffset().x, 0);
     EXPECT_FALSE(cell->strip()->viewWithTag(int(MVTMicroLessonCell::kThumbnailTagBase)));
+}
+
+// A row's strip shows two lessons of many: it fetches the pictures of the lessons in view
+// and the next one, and the others as a finger brings them in.
+TEST_F(MicroListTest, AStripFetchesThePicturesOfTheLessonsItShows) {
+    signIn("student");
+    Json lessons = Json::array();
+    for (int i = 0; i < 8; ++i)
+        lessons.push_back({{"resourceId", std::to_string(950100 + i)}, {"resourceName", "微课" + std::to_string(i)}});
+    auto screen = showRoot(std::make_shared<platform::ViewController>());
+    auto cell = MVTMicroLessonCell::make("microLessonCell");
+    cell->setFrame({0, 100, cell->frame().width(), cell->frame().height()});
+    screen->view()->addSubview(cell);
+    cell->reuseCellWithArray(lessons);
+    auto asked = [&](int i) {
+        return service().lastRequest("/resource/view/img_thumb/" + std::to_string(950100 + i)).has_value();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return asked(0) && asked(1) && asked(2); }));
+    driver->pump();
+    for (int i = 3; i < 8; ++i) EXPECT_FALSE(asked(i)) << i;
+    // A finger drags the strip to its end.
+    for (int swipe = 0; swipe < 6 && !asked(7); ++swipe) {
+        driver->drag({300, 150}, {20, 150});
+        driver->pump();
+    }
+    EXPECT_GT(cell->strip()->contentOffset().x, 163 * 4);
+    EXPECT_TRUE(pumpUntil([&] { return asked(7); }));
 }
 
 TEST(MicroVideoCheck, SizeAndExtension) {

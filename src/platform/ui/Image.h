@@ -144,7 +144,7 @@ public:
     // through sizes (a zoom) would only churn them. nullptr when there is none: at its own
     // size, a size asked for once, or a copy larger than kLargestScaledCopyBytes.
     _cairo_surface* scaledSurface(int width, int height) const;
-    static constexpr std::size_t kScaledCopiesBytes = 12u << 20;
+    static constexpr std::size_t kScaledCopiesBytes = 6u << 20;
     // What the kept scaled copies of all pictures hold now.
     static std::size_t scaledCopiesBytes();
     static constexpr std::size_t kLargestScaledCopyBytes = 2u << 20;

@@ -85,12 +85,12 @@ void LazyImageView::setUrl(const std::string& url) {
         setImage(cached);
         return;
     }
-    if (window()) startLoading();
+    if (window() && loadsInWindow_) startLoading();
 }
 
 void LazyImageView::didMoveToWindow() {
     ImageView::didMoveToWindow();
-    if (window() && !requested_) startLoading();
+    if (window() && loadsInWindow_ && !requested_) startLoading();
 }
 
 void LazyImageView::startLoading() {

@@ -55,6 +55,10 @@ public:
     // Starts the request now; nothing for an address that is not http or https, a cached
     // picture or a request already made.
     void startLoading();
+    // Whether the view starts loading by itself once in a window (the default). A view in a
+    // strip that scrolls sideways leaves it to its owner, which starts the pictures coming
+    // into view: the others would be fetched, decoded and held for nothing.
+    void setLoadsInWindow(bool loads) { loadsInWindow_ = loads; }
     bool isLoading() const { return operation_ != nullptr; }
 
     static bool isRemoteAddress(const std::string& url);
@@ -70,6 +74,7 @@ private:
     std::weak_ptr<LazyImageViewDelegate> delegate_;
     std::shared_ptr<HttpRequestOperation> operation_;
     bool requested_ = false;
+    bool loadsInWindow_ = true;
 };
 
 }  // namespace platform
