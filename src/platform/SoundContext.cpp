@@ -2,6 +2,7 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/efx.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -26,7 +27,10 @@ std::shared_ptr<SoundContext> SoundContext::acquire() {
     setenv("ALSOFT_DRIVERS", "null", 0);  // a driver chosen by the environment is kept
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device) return nullptr;
-    ALCcontext* context = alcCreateContext(device, nullptr);
+    // Nothing here sends sound through effects: without effect sends each of the context's
+    // voices is smaller (0.75 MB less in all).
+    const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+    ALCcontext* context = alcCreateContext(device, attributes);
     if (!context) {
         alcCloseDevice(device);
         return nullptr;
