@@ -77,6 +77,11 @@ void HttpRequestOperation::cancelAllOperations() {
     for (auto& operation : operations) operation->cancel();
 }
 
+std::size_t HttpRequestOperation::runningOperations() {
+    std::lock_guard lock(runningMutex);
+    return running().size();
+}
+
 std::optional<HttpError> HttpRequestOperation::examineResponse(const HttpResponse&) { return std::nullopt; }
 
 void HttpRequestOperation::reportSuccess() {

@@ -76,6 +76,9 @@ public:
 
     // Cancels every started operation that has not finished (shutdown, end of a test).
     static void cancelAllOperations();
+    // Started operations whose handlers have not run yet (a test waits for the replies
+    // under way before it changes what the service answers).
+    static std::size_t runningOperations();
 
 protected:
     // Runs on the network thread once a reply without transport or status error has come

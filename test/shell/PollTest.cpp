@@ -12,6 +12,7 @@
 #include "shell/myNavigationController.h"
 
 #include "platform/Application.h"
+#include "platform/HttpRequestOperation.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/Reachability.h"
@@ -59,7 +60,10 @@ protected:
         startPollTime_ = platform::now() + 0.1;
         build();
         advance(0.2);
-        ASSERT_TRUE(pumpUntil([&] { return requestsTo(kPollPath) == 2; }));
+        // Both polls asked, and their replies handled: a reply still on its way would land
+        // over the replies a test sets next.
+        ASSERT_TRUE(pumpUntil(
+            [&] { return requestsTo(kPollPath) == 2 && platform::HttpRequestOperation::runningOperations() == 0; }));
         driver_->pump();
     }
     // The repeating poll runs every `period` seconds and the next one is a whole period
@@ -80,6 +84,7 @@ protected:
     // One poll answered with `reply`; waits until its handling is over (the "users" list of
     // each reply is unique, and the handling copies it).
     void poll(Json reply) {
+        ASSERT_TRUE(pumpUntil([] { return platform::HttpRequestOperation::runningOperations() == 0; }));
         reply["users"] = Json::array({++seq_});
         service_->setReply("GET", "services/norvo/user/12/new/count", sample_service::Reply::json(reply));
         tabs_->refreshDatas();
