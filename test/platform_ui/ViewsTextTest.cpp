@@ -1,3 +1,4 @@
+#include "platform/ui/FontFiles.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/HtmlTextView.h"
 #include "platform/ui/Renderer.h"
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <vector>
 
 using namespace platform;
@@ -108,6 +110,45 @@ TEST_F(ViewsTextTest, AnEmojiKeepsItsOwnColoursWhenItsTextIsKept) {
         EXPECT_GT(yellow, 200) << "drawing " << time + 1;
         EXPECT_GT(black, 50) << "drawing " << time + 1;  // the letter, in the text's colour
     }
+}
+
+// What of the CJK font files is resident in this process, in kB.
+long residentCjkFontKb() {
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool font = false;
+    long kb = 0;
+    while (std::getline(smaps, line)) {
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < 16)
+            font = line.find("NotoSansCJK") != std::string::npos;
+        else if (font && line.rfind("Rss:", 0) == 0)
+            kb += std::stol(line.substr(4));
+    }
+    return kb;
+}
+
+// A page of Chinese draws hundreds of glyphs from all over a 20 MB font. Read as they are
+// asked for, they leave little of the font files in the program; mapped, each glyph drew in
+// the 64 KB the kernel maps around it, some 9 MB a font for the app's screens.
+TEST_F(ViewsTextTest, DrawingManyChineseGlyphsKeepsLittleOfTheFontFiles) {
+    std::string page;
+    for (char32_t c = 0x4E00; c < 0x9FA0; c += 23) {  // some 900 characters spread over the block
+        page += char(0xE0 | (c >> 12));
+        page += char(0x80 | ((c >> 6) & 0x3F));
+        page += char(0x80 | (c & 0x3F));
+    }
+    const long before = residentCjkFontKb();
+    for (const Font& font : {Font::systemFontOfSize(15), Font::boldSystemFontOfSize(15)}) {
+        auto ctx = makeImageContext({320, 1400}, 2, true);
+        ctx->drawText(page, {0, 0, 320, 1400}, font, Color::black(), TextAlignment::Left, LineBreakMode::WordWrap, 0);
+        const auto image = ctx->image();
+        int inked = 0;
+        for (int y = 0; y < image->pixelHeight(); y += 2)
+            for (int x = 0; x < image->pixelWidth(); x += 2) inked += (image->pixelAt(x, y) & 0xFF) < 128;
+        EXPECT_GT(inked, 20000) << "the glyphs show";
+    }
+    EXPECT_GT(platform::fontfiles::facesReadOnDemand(), 0);
+    EXPECT_LT(residentCjkFontKb() - before, 4096);
 }
 
 // Drawn texts are laid out once and kept: each of these, drawn after all the others, shows
