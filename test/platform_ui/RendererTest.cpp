@@ -103,6 +103,27 @@ TEST_F(RendererTest, AlphaBlendsAndBoundsOriginScrollsContent) {
     EXPECT_TRUE(near(image->colorAt(60, 65), 1, 1, 1));
 }
 
+// A fling stops content at any part of a point. It is drawn a whole number of pixels from
+// where it started, so its edges stay sharp: no row of pixels half red and half white.
+TEST_F(RendererTest, ContentScrolledByAPartOfAPixelIsDrawnOnWholePixels) {
+    auto scroller = std::make_shared<View>(Rect{0, 0, 100, 100});
+    auto content = std::make_shared<View>(Rect{10, 0, 50, 50});
+    content->setBackgroundColor(Color::red());
+    scroller->addSubview(content);
+    root->addSubview(scroller);
+    for (double offset : {10.3, 10.2, 33.77}) {
+        scroller->setBounds({0, offset, 100, 100});
+        auto image = Renderer::render(*root, {100, 100}, 2);
+        int red = 0;
+        for (int y = 0; y < 200; ++y) {
+            const Color c = image->colorAt(40, y);
+            EXPECT_TRUE(near(c, 1, 0, 0) || near(c, 1, 1, 1)) << "offset " << offset << ", pixel row " << y;
+            red += near(c, 1, 0, 0);
+        }
+        EXPECT_NEAR(red, (50 - offset) * 2, 0.5) << "offset " << offset;
+    }
+}
+
 TEST_F(RendererTest, RotatedViewCoversItsTransformedBox) {
     auto bar = std::make_shared<View>(Rect{45, 10, 10, 80});  // tall thin bar at the centre
     bar->setBackgroundColor(Color::red());

@@ -47,6 +47,13 @@ bool GraphicsContext::isOnPixelRow(double y) const {
     return std::abs(device - std::round(device)) < 1e-6;
 }
 
+Point GraphicsContext::nearestWholePixels(Point offset) const {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0) return offset;
+    return {std::round(offset.x * m.xx) / m.xx, std::round(offset.y * m.yy) / m.yy};
+}
+
 void GraphicsContext::clipToRect(const Rect& rect) {
     cairo_new_path(cr_);
     cairo_rectangle(cr_, rect.x(), rect.y(), rect.width(), rect.height());

@@ -38,6 +38,9 @@ public:
     // pixels, with nothing turned or slanted: what is painted up to it from above and from
     // below then meets with no pixel shared.
     bool isOnPixelRow(double y) const;
+    // `offset` (current coordinates) rounded to a whole number of pixels each way, with
+    // nothing turned or slanted; else `offset` as it is.
+    Point nearestWholePixels(Point offset) const;
 
     void clipToRect(const Rect& rect);
     void clipToRoundedRect(const Rect& rect, double radius);

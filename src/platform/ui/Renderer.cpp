@@ -38,6 +38,15 @@ bool fillsItsFrameOpaque(const View& view, const ViewPresentation& shown) {
 // Whether `frame` reaches from `box`'s left edge to its right edge.
 bool spansWidth(const Rect& frame, const Rect& box) { return frame.minX() <= box.minX() && frame.maxX() >= box.maxX(); }
 
+// The part of a view's content it shows: its bounds, scrolled to the nearest whole pixel.
+// Content scrolled by a part of a pixel would blur every edge in it and leave each of its
+// rows to blend with the one under it, as a fling's offsets do; the screen shows a scrolled
+// layer on whole pixels.
+Rect scrolledContent(const GraphicsContext& context, const Rect& bounds) {
+    if (bounds.x() == 0 && bounds.y() == 0) return bounds;
+    return {context.nearestWholePixels(bounds.origin), bounds.size};
+}
+
 using Rows = std::vector<std::pair<double, double>>;  // [top, bottom) pairs, top to bottom
 
 // The rows of `box` (a view's bounds, in the coordinates its subviews are placed in) that
@@ -60,9 +69,10 @@ Rows coveredRows(const GraphicsContext& context, const View& view, const Rect& b
             parts.emplace_back(frame.minY(), frame.maxY());
         } else if (depth < 3 && shown.backgroundColor.isClear() && sub->cornerRadius() <= 0 && shown.alpha >= 1 &&
                    shown.transform.isIdentity() && !sub->subviews().empty()) {
-            const double down = frame.minY() - shown.bounds.minY();  // its bounds' y to the box's
+            const Rect content = scrolledContent(context, shown.bounds);
+            const double down = frame.minY() - content.minY();  // its bounds' y to the box's
             for (const auto& [top, bottom] :
-                 coveredRows(context, *sub, shown.bounds, shift + frame.minY() - box.minY(), depth + 1))
+                 coveredRows(context, *sub, content, shift + frame.minY() - box.minY(), depth + 1))
                 parts.emplace_back(top + down, bottom + down);
         }
         for (auto [top, bottom] : parts) {
@@ -115,15 +125,16 @@ void Renderer::drawShown(GraphicsContext& context, View& view, const ViewPresent
 
     // Background, shadow and border live in the view's frame; content scrolls with bounds.
     const Rect box{0, 0, bounds.width(), bounds.height()};
+    const Rect content = scrolledContent(context, bounds);
     drawShadow(context, view, box);
     if (!shown.backgroundColor.isClear()) {
-        const Rows uncovered = uncoveredRows(context, view, bounds);
+        const Rows uncovered = uncoveredRows(context, view, content);
         context.setFillColor(shown.backgroundColor);
         if (view.cornerRadius() > 0 && !uncovered.empty())
             context.fillRoundedRect(box, view.cornerRadius());
         else if (view.cornerRadius() <= 0)
             for (const auto& [top, bottom] : uncovered)
-                context.fillRect({0, top - bounds.minY(), box.width(), bottom - top});
+                context.fillRect({0, top - content.minY(), box.width(), bottom - top});
     }
 
     context.save();
@@ -133,14 +144,14 @@ void Renderer::drawShown(GraphicsContext& context, View& view, const ViewPresent
         else
             context.clipToRect(box);
     }
-    context.translate(-bounds.x(), -bounds.y());
-    view.draw(context, bounds);
+    context.translate(-content.x(), -content.y());
+    view.draw(context, content);
     // Copy: drawing must not be disturbed by a view that changes its subviews.
     auto subviews = view.subviews();
     for (auto& sub : subviews) {
         if (sub->isHidden()) continue;
         ViewPresentation subShown = sub->presentation();
-        if (view.clipsToBounds() && !subShown.frame().intersects(bounds)) continue;
+        if (view.clipsToBounds() && !subShown.frame().intersects(content)) continue;
         drawShown(context, *sub, subShown);
     }
     context.restore();
