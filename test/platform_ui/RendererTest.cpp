@@ -1,5 +1,6 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/StatusBar.h"
@@ -122,6 +123,32 @@ TEST_F(RendererTest, ContentScrolledByAPartOfAPixelIsDrawnOnWholePixels) {
         }
         EXPECT_NEAR(red, (50 - offset) * 2, 0.5) << "offset " << offset;
     }
+}
+
+// A photo filling its view hides the view's background, which then need not be painted: on
+// whole pixels the screen shows the photo alone either way. Off whole pixels the background
+// still shows in the pixels the photo leaves half covered.
+TEST_F(RendererTest, APhotoFillingItsViewShowsWhatItWouldWithoutItsBackground) {
+    auto blue = makeImageContext({10, 10}, 1, true);
+    blue->fillRect({0, 0, 10, 10}, Color::blue());
+    const auto photo = Image::imageWithData(blue->image()->jpegData(0.9));
+    ASSERT_TRUE(photo);
+    EXPECT_TRUE(photo->isOpaque());
+    EXPECT_FALSE(Image::imageWithData(blue->image()->pngData())->isOpaque());
+
+    auto view = std::make_shared<ImageView>(Rect{10, 10, 20, 20});
+    view->setImage(photo);
+    root->addSubview(view);
+    const auto bare = draw();
+    view->setBackgroundColor(Color::red());
+    const auto backed = draw();
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) ASSERT_EQ(bare->pixelAt(x, y), backed->pixelAt(x, y)) << x << ", " << y;
+
+    view->setFrame({10.5, 10.5, 20, 20});
+    const Color edge = draw()->colorAt(20, 10);
+    EXPECT_GT(edge.r, 0.9);
+    EXPECT_LT(edge.g, 0.7);  // half red over white
 }
 
 TEST_F(RendererTest, RotatedViewCoversItsTransformedBox) {

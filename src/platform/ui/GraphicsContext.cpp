@@ -54,6 +54,15 @@ Point GraphicsContext::nearestWholePixels(Point offset) const {
     return {std::round(offset.x * m.xx) / m.xx, std::round(offset.y * m.yy) / m.yy};
 }
 
+bool GraphicsContext::isOnWholePixels(const Rect& rect) const {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (m.xy != 0 || m.yx != 0) return false;
+    auto whole = [](double device) { return std::abs(device - std::round(device)) < 1e-6; };
+    return whole(m.xx * rect.minX() + m.x0) && whole(m.xx * rect.maxX() + m.x0) && whole(m.yy * rect.minY() + m.y0) &&
+           whole(m.yy * rect.maxY() + m.y0);
+}
+
 void GraphicsContext::clipToRect(const Rect& rect) {
     cairo_new_path(cr_);
     cairo_rectangle(cr_, rect.x(), rect.y(), rect.width(), rect.height());

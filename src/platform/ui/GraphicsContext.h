@@ -41,6 +41,9 @@ public:
     // `offset` (current coordinates) rounded to a whole number of pixels each way, with
     // nothing turned or slanted; else `offset` as it is.
     Point nearestWholePixels(Point offset) const;
+    // Whether each edge of `rect` (current coordinates) falls between two rows or columns of
+    // pixels, with nothing turned or slanted.
+    bool isOnWholePixels(const Rect& rect) const;
 
     void clipToRect(const Rect& rect);
     void clipToRoundedRect(const Rect& rect, double radius);

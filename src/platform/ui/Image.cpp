@@ -388,12 +388,18 @@ ImageRef Image::imageWithData(const std::string& bytes, double scale, int shorte
         if (jpeg.outcome == JpegDecoding::Outcome::NotPicture) return nullptr;
         if (jpeg.outcome == JpegDecoding::Outcome::Decoded) {
             scale *= jpeg.sizeFraction;
-            if (jpeg.exifOrientation == 1) return ImageRef(new Image(jpeg.surface, scale));
-            // A camera's turned photo is shown upright, pixel for pixel, at the scale asked for.
-            auto image = ImageRef(new Image(jpeg.surface, 1));
-            image->orientation_ = orientationForExif(jpeg.exifOrientation);
-            auto upright = uprightImage(image);
-            return upright ? fromSurface(upright->surface(), scale) : nullptr;
+            ImageRef image;
+            if (jpeg.exifOrientation == 1) {
+                image = ImageRef(new Image(jpeg.surface, scale));
+            } else {
+                // A camera's turned photo is shown upright, pixel for pixel, at the scale asked for.
+                auto turned = ImageRef(new Image(jpeg.surface, 1));
+                turned->orientation_ = orientationForExif(jpeg.exifOrientation);
+                auto upright = uprightImage(turned);
+                image = upright ? fromSurface(upright->surface(), scale) : nullptr;
+            }
+            if (image) image->opaque_ = true;
+            return image;
         }
     }
     if (isType(type, "png")) {

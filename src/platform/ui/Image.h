@@ -155,6 +155,8 @@ public:
         premultiplied = oneColour_;
         return hasOneColour_;
     }
+    // Whether every pixel hides what lies under it, as every pixel of a decoded JPEG does.
+    bool isOpaque() const { return opaque_; }
 
 private:
     Image(_cairo_surface* surface, double scale);
@@ -168,6 +170,7 @@ private:
     int pixelWidth_ = 0;
     int pixelHeight_ = 0;
     bool hasOneColour_ = false;
+    bool opaque_ = false;
     uint32_t oneColour_ = 0;
     double scale_ = 1;
     EdgeInsets caps_;

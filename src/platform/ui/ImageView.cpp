@@ -90,6 +90,12 @@ ImageRef ImageView::displayedImage() const {
 
 Size ImageView::sizeThatFits(const Size&) const { return image_ ? image_->size() : Size{}; }
 
+bool ImageView::paintsAllOfItsBounds() const {
+    const auto image = displayedImage();
+    return image && image->isOpaque() &&
+           (contentMode() == ContentMode::ScaleToFill || contentMode() == ContentMode::ScaleAspectFill);
+}
+
 void ImageView::draw(GraphicsContext& context, const Rect& rect) {
     if (auto image = displayedImage()) context.drawImage(*image, bounds(), contentMode());
     View::draw(context, rect);

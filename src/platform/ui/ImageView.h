@@ -45,6 +45,8 @@ public:
 
     Size sizeThatFits(const Size& size) const override;
     void draw(GraphicsContext& context, const Rect& rect) override;
+    // An opaque picture stretched or cropped to fill the bounds.
+    bool paintsAllOfItsBounds() const override;
 
 private:
     void step();

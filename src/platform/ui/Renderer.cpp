@@ -127,7 +127,10 @@ void Renderer::drawShown(GraphicsContext& context, View& view, const ViewPresent
     const Rect box{0, 0, bounds.width(), bounds.height()};
     const Rect content = scrolledContent(context, bounds);
     drawShadow(context, view, box);
-    if (!shown.backgroundColor.isClear()) {
+    // A picture that covers the view edge to edge hides its background.
+    const bool paintedOver = content.origin.x == 0 && content.origin.y == 0 && view.cornerRadius() <= 0 &&
+                             context.alpha() >= 1 && view.paintsAllOfItsBounds() && context.isOnWholePixels(box);
+    if (!shown.backgroundColor.isClear() && !paintedOver) {
         const Rows uncovered = uncoveredRows(context, view, content);
         context.setFillColor(shown.backgroundColor);
         if (view.cornerRadius() > 0 && !uncovered.empty())

@@ -180,6 +180,9 @@ public:
     // ---- Drawing. The renderer draws the background, border and corners, then calls
     // draw() in the view's own coordinates, then the subviews.
     virtual void draw(GraphicsContext& context, const Rect& rect);
+    // Whether draw() paints every pixel of the bounds over with opaque colour, edge to edge
+    // when they lie on whole pixels: the background under it would never show.
+    virtual bool paintsAllOfItsBounds() const { return false; }
     // Custom drawing without a subclass; runs after draw().
     void setDrawHook(std::function<void(GraphicsContext&, const Rect&)> hook);
     void setNeedsDisplay();
