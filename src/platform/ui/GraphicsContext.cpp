@@ -39,12 +39,15 @@ void GraphicsContext::concat(const AffineTransform& t) {
     cairo_transform(cr_, &m);
 }
 
-bool GraphicsContext::isOnPixelRow(double y) const {
+bool GraphicsContext::wholePixelRowsWithin(double& top, double& bottom) const {
     cairo_matrix_t m;
     cairo_get_matrix(cr_, &m);
-    if (m.xy != 0 || m.yx != 0) return false;
-    const double device = m.yy * y + m.y0;
-    return std::abs(device - std::round(device)) < 1e-6;
+    if (m.xy != 0 || m.yx != 0 || m.yy <= 0) return false;
+    const double first = std::ceil(m.yy * top + m.y0 - 1e-6), last = std::floor(m.yy * bottom + m.y0 + 1e-6);
+    if (last <= first) return false;
+    top = (first - m.y0) / m.yy;
+    bottom = (last - m.y0) / m.yy;
+    return true;
 }
 
 Point GraphicsContext::nearestWholePixels(Point offset) const {

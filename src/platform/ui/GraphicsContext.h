@@ -34,10 +34,11 @@ public:
     void scale(double sx, double sy);
     void rotate(double radians);
     void concat(const AffineTransform& transform);
-    // Whether the horizontal line at `y` (current coordinates) falls between two rows of
-    // pixels, with nothing turned or slanted: what is painted up to it from above and from
-    // below then meets with no pixel shared.
-    bool isOnPixelRow(double y) const;
+    // Narrows `top` and `bottom` (current coordinates) to the lines between rows of pixels
+    // nearest inside them: what lies between covers its rows of pixels whole, and no pixel
+    // is shared with what is painted above or below. False when no whole row lies between,
+    // or when something is turned or slanted.
+    bool wholePixelRowsWithin(double& top, double& bottom) const;
     // `offset` (current coordinates) rounded to a whole number of pixels each way, with
     // nothing turned or slanted; else `offset` as it is.
     Point nearestWholePixels(Point offset) const;

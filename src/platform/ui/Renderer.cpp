@@ -53,9 +53,9 @@ using Rows = std::vector<std::pair<double, double>>;  // [top, bottom) pairs, to
 // subviews paint over pixel for pixel with an opaque colour: the view's own background
 // would be painted over there, at the cost of a fill. A subview covers the rows it spans
 // when it is as wide as the box and opaque, and a clear one (a container) the rows its own
-// subviews cover in turn. Where a covered row begins or ends inside a pixel, that pixel
-// would blend with what lies under it, so the row is not counted. `shift` is where the
-// box's top lies in the context's current space.
+// subviews cover in turn. Where a covering subview begins or ends inside a pixel, that pixel
+// blends with what lies under it: only the whole rows of pixels between count. `shift` is
+// where the box's top lies in the context's current space.
 Rows coveredRows(const GraphicsContext& context, const View& view, const Rect& box, double shift = 0, int depth = 0) {
     Rows rows;
     if (context.alpha() < 1) return rows;
@@ -78,10 +78,12 @@ Rows coveredRows(const GraphicsContext& context, const View& view, const Rect& b
         for (auto [top, bottom] : parts) {
             top = std::max(top, box.minY());
             bottom = std::min(bottom, box.maxY());
-            if (bottom <= top || (top > box.minY() && !context.isOnPixelRow(shift + top - box.minY())) ||
-                (bottom < box.maxY() && !context.isOnPixelRow(shift + bottom - box.minY())))
-                continue;
-            rows.emplace_back(top, bottom);
+            double from = shift + top - box.minY(), to = shift + bottom - box.minY();
+            if (bottom <= top || !context.wholePixelRowsWithin(from, to)) continue;
+            // The box's own edges need no rounding: nothing of its background lies beyond them.
+            if (top > box.minY()) top = from - shift + box.minY();
+            if (bottom < box.maxY()) bottom = to - shift + box.minY();
+            if (bottom > top) rows.emplace_back(top, bottom);
         }
     }
     std::sort(rows.begin(), rows.end());
