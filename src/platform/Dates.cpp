@@ -5,6 +5,7 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -78,7 +79,14 @@ DateParts dateParts(double time, bool utc) {
             get(UCAL_MINUTE), get(UCAL_SECOND), get(UCAL_DAY_OF_WEEK)};
 }
 
+namespace {
+std::atomic<unsigned> zoneChanges{0};
+}  // namespace
+
+unsigned localTimeZoneChanges() { return zoneChanges.load(); }
+
 void setLocalTimeZone(const std::string& id) {
+    ++zoneChanges;
     {
         std::lock_guard lock(zoneMutex);
         if (id.empty()) {

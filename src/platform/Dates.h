@@ -20,5 +20,7 @@ DateParts dateParts(double time, bool utc = false);
 
 // The local time zone (tests pin it, e.g. "Asia/Shanghai"); empty restores the system's.
 void setLocalTimeZone(const std::string& id);
+// Bumped by each setLocalTimeZone: a text kept from before may name another hour.
+unsigned localTimeZoneChanges();
 
 }  // namespace platform

@@ -1,3 +1,4 @@
+#include "platform/Dates.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImageView.h"
@@ -149,6 +150,19 @@ TEST_F(RendererTest, APhotoFillingItsViewShowsWhatItWouldWithoutItsBackground) {
     const Color edge = draw()->colorAt(20, 10);
     EXPECT_GT(edge.r, 0.9);
     EXPECT_LT(edge.g, 0.7);  // half red over white
+}
+
+// The status bar's clock is kept between frames and follows the time and the zone.
+TEST_F(RendererTest, TheStatusBarClockShowsTheMinuteOfTheLocalZone) {
+    setLocalTimeZone("UTC");
+    EXPECT_EQ(Renderer::statusBarClock(), "08:00");  // the manual clock's morning
+    advance(59);
+    EXPECT_EQ(Renderer::statusBarClock(), "08:00");
+    advance(1);
+    EXPECT_EQ(Renderer::statusBarClock(), "08:01");
+    setLocalTimeZone("Asia/Shanghai");
+    EXPECT_EQ(Renderer::statusBarClock(), "16:01");
+    setLocalTimeZone("");
 }
 
 TEST_F(RendererTest, RotatedViewCoversItsTransformedBox) {

@@ -8,6 +8,7 @@
 #include "platform/ui/StatusBar.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace platform {
@@ -171,7 +172,19 @@ void Renderer::drawShown(GraphicsContext& context, View& view, const ViewPresent
     context.restore();
 }
 
-std::string Renderer::statusBarClock() { return formatDate(now(), "HH:mm"); }
+std::string Renderer::statusBarClock() {
+    // Formatted once a minute, not in every frame: the formatter costs as much as a row.
+    thread_local double shownMinute = -1;
+    thread_local unsigned shownZone = 0;
+    thread_local std::string shown;
+    const double minute = std::floor(now() / 60);
+    if (minute != shownMinute || localTimeZoneChanges() != shownZone) {
+        shown = formatDate(minute * 60, "HH:mm");
+        shownMinute = minute;
+        shownZone = localTimeZoneChanges();
+    }
+    return shown;
+}
 
 void Renderer::drawStatusBar(GraphicsContext& context, double width) {
     bool light = StatusBar::shared().style() == StatusBarStyle::LightContent;
