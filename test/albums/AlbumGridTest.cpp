@@ -13,6 +13,7 @@
 #include "platform/Paths.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
@@ -144,11 +145,16 @@ TEST_F(AlbumGridTest, ManageSheetsFollowTheAlbumKind) {
 TEST_F(AlbumGridTest, BatchDeleteSendsTheMarkedModuleIdsAndDropsTheirFiles) {
     open("502", "1");
     ASSERT_TRUE(waitForPage(1));
+    ASSERT_TRUE(waitForQuiet());  // the thumbnails fetched, so that none lands after the delete
     const Json first = grid->picDataArr()[0], third = grid->picDataArr()[2];
     const std::string thumb = albums::thumbnailFile(albums::text(first, "resourceId"));
     const std::string whole = albums::fullPictureFile(albums::text(first, "resourceModuleId"));
-    ASSERT_TRUE(writeFileAtomically(thumb, "x"));
-    ASSERT_TRUE(writeFileAtomically(whole, "x"));
+    // Pictures in the cache files, so that no row fetches its own again meanwhile.
+    auto picture = makeImageContext({4, 3}, 1, true);
+    picture->fillRect({0, 0, 4, 3}, Color::blue());
+    const std::string jpeg = picture->image()->jpegData(0.8);
+    ASSERT_TRUE(writeFileAtomically(thumb, jpeg));
+    ASSERT_TRUE(writeFileAtomically(whole, jpeg));
     grid->toManageAlbum();
     ASSERT_TRUE(driver->sheet());
     driver->sheet()->clickButtonAtIndex(driver->sheet()->firstOtherButtonIndex() + 2);
@@ -162,6 +168,7 @@ TEST_F(AlbumGridTest, BatchDeleteSendsTheMarkedModuleIdsAndDropsTheirFiles) {
     grid->toManageAlbum();
     const std::string deletePath = "class/1001/album/502/photo/delete";
     ASSERT_TRUE(waitFor(deletePath, 1, grid->view()));
+    ASSERT_TRUE(waitForQuiet());  // the reply handled, not only the request sent
     const auto request = requestsTo(deletePath).back();
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.formValue("moduleTypeIds"),
@@ -187,6 +194,7 @@ TEST_F(AlbumGridTest, ARefusedDeleteKeepsPhotosAndMarksAndAnEmptySelectionSendsN
     grid->deleteOrUnDeleteWith("4", true);
     grid->toManageAlbum();
     ASSERT_TRUE(waitFor("class/1001/album/502/photo/delete", 1, grid->view()));
+    ASSERT_TRUE(waitForQuiet());  // the reply handled, not only the request sent
     EXPECT_EQ(grid->picDataArr().size(), 15u);
     EXPECT_EQ(textOf(valueFor(grid->picDataArr()[4], "selected")), "1");
     ASSERT_TRUE(driver->alert());
@@ -198,6 +206,7 @@ TEST_F(AlbumGridTest, GroupModeAsksTheGroupPathsAndReloadsOnItsNotification) {
     service().setReply("GET", servicePath(path), Reply::json({{"list", gridPhotos(3, 1)}}));
     openGroupAlbum();
     ASSERT_TRUE(waitFor(path, 1, grid->view()));
+    ASSERT_TRUE(waitForQuiet());  // the reply handled, not only the request sent
     EXPECT_EQ(grid->picDataArr().size(), 3u);
     EXPECT_EQ(grid->rightBtn()->currentTitle(), "上传");
     NotificationCenter::defaultCenter().postNotification(Grid::kReloadGroupNotification);
