@@ -12,6 +12,15 @@
 
 namespace platform {
 
+namespace {
+// The drawing's current matrix into `m`, when it only scales (up the page and to the right)
+// and moves: nothing turned, slanted or mirrored.
+bool straightMatrix(cairo_t* cr, cairo_matrix_t& m) {
+    cairo_get_matrix(cr, &m);
+    return m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0;
+}
+}  // namespace
+
 GraphicsContext::GraphicsContext(cairo_t* cr) : cr_(cr) {}
 
 GraphicsContext::~GraphicsContext() = default;
@@ -41,8 +50,7 @@ void GraphicsContext::concat(const AffineTransform& t) {
 
 bool GraphicsContext::wholePixelRowsWithin(double& top, double& bottom) const {
     cairo_matrix_t m;
-    cairo_get_matrix(cr_, &m);
-    if (m.xy != 0 || m.yx != 0 || m.yy <= 0) return false;
+    if (!straightMatrix(cr_, m)) return false;
     const double first = std::ceil(m.yy * top + m.y0 - 1e-6), last = std::floor(m.yy * bottom + m.y0 + 1e-6);
     if (last <= first) return false;
     top = (first - m.y0) / m.yy;
@@ -52,15 +60,13 @@ bool GraphicsContext::wholePixelRowsWithin(double& top, double& bottom) const {
 
 Point GraphicsContext::nearestWholePixels(Point offset) const {
     cairo_matrix_t m;
-    cairo_get_matrix(cr_, &m);
-    if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0) return offset;
+    if (!straightMatrix(cr_, m)) return offset;
     return {std::round(offset.x * m.xx) / m.xx, std::round(offset.y * m.yy) / m.yy};
 }
 
 bool GraphicsContext::isOnWholePixels(const Rect& rect) const {
     cairo_matrix_t m;
-    cairo_get_matrix(cr_, &m);
-    if (m.xy != 0 || m.yx != 0) return false;
+    if (!straightMatrix(cr_, m)) return false;
     auto whole = [](double device) { return std::abs(device - std::round(device)) < 1e-6; };
     return whole(m.xx * rect.minX() + m.x0) && whole(m.xx * rect.maxX() + m.x0) && whole(m.yy * rect.minY() + m.y0) &&
            whole(m.yy * rect.maxY() + m.y0);
@@ -297,8 +303,7 @@ void paintPart(cairo_t* cr, cairo_surface_t* surface, double sx, double sy, doub
 // that copy is made. False where that does not apply.
 bool paintOnWholePixels(cairo_t* cr, const Image& image, const Rect& dst, double alpha) {
     cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
-    if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0) return false;
+    if (!straightMatrix(cr, m)) return false;
     const double x = m.xx * dst.x() + m.x0, y = m.yy * dst.y() + m.y0;
     const double width = m.xx * dst.width(), height = m.yy * dst.height();
     if (!(width < 1e6 && height < 1e6)) return false;

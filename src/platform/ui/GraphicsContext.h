@@ -37,13 +37,13 @@ public:
     // Narrows `top` and `bottom` (current coordinates) to the lines between rows of pixels
     // nearest inside them: what lies between covers its rows of pixels whole, and no pixel
     // is shared with what is painted above or below. False when no whole row lies between,
-    // or when something is turned or slanted.
+    // or when the drawing is turned, slanted or mirrored.
     bool wholePixelRowsWithin(double& top, double& bottom) const;
     // `offset` (current coordinates) rounded to a whole number of pixels each way, with
-    // nothing turned or slanted; else `offset` as it is.
+    // nothing turned, slanted or mirrored; else `offset` as it is.
     Point nearestWholePixels(Point offset) const;
     // Whether each edge of `rect` (current coordinates) falls between two rows or columns of
-    // pixels, with nothing turned or slanted.
+    // pixels, with nothing turned, slanted or mirrored.
     bool isOnWholePixels(const Rect& rect) const;
 
     void clipToRect(const Rect& rect);
