@@ -5,10 +5,12 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/StatusBar.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
 #include "support/AppTest.h"
 
 #include <functional>
+#include <map>
 #include <vector>
 
 using namespace platform;
@@ -386,6 +388,160 @@ TEST_F(RendererTest, AReusedFrameShowsWhatAFreshOneDoesWhateverCoversTheBackgrou
             for (int x = 0; x < fresh->pixelWidth(); ++x) differing += reused->pixelAt(x, y) != fresh->pixelAt(x, y);
         EXPECT_EQ(differing, 0);
     }
+}
+
+// ---- Rows kept as pictures
+
+// A square that counts how often it is drawn.
+class CountedSquare : public View {
+public:
+    using View::View;
+    int drawn = 0;
+    void draw(GraphicsContext& context, const Rect& rect) override {
+        ++drawn;
+        View::draw(context, rect);
+    }
+};
+
+// Forty rows, each with a text, a red square that counts its drawings and, for the cases
+// that ask, a see-through background, a square reaching out of the row below it, or a
+// colour that changes in every frame.
+struct KeptRows : TableViewDataSource, TableViewDelegate {
+    double rowHeight = 44;
+    bool clearRows = false;
+    bool reachOut = false;
+    std::map<const TableViewCell*, std::shared_ptr<CountedSquare>> squares;
+    int numberOfRowsInSection(TableView&, int) override { return 40; }
+    double heightForRowAtIndexPath(TableView&, const IndexPath&) override { return rowHeight; }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& t, const IndexPath& ip) override {
+        auto cell = t.dequeueReusableCellWithIdentifier("row");
+        if (!cell) {
+            cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "row");
+            auto square = std::make_shared<CountedSquare>(Rect{250, 10, 20, reachOut ? 60.0 : 20.0});
+            square->setBackgroundColor(Color::red());
+            cell->contentView()->addSubview(square);
+            squares[cell.get()] = square;
+            if (clearRows) cell->setBackgroundColor(Color::clear());
+        }
+        cell->textLabel()->setText("第 " + std::to_string(ip.row) + " 行 row");
+        return cell;
+    }
+};
+
+class KeptRowsTest : public testing_support::AppTest {
+protected:
+    std::shared_ptr<View> screen = std::make_shared<View>(Rect{0, 0, 320, 440});
+    std::shared_ptr<TableView> table = std::make_shared<TableView>(Rect{0, 0, 320, 440});
+    std::shared_ptr<KeptRows> rows = std::make_shared<KeptRows>();
+    std::unique_ptr<ImageGraphicsContext> frame = makeImageContext({320, 440}, 2, true);
+
+    void show() {
+        table->setBackgroundColor(Color::rgba(0.9, 0.9, 0.92));
+        screen->addSubview(table);
+        table->setDataSource(rows);
+        table->setDelegate(rows);
+        table->reloadData();
+    }
+    std::vector<std::shared_ptr<TableViewCell>> shownCells() {
+        std::vector<std::shared_ptr<TableViewCell>> cells;
+        for (const auto& sub : table->subviews())
+            if (auto cell = std::dynamic_pointer_cast<TableViewCell>(sub)) cells.push_back(cell);
+        return cells;
+    }
+    // The screen drawn with every row drawn straight, nothing kept.
+    ImageRef drawnStraight() {
+        const auto cells = shownCells();
+        for (const auto& cell : cells) cell->setRasterizes(false);
+        auto image = Renderer::render(*screen, {320, 440}, 2);
+        for (const auto& cell : cells) cell->setRasterizes(true);
+        return image;
+    }
+    // Pixels of the last frame that differ from `expected` by more than rounding.
+    int differingPixels(const ImageRef& expected) {
+        const auto shown = frame->image();
+        int differing = 0;
+        for (int y = 0; y < shown->pixelHeight(); ++y)
+            for (int x = 0; x < shown->pixelWidth(); ++x) {
+                const uint32_t a = shown->pixelAt(x, y), b = expected->pixelAt(x, y);
+                for (int shift = 0; shift < 32; shift += 8)
+                    if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 2) {
+                        ++differing;
+                        break;
+                    }
+            }
+        return differing;
+    }
+};
+
+// Kept or drawn straight, a row looks the same, whatever its place among the pixels, its
+// background, a part of it reaching out of it, or a part that changes in every frame.
+TEST_F(KeptRowsTest, AKeptRowShowsWhatTheRowDrawnStraightWould) {
+    struct Case {
+        const char* name;
+        double rowHeight;
+        bool clearRows, reachOut, restless;
+    };
+    const std::vector<Case> cases = {
+        {"rows of whole points", 44, false, false, false},
+        {"rows starting inside a pixel", 43.3, false, false, false},
+        {"see-through rows", 43.3, true, false, false},
+        {"a square reaching out of its row", 44, false, true, false},
+        {"a square changing colour in every frame", 44, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen = std::make_shared<View>(Rect{0, 0, 320, 440});
+        table = std::make_shared<TableView>(Rect{0, 0, 320, 440});
+        rows = std::make_shared<KeptRows>();
+        rows->rowHeight = c.rowHeight;
+        rows->clearRows = c.clearRows;
+        rows->reachOut = c.reachOut;
+        show();
+        int turn = 0;
+        for (double offset : {0.0, 0.0, 10.0, 10.0, 33.77, 120.5, 120.5, 90.0}) {
+            SCOPED_TRACE(offset);
+            table->setContentOffset({0, offset});
+            if (c.restless)
+                for (const auto& [cell, square] : rows->squares)
+                    square->setBackgroundColor(++turn % 2 ? Color::red() : Color::blue());
+            Renderer::renderInto(*frame, *screen);
+            EXPECT_EQ(differingPixels(drawnStraight()), 0);
+        }
+    }
+}
+
+// A row that only moves with its list is drawn once; one that changes is drawn again and
+// shows its change.
+TEST_F(KeptRowsTest, ARowThatOnlyScrollsIsDrawnOnce) {
+    rows->rowHeight = 43.3;
+    show();
+    Renderer::renderInto(*frame, *screen);
+    // How often the row showing each text was drawn (a row that left lends its cell to another).
+    auto drawings = [&] {
+        std::map<std::string, int> counts;
+        for (const auto& cell : shownCells()) counts[cell->textLabel()->text()] = rows->squares.at(cell.get())->drawn;
+        return counts;
+    };
+    for (double offset : {3.0, 7.5, 20.25, 20.75, 60.0}) {
+        const auto before = drawings();
+        table->setContentOffset({0, offset});
+        Renderer::renderInto(*frame, *screen);
+        for (const auto& [text, count] : drawings()) {
+            if (before.count(text)) {
+                EXPECT_EQ(count, before.at(text)) << text << ", offset " << offset;
+            }
+        }
+    }
+
+    auto cell = shownCells().front();
+    const int drawnBefore = rows->squares.at(cell.get())->drawn;
+    cell->textLabel()->setText("改过的 changed");
+    Renderer::renderInto(*frame, *screen);
+    EXPECT_EQ(rows->squares.at(cell.get())->drawn, drawnBefore + 1);
+    EXPECT_EQ(differingPixels(drawnStraight()), 0);
+    rows->squares.at(cell.get())->setHidden(true);
+    Renderer::renderInto(*frame, *screen);
+    EXPECT_EQ(differingPixels(drawnStraight()), 0);
 }
 
 }  // namespace

@@ -64,6 +64,23 @@ Point GraphicsContext::nearestWholePixels(Point offset) const {
     return {std::round(offset.x * m.xx) / m.xx, std::round(offset.y * m.yy) / m.yy};
 }
 
+std::optional<GraphicsContext::PixelGrid> GraphicsContext::pixelGrid() const {
+    cairo_matrix_t m;
+    if (!straightMatrix(cr_, m) || m.xx != m.yy) return std::nullopt;
+    return PixelGrid{{m.x0, m.y0}, m.xx};
+}
+
+void GraphicsContext::paintLayer(const ImageGraphicsContext& layer, int x, int y) {
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_set_source_surface(cr_, layer.pixels(), x, y);
+    if (state_.alpha >= 1)
+        cairo_paint(cr_);
+    else
+        cairo_paint_with_alpha(cr_, state_.alpha);
+    cairo_restore(cr_);
+}
+
 bool GraphicsContext::isOnWholePixels(const Rect& rect) const {
     cairo_matrix_t m;
     if (!straightMatrix(cr_, m)) return false;
@@ -403,6 +420,20 @@ ImageGraphicsContext::ImageGraphicsContext(unsigned char* memory, int width, int
     clear(false);
 }
 
+ImageGraphicsContext::ImageGraphicsContext(int width, int height, double scale, Point origin)
+    : GraphicsContext(nullptr),
+      size_{width / (scale > 0 ? scale : 1), height / (scale > 0 ? scale : 1)},
+      scale_(scale > 0 ? scale : 1),
+      opaque_(false),
+      origin_(origin) {
+    width = std::max(1, width);
+    height = std::max(1, height);
+    surface_ = makePixelSurface(width, height, PixelLife::Brief);
+    if (!surface_) surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cr_ = cairo_create(surface_);
+    clear();
+}
+
 void ImageGraphicsContext::clear(bool fill) {
     // Unwind what a drawing left saved, so that frames do not pile up cairo states.
     for (; !saved_.empty(); saved_.pop_back()) cairo_restore(cr_);
@@ -420,6 +451,7 @@ void ImageGraphicsContext::clear(bool fill) {
         cairo_paint(cr_);
         cairo_restore(cr_);
     }
+    cairo_translate(cr_, origin_.x, origin_.y);
     cairo_scale(cr_, scale_, scale_);
 }
 

@@ -9,12 +9,15 @@
 #include "platform/ui/View.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 struct _cairo;
 struct _cairo_surface;
 
 namespace platform {
+
+class ImageGraphicsContext;
 
 // What views draw through: a cairo context in points. Fill and stroke colours, line width
 // and alpha are part of the saved state.
@@ -45,6 +48,17 @@ public:
     // Whether each edge of `rect` (current coordinates) falls between two rows or columns of
     // pixels, with nothing turned, slanted or mirrored.
     bool isOnWholePixels(const Rect& rect) const;
+
+    // Where the current coordinates' origin lies among the device's pixels, and how many
+    // pixels a point spans: only when the drawing is scaled alike both ways and moved.
+    struct PixelGrid {
+        Point origin;
+        double scale = 1;
+    };
+    std::optional<PixelGrid> pixelGrid() const;
+    // Paints the pixels of `layer` one for one with its top-left corner on device pixel
+    // (`x`, `y`), through the clip, at the current alpha.
+    void paintLayer(const ImageGraphicsContext& layer, int x, int y);
 
     void clipToRect(const Rect& rect);
     void clipToRoundedRect(const Rect& rect, double radius);
@@ -121,6 +135,10 @@ public:
     // a frame is then drawn into without a copy. Not cleared.
     ImageGraphicsContext(unsigned char* memory, int width, int height, int stride, Size size, double scale,
                          bool opaque);
+    // A clear layer of `width` x `height` pixels at `scale` pixels per point, whose points
+    // start `origin` pixels in from its top-left corner: part of a larger drawing, drawn
+    // apart on the same grid of pixels to be painted into it (GraphicsContext::paintLayer).
+    ImageGraphicsContext(int width, int height, double scale, Point origin);
     ~ImageGraphicsContext() override;
     ImageRef image() const;
     // Starts the picture over (clear or white, as made) with a fresh drawing state, keeping
@@ -139,6 +157,7 @@ private:
     Size size_;
     double scale_;
     bool opaque_;
+    Point origin_;  // in pixels
 };
 
 std::unique_ptr<ImageGraphicsContext> makeImageContext(Size size, double scale = 1, bool opaque = false,

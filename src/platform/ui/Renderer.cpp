@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -110,6 +111,74 @@ Rows uncoveredRows(const GraphicsContext& context, const View& view, const Rect&
     if (reached < box.maxY()) gaps.emplace_back(reached, box.maxY());
     return gaps;
 }
+
+// ---- Kept pictures of views that rasterize (View::setRasterizes)
+
+// What a view with everything in it allows: whether any of it changed since it was last
+// drawn (or is being animated), and whether any of it may draw outside the view's bounds
+// where nothing in it clips.
+struct Survey {
+    bool changed = false;
+    bool reachesOut = false;
+};
+
+// `at`: where `view`'s frame's origin lies in the coordinates of the view surveyed, whose
+// bounds are `size` big.
+void survey(const View& view, Point at, bool clipped, const Size& size, Survey& found) {
+    if (view.needsDisplay() || view.hasAnimations()) found.changed = true;
+    if (view.isHidden()) return;
+    const Size own = view.bounds().size;
+    constexpr double slack = 1e-6;
+    if (!clipped && (!view.transform().isIdentity() || view.shadow().opacity > 0 || at.x < -slack ||
+                     at.y < -slack || at.x + own.width > size.width + slack || at.y + own.height > size.height + slack))
+        found.reachesOut = true;
+    if (found.changed && found.reachesOut) return;
+    clipped = clipped || view.clipsToBounds();
+    const Point content = view.bounds().origin;
+    for (const auto& sub : view.subviews()) {
+        const Rect frame = sub->frame();
+        survey(*sub, {at.x + frame.x() - content.x, at.y + frame.y() - content.y}, clipped, size, found);
+    }
+}
+
+Survey surveyOf(const View& view, const Size& size) {
+    Survey found;
+    if (view.needsDisplay() || view.hasAnimations()) found.changed = true;
+    const Point content = view.bounds().origin;
+    for (const auto& sub : view.subviews()) {
+        const Rect frame = sub->frame();
+        survey(*sub, {frame.x() - content.x, frame.y() - content.y}, view.clipsToBounds(), size, found);
+    }
+    return found;
+}
+
+// Marks `view` and everything in it drawn, hidden ones too: what a kept picture shows.
+void settle(View& view) {
+    view.clearNeedsDisplay();
+    for (const auto& sub : view.subviews()) settle(*sub);
+}
+
+struct KeptPicture {
+    std::weak_ptr<View> view;
+    std::unique_ptr<ImageGraphicsContext> pixels;  // none while the view is drawn straight
+    double scale = 0;
+    Point phase;
+    int width = 0, height = 0;
+    unsigned long usedIn = 0, changedIn = 0;  // frames
+};
+
+// The pictures kept for the frame being drawn. A picture not painted in a frame is let go
+// at its end: a row that scrolled away, a screen covered by another.
+struct KeptPictures {
+    std::unordered_map<const View*, KeptPicture> byView;
+    unsigned long frame = 2;
+    int drawing = 0;  // frames being drawn, one inside another
+};
+
+KeptPictures& keptPictures() {
+    thread_local KeptPictures kept;
+    return kept;
+}
 }  // namespace
 
 void Renderer::drawView(GraphicsContext& context, View& view) {
@@ -128,8 +197,17 @@ void Renderer::drawShown(GraphicsContext& context, View& view, const ViewPresent
 
     // Background, shadow and border live in the view's frame; content scrolls with bounds.
     const Rect box{0, 0, bounds.width(), bounds.height()};
-    const Rect content = scrolledContent(context, bounds);
     drawShadow(context, view, box);
+    if (!view.rasterizes() || !drawKept(context, view, shown, box)) {
+        drawWithin(context, view, shown, box);
+        if (view.rasterizes()) settle(view);
+    }
+    view.clearNeedsDisplay();
+    context.restore();
+}
+
+void Renderer::drawWithin(GraphicsContext& context, View& view, const ViewPresentation& shown, const Rect& box) {
+    const Rect content = scrolledContent(context, shown.bounds);
     // A picture that covers the view edge to edge hides its background.
     const bool paintedOver = content.origin.x == 0 && content.origin.y == 0 && view.cornerRadius() <= 0 &&
                              context.alpha() >= 1 && view.paintsAllOfItsBounds() && context.isOnWholePixels(box);
@@ -168,8 +246,64 @@ void Renderer::drawShown(GraphicsContext& context, View& view, const ViewPresent
         context.setLineWidth(view.borderWidth());
         context.strokeRoundedRect(box, view.cornerRadius());
     }
-    view.clearNeedsDisplay();
-    context.restore();
+}
+
+bool Renderer::drawKept(GraphicsContext& context, View& view, const ViewPresentation& shown, const Rect& box) {
+    // Kept pictures are painted one for one: only on an unturned, unfaded drawing.
+    if (context.alpha() < 1 || !shown.transform.isIdentity() || view.weak_from_this().expired()) return false;
+    const auto grid = context.pixelGrid();
+    if (!grid) return false;
+    KeptPictures& kept = keptPictures();
+    auto found = kept.byView.find(&view);
+    // A view that went away may have left its picture under the address of a new one.
+    if (found != kept.byView.end() && found->second.view.lock().get() != &view) {
+        kept.byView.erase(found);
+        found = kept.byView.end();
+    }
+    const Survey survey = surveyOf(view, box.size);
+    if (survey.reachesOut) {
+        if (found != kept.byView.end()) kept.byView.erase(found);
+        return false;
+    }
+    // The picture lies on the drawing's own grid of pixels: its corner on a whole pixel,
+    // the view's origin the same part of a pixel in from it.
+    const double left = std::floor(grid->origin.x + 1e-6), top = std::floor(grid->origin.y + 1e-6);
+    const Point phase{grid->origin.x - left, grid->origin.y - top};
+    const int width = int(std::ceil(phase.x + box.width() * grid->scale - 1e-6));
+    const int height = int(std::ceil(phase.y + box.height() * grid->scale - 1e-6));
+    if (width <= 0 || height <= 0 || std::abs(left) > 1e7 || std::abs(top) > 1e7) return false;
+
+    KeptPicture& picture = found != kept.byView.end() ? found->second : kept.byView[&view];
+    if (found == kept.byView.end()) picture.view = view.weak_from_this();
+    picture.usedIn = kept.frame;
+    const bool fits = picture.pixels && picture.scale == grid->scale && std::abs(picture.phase.x - phase.x) < 1e-6 &&
+                      std::abs(picture.phase.y - phase.y) < 1e-6 && picture.width == width &&
+                      picture.height == height;
+    if (!survey.changed && fits) {
+        context.paintLayer(*picture.pixels, int(left), int(top));
+        return true;
+    }
+    // A view that changes frame after frame (a spinner, a picture moving) costs a picture
+    // drawn and painted each time for nothing: it is drawn straight until it rests.
+    const bool restless = picture.changedIn + 1 == kept.frame;
+    picture.changedIn = kept.frame;
+    if (restless) {
+        picture.pixels.reset();
+        return false;
+    }
+    if (fits) {
+        picture.pixels->clear();
+    } else {
+        picture.pixels = std::make_unique<ImageGraphicsContext>(width, height, grid->scale, phase);
+        picture.scale = grid->scale;
+        picture.phase = phase;
+        picture.width = width;
+        picture.height = height;
+    }
+    drawWithin(*picture.pixels, view, shown, box);
+    settle(view);
+    context.paintLayer(*picture.pixels, int(left), int(top));
+    return true;
 }
 
 std::string Renderer::statusBarClock() {
@@ -213,11 +347,17 @@ void Renderer::renderInto(ImageGraphicsContext& frame, View& root) {
     const Rect rootFrame = rootShown.frame();
     const bool rootCovers = fillsItsFrameOpaque(root, rootShown) && spansWidth(rootFrame, whole) &&
                             rootFrame.minY() <= whole.minY() && rootFrame.maxY() >= whole.maxY();
+    KeptPictures& kept = keptPictures();
+    ++kept.drawing;
     frame.clear(!rootCovers);
     if (!frame.isOpaque() && !rootCovers) frame.fillRect(whole, Color::whiteColor());
     root.layoutIfNeeded();
     drawView(frame, root);
     if (root.asWindow() && !StatusBar::shared().isHidden()) drawStatusBar(frame, frame.size().width);
+    if (--kept.drawing == 0) {
+        std::erase_if(kept.byView, [&](const auto& entry) { return entry.second.usedIn != kept.frame; });
+        ++kept.frame;
+    }
 }
 
 ImageRef Renderer::render(View& root, Size size, double scale) {

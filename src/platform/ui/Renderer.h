@@ -41,6 +41,11 @@ public:
 private:
     // Draws `view` as `shown`, its presentation now.
     static void drawShown(GraphicsContext& context, View& view, const ViewPresentation& shown);
+    // What lies inside `view`'s frame `box`: its background, content, subviews and border.
+    static void drawWithin(GraphicsContext& context, View& view, const ViewPresentation& shown, const Rect& box);
+    // Paints the kept picture of a view that rasterizes, drawn anew when anything in it
+    // changed; false when the view is to be drawn straight.
+    static bool drawKept(GraphicsContext& context, View& view, const ViewPresentation& shown, const Rect& box);
 };
 
 }  // namespace platform

@@ -16,6 +16,8 @@ TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifi
     : style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {
     setBackgroundColor(Color::whiteColor());
     setFrame({0, 0, 320, 44});
+    // A row mostly moves with its list: kept as a picture, it costs a copy a frame.
+    setRasterizes(true);
 }
 
 TableViewCell::~TableViewCell() = default;

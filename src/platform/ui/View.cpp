@@ -80,7 +80,15 @@ void View::propertyWillChange(AnimatableProperty property) {
     if (!animations_.empty() || AnimationEngine::isCollecting()) AnimationEngine::propertyWillChange(*this, property);
 }
 
+bool View::isSettledAt(const Point& center, const Size& size) const {
+    // Inside an animation block, or while one runs, setting a value again is not nothing.
+    return animations_.empty() && !AnimationEngine::isCollecting() && center == center_ && size == bounds_.size;
+}
+
 void View::setFrame(const Rect& frame) {
+    // A list places each row it shows again whenever it scrolls: a frame set again is no
+    // change to draw.
+    if (transform_.isIdentity() && isSettledAt({frame.midX(), frame.midY()}, frame.size)) return;
     propertyWillChange(AnimatableProperty::Center);
     propertyWillChange(AnimatableProperty::Bounds);
     Size old = bounds_.size;
@@ -99,6 +107,7 @@ void View::setFrame(const Rect& frame) {
 }
 
 void View::setBounds(const Rect& bounds) {
+    if (bounds.origin == bounds_.origin && isSettledAt(center_, bounds.size)) return;
     propertyWillChange(AnimatableProperty::Bounds);
     Size old = bounds_.size;
     bounds_ = bounds;
@@ -110,6 +119,7 @@ void View::setBounds(const Rect& bounds) {
 }
 
 void View::setCenter(const Point& center) {
+    if (isSettledAt(center, bounds_.size)) return;
     propertyWillChange(AnimatableProperty::Center);
     center_ = center;
     markChanged();

@@ -183,6 +183,11 @@ public:
     // Whether draw() paints every pixel of the bounds over with opaque colour, edge to edge
     // when they lie on whole pixels: the background under it would never show.
     virtual bool paintsAllOfItsBounds() const { return false; }
+    // Whether the renderer keeps a picture of this view with everything in it and paints
+    // that while none of them changes: a list row that only moves as the list scrolls is
+    // then drawn once, not in every frame. Off by default.
+    bool rasterizes() const { return rasterizes_; }
+    void setRasterizes(bool on) { rasterizes_ = on; }
     // Custom drawing without a subclass; runs after draw().
     void setDrawHook(std::function<void(GraphicsContext&, const Rect&)> hook);
     void setNeedsDisplay();
@@ -247,6 +252,9 @@ private:
     void notifyMovedToWindow();
     void resizeSubviews(const Size& oldSize);
     Rect untransformedFrame() const;
+    // Whether the view stands at `center` with `size` already, with no animation to start,
+    // stop or follow.
+    bool isSettledAt(const Point& center, const Size& size) const;
 
     Rect bounds_;
     Point center_;
@@ -277,6 +285,7 @@ private:
     bool exclusiveTouch_ = false;
     bool needsLayout_ = true;
     bool needsDisplay_ = true;
+    bool rasterizes_ = false;
     std::string accessibilityLabel_, accessibilityHint_, accessibilityValue_, accessibilityIdentifier_;
     // Animations of this view's properties; empty (and never looked at) for a still view.
     std::vector<PropertyAnimation> animations_;
