@@ -70,14 +70,21 @@ std::optional<GraphicsContext::PixelGrid> GraphicsContext::pixelGrid() const {
     return PixelGrid{{m.x0, m.y0}, m.xx};
 }
 
-void GraphicsContext::paintLayer(const ImageGraphicsContext& layer, int x, int y) {
+void GraphicsContext::paintLayer(const ImageGraphicsContext& layer, int x, int y, bool opaque) {
     cairo_save(cr_);
     cairo_identity_matrix(cr_);
     cairo_set_source_surface(cr_, layer.pixels(), x, y);
-    if (state_.alpha >= 1)
+    if (opaque && state_.alpha >= 1) {
+        // Replacing reaches as far as the shape filled: only the layer's own pixels.
+        cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+        cairo_rectangle(cr_, x, y, cairo_image_surface_get_width(layer.pixels()),
+                        cairo_image_surface_get_height(layer.pixels()));
+        cairo_fill(cr_);
+    } else if (state_.alpha >= 1) {
         cairo_paint(cr_);
-    else
+    } else {
         cairo_paint_with_alpha(cr_, state_.alpha);
+    }
     cairo_restore(cr_);
 }
 
@@ -420,7 +427,8 @@ ImageGraphicsContext::ImageGraphicsContext(unsigned char* memory, int width, int
     clear(false);
 }
 
-ImageGraphicsContext::ImageGraphicsContext(int width, int height, double scale, Point origin)
+ImageGraphicsContext::ImageGraphicsContext(int width, int height, double scale, Point origin, unsigned char* memory,
+                                           int stride)
     : GraphicsContext(nullptr),
       size_{width / (scale > 0 ? scale : 1), height / (scale > 0 ? scale : 1)},
       scale_(scale > 0 ? scale : 1),
@@ -428,7 +436,8 @@ ImageGraphicsContext::ImageGraphicsContext(int width, int height, double scale, 
       origin_(origin) {
     width = std::max(1, width);
     height = std::max(1, height);
-    surface_ = makePixelSurface(width, height, PixelLife::Brief);
+    surface_ = memory ? cairo_image_surface_create_for_data(memory, CAIRO_FORMAT_ARGB32, width, height, stride)
+                      : makePixelSurface(width, height, PixelLife::Brief);
     if (!surface_) surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cr_ = cairo_create(surface_);
     clear();

@@ -57,8 +57,9 @@ public:
     };
     std::optional<PixelGrid> pixelGrid() const;
     // Paints the pixels of `layer` one for one with its top-left corner on device pixel
-    // (`x`, `y`), through the clip, at the current alpha.
-    void paintLayer(const ImageGraphicsContext& layer, int x, int y);
+    // (`x`, `y`), through the clip, at the current alpha. `opaque`: every pixel of the
+    // layer is, and replaces what lies under it, which is cheaper than blending.
+    void paintLayer(const ImageGraphicsContext& layer, int x, int y, bool opaque = false);
 
     void clipToRect(const Rect& rect);
     void clipToRoundedRect(const Rect& rect, double radius);
@@ -138,7 +139,9 @@ public:
     // A clear layer of `width` x `height` pixels at `scale` pixels per point, whose points
     // start `origin` pixels in from its top-left corner: part of a larger drawing, drawn
     // apart on the same grid of pixels to be painted into it (GraphicsContext::paintLayer).
-    ImageGraphicsContext(int width, int height, double scale, Point origin);
+    // In `memory` of the caller's (`stride` bytes a row, outliving the context) if given.
+    ImageGraphicsContext(int width, int height, double scale, Point origin, unsigned char* memory = nullptr,
+                         int stride = 0);
     ~ImageGraphicsContext() override;
     ImageRef image() const;
     // Starts the picture over (clear or white, as made) with a fresh drawing state, keeping

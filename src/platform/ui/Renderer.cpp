@@ -7,6 +7,8 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/StatusBar.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -158,8 +160,16 @@ void settle(View& view) {
     for (const auto& sub : view.subviews()) settle(*sub);
 }
 
+// Memory for a picture's pixels. A list that scrolls lets a picture go and makes another
+// in most frames: memory handed on saves faulting in fresh pages for each.
+struct PictureMemory {
+    std::unique_ptr<unsigned char[]> bytes;
+    size_t size = 0;
+};
+
 struct KeptPicture {
     std::weak_ptr<View> view;
+    PictureMemory memory;
     std::unique_ptr<ImageGraphicsContext> pixels;  // none while the view is drawn straight
     double scale = 0;
     Point phase;
@@ -171,9 +181,30 @@ struct KeptPicture {
 // at its end: a row that scrolled away, a screen covered by another.
 struct KeptPictures {
     std::unordered_map<const View*, KeptPicture> byView;
+    std::vector<PictureMemory> spare;  // of pictures let go, a few kept for the next ones
     unsigned long frame = 2;
     int drawing = 0;  // frames being drawn, one inside another
 };
+
+// Keeps the memory of a picture let go for a next one, up to a few megabytes.
+void keepSpare(KeptPictures& kept, KeptPicture& picture) {
+    picture.pixels.reset();
+    if (!picture.memory.bytes) return;
+    size_t spareBytes = picture.memory.size;
+    for (const auto& memory : kept.spare) spareBytes += memory.size;
+    if (spareBytes <= 4 << 20) kept.spare.push_back(std::move(picture.memory));
+}
+
+// Memory of at least `size` bytes: the smallest spare that holds it, or new.
+PictureMemory takeMemory(KeptPictures& kept, size_t size) {
+    auto best = kept.spare.end();
+    for (auto it = kept.spare.begin(); it != kept.spare.end(); ++it)
+        if (it->size >= size && (best == kept.spare.end() || it->size < best->size)) best = it;
+    if (best == kept.spare.end()) return {std::unique_ptr<unsigned char[]>(new unsigned char[size]), size};
+    PictureMemory memory = std::move(*best);
+    kept.spare.erase(best);
+    return memory;
+}
 
 KeptPictures& keptPictures() {
     thread_local KeptPictures kept;
@@ -279,22 +310,36 @@ bool Renderer::drawKept(GraphicsContext& context, View& view, const ViewPresenta
     const bool fits = picture.pixels && picture.scale == grid->scale && std::abs(picture.phase.x - phase.x) < 1e-6 &&
                       std::abs(picture.phase.y - phase.y) < 1e-6 && picture.width == width &&
                       picture.height == height;
+    // A view that paints its frame over in an opaque colour, edge to edge on whole pixels,
+    // makes a picture with no pixel to see through.
+    const bool opaque = fillsItsFrameOpaque(view, shown) && phase.x == 0 && phase.y == 0 &&
+                        width == box.width() * grid->scale && height == box.height() * grid->scale;
     if (!survey.changed && fits) {
-        context.paintLayer(*picture.pixels, int(left), int(top));
+        context.paintLayer(*picture.pixels, int(left), int(top), opaque);
         return true;
     }
     // A view that changes frame after frame (a spinner, a picture moving) costs a picture
     // drawn and painted each time for nothing: it is drawn straight until it rests.
-    const bool restless = picture.changedIn + 1 == kept.frame;
-    picture.changedIn = kept.frame;
-    if (restless) {
-        picture.pixels.reset();
-        return false;
+    if (survey.changed) {
+        const bool restless = picture.changedIn + 1 == kept.frame;
+        picture.changedIn = kept.frame;
+        if (restless) {
+            picture.pixels.reset();
+            return false;
+        }
     }
     if (fits) {
         picture.pixels->clear();
     } else {
-        picture.pixels = std::make_unique<ImageGraphicsContext>(width, height, grid->scale, phase);
+        picture.pixels.reset();
+        const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+        const size_t size = size_t(stride) * size_t(height);
+        if (picture.memory.size < size) {
+            keepSpare(kept, picture);
+            picture.memory = takeMemory(kept, size);
+        }
+        picture.pixels = std::make_unique<ImageGraphicsContext>(width, height, grid->scale, phase,
+                                                                picture.memory.bytes.get(), stride);
         picture.scale = grid->scale;
         picture.phase = phase;
         picture.width = width;
@@ -302,7 +347,7 @@ bool Renderer::drawKept(GraphicsContext& context, View& view, const ViewPresenta
     }
     drawWithin(*picture.pixels, view, shown, box);
     settle(view);
-    context.paintLayer(*picture.pixels, int(left), int(top));
+    context.paintLayer(*picture.pixels, int(left), int(top), opaque);
     return true;
 }
 
@@ -355,7 +400,16 @@ void Renderer::renderInto(ImageGraphicsContext& frame, View& root) {
     drawView(frame, root);
     if (root.asWindow() && !StatusBar::shared().isHidden()) drawStatusBar(frame, frame.size().width);
     if (--kept.drawing == 0) {
-        std::erase_if(kept.byView, [&](const auto& entry) { return entry.second.usedIn != kept.frame; });
+        for (auto it = kept.byView.begin(); it != kept.byView.end();) {
+            if (it->second.usedIn == kept.frame) {
+                ++it;
+                continue;
+            }
+            keepSpare(kept, it->second);
+            it = kept.byView.erase(it);
+        }
+        // A screen with nothing kept (no list) has no use for spare memory either.
+        if (kept.byView.empty()) kept.spare.clear();
         ++kept.frame;
     }
 }
