@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <numbers>
 
 namespace platform {
@@ -377,9 +380,15 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, ContentMod
         return;
     }
     if (!image.isStretchable()) {
+        auto t0 = std::chrono::steady_clock::now();
         Rect dst = rectForContentMode(image.size(), rect, mode);
-        if (!paintOnWholePixels(cr_, image, dst, a))
+        bool w = true;
+        if (!paintOnWholePixels(cr_, image, dst, a)) {
+            w = false;
             paintPart(cr_, surface, 0, 0, image.pixelWidth(), image.pixelHeight(), dst, a);
+        }
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (ms > 0.3 && getenv("FRAME_TRACE")) fprintf(stderr, "IMG %.2f %dx%d -> %.1fx%.1f whole %d\n", ms, image.pixelWidth(), image.pixelHeight(), dst.width(), dst.height(), int(w));
         return;
     }
     // Nine parts: caps keep their size (shrunk only when the rect is smaller than both).
@@ -428,11 +437,11 @@ ImageGraphicsContext::ImageGraphicsContext(unsigned char* memory, int width, int
 }
 
 ImageGraphicsContext::ImageGraphicsContext(int width, int height, double scale, Point origin, unsigned char* memory,
-                                           int stride)
+                                           int stride, bool opaque)
     : GraphicsContext(nullptr),
       size_{width / (scale > 0 ? scale : 1), height / (scale > 0 ? scale : 1)},
       scale_(scale > 0 ? scale : 1),
-      opaque_(false),
+      opaque_(opaque),
       origin_(origin) {
     width = std::max(1, width);
     height = std::max(1, height);
@@ -440,7 +449,7 @@ ImageGraphicsContext::ImageGraphicsContext(int width, int height, double scale, 
                       : makePixelSurface(width, height, PixelLife::Brief);
     if (!surface_) surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cr_ = cairo_create(surface_);
-    clear();
+    clear(!opaque);
 }
 
 void ImageGraphicsContext::clear(bool fill) {

@@ -140,8 +140,9 @@ public:
     // start `origin` pixels in from its top-left corner: part of a larger drawing, drawn
     // apart on the same grid of pixels to be painted into it (GraphicsContext::paintLayer).
     // In `memory` of the caller's (`stride` bytes a row, outliving the context) if given.
+    // An `opaque` one is not cleared: what is drawn on it paints every pixel over.
     ImageGraphicsContext(int width, int height, double scale, Point origin, unsigned char* memory = nullptr,
-                         int stride = 0);
+                         int stride = 0, bool opaque = false);
     ~ImageGraphicsContext() override;
     ImageRef image() const;
     // Starts the picture over (clear or white, as made) with a fresh drawing state, keeping

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <cstddef>
+#include <utility>
 
 namespace platform {
 
@@ -29,19 +30,60 @@ void releaseMappedPixels(void* data) {
 
 }  // namespace
 
+namespace {
+// `length` bytes mapped and filled in at once, or null.
+void* mapFilledIn(size_t length) {
+    void* address = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (address == MAP_FAILED) return nullptr;
+    // Both are hints: an older kernel ignores them and the pages come one by one.
+    madvise(address, length, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    madvise(address, length, MADV_POPULATE_WRITE);
+#endif
+    return address;
+}
+}  // namespace
+
+PixelBlock::PixelBlock(size_t size) : size_(size) {
+    if (size >= kMappedKeptPixelsFrom) {
+        data_ = static_cast<unsigned char*>(mapFilledIn(size));
+        mapped_ = data_ != nullptr;
+    }
+    if (!data_) data_ = new unsigned char[size];
+}
+
+PixelBlock::~PixelBlock() { release(); }
+
+PixelBlock::PixelBlock(PixelBlock&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)), mapped_(other.mapped_) {}
+
+PixelBlock& PixelBlock::operator=(PixelBlock&& other) noexcept {
+    if (this != &other) {
+        release();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        mapped_ = other.mapped_;
+    }
+    return *this;
+}
+
+void PixelBlock::release() {
+    if (!data_) return;
+    if (mapped_)
+        munmap(data_, size_);
+    else
+        delete[] data_;
+    data_ = nullptr;
+    size_ = 0;
+}
+
 cairo_surface_t* makePixelSurface(int width, int height, PixelLife life) {
     if (width <= 0 || height <= 0) return nullptr;
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
     const size_t length = size_t(stride) * size_t(height);
     cairo_surface_t* surface = nullptr;
     if (stride > 0 && length >= (life == PixelLife::Kept ? kMappedKeptPixelsFrom : kMappedPixelsFrom)) {
-        void* address = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (address != MAP_FAILED) {
-            // Both are hints: an older kernel ignores them and the pages come one by one.
-            madvise(address, length, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-            madvise(address, length, MADV_POPULATE_WRITE);
-#endif
+        if (void* address = mapFilledIn(length)) {
             surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(address), CAIRO_FORMAT_ARGB32,
                                                           width, height, stride);
             auto* mapped = new MappedPixels{address, length};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 struct _cairo_surface;
 
 namespace platform {
@@ -15,5 +17,26 @@ enum class PixelLife { Brief, Kept };
 // memory page by page costs more than decoding a photo into it (a 640 x 1136 picture's
 // pages, faulted in one by one, cost about twice what they cost filled in at once).
 _cairo_surface* makePixelSurface(int width, int height, PixelLife life = PixelLife::Brief);
+
+// Memory for pixels drawn into again and again (a picture kept between frames), `size`
+// bytes, not cleared: mapped and filled in at once from the same size as a kept surface.
+class PixelBlock {
+public:
+    PixelBlock() = default;
+    explicit PixelBlock(size_t size);
+    ~PixelBlock();
+    PixelBlock(PixelBlock&& other) noexcept;
+    PixelBlock& operator=(PixelBlock&& other) noexcept;
+    PixelBlock(const PixelBlock&) = delete;
+    PixelBlock& operator=(const PixelBlock&) = delete;
+    unsigned char* data() const { return data_; }
+    size_t size() const { return size_; }
+
+private:
+    void release();
+    unsigned char* data_ = nullptr;
+    size_t size_ = 0;
+    bool mapped_ = false;
+};
 
 }  // namespace platform

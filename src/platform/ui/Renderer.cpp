@@ -4,6 +4,7 @@
 #include "platform/Dates.h"
 #include "platform/Files.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/PixelMemory.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/StatusBar.h"
 
@@ -160,16 +161,9 @@ void settle(View& view) {
     for (const auto& sub : view.subviews()) settle(*sub);
 }
 
-// Memory for a picture's pixels. A list that scrolls lets a picture go and makes another
-// in most frames: memory handed on saves faulting in fresh pages for each.
-struct PictureMemory {
-    std::unique_ptr<unsigned char[]> bytes;
-    size_t size = 0;
-};
-
 struct KeptPicture {
     std::weak_ptr<View> view;
-    PictureMemory memory;
+    PixelBlock memory;
     std::unique_ptr<ImageGraphicsContext> pixels;  // none while the view is drawn straight
     double scale = 0;
     Point phase;
@@ -181,7 +175,10 @@ struct KeptPicture {
 // at its end: a row that scrolled away, a screen covered by another.
 struct KeptPictures {
     std::unordered_map<const View*, KeptPicture> byView;
-    std::vector<PictureMemory> spare;  // of pictures let go, a few kept for the next ones
+    // The memory of pictures let go, a few kept for the next ones: a list that scrolls lets
+    // a picture go and makes another in most frames, and memory handed on saves faulting
+    // in fresh pages for each.
+    std::vector<PixelBlock> spare;
     unsigned long frame = 2;
     int drawing = 0;  // frames being drawn, one inside another
 };
@@ -189,19 +186,19 @@ struct KeptPictures {
 // Keeps the memory of a picture let go for a next one, up to a few megabytes.
 void keepSpare(KeptPictures& kept, KeptPicture& picture) {
     picture.pixels.reset();
-    if (!picture.memory.bytes) return;
-    size_t spareBytes = picture.memory.size;
-    for (const auto& memory : kept.spare) spareBytes += memory.size;
+    if (!picture.memory.data()) return;
+    size_t spareBytes = picture.memory.size();
+    for (const auto& memory : kept.spare) spareBytes += memory.size();
     if (spareBytes <= 4 << 20) kept.spare.push_back(std::move(picture.memory));
 }
 
 // Memory of at least `size` bytes: the smallest spare that holds it, or new.
-PictureMemory takeMemory(KeptPictures& kept, size_t size) {
+PixelBlock takeMemory(KeptPictures& kept, size_t size) {
     auto best = kept.spare.end();
     for (auto it = kept.spare.begin(); it != kept.spare.end(); ++it)
-        if (it->size >= size && (best == kept.spare.end() || it->size < best->size)) best = it;
-    if (best == kept.spare.end()) return {std::unique_ptr<unsigned char[]>(new unsigned char[size]), size};
-    PictureMemory memory = std::move(*best);
+        if (it->size() >= size && (best == kept.spare.end() || it->size() < best->size())) best = it;
+    if (best == kept.spare.end()) return PixelBlock(size);
+    PixelBlock memory = std::move(*best);
     kept.spare.erase(best);
     return memory;
 }
@@ -307,13 +304,13 @@ bool Renderer::drawKept(GraphicsContext& context, View& view, const ViewPresenta
     KeptPicture& picture = found != kept.byView.end() ? found->second : kept.byView[&view];
     if (found == kept.byView.end()) picture.view = view.weak_from_this();
     picture.usedIn = kept.frame;
-    const bool fits = picture.pixels && picture.scale == grid->scale && std::abs(picture.phase.x - phase.x) < 1e-6 &&
-                      std::abs(picture.phase.y - phase.y) < 1e-6 && picture.width == width &&
-                      picture.height == height;
     // A view that paints its frame over in an opaque colour, edge to edge on whole pixels,
-    // makes a picture with no pixel to see through.
+    // makes a picture with no pixel to see through: nothing to clear first, nothing to blend.
     const bool opaque = fillsItsFrameOpaque(view, shown) && phase.x == 0 && phase.y == 0 &&
                         width == box.width() * grid->scale && height == box.height() * grid->scale;
+    const bool fits = picture.pixels && picture.scale == grid->scale && std::abs(picture.phase.x - phase.x) < 1e-6 &&
+                      std::abs(picture.phase.y - phase.y) < 1e-6 && picture.width == width &&
+                      picture.height == height && picture.pixels->isOpaque() == opaque;
     if (!survey.changed && fits) {
         context.paintLayer(*picture.pixels, int(left), int(top), opaque);
         return true;
@@ -329,17 +326,17 @@ bool Renderer::drawKept(GraphicsContext& context, View& view, const ViewPresenta
         }
     }
     if (fits) {
-        picture.pixels->clear();
+        picture.pixels->clear(!opaque);
     } else {
         picture.pixels.reset();
         const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
         const size_t size = size_t(stride) * size_t(height);
-        if (picture.memory.size < size) {
+        if (picture.memory.size() < size) {
             keepSpare(kept, picture);
             picture.memory = takeMemory(kept, size);
         }
         picture.pixels = std::make_unique<ImageGraphicsContext>(width, height, grid->scale, phase,
-                                                                picture.memory.bytes.get(), stride);
+                                                                picture.memory.data(), stride, opaque);
         picture.scale = grid->scale;
         picture.phase = phase;
         picture.width = width;
