@@ -479,14 +479,15 @@ TEST_F(KeptRowsTest, AKeptRowShowsWhatTheRowDrawnStraightWould) {
     struct Case {
         const char* name;
         double rowHeight;
-        bool clearRows, reachOut, restless;
+        bool clearRows, reachOut, restless, sliding;
     };
     const std::vector<Case> cases = {
-        {"rows of whole points", 44, false, false, false},
-        {"rows starting inside a pixel", 43.3, false, false, false},
-        {"see-through rows", 43.3, true, false, false},
-        {"a square reaching out of its row", 44, false, true, false},
-        {"a square changing colour in every frame", 44, false, false, true},
+        {"rows of whole points", 44, false, false, false, false},
+        {"rows starting inside a pixel", 43.3, false, false, false, false},
+        {"see-through rows", 43.3, true, false, false, false},
+        {"a square reaching out of its row", 44, false, true, false, false},
+        {"a square changing colour in every frame", 44, false, false, true, false},
+        {"a list sliding in by parts of a pixel", 44, false, false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -501,6 +502,7 @@ TEST_F(KeptRowsTest, AKeptRowShowsWhatTheRowDrawnStraightWould) {
         for (double offset : {0.0, 0.0, 10.0, 10.0, 33.77, 120.5, 120.5, 90.0}) {
             SCOPED_TRACE(offset);
             table->setContentOffset({0, offset});
+            if (c.sliding) table->setFrame({std::max(0.0, 90 - 12.3 * turn++), 0, 320, 440});
             if (c.restless)
                 for (const auto& [cell, square] : rows->squares)
                     square->setBackgroundColor(++turn % 2 ? Color::red() : Color::blue());

@@ -308,16 +308,23 @@ bool Renderer::drawKept(GraphicsContext& context, View& view, const ViewPresenta
     // makes a picture with no pixel to see through: nothing to clear first, nothing to blend.
     const bool opaque = fillsItsFrameOpaque(view, shown) && phase.x == 0 && phase.y == 0 &&
                         width == box.width() * grid->scale && height == box.height() * grid->scale;
-    const bool fits = picture.pixels && picture.scale == grid->scale && std::abs(picture.phase.x - phase.x) < 1e-6 &&
-                      std::abs(picture.phase.y - phase.y) < 1e-6 && picture.width == width &&
-                      picture.height == height && picture.pixels->isOpaque() == opaque;
+    // Where it falls among the pixels, as when it was last drawn.
+    const bool inPlace = picture.scale == grid->scale && std::abs(picture.phase.x - phase.x) < 1e-6 &&
+                         std::abs(picture.phase.y - phase.y) < 1e-6 && picture.width == width &&
+                         picture.height == height;
+    const bool fits = picture.pixels && inPlace && picture.pixels->isOpaque() == opaque;
     if (!survey.changed && fits) {
         context.paintLayer(*picture.pixels, int(left), int(top), opaque);
         return true;
     }
-    // A view that changes frame after frame (a spinner, a picture moving) costs a picture
-    // drawn and painted each time for nothing: it is drawn straight until it rests.
-    if (survey.changed) {
+    picture.scale = grid->scale;
+    picture.phase = phase;
+    picture.width = width;
+    picture.height = height;
+    // A view that changes frame after frame (a spinner, a picture moving, a screen sliding
+    // in by parts of a pixel) costs a picture drawn and painted each time for nothing: it
+    // is drawn straight until it rests.
+    if (survey.changed || !inPlace) {
         const bool restless = picture.changedIn + 1 == kept.frame;
         picture.changedIn = kept.frame;
         if (restless) {
@@ -337,10 +344,6 @@ bool Renderer::drawKept(GraphicsContext& context, View& view, const ViewPresenta
         }
         picture.pixels = std::make_unique<ImageGraphicsContext>(width, height, grid->scale, phase,
                                                                 picture.memory.data(), stride, opaque);
-        picture.scale = grid->scale;
-        picture.phase = phase;
-        picture.width = width;
-        picture.height = height;
     }
     drawWithin(*picture.pixels, view, shown, box);
     settle(view);
