@@ -8,6 +8,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
 #include "support/AppTest.h"
+#include "support/PixelCompare.h"
 
 #include <functional>
 #include <map>
@@ -457,20 +458,7 @@ protected:
         return image;
     }
     // Pixels of the last frame that differ from `expected` by more than rounding.
-    int differingPixels(const ImageRef& expected) {
-        const auto shown = frame->image();
-        int differing = 0;
-        for (int y = 0; y < shown->pixelHeight(); ++y)
-            for (int x = 0; x < shown->pixelWidth(); ++x) {
-                const uint32_t a = shown->pixelAt(x, y), b = expected->pixelAt(x, y);
-                for (int shift = 0; shift < 32; shift += 8)
-                    if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 2) {
-                        ++differing;
-                        break;
-                    }
-            }
-        return differing;
-    }
+    int differingPixels(const ImageRef& expected) { return testing_support::differingPixels(*frame->image(), *expected, 2); }
 };
 
 // Kept or drawn straight, a row looks the same, whatever its place among the pixels, its

@@ -3,6 +3,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "support/AppTest.h"
+#include "support/PixelCompare.h"
 
 #include <cairo.h>
 
@@ -47,19 +48,7 @@ ImageRef gradientPicture(int w, int h) {
 }
 
 // How many pixels of two same-sized pictures differ by more than one in some channel.
-int differingPixels(const ImageRef& a, const ImageRef& b) {
-    int count = 0;
-    for (int y = 0; y < a->pixelHeight(); ++y)
-        for (int x = 0; x < a->pixelWidth(); ++x) {
-            const uint32_t p = a->pixelAt(x, y), q = b->pixelAt(x, y);
-            for (int shift = 0; shift < 32; shift += 8)
-                if (std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > 1) {
-                    ++count;
-                    break;
-                }
-        }
-    return count;
-}
+int differingPixels(const ImageRef& a, const ImageRef& b) { return testing_support::differingPixels(*a, *b, 1); }
 
 TEST_F(ViewsImageTest, PngRoundTripKeepsPixelsAndTransparency) {
     auto ctx = makeImageContext({4, 2});

@@ -7,6 +7,7 @@
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/TextPictures.h"
 #include "support/AppTest.h"
+#include "support/PixelCompare.h"
 
 #include <chrono>
 #include <cstdio>
@@ -273,19 +274,11 @@ TEST_F(ViewsTextTest, AKeptTextPictureGivesThePixelsOfDrawingItsGlyphs) {
             ctx->setAlpha(c.fade);
             ctx->drawText(c.text, c.rect, font, c.colour, TextAlignment::Left, c.mode, c.lines);
             const auto got = ctx->image();
-            int differing = 0, inked = 0;
-            for (int y = 0; y < got->pixelHeight(); ++y)
-                for (int x = 0; x < got->pixelWidth(); ++x) {
-                    const uint32_t p = got->pixelAt(x, y), q = want->pixelAt(x, y);
-                    inked += q != 0xFFFFFFFFu;
-                    for (int shift = 0; shift < 32; shift += 8)
-                        if (std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > 1) {
-                            ++differing;
-                            break;
-                        }
-                }
+            int inked = 0;
+            for (int y = 0; y < want->pixelHeight(); ++y)
+                for (int x = 0; x < want->pixelWidth(); ++x) inked += want->pixelAt(x, y) != 0xFFFFFFFFu;
             EXPECT_GT(inked, 50);
-            EXPECT_EQ(differing, 0) << "drawing " << time + 1;
+            EXPECT_EQ(testing_support::differingPixels(*got, *want, 1), 0) << "drawing " << time + 1;
         }
     }
     // Many texts: what is kept stays within its budget.
