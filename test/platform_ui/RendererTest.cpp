@@ -505,7 +505,8 @@ TEST_F(KeptRowsTest, AKeptRowShowsWhatTheRowDrawnStraightWould) {
 TEST_F(KeptRowsTest, ARowThatOnlyScrollsIsDrawnOnce) {
     rows->rowHeight = 43.3;
     show();
-    Renderer::renderInto(*frame, *screen);
+    // The rows shown together are kept over the first frames, a few a frame.
+    for (int i = 0; i < 6; ++i) Renderer::renderInto(*frame, *screen);
     // How often the row showing each text was drawn (a row that left lends its cell to another).
     auto drawings = [&] {
         std::map<std::string, int> counts;

@@ -161,6 +161,9 @@ void settle(View& view) {
     for (const auto& sub : view.subviews()) settle(*sub);
 }
 
+// How many pictures a frame makes at the most: a list that scrolls brings in a row or two.
+constexpr int kMadePerFrame = 2;
+
 struct KeptPicture {
     std::weak_ptr<View> view;
     PixelBlock memory;
@@ -181,6 +184,7 @@ struct KeptPictures {
     std::vector<PixelBlock> spare;
     unsigned long frame = 2;
     int drawing = 0;  // frames being drawn, one inside another
+    int madeThisFrame = 0;
 };
 
 // Keeps the memory of a picture let go for a next one, up to a few megabytes.
@@ -332,6 +336,13 @@ bool Renderer::drawKept(GraphicsContext& context, View& view, const ViewPresenta
             return false;
         }
     }
+    // Rows that come to rest together (a list whose pictures arrived) are kept over a few
+    // frames, not all in one: a frame that draws them straight costs no more than before.
+    if (kept.madeThisFrame >= kMadePerFrame) {
+        picture.pixels.reset();
+        return false;
+    }
+    ++kept.madeThisFrame;
     if (fits) {
         picture.pixels->clear(!opaque);
     } else {
@@ -411,6 +422,7 @@ void Renderer::renderInto(ImageGraphicsContext& frame, View& root) {
         // A screen with nothing kept (no list) has no use for spare memory either.
         if (kept.byView.empty()) kept.spare.clear();
         ++kept.frame;
+        kept.madeThisFrame = 0;
     }
 }
 
