@@ -8,9 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <numbers>
 
 namespace platform {
@@ -380,15 +377,9 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, ContentMod
         return;
     }
     if (!image.isStretchable()) {
-        auto t0 = std::chrono::steady_clock::now();
         Rect dst = rectForContentMode(image.size(), rect, mode);
-        bool w = true;
-        if (!paintOnWholePixels(cr_, image, dst, a)) {
-            w = false;
+        if (!paintOnWholePixels(cr_, image, dst, a))
             paintPart(cr_, surface, 0, 0, image.pixelWidth(), image.pixelHeight(), dst, a);
-        }
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        if (ms > 0.3 && getenv("FRAME_TRACE")) fprintf(stderr, "IMG %.2f %dx%d -> %.1fx%.1f whole %d\n", ms, image.pixelWidth(), image.pixelHeight(), dst.width(), dst.height(), int(w));
         return;
     }
     // Nine parts: caps keep their size (shrunk only when the rect is smaller than both).

@@ -28,9 +28,6 @@ void releaseMappedPixels(void* data) {
     delete pixels;
 }
 
-}  // namespace
-
-namespace {
 // `length` bytes mapped and filled in at once, or null.
 void* mapFilledIn(size_t length) {
     void* address = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

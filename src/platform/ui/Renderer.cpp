@@ -125,8 +125,20 @@ struct Survey {
     bool reachesOut = false;
 };
 
-// `at`: where `view`'s frame's origin lies in the coordinates of the view surveyed, whose
-// bounds are `size` big.
+void survey(const View& view, Point at, bool clipped, const Size& size, Survey& found);
+
+// Surveys the subviews of `view`, whose frame's origin lies at `at` in the coordinates of
+// the view surveyed, whose bounds are `size` big.
+void surveySubviews(const View& view, Point at, bool clipped, const Size& size, Survey& found) {
+    clipped = clipped || view.clipsToBounds();
+    const Point content = view.bounds().origin;
+    for (const auto& sub : view.subviews()) {
+        const Rect frame = sub->frame();
+        survey(*sub, {at.x + frame.x() - content.x, at.y + frame.y() - content.y}, clipped, size, found);
+    }
+}
+
+// `view` (at `at`, as above) and everything in it.
 void survey(const View& view, Point at, bool clipped, const Size& size, Survey& found) {
     if (view.needsDisplay() || view.hasAnimations()) found.changed = true;
     if (view.isHidden()) return;
@@ -136,22 +148,14 @@ void survey(const View& view, Point at, bool clipped, const Size& size, Survey& 
                      at.y < -slack || at.x + own.width > size.width + slack || at.y + own.height > size.height + slack))
         found.reachesOut = true;
     if (found.changed && found.reachesOut) return;
-    clipped = clipped || view.clipsToBounds();
-    const Point content = view.bounds().origin;
-    for (const auto& sub : view.subviews()) {
-        const Rect frame = sub->frame();
-        survey(*sub, {at.x + frame.x() - content.x, at.y + frame.y() - content.y}, clipped, size, found);
-    }
+    surveySubviews(view, at, clipped, size, found);
 }
 
+// A view kept as a picture: its own shadow is drawn apart, and its frame is the picture's.
 Survey surveyOf(const View& view, const Size& size) {
     Survey found;
     if (view.needsDisplay() || view.hasAnimations()) found.changed = true;
-    const Point content = view.bounds().origin;
-    for (const auto& sub : view.subviews()) {
-        const Rect frame = sub->frame();
-        survey(*sub, {frame.x() - content.x, frame.y() - content.y}, view.clipsToBounds(), size, found);
-    }
+    surveySubviews(view, {0, 0}, false, size, found);
     return found;
 }
 
