@@ -10,6 +10,7 @@
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/PixelMemory.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
@@ -407,14 +408,18 @@ public:
         if (!image_) {
             image_ = XCreateImage(display_, visual_, unsigned(depth_), ZPixmap, 0, nullptr, unsigned(width),
                                   unsigned(height), 32, 0);
-            if (image_) image_->data = static_cast<char*>(std::malloc(size_t(image_->bytes_per_line) * size_t(height)));
+            // Black from the start: calloc takes fresh pages that are zero already.
+            if (image_) image_->data = static_cast<char*>(std::calloc(size_t(image_->bytes_per_line), size_t(height)));
         }
         if (!image_ || !image_->data || image_->bits_per_pixel != 32 || image_->red_mask != 0xff0000 ||
             image_->green_mask != 0xff00 || image_->blue_mask != 0xff || image_->byte_order != LSBFirst) {
             release();
             return false;
         }
-        std::memset(image_->data, 0, size_t(image_->bytes_per_line) * size_t(height));
+        // A new shared segment is zero (black) already, as fresh memory is. Its pages are
+        // filled in at once here rather than one by one in the first frame's drawing.
+        if (attached_)
+            platform::fillInPages(image_->data, size_t(image_->bytes_per_line) * size_t(height));
         return true;
     }
 

@@ -377,6 +377,13 @@ void HttpEngine::finish(Transfer& transfer, int curlCode) {
 }
 
 void HttpEngine::run() {
+    // curl and the libraries it pulls in are loaded with the first transfer, not at start:
+    // on one core, binding them would take the time of the app's first frame.
+    {
+        std::unique_lock lock(mutex_);
+        woken_.wait(lock, [this] { return stopping_ || !incoming_.empty(); });
+        if (stopping_) return;
+    }
     std::string why;
     const CurlCalls* calls = curlCalls(&why);
     if (!calls) {

@@ -156,6 +156,20 @@ void ignorePngWarning(png_structp, png_const_charp) {}
 
 // RGBA bytes to cairo's premultiplied native words, in place (a*c/255, rounded).
 void premultiplyPngRow(png_structp, png_row_infop row, png_bytep data) {
+    // Most rows of the app's own pictures are opaque: a row found so is only reordered, in a
+    // loop without branches that the compiler runs several pixels at a time.
+    const png_size_t pixels = row->rowbytes / 4;
+    uint8_t opaque = 0xff;
+    for (png_size_t i = 0; i < pixels; ++i) opaque &= data[i * 4 + 3];
+    if (opaque == 0xff) {
+        for (png_size_t i = 0; i < pixels; ++i) {
+            uint32_t rgba;  // R, G, B, A in memory: A << 24 | B << 16 | G << 8 | R
+            std::memcpy(&rgba, data + i * 4, 4);
+            const uint32_t argb = (rgba & 0xff00ff00u) | (rgba & 0xffu) << 16 | (rgba >> 16 & 0xffu);
+            std::memcpy(data + i * 4, &argb, 4);
+        }
+        return;
+    }
     for (png_size_t i = 0; i < row->rowbytes; i += 4) {
         uint8_t* p = data + i;
         const uint32_t a = p[3];
@@ -188,6 +202,11 @@ cairo_surface_t* decodePng(const std::string& bytes) {
     }
     if (!info) png_longjmp(png, 1);
     png_set_read_fn(png, &source, readPngBytes);
+#ifdef PNG_IGNORE_ADLER32
+    // Every chunk's bytes are checked against their CRC already; zlib's own sum over the
+    // inflated pixels would check them a second time, at a fifth of the decoding's cost.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     png_read_info(png, info);
     png_uint_32 width = 0, height = 0;
     int depth = 0, colorType = 0, interlace = 0;

@@ -32,14 +32,22 @@ void releaseMappedPixels(void* data) {
 void* mapFilledIn(size_t length) {
     void* address = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (address == MAP_FAILED) return nullptr;
-    // Both are hints: an older kernel ignores them and the pages come one by one.
+    // A hint: an older kernel ignores it.
     madvise(address, length, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-    madvise(address, length, MADV_POPULATE_WRITE);
-#endif
+    fillInPages(address, length);
     return address;
 }
 }  // namespace
+
+void fillInPages(void* address, size_t length) {
+#ifdef MADV_POPULATE_WRITE
+    // A hint as well: without it (an older kernel) the pages come one by one when touched.
+    madvise(address, length, MADV_POPULATE_WRITE);
+#else
+    (void)address;
+    (void)length;
+#endif
+}
 
 PixelBlock::PixelBlock(size_t size) : size_(size) {
     if (size >= kMappedKeptPixelsFrom) {

@@ -18,6 +18,10 @@ enum class PixelLife { Brief, Kept };
 // pages, faulted in one by one, cost about twice what they cost filled in at once).
 _cairo_surface* makePixelSurface(int width, int height, PixelLife life = PixelLife::Brief);
 
+// Faults in the pages of `length` bytes of mapped memory at `address` (page-aligned) in one
+// go, as makePixelSurface does for its large surfaces; a hint only.
+void fillInPages(void* address, size_t length);
+
 // Memory for pixels drawn into again and again (a picture kept between frames), `size`
 // bytes, not cleared: mapped and filled in at once from the same size as a kept surface.
 class PixelBlock {
