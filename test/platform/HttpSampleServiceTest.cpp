@@ -94,10 +94,11 @@ TEST_F(HttpSampleServiceTest, ALessonIsServedInTheRangesAskedFor) {
         const auto ranges = std::count_if(response.headers.begin(), response.headers.end(),
                                           [](const auto& field) { return field.first == "Content-Range"; });
         EXPECT_EQ(ranges, c.status == 206 ? 1 : 0);
-        if (c.status == 206)
+        if (c.status == 206) {
             EXPECT_EQ(response.header("Content-Range"), "bytes " + std::to_string(c.first) + "-" +
                                                             std::to_string(c.first + c.length - 1) + "/" +
                                                             std::to_string(clip->size()));
+        }
     }
 }
 
