@@ -2,6 +2,7 @@
 // whatever moment the quit comes at, the program ends with exit code 0 and OpenAL has no
 // device left open to complain about.
 
+#include "support/PeerPrograms.h"
 #include "support/ServiceFixture.h"
 
 #include "platform/Files.h"
@@ -38,7 +39,8 @@ protected:
         std::vector<std::string> env = {"LANGUAGE=zh_CN", "LANG=zh_CN.UTF-8", "ALSOFT_DRIVERS=null"};
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
-            if (entry.rfind("LANGUAGE=", 0) && entry.rfind("LANG=", 0) && entry.rfind("ALSOFT_DRIVERS=", 0))
+            if (entry.rfind("LANGUAGE=", 0) && entry.rfind("LANG=", 0) && entry.rfind("ALSOFT_DRIVERS=", 0) &&
+                !testing_support::overridesLocale(entry))
                 env.push_back(entry);
         }
         std::vector<char*> argv, envp;

@@ -5,6 +5,7 @@
 // (the feed's pull header closing by itself after a post) and hiding and showing the window. Where views are comes from the dump the host writes
 // on SIGUSR1; what the window shows is checked in the captured picture at those places.
 
+#include "support/PeerPrograms.h"
 #include "support/ServiceFixture.h"
 
 #include "platform/Files.h"
@@ -70,6 +71,8 @@ public:
             bool replaced = false;
             for (auto& mine : env)
                 replaced |= entry.substr(0, entry.find('=') + 1) == mine.substr(0, mine.find('=') + 1);
+            // The program runs in the locale the test gives it, not the caller's.
+            replaced |= testing_support::overridesLocale(entry);
             if (!replaced) environment.push_back(entry);
         }
         environment.insert(environment.end(), env.begin(), env.end());
@@ -313,7 +316,7 @@ protected:
         // A client that hangs is stopped after 10 s, so the test fails rather than stalls.
         std::string line = "DISPLAY=";
         line += displayName_ + " timeout 10 " + command + " 2>>" + log_.string();
-        FILE* pipe = popen(line.c_str(), "r");
+        FILE* pipe = popen(testing_support::peerCommand(line).c_str(), "r");
         if (!pipe) return out;
         char buf[65536];
         size_t n;

@@ -2,6 +2,7 @@
 // attributes set by hand, Info-ZIP's `zip` and `7z`. Each is unpacked by `bsdtar -xf` and
 // by ours, and the two folders must hold the same files with the same bytes.
 #include "support/AppTest.h"
+#include "support/PeerPrograms.h"
 
 #include "platform/Archive.h"
 #include "platform/Files.h"
@@ -84,7 +85,9 @@ with zipfile.ZipFile(out + "/escaping.zip", "w") as z:
 
 class ZipInteropTest : public testing_support::AppTest {
 protected:
-    static bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+    static bool run(const std::string& command) {
+        return std::system(testing_support::peerCommand(command + " >/dev/null 2>&1").c_str()) == 0;
+    }
     static std::string quoted(const fs::path& path) {
         std::string text(1, '\'');
         text += path.string();

@@ -1,4 +1,5 @@
 #include "support/FfmpegClips.h"
+#include "support/PeerPrograms.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +10,7 @@ namespace testing_support {
 namespace {
 
 bool run(const std::string& command) {
-    const int status = std::system(command.c_str());
+    const int status = std::system(peerCommand(command).c_str());
     if (status != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
     return status == 0;
 }
