@@ -1,5 +1,9 @@
-// tirra-sample-service --port N --data DIR
-// Serves the sample data on 127.0.0.1 until stopped (Ctrl-C).
+// tirra-sample-service --port N --data DIR [--fault "METHOD PATTERN=WHAT"]...
+// Serves the sample data on 127.0.0.1 until stopped (Ctrl-C). Faults (delays, connections
+// closed after or before the route acts, 500 pages, given bodies; see Fault::parse) come
+// from --fault and from TIRRA_SERVICE_FAULTS, entries separated by ";", e.g.
+//   TIRRA_SERVICE_FAULTS='POST services/norvo/postMessage/essay/%@/publish=delay:3,act-then-close'
+// A fault keeps connections open between requests, as a service behind a proxy does.
 #include "sample_service/SampleService.h"
 
 #include <csignal>
@@ -12,14 +16,19 @@
 int main(int argc, char** argv) {
     int port = 8860;
     std::filesystem::path data = sample_service::SampleService::defaultDataDirectory();
+    std::string faults;
+    if (const char* fromEnvironment = std::getenv("TIRRA_SERVICE_FAULTS")) faults = fromEnvironment;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         if (argument == "--port" && i + 1 < argc) {
             port = std::atoi(argv[++i]);
         } else if (argument == "--data" && i + 1 < argc) {
             data = argv[++i];
+        } else if (argument == "--fault" && i + 1 < argc) {
+            faults += ';';
+            faults += argv[++i];
         } else {
-            std::fprintf(stderr, "usage: %s [--port N] [--data DIR]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--port N] [--data DIR] [--fault \"METHOD PATTERN=WHAT\"]...\n", argv[0]);
             return 2;
         }
     }
@@ -34,7 +43,12 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // before the server's threads start
 
-    sample_service::SampleService service({data, true, false});
+    const bool faulty = faults.find_first_not_of("; ") != std::string::npos;
+    sample_service::SampleService service({data, true, false, faulty});
+    if (!service.setFaults(faults)) {
+        std::fprintf(stderr, "a fault does not read: %s\n", faults.c_str());
+        return 2;
+    }
     if (!service.start(port)) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", port);
         return 1;

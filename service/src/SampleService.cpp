@@ -11,6 +11,10 @@
 #include <chrono>
 #include <regex>
 
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 namespace sample_service {
 
 namespace {
@@ -83,9 +87,32 @@ std::regex patternRegex(const std::string& pattern) {
     return std::regex(expression + "$");
 }
 
+// Ends the connection that carried a request, without a byte of reply: what a client sees
+// of a link or a service that dies after (or before) taking a request. httplib does not
+// hand its handlers the connection; it is the socket between the two ports.
+void dropConnection(int clientPort, int servicePort) {
+    DIR* folder = opendir("/proc/self/fd");
+    if (!folder) return;
+    while (const dirent* entry = readdir(folder)) {
+        const int fd = std::atoi(entry->d_name);
+        if (fd <= 2 || fd == dirfd(folder)) continue;
+        sockaddr_in peer{}, local{};
+        socklen_t peerLength = sizeof peer, localLength = sizeof local;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 || peer.sin_family != AF_INET ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0)
+            continue;
+        if (ntohs(peer.sin_port) == clientPort && ntohs(local.sin_port) == servicePort) {
+            ::shutdown(fd, SHUT_RDWR);
+            break;
+        }
+    }
+    closedir(folder);
+}
+
 RecordedRequest recordOf(const httplib::Request& request) {
     RecordedRequest record;
     record.method = request.method;
+    record.clientPort = request.remote_port;
     record.path = request.path;
     record.target = request.target;
     if (auto mark = request.target.find('?'); mark != std::string::npos) {
@@ -154,6 +181,55 @@ Reply Reply::trickle(std::string body, int pieces, double interval, std::string 
     return reply;
 }
 
+std::optional<Fault::Entry> Fault::parse(const std::string& text) {
+    const size_t space = text.find(' ');
+    const size_t equals = text.find('=', space == std::string::npos ? 0 : space);
+    if (space == std::string::npos || equals == std::string::npos || space == 0 || equals == space + 1)
+        return std::nullopt;
+    Entry entry;
+    entry.method = text.substr(0, space);
+    entry.pattern = text.substr(space + 1, equals - space - 1);
+    std::string rest = text.substr(equals + 1);
+    if (rest.empty()) return std::nullopt;
+    while (!rest.empty()) {
+        if (rest.rfind("body:", 0) == 0) {  // takes the rest, commas and all
+            entry.fault.outcome = Outcome::Body;
+            entry.fault.body = rest.substr(5);
+            break;
+        }
+        const size_t comma = rest.find(',');
+        const std::string item = rest.substr(0, comma);
+        rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
+        const size_t colon = item.find(':');
+        const std::string name = item.substr(0, colon);
+        const std::string value = colon == std::string::npos ? std::string() : item.substr(colon + 1);
+        char* end = nullptr;
+        if (name == "delay" && !value.empty()) {
+            entry.fault.delay = std::strtod(value.c_str(), &end);
+            if (*end || entry.fault.delay < 0) return std::nullopt;
+        } else if (name == "times" && !value.empty()) {
+            entry.fault.times = static_cast<int>(std::strtol(value.c_str(), &end, 10));
+            if (*end || entry.fault.times < 1) return std::nullopt;
+        } else if (item == "act-then-close") {
+            entry.fault.outcome = Outcome::ActThenClose;
+        } else if (item == "close-before-acting") {
+            entry.fault.outcome = Outcome::CloseBeforeActing;
+        } else if (item == "500") {
+            entry.fault.outcome = Outcome::ServerError;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return entry;
+}
+
+struct SampleService::FaultRule {
+    std::string method;
+    std::regex pattern;
+    std::string source;
+    Fault fault;
+};
+
 struct SampleService::Route {
     std::string method;
     std::regex pattern;
@@ -185,8 +261,13 @@ bool SampleService::start(int port) {
     server_ = std::make_unique<httplib::Server>();
     // Enough workers for many requests at once and for a few held back by a delay.
     server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
-    // One request per connection: no idle connection keeps a worker (or stop()) waiting.
-    server_->set_keep_alive_max_count(1);
+    if (options_.keepAlive) {
+        // A stop waits for idle connections at most this long.
+        server_->set_keep_alive_timeout(1);
+    } else {
+        // One request per connection: no idle connection keeps a worker (or stop()) waiting.
+        server_->set_keep_alive_max_count(1);
+    }
 
     // httplib cuts an asked-for range out of every reply by itself. The routes that offer
     // ranges answer them whole (206, their own Content-Range and only those bytes), and a
@@ -288,6 +369,56 @@ void SampleService::clearReplies() {
     replies_.clear();
 }
 
+void SampleService::setFault(const std::string& method, const std::string& pattern, Fault fault) {
+    const std::string source = normalized(pattern);
+    auto rule = std::make_shared<FaultRule>(FaultRule{method, patternRegex(source), source, std::move(fault)});
+    std::lock_guard lock(mutex_);
+    std::erase_if(faults_, [&](const auto& old) { return old->method == method && old->source == source; });
+    faults_.push_back(std::move(rule));
+}
+
+bool SampleService::setFaults(const std::string& entries) {
+    std::vector<Fault::Entry> parsed;
+    size_t start = 0;
+    while (start < entries.size()) {
+        size_t end = entries.find(';', start);
+        if (end == std::string::npos) end = entries.size();
+        std::string text = entries.substr(start, end - start);
+        text.erase(0, text.find_first_not_of(" \t\n"));
+        text.erase(text.find_last_not_of(" \t\n") + 1);
+        if (!text.empty()) {
+            auto entry = Fault::parse(text);
+            if (!entry) return false;
+            parsed.push_back(std::move(*entry));
+        }
+        start = end + 1;
+    }
+    for (auto& entry : parsed) setFault(entry.method, entry.pattern, std::move(entry.fault));
+    return true;
+}
+
+void SampleService::clearFaults() {
+    std::lock_guard lock(mutex_);
+    faults_.clear();
+}
+
+std::optional<Fault> SampleService::takeFault(const std::string& method, const std::string& path) {
+    std::lock_guard lock(mutex_);
+    for (auto it = faults_.rbegin(); it != faults_.rend(); ++it) {
+        FaultRule& rule = **it;
+        if ((rule.method != "*" && rule.method != method) || !std::regex_match(path, rule.pattern)) continue;
+        Fault fault = rule.fault;
+        if (rule.fault.times > 0 && --rule.fault.times == 0) faults_.erase(std::next(it).base());
+        return fault;
+    }
+    return std::nullopt;
+}
+
+bool SampleService::wait(double seconds) {
+    std::unique_lock lock(waitMutex_);
+    return waitCondition_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stopping_; });
+}
+
 std::vector<RecordedRequest> SampleService::requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
@@ -342,19 +473,29 @@ void SampleService::handle(httplib::Response& response, RecordedRequest record) 
         if (options_.recordRequests) requests_.push_back(record);
     }
 
+    const std::optional<Fault> fault = takeFault(record.method == "HEAD" ? "GET" : record.method, path);
+    using Outcome = Fault::Outcome;
+    auto drop = [&] { dropConnection(record.clientPort, port_); };
+    if (fault && fault->delay > 0 && wait(fault->delay)) return drop();
+    if (fault && fault->outcome == Outcome::CloseBeforeActing) return drop();
+
     if (options_.requireCredentials && path.rfind(kServicePrefix, 0) == 0 && !record.hasServiceCredentials()) {
         reply = Reply::json({{"error", "unauthorized"}}, 401);
         reply->headers.emplace_back("WWW-Authenticate", "Basic realm=\"norvo\"");
+    } else if (fault && fault->outcome == Outcome::ServerError) {
+        reply = Reply::text("<html><head><title>500 Internal Server Error</title></head><body><h1>Internal Server "
+                            "Error</h1><p>The server could not complete the request.</p></body></html>",
+                            "text/html; charset=utf-8", 500);
+    } else if (fault && fault->outcome == Outcome::Body) {
+        reply = Reply::text(fault->body, "application/json; charset=utf-8");
     } else if (!reply && handler) {
         reply = handler(record);
     } else if (!reply) {
         reply = Reply::json({{"error", "no such route"}, {"path", record.path}}, 404);
     }
+    if (fault && fault->outcome == Outcome::ActThenClose) return drop();
 
-    if (reply->delay > 0) {
-        std::unique_lock lock(waitMutex_);
-        waitCondition_.wait_for(lock, std::chrono::duration<double>(reply->delay), [this] { return stopping_; });
-    }
+    if (reply->delay > 0) wait(reply->delay);
     response.status = reply->status;
     for (const auto& [name, value] : reply->headers) response.set_header(name, value);
     if (reply->pieces > 0) {

@@ -148,6 +148,11 @@ bool methodCarriesBody(const std::string& method) {
     return method != "GET" && method != "HEAD";
 }
 
+// Methods that only read: sending one again changes nothing on the service.
+bool methodIsSafe(const std::string& method) {
+    return method == "GET" || method == "HEAD" || method == "OPTIONS";
+}
+
 std::atomic<bool> sharedEngineMade{false};
 
 }  // namespace
@@ -300,6 +305,12 @@ void HttpEngine::addTransfer(std::unique_ptr<Transfer> transfer) {
     curl().curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
 
     const std::string& method = request.httpMethod();
+    // A request that changes the service goes on the wire once. curl sends a request again
+    // by itself when a reused connection closes before any reply byte, which is also what
+    // a service that took the request and then lost the link looks like: one post became
+    // several. On a connection of its own there is no such second send; the lost reply
+    // is the caller's failure.
+    if (!methodIsSafe(method)) curl().curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     if (method == "HEAD") {
         curl().curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else if (methodCarriesBody(method)) {

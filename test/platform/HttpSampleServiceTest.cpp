@@ -7,9 +7,12 @@
 #include "support/ServiceFixture.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 
 using namespace platform;
 using nlohmann::json;
+using sample_service::Fault;
 using sample_service::RecordedRequest;
 using sample_service::Reply;
 
@@ -155,6 +158,117 @@ TEST_F(HttpSampleServiceTest, UploadsAreAcceptedOnlyWithWhatTheyMustCarry) {
         json reply = json::parse(response.body);
         EXPECT_EQ(reply["success"], c.accepted ? 1 : 0);
     }
+}
+
+// Each fault mode, as a client sees it and as the route lives it: whether the route acted,
+// and what came back.
+TEST_F(HttpSampleServiceTest, FaultsDelayCloseOrReplaceWhatARouteAnswers) {
+    std::atomic<int> acted{0};
+    service().route("POST", "services/norvo/thing/%@", [&](const RecordedRequest&) {
+        ++acted;
+        return Reply::json({{"success", 1}});
+    });
+    struct Case {
+        const char* fault;
+        int acted;
+        int status;           // 0: no reply at all
+        const char* body;     // part of the body, when a reply came
+        double atLeastSeconds;
+    } cases[] = {
+        {"delay:1", 1, 200, "success", 1},
+        {"act-then-close", 1, 0, "", 0},
+        {"delay:0.5,close-before-acting", 0, 0, "", 0.5},
+        {"500", 0, 500, "<html>", 0},
+        {"body:{\"id\": null, \"a\": [1,2]}", 0, 200, "{\"id\": null, \"a\": [1,2]}", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        acted = 0;
+        ASSERT_TRUE(service().setFaults(std::string("POST services/norvo/thing/%@=") + c.fault));
+        const auto started = std::chrono::steady_clock::now();
+        HttpResponse response = fetch("POST", serviceUrl("thing/1"));
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_EQ(acted.load(), c.acted);
+        EXPECT_EQ(response.statusCode, c.status);
+        if (c.status == 0) {
+            ASSERT_TRUE(response.error);
+            EXPECT_EQ(response.error->kind, HttpError::Kind::Network);
+        } else {
+            EXPECT_NE(response.body.find(c.body), std::string::npos) << response.body;
+        }
+        EXPECT_GE(took, c.atLeastSeconds);
+        // Other routes and methods are as they were.
+        EXPECT_EQ(fetch("GET", serviceUrl("config/iphone-version")).statusCode, 200);
+    }
+    // "times" lets the route be itself again; clearFaults ends every fault.
+    ASSERT_TRUE(service().setFaults("* services/norvo/thing/%@=500,times:1"));
+    EXPECT_EQ(fetch("POST", serviceUrl("thing/2")).statusCode, 500);
+    EXPECT_EQ(fetch("POST", serviceUrl("thing/2")).statusCode, 200);
+    ASSERT_TRUE(service().setFaults("POST services/norvo/thing/%@=500"));
+    service().clearFaults();
+    EXPECT_EQ(fetch("POST", serviceUrl("thing/3")).statusCode, 200);
+}
+
+TEST(SampleServiceFaultTest, TheProgramsFaultSyntaxReadsOrIsRefused) {
+    using Outcome = Fault::Outcome;
+    auto entry = Fault::parse("POST services/norvo/postMessage/essay/%@/publish=delay:3,act-then-close");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->method, "POST");
+    EXPECT_EQ(entry->pattern, "services/norvo/postMessage/essay/%@/publish");
+    EXPECT_EQ(entry->fault.outcome, Outcome::ActThenClose);
+    EXPECT_EQ(entry->fault.delay, 3);
+    entry = Fault::parse("GET a/b=times:2,body:x=1,y");  // the body takes the rest
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->fault.outcome, Outcome::Body);
+    EXPECT_EQ(entry->fault.body, "x=1,y");
+    EXPECT_EQ(entry->fault.times, 2);
+    for (const char* bad : {"", "POST", "POST a/b", "POST a/b=", "POST =500", "POST a/b=delay:x", "POST a/b=delay:-1",
+                            "POST a/b=times:0", "POST a/b=sometimes"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(Fault::parse(bad));
+    }
+    sample_service::SampleService service;
+    EXPECT_FALSE(service.setFaults("POST a/b=500; POST c=nonsense"));
+}
+
+// A service that took a request and lost the link before answering: the request was acted
+// on once, and the client hears of a failure. curl on its own sends a request again when a
+// kept connection closes before any reply byte; a post then became several.
+TEST(HttpOnceOnTheWireTest, ARequestThatChangesTheServiceIsNotSentAgainWhenItsReplyIsLost) {
+    sample_service::SampleService::Options options;
+    options.requireCredentials = false;
+    options.keepAlive = true;  // connections are reused, as with a real service
+    sample_service::SampleService service(options);
+    std::atomic<int> posts{0}, reads{0};
+    service.route("POST", "publish", [&](const RecordedRequest&) {
+        ++posts;
+        return Reply::text("1");
+    });
+    service.route("GET", "list", [&](const RecordedRequest&) {
+        ++reads;
+        return Reply::text("[]");
+    });
+    ASSERT_TRUE(service.start());
+    HttpClient client(service.baseUrl());
+    for (const char* method : {"POST", "PUT", "DELETE"}) {
+        SCOPED_TRACE(method);
+        service.route(method, "publish", [&](const RecordedRequest&) {
+            ++posts;
+            return Reply::text("1");
+        });
+        posts = 0;
+        // A kept connection to the service first, then the change that loses its reply.
+        ASSERT_TRUE(HttpEngine::shared().fetch(client.requestWithMethod("GET", "list")).ok());
+        service.setFault(method, "publish", {Fault::Outcome::ActThenClose});
+        HttpResponse response = HttpEngine::shared().fetch(client.requestWithMethod(method, "publish"));
+        EXPECT_TRUE(response.error);
+        EXPECT_EQ(posts.load(), 1);
+        service.clearFaults();
+        // The next change goes through as usual.
+        EXPECT_EQ(HttpEngine::shared().fetch(client.requestWithMethod(method, "publish")).body, "1");
+        EXPECT_EQ(posts.load(), 2);
+    }
+    service.stop();
 }
 
 }  // namespace

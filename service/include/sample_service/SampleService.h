@@ -51,6 +51,7 @@ struct RecordedRequest {
     std::optional<std::string> basicUser;  // decoded Basic credentials, when sent
     std::optional<std::string> basicPassword;
     std::vector<std::string> arguments;    // what the "%@" of the matched route stood for
+    int clientPort = -1;                   // the port of the client's end of the connection
 
     bool hasHeader(const std::string& name) const;
     std::string header(const std::string& name) const;  // empty when absent
@@ -93,6 +94,37 @@ struct Reply {
 // recorded. Routes are patterns on the path, where "%@" stands for one path segment
 // (or part of one), as in "services/norvo/auth/%@/%@"; a method of "*" matches any.
 // Later routes win over earlier ones, and replies set with setReply win over routes.
+// What the service does with the requests of one route besides, or instead of, answering
+// them: the ways a real link and a real service fail. Tests set them with setFault;
+// the tirra-sample-service program takes them with --fault or TIRRA_SERVICE_FAULTS.
+struct Fault {
+    enum class Outcome {
+        Answer,             // the route acts and answers, `delay` seconds late
+        ActThenClose,       // the route acts, then the connection closes with no reply byte
+        CloseBeforeActing,  // the connection closes with no reply byte; the route never runs
+        ServerError,        // 500 with an HTML page; the route never runs
+        Body,               // 200 with `body` as it stands; the route never runs
+    };
+    Outcome outcome = Outcome::Answer;
+    // Real seconds before the outcome (stopping the service ends the wait).
+    double delay = 0;
+    std::string body;
+    // How many requests it serves before the route is itself again; -1: every one.
+    int times = -1;
+
+    // One fault in the program's syntax, "METHOD PATTERN=WHAT[,WHAT]": WHAT is "delay:S",
+    // "act-then-close", "close-before-acting", "500", "body:TEXT" (the rest of the entry)
+    // or "times:N". Nothing when it does not read.
+    struct Entry;
+    static std::optional<Entry> parse(const std::string& text);
+};
+
+struct Fault::Entry {
+    std::string method;   // "*" for any
+    std::string pattern;  // a route pattern, "%@" for one segment
+    Fault fault;
+};
+
 class SampleService {
 public:
     using Handler = std::function<Reply(const RecordedRequest& request)>;
@@ -105,6 +137,9 @@ public:
         bool requireCredentials = true;
         // Keep every request for requests() (tests). The long-running program does not.
         bool recordRequests = true;
+        // Keep connections open for further requests (up to a second idle), as most
+        // services do; otherwise each connection carries one request.
+        bool keepAlive = false;
     };
 
     SampleService();
@@ -129,6 +164,13 @@ public:
     // A fixed answer for one method and path (exact, no query), e.g. set by a test.
     void setReply(const std::string& method, const std::string& path, Reply reply);
     void clearReplies();
+    // Faults of a route (see Fault): `pattern` as for route(), matched against the path
+    // decoded; a later fault for the same method and pattern replaces the earlier one.
+    void setFault(const std::string& method, const std::string& pattern, Fault fault);
+    // Entries separated by ";" in the program's syntax (Fault::parse); false, and nothing
+    // set, when one does not read.
+    bool setFaults(const std::string& entries);
+    void clearFaults();
 
     std::vector<RecordedRequest> requests() const;
     // The last request to `path` (any method), if any.
@@ -145,7 +187,11 @@ public:
 
 private:
     struct Route;
+    struct FaultRule;
     void handle(httplib::Response& response, RecordedRequest record);
+    std::optional<Fault> takeFault(const std::string& method, const std::string& path);
+    // Waits `seconds` of real time or until the service stops; true when it stopped.
+    bool wait(double seconds);
     static std::string normalized(const std::string& path);
 
     Options options_;
@@ -159,6 +205,7 @@ private:
     std::vector<std::shared_ptr<Route>> routes_;
     std::vector<std::pair<std::string, Reply>> replies_;  // "METHOD path" -> reply
     std::vector<RecordedRequest> requests_;
+    std::vector<std::shared_ptr<FaultRule>> faults_;
 
     std::mutex waitMutex_;
     std::condition_variable waitCondition_;
