@@ -295,7 +295,7 @@ void MVTAddToClassBySelectViewController::addToClass() {
         [weak](const ServiceReply& reply) {
             auto self = weak.lock();
             if (!self) return;
-            self->alert(serviceBooleanOfBody(reply.json().get<std::string>()) == true ? "加入班级申请发送成功,请等待管理员审批" : kJoinFailed, kCloseAlertTag);
+            self->alert(reply.json() == "true" ? "加入班级申请发送成功,请等待管理员审批" : kJoinFailed, kCloseAlertTag);
         },
         [weak] {
             if (auto self = weak.lock()) self->alert(kJoinFailed);

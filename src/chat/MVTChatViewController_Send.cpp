@@ -341,7 +341,8 @@ void MVTChatViewController::toDeleteSelectChat() {
         [weak](const ServiceReply& reply) {
             auto self = weak.lock();
             if (!self) return;
-            if (serviceBooleanOfBody(reply.json().get<std::string>()) == true)
+            // Deleted only when the body is exactly "true".
+            if (reply.json() == "true")
                 self->deleteSuccess();
             else
                 self->failToDelete();

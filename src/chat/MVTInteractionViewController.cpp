@@ -334,7 +334,8 @@ void MVTInteractionViewController::deleteChat(int index) {
         [weak, row, deleteFailed](const ServiceReply& reply) {
             auto self = weak.lock();
             if (!self) return;
-            if (serviceBooleanOfBody(reply.json().get<std::string>()) == true) {
+            // Removed when the body reads as true as a text does ("true", "yes", "2").
+            if (boolValue(reply.json().get<std::string>())) {
                 self->removeSwipedConversation(row);
             } else {
                 deleteFailed();

@@ -177,7 +177,8 @@ void MVTNewFriendViewController::deelWithFriendApply(Button& button, const std::
             int index = -1;
             for (std::size_t i = 0; i < self->myApplyArray_.size(); ++i)
                 if (textOf(self->myApplyArray_[i], "friend_id") == friendId) index = static_cast<int>(i);
-            self->answered(index, agree, serviceBooleanOfBody(reply.json().get<std::string>()) == true);
+            // Answered only when the body is exactly "true".
+            self->answered(index, agree, reply.json() == "true");
         },
         [weak, agree] {
             if (auto self = weak.lock()) self->answered(-1, agree, false);

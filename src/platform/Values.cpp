@@ -136,25 +136,27 @@ bool boolValue(const Json& value) {
     }
 }
 
+bool isNoValue(const Json& value) {
+    if (value.is_discarded() || value.is_null()) return true;
+    if (!value.is_string()) return false;
+    const auto& text = value.get_ref<const std::string&>();
+    return text == "<null>" || text == "(null)";
+}
+
 std::optional<bool> serviceBoolean(const Json& value) {
     if (value.is_boolean()) return value.get<bool>();
-    if (value.is_number()) {
-        const double number = value.get<double>();
-        if (number == 1) return true;
-        if (number == 0) return false;
-        return std::nullopt;
-    }
+    // A number, or the integer value of a number's text: not 0 says yes (2 as well as 1).
+    if (value.is_number_integer()) return value.get<long long>() != 0;
+    if (value.is_number_unsigned()) return value.get<unsigned long long>() != 0;
+    if (value.is_number_float()) return static_cast<long long>(value.get<double>()) != 0;
     if (!value.is_string()) return std::nullopt;
     std::string text = trimmed(value.get_ref<const std::string&>());
     for (auto& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (text == "true" || text == "1") return true;
-    if (text == "false" || text == "0") return false;
-    return std::nullopt;
-}
-
-std::optional<bool> serviceBooleanOfBody(const std::string& body) {
-    const Json parsed = Json::parse(body, nullptr, false);
-    return serviceBoolean(parsed.is_discarded() ? Json(body) : parsed);
+    if (text == "true") return true;
+    if (text == "false") return false;
+    std::size_t digits = text[0] == '+' || text[0] == '-' ? 1 : 0;
+    if (digits >= text.size() || !std::isdigit(static_cast<unsigned char>(text[digits]))) return std::nullopt;
+    return integerValue(text) != 0;
 }
 
 std::string shownText(const std::string& text, std::size_t limit) {

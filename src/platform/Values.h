@@ -18,6 +18,10 @@ std::string textOf(const Json& value);
 std::string textOf(const Json& dict, const std::string& key);
 // dict[key] when present, otherwise a discarded value (whose text is "(null)").
 const Json& valueFor(const Json& dict, const std::string& key);
+// A value that is none: missing (discarded), JSON null, or the texts "<null>" and "(null)"
+// that a null or missing value became on its way through text. A reply's no-value never
+// replaces a value a cache or a screen holds, and is never sent back as a parameter.
+bool isNoValue(const Json& value);
 // The "%@" text of a text that may be missing: the text, or "(null)".
 inline std::string textOfOptional(const std::optional<std::string>& text) { return text.value_or("(null)"); }
 
@@ -35,15 +39,15 @@ long long integerValue(const std::string& text);
 double doubleValue(const std::string& text);
 bool boolValue(const std::string& text);
 
-// A yes or no as the service writes it, read one way everywhere: true, 1, "true" and "1"
-// say yes; false, 0, "false" and "0" say no; anything else (null, a missing value, other
-// text, a list) says neither, and a caller decides what an unclear answer means.
+// A yes or no as the service writes it ("success" and the like), read one way everywhere:
+// true, a number whose integer value is not 0, and a text that starts with one ("2",
+// " 1 ") or reads "true" say yes; false, 0, "0" and "false" say no; anything else (null,
+// a missing value, "<null>", other text, a list) says neither, and a caller decides what
+// an unclear answer means. A route that reads its reply by a rule of its own (a plain
+// "true" body, say) reads it at its call.
 std::optional<bool> serviceBoolean(const Json& value);
 // A yes, and nothing else.
 inline bool serviceTrue(const Json& value) { return serviceBoolean(value) == true; }
-// The same for a reply body read as plain text: a body that parses as JSON is read as
-// that value, any other as its trimmed text ("true", "1", "false", "0").
-std::optional<bool> serviceBooleanOfBody(const std::string& body);
 // A reply body read as plain data refuses only when it is a JSON object whose "success"
 // says no; anything else (no body, text, other JSON) counts as done.
 bool replyRefuses(const std::string& body);

@@ -55,19 +55,16 @@ TEST(ValuesTest, AServiceBooleanIsReadOneWay) {
         std::optional<bool> reads;
     } cases[] = {
         {true, true},      {1, true},         {1.0, true},       {"true", true},   {"1", true},   {" TRUE ", true},
+        {2, true},         {"2", true},       {-1, true},        {" 12ab", true},  {2.5, true},
         {false, false},    {0, false},        {"false", false},  {"0", false},     {"False", false},
-        {nullptr, {}},     {"", {}},          {"yes", {}},       {2, {}},          {"2", {}},     {Json::array(), {}},
-        {Json::object(), {}}, {Json(Json::value_t::discarded), {}},
+        {0.5, false},      {"00", false},
+        {nullptr, {}},     {"", {}},          {"yes", {}},       {"<null>", {}},   {"(null)", {}}, {"-", {}},
+        {Json::array(), {}}, {Json::object(), {}}, {Json(Json::value_t::discarded), {}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(serviceBoolean(c.value), c.reads) << c.value.dump();
         EXPECT_EQ(serviceTrue(c.value), c.reads == true) << c.value.dump();
     }
-    // A plain-text body: read as the JSON it is, else as its text.
-    EXPECT_EQ(serviceBooleanOfBody("true"), true);
-    EXPECT_EQ(serviceBooleanOfBody("\"1\"\n"), true);
-    EXPECT_EQ(serviceBooleanOfBody(" 0 "), false);
-    EXPECT_EQ(serviceBooleanOfBody("ok"), std::nullopt);
     // Only an object whose "success" says no is a refusal.
     EXPECT_TRUE(replyRefuses("{\"success\":false}"));
     EXPECT_TRUE(replyRefuses("{\"success\":\"0\"}"));
@@ -75,6 +72,13 @@ TEST(ValuesTest, AServiceBooleanIsReadOneWay) {
     EXPECT_FALSE(replyRefuses("true"));
     EXPECT_FALSE(replyRefuses(""));
     EXPECT_FALSE(replyRefuses("<html>"));
+}
+
+TEST(ValuesTest, NullAndItsTextsAreNoValue) {
+    const Json record = {{"null", nullptr}, {"nullText", "<null>"}, {"missingText", "(null)"}, {"empty", ""},
+                         {"zero", 0},       {"false", false},       {"list", Json::array()}};
+    for (const char* key : {"null", "nullText", "missingText", "absent"}) EXPECT_TRUE(isNoValue(valueFor(record, key))) << key;
+    for (const char* key : {"empty", "zero", "false", "list"}) EXPECT_FALSE(isNoValue(valueFor(record, key))) << key;
 }
 
 TEST(ValuesTest, AShownTextIsCutAtACharacterWithAnEllipsis) {
