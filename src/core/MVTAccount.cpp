@@ -26,7 +26,14 @@ void MVTAccount::write(Text& field, Text value) {
 TEXT_FIELD(userName, setUserName, userName_)
 TEXT_FIELD(password, setPassword, password_)
 TEXT_FIELD(name, setName, name_)
-TEXT_FIELD(userId, setUserId, userId_)
+MVTAccount::Text MVTAccount::userId() const { return read(userId_); }
+
+void MVTAccount::setUserId(Text value) {
+    std::lock_guard lock(mutex_);
+    if (value != userId_) ++session_;
+    userId_ = std::move(value);
+}
+
 TEXT_FIELD(role, setRole, role_)
 TEXT_FIELD(status, setStatus, status_)
 PLAIN_FIELD(int32_t, unreadCount, setUnreadCount, unreadCount_)
@@ -54,6 +61,7 @@ void MVTAccount::clearIdentity() {
     std::lock_guard lock(mutex_);
     for (Text* field : {&userName_, &password_, &name_, &userId_, &role_, &power_, &schoolId_, &classId_})
         field->reset();
+    ++session_;
 }
 
 void MVTAccount::resetSharedInstanceForTests() {
@@ -66,6 +74,7 @@ void MVTAccount::resetSharedInstanceForTests() {
                             &account.vfsUrl_, &account.hideAppString_, &account.hideSquare_})
             field->reset();
     }
+    ++account.session_;
     account.unreadCount_ = 0;
     account.newRelevantMe_ = 0;
     for (std::atomic<bool>* flag : {&account.newHM_, &account.newNoti_, &account.newExam_, &account.newMicro_,

@@ -93,6 +93,12 @@ public:
     // and classes become absent; every other field keeps its value until the next sign-in.
     void clearIdentity();
 
+    // The session: a number that changes whenever the person signed in does (a return to
+    // the login screen, or a user id other than the one before). A reply that writes the
+    // account, the saved user or any per-user state applies only while the session it was
+    // sent in is still the current one (SessionStamp).
+    std::uint64_t session() const { return session_.load(); }
+
     // Tests only: back to a new record (every text absent, counters 0, flags off).
     static void resetSharedInstanceForTests();
 
@@ -109,4 +115,16 @@ private:
     std::atomic<int32_t> newRelevantMe_{0};
     std::atomic<bool> newHM_{false}, newNoti_{false}, newExam_{false}, newMicro_{false}, newApply_{false};
     std::atomic<bool> ecampus_{false};
+    std::atomic<std::uint64_t> session_{0};
+};
+
+// The session a request was sent in, taken when it is made.
+class SessionStamp {
+public:
+    SessionStamp() : session_(MVTAccount::sharedInstance().session()) {}
+    // The person signed in is still the one the request was sent for.
+    bool current() const { return MVTAccount::sharedInstance().session() == session_; }
+
+private:
+    std::uint64_t session_;
 };

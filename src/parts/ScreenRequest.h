@@ -2,6 +2,8 @@
 
 #include "shell/ViewViewController.h"
 
+#include "core/MVTAccount.h"
+
 #include "platform/HttpJsonRequestOperation.h"
 
 #include <cstddef>
@@ -16,13 +18,15 @@ std::shared_ptr<platform::HttpJsonRequestOperation> screenJsonRequest(platform::
                                                                       std::function<void(Screen&, const platform::Json&)> done,
                                                                       std::function<void(Screen&)> failed,
                                                                       std::size_t maxBytes) {
+    // Nor once the person signed in has changed: the reply was someone else's.
+    const SessionStamp session;
     auto operation = platform::HttpJsonRequestOperation::JSONRequestOperationWithRequest(
         std::move(request),
-        [weak, done](platform::HttpJsonRequestOperation&, const platform::Json& reply) {
-            if (auto self = weak.lock()) done(*self, reply);
+        [weak, done, session](platform::HttpJsonRequestOperation&, const platform::Json& reply) {
+            if (auto self = weak.lock(); self && session.current()) done(*self, reply);
         },
-        [weak, failed](platform::HttpRequestOperation&, const platform::HttpError&) {
-            if (auto self = weak.lock()) failed(*self);
+        [weak, failed, session](platform::HttpRequestOperation&, const platform::HttpError&) {
+            if (auto self = weak.lock(); self && session.current()) failed(*self);
         });
     operation->setMaxResponseBytes(maxBytes);
     return operation;

@@ -318,6 +318,8 @@ void MVTAppDelegate::userGetLogin() {
 
     if (auto tabs = tabBarOf(window_)) markOutgoingHome(tabs);
     buildTabBar();
+    // What this user left waiting when the app last quit, now that the feed listens.
+    resumeUploadQueues();
 }
 
 void MVTAppDelegate::buildTabBar() {
@@ -401,7 +403,11 @@ void MVTAppDelegate::testUserInfo() {
     const std::string userName = account.userName().value_or("");
     const std::string password = account.password().value_or("");
     std::weak_ptr<MVTAppDelegate> weakSelf = weak_from_this();
-    platform::dispatchBackground([weakSelf, userName, password] {
+    // The check answers for the person signed in when it was sent: after a sign-out or a
+    // switch to another account its reply must not sign that person in again, nor mix
+    // its fields into the new person's saved row.
+    const SessionStamp session;
+    platform::dispatchBackground([weakSelf, userName, password, session] {
         auto request = signInRequest(userName, password);
         if (!request) {
             platform::dispatchMain([weakSelf] {
@@ -411,9 +417,9 @@ void MVTAppDelegate::testUserInfo() {
         }
         auto operation = platform::HttpJsonRequestOperation::JSONRequestOperationWithRequest(
             *request,
-            [weakSelf, userName, password](platform::HttpJsonRequestOperation&, const Json& reply) {
+            [weakSelf, userName, password, session](platform::HttpJsonRequestOperation&, const Json& reply) {
                 auto self = weakSelf.lock();
-                if (!self) return;
+                if (!self || !session.current()) return;
                 if (!signInReplyIsRefused(reply)) {
                     self->acceptSignIn(reply, userName, password, true);
                     return;
@@ -423,10 +429,11 @@ void MVTAppDelegate::testUserInfo() {
                 showPlainAlert("", localized("用户名或密码错误"));
                 self->gotosetview(false);
             },
-            [weakSelf](platform::HttpRequestOperation&, const platform::HttpError&) {
+            [weakSelf, session](platform::HttpRequestOperation&, const platform::HttpError&) {
                 // No answer leaves the saved user as it is: the user stays signed in, now
                 // and at the next launch.
-                if (auto self = weakSelf.lock()) self->showNetworkMessage(NetworkMessageNoNetwork);
+                auto self = weakSelf.lock();
+                if (self && session.current()) self->showNetworkMessage(NetworkMessageNoNetwork);
             });
         operation->start();
     });

@@ -73,8 +73,9 @@ void MyTabBarController::refreshDatas() {
     std::weak_ptr<MyTabBarController> weak = std::static_pointer_cast<MyTabBarController>(shared_from_this());
     auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
         std::move(*request),
-        [weak](HttpJsonRequestOperation&, const nlohmann::json& reply) {
-            if (auto self = weak.lock()) self->handlePollReply(reply);
+        [weak, session = SessionStamp()](HttpJsonRequestOperation&, const nlohmann::json& reply) {
+            // The counts and badges are the person's who was signed in when it was asked.
+            if (auto self = weak.lock(); self && session.current()) self->handlePollReply(reply);
         },
         [](HttpRequestOperation&, const HttpError&) {});
     operation->start();
@@ -216,11 +217,12 @@ void MyTabBarController::reloadUserLvl() {
     std::weak_ptr<MyTabBarController> weak = std::static_pointer_cast<MyTabBarController>(shared_from_this());
     auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
         std::move(*request),
-        [weak](HttpJsonRequestOperation&, const nlohmann::json& reply) {
+        [weak, session = SessionStamp()](HttpJsonRequestOperation&, const nlohmann::json& reply) {
             auto self = weak.lock();
             if (!self) return;
             self->userLvlReload_ = false;
-            if (!reply.is_object() || !reply.contains("success")) return;
+            // The figures and the saved row are the person's who was signed in when asked.
+            if (!session.current() || !reply.is_object() || !reply.contains("success")) return;
             auto& account = MVTAccount::sharedInstance();
             const std::string role = currentRole();
             auto take = [&reply](const char* key, auto setter) {

@@ -3,6 +3,7 @@
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 
+#include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 
 #include "platform/HttpClient.h"
@@ -126,11 +127,13 @@ ScreenRequest ViewViewController::sendRequest(const std::string& method, const s
     handle.state_->screen = std::static_pointer_cast<ViewViewController>(shared_from_this());
     handle.state_->overlay = options.overlay;
     // Whatever the way it ends, the request is settled first: a later cancel leaves it be.
-    auto settle = [state = handle.state_]() -> std::shared_ptr<ViewViewController> {
+    // A reply that comes after the person signed in changed is no one's any more.
+    // True when the reply is still to be told.
+    auto settle = [state = handle.state_, session = SessionStamp(), outlives = options.outlivesScreen]() {
         state->settled = true;
         auto self = state->screen.lock();
         if (self && state->overlay) self->showWaitingOverlay(false);
-        return self;
+        return session.current() && (self || outlives);
     };
     auto answered = [settle, done = std::move(done)](const Json& reply) {
         if (!settle()) return;

@@ -48,6 +48,13 @@ struct RequestOptions {
     // The reply is taken as the text it is, not as JSON (services that answer "true" or
     // a bare word): the record holds that text as a JSON string.
     bool plainReply = false;
+    // An action whose outcome is not the screen's alone (a message sent, a comment, a
+    // deletion): its reply reaches `done` or `failed` also after the screen has closed,
+    // so that what the user did is applied to the caches, the opener's row, the queues and
+    // the notifications wherever the user has gone. The callbacks then hold the screen
+    // weakly and touch its own views only while it lives. Not after a cancel, and not once
+    // the person signed in has changed.
+    bool outlivesScreen = false;
 };
 
 class ViewViewController;
@@ -110,9 +117,10 @@ public:
     // Sends `method` `url` with `param` to the service, as the screens' requests go: the
     // waiting overlay on, the request with the service's credentials, the overlay off
     // when it ends. The reply reaches `done` made into a record; a request that fails on
-    // the way reaches `failed`. Neither is told once the screen has gone, or once the
-    // request was cancelled. False when nothing was sent (no address or no network): the
-    // overlay is off again, and neither is told.
+    // the way reaches `failed`. Neither is told once the screen has gone (unless the
+    // options say the action outlives it), once the request was cancelled, or once the
+    // person signed in has changed. False when nothing was sent (no address or no
+    // network): the overlay is off again, and neither is told.
     ScreenRequest sendRequest(const std::string& method, const std::string& url, const platform::Json& param,
                      const RequestOptions& options, std::function<void(const ServiceReply& reply)> done,
                      std::function<void()> failed = {});
