@@ -69,6 +69,12 @@ constexpr const char* kSaveVisible = "CREATE TABLE IF NOT EXISTS SaveVisible (mi
 constexpr const char* kSaveDynamicTable =
     "CREATE TABLE IF NOT EXISTS saveDynamicTable (mid INTEGER,uid text,info text,dynamicId text PRIMARY KEY)";
 
+// Posts and lessons waiting to be sent, each under the user who made it, with the files it
+// owns: the queues live here so that a quit or a crash loses none of them.
+constexpr const char* kUploadQueueTable =
+    "CREATE TABLE IF NOT EXISTS upload_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT, uid TEXT, "
+    "entry TEXT, files TEXT)";
+
 // Saved-user dictionary keys, in the order of the columns that hold them.
 constexpr const char* kSaveUserKeys[] = {"userName", "userPassword", "userId",     "role",
                                          "status",   "power",        "schoolId",   "ecampus",
@@ -1182,6 +1188,43 @@ Json MVTtirraDataBase::selectSaveDynamicData(const std::string& userId) {
                        posts.push_back(info.is_object() ? std::move(info) : Json::object());
                    });
     return posts;
+}
+
+// ---- Upload queues ---------------------------------------------------------------------------
+
+std::int64_t MVTtirraDataBase::insertUploadQueueEntry(const std::string& kind, const std::string& userId,
+                                                      const Json& entry, const Json& files) {
+    Session session(kUploadQueueTable, Durability::Synced);
+    if (!session.run("INSERT INTO upload_queue (kind,uid,entry,files) VALUES (?,?,?,?)",
+                     {kind, userId, jsonText(entry), jsonText(files.is_array() ? files : Json::array())}))
+        return -1;
+    return session.lastRowId();
+}
+
+Json MVTtirraDataBase::selectUploadQueueEntries(const std::string& kind, const std::string& userId) {
+    Session session(kUploadQueueTable);
+    Json entries = Json::array();
+    session.select("SELECT id,entry FROM upload_queue WHERE kind=? AND uid=? ORDER BY id", {kind, userId},
+                   [&](const Row& row) {
+                       Json entry = parseContainer(row.text(1), Json::object());
+                       if (entry.is_object()) entries.push_back({{"rowId", row.int64(0)}, {"entry", std::move(entry)}});
+                   });
+    return entries;
+}
+
+bool MVTtirraDataBase::deleteUploadQueueEntry(std::int64_t rowId) {
+    Session session(kUploadQueueTable, Durability::Synced);
+    return session.run("DELETE FROM upload_queue WHERE id=?", {rowId});
+}
+
+std::vector<std::string> MVTtirraDataBase::selectUploadQueueFiles() {
+    Session session(kUploadQueueTable);
+    std::vector<std::string> paths;
+    session.select("SELECT files FROM upload_queue", {}, [&](const Row& row) {
+        for (const auto& path : parseContainer(row.text(0), Json::array()))
+            if (path.is_string()) paths.push_back(path.get<std::string>());
+    });
+    return paths;
 }
 
 bool MVTtirraDataBase::deleteSaveDynamicWith(const std::string& userId, const std::string& dynamicId) {

@@ -253,4 +253,16 @@ public:
     // The user's unsent posts, newest first.
     static Json selectSaveDynamicData(const std::string& userId);
     static bool deleteSaveDynamicWith(const std::string& userId, const std::string& dynamicId);
+
+    // ---- Upload queues: what waits to be sent ("post", "lesson"), under the user who made
+    // it, with the paths of the files it owns; kept across quits until it is sent, moved to
+    // the unsent posts or given up. Versions never drop it.
+    // The new entry's row id; -1 when it could not be stored.
+    static std::int64_t insertUploadQueueEntry(const std::string& kind, const std::string& userId,
+                                               const Json& entry, const Json& files);
+    // That user's entries of the kind, oldest first: {"rowId": n, "entry": {...}}.
+    static Json selectUploadQueueEntries(const std::string& kind, const std::string& userId);
+    static bool deleteUploadQueueEntry(std::int64_t rowId);
+    // Every path that some entry owns, of every user.
+    static std::vector<std::string> selectUploadQueueFiles();
 };

@@ -149,10 +149,14 @@ void MVTHomeViewController::myTableReloadNewData() {
                 return;
             }
             const Json& first = reply[0];
+            // null, "<null>" and "(null)" are no value, as a missing key is: no time to send
+            // back as "dateline", no new post (a first element without an id is the update
+            // of listed posts, and must not empty the cache as a page of new posts would).
             const Json& updateTime = valueFor(first, "updateTime");
-            UserDefaults::standard().setString(refreshTimeKey(uid),
-                                               updateTime.is_discarded() ? getNowRefreshTime() : textOf(updateTime));
-            if (!first.contains("id")) {
+            UserDefaults::standard().setString(refreshTimeKey(uid), MVTPublicMethod::stringIsClassNull(updateTime)
+                                                                        ? getNowRefreshTime()
+                                                                        : textOf(updateTime));
+            if (MVTPublicMethod::stringIsClassNull(valueFor(first, "id"))) {
                 if (first.contains("updateData")) refreshPraiseAndCommentWith(first, true);
                 else reloadNullTableView();
                 showEmptyState(posts_.empty());
@@ -206,12 +210,13 @@ void MVTHomeViewController::refreshPraiseAndCommentWith(const Json& first, bool 
             for (auto& record : posts_) {
                 if (!post::hasId(*record, id)) continue;
                 Json& post = *record;
-                post["commentCount"] = textOf(entry, "commentCount");
-                post["likeCount"] = textOf(entry, "likeCount");
-                post["love"] = textOf(entry, "love");
-                post["likeUsers"] = praisersFrom(valueFor(entry, "likeUsers"));
+                // What the entry leaves without a value stays as the post had it.
+                for (const char* key : {"commentCount", "likeCount", "love"})
+                    if (!isNoValue(valueFor(entry, key))) post[key] = textOf(entry, key);
+                const Json& praisers = valueFor(entry, "likeUsers");
+                if (!isNoValue(praisers)) post["likeUsers"] = praisersFrom(praisers);
                 const Json& comments = valueFor(entry, "comments");
-                post["comments"] = comments.is_array() ? comments : Json::array();
+                if (comments.is_array()) post["comments"] = comments;
                 MVTtirraDataBase::updateDynamicData(uid, id, textOf(post, "likeCount"), textOf(post, "love"),
                                                     jsonOrEmpty(post["likeUsers"]));
                 MVTtirraDataBase::updateDynamicData(uid, id, jsonOrEmpty(post["comments"]),

@@ -173,6 +173,10 @@ public:
     // Posts handed over by the composers are sent one at a time as multipart requests; the
     // queue's listener (the home feed) is told when each starts and ends. A post that
     // cannot be sent is kept as an unsent post of its user, its files left in place.
+    // Each entry is stored with its author as it is handed over and goes out under that
+    // author, whoever is signed in by its turn; one that a quit cut short goes on when its
+    // author is next signed in (resumeUploadQueues), and is sent once: a send whose reply
+    // is lost is a failed send, never sent again by itself.
     //
     // getOneDynamicWith: appends the post and starts it when it is the only one. A post
     // handed over offline is not dropped: its turn ends as a failed send (no network), so
@@ -193,6 +197,9 @@ public:
     // kPublishPath, publishUrl, appendPostParts and deletePostFiles are UploadQueues'.
     static constexpr double kPostUploadTimeout = 30.0;
     static constexpr double kNextPostDelay = 1.0;
+    // Takes up the stored entries of the user now signed in that are not queued yet (posts
+    // and the lesson a quit cut short) and starts them. Called as each sign-in opens.
+    void resumeUploadQueues();
     // True while a request of the queue runs.
     bool isSendingPost() const { return postOperation_ != nullptr; }
     // The request of the queue that runs now; nothing between sends.
@@ -207,7 +214,15 @@ private:
     std::shared_ptr<platform::HttpRequestOperation> postOperation_;
     std::shared_ptr<platform::Timer> postTimeout_;
     double postLastActivity_ = 0;  // app clock: the send began or last moved data
-    std::string postUserId_;
+    // For each entry of upDynamicArr_, in the same order: who wrote it and its stored row
+    // (-1 when it could not be stored).
+    struct QueuedPost {
+        std::string author;
+        std::int64_t rowId = -1;
+    };
+    std::vector<QueuedPost> queuedPosts_;
+    // Lessons: who picked the one in the slot, and its stored row.
+    QueuedPost queuedLesson_;
 
 public:
 
@@ -238,11 +253,17 @@ public:
     // POST <service>course/<userId>/uploadSmallClass: "vedio" file part, "courseId",
     // "isCanView" 1, "description", the video streamed from its file; a 30 s idle limit;
     // progress reposted as the fraction sent.
-    void upMicroWith(const std::string& path);
+    // Sent under `author`, the user who picked the lesson.
+    void upMicroWith(const std::string& path, const std::string& author);
     // Deletes the uploaded file, empties the slot, posts "上传成功".
     void upMicroSuccess(const std::string& path);
     // Posts "上传失败"; file and slot stay for a retry.
     void upMicroFailed(const std::string& path);
+    // The stored lesson of `userId` that a quit cut short: back into the slot and uploaded
+    // again (once its file is still there; otherwise forgotten).
+    void resumeLesson(const std::string& userId);
+    // The stored lesson entry, if any, is dropped.
+    void forgetLesson();
 
 
     // ---- Network banner, resource token and time texts ---------------------------------
@@ -298,11 +319,13 @@ public:
     bool isFull() const override { return isFull_; }
     void setIsFull(bool full) override { isFull_ = full; }
     // The post upload queue: PendingPost dictionaries; the first is being sent.
-    nlohmann::json& upDynamicArr() override { return upDynamicArr_; }
-    void setUpDynamicArr(const nlohmann::json& list) { upDynamicArr_ = list; }
+    const nlohmann::json& upDynamicArr() const override { return upDynamicArr_; }
+    // The queue replaced by `list`, each entry the signed-in user's and not stored.
+    void setUpDynamicArr(const nlohmann::json& list);
     // The video lesson upload slot: at most one picked video (its file path).
     nlohmann::json& upMicroArr() override { return upMicroArr_; }
-    void setUpMicroArr(const nlohmann::json& list) override { upMicroArr_ = list; }
+    // An empty slot is no lesson waiting: its stored entry goes too.
+    void setUpMicroArr(const nlohmann::json& list) override;
     const std::string& MP4Path() const override { return MP4Path_; }
     void setMP4Path(const std::string& path) override { MP4Path_ = path; }
     const std::string& selectedCourseId() const override { return selectedCourseId_; }

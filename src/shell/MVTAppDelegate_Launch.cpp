@@ -113,8 +113,10 @@ bool MVTAppDelegate::didFinishLaunching(const nlohmann::json&) {
     NdUncaughtExceptionHandler::setDefaultHandler();
     autoLogin();
 
+    // The queues stored by an earlier run go on when their authors sign in
+    // (resumeUploadQueues).
     upMicroArr_ = nlohmann::json::array();
-    upDynamicArr_ = nlohmann::json::array();
+    setUpDynamicArr(nlohmann::json::array());
     return true;
 }
 

@@ -23,6 +23,8 @@ namespace {
 
 std::string currentUserId() { return MVTAccount::sharedInstance().userId().value_or(""); }
 
+constexpr const char* kQueuedPost = "post";
+
 }  // namespace
 
 void MVTAppDelegate::getOneDynamicWith(const nlohmann::json& post) {
@@ -30,8 +32,32 @@ void MVTAppDelegate::getOneDynamicWith(const nlohmann::json& post) {
     // Also offline: the composer has already closed, so dropping the post would lose it.
     // Its turn finds no network and ends as a failed send, which keeps it as unsent and
     // shows the user the notice of a failed send.
+    const std::string author = currentUserId();
+    const std::int64_t rowId = MVTtirraDataBase::insertUploadQueueEntry(kQueuedPost, author, post, postFiles(post));
     upDynamicArr_.push_back(post);
+    queuedPosts_.push_back({author, rowId});
     if (upDynamicArr_.size() == 1) willToUpOneDynamic();
+}
+
+void MVTAppDelegate::setUpDynamicArr(const nlohmann::json& list) {
+    upDynamicArr_ = list.is_array() ? list : nlohmann::json::array();
+    queuedPosts_.assign(upDynamicArr_.size(), QueuedPost{currentUserId(), -1});
+}
+
+void MVTAppDelegate::resumeUploadQueues() {
+    const std::string userId = currentUserId();
+    if (userId.empty()) return;
+    const bool wasEmpty = upDynamicArr_.empty();
+    for (const auto& stored : MVTtirraDataBase::selectUploadQueueEntries(kQueuedPost, userId)) {
+        const std::int64_t rowId = stored.value("rowId", std::int64_t{-1});
+        const bool queued = std::any_of(queuedPosts_.begin(), queuedPosts_.end(),
+                                        [rowId](const QueuedPost& entry) { return entry.rowId == rowId; });
+        if (queued) continue;
+        upDynamicArr_.push_back(stored["entry"]);
+        queuedPosts_.push_back({userId, rowId});
+    }
+    if (wasEmpty && !upDynamicArr_.empty()) willToUpOneDynamic();
+    resumeLesson(userId);
 }
 
 void MVTAppDelegate::willToUpOneDynamic() {
@@ -43,8 +69,8 @@ void MVTAppDelegate::willToUpOneDynamic() {
 void MVTAppDelegate::toUpOneDynamic() {
     if (!upDynamicArr_.is_array() || upDynamicArr_.empty() || postOperation_) return;
     const nlohmann::json post = upDynamicArr_.front();
-    postUserId_ = currentUserId();
-    const std::string url = publishUrl(postUserId_);
+    // Under the user who wrote it, whoever has signed in since.
+    const std::string url = publishUrl(queuedPosts_.front().author);
 
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
@@ -120,16 +146,18 @@ void MVTAppDelegate::oneDynamicDidUpSucOrErr(const std::string& result) {
     if (!upDynamicArr_.is_array() || upDynamicArr_.empty()) return;
 
     const nlohmann::json post = upDynamicArr_.front();
-    const std::string userId = postUserId_.empty() ? currentUserId() : postUserId_;
-    postUserId_.clear();
+    const QueuedPost entry = queuedPosts_.front();
     const bool sent = result == "1";
     if (sent) {
         deletePostFiles(post);
-        MVTtirraDataBase::deleteSaveDynamicWith(userId, platform::textOf(post, "dynamicId"));
+        MVTtirraDataBase::deleteSaveDynamicWith(entry.author, platform::textOf(post, "dynamicId"));
     } else {
-        storeUnsentPost(post, userId);
+        storeUnsentPost(post, entry.author);
     }
+    // Sent, or in the box of unsent posts now: no longer waiting.
+    if (entry.rowId >= 0) MVTtirraDataBase::deleteUploadQueueEntry(entry.rowId);
     upDynamicArr_.erase(upDynamicArr_.begin());
+    queuedPosts_.erase(queuedPosts_.begin());
 
     if (auto listener = postQueueListener()) listener->postSendDidEnd(sent, upDynamicArr_.empty());
     if (!upDynamicArr_.empty()) {

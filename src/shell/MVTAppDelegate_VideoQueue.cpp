@@ -5,6 +5,7 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/MVTtirraDataBase.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
@@ -60,6 +61,10 @@ std::string lowered(std::string text) {
 
 // The asset held in the slot: the path of the file the photo library gives.
 std::string assetPath(const nlohmann::json& asset) { return asset.is_string() ? asset.get<std::string>() : ""; }
+
+std::string currentUserId() { return MVTAccount::sharedInstance().userId().value_or(""); }
+
+constexpr const char* kQueuedLesson = "lesson";
 
 }  // namespace
 
@@ -161,7 +166,7 @@ void MVTAppDelegate::encodeVideoWith(const std::string& path) {
 void MVTAppDelegate::encodeFailed(const std::string& path) {
     platform::log("转码失败");
     if (fileExists(path)) removeFile(path);
-    upMicroArr_ = nlohmann::json::array();
+    setUpMicroArr(nlohmann::json::array());
     postMicroState(localized("转码失败"));
 }
 
@@ -176,19 +181,30 @@ void MVTAppDelegate::ToUpMicroWith(const std::vector<std::string>& paths) {
         postMicroState(localized("视频过大，不支持"));
         return;
     }
+    // Stored before it goes: a quit during the upload leaves it to go on at the next sign-in
+    // of the user who picked it. One lesson at a time, so it replaces any earlier one.
+    forgetLesson();
+    const std::string author = currentUserId();
+    const nlohmann::json entry = {{"path", second},
+                                  {"asset", upMicroArr_.is_array() && !upMicroArr_.empty() ? upMicroArr_.front() : ""},
+                                  {"courseId", selectedCourseId_},
+                                  {"description", microDetailsStr_}};
+    queuedLesson_ = {author, MVTtirraDataBase::insertUploadQueueEntry(kQueuedLesson, author, entry,
+                                                                      nlohmann::json::array({second}))};
     startUpMicroWith(second);
 }
 
 void MVTAppDelegate::startUpMicroWith(const std::string& path) {
     auto self = shared_from_this();
-    platform::dispatchBackground([self, path] { self->upMicroWith(path); });
+    const std::string author = queuedLesson_.author.empty() ? currentUserId() : queuedLesson_.author;
+    platform::dispatchBackground([self, path, author] { self->upMicroWith(path, author); });
 }
 
-void MVTAppDelegate::upMicroWith(const std::string& path) {
+void MVTAppDelegate::upMicroWith(const std::string& path, const std::string& author) {
     auto self = shared_from_this();
     auto failed = [self, path] { platform::dispatchMain([self, path] { self->upMicroFailed(path); }); };
-    const std::string url = ServiceAddress::serviceRoute("course/%@/uploadSmallClass",
-                                                         {MVTAccount::sharedInstance().userId().value_or("(null)")});
+    const std::string url =
+        ServiceAddress::serviceRoute("course/%@/uploadSmallClass", {author.empty() ? "(null)" : author});
     auto client = MVTPublicMethod::clientWithUrl(url);
     // Without a network there is no client; the upload ends as failed so it can be retried.
     if (!client) return failed();
@@ -243,8 +259,37 @@ void MVTAppDelegate::upMicroWith(const std::string& path) {
 void MVTAppDelegate::upMicroSuccess(const std::string& path) {
     platform::log("上传成功");
     if (fileExists(path)) removeFile(path);
-    upMicroArr_ = nlohmann::json::array();
+    setUpMicroArr(nlohmann::json::array());
     postMicroState(localized("上传成功"));
+}
+
+void MVTAppDelegate::setUpMicroArr(const nlohmann::json& list) {
+    upMicroArr_ = list;
+    if (!list.is_array() || list.empty()) forgetLesson();
+}
+
+void MVTAppDelegate::forgetLesson() {
+    if (queuedLesson_.rowId >= 0) MVTtirraDataBase::deleteUploadQueueEntry(queuedLesson_.rowId);
+    queuedLesson_ = {};
+}
+
+void MVTAppDelegate::resumeLesson(const std::string& userId) {
+    if (upMicroArr_.is_array() && !upMicroArr_.empty()) return;  // one lesson at a time
+    for (const auto& stored : MVTtirraDataBase::selectUploadQueueEntries(kQueuedLesson, userId)) {
+        const std::int64_t rowId = stored.value("rowId", std::int64_t{-1});
+        const nlohmann::json& entry = stored["entry"];
+        const std::string path = platform::textOf(entry, "path");
+        if (!upMicroArr_.empty() || !fileExists(path)) {
+            MVTtirraDataBase::deleteUploadQueueEntry(rowId);  // a second one, or its file is gone
+            continue;
+        }
+        upMicroArr_ = nlohmann::json::array({entry.value("asset", nlohmann::json(""))});
+        MP4Path_ = path;
+        selectedCourseId_ = platform::textOf(entry, "courseId");
+        microDetailsStr_ = platform::textOf(entry, "description");
+        queuedLesson_ = {userId, rowId};
+    }
+    if (!upMicroArr_.empty()) startUpMicroWith(MP4Path_);
 }
 
 void MVTAppDelegate::upMicroFailed(const std::string& path) {

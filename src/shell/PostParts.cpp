@@ -57,19 +57,25 @@ std::string UploadQueues::publishUrl(const std::string& userId) {
     return ServiceAddress::serviceRoute(kPublishPath, {userId});
 }
 
-void UploadQueues::deletePostFiles(const nlohmann::json& post) {
-    if (!post.is_object()) return;
+nlohmann::json UploadQueues::postFiles(const nlohmann::json& post) {
+    nlohmann::json files = nlohmann::json::array();
+    if (!post.is_object()) return files;
     const nlohmann::json images = post.value("imagePath", nlohmann::json::array());
     if (images.is_array())
-        for (const auto& path : images) {
-            const std::string file = platform::textOf(path);
-            if (!file.empty() && MVTPublicMethod::fileExistsAtPath(file)) MVTPublicMethod::deleteFileAtPath(file);
-        }
+        for (const auto& path : images)
+            if (const std::string file = platform::textOf(path); !file.empty()) files.push_back(file);
     const std::string voice = textIfAny(post, "vedioPath");
     if (!voice.empty()) {
-        MVTPublicMethod::deleteFileAtPath(MVTPublicMethod::getPathByFileName(voice, "wav"));
-        MVTPublicMethod::deleteFileAtPath(MVTPublicMethod::getPathByFileName(voice + "wavToAmr", "amr"));
+        files.push_back(MVTPublicMethod::getPathByFileName(voice, "wav"));
+        files.push_back(MVTPublicMethod::getPathByFileName(voice + "wavToAmr", "amr"));
     }
+    return files;
+}
+
+void UploadQueues::deletePostFiles(const nlohmann::json& post) {
+    for (const auto& file : postFiles(post))
+        if (MVTPublicMethod::fileExistsAtPath(file.get<std::string>()))
+            MVTPublicMethod::deleteFileAtPath(file.get<std::string>());
 }
 
 namespace {

@@ -31,7 +31,7 @@ public:
     // getOneDynamicWith: appends the post and starts it when it is the only one.
     virtual void getOneDynamicWith(const nlohmann::json& post) = 0;
     // The queue: PendingPost dictionaries; the first is being sent.
-    virtual nlohmann::json& upDynamicArr() = 0;
+    virtual const nlohmann::json& upDynamicArr() const = 0;
     // The one listener of the queue (the home feed); held weakly.
     static void setPostQueueListener(std::weak_ptr<PostQueueListener> listener);
     static std::shared_ptr<PostQueueListener> postQueueListener();
@@ -44,8 +44,9 @@ public:
     // "permission", an "image" part for each picture file, and for a voice its "amr"
     // file, "duration" and "bg" (when not empty). A file that is gone is left out.
     static void appendPostParts(platform::HttpMultipartForm& form, const nlohmann::json& post);
-    // Deletes a sent or discarded post's picture files and its voice's WAV and AMR files;
-    // files already gone are skipped.
+    // The files a post owns: its picture files, and its voice's WAV and AMR files.
+    static nlohmann::json postFiles(const nlohmann::json& post);
+    // Deletes a sent or discarded post's files (postFiles); files already gone are skipped.
     static void deletePostFiles(const nlohmann::json& post);
 
     // ---- The video lesson (see MVTAppDelegate's video lesson upload queue)

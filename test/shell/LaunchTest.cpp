@@ -129,7 +129,7 @@ TEST_F(LaunchTest, LaunchRegistersTheKitsAndSetsUpTheDelegate) {
     app->setNowPlayPage(4444);
     app->setNowPlayId("9");
     app->setIsFull(false);
-    app->upDynamicArr().push_back({{"content", "x"}});
+    app->setUpDynamicArr(Json::array({{{"content", "x"}}}));
     launch();
     ASSERT_NE(app->window(), nullptr);
     EXPECT_TRUE(app->window()->isKeyWindow());
