@@ -206,6 +206,8 @@ public:
     std::shared_ptr<platform::HttpRequestOperation> postOperation() const { return postOperation_; }
 
 private:
+    // The user id of the account record; empty when nobody is signed in.
+    static std::string signedInUserId();
     // Stores the post as unsent for the user; the files stay where they are.
     static void storeUnsentPost(const nlohmann::json& post, const std::string& userId);
     // (Re)arms the idle watchdog of the running send to end it kPostUploadTimeout seconds

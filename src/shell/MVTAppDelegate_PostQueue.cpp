@@ -21,18 +21,18 @@
 
 namespace {
 
-std::string currentUserId() { return MVTAccount::sharedInstance().userId().value_or(""); }
-
 constexpr const char* kQueuedPost = "post";
 
 }  // namespace
+
+std::string MVTAppDelegate::signedInUserId() { return MVTAccount::sharedInstance().userId().value_or(""); }
 
 void MVTAppDelegate::getOneDynamicWith(const nlohmann::json& post) {
     if (!post.is_object()) return;
     // Also offline: the composer has already closed, so dropping the post would lose it.
     // Its turn finds no network and ends as a failed send, which keeps it as unsent and
     // shows the user the notice of a failed send.
-    const std::string author = currentUserId();
+    const std::string author = signedInUserId();
     const std::int64_t rowId = MVTtirraDataBase::insertUploadQueueEntry(kQueuedPost, author, post, postFiles(post));
     upDynamicArr_.push_back(post);
     queuedPosts_.push_back({author, rowId});
@@ -41,11 +41,11 @@ void MVTAppDelegate::getOneDynamicWith(const nlohmann::json& post) {
 
 void MVTAppDelegate::setUpDynamicArr(const nlohmann::json& list) {
     upDynamicArr_ = list.is_array() ? list : nlohmann::json::array();
-    queuedPosts_.assign(upDynamicArr_.size(), QueuedPost{currentUserId(), -1});
+    queuedPosts_.assign(upDynamicArr_.size(), QueuedPost{signedInUserId(), -1});
 }
 
 void MVTAppDelegate::resumeUploadQueues() {
-    const std::string userId = currentUserId();
+    const std::string userId = signedInUserId();
     if (userId.empty()) return;
     const bool wasEmpty = upDynamicArr_.empty();
     for (const auto& stored : MVTtirraDataBase::selectUploadQueueEntries(kQueuedPost, userId)) {

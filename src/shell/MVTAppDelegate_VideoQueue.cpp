@@ -62,8 +62,6 @@ std::string lowered(std::string text) {
 // The asset held in the slot: the path of the file the photo library gives.
 std::string assetPath(const nlohmann::json& asset) { return asset.is_string() ? asset.get<std::string>() : ""; }
 
-std::string currentUserId() { return MVTAccount::sharedInstance().userId().value_or(""); }
-
 constexpr const char* kQueuedLesson = "lesson";
 
 }  // namespace
@@ -184,7 +182,7 @@ void MVTAppDelegate::ToUpMicroWith(const std::vector<std::string>& paths) {
     // Stored before it goes: a quit during the upload leaves it to go on at the next sign-in
     // of the user who picked it. One lesson at a time, so it replaces any earlier one.
     forgetLesson();
-    const std::string author = currentUserId();
+    const std::string author = signedInUserId();
     const nlohmann::json entry = {{"path", second},
                                   {"asset", upMicroArr_.is_array() && !upMicroArr_.empty() ? upMicroArr_.front() : ""},
                                   {"courseId", selectedCourseId_},
@@ -196,7 +194,7 @@ void MVTAppDelegate::ToUpMicroWith(const std::vector<std::string>& paths) {
 
 void MVTAppDelegate::startUpMicroWith(const std::string& path) {
     auto self = shared_from_this();
-    const std::string author = queuedLesson_.author.empty() ? currentUserId() : queuedLesson_.author;
+    const std::string author = queuedLesson_.author.empty() ? signedInUserId() : queuedLesson_.author;
     platform::dispatchBackground([self, path, author] { self->upMicroWith(path, author); });
 }
 

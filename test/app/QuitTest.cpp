@@ -1,13 +1,19 @@
 // Quitting the app itself (the program, run headless by its script) while a lesson plays:
 // whatever moment the quit comes at, the program ends with exit code 0 and OpenAL has no
-// device left open to complain about.
+// device left open to complain about. And a quit in the middle of a post's upload: the
+// post goes at the next start, once, under its author, and leaves nothing behind.
 
 #include "support/PeerPrograms.h"
 #include "support/ServiceFixture.h"
 
 #include "platform/Files.h"
+#include "platform/ui/Image.h"
 
+#include <sqlite3.h>
+
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -31,12 +37,14 @@ protected:
     };
     // Runs the program on `script` with a home of its own; kills it when it has not ended
     // within `seconds` of real time.
-    Ending runApp(const std::string& script, const std::filesystem::path& home, double seconds = 60) {
+    Ending runApp(const std::string& script, const std::filesystem::path& home, double seconds = 60,
+                  const std::vector<std::string>& extraEnvironment = {}) {
         const std::filesystem::path scriptFile = home.string() + ".script", log = home.string() + ".log";
         EXPECT_TRUE(platform::writeFileAtomically(scriptFile, script));
         std::vector<std::string> args = {TIRRA_APP_BINARY, "--headless", "--base-url", baseUrl(),
                                          "--home",         home.string(), "--script", scriptFile.string()};
         std::vector<std::string> env = {"LANGUAGE=zh_CN", "LANG=zh_CN.UTF-8", "ALSOFT_DRIVERS=null"};
+        env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
             if (entry.rfind("LANGUAGE=", 0) && entry.rfind("LANG=", 0) && entry.rfind("ALSOFT_DRIVERS=", 0) &&
@@ -89,6 +97,78 @@ TEST_F(QuitTest, QuittingAtAnyMomentOfALessonEndsWithExitZero) {
         EXPECT_EQ(ending.code, 0) << ending.log;
         EXPECT_EQ(ending.log.find("not closed"), std::string::npos) << ending.log;
     }
+}
+
+// The files that the stored upload queue of the app's home lists, and how many entries it holds.
+std::pair<std::vector<std::string>, int> queuedFiles(const std::filesystem::path& home) {
+    std::vector<std::string> files;
+    int entries = 0;
+    sqlite3* db = nullptr;
+    const auto path = home / "Documents" / "tirraData.sql";
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT files FROM upload_queue", -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                ++entries;
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+                for (const auto& file : nlohmann::json::parse(text ? text : "[]", nullptr, false))
+                    if (file.is_string()) files.push_back(file.get<std::string>());
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return {files, entries};
+}
+
+TEST_F(QuitTest, APostCutShortByAQuitGoesOnceUnderItsAuthorAtTheNextStart) {
+    const auto library = home_ / "library";
+    std::filesystem::create_directories(library);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(platform::writeFileAtomically(
+            library / ("photo" + std::to_string(i + 1) + ".jpg"),
+            platform::Image::imageWithColor(platform::Color::rgb255(60 + 100 * i, 120, 200), {640, 480})->jpegData(0.9)));
+    // The service counts the posts it publishes and whose they are.
+    const std::string publish = "services/norvo/postMessage/essay/%@/publish";
+    auto publishes = service().handlerFor("POST", publish);
+    ASSERT_TRUE(publishes);
+    std::mutex mutex;
+    std::vector<std::string> authors;
+    service().route("POST", publish, [&](const sample_service::RecordedRequest& request) {
+        {
+            std::lock_guard lock(mutex);
+            authors.push_back(request.arguments.at(0));
+        }
+        return publishes(request);
+    });
+    auto published = [&] {
+        std::lock_guard lock(mutex);
+        return authors;
+    };
+    // The first run's upload never gets through: the link holds it until the app has quit.
+    service().setFault("POST", publish, {sample_service::Fault::Outcome::CloseBeforeActing, 30});
+    const auto appHome = home_ / "app";
+    const Ending first = runApp(
+        "wait 1\ntap 用户名/邮箱/手机号\ntype student\nkey return\ntype student123\nkey return\nwait 3\n"
+        "tap +\nwait 1\ntap 相册\nwait 1\ntap #1\ntap #2\ntap 完成\nwait 2\ntap 文字内容\ntype 春游的照片\n"
+        "tap 发送\nwait 2\nquit\n",
+        appHome, 60, {"TIRRA_PHOTO_LIBRARY=" + library.string()});
+    EXPECT_TRUE(first.exited && first.code == 0) << first.log;
+    ASSERT_TRUE(service().lastRequest("services/norvo/postMessage/essay/2001/publish")) << first.log;
+    EXPECT_TRUE(published().empty());
+    const auto [files, entries] = queuedFiles(appHome);
+    EXPECT_EQ(entries, 1);
+    ASSERT_EQ(files.size(), 2u);  // the two pictures
+    for (const auto& file : files) EXPECT_TRUE(std::filesystem::exists(file)) << file;
+
+    // The next start signs 李明 in again and the post goes on: once, as his.
+    service().clearFaults();
+    const Ending second = runApp("wait 3\nwaitfor 春游的照片\nwait 1\nquit\n", appHome);
+    EXPECT_TRUE(second.exited && second.code == 0) << second.log;
+    EXPECT_EQ(published(), std::vector<std::string>{"2001"}) << second.log;
+    const auto [left, waiting] = queuedFiles(appHome);
+    EXPECT_EQ(waiting, 0);
+    for (const auto& file : files) EXPECT_FALSE(std::filesystem::exists(file)) << file;
 }
 
 }  // namespace

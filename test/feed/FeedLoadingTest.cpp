@@ -141,6 +141,62 @@ TEST_F(FeedLoadingTest, ChangedCountsMatchWholeIdsOnlyAndDoNotReReadTheCache) {
     EXPECT_EQ(cached().size(), 2u);
 }
 
+// A refresh whose values are null, "<null>" or "(null)" has no values there: it neither
+// empties the cache as a page of new posts would, nor writes "<null>" over cached counts,
+// praisers or comments, nor sends "<null>" back as the next refresh's time.
+TEST_F(FeedLoadingTest, ARefreshWithoutValuesNeitherWipesNorOverwritesTheCache) {
+    Json list = posts(100, 15);
+    list[0]["commentCount"] = "3";
+    list[0]["likeCount"] = "2";
+    list[0]["likeUsers"] = Json::array({{{"name", "a"}, {"uid", "7"}}});
+    list[0]["comments"] = Json::array({{{"name", "a"}, {"content", "hi"}}});
+    const Json changes = Json::array({{{"id", 100},
+                                       {"commentCount", nullptr},
+                                       {"likeCount", "<null>"},
+                                       {"love", "(null)"},
+                                       {"likeUsers", nullptr},
+                                       {"comments", "<null>"}}});
+    const Json cases[] = {
+        {{"id", nullptr}, {"totalCount", 16}, {"updateTime", "1767600300"}},
+        {{"id", "<null>"}, {"totalCount", "16"}, {"updateTime", "1767600300"}},
+        {{"id", "(null)"}, {"totalCount", 40}, {"updateTime", "1767600300"}, {"updateData", changes}},
+        {{"updateTime", nullptr}, {"updateData", changes}},
+        {{"updateTime", "<null>"}, {"totalCount", nullptr}, {"updateData", changes}},
+    };
+    MVTtirraDataBase::insertDynamicWithArr(list, "1001");
+    service().setReply("GET", listPath(), Reply::json(Json::array()));
+    show();
+    settle();
+    ASSERT_EQ(listedIds().size(), 15u);
+    for (const auto& first : cases) {
+        SCOPED_TRACE(first.dump());
+        service().setReply("GET", listPath(), Reply::json(Json::array({first})));
+        const auto before = requestsTo(listPath());
+        home->getNewData();
+        ASSERT_TRUE(pumpUntil([&] { return requestsTo(listPath()) == before + 1; }));
+        settle(3);
+        EXPECT_EQ(listedIds().size(), 15u);
+        EXPECT_EQ(listedIds().front(), 100);
+        const Json stored = cached();
+        ASSERT_EQ(stored.size(), 15u);
+        const Json shown = *home->dataArray().front();
+        for (const Json* post : {&stored[0], &shown}) {
+            EXPECT_EQ(textOf(*post, "commentCount"), "3");
+            EXPECT_EQ(textOf(*post, "likeCount"), "2");
+            EXPECT_EQ(textOf(*post, "love"), "0");
+            EXPECT_EQ((*post)["likeUsers"], list[0]["likeUsers"]);
+            EXPECT_EQ((*post)["comments"], list[0]["comments"]);
+        }
+        EXPECT_EQ(message(), "");
+        // The next refresh sends a time, never "<null>" or "(null)".
+        home->getNewData();
+        ASSERT_TRUE(pumpUntil([&] { return requestsTo(listPath()) == before + 2; }));
+        const auto sent = service().lastRequest(listPath())->queryValue("dateline").value_or("");
+        EXPECT_TRUE(!sent.empty() && std::isdigit(static_cast<unsigned char>(sent[0]))) << sent;
+        settle(3);
+    }
+}
+
 TEST_F(FeedLoadingTest, MineIsAskedOfTheServiceATenthOfASecondLaterAndNeverCached) {
     MVTtirraDataBase::insertDynamicWithArr(posts(50, 3), "1001");
     service().setReply("GET", listPath(), Reply::json(Json::array()));

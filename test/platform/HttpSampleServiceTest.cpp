@@ -259,7 +259,7 @@ TEST(HttpOnceOnTheWireTest, ARequestThatChangesTheServiceIsNotSentAgainWhenItsRe
         posts = 0;
         // A kept connection to the service first, then the change that loses its reply.
         ASSERT_TRUE(HttpEngine::shared().fetch(client.requestWithMethod("GET", "list")).ok());
-        service.setFault(method, "publish", {Fault::Outcome::ActThenClose});
+        service.setFault(method, "publish", Fault(Fault::Outcome::ActThenClose));
         HttpResponse response = HttpEngine::shared().fetch(client.requestWithMethod(method, "publish"));
         EXPECT_TRUE(response.error);
         EXPECT_EQ(posts.load(), 1);

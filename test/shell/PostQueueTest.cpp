@@ -403,4 +403,47 @@ TEST_F(PostQueueTest, LinkThatStallsEndsThePostAsUnsentAndTheQueueGoesOn) {
     EXPECT_TRUE(app->upDynamicArr().empty());
 }
 
+// A teacher hands over two posts and another person signs in while they wait: each goes
+// out under the one who wrote it, never under whoever is signed in by its turn.
+TEST_F(PostQueueTest, EachWaitingPostGoesOutUnderItsAuthorAfterASwitch) {
+    service().setFaults("POST services/norvo/postMessage/essay/%@/publish=delay:0.5");
+    app->getOneDynamicWith(post("1", "the teacher's"));
+    MVTAccount::sharedInstance().setUserId("13");
+    app->getOneDynamicWith(post("2", "the student's"));
+    MVTAccount::sharedInstance().setUserId("14");
+    ASSERT_TRUE(waitForEnds(1));
+    advance(1.0);
+    ASSERT_TRUE(waitForEnds(2));
+    std::vector<std::pair<std::string, std::string>> sent;
+    for (const auto& request : service().requests())
+        if (request.path.ends_with("/publish")) sent.emplace_back(request.path, request.parts.at(0).bytes);
+    EXPECT_EQ(sent, (std::vector<std::pair<std::string, std::string>>{
+                        {"/services/norvo/postMessage/essay/12/publish", "the teacher's"},
+                        {"/services/norvo/postMessage/essay/13/publish", "the student's"}}));
+}
+
+// What a quit left in the stored queue waits for its own author: a sign-in takes up that
+// user's entries only, once each, and a failed one moves to that user's unsent posts.
+TEST_F(PostQueueTest, StoredPostsWaitForTheirOwnAuthorAndGoOnce) {
+    MVTtirraDataBase::insertUploadQueueEntry("post", "12", post("31", "mine"), Json::array());
+    MVTtirraDataBase::insertUploadQueueEntry("post", "77", post("32", "someone else's"), Json::array());
+    MVTtirraDataBase::insertUploadQueueEntry("post", "12", post("33", "mine too"), Json::array());
+    service().setFaults("POST services/norvo/postMessage/essay/12/publish=500,times:1");
+    app->resumeUploadQueues();
+    app->resumeUploadQueues();  // a second sign-in of the same user adds nothing
+    EXPECT_EQ(app->upDynamicArr().size(), 2u);
+    ASSERT_TRUE(waitForEnds(1));
+    advance(1.0);
+    ASSERT_TRUE(waitForEnds(2));
+    EXPECT_EQ(home_->upDynamicResults(), (std::vector<bool>{false, true}));
+    EXPECT_EQ(publishes().size(), 2u);
+    EXPECT_EQ(unsentIds(), std::set<std::string>{"31"});
+    EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries("post", "12").empty());
+    // The other author's post is still stored, and nothing of it went out.
+    const Json others = MVTtirraDataBase::selectUploadQueueEntries("post", "77");
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_EQ(others[0]["entry"]["content"], "someone else's");
+    for (const auto& request : service().requests()) EXPECT_EQ(request.path.find("/77/"), std::string::npos);
+}
+
 }  // namespace

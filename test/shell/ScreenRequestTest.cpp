@@ -4,6 +4,7 @@
 #include "shell/MVTAppDelegate.h"
 #include "shell/ViewViewController.h"
 
+#include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 
 #include "platform/HttpMultipartForm.h"
@@ -84,7 +85,8 @@ TEST_F(ScreenRequestTest, TheReplyArrivesAsARecordWithTheOverlayShownMeanwhile) 
         {{{"success", "true"}, {"list", {1, 2}}}, true, ""},
         {{{"success", 1}}, true, ""},
         {{{"success", 0}, {"msg", "没有权限"}}, false, "没有权限"},
-        {{{"success", "2"}, {"message", "稍后再试"}}, false, "稍后再试"},
+        {{{"success", "2"}, {"message", "已提交"}}, true, "已提交"},
+        {{{"success", "<null>"}, {"message", "稍后再试"}}, false, "稍后再试"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body.dump());
@@ -172,6 +174,45 @@ TEST_F(ScreenRequestTest, AScreenClosedMeanwhileHearsNothing) {
     ASSERT_TRUE(waitForReplies());
     EXPECT_EQ(service().requestCount(), 1u);
     EXPECT_FALSE(told);
+}
+
+// An action's reply is applied wherever the user has gone: with outlivesScreen its reply
+// and its failure reach their callbacks after the screen closed, but no reply reaches
+// anyone once the person signed in has changed (signed out, or another account).
+TEST_F(ScreenRequestTest, AnActionsReplyOutlivesItsScreenButNotItsSession) {
+    Reply slow = Reply::json({{"success", true}});
+    slow.delay = 0.3;
+    service().setReply("GET", "/services/norvo/class/list", slow);
+    service().setFaults("GET services/norvo/class/gone=delay:0.3,act-then-close");
+    struct Case {
+        const char* path;
+        bool outlives;
+        bool switchAccount;
+        const char* heard;  // "reply", "failure" or "nothing"
+    } cases[] = {
+        {"class/list", true, false, "reply"},
+        {"class/gone", true, false, "failure"},
+        {"class/list", false, false, "nothing"},
+        {"class/list", true, true, "nothing"},
+        {"class/gone", true, true, "nothing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.outlives ? " outliving" : "") + (c.switchAccount ? " switched" : ""));
+        MVTAccount::sharedInstance().setUserId("1001");
+        std::string heard = "nothing";
+        RequestOptions options;
+        options.outlivesScreen = c.outlives;
+        {
+            auto gone = std::make_shared<ViewViewController>();
+            gone->view();
+            ASSERT_TRUE(gone->sendRequest("GET", serviceUrl(c.path), Json::object(), options,
+                                          [&heard](const ServiceReply&) { heard = "reply"; },
+                                          [&heard] { heard = "failure"; }));
+        }
+        if (c.switchAccount) MVTAccount::sharedInstance().setUserId("2001");
+        ASSERT_TRUE(waitForReplies());
+        EXPECT_EQ(heard, c.heard);
+    }
 }
 
 TEST_F(ScreenRequestTest, ACancelledRequestTellsNobodyAndTakesItsOverlayAway) {

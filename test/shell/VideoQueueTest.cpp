@@ -138,6 +138,47 @@ TEST_F(VideoQueueTest, RefusedReplyKeepsFileForRetry) {
     EXPECT_EQ(service().lastRequest(kUploadPath)->parts[3].bytes, "第一课");
 }
 
+// A lesson whose upload a quit cut short is stored with the user who picked it: the next
+// sign-in of that user sends it again, under that user, and it goes once; a sign-in of
+// someone else leaves it waiting.
+TEST_F(VideoQueueTest, ALessonCutShortByAQuitGoesOnAtItsAuthorsNextSignIn) {
+    // The first upload never gets through (the app quits meanwhile).
+    service().setFaults("POST services/norvo/course/%@/uploadSmallClass=close-before-acting,times:1");
+    app->setMicroDetailsStr("第二课");
+    app->GetUpMicroAssetWith(pickedFile("b.mp4", "lesson bytes").string());
+    ASSERT_TRUE(waitForOutcome());
+    EXPECT_EQ(states.back(), localized("上传失败"));
+    const std::string file = app->MP4Path();
+    ASSERT_TRUE(fs::exists(file));
+    ASSERT_EQ(MVTtirraDataBase::selectUploadQueueEntries("lesson", "77").size(), 1u);
+
+    // A new start: nothing in memory; another user signs in first.
+    app->setSelectedCourseId("");
+    app->setMicroDetailsStr("");
+    app->setMP4Path("");
+    app->upMicroArr() = nlohmann::json::array();
+    MVTAccount::sharedInstance().setUserId(std::string("88"));
+    app->resumeUploadQueues();
+    EXPECT_TRUE(app->upMicroArr().empty());
+    EXPECT_EQ(service().requests().size(), 1u);
+
+    service().setReply("POST", kUploadPath, sample_service::Reply::json({{"success", 1}}));
+    states.clear();
+    MVTAccount::sharedInstance().setUserId(std::string("77"));
+    app->resumeUploadQueues();
+    ASSERT_TRUE(waitForOutcome());
+    EXPECT_EQ(states.back(), localized("上传成功"));
+    const auto sent = service().lastRequest(kUploadPath);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->parts[0].bytes, "lesson bytes");
+    EXPECT_EQ(sent->parts[1].bytes, "c9");
+    EXPECT_EQ(sent->parts[3].bytes, "第二课");
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries("lesson", "77").empty());
+    app->resumeUploadQueues();  // nothing is left to go again
+    EXPECT_EQ(service().requests().size(), 2u);
+}
+
 TEST_F(VideoQueueTest, SizeLimitIsExactly500MiB) {
     service().setReply("POST", kUploadPath, sample_service::Reply::json({{"success", 1}}));
     struct Case {

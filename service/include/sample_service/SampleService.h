@@ -105,12 +105,15 @@ struct Fault {
         ServerError,        // 500 with an HTML page; the route never runs
         Body,               // 200 with `body` as it stands; the route never runs
     };
-    Outcome outcome = Outcome::Answer;
+    Fault(Outcome outcome = Outcome::Answer, double delay = 0, int times = -1)
+        : outcome(outcome), delay(delay), times(times) {}
+
+    Outcome outcome;
     // Real seconds before the outcome (stopping the service ends the wait).
-    double delay = 0;
-    std::string body;
+    double delay;
     // How many requests it serves before the route is itself again; -1: every one.
-    int times = -1;
+    int times;
+    std::string body;
 
     // One fault in the program's syntax, "METHOD PATTERN=WHAT[,WHAT]": WHAT is "delay:S",
     // "act-then-close", "close-before-acting", "500", "body:TEXT" (the rest of the entry)
