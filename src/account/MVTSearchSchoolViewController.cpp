@@ -302,7 +302,8 @@ void MVTSearchSchoolViewController::handleJoinReply(const Json& reply, const std
         pending->show();
         return;
     }
-    if (ServiceReply::fromJson(reply).succeeded()) {
+    // Joined only when "success" reads as the integer 1 (any other yes is not this route's).
+    if (integerValue(valueFor(reply, "success")) == 1) {
         MVTAccount& account = MVTAccount::sharedInstance();
         account.setSchoolId(schoolId);
         rewriteSavedUserFromAccount();

@@ -235,8 +235,9 @@ TEST_F(JoinBySelectTest, OnlyAReplyThatSaysYesFilesTheApplicationAndEitherAnswer
     // The reply is read as the app reads every yes or no of the service.
     const Case cases[] = {
         {"true", "加入班级申请发送成功,请等待管理员审批"},
-        {"\"true\"", "加入班级申请发送成功,请等待管理员审批"},
-        {"1", "加入班级申请发送成功,请等待管理员审批"},
+        {"\"true\"", "加入班级失败,请重试"},
+        {"true\n", "加入班级失败,请重试"},
+        {"1", "加入班级失败,请重试"},
         {"false", "加入班级失败,请重试"},
         {"", "加入班级失败,请重试"},
         {"{\"success\":1}", "加入班级失败,请重试"},

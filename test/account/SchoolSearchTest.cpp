@@ -350,7 +350,7 @@ TEST_F(SchoolJoinTest, AReplyWithNeitherApprovalNorSuccessIsToldAndChangesNothin
     const Case cases[] = {
         {{{"success", 0}, {"msg", "该学校已停止加入"}}, "该学校已停止加入"},
         {{{"success", 0}, {"message", "学校不存在"}}, "学校不存在"},
-        {{{"success", 2}}, "加入学校失败,请重试"},
+        {{{"success", 2}}, "加入学校失败,请重试"},  // this route joins on 1 alone
         {Json::object(), "加入学校失败,请重试"},
         {{{"approve", "0"}, {"success", "0"}}, "加入学校失败,请重试"},
     };

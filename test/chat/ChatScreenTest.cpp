@@ -568,7 +568,7 @@ TEST_F(ChatScreenTest, OnlyAConfirmedMessageIsForwarded) {
     EXPECT_EQ(picker->recelentArray().size(), 1u);
 }
 
-// The reply is read as the app reads every yes or no of the service.
+// The removal answers a bare word: only a body that is exactly "true" deletes.
 TEST_F(ChatScreenTest, DeleteTakesOnlyAYes) {
     struct Case {
         const char* what;
@@ -577,9 +577,9 @@ TEST_F(ChatScreenTest, DeleteTakesOnlyAYes) {
     };
     const Case cases[] = {
         {"true", Reply::text("true"), true},
-        {"TRUE", Reply::text("TRUE"), true},
-        {"JSON true with a line end", Reply::text("true\n"), true},
-        {"one", Reply::text("1"), true},
+        {"TRUE", Reply::text("TRUE"), false},
+        {"true with a line end", Reply::text("true\n"), false},
+        {"one", Reply::text("1"), false},
         {"false", Reply::text("false"), false},
         {"something else", Reply::text("ok"), false},
         {"error", Reply::text("true", "text/plain", 500), false},

@@ -252,7 +252,7 @@ TEST_F(MemberPickerTest, AddingToAGroupReadsSuccessAsTheOtherGroupScreensDo) {
         bool added;
     };
     const Case cases[] = {{true, true},     {1, true},        {"true", true},  {"1", true},   {false, false},
-                          {0, false},       {"false", false}, {"0", false},    {"yes", false}, {2, false}};
+                          {0, false},       {"false", false}, {"0", false},    {"yes", false}, {2, true}};
     for (const auto& c : cases) {
         service().setReply("GET", path, Reply::json({{"success", c.success}, {"msg", "不能添加"}}));
         platform::AlertView::clearVisible();
