@@ -4,12 +4,14 @@
 // its trailer, are shown as far as they go.
 #include "platform/ui/Image.h"
 #include "platform/ui/JpegDecoder.h"
+#include "platform/ui/PictureHeader.h"
 #include "support/AppTest.h"
 #include "support/PhotoWriters.h"
 
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <zlib.h>
@@ -180,11 +182,50 @@ TEST_F(PictureBoundsTest, HeadersClaimingHugeSizesAreDecodedOrRefusedWithinBound
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(bool(image), c.shown);
         EXPECT_EQ(picture, c.shown);
-        if (image) EXPECT_LE(long(image->pixelWidth()) * image->pixelHeight(), kMaxDecodedPixels);
-        if (peak >= 0) EXPECT_LT(peak, 200LL * 1024 * 1024);
+        if (image) {
+            EXPECT_LE(long(image->pixelWidth()) * image->pixelHeight(), kMaxDecodedPixels);
+        }
+        if (peak >= 0) {
+            EXPECT_LT(peak, 200LL * 1024 * 1024);
+        }
         EXPECT_LT(seconds, 5.0);
         std::printf("%-40s %s, peak %.1f MB, %.3f s\n", c.what, image ? "shown" : "refused", double(peak) / (1 << 20),
                     seconds);
+    }
+}
+
+// The sizes read from the headers alone, before a decoder sees the bytes.
+TEST_F(PictureBoundsTest, HeadersGiveTheSizeTheyClaim) {
+    const auto path = home_ / "photo.jpg";
+    ASSERT_TRUE(testing_support::writeJpeg(path, {.width = 40, .height = 30}, testing_support::quarters(40, 30)));
+    std::ifstream file(path, std::ios::binary);
+    std::string jpeg((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    struct Case {
+        const char* what;
+        const char* type;
+        std::string bytes;
+        std::optional<std::pair<uint64_t, uint64_t>> size;
+    };
+    std::string frameOff = gif({.width = 2, .height = 3});
+    frameOff[13 + 768 + 1] = char(100);  // the picture stands 100 pixels right on its screen
+    const Case cases[] = {
+        {"GIF", "gif", gif({.width = 2, .height = 3, .screenWidth = 5, .screenHeight = 7}), {{5, 7}}},
+        {"GIF, picture past its screen", "gif", frameOff, {{102, 3}}},
+        {"GIF, no picture", "gif", gif({.width = 2, .height = 3}).substr(0, 13 + 768), std::nullopt},
+        {"BMP", "bmp", bmpClaiming(65535, 65535), {{65535, 65535}}},
+        {"BMP, top-down", "bmp", bmpClaiming(7, uint32_t(-9)), {{7, 9}}},
+        {"TIFF", "tiff", tiffClaiming(1u << 29, 4), {{1u << 29, 4}}},
+        {"JPEG", "jpeg", jpeg, {{40, 30}}},
+        {"JPEG, cut in its tables", "jpeg", jpeg.substr(0, 30), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto extent = pictureExtent(c.type, c.bytes);
+        ASSERT_EQ(extent.has_value(), c.size.has_value());
+        if (extent) {
+            EXPECT_EQ(extent->width, c.size->first);
+            EXPECT_EQ(extent->height, c.size->second);
+        }
     }
 }
 
@@ -218,8 +259,11 @@ TEST_F(PictureBoundsTest, PicturesCutShortAreShownAsFarAsTheyGo) {
         EXPECT_EQ(shown->pixelHeight(), 32);
         const std::string seen =
             testing_support::quartersIn(64, 32, [&](int x, int y) { return shown->pixelAt(x, y); });
-        for (size_t i = 0; i < 4; ++i)
-            if (c.quarters[i] != '?') EXPECT_EQ(seen[i], c.quarters[i]) << seen;
+        for (size_t i = 0; i < 4; ++i) {
+            if (c.quarters[i] != '?') {
+                EXPECT_EQ(seen[i], c.quarters[i]) << seen;
+            }
+        }
         // Past the cut the picture is not what the whole file shows: a GIF's and a PNG's
         // rest is clear, a JPEG's grey.
         if (std::string(c.quarters) != "rgwb") {

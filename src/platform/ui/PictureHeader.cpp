@@ -53,6 +53,29 @@ std::optional<PictureExtent> tiffExtent(const std::string& b) {
     return PictureExtent{*width, *height};
 }
 
+std::optional<PictureExtent> jpegExtent(const std::string& b) {
+    // Markers (0xff, a code) each with a 16-bit length after the start of image, up to the
+    // start of frame (0xc0-0xcf but for the tables 0xc4, 0xc8 and 0xcc): its precision,
+    // then the height and the width.
+    size_t at = 2;
+    while (has(b, at, 4)) {
+        if (uint8_t(b[at]) != 0xff) return std::nullopt;
+        const uint8_t code = uint8_t(b[at + 1]);
+        if (code == 0xff) {
+            ++at;  // fill
+            continue;
+        }
+        const size_t length = readWord(b, at + 2, 2, false);
+        if (code >= 0xc0 && code <= 0xcf && code != 0xc4 && code != 0xc8 && code != 0xcc) {
+            if (!has(b, at + 5, 4)) return std::nullopt;
+            return PictureExtent{readWord(b, at + 7, 2, false), readWord(b, at + 5, 2, false)};
+        }
+        if (length < 2) return std::nullopt;
+        at += 2 + length;
+    }
+    return std::nullopt;
+}
+
 // Skips the data sub-blocks starting at `at` (a length byte, then that many bytes, until a
 // zero length); the offset past the terminator, or nothing when the file stops first.
 std::optional<size_t> skipSubBlocks(const std::string& b, size_t at) {
@@ -104,6 +127,7 @@ std::optional<GifFirstFrame> gifFirstFrame(const std::string& b) {
 std::optional<PictureExtent> pictureExtent(std::string_view type, const std::string& bytes) {
     if (type == "bmp") return bmpExtent(bytes);
     if (type == "tiff") return tiffExtent(bytes);
+    if (type == "jpeg") return jpegExtent(bytes);
     if (type == "gif") {
         const auto frame = gifFirstFrame(bytes);
         return frame ? std::optional(frame->extent) : std::nullopt;

@@ -16,9 +16,10 @@ struct PictureExtent {
     uint64_t height = 0;
 };
 
-// For the formats gdk-pixbuf decodes for the app: "gif", "bmp" and "tiff" (as Image's
-// sniffing names them; the decoders of PNG, JPEG, WebP and HEIF read their headers
-// themselves before they allocate). Nothing when the header is cut short or broken.
+// For the formats gdk-pixbuf decodes for the app: "gif", "bmp", "tiff" and "jpeg" (the
+// JPEGs libjpeg-turbo's path leaves to it), as Image's sniffing names them; the decoders
+// of PNG, WebP and HEIF read their headers themselves before they allocate. Nothing when
+// the header is cut short or broken.
 std::optional<PictureExtent> pictureExtent(std::string_view type, const std::string& bytes);
 
 // A GIF up to the end of its first picture: the app shows that one, and a decoder would
