@@ -318,7 +318,7 @@ void MVTShowFileViewController::unpack(bool zip) {
             self->unpackHud_.reset();
             const bool overDisk = boundByDisk && outcome.status == ArchiveStatus::Failed &&
                                   run->written + (2u << 20) >= limits.maxTotalBytes;
-            self->unpacked(zip, outcome, overDisk);
+            self->unpacked(zip, outcome, overDisk, limits.maxEntries);
         });
     });
 }
@@ -338,8 +338,38 @@ void MVTShowFileViewController::cancelUnpacking() {
     cancleDone();
 }
 
-void MVTShowFileViewController::unpacked(bool zip, const ArchiveOutcome& outcome, bool overDisk) {
+namespace {
+
+// What of an archive did not come out, for the person who opened it: the bound reached,
+// an unreadable rest, and the entries skipped by name (the first few) and why.
+std::string unpackedShortOf(const ArchiveOutcome& outcome, std::uint64_t maxEntries) {
+    std::string text;
+    auto line = [&text](const std::string& piece) { text += (text.empty() ? "" : "\n") + piece; };
+    if (outcome.tooManyEntries) line("文件过多，只解压了前" + std::to_string(maxEntries) + "个");
+    if (outcome.restUnreadable) line("压缩包后面的部分已损坏");
+    if (outcome.skippedCount == 0) return text;
+    line("以下" + std::to_string(outcome.skippedCount) + "个文件未能解压：");
+    constexpr std::size_t kNamed = 8;
+    for (std::size_t i = 0; i < outcome.skipped.size() && i < kNamed; ++i) {
+        using Reason = SkippedEntry::Reason;
+        const Reason reason = outcome.skipped[i].reason;
+        const char* why = reason == Reason::Encrypted      ? "已加密"
+                          : reason == Reason::Link         ? "链接"
+                          : reason == Reason::LeavesFolder ? "路径超出文件夹"
+                          : reason == Reason::Damaged      ? "已损坏"
+                                                           : "无法保存";
+        line(outcome.skipped[i].name + "（" + why + "）");
+    }
+    if (outcome.skippedCount > kNamed) line("等");
+    return text;
+}
+
+}  // namespace
+
+void MVTShowFileViewController::unpacked(bool zip, const ArchiveOutcome& outcome, bool overDisk,
+                                         std::uint64_t maxEntries) {
     const std::string folder = unEncodingURL_.substr(0, unEncodingURL_.size() - 4);
+    // The download stays whatever came of it: it may open elsewhere, or with a password.
     if (overDisk) {
         showMessage("解压失败", "存储空间不足");
         pathArry_.push_back(filePath_);
@@ -347,11 +377,11 @@ void MVTShowFileViewController::unpacked(bool zip, const ArchiveOutcome& outcome
     }
     if (outcome.status == ArchiveStatus::CannotOpen) {
         showMessage("解压失败", "文件损坏或者格式暂时无法解析");
-        // An archive that cannot be opened is of no use: the row offers "下载" again.
-        if (zip) {
-            std::error_code ec;
-            std::filesystem::remove(unEncodingURL_, ec);
-        }
+        pathArry_.push_back(filePath_);
+        return;
+    }
+    if (outcome.status == ArchiveStatus::Encrypted) {
+        showMessage("解压失败", "压缩包已加密，暂时无法解压");
         pathArry_.push_back(filePath_);
         return;
     }
@@ -364,6 +394,8 @@ void MVTShowFileViewController::unpacked(bool zip, const ArchiveOutcome& outcome
     filePath_ = folder + "/";
     showDirView("go");
     pathArry_.push_back(filePath_);
+    if (const std::string missing = unpackedShortOf(outcome, maxEntries); !missing.empty())
+        showMessage("部分文件未解压", missing);
 }
 
 std::string MVTShowFileViewController::choseImage(const std::string& name, bool folder) {

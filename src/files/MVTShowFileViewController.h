@@ -85,7 +85,7 @@ public:
 private:
     struct Unpacking;
     void unpack(bool zip);
-    void unpacked(bool zip, const platform::ArchiveOutcome& outcome, bool overDisk);
+    void unpacked(bool zip, const platform::ArchiveOutcome& outcome, bool overDisk, std::uint64_t maxEntries);
     // A message for the user: now when the viewer is on screen, else once it is.
     void showMessage(const std::string& title, const std::string& message);
     std::string shownFileName() const;

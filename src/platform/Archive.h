@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -15,14 +16,19 @@ namespace platform {
 // PPMd data, no central directory) and every RAR with libarchive (there is no unrar
 // library here, and encrypted RAR is not read).
 //
-// Both go through one confined writer: an entry name is decoded (UTF-8 when it is valid
+// Both go through one confined writer, entry by entry as bsdtar unpacks: an entry name is
+// decoded (Info-ZIP's Unicode path when the entry carries one, else UTF-8 when it is valid
 // UTF-8, else GB18030, whatever the archive's flag says), "\" separates folders, and an
 // entry whose name is absolute, carries a drive or climbs with ".." is skipped, as other
 // unpackers skip it, so nothing lands outside the destination while the rest comes out.
-// Links and devices are never made. The bytes written and the number of entries are
-// bounded. The archive is unpacked into a hidden folder beside the destination, which
-// takes the destination's name only when every entry came out whole: a failed or stopped
-// extraction leaves nothing behind.
+// Links and devices are never made. An entry that cannot be written (a name longer than
+// the file system takes, a file where a folder with content stands, encrypted, broken
+// data) is skipped and named in the outcome, and the rest comes out; a later entry of a
+// name replaces an earlier one, a folder replacing a file as bsdtar does. The bytes
+// written are bounded (past them the extraction fails), and so are the entries (past them
+// it stops, what came out kept). The archive is unpacked into a hidden folder beside the
+// destination, which takes the destination's name when the extraction ends: a failed or
+// stopped one leaves nothing behind.
 
 struct ArchiveLimits {
     std::uint64_t maxTotalBytes = 4ull * 1024 * 1024 * 1024;
@@ -32,9 +38,17 @@ struct ArchiveLimits {
 };
 
 enum class ArchiveStatus {
-    Extracted,   // every entry is in the destination
+    Extracted,   // the destination holds every entry but those `skipped` (it may be empty)
     CannotOpen,  // not an archive of the kind, or unreadable
-    Failed,      // opened, but an entry was refused, corrupt, over the limits, or not written
+    Encrypted,   // nothing came out, the files being encrypted (no passwords are asked)
+    Failed,      // over the bytes allowed, stopped, or the destination could not be made
+};
+
+// An entry that was not written, and why (for the person who opened the archive).
+struct SkippedEntry {
+    enum class Reason { LeavesFolder, Link, Encrypted, CannotWrite, Damaged };
+    std::string name;
+    Reason reason = Reason::CannotWrite;
 };
 
 struct ArchiveOutcome {
@@ -42,6 +56,15 @@ struct ArchiveOutcome {
     std::string error;        // why, for the log
     std::uint64_t files = 0;  // files written
     std::uint64_t bytes = 0;  // bytes written
+    // The entries skipped, in archive order: the first kNamedSkippedEntries of them by name,
+    // all of them counted.
+    static constexpr std::size_t kNamedSkippedEntries = 200;
+    std::vector<SkippedEntry> skipped{};
+    std::uint64_t skippedCount = 0;
+    // The extraction stopped at ArchiveLimits::maxEntries, or where the archive could not
+    // be read further: what came out before is kept.
+    bool tooManyEntries = false;
+    bool restUnreadable = false;
 };
 
 // Called between pieces of data; answering false stops the extraction (which then fails).
@@ -71,33 +94,58 @@ public:
     // The path below the root for a decoded entry name ("\" already or still in it), or
     // nothing when the name would leave the root or names nothing.
     std::optional<std::filesystem::path> confinedPath(const std::string& name) const;
-    // True (and logged) when the entry is to be skipped because its name would leave the
-    // root; the reader then calls skipEntry() and goes on with the next entry.
-    bool skipsLeaving(const std::string& name) const;
+    // True when the entry is to be skipped because its name would leave the root: it is
+    // counted and named among the skipped, and the reader goes on with the next entry.
+    bool skipsLeaving(const std::string& name);
 
+    // Each of these answers false when the extraction is to end (stopped(): over the
+    // bytes allowed, told to stop, or at the most entries); an entry that cannot be written
+    // is named among the skipped and they answer true.
     bool makeFolder(const std::string& name);
-    // Opens a new file for the entry; false (with error()) when refused.
+    // Opens a new file for the entry; `writing()` tells whether it was (its data is read
+    // and written only then).
     bool beginFile(const std::string& name, std::optional<std::time_t> modified);
+    bool writing() const { return file_ != nullptr; }
+    // False when the extraction ends; a write that fails leaves the file to be dropped by
+    // endFile().
     bool write(const char* data, std::size_t length);
-    // Closes the open file; its modification time is set.
+    // Closes the open file and sets its modification time; a file whose data could not
+    // be written is removed and named among the skipped.
     bool endFile();
-    // An entry that is neither file nor folder (a link, a device): counted and skipped.
-    bool skipEntry();
+    // The open file's data is broken (a bad checksum, data cut short): it is removed and
+    // the entry named among the skipped.
+    bool dropFile(SkippedEntry::Reason reason);
+    // An entry not written for `reason` (a link, a device, encrypted): counted and named.
+    bool skipEntry(const std::string& name, SkippedEntry::Reason reason);
 
     const std::string& error() const { return error_; }
+    bool stopped() const { return stopped_; }
     bool fail(std::string why);
     std::uint64_t files() const { return files_; }
     std::uint64_t bytes() const { return bytes_; }
+    const std::vector<SkippedEntry>& skipped() const { return skipped_; }
+    std::uint64_t skippedCount() const { return skippedCount_; }
+    // The outcome when the reader ends: Failed when stopped (but at the most entries),
+    // Encrypted when nothing came out but encrypted files, else Extracted.
+    ArchiveOutcome finished(bool restUnreadable = false);
 
 private:
     bool countEntry();
+    void noteSkipped(const std::string& name, SkippedEntry::Reason reason);
 
     std::filesystem::path root_;
     ArchiveLimits limits_;
     ArchiveContinue keepGoing_;
     std::FILE* file_ = nullptr;
     std::filesystem::path filePath_;
+    std::string fileName_;
+    bool fileBroken_ = false;
     std::optional<std::time_t> fileTime_;
+    bool stopped_ = false;
+    bool tooManyEntries_ = false;
+    std::vector<SkippedEntry> skipped_;
+    std::uint64_t skippedCount_ = 0;
+    bool skippedOnlyEncrypted_ = true;
     std::uint64_t entries_ = 0;
     std::uint64_t files_ = 0;
     std::uint64_t bytes_ = 0;
@@ -105,7 +153,7 @@ private:
 };
 
 // Runs `unpack` into a hidden folder beside `destination` and renames it to `destination`
-// on success; removes it otherwise. Used by both readers.
+// when it is Extracted; removes it otherwise. Used by both readers.
 ArchiveOutcome unpackBeside(const std::filesystem::path& destination, const ArchiveLimits& limits,
                             const ArchiveContinue& keepGoing,
                             const std::function<ArchiveOutcome(ArchiveSink& sink)>& unpack);

@@ -63,7 +63,8 @@ std::string libarchiveWideToUtf8(const wchar_t* wide) {
 // then its UTF-8 or wide forms (RAR 5 and RAR 4's Unicode names).
 std::optional<std::string> libarchiveEntryName(struct archive_entry* entry) {
     if (const char* raw = archive_entry_pathname(entry)) return decodeArchiveName(raw);
-    if (const char* utf8 = archive_entry_pathname_utf8(entry)) return std::string(utf8);
+    // Flagged UTF-8 but not (GBK bytes a Chinese writer flagged): decoded as the raw ones are.
+    if (const char* utf8 = archive_entry_pathname_utf8(entry)) return decodeArchiveName(utf8);
     if (const wchar_t* wide = archive_entry_pathname_w(entry)) return libarchiveWideToUtf8(wide);
     return std::nullopt;
 }
@@ -71,45 +72,60 @@ std::optional<std::string> libarchiveEntryName(struct archive_entry* entry) {
 ArchiveOutcome libarchiveReadInto(struct archive* reader, ArchiveSink& sink) {
     std::vector<char> buffer(kLibarchiveReadPiece);
     bool first = true;
+    using Reason = SkippedEntry::Reason;
     for (;;) {
         struct archive_entry* entry = nullptr;
         const int step = archive_read_next_header(reader, &entry);
         if (step == ARCHIVE_EOF) break;
-        if (step != ARCHIVE_OK && step != ARCHIVE_WARN) {
+        if (step == ARCHIVE_FATAL || !entry) {
+            // Nothing further can be read: what came out stays, as bsdtar leaves it.
             const char* why = archive_error_string(reader);
-            return {first ? ArchiveStatus::CannotOpen : ArchiveStatus::Failed, why ? why : "cannot read an entry"};
+            if (first) return {ArchiveStatus::CannotOpen, why ? why : "cannot read an entry"};
+            return sink.finished(true);
         }
         first = false;
-        auto name = libarchiveEntryName(entry);
-        if (!name) return {ArchiveStatus::Failed, "an entry without a name"};
-        if (sink.skipsLeaving(*name)) {
-            if (!sink.skipEntry()) return {ArchiveStatus::Failed, sink.error()};
+        const auto name = libarchiveEntryName(entry);
+        const std::string shown = name.value_or("?");
+        if (step == ARCHIVE_FAILED || !name) {
+            if (!sink.skipEntry(shown, Reason::Damaged)) break;
             continue;
         }
-        if (archive_entry_is_encrypted(entry)) return {ArchiveStatus::Failed, "encrypted entry " + *name};
+        if (sink.skipsLeaving(*name)) {
+            if (sink.stopped()) break;
+            continue;
+        }
+        if (archive_entry_is_encrypted(entry)) {
+            if (!sink.skipEntry(*name, Reason::Encrypted)) break;
+            continue;
+        }
         const auto type = archive_entry_filetype(entry);
         if (type == AE_IFDIR) {
-            if (!sink.makeFolder(*name)) return {ArchiveStatus::Failed, sink.error()};
+            if (!sink.makeFolder(*name)) break;
             continue;
         }
         if (type != AE_IFREG || archive_entry_hardlink(entry) || archive_entry_symlink(entry)) {
-            if (!sink.skipEntry()) return {ArchiveStatus::Failed, sink.error()};
+            if (!sink.skipEntry(*name, Reason::Link)) break;
             continue;
         }
         std::optional<std::time_t> modified;
         if (archive_entry_mtime_is_set(entry)) modified = archive_entry_mtime(entry);
-        if (!sink.beginFile(*name, modified)) return {ArchiveStatus::Failed, sink.error()};
+        if (!sink.beginFile(*name, modified)) break;
+        if (!sink.writing()) continue;  // skipped: libarchive passes over its data
         la_ssize_t got = 0;
-        while ((got = archive_read_data(reader, buffer.data(), buffer.size())) > 0)
-            if (!sink.write(buffer.data(), static_cast<std::size_t>(got))) return {ArchiveStatus::Failed, sink.error()};
+        bool going = true;
+        while (going && (got = archive_read_data(reader, buffer.data(), buffer.size())) > 0)
+            going = sink.write(buffer.data(), static_cast<std::size_t>(got));
+        if (!going) break;
         if (got < 0) {
-            const char* why = archive_error_string(reader);
-            return {ArchiveStatus::Failed, std::string("corrupt data in ") + *name + (why ? ": " + std::string(why) : "")};
+            // A bad checksum or broken data spoils the entry only: a partial file must not
+            // pass for it.
+            if (!sink.dropFile(Reason::Damaged)) break;
+            if (got == ARCHIVE_FATAL) return sink.finished(true);
+            continue;
         }
-        if (!sink.endFile()) return {ArchiveStatus::Failed, sink.error()};
+        if (!sink.endFile()) break;
     }
-    if (first) return {ArchiveStatus::CannotOpen, "no entries"};
-    return {ArchiveStatus::Extracted, {}};
+    return sink.finished();
 }
 
 }  // namespace
@@ -118,8 +134,10 @@ bool canOpenWithLibarchive(const std::filesystem::path& archive, LibarchiveForma
     LibarchiveHandle handle(archive, format);
     if (!handle.opened) return false;
     struct archive_entry* entry = nullptr;
+    // An archive without entries ends at once; anything else libarchive does not know
+    // fails as fatal.
     const int step = archive_read_next_header(handle.reader, &entry);
-    return step == ARCHIVE_OK || step == ARCHIVE_WARN;
+    return step == ARCHIVE_OK || step == ARCHIVE_WARN || step == ARCHIVE_FAILED || step == ARCHIVE_EOF;
 }
 
 ArchiveOutcome extractWithLibarchive(const std::filesystem::path& archive, LibarchiveFormat format,

@@ -61,6 +61,7 @@ ArchiveSink::~ArchiveSink() {
 
 bool ArchiveSink::fail(std::string why) {
     if (error_.empty()) error_ = std::move(why);
+    stopped_ = true;
     return false;
 }
 
@@ -84,68 +85,153 @@ std::optional<std::filesystem::path> ArchiveSink::confinedPath(const std::string
     return root_ / relative;
 }
 
-bool ArchiveSink::skipsLeaving(const std::string& name) const {
+void ArchiveSink::noteSkipped(const std::string& name, SkippedEntry::Reason reason) {
+    logText("archive entry skipped: " + name);
+    ++skippedCount_;
+    if (reason != SkippedEntry::Reason::Encrypted) skippedOnlyEncrypted_ = false;
+    if (skipped_.size() < ArchiveOutcome::kNamedSkippedEntries) skipped_.push_back({name, reason});
+}
+
+bool ArchiveSink::skipsLeaving(const std::string& name) {
     if (confinedPath(name)) return false;
-    logText("archive entry skipped, its name leaves the folder: " + name);
+    skipEntry(name, SkippedEntry::Reason::LeavesFolder);
     return true;
 }
 
 bool ArchiveSink::countEntry() {
-    if (++entries_ > limits_.maxEntries) return fail("more entries than allowed");
+    if (stopped_) return false;
+    if (entries_ >= limits_.maxEntries) {
+        tooManyEntries_ = true;
+        return fail("more entries than allowed");
+    }
+    ++entries_;
     if (keepGoing_ && !keepGoing_()) return fail("stopped");
     return true;
 }
 
+namespace {
+
+// The folders of `path` below `root` made, a file standing where one is to be removed
+// first (a later entry replaces an earlier one, as bsdtar unpacks). False when one cannot be made.
+bool makeFoldersReplacingFiles(const std::filesystem::path& root, const std::filesystem::path& path) {
+    std::filesystem::path at = root;
+    std::error_code ec;
+    for (const auto& part : std::filesystem::relative(path, root, ec)) {
+        at /= part;
+        const auto status = std::filesystem::symlink_status(at, ec);
+        if (std::filesystem::is_directory(status)) continue;
+        if (std::filesystem::exists(status) && !std::filesystem::remove(at, ec)) return false;
+        if (!std::filesystem::create_directory(at, ec) || ec) return false;
+    }
+    return !ec;
+}
+
+}  // namespace
+
 bool ArchiveSink::makeFolder(const std::string& name) {
     if (!countEntry()) return false;
     auto path = confinedPath(name);
-    if (!path) return fail("entry name leaves the folder: " + name);
-    std::error_code ec;
-    std::filesystem::create_directories(*path, ec);
-    if (ec || !std::filesystem::is_directory(*path)) return fail("cannot make folder " + path->string());
+    if (!path) return skipEntry(name, SkippedEntry::Reason::LeavesFolder);
+    if (!makeFoldersReplacingFiles(root_, *path)) {
+        noteSkipped(name, SkippedEntry::Reason::CannotWrite);
+        return true;
+    }
     return true;
 }
 
-bool ArchiveSink::skipEntry() { return countEntry(); }
+bool ArchiveSink::skipEntry(const std::string& name, SkippedEntry::Reason reason) {
+    if (!countEntry()) return false;
+    noteSkipped(name, reason);
+    return true;
+}
 
 bool ArchiveSink::beginFile(const std::string& name, std::optional<std::time_t> modified) {
-    if (file_) endFile();
+    if (file_ && !endFile()) return false;
     if (!countEntry()) return false;
     auto path = confinedPath(name);
-    if (!path) return fail("entry name leaves the folder: " + name);
+    if (!path) {
+        noteSkipped(name, SkippedEntry::Reason::LeavesFolder);
+        return true;
+    }
     std::error_code ec;
-    std::filesystem::create_directories(path->parent_path(), ec);
-    if (ec) return fail("cannot make folder " + path->parent_path().string());
-    // An entry of the same name replaces the earlier one; a folder there is not replaced.
-    if (std::filesystem::is_directory(*path, ec)) return fail("a folder has the name of " + name);
+    // An entry of the same name replaces the earlier one: a file, or an empty folder; a
+    // folder with content stays, and the entry is skipped.
+    if (!makeFoldersReplacingFiles(root_, path->parent_path()) ||
+        (std::filesystem::is_directory(std::filesystem::symlink_status(*path, ec)) &&
+         !std::filesystem::remove(*path, ec))) {
+        noteSkipped(name, SkippedEntry::Reason::CannotWrite);
+        return true;
+    }
     file_ = std::fopen(path->c_str(), "wb");
-    if (!file_) return fail("cannot create " + path->string());
+    if (!file_) {
+        noteSkipped(name, SkippedEntry::Reason::CannotWrite);
+        return true;
+    }
     filePath_ = *path;
+    fileName_ = name;
+    fileBroken_ = false;
     fileTime_ = modified;
     ++files_;
     return true;
 }
 
 bool ArchiveSink::write(const char* data, std::size_t length) {
-    if (!file_) return fail("no open file");
+    if (!file_) return !stopped_;
     if (bytes_ + length > limits_.maxTotalBytes) return fail("more bytes than allowed");
     if (keepGoing_ && !keepGoing_()) return fail("stopped");
-    if (length && std::fwrite(data, 1, length, file_) != length) return fail("cannot write " + filePath_.string());
+    if (length && std::fwrite(data, 1, length, file_) != length) {
+        fileBroken_ = true;
+        return true;
+    }
     bytes_ += length;
     if (limits_.progress) limits_.progress(bytes_);
     return true;
 }
 
+bool ArchiveSink::dropFile(SkippedEntry::Reason reason) {
+    if (!file_) return !stopped_;
+    std::fclose(file_);
+    file_ = nullptr;
+    std::error_code ec;
+    std::filesystem::remove(filePath_, ec);
+    --files_;
+    noteSkipped(fileName_, reason);
+    return !stopped_;
+}
+
 bool ArchiveSink::endFile() {
-    if (!file_) return true;
+    if (!file_) return !stopped_;
+    if (fileBroken_) return dropFile(SkippedEntry::Reason::CannotWrite);
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
-    if (!closed) return fail("cannot write " + filePath_.string());
+    if (!closed) {
+        std::error_code ec;
+        std::filesystem::remove(filePath_, ec);
+        --files_;
+        noteSkipped(fileName_, SkippedEntry::Reason::CannotWrite);
+        return !stopped_;
+    }
     if (fileTime_) {
         std::error_code ec;
         std::filesystem::last_write_time(filePath_, archiveFileTime(*fileTime_), ec);
     }
-    return true;
+    return !stopped_;
+}
+
+ArchiveOutcome ArchiveSink::finished(bool restUnreadable) {
+    ArchiveOutcome outcome;
+    if (file_) endFile();
+    if (stopped_ && !tooManyEntries_) {
+        outcome.status = ArchiveStatus::Failed;
+        outcome.error = error_;
+        return outcome;
+    }
+    // Folders may come out of an encrypted archive (their entries are not encrypted).
+    const bool encrypted = files_ == 0 && skippedCount_ > 0 && skippedOnlyEncrypted_;
+    outcome.status = encrypted ? ArchiveStatus::Encrypted : ArchiveStatus::Extracted;
+    outcome.tooManyEntries = tooManyEntries_;
+    outcome.restUnreadable = restUnreadable;
+    return outcome;
 }
 
 ArchiveOutcome unpackBeside(const std::filesystem::path& destination, const ArchiveLimits& limits,
@@ -163,10 +249,13 @@ ArchiveOutcome unpackBeside(const std::filesystem::path& destination, const Arch
     {
         ArchiveSink sink(hidden, limits, keepGoing);
         outcome = unpack(sink);
-        if (outcome.status == ArchiveStatus::Extracted && !sink.endFile()) outcome.status = ArchiveStatus::Failed;
+        if (outcome.status == ArchiveStatus::Extracted && !sink.endFile() && !outcome.tooManyEntries)
+            outcome.status = ArchiveStatus::Failed;
         if (outcome.status != ArchiveStatus::Extracted && outcome.error.empty()) outcome.error = sink.error();
         outcome.files = sink.files();
         outcome.bytes = sink.bytes();
+        outcome.skipped = sink.skipped();
+        outcome.skippedCount = sink.skippedCount();
     }
     if (outcome.status == ArchiveStatus::Extracted) {
         std::filesystem::rename(hidden, destination, ec);

@@ -1,10 +1,14 @@
 #include "platform/Archive.h"
 #include "platform/ArchiveLibarchive.h"
 
+#include "platform/Values.h"
+
 #include <minizip/unzip.h>
+#include <zlib.h>
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace platform {
@@ -63,65 +67,93 @@ ZipEntryKind zipEntryKind(const unz_file_info64& info, const std::string& name) 
 }
 
 // Whether minizip reads every entry: it inflates and copies, nothing else (other methods
-// it would hand over as their compressed bytes).
+// it would hand over as their compressed bytes). Encrypted entries are skipped whatever
+// their method (WinZip's AES gives its own).
 bool minizipReadsAll(unzFile zip) {
     int step = unzGoToFirstFile(zip);
     while (step == UNZ_OK) {
         unz_file_info64 info{};
         if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
-        if (info.compression_method != kZipStored && info.compression_method != kZipDeflated) return false;
+        if (!(info.flag & kZipEncryptedFlag) && info.compression_method != kZipStored &&
+            info.compression_method != kZipDeflated)
+            return false;
         step = unzGoToNextFile(zip);
     }
     return step == UNZ_END_OF_LIST_OF_FILE;
 }
 
+// The name in Info-ZIP's Unicode path field (0x7075: a version, the CRC-32 of the stored
+// name it stands for, the name in UTF-8), when the entry has one that still matches.
+std::optional<std::string> zipUnicodePath(const char* extra, std::size_t length, const std::string& raw) {
+    auto word = [&](std::size_t at, int bytes) {
+        uint32_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(extra[at + i]);
+        return v;
+    };
+    for (std::size_t at = 0; at + 4 <= length;) {
+        const uint32_t tag = word(at, 2), size = word(at + 2, 2);
+        if (at + 4 + size > length) break;
+        if (tag == 0x7075 && size > 5 && extra[at + 4] == 1 &&
+            word(at + 5, 4) == crc32(0, reinterpret_cast<const Bytef*>(raw.data()), static_cast<uInt>(raw.size()))) {
+            std::string name(extra + at + 9, size - 5);
+            if (isValidUtf8(name)) return name;
+        }
+        at += 4 + size;
+    }
+    return std::nullopt;
+}
+
+// The current entry's data into the open file: false when the extraction ends. Broken
+// data or a wrong checksum spoils this entry only: a partial file must not pass for it.
+bool unzipCurrent(unzFile zip, ArchiveSink& sink, std::vector<char>& buffer) {
+    if (unzOpenCurrentFile(zip) != UNZ_OK) return sink.dropFile(SkippedEntry::Reason::Damaged);
+    int got = 0;
+    while ((got = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
+        if (!sink.write(buffer.data(), static_cast<std::size_t>(got))) {
+            unzCloseCurrentFile(zip);
+            return false;
+        }
+    }
+    const int closed = unzCloseCurrentFile(zip);
+    if (got < 0 || closed == UNZ_CRCERROR) return sink.dropFile(SkippedEntry::Reason::Damaged);
+    return sink.endFile();
+}
+
+// One entry, the current one: false when the extraction ends.
+bool unzipEntry(unzFile zip, ArchiveSink& sink, const unz_file_info64& info, const std::string& name,
+                std::vector<char>& buffer) {
+    using Reason = SkippedEntry::Reason;
+    if (sink.skipsLeaving(name)) return !sink.stopped();
+    switch (zipEntryKind(info, name)) {
+    case ZipEntryKind::Folder:
+        return sink.makeFolder(name);
+    case ZipEntryKind::Other:
+        return sink.skipEntry(name, Reason::Link);
+    case ZipEntryKind::File:
+        if (info.flag & kZipEncryptedFlag) return sink.skipEntry(name, Reason::Encrypted);
+        if (!sink.beginFile(name, zipEntryTime(info.tmu_date))) return false;
+        return !sink.writing() || unzipCurrent(zip, sink, buffer);
+    }
+    return true;
+}
+
 ArchiveOutcome unzipInto(unzFile zip, ArchiveSink& sink) {
     std::vector<char> buffer(kZipReadPiece);
-    std::vector<char> nameBuffer(65536);
+    std::vector<char> nameBuffer(65536), extraBuffer(65536);
     int step = unzGoToFirstFile(zip);
     while (step == UNZ_OK) {
         unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(zip, &info, nameBuffer.data(), static_cast<uLong>(nameBuffer.size() - 1), nullptr,
-                                    0, nullptr, 0) != UNZ_OK)
-            return {ArchiveStatus::Failed, "cannot read an entry's information"};
+        if (unzGetCurrentFileInfo64(zip, &info, nameBuffer.data(), static_cast<uLong>(nameBuffer.size() - 1),
+                                    extraBuffer.data(), static_cast<uLong>(extraBuffer.size()), nullptr, 0) != UNZ_OK)
+            return sink.finished(true);
         const std::string raw(nameBuffer.data(), std::min<std::size_t>(info.size_filename, nameBuffer.size() - 1));
-        const std::string name = decodeArchiveName(raw);
-        if (sink.skipsLeaving(name)) {
-            if (!sink.skipEntry()) return {ArchiveStatus::Failed, sink.error()};
-            step = unzGoToNextFile(zip);
-            continue;
-        }
-        switch (zipEntryKind(info, name)) {
-        case ZipEntryKind::Folder:
-            if (!sink.makeFolder(name)) return {ArchiveStatus::Failed, sink.error()};
-            break;
-        case ZipEntryKind::Other:
-            if (!sink.skipEntry()) return {ArchiveStatus::Failed, sink.error()};
-            break;
-        case ZipEntryKind::File: {
-            if (info.flag & kZipEncryptedFlag) return {ArchiveStatus::Failed, "encrypted entry " + name};
-            if (!sink.beginFile(name, zipEntryTime(info.tmu_date))) return {ArchiveStatus::Failed, sink.error()};
-            if (unzOpenCurrentFile(zip) != UNZ_OK) return {ArchiveStatus::Failed, "cannot open entry " + name};
-            int got = 0;
-            while ((got = unzReadCurrentFile(zip, buffer.data(), kZipReadPiece)) > 0) {
-                if (!sink.write(buffer.data(), static_cast<std::size_t>(got))) {
-                    unzCloseCurrentFile(zip);
-                    return {ArchiveStatus::Failed, sink.error()};
-                }
-            }
-            // A read error or a wrong checksum spoils the whole extraction: a partial file
-            // must not pass for the entry.
-            const int closed = unzCloseCurrentFile(zip);
-            if (got < 0) return {ArchiveStatus::Failed, "corrupt data in " + name};
-            if (closed == UNZ_CRCERROR) return {ArchiveStatus::Failed, "checksum error in " + name};
-            if (!sink.endFile()) return {ArchiveStatus::Failed, sink.error()};
-            break;
-        }
-        }
+        const std::string name =
+            zipUnicodePath(extraBuffer.data(), std::min<std::size_t>(info.size_file_extra, extraBuffer.size()), raw)
+                .value_or(decodeArchiveName(raw));
+        if (!unzipEntry(zip, sink, info, name, buffer)) return sink.finished();
         step = unzGoToNextFile(zip);
     }
-    if (step != UNZ_END_OF_LIST_OF_FILE) return {ArchiveStatus::Failed, "cannot reach the next entry"};
-    return {ArchiveStatus::Extracted, {}};
+    return sink.finished(step != UNZ_END_OF_LIST_OF_FILE);
 }
 
 }  // namespace

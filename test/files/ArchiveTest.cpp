@@ -120,14 +120,22 @@ TEST_F(ArchiveTest, BytesOverTheBoundStopTheExtractionAndLeaveNothing) {
     EXPECT_LE(outcome.bytes, limits.maxTotalBytes);
     EXPECT_EQ(leftovers(), std::vector<std::string>({"Documents", "Library", "a.zip", "tmp"}));
 
+}
+
+TEST_F(ArchiveTest, AtTheMostEntriesTheExtractionStopsKeepingWhatCameOut) {
     ArchiveLimits fewEntries;
     fewEntries.maxEntries = 2;
     auto many = zip({{"1", "a"}, {"2", "b"}, {"3", "c"}}, "many.zip");
-    EXPECT_EQ(extractZipArchive(many, out(), fewEntries).status, ArchiveStatus::Failed);
-    EXPECT_FALSE(fileExists(out()));
+    const auto outcome = extractZipArchive(many, out(), fewEntries);
+    EXPECT_EQ(outcome.status, ArchiveStatus::Extracted) << outcome.error;
+    EXPECT_TRUE(outcome.tooManyEntries);
+    EXPECT_EQ(outcome.files, 2u);
+    EXPECT_EQ(readFile(out() / "1"), "a");
+    EXPECT_EQ(readFile(out() / "2"), "b");
+    EXPECT_FALSE(fileExists(out() / "3"));
 }
 
-TEST_F(ArchiveTest, ABadChecksumOrBrokenDataFailsTheExtraction) {
+TEST_F(ArchiveTest, ABadChecksumOrBrokenDataSkipsThatEntryOnlyAndNamesIt) {
     const std::string marker = "THE-DATA-OF-THE-ENTRY-0123456789";
     auto archive = zip({{"ok.txt", "fine", false, 0, true}, {"crc.txt", marker, false, 0, true}});
     auto bytes = *readFile(archive);
@@ -136,16 +144,24 @@ TEST_F(ArchiveTest, ABadChecksumOrBrokenDataFailsTheExtraction) {
     bytes[at + 3] = 'x';
     auto spoiled = file(bytes, "crc.zip");
     auto outcome = extractZipArchive(spoiled, out());
-    EXPECT_EQ(outcome.status, ArchiveStatus::Failed);
-    EXPECT_NE(outcome.error.find("checksum"), std::string::npos) << outcome.error;
-    EXPECT_FALSE(fileExists(out()));
+    EXPECT_EQ(outcome.status, ArchiveStatus::Extracted);
+    EXPECT_EQ(readFile(out() / "ok.txt"), "fine");
+    EXPECT_FALSE(fileExists(out() / "crc.txt"));  // no partial file passes for the entry
+    ASSERT_EQ(outcome.skipped.size(), 1u);
+    EXPECT_EQ(outcome.skipped[0].name, "crc.txt");
+    EXPECT_EQ(outcome.skipped[0].reason, SkippedEntry::Reason::Damaged);
+    std::error_code ec;
+    std::filesystem::remove_all(out(), ec);
 
     // Deflated data cut in the middle.
     auto deflated = zip({{"big.txt", std::string(100000, 'a') + marker + std::string(100000, 'b')}}, "inflate.zip");
     auto data = *readFile(deflated);
     for (std::size_t i = 60; i < 90; ++i) data[i] = static_cast<char>(0xFF);
-    EXPECT_EQ(extractZipArchive(file(data, "broken.zip"), out()).status, ArchiveStatus::Failed);
-    EXPECT_FALSE(fileExists(out()));
+    outcome = extractZipArchive(file(data, "broken.zip"), out());
+    EXPECT_EQ(outcome.status, ArchiveStatus::Extracted);
+    EXPECT_FALSE(fileExists(out() / "big.txt"));
+    ASSERT_EQ(outcome.skippedCount, 1u);
+    EXPECT_EQ(outcome.skipped[0].name, "big.txt");
 }
 
 TEST_F(ArchiveTest, AStopHalfWayLeavesNothingAndTheNextTryUnpacksAll) {
@@ -169,6 +185,21 @@ TEST_F(ArchiveTest, TimesComeFromTheArchive) {
     struct stat info {};
     ASSERT_EQ(::stat((out() / "old.txt").c_str(), &info), 0);
     EXPECT_NEAR(static_cast<double>(info.st_mtime), static_cast<double>(when), 2.0);
+}
+
+TEST_F(ArchiveTest, AnEmptyArchiveIsAnEmptyFolder) {
+    for (const auto& archive : {zip({}, "empty.zip"), file(testing_support::rar5Archive({}), "empty.rar"),
+                                file(testing_support::rar4Archive({}), "empty4.rar")}) {
+        SCOPED_TRACE(archive.filename().string());
+        std::error_code ec;
+        std::filesystem::remove_all(out(), ec);
+        const bool isZip = archive.extension() == ".zip";
+        EXPECT_TRUE(isZip ? canOpenZipArchive(archive) : canOpenRarArchive(archive));
+        const auto outcome = isZip ? extractZipArchive(archive, out()) : extractRarArchive(archive, out());
+        ASSERT_EQ(outcome.status, ArchiveStatus::Extracted) << outcome.error;
+        EXPECT_TRUE(std::filesystem::is_directory(out()));
+        EXPECT_TRUE(std::filesystem::is_empty(out()));
+    }
 }
 
 TEST_F(ArchiveTest, WhatIsNoArchiveDoesNotOpen) {

@@ -360,7 +360,7 @@ TEST_F(ClassFilesTest, UnpackingRunsOffTheMainThreadShowingItsProgressWithACance
     }
 }
 
-TEST_F(ClassFilesTest, AnArchiveThatCannotOpenIsDeletedAndSaidOnceTheViewerIsUp) {
+TEST_F(ClassFilesTest, AnArchiveThatCannotOpenIsKeptAndSaidOnceTheViewerIsUp) {
     signIn("teacher");
     auto root = showRoot(std::make_shared<ViewViewController>());
     const std::string path = downloadsFolder() + "/5^坏.zip";
@@ -370,7 +370,79 @@ TEST_F(ClassFilesTest, AnArchiveThatCannotOpenIsDeletedAndSaidOnceTheViewerIsUp)
     EXPECT_FALSE(driver->alert() && driver->alert()->title() == "解压失败");
     advance(1);  // the push ends: the viewer is up; the unpacking, off the main thread, ends
     ASSERT_TRUE(pumpUntil([&] { return driver->alert() && driver->alert()->title() == "解压失败"; }));
-    EXPECT_FALSE(fileExists(path));
+    // The user's download stays: another program, or a later version, may open it.
+    EXPECT_TRUE(fileExists(path));
+}
+
+// The bits that mark a zip's entries encrypted (ZipCrypto), set in every local and central
+// header of an archive written plain.
+std::string markedEncrypted(std::string zip) {
+    for (const std::string& signature : {std::string("PK\x03\x04", 4), std::string("PK\x01\x02", 4)}) {
+        const std::size_t flagAt = signature[2] == 3 ? 6 : 8;
+        for (std::size_t at = zip.find(signature); at != std::string::npos; at = zip.find(signature, at + 4))
+            zip[at + flagAt] = static_cast<char>(zip[at + flagAt] | 1);
+    }
+    return zip;
+}
+
+// What an archive gives in the viewer: its grid of what came out, an alert naming what did
+// not, "encrypted" for an encrypted one, an empty grid for an empty one; the download kept.
+TEST_F(ClassFilesTest, TheViewerShowsWhatCameOutNamesWhatDidNotAndKeepsTheDownload) {
+    signIn("teacher");
+    auto root = showRoot(std::make_shared<ViewViewController>());
+    const auto plain = home_ / "plain.zip";
+    ASSERT_TRUE(testing_support::writeZipArchive(plain, {{"作业.txt", "作业"}, {"答案.txt", "答案"}}));
+    const auto empty = home_ / "empty.zip";
+    ASSERT_TRUE(testing_support::writeZipArchive(empty, {}));
+    const auto mixed = home_ / "mixed.zip";
+    ASSERT_TRUE(testing_support::writeZipArchive(
+        mixed, {{"讲义.txt", "讲义"}, {"link", "/etc/passwd", false, 0120777}, {"../外面.txt", "evil"},
+                {std::string(300, 'n') + ".txt", "long"}}));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> grid;  // what the viewer lists
+        const char* title;              // the alert, if any
+        std::vector<std::string> inMessage;
+    };
+    const Case cases[] = {
+        {"空.zip", *readFile(empty), {}, nullptr, {}},
+        {"加密.zip", markedEncrypted(*readFile(plain)), {}, "解压失败", {"压缩包已加密，暂时无法解压"}},
+        {"部分.zip", *readFile(mixed), {"讲义.txt"}, "部分文件未解压",
+         {"以下3个文件未能解压：", "link（链接）", "../外面.txt（路径超出文件夹）", std::string(300, 'n') + ".txt（无法保存）"}},
+    };
+    int serial = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = downloadsFolder() + "/" + std::to_string(++serial) + "^" + c.name;
+        ASSERT_TRUE(writeFileAtomically(path, c.bytes));
+        std::shared_ptr<AlertView> notice;
+        MVTShowFileViewController::openFile(*root, path, c.name, [&](std::shared_ptr<AlertView> shown) { notice = shown; });
+        std::shared_ptr<MVTShowFileViewController> viewer;
+        ASSERT_TRUE(pumpUntil([&] {
+            viewer = std::dynamic_pointer_cast<MVTShowFileViewController>(top());
+            return viewer != nullptr;
+        }));
+        // As the opener does when the viewer covers it: its notice goes.
+        if (notice && notice->isVisible()) notice->dismissWithClickedButtonIndex(0, false);
+        advance(1);
+        ASSERT_TRUE(pumpUntil([&] { return !viewer->isUnpacking() && (!c.title || driver->alert()); }));
+        driver->pump();
+        EXPECT_EQ(viewer->fileTemp(), c.grid);
+        if (c.title) {
+            ASSERT_TRUE(driver->alert());
+            EXPECT_EQ(driver->alert()->title(), c.title);
+            for (const auto& piece : c.inMessage)
+                EXPECT_NE(driver->alert()->message().find(piece), std::string::npos) << driver->alert()->message();
+            driver->pressAlertButton(0);
+        } else {
+            EXPECT_FALSE(driver->alert() && driver->alert()->isVisible())
+                << driver->alert()->title() << " / " << driver->alert()->message();
+        }
+        EXPECT_EQ(readFile(path), c.bytes);
+        navigation->popToRootViewController(false);
+        driver->pump();
+    }
 }
 
 TEST_F(ClassFilesTest, AFileNoPageCanShowIsOfferedToOtherProgramsAndNoneTakesIt) {

@@ -7,6 +7,7 @@
 #include "platform/Archive.h"
 #include "platform/Files.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -105,8 +106,9 @@ protected:
                 if (!name.empty()) name += '/';
                 name += decodeArchiveName(piece.string());
             }
-            EXPECT_FALSE(it->is_symlink()) << name;
-            found[name] = it->is_directory() ? std::string("folder") : readFile(it->path()).value_or("unreadable");
+            found[name] = it->is_symlink()   ? std::string("link")
+                          : it->is_directory() ? std::string("folder")
+                                               : readFile(it->path()).value_or("unreadable");
         }
         return found;
     }
@@ -192,6 +194,7 @@ TEST_F(ZipInteropTest, EveryZipThatBsdtarUnpacksComesOutTheSame) {
         ASSERT_EQ(outcome.status, ArchiveStatus::Extracted) << outcome.error;
         const auto mine = tree(ours);
         EXPECT_EQ(mine, tree(theirs));
+        for (const auto& [name, what] : mine) EXPECT_NE(what, "link") << name;
         ASSERT_TRUE(mine.count(c.file)) << c.file;
         if (!c.bytes.empty()) {
             EXPECT_EQ(mine.at(c.file), c.bytes);
@@ -208,16 +211,155 @@ TEST_F(ZipInteropTest, EveryZipThatBsdtarUnpacksComesOutTheSame) {
     EXPECT_FALSE(fileExists(home_ / "ours" / "escape2.txt"));
 }
 
-TEST_F(ZipInteropTest, AZipThatBsdtarCannotReadFailsAndLeavesNothing) {
-    // Deflate64 is read by neither: the entry must not come out as its compressed bytes.
+TEST_F(ZipInteropTest, EntriesThatBsdtarCannotReadAreNamedAndNoneComesOutAsItsCompressedBytes) {
+    // Deflate64: libarchive reads the small entries and not the larger one.
     ASSERT_TRUE(run("command -v 7z")) << "7z is missing: run scripts/setup";
     const fs::path src = home_ / "src";
     makeSourceTree(src);
     const fs::path zip = home_ / "deflate64.zip";
     ASSERT_TRUE(run("cd " + quoted(src) + " && 7z a -tzip -mm=Deflate64 " + quoted(zip) + " ."));
     const ArchiveOutcome outcome = extractZipArchive(zip, home_ / "out");
-    EXPECT_EQ(outcome.status, ArchiveStatus::Failed);
-    EXPECT_FALSE(fileExists(home_ / "out"));
+    ASSERT_EQ(outcome.status, ArchiveStatus::Extracted) << outcome.error;
+    // What came out is the source's, byte for byte; what did not is named.
+    const auto source = tree(src);
+    const auto mine = tree(home_ / "out");
+    for (const auto& [name, bytes] : mine) EXPECT_EQ(source.count(name) ? source.at(name) : "missing", bytes) << name;
+    EXPECT_FALSE(mine.count("课件/讲义.txt"));
+    std::vector<std::string> named;
+    for (const auto& skipped : outcome.skipped) named.push_back(skipped.name);
+    EXPECT_NE(std::find(named.begin(), named.end(), "课件/讲义.txt"), named.end());
+    EXPECT_TRUE(fileExists(zip));
+}
+
+// Written by Python with names and kinds other tools choke on.
+const char* kOddZips = R"PY(
+import struct, sys, zipfile, zlib
+out = sys.argv[1]
+
+# A name longer than a file system takes, among good ones.
+with zipfile.ZipFile(out + "/long-name.zip", "w") as z:
+    z.writestr("before.txt", b"before\n")
+    z.writestr("n" * 300 + ".txt", b"long\n")
+    z.writestr("after.txt", b"after\n")
+
+# A file, then a folder of the same name with a file in it: the folder replaces the file.
+with zipfile.ZipFile(out + "/file-then-folder.zip", "w") as z:
+    z.writestr("same", b"a file\n")
+    z.writestr("same/", b"")
+    z.writestr("same/inside.txt", b"inside\n")
+    z.writestr("other.txt", b"other\n")
+
+# Info-ZIP's Unicode path field: the stored name in Big5, the field's in UTF-8.
+for method, name in ((zipfile.ZIP_DEFLATED, "unicode-path.zip"), (zipfile.ZIP_BZIP2, "unicode-path-bzip2.zip")):
+    big5 = "第一單元.txt".encode("big5")
+    utf8 = "第一單元.txt".encode("utf-8")
+    info = zipfile.ZipInfo("X" * len(big5), (2021, 5, 6, 7, 8, 10))
+    info.compress_type = method
+    info.extra = struct.pack("<HHBI", 0x7075, 5 + len(utf8), 1, zlib.crc32(big5)) + utf8
+    with zipfile.ZipFile(out + "/" + name, "w") as z:
+        z.writestr(info, b"unit one\n")
+        z.writestr(zipfile.ZipInfo("plain.txt"), b"plain\n")
+    data = open(out + "/" + name, "rb").read().replace(b"X" * len(big5), big5)
+    open(out + "/" + name, "wb").write(data)
+
+# GBK bytes flagged UTF-8 beside good entries, read by libarchive (bzip2).
+gbk = "作业答案.txt".encode("gbk")
+with zipfile.ZipFile(out + "/flagged-gbk-bzip2.zip", "w", compression=zipfile.ZIP_BZIP2) as z:
+    info = zipfile.ZipInfo("X" * len(gbk))
+    info.flag_bits |= 0x800
+    info.compress_type = zipfile.ZIP_BZIP2
+    z.writestr(info, b"answers\n")
+    z.writestr("good.txt", b"good\n")
+data = open(out + "/flagged-gbk-bzip2.zip", "rb").read().replace(b"X" * len(gbk), gbk)
+open(out + "/flagged-gbk-bzip2.zip", "wb").write(data)
+
+# No entries at all.
+zipfile.ZipFile(out + "/empty.zip", "w").close()
+
+# More entries than the bound the test sets (1000).
+with zipfile.ZipFile(out + "/many.zip", "w") as z:
+    for i in range(1200):
+        z.writestr("f%04d.txt" % i, b"x")
+)PY";
+
+// Archives whose entries one by one bsdtar writes or refuses: ours writes the same files
+// and names the rest; an empty one is an empty folder; an encrypted one says so.
+TEST_F(ZipInteropTest, OddArchivesComeOutEntryByEntryAsBsdtarWritesThemAndTheRestIsNamed) {
+    for (const char* tool : {"python3", "7z", "bsdtar"})
+        ASSERT_TRUE(run(std::string("command -v ") + tool)) << tool << " is missing: run scripts/setup";
+    const fs::path zips = home_ / "zips";
+    fs::create_directories(zips);
+    ASSERT_TRUE(writeFileAtomically(home_ / "odd.py", kOddZips));
+    ASSERT_TRUE(run("python3 " + quoted(home_ / "odd.py") + " " + quoted(zips)));
+    // 7-Zip's PPMd with a link kept as a link.
+    const fs::path linked = home_ / "linked";
+    fs::create_directories(linked);
+    ASSERT_TRUE(writeFileAtomically(linked / "target.txt", "target\n"));
+    fs::create_symlink("target.txt", linked / "link");
+    ASSERT_TRUE(run("cd " + quoted(linked) + " && 7z a -tzip -mm=PPMd -snl " + quoted(zips / "ppmd-link.zip") + " ."));
+    const fs::path src = home_ / "src";
+    makeSourceTree(src);
+    ASSERT_TRUE(run("cd " + quoted(src) + " && 7z a -tzip -pSecret " + quoted(zips / "zipcrypto.zip") + " ."));
+    ASSERT_TRUE(run("cd " + quoted(src) + " && 7z a -tzip -pSecret -mem=AES256 " + quoted(zips / "aes.zip") + " ."));
+
+    using Reason = SkippedEntry::Reason;
+    struct Case {
+        const char* zip;
+        std::vector<std::pair<std::string, Reason>> skipped;  // what ours names
+        std::string file, bytes;                              // a file that comes out
+    } cases[] = {
+        {"long-name.zip", {{std::string(300, 'n') + ".txt", Reason::CannotWrite}}, "after.txt", "after\n"},
+        {"file-then-folder.zip", {}, "same/inside.txt", "inside\n"},
+        {"unicode-path.zip", {}, "第一單元.txt", "unit one\n"},
+        {"unicode-path-bzip2.zip", {}, "第一單元.txt", "unit one\n"},
+        {"flagged-gbk-bzip2.zip", {}, "作业答案.txt", "answers\n"},
+        {"ppmd-link.zip", {{"link", Reason::Link}}, "target.txt", "target\n"},
+        {"empty.zip", {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zip);
+        const fs::path theirs = home_ / "theirs" / c.zip, ours = home_ / "ours" / c.zip;
+        fs::create_directories(theirs);
+        fs::create_directories(ours.parent_path());
+        run("bsdtar -xf " + quoted(zips / c.zip) + " -C " + quoted(theirs));
+        const ArchiveOutcome outcome = extractZipArchive(zips / c.zip, ours);
+        ASSERT_EQ(outcome.status, ArchiveStatus::Extracted) << outcome.error;
+        auto expected = tree(theirs);
+        for (auto it = expected.begin(); it != expected.end();)
+            it = it->second == "link" ? expected.erase(it) : std::next(it);
+        EXPECT_EQ(tree(ours), expected);
+        std::vector<std::pair<std::string, Reason>> named;
+        for (const auto& skipped : outcome.skipped) named.emplace_back(skipped.name, skipped.reason);
+        EXPECT_EQ(named, c.skipped);
+        if (!c.file.empty()) {
+            EXPECT_EQ(readFile(ours / c.file), c.bytes);
+        }
+        EXPECT_TRUE(fileExists(zips / c.zip));
+    }
+
+    for (const char* encrypted : {"zipcrypto.zip", "aes.zip"}) {
+        SCOPED_TRACE(encrypted);
+        ASSERT_TRUE(canOpenZipArchive(zips / encrypted));
+        const ArchiveOutcome outcome = extractZipArchive(zips / encrypted, home_ / "ours" / encrypted);
+        EXPECT_EQ(outcome.status, ArchiveStatus::Encrypted) << outcome.error;
+        EXPECT_FALSE(fileExists(home_ / "ours" / encrypted));
+        EXPECT_TRUE(fileExists(zips / encrypted));
+    }
+
+    // At the most entries the extraction stops with what came out, all of it as bsdtar's.
+    ArchiveLimits limits;
+    limits.maxEntries = 1000;
+    const ArchiveOutcome many = extractZipArchive(zips / "many.zip", home_ / "ours" / "many", limits);
+    ASSERT_EQ(many.status, ArchiveStatus::Extracted) << many.error;
+    EXPECT_TRUE(many.tooManyEntries);
+    EXPECT_EQ(many.files, 1000u);
+    fs::create_directories(home_ / "theirs" / "many");
+    ASSERT_TRUE(run("bsdtar -xf " + quoted(zips / "many.zip") + " -C " + quoted(home_ / "theirs" / "many")));
+    const auto all = tree(home_ / "theirs" / "many");
+    const auto mine = tree(home_ / "ours" / "many");
+    EXPECT_EQ(all.size(), 1200u);
+    EXPECT_EQ(mine.size(), 1000u);
+    for (const auto& [name, bytes] : mine) EXPECT_EQ(all.count(name) ? all.at(name) : "missing", bytes) << name;
 }
 
 }  // namespace

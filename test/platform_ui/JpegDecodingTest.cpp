@@ -1,6 +1,6 @@
 // JPEG pictures: decoded opaque with their colours, turned upright by the orientation a
-// camera writes into them, and refused when cut off, broken or impossibly large. Photos as
-// other programs and phones write them (ffmpeg, libjpeg, libheif at test time) decode in
+// camera writes into them, and refused when cut before their pixels, broken or impossibly
+// large. Photos as other programs and phones write them (ffmpeg, libjpeg, libheif at test time) decode in
 // every format the photo library offers, and a very large one is scaled down while it
 // decodes, within bounded memory.
 #include "platform/PhotoLibrary.h"
@@ -187,7 +187,7 @@ TEST_F(JpegDecodingTest, BrokenCutOffAndHugePicturesAreRefused) {
     std::string scrambled = bytes;
     for (size_t i = frame; i < scrambled.size(); i += 3) scrambled[i] = char(0xff);
     const std::string cases[] = {
-        bytes.substr(0, bytes.size() / 2),  // a cut-off download
+        bytes.substr(0, bytes.size() / 2),  // a download cut in its tables, before any pixel
         bytes.substr(0, frame + 4),         // cut inside the header
         huge,
         scrambled,

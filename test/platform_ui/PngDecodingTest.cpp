@@ -1,6 +1,7 @@
 // PNG pictures of every colour type, depth and interlacing decode to the pixels gdk-pixbuf
 // reads from them (premultiplied as cairo draws them): palettes and their transparency,
-// greys, 16-bit samples cut to 8, a transparent colour key. Cut-off ones are refused.
+// greys, 16-bit samples cut to 8, a transparent colour key. Cut-off ones show as far as
+// they go.
 #include "platform/ui/Image.h"
 
 #include <cairo.h>
@@ -129,9 +130,22 @@ TEST(PngDecodingTest, EveryKindDecodesToThePixelsGdkPixbufReads) {
         ASSERT_EQ(expected.size(), size_t(kPngWidth * kPngHeight));
         EXPECT_EQ(surfaceWords(*image), expected);
         EXPECT_TRUE(Image::isPicture(bytes));
-        // Cut off: refused, not half shown.
-        EXPECT_EQ(Image::imageWithData(bytes.substr(0, bytes.size() / 2)), nullptr);
-        EXPECT_FALSE(Image::isPicture(bytes.substr(0, bytes.size() - 13)));
+        // Cut in its last chunks: every row is in, and shown whole.
+        const auto nearlyWhole = Image::imageWithData(bytes.substr(0, bytes.size() - 13));
+        ASSERT_TRUE(nearlyWhole);
+        EXPECT_EQ(surfaceWords(*nearlyWhole), expected);
+        EXPECT_TRUE(Image::isPicture(bytes.substr(0, bytes.size() - 13)));
+        // Cut in its pixels: shown as far as it goes, at its size, the rows before the cut
+        // as the whole file's and the rest clear; nothing when cut before its first row.
+        if (const auto cut = Image::imageWithData(bytes.substr(0, bytes.size() / 2))) {
+            EXPECT_EQ(cut->pixelWidth(), kPngWidth);
+            EXPECT_EQ(cut->pixelHeight(), kPngHeight);
+            if (!kind.interlaced) {
+                const auto words = surfaceWords(*cut);
+                EXPECT_TRUE(std::equal(words.begin(), words.begin() + kPngWidth, expected.begin()));
+                EXPECT_EQ(words.back(), 0u);
+            }
+        }
     }
 }
 

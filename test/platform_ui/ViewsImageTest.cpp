@@ -272,7 +272,7 @@ TEST_F(ViewsImageTest, NotAPictureIsRejected) {
     EXPECT_EQ(Image::imageWithContentsOfFile(home_ / "missing.png"), nullptr);
     // Formats the app never shows are not handed to a decoder at all (a portable pixmap).
     EXPECT_FALSE(Image::isPicture("P3\n1 1\n255\n255 0 0\n"));
-    // A cut-off download is not a picture.
+    // A download cut before its first row is not a picture.
     std::string png = Image::imageWithColor(Color::red(), {8, 8})->pngData();
     EXPECT_FALSE(Image::isPicture(png.substr(0, png.size() / 2)));
 }

@@ -350,4 +350,48 @@ TEST_F(WebViewTest, TheBodysMarkupComesBackForAScript) {
     EXPECT_EQ(WebView::imageSourcesInHtml(inner), (std::vector<std::string>{"x.png"}));
 }
 
+// Font sizes that multiply without end (headings inside headings, "em" and "%" inside one
+// another) are held to the largest a page may have: the page is laid out, its text in
+// frames of finite size, and drawn.
+TEST_F(WebViewTest, NestedFontSizesAreBoundedAndThePageIsLaidOut) {
+    auto nested = [](const std::string& open, const std::string& close, int levels, const std::string& inside) {
+        std::string html;
+        for (int i = 0; i < levels; ++i) html += open;
+        html += inside;
+        for (int i = 0; i < levels; ++i) html += close;
+        return html;
+    };
+    const std::string text = "本地信息 " + std::string(2000, 'x');
+    struct Case {
+        const char* what;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"14 headings", nested("<h1>", "</h1>", 14, text)},
+        {"100 headings", nested("<h1>", "</h1>", 100, text)},
+        {"em", nested("<div style='font-size:4em'>", "</div>", 40, text)},
+        {"%", nested("<span style='font-size: 900%'>", "</span>", 40, text)},
+        {"small ones", nested("<small>", "</small>", 100, nested("<h6>", "</h6>", 50, text))},
+        {"endless sizes", "<p style='font-size:1e999px'>" + text + "</p><img src='/p.png' width='1e999' height='1e300'>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        delegate->events.clear();
+        web->loadHTMLString("<html><body>" + c.body + "</body></html>", "");
+        ASSERT_TRUE(pumpUntil([&] { return delegate->ended(); }));
+        EXPECT_NE(web->pageText().find("本地信息"), std::string::npos);
+        std::shared_ptr<Label> label;
+        for (auto& view : web->scrollView()->subviews())
+            if (auto shown = std::dynamic_pointer_cast<Label>(view)) label = shown;
+        ASSERT_NE(label, nullptr);
+        EXPECT_GE(label->font().pointSize(), 1.0);
+        EXPECT_LE(label->font().pointSize(), 16.0 * 6);
+        EXPECT_GT(label->frame().height(), 0);
+        EXPECT_TRUE(std::isfinite(label->frame().maxY()));
+        const Size content = web->scrollView()->contentSize();
+        EXPECT_TRUE(std::isfinite(content.height) && content.height >= label->frame().maxY());
+        ASSERT_NE(Renderer::render(*web, {320, 480}, 1), nullptr);
+    }
+}
+
 }  // namespace

@@ -139,6 +139,62 @@ bool writeHeic(const std::filesystem::path& path, int width, int height, const P
     return heif_context_write_to_file(context.get(), path.c_str()).code == heif_error_Ok;
 }
 
+std::string gifBytes(const GifSpec& spec, const PixelColour& colour) {
+    std::vector<std::uint32_t> palette;
+    std::vector<int> indices;
+    for (int y = 0; y < spec.height; ++y)
+        for (int x = 0; x < spec.width; ++x) {
+            const std::uint32_t rgb = colour(x, y) & 0xffffff;
+            auto at = std::find(palette.begin(), palette.end(), rgb);
+            if (at == palette.end() && palette.size() < 256) at = palette.insert(palette.end(), rgb);
+            indices.push_back(at == palette.end() ? 0 : int(at - palette.begin()));
+        }
+    std::string out = "GIF89a";
+    auto word = [&](int v) {
+        out += char(v & 0xff);
+        out += char((v >> 8) & 0xff);
+    };
+    word(spec.screenWidth ? spec.screenWidth : spec.width);
+    word(spec.screenHeight ? spec.screenHeight : spec.height);
+    out += char(0xf7), out += char(0), out += char(0);  // a global table of 256 colours
+    for (int i = 0; i < 256; ++i) {
+        const std::uint32_t c = i < int(palette.size()) ? palette[i] : 0;
+        out += char(c >> 16), out += char(c >> 8), out += char(c);
+    }
+    // One picture: its descriptor, the code size (8: codes of 9 bits), the codes in blocks of
+    // at most 255 bytes. A clear code every 250 codes keeps them at 9 bits.
+    auto picture = [&](int width, int height, const std::vector<int>& pixels) {
+        out += char(0x2c);
+        word(0), word(0), word(width), word(height);
+        out += char(0), out += char(8);
+        std::string codes;
+        std::uint32_t bits = 0;
+        int held = 0;
+        auto put = [&](int code) {
+            bits |= std::uint32_t(code) << held;
+            for (held += 9; held >= 8; held -= 8, bits >>= 8) codes += char(bits & 0xff);
+        };
+        put(256);
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            if (i > 0 && i % 250 == 0) put(256);
+            put(pixels[i]);
+        }
+        put(257);
+        if (held > 0) codes += char(bits & 0xff);
+        for (size_t at = 0; at < codes.size(); at += 255) {
+            const size_t n = std::min<size_t>(255, codes.size() - at);
+            out += char(n);
+            out += codes.substr(at, n);
+        }
+        out += char(0);
+    };
+    picture(spec.width, spec.height, indices);
+    if (spec.secondFrameWidth > 0 && spec.secondFrameHeight > 0)
+        picture(spec.secondFrameWidth, spec.secondFrameHeight, {0});
+    if (spec.trailer) out += char(0x3b);
+    return out;
+}
+
 char quarterColour(std::uint32_t px) {
     if ((px >> 24) < 16) return 't';
     const int r = int((px >> 16) & 0xff), g = int((px >> 8) & 0xff), b = int(px & 0xff);

@@ -34,6 +34,21 @@ bool writeJpeg(const std::filesystem::path& path, const JpegSpec& spec, const Pi
 bool writeHeic(const std::filesystem::path& path, int width, int height, const PixelColour& colour,
                int orientation = 1);
 
+// A GIF as simple writers make it: one picture of width x height drawn by `colour` (at most
+// 256 colours), its codes uncompressed. The header's logical screen may claim another size
+// (0: the picture's); `trailer` false leaves off the last byte, as some writers do; a second
+// frame, when sized, claims that size with a single pixel's codes after the first.
+struct GifSpec {
+    int width = 64;
+    int height = 32;
+    int screenWidth = 0;
+    int screenHeight = 0;
+    bool trailer = true;
+    int secondFrameWidth = 0;
+    int secondFrameHeight = 0;
+};
+std::string gifBytes(const GifSpec& spec, const PixelColour& colour);
+
 // The 64 x 32 test picture: red top-left, green top-right, blue bottom-left, white
 // bottom-right, in any size.
 PixelColour quarters(int width, int height);

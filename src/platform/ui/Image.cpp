@@ -6,6 +6,7 @@
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/JpegDecoder.h"
 #include "platform/ui/PhoneFormatDecoder.h"
+#include "platform/ui/PictureHeader.h"
 #include "platform/ui/PixelMemory.h"
 #include "platform/ui/ScaledPaint.h"
 
@@ -88,19 +89,38 @@ const char* sniff(const std::string& b) {
 
 bool isType(const char* type, const char* wanted) { return type && std::string_view(type) == wanted; }
 
-// A picture gdk-pixbuf reads whole: past this many pixels (a PNG of a poster, say) it is
-// refused as soon as its header is read, before its pixels are allocated.
+// A picture gdk-pixbuf reads (GIF, BMP, TIFF): its size is read from its header first, and
+// past kMaxDecodedPixels it is refused before gdk-pixbuf sees a byte, as its loaders
+// allocate the whole picture (GIF's whole logical screen) as soon as they read the header.
+// The signal is a second guard, for a loader that reports a size of its own.
 struct LoaderGuard {
     bool tooLarge = false;
 };
 
-void onSizePrepared(GdkPixbufLoader*, int width, int height, gpointer data) {
-    if (int64_t(width) * height > int64_t(kMaxDecodedPixels)) static_cast<LoaderGuard*>(data)->tooLarge = true;
+bool withinDecodedPixels(uint64_t width, uint64_t height) {
+    return width > 0 && height > 0 && width * height <= uint64_t(kMaxDecodedPixels);
 }
 
-GdkPixbuf* decode(const std::string& bytes) {
-    const char* type = sniff(bytes);
+void onSizePrepared(GdkPixbufLoader*, int width, int height, gpointer data) {
+    if (!withinDecodedPixels(uint64_t(std::max(width, 0)), uint64_t(std::max(height, 0))))
+        static_cast<LoaderGuard*>(data)->tooLarge = true;
+}
+
+GdkPixbuf* decode(const std::string& whole) {
+    const char* type = sniff(whole);
     if (!type) return nullptr;
+    const auto extent = pictureExtent(type, whole);
+    if (!extent || !withinDecodedPixels(extent->width, extent->height)) return nullptr;
+    // A GIF is read up to the end of its first picture, the one shown: the frames of an
+    // animation after it would each be kept in memory. A trailer is put after it, which
+    // many files lack.
+    std::string firstFrame;
+    if (isType(type, "gif")) {
+        const auto frame = gifFirstFrame(whole);
+        firstFrame.assign(whole, 0, frame->end);
+        if (frame->whole) firstFrame += '\x3b';
+    }
+    const std::string& bytes = isType(type, "gif") ? firstFrame : whole;
     GError* error = nullptr;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, &error);
     if (!loader) {
@@ -121,10 +141,13 @@ GdkPixbuf* decode(const std::string& bytes) {
         }
     }
     ok = ok && !guard.tooLarge;
-    bool closed = gdk_pixbuf_loader_close(loader, &error);
+    // Closing fails for a GIF cut short; what was read of it is shown, as far as it goes
+    // (the rest transparent, as the loader composes onto a cleared screen), as picture
+    // viewers show a download that stopped.
+    const bool closed = gdk_pixbuf_loader_close(loader, &error);
     if (error) g_error_free(error);
     GdkPixbuf* pixbuf = nullptr;
-    if (ok && closed) {
+    if (ok && (closed || isType(type, "gif"))) {
         if (GdkPixbuf* p = gdk_pixbuf_loader_get_pixbuf(loader)) {
             // Camera pictures carry their orientation; show them upright.
             pixbuf = gdk_pixbuf_apply_embedded_orientation(p);
@@ -137,19 +160,18 @@ GdkPixbuf* decode(const std::string& bytes) {
 // libpng reads straight into a surface whose pages are mapped in at once (makePixelSurface),
 // premultiplying each row as it is read, as cairo's own PNG reader does: no pixbuf to fill
 // and convert, no buffer faulted in page by page. The pixels are those gdk-pixbuf gives.
-// Null when the bytes are broken or the picture is larger than kMaxDecodedPixels (told by
-// its header, before anything is allocated).
-struct PngSource {
-    const std::string& bytes;
-    size_t at = 0;
+// Null when the bytes are broken before any row, or the picture is larger than
+// kMaxDecodedPixels (told by its header, before anything is allocated). The bytes are
+// handed to libpng's progressive reader, which gives each row as soon as its data is in:
+// a file cut short (or broken) after some rows is shown as far as it goes, the rest
+// transparent, as picture viewers show a download that stopped.
+struct PngReading {
+    cairo_surface_t* surface = nullptr;
+    unsigned char* pixels = nullptr;
+    size_t stride = 0;
+    png_uint_32 height = 0;
+    size_t rowsRead = 0;  // rows decoded into the surface (each pass's, for an interlaced one)
 };
-
-void readPngBytes(png_structp png, png_bytep out, png_size_t length) {
-    auto& source = *static_cast<PngSource*>(png_get_io_ptr(png));
-    if (source.bytes.size() - source.at < length) png_error(png, "truncated");
-    std::memcpy(out, source.bytes.data() + source.at, length);
-    source.at += length;
-}
 
 void failPng(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void ignorePngWarning(png_structp, png_const_charp) {}
@@ -187,27 +209,8 @@ void premultiplyPngRow(png_structp, png_row_infop row, png_bytep data) {
     }
 }
 
-cairo_surface_t* decodePng(const std::string& bytes) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, failPng, ignorePngWarning);
-    if (!png) return nullptr;
-    png_infop info = png_create_info_struct(png);
-    PngSource source{bytes};
-    cairo_surface_t* volatile surface = nullptr;
-    png_bytep* volatile rows = nullptr;
-    if (setjmp(png_jmpbuf(png))) {
-        if (surface) cairo_surface_destroy(surface);
-        delete[] rows;
-        png_destroy_read_struct(&png, &info, nullptr);
-        return nullptr;
-    }
-    if (!info) png_longjmp(png, 1);
-    png_set_read_fn(png, &source, readPngBytes);
-#ifdef PNG_IGNORE_ADLER32
-    // Every chunk's bytes are checked against their CRC already; zlib's own sum over the
-    // inflated pixels would check them a second time, at a fifth of the decoding's cost.
-    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
-#endif
-    png_read_info(png, info);
+void pngHeaderRead(png_structp png, png_infop info) {
+    auto& reading = *static_cast<PngReading*>(png_get_progressive_ptr(png));
     png_uint_32 width = 0, height = 0;
     int depth = 0, colorType = 0, interlace = 0;
     png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
@@ -223,19 +226,44 @@ cairo_surface_t* decodePng(const std::string& bytes) {
     png_set_read_user_transform_fn(png, premultiplyPngRow);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != size_t(width) * 4) png_longjmp(png, 1);
-    surface = makePixelSurface(int(width), int(height), PixelLife::Kept);
-    if (!surface) png_longjmp(png, 1);
-    cairo_surface_flush(surface);
-    unsigned char* pixels = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    rows = new png_bytep[height];
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels + size_t(y) * stride;
-    png_read_image(png, rows);
-    png_read_end(png, info);
-    delete[] rows;
+    reading.surface = makePixelSurface(int(width), int(height), PixelLife::Kept);
+    if (!reading.surface) png_longjmp(png, 1);
+    cairo_surface_flush(reading.surface);
+    reading.pixels = cairo_image_surface_get_data(reading.surface);
+    reading.stride = size_t(cairo_image_surface_get_stride(reading.surface));
+    reading.height = height;
+}
+
+void pngRowRead(png_structp png, png_bytep row, png_uint_32 number, int) {
+    auto& reading = *static_cast<PngReading*>(png_get_progressive_ptr(png));
+    if (!row || number >= reading.height) return;
+    // An interlaced picture's later passes fill in between the pixels of the earlier ones.
+    png_progressive_combine_row(png, reading.pixels + size_t(number) * reading.stride, row);
+    ++reading.rowsRead;
+}
+
+cairo_surface_t* decodePng(const std::string& bytes) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, failPng, ignorePngWarning);
+    if (!png) return nullptr;
+    png_infop info = png_create_info_struct(png);
+    PngReading reading;
+    if (!setjmp(png_jmpbuf(png))) {
+        if (!info) png_longjmp(png, 1);
+        png_set_progressive_read_fn(png, &reading, pngHeaderRead, pngRowRead, nullptr);
+#ifdef PNG_IGNORE_ADLER32
+        // Every chunk's bytes are checked against their CRC already; zlib's own sum over the
+        // inflated pixels would check them a second time, at a fifth of the decoding's cost.
+        png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
+        png_process_data(png, info, reinterpret_cast<png_bytep>(const_cast<char*>(bytes.data())), bytes.size());
+    }
     png_destroy_read_struct(&png, &info, nullptr);
-    cairo_surface_mark_dirty(surface);
-    return surface;
+    if (reading.surface && reading.rowsRead == 0) {
+        cairo_surface_destroy(reading.surface);
+        return nullptr;
+    }
+    if (reading.surface) cairo_surface_mark_dirty(reading.surface);
+    return reading.surface;
 }
 
 // EXIF 1-8 as the handset names them.

@@ -64,8 +64,9 @@ struct JpegErrorTrap {
     std::longjmp(reinterpret_cast<JpegErrorTrap*>(info->err)->escape, 1);
 }
 
-// Warnings are not printed; a source that ran dry (a cut-off download, which libjpeg would
-// pad with grey) makes the bytes no picture.
+// Warnings are not printed; a source that ran dry (a cut-off download) is noted: cut in
+// the header it is no picture, cut in the pixels it is shown as far as it goes, the rest
+// as libjpeg pads it (grey), as picture viewers show it.
 void jpegMessage(j_common_ptr info, int level) {
     if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<JpegErrorTrap*>(info->err)->cutOff = true;
 }
@@ -122,7 +123,7 @@ void readJpegInto(jpeg_decompress_struct& info, JpegErrorTrap& trap, const std::
     // CMYK rows are read into a row of the surface itself (four bytes a pixel, like the
     // pixels they become) and turned into colours there.
     JSAMPROW rows[16];
-    while (info.output_scanline < info.output_height && !trap.cutOff) {
+    while (info.output_scanline < info.output_height) {
         const JDIMENSION first = info.output_scanline;
         JDIMENSION wanted = std::min<JDIMENSION>(16, info.output_height - first);
         for (JDIMENSION i = 0; i < wanted; ++i) rows[i] = pixels + size_t(first + i) * size_t(stride);
@@ -132,17 +133,13 @@ void readJpegInto(jpeg_decompress_struct& info, JpegErrorTrap& trap, const std::
             for (JDIMENSION i = 0; i < got; ++i)
                 cmykRowToPixels(rows[i], reinterpret_cast<uint32_t*>(rows[i]), width, inverted);
     }
-    if (trap.cutOff || info.output_scanline < info.output_height) {
+    if (info.output_scanline < info.output_height) {
         cairo_surface_destroy(surface);
         surface = nullptr;
         jpeg_abort_decompress(&info);
         return;
     }
     jpeg_finish_decompress(&info);
-    if (trap.cutOff) {
-        cairo_surface_destroy(surface);
-        return;
-    }
     cairo_surface_mark_dirty(surface);
     result.surface = surface;
     result.outcome = JpegDecoding::Outcome::Decoded;

@@ -16,7 +16,7 @@ constexpr long kMaxDecodedPixels = 4096L * 4096L;
 struct JpegDecoding {
     enum class Outcome {
         Decoded,     // `surface` holds the stored pixels (owned by the caller)
-        NotPicture,  // broken, cut off or absurdly large: nothing to show
+        NotPicture,  // broken, cut off in its header or absurdly large: nothing to show
         Unhandled,   // a JPEG this path does not read; another decoder may
     };
     Outcome outcome = Outcome::NotPicture;

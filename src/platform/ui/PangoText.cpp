@@ -3,6 +3,7 @@
 #include "platform/Values.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <list>
 #include <map>
@@ -82,7 +83,7 @@ void configure(PangoLayout* layout, const std::string& text, const Font& font, d
         pango_layout_set_height(layout, -1);
         PangoRectangle whole;
         pango_layout_get_extents(layout, nullptr, &whole);
-        if (whole.y + whole.height <= int(maxHeight * PANGO_SCALE)) ellipsize = PANGO_ELLIPSIZE_NONE;
+        if (int64_t(whole.y) + whole.height <= int64_t(maxHeight * PANGO_SCALE)) ellipsize = PANGO_ELLIPSIZE_NONE;
         else height = int(maxHeight * PANGO_SCALE);
     }
     pango_layout_set_ellipsize(layout, ellipsize);
@@ -102,7 +103,7 @@ Extent visibleExtent(PangoLayout* layout, int numberOfLines, double maxHeight) {
         if (numberOfLines > 0 && index >= numberOfLines) break;
         PangoRectangle logical;
         pango_layout_iter_get_line_extents(iter, nullptr, &logical);
-        double bottom = double(logical.y + logical.height) / PANGO_SCALE;
+        double bottom = (double(logical.y) + logical.height) / PANGO_SCALE;
         if (maxHeight > 0 && maxHeight < kNoLimit && index > 0 && bottom > maxHeight + 0.01) break;
         e.height = bottom;
         // Widths from x 0, so alignment inside a fixed width does not change the answer.

@@ -94,6 +94,12 @@ cairo_surface_t* decodeWebp(const std::string& bytes) {
     if (WebPGetFeatures(data, bytes.size(), &config.input) != VP8_STATUS_OK) return nullptr;
     int width = config.input.width, height = config.input.height;
     if (width <= 0 || height <= 0 || long(width) * height > kMaxSourcePixels * 4) return nullptr;
+    // Only lossy pixels are scaled as they decode, a few rows at a time. Lossless ones are
+    // decoded whole at their stored size first (four bytes a pixel), and an alpha plane
+    // (a byte a pixel) too: such pictures are bounded by their stored size.
+    const bool lossless = config.input.format != 1;
+    if (lossless && long(width) * height > kMaxDecodedPixels) return nullptr;
+    if (config.input.has_alpha && long(width) * height > kMaxSourcePixels) return nullptr;
     boundedSize(width, height);
     if (width != config.input.width || height != config.input.height) {
         config.options.use_scaling = 1;

@@ -52,6 +52,15 @@ constexpr std::size_t kMaxPictureBytes = 16u * 1024 * 1024;
 // Width in CSS pixels a page without a device-width viewport is laid out at.
 constexpr double kDesktopWidth = 980;
 constexpr double kBaseFontPx = 16;
+// The font sizes a page may ask for, as multiples of the base size (browsers clamp them
+// too): nested headings, "em" and "%" multiply without end. At the largest, a block of text
+// laid out one character a line at the narrowest stays within what Pango measures (2^31
+// units of 1/1024 pixel).
+constexpr double kSmallestFontScale = 1.0 / 16;
+constexpr double kLargestFontScale = 6;
+double boundedFontScale(double scale) {
+    return std::isfinite(scale) ? std::clamp(scale, kSmallestFontScale, kLargestFontScale) : 1;
+}
 constexpr double kMarginPx = 8;
 
 const Color kLinkColor = Color::rgba(0.0, 0.4, 0.8, 1);
@@ -217,7 +226,7 @@ double parseNumber(const std::string& text) {
     try {
         size_t used = 0;
         double value = std::stod(text, &used);
-        return used > 0 ? value : 0;
+        return used > 0 && std::isfinite(value) ? value : 0;
     } catch (...) {
         return 0;
     }
@@ -426,6 +435,7 @@ private:
         else if (unit == "em") style.scale *= value;
         else if (unit == "pt") style.scale = value * 4 / 3 / kBaseFontPx;
         else style.scale = value / kBaseFontPx;
+        style.scale = boundedFontScale(style.scale);
     }
 
     void appendText(const std::string& raw, const Style& style) {
@@ -457,8 +467,10 @@ private:
             block.kind = WebView::Block::Kind::Picture;
             block.src = attribute(node, "src").value_or("");
             block.href = style.href;
-            block.cssWidth = parseNumber(attribute(node, "width").value_or(""));
-            block.cssHeight = parseNumber(attribute(node, "height").value_or(""));
+            // Sizes past any screen's are taken as the largest, so the page's measures stay finite.
+            constexpr double kLargestPictureSide = 16384;
+            block.cssWidth = std::clamp(parseNumber(attribute(node, "width").value_or("")), 0.0, kLargestPictureSide);
+            block.cssHeight = std::clamp(parseNumber(attribute(node, "height").value_or("")), 0.0, kLargestPictureSide);
             out_.push_back(std::move(block));
             return;
         }
@@ -481,11 +493,11 @@ private:
             }
         }
         if (name == "b" || name == "strong" || name == "th") style.bold = true;
-        if (name == "small") style.scale *= 0.83;
+        if (name == "small") style.scale = boundedFontScale(style.scale * 0.83);
         if (name == "pre") style.preformatted = true;
         if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
             static const double scales[] = {2.0, 1.5, 1.17, 1.0, 0.83, 0.67};
-            style.scale *= scales[name[1] - '1'];
+            style.scale = boundedFontScale(style.scale * scales[name[1] - '1']);
             style.bold = true;
         }
 
@@ -953,7 +965,8 @@ void WebView::layoutBlocks() {
     double y = margin;
     for (auto& block : page_->blocks) {
         if (!block.view) continue;
-        const double px = kBaseFontPx * block.fontScale * s;
+        // A page laid out wider than a desktop's is scaled up: the largest size still holds.
+        const double px = std::min(kBaseFontPx * block.fontScale * s, kBaseFontPx * kLargestFontScale);
         Font font = block.preformatted ? Font::fontWithName("Courier", px)
                     : block.bold       ? Font::boldSystemFontOfSize(px)
                                        : Font::systemFontOfSize(px);

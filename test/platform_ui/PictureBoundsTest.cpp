@@ -1,0 +1,281 @@
+// Pictures whose headers claim sizes no photo has (a 35-byte GIF whose screen is 65535
+// squared, a BMP, TIFF, WebP or PNG as wide as 2^29 pixels) are refused or decoded within
+// bounded memory and time, whatever few bytes follow; pictures cut short, and a GIF without
+// its trailer, are shown as far as they go.
+#include "platform/ui/Image.h"
+#include "platform/ui/JpegDecoder.h"
+#include "platform/ui/PictureHeader.h"
+#include "support/AppTest.h"
+#include "support/PhotoWriters.h"
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include <zlib.h>
+
+using namespace platform;
+
+namespace {
+
+class PictureBoundsTest : public testing_support::AppTest {};
+
+void putLittle(std::string& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xff);
+}
+void putBig(std::string& out, uint64_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out += char((value >> (8 * i)) & 0xff);
+}
+
+// A 24-bit Windows BMP header claiming width x height, then a few pixels' bytes.
+std::string bmpClaiming(uint32_t width, uint32_t height) {
+    std::string b = "BM";
+    putLittle(b, 14 + 40 + 12, 4), putLittle(b, 0, 4), putLittle(b, 14 + 40, 4);
+    putLittle(b, 40, 4), putLittle(b, width, 4), putLittle(b, height, 4);
+    putLittle(b, 1, 2), putLittle(b, 24, 2), putLittle(b, 0, 4), putLittle(b, 12, 4);
+    putLittle(b, 2835, 4), putLittle(b, 2835, 4), putLittle(b, 0, 4), putLittle(b, 0, 4);
+    return b + std::string(12, '\x7f');
+}
+
+// A little-endian RGB TIFF of one strip claiming width x height, with 12 bytes of pixels.
+std::string tiffClaiming(uint32_t width, uint32_t height) {
+    std::string t = "II*";
+    t += '\0';
+    putLittle(t, 8, 4);
+    struct Entry {
+        uint16_t tag, type;
+        uint32_t value;
+    };
+    const uint32_t entries = 10, pixelsAt = 8 + 2 + entries * 12 + 4 + 6;
+    const Entry list[entries] = {{256, 4, width}, {257, 4, height},  {258, 3, 8},         {259, 3, 1},
+                                 {262, 3, 2},     {273, 4, pixelsAt}, {277, 3, 3},        {278, 4, height},
+                                 {279, 4, 12},    {284, 3, 1}};
+    putLittle(t, entries, 2);
+    for (const Entry& e : list) {
+        putLittle(t, e.tag, 2), putLittle(t, e.type, 2), putLittle(t, 1, 4);
+        putLittle(t, e.value, e.type == 3 ? 2 : 4);
+        if (e.type == 3) putLittle(t, 0, 2);
+    }
+    putLittle(t, 0, 4);
+    t += std::string(6, '\0');  // to where the pixels start
+    return t + std::string(12, '\x7f');
+}
+
+// A PNG (RGB, 8 bits) of width x height drawn by `colour`, its chunks' sums right, its rows
+// deflated at `level`.
+// `claimed` (when given) is the size its header says instead; a few rows then follow.
+std::string pngOf(uint32_t width, uint32_t height, const testing_support::PixelColour& colour, int level,
+                  std::pair<uint32_t, uint32_t> claimed = {0, 0}) {
+    auto chunk = [](std::string& out, const char* name, const std::string& data) {
+        putBig(out, data.size(), 4);
+        const std::string named = name + data;
+        out += named;
+        putBig(out, crc32(0, reinterpret_cast<const Bytef*>(named.data()), uInt(named.size())), 4);
+    };
+    std::string p = "\x89PNG\r\n\x1a\n";
+    std::string header;
+    putBig(header, claimed.first ? claimed.first : width, 4), putBig(header, claimed.second ? claimed.second : height, 4);
+    header += char(8), header += char(2), header += char(0), header += char(0), header += char(0);
+    chunk(p, "IHDR", header);
+    std::string rows;
+    for (uint32_t y = 0; y < height; ++y) {
+        rows += '\0';  // no filter
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t rgb = colour(int(x), int(y));
+            rows += char(rgb >> 16), rows += char(rgb >> 8), rows += char(rgb);
+        }
+    }
+    uLongf length = compressBound(uLong(rows.size()));
+    std::string packed(length, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &length, reinterpret_cast<const Bytef*>(rows.data()),
+              uLong(rows.size()), level);
+    packed.resize(length);
+    chunk(p, "IDAT", packed);
+    chunk(p, "IEND", "");
+    return p;
+}
+
+std::string pngClaiming(uint32_t width, uint32_t height) {
+    return pngOf(4, 4, [](int, int) { return 0u; }, 9, {width, height});
+}
+
+// An extended WebP whose canvas claims width x height (24 bits each), then a lossless
+// image header of the same size (14 bits each, when it fits) with a few bytes after it.
+std::string webpClaiming(uint32_t width, uint32_t height, bool lossless) {
+    std::string body = "WEBP";
+    body += "VP8X";
+    putLittle(body, 10, 4);
+    putLittle(body, 0, 4);
+    putLittle(body, width - 1, 3), putLittle(body, height - 1, 3);
+    if (lossless) {
+        body += "VP8L";
+        putLittle(body, 5 + 8, 4);
+        body += char(0x2f);
+        const uint32_t bits = ((width - 1) & 0x3fff) | ((height - 1) & 0x3fff) << 14;
+        putLittle(body, bits, 4);
+        body += std::string(8, '\0');
+    }
+    std::string riff = "RIFF";
+    putLittle(riff, body.size(), 4);
+    return riff + body;
+}
+
+// A lossless WebP of its own kind alone (no extended header): 14-bit sizes, up to 16384.
+std::string plainLosslessWebp(uint32_t width, uint32_t height) {
+    std::string body = "WEBPVP8L";
+    putLittle(body, 5 + 8, 4);
+    body += char(0x2f);
+    putLittle(body, ((width - 1) & 0x3fff) | ((height - 1) & 0x3fff) << 14, 4);
+    body += std::string(8, '\0');
+    std::string riff = "RIFF";
+    putLittle(riff, body.size(), 4);
+    return riff + body;
+}
+
+std::string gif(const testing_support::GifSpec& spec) {
+    return testing_support::gifBytes(spec, [](int, int) { return 0xff0000u; });
+}
+
+TEST_F(PictureBoundsTest, HeadersClaimingHugeSizesAreDecodedOrRefusedWithinBoundedMemoryAndTime) {
+    const uint32_t wide = 1u << 29;  // four rows of it are 2^31 pixels, 2^33 bytes
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool shown;  // a picture comes out (within the bound), or nothing does
+    };
+    const Case cases[] = {
+        {"GIF, 1 x 1 on a 65535 x 65535 screen", gif({.width = 1, .height = 1, .screenWidth = 65535, .screenHeight = 65535}),
+         false},
+        {"GIF, 65535 x 65535 picture on a 1 x 1 screen",
+         [] {
+             std::string b = gif({.width = 1, .height = 1});
+             b[13 + 768 + 5] = b[13 + 768 + 6] = b[13 + 768 + 7] = b[13 + 768 + 8] = char(0xff);
+             return b;
+         }(),
+         false},
+        {"GIF, 30000 x 4 screen", gif({.width = 1, .height = 1, .screenWidth = 30000, .screenHeight = 4}), true},
+        {"GIF, second frame 65535 x 65535", gif({.width = 4, .height = 4, .secondFrameWidth = 65535, .secondFrameHeight = 65535}),
+         true},
+        {"BMP 65535 x 65535", bmpClaiming(65535, 65535), false},
+        {"BMP 2^29 x 4", bmpClaiming(wide, 4), false},
+        {"BMP 4 x -2^31", bmpClaiming(4, 0x80000000u), false},
+        {"TIFF 65535 x 65535", tiffClaiming(65535, 65535), false},
+        {"TIFF 2^29 x 4", tiffClaiming(wide, 4), false},
+        {"PNG 65535 x 65535", pngClaiming(65535, 65535), false},
+        {"PNG 2^29 x 4", pngClaiming(wide, 4), false},
+        {"WebP canvas 65535 x 65535", webpClaiming(65535, 65535, false), false},
+        {"WebP canvas 65535 x 65535, lossless", webpClaiming(65535, 65535, true), false},
+        {"WebP canvas 2^24 x 4", webpClaiming(1u << 24, 4, true), false},
+        {"WebP lossless 16384 x 16384", plainLosslessWebp(16384, 16384), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageRef image;
+        bool picture = false;
+        const auto start = std::chrono::steady_clock::now();
+        const long long peak = testing_support::peakMemoryDuring([&] {
+            image = Image::imageWithData(c.bytes);
+            picture = Image::isPicture(c.bytes);
+        });
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(bool(image), c.shown);
+        EXPECT_EQ(picture, c.shown);
+        if (image) {
+            EXPECT_LE(long(image->pixelWidth()) * image->pixelHeight(), kMaxDecodedPixels);
+        }
+        if (peak >= 0) {
+            EXPECT_LT(peak, 200LL * 1024 * 1024);
+        }
+        EXPECT_LT(seconds, 5.0);
+        std::printf("%-40s %s, peak %.1f MB, %.3f s\n", c.what, image ? "shown" : "refused", double(peak) / (1 << 20),
+                    seconds);
+    }
+}
+
+// The sizes read from the headers alone, before a decoder sees the bytes.
+TEST_F(PictureBoundsTest, HeadersGiveTheSizeTheyClaim) {
+    const auto path = home_ / "photo.jpg";
+    ASSERT_TRUE(testing_support::writeJpeg(path, {.width = 40, .height = 30}, testing_support::quarters(40, 30)));
+    std::ifstream file(path, std::ios::binary);
+    std::string jpeg((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    struct Case {
+        const char* what;
+        const char* type;
+        std::string bytes;
+        std::optional<std::pair<uint64_t, uint64_t>> size;
+    };
+    std::string frameOff = gif({.width = 2, .height = 3});
+    frameOff[13 + 768 + 1] = char(100);  // the picture stands 100 pixels right on its screen
+    const Case cases[] = {
+        {"GIF", "gif", gif({.width = 2, .height = 3, .screenWidth = 5, .screenHeight = 7}), {{5, 7}}},
+        {"GIF, picture past its screen", "gif", frameOff, {{102, 3}}},
+        {"GIF, no picture", "gif", gif({.width = 2, .height = 3}).substr(0, 13 + 768), std::nullopt},
+        {"BMP", "bmp", bmpClaiming(65535, 65535), {{65535, 65535}}},
+        {"BMP, top-down", "bmp", bmpClaiming(7, uint32_t(-9)), {{7, 9}}},
+        {"TIFF", "tiff", tiffClaiming(1u << 29, 4), {{1u << 29, 4}}},
+        {"JPEG", "jpeg", jpeg, {{40, 30}}},
+        {"JPEG, cut in its tables", "jpeg", jpeg.substr(0, 30), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto extent = pictureExtent(c.type, c.bytes);
+        ASSERT_EQ(extent.has_value(), c.size.has_value());
+        if (extent) {
+            EXPECT_EQ(extent->width, c.size->first);
+            EXPECT_EQ(extent->height, c.size->second);
+        }
+    }
+}
+
+TEST_F(PictureBoundsTest, PicturesCutShortAreShownAsFarAsTheyGo) {
+    const auto quarters = testing_support::quarters(64, 32);
+    const std::string gifWhole = testing_support::gifBytes({}, quarters);
+    const auto jpegPath = home_ / "quarters.jpg";
+    ASSERT_TRUE(testing_support::writeJpeg(jpegPath, {.width = 64, .height = 32}, quarters));
+    std::ifstream jpegFile(jpegPath, std::ios::binary);
+    const std::string jpeg((std::istreambuf_iterator<char>(jpegFile)), std::istreambuf_iterator<char>());
+    const std::string png = pngOf(64, 32, quarters, Z_DEFAULT_COMPRESSION);
+    const size_t scan = jpeg.find("\xff\xda");  // the pixels follow the start of scan
+    ASSERT_NE(scan, std::string::npos);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* quarters;  // read clockwise from the top-left; '?' where the cut falls
+    };
+    const Case cases[] = {
+        {"GIF without its trailer", gifWhole.substr(0, gifWhole.size() - 1), "rgwb"},
+        {"GIF cut in its last third", gifWhole.substr(0, gifWhole.size() * 2 / 3), "rg??"},
+        {"PNG cut in its last third", png.substr(0, png.size() * 2 / 3), "rg??"},
+        {"JPEG cut in the last third of its pixels", jpeg.substr(0, scan + (jpeg.size() - scan) * 2 / 3), "rg??"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto shown = Image::imageWithData(c.bytes);
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(Image::isPicture(c.bytes));
+        EXPECT_EQ(shown->pixelWidth(), 64);
+        EXPECT_EQ(shown->pixelHeight(), 32);
+        const std::string seen =
+            testing_support::quartersIn(64, 32, [&](int x, int y) { return shown->pixelAt(x, y); });
+        for (size_t i = 0; i < 4; ++i) {
+            if (c.quarters[i] != '?') {
+                EXPECT_EQ(seen[i], c.quarters[i]) << seen;
+            }
+        }
+        // Past the cut the picture is not what the whole file shows: a GIF's and a PNG's
+        // rest is clear, a JPEG's grey.
+        if (std::string(c.quarters) != "rgwb") {
+            const uint32_t last = shown->pixelAt(40, 31);
+            EXPECT_NE(testing_support::quarterColour(last), 'w') << std::hex << last;
+        }
+    }
+    // Cut inside their headers, before any pixel: no picture.
+    for (const std::string& cut : {gifWhole.substr(0, 12), png.substr(0, 30), jpeg.substr(0, 40)}) {
+        EXPECT_EQ(Image::imageWithData(cut), nullptr);
+        EXPECT_FALSE(Image::isPicture(cut));
+    }
+}
+
+}  // namespace
