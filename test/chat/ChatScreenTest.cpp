@@ -576,10 +576,11 @@ TEST_F(ChatScreenTest, DeleteTakesOnlyAYes) {
         bool deleted;
     };
     const Case cases[] = {
+        // Only the body "true" as it stands says deleted.
         {"true", Reply::text("true"), true},
-        {"TRUE", Reply::text("TRUE"), true},
-        {"JSON true with a line end", Reply::text("true\n"), true},
-        {"one", Reply::text("1"), true},
+        {"TRUE", Reply::text("TRUE"), false},
+        {"JSON true with a line end", Reply::text("true\n"), false},
+        {"one", Reply::text("1"), false},
         {"false", Reply::text("false"), false},
         {"something else", Reply::text("ok"), false},
         {"error", Reply::text("true", "text/plain", 500), false},
