@@ -32,7 +32,6 @@ class ChatActionsRoadTest : public testing_support::ChatTest {
 protected:
     void SetUp() override {
         ChatTest::SetUp();
-        chat_outbox::resetForTests();
         signIn("1001", "teacher", "11,12");
         platform::AudioRecorder::setInput(
             []() -> std::unique_ptr<platform::AudioSampleSource> { return platform::makeToneSource(440.0, 2.0); });
