@@ -31,12 +31,20 @@ namespace {
 
 Rect chatScreenBounds() { return Screen::mainScreen().bounds(); }
 
-// The messages of a fetch reply worth storing: dictionaries with a service id.
+// The messages of a fetch reply worth storing: dictionaries with a service id, a time, a
+// side and the conversation they are filed under. A message without one of these has no
+// place in the conversation, and once stored its id would keep a sound copy out.
 Json chatStorableMessages(const Json& reply) {
     Json messages = Json::array();
     if (!reply.is_array()) return messages;
-    for (const auto& message : reply)
-        if (message.is_object() && integerValue(textOf(message, "id")) > 0) messages.push_back(message);
+    auto has = [](const Json& message, const char* key) { return !MVTPublicMethod::stringIsClassNull(valueFor(message, key)); };
+    for (const auto& message : reply) {
+        if (!message.is_object() || integerValue(textOf(message, "id")) <= 0) continue;
+        if (integerValue(textOf(message, "sendTime")) <= 0 || !has(message, "status")) continue;
+        const bool group = message.contains("forumId");
+        if (group ? !has(message, "forumId") || !has(message, "fieldId") : !has(message, "uid")) continue;
+        messages.push_back(message);
+    }
     return messages;
 }
 
@@ -87,6 +95,12 @@ void MVTChatViewController::viewDidLoad() {
     dataArray_ = ChatMessages();
     initmytableview();
     buildInputBar();
+    // Sends and deletes end in the table, also those of a chat closed meanwhile.
+    rowsChangedToken_ = NotificationCenter::defaultCenter().addObserver(
+        chat_outbox::kChatRowsChanged, [weak](const Notification& note) {
+            auto self = weak.lock();
+            if (self && textOf(note.object, "userId") == self->userId()) self->rowsChanged();
+        });
     selectDataBase();
     if (forwardDictionary_.is_object()) {
         const ChatMessage message = ChatMessage::fromJson(forwardDictionary_);
@@ -183,6 +197,7 @@ void MVTChatViewController::refillFromTable() {
 
 void MVTChatViewController::selectDataBase() {
     ChatMessages rows = newestRows();
+    if (settleStrandedRows(rows)) rows = newestRows();
     if (!rows.empty()) {
         dataArray_ = std::move(rows);
         sortDataArray();
@@ -275,8 +290,11 @@ void MVTChatViewController::getDataObjects(const std::optional<std::string>& mod
                 if (older && reply.is_array() && reply.empty()) self->isLoad_ = false;
                 return;
             }
+            Json fresh = chat_outbox::notStoredYet(messages);
             // Stored one by one in one transaction: a message already cached fails alone.
             if (MVTtirraDataBase::insertMSGtable(messages, self->userId()) == -1) return;
+            // An own message a send without answer had put on the service takes its place.
+            chat_outbox::settleUnanswered(self->userId(), fresh);
             self->dataArray_ = ChatMessages();
             self->refillFromTable();
             self->initmytableview();

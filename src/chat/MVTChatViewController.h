@@ -13,6 +13,7 @@
 // back button dismisses that navigation controller.
 
 #include "chat/ChatMessages.h"
+#include "chat/ChatOutbox.h"
 #include "chat/MVTChatCell.h"
 #include "chat/MVTKeyinputView.h"
 #include "composer/ComposerText.h"
@@ -220,10 +221,8 @@ public:
 
 private:
     struct PendingSend {
-        std::int64_t rowId = -1;
-        std::string temporaryTime;
-        std::string attachmentType;
-        std::string duration;
+        // What the reply changes in the table, whether or not this screen is still open.
+        chat_outbox::Send send;
         std::string recording;  // the recording the send carries (voice only)
         bool resend = false;
     };
@@ -243,11 +242,15 @@ private:
     platform::Json temporaryRow(std::int64_t id, const std::string& text, const platform::Json& attachments) const;
     // Stores a temporary row; a row the table refuses (its id taken) moves to the next free id.
     std::int64_t storeTemporaryRow(platform::Json& row);
-    void markFailed(std::int64_t rowId);
-    void startSend(const PendingSend& pending, const std::string& text, const platform::Json& attachment,
+    void startSend(PendingSend pending, const std::string& text, const platform::Json& attachment,
                    const std::string& fileBytes);
-    void sendFinished(const PendingSend& pending, const platform::Json& reply);
-    void sendFailed(const PendingSend& pending);
+    // What the screen itself does once the table holds the outcome of a send.
+    void sendFinished(const PendingSend& pending, chat_outbox::SendOutcome outcome);
+    // Reads the rows again after the table changed under the screen (kChatRowsChanged).
+    void rowsChanged();
+    // Marks the rows shown as being sent whose reply nothing waits for any more as failed
+    // ones in the table; true when there were any.
+    static bool settleStrandedRows(const ChatMessages& rows);
     void buildInputBar();
     void setVoiceMode(bool on);
     void fetchNewerLater();
@@ -307,4 +310,5 @@ private:
     std::shared_ptr<platform::Label> showAlertLabel_;
     std::shared_ptr<platform::Timer> showAlertTimer_;
     std::map<std::string, platform::ObserverToken> downloadTokens_;
+    platform::ObserverToken rowsChangedToken_;
 };

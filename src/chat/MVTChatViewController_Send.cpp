@@ -48,6 +48,11 @@ std::string withoutPngEnding(const std::string& name) {
     return name;
 }
 
+// Shown over the window, whether or not the chat that asked is still open.
+void showDeleteFailed() {
+    AlertView::make(localized("删除失败,请重新删除"), "", {}, localized("知道了"))->show();
+}
+
 }  // namespace
 
 std::int64_t MVTChatViewController::temporaryId() const {
@@ -79,8 +84,6 @@ std::int64_t MVTChatViewController::storeTemporaryRow(Json& row) {
     }
     return -1;
 }
-
-void MVTChatViewController::markFailed(std::int64_t rowId) { MVTtirraDataBase::updateMSGList(rowId, "", ""); }
 
 std::string MVTChatViewController::sendUrl(const std::string& userId, const std::string& conversation) {
     return ServiceAddress::serviceRoute("pm/%@/send/%@", {userId, conversation});
@@ -114,10 +117,10 @@ void MVTChatViewController::sendButton() {
 
     Json row = temporaryRow(temporaryId(), text, hasAttachment ? Json::array({attachment}) : Json::array());
     PendingSend pending;
-    pending.rowId = storeTemporaryRow(row);
-    pending.temporaryTime = textOf(row, "sendTime");
-    pending.attachmentType = hasAttachment ? textOf(attachment, "type") : "";
-    pending.duration = duration;
+    pending.send.rowId = storeTemporaryRow(row);
+    pending.send.temporaryTime = textOf(row, "sendTime");
+    pending.send.attachmentType = hasAttachment ? textOf(attachment, "type") : "";
+    pending.send.duration = duration;
     pending.recording = messageType_ == kVoiceMessage ? vedioPath_ : "";
     refillFromTable();
     initmytableview();
@@ -132,17 +135,27 @@ void MVTChatViewController::sendButton() {
     startSend(pending, text, attachment, bytes);
 }
 
-void MVTChatViewController::startSend(const PendingSend& pending, const std::string& text, const Json& attachment,
+void MVTChatViewController::startSend(PendingSend pending, const std::string& text, const Json& attachment,
                                       const std::string& fileBytes) {
-    const std::string url = sendUrl(userId(), forumid_ ? *forumid_ : conversationKey());
+    chat_outbox::Send& send = pending.send;
+    send.userId = userId();
+    send.conversation = conversationKey();
+    send.group = msgType_ == "forum";
+    send.forumId = forumid_.value_or("");
+    send.fieldId = fieldid_;
+    send.text = text;
+    const std::string url = sendUrl(send.userId, forumid_ ? *forumid_ : send.conversation);
     // A conversation without a usable id cannot be sent to: the message fails as an unsent one.
-    if (url.empty()) return sendFailed(pending);
-    const std::string kind = pending.attachmentType;
-    const std::string forum = msgType_ == "forum" ? fieldid_ : "";
-    const bool group = msgType_ == "forum";
+    if (url.empty()) return chat_outbox::failed(send, false);
+    const std::string kind = send.attachmentType;
+    const std::string forum = send.group ? fieldid_ : "";
+    const bool group = send.group;
     RequestOptions options;
     options.overlay = false;
     options.timeout = kSendTimeout;
+    // The message is the conversation's, not the screen's: its row is settled when the
+    // reply comes, wherever the user has gone meanwhile.
+    options.outlivesScreen = true;
     options.multipart = [&](HttpMultipartForm& form) {
         if (group) form.appendPart("fieldId", forum);
         if (kind == "audio") {
@@ -153,68 +166,57 @@ void MVTChatViewController::startSend(const PendingSend& pending, const std::str
         }
         if (!text.empty()) form.appendPart("msg", text);
     };
+    chat_outbox::started(send);
     auto weak = weakAs<MVTChatViewController>();
     auto sent = sendRequest(
         "POST", url, nullptr, options,
         [weak, pending](const ServiceReply& reply) {
-            if (auto self = weak.lock()) self->sendFinished(pending, reply.json());
+            auto self = weak.lock();
+            // A voice row names the service's recording only while its chat is open and
+            // still recording voices; otherwise it keeps the local one, which plays as well.
+            const bool voiceMode = self && !pending.resend && self->messageType_ == kVoiceMessage;
+            auto outcome = chat_outbox::finished(pending.send, reply.json(), voiceMode);
+            if (self) self->sendFinished(pending, outcome);
         },
-        [weak, pending] {
-            if (auto self = weak.lock()) self->sendFailed(pending);
+        [pending] {
+            // No answer: the service may or may not have taken the message.
+            chat_outbox::failed(pending.send, true);
         });
     if (!sent) {
         // The banner said there is no network: the message stays as an unsent one.
-        markFailed(pending.rowId);
-        refillFromTable();
-        initmytableview();
+        chat_outbox::notSent(send);
         scrollViewToEnd();
         messageTextView_->setText("");
     }
 }
 
-void MVTChatViewController::sendFinished(const PendingSend& pending, const Json& reply) {
-    const Json& idValue = reply.is_object() ? valueFor(reply, "id") : Json();
-    std::string id = textOf(idValue);
-    std::string resId = reply.is_object() ? textOf(reply, "resId") : "";
-    std::string time = reply.is_object() ? textOf(reply, "time") : "";
-    // Only this send's recording is forgotten: the user may have recorded again since.
+void MVTChatViewController::sendFinished(const PendingSend& pending, chat_outbox::SendOutcome outcome) {
+    // The rows were read again as the table changed. Only this send's recording is
+    // forgotten: the user may have recorded again since.
     if (!pending.recording.empty() && vedioPath_ == pending.recording) vedioPath_.clear();
-    if (MVTPublicMethod::stringIsClassNull(idValue) || integerValue(id) <= 0) {
-        markFailed(pending.rowId);
-        refillFromTable();
-        initmytableview();
-        return;
-    }
-    if (MVTtirraDataBase::isExitMSGList(id)) {
-        // A poll stored the confirmed message first: the temporary row goes.
-        MVTtirraDataBase::deleteMSGRow(pending.rowId);
-    } else if (!pending.resend && messageType_ == kVoiceMessage && pending.attachmentType == "audio") {
-        MVTtirraDataBase::deleteMSGRow(pending.rowId);
-        Json attachment = {{"id", id}, {"type", "audio"}, {"resModuleId", resId}};
-        if (!pending.duration.empty()) attachment["duration"] = pending.duration;
-        Json row = {{"id", id}, {"uid", conversationKey()}, {"status", "1"}, {"msg", ""}, {"sendTime", time},
-                    {"attachments", Json::array({attachment})}, {"isReaded", "1"}, {"issuccess", "1"}};
-        if (msgType_ == "forum") {
-            row["fieldId"] = fieldid_;
-            row["forumId"] = forumid_.value_or("");
-        }
-        MVTtirraDataBase::insertMSGtablewith(Json::array({row}), userId());
-        refillFromTable();
-    } else {
-        MVTtirraDataBase::updateMSGList(pending.rowId, time, id);
-        refillFromTable();
-    }
-    initmytableview();
+    if (outcome == chat_outbox::SendOutcome::Failed) return;
     scrollViewToEnd();
     if (!pending.resend) fetchNewerLater();
 }
 
-void MVTChatViewController::sendFailed(const PendingSend& pending) {
-    markFailed(pending.rowId);
+void MVTChatViewController::rowsChanged() {
+    if (!isViewLoaded()) return;
+    dataArray_ = ChatMessages();
     refillFromTable();
     initmytableview();
-    auto alert = AlertView::make(localized("发送失败,请重新发送"), "", weakAs<AlertViewDelegate>(), localized("确定"));
-    alert->show();
+}
+
+bool MVTChatViewController::settleStrandedRows(const ChatMessages& rows) {
+    bool settled = false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const MVTMessageRow& row = rows.row(i);
+        if (row.issuccess != 2 || chat_outbox::isWaiting(row.nid)) continue;
+        // Its send ended with an earlier session or run of the app: it failed, and can be
+        // sent again or deleted.
+        MVTtirraDataBase::updateMSGList(row.nid, "", "");
+        settled = true;
+    }
+    return settled;
 }
 
 // ---- Resend
@@ -249,11 +251,13 @@ void MVTChatViewController::reSend() {
     }
     const std::string& text = message.text;
     Json row = temporaryRow(temporaryId(), text, attachments.is_array() ? attachments : Json::array());
-    MVTtirraDataBase::deleteMSGRow(integerValue(textOf(reSendDict_, "nid")));
+    const std::int64_t failedRow = integerValue(textOf(reSendDict_, "nid"));
+    MVTtirraDataBase::deleteMSGRow(failedRow);
+    chat_outbox::forget(failedRow);
     PendingSend pending;
-    pending.rowId = storeTemporaryRow(row);
-    pending.temporaryTime = textOf(row, "sendTime");
-    pending.attachmentType = kind;
+    pending.send.rowId = storeTemporaryRow(row);
+    pending.send.temporaryTime = textOf(row, "sendTime");
+    pending.send.attachmentType = kind;
     pending.resend = true;
     refillFromTable();
     initmytableview();
@@ -329,26 +333,37 @@ void MVTChatViewController::deleteMsg() {
 
 void MVTChatViewController::toDeleteSelectChat() {
     hud_ = ProgressHUD::showHUDAddedTo(view(), true);
-    const std::string url = removeUrl(userId(), selectChatId_);
+    const std::string user = userId();
+    const std::string messageId = selectChatId_;
+    const std::string url = removeUrl(user, messageId);
     if (url.empty()) return failToDelete();
     auto weak = weakAs<MVTChatViewController>();
     // The screen's own overlay is up already; the reply is a bare word, read as it came.
+    // What the service did is applied to the table wherever the user has gone.
     RequestOptions options;
     options.overlay = false;
     options.plainReply = true;
+    options.outlivesScreen = true;
     auto sent = sendRequest(
         "GET", url, nullptr, options,
-        [weak](const ServiceReply& reply) {
+        [weak, user, messageId](const ServiceReply& reply) {
+            const Json& body = reply.json();
+            auto outcome = chat_outbox::deleteAnswered(user, messageId, body.is_string() ? body.get<std::string>() : "");
             auto self = weak.lock();
-            if (!self) return;
-            // Deleted only when the body is exactly "true".
-            if (reply.json() == "true")
-                self->deleteSuccess();
-            else
+            if (outcome == chat_outbox::DeleteOutcome::Deleted) {
+                if (self) self->deleteSuccess();
+            } else if (self) {
                 self->failToDelete();
+            } else {
+                showDeleteFailed();
+            }
         },
-        [weak] {
-            if (auto self = weak.lock()) self->failToDelete();
+        [weak, user, messageId] {
+            chat_outbox::deleteUnanswered(user, messageId);
+            if (auto self = weak.lock())
+                self->failToDelete();
+            else
+                showDeleteFailed();
         });
     // The banner said there is no network.
     if (!sent && hud_) hud_->hide(true);
@@ -356,10 +371,13 @@ void MVTChatViewController::toDeleteSelectChat() {
 
 void MVTChatViewController::deleteSuccess() {
     if (hud_) hud_->hide(true);
-    if (ChatMessage::fromJson(selectChatDic_).sendStateNumber() == 0 && selectChatDic_.contains("nid"))
-        MVTtirraDataBase::deleteMSGRow(integerValue(textOf(selectChatDic_, "nid")));
-    else
+    if (ChatMessage::fromJson(selectChatDic_).sendStateNumber() == 0 && selectChatDic_.contains("nid")) {
+        const std::int64_t failedRow = integerValue(textOf(selectChatDic_, "nid"));
+        MVTtirraDataBase::deleteMSGRow(failedRow);
+        chat_outbox::forget(failedRow);
+    } else {
         MVTtirraDataBase::deleteMSGListwith(selectChatId_);
+    }
     // The list may have been refilled while the request ran: the held message goes by
     // its id (and row number), wherever it now stands.
     const std::string nid = textOf(selectChatDic_, "nid");
@@ -375,9 +393,7 @@ void MVTChatViewController::deleteSuccess() {
 
 void MVTChatViewController::failToDelete() {
     if (hud_) hud_->hide(true);
-    auto alert =
-        AlertView::make(localized("删除失败,请重新删除"), "", weakAs<AlertViewDelegate>(), localized("知道了"));
-    alert->show();
+    showDeleteFailed();
 }
 
 void MVTChatViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {

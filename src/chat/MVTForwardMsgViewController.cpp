@@ -1,4 +1,5 @@
 #include "chat/MVTForwardMsgViewController.h"
+#include "chat/MVTInteractionViewController.h"
 
 #include "parts/ChatRows.h"
 #include "chat/MVTChatViewController.h"
@@ -216,8 +217,7 @@ void MVTForwardMsgViewController::pageArrived(const Json& reply) {
         return;
     }
     isLoad_ = reply.size() >= static_cast<std::size_t>(kPageSize);
-    for (const auto& row : reply)
-        if (row.is_object()) recelentArray_.push_back(row);
+    for (auto& row : MVTInteractionViewController::conversationRows(reply)) recelentArray_.push_back(std::move(row));
     if (mytableView_) mytableView_->reloadData();
 }
 

@@ -1,4 +1,5 @@
 #include "chat/MVTInteractionViewController.h"
+#include "chat/ChatOutbox.h"
 
 #include "account/MVTInterClassViewController.h"
 #include "parts/ChatRows.h"
@@ -199,15 +200,23 @@ void MVTInteractionViewController::loadReply(const std::optional<std::string>& m
         loadFailed();
         return;
     }
-    if (reply.empty()) {
+    Json rows = conversationRows(reply);
+    if (rows.empty()) {
         doneLoadingTableViewData();
         return;
     }
     isLoad_ = reply.size() >= static_cast<std::size_t>(kPageRows);
     if (!mode || *mode == "minIdNotIncludeSelf") dataArray_ = Json::array();
-    for (const auto& row : reply)
-        if (row.is_object()) dataArray_.push_back(row);
+    for (auto& row : rows) dataArray_.push_back(std::move(row));
     initmytable();
+}
+
+Json MVTInteractionViewController::conversationRows(const Json& reply) {
+    Json rows = Json::array();
+    if (!reply.is_array()) return rows;
+    for (const auto& row : reply)
+        if (row.is_object() && !MVTPublicMethod::stringIsClassNull(valueFor(row, "id"))) rows.push_back(row);
+    return rows;
 }
 
 void MVTInteractionViewController::loadFailed() {
@@ -318,6 +327,7 @@ void MVTInteractionViewController::deleteChat(int index) {
     lowerNewPm(integerValue(textOf(row, "unreadCount")));
     bool group = row.contains("fieldId");
     std::string url = removeSessionUrl(centreUserId(), group ? textOf(row, "forumId") : Person::fromJson(row).uid);
+    // Shown over the window, wherever the user now is.
     auto deleteFailed = [] {
         AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, localized("确定"))->show();
     };
@@ -328,20 +338,26 @@ void MVTInteractionViewController::deleteChat(int index) {
     options.overlayText = localized("正在删除");
     options.timeout = kRemoveTimeout;
     options.plainReply = true;
+    // The cached messages go with the conversation also when the list was rebuilt meanwhile.
+    options.outlivesScreen = true;
     auto weak = weakAs<MVTInteractionViewController>();
     sendRequest(
         "GET", url, nullptr, options,
-        [weak, row, deleteFailed](const ServiceReply& reply) {
-            auto self = weak.lock();
-            if (!self) return;
+        [weak, row, userId = centreUserId(), deleteFailed](const ServiceReply& reply) {
             // Removed when the body reads as true as a text does ("true", "yes", "2").
-            if (boolValue(reply.json().get<std::string>())) {
-                self->removeSwipedConversation(row);
-            } else {
-                deleteFailed();
-            }
+            if (!boolValue(reply.json().get<std::string>())) return deleteFailed();
+            forgetConversationMessages(userId, row);
+            if (auto self = weak.lock()) self->removeSwipedConversation(row);
         },
         deleteFailed);
+}
+
+void MVTInteractionViewController::forgetConversationMessages(const std::string& userId, const Json& row) {
+    if (row.contains("fieldId"))
+        MVTtirraDataBase::deleteMSGListwith(userId, "", std::string(textOf(row, "forumId")), textOf(row, "fieldId"));
+    else
+        MVTtirraDataBase::deleteMSGListwith(userId, Person::fromJson(row).uid, std::nullopt, "");
+    NotificationCenter::defaultCenter().postNotification(chat_outbox::kChatRowsChanged, Json{{"userId", userId}});
 }
 
 void MVTInteractionViewController::removeSwipedConversation(const Json& row) {
@@ -354,11 +370,6 @@ void MVTInteractionViewController::removeSwipedConversation(const Json& row) {
     auto found = std::find_if(dataArray_.begin(), dataArray_.end(), same);
     if (found != dataArray_.end()) dataArray_.erase(found);
     initmytable();
-    if (row.contains("fieldId"))
-        MVTtirraDataBase::deleteMSGListwith(centreUserId(), "", std::string(textOf(row, "forumId")),
-                                            textOf(row, "fieldId"));
-    else
-        MVTtirraDataBase::deleteMSGListwith(centreUserId(), Person::fromJson(row).uid, std::nullopt, "");
 }
 
 void MVTInteractionViewController::receiversChange(const Notification& notification) {

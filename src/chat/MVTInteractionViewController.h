@@ -172,6 +172,14 @@ private:
     void loadReply(const std::optional<std::string>& mode, const platform::Json& reply);
     void loadFailed();
     void removeSwipedConversation(const platform::Json& row);
+public:
+    // The conversation rows of a list reply: the dictionaries with an id. A row without one
+    // cannot page, open or be removed, and never takes the place of the rows shown.
+    static platform::Json conversationRows(const platform::Json& reply);
+
+private:
+    // The cached messages of a removed conversation row of `userId`; open chats are told.
+    static void forgetConversationMessages(const std::string& userId, const platform::Json& row);
     void drawSessionRow(platform::View& content, const platform::Json& row);
     void drawEducationRow(platform::View& content);
     std::string courseLine(const platform::Json& row) const;

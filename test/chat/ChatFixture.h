@@ -6,6 +6,7 @@
 
 #include "shell/DelegateFixture.h"
 
+#include "chat/ChatOutbox.h"
 #include "core/MVTAccount.h"
 #include "shell/InternationalControl.h"
 #include "shell/myNavigationController.h"
@@ -27,6 +28,8 @@ class ChatTest : public DelegateTest {
 protected:
     void SetUp() override {
         DelegateTest::SetUp();
+        // Row numbers start again with each test's table: nothing of an earlier test waits.
+        chat_outbox::resetForTests();
         InternationalControl::setUserlanguage(InternationalControl::kChinese, false);
         platform::MenuController::shared().reset();
         driver = std::make_unique<platform::UiDriver>();

@@ -576,6 +576,7 @@ TEST_F(ChatScreenTest, DeleteTakesOnlyAYes) {
         bool deleted;
     };
     const Case cases[] = {
+        // Only the body "true" as it stands says deleted.
         {"true", Reply::text("true"), true},
         {"TRUE", Reply::text("TRUE"), false},
         {"true with a line end", Reply::text("true\n"), false},
@@ -1121,3 +1122,75 @@ TEST_F(ChatScreenTest, TappingAVoiceTwiceWhileItDownloadsLeavesOneObservation) {
 }
 
 }  // namespace
+
+// A fetched message without an id, a time, a side or its conversation has no place in the
+// cache: none is stored, no cached row is changed, and a sound copy of it still finds room.
+TEST_F(ChatScreenTest, MessagesWithoutValuesNeverTakeAPlaceInTheCache) {
+    auto without = [](long long id, const char* key, const Json& value) {
+        Json m = message(id, "0", 1767000100 + id);
+        m[key] = value;
+        return m;
+    };
+    struct Case {
+        const char* what;
+        Json message;
+    };
+    const Case cases[] = {
+        {"null id", without(41, "id", nullptr)},
+        {"<null> id", without(41, "id", "<null>")},
+        {"null time", without(42, "sendTime", nullptr)},
+        {"<null> time", without(43, "sendTime", "<null>")},
+        {"no side", without(44, "status", "(null)")},
+        {"no conversation", without(45, "uid", nullptr)},
+        {"a cached one with no text", without(31, "msg", "<null>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MVTtirraDataBase::deleteMSGListwith("1001", "2001", std::nullopt, "");
+        cache(Json::array({message(31, "0", 1767000000, "留着")}));
+        service().setReply("GET", std::string("/") + kConversation, Reply::json(Json::array({c.message})));
+        service().clearRequests();
+        open();
+        ASSERT_TRUE(waitFor([&] { return !requestsTo("pm/1001/conversation/2001").empty() && !chat->refreshing(); }));
+        driver->pump();
+        ASSERT_EQ(stored().size(), 1u);
+        EXPECT_EQ(platform::textOf(stored()[0], "msg"), "留着");
+        EXPECT_EQ(platform::textOf(stored()[0], "sendTime"), "1767000000");
+        EXPECT_EQ(chat->dataArray().size(), 1u);
+    }
+    // The sound copy of a message once sent without its time is stored.
+    cache(Json::array({message(42, "0", 1767000142)}));
+    EXPECT_EQ(stored().size(), 2u);
+}
+
+// A confirming reply without a time keeps the time the row was shown with.
+TEST_F(ChatScreenTest, AConfirmationWithoutATimeKeepsTheRowsOwnTime) {
+    for (const Json& time : {Json(nullptr), Json("<null>"), Json("(null)")}) {
+        SCOPED_TRACE(time.dump());
+        MVTtirraDataBase::deleteMSGListwith("1001", "2001", std::nullopt, "");
+        cache(Json::array({message(51, "0", 1767000000)}));
+        quietConversation();
+        service().setReply("POST", std::string("/") + kSend, Reply::json({{"id", 9051}, {"time", time}}));
+        open();
+        type("没有时间");
+        chat->sendButton();
+        ASSERT_TRUE(waitFor([&] { return platform::textOf(stored().back(), "issuccess") == "1"; }));
+        EXPECT_EQ(platform::textOf(stored().back(), "id"), "9051");
+        EXPECT_EQ(platform::textOf(stored().back(), "sendTime"), "1767000001");
+    }
+}
+
+// A row left being sent by an earlier run of the app (or session) waits for nothing: the
+// chat shows it failed, with its resend mark, and it can be deleted here.
+TEST_F(ChatScreenTest, ARowLeftBeingSentByAnEarlierRunOpensAsFailed) {
+    quietConversation();
+    Json stranded = message(1767000100, "1", 1767000100, "上次没发完");
+    stranded["issuccess"] = "2";
+    cache(Json::array({message(61, "0", 1767000000), stranded}));
+    open();
+    ASSERT_EQ(chat->dataArray().size(), 2u);
+    EXPECT_EQ(platform::textOf(chat->dataArray().back(), "issuccess"), "0");
+    EXPECT_EQ(platform::textOf(stored().back(), "issuccess"), "0");
+    driver->pump();
+    EXPECT_TRUE(driver->byTag(MVTChatCell::kFailedMarkTagBase + 1));
+}

@@ -441,3 +441,32 @@ TEST_F(MessageCentreTest, TheJoinHintShowsOnceAndNeverToParents) {
 }
 
 }  // namespace
+
+// Rows without an id are no conversations: a reload of only such rows leaves the list as
+// it was, and a page's cursor is never a no-value.
+TEST_F(MessageCentreTest, RowsWithoutAnIdNeverReplaceTheList) {
+    service().setReply("GET", "/services/norvo/pm/1001/classify/list", Reply::json(rows(1, 3)));
+    open();
+    ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 3; }));
+    for (const Json& id : {Json(nullptr), Json("<null>"), Json("(null)")}) {
+        SCOPED_TRACE(id.dump());
+        Json bad = personRow(1, 7001);
+        bad["id"] = id;
+        bad["totalCount"] = 16;
+        service().setReply("GET", "/services/norvo/pm/1001/classify/list", Reply::json(Json::array({bad})));
+        centre->reloadTableViewDataSource();
+        ASSERT_TRUE(waitFor([&] { return !centre->loading(); }));
+        ASSERT_EQ(centre->dataArray().size(), 3u);
+        EXPECT_EQ(platform::textOf(centre->dataArray()[0], "uid"), "5001");
+    }
+    // A page of ten whose last row has no id pages on from the last row that has one.
+    Json page = rows(1, 10);
+    page[9]["id"] = nullptr;
+    service().setReply("GET", "/services/norvo/pm/1001/classify/list", Reply::json(page));
+    centre->reloadTableViewDataSource();
+    ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 9; }));
+    service().clearRequests();
+    centre->mytableview()->scrollToRowAtIndexPath({1, 8}, platform::TableViewScrollPosition::Bottom, false);
+    ASSERT_TRUE(waitFor([&] { return !requestsTo("pm/1001/classify/list").empty(); }));
+    EXPECT_EQ(requestsTo("pm/1001/classify/list")[0].queryValue("maxIdNotIncludeSelf"), "9");
+}

@@ -1,0 +1,310 @@
+// A person sends and deletes chat messages from the message centre and leaves the chat
+// before the service answers (late, refusing, or acting and then closing the connection).
+// However it ends, the service, the message table, the centre's row and the chat opened
+// again agree, and the service holds the action once.
+
+#include "ChatFixture.h"
+
+#include "chat/ChatOutbox.h"
+#include "chat/MVTChatViewController.h"
+#include "chat/MVTInteractionViewController.h"
+#include "core/MVTtirraDataBase.h"
+#include "shell/MyTabBarController.h"
+#include "shell/myTableView.h"
+
+#include "platform/AudioRecorder.h"
+#include "platform/BackgroundQueue.h"
+#include "platform/ui/ImagePickerController.h"
+#include "platform/ui/MenuController.h"
+#include "platform/ui/TextView.h"
+
+#include <algorithm>
+
+using Json = nlohmann::json;
+using sample_service::Fault;
+
+namespace {
+
+constexpr const char* kSendRoute = "services/norvo/pm/%@/send/%@";
+constexpr const char* kRemoveRoute = "services/norvo/pm/%@/remove/%@";
+
+class ChatActionsRoadTest : public testing_support::ChatTest {
+protected:
+    void SetUp() override {
+        ChatTest::SetUp();
+        signIn("1001", "teacher", "11,12");
+        platform::AudioRecorder::setInput(
+            []() -> std::unique_ptr<platform::AudioSampleSource> { return platform::makeToneSource(440.0, 2.0); });
+        tabs = std::make_shared<MyTabBarController>();
+        centre = std::make_shared<MVTInteractionViewController>();
+        tabs->setViewControllers({std::make_shared<ViewViewController>(), myNavigationController::withRoot(centre)});
+        tabs->setSelectedIndex(1);
+        driver->show(tabs);
+        ASSERT_TRUE(waitFor([&] { return rowOf("2001") >= 0; }));
+    }
+    void TearDown() override {
+        platform::AudioRecorder::setInput(nullptr);
+        chat_outbox::resetForTests();
+        ChatTest::TearDown();
+    }
+    int rowOf(const std::string& uid) const {
+        const Json& rows = centre->dataArray();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (platform::textOf(rows[i], "uid") == uid) return static_cast<int>(i);
+        return -1;
+    }
+    // A tap on the conversation with 李明; the chat once it has read what the service holds.
+    std::shared_ptr<MVTChatViewController> openChat() {
+        const auto before = requestsTo("pm/1001/conversation/2001").size();
+        auto table = centre->mytableview();
+        const platform::Rect rect = table->rectForRowAtIndexPath({1, rowOf("2001")});
+        EXPECT_TRUE(driver->tapPoint(table->convertPointTo({rect.midX(), rect.midY()}, nullptr)));
+        driver->settle();
+        auto stack = centre->presentedViewController() ? centre->presentedViewController()->asNavigationController()
+                                                      : nullptr;
+        auto chat = stack ? std::dynamic_pointer_cast<MVTChatViewController>(stack->topViewController()) : nullptr;
+        if (!chat) return nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            return requestsTo("pm/1001/conversation/2001").size() > before && !chat->refreshing();
+        }));
+        driver->settle();
+        return chat;
+    }
+    void leave() {
+        ASSERT_TRUE(driver->goBack());
+        driver->settle();
+        ASSERT_EQ(centre->presentedViewController(), nullptr);
+    }
+    // The stored rows of the conversation that carry `text`, and those the chat shows.
+    std::vector<Json> storedWith(const std::string& text) const {
+        std::vector<Json> found;
+        for (const Json& row : MVTtirraDataBase::selectMSGListwith("1001", "2001", std::nullopt, ""))
+            if (platform::textOf(row, "msg") == text) found.push_back(row);
+        return found;
+    }
+    std::size_t shown(const std::string& text) const {
+        auto texts = driver->visibleTexts();
+        return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), text));
+    }
+    std::size_t rowsInState(int state) const {
+        std::size_t count = 0;
+        for (const Json& row : MVTtirraDataBase::selectMSGListwith("1001", "2001", std::nullopt, ""))
+            if (platform::textOf(row, "issuccess") == std::to_string(state)) ++count;
+        return count;
+    }
+    bool failedMarkShown() const {
+        return static_cast<bool>(driver->find([](const platform::View& view) {
+            return view.tag() >= MVTChatCell::kFailedMarkTagBase && platform::UiDriver::isOnScreen(view);
+        }));
+    }
+    // The conversation as the service holds it (as 李明's side reads it).
+    Json serviceMessages() {
+        auto handler = service().handlerFor("GET", "services/norvo/pm/%@/conversation/%@");
+        sample_service::RecordedRequest asked;
+        asked.method = "GET";
+        asked.arguments = {"2001", "1001"};
+        asked.query = {{"limit", "50"}};
+        return Json::parse(handler(asked).body);
+    }
+    std::size_t onService(const std::string& text) {
+        Json page = serviceMessages();
+        return static_cast<std::size_t>(std::count_if(
+            page.begin(), page.end(), [&](const Json& message) { return platform::textOf(message, "msg") == text; }));
+    }
+    std::size_t onServiceWithAttachment(const std::string& type) {
+        Json page = serviceMessages();
+        return static_cast<std::size_t>(std::count_if(page.begin(), page.end(), [&](const Json& message) {
+            const Json& attachments = platform::valueFor(message, "attachments");
+            return attachments.is_array() && !attachments.empty() && platform::textOf(attachments[0], "type") == type;
+        }));
+    }
+    // Shuts the alert the outcome showed, over whichever screen.
+    void dismissAlert() {
+        if (driver->alert()) driver->pressAlertButton(0);
+        driver->settle();
+    }
+
+    std::shared_ptr<MyTabBarController> tabs;
+    std::shared_ptr<MVTInteractionViewController> centre;
+};
+
+enum class Kind { Text, Picture, Voice };
+enum class Ending { Confirmed, Refused, ActedThenClosed };
+
+struct SendCase {
+    const char* what;
+    Kind kind;
+    Fault fault;
+    Ending ending;
+};
+
+Fault late(Fault::Outcome outcome, std::string body = {}) {
+    Fault fault;
+    fault.outcome = outcome;
+    fault.delay = 2;
+    fault.body = std::move(body);
+    fault.times = 1;
+    return fault;
+}
+
+TEST_F(ChatActionsRoadTest, ASendEndsTheSameWhetherOrNotItsChatIsStillOpen) {
+    const SendCase cases[] = {
+        {"text answered late", Kind::Text, late(Fault::Outcome::Answer), Ending::Confirmed},
+        {"text refused", Kind::Text, late(Fault::Outcome::Body, R"({"success":0,"message":"会话不存在"})"),
+         Ending::Refused},
+        {"text acted on, connection closed", Kind::Text, late(Fault::Outcome::ActThenClose), Ending::ActedThenClosed},
+        {"picture answered late", Kind::Picture, late(Fault::Outcome::Answer), Ending::Confirmed},
+        {"voice answered late", Kind::Voice, late(Fault::Outcome::Answer), Ending::Confirmed},
+        {"voice acted on, connection closed", Kind::Voice, late(Fault::Outcome::ActThenClose), Ending::ActedThenClosed},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = "路上的消息" + std::to_string(++n);
+        const std::size_t picturesBefore = onServiceWithAttachment("image");
+        const std::size_t voicesBefore = onServiceWithAttachment("audio");
+        service().clearRequests();
+        service().setFault("POST", kSendRoute, c.fault);
+
+        auto chat = openChat();
+        ASSERT_TRUE(chat);
+        if (c.kind == Kind::Text) {
+            ASSERT_TRUE(driver->tap(chat->messageTextView()));
+            ASSERT_TRUE(driver->type(text + "\n"));
+        } else if (c.kind == Kind::Picture) {
+            // The picker hands back what the person chose.
+            platform::PickedMediaInfo info;
+            info.mediaType = "public.image";
+            info.originalImage = platform::Image::imageWithColor(platform::Color::blue(), {40, 30});
+            auto picker = std::make_shared<platform::ImagePickerController>();
+            chat->imagePickerControllerDidFinishPickingMedia(*picker, info);
+        } else {
+            // The chat remembers voice mode from the last time.
+            if (!chat->vedioStart()) ASSERT_TRUE(driver->tap(chat->vedioBt()));
+            driver->pump();
+            const int finger = driver->beginTouch(driver->centerOf(*chat->vedioImageView()));
+            driver->advance(1.6);
+            driver->endTouch(finger);
+            ASSERT_TRUE(pumpUntil([&] { return chat->audioRecord() && chat->audioRecord()->isWavToAmrCompleted(); }));
+            platform::BackgroundQueue::shared().waitIdle();
+        }
+        ASSERT_TRUE(waitFor([&] { return rowsInState(2) == 1; }));
+        leave();
+        chat.reset();
+
+        // The reply comes with the chat gone; the table holds no message on its way any more.
+        ASSERT_TRUE(waitFor([&] { return rowsInState(2) == 0; }));
+        EXPECT_EQ(driver->alert() ? driver->alert()->title() : "",
+                  c.ending == Ending::Confirmed ? "" : c.ending == Ending::Refused ? "" : "发送失败,请重新发送");
+        dismissAlert();
+        EXPECT_EQ(requestsTo("pm/1001/send/2001").size(), 1u);
+
+        // What the service holds.
+        const bool onTheService = c.ending != Ending::Refused;
+        if (c.kind == Kind::Text) {
+            EXPECT_EQ(onService(text), onTheService ? 1u : 0u);
+        } else {
+            EXPECT_EQ(onServiceWithAttachment(c.kind == Kind::Picture ? "image" : "audio"),
+                      (c.kind == Kind::Picture ? picturesBefore : voicesBefore) + (onTheService ? 1 : 0));
+        }
+
+        // Opened again: one copy, confirmed, or failed with its resend mark.
+        chat = openChat();
+        ASSERT_TRUE(chat);
+        if (c.kind == Kind::Text) {
+            ASSERT_EQ(storedWith(text).size(), 1u);
+            EXPECT_EQ(platform::textOf(storedWith(text)[0], "issuccess"), onTheService ? "1" : "0");
+            EXPECT_EQ(shown(text), 1u) << driver->dump();
+        }
+        EXPECT_EQ(rowsInState(2), 0u);
+        EXPECT_EQ(rowsInState(0), onTheService ? 0u : 1u);
+        chat->tableView()->scrollToRowAtIndexPath({0, static_cast<int>(chat->dataArray().size()) - 1},
+                                                  platform::TableViewScrollPosition::Bottom, false);
+        driver->settle();
+        EXPECT_EQ(failedMarkShown(), !onTheService) << driver->dump();
+        // A failed message is deleted here only, so the next row starts from what the service holds.
+        if (!onTheService) {
+            for (const Json& row : MVTtirraDataBase::selectMSGListwith("1001", "2001", std::nullopt, ""))
+                if (platform::textOf(row, "issuccess") == "0")
+                    MVTtirraDataBase::deleteMSGRow(platform::integerValue(platform::textOf(row, "nid")));
+        }
+        leave();
+        service().clearFaults();
+    }
+}
+
+struct DeleteCase {
+    const char* what;
+    Fault fault;
+    bool deletedAtOnce;  // the reply said so
+};
+
+TEST_F(ChatActionsRoadTest, ADeleteEndsTheSameWhetherOrNotItsChatIsStillOpen) {
+    const DeleteCase cases[] = {
+        {"answered late", late(Fault::Outcome::Answer), true},
+        {"refused", late(Fault::Outcome::Body, "false"), false},
+        {"acted on, connection closed", late(Fault::Outcome::ActThenClose), false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A message of one's own to delete, sent and confirmed first.
+        const std::string text = "要删的消息" + std::to_string(++n);
+        auto chat = openChat();
+        ASSERT_TRUE(chat);
+        ASSERT_TRUE(driver->tap(chat->messageTextView()));
+        ASSERT_TRUE(driver->type(text + "\n"));
+        ASSERT_TRUE(waitFor([&] { return storedWith(text).size() == 1 && rowsInState(2) == 0; }));
+        const std::string id = platform::textOf(storedWith(text)[0], "id");
+        ASSERT_EQ(onService(text), 1u);
+        service().clearRequests();
+        service().setFault("GET", kRemoveRoute, c.fault);
+
+        // Held, then "删除" in its menu.
+        driver->settle();
+        auto bubble = driver->find([&](const platform::View& view) {
+            return view.displayedText() == text && platform::UiDriver::isOnScreen(view);
+        });
+        ASSERT_TRUE(bubble) << driver->dump();
+        ASSERT_TRUE(driver->longPress(bubble));
+        ASSERT_TRUE(platform::MenuController::shared().isMenuVisible());
+        ASSERT_TRUE(driver->tapText("删除"));
+        ASSERT_TRUE(waitFor([&] { return !requestsTo("pm/1001/remove/" + id).empty(); }));
+        leave();
+        chat.reset();
+
+        // The reply comes with the chat gone.
+        ASSERT_TRUE(waitFor([&] { return c.deletedAtOnce ? storedWith(text).empty() : driver->alert() != nullptr; }));
+        EXPECT_EQ(driver->alert() ? driver->alert()->title() : "", c.deletedAtOnce ? "" : "删除失败,请重新删除");
+        dismissAlert();
+        EXPECT_EQ(requestsTo("pm/1001/remove/" + id).size(), 1u);
+        const bool goneFromService = c.fault.outcome != Fault::Outcome::Body;
+        EXPECT_EQ(onService(text), goneFromService ? 0u : 1u);
+
+        chat = openChat();
+        ASSERT_TRUE(chat);
+        EXPECT_EQ(shown(text), c.deletedAtOnce ? 0u : 1u);
+        if (!c.deletedAtOnce) {
+            // Deleted again: the service no longer holds a message an unanswered delete took,
+            // and the phone lets it go; a refused one goes now.
+            service().clearFaults();
+            driver->settle();
+            auto again = driver->find([&](const platform::View& view) {
+                return view.displayedText() == text && platform::UiDriver::isOnScreen(view);
+            });
+            ASSERT_TRUE(again);
+            ASSERT_TRUE(driver->longPress(again));
+            ASSERT_TRUE(driver->tapText("删除"));
+            ASSERT_TRUE(waitFor([&] { return storedWith(text).empty() || driver->alert() != nullptr; }));
+            driver->settle();
+            EXPECT_EQ(driver->alert(), nullptr);
+            EXPECT_EQ(shown(text), 0u);
+        }
+        EXPECT_TRUE(storedWith(text).empty());
+        EXPECT_EQ(onService(text), 0u);
+        leave();
+        service().clearFaults();
+    }
+}
+
+}  // namespace
