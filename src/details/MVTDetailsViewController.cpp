@@ -141,6 +141,36 @@ bool MVTDetailsViewController::sendJson(const std::string& method, const std::st
         });
 }
 
+bool MVTDetailsViewController::sendAction(const std::string& method, const std::string& url, const Json& parameters,
+                                          double timeout, ActionDone done, ActionFailed failed,
+                                          std::function<void(HttpMultipartForm&)> multipart) {
+    RequestOptions options = ownFeedbackOptions(timeout, kDetailsMaxReplyBytes);
+    options.multipart = std::move(multipart);
+    options.outlivesScreen = true;
+    auto weak = weakAs<MVTDetailsViewController>();
+    const ItemScope scope = itemScope();
+    return sendRequest(
+        method, url, parameters, options,
+        [weak, scope, done](const ServiceReply& reply) {
+            auto self = weak.lock();
+            done(scope, self.get(), reply.json());
+        },
+        [weak, scope, failed] {
+            auto self = weak.lock();
+            failed(scope, self.get());
+        });
+}
+
+ItemScope MVTDetailsViewController::itemScope() {
+    item();
+    return ItemScope{myDict_, delegate_, userId(), isFeed()};
+}
+
+void MVTDetailsViewController::tell(MVTDetailsViewController* screen, const std::string& text) {
+    if (screen && screen->isViewLoaded() && screen->view()->window()) screen->shareResult(text);
+    else showWindowToast(text);
+}
+
 void MVTDetailsViewController::openedOffline() {
     // The header and footer come from the item as the opener passed it.
     showHUDWithBool(false);
@@ -191,12 +221,18 @@ void MVTDetailsViewController::stateReplied(const Json& reply) {
         return;
     }
     const Post state = Post::fromJson(reply);
-    const std::string& commentCount = state.commentCount;
-    const std::string& likeCount = state.likeCount;
-    const std::string love = textOf(reply, "love");
+    // A count or praise the reply gives no value (null, "<null>", missing) stays as the item
+    // has it.
+    const Post known = Post::fromJson(record);
+    const auto fresh = [&reply](const char* key) { return !isNoValue(valueFor(reply, key)); };
+    const std::string commentCount = fresh("commentCount") ? state.commentCount : known.commentCount;
+    const std::string likeCount = fresh("likeCount") ? state.likeCount : known.likeCount;
+    const std::string love = fresh("love")                         ? textOf(reply, "love")
+                             : !isNoValue(valueFor(record, "love")) ? textOf(record, "love")
+                                                                    : "0";
     HCStr_ = state.content;
     SHStr_ = reply.contains("shareContent") ? textOf(reply, "shareContent") : std::string();
-    if (buttomLa_) buttomLa_->setText(state.loved ? "已赞" : "赞");
+    if (buttomLa_) buttomLa_->setText(integerValue(Json(love)) != 0 ? "已赞" : "赞");
 
     std::optional<std::string> praisers;
     const Json& likeUser = valueFor(reply, "likeUser");
@@ -256,11 +292,12 @@ std::string MVTDetailsViewController::commentsUrl(const std::string& module, con
 
 void MVTDetailsViewController::pageReplied(const Json& reply) {
     showHUDWithBool(false);
-    // Only dictionaries with an id make rows; anything else the service sent is left out.
+    // Only dictionaries with an id make rows; anything else the service sent is left out
+    // (an id of null or "<null>" is none: it would be asked for as the next page's bound).
     Json page = Json::array();
     if (reply.is_array())
         for (const auto& entry : reply)
-            if (entry.is_object() && entry.contains("id")) page.push_back(entry);
+            if (entry.is_object() && !post::isBlankOrNullText(valueFor(entry, "id"))) page.push_back(entry);
     if (!reply.is_array()) {
         initmytableview();
         return;
@@ -325,24 +362,7 @@ void MVTDetailsViewController::showHUDWithBool(bool show) {
 }
 
 void MVTDetailsViewController::shareResult(const std::string& text) {
-    const double W = Screen::mainScreen().bounds().width();
-    auto label = std::make_shared<Label>(Rect(5, 5, W - 10, 26));
-    label->setBackgroundColor(Color::rgb255(58, 145, 32));
-    label->setTextAlignment(TextAlignment::Center);
-    label->setTextColor(Color::whiteColor());
-    label->setFont(Font::boldSystemFontOfSize(14));
-    label->setCornerRadius(4);
-    label->setClipsToBounds(true);
-    label->setText(text);
-    view()->addSubview(label);
-    toastLabel_ = label;
-    animate(
-        1.0,
-        [label, W] {
-            label->setAlpha(0);
-            label->setFrame({5, -30, W - 10, 26});
-        },
-        [label](bool) { label->removeFromSuperview(); });
+    toastLabel_ = showDetailsToast(*view(), 5, text);
 }
 
 bool MVTDetailsViewController::needsClass() {

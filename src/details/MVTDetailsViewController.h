@@ -1,5 +1,6 @@
 #pragma once
 
+#include "details/ItemScope.h"
 #include "details/MVTCommentCell.h"
 #include "details/MVTForwardViewController.h"
 
@@ -303,21 +304,35 @@ private:
                   std::function<void(MVTDetailsViewController&, const platform::Json&)> done,
                   std::function<void(MVTDetailsViewController&)> failed,
                   std::function<void(platform::HttpMultipartForm&)> multipart = {});
-    // Sends a request under the progress overlay (`done` hides it). No network: the no-network
-    // banner; a failed one, or no `url` (an id that cannot be one segment of the route):
-    // `failure` as a message, or the failure banner when it is empty.
+    // What the user does to the item (a comment, praise, a vote, a deletion): sent as
+    // sendJson sends, but its reply is applied also after the screen has closed. The
+    // callbacks get the item's scope, taken now, and the screen while it lives (else null):
+    // they change the shared state through the scope and the screen's views only through it.
+    using ActionDone = std::function<void(const ItemScope&, MVTDetailsViewController*, const platform::Json&)>;
+    using ActionFailed = std::function<void(const ItemScope&, MVTDetailsViewController*)>;
+    bool sendAction(const std::string& method, const std::string& url, const platform::Json& parameters,
+                    double timeout, ActionDone done, ActionFailed failed,
+                    std::function<void(platform::HttpMultipartForm&)> multipart = {});
+    ItemScope itemScope();
+    // A result message: the screen's toast while it shows, else over the window.
+    static void tell(MVTDetailsViewController* screen, const std::string& text);
+    // Sends an action under the progress overlay (`done` hides it). No network: the
+    // no-network banner; a failed one, or no `url` (an id that cannot be one segment of the
+    // route): `failure` as a message, or the failure banner when it is empty.
     void sendUnderHud(const std::string& method, const std::string& url, const platform::Json& parameters,
-                      std::function<void(MVTDetailsViewController&, const platform::Json&)> done,
-                      const std::string& failure);
+                      ActionDone done, const std::string& failure);
     // A delete request: "删除失败,请重新删除" unless the service says it succeeded.
-    void sendDelete(const std::string& url, std::function<void(MVTDetailsViewController&)> deleted);
+    void sendDelete(const std::string& url, ActionFailed deleted);
     // No network for the counts or a comment page.
     void openedOffline();
     void stateReplied(const platform::Json& reply);
     void pageReplied(const platform::Json& reply);
-    void commentStored(const platform::Json& row);
-    void postCommentReplied(const platform::Json& reply, bool voice);
-    void otherCommentReplied(const platform::Json& reply);
+    static void commentStored(const ItemScope& scope, MVTDetailsViewController* screen, const platform::Json& row);
+    // `recording`: the file name stem of the voice sent (empty for a text).
+    static void postCommentReplied(const ItemScope& scope, MVTDetailsViewController* screen,
+                                   const platform::Json& reply, const std::string& recording);
+    static void otherCommentReplied(const ItemScope& scope, MVTDetailsViewController* screen,
+                                    const platform::Json& reply, const std::string& commentName);
     void endSubmitting();
     void showToolBar();
     void closeInput();
@@ -329,8 +344,9 @@ private:
     void stopCommentRow();
     void downloadVoice(const std::string& resourceId, std::function<void(MVTDetailsViewController&)> then);
     void showDetailsAlert(const std::string& title, const std::string& message);
-    void praiseReplied(const platform::Json& reply);
-    void voteReplied(const platform::Json& reply, const std::string& postId, const std::string& failure);
+    static void praiseReplied(const ItemScope& scope, MVTDetailsViewController* screen, const platform::Json& reply);
+    static void voteReplied(const ItemScope& scope, MVTDetailsViewController* screen, const platform::Json& reply,
+                            const std::string& postId, const std::string& failure);
     void firstPictureForShare();
 
     std::shared_ptr<platform::Json> myDict_;

@@ -96,59 +96,56 @@ std::string MVTDetailsViewController::commentDeleteUrl(const std::string& userId
 }
 
 void MVTDetailsViewController::toSendDeleteCellWith(const std::string& commentId) {
-    sendDelete(
-        commentDeleteUrl(userId(), commentId),
-        [commentId](MVTDetailsViewController& self) {
+    sendDelete(commentDeleteUrl(userId(), commentId), [commentId](const ItemScope& scope, MVTDetailsViewController* self) {
+        const std::string count = scope.countPlus(-1);
+        // The newest comments change only when the deleted one was among them.
+        Json newest = nullptr;
+        if (self) {
             // The comment is found again by its id: rows may have moved since the tap.
-            std::size_t at = self.dataArray_.size();
-            for (std::size_t i = 0; i < self.dataArray_.size(); ++i)
-                if (textOf(self.dataArray_[i], "id") == commentId) at = i;
-            if (at < self.dataArray_.size()) {
-                self.dataArray_.erase(self.dataArray_.begin() + long(at));
-                if (at < self.stateArr_.size()) self.stateArr_.erase(self.stateArr_.begin() + long(at));
+            std::size_t at = self->dataArray_.size();
+            for (std::size_t i = 0; i < self->dataArray_.size(); ++i)
+                if (textOf(self->dataArray_[i], "id") == commentId) at = i;
+            if (at < self->dataArray_.size()) {
+                self->dataArray_.erase(self->dataArray_.begin() + long(at));
+                if (at < self->stateArr_.size()) self->stateArr_.erase(self->stateArr_.begin() + long(at));
             }
-            Json& record = self.item();
-            const long long left = std::max<long long>(0, integerValue(Json(Post::fromJson(record).commentCount)) - 1);
-            const std::string count = std::to_string(left);
-            record["commentCount"] = count;
-            self.changeCommentCountFrameWith(count);
-            const std::string id = textOf(record, "id");
             if (at <= 2) {
-                Json newest = Json::array();
-                for (std::size_t i = 0; i < self.dataArray_.size() && i < 3; ++i) newest.push_back(self.dataArray_[i]);
-                record["comments"] = newest;
-                if (self.isFeed()) MVTtirraDataBase::updateDynamicData(userId(), id, newest.dump(), count);
-            } else if (self.isFeed()) {
-                MVTtirraDataBase::updateDynamicDataWithIDWithcommentCount(userId(), id, count);
+                newest = Json::array();
+                for (std::size_t i = 0; i < self->dataArray_.size() && i < 3; ++i) newest.push_back(self->dataArray_[i]);
             }
-            if (auto opener = self.delegate()) opener->reloadOneCell();
-            self.initmytableview();
-        });
+        } else if (post::indexWithId(post::listOf(scope.record(), "comments"), commentId) >= 0) {
+            newest = scope.newestWithout(commentId);
+        }
+        scope.commentsChanged(count, newest);
+        if (self) {
+            self->changeCommentCountFrameWith(count);
+            self->initmytableview();
+        }
+    });
 }
 
 void MVTDetailsViewController::sendUnderHud(const std::string& method, const std::string& url, const Json& parameters,
-                                            std::function<void(MVTDetailsViewController&, const Json&)> done,
-                                            const std::string& failure) {
-    auto failed = [failure](MVTDetailsViewController& self) {
-        self.showHUDWithBool(false);
+                                            ActionDone done, const std::string& failure) {
+    auto failed = [failure](const ItemScope&, MVTDetailsViewController* self) {
+        if (self) self->showHUDWithBool(false);
         if (failure.empty()) banner(shell::NetworkMessageFailed);
-        else self.shareResult(failure);
+        else tell(self, failure);
     };
-    if (url.empty()) return failed(*this);
-    if (!sendJson(method, url, parameters, 0, std::move(done), std::move(failed)))
+    if (url.empty()) return failed(itemScope(), this);
+    if (!sendAction(method, url, parameters, 0, std::move(done), std::move(failed)))
         return banner(shell::NetworkMessageNoNetwork);
     // The reply comes on a later turn of the run loop, after the overlay is up.
     showHUDWithBool(true);
 }
 
-void MVTDetailsViewController::sendDelete(const std::string& url, std::function<void(MVTDetailsViewController&)> deleted) {
+void MVTDetailsViewController::sendDelete(const std::string& url, ActionFailed deleted) {
     const std::string failure = localized("删除失败,请重新删除");
     sendUnderHud(
         "GET", url, nullptr,
-        [deleted, failure](MVTDetailsViewController& self, const Json& reply) {
-            self.showHUDWithBool(false);
-            if (!ServiceReply::fromJson(reply).succeeded()) return self.shareResult(failure);
-            deleted(self);
+        [deleted, failure](const ItemScope& scope, MVTDetailsViewController* self, const Json& reply) {
+            if (self) self->showHUDWithBool(false);
+            if (!ServiceReply::fromJson(reply).succeeded()) return tell(self, failure);
+            deleted(scope, self);
         },
         failure);
 }
@@ -176,8 +173,7 @@ void MVTDetailsViewController::reportWithWeb() {
 void MVTDetailsViewController::praiseBtnClicked(Button&) {
     if (needsClass()) return;
     // A failed request shows the network banner.
-    sendUnderHud("GET", praiseUrl(userId(), modelName_, modelID_), nullptr,
-                 [](MVTDetailsViewController& self, const Json& reply) { self.praiseReplied(reply); }, "");
+    sendUnderHud("GET", praiseUrl(userId(), modelName_, modelID_), nullptr, praiseReplied, "");
 }
 
 std::string MVTDetailsViewController::praiseUrl(const std::string& userId, const std::string& modelName,
@@ -185,30 +181,22 @@ std::string MVTDetailsViewController::praiseUrl(const std::string& userId, const
     return ServiceAddress::serviceRoute("user/%@/%@/%@/praise", {userId, modelName, modelId});
 }
 
-void MVTDetailsViewController::praiseReplied(const Json& reply) {
-    showHUDWithBool(false);
+void MVTDetailsViewController::praiseReplied(const ItemScope& scope, MVTDetailsViewController* self, const Json& reply) {
+    if (self) self->showHUDWithBool(false);
     if (!ServiceReply::fromJson(reply).succeeded()) {
-        if (reply.is_object() && textOf(reply, "message") == "该内容已被删除") {
-            if (isFeed())
-                MVTtirraDataBase::deleteDynamicWith(userId(), headPraiseBtn_ ? headPraiseBtn_->accessibilityHint()
-                                                                             : textOf(item(), "id"));
-            return;
-        }
+        if (reply.is_object() && textOf(reply, "message") == "该内容已被删除") return scope.postGone();
         banner(shell::NetworkMessageFailed);
         return;
     }
-    Json& record = item();
-    const std::string uid = userId();
+    const std::string& uid = scope.userId;
     const std::string name = MVTAccount::sharedInstance().name().value_or("");
     const std::string count = std::to_string(integerValue(Json(textOf(reply, "count"))));
     const bool loved = integerValue(Json(textOf(reply, "love"))) == 1;
     Json users = Json::array();
-    for (const auto& entry : post::listOf(record, "likeUsers"))
+    for (const auto& entry : post::listOf(scope.record(), "likeUsers"))
         if (entry.is_object()) users.push_back(entry);
-    std::vector<std::string> names = splitNames(nameString_);
     if (loved) {
         users.insert(users.begin(), Json{{"name", name}, {"uid", uid}});
-        names.insert(names.begin(), name);
     } else {
         // The user's own entry is known by its uid; only when no entry carries a uid (a
         // missing, null or empty one is none) is it the last one of the user's name.
@@ -222,27 +210,26 @@ void MVTDetailsViewController::praiseReplied(const Json& reply) {
             users.erase(users.begin() + long(i));
             break;
         }
-        auto first = std::find(names.begin(), names.end(), name);
-        if (first != names.end()) names.erase(first);
     }
-    record["likeCount"] = count;
-    record["love"] = loved ? "1" : "0";
-    record["likeUsers"] = users;
-    if (isFeed())
-        MVTtirraDataBase::updateDynamicData(uid, textOf(record, "id"), count, loved ? "1" : "0",
-                                            users.empty() ? std::string() : users.dump());
-    nameString_ = joinNames(names);
-    if (buttomLa_) buttomLa_->setText(loved ? "已赞" : "赞");
-    if (headPraiseBtn_) {
-        if (auto label = std::dynamic_pointer_cast<Label>(headPraiseBtn_->viewWithTag(1121))) label->setText(count);
-        if (auto heart = std::dynamic_pointer_cast<ImageView>(headPraiseBtn_->viewWithTag(102))) {
+    scope.praiseChanged(count, loved, users);
+    if (!self) return;
+    std::vector<std::string> names = splitNames(self->nameString_);
+    if (loved) {
+        names.insert(names.begin(), name);
+    } else if (auto first = std::find(names.begin(), names.end(), name); first != names.end()) {
+        names.erase(first);
+    }
+    self->nameString_ = joinNames(names);
+    if (self->buttomLa_) self->buttomLa_->setText(loved ? "已赞" : "赞");
+    if (auto button = self->headPraiseBtn_) {
+        if (auto label = std::dynamic_pointer_cast<Label>(button->viewWithTag(1121))) label->setText(count);
+        if (auto heart = std::dynamic_pointer_cast<ImageView>(button->viewWithTag(102))) {
             heart->setImage(Image::imageNamed(loved ? "liked.png" : "like.png"));
             heart->setFrame({8, 8, 24, 24});
             animate(0.3, [heart] { heart->setFrame({12, 12, 16, 16}); });
         }
     }
-    newLike();
-    if (auto opener = delegate()) opener->reloadOneCell();
+    self->newLike();
 }
 
 // ---- Deleting the post
@@ -258,17 +245,16 @@ void MVTDetailsViewController::toDeleteInfo() {
     auto player = VoicePlayer::shared();
     if (!player->nowPlayPath().empty()) player->stopPlayAudio();
     const std::string id = textOf(item(), "id");
-    sendDelete(
-        ServiceAddress::serviceRoute("user/%@/feed/%@/message/delete", {userId(), id}),
-        [](MVTDetailsViewController& self) {
-            // Each list gets its own copy: the home list changes the one it receives.
-            auto& centre = NotificationCenter::defaultCenter();
-            centre.postNotification("synchronousDeleteFormSquare", Json(self.item()));
-            centre.postNotification("synchronousDeleteFormHome", Json(self.item()));
-            auto alert = AlertView::make("", "删除成功", self.weakAs<AlertViewDelegate>(), localized("确定"));
-            alert->setTag(kDeletedPostAlertTag);
-            alert->show();
-        });
+    sendDelete(ServiceAddress::serviceRoute("user/%@/feed/%@/message/delete", {userId(), id}),
+               [](const ItemScope& scope, MVTDetailsViewController* self) {
+                   scope.postDeleted();
+                   // Its button leaves the screen, while there is one.
+                   auto alert = AlertView::make("", "删除成功", self ? self->weakAs<AlertViewDelegate>()
+                                                                     : std::weak_ptr<AlertViewDelegate>(),
+                                                localized("确定"));
+                   alert->setTag(kDeletedPostAlertTag);
+                   alert->show();
+               });
 }
 
 // ---- Votes
@@ -277,36 +263,34 @@ void MVTDetailsViewController::toSendVoteWith(const std::string& postId, const s
                                               const std::string& answerIds, int) {
     sendUnderHud("POST", ServiceAddress::serviceRoute("user/%@/save/vote/%@/answer", {userId(), voteId}),
                  Json{{"answerIds", answerIds}},
-                 [postId](MVTDetailsViewController& self, const Json& reply) { self.voteReplied(reply, postId, ""); },
+                 [postId](const ItemScope& scope, MVTDetailsViewController* self, const Json& reply) {
+                     voteReplied(scope, self, reply, postId, "");
+                 },
                  "投票上传失败");
 }
 
 void MVTDetailsViewController::toRefreshVoteWith(const std::string& postId, const std::string& voteId, int) {
     const std::string failure = localized("刷新失败");
-    sendUnderHud(
-        "GET", ServiceAddress::serviceRoute("user/%@/refresh/%@/vote", {userId(), voteId}), nullptr,
-        [postId, failure](MVTDetailsViewController& self, const Json& reply) { self.voteReplied(reply, postId, failure); },
-        failure);
+    sendUnderHud("GET", ServiceAddress::serviceRoute("user/%@/refresh/%@/vote", {userId(), voteId}), nullptr,
+                 [postId, failure](const ItemScope& scope, MVTDetailsViewController* self, const Json& reply) {
+                     voteReplied(scope, self, reply, postId, failure);
+                 },
+                 failure);
 }
 
 // `failure` is the refresh's toast; a refused send shows the service's message instead.
-void MVTDetailsViewController::voteReplied(const Json& reply, const std::string& postId, const std::string& failure) {
-    showHUDWithBool(false);
+void MVTDetailsViewController::voteReplied(const ItemScope& scope, MVTDetailsViewController* self, const Json& reply,
+                                           const std::string& postId, const std::string& failure) {
+    if (self) self->showHUDWithBool(false);
     const Json& vote = valueFor(reply, "vote");
     if (!ServiceReply::fromJson(reply).succeeded() || !vote.is_object()) {
-        if (!failure.empty()) {
-            shareResult(failure);
-            return;
-        }
+        if (!failure.empty()) return tell(self, failure);
         const Json& message = valueFor(reply, "message");
-        shareResult(MVTPublicMethod::stringIsClassNull(message) || textOf(message).empty() ? "投票失败" : textOf(message));
+        tell(self, MVTPublicMethod::stringIsClassNull(message) || textOf(message).empty() ? "投票失败" : textOf(message));
         return;
     }
-    Json& record = item();
-    record["vote"] = vote;
-    if (isFeed()) MVTtirraDataBase::updateDynamicData(userId(), postId, vote);
-    if (auto opener = delegate()) opener->reloadOneCell();
-    reloadHeadView();
+    scope.voteChanged(postId, vote);
+    if (self) self->reloadHeadView();
 }
 
 // ---- Attachments and links

@@ -308,16 +308,21 @@ void MVTDetailsViewController::sendButton() {
         }
         Json parameters = {{"msg", escapeTypedText(text)}};
         if (!replyId_.empty()) parameters["replyId"] = replyId_;
-        auto failed = [](MVTDetailsViewController& self) {
-            self.showHUDWithBool(false);
-            self.showToolBar();
-            self.shareResult("评论失败");
+        auto failed = [](const ItemScope&, MVTDetailsViewController* self) {
+            if (self) {
+                self->showHUDWithBool(false);
+                self->showToolBar();
+            }
+            tell(self, "评论失败");
         };
         const std::string url = commentUrl(userId(), module_, moduleId_);
-        if (url.empty()) return failed(*this);
-        const bool sent = sendJson(
+        if (url.empty()) return failed(itemScope(), this);
+        const bool sent = sendAction(
             "POST", url, parameters, kOtherCommentTimeout,
-            [](MVTDetailsViewController& self, const Json& reply) { self.otherCommentReplied(reply); }, std::move(failed));
+            [name = commentName_](const ItemScope& scope, MVTDetailsViewController* self, const Json& reply) {
+                otherCommentReplied(scope, self, reply, name);
+            },
+            std::move(failed));
         if (!sent) {
             showHUDWithBool(false);
             banner(shell::NetworkMessageNoNetwork);
@@ -344,13 +349,15 @@ void MVTDetailsViewController::sendButton() {
             return;
         }
     }
-    auto failed = [](MVTDetailsViewController& self) {
-        self.endSubmitting();
-        self.showToolBar();
-        self.shareResult("评论失败");
+    auto failed = [](const ItemScope&, MVTDetailsViewController* self) {
+        if (self) {
+            self->endSubmitting();
+            self->showToolBar();
+        }
+        tell(self, "评论失败");
     };
     const std::string address = ServiceAddress::serviceRoute("user/%@/%@/feedcomment", {userId(), moduleId_});
-    if (address.empty()) return failed(*this);
+    if (address.empty()) return failed(itemScope(), this);
     const std::string reply = replyId_;
     const std::string data = sendData_;
     // The voice (or the text), then the reply's id: the service reads the parts in this order.
@@ -364,9 +371,12 @@ void MVTDetailsViewController::sendButton() {
         }
         if (!reply.empty()) form.appendPart("replyId", reply);
     };
-    const bool sent = sendJson(
+    const bool sent = sendAction(
         "POST", address, nullptr, kPostCommentTimeout,
-        [voice](MVTDetailsViewController& self, const Json& answer) { self.postCommentReplied(answer, voice); },
+        [recording = voice ? vedioPath_ : std::string()](const ItemScope& scope, MVTDetailsViewController* self,
+                                                         const Json& answer) {
+            postCommentReplied(scope, self, answer, recording);
+        },
         std::move(failed), std::move(parts));
     if (!sent) {
         banner(shell::NetworkMessageNoNetwork);
@@ -382,31 +392,30 @@ std::string MVTDetailsViewController::commentUrl(const std::string& userId, cons
     return ServiceAddress::serviceRoute("user/%@/%@/%@/comment", {userId, module, moduleId});
 }
 
-void MVTDetailsViewController::commentStored(const Json& row) {
-    dataArray_.insert(dataArray_.begin(), row);
-    stateArr_.insert(stateArr_.begin(), "0");
-    const std::string n = std::to_string(integerValue(Json(adjustlb_ ? adjustlb_->text() : "0")) + 1);
-    Json& record = item();
-    record["commentCount"] = n;
-    changeCommentCountFrameWith(n);
-    if (isFeed()) {
-        Json newest = Json::array();
-        for (std::size_t i = 0; i < dataArray_.size() && i < 3; ++i) newest.push_back(dataArray_[i]);
-        record["comments"] = newest;
-        MVTtirraDataBase::updateDynamicData(userId(), textOf(record, "id"), newest.dump(), n);
+void MVTDetailsViewController::commentStored(const ItemScope& scope, MVTDetailsViewController* self, const Json& row) {
+    // The count shown plus one while the screen shows it, else the item's; the newest
+    // comments from the screen's list while it has one, else from the item.
+    std::string n;
+    Json newest = nullptr;
+    if (self) {
+        self->dataArray_.insert(self->dataArray_.begin(), row);
+        self->stateArr_.insert(self->stateArr_.begin(), "0");
+        n = std::to_string(integerValue(Json(self->adjustlb_ ? self->adjustlb_->text() : "0")) + 1);
+        newest = Json::array();
+        for (std::size_t i = 0; i < self->dataArray_.size() && i < 3; ++i) newest.push_back(self->dataArray_[i]);
+    } else {
+        n = scope.countPlus(1);
+        newest = scope.newestWith(row);
     }
+    if (self) self->changeCommentCountFrameWith(n);
+    scope.commentsChanged(n, scope.feed ? newest : Json(nullptr));
 }
 
-void MVTDetailsViewController::postCommentReplied(const Json& reply, bool voice) {
-    endSubmitting();
-    if (!reply.is_object()) {
-        shareResult("评论失败");
-        return;
-    }
-    if (!ServiceReply::fromJson(reply).succeeded()) {
-        shareResult(textOf(reply, "message"));
-        return;
-    }
+void MVTDetailsViewController::postCommentReplied(const ItemScope& scope, MVTDetailsViewController* self,
+                                                  const Json& reply, const std::string& recording) {
+    if (self) self->endSubmitting();
+    if (!reply.is_object()) return tell(self, "评论失败");
+    if (!ServiceReply::fromJson(reply).succeeded()) return tell(self, textOf(reply, "message"));
     // Stored, says the service. Without the comment itself there is no row to show until
     // the comments are read again, but the text is gone from the input all the same: sent
     // again, it would be stored twice.
@@ -414,47 +423,48 @@ void MVTDetailsViewController::postCommentReplied(const Json& reply, bool voice)
     if (comment.is_object()) {
         Json row = comment;
         row["role"] = MVTAccount::sharedInstance().role().value_or("");
-        commentStored(row);
+        commentStored(scope, self, row);
+    } else {
+        scope.reloadOpener();
     }
-    if (voice) {
+    if (!recording.empty()) {
         const Json& attachments = post::listOf(comment, "attachmentList");
         const std::string id = attachments.empty() ? std::string() : Attachment::fromJson(attachments[0]).resourceId;
         // The id names the voice's file: only a plain name is used.
         if (post::isPlainName(id)) {
             const std::string target = returnAudioPath(id);
-            const std::string recording = MVTPublicMethod::getPathByFileName(vedioPath_, "wav");
+            const std::string file = MVTPublicMethod::getPathByFileName(recording, "wav");
             if (!MVTPublicMethod::fileExistsAtPath(target)) {
                 std::error_code error;
-                std::filesystem::rename(recording, target, error);
+                std::filesystem::rename(file, target, error);
             }
         }
-    } else {
-        messageTextView_->setText("");
     }
-    toSender();
-    if (auto opener = delegate()) opener->reloadOneCell();
-    mytableview_->reloadData();
-    showToolBar();
+    if (!self) return;
+    if (recording.empty()) self->messageTextView_->setText("");
+    self->toSender();
+    self->mytableview_->reloadData();
+    self->showToolBar();
 }
 
-void MVTDetailsViewController::otherCommentReplied(const Json& reply) {
-    showHUDWithBool(false);
-    if (!reply.is_object() || !ServiceReply::fromJson(reply).succeeded()) {
-        shareResult("评论失败");
-        return;
-    }
+void MVTDetailsViewController::otherCommentReplied(const ItemScope& scope, MVTDetailsViewController* self,
+                                                   const Json& reply, const std::string& commentName) {
+    if (self) self->showHUDWithBool(false);
+    if (!reply.is_object() || !ServiceReply::fromJson(reply).succeeded()) return tell(self, "评论失败");
     const Json& comment = valueFor(reply, "comment");
     if (comment.is_object()) {
         Json row = {{"content", valueFor(comment, "message")}, {"createDate", valueFor(comment, "dateline")},
                     {"module", valueFor(comment, "moduleType")}, {"moduleId", valueFor(comment, "moduleTypeId")},
                     {"id", valueFor(comment, "id")},           {"name", valueFor(comment, "name")},
                     {"uid", valueFor(comment, "uid")}};
-        if (!commentName_.empty()) row["replyName"] = commentName_;
-        commentStored(row);
+        if (!commentName.empty()) row["replyName"] = commentName;
+        commentStored(scope, self, row);
+    } else {
+        scope.reloadOpener();
     }
-    if (auto opener = delegate()) opener->reloadOneCell();
-    mytableview_->reloadData();
-    messageTextView_->setText("");
+    if (!self) return;
+    self->mytableview_->reloadData();
+    self->messageTextView_->setText("");
 }
 
 // ---- Recording

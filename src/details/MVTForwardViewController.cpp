@@ -2,6 +2,7 @@
 // button at the bottom, the teacher's visibility row, and the one multipart request.
 
 #include "details/MVTForwardViewController.h"
+#include "details/ItemScope.h"
 #include "details/PostReport.h"
 
 #include "composer/AudienceChoice.h"
@@ -388,10 +389,20 @@ void MVTForwardViewController::showHUDWithBool(bool show) {
     HUD_ = ProgressHUD::showHUDAddedTo(view(), true);
 }
 
-void MVTForwardViewController::showForwardAlert(const std::string& title) {
-    auto alert = AlertView::make(title, "", weakAs<AlertViewDelegate>(), localized("知道了"));
+void MVTForwardViewController::showForwardAlert(const std::shared_ptr<MVTForwardViewController>& screen,
+                                                const std::string& title) {
+    auto alert = AlertView::make(title, "", screen ? screen->weakAs<AlertViewDelegate>() : std::weak_ptr<AlertViewDelegate>(),
+                                 localized("知道了"));
     alert->setTag(0);
     alert->show();
+}
+
+void MVTForwardViewController::forwarded(const std::shared_ptr<MVTForwardDelegate>& opener, bool returning,
+                                         const std::string& text) {
+    auto* screen = dynamic_cast<ViewController*>(opener.get());
+    const bool inSight = returning || !screen || (screen->isViewLoaded() && screen->view()->window());
+    if (opener && inSight) opener->showTurnSuccessWith(text);
+    else showWindowToast(text);
 }
 
 void MVTForwardViewController::sendFinished() {
@@ -408,7 +419,7 @@ void MVTForwardViewController::sendButton() {
     const auto post = pathSegment(valueFor(myDict_, "id"));
     if (!uid || !post) {
         issending_ = false;
-        showForwardAlert(localized("转发失败，请重试"));
+        showForwardAlert(weakAs<MVTForwardViewController>().lock(), localized("转发失败，请重试"));
         return;
     }
     showHUDWithBool(true);
@@ -420,28 +431,29 @@ void MVTForwardViewController::sendButton() {
         form.appendPart("message", escapeTypedText(message));
         form.appendPart("permission", permission);
     };
+    // The outcome is told also when the screen was closed before the reply came: the
+    // toast by the opener, or over the window when the opener is gone or out of sight.
+    options.outlivesScreen = true;
     auto weak = weakAs<MVTForwardViewController>();
     auto sent = sendRequest(
         "POST", address, nullptr, options,
-        [weak](const ServiceReply& answer) {
+        [weak, opener = delegate_](const ServiceReply& answer) {
             auto self = weak.lock();
-            if (!self) return;
-            self->sendFinished();
+            if (self) self->sendFinished();
             const Json& reply = answer.json();
             if (!reply.is_object()) {
-                self->showForwardAlert(localized("转发失败，请重试"));
+                showForwardAlert(self, localized("转发失败，请重试"));
             } else if (answer.succeeded()) {
-                if (auto opener = self->delegate()) opener->showTurnSuccessWith(localized("转发成功"));
-                self->goback();
+                forwarded(opener.lock(), self != nullptr, localized("转发成功"));
+                if (self) self->goback();
             } else {
-                self->showForwardAlert(textOf(reply, "message"));
+                showForwardAlert(self, textOf(reply, "message"));
             }
         },
         [weak] {
             auto self = weak.lock();
-            if (!self) return;
-            self->sendFinished();
-            self->showForwardAlert(localized("转发失败，请重试"));
+            if (self) self->sendFinished();
+            showForwardAlert(self, localized("转发失败，请重试"));
         });
     if (!sent) {
         sendFinished();

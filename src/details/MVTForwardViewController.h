@@ -112,7 +112,13 @@ public:
 private:
     double topInset() const;
     void sendFinished();
-    void showForwardAlert(const std::string& title);
+    // The alerts of sending; their button only closes them (the screen, when there is one,
+    // is their delegate).
+    static void showForwardAlert(const std::shared_ptr<MVTForwardViewController>& screen, const std::string& title);
+    // A forward succeeded: the opener shows `text` when the user is on it or `returning` to
+    // it (this screen still shows and closes now); the window shows it when the opener is
+    // gone or out of sight.
+    static void forwarded(const std::shared_ptr<MVTForwardDelegate>& opener, bool returning, const std::string& text);
     double addVoiceRow(platform::View& parent, const platform::Json& voice, double x, double y);
     std::shared_ptr<platform::View> rowButton(const platform::Json& entry, bool link, const platform::Rect& frame);
 

@@ -23,8 +23,11 @@ using namespace platform;
 std::vector<std::shared_ptr<Json>> FeedPostList::postsOf(const Json& reply) {
     std::vector<std::shared_ptr<Json>> posts;
     if (!reply.is_array()) return posts;
+    // Only dictionaries with an id are posts: an element whose id is null, "<null>",
+    // "(null)", empty or missing (a refresh's counts, a malformed entry) makes no row.
     for (const auto& entry : reply)
-        if (entry.is_object()) posts.push_back(std::make_shared<Json>(entry));
+        if (entry.is_object() && !post::isBlankOrNullText(valueFor(entry, "id")))
+            posts.push_back(std::make_shared<Json>(entry));
     return posts;
 }
 
@@ -202,7 +205,11 @@ void FeedPostList::mergeNewPosts(const std::vector<std::shared_ptr<Json>>& posts
         const Json& id = valueFor(**it, "id");
         auto found = id.is_discarded() ? listed.end() : listed.find(textOf(id));
         if (found != listed.end()) {
-            *found->second = **it;
+            // What the reply leaves without a value stays as the listed post had it.
+            Json merged = **it;
+            for (const auto& [key, value] : found->second->items())
+                if (isNoValue(valueFor(merged, key)) && !isNoValue(value)) merged[key] = value;
+            *found->second = std::move(merged);
             continue;
         }
         posts_.insert(posts_.begin(), *it);
