@@ -148,7 +148,7 @@ std::string joinUrl(const std::string& code) {
 }
 
 bool sendJsonGet(ViewViewController& screen, const std::string& url, std::function<void(const Json& reply)> success,
-                 std::function<void()> failure, const std::function<void()>& beforeSend) {
+                 std::function<void()> failure, const std::function<void()>& beforeSend, bool outlivesScreen) {
     if (url.empty()) {
         failure();
         return true;
@@ -156,6 +156,7 @@ bool sendJsonGet(ViewViewController& screen, const std::string& url, std::functi
     RequestOptions options;
     options.overlay = false;
     options.timeout = kRequestTimeout;
+    options.outlivesScreen = outlivesScreen;
     auto sent = screen.sendRequest(
         "GET", url, nullptr, options,
         [success = std::move(success)](const ServiceReply& reply) { success(reply.json()); }, std::move(failure));

@@ -84,9 +84,10 @@ std::string joinUrl(const std::string& code);
 // A GET of `url` as `screen`'s request without an overlay, with the 20-second timeout;
 // `beforeSend` runs once the request is sure to go. Offline: the network banner (kind 0),
 // nothing sent, false. No `url`: `failure` at once, nothing sent. Once the screen has
-// gone, neither `success` nor `failure` is told.
+// gone, neither `success` nor `failure` is told, unless `outlivesScreen` (an action, such
+// as a join, whose outcome is the account's): they then hold the screen weakly.
 bool sendJsonGet(ViewViewController& screen, const std::string& url, std::function<void(const platform::Json& reply)> success,
-                 std::function<void()> failure, const std::function<void()>& beforeSend = {});
+                 std::function<void()> failure, const std::function<void()>& beforeSend = {}, bool outlivesScreen = false);
 
 // A reply that is no answer at all (an empty body).
 bool isNoReply(const platform::Json& reply);

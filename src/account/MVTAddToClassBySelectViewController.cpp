@@ -290,16 +290,19 @@ void MVTAddToClassBySelectViewController::addToClass() {
     options.overlay = false;
     options.timeout = kJoinTimeout;
     options.plainReply = true;
+    // The application is sent whether or not this screen is still open: its outcome is
+    // told wherever the user now is.
+    options.outlivesScreen = true;
+    auto tell = [weak](const std::string& message, long tag) {
+        if (auto self = weak.lock()) return self->alert(message, tag);
+        AlertView::make(localized("提示"), localized(message), {}, localized("确定"))->show();
+    };
     sendRequest(
         "GET", url, nullptr, options,
-        [weak](const ServiceReply& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->alert(reply.json() == "true" ? "加入班级申请发送成功,请等待管理员审批" : kJoinFailed, kCloseAlertTag);
+        [tell](const ServiceReply& reply) {
+            tell(reply.json() == "true" ? "加入班级申请发送成功,请等待管理员审批" : kJoinFailed, kCloseAlertTag);
         },
-        [weak] {
-            if (auto self = weak.lock()) self->alert(kJoinFailed);
-        });
+        [tell] { tell(kJoinFailed, 0); });
 }
 
 void MVTAddToClassBySelectViewController::showHUDWithBool(bool show) {

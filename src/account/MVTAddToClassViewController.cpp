@@ -75,21 +75,26 @@ void MVTAddToClassViewController::sureToAddToClass() {
     sendJsonGet(
         *this, joinUrl(code),
         [weak](const Json& reply) {
+            if (isNoReply(reply)) return;
+            // This screen judges a join by "success" alone. A join is the account's: it
+            // is recorded and told also when the screen was left before the reply.
             auto self = weak.lock();
-            if (!self || isNoReply(reply)) return;
-            // This screen judges a join by "success" alone.
             if (ServiceReply::fromJson(reply).succeeded()) {
-                self->successGetClassIdWith(reply);
+                successGetClassIdWith(self, reply);
                 return;
             }
-            showJoinFailed(reply, self->weakAs<AlertViewDelegate>());
+            showJoinFailed(reply, self ? self->weakAs<AlertViewDelegate>() : std::weak_ptr<AlertViewDelegate>());
         },
-        [] {});
+        [] {}, {}, true);
 }
 
-void MVTAddToClassViewController::successGetClassIdWith(const Json& reply) {
+void MVTAddToClassViewController::successGetClassIdWith(const std::shared_ptr<MVTAddToClassViewController>& screen,
+                                                        const Json& reply) {
     if (!recordJoinedClassOrTell(reply)) return;
-    auto joined = AlertView::make(localized("提示"), "班级加入成功", weakAs<AlertViewDelegate>(), localized("确定"));
+    // Its button leaves the screen, while there is one.
+    auto joined = AlertView::make(localized("提示"), "班级加入成功",
+                                  screen ? screen->weakAs<AlertViewDelegate>() : std::weak_ptr<AlertViewDelegate>(),
+                                  localized("确定"));
     joined->setTag(static_cast<int>(kJoinedAlertTag));
     joined->show();
 }

@@ -43,7 +43,10 @@ public:
     void addToClass();
     // The confirmed join.
     void sureToAddToClass();
-    void successGetClassIdWith(const platform::Json& reply);
+    // A join the service took: recorded in the account and told; the alert's button leaves
+    // `screen` while it lives.
+    static void successGetClassIdWith(const std::shared_ptr<MVTAddToClassViewController>& screen,
+                                      const platform::Json& reply);
     void toZXing();
     void doNotKnowTheClassCode();
 

@@ -113,7 +113,16 @@ void MVTInterClassViewController::toDone() {
         *this, joinUrl(code),
         [weak](const Json& reply) {
             auto self = weak.lock();
-            if (!self) return;
+            if (!self) {
+                // Left before the reply: a class joined is still the account's (recorded
+                // and told); the rest is this screen's flow.
+                if (isNoReply(reply) || needsApproval(reply)) return;
+                if (ServiceReply::fromJson(reply).succeeded())
+                    recordJoinedClassOrTell(reply);
+                else
+                    showJoinFailed(reply, {});
+                return;
+            }
             self->showHUDWithBool(false);
             if (isNoReply(reply)) return;
             if (needsApproval(reply)) {
@@ -135,7 +144,8 @@ void MVTInterClassViewController::toDone() {
         },
         [weak] {
             if (auto self = weak.lock()) self->showHUDWithBool(true);
-        });
+        },
+        true);
 }
 
 void MVTInterClassViewController::successGetClassIdWith(const Json& reply) {

@@ -288,18 +288,15 @@ void MVTCreateAlbumViewController::addNewAlbum() {
         return;
     }
     const auto path = routePath("class/%@/%@/album/add", {classId_, homework::currentUserId()});
-    if (!path) return createFailed();
+    if (!path) return createFailed(weakAs<MVTCreateAlbumViewController>().lock());
     rightBtn_->setUserInteractionEnabled(false);
     auto weak = weakAs<MVTCreateAlbumViewController>();
+    const Created created{false, view()->accessibilityValue() == kUpNewAlbumMarker, nameTextView_->text()};
     saving_ = sendRequest(
         "POST", path,
         {{"power", "3"}, {"name", nameTextView_->text()}, {"description", detailsTextView_->text()}},
-        [weak](const Json& reply) {
-            if (auto self = weak.lock()) self->createAnswered(reply, false);
-        },
-        [weak] {
-            if (auto self = weak.lock()) self->createFailed();
-        });
+        [weak, created](const Json& reply) { createAnswered(weak.lock(), reply, created); },
+        [weak] { createFailed(weak.lock()); }, true, homework::kRequestTimeout, true);
     // Offline nothing is sent: the done button works again.
     if (!saving_) rightBtn_->setUserInteractionEnabled(true);
 }
@@ -319,6 +316,8 @@ void MVTCreateAlbumViewController::sendGroupSave(const std::string& name, const 
         form.appendPart("description", description);
         if (!albumId.empty()) form.appendPart("id", albumId);
     };
+    // A create or an edit is the album's, whatever became of this form meanwhile.
+    options.outlivesScreen = true;
     saving_ = sendRequest(
         "POST", url, nullptr, options, [reply = std::move(reply)](const ServiceReply& answer) { reply(answer.json()); },
         std::move(failure));
@@ -334,58 +333,72 @@ void MVTCreateAlbumViewController::addNewAlbumForGroup() {
     showHUDWithBool(true);
     rightBtn_->setUserInteractionEnabled(false);
     auto weak = weakAs<MVTCreateAlbumViewController>();
+    const Created created{true, view()->accessibilityValue() == kUpNewAlbumMarker, nameTextView_->text()};
     sendGroupSave(
         nameTextView_->text(), detailsTextView_->text(), "",
-        [weak](const Json& reply) {
-            if (auto self = weak.lock()) self->createAnswered(reply, true);
-        },
-        [weak] {
-            if (auto self = weak.lock()) self->createFailed();
-        });
+        [weak, created](const Json& reply) { createAnswered(weak.lock(), reply, created); },
+        [weak] { createFailed(weak.lock()); });
     if (!saving_) {
         showHUDWithBool(false);
         rightBtn_->setUserInteractionEnabled(true);
     }
 }
 
-void MVTCreateAlbumViewController::createFailed() {
-    saving_ = {};
-    showHUDWithBool(false);
-    showMindWith(localized("创建相册失败"));
-    rightBtn_->setUserInteractionEnabled(true);
+void MVTCreateAlbumViewController::createFailed(const std::shared_ptr<MVTCreateAlbumViewController>& form) {
+    if (!form) {
+        // The form was left before the answer: the outcome is still told.
+        AlertView::make(localized("创建相册失败"), "", {}, localized("知道了"))->show();
+        return;
+    }
+    form->saving_ = {};
+    form->showHUDWithBool(false);
+    form->showMindWith(localized("创建相册失败"));
+    form->rightBtn_->setUserInteractionEnabled(true);
 }
 
-void MVTCreateAlbumViewController::createAnswered(const Json& reply, bool group) {
-    saving_ = {};
-    showHUDWithBool(false);
+void MVTCreateAlbumViewController::createAnswered(const std::shared_ptr<MVTCreateAlbumViewController>& form,
+                                                  const Json& reply, const Created& created) {
+    if (form) {
+        form->saving_ = {};
+        form->showHUDWithBool(false);
+    }
     logText("album create reply: " + reply.dump());
     if (!reply.is_object()) {
-        createFailed();
+        createFailed(form);
         return;
     }
     if (!ServiceReply::fromJson(reply).succeeded()) {
-        showMindWith(reply.contains("message") ? albums::text(reply, "message") : localized("创建相册失败"));
-        rightBtn_->setUserInteractionEnabled(true);
+        const std::string text = reply.contains("message") ? albums::text(reply, "message") : localized("创建相册失败");
+        if (!form) return AlertView::make(text, "", {}, localized("知道了"))->show();
+        form->showMindWith(text);
+        form->rightBtn_->setUserInteractionEnabled(true);
         return;
     }
-    newAlbumId_ = albums::text(reply, group ? "id" : "albumId");
-    // Created once: no done button any more.
-    navigationItem().setRightBarButtonItem(nullptr);
+    const std::string albumId = albums::text(reply, created.group ? "id" : "albumId");
+    // What the album lists and the upload screen hear comes whether or not the form is
+    // still open; the form's own steps (its button, the photo question, the way back)
+    // only while it is.
     auto& center = NotificationCenter::defaultCenter();
-    if (view()->accessibilityValue() == kUpNewAlbumMarker) {
+    if (created.upNewAlbum)
         center.postNotification(MVTUpAlbumPicViewController::kNewAlbumNotification,
-                                    Json{{"name", nameTextView_->text()}, {"id", newAlbumId_}});
-        showObserver_.reset();
-        hideObserver_.reset();
-        auto stack = navigationController();
+                                Json{{"name", created.name}, {"id", albumId}});
+    else if (created.group)
+        center.postNotification(kReloadGroupAlbumsNotification);
+    if (!form) return;
+    form->newAlbumId_ = albumId;
+    // Created once: no done button any more.
+    form->navigationItem().setRightBarButtonItem(nullptr);
+    if (created.upNewAlbum) {
+        form->showObserver_.reset();
+        form->hideObserver_.reset();
+        auto stack = form->navigationController();
         if (!stack) return;
         const auto& screens = stack->viewControllers();
         if (screens.size() >= 3) stack->popToViewController(screens[screens.size() - 3].get(), true);
         return;
     }
-    if (group) center.postNotification(kReloadGroupAlbumsNotification);
-    auto alert = AlertView::make(localized("创建成功，是否添加图片？"), "", weakAs<AlertViewDelegate>(), localized("否"),
-                                 {localized("是")});
+    auto alert = AlertView::make(localized("创建成功，是否添加图片？"), "", form->weakAs<AlertViewDelegate>(),
+                                 localized("否"), {localized("是")});
     alert->setTag(kAddPicturesAlertTag);
     alert->show();
 }
@@ -439,23 +452,28 @@ void MVTCreateAlbumViewController::editOldAlbumForGroup() {
     };
     sendGroupSave(
         name, description, albums::text(*albumDic_, "id"),
-        [weak, failed, name, description](const Json& reply) {
+        [weak, failed, name, description, album = albumDic_](const Json& reply) {
             auto self = weak.lock();
-            if (!self) return;
-            if (!reply.is_object()) {
-                failed();
+            if (!reply.is_object() || !ServiceReply::fromJson(reply).succeeded()) {
+                if (self) {
+                    if (!reply.is_object()) return failed();
+                    self->saving_ = {};
+                    self->rightBtn_->setUserInteractionEnabled(true);
+                    self->showMindWith(albums::text(reply, "msg"));
+                }
                 return;
             }
+            // The album the opener holds takes the new texts, and the group's albums reload,
+            // also when the form was left before the answer.
+            if (album) {
+                (*album)["description"] = description;
+                (*album)["name"] = name;
+            }
+            NotificationCenter::defaultCenter().postNotification(kReloadGroupAlbumsNotification);
+            if (!self) return;
             self->saving_ = {};
             self->rightBtn_->setUserInteractionEnabled(true);
-            if (!ServiceReply::fromJson(reply).succeeded()) {
-                self->showMindWith(albums::text(reply, "msg"));
-                return;
-            }
             self->showMindWith(localized("编辑相册成功"));
-            (*self->albumDic_)["description"] = description;
-            (*self->albumDic_)["name"] = name;
-            NotificationCenter::defaultCenter().postNotification(kReloadGroupAlbumsNotification);
         },
         failed);
 }

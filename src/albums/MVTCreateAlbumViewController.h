@@ -79,8 +79,17 @@ private:
     void keyboardWillShow(const platform::Notification& note);
     void keyboardWillHidden();
     void endEditingBoth();
-    void createAnswered(const platform::Json& reply, bool group);
-    void createFailed();
+    // What a create needs once its reply comes, taken when it was sent.
+    struct Created {
+        bool group = false;
+        bool upNewAlbum = false;  // opened by the chooser of the upload screen
+        std::string name;
+    };
+    // The outcome of a create: its notifications and alert always, the form's own steps
+    // only while `form` lives.
+    static void createAnswered(const std::shared_ptr<MVTCreateAlbumViewController>& form, const platform::Json& reply,
+                               const Created& created);
+    static void createFailed(const std::shared_ptr<MVTCreateAlbumViewController>& form);
     void editFailed();
     // The counter of a field: "最多15字" alone, or followed by " 已输入N字" while it holds text.
     void showCount(platform::TextView& field);

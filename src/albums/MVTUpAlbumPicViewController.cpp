@@ -372,50 +372,64 @@ void MVTUpAlbumPicViewController::toUpData() {
             form.appendPart("image", percentEscape(name), "application/octet-stream", MVTPublicMethod::imageData(sent[i]));
         }
     };
+    // The pictures are stored whether or not this screen is still open: the picture cache
+    // keeps them and the album lists reload; the outcome is told wherever the user now is.
+    options.outlivesScreen = true;
+    const bool classAlbum = MVTPublicMethod::stringIsClassNull(fieldId_);
     auto weak = weakAs<MVTUpAlbumPicViewController>();
     auto failed = [weak] {
         auto self = weak.lock();
-        if (!self) return;
+        if (!self) return AlertView::make(localized("上传失败"), "", {}, localized("知道了"))->show();
         self->sending_ = {};
         self->showMindWith(localized("上传失败"));
     };
     sending_ = sendRequest(
         "POST", url, nullptr, options,
-        [weak, sent, failed](const ServiceReply& answer) {
-            auto self = weak.lock();
-            if (!self) return;
+        [weak, sent, failed, classAlbum](const ServiceReply& answer) {
             // Only an object that does not say it failed counts as stored; the form stays otherwise.
             if (!answer.isObject() || (answer.hasSuccess() && !answer.succeeded())) {
                 failed();
                 return;
             }
+            keepUploaded(answer.json(), sent);
+            auto self = weak.lock();
+            if (!self) {
+                // The form's success alert would reload the albums when tapped; without
+                // the form they reload now.
+                postAlbumsChanged(classAlbum);
+                AlertView::make(localized("上传成功"), "", {}, localized("知道了"))->show();
+                return;
+            }
             self->sending_ = {};
-            self->uploaded(answer.json(), sent);
+            self->showMindWith(localized("上传成功"), kUploadSuccessTag);
         },
         failed);
 }
 
-void MVTUpAlbumPicViewController::uploaded(const Json& reply, const std::vector<std::shared_ptr<Image>>& sent) {
+void MVTUpAlbumPicViewController::keepUploaded(const Json& reply, const std::vector<std::shared_ptr<Image>>& sent) {
     const Json& ids = valueFor(reply, "resourceModuleIds");
     if (ids.is_array())
         for (std::size_t i = 0; i < ids.size() && i < sent.size(); ++i) {
             const std::string file = albums::fullPictureFile(textOf(ids[i]));
             if (!file.empty() && !fileExists(file)) writeFileAtomically(file, MVTPublicMethod::imageData(sent[i]));
         }
-    showMindWith(localized("上传成功"), kUploadSuccessTag);
+}
+
+void MVTUpAlbumPicViewController::postAlbumsChanged(bool classAlbum) {
+    NotificationCenter::defaultCenter().postNotification(classAlbum ? MVTClassAlbumViewController::kReloadNotification
+                                                                    : MVTAlbumDetalsViewController::kReloadGroupNotification);
 }
 
 void MVTUpAlbumPicViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {
     if (alert.tag() == kUploadSuccessTag) {
         stopObserving();
         auto stack = navigationController();
-        if (MVTPublicMethod::stringIsClassNull(fieldId_)) {
-            NotificationCenter::defaultCenter().postNotification(MVTClassAlbumViewController::kReloadNotification);
-            if (stack) stack->popToRootViewController(true);
-        } else {
-            NotificationCenter::defaultCenter().postNotification(MVTAlbumDetalsViewController::kReloadGroupNotification);
-            if (stack) stack->popViewController(true);
-        }
+        const bool classAlbum = MVTPublicMethod::stringIsClassNull(fieldId_);
+        postAlbumsChanged(classAlbum);
+        if (stack && classAlbum)
+            stack->popToRootViewController(true);
+        else if (stack)
+            stack->popViewController(true);
     } else if (alert.tag() == kUploadLeaveTag && index == 1) {
         goback();
     }

@@ -87,7 +87,10 @@ private:
     bool isGroupMode() const;
     void layoutGrid();
     void showMindWith(const std::string& title, int tag = 0);
-    void uploaded(const platform::Json& reply, const std::vector<std::shared_ptr<platform::Image>>& sent);
+    // The pictures the service stored go into the picture cache under their new ids.
+    static void keepUploaded(const platform::Json& reply, const std::vector<std::shared_ptr<platform::Image>>& sent);
+    // Tells the class albums (or the group album) that pictures came.
+    static void postAlbumsChanged(bool classAlbum);
     void keyboardWillShow(const platform::Notification& note);
     void keyboardWillHide();
     // Stops listening to the keyboard and to new albums (the screen is left).

@@ -119,6 +119,9 @@ bool sendFriendApplication(ViewViewController& screen, const std::string& uid, c
     RequestOptions options;
     options.overlay = false;
     options.plainReply = true;
+    // The request is made whether or not the screen is still open: its outcome is told
+    // (the callers hold their screens weakly).
+    options.outlivesScreen = true;
     return screen.sendRequest(
         "POST", ServiceAddress::servicePrefix() + *me + "/friend/" + *person + "/apply", Json{{"script", script}},
         options,

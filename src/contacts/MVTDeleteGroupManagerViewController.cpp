@@ -61,14 +61,17 @@ void MVTDeleteGroupManagerViewController::sureToDelete(int row) {
     // An id that cannot be one segment of the path sends nothing: the removal failed.
     if (url.empty()) return failed();
     auto weak = weakAs<MVTDeleteGroupManagerViewController>();
-    auto sent = sendRequest("GET", url, nullptr, ownFeedbackOptions(0, 0), [weak, manager](const ServiceReply& answer) {
-        auto self = weak.lock();
-        if (!self) return;
+    // The member list hears of the change also when this screen was left before the reply.
+    RequestOptions options = ownFeedbackOptions(0, 0);
+    options.outlivesScreen = true;
+    auto sent = sendRequest("GET", url, nullptr, options, [weak, manager](const ServiceReply& answer) {
         if (!answer.succeeded()) {
             groups::showRefusal(answer.json());
             return;
         }
         NotificationCenter::defaultCenter().postNotification(groups::kMemberListChaged);
+        auto self = weak.lock();
+        if (!self) return;
         // The rows may have moved while the request ran: drop the entry it was for.
         auto& list = self->managerArray_;
         auto found = std::find(list.begin(), list.end(), manager);

@@ -6,6 +6,7 @@
 #include "composer/ComposerText.h"
 #include "composer/PicturePreparation.h"
 #include "composer/PictureSlots.h"
+#include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
@@ -88,9 +89,9 @@ private:
 
 MVTEditGongGaoViewController::MVTEditGongGaoViewController() = default;
 
-MVTEditGongGaoViewController::~MVTEditGongGaoViewController() {
-    if (saving_) saving_->cancel();
-}
+// An announcement on its way is not cancelled with the editor: its reply is applied
+// wherever the user has gone.
+MVTEditGongGaoViewController::~MVTEditGongGaoViewController() = default;
 
 std::string MVTEditGongGaoViewController::cameraFileName(double secondsSince1970) {
     return cameraPictureName(secondsSince1970);
@@ -575,29 +576,36 @@ void MVTEditGongGaoViewController::save() {
                                     "application/octet-stream");
     });
     request.setTimeoutInterval(kSaveTimeout);
+    // The outcome is the group's, not the editor's: a saved announcement reaches the list
+    // and the outcome's alert is shown also when the editor was left meanwhile; only the
+    // editor's own views wait for it to be open. Not once the person signed in changed.
     auto weak = weakAs<MVTEditGongGaoViewController>();
     saving_ = client->HTTPRequestOperationWithRequest(
         request,
-        [weak](HttpRequestOperation&, const std::string& body) {
+        [weak, session = SessionStamp()](HttpRequestOperation&, const std::string& body) {
+            if (!session.current()) return;
             auto self = weak.lock();
-            if (!self) return;
-            self->finishSave();
+            if (self) self->finishSave();
             const Json reply = Json::parse(body, nullptr, false);
             const bool saved = ServiceReply::fromJson(reply).succeeded();
             if (!saved) {
-                AlertView::make(localized("保存失败,请重新发送"), textOf(valueFor(reply, "msg")), {}, localized("确定"))
+                // A message without a value is no message.
+                const Json& message = valueFor(reply, "msg");
+                AlertView::make(localized("保存失败,请重新发送"), isNoValue(message) ? "" : textOf(message), {},
+                                localized("确定"))
                     ->show();
                 return;
             }
-            self->closed_ = true;
-            StatisticsKit::shared().endLogPageView(kPageName);
-            if (auto navigation = self->navigationController()) navigation->popViewController(true);
+            if (self) {
+                self->closed_ = true;
+                StatisticsKit::shared().endLogPageView(kPageName);
+                if (auto navigation = self->navigationController()) navigation->popViewController(true);
+            }
             NotificationCenter::defaultCenter().postNotification(MVTGongGaoViewController::kToReloadCurrentGongGaoData);
         },
-        [weak](HttpRequestOperation&, const HttpError&) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->finishSave();
+        [weak, session = SessionStamp()](HttpRequestOperation&, const HttpError&) {
+            if (!session.current()) return;
+            if (auto self = weak.lock()) self->finishSave();
             AlertView::make(localized("提示"), localized("发送失败,请重新发送"), {}, localized("确定"))->show();
         });
     saving_->start();

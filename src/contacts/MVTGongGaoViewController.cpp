@@ -32,10 +32,8 @@ using namespace platform;
 MVTGongGaoViewController::MVTGongGaoViewController()
     : PagedListHost(int(kFullPage), {"点击加载更多", "已经加载全部", "暂无相关内容"}) {}
 
-MVTGongGaoViewController::~MVTGongGaoViewController() {
-    listOperation_.cancel();
-    deleteOperation_.cancel();
-}
+// A deletion on its way is not cancelled with the list: its outcome is still told.
+MVTGongGaoViewController::~MVTGongGaoViewController() { listOperation_.cancel(); }
 
 void MVTGongGaoViewController::viewDidLoad() {
     ViewViewController::viewDidLoad();
@@ -245,21 +243,20 @@ void MVTGongGaoViewController::deleteGongGao(int row) {
     const std::string id = post::text(dataArray_[std::size_t(row)], "id");
     showHUDWithBool(true);
     const std::string url = noticeUrl(contacts::accountUserId(), forumId_, fieldId_, "remove");
-    if (url.empty()) return deletionAnswered(id, false);
+    if (url.empty()) return deletionAnswered(weakAs<MVTGongGaoViewController>().lock(), id, false);
     auto weak = weakAs<MVTGongGaoViewController>();
     RequestOptions options;
     options.overlay = false;
+    // The service deletes whether or not the list is still open; its outcome is told
+    // wherever the user has gone.
+    options.outlivesScreen = true;
     deleteOperation_ = sendRequest(
         "GET", url, Json{{"ids", id}}, options,
         [weak, id](const ServiceReply& reply) {
-            auto self = weak.lock();
-            if (!self) return;
             // A "success" that is false or 0 is a refusal, not a deletion.
-            self->deletionAnswered(id, reply.isObject() && reply.succeeded());
+            deletionAnswered(weak.lock(), id, reply.isObject() && reply.succeeded());
         },
-        [weak, id] {
-            if (auto self = weak.lock()) self->deletionAnswered(id, false);
-        });
+        [weak, id] { deletionAnswered(weak.lock(), id, false); });
     if (!deleteOperation_) {
         // The banner said there is no network.
         refreshing_ = false;
@@ -267,20 +264,24 @@ void MVTGongGaoViewController::deleteGongGao(int row) {
     }
 }
 
-void MVTGongGaoViewController::deletionAnswered(const std::string& id, bool done) {
-    deleteOperation_ = {};
-    refreshing_ = false;
+void MVTGongGaoViewController::deletionAnswered(const std::shared_ptr<MVTGongGaoViewController>& list,
+                                                const std::string& id, bool done) {
     AlertView::make(localized(done ? "删除公告成功" : "删除公告失败"), "", {}, localized("我知道了"))->show();
+    // The list left meanwhile shows what the service holds when it is opened again.
+    if (!list) return;
+    list->deleteOperation_ = {};
+    list->refreshing_ = false;
+    auto& rows = list->dataArray_;
     if (done) {
-        for (std::size_t i = 0; i < dataArray_.size(); ++i) {
-            if (post::text(dataArray_[i], "id") == id) {
-                dataArray_.erase(dataArray_.begin() + long(i));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (post::text(rows[i], "id") == id) {
+                rows.erase(rows.begin() + long(i));
                 break;
             }
         }
     }
-    if (mytableview_) mytableview_->reloadData();
-    showHUDWithBool(false);
+    if (list->mytableview_) list->mytableview_->reloadData();
+    list->showHUDWithBool(false);
 }
 
 // ---- Table

@@ -118,7 +118,9 @@ private:
     void createFooterView();
     void setFooter(Footer footer);
     void pageArrived(const platform::Json& rows, bool firstPage);
-    void deletionAnswered(const std::string& id, bool done);
+    // The outcome of a deletion: its alert always; the row of `list` only while it lives.
+    static void deletionAnswered(const std::shared_ptr<MVTGongGaoViewController>& list, const std::string& id,
+                                 bool done);
 
     std::string userType_, forumId_, fieldId_;
     platform::Json dataArray_ = platform::Json::array();

@@ -356,32 +356,35 @@ void MVTGroupDetailViewController::makeSureToChange(const std::string& name) {
     }
     RequestOptions options;
     options.overlay = false;
+    // The group is renamed whether or not its profile is still open: the chat that opened
+    // it and the group lists take the name when the reply comes.
+    options.outlivesScreen = true;
     auto weak = weakAs<MVTGroupDetailViewController>();
+    std::weak_ptr<ViewController> front;
+    if (auto* navigation = navigationController(); navigation && !navigation->viewControllers().empty())
+        front = navigation->viewControllers().front();
     sendRequest(
         "POST", url, Json{{"name", name}}, options,
-        [weak, name](const ServiceReply& reply) {
-            auto self = weak.lock();
-            if (!self) return;
+        [weak, front, name](const ServiceReply& reply) {
             if (reply.succeeded())
-                self->renamed(name);
+                renamed(weak.lock(), front.lock(), name);
             else
                 groups::showRefusal(reply.json());
-            self->showHUDWithBool(false);
+            if (auto self = weak.lock()) self->showHUDWithBool(false);
         },
         [weak] {
-            auto self = weak.lock();
-            if (!self) return;
             AlertView::make(localized("提示"), localized("设置失败,请重新设置"), {}, localized("确定"))->show();
-            self->showHUDWithBool(false);
+            if (auto self = weak.lock()) self->showHUDWithBool(false);
         });
 }
 
-void MVTGroupDetailViewController::renamed(const std::string& name) {
-    groupNameString_ = name;
-    if (groupNameLabel_) groupNameLabel_->setText(name);
-    if (auto* navigation = navigationController(); navigation && !navigation->viewControllers().empty())
-        if (auto front = navigation->viewControllers().front(); front && shell::isChatScreen(*front))
-            front->setTitle(name);
+void MVTGroupDetailViewController::renamed(const std::shared_ptr<MVTGroupDetailViewController>& profile,
+                                           const std::shared_ptr<ViewController>& front, const std::string& name) {
+    if (profile) {
+        profile->groupNameString_ = name;
+        if (profile->groupNameLabel_) profile->groupNameLabel_->setText(name);
+    }
+    if (front && shell::isChatScreen(*front)) front->setTitle(name);
     NotificationCenter::defaultCenter().postNotification(groups::kGroupListChaged);
     NotificationCenter::defaultCenter().postNotification(groups::kGroupDetailChaged);
 }
@@ -473,21 +476,22 @@ void MVTGroupDetailViewController::sureOutOfThisGroup() {
     auto weak = weakAs<MVTGroupDetailViewController>();
     const std::string failure = barText() + "," + localized("请重试");
     auto failed = [weak, failure] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->showHUDWithBool(false);
+        if (auto self = weak.lock()) self->showHUDWithBool(false);
         AlertView::make(localized("提示"), failure, {}, localized("确定"))->show();
     };
-    // The overlay is up already; the reply is read as plain data.
+    // The overlay is up already; the reply is read as plain data. The group is left
+    // whether or not its profile is still open: the conversations and the group lists
+    // drop it, and the chat of the group that was presented with the profile closes.
     RequestOptions options;
     options.overlay = false;
     options.timeout = kLeaveTimeout;
     options.plainReply = true;
+    options.outlivesScreen = true;
+    std::weak_ptr<ViewController> stack;
+    if (auto* navigation = navigationController()) stack = navigation->shared_from_this();
     auto sent = sendRequest(
         "GET", url, nullptr, options,
-        [weak, failed](const ServiceReply& reply) {
-            auto self = weak.lock();
-            if (!self) return;
+        [weak, stack, failed](const ServiceReply& reply) {
             if (!groups::plainReplySucceeded(reply.json().get<std::string>())) {
                 failed();
                 return;
@@ -495,14 +499,19 @@ void MVTGroupDetailViewController::sureOutOfThisGroup() {
             auto tabs = AppTabBar::shown();
             if (tabs && tabs->viewControllers().size() > 1) {
                 std::shared_ptr<ViewController> root = tabs->viewControllers()[1];
-                if (auto* stack = root ? root->asNavigationController() : nullptr)
-                    root = stack->viewControllers().empty() ? nullptr : stack->viewControllers().front();
+                if (auto* conversations = root ? root->asNavigationController() : nullptr)
+                    root = conversations->viewControllers().empty() ? nullptr : conversations->viewControllers().front();
                 if (root) shell::reloadMessageCentre(*root);
             }
             NotificationCenter::defaultCenter().postNotification(groups::kGroupListChaged);
-            self->detailToken_.reset();
-            self->showHUDWithBool(false);
-            if (auto* navigation = self->navigationController()) navigation->dismissViewController(true);
+            if (auto self = weak.lock()) {
+                self->detailToken_.reset();
+                self->showHUDWithBool(false);
+            }
+            // Only while that stack is still presented: once it has gone, a dismissal
+            // would close whatever the user opened since.
+            if (auto navigation = stack.lock(); navigation && navigation->presentingViewController())
+                navigation->dismissViewController(true);
         },
         failed);
     // The banner said there is no network.

@@ -100,7 +100,10 @@ private:
     void initUserAction();
     void layoutSettingValue(const std::string& text);
     void showRenameAlert(const std::string& title, const std::string& message, const std::string& text);
-    void renamed(const std::string& name);
+    // A rename the service took: the profile's label while it lives, the title of the chat
+    // at the front of its stack, and the group lists' notifications.
+    static void renamed(const std::shared_ptr<MVTGroupDetailViewController>& profile,
+                        const std::shared_ptr<platform::ViewController>& front, const std::string& name);
     std::string barText() const;
 
     std::string groupId_, groupType_;

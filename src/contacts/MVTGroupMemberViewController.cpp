@@ -280,25 +280,28 @@ void MVTGroupMemberViewController::bulkManage(const std::string& query) {
     showHUDWithBool(true);
     auto weak = weakAs<MVTGroupMemberViewController>();
     auto failed = [weak] {
-        auto self = weak.lock();
-        if (!self) return;
         contacts::showBanner(2);
-        self->showHUDWithBool(false);
+        if (auto self = weak.lock()) self->showHUDWithBool(false);
     };
     const std::string url = groups::memberOperateUrl(groupId_, contacts::accountUserId(), query);
     if (url.empty()) return failed();  // the group has no usable id: nothing goes out
     // The overlay is the screen's own here: it goes off once the reply has been handled.
-    auto sent = sendRequest("GET", url, nullptr, ownFeedbackOptions(0, 0), [weak](const ServiceReply& answer) {
+    // The change is the group's: its profile hears of it also when this list was left
+    // before the reply.
+    RequestOptions options = ownFeedbackOptions(0, 0);
+    options.outlivesScreen = true;
+    auto sent = sendRequest("GET", url, nullptr, options, [weak](const ServiceReply& answer) {
         auto self = weak.lock();
-        if (!self) return;
         if (answer.succeeded()) {
             NotificationCenter::defaultCenter().postNotification(groups::kGroupDetailChaged);
-            self->netGetData();
-            self->cancleAction();
+            if (self) {
+                self->netGetData();
+                self->cancleAction();
+            }
         } else {
             groups::showRefusal(answer.json());
         }
-        self->showHUDWithBool(false);
+        if (self) self->showHUDWithBool(false);
     }, failed);
     if (!sent) {
         contacts::showBanner(0);

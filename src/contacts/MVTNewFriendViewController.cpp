@@ -166,19 +166,29 @@ void MVTNewFriendViewController::deelWithFriendApply(Button& button, const std::
     // The service answers with a bare true or false.
     RequestOptions options;
     options.plainReply = true;
+    // The answer is given whether or not this screen is still open: a new friend goes
+    // into the contacts cache, and the contact list that opened the screen reloads.
+    options.outlivesScreen = true;
     sendRequest(
         "GET", ServiceAddress::serviceRoute("friend/%@/apply/deel", {contacts::accountUserId()}),
         Json{{"ids", valueFor(record, "friend_id").is_discarded() ? Json("") : record["friend_id"]}, {"agree", statu}},
         options,
-        [weak, friendId, agree](const ServiceReply& reply) {
+        [weak, record, friendId, agree, delegate = delegate_](const ServiceReply& reply) {
+            // Answered only when the body is exactly "true".
+            const bool accepted = reply.json() == "true";
+            const bool added = accepted && agree && writeNewFriend(record);
             auto self = weak.lock();
-            if (!self) return;
+            if (!self) {
+                if (added)
+                    if (auto list = delegate.lock()) list->refreshData();
+                return;
+            }
+            if (added) self->isAddedFriend_ = true;
             // The row may have moved while the answer was under way: find it again.
             int index = -1;
             for (std::size_t i = 0; i < self->myApplyArray_.size(); ++i)
                 if (textOf(self->myApplyArray_[i], "friend_id") == friendId) index = static_cast<int>(i);
-            // Answered only when the body is exactly "true".
-            self->answered(index, agree, reply.json() == "true");
+            self->answered(index, agree, accepted);
         },
         [weak, agree] {
             if (auto self = weak.lock()) self->answered(-1, agree, false);
@@ -189,8 +199,6 @@ void MVTNewFriendViewController::answered(int row, bool agree, bool accepted) {
     const std::string title = localized(agree ? "添加好友" : "忽略好友请求");
     if (accepted && row >= 0) {
         shareResult(title + localized("成功"));
-        const Json record = myApplyArray_[static_cast<std::size_t>(row)];
-        if (agree) saveNewFriendToNative(record);
         myApplyArray_.erase(static_cast<std::size_t>(row));
         if (mytableview_) mytableview_->reloadData();
         if (myApplyArray_.empty())
@@ -203,11 +211,14 @@ void MVTNewFriendViewController::answered(int row, bool agree, bool accepted) {
     showHUDWithBool(false);
 }
 
-bool MVTNewFriendViewController::saveNewFriendToNative(const Json& record) {
+bool MVTNewFriendViewController::writeNewFriend(const Json& record) {
     Json entry = ContactsCacheStore::friendEntry(valueFor(record, "name"), valueFor(record, "role"),
                                                  valueFor(record, "uid"));
-    auto change = ContactsCacheStore::appendFriend(contacts::accountUserId(), entry);
-    if (change != ContactsCacheStore::FriendChange::Written) return false;
+    return ContactsCacheStore::appendFriend(contacts::accountUserId(), entry) == ContactsCacheStore::FriendChange::Written;
+}
+
+bool MVTNewFriendViewController::saveNewFriendToNative(const Json& record) {
+    if (!writeNewFriend(record)) return false;
     isAddedFriend_ = true;
     return true;
 }

@@ -373,20 +373,23 @@ void MVTSelectMemberViewController::addNewGroup() {
     const std::string url = ServiceAddress::serviceRoute("forum/user/%@/create", {userId()});
     RequestOptions options;
     options.failureBanner = true;
+    // The group is made whether or not the picker is still open: the group lists hear of
+    // it and a refusal is told; only the new group's chat opens from the picker itself.
+    options.outlivesScreen = true;
     auto weak = weakAs<MVTSelectMemberViewController>();
     const bool sent = sendRequest(
         "GET", url, Json{{"fuids", uids}}, options,
         [weak](const ServiceReply& answer) {
             auto self = weak.lock();
-            if (!self) return;
             const Json& reply = answer.json();
             if (!answer.succeeded()) {
                 // The picker stays with its selection; it closes only after a new group.
-                self->isSuccess_ = false;
-                self->showAlert(localized("提示"), refusalText(reply), localized("知道了"));
+                if (self) self->isSuccess_ = false;
+                showAlert(localized("提示"), refusalText(reply), localized("知道了"));
                 return;
             }
             NotificationCenter::defaultCenter().postNotification(kGroupListChaged);
+            if (!self) return;
             shell::ChatOpening opening;
             opening.myDict = Json{{"fieldId", valueFor(reply, "fieldId")},
                                   {"forumId", valueFor(reply, "forumId")},
@@ -424,14 +427,15 @@ void MVTSelectMemberViewController::bulkManage(const std::string& query) {
     if (url.empty()) return contacts::showBanner(2);  // as a failed request: the group has no usable id
     RequestOptions options;
     options.failureBanner = true;
+    // The members are added whether or not the picker is still open: the group's profile
+    // and member list hear of it.
+    options.outlivesScreen = true;
     auto weak = weakAs<MVTSelectMemberViewController>();
     sendRequest("GET", url, nullptr, options, [weak](const ServiceReply& answer) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (!answer.succeeded()) return self->showAlert(localized("提示"), refusalText(answer.json()), "确定");
+        if (!answer.succeeded()) return showAlert(localized("提示"), refusalText(answer.json()), "确定");
         NotificationCenter::defaultCenter().postNotification(kGroupDetailChaged);
         NotificationCenter::defaultCenter().postNotification(kMemberListChaged);
-        self->goback();
+        if (auto self = weak.lock()) self->goback();
     });
 }
 

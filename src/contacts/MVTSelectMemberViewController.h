@@ -115,7 +115,7 @@ private:
     std::string modeTitle() const;
     bool hasStripSection() const;
     void selectionChanged();
-    void showAlert(const std::string& title, const std::string& message, const std::string& button);
+    static void showAlert(const std::string& title, const std::string& message, const std::string& button);
     std::shared_ptr<platform::View> stripHeader();
 
     std::string whereFrom_;

@@ -52,15 +52,21 @@ void MVTGroupFilesViewController::deleteFiles(const std::string& resourceId) {
         AlertView::make(localized("删除文件失败"), "", {}, localized("我知道了"))->show();
         return;
     }
-    // The answers come only while the screen lives.
+    // The service deletes whether or not the library is still open: the outcome is told
+    // wherever the user has gone, and a library opened again asks the service afresh.
+    RequestOptions options;
+    options.outlivesScreen = true;
+    auto weak = weakAs<MVTGroupFilesViewController>();
     sendRequest(
-        "GET", url, {{"ids", resourceId}}, {},
-        [this, resourceId](const ServiceReply& reply) {
+        "GET", url, {{"ids", resourceId}}, options,
+        [weak, resourceId](const ServiceReply& reply) {
             // Only a true "success" deleted the file: a refusal leaves its row in place.
             const bool deleted = reply.succeeded();
             AlertView::make(localized(deleted ? "删除文件成功" : "删除文件失败"), "", {}, localized("我知道了"))->show();
-            if (deleted) dropFile(resourceId);
-            getDataObjects("");
+            auto self = weak.lock();
+            if (!self) return;
+            if (deleted) self->dropFile(resourceId);
+            self->getDataObjects("");
         },
         [] { AlertView::make(localized("删除文件失败"), "", {}, localized("我知道了"))->show(); });
 }

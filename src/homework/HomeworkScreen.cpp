@@ -142,11 +142,12 @@ std::shared_ptr<Button> HomeworkScreen::setRightTextButton(const std::string& ti
 
 ScreenRequest HomeworkScreen::sendRequest(const std::string& method, const std::optional<std::string>& path,
                                           const Json& parameters, Reply reply, Failure failure, bool overlay,
-                                          double timeout) {
+                                          double timeout, bool outlivesScreen) {
     if (!path) return {};
     RequestOptions options;
     options.overlay = overlay;
     options.timeout = timeout;
+    options.outlivesScreen = outlivesScreen;
     options.offlineBanner = false;
     return ViewViewController::sendRequest(
         method, homework::serviceUrl(*path), parameters, options,

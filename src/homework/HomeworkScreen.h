@@ -95,9 +95,10 @@ protected:
     // Sends a request to the service path with a 20-second timeout (or `timeout`) under
     // the overlay (when `overlay`), which hides again when it ends. Answers nothing, and sends
     // nothing, while the network is down or without a path (a routePath whose value cannot
-    // be one segment). Handlers run only while the screen lives and the request is not
+    // be one segment). Handlers run only while the screen lives (or, with `outlivesScreen`,
+    // also after it closed: they then hold the screen weakly) and the request is not
     // cancelled; a reply that is not JSON, or comes with an error status, goes to `failure`.
     ScreenRequest sendRequest(const std::string& method, const std::optional<std::string>& path,
                               const platform::Json& parameters, Reply reply, Failure failure, bool overlay = true,
-                              double timeout = homework::kRequestTimeout);
+                              double timeout = homework::kRequestTimeout, bool outlivesScreen = false);
 };

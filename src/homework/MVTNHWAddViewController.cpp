@@ -599,6 +599,10 @@ void MVTNHWAddViewController::sendMultipart(const std::string& url,
     options.timeout = kSendTimeout;
     options.multipart = build;
     options.plainReply = plainReply;
+    // What was sent is done or refused whether or not the composer is still open: a
+    // published homework reaches the opener's list, and the outcome's alert is shown
+    // wherever the user now is.
+    options.outlivesScreen = true;
     if (!sendRequest("POST", url, nullptr, options, std::move(done), std::move(failed))) endSending();
 }
 
@@ -606,9 +610,11 @@ std::function<void()> MVTNHWAddViewController::sendFailed(const std::string& tit
     auto weak = weakAs<MVTNHWAddViewController>();
     return [weak, title] {
         auto self = weak.lock();
-        if (!self) return;
-        self->endSending();
-        self->showAlert(localized(title), "", localized("知道了"));
+        if (self) self->endSending();
+        // The outcome's alert over the window, also when the composer has gone.
+        AlertView::make(localized(title), "", self ? self->weakAs<AlertViewDelegate>() : std::weak_ptr<AlertViewDelegate>(),
+                        localized("知道了"))
+            ->show();
     };
 }
 
@@ -625,22 +631,21 @@ void MVTNHWAddViewController::sendPublish() {
             appendMediaParts(form);
         },
         true,
-        [weak, failed, text](const ServiceReply& reply) {
-            auto self = weak.lock();
-            if (!self) return;
+        [weak, failed, text, delegate = delegate_, dateline = dateline_,
+         recipients = std::to_string(allSelectCount_)](const ServiceReply& reply) {
             const std::string& body = reply.json().get_ref<const std::string&>();
             if (!isPublishedReply(body)) {
                 failed();
                 return;
             }
+            // The list that opened the composer shows the new homework, also when the
+            // composer was left while the homework went out.
+            const Json row = {{"content", text},        {"dateline", dateline}, {"id", trimmed(body)},
+                              {"submitCount", "0"},     {"stdCount", recipients}, {"readed", "1"}};
+            if (auto list = delegate.lock()) list->didAddSuccessWith(row);
+            auto self = weak.lock();
+            if (!self) return;
             self->endSending();
-            const Json row = {{"content", text},
-                              {"dateline", self->dateline_},
-                              {"id", trimmed(body)},
-                              {"submitCount", "0"},
-                              {"stdCount", std::to_string(self->allSelectCount_)},
-                              {"readed", "1"}};
-            if (auto delegate = self->delegate_.lock()) delegate->didAddSuccessWith(row);
             RunLoop::main().performAfter(kLeaveDelay, [weak] {
                 if (auto self = weak.lock()) self->goback();
             });
@@ -657,12 +662,12 @@ void MVTNHWAddViewController::sendAnswer() {
         homework::serviceUrl(*path + "?default=false"), [this](HttpMultipartForm& form) { appendMediaParts(form); },
         false,
         [weak, failed](const ServiceReply& reply) {
-            auto self = weak.lock();
-            if (!self) return;
             if (!reply.succeeded()) {
                 failed();
                 return;
             }
+            auto self = weak.lock();
+            if (!self) return;
             self->endSending();
             RunLoop::main().performAfter(kLeaveDelay, [weak] {
                 if (auto self = weak.lock()) self->goToRoot();

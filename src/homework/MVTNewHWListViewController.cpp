@@ -44,12 +44,13 @@ Json listRowWithValue(const Json& row, const char* key, const std::string& value
     return copy;
 }
 
-// The reply's rows: a list reply keeps its dictionaries, in order.
-Json listRowsOf(const Json& reply) {
-    Json rows = Json::array();
-    for (const auto& row : reply)
-        if (row.is_object()) rows.push_back(row);
-    return rows;
+// The reply's rows: a list reply keeps its dictionaries that have an id, in order.
+Json listRowsOf(const Json& reply) { return MVTPublicMethod::rowsWithValueAt(reply, "id"); }
+
+// A list reply with rows none of which names a homework ("id": null, "<null>"): no page
+// at all, which must neither add to the rows nor take their place.
+bool holdsNoUsableRow(const Json& reply) {
+    return reply.is_array() && !reply.empty() && listRowsOf(reply).empty();
 }
 
 }  // namespace
@@ -261,7 +262,7 @@ void MVTNewHWListViewController::getNewHomeworkData() {
             if (!self->pagesOf(flag).loadCounts(ticket)) return;
             if (reply.is_null()) {
                 self->initTable();
-            } else if (reply.is_array()) {
+            } else if (reply.is_array() && !holdsNoUsableRow(reply)) {
                 self->pageLoaded(reply, flag);
             } else {
                 // Any other shape is no page of homework.
@@ -325,7 +326,7 @@ void MVTNewHWListViewController::reloadNewHomeworkData() {
         [weak, flag](const Json& reply) {
             auto self = weak.lock();
             self->pageOperation_ = {};
-            if (!reply.is_null() && !reply.is_array()) {
+            if ((!reply.is_null() && !reply.is_array()) || holdsNoUsableRow(reply)) {
                 self->initTable();
                 return;
             }

@@ -48,9 +48,9 @@ void addNoticeSeparator(View& content, double y) {
 
 }  // namespace
 
-MVTAddNotViewController::~MVTAddNotViewController() {
-    sending_.cancel();
-}
+// A notice on its way is not cancelled with the composer: its reply is applied wherever the
+// user has gone.
+MVTAddNotViewController::~MVTAddNotViewController() = default;
 
 bool MVTAddNotViewController::admin() const { return notices::isAdmin(); }
 
@@ -470,6 +470,9 @@ void MVTAddNotViewController::sendBtnClicked(Button*) {
     // The composer shows its own sending overlay and alerts.
     RequestOptions options = ownFeedbackOptions(kSendTimeout, 0);
     options.plainReply = true;
+    // A notice that went out is published whether or not the composer is still open: the
+    // lists hear of it, and the outcome's alert is shown wherever the user now is.
+    options.outlivesScreen = true;
     options.multipart = [isAdmin, roles, sender, receivers, title, body, take](HttpMultipartForm& form) {
         form.appendPart("uid", notices::currentUserId());
         if (!roles.empty()) form.appendPart("roles", roles);
@@ -484,7 +487,6 @@ void MVTAddNotViewController::sendBtnClicked(Button*) {
         "POST", url, parameters, options,
         [weak](const ServiceReply& answered) {
             auto self = weak.lock();
-            if (!self) return;
             // A reply that says it did not save ("success" false or 0), or no reply at
             // all, is no publication.
             const std::string reply = answered.json().is_string() ? answered.json().get<std::string>() : std::string();
@@ -492,21 +494,21 @@ void MVTAddNotViewController::sendBtnClicked(Button*) {
             const bool refused = trimmed(reply).empty() || trimmed(reply) == "null" ||
                                  (answer.hasSuccess() && !answer.succeeded());
             if (refused) {
-                self->finishSend();
-                self->showAlert(localized("保存失败,请重新发送"), localized("确定"));
+                if (self) self->finishSend();
+                showAlert(localized("保存失败,请重新发送"), localized("确定"));
                 return;
             }
-            self->finishSend();
-            self->dismissViewController(true);
+            if (self) {
+                self->finishSend();
+                self->dismissViewController(true);
+            }
             auto& center = NotificationCenter::defaultCenter();
             center.postNotification(kPublishNewNoti);
             center.postNotification(kReloadTimer);
         },
         [weak] {
-            auto self = weak.lock();
-            if (!self) return;
-            self->finishSend();
-            self->showAlert(localized("发送失败,请重新发送"), localized("确定"));
+            if (auto self = weak.lock()) self->finishSend();
+            showAlert(localized("发送失败,请重新发送"), localized("确定"));
         });
     if (!sending_) {
         // No network, or no address to send to.

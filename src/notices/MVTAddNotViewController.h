@@ -91,7 +91,7 @@ public:
 private:
     std::shared_ptr<platform::Label> labelNamed(const std::string& text, const platform::Rect& rect);
     void ensureKeyboardBar(double keyboardHeight);
-    void showAlert(const std::string& message, const std::string& button);
+    static void showAlert(const std::string& message, const std::string& button);
     void leave();
     bool admin() const;
     double bodyRowHeight();

@@ -114,8 +114,11 @@ void NotiViewController::netGetData() {
         [weak](const ServiceReply& reply) {
             auto self = weak.lock();
             if (!self) return;
-            // Anything but a list of notices is a failed load.
-            if (auto rows = notices::dictionaryList(reply.json()))
+            // Anything but a list of notices is a failed load; so is a list whose rows
+            // all lack an id ("id": null, "<null>"): it must not replace the rows shown.
+            auto rows = notices::dictionaryList(reply.json());
+            if (rows && !rows->empty() && MVTPublicMethod::rowsWithValueAt(*rows, "id").empty()) rows.reset();
+            if (rows)
                 self->pageArrived(*rows);
             else
                 self->loadFailed(false);
@@ -131,7 +134,9 @@ void NotiViewController::pageArrived(const Json& rows) {
     isloading_ = false;
     if (!rows.empty()) {
         if (currentpage_ == 1) myArray_ = Json::array();
-        for (const auto& row : rows) myArray_.push_back(row);
+        // A row without an id names no notice; the page still counts as full or not by
+        // what the service sent.
+        for (const auto& row : MVTPublicMethod::rowsWithValueAt(rows, "id")) myArray_.push_back(row);
         isMoring_ = rows.size() >= kFullPage;
     } else {
         isMoring_ = false;

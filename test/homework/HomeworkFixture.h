@@ -122,6 +122,17 @@ protected:
             return reply;
         });
     }
+    // The next request to `route` meets `outcome` (its `body` for a given body) 1.5 s of
+    // real time late: long enough for a person to leave the screen that sent it.
+    void answerNextLate(const std::string& method, const std::string& route, sample_service::Fault::Outcome outcome,
+                        const std::string& body = "") {
+        sample_service::Fault fault;
+        fault.outcome = outcome;
+        fault.delay = 1.5;
+        fault.body = body;
+        fault.times = 1;
+        service().setFault(method, route, fault);
+    }
     // Waits until every exchange in flight was answered and its reply handled.
     bool waitForQuiet() {
         return pumpUntil([] {

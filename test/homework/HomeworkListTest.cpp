@@ -3,6 +3,7 @@
 // of every wrong kind.
 #include "HomeworkFixture.h"
 
+#include "core/MVTPublicMethod.h"
 #include "homework/MVTNHWAddViewController.h"
 #include "homework/MVTNHWDetailsViewController.h"
 #include "homework/MVTNHWSelectViewController.h"
@@ -456,6 +457,49 @@ TEST_F(HomeworkListTest, ARefreshReplacesTheRowsAndKeepsThemWhenItFails) {
     EXPECT_FALSE(list->reloading());
     EXPECT_EQ(requestsTo(kListTeacherPath).size(), 3u);
     EXPECT_EQ(list->dataArray().size(), 3u);
+}
+
+TEST_F(HomeworkListTest, RowsWithoutAnIdNeitherReplaceNorJoinTheListedHomework) {
+    open("teacher");
+    ASSERT_TRUE(waitForPage(kListTeacherPath, 1));
+    const auto shown = list->dataArray();
+    ASSERT_FALSE(shown.empty());
+    // A usable row among rows without an id: only it counts.
+    Json mixed = Json::array({{{"id", nullptr}, {"content", "<null>"}}});
+    for (const auto& row : listRows(2, 700)) mixed.push_back(row);
+    struct Case {
+        const char* what;
+        Json reply;
+        bool refresh;         // a pull-down refresh, else the next page
+        std::size_t added;    // rows the reply adds (on a refresh: the rows it leaves)
+    };
+    const Case cases[] = {
+        {"refresh, id null", Json::array({{{"id", nullptr}, {"content", "作业"}, {"readed", "0"}}}), true, 0},
+        {"refresh, id <null>", Json::array({{{"id", "<null>"}, {"content", "<null>"}, {"dateline", nullptr}}}), true, 0},
+        {"refresh, id (null) and missing", Json::array({{{"id", "(null)"}}, {{"content", "无编号"}}}), true, 0},
+        {"next page, id null", Json::array({{{"id", nullptr}, {"content", "<null>"}}}), false, 0},
+        {"next page, one usable row", mixed, false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = list->dataArray();
+        const int unread = list->unReadCount();
+        const std::size_t asked = requestsTo(kListTeacherPath).size();
+        service().setReply("GET", servicePath(kListTeacherPath), Reply::json(c.reply));
+        if (c.refresh)
+            list->reloadNewHomeworkData();
+        else
+            list->getNewHomeworkData();
+        ASSERT_TRUE(waitForPage(kListTeacherPath, asked + 1));
+        ASSERT_TRUE(waitForQuiet());
+        const auto& now = list->dataArray();
+        ASSERT_EQ(now.size(), before.size() + c.added);
+        for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(now[i], before[i]);
+        for (const auto& row : now) EXPECT_FALSE(MVTPublicMethod::stringIsClassNull(valueFor(row, "id")));
+        // A row without an id is no unread homework either.
+        EXPECT_EQ(list->unReadCount(), unread);
+        EXPECT_FALSE(driver->byTextContaining("<null>"));
+    }
 }
 
 }  // namespace

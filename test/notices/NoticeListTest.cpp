@@ -2,6 +2,7 @@
 // administrator's path, replies of every wrong kind, and the attachment overlay.
 #include "NoticeFixture.h"
 
+#include "core/MVTPublicMethod.h"
 #include "notices/MVTNotiCell.h"
 #include "notices/NotiViewController.h"
 #include "shell/AttachmentDownloadOverlay.h"
@@ -261,6 +262,45 @@ TEST_F(NoticeListTest, CancellingLeavesNoFileAndAnIdThatCouldNameAnotherFileIsNe
         EXPECT_EQ(request.path, "/resource/990003/download");
     ASSERT_TRUE(driver->alert());
     EXPECT_EQ(driver->alert()->title(), "下载失败");
+}
+
+TEST_F(NoticeListTest, RowsWithoutAnIdNeitherReplaceNorJoinTheListedNotices) {
+    signIn("student");
+    servePages(15);
+    open();
+    ASSERT_TRUE(settled());
+    const Json shown = list->myArray();
+    ASSERT_EQ(shown.size(), 15u);
+    Json mixed = Json::array({{{"id", nullptr}, {"title", "<null>"}}});
+    for (const auto& row : noticeRows(2, 900)) mixed.push_back(row);
+    struct Case {
+        const char* what;
+        Json reply;
+        std::size_t rows;  // the rows listed afterwards
+        bool failed;       // the load counts as failed (the rows stay)
+    };
+    const Case cases[] = {
+        {"id null", Json::array({{{"id", nullptr}, {"title", "通知"}, {"uid", 1001}}}), 15, true},
+        {"id <null>", Json::array({{{"id", "<null>"}, {"title", "<null>"}, {"dateline", nullptr}}}), 15, true},
+        {"id (null) and missing", Json::array({{{"id", "(null)"}}, {{"title", "无编号"}}}), 15, true},
+        // A page with usable rows replaces the first page, without the row that has no id.
+        {"one usable row among none", mixed, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::AlertView::clearVisible();
+        service().setReply("GET", "/services/norvo/user/2001/class/11/notice/1", Reply::json(c.reply));
+        list->againGetListData();
+        ASSERT_TRUE(settled());
+        ASSERT_EQ(list->myArray().size(), c.rows);
+        EXPECT_EQ(list->failed(), c.failed);
+        if (c.failed) {
+            EXPECT_EQ(list->myArray(), shown);
+        }
+        for (const auto& row : list->myArray()) EXPECT_FALSE(MVTPublicMethod::stringIsClassNull(valueFor(row, "id")));
+        EXPECT_FALSE(driver->alert());
+        EXPECT_FALSE(driver->byTextContaining("<null>"));
+    }
 }
 
 }  // namespace
