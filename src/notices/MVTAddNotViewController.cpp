@@ -497,6 +497,8 @@ void MVTAddNotViewController::sendBtnClicked(Button*) {
                 return;
             }
             self->finishSend();
+            // Sent: the take's files have done their work.
+            self->deleteVedio();
             self->dismissViewController(true);
             auto& center = NotificationCenter::defaultCenter();
             center.postNotification(kPublishNewNoti);
@@ -516,6 +518,8 @@ void MVTAddNotViewController::sendBtnClicked(Button*) {
 }
 
 void MVTAddNotViewController::leave() {
+    // Left without sending: the take goes with the screen.
+    deleteVedio();
     dismissViewController(true);
     StatisticsKit::shared().endLogPageView(kPageName);
 }
