@@ -4,6 +4,7 @@
 
 #include "chat/MVTChatViewController.h"
 
+#include "core/AmrCodec.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTVoiceJoiner.h"
 #include "core/MVTDownLoadView.h"
@@ -361,6 +362,9 @@ void MVTChatViewController::toDownLoadAudioWith(Button& button) {
     });
     std::filesystem::create_directories(Paths::documentsDirectory() / "Downloads");
     auto download = std::make_shared<MVTDownLoadView>();
+    // A reply that is not a voice (the service's not-found text, a page) never becomes the
+    // file: the tap fails, and the next one fetches again.
+    download->setAcceptsFile(voicecodec::isAmrFile);
     download->download(url, target, id);
 }
 
@@ -370,7 +374,16 @@ void MVTChatViewController::didDownloadAudio(const std::string& resourceId, cons
         return;
     }
     const auto folder = Paths::documentsDirectory() / "Downloads";
-    MVTVoiceJoiner::amrToWav((folder / (resourceId + ".amr")).string(), (folder / (resourceId + ".wav")).string());
+    const auto amr = folder / (resourceId + ".amr");
+    const auto wav = folder / (resourceId + ".wav");
+    if (MVTVoiceJoiner::amrToWav(amr.string(), wav.string()) <= 0) {
+        // A voice without a frame to play is no voice: neither file is kept.
+        std::error_code ignored;
+        std::filesystem::remove(amr, ignored);
+        std::filesystem::remove(wav, ignored);
+        initShowAlertLabel(localized("音频下载失败"));
+        return;
+    }
     if (currentPlayBtn_) playRecord(currentPlayBtn_->accessibilityHint(), *currentPlayBtn_);
 }
 

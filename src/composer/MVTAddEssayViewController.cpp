@@ -405,6 +405,8 @@ void MVTAddEssayViewController::touchesEnded(const Touches& touches) { talk_->to
 void MVTAddEssayViewController::touchesCancelled(const Touches& touches) { talk_->touchesCancelled(touches); }
 
 void MVTAddEssayViewController::takeKept(const PressToTalk::Take& take) {
+    // The take it replaces is nobody's any more.
+    if (!lastVedio.empty() && lastVedio != take.name) PressToTalk::deleteTakeFiles(lastVedio);
     lastVedio = vedioPath = take.name;
     vedioView();
     myvedioView->setHidden(false);

@@ -2,9 +2,17 @@
 
 #include <opencore-amrnb/interf_enc.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 
 namespace voicecodec {
+
+bool isAmrFile(const std::filesystem::path& path) {
+    char head[kAmrMagicLength] = {};
+    std::ifstream in(path, std::ios::binary);
+    return in.read(head, sizeof head) && std::equal(head, head + sizeof head, kAmrMagic);
+}
 
 namespace {
 

@@ -2,12 +2,14 @@
 
 #include "core/SGdownloader.h"
 #include "platform/HttpRequestOperation.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 
 #include <unistd.h>
 
 #include <atomic>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -17,6 +19,13 @@ constexpr double kDownloadTimeout = 30.0;
 std::filesystem::path partPathFor(const std::string& destination) {
     static std::atomic<unsigned> counter{0};
     return destination + ".part" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+}
+// The service answers a resource it does not have with its not-found text instead of the
+// file: that text never becomes the file.
+bool isNotFoundReply(const std::filesystem::path& body, std::uintmax_t size) {
+    const std::string_view notFound = MVTDownLoadView::kServiceNotFound;
+    if (size != notFound.size()) return false;
+    return platform::readFile(body, notFound.size() + 1).value_or("") == notFound;
 }
 }  // namespace
 
@@ -54,7 +63,7 @@ void MVTDownLoadView::download(const std::string& url, const std::string& fileNa
 void MVTDownLoadView::finished() {
     std::error_code ec;
     const auto size = std::filesystem::file_size(partPath_, ec);
-    bool usable = !ec && size > 0;
+    bool usable = !ec && size > 0 && !isNotFoundReply(partPath_, size);
     if (usable && accepts_ && !accepts_(partPath_)) {
         platform::log("refused download: %ju bytes", static_cast<uintmax_t>(size));
         usable = false;

@@ -17,6 +17,9 @@ class MVTDownLoadView : public std::enable_shared_from_this<MVTDownLoadView> {
 public:
     MVTDownLoadView() = default;
 
+    // The service's whole answer for a resource it does not have.
+    static constexpr const char* kServiceNotFound = "没有找到资源";
+
     // Callers that expect one kind of file check it here (the voice lists: an AMR file).
     // A body it refuses ends as "downloadFailed" and is not left at the destination. Set
     // before download().
@@ -25,8 +28,8 @@ public:
     // (URL text, full destination path, notification name). An existing file at the
     // destination is deleted first, so a failed download leaves no file behind. The body
     // streams to a file beside the destination and takes its place once complete, so its
-    // size is bounded by the free space only. A reply with an error status, or an empty
-    // one, fails.
+    // size is bounded by the free space only. A reply with an error status, an empty one or
+    // the service's not-found text fails.
     void download(const std::string& url, const std::string& fileName, const std::string& notificationN);
 
     const std::string& openPath() const { return openPath_; }

@@ -11,11 +11,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <initializer_list>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <set>
 #include <span>
 #include <string_view>
 #include <thread>
@@ -148,6 +152,142 @@ platform::BackgroundQueue& writer() { return platform::BackgroundQueue::writer()
 // linker note in the top CMakeLists.txt.)
 std::atomic<std::thread::id> writerThread{};
 
+// ---- Faults ------------------------------------------------------------------------------------
+
+using SteadyClock = std::chrono::steady_clock;
+
+// How long an operation waits for another program's lock on the file: on the main thread a
+// frame or two, so that the screen goes on; on other threads a little longer. A queued write
+// that still finds the file locked is tried again after a pause, until the lock goes (or a
+// minute has passed): the writer keeps its queue.
+constexpr auto kMainLockWait = std::chrono::milliseconds(40);
+constexpr auto kWorkerLockWait = std::chrono::milliseconds(250);
+constexpr auto kWriteRetryPause = std::chrono::milliseconds(250);
+constexpr auto kWriteRetryFor = std::chrono::seconds(60);
+constexpr auto kTurnSlice = std::chrono::milliseconds(2);
+
+MVTDataBaseFault faultOfCode(int code) {
+    switch (code & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: return MVTDataBaseFault::Busy;
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT: return MVTDataBaseFault::Damaged;
+        case SQLITE_READONLY:
+        case SQLITE_PERM: return MVTDataBaseFault::ReadOnly;
+        case SQLITE_IOERR:
+        case SQLITE_CANTOPEN:
+        case SQLITE_FULL:
+        case SQLITE_PROTOCOL:
+        case SQLITE_NOLFS: return MVTDataBaseFault::IOError;
+        default: return MVTDataBaseFault::None;
+    }
+}
+
+// Since when (steady clock ticks) the operation holding the connection waits for another
+// program's lock; 0 while none does.
+std::atomic<SteadyClock::rep> lockWaitSince{0};
+// A queued write found the file locked and waits to be tried again.
+std::atomic<bool> writerStalled{false};
+// The write running on the writer found the file locked.
+std::atomic<bool> writerSawBusy{false};
+// The disk the file is reached through (tests).
+std::atomic<MVTDataBaseDiskFault> simulatedDisk{MVTDataBaseDiskFault::None};
+
+bool lockWaitedLongerThan(SteadyClock::duration bound) {
+    const auto since = lockWaitSince.load();
+    return since != 0 && SteadyClock::now().time_since_epoch() - SteadyClock::duration(since) >= bound;
+}
+
+// SQLite's busy handler: waits in short slices until the bound of the calling thread.
+int waitForLock(void*, int count) {
+    if (count == 0) lockWaitSince.store(SteadyClock::now().time_since_epoch().count());
+    const SteadyClock::duration bound = platform::isMainThread() ? SteadyClock::duration(kMainLockWait)
+                                                                 : SteadyClock::duration(kWorkerLockWait);
+    if (lockWaitedLongerThan(bound)) return 0;
+    std::this_thread::sleep_for(kTurnSlice);
+    return 1;
+}
+
+// The last fault of each thread, and the kinds already reported for the current file.
+class Faults {
+public:
+    void note(MVTDataBaseFault fault) {
+        std::function<void(MVTDataBaseFault)> observer;
+        {
+            std::lock_guard lock(mutex_);
+            last_[std::this_thread::get_id()] = fault;
+            // A file that takes no write is one thing to the user, whatever the disk said.
+            const MVTDataBaseFault kind = fault == MVTDataBaseFault::IOError ? MVTDataBaseFault::ReadOnly : fault;
+            if (fault == MVTDataBaseFault::None || !reported_.insert(kind).second) return;
+            observer = observer_;
+        }
+        if (observer) platform::dispatchMain([observer, fault] { observer(fault); });
+    }
+    // A queued write that found the file locked notes so even when the kind was reported.
+    void noteBusyWriter() {
+        if (std::this_thread::get_id() == writerThread.load()) writerSawBusy = true;
+    }
+    MVTDataBaseFault last() {
+        std::lock_guard lock(mutex_);
+        auto found = last_.find(std::this_thread::get_id());
+        return found == last_.end() ? MVTDataBaseFault::None : found->second;
+    }
+    // Another file: its faults are its own.
+    void forgetReported() {
+        std::lock_guard lock(mutex_);
+        reported_.clear();
+    }
+    void setObserver(std::function<void(MVTDataBaseFault)> observer) {
+        std::lock_guard lock(mutex_);
+        observer_ = std::move(observer);
+    }
+    void setAside(std::string path) {
+        std::lock_guard lock(mutex_);
+        setAside_ = std::move(path);
+    }
+    std::string setAside() {
+        std::lock_guard lock(mutex_);
+        return setAside_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::thread::id, MVTDataBaseFault> last_;
+    std::set<MVTDataBaseFault> reported_;
+    std::function<void(MVTDataBaseFault)> observer_;
+    std::string setAside_;
+};
+
+Faults& faults() {
+    static Faults all;
+    return all;
+}
+
+// The time in a set-aside file's name: local time to the second.
+std::string asideStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+// A path for SQLite's URI form: the characters that mean something in a URI escaped.
+std::string uriPath(const std::string& path) {
+    std::string escaped = "file:";
+    for (unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            escaped += hex;
+        } else {
+            escaped += static_cast<char>(c);
+        }
+    }
+    return escaped;
+}
+
 using Value = std::variant<std::string, std::int64_t>;
 
 void bindValues(sqlite3_stmt* statement, std::span<const Value> values) {
@@ -186,16 +326,18 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    std::mutex& mutex() { return mutex_; }
+    std::timed_mutex& mutex() { return mutex_; }
     sqlite3* handle() const { return db_; }
 
-    // Open on the file at `path`, as it is now; false when it can't be opened.
-    bool openOn(const std::string& path) {
+    // Open on the file at `path`, as it is now; SQLite's answer when it can't be opened.
+    int openOn(const std::string& path) {
         struct stat now {};
         const bool exists = ::stat(path.c_str(), &now) == 0;
         const bool same = exists && now.st_dev == device_ && now.st_ino == inode_;
-        if (db_ && path == path_ && same) return true;
+        const MVTDataBaseDiskFault disk = simulatedDisk.load();
+        if (db_ && path == path_ && same && disk == disk_) return SQLITE_OK;
         const bool replaced = db_ && path == path_;
+        if (path != path_ && path != lastPath_) faults().forgetReported();
         close();
         // A log and shared index beside a file that is gone, or that another file has
         // replaced, belong to the file gone: the new file would take its pages from them.
@@ -204,23 +346,53 @@ public:
             std::filesystem::remove(path + "-wal", ignored);
             std::filesystem::remove(path + "-shm", ignored);
         }
+        lastPath_ = path;
         // No lock of SQLite's own: every use of the connection holds mutex_ (a Session).
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-        if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-            sqlite3_close(db_);
-            db_ = nullptr;
-            return false;
-        }
-        path_ = path;
-        if (::stat(path.c_str(), &now) == 0) {
-            device_ = now.st_dev;
-            inode_ = now.st_ino;
-        }
-        // Another program (a test's own connection) may hold the write lock for a moment.
-        sqlite3_busy_timeout(db_, 10000);
-        // Not a database: the operations find out, each with its table's creation.
+        if (int code = open(path, flags, disk); code != SQLITE_OK) return code;
+        // Not a database, or locked: the operations find out, each with its table's creation.
         sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        return SQLITE_OK;
+    }
+
+    // Opens the file at `path` for reading only, taking it as it stands: a folder that takes
+    // nothing new has no room for the log's shared index. True when it opened.
+    bool openForReading(const std::string& path) {
+        close();
+        const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+        return open(uriPath(path) + "?immutable=1", flags, simulatedDisk.load(), path) == SQLITE_OK;
+    }
+
+    // Moves a damaged file aside with its log and shared index, under a name that says so
+    // and when; the next operation makes a new file. False when the file could not be moved.
+    bool setAside() {
+        const std::string path = path_.empty() ? lastPath_ : path_;
+        if (path.empty()) {
+            close();
+            return false;
+        }
+        std::string aside = path + ".damaged-" + asideStamp();
+        std::error_code ec;
+        for (int n = 2; std::filesystem::exists(aside, ec); ++n)
+            aside = path + ".damaged-" + asideStamp() + "-" + std::to_string(n);
+        // Moved while still open: the connection closing would remove the log and shared
+        // index by their names.
+        std::filesystem::rename(path, aside, ec);
+        if (!ec) {
+            for (const char* part : {"-wal", "-shm"}) {
+                std::error_code ignored;
+                if (std::filesystem::exists(path + part, ignored))
+                    std::filesystem::rename(path + part, aside + part, ignored);
+            }
+        }
+        close();
+        if (ec) {
+            platform::log("The damaged database could not be set aside: %s", ec.message().c_str());
+            return false;
+        }
+        faults().setAside(aside);
+        platform::log("The damaged database was set aside as %s", aside.c_str());
         return true;
     }
 
@@ -249,11 +421,31 @@ public:
     }
 
 private:
-    std::mutex mutex_;
+    int open(const std::string& name, int flags, MVTDataBaseDiskFault disk, const std::string& path = {}) {
+        const int code = sqlite3_open_v2(name.c_str(), &db_, flags, dbdisk::accessName(disk));
+        if (code != SQLITE_OK) {
+            sqlite3_close(db_);
+            db_ = nullptr;
+            return code;
+        }
+        path_ = path.empty() ? name : path;
+        disk_ = disk;
+        struct stat now {};
+        if (::stat(path_.c_str(), &now) == 0) {
+            device_ = now.st_dev;
+            inode_ = now.st_ino;
+        }
+        sqlite3_busy_handler(db_, waitForLock, nullptr);
+        return SQLITE_OK;
+    }
+
+    std::timed_mutex mutex_;
     sqlite3* db_ = nullptr;
     std::string path_;
+    std::string lastPath_;  // the file last opened, also after it was closed
     dev_t device_ = 0;
     ino_t inode_ = 0;
+    MVTDataBaseDiskFault disk_ = MVTDataBaseDiskFault::None;
     std::map<std::string, sqlite3_stmt*, std::less<>> statements_;
 };
 
@@ -262,12 +454,7 @@ Connection& theConnection() {
     return connection;
 }
 
-// The connection, once the queued writes have run unless the writer itself asks: an
-// operation reads what was queued before it.
-Connection& connectionAfterQueuedWrites() {
-    if (std::this_thread::get_id() != writerThread.load()) writer().waitIdle();
-    return theConnection();
-}
+std::string databasePath() { return (platform::Paths::documentsDirectory() / "tirraData.sql").string(); }
 
 // One row of a select, read by position. NULL reads as the empty text or 0.
 class Row {
@@ -292,28 +479,34 @@ private:
 enum class Durability { Logged, Synced };
 
 // One operation: the connection held, on the file of the current home, with the
-// operation's table made when it is missing.
+// operation's table made when it is missing. What kept it from the file is its fault,
+// noted for the calling thread when it ends.
 class Session {
 public:
     explicit Session(Schema schema, Durability durability = Durability::Logged)
-        : connection_(connectionAfterQueuedWrites()), lock_(connection_.mutex()) {
-        if (!connection_.openOn((platform::Paths::documentsDirectory() / "tirraData.sql").string())) return;
-        db_ = connection_.handle();
-        // Run each time: a table dropped (here or through another connection) comes back empty.
-        if (!run(schema.table, {}) || (schema.index && !run(schema.index, {}))) {
-            platform::log("%s", sqlite3_errmsg(db_));
-            db_ = nullptr;
+        : connection_(theConnection()), lock_(connection_.mutex(), std::defer_lock) {
+        if (!takeTurn()) {
+            fault_ = MVTDataBaseFault::Busy;
             return;
         }
+        if (!open(schema)) return;
         if (durability == Durability::Synced && run("PRAGMA synchronous=FULL", {})) synced_ = true;
     }
     ~Session() {
         if (synced_) run("PRAGMA synchronous=NORMAL", {});
+        if (lock_.owns_lock()) {
+            lockWaitSince.store(0);
+            // Found damaged while reading: the next operation starts on a new file.
+            if (fault_ == MVTDataBaseFault::Damaged && !setAside_) connection_.setAside();
+        }
+        if (fault_ == MVTDataBaseFault::Busy) faults().noteBusyWriter();
+        faults().note(fault_);
     }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     explicit operator bool() const { return db_ != nullptr; }
+    MVTDataBaseFault fault() const { return fault_; }
 
     // Runs one statement with its parameters; true when it ran to the end without an error
     // (also when it matched no row).
@@ -331,14 +524,14 @@ public:
     bool selectWith(std::string_view sql, std::span<const Value> values, OnRow&& onRow) {
         if (!db_) return false;
         sqlite3_stmt* statement = connection_.prepared(sql);
-        if (!statement) return false;
+        if (!statement) return failed();
         // A statement still stepping (a select whose rows run another select alike) is not
         // disturbed: this run gets a statement of its own.
         sqlite3_stmt* own = nullptr;
         if (sqlite3_stmt_busy(statement)) {
             if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &own, nullptr) != SQLITE_OK) {
                 sqlite3_finalize(own);
-                return false;
+                return failed();
             }
             statement = own;
         }
@@ -346,6 +539,7 @@ public:
         int status;
         Row row(statement);
         while ((status = sqlite3_step(statement)) == SQLITE_ROW) onRow(row);
+        if (status != SQLITE_DONE) failed();
         if (own) {
             sqlite3_finalize(own);
         } else {
@@ -355,17 +549,84 @@ public:
         return status == SQLITE_DONE;
     }
 
+    // Notes the fault of a statement that failed; false.
+    bool failed() {
+        const MVTDataBaseFault fault = faultOfCode(sqlite3_extended_errcode(db_));
+        if (fault != MVTDataBaseFault::None) fault_ = fault;
+        return false;
+    }
+
     std::int64_t lastRowId() const { return db_ ? sqlite3_last_insert_rowid(db_) : -1; }
     sqlite3* handle() const { return db_; }
 
 private:
+    // The turn at the connection, once the queued writes have run unless the writer itself
+    // asks (an operation reads what was queued before it). The main thread waits no longer
+    // than a frame or two for a turn that another program's lock holds up; nor does any
+    // thread wait for a queued write that waits to be tried again (it reads what the file
+    // holds). False when the turn did not come.
+    bool takeTurn() {
+        const bool main = platform::isMainThread();
+        const auto heldUp = [main] { return main && lockWaitedLongerThan(kMainLockWait); };
+        if (std::this_thread::get_id() != writerThread.load()) {
+            while (!writer().waitIdleFor(kTurnSlice)) {
+                if (writerStalled.load()) break;
+                if (heldUp()) return false;
+            }
+        }
+        if (!main) {
+            lock_.lock();
+            return true;
+        }
+        while (!lock_.try_lock_for(kTurnSlice))
+            if (heldUp()) return false;
+        return true;
+    }
+
+    // Opens the file and makes the table; a damaged file is set aside and a new one made, a
+    // file in a folder that takes nothing new is read as it stands. False when the
+    // operation can't go on.
+    bool open(Schema schema) {
+        const std::string path = databasePath();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (int code = connection_.openOn(path); code != SQLITE_OK) {
+                fault_ = faultOfCode(code);
+                return false;
+            }
+            db_ = connection_.handle();
+            // Run each time: a table dropped (here or through another connection) comes back empty.
+            if (run(schema.table, {}) && (!schema.index || run(schema.index, {}))) return true;
+            const int code = sqlite3_extended_errcode(db_);
+            platform::log("%s", sqlite3_errmsg(db_));
+            db_ = nullptr;
+            if (attempt > 0) return false;
+            if (fault_ == MVTDataBaseFault::Damaged) {
+                // Told as damaged all the same: what the file held is gone from here.
+                setAside_ = connection_.setAside();
+                if (!setAside_) return false;
+            } else if ((code & 0xff) == SQLITE_CANTOPEN || code == SQLITE_READONLY_CANTINIT ||
+                       code == SQLITE_READONLY_CANTLOCK) {
+                if (!connection_.openForReading(path)) return false;
+                fault_ = MVTDataBaseFault::ReadOnly;
+            } else {
+                return false;
+            }
+        }
+        return false;
+    }
+
     Connection& connection_;
-    std::lock_guard<std::mutex> lock_;
+    std::unique_lock<std::timed_mutex> lock_;
     sqlite3* db_ = nullptr;
     bool synced_ = false;
+    bool setAside_ = false;
+    MVTDataBaseFault fault_ = MVTDataBaseFault::None;
 };
 
 bool openStep(Schema schema) { return static_cast<bool>(Session(schema)); }
+
+// Whether an insert's write reached the file: a row the table refused did, a fault did not.
+bool tookWrite(const Session& session) { return session && session.fault() == MVTDataBaseFault::None; }
 
 // Drops a table after its open step has made sure it exists.
 bool dropTable(Schema schema, const char* dropStatement) {
@@ -724,12 +985,39 @@ Json MVTMessageRow::record() const {
 void MVTtirraDataBase::writeLater(std::function<void()> write, std::function<void()> done) {
     writer().async([write = std::move(write), done = std::move(done)]() mutable {
         writerThread.store(std::this_thread::get_id());
-        write();
+        // A write that found the file locked by another program runs again once the lock may
+        // have gone; what it stored before the lock is refused as already stored or written
+        // over alike.
+        const auto giveUp = SteadyClock::now() + kWriteRetryFor;
+        for (;;) {
+            writerSawBusy = false;
+            write();
+            if (!writerSawBusy.load()) break;
+            if (SteadyClock::now() >= giveUp) {
+                platform::log("A queued write found the database locked for a minute and was given up");
+                break;
+            }
+            writerStalled = true;
+            std::this_thread::sleep_for(kWriteRetryPause);
+        }
+        writerStalled = false;
         if (done) platform::dispatchMain(std::move(done));
     });
 }
 
 void MVTtirraDataBase::finishWrites() { writer().waitIdle(); }
+
+// ---- Faults ----------------------------------------------------------------------------------
+
+MVTDataBaseFault MVTtirraDataBase::lastFault() { return faults().last(); }
+
+void MVTtirraDataBase::setFaultObserver(std::function<void(MVTDataBaseFault)> observer) {
+    faults().setObserver(std::move(observer));
+}
+
+std::string MVTtirraDataBase::setAsidePath() { return faults().setAside(); }
+
+void MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault fault) { simulatedDisk = fault; }
 
 void MVTtirraDataBase::close() {
     finishWrites();
@@ -751,12 +1039,13 @@ bool MVTtirraDataBase::creatSaveDynamicTable() { return openStep(kSaveDynamicTab
 
 // ---- Remembered accounts ---------------------------------------------------------------------
 
-void MVTtirraDataBase::insertUsersTableWithDic(const Json& account) {
+bool MVTtirraDataBase::insertUsersTableWithDic(const Json& account) {
     Session session(kUserTable);
     session.run("INSERT INTO userTable(userId,name,userName,password,role,power,schoolId) VALUES (?,?,?,?,?,?,?)",
                 {textOf(account, "userId"), textOf(account, "name"), textOf(account, "userName"),
                  textOf(account, "password"), textOf(account, "role"), textOf(account, "power"),
                  textOf(account, "schoolId")});
+    return tookWrite(session);
 }
 
 Json MVTtirraDataBase::selectUsersTableData() {
@@ -786,14 +1075,15 @@ bool MVTtirraDataBase::deleteAllUsers() { return dropTable(kUserTable, "DROP TAB
 
 // ---- The signed-in user ----------------------------------------------------------------------
 
-void MVTtirraDataBase::insertSaveUserTableWithDict(const Json& user) {
+bool MVTtirraDataBase::insertSaveUserTableWithDict(const Json& user) {
     Session session(kSaveUserTable);
-    if (!session) return;
+    if (!session) return false;
     std::string sql = std::string("INSERT INTO saveUserTable (") + kSaveUserColumns +
                       ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
     const auto t = [&](int i) -> Value { return textOf(user, kSaveUserKeys[i]); };
     session.run(sql.c_str(), {t(0), t(1), t(2), t(3), t(4), t(5), t(6), t(7), t(8), t(9), t(10), t(11),
                               t(12), t(13), t(14), t(15)});
+    return tookWrite(session);
 }
 
 Json MVTtirraDataBase::selectSaveUserTableData() {
@@ -823,13 +1113,14 @@ bool MVTtirraDataBase::deleteSaveUser() { return dropTable(kSaveUserTable, "DROP
 
 // ---- Reminder settings -----------------------------------------------------------------------
 
-void MVTtirraDataBase::insertUserNewsSettingWithDic(const Json& settings, const std::string& userId) {
+bool MVTtirraDataBase::insertUserNewsSettingWithDic(const Json& settings, const std::string& userId) {
     Session session(kUserNewsSettingTable);
     const auto t = [&](int i) -> Value { return textOf(settings, kNewsSettingKeys[i]); };
     session.run(
         "INSERT INTO userNewsSettingTable (news,chatNews,MentionNews,commenNews,NotiNews,HMNews,feedNews,"
         "defaultTime,userId) VALUES (?,?,?,?,?,?,?,?,?)",
         {t(0), t(1), t(2), t(3), t(4), t(5), t(6), t(7), userId});
+    return tookWrite(session);
 }
 
 Json MVTtirraDataBase::selectUserNewsSettingDataWith(const std::string& userId) {
@@ -872,9 +1163,10 @@ bool MVTtirraDataBase::deleteAllUserNewsSetting() {
 
 // ---- Preferences -----------------------------------------------------------------------------
 
-void MVTtirraDataBase::insertSaveVersion(const std::string& version) {
+bool MVTtirraDataBase::insertSaveVersion(const std::string& version) {
     Session session(kSaveVersion);
     session.run("INSERT INTO SaveVersion (saveVersion) VALUES (?)", {version});
+    return tookWrite(session);
 }
 
 std::string MVTtirraDataBase::selectSaveVersion() {
@@ -883,9 +1175,10 @@ std::string MVTtirraDataBase::selectSaveVersion() {
 
 bool MVTtirraDataBase::deleteSaveVersion() { return dropTable(kSaveVersion, "DROP TABLE SaveVersion"); }
 
-void MVTtirraDataBase::insertSaveRecordPermission(const std::string& mark) {
+bool MVTtirraDataBase::insertSaveRecordPermission(const std::string& mark) {
     Session session(kSaveRecordPermission);
     session.run("INSERT INTO SaveRecordPermission (saveRecordPermission) VALUES (?)", {mark});
+    return tookWrite(session);
 }
 
 bool MVTtirraDataBase::selectSaveRecordPermission() {
@@ -894,9 +1187,10 @@ bool MVTtirraDataBase::selectSaveRecordPermission() {
         .has_value();
 }
 
-void MVTtirraDataBase::insertSaveVisible(const std::string& visible, const std::string& uid) {
+bool MVTtirraDataBase::insertSaveVisible(const std::string& visible, const std::string& uid) {
     Session session(kSaveVisible);
     session.run("INSERT INTO saveVisible (saveVisible,uid) VALUES (?,?)", {visible, uid});
+    return tookWrite(session);
 }
 
 std::string MVTtirraDataBase::selectSaveVisibleWith(const std::string& uid) {
@@ -1075,6 +1369,7 @@ void MVTtirraDataBase::completeMSGRows(const std::vector<MVTMessageRow*>& rows) 
     sqlite3_stmt* statement = nullptr;
     if (!session || sqlite3_prepare_v2(session.handle(), sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
         sqlite3_finalize(statement);
+        if (session) session.failed();
         return;
     }
     int index = 1;
@@ -1170,13 +1465,37 @@ bool MVTtirraDataBase::deleteMSGListwith(const std::string& msgId) {
     return session.run("DELETE FROM MSGtable WHERE msgid=?", {msgId});
 }
 
+// ---- Files the rows name -----------------------------------------------------------------------
+
+std::optional<std::vector<std::string>> MVTtirraDataBase::fileReferences() {
+    std::vector<std::string> texts;
+    const auto collect = [&texts](const Row& row) {
+        for (int column = 0; column < sqlite3_column_count(row.statement()); ++column)
+            if (!row.isNull(column)) texts.push_back(row.text(column));
+    };
+    {
+        Session session(kSaveDynamicTable);
+        if (!session.select("SELECT info FROM saveDynamicTable", {}, collect)) return std::nullopt;
+        // The upload queues, where they are kept.
+        bool queued = false;
+        if (!session.select("SELECT 1 FROM sqlite_master WHERE type='table' AND name='upload_queue'", {},
+                            [&queued](const Row&) { queued = true; }))
+            return std::nullopt;
+        if (queued && !session.select("SELECT entry,files FROM upload_queue", {}, collect)) return std::nullopt;
+    }
+    Session session(kMSGtable);
+    if (!session.select("SELECT attachments FROM MSGtable WHERE attachments<>''", {}, collect)) return std::nullopt;
+    return texts;
+}
+
 // ---- Unsent posts ------------------------------------------------------------------------------
 
-void MVTtirraDataBase::insertSaveDynamicWithDic(const Json& post, const std::string& dynamicId,
+bool MVTtirraDataBase::insertSaveDynamicWithDic(const Json& post, const std::string& dynamicId,
                                                 const std::string& userId) {
     Session session(kSaveDynamicTable, Durability::Synced);
     session.run("INSERT INTO saveDynamicTable (uid,info,dynamicId) VALUES (?,?,?)",
                 {userId, jsonText(post), dynamicId});
+    return tookWrite(session);
 }
 
 Json MVTtirraDataBase::selectSaveDynamicData(const std::string& userId) {

@@ -13,11 +13,18 @@
 // SQL text.
 //
 // Failures are never raised: an operation that can't run returns its empty result (false,
-// an empty list or dictionary, the empty text, nothing, or -1 for the message inserts).
+// an empty list or dictionary, the empty text, nothing, or -1 for the message inserts), and
+// lastFault() tells a file that could not be read or written (locked, damaged, read-only,
+// failing) apart from one that holds nothing. Each kind of fault is reported once per file
+// to the fault observer. The inserts answer false when the file took no write; a row the
+// table refuses is no failure of the file. A damaged file is set aside with its log and shared index (as
+// "tirraData.sql.damaged-<time>") and a new one made in its place.
 //
 // Dictionaries are the service's own values (nlohmann::json). Values are stored as their
 // "%@" text (platform::textOf), a missing value as "(null)"; nested lists and dictionaries
 // as JSON text.
+
+#include "core/MVTDataBaseDisk.h"
 
 #include <nlohmann/json.hpp>
 
@@ -55,11 +62,34 @@ struct MVTMessageRow {
     nlohmann::json record() const;
 };
 
+// What kept an operation from reading or writing the file. A row the table refuses, or a
+// table missing when it is dropped, is no fault.
+enum class MVTDataBaseFault {
+    None,
+    Busy,      // another program holds the file's lock
+    Damaged,   // not a database, or a damaged one: it was set aside
+    ReadOnly,  // the file or its folder takes no writes
+    IOError,   // the disk failed or the file could not be opened
+};
+
 class MVTtirraDataBase {
 public:
     using Json = nlohmann::json;
 
     MVTtirraDataBase() = delete;
+
+    // ---- Faults ---------------------------------------------------------------------------
+
+    // The fault of the calling thread's last operation; None when it ran.
+    static MVTDataBaseFault lastFault();
+    // Called on the main run loop the first time each kind of fault happens on the current
+    // file, so that the user is told once (a read-only file and a failing disk count as one
+    // kind: the file takes no writes).
+    static void setFaultObserver(std::function<void(MVTDataBaseFault)> observer);
+    // Where the last damaged file was set aside; empty when none was.
+    static std::string setAsidePath();
+    // Tests: reach the file through a disk with this fault from the next operation on.
+    static void simulateDiskFault(MVTDataBaseDiskFault fault);
 
     // ---- Writes off the main thread ------------------------------------------------------
 
@@ -90,7 +120,7 @@ public:
 
     // Keys "userId", "name", "userName", "password", "role", "power", "schoolId". A second
     // row for a user id already present is refused silently.
-    static void insertUsersTableWithDic(const Json& account);
+    static bool insertUsersTableWithDic(const Json& account);
     // Remembered accounts in stored order.
     static Json selectUsersTableData();
     static bool deleteUsersTableWith(const std::string& userId);
@@ -102,7 +132,7 @@ public:
     // Keys "userName", "userPassword", "userId", "role", "status", "power", "schoolId",
     // "ecampus", "name", "vfsUrl", "hideString", "hideSquare", "classId", "userLvl",
     // "userIntegral", "userIntegralGet".
-    static void insertSaveUserTableWithDict(const Json& user);
+    static bool insertSaveUserTableWithDict(const Json& user);
     // The sixteen keys of the last row; an empty dictionary when there is none.
     static Json selectSaveUserTableData();
     // "userName", "userPassword" and "userId" of the last row; empty when there is none.
@@ -113,7 +143,7 @@ public:
 
     // Keys "news", "chatNews", "MentionNews", "commenNews", "NotiNews", "HMNews",
     // "feedNews" ("1"/"0") and "defaultTime" (poll period in seconds, as text).
-    static void insertUserNewsSettingWithDic(const Json& settings, const std::string& userId);
+    static bool insertUserNewsSettingWithDic(const Json& settings, const std::string& userId);
     // The eight keys of the user's row; an empty dictionary when the user has none.
     static Json selectUserNewsSettingDataWith(const std::string& userId);
     // Note the order: the homework value comes before the notice value.
@@ -127,17 +157,17 @@ public:
 
     // ---- Preferences ----------------------------------------------------------------------
 
-    static void insertSaveVersion(const std::string& version);
+    static bool insertSaveVersion(const std::string& version);
     // The version of the last row; the empty text when there is none.
     static std::string selectSaveVersion();
     static bool deleteSaveVersion();
 
-    static void insertSaveRecordPermission(const std::string& mark);
+    static bool insertSaveRecordPermission(const std::string& mark);
     // True once a mark has been stored.
     static bool selectSaveRecordPermission();
 
     // The value comes first here, the user id first in the update.
-    static void insertSaveVisible(const std::string& visible, const std::string& uid);
+    static bool insertSaveVisible(const std::string& visible, const std::string& uid);
     // The user's last stored visibility; the empty text when there is none.
     static std::string selectSaveVisibleWith(const std::string& uid);
     static bool updateSaveVisibleWith(const std::string& uid, const std::string& visible);
@@ -246,9 +276,18 @@ public:
     // may share its send time with a message of the service).
     static bool deleteMSGRow(std::int64_t rowId);
 
+    // ---- Files the rows name ------------------------------------------------------------
+
+    // The stored texts that may name a file of the home: the unsent posts, the upload
+    // queues' entries and their files, the cached messages' attachments. Nothing when any
+    // of them could not be read: then no file counts as unreferenced.
+    static std::optional<std::vector<std::string>> fileReferences();
+
     // ---- Unsent posts (saveDynamicTable, one row per "dynamicId") ------------------------
 
-    static void insertSaveDynamicWithDic(const Json& post, const std::string& dynamicId,
+    // False when the file took no write (see lastFault()); a post whose "dynamicId" is
+    // already stored is refused by the table, which is no failure of the file.
+    static bool insertSaveDynamicWithDic(const Json& post, const std::string& dynamicId,
                                          const std::string& userId);
     // The user's unsent posts, newest first.
     static Json selectSaveDynamicData(const std::string& userId);

@@ -492,6 +492,8 @@ void MVTAddHWViewController::sendBtnClicked(Button*) {
                 self->showAlert(localized("保存失败,请重新发送"), localized("确定"));
                 return;
             }
+            // Sent: the take's files have done their work.
+            self->deleteVedio();
             self->dismissViewController(true);
             auto& center = NotificationCenter::defaultCenter();
             center.postNotification("publishNewHM");
@@ -513,6 +515,8 @@ bool MVTAddHWViewController::isEmpty() const {
 }
 
 void MVTAddHWViewController::leave() {
+    // Left without sending: the take goes with the screen.
+    deleteVedio();
     dismissViewController(true);
     StatisticsKit::shared().endLogPageView(kPageName);
 }

@@ -451,6 +451,8 @@ void MVTNHWAddViewController::touchesCancelled(const Touches& touches) { talk_->
 
 void MVTNHWAddViewController::takeKept(const PressToTalk::Take& take) {
     videoLength_ = take.seconds;
+    // The take it replaces is nobody's any more.
+    if (!lastVedio_.empty() && lastVedio_ != take.name) PressToTalk::deleteTakeFiles(lastVedio_);
     lastVedio_ = vedioPath_ = take.name;
     duaLa_->setText(shell::soundTimeLengthWith(take.seconds));
     videoBtn_->setHidden(false);
@@ -682,11 +684,21 @@ void MVTNHWAddViewController::goback() {
     StatisticsKit::shared().endLogPageView(kPageName);
     stopObservingKeyboard();
     stopPlayback();
+    dropTake();
     if (auto stack = navigationController()) stack->popViewController(true);
 }
 
 void MVTNHWAddViewController::goToRoot() {
     stopObservingKeyboard();
     stopPlayback();
+    dropTake();
     if (auto stack = navigationController()) stack->popToRootViewController(true);
+}
+
+// The screen goes, sent or not: its take's files go with it.
+void MVTNHWAddViewController::dropTake() {
+    PressToTalk::deleteTakeFiles(vedioPath_);
+    if (lastVedio_ != vedioPath_) PressToTalk::deleteTakeFiles(lastVedio_);
+    vedioPath_.clear();
+    lastVedio_.clear();
 }

@@ -110,6 +110,7 @@ public:
     void toPublishHomework();
     void toSubmitHomework();
     void goback();
+    void dropTake();
     void goToRoot();
 
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;

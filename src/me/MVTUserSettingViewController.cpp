@@ -269,14 +269,18 @@ void MVTUserSettingViewController::reloadRelativeAndCommentCount() {
 }
 
 void MVTUserSettingViewController::quitLogin() {
+    // The saved user goes first: while it stays stored, the next launch signs the same user
+    // in again, so a sign-out that can't drop it says so and leaves the user signed in.
+    if (!MVTtirraDataBase::deleteSaveUser()) {
+        AlertView::make("", localized("更改用户失败，本地数据无法保存，请稍后再试。"), {}, localized("确定"))->show();
+        return;
+    }
     if (auto* tabs = dynamic_cast<AppTabBar*>(tabBarController())) {
         if (auto timer = tabs->refreshTimer()) timer->invalidate();
         tabs->setRefreshTimer(nullptr);
     }
-    // What the drops answer does not matter: the user leaves either way.
     MVTtirraDataBase::deleteAllUsers();
     MVTtirraDataBase::deleteAllUserNewsSetting();
-    MVTtirraDataBase::deleteSaveUser();
     if (auto session = AccountSession::shared()) session->gotosetview(true);
 }
 

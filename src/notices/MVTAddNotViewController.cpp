@@ -500,6 +500,8 @@ void MVTAddNotViewController::sendBtnClicked(Button*) {
             }
             if (self) {
                 self->finishSend();
+                // Sent: the take's files have done their work.
+                self->deleteVedio();
                 self->dismissViewController(true);
             }
             auto& center = NotificationCenter::defaultCenter();
@@ -518,6 +520,8 @@ void MVTAddNotViewController::sendBtnClicked(Button*) {
 }
 
 void MVTAddNotViewController::leave() {
+    // Left without sending: the take goes with the screen.
+    deleteVedio();
     dismissViewController(true);
     StatisticsKit::shared().endLogPageView(kPageName);
 }

@@ -61,6 +61,11 @@ void BackgroundQueue::waitIdle() {
     idle_.wait(lock, [this] { return tasks_.empty() && busy_ == 0; });
 }
 
+bool BackgroundQueue::waitIdleFor(std::chrono::milliseconds bound) {
+    std::unique_lock lock(mutex_);
+    return idle_.wait_for(lock, bound, [this] { return tasks_.empty() && busy_ == 0; });
+}
+
 bool BackgroundQueue::isIdle() {
     std::lock_guard lock(mutex_);
     return tasks_.empty() && busy_ == 0;

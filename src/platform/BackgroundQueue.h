@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -32,6 +33,8 @@ public:
     void async(std::function<void()> task);
     // Blocks until every queued task has finished (tests and shutdown).
     void waitIdle();
+    // The same for at most `bound`; true when the queue became idle.
+    bool waitIdleFor(std::chrono::milliseconds bound);
     // No task queued or running at this moment.
     bool isIdle();
 

@@ -3,6 +3,7 @@
 
 #include "shell/MVTAppDelegate.h"
 
+#include "core/LeftoverFiles.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
@@ -14,12 +15,14 @@
 #include "chat/MVTInteractionViewController.h"
 
 #include "platform/AfterDisplay.h"
+#include "platform/BackgroundQueue.h"
 #include "platform/Files.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/ShareKit.h"
 #include "platform/StatisticsKit.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Screen.h"
@@ -61,6 +64,23 @@ bool readsAsPreferencesDictionary(const std::filesystem::path& file) {
     return !value.is_discarded() && value.is_object();
 }
 
+// What the user is told, once for each kind, when the local database can't be used.
+std::string localDataMessage(MVTDataBaseFault fault) {
+    switch (fault) {
+        case MVTDataBaseFault::Busy: return localized("本地数据正被其他程序占用，暂时无法读取或保存。");
+        case MVTDataBaseFault::Damaged: return localized("本地数据已损坏，已另存并重新建立，请重新登录。");
+        case MVTDataBaseFault::ReadOnly:
+        case MVTDataBaseFault::IOError: return localized("本地数据无法保存，更改将不会保留。");
+        case MVTDataBaseFault::None: break;
+    }
+    return "";
+}
+
+void tellLocalDataFault(MVTDataBaseFault fault) {
+    const std::string message = localDataMessage(fault);
+    if (!message.empty()) platform::AlertView::make("", message, {}, localized("知道了"))->show();
+}
+
 void dropTheSixTables() {
     MVTtirraDataBase::deleteSaveUser();
     MVTtirraDataBase::dropMSList();
@@ -80,7 +100,10 @@ bool MVTAppDelegate::didFinishLaunching(const nlohmann::json&) {
     window_->setBackgroundColor(platform::Color::rgb255(249, 253, 248));
     window_->makeKeyAndVisible();
 
+    MVTtirraDataBase::setFaultObserver(tellLocalDataFault);
     const std::string stored = MVTtirraDataBase::selectSaveVersion();
+    // A file that could not be read is no first start: nothing is dropped or emptied.
+    const MVTDataBaseFault versionFault = MVTtirraDataBase::lastFault();
     const std::string running = bundleShortVersionString();
 
     repairPreferences(running);
@@ -109,7 +132,12 @@ bool MVTAppDelegate::didFinishLaunching(const nlohmann::json&) {
     platform::performAfterNextDisplay([weakSelf] {
         if (auto self = weakSelf.lock()) self->toupdate();
     });
-    migrateDatabase(stored, running);
+    if (versionFault == MVTDataBaseFault::None) {
+        migrateDatabase(stored, running);
+    } else if (versionFault == MVTDataBaseFault::Damaged && stored.empty()) {
+        // The damaged file was set aside and a new one made: the downloads stay.
+        MVTtirraDataBase::insertSaveVersion(running);
+    }
     NdUncaughtExceptionHandler::setDefaultHandler();
     autoLogin();
 
@@ -117,6 +145,11 @@ bool MVTAppDelegate::didFinishLaunching(const nlohmann::json&) {
     // (resumeUploadQueues).
     upMicroArr_ = nlohmann::json::array();
     setUpDynamicArr(nlohmann::json::array());
+
+    // Pictures and takes of screens of an earlier run that nothing stored names any more;
+    // off the main thread, and never a file of this run.
+    const auto launched = std::filesystem::file_time_type::clock::now();
+    platform::dispatchBackground([launched] { leftovers::removeUnreferenced(launched); });
     return true;
 }
 
@@ -155,6 +188,9 @@ void MVTAppDelegate::migrateDatabase(const std::string& storedVersion, const std
         const nlohmann::json kept = versionIsOlder(storedVersion, kWholeSavedUserSince)
                                         ? MVTtirraDataBase::selectSaveUserUserNameAndPassward()
                                         : MVTtirraDataBase::selectSaveUserTableData();
+        // A saved user that could not be read is not dropped with the tables: the next
+        // launch migrates.
+        if (MVTtirraDataBase::lastFault() != MVTDataBaseFault::None) return;
         dropTheSixTables();
         MVTtirraDataBase::insertSaveVersion(runningVersion);
         if (kept.is_object() && !kept.empty()) {

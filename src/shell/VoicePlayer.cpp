@@ -19,13 +19,6 @@ constexpr float kVoiceVolume = 0.9f;
 constexpr float kQuietTrackVolume = 0.02f;  // the two loud tracks
 constexpr float kTrackVolume = 0.05f;
 
-// The file begins with the AMR header.
-bool isAmrFile(const std::filesystem::path& path) {
-    char head[voicecodec::kAmrMagicLength] = {};
-    std::ifstream in(path, std::ios::binary);
-    return in.read(head, sizeof head) && std::equal(head, head + sizeof head, voicecodec::kAmrMagic);
-}
-
 // The engine has a voice to act on.
 bool hasVoice(const std::shared_ptr<CMOpenALSoundManager>& engine) {
     return engine && !engine->soundFileNames().empty() && !engine->soundFileNames().front().empty();
@@ -79,7 +72,7 @@ void VoicePlayer::stopPlayAudio() {
 void VoicePlayer::downloadVoice(const std::string& url, const std::string& path,
                                    const std::string& notificationName) {
     auto download = std::make_shared<MVTDownLoadView>();
-    download->setAcceptsFile(isAmrFile);
+    download->setAcceptsFile(voicecodec::isAmrFile);
     download->download(url, path, notificationName);
 }
 

@@ -54,6 +54,36 @@ TEST_F(MeRoadTest, TheTeacherOpensMeAndTheReminderSettings) {
         EXPECT_TRUE(fileExists(home_ / "shots" / (std::string(name) + ".png"))) << name;
 }
 
+// 更改用户 on a database that takes no writes: the user is told it failed and stays signed
+// in, on this launch and the next (only the first launch starts signed out).
+class MeKeptUserRoadTest : public MeRoadTest {
+protected:
+    void beforeLaunch() override {
+        if (launches_++ == 0) MeRoadTest::beforeLaunch();
+    }
+    void TearDown() override {
+        MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault::None);
+        MeRoadTest::TearDown();
+    }
+    int launches_ = 0;
+};
+
+TEST_F(MeKeptUserRoadTest, ChangingUserOnAReadOnlyDatabaseSaysItFailedAndKeepsTheUser) {
+    signIn("teacher", "teacher123");
+    MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault::ReadOnlyFile);
+    go("tap 我\nwait 1\ntap 更改用户\nwait 0.5\nexpect 更改用户失败，本地数据无法保存，请稍后再试。\n" +
+       shot("change-user-failed"));
+    EXPECT_NE(tabBar(), nullptr);
+    EXPECT_EQ(MVTAccount::sharedInstance().userId(), std::optional<std::string>("1001"));
+
+    // The next launch, the disk mended, signs the teacher in again without the login screen.
+    MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault::None);
+    AlertView::clearVisible();
+    start();
+    ASSERT_TRUE(waitFor([this] { return tabBar() != nullptr; })) << messages.str();
+    go("tap 我\nwait 1\nexpect 王老师\nexpect 更改用户\n");
+}
+
 // Every other way out of 我: the remembered accounts and back, the language page to English
 // and back to Chinese, and the about page with the intro of a first visit and the version check.
 TEST_F(MeRoadTest, AccountsLanguageAndTheAboutPageWithItsIntroAndVersionCheck) {

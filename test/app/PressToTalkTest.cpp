@@ -20,13 +20,17 @@
 #include "platform/AudioSession.h"
 #include "platform/BackgroundQueue.h"
 #include "platform/HttpEngine.h"
+#include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -302,6 +306,44 @@ TEST_F(PressToTalkTest, EveryHostEndsItsTakesByTheSameRules) {
             }
             waitForReplies();
         }
+    }
+}
+
+// The names in the downloads folder, where takes are kept.
+std::vector<std::string> downloadsListing() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(Paths::documentsDirectory() / "Downloads", ec), end; !ec && it != end;
+         it.increment(ec))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// On the notice and homework composers, a take replaced by the next one and the kept take of
+// a screen left without sending leave no file behind: the folder lists what it listed
+// before the first take.
+TEST_F(PressToTalkTest, AReplacedTakeAndOneLeftUnsentLeaveNoFileBehind) {
+    for (int index : {1, 2}) {
+        auto host = open(index);
+        SCOPED_TRACE(host->name());
+        const auto before = downloadsListing();
+        std::vector<std::string> takes;
+        for (int i = 0; i < 2; ++i) {
+            const int finger = driver->beginTouch(driver->centerOf(*host->button()));
+            takes.push_back(host->take());
+            driver->advance(2.2);
+            driver->endTouch(finger);
+            converted(*host);
+            ASSERT_TRUE(pumpUntil([&] { return host->showsKept() && host->take() == takes.back(); }));
+        }
+        ASSERT_NE(takes[0], takes[1]);
+        EXPECT_FALSE(std::filesystem::exists(wav(takes[0])));
+        EXPECT_FALSE(std::filesystem::exists(amr(takes[0])));
+        EXPECT_TRUE(std::filesystem::exists(wav(takes[1])));
+        leave();
+        EXPECT_EQ(downloadsListing(), before);
+        waitForReplies();
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "chat/MVTChatViewController.h"
 #include "chat/MVTForwardMsgViewController.h"
+#include "chat/MsgShowImageDelegate.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
 #include "me/MVTPersonDetailViewController.h"
@@ -27,6 +28,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -437,6 +439,16 @@ TEST_F(ChatScreenTest, AMessageAPollStoredFirstDropsTheTemporaryRow) {
 
 class ChatVoiceTest : public ChatScreenTest {
 protected:
+    // A voice of the chat's own, as the service would hand it back: the conversation
+    // opened, a take recorded (its send never answered) and its AMR bytes read.
+    std::string recordedVoice() {
+        quietConversation();
+        service().setReply("POST", std::string("/") + kSend, Reply::silent(3));
+        open();
+        record(1.2);
+        return platform::readFile(MVTPublicMethod::getPathByFileName(chat->vedioPath() + "wavToAmr", "amr"))
+            .value_or("");
+    }
     // Voice mode, then a finger on the talk button for `seconds`; waits for the conversion.
     void record(double seconds) {
         if (!chat->vedioStart()) chat->vedioClick();
@@ -1012,13 +1024,8 @@ TEST_F(ChatScreenTest, APickedPictureIsStoredThreeTimesAndSent) {
 }
 
 TEST_F(ChatVoiceTest, AVoiceNotHereIsDownloadedConvertedAndPlayed) {
-    quietConversation();
-    service().setReply("POST", std::string("/") + kSend, Reply::silent(3));
-    open();
-    record(1.2);
-    auto amr = platform::readFile(MVTPublicMethod::getPathByFileName(chat->vedioPath() + "wavToAmr", "amr"));
-    ASSERT_TRUE(amr && !amr->empty());
-    const std::string bytes = *amr;
+    const std::string bytes = recordedVoice();
+    ASSERT_FALSE(bytes.empty());
     service().route("GET", "resource/%@/download", [bytes](const RecordedRequest& request) {
         if (request.path.find("880005") != std::string::npos) return Reply::text(bytes, "application/octet-stream");
         return Reply::text("", "text/plain", 404);
@@ -1049,6 +1056,33 @@ TEST_F(ChatVoiceTest, AVoiceNotHereIsDownloadedConvertedAndPlayed) {
         for (const auto& request : service().requests()) asked |= request.path.find("/download") != std::string::npos;
         EXPECT_EQ(asked, std::string(id) == "880006");
     }
+}
+
+TEST_F(ChatVoiceTest, AVoiceAnsweredWithTheNotFoundTextIsNoFileAndTheNextTapFetchesAgain) {
+    const std::string bytes = recordedVoice();
+    ASSERT_FALSE(bytes.empty());
+    // The service has no such voice at first, and answers so with its text.
+    std::atomic<int> asked{0};
+    service().route("GET", "resource/%@/download", [bytes, &asked](const RecordedRequest&) {
+        return ++asked == 1 ? Reply::text("没有找到资源", "text/plain; charset=utf-8")
+                            : Reply::text(bytes, "application/octet-stream");
+    });
+    auto button = std::make_shared<platform::Button>();
+    button->setAccessibilityHint("880008");
+    reportVoiceTap(chat.get(), *button);
+    ASSERT_TRUE(waitFor([&] { return chat->showAlertLabel() && !chat->showAlertLabel()->isHidden(); }));
+    EXPECT_EQ(chat->showAlertLabel()->text(), "音频下载失败");
+    EXPECT_FALSE(chat->isPlay());
+    EXPECT_FALSE(std::filesystem::exists(MVTPublicMethod::getPathByFileName("880008", "amr")));
+    EXPECT_FALSE(std::filesystem::exists(MVTPublicMethod::getPathByFileName("880008", "wav")));
+    driver->advance(0.5);
+
+    // The next tap asks again, and this time it plays.
+    reportVoiceTap(chat.get(), *button);
+    ASSERT_TRUE(waitFor([&] { return chat->isPlay(); }));
+    EXPECT_EQ(asked.load(), 2);
+    EXPECT_TRUE(std::filesystem::exists(MVTPublicMethod::getPathByFileName("880008", "wav")));
+    chat->stopPlay();
 }
 
 TEST_F(ChatScreenTest, AHeadOpensThePersonsPageExceptTheSystems) {

@@ -212,8 +212,8 @@ TEST_F(DataBaseAccountTest, AnUnusableFileGivesEmptyResults) {
     const Case cases[] = {
         {"a folder in its place", [](const std::filesystem::path& p) { std::filesystem::create_directories(p); },
          false},
-        {"a file that is not a database",
-         [](const std::filesystem::path& p) { platform::writeFileAtomically(p, std::string(4096, 'x')); }, true},
+        // A file that is not a database is set aside at its first operation and a new one
+        // made in its place (DataBaseFaultTest).
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

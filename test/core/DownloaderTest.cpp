@@ -274,8 +274,9 @@ TEST_F(DownloaderTest, FileDownloadWritesAnyNonEmptyBodyAndFailuresLeaveNoFile) 
         {"empty body", Reply::text("", "application/octet-stream"), false},
         {"error page", Reply::text("<html>gone</html>", "text/html", 500), false},
         // Chat, files and the personal space fetch other kinds than voices: whatever comes
-        // with a success status is the file.
-        {"a text", Reply::text("没有找到资源"), true},
+        // with a success status is the file, but for the service's answer that it has none.
+        {"a text", Reply::text("作业要求见附件"), true},
+        {"the service's not-found text", Reply::text("没有找到资源", "text/plain; charset=utf-8"), false},
         {"a picture", Reply::text(std::string("\x89PNG\r\n\x1a\n\0\0", 10), "image/png"), true},
     };
     for (auto& c : cases) {

@@ -1,0 +1,91 @@
+#include "core/LeftoverFiles.h"
+
+#include "core/MVTtirraDataBase.h"
+
+#include "platform/Paths.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace leftovers {
+namespace {
+
+bool allDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+// The name a stored row would use for the file (a picture's own name, a take's name), or
+// nothing when the file is none of the screens' own.
+std::string ownName(const fs::path& file, bool inDownloads) {
+    const std::string name = file.filename().string();
+    if (!inDownloads) return name.rfind("dyna", 0) == 0 ? name : std::string();
+    constexpr std::string_view kWav = ".wav";
+    constexpr std::string_view kAmr = "wavToAmr.amr";
+    constexpr std::size_t kTakeName = 14;  // yyyyMMddHHmmss
+    for (std::string_view ending : {kWav, kAmr}) {
+        if (name.size() == kTakeName + ending.size() && name.compare(kTakeName, ending.size(), ending) == 0 &&
+            allDigits(std::string_view(name).substr(0, kTakeName)))
+            return name.substr(0, kTakeName);
+    }
+    return "";
+}
+
+bool namePart(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Whether `text` names `name` as a whole (not as a part of a longer name).
+bool names(const std::string& text, const std::string& name) {
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        const bool before = at == 0 || !namePart(text[at - 1]);
+        const std::size_t end = at + name.size();
+        const bool after = end == text.size() || !namePart(text[end]);
+        if (before && after) return true;
+    }
+    return false;
+}
+
+// A damaged database set aside beside the new one: its unsent posts may name any of the
+// files, and can't be read.
+bool damagedFileKept(const fs::path& documents) {
+    std::error_code ec;
+    for (fs::directory_iterator it(documents, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind("tirraData.sql.damaged-", 0) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+std::vector<fs::path> removeUnreferenced(fs::file_time_type before) {
+    std::vector<fs::path> removed;
+    const fs::path documents = platform::Paths::documentsDirectory();
+    if (damagedFileKept(documents)) return removed;
+    const auto references = MVTtirraDataBase::fileReferences();
+    if (!references) return removed;
+    std::vector<fs::path> unnamed;
+    for (const auto& [folder, inDownloads] : {std::pair{documents, false}, std::pair{documents / "Downloads", true}}) {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code status;
+            if (!it->is_regular_file(status)) continue;
+            const std::string name = ownName(it->path(), inDownloads);
+            if (name.empty()) continue;
+            // A file of this run belongs to a screen open now.
+            const auto written = it->last_write_time(status);
+            if (status || written >= before) continue;
+            if (std::none_of(references->begin(), references->end(),
+                             [&name](const std::string& text) { return names(text, name); }))
+                unnamed.push_back(it->path());
+        }
+    }
+    for (const fs::path& file : unnamed) {
+        std::error_code gone;
+        if (fs::remove(file, gone)) removed.push_back(file);
+    }
+    return removed;
+}
+
+}  // namespace leftovers
