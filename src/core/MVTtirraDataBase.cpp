@@ -1536,16 +1536,6 @@ bool MVTtirraDataBase::deleteUploadQueueEntry(std::int64_t rowId) {
     return session.run("DELETE FROM upload_queue WHERE id=?", {rowId});
 }
 
-std::vector<std::string> MVTtirraDataBase::selectUploadQueueFiles() {
-    Session session(kUploadQueueTable);
-    std::vector<std::string> paths;
-    session.select("SELECT files FROM upload_queue", {}, [&](const Row& row) {
-        for (const auto& path : parseContainer(row.text(0), Json::array()))
-            if (path.is_string()) paths.push_back(path.get<std::string>());
-    });
-    return paths;
-}
-
 bool MVTtirraDataBase::deleteSaveDynamicWith(const std::string& userId, const std::string& dynamicId) {
     Session session(kSaveDynamicTable, Durability::Synced);
     return session.run("DELETE FROM saveDynamicTable WHERE uid=? and dynamicId=?", {userId, dynamicId});

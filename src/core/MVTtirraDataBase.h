@@ -302,6 +302,4 @@ public:
     // That user's entries of the kind, oldest first: {"rowId": n, "entry": {...}}.
     static Json selectUploadQueueEntries(const std::string& kind, const std::string& userId);
     static bool deleteUploadQueueEntry(std::int64_t rowId);
-    // Every path that some entry owns, of every user.
-    static std::vector<std::string> selectUploadQueueFiles();
 };

@@ -208,8 +208,9 @@ public:
 private:
     // The user id of the account record; empty when nobody is signed in.
     static std::string signedInUserId();
-    // Stores the post as unsent for the user; the files stay where they are.
-    static void storeUnsentPost(const nlohmann::json& post, const std::string& userId);
+    // Stores the post as unsent for the user; the files stay where they are. False when the
+    // database did not take it.
+    static bool storeUnsentPost(const nlohmann::json& post, const std::string& userId);
     // (Re)arms the idle watchdog of the running send to end it kPostUploadTimeout seconds
     // after postLastActivity_, unless data moves again before.
     void armPostWatchdog();

@@ -130,8 +130,8 @@ void MVTAppDelegate::armPostWatchdog() {
     });
 }
 
-void MVTAppDelegate::storeUnsentPost(const nlohmann::json& post, const std::string& userId) {
-    MVTtirraDataBase::insertSaveDynamicWithDic(post, platform::textOf(post, "dynamicId"), userId);
+bool MVTAppDelegate::storeUnsentPost(const nlohmann::json& post, const std::string& userId) {
+    return MVTtirraDataBase::insertSaveDynamicWithDic(post, platform::textOf(post, "dynamicId"), userId);
 }
 
 void MVTAppDelegate::oneDynamicDidUpSucOrErr(const std::string& result) {
@@ -148,14 +148,16 @@ void MVTAppDelegate::oneDynamicDidUpSucOrErr(const std::string& result) {
     const nlohmann::json post = upDynamicArr_.front();
     const QueuedPost entry = queuedPosts_.front();
     const bool sent = result == "1";
+    bool kept = true;
     if (sent) {
         deletePostFiles(post);
         MVTtirraDataBase::deleteSaveDynamicWith(entry.author, platform::textOf(post, "dynamicId"));
     } else {
-        storeUnsentPost(post, entry.author);
+        kept = storeUnsentPost(post, entry.author);
     }
-    // Sent, or in the box of unsent posts now: no longer waiting.
-    if (entry.rowId >= 0) MVTtirraDataBase::deleteUploadQueueEntry(entry.rowId);
+    // Sent, or in the box of unsent posts now: no longer waiting. A failed post that the
+    // box could not take stays stored in the queue, to go again at the next sign-in.
+    if (entry.rowId >= 0 && kept) MVTtirraDataBase::deleteUploadQueueEntry(entry.rowId);
     upDynamicArr_.erase(upDynamicArr_.begin());
     queuedPosts_.erase(queuedPosts_.begin());
 
