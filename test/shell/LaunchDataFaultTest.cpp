@@ -42,6 +42,9 @@ struct LaunchCase {
     LaunchEnd next;          // the next launch, with the fault gone
 };
 
+// The case by its name in the tests' listing.
+void PrintTo(const LaunchCase& c, std::ostream* out) { *out << c.name; }
+
 const char* const kInUse = "本地数据正被其他程序占用，暂时无法读取或保存。";
 const char* const kDamaged = "本地数据已损坏，已另存并重新建立，请重新登录。";
 const char* const kNotSaved = "本地数据无法保存，更改将不会保留。";
