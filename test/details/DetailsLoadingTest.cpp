@@ -106,7 +106,8 @@ TEST_F(DetailsLoadingTest, CountsReachTheItemTheCacheAndTheOpenerOnlyWhenChanged
     }
 }
 
-TEST_F(DetailsLoadingTest, AStateReplyThatNamesNoCountOrPraiseShowsZeroAndUnpraised) {
+// A count or praise the reply gives no value keeps what the item had: shown, listed and cached.
+TEST_F(DetailsLoadingTest, AStateReplyThatNamesNoCountOrPraiseKeepsTheItemsOwn) {
     const Json states[] = {
         {{"success", 1}},
         {{"success", 1}, {"commentCount", nullptr}, {"likeCount", nullptr}, {"love", nullptr}, {"content", nullptr}},
@@ -130,11 +131,13 @@ TEST_F(DetailsLoadingTest, AStateReplyThatNamesNoCountOrPraiseShowsZeroAndUnprai
         ASSERT_TRUE(details->headView());
         auto praiseCount = std::dynamic_pointer_cast<Label>(details->headView()->viewWithTag(1121));
         ASSERT_TRUE(praiseCount);
-        EXPECT_EQ(praiseCount->text(), "0");
-        EXPECT_EQ(details->adjustlb()->text(), "0");
-        EXPECT_EQ(details->buttomLa()->text(), "赞");
+        EXPECT_EQ(praiseCount->text(), "3");
+        EXPECT_EQ(details->adjustlb()->text(), "2");
+        EXPECT_EQ(details->buttomLa()->text(), "已赞");
         EXPECT_EQ(details->msgString(), "正文");
-        EXPECT_EQ(textOf(cachedPost(id), "likeCount"), "0");
+        EXPECT_EQ(textOf(cachedPost(id), "likeCount"), "3");
+        EXPECT_EQ(textOf(cachedPost(id), "commentCount"), "2");
+        EXPECT_EQ(textOf(cachedPost(id), "love"), "1");
     }
 }
 
