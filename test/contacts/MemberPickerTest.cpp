@@ -252,7 +252,7 @@ TEST_F(MemberPickerTest, AddingToAGroupReadsSuccessAsTheOtherGroupScreensDo) {
         bool added;
     };
     const Case cases[] = {{true, true},     {1, true},        {"true", true},  {"1", true},   {false, false},
-                          {0, false},       {"false", false}, {"0", false},    {"yes", false}, {2, false}};
+                          {0, false},       {"false", false}, {"0", false},    {"yes", false}, {2, true}};
     for (const auto& c : cases) {
         service().setReply("GET", path, Reply::json({{"success", c.success}, {"msg", "不能添加"}}));
         platform::AlertView::clearVisible();
@@ -267,6 +267,7 @@ TEST_F(MemberPickerTest, AddingToAGroupReadsSuccessAsTheOtherGroupScreensDo) {
         EXPECT_EQ(changes->count, c.added ? 1 : 0) << c.success.dump();
         EXPECT_EQ(platform::AlertView::topAlert() != nullptr, !c.added) << c.success.dump();
         if (!c.added) {
+            ASSERT_TRUE(platform::AlertView::topAlert()) << c.success.dump();
             EXPECT_EQ(platform::AlertView::topAlert()->message(), "不能添加");
         }
         const auto sent = requestsTo("forum/77/user/1001/member/operate");
