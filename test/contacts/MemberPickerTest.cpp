@@ -267,6 +267,7 @@ TEST_F(MemberPickerTest, AddingToAGroupReadsSuccessAsTheOtherGroupScreensDo) {
         EXPECT_EQ(changes->count, c.added ? 1 : 0) << c.success.dump();
         EXPECT_EQ(platform::AlertView::topAlert() != nullptr, !c.added) << c.success.dump();
         if (!c.added) {
+            ASSERT_TRUE(platform::AlertView::topAlert()) << c.success.dump();
             EXPECT_EQ(platform::AlertView::topAlert()->message(), "不能添加");
         }
         const auto sent = requestsTo("forum/77/user/1001/member/operate");
