@@ -148,11 +148,6 @@ bool methodCarriesBody(const std::string& method) {
     return method != "GET" && method != "HEAD";
 }
 
-// Methods that only read: sending one again changes nothing on the service.
-bool methodIsSafe(const std::string& method) {
-    return method == "GET" || method == "HEAD" || method == "OPTIONS";
-}
-
 std::atomic<bool> sharedEngineMade{false};
 
 }  // namespace
@@ -310,7 +305,7 @@ void HttpEngine::addTransfer(std::unique_ptr<Transfer> transfer) {
     // a service that took the request and then lost the link looks like: one post became
     // several. On a connection of its own there is no such second send; the lost reply
     // is the caller's failure.
-    if (!methodIsSafe(method)) curl().curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    if (request.changesService()) curl().curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     if (method == "HEAD") {
         curl().curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else if (methodCarriesBody(method)) {

@@ -42,4 +42,8 @@ void UrlRequest::setValue(const std::string& value, const std::string& field) {
     if (!value.empty()) headers_.emplace_back(field, value);
 }
 
+bool UrlRequest::changesService() const {
+    return changesService_ || (method_ != "GET" && method_ != "HEAD" && method_ != "OPTIONS");
+}
+
 }  // namespace platform

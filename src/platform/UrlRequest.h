@@ -32,6 +32,12 @@ public:
     double timeoutInterval() const { return timeout_; }
     void setTimeoutInterval(double seconds) { timeout_ = seconds; }
 
+    // A request that changes the service goes on the wire once: a lost reply is the
+    // caller's failure, never sent again by the client. Every method but GET, HEAD and
+    // OPTIONS changes the service; a GET that does (a removal by its address) is marked.
+    bool changesService() const;
+    void setChangesService(bool changes) { changesService_ = changes; }
+
     // The body is either bytes held here or a stream read while the request is sent;
     // setting one drops the other.
     const std::string& httpBody() const { return body_; }
@@ -54,6 +60,7 @@ private:
     std::string body_;
     std::shared_ptr<const HttpBodyStream> bodyStream_;
     double timeout_ = kDefaultTimeout;
+    bool changesService_ = false;
 };
 
 // Case-insensitive comparison of header names (ASCII).

@@ -121,6 +121,8 @@ ScreenRequest ViewViewController::sendRequest(const std::string& method, const s
         return {};
     }
     if (options.timeout > 0) request->setTimeoutInterval(options.timeout);
+    // An action goes on the wire once, also one sent as a GET.
+    if (options.outlivesScreen) request->setChangesService(true);
     if (options.overlay) showWaitingOverlay(true, options.overlayText);
     ScreenRequest handle;
     handle.state_ = std::make_shared<ScreenRequest::State>();

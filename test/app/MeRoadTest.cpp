@@ -71,8 +71,9 @@ protected:
 TEST_F(MeKeptUserRoadTest, ChangingUserOnAReadOnlyDatabaseSaysItFailedAndKeepsTheUser) {
     signIn("teacher", "teacher123");
     MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault::ReadOnlyFile);
-    go("tap 我\nwait 1\ntap 更改用户\nwait 0.5\nexpect 更改用户失败，本地数据无法保存，请稍后再试。\n" +
-       shot("change-user-failed"));
+    // Opening 我 already writes: the app says once that its local data can't be saved.
+    go("tap 我\nwait 1\nexpect 本地数据无法保存，更改将不会保留。\nalert 0\nwait 0.5\n");
+    go("tap 更改用户\nwait 0.5\nexpect 更改用户失败，本地数据无法保存，请稍后再试。\n" + shot("change-user-failed"));
     EXPECT_NE(tabBar(), nullptr);
     EXPECT_EQ(MVTAccount::sharedInstance().userId(), std::optional<std::string>("1001"));
 

@@ -180,7 +180,9 @@ TEST_F(ChatActionsRoadTest, ASendEndsTheSameWhetherOrNotItsChatIsStillOpen) {
             chat->imagePickerControllerDidFinishPickingMedia(*picker, info);
         } else {
             // The chat remembers voice mode from the last time.
-            if (!chat->vedioStart()) ASSERT_TRUE(driver->tap(chat->vedioBt()));
+            if (!chat->vedioStart()) {
+                ASSERT_TRUE(driver->tap(chat->vedioBt()));
+            }
             driver->pump();
             const int finger = driver->beginTouch(driver->centerOf(*chat->vedioImageView()));
             driver->advance(1.6);

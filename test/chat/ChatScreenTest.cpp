@@ -1155,7 +1155,6 @@ TEST_F(ChatScreenTest, TappingAVoiceTwiceWhileItDownloadsLeavesOneObservation) {
     EXPECT_EQ(chat->showAlertLabel()->text(), "音频下载失败");
 }
 
-}  // namespace
 
 // A fetched message without an id, a time, a side or its conversation has no place in the
 // cache: none is stored, no cached row is changed, and a sound copy of it still finds room.
@@ -1228,3 +1227,5 @@ TEST_F(ChatScreenTest, ARowLeftBeingSentByAnEarlierRunOpensAsFailed) {
     driver->pump();
     EXPECT_TRUE(driver->byTag(MVTChatCell::kFailedMarkTagBase + 1));
 }
+
+}  // namespace

@@ -440,7 +440,6 @@ TEST_F(MessageCentreTest, TheJoinHintShowsOnceAndNeverToParents) {
     }
 }
 
-}  // namespace
 
 // Rows without an id are no conversations: a reload of only such rows leaves the list as
 // it was, and a page's cursor is never a no-value.
@@ -470,3 +469,5 @@ TEST_F(MessageCentreTest, RowsWithoutAnIdNeverReplaceTheList) {
     ASSERT_TRUE(waitFor([&] { return !requestsTo("pm/1001/classify/list").empty(); }));
     EXPECT_EQ(requestsTo("pm/1001/classify/list")[0].queryValue("maxIdNotIncludeSelf"), "9");
 }
+
+}  // namespace

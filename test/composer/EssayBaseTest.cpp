@@ -176,8 +176,9 @@ TEST_F(EssayBaseTest, TakesRefusedUnderHalfASecondKeptAboveAndAReleaseOffTheButt
     converted(*essay);
     EXPECT_NE(essay->vedioPath, first);
     EXPECT_EQ(essay->recordLabel->text(), "3″");
-    // The replaced take's files stay.
-    EXPECT_TRUE(std::filesystem::exists(MVTPublicMethod::getPathByFileName(first, "wav")));
+    // The replaced take's files go: nothing holds them any more.
+    EXPECT_FALSE(std::filesystem::exists(MVTPublicMethod::getPathByFileName(first, "wav")));
+    EXPECT_FALSE(std::filesystem::exists(MVTPublicMethod::getPathByFileName(first + "wavToAmr", "amr")));
 }
 
 TEST_F(EssayBaseTest, ASendWaitingForTheConversionAndAPictureIsResumedOnce) {

@@ -250,7 +250,7 @@ TEST(HttpOnceOnTheWireTest, ARequestThatChangesTheServiceIsNotSentAgainWhenItsRe
     });
     ASSERT_TRUE(service.start());
     HttpClient client(service.baseUrl());
-    for (const char* method : {"POST", "PUT", "DELETE"}) {
+    for (const char* method : {"POST", "PUT", "DELETE", "GET"}) {
         SCOPED_TRACE(method);
         service.route(method, "publish", [&](const RecordedRequest&) {
             ++posts;
@@ -260,7 +260,9 @@ TEST(HttpOnceOnTheWireTest, ARequestThatChangesTheServiceIsNotSentAgainWhenItsRe
         // A kept connection to the service first, then the change that loses its reply.
         ASSERT_TRUE(HttpEngine::shared().fetch(client.requestWithMethod("GET", "list")).ok());
         service.setFault(method, "publish", Fault(Fault::Outcome::ActThenClose));
-        HttpResponse response = HttpEngine::shared().fetch(client.requestWithMethod(method, "publish"));
+        UrlRequest change = client.requestWithMethod(method, "publish");
+        change.setChangesService(true);  // for the GET: a removal by its address
+        HttpResponse response = HttpEngine::shared().fetch(change);
         EXPECT_TRUE(response.error);
         EXPECT_EQ(posts.load(), 1);
         service.clearFaults();
