@@ -223,7 +223,7 @@ TEST_F(ReactionListsTest, RowHeightsByWhatTheyShow) {
 
     // A comment of two lines is two list items each ending in the white full stop.
     const std::string markup = MVTRelevantMeCell::markupOf("一</br>二[em:12:]");
-    EXPECT_NE(markup.find("<li>一<span style=\"color:transparent;\">.</span></li><li>二"), std::string::npos) << markup;
+    EXPECT_NE(markup.find("<li>一<span style=\"color:white;\">.</span></li><li>二"), std::string::npos) << markup;
     EXPECT_NE(markup.find("src='12.png' width=16 height=16"), std::string::npos) << markup;
 
     // A video shows the round play icon, lower and smaller than a thumbnail.
