@@ -404,7 +404,8 @@ void MVTDetailsViewController::postCommentReplied(const Json& reply, bool voice)
         return;
     }
     if (!ServiceReply::fromJson(reply).succeeded()) {
-        shareResult(textOf(reply, "message"));
+        const std::string message = visibleTextOf(reply, "message");
+        shareResult(message.empty() ? "评论失败" : message);
         return;
     }
     // Stored, says the service. Without the comment itself there is no row to show until

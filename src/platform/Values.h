@@ -18,6 +18,11 @@ std::string textOf(const Json& value);
 std::string textOf(const Json& dict, const std::string& key);
 // dict[key] when present, otherwise a discarded value (whose text is "(null)").
 const Json& valueFor(const Json& dict, const std::string& key);
+// The text a person is shown for a value: its "%@" text, but nothing for a missing or null
+// value, nor for the texts "(null)" and "<null>" that such a value left in a stored record.
+// The record itself keeps the value as it came.
+std::string visibleTextOf(const Json& value);
+std::string visibleTextOf(const Json& dict, const std::string& key);
 // The "%@" text of a text that may be missing: the text, or "(null)".
 inline std::string textOfOptional(const std::optional<std::string>& text) { return text.value_or("(null)"); }
 
