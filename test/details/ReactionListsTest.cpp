@@ -153,6 +153,29 @@ TEST_F(ReactionListsTest, ChoosingAKindAsksForItsFirstPage) {
     for (const auto& record : list->dataArray()) EXPECT_EQ(textOf(record, "type"), "comment");
 }
 
+// A change of kind that fails keeps the rows shown under their own title: the list goes
+// back to the kind it shows, and the next choice of the same kind asks again.
+TEST_F(ReactionListsTest, AFailedChangeOfKindKeepsTheShownKindsTitle) {
+    service().setReply("GET", pagePath(1), sample_service::Reply::json(reactions(4)));
+    showList();
+    ASSERT_EQ(list->dataArray().size(), 4u);
+    for (const auto& reply : {sample_service::Reply::text("", "text/plain", 500), sample_service::Reply::text("<html>")}) {
+        service().setReply("GET", pagePath(1), reply);
+        list->toChangeTitle();
+        settle();
+        auto comments =
+            std::dynamic_pointer_cast<Button>(list->litebgView()->viewWithTag(MVTRelevantMeViewController::kKindButtonTag + 2));
+        ASSERT_TRUE(comments);
+        driver->tap(comments);
+        settle();
+        EXPECT_EQ(service().lastRequest(pagePath(1))->queryValue("type").value_or(""), "comment");
+        EXPECT_EQ(list->titleLa()->text(), "与我相关");
+        EXPECT_EQ(list->relevantMeType(), "");
+        EXPECT_EQ(list->dataArray().size(), 4u);
+        EXPECT_TRUE(comments->isUserInteractionEnabled()) << "the same kind can be chosen again";
+    }
+}
+
 // A praise reply changes the item it was sent for, found by the item's id: a refresh that
 // came back first moved that item a row down.
 TEST_F(ReactionListsTest, APraiseReplyFindsItsItemByIdAfterTheListChanged) {
