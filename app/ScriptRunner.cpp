@@ -54,6 +54,20 @@ json dumpView(View& v) {
     if (auto text = v.displayedText(); !text.empty()) node["text"] = text;
     if (auto* field = dynamic_cast<TextField*>(&v); field && !field->placeholder().empty())
         node["placeholder"] = field->placeholder();
+    if (auto* input = dynamic_cast<platform::TextInput*>(&v); input && v.isFirstResponder()) {
+        // Where the editing stands: the selection (UTF-16 units) and, in a field, where
+        // each caret position lies (window x), as a person sees the characters.
+        const Range selection = input->inputSelection();
+        node["selection"] = {selection.location, selection.length};
+        if (auto* field = dynamic_cast<TextField*>(&v); field && field->text().size() <= 200) {
+            json stops = json::array();
+            for (long i = 0; i <= static_cast<long>(input->inputText().size()); ++i) {
+                Rect caret = field->caretRect(i);
+                stops.push_back(v.convertPointTo({caret.x(), caret.midY()}, nullptr).x);
+            }
+            node["caretStops"] = std::move(stops);
+        }
+    }
     if (!v.accessibilityLabel().empty()) node["accessibilityLabel"] = v.accessibilityLabel();
     if (!v.accessibilityValue().empty()) node["accessibilityValue"] = v.accessibilityValue();
     if (!v.accessibilityHint().empty()) node["accessibilityHint"] = v.accessibilityHint();

@@ -29,6 +29,7 @@
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -58,6 +59,30 @@ const char* stateName(ApplicationState state) {
     return "inactive";
 }
 
+// How the window shows the screen: upright, or turned a quarter either way while the
+// interface is in landscape. The app turns its own views inside the portrait screen; the
+// window then takes the landscape shape and shows the screen turned back, so the turned
+// interface stands upright in it.
+enum class WindowTurn { Upright, Left, Right };
+
+WindowTurn turnOfInterface() {
+    switch (Device::current().statusBarOrientation()) {
+        // The interface turned right (a quarter clockwise): shown a quarter anticlockwise.
+        case InterfaceOrientation::LandscapeRight: return WindowTurn::Left;
+        case InterfaceOrientation::LandscapeLeft: return WindowTurn::Right;
+        default: return WindowTurn::Upright;
+    }
+}
+
+// The turn from the screen's pixels (`width` x `height`) to the window's.
+cairo_matrix_t turnMatrix(WindowTurn turn, double width, double height) {
+    cairo_matrix_t m;
+    if (turn == WindowTurn::Left) cairo_matrix_init(&m, 0, -1, 1, 0, 0, width);  // (x, y) -> (y, width - x)
+    else if (turn == WindowTurn::Right) cairo_matrix_init(&m, 0, 1, -1, 0, height, 0);  // -> (height - y, x)
+    else cairo_matrix_init_identity(&m);
+    return m;
+}
+
 // Where the handset's screen sits in the window: scaled to fit with its shape kept, in the
 // middle, the rest black. `scale` is window pixels per point.
 struct Placement {
@@ -73,17 +98,24 @@ struct Placement {
         p.y = std::floor((pixelHeight - p.height) / 2.0);
         return p;
     }
-    // A pixel of the window to a point of the screen.
-    Point toPoint(double px, double py) const { return {(px - x) / scale, (py - y) / scale}; }
+    // A pixel of the window to a point of the screen (of `screen` points, upright), through
+    // the window's turn.
+    Point toPoint(double px, double py, WindowTurn turn = WindowTurn::Upright, Size screen = {}) const {
+        const Point shown{(px - x) / scale, (py - y) / scale};
+        if (turn == WindowTurn::Left) return {screen.width - shown.y, shown.x};
+        if (turn == WindowTurn::Right) return {shown.y, screen.height - shown.x};
+        return shown;
+    }
 };
 
 // What the window shows, for a test that drives the window from outside: the app's state,
 // where the screen sits in the window (its top-left corner and window coordinates per
 // point) and the visible view tree.
-bool writeWindowDump(const std::string& file, View& root, double pixelsPerPoint, Point origin) {
+bool writeWindowDump(const std::string& file, View& root, double pixelsPerPoint, Point origin, WindowTurn turn) {
     nlohmann::json dump = {{"applicationState", stateName(Application::shared().applicationState())},
                            {"pixelsPerPoint", pixelsPerPoint},
                            {"origin", {origin.x, origin.y}},
+                           {"turn", turn == WindowTurn::Left ? "left" : turn == WindowTurn::Right ? "right" : "none"},
                            {"tree", nlohmann::json::parse(ScriptRunner::dumpJson(root))}};
     return writeFileAtomically(file, dump.dump(1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
@@ -257,27 +289,24 @@ private:
     bool owned_ = false;
 };
 
-// The desktop's editing keys in the focused text input. Copy and cut hand the text on to
-// the desktop's clipboard; paste takes the desktop's clipboard first.
-bool editingKey(KeySym key, bool ctrl, Clipboard& clipboard, Time when) {
+// The desktop's editing keys in the focused text input. The pasteboard is the desktop's
+// clipboard (see runInWindow), so copy, cut and paste reach other programs.
+bool editingKey(KeySym key, bool ctrl, bool shift) {
     EditingKey edit;
     if (ctrl && (key == XK_v || key == XK_V)) edit = EditingKey::Paste;
     else if (ctrl && (key == XK_c || key == XK_C)) edit = EditingKey::Copy;
     else if (ctrl && (key == XK_x || key == XK_X)) edit = EditingKey::Cut;
     else if (ctrl && (key == XK_a || key == XK_A)) edit = EditingKey::SelectAll;
-    else if (!ctrl && (key == XK_Left || key == XK_KP_Left)) edit = EditingKey::Left;
-    else if (!ctrl && (key == XK_Right || key == XK_KP_Right)) edit = EditingKey::Right;
-    else if (!ctrl && (key == XK_Home || key == XK_KP_Home)) edit = EditingKey::Home;
-    else if (!ctrl && (key == XK_End || key == XK_KP_End)) edit = EditingKey::End;
+    else if (ctrl && key == XK_BackSpace) edit = EditingKey::DeleteWordBackward;
+    else if (key == XK_Delete || key == XK_KP_Delete) edit = EditingKey::Delete;
+    else if (key == XK_ISO_Left_Tab || (key == XK_Tab && shift)) edit = EditingKey::PreviousField;
+    else if (key == XK_Tab || key == XK_KP_Tab) edit = EditingKey::NextField;
+    else if (!ctrl && (key == XK_Left || key == XK_KP_Left)) edit = shift ? EditingKey::SelectLeft : EditingKey::Left;
+    else if (!ctrl && (key == XK_Right || key == XK_KP_Right)) edit = shift ? EditingKey::SelectRight : EditingKey::Right;
+    else if (!ctrl && (key == XK_Home || key == XK_KP_Home)) edit = shift ? EditingKey::SelectHome : EditingKey::Home;
+    else if (!ctrl && (key == XK_End || key == XK_KP_End)) edit = shift ? EditingKey::SelectEnd : EditingKey::End;
     else return false;
-    if (edit == EditingKey::Paste)
-        if (auto text = clipboard.paste()) Pasteboard::generalPasteboard().setString(*text);
-    if (!Keyboard::edit(edit)) return false;
-    if (edit == EditingKey::Copy || edit == EditingKey::Cut) {
-        auto& board = Pasteboard::generalPasteboard();
-        if (board.hasString()) clipboard.copy(board.string(), when);
-    }
-    return true;
+    return Keyboard::edit(edit);
 }
 
 // A key's character as UTF-8, from its key symbol: for a display whose input method could
@@ -563,14 +592,18 @@ int runInWindow(const HostOptions& options) {
     XStoreName(display, xWindow, title.c_str());
     XChangeProperty(display, xWindow, atoms.netWmName, atoms.utf8String, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
+    // The process behind the window, for the desktop's task list and its "force quit".
+    const long pid = long(getpid());
+    XChangeProperty(display, xWindow, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
     XClassHint classHint{const_cast<char*>("tirra"), const_cast<char*>("Tirra")};
     XSetClassHint(display, xWindow, &classHint);
     XSizeHints sizeHints{};
     sizeHints.flags = PPosition | PMinSize;
     sizeHints.x = winX;
     sizeHints.y = winY;
-    sizeHints.min_width = int(points.width / 2);
-    sizeHints.min_height = int(points.height / 2);
+    // Either way up: the window turns to landscape with the interface.
+    sizeHints.min_width = sizeHints.min_height = int(std::min(points.width, points.height) / 2);
     XSetWMNormalHints(display, xWindow, &sizeHints);
     XWMHints wmHints{};
     wmHints.flags = InputHint | StateHint;
@@ -607,15 +640,27 @@ int runInWindow(const HostOptions& options) {
     }
     UiDriver driver(window);
     Clipboard clipboard(display, xWindow, atoms);
+    // The app's pasteboard is the desktop's clipboard while the window is open: a copy from
+    // a menu takes the clipboard as Ctrl+C does (at the time of the input that asked for
+    // it), and a paste reads whatever the desktop holds now.
+    Time lastInputTime = CurrentTime;
+    Pasteboard::generalPasteboard().setDesktopClipboard(
+        {[&](const std::string& text) { clipboard.copy(text, lastInputTime); }, [&] { return clipboard.paste(); }});
+    struct ClipboardGone {
+        ~ClipboardGone() { Pasteboard::generalPasteboard().setDesktopClipboard({}); }
+    } clipboardGone;
     InputMethod inputMethod(display, xWindow);
     bool inputMethodOpened = false;
 
     // Where the screen sits in the window's pixels (mouse events come in the same).
     Placement placement;
     int windowW = winW, windowH = winH;
-    auto place = [&] { placement = Placement::fit(points, windowW, windowH); };
+    // Turned, the window shows the screen on its side (see WindowTurn).
+    WindowTurn turn = WindowTurn::Upright;
+    auto shownPoints = [&] { return turn == WindowTurn::Upright ? points : Size{points.height, points.width}; };
+    auto place = [&] { placement = Placement::fit(shownPoints(), windowW, windowH); };
     place();
-    auto toPoint = [&](int x, int y) { return placement.toPoint(x, y); };
+    auto toPoint = [&](int x, int y) { return placement.toPoint(x, y, turn, points); };
 
     // The app's pictures are drawn at the window's own pixel size, so they stay sharp at any
     // size. The bars beside the screen are black in the window's pixels from their start and
@@ -623,6 +668,23 @@ int runInWindow(const HostOptions& options) {
     bool barsShown = false;
     DisplayCycle cycle(window, [&](ImageGraphicsContext& frame) {
         cairo_surface_flush(frame.pixels());
+        if (turn != WindowTurn::Upright) {
+            // Drawn upright apart, then turned into the window's pixels.
+            const auto region =
+                pixels.region(int(placement.x), int(placement.y), placement.width, placement.height);
+            if (!region.memory) return;
+            cairo_surface_t* out = cairo_image_surface_create_for_data(region.memory, CAIRO_FORMAT_RGB24, region.width,
+                                                                       region.height, region.stride);
+            cairo_t* cr = cairo_create(out);
+            const cairo_matrix_t m = turnMatrix(turn, cairo_image_surface_get_width(frame.pixels()),
+                                                cairo_image_surface_get_height(frame.pixels()));
+            cairo_transform(cr, &m);
+            cairo_set_source_surface(cr, frame.pixels(), 0, 0);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+            cairo_surface_destroy(out);
+        }
         if (!barsShown) {
             pixels.show(xWindow, gc, 0, 0, pixels.width(), pixels.height());
             barsShown = true;
@@ -631,8 +693,10 @@ int runInWindow(const HostOptions& options) {
         }
     });
     cycle.setPixelsPerPoint(placement.scale);
-    cycle.drawInto(
-        [&] { return pixels.region(int(placement.x), int(placement.y), placement.width, placement.height); });
+    cycle.drawInto([&] {
+        if (turn != WindowTurn::Upright) return DisplayCycle::Pixels{};
+        return pixels.region(int(placement.x), int(placement.y), placement.width, placement.height);
+    });
     cycle.recordFrameTimes(options.frameStats);
 
     // The first frame goes to a window on the screen: drawn before, it would be lost.
@@ -649,6 +713,8 @@ int runInWindow(const HostOptions& options) {
             return;
         }
         if (inputMethod.filter(event)) return;
+        if (event.type == KeyPress || event.type == ButtonPress || event.type == ButtonRelease)
+            lastInputTime = event.xkey.type == KeyPress ? event.xkey.time : event.xbutton.time;
         switch (event.type) {
             case ClientMessage:
                 if (event.xclient.message_type == atoms.wmProtocols &&
@@ -681,11 +747,15 @@ int runInWindow(const HostOptions& options) {
             case KeyPress: {
                 auto [symbol, text] = inputMethod.lookUp(event.xkey);
                 const bool ctrl = (event.xkey.state & ControlMask) != 0;
-                if (symbol == XK_Return || symbol == XK_KP_Enter) driver.type("\n");
-                else if (symbol == XK_BackSpace) driver.type("\b");
+                const bool shift = (event.xkey.state & ShiftMask) != 0;
+                // Return presses the default button of an alert in front, else types.
+                if (symbol == XK_Return || symbol == XK_KP_Enter) driver.pressAlertDefaultButton() || driver.type("\n");
+                else if (symbol == XK_BackSpace && !ctrl) driver.type("\b");
                 else if (symbol == XK_Escape) driver.goBack();
                 else if (turnDevice(symbol)) break;
-                else if (editingKey(symbol, ctrl, clipboard, event.xkey.time)) break;
+                else if (editingKey(symbol, ctrl, shift)) break;
+                // Without a text input the arrows turn the pages of a pager, as a swipe does.
+                else if (!ctrl && (symbol == XK_Left || symbol == XK_Right)) driver.page(symbol == XK_Right);
                 else if (!ctrl && isTypedText(text)) driver.type(text);
                 break;
             }
@@ -747,13 +817,33 @@ int runInWindow(const HostOptions& options) {
         }
         // The display cycle runs at the end of the turn (see DisplayCycle).
         RunLoop::main().pump();
+        // The interface turned to landscape or back: the window takes the shape of the
+        // screen as it now stands, at the same scale.
+        if (const WindowTurn wanted = turnOfInterface(); wanted != turn) {
+            const bool across = (wanted == WindowTurn::Upright) != (turn == WindowTurn::Upright);
+            turn = wanted;
+            if (across) {
+                const Size shown = shownPoints();
+                windowW = std::max(1, int(std::lround(shown.width * placement.scale)));
+                windowH = std::max(1, int(std::lround(shown.height * placement.scale)));
+                XResizeWindow(display, xWindow, unsigned(windowW), unsigned(windowH));
+                if (!pixels.resize(windowW, windowH)) {
+                    std::cerr << "tirra: the window's pixels cannot be made anew\n";
+                    break;
+                }
+            }
+            place();
+            cycle.setPixelsPerPoint(placement.scale);
+            cycle.invalidate();
+            barsShown = false;
+        }
         if (!inputMethodOpened && cycle.framesDrawn() > 0) {
             inputMethodOpened = true;
             if (long wanted = inputMethod.open()) XSelectInput(display, xWindow, attributes.event_mask | wanted);
         }
         if (dumpRequested) {
             dumpRequested = 0;
-            if (!writeWindowDump(options.dumpFile, *window, placement.scale, {placement.x, placement.y}))
+            if (!writeWindowDump(options.dumpFile, *window, placement.scale, {placement.x, placement.y}, turn))
                 std::cerr << "tirra: cannot write " << options.dumpFile << "\n";
         }
     }

@@ -1,7 +1,9 @@
 // Messages: the conversation list of each sample user, the messages of a conversation
 // page by page, sending (multipart: text, picture or voice), read marks, removing a
 // message or a whole conversation, the unread sum in the new-item poll and the pictures
-// sent while the service runs.
+// and voices sent while the service runs. A text to a sample user is answered by that user
+// a moment later, never for a user whose app is signed in (who asked for their chats or
+// their new-item count).
 //
 //   GET  services/norvo/pm/<user>/classify/list?limit=&maxIdNotIncludeSelf=
 //   GET  services/norvo/pm/<user>/conversation/<peer or forum>?limit=&fieldId=&minIdNotIncludeSelf=&maxIdNotIncludeSelf=
@@ -51,6 +53,10 @@ struct ChatStore {
     // Per user: conversations removed from the list.
     std::map<std::string, std::set<long long>> removed;
     std::map<std::string, std::string> pictures;  // uploaded pictures by resource id
+    std::map<std::string, std::string> voices;    // uploaded voices (AMR) by resource id
+    // Users an app speaks for (they asked for their chats or the new-item count): the
+    // automatic answer never speaks for them.
+    std::set<std::string> appUsers;
     long long nextMessageId = 800001;
     long long nextResourceId = 1;
     int nextAnswer = 0;
@@ -173,6 +179,7 @@ public:
     Reply list(const RecordedRequest& request) {
         const std::string user = request.arguments.at(0);
         std::lock_guard guard(store_->mutex);
+        store_->appUsers.insert(user);
         json rows = json::array();
         for (const auto& conversation : store_->conversations)
             if (hasMember(conversation, user) && !store_->removed[user].count(conversation["id"].get<long long>()))
@@ -200,6 +207,7 @@ public:
     Reply conversation(const RecordedRequest& request) {
         const std::string user = request.arguments.at(0);
         std::lock_guard guard(store_->mutex);
+        store_->appUsers.insert(user);
         json* found = conversationFor(user, request.arguments.at(1), request.queryValue("fieldId"));
         if (!found) return Reply::json(json::array());
         long long limit = std::clamp<long long>(platform::integerValue(request.queryValue("limit").value_or("10")), 1,
@@ -248,7 +256,7 @@ public:
                 part.bytes.size() <= kChatLargestUpload) {
                 std::string id = "chat" + std::to_string(store_->nextResourceId++);
                 attachment = {{"id", id}, {"type", part.name}, {"resModuleId", id}};
-                if (part.name == "image") store_->pictures[id] = part.bytes;
+                (part.name == "image" ? store_->pictures : store_->voices)[id] = part.bytes;
             }
         }
         if (attachment.is_object() && attachment["type"] == "audio") attachment["duration"] = duration;
@@ -262,8 +270,10 @@ public:
         if (attachment.is_object()) message["attachments"] = json::array({attachment});
         (*found)["messages"].push_back(message);
         store_->readUpTo[user][(*found)["id"].get<long long>()] = id;
-        if ((*found)["type"] == "person" && !text.empty() && !store_->answers.empty()) {
-            std::string peer = peerOf(*found, user);
+        store_->appUsers.insert(user);
+        const std::string peer = (*found)["type"] == "person" ? peerOf(*found, user) : std::string();
+        // A sample user answers; a person whose app is signed in answers for themselves.
+        if (!peer.empty() && !store_->appUsers.count(peer) && !text.empty() && !store_->answers.empty()) {
             const json& answer = store_->answers[static_cast<std::size_t>(store_->nextAnswer++) % store_->answers.size()];
             (*found)["messages"].push_back({{"id", store_->nextMessageId++},
                                             {"from", peer},
@@ -318,6 +328,18 @@ public:
         return sum;
     }
 
+    std::optional<std::string> uploadedVoice(const std::string& id) {
+        std::lock_guard guard(store_->mutex);
+        auto found = store_->voices.find(id);
+        if (found == store_->voices.end()) return std::nullopt;
+        return found->second;
+    }
+
+    void noteAppUser(const std::string& user) {
+        std::lock_guard guard(store_->mutex);
+        store_->appUsers.insert(user);
+    }
+
     std::optional<std::string> uploadedPicture(const std::string& id) {
         std::lock_guard guard(store_->mutex);
         auto found = store_->pictures.find(id);
@@ -347,6 +369,7 @@ void addChatRoutes(SampleService& service, const std::filesystem::path& dataDire
     // The new-item poll reports the unread messages too.
     auto poll = service.handlerFor("GET", "services/norvo/user/%@/new/count");
     service.route("GET", "services/norvo/user/%@/new/count", [chat, poll](const RecordedRequest& request) {
+        chat->noteAppUser(request.arguments.at(0));
         Reply reply = poll ? poll(request) : Reply::json({{"success", 1}});
         json body = json::parse(reply.body, nullptr, false);
         if (!body.is_object()) return reply;
@@ -358,6 +381,13 @@ void addChatRoutes(SampleService& service, const std::filesystem::path& dataDire
     service.route("GET", "resource/view/img_thumb/%@", [chat, thumbnails](const RecordedRequest& request) {
         if (auto bytes = chat->uploadedPicture(request.arguments.at(0))) return Reply::text(*bytes, "image/jpeg");
         return thumbnails ? thumbnails(request) : Reply::text("", "text/plain", 404);
+    });
+    // Voices sent while the service runs, so that both sides can play them; every other
+    // download as before.
+    auto downloads = service.handlerFor("GET", "resource/%@/download");
+    service.route("GET", "resource/%@/download", [chat, downloads](const RecordedRequest& request) {
+        if (auto bytes = chat->uploadedVoice(request.arguments.at(0))) return Reply::text(*bytes, "audio/amr");
+        return downloads ? downloads(request) : Reply::text("", "text/plain", 404);
     });
 }
 

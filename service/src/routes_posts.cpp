@@ -2,7 +2,8 @@
 // record holds its parts) and the answer is the new post's number, a text that is not 0.
 // The post joins the sample feed (in the author's first class) with its text, its
 // visibility, its pictures ("image" parts) and its voice ("amr", "duration", "bg"), which
-// the resource routes then hand out by their new ids.
+// the resource routes then hand out by their new ids. A mood post ("mood", 51 to 59) keeps
+// its mood as its picture, which the app draws itself.
 #include "FeedStore.h"
 
 #include <cstdlib>
@@ -39,6 +40,9 @@ void addPostRoutes(SampleService& service) {
                 attachments.push_back(entry);
             }
         }
+        // A mood post's picture is its mood code (51 to 59): the feed draws that mood's face.
+        if (const long long mood = std::atoll(fields["mood"].c_str()); mood >= 51 && mood <= 59)
+            attachments.push_back({{"id", mood}, {"type", "image"}, {"resModuleId", mood}});
         const long long id = store->nextPostId++;
         nlohmann::json post = {{"id", id},
                                {"uid", userId},

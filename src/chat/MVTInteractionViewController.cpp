@@ -363,9 +363,18 @@ void MVTInteractionViewController::forgetConversationMessages(const std::string&
 void MVTInteractionViewController::removeSwipedConversation(const Json& row) {
     // The list may have been reloaded while the request ran: the swiped conversation goes,
     // found by what it is, not by where it stood.
-    auto same = [&row](const Json& candidate) {
+    // What a row is: its id, else its group or its person; a row with none of them is only
+    // ever itself (two such rows are not one).
+    auto identity = [](const Json& r) -> std::string {
+        if (const std::string id = visibleTextOf(r, "id"); !id.empty()) return "id:" + id;
+        if (r.contains("fieldId")) return "forum:" + visibleTextOf(r, "forumId") + "/" + visibleTextOf(r, "fieldId");
+        if (const std::string uid = visibleTextOf(r, "uid"); !uid.empty()) return "uid:" + uid;
+        return "";
+    };
+    const std::string swiped = identity(row);
+    auto same = [&row, &identity, &swiped](const Json& candidate) {
         if (candidate == row) return true;
-        return textOf(candidate, "type") == textOf(row, "type") && textOf(candidate, "id") == textOf(row, "id");
+        return !swiped.empty() && textOf(candidate, "type") == textOf(row, "type") && identity(candidate) == swiped;
     };
     auto found = std::find_if(dataArray_.begin(), dataArray_.end(), same);
     if (found != dataArray_.end()) dataArray_.erase(found);
@@ -373,9 +382,15 @@ void MVTInteractionViewController::removeSwipedConversation(const Json& row) {
 }
 
 void MVTInteractionViewController::receiversChange(const Notification& notification) {
-    const std::string friendId = Person::fromJson(notification.object).uid;
-    auto found = std::find_if(dataArray_.begin(), dataArray_.end(),
-                              [&friendId](const Json& row) { return Person::fromJson(row).uid == friendId; });
+    // The conversation whose "uid" is the deleted friend's "userId"; a notice without an id
+    // names nobody (it would match every group and notice row, which have no "uid").
+    const std::string friendId = visibleTextOf(notification.object, "userId");
+    auto found = friendId.empty() ? dataArray_.end()
+                                  : std::find_if(dataArray_.begin(), dataArray_.end(), [&friendId](const Json& row) {
+                                        return visibleTextOf(row, "uid") == friendId ||
+                                               (valueFor(row, "uid").is_number() &&
+                                                integerValue(valueFor(row, "uid")) == integerValue(friendId));
+                                    });
     if (found != dataArray_.end()) dataArray_.erase(found);
     initmytable();
 }

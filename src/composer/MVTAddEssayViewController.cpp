@@ -379,6 +379,12 @@ void MVTAddEssayViewController::makePressToTalk() {
         auto self = weak.lock();
         return self && !self->isSubmitting && !self->issending && !self->sendingHUD_;
     };
+    // A press anywhere on the screen's own area stops a take that plays, on the record
+    // button or beside it.
+    params.onPress = [weak] {
+        auto self = weak.lock();
+        if (self && self->myplayer) self->dropPlayer();
+    };
     params.onBegin = [weak](const std::string& name) {
         auto self = weak.lock();
         if (!self) return;

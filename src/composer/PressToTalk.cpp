@@ -73,6 +73,7 @@ void PressToTalk::touchesBegan(const Touches& touches) {
         return;
     }
     if (params_.canStart && !params_.canStart()) return;
+    if (params_.onPress) params_.onPress();
     if (!onButton(touch)) return;
     // Asked only now: a press elsewhere, or while a take cannot start, records nothing.
     if (!shell::checkRecordPermission()) return;

@@ -99,6 +99,9 @@ public:
         std::weak_ptr<platform::AlertViewDelegate> alertDelegate;
         // Whether a press may start a take now (the screen's own state).
         std::function<bool()> canStart;
+        // Any press the screen lets through while no take runs, on the button or beside it
+        // (a screen whose playback stops at every press silences it here).
+        std::function<void()> onPress;
         // A take starts under `name` (the screen silences its playback, notes the name).
         std::function<void(const std::string& name)> onBegin;
         std::function<void(const Take& take)> onKept;

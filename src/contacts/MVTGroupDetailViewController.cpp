@@ -165,7 +165,7 @@ void MVTGroupDetailViewController::initGroupNameView(double& y) {
     picture->setClipsToBounds(true);
     picture->setImage(Image::imageNamed("avatar-group"));
     row->addSubview(picture);
-    groupNameString_ = textOf(dataDictionary_, "name");
+    groupNameString_ = visibleTextOf(dataDictionary_, "name");
     groupNameLabel_ = std::make_shared<Label>(Rect(64, 20, width - 100, 20));
     groupNameLabel_->setFont(Font::boldSystemFontOfSize(16));
     groupNameLabel_->setTextColor(Color::rgb255(60, 60, 60));
@@ -192,7 +192,9 @@ void MVTGroupDetailViewController::initGroupMemberView(double& y) {
     auto row = groupWhiteRow({0, y, width, 100});
     auto title = std::make_shared<Label>(Rect(12, 8, width - 60, 20));
     title->setFont(Font::systemFontOfSize(15));
-    title->setText(localized("群成员") + " (" + textOf(dataDictionary_, "total") + ")");
+    // Without a count from the service the title says only what the row is.
+    const std::string total = visibleTextOf(dataDictionary_, "total");
+    title->setText(localized("群成员") + (total.empty() ? "" : " (" + total + ")"));
     row->addSubview(title);
     auto mark = std::make_shared<Label>(Rect(width - 40, 8, 30, 20));
     mark->setText("  >");
@@ -217,7 +219,7 @@ void MVTGroupDetailViewController::initGroupMemberView(double& y) {
             auto name = std::make_shared<Label>(Rect(x - 4, 78, 48, 16));
             name->setFont(Font::systemFontOfSize(11));
             name->setTextAlignment(TextAlignment::Center);
-            name->setText(textOf(member, "name"));
+            name->setText(visibleTextOf(member, "name"));
             row->addSubview(name);
             ++shown;
         }
@@ -237,6 +239,13 @@ void MVTGroupDetailViewController::initGroupMemberView(double& y) {
         label->setTextAlignment(TextAlignment::Center);
         label->setText("添加");
         row->addSubview(label);
+        // The caption belongs to the add button: a finger on it adds members, where the
+        // row's own button under it would open the member list.
+        auto caption = groupClearButton(label->frame(), [weak] {
+            if (auto self = weak.lock()) self->addMembers();
+        });
+        caption->setAccessibilityValue("添加");
+        row->addSubview(caption);
     }
     view()->addSubview(row);
     y += 110;
@@ -344,7 +353,7 @@ void MVTGroupDetailViewController::showRenameAlert(const std::string& title, con
 }
 
 void MVTGroupDetailViewController::changeGroupName() {
-    showRenameAlert(localized("修改群名称(最多16个字符)"), "", textOf(dataDictionary_, "name"));
+    showRenameAlert(localized("修改群名称(最多16个字符)"), "", visibleTextOf(dataDictionary_, "name"));
 }
 
 void MVTGroupDetailViewController::makeSureToChange(const std::string& name) {

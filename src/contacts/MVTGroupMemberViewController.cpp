@@ -369,7 +369,7 @@ std::shared_ptr<TableViewCell> MVTGroupMemberViewController::cellForRowAtIndexPa
     auto name = std::make_shared<Label>(Rect(65, 20, width - 120, 20));
     name->setFont(Font::boldSystemFontOfSize(16));
     name->setTextColor(Color::rgb255(60, 60, 60));
-    name->setText(textOf(member, "name"));
+    name->setText(visibleTextOf(member, "name"));
     content.addSubview(name);
     if (showsMark(key)) {
         const char* picture = isSelected(member) ? "member_select" : "member_normal";

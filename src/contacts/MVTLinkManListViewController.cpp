@@ -452,7 +452,7 @@ std::shared_ptr<TableViewCell> MVTLinkManListViewController::cellForRowAtIndexPa
     auto name = std::make_shared<Label>(Rect(80, 20, width - 120, 20));
     name->setFont(Font::systemFontOfSize(14));
     name->setTextColor(Color::rgb255(37, 52, 33));
-    name->setText(textOf(record, "name"));
+    name->setText(visibleTextOf(record, "name"));
     content.addSubview(name);
     auto avatar = contacts::addAvatar(content, {20, 10}, std::to_string(Person::fromJson(record).uidNumber()),
                                       textOf(record, "role"), false);
@@ -498,7 +498,7 @@ void MVTLinkManListViewController::openChatWith(const Json& person, bool toMessa
     opening.msgType = "person";
     auto chat = shell::openChat(opening);
     if (!chat) return;
-    chat->setTitle(textOf(person, "name"));
+    chat->setTitle(visibleTextOf(person, "name"));
     contacts::presentInNavigation(presenter(), chat);
 }
 

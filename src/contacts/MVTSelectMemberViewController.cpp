@@ -10,6 +10,7 @@
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
 
+#include "platform/NotificationCenter.h"
 #include "platform/StatisticsKit.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -467,7 +468,7 @@ void MVTSelectMemberViewController::addReceivers() {
     for (const auto& index : selectedArrayIndex_)
         for (const auto& member : peopleAt(intValue(index))) selection_.remove(valueFor(member, "userId"));
     for (const auto& entry : selection_.entries()) result.push_back(entry);
-    if (auto delegate = delegate_.lock()) delegate->returnList(result, nullptr);
+    NotificationCenter::defaultCenter().postNotification(kReloadDataForReceivers, result);
     if (navigationController()) navigationController()->popViewController(true);
 }
 

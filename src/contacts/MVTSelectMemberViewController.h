@@ -34,6 +34,9 @@ public:
     static constexpr const char* kGroupAdd = "groupAdd";
     static constexpr const char* kChatNew = "chatNew";
     static constexpr const char* kNotic = "notic";
+    // Posted by the notice mode when the choice is confirmed, with the chosen receivers
+    // (classes {"name", "id"}, people {"name", "uid", "role"}) as object.
+    static constexpr const char* kReloadDataForReceivers = "reloadDataForReceivers";
     static constexpr const char* kGroupListChaged = "groupListChaged";
     static constexpr const char* kGroupDetailChaged = "groupDetailChaged";
     static constexpr const char* kMemberListChaged = "memberListChaged";

@@ -10,24 +10,30 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cctype>
 
 namespace {
 
 // The Chinese characters the reading table covers.
 bool hasReading(UChar32 c) { return c >= 0x4E00 && c <= 0x9FA5; }
 
+bool trimmedEmpty(const std::string& text) { return platform::trimmed(text).empty(); }
+
 // A cache larger than this is not a list the service sent.
 constexpr std::size_t kMaxCacheBytes = 32u * 1024 * 1024;
 
 }  // namespace
 
-std::string recipientFirstName(const std::string& name) {
-    icu::UnicodeString lower = icu::UnicodeString::fromUTF8(name);
-    lower.toLower(icu::Locale::getRoot());
+namespace {
+
+// The pinyin key of a name, in its own case or in lower case.
+std::string pinyinKey(const std::string& name, bool lowerCase) {
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(name);
+    if (lowerCase) text.toLower(icu::Locale::getRoot());
     std::string key;
     bool first = true;
-    for (int32_t at = 0; at < lower.length(); at = lower.moveIndex32(at, 1)) {
-        const UChar32 c = lower.char32At(at);
+    for (int32_t at = 0; at < text.length(); at = text.moveIndex32(at, 1)) {
+        const UChar32 c = text.char32At(at);
         std::string piece;
         if (c < 0x80) {
             piece.push_back(static_cast<char>(c));
@@ -36,7 +42,7 @@ std::string recipientFirstName(const std::string& name) {
         } else {
             icu::UnicodeString(c).toUTF8String(piece);
         }
-        const bool isLetter = piece.size() == 1 && piece[0] >= 'a' && piece[0] <= 'z';
+        const bool isLetter = piece.size() == 1 && std::isalpha(static_cast<unsigned char>(piece[0]));
         if (first && !isLetter)
             key.push_back('#');
         else
@@ -46,15 +52,23 @@ std::string recipientFirstName(const std::string& name) {
     return key.empty() ? "#" : key;
 }
 
+}  // namespace
+
+std::string recipientFirstName(const std::string& name) { return pinyinKey(name, true); }
+
+std::string contactFirstName(const std::string& name) { return pinyinKey(name, false); }
+
 nlohmann::json recipientListFromReply(const nlohmann::json& reply) {
     nlohmann::json list = nlohmann::json::array();
     if (!reply.is_array()) return list;
     for (const auto& entry : reply) {
         if (!entry.is_object()) continue;
+        // Nobody can be mentioned without a name: such an entry would be a blank row that
+        // writes "@<null> " into the post.
+        const std::string name = platform::visibleTextOf(entry, "name");
+        if (trimmedEmpty(name)) continue;
         nlohmann::json item = entry;
-        const auto name = entry.find("name");
-        const bool named = name != entry.end() && (name->is_string() || name->is_number());
-        item["firstName"] = recipientFirstName(named ? platform::textOf(*name) : "");
+        item["firstName"] = recipientFirstName(name);
         list.push_back(std::move(item));
     }
     std::stable_sort(list.begin(), list.end(), [](const nlohmann::json& a, const nlohmann::json& b) {

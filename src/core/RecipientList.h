@@ -18,11 +18,16 @@
 // (accented letters, other scripts, symbols outside the basic plane) is kept whole, so the
 // key stays valid UTF-8.
 std::string recipientFirstName(const std::string& name);
+// The sort key of a name in the contact lists: the same, but the name keeps its case, so
+// that sorted by plain byte order "#" comes first, then capitals, then small letters
+// ("Tom" gives "Tom", "Zoe" comes before "周老师", whose key is "zls").
+std::string contactFirstName(const std::string& name);
 
 // The list to show and keep for a service reply: every dictionary of the reply, in reply
 // order, with "firstName" added from its "name" (a number is read as its text), then sorted
 // by "firstName" (plain byte order, so "#" comes first; equal keys keep reply order).
-// Anything but a list gives an empty list; entries that are not dictionaries are left out.
+// Anything but a list gives an empty list; entries that are not dictionaries, and those
+// without a name (missing, null, blank), are left out.
 nlohmann::json recipientListFromReply(const nlohmann::json& reply);
 
 // "<documents>/<user id>_postList.txt".

@@ -3,11 +3,7 @@
 using platform::Json;
 using platform::valueFor;
 
-std::string records::textOrEmpty(const Json& value) {
-    std::string text = platform::textOf(value);
-    if (text == "<null>" || text == "(null)") return {};
-    return text;
-}
+std::string records::textOrEmpty(const Json& value) { return platform::visibleTextOf(value); }
 
 ServiceReply ServiceReply::fromJson(Json reply) {
     ServiceReply made;

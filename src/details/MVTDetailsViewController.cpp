@@ -32,6 +32,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Slider.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
@@ -583,6 +584,9 @@ void MVTDetailsViewController::toStopDetailsRecord() {
         loadView_->stopAnimating();
         loadView_->setHidden(true);
     }
+    // A stopped voice starts again from its beginning: the slider and the time go back.
+    if (prossSlider_) prossSlider_->setValue(0.005);
+    if (currentLa_) currentLa_->setText("00:00");
 }
 
 void MVTDetailsViewController::toStopDetailsAudio() { toStopDetailsRecord(); }

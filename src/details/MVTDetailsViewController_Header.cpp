@@ -211,7 +211,7 @@ void MVTDetailsViewController::createHeadView() {
     if (headPost.isOwnBy(userId()) &&
         (type == "share" || type == "essay" || type == "class_album" || type == "activity")) {
         auto remove = std::make_shared<Button>(Rect(0, y, 48, 40));
-        remove->setTitle("删除");
+        remove->setTitle(localized("删除"));
         remove->setTitleColor(kHeaderNameBlue);
         remove->titleLabel()->setFont(Font::systemFontOfSize(14));
         remove->addTarget(ControlEventTouchUpInside, [weak](Control&) {

@@ -415,7 +415,10 @@ void MVTDetailsViewController::postCommentReplied(const ItemScope& scope, MVTDet
                                                   const Json& reply, const std::string& recording) {
     if (self) self->endSubmitting();
     if (!reply.is_object()) return tell(self, "评论失败");
-    if (!ServiceReply::fromJson(reply).succeeded()) return tell(self, textOf(reply, "message"));
+    if (!ServiceReply::fromJson(reply).succeeded()) {
+        const std::string message = visibleTextOf(reply, "message");
+        return tell(self, message.empty() ? "评论失败" : message);
+    }
     // Stored, says the service. Without the comment itself there is no row to show until
     // the comments are read again, but the text is gone from the input all the same: sent
     // again, it would be stored twice.

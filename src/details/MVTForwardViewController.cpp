@@ -49,6 +49,25 @@ double forwardWidth() { return Screen::mainScreen().bounds().width(); }
 
 const char* const kSheetItems[] = {"全校可见", "我的好友", "全校教师", "我的学生", "学生家长"};
 
+// The forward screen's forwarded box: a "none" label of 16 points in dark grey, 14-point
+// faces, file and link rows of 40 points at (55, G, W - 75), the post body's voice row, and
+// a box as wide as the screen.
+ShareBoxLayout forwardShareBox(double W) {
+    ShareBoxLayout layout;
+    layout.noneLabel = {75, 12, W - 95, 20};
+    layout.noneFontSize = 16;
+    layout.noneColor = Color::darkGray();
+    layout.noneBoxWidth = W;
+    layout.boxWidth = W;
+    layout.faceSize = 14;
+    layout.rowX = 55;
+    layout.rowWidth = W - 75;
+    layout.rowBorder = 0.6;
+    layout.linkHeight = 40;
+    layout.bodyVoiceShift = 10;  // the body's row at x 52.5 where the geometry puts 42.5
+    return layout;
+}
+
 // The post's drawing parts the forward screen shares with the post cell (forwarded box,
 // file and link rows, thumbnails of the service's "size=m"), on the screen's copy of
 // the post. Nothing it draws acts: the screen's post view takes no touches.
@@ -65,6 +84,9 @@ protected:
     int voiceIndex() const override { return 0; }
     std::weak_ptr<HtmlTextViewDelegate> textDelegate() override { return {}; }
     std::weak_ptr<PostKindRenderer> renderer() override { return self_; }
+    // The box of the forward screen: its white part from x 55, text at 65, rows at 55.
+    PostGeometry geometry() const override { return {forwardWidth(), 55, 10}; }
+    ShareBoxLayout shareBoxLayout() const override { return forwardShareBox(forwardWidth()); }
 
 private:
     const Json& post_;
@@ -447,7 +469,8 @@ void MVTForwardViewController::sendButton() {
                 forwarded(opener.lock(), self != nullptr, localized("转发成功"));
                 if (self) self->goback();
             } else {
-                showForwardAlert(self, textOf(reply, "message"));
+                const std::string message = visibleTextOf(reply, "message");
+                showForwardAlert(self, message.empty() ? localized("转发失败，请重试") : message);
             }
         },
         [weak] {

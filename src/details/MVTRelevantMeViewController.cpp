@@ -251,12 +251,36 @@ void MVTRelevantMeViewController::didGetSelectedWith(Button& chosen) {
     }
     const std::string title = chosen.titleForState(ControlStateNormal);
     if (title != titleLa_->text()) {
+        keepShownKind();
         titleLa_->setText(title);
         setArrowInsets();
         relevantMeType_ = chosen.accessibilityLabel();
         toReloadRelevantMeData();
     }
     closeDropDown();
+}
+
+void MVTRelevantMeViewController::keepShownKind() {
+    if (shownKindKnown_) return;
+    shownTitle_ = titleLa_->text();
+    shownType_ = relevantMeType_;
+    shownKindKnown_ = true;
+}
+
+void MVTRelevantMeViewController::restoreShownKind() {
+    if (!shownKindKnown_) return;
+    shownKindKnown_ = false;
+    titleLa_->setText(shownTitle_);
+    relevantMeType_ = shownType_;
+    setArrowInsets();
+    if (!litebgView_) return;
+    for (const auto& view : litebgView_->subviews()) {
+        auto button = std::dynamic_pointer_cast<Button>(view);
+        if (!button || button->tag() < kKindButtonTag) continue;
+        const bool isShown = button->accessibilityLabel() == shownType_;
+        button->setSelected(isShown);
+        button->setUserInteractionEnabled(!isShown);
+    }
 }
 
 // ---- Loading
@@ -272,6 +296,7 @@ void MVTRelevantMeViewController::sendListRequest(int page,
                                kListTimeout, std::move(done), std::move(failed));
     if (!sent) {
         shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+        if (page == 1) restoreShownKind();
         showWait(false);
         isLoading_ = false;
         isFalse_ = true;
@@ -303,7 +328,9 @@ void MVTRelevantMeViewController::toReloadRelevantMeData() {
             MVTAccount::sharedInstance().setNewRelevantMe(0);
             NotificationCenter::defaultCenter().postNotification(kMarkUpsideNotification);
             if (!isPage(reply)) {
-                // An empty or unreadable body is a failed refresh: the rows shown stay.
+                // An empty or unreadable body is a failed refresh: the rows shown stay,
+                // under their own title.
+                self.restoreShownKind();
                 self.pageIndex_ = shownPages;
                 self.isLoading_ = false;
                 self.isFalse_ = true;
@@ -311,6 +338,7 @@ void MVTRelevantMeViewController::toReloadRelevantMeData() {
                 self.initTableView();
                 return;
             }
+            self.shownKindKnown_ = false;  // the rows are the chosen kind's now
             self.pageIndex_ = 2;
             self.dataArray_ = relevantRecords(reply);
             self.isLoading_ = reply.size() >= std::size_t(kPageFull);
@@ -320,6 +348,7 @@ void MVTRelevantMeViewController::toReloadRelevantMeData() {
         },
         [shownPages](MVTRelevantMeViewController& self) {
             // A failed refresh keeps the rows shown, as an unreadable reply does.
+            self.restoreShownKind();
             self.showWait(false);
             self.titleBtn_->setUserInteractionEnabled(true);
             self.pageIndex_ = shownPages;

@@ -137,6 +137,12 @@ private:
     std::vector<platform::Json> dataArray_;
     int pageIndex_ = 1;
     std::string relevantMeType_;
+    // The kind whose rows the list shows (its title and type): a change of kind that fails
+    // goes back to it, so the title never names other rows than those shown.
+    std::string shownTitle_, shownType_;
+    bool shownKindKnown_ = false;
+    void keepShownKind();
+    void restoreShownKind();
     bool isLoading_ = true;
     std::shared_ptr<platform::TapGestureRecognizer> selectTap_;
     std::shared_ptr<platform::View> titleSelectView_;

@@ -105,6 +105,7 @@ void MVTHomeViewController::initTitleView() {
     selectBtn_->setBackgroundColor(Color::clear());
     selectBtn_->setImage(Image::imageNamed("add_nor_org"));
     selectBtn_->setImageEdgeInsets({10, 10, 10, 10});
+    selectBtn_->setAccessibilityLabel("+");
     selectBtn_->addTarget(ControlEventTouchUpInside, [weak](Control&) {
         if (auto self = weak.lock()) self->toAddFeed();
     });

@@ -240,14 +240,23 @@ void MVTAddNotViewController::addList() {
         return;
     }
     auto picker = std::make_shared<MVTSelectMemberViewController>();
-    picker->setWhereFrom("notic");
+    picker->setWhereFrom(MVTSelectMemberViewController::kNotic);
     picker->setIspresent(true);
     picker->setNoticSelectedArray(recievedArray_);
-    picker->setDelegate(weakAs<AllListDelegate>());
+    // The picker tells its choice by notification; an earlier observation goes first.
+    receiversObserver_.reset();
+    auto weak = weakAs<MVTAddNotViewController>();
+    receiversObserver_ = NotificationCenter::defaultCenter().addObserver(
+        MVTSelectMemberViewController::kReloadDataForReceivers, [weak](const Notification& note) {
+            if (auto self = weak.lock()) self->reloadDataForReceivers(note.object);
+        });
     if (auto navigation = navigationController()) navigation->pushViewController(picker, true);
 }
 
-void MVTAddNotViewController::reloadDataForReceivers(const Json& receivers) { returnList(receivers, nullptr); }
+void MVTAddNotViewController::reloadDataForReceivers(const Json& receivers) {
+    receiversObserver_.reset();
+    returnList(receivers, nullptr);
+}
 
 void MVTAddNotViewController::returnList(const Json& list, const Json& roleList) {
     if (roleList.is_array() && !roleList.empty()) roleMArray_ = roleList;

@@ -108,4 +108,6 @@ private:
     std::shared_ptr<platform::ImageView> receiptSwitch_;
     std::shared_ptr<platform::TextViewDelegate> bodyDelegate_;
     ScreenRequest sending_;
+    // Observes the member picker's "reloadDataForReceivers" while the picker is open.
+    platform::ObserverToken receiversObserver_;
 };

@@ -441,8 +441,25 @@ std::shared_ptr<View> PostKindRenderer::showActiveWithDic(const Json& activity, 
 
 // ---- Forwarded box
 
+ShareBoxLayout ShareBoxLayout::cell(const PostGeometry& g) {
+    const double W = g.screenWidth;
+    ShareBoxLayout layout;
+    layout.noneLabel = {g.left + 10, 12, W - 85, 20};
+    layout.noneFontSize = 14;
+    layout.noneColor = kGrey;
+    layout.noneBoxWidth = W - 5;
+    layout.boxWidth = W - 70;
+    layout.faceSize = 16;
+    layout.rowX = g.left + 10;
+    layout.rowWidth = W - 95;
+    layout.rowBorder = 0.5;
+    layout.linkHeight = 30;
+    return layout;
+}
+
 std::shared_ptr<View> PostKindRenderer::showShareWithDic(const Json& share, double y) {
     const PostGeometry g = geometry();
+    const ShareBoxLayout layout = shareBoxLayout();
     const double W = g.screenWidth, left = g.left, cw = g.contentWidth();
     auto box = std::make_shared<View>(Rect(0, y, W - 10, 100));
     box->setBackgroundColor(Color::clear());
@@ -451,15 +468,15 @@ std::shared_ptr<View> PostKindRenderer::showShareWithDic(const Json& share, doub
     box->addSubview(white);
     const Json& content = valueFor(share, "content");
     if (share.is_object() && share.contains("none") && content.is_null()) {
-        box->addSubview(label({left + 10, 12, W - 85, 20}, Font::systemFontOfSize(14), kGrey, post::text(share, "none"),
-                              1, TextAlignment::Center));
-        box->setFrame({0, y, W - 5, 44});
+        box->addSubview(label(layout.noneLabel, Font::systemFontOfSize(layout.noneFontSize), layout.noneColor,
+                              post::text(share, "none"), 1, TextAlignment::Center));
+        box->setFrame({0, y, layout.noneBoxWidth, 44});
         return box;
     }
     std::string text = "<span style=\"color:rgb(60, 129, 151);\">" + escapeHtml(post::text(share, "name")) + " :  </span>";
     if (!post::isBlankOrNullText(content)) text += textOf(content);
     double k = 5;
-    post::TextConversion conversion{"sharemore", true, 16, true};
+    post::TextConversion conversion{"sharemore", true, layout.faceSize, true};
     auto textView = std::make_shared<HtmlTextView>(Rect(left + 10, 5, W - 87, 40));
     textView->setBackgroundColor(Color::clear());
     textView->setUserInteractionEnabled(false);
@@ -480,15 +497,26 @@ std::shared_ptr<View> PostKindRenderer::showShareWithDic(const Json& share, doub
         endsWithPictures = true;
     }
     if (!parts.voices.empty()) {
-        o = addVoiceRow(*box, parts.voices[0], o, true);
+        if (layout.bodyVoiceShift) {
+            const std::size_t before = box->subviews().size();
+            o = addVoiceRow(*box, parts.voices[0], o, false);
+            const auto& added = box->subviews();
+            for (std::size_t i = before; i < added.size(); ++i) {
+                Rect frame = added[i]->frame();
+                frame.origin.x += *layout.bodyVoiceShift;
+                added[i]->setFrame(frame);
+            }
+        } else {
+            o = addVoiceRow(*box, parts.voices[0], o, true);
+        }
         endsWithPictures = false;
     }
     // A file or link button of the forwarded box: framed, one under the other.
     auto placeInBox = [&](const std::shared_ptr<View>& button, double height) {
-        button->setFrame({left + 10, o, W - 95, height});
+        button->setFrame({layout.rowX, o, layout.rowWidth, height});
         button->setCornerRadius(2);
         button->setClipsToBounds(true);
-        button->setBorderWidth(0.5);
+        button->setBorderWidth(layout.rowBorder);
         button->setBorderColor(kLightGrey);
         box->addSubview(button);
         o += 45;
@@ -504,13 +532,13 @@ std::shared_ptr<View> PostKindRenderer::showShareWithDic(const Json& share, doub
     if (!links.empty()) {
         o += 5;
         for (const auto& link : links) {
-            placeInBox(getLinksButtonWith(link, true), 30);
+            placeInBox(getLinksButtonWith(link, true), layout.linkHeight);
         }
         endsWithPictures = false;
     }
     const double bottom = endsWithPictures ? o - 5 : o;
     white->setFrame({left, 0, cw, bottom});
-    box->setFrame({0, y, W - 70, bottom});
+    box->setFrame({0, y, layout.boxWidth, bottom});
     return box;
 }
 

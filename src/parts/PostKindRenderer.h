@@ -14,6 +14,7 @@
 #include "platform/ui/Label.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,24 @@ struct PostGeometry {
     double contentWidth() const { return screenWidth - left - rightMargin; }
     // The post cell's geometry on the current screen.
     static PostGeometry cell();
+};
+
+// Where the forwarded box puts its parts: the post cell's box, or the forward screen's,
+// which keeps the same text and pictures but its own frames, rows and faces.
+struct ShareBoxLayout {
+    platform::Rect noneLabel;      // the "none" label (x, 12, width, 20)
+    double noneFontSize = 14;
+    platform::Color noneColor;
+    double noneBoxWidth = 0;       // the box's width when it shows only "none"
+    double boxWidth = 0;           // its width otherwise
+    int faceSize = 16;             // emoticons of the forwarded text
+    double rowX = 0, rowWidth = 0; // file and link rows
+    double rowBorder = 0.5;
+    double linkHeight = 30;
+    // The voice row as the post body draws it (44 points), this far to the right of the
+    // geometry's; otherwise the box's small row.
+    std::optional<double> bodyVoiceShift;
+    static ShareBoxLayout cell(const PostGeometry& g);
 };
 
 // A picture of the application that the post views draw again and again (icons, wave
@@ -125,6 +144,7 @@ protected:
     virtual std::weak_ptr<platform::HtmlTextViewDelegate> textDelegate() = 0;
     virtual std::weak_ptr<PostKindRenderer> renderer() = 0;
     virtual PostGeometry geometry() const { return PostGeometry::cell(); }
+    virtual ShareBoxLayout shareBoxLayout() const { return ShareBoxLayout::cell(geometry()); }
 
     platform::Json imageArray_ = platform::Json::array();
     std::string recordUrl_;

@@ -11,6 +11,7 @@
 using Json = nlohmann::json;
 using platform::textOf;
 using platform::valueFor;
+using platform::visibleTextOf;
 
 void ReceiverSections::clear() {
     groupArray = Json::array();
@@ -28,7 +29,7 @@ void ReceiverSections::append(const Json& title, const std::string& countText, c
 
 std::string ReceiverSections::titleAt(std::size_t index) const {
     if (index >= groupArray.size()) return "";
-    return textOf(groupArray[index], "name");
+    return visibleTextOf(groupArray[index], "name");
 }
 
 bool ReceiverSections::isTextEntry(std::size_t index) const {
@@ -37,7 +38,12 @@ bool ReceiverSections::isTextEntry(std::size_t index) const {
 
 namespace {
 
-std::string peopleCount(const Json& people) { return std::to_string(people.is_array() ? people.size() : 0); }
+// The rows a section will show: the people listed as records (anything else in the list is
+// dropped when the section is sorted, so it is not counted either).
+std::string peopleCount(const Json& people) {
+    if (!people.is_array()) return "0";
+    return std::to_string(std::count_if(people.begin(), people.end(), [](const Json& p) { return p.is_object(); }));
+}
 
 Json peopleOrEmpty(const Json& people) { return people.is_array() ? people : Json::array(); }
 
@@ -46,7 +52,7 @@ void appendClassEntries(const Json& entries, const char* listKey, const std::str
     if (!entries.is_array()) return;
     for (const auto& entry : entries) {
         const Json& people = valueFor(entry, listKey);
-        sections.append(textOf(entry, "className") + suffix, peopleCount(people), peopleOrEmpty(people));
+        sections.append(visibleTextOf(entry, "className") + suffix, peopleCount(people), peopleOrEmpty(people));
     }
 }
 
@@ -86,7 +92,7 @@ bool buildReceiverSections(const Json& reply, const std::string& role, ReceiverS
     if (reply.contains("groups") && reply["groups"].is_array()) {
         for (const auto& group : reply["groups"]) {
             const Json& people = valueFor(group, "users");
-            sections.append(textOf(group, "groupName"), peopleCount(people), peopleOrEmpty(people));
+            sections.append(visibleTextOf(group, "groupName"), peopleCount(people), peopleOrEmpty(people));
         }
     }
     return true;
@@ -103,7 +109,7 @@ void addNewFriendEntry(const std::string& role, ReceiverSections& sections) {
 
 std::string receiverSortKey(const Json& name) {
     if (name.is_discarded() || name.is_null()) return "#";
-    return recipientFirstName(name.is_string() ? name.get<std::string>() : textOf(name));
+    return contactFirstName(name.is_string() ? name.get<std::string>() : textOf(name));
 }
 
 void sortReceiverSections(ReceiverSections& sections) {

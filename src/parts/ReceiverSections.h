@@ -43,9 +43,9 @@ bool buildReceiverSections(const nlohmann::json& reply, const std::string& role,
 // for every role but "parent".
 void addNewFriendEntry(const std::string& role, ReceiverSections& sections);
 
-// The sort key of a name: the same key the mention list sorts by (recipientFirstName), so
-// "Tom" and "tom" fall in the same place in every list. An empty or missing name gives "#".
-// 张三 gives "zs", Tom "tom", 3班 "#b".
+// The sort key of a name in the contact lists (contactFirstName): pinyin initials with the
+// name's own case, so sorted by bytes "#" comes first, then capitals, then small letters.
+// An empty or missing name gives "#". 张三 gives "zs", Tom "Tom", 3班 "#b".
 std::string receiverSortKey(const nlohmann::json& name);
 
 // Gives every record of every person list its "firstName" and sorts each list by it,

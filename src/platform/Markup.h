@@ -24,8 +24,8 @@ std::string escapeTypedText(const std::string& text);
 void replaceEvery(std::string& text, const std::string& from, const std::string& to);
 
 // Where a text shown as list items breaks its line ("</br>" from the service): ends one item
-// and begins the next. Its dot keeps an empty line its height and is never seen, whatever
-// the background (a white one showed on the blue bubble of one's own chat messages).
-inline constexpr const char* kListItemBreak = "<span style=\"color:transparent;\">.</span></li><li>";
+// and begins the next with a white full stop, which keeps an empty line its height and
+// vanishes on the white rows these texts are shown on.
+inline constexpr const char* kListItemBreak = "<span style=\"color:white;\">.</span></li><li>";
 
 }  // namespace platform

@@ -55,6 +55,14 @@ const Json& valueFor(const Json& dict, const std::string& key) {
 
 std::string textOf(const Json& dict, const std::string& key) { return textOf(valueFor(dict, key)); }
 
+std::string visibleTextOf(const Json& value) {
+    if (value.is_null() || value.is_discarded()) return "";
+    std::string text = textOf(value);
+    return text == "(null)" || text == "<null>" ? std::string() : text;
+}
+
+std::string visibleTextOf(const Json& dict, const std::string& key) { return visibleTextOf(valueFor(dict, key)); }
+
 long long integerValue(const std::string& text) {
     size_t i = skipSpaces(text);
     bool negative = false;

@@ -22,6 +22,11 @@ const Json& valueFor(const Json& dict, const std::string& key);
 // that a null or missing value became on its way through text. A reply's no-value never
 // replaces a value a cache or a screen holds, and is never sent back as a parameter.
 bool isNoValue(const Json& value);
+// The text a person is shown for a value: its "%@" text, but nothing for a missing or null
+// value, nor for the texts "(null)" and "<null>" that such a value left in a stored record.
+// The record itself keeps the value as it came.
+std::string visibleTextOf(const Json& value);
+std::string visibleTextOf(const Json& dict, const std::string& key);
 // The "%@" text of a text that may be missing: the text, or "(null)".
 inline std::string textOfOptional(const std::optional<std::string>& text) { return text.value_or("(null)"); }
 

@@ -20,6 +20,13 @@ public:
     static std::string bundleShortVersionString();
     static void setBundleShortVersionString(const std::string& version);
 
+    // The one comparison of version texts (the update offer, the intro pages, the database
+    // and preferences steps at launch): part by part between the dots, each part's leading
+    // digits as a number of any length ("1.10" after "1.9", "1.01" as "1.1"), then what
+    // follows them as text; a missing part counts as "0" ("2.0" is "2.0.0"). Negative, zero
+    // or positive.
+    static int compareVersions(const std::string& a, const std::string& b);
+
     static constexpr long kOptionalUpdateTag = 100;
     static constexpr long kRequiredUpdateTag = 200;
     // What a version reply asks for: the alert's tag, title and message and the download

@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <mutex>
 
@@ -264,7 +266,15 @@ std::string InternationalControl::systemPreferredLanguage() {
     if (locale.empty()) {
         if (const char* lang = std::getenv("LANG"); lang && *lang) locale = lang;
     }
-    return locale.compare(0, 2, "zh") == 0 ? kChinese : kEnglish;
+    // The handset names its languages by script: a Chinese locale of the traditional script
+    // (Taiwan, Hong Kong, Macao, or "Hant" named) is "zh-Hant", which the app counts as
+    // English like every code but "zh-Hans" and "en".
+    if (locale.compare(0, 2, "zh") != 0) return kEnglish;
+    std::string lower = locale.substr(0, locale.find('.'));
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    for (const char* traditional : {"_tw", "-tw", "_hk", "-hk", "_mo", "-mo", "hant"})
+        if (lower.find(traditional) != std::string::npos) return kEnglish;
+    return kChinese;
 }
 
 std::shared_ptr<const TextBundle> InternationalControl::bundle() {

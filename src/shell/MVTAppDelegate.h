@@ -83,8 +83,11 @@ public:
     static constexpr const char* kWeChatAppId = "wx0a9c3b7d5e1f4a2b";
     static constexpr const char* kStatisticsAppKey = "QT3MZ8KBW2PA";
     // bundleShortVersionString and setBundleShortVersionString are AppVersion's.
-    // Version texts compare character by character, not as numbers: "2.10.0" < "2.9.0".
-    static bool versionIsOlder(const std::string& version, const std::string& than) { return version < than; }
+    // Versions compare as the update check compares them (AppVersion::compareVersions):
+    // "2.9.0" is older than "2.10.0".
+    static bool versionIsOlder(const std::string& version, const std::string& than) {
+        return AppVersion::compareVersions(version, than) < 0;
+    }
     // Launch step: the preferences file of versions up to "2.0.0" that could not be read
     // is replaced once by an empty one; "preferences.txt" in the documents folder records
     // that ("1" done). Only files of the app's own preferences folder are read or written.

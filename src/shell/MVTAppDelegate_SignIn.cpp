@@ -209,7 +209,12 @@ void MVTAppDelegate::login(const std::string& userName, const std::string& passw
         imageView_->removeFromSuperview();
         imageView_.reset();
     }
-    if (window_) HUD_ = platform::ProgressHUD::showHUDAddedTo(window_, true);
+    if (window_) {
+        HUD_ = platform::ProgressHUD::showHUDAddedTo(window_, true);
+        // Over the splash, which lies above the window's screens: a slow sign-in shows its
+        // spinner, not a still picture.
+        window_->addOverlayView(HUD_);
+    }
 
     std::weak_ptr<MVTAppDelegate> weakSelf = weak_from_this();
     auto operation = platform::HttpJsonRequestOperation::JSONRequestOperationWithRequest(

@@ -49,39 +49,11 @@ void MVTIntroViewController::init() {
     std::sort(pictures_.begin(), pictures_.end());
 }
 
-int MVTIntroViewController::compareVersions(const std::string& a, const std::string& b) {
-    size_t i = 0, j = 0;
-    auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
-    while (i < a.size() && j < b.size()) {
-        if (digit(a[i]) && digit(b[j])) {
-            size_t ie = i, je = j;
-            while (ie < a.size() && digit(a[ie])) ++ie;
-            while (je < b.size() && digit(b[je])) ++je;
-            // Compare the runs as numbers of any length: leading zeros aside, the longer
-            // run is larger, and runs of one length compare digit by digit.
-            std::string x = a.substr(i, ie - i), y = b.substr(j, je - j);
-            x.erase(0, std::min(x.find_first_not_of('0'), x.size()));
-            y.erase(0, std::min(y.find_first_not_of('0'), y.size()));
-            if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
-            if (int c = x.compare(y); c != 0) return c < 0 ? -1 : 1;
-            i = ie;
-            j = je;
-            continue;
-        }
-        if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]) ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    if (i < a.size()) return 1;
-    if (j < b.size()) return -1;
-    return 0;
-}
-
 bool MVTIntroViewController::isNewVersion() {
     const auto file = Paths::documentsDirectory() / kIntroFile;
     const std::string running = AppVersion::bundleShortVersionString();
     if (auto stored = readFile(file, 4096)) {
-        if (compareVersions(running, *stored) <= 0) return false;
+        if (AppVersion::compareVersions(running, *stored) <= 0) return false;
     }
     writeFileAtomically(file, running);
     return true;

@@ -39,9 +39,6 @@ public:
     // True (and the running version stored) when the running version is newer than the
     // stored one, compared numerically, or when none is stored.
     static bool isNewVersion();
-    // Compares version texts as the numeric search does: runs of digits as numbers, other
-    // characters one by one. Negative, zero or positive.
-    static int compareVersions(const std::string& a, const std::string& b);
     // The picture folder for a screen size in pixels ("introimgs.bundle/6401136").
     static std::string pictureFolder(int pixelWidth, int pixelHeight);
 

@@ -90,7 +90,6 @@ void MyTabBarController::viewDidLoad() {
 
 void MyTabBarController::viewDidAppear(bool animated) {
     TabBarController::viewDidAppear(animated);
-    updatePublishBox();
     std::weak_ptr<MyTabBarController> weak = std::static_pointer_cast<MyTabBarController>(shared_from_this());
     keyboardToken_ = NotificationCenter::defaultCenter().addObserver(kKeyboardWillShowNotification,
                                                                     [weak](const Notification& note) {
@@ -261,7 +260,6 @@ void MyTabBarController::itemCliced(Button& selected) {
     }
     selected.setEnabled(false);
     setSelectedIndex(tag);
-    updatePublishBox();
     if (tag == 0) {
         if (integerValue(valueFor(unreadDic_, "newFeed")) != 0)
             reloadDynamicAndNews(selected);

@@ -130,10 +130,8 @@ public:
     const std::string& commentDynamicId() const { return commentDynamicId_; }
     double keyBoardH() const { return keyBoardH_; }
 
-    // ---- Publish menu: its "+" floats over the bar while the home feed is in front --------
+    // ---- Publish menu: built, its "+" never put on screen -----------------------------------
     void initPublishMenu();
-    // Shows the "+" while the home feed is in front (and while the menu is open).
-    void updatePublishBox();
     // toShowOtherBtn: opens or closes the menu.
     void toShowOtherBtn(platform::Button& button);
     void btnClickedWith(int index) override;

@@ -20,6 +20,7 @@
 #include "platform/ui/NavigationController.h"
 
 #include <algorithm>
+#include <limits>
 #include <cstdio>
 #include <filesystem>
 
@@ -30,6 +31,10 @@ namespace {
 constexpr const char* kChatReadedNotification = "chatReaded";
 // The relevant-me count is kept within two digits.
 constexpr int kRelevantMeCap = 99;
+// Counts of the service are whole numbers of new things: a negative one counts as none, and
+// none is larger than the badge can hold, nor is their sum.
+constexpr long long kCountLimit = std::numeric_limits<int32_t>::max();
+long long pollCount(const nlohmann::json& value) { return std::clamp(integerValue(value), 0LL, kCountLimit); }
 
 std::string currentUserId() { return MVTAccount::sharedInstance().userId().value_or(""); }
 std::string currentRole() { return MVTAccount::sharedInstance().role().value_or(""); }
@@ -96,7 +101,7 @@ void MyTabBarController::handlePollReply(const nlohmann::json& reply) {
         systemNoti("作业", 0, "HMNews");
     }
 
-    const long long newPm = integerValue(valueFor(reply, "newPm"));
+    const long long newPm = pollCount(valueFor(reply, "newPm"));
     if (newPm != 0 && newPm != sysPM_) {
         bool announce = true;
         const auto& pmid = valueFor(reply, "pmid");
@@ -116,7 +121,7 @@ void MyTabBarController::handlePollReply(const nlohmann::json& reply) {
         }
     }
 
-    const long long newFeed = integerValue(valueFor(reply, "newFeed"));
+    const long long newFeed = pollCount(valueFor(reply, "newFeed"));
     if (newFeed != 0 && newFeed != sysFeed_) {
         systemNoti("动态", static_cast<int>(newFeed - sysFeed_), "feedNews");
         sysFeed_ = static_cast<int>(newFeed);
@@ -134,7 +139,7 @@ void MyTabBarController::handlePollReply(const nlohmann::json& reply) {
         sysRelevantMe_ = storedRelevant;
     }
     long long count = reply.contains("count") ? integerValue(textOf(reply, "count")) : 0;
-    if (count >= 100) count = kRelevantMeCap;
+    count = std::clamp(count, 0LL, static_cast<long long>(kRelevantMeCap));
     account.setNewRelevantMe(static_cast<int32_t>(count));
 
     account.setNewHM(boolValue(valueFor(reply, "newHomework")));
@@ -167,7 +172,7 @@ void MyTabBarController::handlePollReply(const nlohmann::json& reply) {
         cleanNewMarks(1);
         refreshDataForInteraction();
         if (selectedIndex() == 1) NotificationCenter::defaultCenter().postNotification(kChatReadedNotification);
-        account.setUnreadCount(static_cast<int32_t>(newPm + newFeed + relevant));
+        account.setUnreadCount(static_cast<int32_t>(std::min(newPm + newFeed + relevant, kCountLimit)));
         NewMarks(true);
     }
 

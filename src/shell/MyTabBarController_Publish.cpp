@@ -1,6 +1,7 @@
-// The publish menu: the green box with its "+" floats over the bar while the home feed is
-// in front; the menu it opens offers a text post, a camera photo, album pictures and the
-// mood of the day, each opening its composer.
+// The publish menu: a text post, a camera photo, album pictures and the mood of the day,
+// each opening its composer. It is built with its green box and "+" but neither is put on
+// screen: a box floating over the tab bar covered the feed's rows (their comments, counts
+// and the list's last row). Posts are written from the "+" in the feed's own bar.
 #include "shell/MyTabBarController.h"
 
 #include "composer/AddPicViewController.h"
@@ -42,7 +43,7 @@ void MyTabBarController::initPublishMenu() {
     root->addSubview(otherMenuView_);
     otherMenuView_->setHidden(true);
 
-    // Centred, its bottom 4 points above the bar, over the menu so it can close it again.
+    // Its place were it shown: centred, its bottom 4 points above the bar.
     const double barTop = root->bounds().height() - kMenuBarHeight;
     addMenuBgView_ = std::make_shared<View>(Rect((width - 46) / 2, barTop - 4 - 40, 46, 40));
     addMenuBgView_->setBackgroundColor(kBoxGreen);
@@ -59,22 +60,6 @@ void MyTabBarController::initPublishMenu() {
         if (auto self = weak.lock()) self->toShowOtherBtn(static_cast<Button&>(control));
     });
     middleAddBtn_->setSelected(false);
-    addMenuBgView_->addSubview(middleAddBtn_);
-    if (commentBgBtn_ && commentBgBtn_->superview() == root)
-        root->insertSubviewBelow(addMenuBgView_, commentBgBtn_);
-    else
-        root->addSubview(addMenuBgView_);
-    updatePublishBox();
-}
-
-void MyTabBarController::updatePublishBox() {
-    if (!addMenuBgView_) return;
-    bool homeInFront = selectedIndex() == 0;
-    const auto& stacks = viewControllers();
-    if (homeInFront && !stacks.empty() && stacks[0])
-        if (auto stack = stacks[0]->asNavigationController()) homeInFront = stack->viewControllers().size() <= 1;
-    // An open menu keeps its button, which closes it.
-    addMenuBgView_->setHidden(!homeInFront && !middleAddBtn_->isSelected());
 }
 
 void MyTabBarController::toShowOtherBtn(Button& button) {
@@ -95,7 +80,6 @@ void MyTabBarController::toShowOtherBtn(Button& button) {
             if (auto self = weak.lock()) {
                 self->middleAddBtn_->setUserInteractionEnabled(true);
                 if (self->mytabbarView_) self->mytabbarView_->setUserInteractionEnabled(true);
-                self->updatePublishBox();
             }
         });
 }

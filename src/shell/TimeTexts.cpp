@@ -50,6 +50,8 @@ Difference calendarDifference(double from, double to) {
 
 std::string getDateWith(const nlohmann::json& timeStamp) {
     double t = platform::doubleValue(timeStamp);
+    // A time missing from the record (absent, null, unreadable, 0) is not 1970: no text.
+    if (!(t > 0)) return "";
     double now = platform::now();
     Difference d = calendarDifference(t, now);
 

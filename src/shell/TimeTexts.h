@@ -10,8 +10,9 @@
 namespace shell {
 
 // The relative time text of a service time stamp (seconds since 1970, a text or a
-// number; anything else reads as 0): a full date a year or more back, "MM-dd HH:mm"
-// on another day, "今天HH:mm" an hour or more back today, then minutes and seconds.
+// number): a full date a year or more back, "MM-dd HH:mm" on another day, "今天HH:mm" an
+// hour or more back today, then minutes and seconds. A stamp that is missing, null,
+// unreadable or not after 1970 gives no text.
 std::string getDateWith(const nlohmann::json& timeStamp);
 // The time written "MM-dd HH:mm" (local time).
 std::string getDefaultDate(double date);

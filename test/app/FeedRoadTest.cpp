@@ -67,8 +67,8 @@ TEST_F(FeedRoadTest, TheTeacherPraisesCommentsListensOpensAFileAndWrites) {
     EXPECT_EQ(row(0)["comments"][0]["name"], "王老师");
     EXPECT_NE(driver->byTextContaining("收到，谢谢老师"), nullptr) << testing::PrintToString(driver->visibleTexts());
 
-    // The voice of the second post plays (its button lies under the floating "+" bar after
-    // the comment's row grew: the list is moved until a finger reaches it).
+    // The voice of the second post plays (its button may lie under the tab bar after the
+    // comment's row grew: the list is moved until a finger reaches it).
     ASSERT_TRUE(tapOnceReachable(*home()->myTable(), [this]() -> std::shared_ptr<View> {
         auto cell = home()->cellAtRow(1);
         return cell ? cell->recordBtn() : nullptr;

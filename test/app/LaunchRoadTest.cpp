@@ -13,6 +13,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/UiDriver.h"
 #include "platform/ui/Window.h"
@@ -68,6 +69,35 @@ TEST_F(LaunchRoadTest, WrongPasswordShowsTheServicesMessage) {
     EXPECT_EQ(AlertView::topAlert()->message(), "密码不对，请再试一次");
     EXPECT_EQ(run("expect 密码不对，请再试一次\nalert 0\nexpect 登录\n"), 0) << messages.str();
     EXPECT_EQ(tabBar(), nullptr);
+}
+
+// A slow sign-in: the splash covers the login screen and the spinner turns over it, so the
+// person sees that something is happening (a spinner under the splash left a still picture).
+TEST_F(LaunchRoadTest, TheSpinnerShowsOverTheSplashWhileTheSignInWaits) {
+    auto slow = sample_service::Reply::json({{"success", 0}, {"message", "稍后再试"}});
+    slow.delay = 4;
+    service().setReply("GET", "services/norvo/auth/teacher/slow", slow);
+    start();
+    ASSERT_EQ(run("tap 用户名/邮箱/手机号\ntype teacher\ntap 密 码\ntype slow\ntap 登录\n"), 0) << messages.str();
+    driver->advance(0.5);  // the spinner's fade-in
+    auto splash = app->imageView();
+    ASSERT_TRUE(splash && UiDriver::isOnScreen(*splash));
+    auto hud = driver->byClass("ProgressHUD");
+    ASSERT_TRUE(hud);
+    // Drawn in front of the splash: the window's picture at the spinner's box is not the
+    // splash's own.
+    Window& window = driver->window();
+    auto seen = Renderer::render(window, window.bounds().size, 1);
+    auto alone = Renderer::render(*splash, splash->bounds().size, 1);
+    ASSERT_TRUE(seen && alone);
+    const Point middle = hud->convertPointTo({hud->bounds().midX(), hud->bounds().midY()}, nullptr);
+    const Color shown = seen->colorAt(int(middle.x), int(middle.y));
+    const Color picture = alone->colorAt(int(middle.x), int(middle.y));
+    EXPECT_LT(shown.r + shown.g + shown.b, picture.r + picture.g + picture.b - 1.0)
+        << "the spinner's dark box over the splash";
+    ASSERT_TRUE(pumpUntil([] { return AlertView::topAlert() != nullptr; }));
+    EXPECT_EQ(app->imageView(), nullptr);
+    EXPECT_TRUE(waitFor([this] { return driver->byClass("ProgressHUD") == nullptr; }));
 }
 
 }  // namespace

@@ -85,9 +85,9 @@ TEST_F(NoticeRoadTest, TheAuthorFindsWhoHasNotReadAndRemindsThemByText) {
     ASSERT_EQ(run("wait 1\ntap 发现\nwait 1\ntap 班级通知\nwait 1\n"), 0) << messages.str();
     ASSERT_TRUE(waitFor([this] {
         auto picker = onTabPresentedTop<AllClassViewController>();
-        return picker && showing("高一  一班");
+        return picker && showing("三年级  一班");
     })) << messages.str();
-    ASSERT_EQ(run(shot("notice-classes") + "tap 高一  一班\nwait 1\n"), 0) << messages.str();
+    ASSERT_EQ(run(shot("notice-classes") + "tap 三年级  一班\nwait 1\n"), 0) << messages.str();
     ASSERT_TRUE(waitFor([this] {
         auto list = onTabPresentedTop<NotiViewController>();
         return list && list->myArray().size() == 15 && !list->isloading();

@@ -180,9 +180,9 @@ TEST_F(ScreenRoadTest, ImageOnlyControlsAnswerToTheirLabels) {
         const char* ends;
     };
     const Case cases[] = {
-        // The mood composer's back arrow asks first whether to give up what was written.
-        {"student", "student123", "wait 1\ntap +\nwait 1\ntap 心情\nwait 1\n", "返回", "tap", "放弃此次编辑?",
-         "alert 1\nwait 1\n", "班级圈"},
+        // The post composer's back arrow asks first whether to give up what was written.
+        {"student", "student123", "wait 1\ntap +\nwait 1\ntap 图文\nwait 1\ntap 文字内容\ntype 春游\nwait 1\n", "返回",
+         "tap", "放弃此次编辑?", "alert 1\nwait 1\n", "班级圈"},
         // The arrow beside the feed's title opens the choice of what the feed shows.
         {"teacher", "teacher123", "wait 1\n", "筛选", "tap", "学校圈", "tap 我的\nwait 1\n", "我的"},
         // A post's comment bubble opens the tab bar's comment bar.

@@ -9,6 +9,7 @@
 #include "support/ServiceFixture.h"
 
 #include "platform/Files.h"
+#include "platform/ui/Image.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <poll.h>
@@ -254,6 +256,7 @@ protected:
             << "xdotool and xwd (x11-apps) are needed: bash scripts/setup";
         log_ = home_ / "window-road.log";
         dumpFile_ = home_ / "window-dump.json";
+        if (withPhotos_) fillPhotoLibrary();
 
         // Xvfb picks a free display itself and writes its number to the pipe (inherited by
         // it) once it accepts clients. Without -noreset it starts over each time its last
@@ -374,6 +377,14 @@ protected:
                       int(std::lround(originY_ + py * scale_)));
         x("xdotool mousemove --window " + windowId_ + " " + at + " click 1");
     }
+    // A click at a point of the screen's own (upright) points through the window's turn,
+    // as the dump says it stands (landscape: the screen shows on its side).
+    void clickTurned(const json& d, double px, double py) {
+        const std::string turn = d.is_object() ? d.value("turn", "none") : "none";
+        if (turn == "left") click(py, 320 - px);
+        else if (turn == "right") click(568 - py, px);
+        else click(px, py);
+    }
     void clickText(const json& d, const std::string& text) {
         const json* node = byText(d, text);
         ASSERT_TRUE(node) << "nothing shows \"" << text << "\"";
@@ -418,6 +429,40 @@ protected:
         return node ? node->value("text", "") : "<no field>";
     }
 
+    // The node of the text input being edited (it holds the selection).
+    static const json* editedInput(const json& d) {
+        return findDumpNode(treeOf(d), [](const json& n) { return n.contains("selection"); });
+    }
+    // Holds the mouse button down on a point of the screen for `seconds`, as a finger holds.
+    void press(double px, double py, double seconds) {
+        char at[96];
+        std::snprintf(at, sizeof at, "%d %d mousedown 1 sleep %.1f mouseup 1",
+                      int(std::lround(originX_ + px * scale_)), int(std::lround(originY_ + py * scale_)), seconds);
+        x("xdotool mousemove --window " + windowId_ + " " + at);
+    }
+    // Puts `text` on the desktop's clipboard, held by xclip.
+    void putOnClipboard(const std::string& text) {
+        const auto file = home_ / "clipboard.txt";
+        ASSERT_TRUE(platform::writeFileAtomically(file, text));
+        x("sh -c 'xclip -selection clipboard -i " + file.string() + " >/dev/null 2>&1'");
+    }
+
+    // The app's photo library: 32 pictures of one colour each (photo01.jpg ...) and a movie.
+    static constexpr int kPhotos = 32;
+    static platform::Color photoColour(int i) { return platform::Color::rgb255(200, 40 + i * 5, 40); }
+    void fillPhotoLibrary() {
+        const auto folder = home_ / "app" / "Media" / "PhotoLibrary";
+        std::filesystem::create_directories(folder);
+        for (int i = 1; i <= kPhotos; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "photo%02d.jpg", i);
+            std::ofstream(folder / name, std::ios::binary)
+                << platform::Image::imageWithColor(photoColour(i), {160, 120})->jpegData(0.9);
+        }
+        std::ofstream(folder / "clip.mp4", std::ios::binary) << "not shown by a picture picker";
+    }
+
+    bool withPhotos_ = false;
     SpawnedProgram display_, app_;
     std::string displayName_, windowId_;
     std::filesystem::path log_, dumpFile_;
@@ -670,6 +715,262 @@ TEST_F(WindowRoadTest, TheWindowTakesDesktopKeysRedrawsByItselfAndResizes) {
     PointBox found = boxOfFrame((*tabTitle(d, "发现"))["frame"]);
     click(found.midX(), found.midY());
     EXPECT_TRUE(holdsWithin(10, [&] { return pixelsLike(capture(), found, selected) > 3; })) << "发现 was not selected";
+    EXPECT_TRUE(app_.running()) << logText();
+}
+
+// Text fields edit as on a desktop: a click between two characters puts the caret there,
+// Ctrl+A shows its selection, Delete removes the character after the caret, Tab goes from
+// the name to the password, Return presses the only button of an alert, and Escape puts the
+// keyboard away without leaving the screen.
+TEST_F(WindowRoadTest, TextFieldsEditAsOnADesktop) {
+    const std::string userField = "用户名/邮箱/手机号", passwordField = "密 码";
+    json d = dumpUntil([&](const json& j) { return byText(j, userField) != nullptr; });
+    ASSERT_TRUE(byText(d, userField)) << "the login screen did not show:\n" << logText();
+    readPlacement(d);
+    clickText(d, userField);
+    d = dumpUntil([&](const json& j) { return drawnKey(j, "下一项").has_value(); });
+    x("xdotool type --delay 30 teacher");
+    d = dumpUntil([&](const json& j) { return fieldText(j, userField) == "teacher"; });
+    ASSERT_EQ(fieldText(d, userField), "teacher");
+
+    // A click between "tea" and "cher" (a little right of the boundary), then a letter.
+    const json* field = editedInput(d);
+    ASSERT_TRUE(field && field->contains("caretStops")) << "the dump does not show the field being edited";
+    const PointBox box = boxOfFrame((*field)["frame"]);
+    const double between = (*field)["caretStops"][3].get<double>();
+    click(between + 1, box.midY());
+    d = dumpUntil([&](const json& j) { return editedInput(j) && (*editedInput(j))["selection"][0] == 3; });
+    x("xdotool type X");
+    d = dumpUntil([&](const json& j) { return fieldText(j, userField) == "teaXcher"; });
+    EXPECT_EQ(fieldText(d, userField), "teaXcher") << "the click did not place the caret between the characters";
+
+    // Left, then Delete takes the X out again.
+    x("xdotool key Left Delete");
+    d = dumpUntil([&](const json& j) { return fieldText(j, userField) == "teacher"; });
+    EXPECT_EQ(fieldText(d, userField), "teacher") << "Delete did not remove the character after the caret";
+
+    // Ctrl+A: the window shows the selection's light blue behind the name, which it did not
+    // before.
+    const PixelColour selectionBlue{184, 218, 255};
+    const int before = pixelsLike(capture(), box, selectionBlue, 24);
+    x("xdotool key ctrl+a");
+    EXPECT_TRUE(holdsWithin(10, [&] { return pixelsLike(capture(), box, selectionBlue, 24) > before + 100; }))
+        << "Ctrl+A shows no selection";
+
+    // Tab goes to the password field; a wrong password brings an alert whose only button
+    // Return presses.
+    x("xdotool key Tab");
+    d = dumpUntil([&](const json& j) { return drawnKey(j, "加入").has_value(); });
+    ASSERT_TRUE(drawnKey(d, "加入")) << "Tab did not move to the password field";
+    const json* password = editedInput(d);
+    ASSERT_TRUE(password);
+    EXPECT_EQ(password->value("placeholder", ""), passwordField);
+    x("xdotool type --delay 30 wrongpass");
+    x("xdotool key Return");
+    auto alertShows = [](const json& j) {
+        return findDumpNode(treeOf(j), [](const json& n) { return n.value("class", "") == "AlertView"; }) != nullptr;
+    };
+    d = dumpUntil(alertShows);
+    ASSERT_TRUE(alertShows(d)) << "a wrong password brought no alert:\n" << logText();
+    x("xdotool key Return");
+    d = dumpUntil([&](const json& j) { return !alertShows(j); });
+    EXPECT_FALSE(alertShows(d)) << "Return did not press the alert's button";
+    EXPECT_TRUE(byText(d, userField)) << "the login screen went with the alert";
+
+    // Escape with the keyboard up puts the keyboard away; the login screen stays.
+    if (!drawnKey(d, "加入")) {
+        clickText(d, passwordField);
+        d = dumpUntil([&](const json& j) { return drawnKey(j, "加入").has_value(); });
+    }
+    ASSERT_TRUE(drawnKey(d, "加入"));
+    x("xdotool key Escape");
+    d = dumpUntil([&](const json& j) { return !drawnKey(j, "加入").has_value(); });
+    EXPECT_FALSE(drawnKey(d, "加入").has_value()) << "Escape left the keyboard up";
+    EXPECT_TRUE(byText(d, userField));
+    EXPECT_TRUE(app_.running()) << logText();
+}
+
+// 复制 on a chat bubble puts the bubble's text on the desktop's clipboard: another program
+// reads it, and Ctrl+V in the chat's input pastes it. A 2,000-character paste leaves the
+// caret's line on the screen.
+TEST_F(WindowRoadTest, TheAppsCopyReachesTheDesktopClipboard) {
+    if (pathOf("xclip").empty()) GTEST_SKIP() << "xclip is not installed (scripts/setup installs it)";
+    const std::string userField = "用户名/邮箱/手机号";
+    json d = dumpUntil([&](const json& j) { return byText(j, userField) != nullptr; });
+    ASSERT_TRUE(byText(d, userField)) << "the login screen did not show:\n" << logText();
+    readPlacement(d);
+    putOnClipboard("old text on the desktop");
+    clickText(d, userField);
+    x("xdotool type --delay 30 teacher");
+    x("xdotool key Tab");
+    x("xdotool type --delay 30 teacher123");
+    x("xdotool key Return");
+    d = dumpUntil([&](const json& j) { return tabTitle(j, "消息") != nullptr; });
+    ASSERT_TRUE(tabTitle(d, "消息")) << "not signed in:\n" << logText();
+    PointBox tab = boxOfFrame((*tabTitle(d, "消息"))["frame"]);
+    click(tab.midX(), tab.midY());
+    d = dumpUntil([&](const json& j) { return byText(j, "李明") != nullptr; });
+    clickText(d, "李明");
+    const std::string bubble = "好的王老师，我已经写完一半了";
+    d = dumpUntil([&](const json& j) { return byText(j, bubble) != nullptr; });
+    const json* said = byText(d, bubble);
+    ASSERT_TRUE(said) << "the chat does not show the bubble:\n" << logText();
+    PointBox b = boxOfFrame((*said)["frame"]);
+    press(b.midX(), b.midY(), 1.2);
+    d = dumpUntil([&](const json& j) { return byText(j, "复制") != nullptr; });
+    clickText(d, "复制");
+    EXPECT_TRUE(holdsWithin(10, [&] { return trimmed(x("xclip -selection clipboard -o")) == bubble; }))
+        << "xclip reads \"" << trimmed(x("xclip -selection clipboard -o")) << "\"";
+
+    // The chat's input: Ctrl+V pastes the bubble's text, not what the desktop held before.
+    auto input = [](const json& j) {
+        return findDumpNode(treeOf(j), [](const json& n) {
+            return n.value("class", "") == "TextView" && n.contains("frame") && n["frame"][1].get<double>() > 400;
+        });
+    };
+    d = dump();
+    ASSERT_TRUE(input(d)) << "no input at the bottom of the chat";
+    PointBox field = boxOfFrame((*input(d))["frame"]);
+    click(field.midX(), field.midY());
+    d = dumpUntil([&](const json& j) { return editedInput(j) != nullptr; });
+    x("xdotool key ctrl+v");
+    d = dumpUntil([&](const json& j) { return input(j) && input(j)->value("text", "") == bubble; });
+    EXPECT_EQ(input(d) ? input(d)->value("text", "") : "<no input>", bubble);
+
+    // A long paste from the desktop: the input shows the caret (its blue) at the end.
+    std::string longText;
+    for (int i = 0; i < 2000; ++i) longText += char('a' + i % 26);
+    putOnClipboard(longText);
+    x("xdotool key ctrl+a ctrl+v");
+    d = dumpUntil([&](const json& j) { return input(j) && input(j)->value("text", "") == longText; });
+    ASSERT_TRUE(input(d) && input(d)->value("text", "") == longText) << "the long paste did not arrive";
+    field = boxOfFrame((*input(d))["frame"]);
+    EXPECT_TRUE(holdsWithin(10, [&] { return pixelsLike(capture(), field, {0, 122, 255}, 30) > 4; }))
+        << "the caret is not on the screen after a long paste";
+    EXPECT_TRUE(app_.running()) << logText();
+}
+
+// A landscape turn on the lesson player gives the window the landscape shape at the same
+// scale, clicks land on the turned player's buttons, and F9 gives the portrait shape back.
+TEST_F(WindowRoadTest, ALandscapeTurnReshapesTheWindow) {
+    const std::string userField = "用户名/邮箱/手机号";
+    json d = dumpUntil([&](const json& j) { return byText(j, userField) != nullptr; });
+    ASSERT_TRUE(byText(d, userField)) << "the login screen did not show:\n" << logText();
+    readPlacement(d);
+    const double firstScale = scale_;
+    clickText(d, userField);
+    x("xdotool type --delay 30 student");
+    x("xdotool key Tab");
+    x("xdotool type --delay 30 student123");
+    x("xdotool key Return");
+    d = dumpUntil([&](const json& j) { return tabTitle(j, "消息") != nullptr; });
+    ASSERT_TRUE(tabTitle(d, "消息")) << "not signed in:\n" << logText();
+    PointBox tab = boxOfFrame((*tabTitle(d, "消息"))["frame"]);
+    click(tab.midX(), tab.midY());
+    d = dumpUntil([&](const json& j) { return byText(j, "消息中心") != nullptr; });
+    clickText(d, "消息中心");
+    d = dumpUntil([&](const json& j) { return byText(j, "王老师发布了微课") != nullptr; });
+    clickText(d, "王老师发布了微课");
+    d = dumpUntil([&](const json& j) { return byLabel(j, "fullscreen") != nullptr; });
+    ASSERT_TRUE(byLabel(d, "fullscreen")) << "the lesson player did not show:\n" << logText();
+
+    // F10: wider than high, 568 x 320 points at the scale the window had.
+    x("xdotool key F10");
+    d = dumpUntil([&](const json& j) { return j.value("turn", "none") != "none"; });
+    ASSERT_NE(d.value("turn", "none"), "none") << "the window did not turn";
+    readPlacement(d);
+    EXPECT_NEAR(scale_, firstScale, 0.01);
+    ASSERT_TRUE(holdsWithin(10, [&] { return capture().width() > capture().height(); }));
+    WindowPicture wide = capture();
+    EXPECT_EQ(wide.width(), int(std::lround(568 * firstScale)));
+    EXPECT_EQ(wide.height(), int(std::lround(320 * firstScale)));
+
+    // The turned player's full-screen button takes a click where the window shows it.
+    const json* button = byLabel(d, "fullscreen");
+    ASSERT_TRUE(button) << "no full-screen button in landscape";
+    PointBox b = boxOfFrame((*button)["frame"]);
+    clickTurned(d, b.midX(), b.midY());
+    d = dumpUntil([&](const json& j) { return byLabel(j, "退出全屏") != nullptr; });
+    EXPECT_TRUE(byLabel(d, "退出全屏")) << "the click missed the full-screen button";
+
+    // F9: portrait again, the same size as before.
+    x("xdotool key F9");
+    d = dumpUntil([&](const json& j) { return j.value("turn", "") == "none"; });
+    EXPECT_EQ(d.value("turn", ""), "none");
+    EXPECT_TRUE(holdsWithin(10, [&] { return capture().height() > capture().width(); }));
+    EXPECT_EQ(capture().width(), int(std::lround(320 * firstScale)));
+    EXPECT_TRUE(app_.running()) << logText();
+}
+
+class WindowPickerRoadTest : public WindowRoadTest {
+protected:
+    void SetUp() override {
+        withPhotos_ = true;
+        WindowRoadTest::SetUp();
+    }
+    static const json* byTextOrLabel(const json& d, const std::string& text) {
+        return findDumpNode(treeOf(d), [&](const json& n) {
+            return n.value("text", "") == text || n.value("accessibilityLabel", "") == text;
+        });
+    }
+};
+
+// The chat's 相册 is the photo picker: the camera roll's thumbnails (the pictures' own
+// colours in the window), no movie, scrolled by the wheel to the last of 32 pictures, a
+// click on which sends it.
+TEST_F(WindowPickerRoadTest, TheChatsPicturePickerShowsThumbnailsScrollsAndOffersNoVideo) {
+    const std::string userField = "用户名/邮箱/手机号";
+    json d = dumpUntil([&](const json& j) { return byText(j, userField) != nullptr; });
+    ASSERT_TRUE(byText(d, userField)) << "the login screen did not show:\n" << logText();
+    readPlacement(d);
+    clickText(d, userField);
+    x("xdotool type --delay 30 teacher");
+    x("xdotool key Tab");
+    x("xdotool type --delay 30 teacher123");
+    x("xdotool key Return");
+    d = dumpUntil([&](const json& j) { return tabTitle(j, "消息") != nullptr; });
+    ASSERT_TRUE(tabTitle(d, "消息")) << "not signed in:\n" << logText();
+    PointBox tab = boxOfFrame((*tabTitle(d, "消息"))["frame"]);
+    click(tab.midX(), tab.midY());
+    d = dumpUntil([&](const json& j) { return byText(j, "李明") != nullptr; });
+    clickText(d, "李明");
+    d = dumpUntil([&](const json& j) { return byLabel(j, "图片") != nullptr; });
+    ASSERT_TRUE(byLabel(d, "图片")) << "the chat has no 图片 button";
+    PointBox add = boxOfFrame((*byLabel(d, "图片"))["frame"]);
+    click(add.midX(), add.midY());
+    d = dumpUntil([&](const json& j) { return byText(j, "相册") != nullptr; });
+    clickText(d, "相册");
+    d = dumpUntil([&](const json& j) { return byText(j, "相机胶卷") != nullptr && byLabel(j, "photo01.jpg"); });
+    ASSERT_TRUE(byText(d, "相机胶卷")) << "the picker did not open:\n" << logText();
+    EXPECT_TRUE(byText(d, "取消"));
+    EXPECT_FALSE(byTextOrLabel(d, "clip.mp4")) << "the picture picker offers a movie";
+    EXPECT_FALSE(byText(d, "Cancel"));
+
+    // The first tile shows its picture's colour.
+    PointBox first = boxOfFrame((*byLabel(d, "photo01.jpg"))["frame"]);
+    EXPECT_GT(pixelsLike(capture(), first, {200, 45, 40}, 30), int(first.w * first.h * scale_ * scale_ / 2))
+        << "the tile shows no thumbnail";
+
+    // The last picture lies below the screen until the wheel scrolls the grid.
+    const std::string last = "photo32.jpg";
+    ASSERT_TRUE(byLabel(d, last));
+    EXPECT_GT(boxOfFrame((*byLabel(d, last))["frame"]).y, 568);
+    char at[64];
+    std::snprintf(at, sizeof at, "%d %d", int(std::lround(originX_ + first.midX() * scale_)),
+                  int(std::lround(originY_ + 300 * scale_)));
+    x("xdotool mousemove --window " + windowId_ + " " + at + " click --repeat 12 --delay 20 5");
+    d = dumpUntil([&](const json& j) {
+        const json* tile = byLabel(j, last);
+        return tile && boxOfFrame((*tile)["frame"]).y + boxOfFrame((*tile)["frame"]).h < 568;
+    });
+    ASSERT_TRUE(byLabel(d, last));
+    PointBox lastTile = boxOfFrame((*byLabel(d, last))["frame"]);
+    ASSERT_LT(lastTile.y + lastTile.h, 568) << "the wheel did not scroll the picker";
+    EXPECT_GT(pixelsLike(capture(), lastTile, {200, 200, 40}, 30), int(lastTile.w * lastTile.h * scale_ * scale_ / 2))
+        << "the scrolled tile shows no thumbnail";
+    click(lastTile.midX(), lastTile.midY());
+    d = dumpUntil([&](const json& j) { return byText(j, "相机胶卷") == nullptr; });
+    EXPECT_FALSE(byText(d, "相机胶卷")) << "a click on a picture did not pick it";
     EXPECT_TRUE(app_.running()) << logText();
 }
 

@@ -122,7 +122,7 @@ TEST_F(ChatMarkupTest, HtmlFormOfAChatText) {
         {"[em:12:]", face12},
         {R"(<img src="http://host:8080/static/images/face/12.png" class="face">)",
          R"(<img style="vertical-align:middle;" src='12.png' width=20 height=20/>)"},
-        {"one</br>two", R"(<li>one<span style="color:transparent;">.</span></li><li>two</li>)"},
+        {"one</br>two", R"(<li>one<span style="color:white;">.</span></li><li>two</li>)"},
         {"[em:a:]", "[em:a:]"},
         // Markup a message holds shows as text.
         {"<b>x</b> & y", "&lt;b&gt;x&lt;/b&gt; &amp; y"},

@@ -177,6 +177,40 @@ TEST_F(MessageCentreTest, ADeletedFriendTakesOnlyTheRowOfThatId) {
     EXPECT_EQ(platform::textOf(centre->dataArray()[1], "uid"), "12");
 }
 
+// A notice of a deleted friend without an id names nobody: the group and notice rows, which
+// have no "uid", stay.
+TEST_F(MessageCentreTest, ADeletedFriendWithoutAnIdRemovesNoRow) {
+    Json group = {{"id", 7}, {"type", "forum"}, {"name", "三年级一班"}, {"forumId", 501}, {"fieldId", 1}};
+    Json notice = {{"type", "notice"}, {"name", "班级通知"}};
+    service().setReply("GET", "/services/norvo/pm/1001/classify/list",
+                       Reply::json(Json::array({group, notice, personRow(2, 12)})));
+    open();
+    ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 3; }));
+    for (const Json& gone : {Json{{"name", "x"}, {"role", "student"}}, Json{{"name", "x"}, {"userId", nullptr}},
+                             Json{{"name", "x"}, {"userId", ""}}, Json(nullptr)}) {
+        platform::NotificationCenter::defaultCenter().postNotification("nativeReceiversHaveChanged_hd", gone);
+        EXPECT_EQ(centre->dataArray().size(), 3u) << gone.dump();
+    }
+    platform::NotificationCenter::defaultCenter().postNotification("nativeReceiversHaveChanged_hd",
+                                                                   {{"name", "x"}, {"userId", 12}});
+    ASSERT_EQ(centre->dataArray().size(), 2u);
+    EXPECT_EQ(platform::textOf(centre->dataArray()[1], "type"), "notice");
+}
+
+// Two conversations that carry no id are two rows: removing one leaves the other.
+TEST_F(MessageCentreTest, RemovingARowWithoutAnIdLeavesAnotherWithoutAnId) {
+    Json first = personRow(0, 31), second = personRow(0, 32);
+    first.erase("id");
+    second.erase("id");
+    service().setReply("GET", "/services/norvo/pm/1001/classify/list", Reply::json(Json::array({first, second})));
+    open();
+    ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 2; }));
+    service().setReply("GET", "/services/norvo/pm/1001/removeSession/32", Reply::text("true"));
+    centre->deleteChat(1);
+    ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 1; }));
+    EXPECT_EQ(platform::textOf(centre->dataArray()[0], "uid"), "31");
+}
+
 TEST_F(MessageCentreTest, RowsShowBadgesAttachmentsAndCourseLines) {
     Json picture = personRow(1, 41, 100);
     picture["msg"] = "";

@@ -181,6 +181,28 @@ TEST_F(EssayBaseTest, TakesRefusedUnderHalfASecondKeptAboveAndAReleaseOffTheButt
     EXPECT_FALSE(std::filesystem::exists(MVTPublicMethod::getPathByFileName(first + "wavToAmr", "amr")));
 }
 
+// A take that plays stops at a press on the screen's own area, on the record button or
+// beside it (a press beside it records nothing).
+TEST_F(EssayBaseTest, APressBesideTheRecordButtonStopsTheTakeThatPlays) {
+    auto essay = openEssay();
+    hold(*essay, 3.0);
+    converted(*essay);
+    const std::string take = essay->vedioPath;
+    ASSERT_FALSE(take.empty());
+    essay->playVedio();
+    ASSERT_TRUE(essay->myplayer);
+    // Beside the button, on the bar the button lies in: the screen's own area.
+    const Point button = driver_->centerOf(*essay->vedioImageView);
+    const platform::Rect bar = essay->vedioImageView->superview()->convertRectTo(
+        essay->vedioImageView->superview()->bounds(), nullptr);
+    const Point beside{bar.maxX() - 5 > button.x + 120 ? button.x + 120 : bar.minX() + 5, button.y};
+    const int finger = driver_->beginTouch(beside);
+    driver_->endTouch(finger);
+    EXPECT_FALSE(essay->myplayer);
+    EXPECT_EQ(essay->vedioPath, take);
+    EXPECT_FALSE(essay->vedioing());
+}
+
 TEST_F(EssayBaseTest, ASendWaitingForTheConversionAndAPictureIsResumedOnce) {
     auto essay = openEssay();
     hold(*essay, 1.0);

@@ -8,7 +8,10 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/TextView.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -193,6 +196,40 @@ TEST_F(MoodTest, EmptyOrTooLongTextsAreRefusedBeforeAnyRequest) {
     mood->sendBtnClicked();
     EXPECT_EQ(alertMessage(), "内容不能超过1000个字");
     EXPECT_EQ(publishes(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Every mood of the nine is a cheerful one ("天天开心", "放松心情" among them): each face's
+// mouth is a smile, its corners above its middle, on the grid's picture and on the chosen
+// one's.
+TEST_F(MoodTest, EveryMoodFaceSmiles) {
+    for (int number = 1; number <= 9; ++number) {
+        for (const std::string name : {"feeling_", "feeling_hover_"}) {
+            auto face = platform::Image::imageNamed(name + std::to_string(number));
+            ASSERT_TRUE(face) << name << number;
+            const int w = face->pixelWidth(), h = face->pixelHeight();
+            // The mouth: the dark pixels of the lower half, by column.
+            auto mouthY = [&](int x) {
+                double sum = 0;
+                int n = 0;
+                for (int y = h * 3 / 5; y < h * 9 / 10; ++y) {
+                    const platform::Color c = face->colorAt(x, y);
+                    if (c.a > 0.9 && std::max({c.r, c.g, c.b}) < 0.35) {
+                        sum += y;
+                        ++n;
+                    }
+                }
+                return n ? sum / n : -1.0;
+            };
+            const double middle = mouthY(w / 2), corner = mouthY(w / 2 - w * 20 / 120);
+            ASSERT_GT(middle, 0) << name << number;
+            ASSERT_GT(corner, 0) << name << number;
+            EXPECT_GT(middle, corner + 1) << name << number << ": the corners of the mouth hang down";
+        }
+    }
 }
 
 }  // namespace

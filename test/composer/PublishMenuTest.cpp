@@ -1,5 +1,5 @@
-// The publish menu: its layout, its animation, what its taps tell, the floating "+" of the
-// tab bar, and the composers its items open.
+// The publish menu: its layout, its animation, what its taps tell, its "+" kept off the
+// screen, and the composers its items open.
 #include "ComposerFixture.h"
 
 #include "composer/MVTAddFeelingController.h"
@@ -96,13 +96,21 @@ TEST_F(PublishMenuTest, LabelsShowAfterTheOpeningAndBlankTapsCountOnlyWhileOpen)
     EXPECT_DOUBLE_EQ(rest.minY(), 519 - 60);
 }
 
-TEST_F(PublishMenuTest, ThePlusFloatsOverTheBarWhileTheHomeFeedIsInFront) {
+TEST_F(PublishMenuTest, ItsPlusIsNeverOnScreenAndItsItemsOpenTheirComposers) {
+    // The box and its "+" are built but put nowhere: nothing floats over the feed's rows,
+    // on any tab.
     auto box = tabs_->addMenuBgView();
     ASSERT_TRUE(box);
-    EXPECT_FALSE(box->isHidden());
-    EXPECT_DOUBLE_EQ(box->frame().maxY(), tabs_->view()->bounds().height() - 49 - 4);
-    EXPECT_DOUBLE_EQ(box->frame().midX(), 160);
-    driver_->tap(tabs_->middleAddBtn());
+    for (int tab : {0, 1, 0}) {
+        tabs_->itemCliced(*tabs_->buttonForTab(tab));
+        driver_->settle();
+        EXPECT_EQ(box->superview(), nullptr) << tab;
+        EXPECT_EQ(tabs_->middleAddBtn()->superview(), nullptr) << tab;
+        EXPECT_FALSE(tabs_->middleAddBtn()->isDescendantOf(tabs_->view().get())) << tab;
+    }
+    EXPECT_TRUE(tabs_->otherMenuView()->isHidden());
+    // Opened by its code, the menu still opens its composers.
+    tabs_->toShowOtherBtn(*tabs_->middleAddBtn());
     driver_->settle();
     EXPECT_FALSE(tabs_->otherMenuView()->isHidden());
     driver_->tap(tabs_->otherMenuView()->buttons()[0]);
@@ -113,11 +121,6 @@ TEST_F(PublishMenuTest, ThePlusFloatsOverTheBarWhileTheHomeFeedIsInFront) {
     ASSERT_TRUE(composer);
     EXPECT_FALSE(composer->isImage);
     closePresented();
-
-    tabs_->itemCliced(*tabs_->buttonForTab(1));
-    EXPECT_TRUE(box->isHidden());
-    tabs_->itemCliced(*tabs_->buttonForTab(0));
-    EXPECT_FALSE(box->isHidden());
 }
 
 TEST_F(PublishMenuTest, EveryItemAsksAUserWithoutAClassToJoinFirst) {

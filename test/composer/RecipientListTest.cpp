@@ -25,16 +25,19 @@ TEST(RecipientFirstName, GivesTheInitialsOfEveryCharacter) {
     }
 }
 
-TEST(RecipientList, KeepsDictionariesSortedByKeyAndSkipsTheRest) {
+TEST(RecipientList, KeepsNamedDictionariesSortedByKeyAndSkipsTheRest) {
     const auto reply = nlohmann::json::parse(R"([
         {"name": "王五", "user": "5"}, {"name": "Alice", "user": "1"}, "not a person",
         {"name": "1号", "user": "7"}, {"name": "张三", "user": "3"}, {"name": "Émile", "user": "9"},
-        {"user": "11"}, {"name": 42, "user": "12"}, {"name": null, "user": "13"}, 17])");
+        {"user": "11"}, {"name": 42, "user": "12"}, {"name": null, "user": "13"}, 17,
+        {"name": "", "user": "14"}, {"name": "  ", "user": "15"}, {"name": "<null>", "user": "16"},
+        {"name": "#1", "user": "17"}])");
     const auto list = recipientListFromReply(reply);
     std::vector<std::string> order;
     for (const auto& entry : list) order.push_back(entry["user"].get<std::string>() + ":" + entry["firstName"].get<std::string>());
-    // Equal keys keep the order of the reply.
-    EXPECT_EQ(order, (std::vector<std::string>{"11:#", "13:#", "12:#2", "7:#h", "9:#mile", "1:alice", "5:ww", "3:zs"}));
+    // Equal keys keep the order of the reply; nameless entries (a blank row that would
+    // write "@<null> " into the post) are left out.
+    EXPECT_EQ(order, (std::vector<std::string>{"17:#1", "12:#2", "7:#h", "9:#mile", "1:alice", "5:ww", "3:zs"}));
     for (const auto& bad : {nlohmann::json::object({{"name", "x"}}), nlohmann::json("text"), nlohmann::json()})
         EXPECT_TRUE(recipientListFromReply(bad).empty());
 }

@@ -237,7 +237,7 @@ TEST_F(SaveDynamicTest, TheRowEscapesTypedMarkupAndShowsFacesAndVisibility) {
     EXPECT_EQ(MVTSaveDynamicCell::markupOf("a<b & [em:3:]"),
               "a&lt;b &amp; <img src=\"3.png\" width=\"16\" height=\"16\" style=\"vertical-align:middle;\">");
     EXPECT_EQ(MVTSaveDynamicCell::markupOf("one</br>two"),
-              "<li>one<span style=\"color:transparent;\">.</span></li><li>two</li>");
+              "<li>one<span style=\"color:white;\">.</span></li><li>two</li>");
     struct Case {
         const char* permission;
         const char* role;

@@ -191,7 +191,7 @@ TEST_F(GongGaoCellTest, AThumbnailThatIsNoPictureWritesNoFile) {
 
 TEST_F(GongGaoCellTest, LineBreaksOfTheBodyBecomeListItems) {
     EXPECT_EQ(MVTGongGaoTableViewCell::bodyMarkup("一</br>二"),
-              "<li>一<span style=\"color:transparent;\">.</span></li><li>二</li>");
+              "<li>一<span style=\"color:white;\">.</span></li><li>二</li>");
     EXPECT_EQ(MVTGongGaoTableViewCell::bodyMarkup("没有换行"), "没有换行");
     auto two = make(announcement(Json::array(), "一</br>二"));
     auto one = make(announcement(Json::array(), "一二"));

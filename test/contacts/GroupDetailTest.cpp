@@ -385,4 +385,70 @@ TEST_F(GroupDetailTest, TheAddTileKeepsToItsPlaceAndTheRowTitleOpensTheMembers) 
     EXPECT_FALSE(stack->presentedViewController());
 }
 
+// The caption "添加" under the add picture adds members too: a finger on it opens the
+// picker, not the member list under it.
+TEST_F(GroupDetailTest, AFingerOnTheAddCaptionOpensThePicker) {
+    replyData("601", "3",
+              {{"name", "读书兴趣小组"}, {"total", 3}, {"members", groupMembers(3)}, {"set", 0}, {"memberType", 2}});
+    open("601", "3");
+    driver->settle();
+    auto caption = driver->find([&](const platform::View& v) {
+        return v.displayedText() == "添加" && v.isDescendantOf(profile->view().get());
+    });
+    ASSERT_TRUE(caption);
+    ASSERT_EQ(driver->touchLikeAFinger(caption), platform::UiDriver::Landing::Touched);
+    driver->settle();
+    auto presented = std::dynamic_pointer_cast<platform::NavigationController>(stack->presentedViewController());
+    ASSERT_TRUE(presented);
+    EXPECT_TRUE(std::dynamic_pointer_cast<MVTSelectMemberViewController>(presented->topViewController()));
+    EXPECT_EQ(stack->topViewController(), profile);
+}
+
+// Values the service left out or sent as null: the profile, its member strip and the member
+// list show nothing in their place, never "(null)" or "<null>".
+TEST_F(GroupDetailTest, MissingNamesAndCountsShowNoPlaceholder) {
+    struct Case {
+        const char* what;
+        Json data;
+        Json list;
+        const char* title;
+    };
+    const Json nameless = Json::array({{{"uid", 2001}, {"name", nullptr}, {"role", "student"}},
+                                       {{"uid", 2002}, {"role", "student"}},
+                                       {{"uid", 2003}, {"name", "<null>"}, {"role", "student"}}});
+    const Case cases[] = {
+        {"no total, nameless members", {{"name", "读书兴趣小组"}, {"members", nameless}, {"memberType", 2}},
+         {{"creater", {{"uid", 1001}, {"name", nullptr}}}, {"admin", nameless}, {"ordinary", Json::array()}}, "群成员"},
+        {"null total and name", {{"name", nullptr}, {"total", nullptr}, {"members", nameless}, {"memberType", 2}},
+         {{"creater", {{"uid", 1001}}}, {"admin", Json::array()}, {"ordinary", nameless}}, "群成员"},
+        {"a count", {{"name", "读书兴趣小组"}, {"total", 3}, {"members", nameless}, {"memberType", 2}},
+         {{"creater", {{"uid", 1001}, {"name", "王老师"}}}, {"admin", nameless}}, "群成员 (3)"},
+    };
+    auto placeholders = [this] {
+        std::vector<std::string> found;
+        for (const auto& text : driver->visibleTexts())
+            if (text.find("(null)") != std::string::npos || text.find("<null>") != std::string::npos ||
+                text.find("1970-01-01") != std::string::npos)
+                found.push_back(text);
+        return found;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        replyData("601", "3", c.data);
+        service().setReply("GET", "/services/norvo/forum/601/3/member", Reply::json(c.list));
+        open("601", "3");
+        driver->settle();
+        EXPECT_TRUE(driver->byText(c.title)) << testing::PrintToString(driver->visibleTexts());
+        EXPECT_EQ(placeholders(), std::vector<std::string>{});
+        profile->showMembers();
+        ASSERT_TRUE(waitFor([&] {
+            auto list = std::dynamic_pointer_cast<MVTGroupMemberViewController>(stack->topViewController());
+            return list && service().lastRequest("/services/norvo/forum/601/3/member").has_value() &&
+                   driver->byText("  群主");
+        }));
+        EXPECT_EQ(placeholders(), std::vector<std::string>{});
+        service().clearRequests();
+    }
+}
+
 }  // namespace

@@ -151,7 +151,9 @@ TEST_F(MemberPickerTest, NoticeReceiversReturnWholeClassesAndSingleMembersNeverA
          {{"id", 12}, {"name", "三年级二班"}, {"list", {{{"id", "s::20011"}, {"name", "张三"}}, {{"id", "s::2003"}, {"name", "刘洋"}}}}},
          {{"id", 13}, {"name", "空班"}, {"list", Json::array()}}});
     service().setReply("GET", "/services/norvo/user/1001/class/user/receivers", Reply::json(classes));
+    // The choice goes out as the notification "reloadDataForReceivers", never to a delegate.
     auto catcher = std::make_shared<ReceiverCatcher>();
+    auto told = count(MVTSelectMemberViewController::kReloadDataForReceivers);
     // The composer had class 11 whole and one member of class 12 whose id holds "s::2001".
     auto composer = std::make_shared<platform::ViewController>();
     showRoot(composer);
@@ -169,10 +171,10 @@ TEST_F(MemberPickerTest, NoticeReceiversReturnWholeClassesAndSingleMembersNeverA
     EXPECT_EQ(confirmTitle(), "确定(3)");
 
     picker->addReceivers();
-    ASSERT_EQ(catcher->lists.size(), 1u);
+    ASSERT_EQ(told->count, 1);
     const Json expected = Json::array({{{"name", "三年级一班"}, {"id", 11}}, {{"name", "张三"}, {"uid", "s::20011"}}});
-    EXPECT_EQ(catcher->lists[0], expected);
-    EXPECT_TRUE(catcher->roles[0].is_null());
+    EXPECT_EQ(told->last, expected);
+    EXPECT_TRUE(catcher->lists.empty());
     ASSERT_TRUE(waitFor([&] { return navigation->topViewController() == composer; }));
 }
 

@@ -112,32 +112,56 @@ TEST_F(ReceiverSectionsTest, AReplyThatIsNoDictionaryChangesNothing) {
     }
 }
 
-TEST_F(ReceiverSectionsTest, SortKeysComeFromPinyinInitialsAndSortByCharacterCode) {
-    EXPECT_EQ(receiverSortKey(Json("张三")), "zs");
-    EXPECT_EQ(receiverSortKey(Json("Tom")), "tom");
-    EXPECT_EQ(receiverSortKey(Json("3班")), "#b");
-    EXPECT_EQ(receiverSortKey(Json("")), "#");
-    EXPECT_EQ(receiverSortKey(Json()), "#");
-    ReceiverSections sections;
-    sections.append("组", "4", Json{person(1, "李四"), person(2, "Anna"), person(3, "bob"), person(4, "5号")});
-    sortReceiverSections(sections);
-    std::vector<std::string> names;
-    for (const auto& record : sections.myFriendArray[0]) names.push_back(record["name"]);
-    EXPECT_EQ(names, (std::vector<std::string>{"5号", "Anna", "bob", "李四"}));
-    EXPECT_EQ(sections.myFriendArray[0][0]["firstName"], "#h");
-    EXPECT_EQ(sections.myFriendArray[0][3]["firstName"], "ls");
+// The contact lists' own order: pinyin initials in the name's own case, compared by
+// character code, so "#" comes first, then capitals, then small letters ("Zoe" before
+// "周老师"). The mention list lowers its names and is not this order.
+TEST_F(ReceiverSectionsTest, SortKeysKeepTheNamesCaseAndSortByCharacterCode) {
+    struct KeyCase {
+        Json name;
+        const char* key;
+    };
+    const KeyCase keys[] = {{"张三", "zs"}, {"Tom", "Tom"}, {"3班", "#b"}, {"", "#"}, {Json(), "#"},
+                            {"Zoe", "Zoe"}, {"周老师", "zls"}, {"anna", "anna"}, {"王Li", "wLi"}};
+    for (const auto& c : keys) EXPECT_EQ(receiverSortKey(c.name), c.key) << c.name.dump();
+
+    struct OrderCase {
+        std::vector<std::string> names;
+        std::vector<std::string> sorted;
+    };
+    const OrderCase orders[] = {
+        {{"李四", "Anna", "bob", "5号"}, {"5号", "Anna", "bob", "李四"}},
+        {{"周老师", "Zoe"}, {"Zoe", "周老师"}},
+        {{"tom", "Tom", "anna", "Bob"}, {"Bob", "Tom", "anna", "tom"}},
+        {{"zhao", "Zhao", "赵", "#1"}, {"#1", "Zhao", "赵", "zhao"}},
+    };
+    for (const auto& c : orders) {
+        Json people = Json::array();
+        for (std::size_t i = 0; i < c.names.size(); ++i) people.push_back(person(int(i + 1), c.names[i]));
+        ReceiverSections sections;
+        sections.append("组", std::to_string(c.names.size()), people);
+        sortReceiverSections(sections);
+        std::vector<std::string> names;
+        for (const auto& record : sections.myFriendArray[0]) names.push_back(record["name"]);
+        EXPECT_EQ(names, c.sorted) << testing::PrintToString(c.names);
+    }
 }
 
-TEST_F(ReceiverSectionsTest, NamesInOtherCaseSortAsInTheMentionList) {
-    const Json people = Json{person(1, "tom"), person(2, "Tom"), person(3, "anna"), person(4, "Bob")};
+// A class or group without a name gives a title without a placeholder, and a section's
+// count is the rows it will show: entries that are not people are not counted.
+TEST_F(ReceiverSectionsTest, TitlesShowNoPlaceholderAndCountsCountOnlyPeople) {
+    const Json reply = {
+        {"friend", Json::array({person(1, "赵老师"), "x", 7, person(2, "钱老师"), nullptr, Json::array()})},
+        {"student", Json::array({{{"className", nullptr}, {"student", Json::array({person(3, "李明")})}},
+                                 {{"student", Json::array()}}})},
+        {"groups", Json::array({{{"groupName", nullptr}, {"users", Json::array({person(4, "王芳"), 5})}},
+                                {{"groupName", "<null>"}}})}};
     ReceiverSections sections;
-    sections.append("组", "4", people);
+    ASSERT_TRUE(buildReceiverSections(reply, "teacher", sections, false));
+    EXPECT_EQ(titles(sections), (std::vector<std::string>{"我的好友", "学生", "学生", "", ""}));
+    EXPECT_EQ(sections.groupUserNum, Json::array({"2", "1", "0", "1", "0"}));
     sortReceiverSections(sections);
-    std::vector<int> receivers, mentions;
-    for (const auto& record : sections.myFriendArray[0]) receivers.push_back(record["userId"].get<int>());
-    for (const auto& record : recipientListFromReply(people)) mentions.push_back(record["userId"].get<int>());
-    EXPECT_EQ(receivers, mentions);
-    EXPECT_EQ(receivers, (std::vector<int>{3, 4, 1, 2}));
+    EXPECT_EQ(sections.myFriendArray[0].size(), 2u);
+    EXPECT_EQ(sections.myFriendArray[3].size(), 1u);
 }
 
 TEST_F(ReceiverSectionsTest, EqualKeysKeepTheirReplyOrder) {

@@ -150,6 +150,10 @@ TEST_F(DetailsCommentTest, RepliesOfTheWrongShapeKeepTheTextAndAddNothing) {
         {sample_service::Reply::json({{"success", 0}, {"message", "不许评论"}}), "不许评论"},
         {sample_service::Reply::json({{"success", nullptr}, {"message", "不清楚"}}), "不清楚"},
         {sample_service::Reply::text("", "text/plain", 500), "评论失败"},
+        // A refusal without a message of its own shows the generic text, never "(null)".
+        {sample_service::Reply::json({{"success", 0}}), "评论失败"},
+        {sample_service::Reply::json({{"success", 0}, {"message", nullptr}}), "评论失败"},
+        {sample_service::Reply::json({{"success", 0}, {"message", "(null)"}}), "评论失败"},
     };
     openSample();
     for (const auto& c : cases) {

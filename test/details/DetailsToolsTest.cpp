@@ -4,6 +4,7 @@
 #include "details/DetailsFixture.h"
 #include "details/MVTCommentCell.h"
 #include "details/PostReport.h"
+#include "core/CMOpenALSoundManager.h"
 
 #include "shell/MVTReportViewController.h"
 
@@ -11,7 +12,9 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/HtmlTextView.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Slider.h"
 
 using namespace platform;
@@ -160,6 +163,9 @@ TEST_F(DetailsToolsTest, AStudentForwardsWithoutAChoiceAndRefusalsKeepTheScreen)
         {sample_service::Reply::json({{"success", 0}, {"message", "不能转发"}}), "不能转发"},
         {sample_service::Reply::json(Json::array()), "转发失败，请重试"},
         {sample_service::Reply::text("", "text/plain", 500), "转发失败，请重试"},
+        // A refusal without a message of its own: the generic title, never "(null)" or "<null>".
+        {sample_service::Reply::json({{"success", 0}}), "转发失败，请重试"},
+        {sample_service::Reply::json({{"success", 0}, {"message", nullptr}}), "转发失败，请重试"},
     };
     forward->messageTextView()->setText("看看");
     for (const auto& c : cases) {
@@ -205,6 +211,63 @@ TEST_F(DetailsToolsTest, TheForwardedVoiceShowsALengthOnlyWhenItHasOne) {
         else
             EXPECT_TRUE(lengths.empty()) << lengths.front();
     }
+}
+
+// The forward screen's own forwarded box: white from x 55 to 10 points from the right,
+// the text at x 65 with 14-point faces, pictures from x 65, file and link rows of 40 points
+// at (55, G, W - 75) with a 0.6 border; a "none" box 44 high with a 16-point dark grey
+// label at (75, 12, W - 95, 20).
+TEST_F(DetailsToolsTest, TheForwardedBoxHasTheForwardScreensOwnFrames) {
+    const double W = Screen::mainScreen().bounds().width();
+    auto boxOf = [](const std::shared_ptr<MVTForwardViewController>& forward) -> std::shared_ptr<View> {
+        for (const auto& view : forward->headView()->subviews())
+            if (!view->subviews().empty() && view->subviews().front()->backgroundColor() == Color::whiteColor())
+                return view;
+        return nullptr;
+    };
+    Json record = post(802, "转一下", "1002");
+    record["share"] = {{"name", "王老师"}, {"content", "春游[em:1:]通知"}};
+    record["attachments"] = Json::array({{{"id", 881001}, {"type", "image"}},
+                                         {{"id", 881002}, {"type", "image"}},
+                                         {{"id", 770001}, {"type", "doc"}, {"name", "通知"}, {"resModuleId", "770001"}}});
+    record["links"] = Json::array({{{"url", "http://example.invalid/"}, {"text", "链接"}}});
+    auto forward = openForward(record);
+    auto box = boxOf(forward);
+    ASSERT_TRUE(box);
+    const double G = box->frame().height();
+    EXPECT_EQ(box->frame().width(), W);
+    EXPECT_EQ(box->subviews().front()->frame(), (Rect{55, 0, W - 65, G}));
+    std::shared_ptr<HtmlTextView> text;
+    std::vector<Rect> pictures, rows;
+    for (const auto& view : box->subviews()) {
+        if (auto html = std::dynamic_pointer_cast<HtmlTextView>(view)) text = html;
+        if (auto picture = std::dynamic_pointer_cast<ImageView>(view)) pictures.push_back(picture->frame());
+        if (std::dynamic_pointer_cast<Button>(view)) {
+            rows.push_back(view->frame());
+            EXPECT_DOUBLE_EQ(view->borderWidth(), 0.6);
+        }
+    }
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->frame().x(), 65);
+    EXPECT_NE(text->html().find("width=14 height=14"), std::string::npos) << text->html();
+    const double F = (W - 71) / 4, top = text->frame().maxY() + 5;
+    EXPECT_EQ(pictures, (std::vector<Rect>{{65, top, F, F}, {65 + F + 3, top, F, F}}));
+    const double first = top + F + 5 + 5;
+    EXPECT_EQ(rows, (std::vector<Rect>{{55, first, W - 75, 40}, {55, first + 45 + 5, W - 75, 40}}));
+    EXPECT_EQ(G, first + 45 + 5 + 45);
+
+    Json gone = post(803, "转一下", "1002");
+    gone["share"] = {{"name", "王老师"}, {"none", "原动态已删除"}, {"content", nullptr}};
+    forward = openForward(gone);
+    box = boxOf(forward);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->frame().width(), W);
+    EXPECT_EQ(box->frame().height(), 44);
+    auto none = std::dynamic_pointer_cast<Label>(driver->byText("原动态已删除"));
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->frame(), (Rect{75, 12, W - 95, 20}));
+    EXPECT_EQ(none->font().pointSize(), 16);
+    EXPECT_EQ(none->textColor(), Color::darkGray());
 }
 
 TEST_F(DetailsToolsTest, TheForwardedPostViewShowsUpToNinePicturesAndOwnVisibility) {
@@ -312,6 +375,7 @@ TEST_F(DetailsToolsTest, ThePlayerJumpsFifteenSecondsAndTheStripComesAndGoes) {
     EXPECT_FALSE(details->changing());
     EXPECT_TRUE(MVTAppDelegate::sharedAppDelegate()->nowPlayPath().empty());
     // While the thumb moves, progress is ignored.
+    details->prossSlider()->setValue(50.0 / 60);
     details->changingSliderValue();
     details->setNowPlay(1);
     NotificationCenter::defaultCenter().postNotification(MVTAppDelegate::kToShowDetailsProgress, "0.900000");
@@ -321,6 +385,17 @@ TEST_F(DetailsToolsTest, ThePlayerJumpsFifteenSecondsAndTheStripComesAndGoes) {
     EXPECT_NEAR(details->prossSlider()->value(), 0.5, 1e-9);
     NotificationCenter::defaultCenter().postNotification(MVTAppDelegate::kToShowDetailsProgress, "1.000000");
     EXPECT_NEAR(details->prossSlider()->value(), 0.005, 1e-9);
+    // A voice that stops before its last progress (the end reached between two reports, or
+    // stopped by another list) goes back to its start as well.
+    for (const char* stop : {kToStopDetailsRecord, "toStopDetailsAudio"}) {
+        details->setNowPlay(1);
+        NotificationCenter::defaultCenter().postNotification(MVTAppDelegate::kToShowDetailsProgress, "0.950000");
+        ASSERT_NEAR(details->prossSlider()->value(), 0.95, 1e-9);
+        EXPECT_EQ(details->currentLa()->text(), "00:57");
+        NotificationCenter::defaultCenter().postNotification(stop);
+        EXPECT_NEAR(details->prossSlider()->value(), 0.005, 1e-9) << stop;
+        EXPECT_EQ(details->currentLa()->text(), "00:00") << stop;
+    }
 
     const double before = details->headView()->frame().height();
     details->setNameString("王老师");

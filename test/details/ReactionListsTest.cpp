@@ -153,6 +153,29 @@ TEST_F(ReactionListsTest, ChoosingAKindAsksForItsFirstPage) {
     for (const auto& record : list->dataArray()) EXPECT_EQ(textOf(record, "type"), "comment");
 }
 
+// A change of kind that fails keeps the rows shown under their own title: the list goes
+// back to the kind it shows, and the next choice of the same kind asks again.
+TEST_F(ReactionListsTest, AFailedChangeOfKindKeepsTheShownKindsTitle) {
+    service().setReply("GET", pagePath(1), sample_service::Reply::json(reactions(4)));
+    showList();
+    ASSERT_EQ(list->dataArray().size(), 4u);
+    for (const auto& reply : {sample_service::Reply::text("", "text/plain", 500), sample_service::Reply::text("<html>")}) {
+        service().setReply("GET", pagePath(1), reply);
+        list->toChangeTitle();
+        settle();
+        auto comments =
+            std::dynamic_pointer_cast<Button>(list->litebgView()->viewWithTag(MVTRelevantMeViewController::kKindButtonTag + 2));
+        ASSERT_TRUE(comments);
+        driver->tap(comments);
+        settle();
+        EXPECT_EQ(service().lastRequest(pagePath(1))->queryValue("type").value_or(""), "comment");
+        EXPECT_EQ(list->titleLa()->text(), "与我相关");
+        EXPECT_EQ(list->relevantMeType(), "");
+        EXPECT_EQ(list->dataArray().size(), 4u);
+        EXPECT_TRUE(comments->isUserInteractionEnabled()) << "the same kind can be chosen again";
+    }
+}
+
 // A praise reply changes the item it was sent for, found by the item's id: a refresh that
 // came back first moved that item a row down.
 TEST_F(ReactionListsTest, APraiseReplyFindsItsItemByIdAfterTheListChanged) {
@@ -223,7 +246,7 @@ TEST_F(ReactionListsTest, RowHeightsByWhatTheyShow) {
 
     // A comment of two lines is two list items each ending in the white full stop.
     const std::string markup = MVTRelevantMeCell::markupOf("一</br>二[em:12:]");
-    EXPECT_NE(markup.find("<li>一<span style=\"color:transparent;\">.</span></li><li>二"), std::string::npos) << markup;
+    EXPECT_NE(markup.find("<li>一<span style=\"color:white;\">.</span></li><li>二"), std::string::npos) << markup;
     EXPECT_NE(markup.find("src='12.png' width=16 height=16"), std::string::npos) << markup;
 
     // A video shows the round play icon, lower and smaller than a thumbnail.

@@ -2,6 +2,9 @@
 
 #include "platform/UserDefaults.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
+
+#include <cmath>
 
 using namespace platform;
 using sample_service::Reply;
@@ -103,6 +106,47 @@ TEST_F(FeedLoadingTest, NewPostsAreCountedAndSixteenOrMoreDropTheUsersCache) {
         }
         settle();
     }
+}
+
+// The result bar of a refresh that brought posts is seen: it slides in and becomes opaque
+// (0.4 s), stays, and fades (0.4 s after 0.5 s), frame by frame on the screen. (Its fade
+// was asked for a turn after its showing and started from the nearly clear bar of that
+// moment, so that it went from clear to clear.)
+TEST_F(FeedLoadingTest, TheResultBarOfARefreshShowsInItsFramesAndThenGoes) {
+    MVTtirraDataBase::insertDynamicWithArr(posts(100, 15), "1001");
+    Json reply = posts(103, 3);
+    reply[0]["updateTime"] = "1767600100";
+    reply[0]["totalCount"] = "3";
+    service().setReply("GET", listPath(), Reply::json(reply));
+    show();
+    ASSERT_TRUE(pumpUntil([&] { return !listedIds().empty() && listedIds().front() == 103; }));
+    auto bar = home->showCountLa();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->text(), "发现 3 条动态");
+    const Color green = Color::rgb255(58, 145, 32);
+    auto seenGreen = [&] {
+        auto frame = Renderer::renderScreen(driver->window());
+        const Rect place = bar->convertRectTo(bar->bounds(), nullptr);
+        const double scale = frame->pixelWidth() / driver->window().bounds().width();
+        const Color c = frame->colorAt(int((place.minX() + 8) * scale), int(place.midY() * scale));
+        return std::abs(c.r - green.r) < 0.03 && std::abs(c.g - green.g) < 0.03 && std::abs(c.b - green.b) < 0.03;
+    };
+    int shownFrames = 0;
+    double first = -1;
+    for (int frame = 1; frame <= 120; ++frame) {  // two seconds at 60 frames a second
+        advance(1.0 / 60);
+        RunLoop::main().pump();
+        if (bar->presentation().alpha > 0.99 && std::abs(bar->presentation().frame().minY() - 5) < 0.01) {
+            if (first < 0) first = frame / 60.0;
+            // What the screen shows in such a frame: the bar's own green.
+            if (shownFrames++ % 3 == 0) EXPECT_TRUE(seenGreen()) << frame;
+        }
+    }
+    EXPECT_GT(shownFrames, 3) << "the bar stays whole between its showing and its fading";
+    EXPECT_NEAR(first, 0.4, 0.05);
+    // Gone in the end, above the list, clear.
+    EXPECT_DOUBLE_EQ(bar->presentation().alpha, 0);
+    EXPECT_FALSE(seenGreen());
 }
 
 TEST_F(FeedLoadingTest, ChangedCountsMatchWholeIdsOnlyAndDoNotReReadTheCache) {

@@ -3,6 +3,7 @@
 #include "NoticeFixture.h"
 
 #include "notices/AllClassViewController.h"
+#include "contacts/MVTSelectMemberViewController.h"
 #include "notices/MVTAddNotViewController.h"
 #include "notices/MVTPersonListViewController.h"
 #include "notices/MVTPriNotViewController.h"
@@ -62,7 +63,7 @@ TEST_F(NoticeScreensTest, ATeachersRowsReadLevelAndNameAndTheLastMarkedRowPostsM
     auto picker = openPicker();
     EXPECT_EQ(picker->title(), "选择班级");
     ASSERT_EQ(picker->myArray().size(), 2u);
-    EXPECT_EQ(MVTClassCell::rowText(picker->myArray()[0], false), " 高一  一班");
+    EXPECT_EQ(MVTClassCell::rowText(picker->myArray()[0], false), " 三年级  一班");
     EXPECT_EQ(picker->unreadNum(), 1);
     ASSERT_TRUE(picker->addButton());
 
@@ -272,6 +273,33 @@ TEST_F(NoticeScreensTest, AGroupHandedInUnderAnotherNameIsToggledByItsIdNotChose
     EXPECT_TRUE(checked());
     ASSERT_EQ(picker->sendArray().size(), 1u);
     EXPECT_EQ(textOf(picker->sendArray()[0], "name"), "高一年级");
+}
+
+// The teacher's member picker tells its choice by the notification "reloadDataForReceivers",
+// which the composer observes only while the picker is open (once, however often it opened
+// it) and takes as its new receivers.
+TEST_F(NoticeScreensTest, TheComposerTakesThePickersChoiceByNotificationWhileThePickerIsOpen) {
+    signIn("teacher");
+    auto composer = openComposer();
+    auto& center = NotificationCenter::defaultCenter();
+    const char* name = MVTSelectMemberViewController::kReloadDataForReceivers;
+    for (int opening = 0; opening < 2; ++opening) {
+        composer->addList();
+        driver->settle();
+        ASSERT_TRUE(std::dynamic_pointer_cast<MVTSelectMemberViewController>(navigation->topViewController()));
+        EXPECT_EQ(center.observerCount(name), 1u) << opening;
+        if (opening == 0) {
+            navigation->popViewController(false);
+            driver->settle();
+        }
+    }
+    const Json chosen = Json::array({{{"name", "三年级一班"}, {"id", 11}}, {{"name", "李明"}, {"uid", "2001"}, {"role", "student"}}});
+    center.postNotification(name, chosen);
+    EXPECT_EQ(composer->recievedArray(), chosen);
+    EXPECT_EQ(center.observerCount(name), 0u);
+    // Once the picker is gone the composer no longer listens.
+    center.postNotification(name, Json::array({{{"name", "别的班"}, {"id", 99}}}));
+    EXPECT_EQ(composer->recievedArray(), chosen);
 }
 
 TEST_F(NoticeScreensTest, ATeachersNoticeSendsReceiptFirstThenPermissionsTitleAndContent) {

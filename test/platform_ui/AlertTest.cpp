@@ -2,7 +2,9 @@
 
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/UiDriver.h"
@@ -103,6 +105,55 @@ TEST_F(AlertTest, TextInputAlertStaysAboveTheKeyboardSoItsButtonsCanBeTapped) {
     ASSERT_TRUE(driver_->tapText("确定"));
     EXPECT_EQ(screen_->typed, "我是王老师");
     EXPECT_TRUE(AlertView::visibleAlerts().empty());
+}
+
+// A service's message of any length (a release note of 2,000 characters): the message
+// scrolls inside the box and the buttons stay whole on screen, where a finger works them.
+TEST_F(AlertTest, AMessageTallerThanTheScreenScrollsAndTheButtonsStayOnScreen) {
+    std::string note;
+    for (int i = 0; note.size() < 2000 * 3; ++i) note += "第" + std::to_string(i) + "条：修复了若干问题，提升了稳定性。";
+    struct Case {
+        std::string cancel;
+        std::vector<std::string> others;
+        long pressed;
+    };
+    for (const Case& c : std::vector<Case>{{"稍后", {"立即更新"}, 1}, {"", {"一", "二", "三"}, 2}, {"知道了", {}, 0}}) {
+        screen_->events.clear();
+        auto alert = AlertView::make("发现新版本", note, screen_->weakAs<AlertViewDelegate>(), c.cancel, c.others);
+        alert->setTag(7);
+        alert->show();
+        driver_->pump();
+        const Rect screen = Screen::mainScreen().bounds();
+        std::shared_ptr<Label> message;
+        for (long i = 0; i < alert->numberOfButtons(); ++i) {
+            auto button = alert->buttons()[size_t(i)];
+            const Rect shown = driver_->visibleRectOf(*button);
+            const Rect whole = button->convertRectTo(button->bounds(), nullptr);
+            EXPECT_GE(whole.minY(), screen.minY()) << i;
+            EXPECT_LE(whole.maxY(), screen.maxY()) << i;
+            EXPECT_EQ(shown.height(), whole.height()) << i;
+        }
+        // The message shows its start; a finger drags it up to its end.
+        auto label = std::dynamic_pointer_cast<Label>(driver_->byText(note));
+        ASSERT_TRUE(label);
+        const Rect start = driver_->visibleRectOf(*label);
+        ASSERT_FALSE(start.isEmpty());
+        const Rect whole = label->convertRectTo(label->bounds(), nullptr);
+        EXPECT_GT(whole.height(), screen.height());
+        EXPECT_DOUBLE_EQ(start.minY(), whole.minY());
+        const Point middle{start.midX(), start.midY()};
+        for (int i = 0; i < 40; ++i) {
+            const int finger = driver_->drag(middle, {middle.x, middle.y - start.height() / 2}, 10, 0.016, false);
+            driver_->advance(0.5);
+            driver_->endTouch(finger);
+        }
+        driver_->settle();
+        const Rect end = label->convertRectTo(label->bounds(), nullptr);
+        EXPECT_NEAR(end.maxY(), driver_->visibleRectOf(*label).maxY(), 20) << "the end of the message comes into view";
+        ASSERT_TRUE(driver_->pressAlertButton(c.pressed));
+        EXPECT_EQ(screen_->events.front(), "clicked 7 " + std::to_string(c.pressed));
+        EXPECT_TRUE(AlertView::visibleAlerts().empty());
+    }
 }
 
 TEST_F(AlertTest, DismissInCodeSkipsTheClickAndAnAlertWithoutDelegateStillCloses) {

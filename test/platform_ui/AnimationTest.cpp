@@ -105,6 +105,44 @@ TEST_F(AnimationTest, ANewAnimationOfAPropertyStartsFromTheValueShown) {
     EXPECT_EQ(done, (std::vector<int>{1, 2}));
 }
 
+// A bar shown (0.4 s) and, a moment later, asked to fade after a delay: the show runs on
+// through the fade's delay and the fade starts from where the show has got to, so the bar
+// is seen. Had the fade started from what showed when it was asked for (nearly clear), the
+// bar would go from clear to clear.
+TEST_F(AnimationTest, ADelayedAnimationStartsFromWhereTheRunningOneHasGotTo) {
+    struct Case {
+        double fadeDelay;    // after the show began
+        double shownAtFade;  // alpha when the fade begins
+    };
+    const Case cases[] = {{0.5, 1.0}, {0.2, 0.5}};
+    for (const Case& c : cases) {
+        box->setAlpha(0);
+        box->setCenter({50, -20});
+        animate(0.4, [&] {
+            box->setAlpha(1);
+            box->setCenter({50, 20});
+        }, {}, 0, AnimationCurve::Linear);
+        advance(0.01);
+        animate(0.4, [&] {
+            box->setAlpha(0);
+            box->setCenter({50, -20});
+        }, {}, c.fadeDelay - 0.01, AnimationCurve::Linear);
+        EXPECT_EQ(box->alpha(), 0);  // the model is the end of it all
+        advance(0.19);               // the show half way
+        EXPECT_NEAR(box->presentation().alpha, 0.5, kNear) << c.fadeDelay;
+        EXPECT_NEAR(box->presentation().center.y, 0, kNear) << c.fadeDelay;
+        advance(c.fadeDelay - 0.2);  // the fade begins
+        EXPECT_NEAR(box->presentation().alpha, c.shownAtFade, kNear) << c.fadeDelay;
+        advance(0.2);  // half of the fade
+        EXPECT_NEAR(box->presentation().alpha, c.shownAtFade / 2, kNear) << c.fadeDelay;
+        advance(0.2);
+        EXPECT_DOUBLE_EQ(box->presentation().alpha, 0) << c.fadeDelay;
+        EXPECT_DOUBLE_EQ(box->presentation().center.y, -20) << c.fadeDelay;
+        advance(0.1);
+        EXPECT_FALSE(box->hasAnimations()) << c.fadeDelay;
+    }
+}
+
 TEST_F(AnimationTest, ChangesMadeWithoutAnimationShowAtOnceAndStopARunningOne) {
     struct Case {
         const char* how;

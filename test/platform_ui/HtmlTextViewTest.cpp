@@ -158,8 +158,13 @@ TEST_F(HtmlTextViewTest, RendersColoursAndApplicationPictures) {
     EXPECT_GT(clear->frame().height(), 10);
     auto unseen = Renderer::render(*clear, clear->bounds().size, 1);
     ASSERT_TRUE(unseen);
-    EXPECT_FALSE(shows(*unseen, Color::red()));
-    EXPECT_TRUE(shows(*unseen, Color::whiteColor()));
+    // Every pixel stays the background's: Pango draws an alpha of 0 opaque, which drew the
+    // clear colour's black channels.
+    for (int y = 0; y < unseen->pixelHeight(); ++y)
+        for (int x = 0; x < unseen->pixelWidth(); ++x) {
+            const Color c = unseen->colorAt(x, y);
+            ASSERT_TRUE(c.r > 0.97 && c.g > 0.97 && c.b > 0.97) << "pixel " << x << "," << y;
+        }
 
     // Without a delegate every picture gets an image view at its place.
     auto withPicture = std::make_shared<HtmlTextView>(Rect(0, 0, 200, 40));

@@ -4,6 +4,7 @@
 #include "platform/Values.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/MenuController.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/SearchBar.h"
@@ -406,6 +407,220 @@ TEST_F(TextInputTest, APasteTheDelegateRefusesLeavesTheFieldAsItWas) {
     Keyboard::edit(EditingKey::Paste);
     EXPECT_EQ(field->text(), "ab");
     EXPECT_EQ(d->changes.back(), (std::pair<Range, std::string>{{2, 0}, "12"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A field and a text view with the same text, for cases that hold for both.
+struct EditedInput {
+    const char* name;
+    std::shared_ptr<View> view;
+    TextInput* input;
+};
+
+class TextEditingTest : public TextInputTest {
+protected:
+    std::vector<EditedInput> inputs(const std::string& text) {
+        auto field = addField({20, 100, 280, 30}, "Name");
+        field->setText(text);
+        auto view = std::make_shared<TextView>(Rect(20, 150, 280, 80));
+        view->setFont(Font::systemFontOfSize(17));
+        view->setText(text);
+        screen_->view()->addSubview(view);
+        return {{"field", field, field.get()}, {"text view", view, view.get()}};
+    }
+    // The point of `view` (window points) at the caret before `position`.
+    Point caretPoint(const EditedInput& in, long position) {
+        Rect caret = dynamic_cast<TextField*>(in.view.get())
+                         ? dynamic_cast<TextField*>(in.view.get())->caretRect(position)
+                         : dynamic_cast<TextView*>(in.view.get())->caretRectForPosition(position);
+        return in.view->convertPointTo({caret.x(), caret.midY()}, nullptr);
+    }
+};
+
+// A click between two characters puts the caret there, at the glyph boundary nearest the
+// click (Chinese and Latin alike); typing goes in there.
+TEST_F(TextEditingTest, AClickBetweenTwoCharactersPutsTheCaretThere) {
+    for (auto& in : inputs("abc你好def")) {
+        SCOPED_TRACE(in.name);
+        for (long position : {0L, 2L, 4L, 8L}) {
+            // A little right of the boundary: still nearest it.
+            Point at = caretPoint(in, position);
+            driver_->tapPoint({at.x + 1.5, at.y});
+            driver_->settle();  // no double tap with the next
+            EXPECT_EQ(in.input->inputSelection(), (Range{position, 0})) << "at " << position;
+        }
+        Point at = caretPoint(in, 3);
+        driver_->tapPoint({at.x - 1.5, at.y});
+        driver_->type("X");
+        EXPECT_EQ(fromUtf16(in.input->inputText()), "abcX你好def");
+        driver_->settle();
+    }
+}
+
+// Shift with the arrows, Home and End grows the selection from where it began and shrinks
+// it back; Delete removes the character after the caret or the selection; Ctrl+Backspace
+// the word before the caret.
+TEST_F(TextEditingTest, ShiftKeysSelectAndDeleteKeysRemove) {
+    for (auto& in : inputs("hello big world")) {
+        SCOPED_TRACE(in.name);
+        ASSERT_TRUE(driver_->tap(in.view));
+        in.input->setInputSelection({6, 0});
+        Keyboard::edit(EditingKey::SelectRight);
+        Keyboard::edit(EditingKey::SelectRight);
+        EXPECT_EQ(in.input->inputSelection(), (Range{6, 2}));
+        Keyboard::edit(EditingKey::SelectLeft);
+        EXPECT_EQ(in.input->inputSelection(), (Range{6, 1}));
+        Keyboard::edit(EditingKey::SelectLeft);
+        Keyboard::edit(EditingKey::SelectLeft);
+        EXPECT_EQ(in.input->inputSelection(), (Range{5, 1}));  // past the anchor, the other way
+        Keyboard::edit(EditingKey::SelectHome);
+        EXPECT_EQ(in.input->inputSelection(), (Range{0, 6}));
+        Keyboard::edit(EditingKey::SelectEnd);
+        EXPECT_EQ(in.input->inputSelection(), (Range{6, 9}));
+        Keyboard::edit(EditingKey::Delete);
+        EXPECT_EQ(fromUtf16(in.input->inputText()), "hello ");
+        Keyboard::edit(EditingKey::Home);
+        Keyboard::edit(EditingKey::Delete);
+        EXPECT_EQ(fromUtf16(in.input->inputText()), "ello ");
+        Keyboard::edit(EditingKey::End);
+        Keyboard::edit(EditingKey::Delete);  // nothing after the caret
+        EXPECT_EQ(fromUtf16(in.input->inputText()), "ello ");
+        driver_->type("again😀 now");
+        Keyboard::edit(EditingKey::DeleteWordBackward);
+        EXPECT_EQ(fromUtf16(in.input->inputText()), "ello again😀 ");
+        Keyboard::edit(EditingKey::DeleteWordBackward);  // the space, then the emoji's word
+        EXPECT_EQ(fromUtf16(in.input->inputText()), "ello ");
+        Keyboard::edit(EditingKey::DeleteWordBackward);
+        EXPECT_EQ(fromUtf16(in.input->inputText()), "");
+        in.view->resignFirstResponder();
+    }
+}
+
+// A double tap selects the word under it; a drag across a field selects what it crossed.
+TEST_F(TextEditingTest, ADoubleTapSelectsTheWordAndADragSelectsInAField) {
+    auto all = inputs("one two three");
+    for (auto& in : all) {
+        SCOPED_TRACE(in.name);
+        driver_->settle();
+        Point at = caretPoint(in, 5);
+        driver_->tapPoint(at);
+        driver_->tapPoint(at);
+        EXPECT_EQ(in.input->inputSelection(), (Range{4, 3}));
+        Keyboard::edit(EditingKey::Copy);
+        EXPECT_EQ(Pasteboard::generalPasteboard().string(), "two");
+    }
+    driver_->settle();
+    auto& field = all[0];
+    ASSERT_TRUE(driver_->tap(field.view));
+    driver_->settle();
+    driver_->drag(caretPoint(field, 1), caretPoint(field, 7), 5, 0.02);
+    EXPECT_EQ(field.input->inputSelection(), (Range{1, 6}));
+}
+
+// A long press in a field shows the edit menu: 选择 / 全选 / 粘贴 with no selection, then
+// 剪切 / 复制 / 粘贴 over one; its items do what they say.
+TEST_F(TextEditingTest, ALongPressShowsTheEditMenu) {
+    Keyboard::shared().setLanguageSource([] { return std::string("zh-Hans"); });
+    auto field = addField({20, 100, 280, 30}, "Name");
+    field->setText("hello world");
+    Pasteboard::generalPasteboard().setString("X");
+    ASSERT_TRUE(driver_->longPress(field, 0.8));
+    EXPECT_TRUE(field->isFirstResponder());
+    auto titles = [] {
+        std::vector<std::string> out;
+        for (auto& item : MenuController::shared().menuItems()) out.push_back(item.title);
+        return out;
+    };
+    ASSERT_TRUE(MenuController::shared().isMenuVisible());
+    EXPECT_EQ(titles(), (std::vector<std::string>{"选择", "全选", "粘贴"}));
+    ASSERT_TRUE(driver_->tapText("全选"));
+    EXPECT_EQ(field->selectedRange(), (Range{0, 11}));
+    driver_->settle();
+    ASSERT_TRUE(driver_->longPress(field, 0.8));
+    // The long press put the caret where the finger was: the selection went.
+    EXPECT_EQ(titles(), (std::vector<std::string>{"选择", "全选", "粘贴"}));
+    ASSERT_TRUE(driver_->tapText("粘贴"));
+    EXPECT_NE(field->text().find('X'), std::string::npos);
+    Keyboard::edit(EditingKey::SelectAll);
+    Keyboard::shared().showEditMenu(field, field->caretRect(0));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"剪切", "复制", "粘贴"}));
+    ASSERT_TRUE(driver_->tapText("剪切"));
+    EXPECT_EQ(field->text(), "");
+    Keyboard::shared().setLanguageSource(nullptr);
+}
+
+// Tab goes to the next text input of the screen in reading order, Shift+Tab back, round
+// at the ends; a hidden one is passed over.
+TEST_F(TextEditingTest, TabMovesToTheNextFieldOfTheScreen) {
+    auto second = addField({20, 160, 280, 30}, "Second");
+    auto first = addField({20, 100, 280, 30}, "First");
+    auto hidden = addField({20, 130, 280, 30}, "Hidden");
+    hidden->setHidden(true);
+    auto third = std::make_shared<TextView>(Rect(20, 200, 280, 60));
+    screen_->view()->addSubview(third);
+    ASSERT_TRUE(driver_->tap(first));
+    Keyboard::edit(EditingKey::NextField);
+    EXPECT_TRUE(second->isFirstResponder());
+    Keyboard::edit(EditingKey::NextField);
+    EXPECT_TRUE(third->isFirstResponder());
+    Keyboard::edit(EditingKey::NextField);
+    EXPECT_TRUE(first->isFirstResponder());
+    Keyboard::edit(EditingKey::PreviousField);
+    EXPECT_TRUE(third->isFirstResponder());
+    EXPECT_TRUE(Keyboard::shared().isVisible());
+}
+
+// A paste much longer than the text view leaves the caret's line in sight, and so does
+// typing after it; a field slides its text so the caret stays inside it.
+TEST_F(TextEditingTest, TheCaretStaysInViewWhileTypingAndPasting) {
+    auto view = std::make_shared<TextView>(Rect(20, 150, 280, 60));
+    screen_->view()->addSubview(view);
+    ASSERT_TRUE(driver_->tap(view));
+    std::string longText;
+    for (int i = 0; i < 2000; ++i) longText += char('a' + i % 26);
+    Pasteboard::generalPasteboard().setString(longText);
+    Keyboard::edit(EditingKey::Paste);
+    driver_->type("\nz");
+    auto shows = [&](const Rect& caret) {
+        const double top = view->contentOffset().y, bottom = top + view->bounds().height();
+        return caret.minY() >= top - 0.5 && caret.maxY() <= bottom + 0.5;
+    };
+    EXPECT_GT(view->contentOffset().y, 100);
+    EXPECT_TRUE(shows(view->caretRectForPosition(view->selectedRange().location)));
+    Keyboard::edit(EditingKey::Home);
+    EXPECT_TRUE(shows(view->caretRectForPosition(0)));
+
+    auto field = addField({20, 100, 100, 30}, "Short");
+    ASSERT_TRUE(driver_->tap(field));
+    driver_->type("a long line that is much wider than the field");
+    Rect caret = field->caretRect(field->selectedRange().location);
+    EXPECT_GT(caret.x(), 50);
+    EXPECT_LE(caret.maxX(), field->textRect().maxX() + 0.5);
+    Keyboard::edit(EditingKey::Home);
+    EXPECT_GE(field->caretRect(0).x(), field->textRect().x() - 0.5);
+}
+
+// The pasteboard is the desktop's clipboard when one is given: a copy writes to it and a
+// read asks it (the in-process text does not stand in); without one it keeps its own.
+TEST(PasteboardTest, ADesktopClipboardTakesEveryWriteAndAnswersEveryRead) {
+    auto& board = Pasteboard::generalPasteboard();
+    board.clear();
+    std::vector<std::string> written;
+    std::optional<std::string> desktop = "from elsewhere";
+    board.setDesktopClipboard({[&](const std::string& text) { written.push_back(text); }, [&] { return desktop; }});
+    EXPECT_EQ(board.string(), "from elsewhere");
+    board.setString("copied");
+    EXPECT_EQ(written, std::vector<std::string>{"copied"});
+    // Another program took the clipboard since: its text is what pastes.
+    EXPECT_EQ(board.string(), "from elsewhere");
+    desktop.reset();
+    EXPECT_FALSE(board.hasString());
+    board.setDesktopClipboard({});
+    EXPECT_EQ(board.string(), "copied");
+    board.clear();
 }
 
 }  // namespace

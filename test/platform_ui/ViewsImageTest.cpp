@@ -7,6 +7,7 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -263,6 +264,32 @@ TEST_F(ViewsImageTest, AOneColourPictureLooksAsScaledWhileDrawing) {
     ctx->fillRect({0, 0, 1, 1}, Color::red());
     uint32_t pixel = 0;
     EXPECT_FALSE(ctx->image()->isOneColour(pixel));
+}
+
+// A stretchable picture (a chat bubble) drawn at a place and size that fall between pixels:
+// its nine parts meet without a seam at every scale (parts clipped at fractions of a pixel
+// each covered the shared pixel in part, and the background showed through as a light line).
+TEST_F(ViewsImageTest, AStretchablePictureShowsNoSeamAtAnyScale) {
+    auto source = makeImageContext({30, 30}, 2, false);
+    source->fillRect({0, 0, 30, 30}, Color::blue());
+    source->fillRect({0, 0, 2, 2}, Color::red());
+    auto bubble = source->image()->resizableImageWithCapInsets({10, 12, 10, 8});
+    const Rect rect{3.3, 7.7, 101.3, 57.1};
+    for (double scale : {1.0, 1.5, 2.0, 3.0, 1.25}) {
+        SCOPED_TRACE(scale);
+        auto drawn = makeImageContext({200, 120}, scale, true);
+        drawn->fillRect({0, 0, 200, 120}, Color::whiteColor());
+        drawn->drawImage(*bubble, rect, ContentMode::ScaleToFill);
+        auto picture = drawn->image();
+        int seams = 0;
+        for (int y = int(std::ceil(rect.minY() * scale)) + 1; y < int(rect.maxY() * scale) - 1; ++y)
+            for (int x = int(std::ceil(rect.minX() * scale)) + 1; x < int(rect.maxX() * scale) - 1; ++x) {
+                if (x < (rect.minX() + 4) * scale && y < (rect.minY() + 4) * scale) continue;  // the red corner
+                const Color c = picture->colorAt(x, y);
+                if (!(c.b > 0.98 && c.r < 0.02 && c.g < 0.02)) ++seams;
+            }
+        EXPECT_EQ(seams, 0);
+    }
 }
 
 TEST_F(ViewsImageTest, NotAPictureIsRejected) {

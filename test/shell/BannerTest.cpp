@@ -222,8 +222,10 @@ TEST_F(BannerTest, TimeTextsAtTheBucketEdges) {
     }
     EXPECT_EQ(app_->getDateWith("1767580190"), "10秒前");
     EXPECT_EQ(app_->getDateWith("1767580199.5"), "01-05 10:29");  // half a second: 0 whole seconds
-    EXPECT_EQ(app_->getDateWith("abc"), "1970-01-01 08:00");
-    EXPECT_EQ(app_->getDateWith(nullptr), "1970-01-01 08:00");
+    // A missing time shows nothing, never the epoch.
+    for (const nlohmann::json& missing : {nlohmann::json("abc"), nlohmann::json(nullptr), nlohmann::json(0),
+                                          nlohmann::json("0"), nlohmann::json::object(), nlohmann::json(-5)})
+        EXPECT_EQ(app_->getDateWith(missing), "") << missing.dump();
     EXPECT_EQ(app_->getDefaultDate(now), "01-05 10:30");
 }
 

@@ -64,7 +64,14 @@ TEST_F(InternationalControlTest, FirstUseFollowsTheSystemLanguage) {
         {nullptr, nullptr, "en", "OK"},
         {"zh_CN:en_US", "en_US.UTF-8", "zh-Hans", "确定"},
         {"en_GB:zh_CN", "zh_CN.UTF-8", "en", "OK"},
-        {"", "zh_TW.UTF-8", "zh-Hans", "确定"},
+        {"", "zh_SG.UTF-8", "zh-Hans", "确定"},
+        {nullptr, "zh", "zh-Hans", "确定"},
+        // The traditional script is "zh-Hant" on the handset: any code but "zh-Hans" and "en"
+        // counts as English.
+        {"", "zh_TW.UTF-8", "en", "OK"},
+        {nullptr, "zh_HK.UTF-8", "en", "OK"},
+        {"zh_MO", "zh_CN.UTF-8", "en", "OK"},
+        {nullptr, "zh_Hant_TW", "en", "OK"},
     };
     for (const auto& c : cases) {
         std::error_code ec;

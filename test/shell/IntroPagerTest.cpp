@@ -72,15 +72,20 @@ protected:
     std::shared_ptr<Listener> listener;
 };
 
-TEST_F(IntroPagerTest, VersionsCompareNumericallyRunByRun) {
+// One comparison for every place that compares versions (the update offer, the intro, the
+// launch's database and preferences steps): numeric part by part between the dots.
+TEST_F(IntroPagerTest, VersionsCompareNumericallyPartByPart) {
     struct Case {
         std::string a, b;
         int order;
     };
     for (const Case& c : {Case{"1.10", "1.9", 1}, Case{"1.9", "1.10", -1}, Case{"2.0", "2.0", 0}, Case{"2.0.1", "2.0", 1},
                           Case{"1.01", "1.1", 0}, Case{"10.0", "9.9.9", 1}, Case{"1.2a", "1.2b", -1},
-                          Case{"123456789012345678901", "99", 1}}) {
-        EXPECT_EQ(MVTIntroViewController::compareVersions(c.a, c.b), c.order) << c.a << " " << c.b;
+                          Case{"123456789012345678901", "99", 1}, Case{"2.10.0", "2.9.0", 1}, Case{"2.0", "2.0.0", 0},
+                          Case{"", "0", 0}, Case{"2.4", "2.4.0.1", -1}}) {
+        EXPECT_EQ(AppVersion::compareVersions(c.a, c.b), c.order) << c.a << " " << c.b;
+        EXPECT_EQ(AppVersion::compareVersions(c.b, c.a), -c.order) << c.b << " " << c.a;
+        EXPECT_EQ(MVTAppDelegate::versionIsOlder(c.a, c.b), c.order < 0) << c.a << " " << c.b;
     }
 }
 

@@ -75,9 +75,11 @@ TEST_F(LaunchTest, VersionChangesMigrateByTheStoredVersionComparedAsText) {
         {"2.3.9", "2.4.1", true, "credentials", "2.4.1"},
         {"2.4.0", "2.4.1", true, "all", "2.4.1"},
         {"1.0.0", "1.0.0", false, "all", "1.0.0"},
-        // Compared as text: "2.10.0" is the smaller, "2.9.0" the greater.
-        {"2.10.0", "2.9.0", true, "credentials", "2.9.0"},
-        {"2.9.0", "2.10.0", false, "all", "2.9.0"},
+        // Compared as numbers, part by part, as the update check compares: "2.10.0" is the
+        // newer, so going back to "2.9.0" changes nothing and going on to it migrates.
+        {"2.10.0", "2.9.0", false, "all", "2.10.0"},
+        {"2.9.0", "2.10.0", true, "all", "2.10.0"},
+        {"2.4", "2.4.0", false, "all", "2.4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored + " -> " + c.running);

@@ -129,7 +129,7 @@ TEST_F(NavigationTest, PickerDarkensTheStatusBarWhileShownAndRestoresItLightAndV
         client->presentViewController(picker, true);
         driver_->settle();
         EXPECT_EQ(StatusBar::shared().style(), StatusBarStyle::Default);
-        ASSERT_TRUE(driver_->tapText("Cancel"));
+        ASSERT_TRUE(driver_->tapText("取消"));
         driver_->settle();
         EXPECT_EQ(client->cancels, 1);
         EXPECT_FALSE(client->presentedViewController());

@@ -170,6 +170,37 @@ TEST_F(PollTest, ARepliesCountsReachTheAccountTheMarksAndTheBadge) {
     EXPECT_FALSE(account.newApply());
 }
 
+// Counts as the badge may show them: none below 0, the relevant-me count 99 at the most, and
+// no sum beyond what the badge holds.
+TEST_F(PollTest, CountsAreClampedBeforeTheyReachTheBadge) {
+    start();
+    Application::shared().becomeActive();
+    struct Case {
+        Json newPm, newFeed, count;
+        int relevant;
+        int badge;
+        const char* pmText;
+    };
+    const Case cases[] = {
+        {-5, -2, -7, 0, 0, "0"},
+        {4, -2, -1, 0, 4, "4"},
+        {-3, 6, 120, 99, 6 + 99, "0"},
+        {"99999999999", "99999999999", 5, 5, 2147483647, "2147483647"},
+        {2147483647, 10, 99, 99, 2147483647, "2147483647"},
+    };
+    auto& account = MVTAccount::sharedInstance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.newPm.dump() + " " + c.newFeed.dump() + " " + c.count.dump());
+        poll({{"success", 1}, {"newPm", 0}, {"newFeed", 0}, {"count", 0}});
+        poll({{"success", 1}, {"newPm", c.newPm}, {"newFeed", c.newFeed}, {"count", c.count}});
+        EXPECT_EQ(account.newRelevantMe(), c.relevant);
+        EXPECT_EQ(account.unreadCount(), c.badge);
+        EXPECT_EQ(Application::shared().applicationIconBadgeNumber(), c.badge);
+        EXPECT_GE(Application::shared().applicationIconBadgeNumber(), 0);
+        if (c.badge != 0) EXPECT_EQ(tabs_->unreadDic()["newPm"], c.pmText);
+    }
+}
+
 TEST_F(PollTest, ABackgroundReplyAnnouncesNewMessagesOnce) {
     start();
     Application::shared().enterBackground();

@@ -24,7 +24,7 @@ TEST_F(QuestionTextTest, PreparationReplacesInItsOrder) {
         const char* input;
         const char* prepared;
     } cases[] = {
-        {"a</br>b", "a<span style=\"color:transparent;\">.</span></li><li>b"},
+        {"a</br>b", "a<span style=\"color:white;\">.</span></li><li>b"},
         {"<v:shape>", "<style=\"width: 72px; height: 36px;\"shape>"},
         // With a width or height the "v:" stays.
         {"<v:shape width=3>", "<v:shape width=3>"},

@@ -4,6 +4,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ModalOverlay.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/Window.h"
@@ -15,6 +16,8 @@ namespace platform {
 namespace {
 constexpr double kBoxWidth = 270;
 constexpr double kButtonHeight = 44;
+// The least room kept between the box and the screen's (or the keyboard's) edges.
+constexpr double kScreenMargin = 20;
 }  // namespace
 
 AlertView::AlertView() : View(Window::controllerFrame()) { setBackgroundColor(Color::white(0, 0.4)); }
@@ -28,16 +31,22 @@ void AlertView::build() {
     box_->setCornerRadius(7);
     box_->setClipsToBounds(true);
     addSubview(box_);
+    // The title and message scroll when they are taller than the screen leaves them, so
+    // that the buttons below stay on screen.
+    textArea_ = std::make_shared<ScrollView>(Rect(0, 0, kBoxWidth, 100));
+    textArea_->setBackgroundColor(Color::clear());
+    textArea_->setBounces(false);
+    box_->addSubview(textArea_);
     titleLabel_ = std::make_shared<Label>(Rect(16, 20, kBoxWidth - 32, 22));
     titleLabel_->setFont(Font::boldSystemFontOfSize(17));
     titleLabel_->setTextAlignment(TextAlignment::Center);
     titleLabel_->setNumberOfLines(0);
-    box_->addSubview(titleLabel_);
+    textArea_->addSubview(titleLabel_);
     messageLabel_ = std::make_shared<Label>(Rect(16, 44, kBoxWidth - 32, 20));
     messageLabel_->setFont(Font::systemFontOfSize(14));
     messageLabel_->setTextAlignment(TextAlignment::Center);
     messageLabel_->setNumberOfLines(0);
-    box_->addSubview(messageLabel_);
+    textArea_->addSubview(messageLabel_);
 }
 
 AlertView::~AlertView() = default;
@@ -158,19 +167,33 @@ void AlertView::clearVisible() {
 
 void AlertView::layoutSubviews() {
     if (!box_) return;
-    double inner = kBoxWidth - 32;
+    const double inner = kBoxWidth - 32;
     double y = 20;
     Size ts = TextMeasure::size(title_, titleLabel_->font(), inner);
     titleLabel_->setFrame({16, y, inner, ts.height});
     y += ts.height + (message_.empty() ? 0 : 4);
     Size ms = TextMeasure::size(message_, messageLabel_->font(), inner);
     messageLabel_->setFrame({16, y, inner, ms.height});
-    y += ms.height + 16;
+    const double textHeight = y + ms.height + 16;
+
+    // What lies below the text: the field and the buttons, two side by side (cancel on the
+    // left), otherwise one per row, cancel last.
+    double below = field_ ? 28 + 12 : 0;
+    below += (buttons_.size() == 2 ? 1 : double(buttons_.size())) * (kButtonHeight + 0.5);
+    const Rect b = bounds();
+    const bool aboveKeys = field_ && field_->isFirstResponder();
+    const double room = (aboveKeys ? b.height() - Keyboard::shared().height() : b.height()) - 2 * kScreenMargin;
+    // The text gets what the screen leaves it, and at least a few lines.
+    const double textShown = std::min(textHeight, std::max(room - below, 60.0));
+    textArea_->setFrame({0, 0, kBoxWidth, textShown});
+    textArea_->setContentSize({kBoxWidth, textHeight});
+    if (textShown >= textHeight) textArea_->setContentOffset({0, 0});
+    y = textShown;
+
     if (field_) {
         field_->setFrame({16, y, inner, 28});
         y += 28 + 12;
     }
-    // Two buttons side by side (cancel on the left); otherwise one per row, cancel last.
     if (buttons_.size() == 2) {
         buttons_[0]->setFrame({0, y + 0.5, kBoxWidth / 2 - 0.25, kButtonHeight});
         buttons_[1]->setFrame({kBoxWidth / 2 + 0.25, y + 0.5, kBoxWidth / 2 - 0.25, kButtonHeight});
@@ -187,10 +210,8 @@ void AlertView::layoutSubviews() {
         }
     }
     box_->setBackgroundColor(Color::white(0.8));
-    Rect b = bounds();
     double top = (b.height() - y) / 2;
-    if (field_ && field_->isFirstResponder())
-        top = std::max(20.0, (b.height() - Keyboard::shared().height() - y) / 2);
+    if (aboveKeys) top = std::max(kScreenMargin, (b.height() - Keyboard::shared().height() - y) / 2);
     box_->setFrame({(b.width() - kBoxWidth) / 2, top, kBoxWidth, y});
 }
 

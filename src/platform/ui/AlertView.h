@@ -11,6 +11,7 @@ namespace platform {
 class AlertView;
 class Button;
 class Label;
+class ScrollView;
 class TextField;
 
 // What an alert tells its delegate. Button indexes: the cancel button is 0 when there is
@@ -91,6 +92,7 @@ private:
     long cancelIndex_ = -1;
     AlertViewStyle style_ = AlertViewStyle::Default;
     std::shared_ptr<View> box_;
+    std::shared_ptr<ScrollView> textArea_;
     std::shared_ptr<Label> titleLabel_, messageLabel_;
     std::shared_ptr<TextField> field_;
     bool visible_ = false;

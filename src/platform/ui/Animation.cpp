@@ -124,10 +124,35 @@ void AnimationEngine::propertyWillChange(View& view, AnimatableProperty property
     changed.push_back({std::move(weak), &view, property, animatableValuesOf(view.presentation(), property)});
 }
 
+namespace {
+
+// Of the running animations of one property, the one that shows at `t`: the last to have
+// begun by then; while none has begun, the first to begin holds its starting value.
+const PropertyAnimation* showingAt(const std::vector<PropertyAnimation>& animations, AnimatableProperty property,
+                                   double t) {
+    const PropertyAnimation* begun = nullptr;
+    const PropertyAnimation* waiting = nullptr;
+    for (const auto& a : animations) {
+        if (a.property != property || !a.isActive()) continue;
+        if (a.start <= t) {
+            if (!begun || a.start >= begun->start) begun = &a;
+        } else if (!waiting || a.start < waiting->start) {
+            waiting = &a;
+        }
+    }
+    return begun ? begun : waiting;
+}
+
+constexpr AnimatableProperty kAnimatableProperties[] = {AnimatableProperty::Center, AnimatableProperty::Bounds,
+                                                        AnimatableProperty::Transform, AnimatableProperty::Alpha,
+                                                        AnimatableProperty::BackgroundColor};
+
+}  // namespace
+
 void AnimationEngine::present(const std::vector<PropertyAnimation>& animations, ViewPresentation& shown) {
-    double t = now();
-    for (const auto& a : animations)
-        if (a.isActive()) storeAnimatableValues(shown, a.property, a.valuesAt(t));
+    const double t = now();
+    for (AnimatableProperty property : kAnimatableProperties)
+        if (const auto* a = showingAt(animations, property, t)) storeAnimatableValues(shown, property, a->valuesAt(t));
 }
 
 std::vector<PropertyAnimation>& AnimationEngine::animationsOf(View& view) { return view.animations_; }
@@ -150,11 +175,16 @@ std::vector<std::weak_ptr<View>> commitAnimationBlock(const AnimationBlockChange
         auto view = c.view.lock();
         if (!view) continue;
         auto& animations = AnimationEngine::animationsOf(*view);
-        // The new animation takes over from any earlier one of the property.
-        std::erase_if(animations, [&c](const auto& a) { return a.property == c.property; });
-        Values to = animatableValuesOf(modelPresentationOf(*view), c.property);
-        if (to == c.from) continue;
-        animations.push_back({c.property, c.from, to, start, std::max(0.0, duration), curve, timer});
+        // The new animation takes over from an earlier one of the property when it begins:
+        // until then (its delay) the earlier one runs on, and the new one starts from where
+        // that has got to. Earlier ones that would begin only later are overtaken.
+        std::erase_if(animations,
+                      [&c, start](const auto& a) { return a.property == c.property && (!a.isActive() || a.start >= start); });
+        const PropertyAnimation* earlier = showingAt(animations, c.property, start);
+        const Values from = earlier ? earlier->valuesAt(start) : c.from;
+        const Values to = animatableValuesOf(modelPresentationOf(*view), c.property);
+        if (to == from && !earlier) continue;
+        animations.push_back({c.property, from, to, start, std::max(0.0, duration), curve, timer});
         auto same = [&view](const auto& w) { return w.lock() == view; };
         if (std::none_of(viewsWithAnimations.begin(), viewsWithAnimations.end(), same))
             viewsWithAnimations.push_back(view);

@@ -22,8 +22,9 @@ enum class AnimationCurve { EaseInOut, EaseIn, EaseOut, Linear, Spring };
 // passed, with true. With animations switched off, or a duration and delay of zero, the
 // change is immediate and the completion runs before animate() returns.
 //
-// A property that is already animating starts its new animation from the value shown at
-// that moment; a property set outside an animation shows its new value at once.
+// A property that is already animating goes on with that animation until the new one
+// begins (after its delay), and the new one starts from where the running one has got to
+// then; a property set outside an animation shows its new value at once.
 void animate(double duration, std::function<void()> changes, std::function<void(bool finished)> completion = {},
              double delay = 0, AnimationCurve curve = AnimationCurve::EaseInOut);
 

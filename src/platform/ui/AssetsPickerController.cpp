@@ -7,6 +7,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ImagePickerController.h"
+#include "platform/ui/PictureGrid.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -156,21 +158,19 @@ void AssetsPickerController::loadView() {
     setView(v);
     const double width = v->bounds().width();
     const double side = (width - 5 * 4) / 4;
-    const auto& files = offered();
-    for (size_t i = 0; i < files.size(); ++i) {
-        auto b = Button::buttonWithType(ButtonType::Custom);
-        b->setFrame({4 + double(i % 4) * (side + 4), 68 + double(i / 4) * (side + 4), side, side});
-        b->setImage(PickedAsset{files[i]}.thumbnail(side));
-        b->setTag(static_cast<int>(i) + 1);
-        b->addTarget(ControlEventTouchUpInside, [this, i](Control&) { toggleAssetAtIndex(i); });
+    // Under the bar, scrolling when the rows are more than the screen holds.
+    auto grid = makePictureGrid({0, 64, width, v->bounds().height() - 64}, offered(),
+                                [this](size_t i) { toggleAssetAtIndex(i); });
+    grid->setContentInset({0, 0, 44, 0});  // the count's bar lies over the last row
+    for (auto& tile : grid->subviews()) {
         auto tick = std::make_shared<ImageView>(Rect(side - kTickSide - 3, 3, kTickSide, kTickSide));
         tick->setImage(tickPicture());
         tick->setTag(kTickTag);
         tick->setUserInteractionEnabled(false);
         tick->setHidden(true);
-        b->addSubview(tick);
-        v->addSubview(b);
+        tile->addSubview(tick);
     }
+    v->addSubview(grid);
     auto title = std::make_shared<Label>(Rect(80, 20, width - 160, 44));
     title->setTag(kTitleTag);
     title->setText("相机胶卷");

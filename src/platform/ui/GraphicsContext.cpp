@@ -400,6 +400,13 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, ContentMod
     double srcY[4] = {0, c.top * s, (size.height - c.bottom) * s, size.height * s};
     double dstX[4] = {rect.minX(), rect.minX() + l, rect.maxX() - r, rect.maxX()};
     double dstY[4] = {rect.minY(), rect.minY() + t, rect.maxY() - b, rect.maxY()};
+    // Where the drawing is not turned the parts meet on whole pixels of the target: parts
+    // clipped at a fraction of a pixel each cover the pixel they share in part, and what lies
+    // beneath shows through as a light seam (at 1.5 times, or at a place between pixels).
+    if (cairo_matrix_t m; straightMatrix(cr_, m)) {
+        for (double& x : dstX) x = (std::round(m.xx * x + m.x0) - m.x0) / m.xx;
+        for (double& y : dstY) y = (std::round(m.yy * y + m.y0) - m.y0) / m.yy;
+    }
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             paintPart(cr_, surface, srcX[j], srcY[i], srcX[j + 1] - srcX[j], srcY[i + 1] - srcY[i],

@@ -226,6 +226,11 @@ PangoAttribute* ranged(PangoAttribute* attribute, std::size_t start, std::size_t
 
 guint16 colorChannel(double v) { return guint16(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); }
 
+// Pango reads an alpha of 0 as "not set" and draws such text opaque, in the colour's own
+// channels: a clear colour (0, 0, 0, 0) came out black. The least alpha it takes is drawn
+// as nothing.
+guint16 alphaChannel(double v) { return std::max<guint16>(colorChannel(v), 1); }
+
 struct LayoutCache {
     std::list<std::pair<std::string, std::shared_ptr<const HtmlLayout>>> order;
     std::unordered_map<std::string, decltype(order)::iterator> index;
@@ -502,7 +507,7 @@ std::shared_ptr<const HtmlLayout> HtmlLayout::layoutFor(const std::string& marku
                                                                            colorChannel(base.b)),
                                                 0, text.size()));
             if (base.a < 1)
-                pango_attr_list_insert(list, ranged(pango_attr_foreground_alpha_new(colorChannel(base.a)), 0, text.size()));
+                pango_attr_list_insert(list, ranged(pango_attr_foreground_alpha_new(alphaChannel(base.a)), 0, text.size()));
         }
         for (const auto& range : builder.ranges) {
             if (range.style.color) {
@@ -511,7 +516,7 @@ std::shared_ptr<const HtmlLayout> HtmlLayout::layoutFor(const std::string& marku
                     list, ranged(pango_attr_foreground_new(colorChannel(c.r), colorChannel(c.g), colorChannel(c.b)), range.start,
                                  range.end));
                 pango_attr_list_insert(list,
-                                       ranged(pango_attr_foreground_alpha_new(colorChannel(c.a)), range.start, range.end));
+                                       ranged(pango_attr_foreground_alpha_new(alphaChannel(c.a)), range.start, range.end));
             }
             if (range.style.bold)
                 pango_attr_list_insert(list, ranged(pango_attr_weight_new(PANGO_WEIGHT_BOLD), range.start, range.end));

@@ -1,6 +1,10 @@
 #include "platform/ui/ImagePickerController.h"
 
+#include "platform/ui/AssetsPickerController.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PictureGrid.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
@@ -79,26 +83,32 @@ void ImagePickerController::cancel() {
     else dismissViewController(true);
 }
 
+std::vector<std::filesystem::path> ImagePickerController::offeredFiles() const {
+    // Pictures only: the picker is asked for images, and a movie or a file that does not
+    // decode is no choice.
+    std::vector<std::filesystem::path> offered;
+    for (auto& file : sourceFiles(sourceType_))
+        if (!PickedAsset{file}.isVideo() && Image::imageWithContentsOfFile(file)) offered.push_back(file);
+    return offered;
+}
+
 void ImagePickerController::loadView() {
     auto v = std::make_shared<View>(Window::controllerFrame());
-    v->setBackgroundColor(Color::black());
+    v->setBackgroundColor(Color::whiteColor());
     setView(v);
-    double y = 64;
-    auto files = sourceFiles(sourceType_);
-    for (size_t i = 0; i < files.size(); ++i) {
-        auto b = Button::buttonWithType(ButtonType::System);
-        b->setTitle(files[i].filename().string());
-        b->setTitleColor(Color::whiteColor());
-        b->setFrame({10, y, v->bounds().width() - 20, 44});
-        b->setTag(static_cast<int>(i) + 1);
-        b->addTarget(ControlEventTouchUpInside, [this, i](Control&) { pickFileAtIndex(i); });
-        v->addSubview(b);
-        y += 44;
-    }
+    const double width = v->bounds().width();
+    // The handset's photo picker: the camera roll's thumbnails under a bar with 取消.
+    auto files = offeredFiles();
+    v->addSubview(makePictureGrid({0, 64, width, v->bounds().height() - 64}, files,
+                                  [this, files](size_t i) { pickFile(files[i]); }));
+    auto title = std::make_shared<Label>(Rect(80, 20, width - 160, 44));
+    title->setText("相机胶卷");
+    title->setFont(Font::boldSystemFontOfSize(17));
+    title->setTextAlignment(TextAlignment::Center);
+    v->addSubview(title);
     auto cancelButton = Button::buttonWithType(ButtonType::System);
-    cancelButton->setTitle("Cancel");
-    cancelButton->setTitleColor(Color::whiteColor());
-    cancelButton->setFrame({v->bounds().width() - 80, 20, 80, 44});
+    cancelButton->setTitle("取消");
+    cancelButton->setFrame({width - 80, 20, 80, 44});
     cancelButton->addTarget(ControlEventTouchUpInside, [this](Control&) { cancel(); });
     v->addSubview(cancelButton);
 }

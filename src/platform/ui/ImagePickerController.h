@@ -37,8 +37,9 @@ public:
 
 // The camera and photo-library picker. There is no camera or photo library here: the
 // host (or a test) feeds each source with picture files, and a source without a feed is
-// not available (the camera is not available until fed). The picker shows the fed files
-// as a list to choose from, and a cancel button.
+// not available (the camera is not available until fed). The picker shows the fed
+// pictures (no movies) as the photo pickers do, a grid of thumbnails that scrolls, under
+// a bar with 取消; a tap on one picks it.
 class ImagePickerController : public ViewController {
 public:
     ImagePickerController();
@@ -69,6 +70,9 @@ public:
     void loadView() override;
 
 private:
+    // The source's files the picker offers: the pictures that decode.
+    std::vector<std::filesystem::path> offeredFiles() const;
+
     ImagePickerSourceType sourceType_ = ImagePickerSourceType::PhotoLibrary;
     bool allowsEditing_ = false;
     std::weak_ptr<ImagePickerControllerDelegate> delegate_;

@@ -5,6 +5,7 @@
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/TextEditing.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/MenuController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Touch.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace platform {
 
@@ -353,6 +355,64 @@ bool Keyboard::type(const std::string& text) {
     return true;
 }
 
+namespace {
+// Where a selection made with Shift held began: the end that stays while the other moves.
+struct SelectionAnchor {
+    std::weak_ptr<View> input;
+    long at = 0;
+};
+SelectionAnchor& selectionAnchor() {
+    static SelectionAnchor anchor;
+    return anchor;
+}
+
+// The screen `view` lies in: the window's own subview that holds it.
+const View* screenHolding(const View& view) {
+    const View* v = &view;
+    for (auto parent = v->superview(); parent; parent = parent->superview()) {
+        if (parent->asWindow()) return v;
+        v = parent.get();
+    }
+    return nullptr;
+}
+
+bool showsOnScreen(const View& view) {
+    if (!view.window()) return false;
+    for (const View* v = &view; v; v = v->superview().get())
+        if (v->isHidden() || v->alpha() <= 0) return false;
+    return true;
+}
+
+void collectInputs(const std::shared_ptr<View>& view, std::vector<std::shared_ptr<View>>& out) {
+    if (view->isHidden() || view->alpha() <= 0 || !view->isUserInteractionEnabled()) return;
+    if (dynamic_cast<TextInput*>(view.get()) && view->canBecomeFirstResponder()) out.push_back(view);
+    for (auto& sub : view->subviews()) collectInputs(sub, out);
+}
+
+// Tab and Shift+Tab: the text inputs of the first responder's screen in reading order (top
+// to bottom, then left to right), the next or previous one after it, round at the ends.
+bool moveToNeighbourInput(const std::shared_ptr<View>& current, bool forward) {
+    const View* screen = screenHolding(*current);
+    auto window = current->window();
+    if (!screen || !window) return false;
+    std::vector<std::shared_ptr<View>> inputs;
+    for (auto& sub : window->subviews())
+        if (sub.get() == screen) collectInputs(sub, inputs);
+    std::erase_if(inputs, [&](const auto& v) { return v != current && !showsOnScreen(*v); });
+    auto placeOf = [](const std::shared_ptr<View>& v) {
+        Rect r = v->convertRectTo(v->bounds(), nullptr);
+        return std::pair{std::round(r.minY()), r.minX()};
+    };
+    std::stable_sort(inputs.begin(), inputs.end(),
+                     [&](const auto& a, const auto& b) { return placeOf(a) < placeOf(b); });
+    auto it = std::find(inputs.begin(), inputs.end(), current);
+    if (it == inputs.end() || inputs.size() < 2) return false;
+    const long n = static_cast<long>(inputs.size());
+    const long index = ((it - inputs.begin()) + (forward ? 1 : -1) + n) % n;
+    return inputs[size_t(index)]->becomeFirstResponder();
+}
+}  // namespace
+
 bool Keyboard::edit(EditingKey key) {
     auto responder = View::firstResponder();
     auto* input = dynamic_cast<TextInput*>(responder.get());
@@ -363,35 +423,93 @@ bool Keyboard::edit(EditingKey key) {
     const long start = std::clamp(selection.location, 0L, size);
     const long end = std::clamp(selection.location + selection.length, start, size);
     auto at = [&](long i) { return text[static_cast<size_t>(i)]; };
+    // A character outside the basic plane is two code units and is stepped over whole.
+    auto before = [&](long i) { return i <= 0 ? 0 : i - ((i >= 2 && isLowSurrogate(at(i - 1)) && isHighSurrogate(at(i - 2))) ? 2 : 1); };
+    auto after = [&](long i) { return i >= size ? size : i + characterAfter(text, i).length; };
+    // Shift held: the end away from the anchor moves; the anchor is where the selection
+    // began (the caret, when there was no selection or another input had it).
+    auto extend = [&](auto moved) {
+        auto& anchor = selectionAnchor();
+        if (anchor.input.lock() != responder || (anchor.at != start && anchor.at != end)) {
+            anchor.input = responder;
+            anchor.at = (key == EditingKey::SelectLeft || key == EditingKey::SelectHome) ? end : start;
+        }
+        const long focus = anchor.at == start ? end : start;
+        const long to = moved(focus);
+        input->setInputSelection({std::min(anchor.at, to), std::abs(to - anchor.at)});
+    };
+    auto removeRange = [&](Range range) {
+        if (range.length <= 0) return;
+        // Backspace removes exactly the selection, through the input's checks.
+        input->setInputSelection(range);
+        input->deleteBackward();
+    };
     switch (key) {
-        case EditingKey::Left: {
-            long to = start;
-            // A character outside the basic plane is two code units and is stepped over whole.
-            if (start == end && to > 0) to -= (to >= 2 && isLowSurrogate(at(to - 1)) && isHighSurrogate(at(to - 2))) ? 2 : 1;
-            input->setInputSelection({to, 0});
-            break;
-        }
-        case EditingKey::Right: {
-            long to = end;
-            if (start == end && to < size) to += (to + 1 < size && isHighSurrogate(at(to)) && isLowSurrogate(at(to + 1))) ? 2 : 1;
-            input->setInputSelection({to, 0});
-            break;
-        }
+        case EditingKey::Left: input->setInputSelection({start == end ? before(start) : start, 0}); break;
+        case EditingKey::Right: input->setInputSelection({start == end ? after(end) : end, 0}); break;
         case EditingKey::Home: input->setInputSelection({0, 0}); break;
         case EditingKey::End: input->setInputSelection({size, 0}); break;
+        case EditingKey::SelectLeft: extend(before); break;
+        case EditingKey::SelectRight: extend(after); break;
+        case EditingKey::SelectHome: extend([](long) { return 0L; }); break;
+        case EditingKey::SelectEnd: extend([&](long) { return size; }); break;
         case EditingKey::SelectAll: input->setInputSelection({0, size}); break;
+        case EditingKey::SelectWord: {
+            Range word = wordRangeAt(text, start);
+            if (input->hidesInput()) word = {0, size};
+            input->setInputSelection(word);
+            break;
+        }
         case EditingKey::Copy:
         case EditingKey::Cut:
             if (end == start || input->hidesInput()) break;
             Pasteboard::generalPasteboard().setString(fromUtf16(text.substr(size_t(start), size_t(end - start))));
-            // Backspace removes exactly the selection, through the input's checks.
             if (key == EditingKey::Cut) input->deleteBackward();
             break;
         case EditingKey::Paste:
-            if (Pasteboard::generalPasteboard().hasString()) input->insertText(Pasteboard::generalPasteboard().string());
+            if (auto pasted = Pasteboard::generalPasteboard().stringIfAny(); pasted && !pasted->empty())
+                input->insertText(*pasted);
             break;
+        case EditingKey::Delete: removeRange(start == end ? characterAfter(text, start) : Range{start, end - start}); break;
+        case EditingKey::DeleteWordBackward: {
+            const long from = start == end ? (input->hidesInput() ? 0 : wordStartBefore(text, start)) : start;
+            removeRange({from, end - from});
+            break;
+        }
+        case EditingKey::NextField:
+        case EditingKey::PreviousField: moveToNeighbourInput(responder, key == EditingKey::NextField); break;
     }
     return true;
+}
+
+void Keyboard::showEditMenu(const std::shared_ptr<View>& view, const Rect& target) {
+    auto responder = View::firstResponder();
+    auto* input = dynamic_cast<TextInput*>(responder.get());
+    if (!input) return;
+    const bool chinese = shared().showsChinese();
+    const bool selected = input->inputSelection().length > 0;
+    const bool hidden = input->hidesInput();
+    std::vector<MenuItem> items;
+    auto item = [&](const char* zh, const char* en, EditingKey key) {
+        items.push_back({chinese ? zh : en, [key] { edit(key); }});
+    };
+    if (selected) {
+        if (!hidden) {
+            item("剪切", "Cut", EditingKey::Cut);
+            item("复制", "Copy", EditingKey::Copy);
+        }
+    } else if (!input->inputText().empty()) {
+        item("选择", "Select", EditingKey::SelectWord);
+        item("全选", "Select All", EditingKey::SelectAll);
+    }
+    if (auto pasted = Pasteboard::generalPasteboard().stringIfAny(); pasted && !pasted->empty())
+        item("粘贴", "Paste", EditingKey::Paste);
+    if (items.empty()) return;
+    auto& menu = MenuController::shared();
+    menu.setMenuVisible(false);
+    menu.setMenuItems(std::move(items));
+    menu.setTargetRect(target, view);
+    menu.setMenuVisible(true);
 }
 
 void Keyboard::reset() {

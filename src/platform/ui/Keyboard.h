@@ -54,8 +54,18 @@ public:
     virtual bool hidesInput() const { return false; }
 };
 
-// The editing keys of a desktop keyboard: caret moves, select all and the pasteboard.
-enum class EditingKey { Left, Right, Home, End, SelectAll, Copy, Cut, Paste };
+// The editing keys of a desktop keyboard: caret moves, the same with Shift held (the
+// selection grows from where it began), select all and the word, the pasteboard, Delete
+// (the character after the caret), Ctrl+Backspace (the word before it) and Tab / Shift+Tab
+// (the next / previous text input of the screen).
+enum class EditingKey {
+    Left, Right, Home, End,
+    SelectLeft, SelectRight, SelectHome, SelectEnd,
+    SelectAll, SelectWord,
+    Copy, Cut, Paste,
+    Delete, DeleteWordBackward,
+    NextField, PreviousField
+};
 
 // One key of the drawn keyboard, in the keyboard's own points (top-left 0, 0).
 struct KeyboardKey {
@@ -107,9 +117,13 @@ public:
     // Does an editing key in the first responder: Left/Right move the caret by a character
     // (or to the selection's edge), Home/End to the start/end, Copy and Cut put the selection
     // on the general pasteboard, Paste types the pasteboard's text in place of the selection
-    // (through the input's checks, as the paste menu does). Answers false when no text
-    // input is first responder.
+    // (through the input's checks, as the paste menu does); the rest as EditingKey says.
+    // Answers false when no text input is first responder.
     static bool edit(EditingKey key);
+    // The edit menu of the first responder over `target` (in `view`'s points), as a long
+    // press in a text input shows it: 选择 / 全选 / 粘贴, or 剪切 / 复制 / 粘贴 over a
+    // selection (in the interface language).
+    static void showEditMenu(const std::shared_ptr<View>& view, const Rect& target);
 
     // The keyboard's view in the key window while shown.
     std::shared_ptr<View> view() const;

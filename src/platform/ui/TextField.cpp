@@ -28,6 +28,8 @@ std::string TextField::text() const { return fromUtf16(text_); }
 void TextField::setText(const std::string& text) {
     text_ = toUtf16(text);
     selection_ = {static_cast<long>(text_.size()), 0};
+    scrollX_ = 0;
+    if (editing_) keepCaretInView();
     markChanged();
 }
 
@@ -35,7 +37,64 @@ void TextField::setSelectedRange(Range range) {
     long n = static_cast<long>(text_.size());
     long loc = std::clamp(range.location, 0L, n);
     selection_ = {loc, std::clamp(range.length, 0L, n - loc)};
+    keepCaretInView();
     markChanged();
+}
+
+TextLayoutGeometry TextField::geometry() const {
+    return TextLayoutGeometry(secure_ ? toUtf16(displayedText()) : text_, font_, 0);
+}
+
+Rect TextField::lineRect() const {
+    Rect tr = textRect();
+    double lineH = font_.lineHeight();
+    return {tr.x(), tr.y() + (tr.height() - lineH) / 2, tr.width(), lineH};
+}
+
+// A position in the text to one in the shown text: secure entry shows one bullet a
+// character, where a character outside the basic plane is two code units.
+static long shownPosition(const std::u16string& text, long position, bool secure) {
+    if (!secure) return position;
+    long shown = 0;
+    for (long i = 0; i < position && i < static_cast<long>(text.size()); ++i)
+        if (!isLowSurrogate(text[size_t(i)])) ++shown;
+    return shown;
+}
+
+static long textPosition(const std::u16string& text, long shown, bool secure) {
+    if (!secure) return shown;
+    long i = 0;
+    for (long seen = 0; i < static_cast<long>(text.size()) && seen < shown; ++i)
+        if (!isLowSurrogate(text[size_t(i)])) ++seen;
+    while (i < static_cast<long>(text.size()) && isLowSurrogate(text[size_t(i)])) ++i;
+    return i;
+}
+
+Rect TextField::caretRect(long position) const {
+    Rect line = lineRect();
+    Rect caret = geometry().caretRect(shownPosition(text_, position, secure_));
+    return {line.x() + caret.x() - scrollX_, line.y(), 2, line.height()};
+}
+
+long TextField::positionAtPoint(Point point) const {
+    Rect line = lineRect();
+    long shown = geometry().positionAtPoint({point.x - line.x() + scrollX_, line.height() / 2});
+    return textPosition(text_, shown, secure_);
+}
+
+void TextField::keepCaretInView() {
+    const double width = textRect().width();
+    if (width <= 0 || text_.empty()) {
+        scrollX_ = 0;
+        return;
+    }
+    auto shapes = geometry();
+    const double caretX = shapes.caretRect(shownPosition(text_, selection_.location + selection_.length, secure_)).x();
+    const double textWidth = shapes.caretRect(shownPosition(text_, long(text_.size()), secure_)).x();
+    if (caretX - scrollX_ > width - 2) scrollX_ = caretX - width + 2;
+    if (caretX - scrollX_ < 0) scrollX_ = caretX;
+    // No room left over past the text's end.
+    scrollX_ = std::clamp(scrollX_, 0.0, std::max(0.0, textWidth + 2 - width));
 }
 
 void TextField::setLeftView(const std::shared_ptr<View>& view) {
@@ -67,6 +126,7 @@ void TextField::clearButtonTapped() {
     if (auto d = delegate(); d && !d->textFieldShouldClear(*this)) return;
     text_.clear();
     selection_ = {};
+    scrollX_ = 0;
     markChanged();
     sendActionsForControlEvents(ControlEventEditingChanged);
 }
@@ -83,6 +143,7 @@ bool TextField::becomeFirstResponder() {
     editing_ = true;
     if (clearsOnBegin_) text_.clear();
     selection_ = {static_cast<long>(text_.size()), 0};
+    keepCaretInView();
     markChanged();
     Keyboard::shared().show();
     if (auto d = delegate()) d->textFieldDidBeginEditing(*this);
@@ -96,6 +157,8 @@ bool TextField::resignFirstResponder() {
     if (auto d = delegate(); d && !d->textFieldShouldEndEditing(*this)) return false;
     View::resignFirstResponder();
     editing_ = false;
+    // Put away, the field shows its text from the start.
+    scrollX_ = 0;
     markChanged();
     Keyboard::shared().hide();
     if (auto d = delegate()) d->textFieldDidEndEditing(*this);
@@ -111,6 +174,7 @@ bool TextField::replace(Range range, const std::u16string& replacement) {
         return false;
     text_.replace(static_cast<size_t>(range.location), static_cast<size_t>(range.length), replacement);
     selection_ = {range.location + static_cast<long>(replacement.size()), 0};
+    keepCaretInView();
     markChanged();
     sendActionsForControlEvents(ControlEventEditingChanged);
     return true;
@@ -138,17 +202,47 @@ void TextField::returnKeyPressed() {
     if (go) sendActionsForControlEvents(ControlEventEditingDidEndOnExit);
 }
 
+TextTouchEditing::Input TextField::touchInput() {
+    return {[this] { return becomeFirstResponder(); }, [this](Range r) { setSelectedRange(r); },
+            [this](long position) { return caretRect(position); }};
+}
+
+void TextField::touchesBegan(const Touches& touches) {
+    Control::touchesBegan(touches);
+    if (!isEnabled() || touches.empty()) return;
+    Point p = touches.front()->locationInView(this);
+    if (isClearButtonShown() && p.x >= bounds().width() - 30) return;
+    touchEditing_.began(shared_from_this(), touchInput(), positionAtPoint(p), p, true);
+}
+
+void TextField::touchesMoved(const Touches& touches) {
+    Control::touchesMoved(touches);
+    if (touches.empty()) return;
+    Point p = touches.front()->locationInView(this);
+    touchEditing_.moved(positionAtPoint(p), p);
+}
+
+void TextField::touchesCancelled(const Touches& touches) {
+    Control::touchesCancelled(touches);
+    touchEditing_.cancelled();
+}
+
 void TextField::touchesEnded(const Touches& touches) {
     Control::touchesEnded(touches);
     if (!isEnabled() || touches.empty()) return;
+    auto self = shared_from_this();
     Point p = touches.front()->locationInView(this);
-    if (!bounds().contains(p)) return;
+    if (!bounds().contains(p)) {
+        touchEditing_.cancelled();
+        return;
+    }
     // The clear button sits at the right end while shown.
     if (isClearButtonShown() && p.x >= bounds().width() - 30) {
+        touchEditing_.cancelled();
         clearButtonTapped();
         return;
     }
-    becomeFirstResponder();
+    touchEditing_.ended(positionAtPoint(p), touches.front()->tapCount);
 }
 
 Rect TextField::textRect() const {
@@ -198,19 +292,44 @@ void TextField::draw(GraphicsContext& context, const Rect& rect) {
     Rect tr = textRect();
     std::string shown = text_.empty() ? placeholder_ : displayedText();
     Color color = text_.empty() ? placeholderColor_ : textColor_;
-    double lineH = font_.lineHeight();
-    Rect line{tr.x(), tr.y() + (tr.height() - lineH) / 2, tr.width(), lineH};
-    if (!shown.empty()) context.drawText(shown, line, font_, color, alignment_, LineBreakMode::Clip, 1);
-    if (editing_) {
-        // The caret after the text before it.
-        std::string before = secure_ ? displayedText() : fromUtf16(text_.substr(0, static_cast<size_t>(selection_.location)));
-        double x = tr.x() + TextMeasure::size(before, font_).width;
-        context.setFillColor(Color::rgba(0, 0.478, 1));
-        context.fillRect({std::min(x, tr.maxX() - 2), line.y(), 2, lineH});
+    Rect line = lineRect();
+    context.save();
+    context.clipToRect({tr.x(), b.y(), tr.width(), b.height()});
+    if (editing_ && selection_.length > 0) {
+        // The selection: a light blue behind the text.
+        context.setFillColor(Color::rgba(0, 0.478, 1, 0.28));
+        const Range shownRange{shownPosition(text_, selection_.location, secure_),
+                               shownPosition(text_, selection_.location + selection_.length, secure_) -
+                                   shownPosition(text_, selection_.location, secure_)};
+        for (const Rect& r : geometry().selectionRects(shownRange))
+            context.fillRect({line.x() + r.x() - scrollX_, line.y(), r.width(), line.height()});
     }
+    if (!shown.empty()) {
+        // Slid left by scrollX_ when the caret is past the field's right edge.
+        const double slide = text_.empty() ? 0 : scrollX_;
+        Rect drawn{line.x() - slide, line.y(), line.width() + slide, line.height()};
+        context.drawText(shown, drawn, font_, color, alignment_, LineBreakMode::Clip, 1);
+    }
+    if (editing_ && selection_.length == 0) {
+        Rect caret = caretRect(selection_.location);
+        context.setFillColor(Color::rgba(0, 0.478, 1));
+        context.fillRect({std::clamp(caret.x(), tr.x(), std::max(tr.x(), tr.maxX() - 2)), line.y(), 2, line.height()});
+    }
+    context.restore();
     if (isClearButtonShown()) {
+        // A grey disc with a white cross.
+        const Rect disc{b.width() - 24, b.height() / 2 - 9, 18, 18};
         context.setFillColor(Color::white(0.7));
-        context.fillEllipse({b.width() - 24, b.height() / 2 - 9, 18, 18});
+        context.fillEllipse(disc);
+        context.setStrokeColor(Color::whiteColor());
+        context.setLineWidth(1.6);
+        const double arm = 3.6;
+        context.beginPath();
+        context.moveTo({disc.midX() - arm, disc.midY() - arm});
+        context.lineTo({disc.midX() + arm, disc.midY() + arm});
+        context.moveTo({disc.midX() + arm, disc.midY() - arm});
+        context.lineTo({disc.midX() - arm, disc.midY() + arm});
+        context.strokePath();
     }
     Control::draw(context, rect);
 }

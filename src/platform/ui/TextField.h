@@ -3,6 +3,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/TextEditing.h"
 #include "platform/ui/TextMeasure.h"
 
 #include <memory>
@@ -108,13 +109,29 @@ public:
     void setInputSelection(Range range) override { setSelectedRange(range); }
     bool hidesInput() const override { return secure_; }
 
-    // A tap puts the field into editing.
+    // A tap puts the field into editing with the caret where it landed; a double tap
+    // selects the word, a drag selects, a long press shows the edit menu.
+    void touchesBegan(const Touches& touches) override;
+    void touchesMoved(const Touches& touches) override;
     void touchesEnded(const Touches& touches) override;
+    void touchesCancelled(const Touches& touches) override;
     void layoutSubviews() override;
     void draw(GraphicsContext& context, const Rect& rect) override;
     Rect textRect() const;
+    // The caret before `position`, in the field's points (where it is drawn).
+    Rect caretRect(long position) const;
+    // The text position nearest `point` (the field's points).
+    long positionAtPoint(Point point) const;
 
 private:
+    // The text as laid out for the caret and the selection (bullets for secure entry).
+    TextLayoutGeometry geometry() const;
+    // The line the text sits on, in the field's points.
+    Rect lineRect() const;
+    // Slides the text sideways so the caret shows in a text longer than the field.
+    void keepCaretInView();
+    TextTouchEditing::Input touchInput();
+
     // Replaces `range` with `replacement` when the delegate agrees; answers whether it did.
     bool replace(Range range, const std::u16string& replacement);
 
@@ -138,6 +155,8 @@ private:
     std::weak_ptr<TextFieldDelegate> delegate_;
     bool editing_ = false;
     Range selection_;
+    double scrollX_ = 0;  // how far the text is slid left to show the caret
+    TextTouchEditing touchEditing_;
 };
 
 using TextFieldRef = std::shared_ptr<TextField>;

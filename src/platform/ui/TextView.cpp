@@ -70,34 +70,31 @@ void TextView::setSelectedRange(Range range) {
     Range r{loc, std::clamp(range.length, 0L, n - loc)};
     if (r == selection_) return;
     selection_ = r;
+    keepCaretInView();
     markChanged();
     if (auto d = textDelegate()) d->textViewDidChangeSelection(*this);
 }
 
+TextLayoutGeometry TextView::geometry() const {
+    double width = std::max(1.0, bounds().width() - containerInset_.left - containerInset_.right);
+    return TextLayoutGeometry(text_, font_, width, alignment_);
+}
+
 Rect TextView::caretRectForPosition(long position) const {
     position = std::clamp(position, 0L, static_cast<long>(text_.size()));
-    double width = std::max(0.0, bounds().width() - containerInset_.left - containerInset_.right);
-    std::u16string before = text_.substr(0, static_cast<size_t>(position));
-    double lineH = font_.lineHeight();
-    // The caret sits on the last line of the text before it.
-    size_t lastBreak = before.rfind(u'\n');
-    std::u16string head = lastBreak == std::u16string::npos ? u"" : before.substr(0, lastBreak + 1);
-    std::u16string line = lastBreak == std::u16string::npos ? before : before.substr(lastBreak + 1);
-    double headHeight = 0;
-    if (!head.empty()) {
-        std::string h = fromUtf16(head.substr(0, head.size() - 1));
-        headHeight = (h.empty() ? lineH : TextMeasure::size(h, font_, width).height);
-    }
-    double x = 0, lineTop = headHeight;
-    if (!line.empty()) {
-        std::string l = fromUtf16(line);
-        int lines = TextMeasure::lineCount(l, font_, width);
-        lineTop += (lines - 1) * lineH;
-        // The part of the line on its last wrapped row: measure ever shorter tails.
-        double full = TextMeasure::size(l, font_).width;
-        x = lines <= 1 ? full : std::fmod(full, std::max(1.0, width));
-    }
-    return {containerInset_.left + std::min(x, width), containerInset_.top + lineTop, 2, lineH};
+    Rect caret = geometry().caretRect(position);
+    return caret.offsetBy(containerInset_.left, containerInset_.top);
+}
+
+long TextView::positionAtPoint(Point point) const {
+    return geometry().positionAtPoint({point.x - containerInset_.left, point.y - containerInset_.top});
+}
+
+void TextView::keepCaretInView() {
+    if (!editing_ || bounds().height() <= 0) return;
+    Rect caret = caretRectForPosition(selection_.location + selection_.length);
+    // The line below the caret's is its room: the caret's whole line shows.
+    scrollRectToVisible(caret.insetBy(0, -2), false);
 }
 
 bool TextView::becomeFirstResponder() {
@@ -147,6 +144,8 @@ bool TextView::replace(Range range, const std::u16string& replacement) {
         d->textViewDidChangeSelection(*this);
         d->textViewDidChange(*this);
     }
+    // After the delegate, which may have given the view another height.
+    keepCaretInView();
     return true;
 }
 
@@ -166,18 +165,53 @@ void TextView::deleteBackward() {
 
 void TextView::returnKeyPressed() { insertText("\n"); }
 
+void TextView::touchesBegan(const Touches& touches) {
+    ScrollView::touchesBegan(touches);
+    if (touches.empty() || !editable_) return;
+    Point p = touches.front()->locationInView(this);
+    touchEditing_.began(
+        shared_from_this(),
+        {[this] { return becomeFirstResponder(); }, [this](Range r) { setSelectedRange(r); },
+         [this](long position) { return caretRectForPosition(position); }},
+        positionAtPoint(p), p, false);
+}
+
+void TextView::touchesMoved(const Touches& touches) {
+    ScrollView::touchesMoved(touches);
+    if (touches.empty()) return;
+    Point p = touches.front()->locationInView(this);
+    touchEditing_.moved(positionAtPoint(p), p);
+}
+
+void TextView::touchesCancelled(const Touches& touches) {
+    ScrollView::touchesCancelled(touches);
+    touchEditing_.cancelled();
+}
+
 void TextView::touchesEnded(const Touches& touches) {
     ScrollView::touchesEnded(touches);
-    if (!touches.empty() && bounds().contains(touches.front()->locationInView(this)) && editable_)
-        becomeFirstResponder();
+    if (touches.empty() || !editable_) return;
+    auto self = shared_from_this();
+    Point p = touches.front()->locationInView(this);
+    if (!bounds().contains(p)) {
+        touchEditing_.cancelled();
+        return;
+    }
+    touchEditing_.ended(positionAtPoint(p), touches.front()->tapCount);
 }
 
 void TextView::draw(GraphicsContext& context, const Rect& rect) {
     double width = std::max(0.0, bounds().width() - containerInset_.left - containerInset_.right);
     Rect area{containerInset_.left, containerInset_.top, width, std::max(0.0, contentSize().height)};
     std::string t = fromUtf16(text_);
+    if (editing_ && selection_.length > 0) {
+        // The selection: a light blue behind the text.
+        context.setFillColor(Color::rgba(0, 0.478, 1, 0.28));
+        for (const Rect& r : geometry().selectionRects(selection_))
+            context.fillRect(r.offsetBy(containerInset_.left, containerInset_.top));
+    }
     if (!t.empty()) context.drawText(t, area, font_, textColor_, alignment_);
-    if (editing_) {
+    if (editing_ && selection_.length == 0) {
         context.setFillColor(Color::rgba(0, 0.478, 1));
         context.fillRect(caretRectForPosition(selection_.location));
     }

@@ -3,6 +3,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TextEditing.h"
 #include "platform/ui/TextMeasure.h"
 
 #include <memory>
@@ -86,13 +87,23 @@ public:
     Range inputSelection() const override { return selection_; }
     void setInputSelection(Range range) override { setSelectedRange(range); }
 
+    // A tap puts the caret where it landed, a double tap selects the word, a long press
+    // shows the edit menu; a drag scrolls.
+    void touchesBegan(const Touches& touches) override;
+    void touchesMoved(const Touches& touches) override;
     void touchesEnded(const Touches& touches) override;
+    void touchesCancelled(const Touches& touches) override;
+    // The text position nearest `point` (content coordinates).
+    long positionAtPoint(Point point) const;
     void setFrame(const Rect& frame) override;
     void draw(GraphicsContext& context, const Rect& rect) override;
 
 private:
     bool replace(Range range, const std::u16string& replacement);
     void updateContentSize();
+    TextLayoutGeometry geometry() const;
+    // Scrolls so the caret (the moving end of the selection) shows.
+    void keepCaretInView();
 
     std::u16string text_;
     Font font_ = Font::systemFontOfSize(12);
@@ -106,6 +117,7 @@ private:
     std::weak_ptr<TextViewDelegate> textDelegate_;
     bool editing_ = false;
     Range selection_;
+    TextTouchEditing touchEditing_;
 };
 
 using TextViewRef = std::shared_ptr<TextView>;

@@ -9,6 +9,8 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/SearchBar.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TouchDispatcher.h"
@@ -289,9 +291,88 @@ bool UiDriver::type(const std::string& text) {
     return ok;
 }
 
+bool UiDriver::pressAlertDefaultButton() {
+    auto a = alert();
+    if (!a || a->numberOfButtons() <= 0) return false;
+    return pressAlertButton(a->numberOfButtons() - 1);
+}
+
+bool UiDriver::page(bool forward) {
+    auto pagers = findAll([this](const View& v) {
+        auto* scroll = dynamic_cast<const ScrollView*>(&v);
+        return scroll && scroll->isPagingEnabled() && scroll->isScrollEnabled() &&
+               scroll->contentSize().width > scroll->bounds().width() + 1 && !visibleRectOf(v).isEmpty();
+    });
+    if (pagers.empty()) return false;
+    auto pager = pagers.back();
+    Rect shown = visibleRectOf(*pager);
+    // Covered by another screen (an alert, the keyboard): no swipe reaches it.
+    if (auto hit = window_->viewAtPoint({shown.midX(), shown.midY()}); !hit || screenOf(*hit) != screenOf(*pager))
+        return false;
+    const double reach = shown.width() * 0.35;
+    const Point from{shown.midX() + (forward ? reach : -reach), shown.midY()};
+    const Point to{shown.midX() - (forward ? reach : -reach), shown.midY()};
+    drag(from, to, 6, 0.016);
+    settle();
+    return true;
+}
+
+namespace {
+// The words on a button that closes the layer it sits in.
+bool closesLayer(const View& v) {
+    for (const std::string& word : {"关闭", "取消", "返回", "跳过", "Close", "Cancel", "\u00d7", "\u2715"})
+        if (v.accessibilityLabel() == word || v.displayedText() == word) return true;
+    return false;
+}
+}  // namespace
+
+bool UiDriver::closeTopLayer() {
+    // The topmost overlay that is not the keyboard, the menu or the status bar: the
+    // window's last subview showing above the screens.
+    const auto& subviews = window_->subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+        const auto& layer = *it;
+        if (!window_->isOverlay(layer.get())) continue;
+        if (layer->isHidden() || layer->alpha() <= 0 || !layer->isUserInteractionEnabled()) continue;
+        if (layer == Keyboard::shared().view() || layer->className() == "StatusBar") continue;
+        Rect shown = visibleRectOf(*layer);
+        // A strip such as a network banner is not a layer over the screen.
+        if (shown.width() * shown.height() < window_->bounds().width() * window_->bounds().height() / 3) continue;
+        std::vector<std::shared_ptr<View>> buttons;
+        collect(layer, [this](const View& v) { return closesLayer(v) && !visibleRectOf(v).isEmpty(); }, buttons);
+        if (!buttons.empty()) return touchLikeAFinger(buttons.back()) == Landing::Touched;
+        // No such button: a tap on the layer's own background (outside what it shows).
+        for (Point p : {Point{shown.minX() + 4, shown.minY() + 24}, Point{shown.midX(), shown.maxY() - 4},
+                        Point{shown.minX() + 4, shown.maxY() - 4}, Point{shown.midX(), shown.midY()}}) {
+            if (window_->viewAtPoint(p) != layer) continue;
+            tapPoint(p);
+            return true;
+        }
+        return tapPoint({shown.midX(), shown.midY()});
+    }
+    return false;
+}
+
 bool UiDriver::goBack() {
+    if (MenuController::shared().isMenuVisible()) {
+        MenuController::shared().setMenuVisible(false);
+        return true;
+    }
     if (auto a = alert(); a && a->cancelButtonIndex() >= 0) return pressAlertButton(a->cancelButtonIndex());
     if (auto s = sheet(); s && s->cancelButtonIndex() >= 0) return pressSheetButton(s->cancelButtonIndex());
+    if (auto responder = View::firstResponder(); responder && dynamic_cast<TextInput*>(responder.get())) {
+        // In a search with its 取消 shown, the search closes; otherwise the keyboard goes.
+        for (auto v = responder->superview(); v; v = v->superview())
+            if (auto* bar = dynamic_cast<SearchBar*>(v.get()); bar && bar->showsCancelButton()) {
+                if (auto cancel = bar->cancelButton(); cancel && touchLikeAFinger(cancel) == Landing::Touched)
+                    return true;
+            }
+        if (Keyboard::shared().isVisible() && responder->resignFirstResponder()) {
+            pump();
+            return true;
+        }
+    }
+    if (closeTopLayer()) return true;
     // The front screen: up the presented chain from the root, then into the containers.
     std::shared_ptr<ViewController> front = window_->rootViewController();
     NavigationController* nav = nullptr;

@@ -100,12 +100,21 @@ public:
     bool pressAlertButton(long index);
     bool pressSheetButton(long index);
 
-    // ---- Going back, as a person does it (a desktop's Escape key): the cancel button of
-    // the front-most alert or action sheet; otherwise the back or cancel button on the bar
-    // of the front screen (a pushed screen pops, a presented one closes through its own
-    // button); otherwise a button of the front screen labelled "返回". Taps it like a
-    // finger; false when there is nothing to go back with.
+    // ---- Going back, as a person does it (a desktop's Escape key): the topmost layer
+    // closes first. The edit menu; the cancel button of the front-most alert or action
+    // sheet; a search's 取消 or the keyboard of a text input (the input lets go of it);
+    // an overlay over the screens, by its close, cancel or back button or else a tap on its
+    // own background. Only then the back or cancel button on the bar of the front screen
+    // (a pushed screen pops, a presented one closes through its own button); otherwise a
+    // button of the front screen labelled "返回". Taps it like a finger; false when there
+    // is nothing to go back with.
     bool goBack();
+    // Return with an alert in front: presses its default button (the only or the last).
+    // False when no alert shows.
+    bool pressAlertDefaultButton();
+    // Turns the page of the front-most pager (a paging scroll view wider than it shows)
+    // with a swipe across it: to the next page, or the previous one. False when none shows.
+    bool page(bool forward);
 
     // ---- Time
     // Runs what is queued and due now.
@@ -116,6 +125,9 @@ public:
     void settle() { advance(1.0); }
 
 private:
+    // Escape on an overlay over the screens (see goBack); false when none shows.
+    bool closeTopLayer();
+
     std::shared_ptr<Window> window_;
     int nextTouch_ = 1;
     std::map<int, Point> fingers_;
