@@ -137,6 +137,8 @@ public:
     void emojiBtClick();
     void addBtClick();
     void hideKeyboard();
+    // The list and the bar in their places with neither keyboard nor panel below them.
+    void lowerInputBar();
     void changeButtomViewFrame();
     void groupDetail();
     void goback();
@@ -299,6 +301,10 @@ private:
     double keyBoardH_ = 0;
     bool vedioStart_ = false;
     platform::ObserverToken keyboardToken_;
+    // A keyboard closed from outside the chat (Escape in the window, a back press) takes
+    // the bar down with it; one closed for the emoticon panel leaves it where the panel is.
+    platform::ObserverToken keyboardHideToken_;
+    bool panelOpen_ = false;
     std::shared_ptr<composer_text::TextDelegateOf<MVTChatViewController>> textDelegate_;
 
     // Voice

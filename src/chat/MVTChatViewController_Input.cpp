@@ -102,6 +102,7 @@ void MVTChatViewController::buildInputBar() {
         auto self = weak.lock();
         // Only a chat on screen follows the keyboard.
         if (!self || !self->isViewLoaded() || !self->view()->window()) return;
+        self->panelOpen_ = false;
         self->keyBoardH_ = keyboardFrameFromUserInfo(note.userInfo, kKeyboardFrameEndUserInfoKey).height();
         animate(
             0.25,
@@ -116,6 +117,14 @@ void MVTChatViewController::buildInputBar() {
             [weak](bool) {
                 if (auto chat = weak.lock()) chat->scrollViewToEnd();
             });
+    });
+    keyboardHideToken_ = NotificationCenter::defaultCenter().addObserver(kKeyboardWillHideNotification, [weak](
+                                                                                                       const Notification&) {
+        auto self = weak.lock();
+        if (!self || !self->isViewLoaded() || !self->view()->window()) return;
+        if (self->panelOpen_ || self->keyBoardH_ <= 0) return;
+        self->keyBoardH_ = 0;
+        self->lowerInputBar();
     });
     if (UserDefaults::standard().boolForKey(kIsTextKey)) vedioClick();
 }
@@ -144,8 +153,13 @@ bool MVTChatViewController::textViewShouldChangeText(Range, const std::string& r
 
 void MVTChatViewController::hideKeyboard() {
     keyBoardH_ = 0;
+    panelOpen_ = false;
     if (!messageTextView_) return;
     messageTextView_->resignFirstResponder();
+    lowerInputBar();
+}
+
+void MVTChatViewController::lowerInputBar() {
     const double W = inputScreenWidth(), H = inputScreenHeight();
     auto weak = weakAs<MVTChatViewController>();
     animate(
@@ -220,6 +234,7 @@ void MVTChatViewController::addBtClick() {
     if (keyinputView_->type() == 2) keyinputView_->changType(1);
     messageType_ = kTextMessage;
     keyBoardH_ = 216;
+    panelOpen_ = true;
     auto weak = weakAs<MVTChatViewController>();
     animate(0.3, [weak, W, H] {
         auto self = weak.lock();

@@ -215,7 +215,7 @@ Json MVTInteractionViewController::conversationRows(const Json& reply) {
     Json rows = Json::array();
     if (!reply.is_array()) return rows;
     for (const auto& row : reply)
-        if (row.is_object() && !MVTPublicMethod::stringIsClassNull(valueFor(row, "id"))) rows.push_back(row);
+        if (row.is_object()) rows.push_back(row);
     return rows;
 }
 
@@ -566,8 +566,14 @@ void MVTInteractionViewController::drawSessionRow(View& content, const Json& row
 void MVTInteractionViewController::willDisplayCell(TableView&, TableViewCell&, const IndexPath& indexPath) {
     if (indexPath.section != 1 || dataArray_.empty() || !isLoad_) return;
     if (indexPath.row != static_cast<int>(dataArray_.size()) - 1) return;
-    maxIdNotIncludeSelf_ = textOf(dataArray_.back(), "id");
-    netGetData(std::string("maxIdNotIncludeSelf"));
+    // The cursor is the last id the list holds: a row without one (a notice row may carry
+    // none) would send a no-value and the service would start over at its first page.
+    for (auto row = dataArray_.rbegin(); row != dataArray_.rend(); ++row) {
+        if (MVTPublicMethod::stringIsClassNull(valueFor(*row, "id"))) continue;
+        maxIdNotIncludeSelf_ = textOf(*row, "id");
+        netGetData(std::string("maxIdNotIncludeSelf"));
+        return;
+    }
 }
 
 bool MVTInteractionViewController::canEditRowAtIndexPath(TableView&, const IndexPath& indexPath) {

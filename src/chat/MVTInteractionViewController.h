@@ -173,8 +173,8 @@ private:
     void loadFailed();
     void removeSwipedConversation(const platform::Json& row);
 public:
-    // The conversation rows of a list reply: the dictionaries with an id. A row without one
-    // cannot page, open or be removed, and never takes the place of the rows shown.
+    // The conversation rows of a list reply, in the order received: every dictionary, kept
+    // whole (a group or notice row may carry no id); anything else is no row.
     static platform::Json conversationRows(const platform::Json& reply);
 
 private:

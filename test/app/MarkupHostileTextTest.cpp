@@ -188,7 +188,7 @@ protected:
 TEST_F(TypedPostRoadTest, APostTypedWithTagsShowsTheTypedCharactersToWriterAndReader) {
     const std::string typed = "春游<b>&amp;</b><img src=\"" + strangerOf(baseUrl()) + "track.png?who=viewer\"/>";
     signIn("student", "student123");
-    ASSERT_EQ(run("tap +\nwait 1\ntap 图文\nwait 1\ntap 文字内容\ntype " + typed + "\ntap 发送\nwait 1\n"), 0)
+    ASSERT_EQ(run("tap +\nwait 1\ntap 图文\nwait 1\ntap 文字内容\ntype " + typed + "\ntap 完成\ntap 发布\nwait 1\n"), 0)
         << messages.str();
     const std::string publish = "services/norvo/postMessage/essay/2001/publish";
     ASSERT_TRUE(pumpUntil([&] { return service().lastRequest(publish).has_value(); }, 20));

@@ -36,17 +36,6 @@ protected:
         auto stack = picker ? std::dynamic_pointer_cast<NavigationController>(picker->presentedViewController()) : nullptr;
         return stack ? std::dynamic_pointer_cast<Screen>(stack->topViewController()) : nullptr;
     }
-    // Drags the list until the condition holds (a finger's flick at a time).
-    bool dragUntil(const std::string& drag, const std::function<bool()>& condition) {
-        for (int i = 0; i < 40 && !condition(); ++i) {
-            if (run(drag) != 0) return false;
-            // The page the drag asked for is answered before the finger moves on.
-            if (!waitForReplies()) return false;
-            driver->advance(0.5);
-            driver->settle();
-        }
-        return condition();
-    }
 };
 
 TEST_F(NoticeRoadTest, APupilPagesToTheEndAndOpensANoticesFileAsText) {

@@ -93,8 +93,8 @@ TEST_F(QuitTest, APostCutShortByAQuitGoesOnceUnderItsAuthorAtTheNextStart) {
     const auto appHome = home_ / "app";
     const Ending first = runApp(
         "wait 1\ntap 用户名/邮箱/手机号\ntype student\nkey return\ntype student123\nkey return\nwait 3\n"
-        "tap +\nwait 1\ntap 相册\nwait 1\ntap #1\ntap #2\ntap 完成\nwait 2\ntap 文字内容\ntype 春游的照片\n"
-        "tap 发送\nwait 2\nquit\n",
+        "tap +\nwait 1\ntap 图文\nwait 1\ntap #100000\nwait 1\ntap 相 册\nwait 1\ntap #1\ntap #2\ntap 完成\nwait 2\n"
+        "tap 文字内容\ntype 春游的照片\ntap 完成\ntap 发布\nwait 2\nquit\n",
         appHome, 60, {"TIRRA_PHOTO_LIBRARY=" + library.string()});
     EXPECT_TRUE(first.exited && first.code == 0) << first.log;
     ASSERT_TRUE(service().lastRequest("services/norvo/postMessage/essay/2001/publish")) << first.log;

@@ -89,6 +89,17 @@ protected:
         ScriptRunner runner(*driver, messages);
         return runner.runText(script);
     }
+    // Drags the list until the condition holds (a finger's flick at a time).
+    bool dragUntil(const std::string& drag, const std::function<bool()>& condition) {
+        for (int i = 0; i < 40 && !condition(); ++i) {
+            if (run(drag) != 0) return false;
+            // The page the drag asked for is answered before the finger moves on.
+            if (!waitForReplies()) return false;
+            driver->advance(0.5);
+            driver->settle();
+        }
+        return condition();
+    }
     std::shared_ptr<MyTabBarController> tabBar() const {
         return std::dynamic_pointer_cast<MyTabBarController>(app->window()->rootViewController());
     }

@@ -55,16 +55,9 @@ protected:
             }
         return dark;
     }
-    // Moves the feed until the post whose content holds `text` is on screen.
+    // Drags the feed up, page after page, until the post whose content holds `text` shows.
     bool showPost(const std::string& text) {
-        const auto& posts = home()->dataArray();
-        for (std::size_t i = 0; i < posts.size(); ++i) {
-            if (textOf(*posts[i], "content").find(text) == std::string::npos) continue;
-            home()->myTable()->scrollToRowAtIndexPath({0, int(i)}, TableViewScrollPosition::Middle, false);
-            driver->settle();
-            return textViewShowing(text) != nullptr;
-        }
-        return false;
+        return dragUntil("drag 160 450 160 150\n", [&] { return textViewShowing(text) != nullptr; });
     }
 };
 
@@ -152,18 +145,19 @@ TEST_F(ScreenPixelsRoadTest, AChatBubbleShowsNoSeamAtAnyScale) {
     auto bubble = std::dynamic_pointer_cast<ImageView>(text->superview());
     ASSERT_TRUE(bubble && bubble->image() && bubble->image()->isStretchable());
     text->setHidden(true);
-    const Rect body = bubble->bounds();
+    // A view is drawn where its frame puts it: the picture reaches to the bubble's far corner.
+    const Rect body = bubble->frame();
     ASSERT_GT(body.height(), 40);
     for (double scale : {1.0, 1.5, 2.0}) {
         SCOPED_TRACE(scale);
-        auto picture = Renderer::render(*bubble, body.size, scale);
+        auto picture = Renderer::render(*bubble, {body.maxX(), body.maxY()}, scale);
         ASSERT_TRUE(picture);
         // Inside the rounded corners (18 points) and the tail (12 points) every row and column
         // of the body is the bubble's own colour: a seam is a row or column that is lighter.
-        const Color fill = picture->colorAt(int(body.width() / 2 * scale), int(body.height() / 2 * scale));
+        const Color fill = picture->colorAt(int(body.midX() * scale), int(body.midY() * scale));
         int seams = 0;
-        for (int y = int(18 * scale); y < int((body.height() - 18) * scale); ++y)
-            for (int x = int(18 * scale); x < int((body.width() - 18) * scale); ++x) {
+        for (int y = int((body.minY() + 18) * scale); y < int((body.maxY() - 18) * scale); ++y)
+            for (int x = int((body.minX() + 18) * scale); x < int((body.maxX() - 18) * scale); ++x) {
                 const Color c = picture->colorAt(x, y);
                 if (std::abs(c.r - fill.r) + std::abs(c.g - fill.g) + std::abs(c.b - fill.b) > 0.06) ++seams;
             }

@@ -70,9 +70,12 @@ protected:
         driver->settle();
         return chat;
     }
+    // Back presses until the chat has gone: the first closes the keyboard when it is up.
     void leave() {
-        ASSERT_TRUE(driver->goBack());
-        driver->settle();
+        for (int press = 0; press < 2 && centre->presentedViewController(); ++press) {
+            ASSERT_TRUE(driver->goBack());
+            driver->settle();
+        }
         ASSERT_EQ(centre->presentedViewController(), nullptr);
     }
     // The stored rows of the conversation that carry `text`, and those the chat shows.

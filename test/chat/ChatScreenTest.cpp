@@ -997,6 +997,31 @@ TEST_F(ChatScreenTest, VoiceModeIsRememberedAndThePanelBringsTextBack) {
     platform::UserDefaults::standard().setBool(MVTChatViewController::kIsTextKey, false);
 }
 
+// The keyboard closed from outside the chat (a back press, Escape in the window) takes the
+// bar and the list back down; closed for the emoticon panel, it leaves them over the panel.
+TEST_F(ChatScreenTest, AKeyboardClosedFromOutsideTakesTheBarDown) {
+    quietConversation();
+    open();
+    const double H = platform::Screen::mainScreen().bounds().height();
+    ASSERT_TRUE(driver->tap(chat->messageTextView()));
+    driver->settle();
+    ASSERT_GT(chat->keyBoardH(), 0);
+    ASSERT_LT(chat->buttomView()->frame().y(), H - 118);
+    ASSERT_TRUE(driver->goBack());
+    driver->settle();
+    EXPECT_FALSE(chat->messageTextView()->isFirstResponder());
+    EXPECT_EQ(chat->keyBoardH(), 0);
+    EXPECT_EQ(chat->buttomView()->frame().y(), H - 118);
+    EXPECT_EQ(chat->tableView()->frame().height(), H - 118);
+
+    ASSERT_TRUE(driver->tap(chat->messageTextView()));
+    driver->settle();
+    chat->emojiBtClick();
+    driver->settle();
+    EXPECT_EQ(chat->keyBoardH(), 216);
+    EXPECT_EQ(chat->buttomView()->frame().y() + chat->buttomView()->frame().height(), H - 64 - 216);
+}
+
 TEST_F(ChatScreenTest, APickedPictureIsStoredThreeTimesAndSent) {
     quietConversation();
     service().setReply("POST", std::string("/") + kSend, Reply::json({{"id", 9600}, {"time", "1767000900"}}));

@@ -475,33 +475,22 @@ TEST_F(MessageCentreTest, TheJoinHintShowsOnceAndNeverToParents) {
 }
 
 
-// Rows without an id are no conversations: a reload of only such rows leaves the list as
-// it was, and a page's cursor is never a no-value.
-TEST_F(MessageCentreTest, RowsWithoutAnIdNeverReplaceTheList) {
-    service().setReply("GET", "/services/norvo/pm/1001/classify/list", Reply::json(rows(1, 3)));
-    open();
-    ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 3; }));
+// Rows are kept as the service sends them, with or without an id; the next page's cursor is
+// the last id the list holds, never a no-value.
+TEST_F(MessageCentreTest, ThePageCursorIsTheLastIdTheListHolds) {
     for (const Json& id : {Json(nullptr), Json("<null>"), Json("(null)")}) {
         SCOPED_TRACE(id.dump());
-        Json bad = personRow(1, 7001);
-        bad["id"] = id;
-        bad["totalCount"] = 16;
-        service().setReply("GET", "/services/norvo/pm/1001/classify/list", Reply::json(Json::array({bad})));
-        centre->reloadTableViewDataSource();
-        ASSERT_TRUE(waitFor([&] { return !centre->loading(); }));
-        ASSERT_EQ(centre->dataArray().size(), 3u);
-        EXPECT_EQ(platform::textOf(centre->dataArray()[0], "uid"), "5001");
+        Json page = rows(1, 10);
+        page[9]["id"] = id;
+        service().setReply("GET", "/services/norvo/pm/1001/classify/list", Reply::json(page));
+        open();
+        ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 10 && !centre->loading(); }));
+        service().clearRequests();
+        service().setReply("GET", "/services/norvo/pm/1001/classify/list", Reply::json(Json::array()));
+        centre->mytableview()->scrollToRowAtIndexPath({1, 9}, platform::TableViewScrollPosition::Bottom, false);
+        ASSERT_TRUE(waitFor([&] { return !requestsTo("pm/1001/classify/list").empty() && !centre->loading(); }));
+        EXPECT_EQ(requestsTo("pm/1001/classify/list")[0].queryValue("maxIdNotIncludeSelf"), "9");
     }
-    // A page of ten whose last row has no id pages on from the last row that has one.
-    Json page = rows(1, 10);
-    page[9]["id"] = nullptr;
-    service().setReply("GET", "/services/norvo/pm/1001/classify/list", Reply::json(page));
-    centre->reloadTableViewDataSource();
-    ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 9; }));
-    service().clearRequests();
-    centre->mytableview()->scrollToRowAtIndexPath({1, 8}, platform::TableViewScrollPosition::Bottom, false);
-    ASSERT_TRUE(waitFor([&] { return !requestsTo("pm/1001/classify/list").empty(); }));
-    EXPECT_EQ(requestsTo("pm/1001/classify/list")[0].queryValue("maxIdNotIncludeSelf"), "9");
 }
 
 }  // namespace
