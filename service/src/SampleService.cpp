@@ -560,11 +560,12 @@ void addSampleRoutes(SampleService& service) {
     addSchoolCircleRoutes(service, folder);
     // Library files: their "resource/%@/download" hands other ids to the routes before.
     addFileRoutes(service, folder);
+    // Chat voices: its "resource/%@/download" hands other ids to the routes before.
+    addChatRoutes(service, folder);
     // After the routes that answer every "resource/%@/download", so that its own
     // "resource/hw%@/download" stays the one that answers homework files.
     addHomeworkRoutes(service, folder);
     addSpaceRoutes(service, folder);
-    addChatRoutes(service, folder);
     addAlbumRoutes(service, folder);
     addCourseHomeworkRoutes(service);
     addContactsRoutes(service, folder);

@@ -119,8 +119,9 @@ TEST_F(MentionTest, BadRepliesAndBrokenFilesLeaveAUsableList) {
         {"not a list", "", Reply::json(Json{{"name", "x"}}), {}, true},
         {"an empty list", "", Reply::json(Json::array()), {}, true},
         {"not JSON", "", Reply::text("<html>oops</html>", "text/html"), {}, true},
+        // A nameless entry would be offered as "@<null> ": it is left out; a number is a name.
         {"nameless and numbers", "", Reply::json(Json::parse(R"([{"user": "1"}, {"name": 1024, "user": "2"}, "x"])")),
-         {"#:2"}, false},
+         {"#:1"}, false},
         {"a broken cache file", "[{\"name\": ", Reply::json(Json::parse(R"([{"name": "Cat", "user": "3"}])")), {"C:1"},
          false},
     };

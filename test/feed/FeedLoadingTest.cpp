@@ -126,7 +126,8 @@ TEST_F(FeedLoadingTest, TheResultBarOfARefreshShowsInItsFramesAndThenGoes) {
     const Color green = Color::rgb255(58, 145, 32);
     auto seenGreen = [&] {
         auto frame = Renderer::renderScreen(driver->window());
-        const Rect place = bar->convertRectTo(bar->bounds(), nullptr);
+        // Where the bar is drawn in this frame: its model frame is already where it goes next.
+        const Rect place = bar->superview()->convertRectTo(bar->presentation().frame(), nullptr);
         const double scale = frame->pixelWidth() / driver->window().bounds().width();
         const Color c = frame->colorAt(int((place.minX() + 8) * scale), int(place.midY() * scale));
         return std::abs(c.r - green.r) < 0.03 && std::abs(c.g - green.g) < 0.03 && std::abs(c.b - green.b) < 0.03;

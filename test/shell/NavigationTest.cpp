@@ -168,7 +168,9 @@ TEST_F(NavigationTest, CameraIsUnavailableUntilFedAndAPickedFileComesBackAsAPict
     client->presentViewController(picker, false);
     EXPECT_FALSE(picker->pickFileAtIndex(0));
     EXPECT_FALSE(client->picked.originalImage);
-    ASSERT_TRUE(driver_->tapText("wide.png"));
+    // The grid shows thumbnails, each named by its file; the broken file is not offered.
+    EXPECT_FALSE(driver_->byAccessibilityLabel("broken.png"));
+    ASSERT_TRUE(driver_->tap(driver_->byAccessibilityLabel("wide.png")));
     ASSERT_TRUE(client->picked.originalImage);
     EXPECT_EQ(client->picked.originalImage->size(), (Size{40, 20}));
     ASSERT_TRUE(client->picked.editedImage);
