@@ -826,7 +826,18 @@ int runInWindow(const HostOptions& options) {
                 const Size shown = shownPoints();
                 windowW = std::max(1, int(std::lround(shown.width * placement.scale)));
                 windowH = std::max(1, int(std::lround(shown.height * placement.scale)));
-                XResizeWindow(display, xWindow, unsigned(windowW), unsigned(windowH));
+                // Turned about its centre and kept on the desktop: a portrait window in the
+                // middle of the desktop would otherwise reach past its right edge.
+                XWindowAttributes now{};
+                int atX = 0, atY = 0;
+                ::Window child = None;
+                if (XGetWindowAttributes(display, xWindow, &now))
+                    XTranslateCoordinates(display, xWindow, RootWindow(display, screenNumber), 0, 0, &atX, &atY,
+                                          &child);
+                const int centreX = atX + now.width / 2, centreY = atY + now.height / 2;
+                const int newX = std::clamp(centreX - windowW / 2, 0, std::max(0, desktopW - windowW));
+                const int newY = std::clamp(centreY - windowH / 2, 0, std::max(0, desktopH - windowH));
+                XMoveResizeWindow(display, xWindow, newX, newY, unsigned(windowW), unsigned(windowH));
                 if (!pixels.resize(windowW, windowH)) {
                     std::cerr << "tirra: the window's pixels cannot be made anew\n";
                     break;

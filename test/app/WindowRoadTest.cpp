@@ -575,9 +575,15 @@ TEST_F(WindowRoadTest, ANewUserSignsInByMouseAndKeyboardAndSwitchesTabs) {
     d = dumpUntil([&](const json& j) { return !drawnKey(j, "空格").has_value(); });
     clickText(d, "发布");
     EXPECT_TRUE(holdsWithin(20, headerShows)) << "the feed did not refresh after the post";
-    EXPECT_TRUE(holdsWithin(10, [&] { return !headerShows(); })) << "the pull header stays open";
-    d = dumpUntil([&](const json& j) { return byText(j, sent) != nullptr; });
+    // The refresh's result bar lies over the open header for a moment, so its closing is
+    // read from the tree: the header's label back under the bar.
+    auto headerClosed = [&](const json& j) {
+        const json* shown = feedHeader(j);
+        return shown && boxOfFrame((*shown)["frame"]).y + boxOfFrame((*shown)["frame"]).h <= 64.5;
+    };
+    d = dumpUntil([&](const json& j) { return byText(j, sent) != nullptr && headerClosed(j); });
     EXPECT_TRUE(byText(d, sent)) << "the feed does not show the post";
+    EXPECT_FALSE(headerShows()) << "the pull header stays open";
     header = feedHeader(d);
     ASSERT_TRUE(header);
     EXPECT_LE(boxOfFrame((*header)["frame"]).y + boxOfFrame((*header)["frame"]).h, 64.5);
@@ -822,14 +828,13 @@ TEST_F(WindowRoadTest, TheAppsCopyReachesTheDesktopClipboard) {
     EXPECT_TRUE(holdsWithin(10, [&] { return trimmed(x("xclip -selection clipboard -o")) == bubble; }))
         << "xclip reads \"" << trimmed(x("xclip -selection clipboard -o")) << "\"";
 
-    // The chat's input: Ctrl+V pastes the bubble's text, not what the desktop held before.
+    // The chat's input (its one text view, at the bottom, above the keyboard once that is
+    // up): Ctrl+V pastes the bubble's text, not what the desktop held before.
     auto input = [](const json& j) {
-        return findDumpNode(treeOf(j), [](const json& n) {
-            return n.value("class", "") == "TextView" && n.contains("frame") && n["frame"][1].get<double>() > 400;
-        });
+        return findDumpNode(treeOf(j), [](const json& n) { return n.value("class", "") == "TextView" && n.contains("frame"); });
     };
     d = dump();
-    ASSERT_TRUE(input(d)) << "no input at the bottom of the chat";
+    ASSERT_TRUE(input(d) && boxOfFrame((*input(d))["frame"]).y > 400) << "no input at the bottom of the chat";
     PointBox field = boxOfFrame((*input(d))["frame"]);
     click(field.midX(), field.midY());
     d = dumpUntil([&](const json& j) { return editedInput(j) != nullptr; });
