@@ -385,11 +385,30 @@ protected:
         else if (turn == "right") click(568 - py, px);
         else click(px, py);
     }
+    // Where `text` shows once it has come to rest: in the same place for a second and a
+    // half (a list that loads, scrolls to its end or redraws its header moves its rows
+    // under the pointer).
+    std::optional<PointBox> restingBoxOf(const std::string& text) {
+        std::optional<PointBox> seen, resting;
+        auto since = SteadyClock::now();
+        holdsWithin(30, [&] {
+            const json d = dump();
+            const json* node = byText(d, text);
+            const std::optional<PointBox> now = node ? std::optional(boxOfFrame((*node)["frame"])) : std::nullopt;
+            const bool same = now && seen && now->x == seen->x && now->y == seen->y && now->w == seen->w &&
+                              now->h == seen->h;
+            if (!same) since = SteadyClock::now();
+            seen = now;
+            if (same && SteadyClock::now() - since >= std::chrono::milliseconds(1500)) resting = now;
+            return resting.has_value() || !app_.running();
+        });
+        return resting;
+    }
     void clickText(const json& d, const std::string& text) {
-        const json* node = byText(d, text);
-        ASSERT_TRUE(node) << "nothing shows \"" << text << "\"";
-        PointBox b = boxOfFrame((*node)["frame"]);
-        click(b.midX(), b.midY());
+        ASSERT_TRUE(byText(d, text)) << "nothing shows \"" << text << "\"";
+        const auto b = restingBoxOf(text);
+        ASSERT_TRUE(b) << "\"" << text << "\" does not come to rest";
+        click(b->midX(), b->midY());
     }
     // A key of the drawn keyboard, by its title.
     std::optional<PointBox> drawnKey(const json& d, const std::string& title) {
@@ -821,8 +840,10 @@ TEST_F(WindowRoadTest, TheAppsCopyReachesTheDesktopClipboard) {
     d = dumpUntil([&](const json& j) { return byText(j, bubble) != nullptr; });
     const json* said = byText(d, bubble);
     ASSERT_TRUE(said) << "the chat does not show the bubble:\n" << logText();
-    PointBox b = boxOfFrame((*said)["frame"]);
-    press(b.midX(), b.midY(), 1.2);
+    // The chat scrolls to its newest message once it has loaded: pressed where it rests.
+    const auto b = restingBoxOf(bubble);
+    ASSERT_TRUE(b) << "the bubble does not come to rest";
+    press(b->midX(), b->midY(), 1.2);
     d = dumpUntil([&](const json& j) { return byText(j, "复制") != nullptr; });
     clickText(d, "复制");
     EXPECT_TRUE(holdsWithin(10, [&] { return trimmed(x("xclip -selection clipboard -o")) == bubble; }))
