@@ -2,7 +2,7 @@
 
 // The files the composers and recorders make for themselves: pictures "dyna…" in the
 // documents folder, takes "<yyyyMMddHHmmss>.wav" with their "<…>wavToAmr.amr" in the
-// downloads. A screen removes its own when it is discarded or has sent them; those of a
+// downloads (a take joined to the clip before it adds "_new" to the name, once a join). A screen removes its own when it is discarded or has sent them; those of a
 // screen open when the app ended, or of an upload that was lost, are removed at the next
 // start once nothing stored names them.
 
