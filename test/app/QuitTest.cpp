@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <set>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -99,6 +100,24 @@ TEST_F(QuitTest, QuittingAtAnyMomentOfALessonEndsWithExitZero) {
     }
 }
 
+// Every file of an app's home, relative to it.
+std::set<std::string> homeListing(const std::filesystem::path& home) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+        if (entry.is_regular_file()) names.insert(std::filesystem::relative(entry.path(), home).string());
+    return names;
+}
+
+// Those of them that a composer makes: picture copies ("dyna…") and takes (WAV and AMR).
+std::set<std::string> composersOwn(const std::set<std::string>& listing) {
+    std::set<std::string> own;
+    for (const auto& name : listing) {
+        const std::string file = std::filesystem::path(name).filename().string();
+        if (file.rfind("dyna", 0) == 0 || file.ends_with(".wav") || file.ends_with("wavToAmr.amr")) own.insert(name);
+    }
+    return own;
+}
+
 // The files that the stored upload queue of the app's home lists, and how many entries it holds.
 std::pair<std::vector<std::string>, int> queuedFiles(const std::filesystem::path& home) {
     std::vector<std::string> files;
@@ -151,15 +170,20 @@ TEST_F(QuitTest, APostCutShortByAQuitGoesOnceUnderItsAuthorAtTheNextStart) {
     const Ending first = runApp(
         "wait 1\ntap 用户名/邮箱/手机号\ntype student\nkey return\ntype student123\nkey return\nwait 3\n"
         "tap +\nwait 1\ntap 相册\nwait 1\ntap #1\ntap #2\ntap 完成\nwait 2\ntap 文字内容\ntype 春游的照片\n"
-        "tap 发送\nwait 2\nquit\n",
-        appHome, 60, {"TIRRA_PHOTO_LIBRARY=" + library.string()});
+        "tap 完成\nwait 1\nlongpress 2s recordButton\nwait 2\ntap 发送\nwait 2\nquit\n",
+        appHome, 60, {"TIRRA_PHOTO_LIBRARY=" + library.string(), "TIRRA_MICROPHONE=tone"});
     EXPECT_TRUE(first.exited && first.code == 0) << first.log;
     ASSERT_TRUE(service().lastRequest("services/norvo/postMessage/essay/2001/publish")) << first.log;
     EXPECT_TRUE(published().empty());
     const auto [files, entries] = queuedFiles(appHome);
     EXPECT_EQ(entries, 1);
-    ASSERT_EQ(files.size(), 2u);  // the two pictures
+    ASSERT_EQ(files.size(), 4u);  // the two pictures, and the take's WAV and AMR
     for (const auto& file : files) EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    // The home holds no picture copy or take but the waiting post's.
+    std::set<std::string> queued;
+    for (const auto& file : files) queued.insert(std::filesystem::relative(file, appHome).string());
+    const auto listed = homeListing(appHome);
+    EXPECT_EQ(composersOwn(listed), queued);
 
     // The next start signs 李明 in again and the post goes on: once, as his.
     service().clearFaults();
@@ -169,6 +193,11 @@ TEST_F(QuitTest, APostCutShortByAQuitGoesOnceUnderItsAuthorAtTheNextStart) {
     const auto [left, waiting] = queuedFiles(appHome);
     EXPECT_EQ(waiting, 0);
     for (const auto& file : files) EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    // Nothing else of the home went, and no file is left that nothing refers to.
+    const auto after = homeListing(appHome);
+    for (const auto& name : listed)
+        if (!queued.count(name)) EXPECT_TRUE(after.count(name)) << name;
+    EXPECT_EQ(composersOwn(after), std::set<std::string>{});
 }
 
 }  // namespace
