@@ -187,7 +187,8 @@ void MVTAppDelegate::oneDynamicDidUpSucOrErr(const std::string& result) {
         if (!kept) unsavedPosts_.push_back({entry, post});
     }
     // Sent, or in the box of unsent posts now: no longer waiting. A failed post that the
-    // box could not take stays stored in the queue, to go again at the next sign-in.
+    // box could not take stays stored in the queue, to go again at the next start (this
+    // run's box lists it from memory).
     if (entry.rowId >= 0 && kept) MVTtirraDataBase::deleteUploadQueueEntry(entry.rowId);
     upDynamicArr_.erase(upDynamicArr_.begin());
     queuedPosts_.erase(queuedPosts_.begin());
