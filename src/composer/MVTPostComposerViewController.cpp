@@ -370,9 +370,7 @@ void MVTPostComposerViewController::goback() {
 
 void MVTPostComposerViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {
     if (alert.tag() != kLeaveAlertTag || index != 1) return;
-    endTakeForLeaving();
-    if (!vedioPath.empty()) deleteVedioNamed(vedioPath);
-    if (!lastVedio.empty() && lastVedio != vedioPath) deleteVedioNamed(lastVedio);
+    discardTakes();
     for (const auto& path : *picPathArr)
         if (MVTPublicMethod::fileExistsAtPath(path)) MVTPublicMethod::deleteFileAtPath(path);
     // A picture whose file is still being made finds its path gone and removes the file.

@@ -218,6 +218,9 @@ public:
     std::string restPictureName() const;
     // Ends a take still recording (leaving the screen) before its files go.
     void endTakeForLeaving();
+    // Leaving with the post discarded: a take still recording ends, and the files of the
+    // clip, of a take not joined yet and of its join go.
+    void discardTakes();
 
     // Music items: titles, pictures and numbers, in strip order.
     static constexpr int kMusicItems = 6;

@@ -49,16 +49,21 @@ nlohmann::json MVTPostComposerViewController::pendingPost() const {
     return post;
 }
 
-// The present second, or the next one that none of the user's queued or unsent posts uses:
-// the id is the key of the unsent row, and two posts of one second would share it.
+// The present second, or the next one that none of the user's queued or unsent posts uses
+// (stored or not): the id is the key of the unsent row, and two posts of one second would
+// share it.
 std::string MVTPostComposerViewController::nextDynamicId() const {
     std::set<std::string> used;
-    if (auto queues = UploadQueues::shared())
+    auto queues = UploadQueues::shared();
+    if (queues)
         for (const auto& queued : queues->upDynamicArr()) used.insert(textOf(queued, "dynamicId"));
     const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
-    if (!userId.empty())
+    if (!userId.empty()) {
+        if (queues)
+            for (const auto& unsaved : queues->unsavedPosts(userId)) used.insert(textOf(unsaved, "dynamicId"));
         for (const auto& unsent : MVTtirraDataBase::selectSaveDynamicData(userId))
             used.insert(textOf(unsent, "dynamicId"));
+    }
     double seconds = std::stod(wholeSeconds(platform::now()));
     while (used.count(wholeSeconds(seconds))) seconds += 1;
     return wholeSeconds(seconds);

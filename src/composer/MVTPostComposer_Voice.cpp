@@ -49,6 +49,8 @@ constexpr double kHudLinger = 0.2;
 
 std::string wavOf(const std::string& name) { return MVTPublicMethod::getPathByFileName(name, "wav"); }
 std::string amrOf(const std::string& name) { return MVTPublicMethod::getPathByFileName(name + "wavToAmr", "amr"); }
+// The clip a take joined to the one before it becomes.
+std::string joinedName(const std::string& take) { return take + "_new"; }
 
 void markItem(View& item, bool marked) {
     Shadow shadow;
@@ -225,7 +227,7 @@ void MVTPostComposerViewController::stopRecord() {
         becomeLast();
         return;
     }
-    const std::string joined = vedioPath + "_new";
+    const std::string joined = joinedName(vedioPath);
     platform::log("拼接前时间 %s", MVTPublicMethod::getCurrentTimeString().c_str());
     audioRecord->mixAudio(wavOf(vedioPath), wavOf(lastVedio), wavOf(joined));
     platform::log("拼接后时间 %s", MVTPublicMethod::getCurrentTimeString().c_str());
@@ -234,7 +236,7 @@ void MVTPostComposerViewController::stopRecord() {
 
 void MVTPostComposerViewController::mixAmr() {
     if (!isSaving || lastVedio.empty() || vedioPath.empty()) return;
-    const std::string joined = vedioPath + "_new";
+    const std::string joined = joinedName(vedioPath);
     audioRecord->mixAmr(amrOf(lastVedio), amrOf(vedioPath));
     std::error_code error;
     std::filesystem::copy_file(amrOf(lastVedio), amrOf(joined), std::filesystem::copy_options::overwrite_existing,
@@ -289,6 +291,17 @@ void MVTPostComposerViewController::endTakeForLeaving() {
 void MVTPostComposerViewController::deleteVedioNamed(const std::string& name) {
     MVTPublicMethod::deleteFileAtPath(wavOf(name));
     MVTPublicMethod::deleteFileAtPath(amrOf(name));
+}
+
+void MVTPostComposerViewController::discardTakes() {
+    endTakeForLeaving();
+    // A join waiting for the new take's conversion has written the joined WAV already.
+    if (isSaving && !vedioPath.empty() && vedioPath != lastVedio) deleteVedioNamed(joinedName(vedioPath));
+    if (!vedioPath.empty()) deleteVedioNamed(vedioPath);
+    if (!lastVedio.empty() && lastVedio != vedioPath) deleteVedioNamed(lastVedio);
+    isSaving = false;
+    vedioPath.clear();
+    lastVedio.clear();
 }
 
 void MVTPostComposerViewController::deleteallVedio() {

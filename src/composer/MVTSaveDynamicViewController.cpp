@@ -108,6 +108,11 @@ void MVTSaveDynamicViewController::initTable() {
 void MVTSaveDynamicViewController::toGetData() {
     if (HUD) HUD->hide(true);
     nlohmann::json posts = nlohmann::json::array();
+    // Posts of this run that the database could not take come first (asked first: one it
+    // takes now is read back below with the stored ones).
+    if (auto queues = UploadQueues::shared())
+        for (auto& post : queues->unsavedPosts(userIdText()))
+            if (isUsablePost(post)) posts.push_back(std::move(post));
     for (auto& post : MVTtirraDataBase::selectSaveDynamicData(userIdText()))
         if (isUsablePost(post)) posts.push_back(std::move(post));
     if (!posts.empty()) {
@@ -188,6 +193,7 @@ void MVTSaveDynamicViewController::removePost(int row) {
     const nlohmann::json post = dataArray_.at(row);
     UploadQueues::deletePostFiles(post);
     MVTtirraDataBase::deleteSaveDynamicWith(userIdText(), textOf(post, "dynamicId"));
+    if (auto queues = UploadQueues::shared()) queues->forgetUnsavedPost(userIdText(), textOf(post, "dynamicId"));
     dataArray_.erase(dataArray_.begin() + row);
     // The playing row moves with the rows under the removed one.
     if (myTable_ && myTable_->tag() > row) myTable_->setTag(myTable_->tag() - 1);

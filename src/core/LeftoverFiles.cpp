@@ -26,11 +26,15 @@ std::string ownName(const fs::path& file, bool inDownloads) {
     if (!inDownloads) return name.rfind("dyna", 0) == 0 ? name : std::string();
     constexpr std::string_view kWav = ".wav";
     constexpr std::string_view kAmr = "wavToAmr.amr";
-    constexpr std::size_t kTakeName = 14;  // yyyyMMddHHmmss
+    constexpr std::string_view kJoined = "_new";  // a take joined to the clip before it
+    constexpr std::size_t kTakeName = 14;          // yyyyMMddHHmmss
     for (std::string_view ending : {kWav, kAmr}) {
-        if (name.size() == kTakeName + ending.size() && name.compare(kTakeName, ending.size(), ending) == 0 &&
-            allDigits(std::string_view(name).substr(0, kTakeName)))
-            return name.substr(0, kTakeName);
+        if (name.size() < kTakeName + ending.size() || !name.ends_with(ending) ||
+            !allDigits(std::string_view(name).substr(0, kTakeName)))
+            continue;
+        std::string_view joins = std::string_view(name).substr(kTakeName, name.size() - kTakeName - ending.size());
+        while (joins.starts_with(kJoined)) joins.remove_prefix(kJoined.size());
+        if (joins.empty()) return name.substr(0, name.size() - ending.size());
     }
     return "";
 }

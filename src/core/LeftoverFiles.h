@@ -2,9 +2,10 @@
 
 // The files the composers and recorders make for themselves: pictures "dyna…" in the
 // documents folder, takes "<yyyyMMddHHmmss>.wav" with their "<…>wavToAmr.amr" in the
-// downloads. A screen removes its own when it is discarded or has sent them; those of a
-// screen open when the app ended, or of an upload that was lost, are removed at the next
-// start once nothing stored names them.
+// downloads (each take joined to a clip adds "_new" to the clip's name). A screen removes
+// its own when it is discarded or has sent them; those of a screen open when the app
+// ended, or of an upload that was lost, are removed at the next start once nothing stored
+// names them.
 
 #include <filesystem>
 #include <vector>

@@ -203,6 +203,10 @@ public:
     // Takes up the stored entries of the user now signed in that are not queued yet (posts
     // and the lesson a quit cut short) and starts them. Called as each sign-in opens.
     void resumeUploadQueues();
+    nlohmann::json unsavedPosts(const std::string& userId) override;
+    void forgetUnsavedPost(const std::string& userId, const std::string& dynamicId) override;
+    // What the user is told when a failed post could not be stored.
+    static constexpr const char* kPostNotSavedText = "图说发布失败，且未能保存到本地，退出后将丢失，请在草稿箱中重新发送。";
     // True while a request of the queue runs.
     bool isSendingPost() const { return postOperation_ != nullptr; }
     // The request of the queue that runs now; nothing between sends.
@@ -227,6 +231,12 @@ private:
         std::int64_t rowId = -1;
     };
     std::vector<QueuedPost> queuedPosts_;
+    // Failed posts the database did not take, oldest first, for this run only.
+    struct UnsavedPost {
+        QueuedPost entry;
+        nlohmann::json post;
+    };
+    std::vector<UnsavedPost> unsavedPosts_;
     // Lessons: who picked the one in the slot, and its stored row.
     QueuedPost queuedLesson_;
 

@@ -145,6 +145,8 @@ bool MVTAppDelegate::didFinishLaunching(const nlohmann::json&) {
     // (resumeUploadQueues).
     upMicroArr_ = nlohmann::json::array();
     setUpDynamicArr(nlohmann::json::array());
+    // Posts that could not be stored live as long as the run that had them.
+    unsavedPosts_.clear();
 
     // Pictures and takes of screens of an earlier run that nothing stored names any more;
     // off the main thread, and never a file of this run.

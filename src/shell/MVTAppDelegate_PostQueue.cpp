@@ -8,6 +8,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
+#include "shell/InternationalControl.h"
 
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
@@ -15,6 +16,7 @@
 #include "platform/HttpRequestOperation.h"
 #include "platform/RunLoop.h"
 #include "platform/Values.h"
+#include "platform/ui/AlertView.h"
 
 #include <algorithm>
 #include <string>
@@ -52,7 +54,10 @@ void MVTAppDelegate::resumeUploadQueues() {
         const std::int64_t rowId = stored.value("rowId", std::int64_t{-1});
         const bool queued = std::any_of(queuedPosts_.begin(), queuedPosts_.end(),
                                         [rowId](const QueuedPost& entry) { return entry.rowId == rowId; });
-        if (queued) continue;
+        // A failed post whose queue entry stayed stored waits in the box of unsent posts.
+        const bool unsaved = std::any_of(unsavedPosts_.begin(), unsavedPosts_.end(),
+                                         [rowId](const UnsavedPost& kept) { return kept.entry.rowId == rowId; });
+        if (queued || unsaved) continue;
         upDynamicArr_.push_back(stored["entry"]);
         queuedPosts_.push_back({userId, rowId});
     }
@@ -134,6 +139,30 @@ bool MVTAppDelegate::storeUnsentPost(const nlohmann::json& post, const std::stri
     return MVTtirraDataBase::insertSaveDynamicWithDic(post, platform::textOf(post, "dynamicId"), userId);
 }
 
+nlohmann::json MVTAppDelegate::unsavedPosts(const std::string& userId) {
+    nlohmann::json posts = nlohmann::json::array();
+    for (auto it = unsavedPosts_.begin(); it != unsavedPosts_.end();) {
+        if (it->entry.author == userId && storeUnsentPost(it->post, userId)) {
+            if (it->entry.rowId >= 0) MVTtirraDataBase::deleteUploadQueueEntry(it->entry.rowId);
+            it = unsavedPosts_.erase(it);
+            continue;
+        }
+        ++it;
+    }
+    for (auto it = unsavedPosts_.rbegin(); it != unsavedPosts_.rend(); ++it)
+        if (it->entry.author == userId) posts.push_back(it->post);
+    return posts;
+}
+
+void MVTAppDelegate::forgetUnsavedPost(const std::string& userId, const std::string& dynamicId) {
+    auto it = std::find_if(unsavedPosts_.begin(), unsavedPosts_.end(), [&](const UnsavedPost& kept) {
+        return kept.entry.author == userId && platform::textOf(kept.post, "dynamicId") == dynamicId;
+    });
+    if (it == unsavedPosts_.end()) return;
+    if (it->entry.rowId >= 0) MVTtirraDataBase::deleteUploadQueueEntry(it->entry.rowId);
+    unsavedPosts_.erase(it);
+}
+
 void MVTAppDelegate::oneDynamicDidUpSucOrErr(const std::string& result) {
     if (postTimeout_) {
         postTimeout_->invalidate();
@@ -154,14 +183,18 @@ void MVTAppDelegate::oneDynamicDidUpSucOrErr(const std::string& result) {
         MVTtirraDataBase::deleteSaveDynamicWith(entry.author, platform::textOf(post, "dynamicId"));
     } else {
         kept = storeUnsentPost(post, entry.author);
+        // Not lost for this run: the box of unsent posts lists it beside the stored ones.
+        if (!kept) unsavedPosts_.push_back({entry, post});
     }
     // Sent, or in the box of unsent posts now: no longer waiting. A failed post that the
-    // box could not take stays stored in the queue, to go again at the next sign-in.
+    // box could not take stays stored in the queue, to go again at the next start (this
+    // run's box lists it from memory).
     if (entry.rowId >= 0 && kept) MVTtirraDataBase::deleteUploadQueueEntry(entry.rowId);
     upDynamicArr_.erase(upDynamicArr_.begin());
     queuedPosts_.erase(queuedPosts_.begin());
 
     if (auto listener = postQueueListener()) listener->postSendDidEnd(sent, upDynamicArr_.empty());
+    if (!kept) platform::AlertView::make("", localized(kPostNotSavedText), {}, localized("知道了"))->show();
     if (!upDynamicArr_.empty()) {
         std::weak_ptr<MVTAppDelegate> weakSelf = weak_from_this();
         platform::RunLoop::main().performAfter(kNextPostDelay, [weakSelf] {

@@ -32,6 +32,15 @@ public:
     virtual void getOneDynamicWith(const nlohmann::json& post) = 0;
     // The queue: PendingPost dictionaries; the first is being sent.
     virtual const nlohmann::json& upDynamicArr() const = 0;
+    // Failed posts that the database could not take as unsent (a disk that takes no
+    // writes) are kept for this run, so that the box of unsent posts still shows them and
+    // can send them again; the user is told they were not saved. unsavedPosts: the user's,
+    // newest first. Each is offered to the database again first: one it takes now is an
+    // unsent post like the others and leaves this list.
+    virtual nlohmann::json unsavedPosts(const std::string& userId) = 0;
+    // A post of that list sent again or deleted leaves it, with the stored queue entry it
+    // may still have.
+    virtual void forgetUnsavedPost(const std::string& userId, const std::string& dynamicId) = 0;
     // The one listener of the queue (the home feed); held weakly.
     static void setPostQueueListener(std::weak_ptr<PostQueueListener> listener);
     static std::shared_ptr<PostQueueListener> postQueueListener();

@@ -34,11 +34,7 @@ protected:
     void SetUp() override {
         RoadTest::SetUp();
         photos_ = AppTest::home_ / "photos";
-        std::filesystem::create_directories(photos_);
-        const Color colours[] = {Color::rgb255(70, 140, 210), Color::rgb255(230, 160, 60)};
-        for (int i = 0; i < 2; ++i)
-            std::ofstream(photos_ / ("photo" + std::to_string(i + 1) + ".jpg"), std::ios::binary)
-                << Image::imageWithColor(colours[i], {800, 600})->jpegData(0.9);
+        testing_support::writeAlbumPhotos(photos_);
     }
     void TearDown() override {
         ImagePickerController::resetSources();

@@ -11,9 +11,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -51,6 +54,20 @@ inline std::string quartersOnScreen(platform::View& window, const platform::Imag
     return quartersIn(shown.width() * scale, shown.height() * scale, [&](int x, int y) {
         return screen->pixelAt(int(shown.x() * scale) + x, int(shown.y() * scale) + y);
     });
+}
+
+// The two album photos the post roads pick, 800 x 600 each, written into `folder`:
+// photo1.jpg blue (70, 140, 210) and photo2.jpg orange (230, 160, 60).
+inline std::vector<std::filesystem::path> writeAlbumPhotos(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    const platform::Color colours[] = {platform::Color::rgb255(70, 140, 210), platform::Color::rgb255(230, 160, 60)};
+    std::vector<std::filesystem::path> photos;
+    for (int i = 0; i < 2; ++i) {
+        photos.push_back(folder / ("photo" + std::to_string(i + 1) + ".jpg"));
+        std::ofstream(photos.back(), std::ios::binary)
+            << platform::Image::imageWithColor(colours[i], {800, 600})->jpegData(0.9);
+    }
+    return photos;
 }
 
 }  // namespace testing_support

@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace {
@@ -40,6 +41,24 @@ TEST_F(QuitTest, QuittingAtAnyMomentOfALessonEndsWithExitZero) {
         EXPECT_EQ(ending.code, 0) << ending.log;
         EXPECT_EQ(ending.log.find("not closed"), std::string::npos) << ending.log;
     }
+}
+
+// Every file of an app's home, relative to it.
+std::set<std::string> homeListing(const std::filesystem::path& home) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+        if (entry.is_regular_file()) names.insert(std::filesystem::relative(entry.path(), home).string());
+    return names;
+}
+
+// Those of them that a composer makes: picture copies ("dyna…") and takes (WAV and AMR).
+std::set<std::string> composersOwn(const std::set<std::string>& listing) {
+    std::set<std::string> own;
+    for (const auto& name : listing) {
+        const std::string file = std::filesystem::path(name).filename().string();
+        if (file.rfind("dyna", 0) == 0 || file.ends_with(".wav") || file.ends_with("wavToAmr.amr")) own.insert(name);
+    }
+    return own;
 }
 
 // The files that the stored upload queue of the app's home lists, and how many entries it holds.
@@ -103,6 +122,11 @@ TEST_F(QuitTest, APostCutShortByAQuitGoesOnceUnderItsAuthorAtTheNextStart) {
     EXPECT_EQ(entries, 1);
     ASSERT_EQ(files.size(), 2u);  // the two pictures
     for (const auto& file : files) EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    // The home holds no picture copy or take but the waiting post's.
+    std::set<std::string> queued;
+    for (const auto& file : files) queued.insert(std::filesystem::relative(file, appHome).string());
+    const auto listed = homeListing(appHome);
+    EXPECT_EQ(composersOwn(listed), queued);
 
     // The next start signs 李明 in again and the post goes on: once, as his.
     service().clearFaults();
@@ -112,6 +136,11 @@ TEST_F(QuitTest, APostCutShortByAQuitGoesOnceUnderItsAuthorAtTheNextStart) {
     const auto [left, waiting] = queuedFiles(appHome);
     EXPECT_EQ(waiting, 0);
     for (const auto& file : files) EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    // Nothing else of the home went, and no file is left that nothing refers to.
+    const auto after = homeListing(appHome);
+    for (const auto& name : listed)
+        if (!queued.count(name)) EXPECT_TRUE(after.count(name)) << name;
+    EXPECT_EQ(composersOwn(after), std::set<std::string>{});
 }
 
 }  // namespace

@@ -215,6 +215,37 @@ TEST_F(VoiceTest, ALaterTakeJoinsTheClipKeptSamplesFirstAndAmrFramesByteForByte)
     EXPECT_FALSE(std::filesystem::exists(amr(first)));
 }
 
+// Discarded while a second take waits for its conversion to be joined: the clip, the take
+// and the joined WAV already written all go.
+TEST_F(VoiceTest, DiscardingDuringAJoinRemovesTheClipTheTakeAndTheJoin) {
+    auto composer = open<AddRecordViewController>();
+    hold(*composer, 3.0);
+    converted(*composer);
+    const std::string first = composer->vedioPath;
+    advance(2.0);
+    const int finger = press(*composer);
+    driver_->advance(2.0);
+    // The finger lifts, and before the run loop turns again (when the conversion's end
+    // may arrive) the post is discarded.
+    driver_->window().touchEnded(buttonOf(*composer), finger);
+    ASSERT_TRUE(composer->isSaving);
+    const std::string second = composer->vedioPath;
+    ASSERT_NE(second, first);
+    ASSERT_TRUE(std::filesystem::exists(wav(second + "_new")));
+    composer->goback();
+    auto alert = platform::AlertView::topAlert();
+    ASSERT_TRUE(alert);
+    composer->alertViewClickedButtonAtIndex(*alert, 1);
+    platform::AlertView::clearVisible();
+    converted(*composer);
+    driver_->settle();
+    for (const auto& name : {first, second, second + "_new"}) {
+        EXPECT_FALSE(std::filesystem::exists(wav(name))) << name;
+        EXPECT_FALSE(std::filesystem::exists(amr(name))) << name;
+    }
+    EXPECT_TRUE(queued().empty());
+}
+
 TEST_F(VoiceTest, AShortSecondTakeLeavesTheClip) {
     auto composer = open<AddRecordViewController>();
     hold(*composer, 3.0);

@@ -45,11 +45,13 @@ protected:
 TEST_F(LeftoverFilesTest, OnlyTheScreensOwnFilesThatNothingStoredNamesGo) {
     const fs::path downloads = documents() / "Downloads";
     fs::create_directories(downloads);
-    // Named by an unsent post: two pictures and a take.
+    // Named by unsent posts: two pictures and a take, and a clip of three joined takes.
     MVTtirraDataBase::insertSaveDynamicWithDic(
         {{"imagePath", {(documents() / "dyna20261214080000_1").string(), (documents() / "dyna20261214080000_2").string()}},
          {"vedioPath", "20261214080001"}},
         "1765699200", "1001");
+    MVTtirraDataBase::insertSaveDynamicWithDic({{"imagePath", Json::array()}, {"vedioPath", "20261214080003_new_new"}},
+                                               "1765699201", "1001");
     // Named by an upload queue entry, as that queue keeps them.
     MVTtirraDataBase::creatSaveDynamicTable();
     MVTtirraDataBase::close();
@@ -79,15 +81,19 @@ TEST_F(LeftoverFilesTest, OnlyTheScreensOwnFilesThatNothingStoredNamesGo) {
     for (const char* name : {"20261214080001.wav", "20261214080001wavToAmr.amr", "20261214080002wavToAmr.amr",
                              // Takes nothing names: one replaced, one of a lost upload.
                              "20261214110000.wav", "20261214110000wavToAmr.amr", "20261214120000wavToAmr.amr",
+                             // A joined clip kept, and one of a composer quit while open.
+                             "20261214080003_new_new.wav", "20261214080003_new_newwavToAmr.amr",
+                             "20261214130000_new.wav", "20261214130000_newwavToAmr.amr",
                              // Downloads, not takes.
-                             "880005.wav", "880005.amr", "cached.png"})
+                             "880005.wav", "880005.amr", "cached.png", "20261214130000_old.wav"})
         touch(downloads / name);
     const auto before = homeListing();
 
     const auto removed = leftovers::removeUnreferenced(later());
 
     std::vector<std::string> gone = {"Downloads/20261214110000.wav", "Downloads/20261214110000wavToAmr.amr",
-                                     "Downloads/20261214120000wavToAmr.amr", "dyna20261214080000_12",
+                                     "Downloads/20261214120000wavToAmr.amr", "Downloads/20261214130000_new.wav",
+                                     "Downloads/20261214130000_newwavToAmr.amr", "dyna20261214080000_12",
                                      "dyna20261214100000"};
     std::vector<std::string> expected;
     std::set_difference(before.begin(), before.end(), gone.begin(), gone.end(), std::back_inserter(expected));

@@ -2,6 +2,7 @@
 
 #include "core/MVTPublicMethod.h"
 #include "feed/MVTHomeViewController.h"
+#include "shell/InternationalControl.h"
 #include "shell/MyTabBarController.h"
 #include "shell/myNavigationController.h"
 
@@ -16,6 +17,7 @@
 #include "platform/RunLoop.h"
 #include "platform/UrlEncoding.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -76,6 +78,10 @@ protected:
     }
     void TearDown() override {
         gate_->close();
+        MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault::None);
+        // A post kept unsaved by a failing test goes into this test's database, not on to
+        // the next test (the delegate outlives a test).
+        app->unsavedPosts("12");
         platform::Reachability::setOverride(platform::ReachabilityState::viaWifi());
         app->setUpDynamicArr(Json::array());
         app->oneDynamicDidUpSucOrErr("0");
@@ -401,6 +407,67 @@ TEST_F(PostQueueTest, LinkThatStallsEndsThePostAsUnsentAndTheQueueGoesOn) {
     EXPECT_EQ(home_->upDynamicResults(), (std::vector<bool>{false, true}));
     EXPECT_EQ(unsentIds(), std::set<std::string>{"1"});
     EXPECT_TRUE(app->upDynamicArr().empty());
+}
+
+// A failed post that the box of unsent posts can't take (the disk took the queue's entry,
+// then no more writes) is kept for the run: the user is told it was not saved, its files
+// stay, a sign-in again does not send it a second time, and once the disk takes writes
+// again it becomes a stored unsent post and its queue entry goes.
+TEST_F(PostQueueTest, AFailedPostTheDatabaseCannotTakeIsKeptForTheRunUntilItCanBeStored) {
+    const std::string pic = picture("kept.png", "PIC");
+    service().setReply("POST", kPublish, sample_service::Reply::text("0"));
+    app->getOneDynamicWith(post("800", "refused", Json::array({pic})));
+    ASSERT_EQ(MVTtirraDataBase::selectUploadQueueEntries("post", "12").size(), 1u);
+    MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault::ReadOnlyFile);
+    ASSERT_TRUE(waitForEnds(1));
+    EXPECT_EQ(home_->upDynamicResults(), std::vector<bool>{false});
+    EXPECT_TRUE(unsentIds().empty());
+    std::vector<std::string> told;
+    for (const auto& alert : platform::AlertView::visibleAlerts()) told.push_back(alert->message());
+    EXPECT_NE(std::find(told.begin(), told.end(), localized(MVTAppDelegate::kPostNotSavedText)), told.end());
+
+    const Json kept = app->unsavedPosts("12");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0], post("800", "refused", Json::array({pic})));
+    EXPECT_TRUE(app->unsavedPosts("13").empty());
+    EXPECT_TRUE(MVTPublicMethod::fileExistsAtPath(pic));
+    app->resumeUploadQueues();
+    EXPECT_TRUE(app->upDynamicArr().empty());
+    advance(2);
+    EXPECT_EQ(publishes().size(), 1u);
+
+    MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault::None);
+    EXPECT_TRUE(app->unsavedPosts("12").empty());
+    EXPECT_EQ(unsentIds(), std::set<std::string>{"800"});
+    EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries("post", "12").empty());
+    EXPECT_TRUE(MVTPublicMethod::fileExistsAtPath(pic));
+}
+
+// One sent again or deleted from the box leaves the list, with its stored queue entry.
+TEST_F(PostQueueTest, AnUnsavedPostForgottenTakesItsQueueEntryWithIt) {
+    service().setReply("POST", kPublish, sample_service::Reply::text("0"));
+    app->getOneDynamicWith(post("801", "first"));
+    app->getOneDynamicWith(post("802", "second"));
+    MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault::ReadOnlyFile);
+    ASSERT_TRUE(waitForEnds(1));
+    advance(1.0);
+    ASSERT_TRUE(waitForEnds(2));
+    platform::AlertView::clearVisible();
+    const Json kept = app->unsavedPosts("12");
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0]["dynamicId"], "802");  // newest first
+    EXPECT_EQ(kept[1]["dynamicId"], "801");
+
+    MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault::None);
+    app->forgetUnsavedPost("13", "801");  // not that user's: nothing
+    app->forgetUnsavedPost("12", "801");
+    const Json waiting = MVTtirraDataBase::selectUploadQueueEntries("post", "12");
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(waiting[0]["entry"]["dynamicId"], "802");
+    const Json left = app->unsavedPosts("12");  // stored now
+    EXPECT_TRUE(left.empty());
+    EXPECT_EQ(unsentIds(), std::set<std::string>{"802"});
+    EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries("post", "12").empty());
 }
 
 // A teacher hands over two posts and another person signs in while they wait: each goes

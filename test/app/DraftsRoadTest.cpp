@@ -1,0 +1,90 @@
+// 草稿箱 on a database that takes no writes: 李明 writes a post, the service refuses it, and
+// the box of unsent posts can't store it. He is told it was not saved, finds it in 草稿箱
+// all the same and sends it again from there. Driven through the automation against the
+// sample service; what the screen shows decides.
+
+#include "RoadFixture.h"
+
+#include "composer/MVTSaveDynamicViewController.h"
+#include "core/MVTtirraDataBase.h"
+
+#include "platform/ui/AlertView.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr const char* kDraftsPublish = "services/norvo/postMessage/essay/2001/publish";
+
+class DraftsRoadTest : public testing_support::RoadTest {
+protected:
+    void beforeLaunch() override { MVTtirraDataBase::deleteSaveUser(); }
+    void TearDown() override {
+        MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault::None);
+        RoadTest::TearDown();
+    }
+    void go(const std::string& script) { ASSERT_EQ(run(script), 0) << messages.str(); }
+    int publishes() {
+        int count = 0;
+        for (const auto& request : service().requests())
+            if (request.path == std::string("/") + kDraftsPublish) ++count;
+        return count;
+    }
+    std::string publishedContent(int nth) {
+        int seen = 0;
+        for (const auto& request : service().requests()) {
+            if (request.path != std::string("/") + kDraftsPublish) continue;
+            if (seen++ != nth) continue;
+            for (const auto& part : request.parts)
+                if (part.name == "content") return part.bytes;
+        }
+        return "(none)";
+    }
+    std::shared_ptr<MVTSaveDynamicViewController> box() const {
+        return onPresentedTop<MVTSaveDynamicViewController>();
+    }
+};
+
+TEST_F(DraftsRoadTest, ARefusedPostTheDatabaseCannotStoreIsShownInTheBoxAndSentAgainFromThere) {
+    signIn("student", "student123");
+    go("tap +\nwait 1\ntap 文本\nwait 1\ntap 文字内容\ntype 没能保存的图说\n");
+
+    // From here on the disk takes no writes, and the service refuses the first post.
+    MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault::ReadOnlyFile);
+    sample_service::Fault refused(sample_service::Fault::Outcome::Body, 0, 1);
+    refused.body = "0";
+    service().setFault("POST", "services/norvo/postMessage/essay/%@/publish", refused);
+    go("tap 发送\n");
+    ASSERT_TRUE(waitFor([this] { return publishes() == 1; })) << messages.str();
+
+    // The user is told that the post was not saved, not only that it failed.
+    ASSERT_TRUE(waitFor([this] { return driver->byTextContaining("且未能保存到本地") != nullptr; })) << messages.str();
+    go("expect 图说发布失败，且未能保存到本地，退出后将丢失，请在草稿箱中重新发送。\n" + shot("post-not-saved"));
+    // That alert, and the one local-data message under it.
+    while (AlertView::topAlert()) ASSERT_TRUE(driver->pressAlertButton(0));
+    driver->settle();
+
+    // 草稿箱 lists it, as it was written, with its send button.
+    go("tap 我\nwait 1\ntap 草稿箱\nwait 1\n");
+    ASSERT_TRUE(waitFor([this] { return box() != nullptr; })) << messages.str();
+    ASSERT_TRUE(waitFor([this] { return driver->byTextContaining("没能保存的图说") != nullptr; })) << messages.str();
+    EXPECT_EQ(driver->byTextContaining("暂无数据"), nullptr);
+    go("expect 没能保存的图说\nexpect 发送\nexpect 删除\n" + shot("drafts-unsaved"));
+    ASSERT_EQ(box()->dataArray().size(), 1u);
+
+    // Sent again from there: the service takes it, the row goes and the box leaves (a
+    // failed send keeps both).
+    go("tap 发送\n");
+    ASSERT_TRUE(waitFor([this] { return publishes() == 2; })) << messages.str();
+    EXPECT_EQ(publishedContent(1), "没能保存的图说");
+    ASSERT_TRUE(waitFor([this] { return box() == nullptr && tabBar() && !tabBar()->presentedViewController(); }))
+        << messages.str();
+
+    // Sent is gone: the box is empty now.
+    go("tap 草稿箱\nwait 1\n");
+    ASSERT_TRUE(waitFor([this] { return driver->byTextContaining("暂无数据") != nullptr; })) << messages.str();
+    EXPECT_EQ(driver->byTextContaining("没能保存的图说"), nullptr);
+    EXPECT_EQ(publishes(), 2);
+}
+
+}  // namespace
