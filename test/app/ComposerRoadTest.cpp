@@ -73,13 +73,6 @@ protected:
         }
         return false;
     }
-    // What an item of the publish menu does (0 text, 2 album, 3 mood): no control on screen
-    // opens the menu, so the road goes in where its item would.
-    void publishItem(int item) {
-        tabBar()->whichMenuClickedWith(std::to_string(item));
-        driver->settle();
-    }
-
     std::filesystem::path photos_;
     std::vector<std::filesystem::path> library_;  // the two photos unless a test says
 };

@@ -47,14 +47,14 @@ protected:
 
 TEST_F(DraftsRoadTest, ARefusedPostTheDatabaseCannotStoreIsShownInTheBoxAndSentAgainFromThere) {
     signIn("student", "student123");
-    go("tap +\nwait 1\ntap 文本\nwait 1\ntap 文字内容\ntype 没能保存的图说\n");
+    go("tap +\nwait 1\ntap 图文\nwait 1\ntap 文字内容\ntype 没能保存的图说\ntap 完成\n");
 
     // From here on the disk takes no writes, and the service refuses the first post.
     MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault::ReadOnlyFile);
     sample_service::Fault refused(sample_service::Fault::Outcome::Body, 0, 1);
     refused.body = "0";
     service().setFault("POST", "services/norvo/postMessage/essay/%@/publish", refused);
-    go("tap 发送\n");
+    go("tap 发布\n");
     ASSERT_TRUE(waitFor([this] { return publishes() == 1; })) << messages.str();
 
     // The user is told that the post was not saved, not only that it failed.

@@ -70,7 +70,8 @@ protected:
     }
     // The album composer with both photos in its grid.
     void openWithTwoPhotos() {
-        go("tap +\nwait 1\ntap 相册\nwait 1\ntap #1\ntap #2\ntap 完成\nwait 1\n");
+        publishItem(2);
+        go("wait 1\ntap #1\ntap #2\ntap 完成\nwait 1\n");
         ASSERT_TRUE(waitFor([this] {
             auto screen = composer();
             return screen && screen->picNum == 2 && !screen->isLoadingPictures();

@@ -100,6 +100,12 @@ protected:
         }
         return condition();
     }
+    // What an item of the publish menu does (0 text, 2 album, 3 mood): no control on screen
+    // opens the menu, so a road goes in where its item would.
+    void publishItem(int item) {
+        tabBar()->whichMenuClickedWith(std::to_string(item));
+        driver->settle();
+    }
     std::shared_ptr<MyTabBarController> tabBar() const {
         return std::dynamic_pointer_cast<MyTabBarController>(app->window()->rootViewController());
     }
