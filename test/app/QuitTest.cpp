@@ -139,7 +139,9 @@ TEST_F(QuitTest, APostCutShortByAQuitGoesOnceUnderItsAuthorAtTheNextStart) {
     // Nothing else of the home went, and no file is left that nothing refers to.
     const auto after = homeListing(appHome);
     for (const auto& name : listed)
-        if (!queued.count(name)) EXPECT_TRUE(after.count(name)) << name;
+        if (!queued.count(name)) {
+            EXPECT_TRUE(after.count(name)) << name;
+        }
     EXPECT_EQ(composersOwn(after), std::set<std::string>{});
 }
 

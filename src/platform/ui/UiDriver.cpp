@@ -1,6 +1,7 @@
 #include "platform/ui/UiDriver.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "platform/RunLoop.h"
 #include "platform/ui/ActionSheet.h"
@@ -320,7 +321,7 @@ bool UiDriver::page(bool forward) {
 namespace {
 // The words on a button that closes the layer it sits in.
 bool closesLayer(const View& v) {
-    for (const std::string& word : {"关闭", "取消", "返回", "跳过", "Close", "Cancel", "\u00d7", "\u2715"})
+    for (std::string_view word : {"关闭", "取消", "返回", "跳过", "Close", "Cancel", "\u00d7", "\u2715"})
         if (v.accessibilityLabel() == word || v.displayedText() == word) return true;
     return false;
 }
