@@ -190,6 +190,7 @@ void MVTShowFileViewController::initFileShowWebView() {
     navigationItem().setRightBarButtonItem(BarButtonItem::withCustomView(open));
     const Rect screen = Screen::mainScreen().bounds();
     if (fileViewDemo_) fileViewDemo_->removeFromSuperview();
+    hideLoadHud();
     fileViewDemo_ = std::make_shared<WebView>(Rect(0, 0, screen.width(), screen.height() - kViewerStatusBar - 44));
     fileViewDemo_->setBackgroundColor(Color::whiteColor());
     fileViewDemo_->setScalesPageToFit(true);
@@ -208,7 +209,21 @@ void MVTShowFileViewController::initFileShowWebView() {
     fileViewDemo_->loadRequest(UrlRequest(WebView::fileUrlWithPath(unEncodingURL_)));
 }
 
+void MVTShowFileViewController::webViewDidStartLoad(WebView& webView) {
+    if (&webView != fileViewDemo_.get() || loadHud_) return;
+    loadHud_ = ProgressHUD::showHUDAddedTo(view(), true);
+    loadHud_->setLabelText(localized("加载中..."));
+}
+
+void MVTShowFileViewController::webViewDidFinishLoad(WebView&) { hideLoadHud(); }
+
+void MVTShowFileViewController::hideLoadHud() {
+    if (loadHud_) loadHud_->hide(false);
+    loadHud_.reset();
+}
+
 void MVTShowFileViewController::webViewDidFailLoadWithError(WebView& webView, const HttpError&) {
+    hideLoadHud();
     if (webView.tag() == kMediaViewTag) return;
     // The question waits until the viewer is on screen.
     if (isVisible())
@@ -489,6 +504,7 @@ void MVTShowFileViewController::showFile(Button& button) {
 }
 
 void MVTShowFileViewController::cancleDone() {
+    hideLoadHud();
     if (fileViewDemo_) {
         fileViewDemo_->loadHTMLString("", "about:blank");
         fileViewDemo_->removeFromSuperview();

@@ -79,7 +79,12 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
+    // The waiting overlay shows while the file is read (a large document is read off the
+    // main thread).
+    void webViewDidStartLoad(platform::WebView& webView) override;
+    void webViewDidFinishLoad(platform::WebView& webView) override;
     void webViewDidFailLoadWithError(platform::WebView& webView, const platform::HttpError& error) override;
+    std::shared_ptr<platform::ProgressHUD> loadHud() const { return loadHud_; }
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
 
 private:
@@ -104,4 +109,6 @@ private:
     bool appeared_ = false;
     std::shared_ptr<Unpacking> unpacking_;
     std::shared_ptr<platform::ProgressHUD> unpackHud_;
+    std::shared_ptr<platform::ProgressHUD> loadHud_;
+    void hideLoadHud();
 };

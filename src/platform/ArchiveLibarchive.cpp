@@ -6,6 +6,7 @@
 #include <archive_entry.h>
 
 #include <clocale>
+#include <fstream>
 #include <locale.h>
 #include <vector>
 
@@ -140,12 +141,41 @@ bool canOpenWithLibarchive(const std::filesystem::path& archive, LibarchiveForma
     return step == ARCHIVE_OK || step == ARCHIVE_WARN || step == ARCHIVE_FAILED || step == ARCHIVE_EOF;
 }
 
+namespace {
+
+// Whether the RAR's headers are encrypted: RAR 4's main header says so by a flag, RAR 5
+// puts an archive encryption header first. Without the password libarchive reads no entry
+// of such an archive, and it is not damaged.
+bool rarHeadersEncrypted(const std::filesystem::path& archive) {
+    std::ifstream in(archive, std::ios::binary);
+    char head[24] = {};
+    in.read(head, sizeof head);
+    const std::string bytes(head, static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() >= 12 && bytes.compare(0, 7, std::string("Rar!\x1a\x07\x00", 7)) == 0) {
+        // HEAD_CRC (2), HEAD_TYPE (1), HEAD_FLAGS (2)
+        const auto flags = static_cast<unsigned char>(bytes[10]) | (static_cast<unsigned char>(bytes[11]) << 8);
+        return static_cast<unsigned char>(bytes[9]) == 0x73 && (flags & 0x0080) != 0;
+    }
+    if (bytes.size() >= 14 && bytes.compare(0, 8, std::string("Rar!\x1a\x07\x01\x00", 8)) == 0) {
+        // CRC32 (4), the header's size (a variable-length number), then its type.
+        std::size_t at = 12;
+        while (at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0x80)) ++at;
+        return at + 1 < bytes.size() && bytes[at + 1] == 4;
+    }
+    return false;
+}
+
+}  // namespace
+
 ArchiveOutcome extractWithLibarchive(const std::filesystem::path& archive, LibarchiveFormat format,
                                      const std::filesystem::path& destination, const ArchiveLimits& limits,
                                      const ArchiveContinue& keepGoing) {
-    if (!canOpenWithLibarchive(archive, format))
+    if (!canOpenWithLibarchive(archive, format)) {
+        if (format == LibarchiveFormat::Rar && rarHeadersEncrypted(archive))
+            return {ArchiveStatus::Encrypted, "the headers are encrypted: " + archive.string()};
         return {ArchiveStatus::CannotOpen, (format == LibarchiveFormat::Rar ? "not a rar archive: " : "not a zip archive: ") +
                                                archive.string()};
+    }
     LibarchiveHandle handle(archive, format);
     if (!handle.opened) return {ArchiveStatus::CannotOpen, "cannot open " + archive.string()};
     auto outcome =

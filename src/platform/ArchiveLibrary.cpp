@@ -21,6 +21,7 @@ TIRRA_CALL_ON_FIRST_USE(kArchive, int, archive_read_open_filename, (struct archi
 TIRRA_CALL_ON_FIRST_USE(kArchive, int, archive_read_open_memory, (struct archive* a, const void* bytes, size_t size), (a, bytes, size))
 TIRRA_CALL_ON_FIRST_USE(kArchive, int, archive_read_next_header, (struct archive* a, struct archive_entry** entry), (a, entry))
 TIRRA_CALL_ON_FIRST_USE(kArchive, la_ssize_t, archive_read_data, (struct archive* a, void* bytes, size_t size), (a, bytes, size))
+TIRRA_CALL_ON_FIRST_USE(kArchive, int, archive_read_data_skip, (struct archive* a), (a))
 TIRRA_CALL_ON_FIRST_USE(kArchive, const char*, archive_error_string, (struct archive* a), (a))
 TIRRA_CALL_ON_FIRST_USE(kArchive, __LA_MODE_T, archive_entry_filetype, (struct archive_entry* e), (e))
 TIRRA_CALL_ON_FIRST_USE(kArchive, const char*, archive_entry_pathname, (struct archive_entry* e), (e))

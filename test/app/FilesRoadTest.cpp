@@ -2,7 +2,9 @@
 // service: the teacher opens 班级文件 from 发现, downloads 作业答案.zip, views it, and finds
 // the unpacked archive's folders and files under their Chinese names in the grid; then
 // opens a folder and the transfer screen's finished list. Then "+" → 上传视频: two videos
-// of the photo library picked, shown by their first pictures, and uploaded.
+// of the photo library picked, shown by their first pictures, and uploaded. A spreadsheet
+// of 20,000 rows opens from the list without holding up a frame, its first page shown, and
+// one closed while it is still being read goes away cleanly.
 
 #include "RoadFixture.h"
 #include "files/MVTDownLoadViewController.h"
@@ -11,14 +13,21 @@
 #include "files/MVTUpLoadViewController.h"
 #include "shell/myTableView.h"
 #include "support/MovieWriter.h"
+#include "support/SheetWriter.h"
 
+#include "platform/BackgroundQueue.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/PhotoLibrary.h"
 #include "platform/ui/AssetsPickerController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImagePickerController.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/WebView.h"
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <fstream>
 
 using namespace platform;
@@ -144,6 +153,167 @@ TEST_F(FilesRoadTest, ATeacherUploadsTwoLibraryVideosToTheClassFiles) {
     EXPECT_EQ(sent->parts[0].bytes, *readFile(library / "运动会.mp4"));
     for (const char* name : {"upload-choice", "upload-video-picker", "upload-videos", "upload-finished"})
         EXPECT_TRUE(fileExists(home_ / "shots" / (std::string(name) + ".png"))) << name;
+}
+
+// Times in ms of an optimised build (a sanitised one runs about three times slower): a list
+// screen's frame (the bench's list budget), and the pause a person notices.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kBuildSlowness = 3;
+#else
+constexpr double kBuildSlowness = 1;
+#endif
+constexpr double kListFrameMs = 4 * kBuildSlowness;
+constexpr double kNoticedPauseMs = 100 * kBuildSlowness;
+
+// The main thread's own time in ms: what a turn costs, whatever else the machine runs.
+double mainThreadMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+TEST_F(FilesRoadTest, ALargeSpreadsheetOpensFromTheListWithoutHoldingUpAFrame) {
+    // 20,000 rows of 20 cells, each cell a shared string of its own (400,000 strings), and
+    // a sheet of one row.
+    struct Sheet {
+        long long id;
+        std::string name;
+        long rows;
+        std::string bytes;
+    };
+    std::vector<Sheet> sheets = {{990, "成绩汇总", 20000, ""}, {991, "名单", 1, ""}};
+    for (auto& sheet : sheets) {
+        const auto path = home_ / (std::to_string(sheet.id) + ".xlsx");
+        ASSERT_TRUE(testing_support::writeSharedStringSheet(path, sheet.name, sheet.rows, 20));
+        sheet.bytes = *readFile(path, 64u << 20);
+    }
+    const long long now = static_cast<long long>(Clock::current()->now());
+    service().route("GET", "services/norvo/user/%@/class/lib/list", [sheets, now](const auto&) {
+        auto list = nlohmann::json::array();
+        for (const auto& sheet : sheets)
+            list.push_back({{"id", sheet.id}, {"rid", sheet.id + 100000}, {"resName", sheet.name}, {"suffix", "xlsx"},
+                            {"size", sheet.bytes.size()}, {"name", "王老师"}, {"dateline", now}});
+        return sample_service::Reply::json(list);
+    });
+    auto earlier = service().handlerFor("GET", "resource/%@/download");
+    service().route("GET", "resource/%@/download", [sheets, earlier](const sample_service::RecordedRequest& request) {
+        for (const auto& sheet : sheets)
+            if (request.arguments.at(0) == std::to_string(sheet.id))
+                return sample_service::Reply::text(sheet.bytes, "application/octet-stream");
+        return earlier(request);
+    });
+
+    signIn("teacher", "teacher123");
+    ASSERT_EQ(run("wait 1\ntap 发现\nwait 1\ntap 班级文件\nwait 1\n"), 0) << messages.str();
+    std::shared_ptr<MVTFilesManagersViewController> files;
+    ASSERT_TRUE(waitFor([&] {
+        files = onPresentedTop<MVTFilesManagersViewController>();
+        return files && files->allDataArray().size() == 2 && !files->refreshing();
+    })) << messages.str();
+    // The row of the sheet of that name.
+    auto row = [&](const std::string& name) -> std::shared_ptr<MVTFileInfoCell> {
+        for (long index : {0L, 1L}) {
+            auto cell =
+                std::dynamic_pointer_cast<MVTFileInfoCell>(files->mytableview()->cellForRowAtIndexPath({0, index}));
+            if (cell && filesShownName(cell->fileInfo().resName) == name) return cell;
+        }
+        return nullptr;
+    };
+    for (const auto& sheet : sheets) {
+        ASSERT_TRUE(row(sheet.name)) << sheet.name;
+        ASSERT_TRUE(driver->tap(row(sheet.name)->button()));
+        ASSERT_TRUE(waitFor([&] {
+            return row(sheet.name) && row(sheet.name)->button()->titleForState(ControlStateNormal) == "查看";
+        }));
+    }
+
+    // Opens the row's file with a tap on 查看 and turns the loop until its page shows and
+    // a second after; answers the main thread's longest turn (its tasks, layout and frame).
+    std::shared_ptr<MVTShowFileViewController> viewer;
+    bool overlaySeen = false;
+    auto open = [&](const std::string& name) {
+        auto timed = [](const std::function<void()>& turn) {
+            const double from = mainThreadMs();
+            turn();
+            return mainThreadMs() - from;
+        };
+        overlaySeen = false;
+        bool tapped = false;
+        double longest = timed([&] { tapped = driver->tap(row(name)->button()); });
+        EXPECT_TRUE(tapped) << name;
+        auto shown = [&] {
+            viewer = onPresentedTop<MVTShowFileViewController>();
+            auto web = viewer ? viewer->fileViewDemo() : nullptr;
+            if (web && web->isLoading() && viewer->loadHud() && !overlaySeen)
+                overlaySeen = driver->dump().find("加载中...") != std::string::npos;
+            return web && !web->isLoading() && !web->pageText().empty();
+        };
+        // The reading yields to the screen: on a machine busy with other work it takes longer
+        // than a reply.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(3 * kWaitBound);
+        while (!shown() && std::chrono::steady_clock::now() < giveUp)
+            longest = std::max(longest, timed([&] { driver->advance(0.016); }));
+        for (int i = 0; i < 60; ++i) longest = std::max(longest, timed([&] { driver->advance(0.016); }));
+        return longest;
+    };
+
+    // The one-row sheet first: what the app loads once, with the first document it opens,
+    // is not the large one's to pay.
+    open("名单");
+    ASSERT_TRUE(viewer && viewer->fileViewDemo() && !viewer->fileViewDemo()->isLoading());
+    ASSERT_EQ(run("tap 返回\nwait 1\n"), 0) << messages.str();
+    ASSERT_TRUE(waitFor([&] {
+        return onPresentedTop<MVTFilesManagersViewController>() == files && !files->refreshing() &&
+               row("成绩汇总") && !ProgressHUD::HUDForView(files->view());
+    }));
+
+    // The large one is read off the main thread under the waiting overlay (reading it there
+    // held the screen for seconds): the display's record of its frames keeps half of them
+    // well within a list frame's budget, and no turn of the main thread, its first page's
+    // included, makes a pause. (Its turns mostly stay within a list frame too, but on a
+    // machine busy with other work the worker's reading slows them past it now and then.)
+    cycle->recordFrameTimes(true);
+    cycle->frameTimes().clear();
+    const double longest = open("成绩汇总");
+    ASSERT_TRUE(viewer && viewer->fileViewDemo() && !viewer->fileViewDemo()->isLoading()) << messages.str();
+    EXPECT_TRUE(overlaySeen);
+    EXPECT_GT(cycle->frameTimes().count(), 0u);
+    EXPECT_LE(cycle->frameTimes().percentile(50), kListFrameMs / 2);
+    EXPECT_LE(longest, kNoticedPauseMs);
+
+    // The first rows show; the sheet is cut after its 2,000th row.
+    const std::string dump = driver->dump();
+    for (const char* text : {"成绩汇总", "R1C1", "R1C2", "R2C1"})
+        EXPECT_NE(dump.find(text), std::string::npos) << text;
+    EXPECT_FALSE(viewer->loadHud());
+    const std::string page = viewer->fileViewDemo()->pageText();
+    EXPECT_NE(page.find("R2000C20"), std::string::npos);
+    EXPECT_EQ(page.find("R2001C1"), std::string::npos);
+
+    // Opened again and closed while it is still being read: the reading is dropped.
+    ASSERT_EQ(run("tap 返回\nwait 1\n"), 0) << messages.str();
+    ASSERT_TRUE(waitFor([&] {
+        return onPresentedTop<MVTFilesManagersViewController>() == files && !files->refreshing() && row("成绩汇总") &&
+               !ProgressHUD::HUDForView(files->view());
+    }));
+    viewer.reset();
+    ASSERT_TRUE(driver->tap(row("成绩汇总")->button()));
+    std::weak_ptr<MVTShowFileViewController> closed;
+    ASSERT_TRUE(pumpUntil([&] {
+        driver->advance(0.016);
+        auto opened = onPresentedTop<MVTShowFileViewController>();
+        closed = opened;
+        return opened && opened->fileViewDemo() && opened->fileViewDemo()->isLoading() && opened->loadHud();
+    }));
+    ASSERT_EQ(run("tap 返回\nwait 1\n"), 0) << messages.str();
+    ASSERT_TRUE(pumpUntil([&] {
+        driver->advance(0.05);
+        return BackgroundQueue::shared().isIdle() && onPresentedTop<MVTFilesManagersViewController>() == files;
+    }));
+    driver->settle();
+    EXPECT_TRUE(closed.expired());
+    EXPECT_FALSE(driver->alert() && driver->alert()->isVisible());
+    EXPECT_NE(driver->dump().find("成绩汇总"), std::string::npos);
 }
 
 }  // namespace

@@ -187,6 +187,24 @@ TEST_F(ArchiveTest, TimesComeFromTheArchive) {
     EXPECT_NEAR(static_cast<double>(info.st_mtime), static_cast<double>(when), 2.0);
 }
 
+// A RAR made with its headers encrypted shows no entry without the password: it is told as
+// encrypted, not as damaged, and the archive stays.
+TEST_F(ArchiveTest, ARarWithEncryptedHeadersIsToldAsEncrypted) {
+    for (const auto& archive : {file(testing_support::rar4ArchiveWithEncryptedHeaders(), "hp4.rar"),
+                                file(testing_support::rar5ArchiveWithEncryptedHeaders(), "hp5.rar")}) {
+        SCOPED_TRACE(archive.filename().string());
+        const auto outcome = extractRarArchive(archive, out());
+        EXPECT_EQ(outcome.status, ArchiveStatus::Encrypted) << outcome.error;
+        EXPECT_FALSE(std::filesystem::exists(out()));
+        EXPECT_TRUE(std::filesystem::exists(archive));
+    }
+    // Damaged in the same place without the flag: damaged it is.
+    std::string plain = testing_support::rar4ArchiveWithEncryptedHeaders();
+    plain[10] = 0;  // the low byte of the main header's flags
+    const auto damaged = file(plain, "broken.rar");
+    EXPECT_EQ(extractRarArchive(damaged, out()).status, ArchiveStatus::CannotOpen);
+}
+
 TEST_F(ArchiveTest, AnEmptyArchiveIsAnEmptyFolder) {
     for (const auto& archive : {zip({}, "empty.zip"), file(testing_support::rar5Archive({}), "empty.rar"),
                                 file(testing_support::rar4Archive({}), "empty4.rar")}) {

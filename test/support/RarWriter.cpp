@@ -136,4 +136,37 @@ std::string rar5Archive(const std::vector<RarEntry>& entries) {
     return out;
 }
 
+namespace {
+// Bytes that stand for cipher text.
+std::string cipherText(std::size_t size) {
+    std::string out;
+    std::uint32_t state = 0x9E3779B9u;
+    for (std::size_t i = 0; i < size; ++i) {
+        state = state * 1664525u + 1013904223u;
+        out += static_cast<char>(state >> 24);
+    }
+    return out;
+}
+}  // namespace
+
+std::string rar4ArchiveWithEncryptedHeaders() {
+    std::string out("Rar!\x1a\x07\x00", 7);
+    out += rar4Block(0x73, 0x0080, std::string(6, '\0'));  // block headers are encrypted
+    return out + cipherText(8 + 64);                         // the salt, then encrypted blocks
+}
+
+std::string rar5ArchiveWithEncryptedHeaders() {
+    std::string out("Rar!\x1a\x07\x01\x00", 8);
+    std::string crypt;
+    putVint(crypt, 4);  // archive encryption header
+    putVint(crypt, 0);  // header flags
+    putVint(crypt, 0);  // encryption version: AES-256
+    putVint(crypt, 1);  // a password check value is present
+    crypt += static_cast<char>(15);  // KDF count (log 2)
+    crypt += cipherText(16);         // salt
+    crypt += cipherText(12);         // check value
+    out += rar5Header(crypt);
+    return out + cipherText(16 + 64);  // the first header's IV, then encrypted headers
+}
+
 }  // namespace testing_support

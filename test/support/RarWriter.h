@@ -24,5 +24,10 @@ struct RarEntry {
 
 std::string rar4Archive(const std::vector<RarEntry>& entries);
 std::string rar5Archive(const std::vector<RarEntry>& entries);
+// An archive made with its headers encrypted (RAR 4's main header flag, RAR 5's archive
+// encryption header): what follows stands for the cipher text, which no reader without
+// the password gets through.
+std::string rar4ArchiveWithEncryptedHeaders();
+std::string rar5ArchiveWithEncryptedHeaders();
 
 }  // namespace testing_support

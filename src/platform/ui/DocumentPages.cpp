@@ -12,6 +12,7 @@
 #include <cairo.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlreader.h>
 #include <unicode/ucnv.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 
 namespace platform {
@@ -64,33 +66,88 @@ std::optional<std::string> docDecode(const std::string& bytes, const char* chars
 
 // ---- The parts of a zip package, by name.
 
-using DocParts = std::map<std::string, std::string>;
+using DocArchive = std::unique_ptr<struct archive, int (*)(struct archive*)>;
 
-std::optional<DocParts> docReadPackage(const std::string& bytes) {
-    std::unique_ptr<struct archive, int (*)(struct archive*)> reader(archive_read_new(), archive_read_free);
+// A reader of the package's bytes, or null when they are not a zip.
+DocArchive docOpenArchive(const std::string& bytes) {
+    DocArchive reader(archive_read_new(), archive_read_free);
     archive_read_support_format_zip(reader.get());
-    if (archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) return std::nullopt;
-    DocParts parts;
-    std::size_t total = 0;
-    struct archive_entry* entry = nullptr;
-    int step = ARCHIVE_OK;
-    while ((step = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK || step == ARCHIVE_WARN) {
-        const char* name = archive_entry_pathname(entry);
-        if (!name || archive_entry_filetype(entry) != AE_IFREG) continue;
-        std::string data;
-        char piece[65536];
-        la_ssize_t got = 0;
-        while ((got = archive_read_data(reader.get(), piece, sizeof piece)) > 0) {
-            data.append(piece, static_cast<std::size_t>(got));
-            if (data.size() > kDocPartBytes || total + data.size() > kDocTotalBytes) return std::nullopt;
-        }
-        if (got < 0) return std::nullopt;
-        total += data.size();
-        parts[name] = std::move(data);
-    }
-    if (step != ARCHIVE_EOF || parts.empty()) return std::nullopt;
-    return parts;
+    if (archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
+        return {nullptr, archive_read_free};
+    return reader;
 }
+
+// The parts are read when first asked for (the zip's directory says where each lies), so
+// that a large part nobody needs costs nothing and a sheet can be read only as far as it is
+// shown. Bounded per part and in all.
+class DocParts {
+public:
+    explicit DocParts(const std::string& bytes) : bytes_(bytes) {}
+
+    // Lists the parts; false when the bytes are not a zip holding any.
+    bool open() {
+        DocArchive reader = docOpenArchive(bytes_);
+        if (!reader) return false;
+        struct archive_entry* entry = nullptr;
+        int step = ARCHIVE_OK;
+        while ((step = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK || step == ARCHIVE_WARN) {
+            const char* name = archive_entry_pathname(entry);
+            if (name && archive_entry_filetype(entry) == AE_IFREG) names_.insert(name);
+            archive_read_data_skip(reader.get());
+        }
+        return step == ARCHIVE_EOF && !names_.empty();
+    }
+
+    bool has(const std::string& name) const { return names_.count(name) > 0; }
+
+    // The part's bytes; null when there is no such part or it cannot be read within the
+    // bounds (then the whole document is refused: see failed()).
+    const std::string* find(const std::string& name) const {
+        if (auto read = read_.find(name); read != read_.end()) return &read->second;
+        if (!has(name)) return nullptr;
+        std::string data;
+        bool whole = false;
+        if (DocArchive reader = positionedAt(name)) {
+            char piece[65536];
+            la_ssize_t got = 0;
+            while ((got = archive_read_data(reader.get(), piece, sizeof piece)) > 0) {
+                data.append(piece, static_cast<std::size_t>(got));
+                if (data.size() > kDocPartBytes || total_ + data.size() > kDocTotalBytes) break;
+            }
+            whole = got == 0;
+        }
+        if (!whole) {
+            failed_ = true;
+            return nullptr;
+        }
+        total_ += data.size();
+        return &(read_[name] = std::move(data));
+    }
+
+    // A reader positioned at the part's data (archive_read_data reads it on), or null.
+    DocArchive positionedAt(const std::string& name) const {
+        DocArchive reader = docOpenArchive(bytes_);
+        if (!reader) return reader;
+        struct archive_entry* entry = nullptr;
+        int step = ARCHIVE_OK;
+        while ((step = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK || step == ARCHIVE_WARN) {
+            const char* entryName = archive_entry_pathname(entry);
+            if (entryName && name == entryName && archive_entry_filetype(entry) == AE_IFREG) return reader;
+            archive_read_data_skip(reader.get());
+        }
+        return {nullptr, archive_read_free};
+    }
+
+    // A part asked for could not be read whole within the bounds.
+    bool failed() const { return failed_; }
+
+private:
+    const std::string& bytes_;
+    std::set<std::string> names_;
+    mutable std::map<std::string, std::string> read_;
+    mutable std::size_t total_ = 0;
+    mutable bool failed_ = false;
+};
 
 // ---- XML
 
@@ -99,13 +156,65 @@ struct DocXmlFree {
 };
 using DocXml = std::unique_ptr<xmlDoc, DocXmlFree>;
 
+// No network, no entity expansion: the XML comes from the file as it is.
+constexpr int kDocXmlOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
 DocXml docParseXml(const DocParts& parts, const std::string& name) {
-    auto found = parts.find(name);
-    if (found == parts.end()) return nullptr;
-    // No network, no entity expansion: the XML comes from the file as it is.
-    return DocXml(xmlReadMemory(found->second.data(), static_cast<int>(found->second.size()), name.c_str(), nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    const std::string* found = parts.find(name);
+    if (!found) return nullptr;
+    return DocXml(xmlReadMemory(found->data(), static_cast<int>(found->size()), name.c_str(), nullptr, kDocXmlOptions));
 }
+
+// A part read as a stream of XML nodes, its bytes unpacked only as far as they are read:
+// a sheet read to its last shown row leaves the rest packed. Null without such a part.
+class DocXmlStream {
+public:
+    static std::unique_ptr<DocXmlStream> open(const DocParts& parts, const std::string& name) {
+        DocArchive archive = parts.positionedAt(name);
+        if (!archive) return nullptr;
+        std::unique_ptr<DocXmlStream> stream(new DocXmlStream(std::move(archive)));
+        stream->reader_ =
+            xmlReaderForIO(&DocXmlStream::read, nullptr, stream.get(), name.c_str(), nullptr, kDocXmlOptions);
+        if (!stream->reader_) return nullptr;
+        return stream;
+    }
+    ~DocXmlStream() {
+        if (reader_) xmlFreeTextReader(reader_);
+    }
+
+    xmlTextReaderPtr reader() const { return reader_; }
+
+    // Moves to the next element named `localName` (after the current node's subtree when
+    // `skipCurrent`) and answers it with its subtree, or null at the end or on an error.
+    // The node stays valid until the next call.
+    xmlNode* nextElement(const char* localName, bool skipCurrent) {
+        int step = skipCurrent ? xmlTextReaderNext(reader_) : xmlTextReaderRead(reader_);
+        while (step == 1) {
+            if (xmlTextReaderNodeType(reader_) == XML_READER_TYPE_ELEMENT &&
+                std::strcmp(reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader_)), localName) == 0)
+                return xmlTextReaderExpand(reader_);
+            step = xmlTextReaderRead(reader_);
+        }
+        return nullptr;
+    }
+
+private:
+    explicit DocXmlStream(DocArchive archive) : archive_(std::move(archive)) {}
+
+    // Bytes of the part for the parser; a part past the bound ends there.
+    static int read(void* context, char* buffer, int length) {
+        auto* self = static_cast<DocXmlStream*>(context);
+        if (self->read_ >= kDocPartBytes) return 0;
+        const la_ssize_t got = archive_read_data(self->archive_.get(), buffer, static_cast<std::size_t>(length));
+        if (got < 0) return -1;
+        self->read_ += static_cast<std::size_t>(got);
+        return static_cast<int>(got);
+    }
+
+    DocArchive archive_;
+    xmlTextReaderPtr reader_ = nullptr;
+    std::size_t read_ = 0;
+};
 
 bool docIs(const xmlNode* node, const char* localName) {
     return node && node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), localName) == 0;
@@ -195,14 +304,14 @@ public:
 
     // An <img> for the part, sized from EMUs when given; empty when there is no such picture.
     std::string img(const std::string& part, double cx = 0, double cy = 0) {
-        auto found = parts_.find(part);
-        if (found == parts_.end()) return {};
+        const std::string* found = parts_.find(part);
+        if (!found) return {};
         std::string name = part;
         std::replace(name.begin(), name.end(), '/', '_');
         const auto path = folder_ / name;
         std::error_code ec;
         std::filesystem::create_directories(folder_, ec);
-        if (!fileExists(path) && !writeFileAtomically(path, found->second)) return {};
+        if (!fileExists(path) && !writeFileAtomically(path, *found)) return {};
         std::string html = "<img src=\"" + escapeHtml(WebView::fileUrlWithPath(path.string())) + "\"";
         if (cx > 0 && cy > 0)
             html += " width=\"" + std::to_string(std::lround(cx / kDocEmuPerPixel)) + "\" height=\"" +
@@ -366,12 +475,15 @@ private:
 
 // ---- Excel
 
-// "AB12" -> column 27 (0-based 27), or -1.
+// "AB12" -> column 27 (0-based 27), or -1. Columns past the cut all answer the cut.
 long docColumnOf(const std::string& reference) {
     long column = 0;
     std::size_t i = 0;
-    for (; i < reference.size() && std::isalpha(static_cast<unsigned char>(reference[i])); ++i)
+    for (; i < reference.size() && std::isalpha(static_cast<unsigned char>(reference[i])); ++i) {
         column = column * 26 + (std::toupper(static_cast<unsigned char>(reference[i])) - 'A' + 1);
+        // Letters without end would overflow.
+        column = std::min(column, static_cast<long>(kDocSheetColumns) + 1);
+    }
     return i == 0 ? -1 : column - 1;
 }
 
@@ -385,53 +497,95 @@ std::string docStringItem(xmlNode* item) {
     return text;
 }
 
-std::optional<std::string> xlsxHtml(const DocParts& parts) {
+// A cell of a sheet as read: its text, or the shared string it names.
+struct DocCell {
+    std::string text;
+    long shared = -1;
+};
+
+struct DocSheet {
+    std::string name;
+    std::vector<std::vector<DocCell>> rows;
+};
+
+// The sheet's rows up to the cut, read from the part as a stream: a sheet of many
+// thousand rows is unpacked and parsed only as far as it is shown. The shared strings the
+// cells name go to `wanted`. False when stopped.
+bool docReadSheet(DocXmlStream& stream, DocSheet& sheet, std::set<long>& wanted,
+                  const std::function<bool()>& keepGoing) {
+    bool skip = false;
+    for (std::size_t seen = 0; sheet.rows.size() < kDocSheetRows; ++seen) {
+        xmlNode* row = stream.nextElement("row", skip);
+        skip = true;
+        if (!row) break;
+        if (keepGoing && seen % 64 == 0 && !keepGoing()) return false;
+        std::vector<DocCell> cells;
+        for (xmlNode* cell = row->children; cell; cell = cell->next) {
+            if (!docIs(cell, "c")) continue;
+            long column = docColumnOf(docAttribute(cell, "r"));
+            if (column < 0) column = static_cast<long>(cells.size());
+            if (static_cast<std::size_t>(column) >= kDocSheetColumns) continue;
+            const std::string type = docAttribute(cell, "t");
+            const std::string value = docNodeText(docChild(cell, "v"));
+            DocCell read;
+            if (type == "s") {
+                const double index = docNumber(value, -1);
+                if (index >= 0 && index < 1e9) {
+                    read.shared = static_cast<long>(index);
+                    wanted.insert(read.shared);
+                }
+            } else if (type == "inlineStr") {
+                if (xmlNode* inline_ = docChild(cell, "is")) read.text = docStringItem(inline_);
+            } else if (type == "b") {
+                read.text = value == "1" ? "TRUE" : "FALSE";
+            } else {
+                read.text = value;
+            }
+            if (cells.size() <= static_cast<std::size_t>(column)) cells.resize(static_cast<std::size_t>(column) + 1);
+            cells[static_cast<std::size_t>(column)] = std::move(read);
+        }
+        if (!cells.empty()) sheet.rows.push_back(std::move(cells));
+    }
+    return true;
+}
+
+std::optional<std::string> xlsxHtml(const DocParts& parts, const std::function<bool()>& keepGoing) {
     DocXml workbook = docParseXml(parts, "xl/workbook.xml");
     if (!workbook) return std::nullopt;
-    std::vector<std::string> shared;
-    if (DocXml strings = docParseXml(parts, "xl/sharedStrings.xml"))
-        for (xmlNode* item = xmlDocGetRootElement(strings.get())->children; item; item = item->next)
-            if (docIs(item, "si")) shared.push_back(docStringItem(item));
     const auto rels = docRelationships(parts, "xl/workbook.xml");
-    std::string out;
-    xmlNode* sheets = docFind(xmlDocGetRootElement(workbook.get()), "sheets");
-    for (xmlNode* sheet = sheets ? sheets->children : nullptr; sheet; sheet = sheet->next) {
+    std::vector<DocSheet> sheets;
+    std::set<long> wanted;
+    xmlNode* list = docFind(xmlDocGetRootElement(workbook.get()), "sheets");
+    for (xmlNode* sheet = list ? list->children : nullptr; sheet; sheet = sheet->next) {
         if (!docIs(sheet, "sheet")) continue;
         auto target = rels.find(docRelationshipId(sheet, "id"));
         if (target == rels.end()) continue;
-        DocXml data = docParseXml(parts, target->second);
-        if (!data) continue;
-        out += "<h2>" + escapeHtml(docAttribute(sheet, "name")) + "</h2><table>";
-        xmlNode* rows = docFind(xmlDocGetRootElement(data.get()), "sheetData");
-        std::size_t rowCount = 0;
-        for (xmlNode* row = rows ? rows->children : nullptr; row && rowCount < kDocSheetRows; row = row->next) {
-            if (!docIs(row, "row")) continue;
-            std::vector<std::string> cells;
-            for (xmlNode* cell = row->children; cell; cell = cell->next) {
-                if (!docIs(cell, "c")) continue;
-                long column = docColumnOf(docAttribute(cell, "r"));
-                if (column < 0) column = static_cast<long>(cells.size());
-                if (static_cast<std::size_t>(column) >= kDocSheetColumns) continue;
-                const std::string type = docAttribute(cell, "t");
-                const std::string value = docNodeText(docChild(cell, "v"));
-                std::string text;
-                if (type == "s") {
-                    const auto index = docNumber(value, -1);
-                    if (index >= 0 && index < static_cast<double>(shared.size())) text = shared[static_cast<std::size_t>(index)];
-                } else if (type == "inlineStr") {
-                    if (xmlNode* inline_ = docChild(cell, "is")) text = docStringItem(inline_);
-                } else if (type == "b") {
-                    text = value == "1" ? "TRUE" : "FALSE";
-                } else {
-                    text = value;
-                }
-                if (cells.size() <= static_cast<std::size_t>(column)) cells.resize(static_cast<std::size_t>(column) + 1);
-                cells[static_cast<std::size_t>(column)] = text;
-            }
-            if (cells.empty()) continue;
-            ++rowCount;
+        auto stream = DocXmlStream::open(parts, target->second);
+        if (!stream) continue;
+        DocSheet read;
+        read.name = docAttribute(sheet, "name");
+        if (!docReadSheet(*stream, read, wanted, keepGoing)) return std::nullopt;
+        sheets.push_back(std::move(read));
+    }
+    // Only the shared strings the shown cells name, read up to the last of them.
+    std::map<long, std::string> shared;
+    if (auto stream = wanted.empty() ? nullptr : DocXmlStream::open(parts, "xl/sharedStrings.xml")) {
+        long index = 0;
+        bool skip = false;
+        for (xmlNode* item; index <= *wanted.rbegin() && (item = stream->nextElement("si", skip)); ++index) {
+            skip = true;
+            if (wanted.count(index)) shared[index] = docStringItem(item);
+        }
+    }
+    std::string out;
+    for (const auto& sheet : sheets) {
+        out += "<h2>" + escapeHtml(sheet.name) + "</h2><table>";
+        for (const auto& row : sheet.rows) {
             out += "<tr>";
-            for (const auto& text : cells) out += "<td>" + escapeHtml(text) + "</td> ";
+            for (const auto& cell : row) {
+                auto found = cell.shared >= 0 ? shared.find(cell.shared) : shared.end();
+                out += "<td>" + escapeHtml(found != shared.end() ? found->second : cell.text) + "</td> ";
+            }
             out += "</tr>";
         }
         out += "</table>";
@@ -639,15 +793,16 @@ ImageRef PdfDocument::renderPage(int index, double width, double scale) const {
 }
 
 std::optional<std::string> officeDocumentHtml(const std::string& bytes, const std::string& extension,
-                                              const std::filesystem::path& pictureFolder) {
-    auto parts = docReadPackage(bytes);
-    if (!parts) return std::nullopt;
-    DocPictures pictures(*parts, pictureFolder);
+                                              const std::filesystem::path& pictureFolder,
+                                              const std::function<bool()>& keepGoing) {
+    DocParts parts(bytes);
+    if (!parts.open()) return std::nullopt;
+    DocPictures pictures(parts, pictureFolder);
     std::optional<std::string> body;
-    if (extension == "docx") body = DocxWriter(*parts, pictures).html();
-    else if (extension == "xlsx") body = xlsxHtml(*parts);
-    else if (extension == "pptx") body = PptxWriter(*parts, pictures).html();
-    if (!body) return std::nullopt;
+    if (extension == "docx") body = DocxWriter(parts, pictures).html();
+    else if (extension == "xlsx") body = xlsxHtml(parts, keepGoing);
+    else if (extension == "pptx") body = PptxWriter(parts, pictures).html();
+    if (!body || parts.failed()) return std::nullopt;
     return "<html><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width\"></head><body>" +
            *body + "</body></html>";
 }

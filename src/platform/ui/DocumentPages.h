@@ -8,6 +8,7 @@
 #include "platform/ui/Image.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,8 +55,11 @@ private:
 // An Office Open XML document as HTML: headings, paragraphs, lists, tables and pictures of
 // a .docx; each sheet of a .xlsx as a table; each slide of a .pptx with its title, its text
 // and tables, shapes from top to bottom. Pictures are written below `pictureFolder` and
-// named by file address. Nothing when the bytes are not such a document.
+// named by file address. A sheet is read only as far as its first 2,000 rows (and the
+// shared strings they name). Nothing when the bytes are not such a document, or when
+// `keepGoing` answers false (asked now and then; the reader has gone). Any thread.
 std::optional<std::string> officeDocumentHtml(const std::string& bytes, const std::string& extension,
-                                              const std::filesystem::path& pictureFolder);
+                                              const std::filesystem::path& pictureFolder,
+                                              const std::function<bool()>& keepGoing = {});
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/ui/HtmlTable.h"
 
+#include "platform/RunLoop.h"
 #include "platform/Values.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GraphicsContext.h"
@@ -176,49 +177,39 @@ std::string HtmlTable::text() const {
     return text;
 }
 
-HtmlTableView::HtmlTableView(HtmlTable table) : table_(std::move(table)) {
-    setBackgroundColor(Color::clear());
-    for (const auto& row : table_.rows) {
-        std::vector<std::shared_ptr<Label>> labels;
-        for (const auto& cell : row) {
-            auto label = std::make_shared<Label>();
-            label->setText(cell.text);
-            label->setNumberOfLines(0);
-            label->setLineBreakMode(LineBreakMode::WordWrap);
-            label->setTextColor(Color::black());
-            label->setBackgroundColor(Color::clear());
-            label->setTextAlignment(cell.header ? TextAlignment::Center : TextAlignment::Left);
-            addSubview(label);
-            labels.push_back(label);
-        }
-        labels_.push_back(std::move(labels));
-    }
-}
-
-Size HtmlTableView::layoutTable(double width, double fontSize, double scale) {
-    const std::size_t columns = table_.columnCount();
-    border_ = table_.border * scale;
-    spacing_ = table_.spacing * scale;
-    const double cellLine = table_.border > 0 ? scale : 0;
-    const double inset = cellLine + table_.padding * scale;
+HtmlTableLayout HtmlTableLayout::of(const HtmlTable& table, double width, double fontSize, double scale,
+                                    TextMeasurer* measurer) {
+    auto measure = [measurer](const std::string& text, const Font& font, double maxWidth = 0) {
+        return measurer ? measurer->size(text, font, maxWidth) : TextMeasure::size(text, font, maxWidth);
+    };
+    HtmlTableLayout layout;
+    layout.width = width;
+    layout.fontSize = fontSize;
+    layout.scale = scale;
+    const std::size_t columns = table.columnCount();
+    layout.border = table.border * scale;
+    layout.spacing = table.spacing * scale;
+    const double border = layout.border, spacing = layout.spacing;
+    const double cellLine = table.border > 0 ? scale : 0;
+    const double inset = cellLine + table.padding * scale;
     const Font plain = Font::systemFontOfSize(fontSize), bold = Font::boldSystemFontOfSize(fontSize);
     auto fontOf = [&](const HtmlTableCell& cell) { return cell.header ? bold : plain; };
 
     // What each column needs at least (its longest unbreakable piece) and would take
     // (its widest line), cells spanning several columns aside.
     std::vector<double> least(columns, 2 * inset), most(columns, 2 * inset);
-    for (const auto& row : table_.rows) {
+    for (const auto& row : table.rows) {
         std::size_t column = 0;
         for (const auto& cell : row) {
             if (cell.colspan == 1 && column < columns) {
                 const Font font = fontOf(cell);
                 double widest = 0, longest = 0;
                 for (const auto& piece : unbreakablePieces(cell.text))
-                    longest = std::max(longest, TextMeasure::size(piece, font).width);
+                    longest = std::max(longest, measure(piece, font).width);
                 std::size_t start = 0;
                 while (start <= cell.text.size()) {
                     const std::size_t end = std::min(cell.text.find('\n', start), cell.text.size());
-                    widest = std::max(widest, TextMeasure::size(cell.text.substr(start, end - start), font).width);
+                    widest = std::max(widest, measure(cell.text.substr(start, end - start), font).width);
                     start = end + 1;
                 }
                 least[column] = std::max(least[column], std::ceil(longest) + 2 * inset);
@@ -227,50 +218,163 @@ Size HtmlTableView::layoutTable(double width, double fontSize, double scale) {
             column += std::size_t(cell.colspan);
         }
     }
-    const double room = width - 2 * border_ - double(columns + 1) * spacing_;
+    const double room = width - 2 * border - double(columns + 1) * spacing;
     const double leastSum = std::accumulate(least.begin(), least.end(), 0.0);
     const double mostSum = std::accumulate(most.begin(), most.end(), 0.0);
-    columnWidths_ = most;
+    auto& widths = layout.columnWidths;
+    widths = most;
     if (mostSum > room) {
-        columnWidths_ = least;
+        widths = least;
         if (room > leastSum && mostSum > leastSum)
             for (std::size_t c = 0; c < columns; ++c)
-                columnWidths_[c] = least[c] + (room - leastSum) * (most[c] - least[c]) / (mostSum - leastSum);
+                widths[c] = least[c] + (room - leastSum) * (most[c] - least[c]) / (mostSum - leastSum);
     }
-    std::vector<double> lefts(columns + 1, border_ + spacing_);
-    for (std::size_t c = 0; c < columns; ++c) lefts[c + 1] = lefts[c] + columnWidths_[c] + spacing_;
+    std::vector<double> lefts(columns + 1, border + spacing);
+    for (std::size_t c = 0; c < columns; ++c) lefts[c + 1] = lefts[c] + widths[c] + spacing;
 
-    rowHeights_.assign(table_.rows.size(), 0);
-    double y = border_ + spacing_;
-    for (std::size_t r = 0; r < table_.rows.size(); ++r) {
-        const auto& row = table_.rows[r];
+    layout.rowHeights.assign(table.rows.size(), 0);
+    layout.rowTops.assign(table.rows.size(), 0);
+    layout.cellFrames.resize(table.rows.size());
+    double y = border + spacing;
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const auto& row = table.rows[r];
+        auto& frames = layout.cellFrames[r];
+        frames.assign(row.size(), Rect());
         double tallest = 2 * inset + std::ceil(plain.lineHeight());
         std::size_t column = 0;
         for (std::size_t i = 0; i < row.size() && column < columns; ++i) {
             const std::size_t last = std::min(columns, column + std::size_t(row[i].colspan)) - 1;
-            const double cellWidth = lefts[last] + columnWidths_[last] - lefts[column];
-            const Font font = fontOf(row[i]);
+            const double cellWidth = lefts[last] + widths[last] - lefts[column];
             const double textWidth = std::max(1.0, cellWidth - 2 * inset);
-            const double textHeight = std::ceil(TextMeasure::size(row[i].text, font, textWidth, LineBreakMode::WordWrap).height);
-            labels_[r][i]->setFont(font);
-            labels_[r][i]->setFrame({lefts[column] + inset, y + inset, textWidth, textHeight});
+            const double textHeight =
+                std::ceil(measure(row[i].text, fontOf(row[i]), textWidth).height);
+            frames[i] = {lefts[column] + inset, 0, textWidth, textHeight};
             tallest = std::max(tallest, textHeight + 2 * inset);
             column = last + 1;
         }
         // Texts sit in the middle of their row, as cells align by default.
-        for (std::size_t i = 0; i < labels_[r].size(); ++i) {
-            Rect frame = labels_[r][i]->frame();
-            if (frame.width() <= 0) continue;
-            frame.origin.y = y + (tallest - frame.height()) / 2;
-            labels_[r][i]->setFrame(frame);
-        }
-        rowHeights_[r] = tallest;
-        y += tallest + spacing_;
+        for (auto& frame : frames)
+            if (frame.width() > 0) frame.origin.y = y + (tallest - frame.height()) / 2;
+        layout.rowTops[r] = y;
+        layout.rowHeights[r] = tallest;
+        y += tallest + spacing;
     }
-    const Size size{lefts[columns] + border_, y + border_};
+    layout.size = {lefts[columns] + border, y + border};
+    return layout;
+}
+
+namespace {
+
+// The label of a cell: header cells bold and centred.
+std::shared_ptr<Label> cellLabel(const HtmlTableCell& cell, const Rect& frame, const Font& plain, const Font& bold) {
+    auto label = std::make_shared<Label>(frame);
+    label->setText(cell.text);
+    label->setNumberOfLines(0);
+    label->setLineBreakMode(LineBreakMode::WordWrap);
+    label->setTextColor(Color::black());
+    label->setBackgroundColor(Color::clear());
+    label->setTextAlignment(cell.header ? TextAlignment::Center : TextAlignment::Left);
+    label->setFont(cell.header ? bold : plain);
+    return label;
+}
+
+}  // namespace
+
+void HtmlTableLayout::layOutCellsAhead(const HtmlTable& table, const Rect& area) const {
+    const Font plain = Font::systemFontOfSize(fontSize), bold = Font::boldSystemFontOfSize(fontSize);
+    for (std::size_t r = 0; r < table.rows.size() && r < cellFrames.size(); ++r) {
+        if (rowTops[r] > area.maxY()) break;
+        for (std::size_t i = 0; i < table.rows[r].size(); ++i) {
+            const Rect& frame = cellFrames[r][i];
+            if (frame.width() <= 0 || !frame.intersects(area)) continue;
+            const HtmlTableCell& cell = table.rows[r][i];
+            Label::layOutAhead(cell.text, cell.header ? bold : plain, frame.size,
+                               cell.header ? TextAlignment::Center : TextAlignment::Left, LineBreakMode::WordWrap, 0);
+        }
+    }
+}
+
+HtmlTableView::HtmlTableView(std::shared_ptr<const HtmlTable> table) : tableRef_(std::move(table)), table_(*tableRef_) {
+    setBackgroundColor(Color::clear());
+}
+
+Size HtmlTableView::layoutTable(double width, double fontSize, double scale) {
+    if (!layout_ || !layout_->isFor(width, fontSize, scale))
+        layout_ = std::make_shared<const HtmlTableLayout>(HtmlTableLayout::of(table_, width, fontSize, scale));
+    columnWidths_ = layout_->columnWidths;
+    rowHeights_ = layout_->rowHeights;
+    border_ = layout_->border;
+    spacing_ = layout_->spacing;
+    // Laid out anew: the cells shown get theirs again where showRowsNear next asks.
+    for (auto& [row, labels] : shownRows_)
+        for (auto& label : labels)
+            if (label) label->removeFromSuperview();
+    shownRows_.clear();
+    const Size size = layout_->size;
     setFrame({frame().x(), frame().y(), size.width, size.height});
     setNeedsDisplay();
     return size;
+}
+
+void HtmlTableView::showRowsNear(const Rect& visible) {
+    if (!layout_) return;
+    lastVisible_ = visible;
+    // A scroll gives the cells that come into sight their labels before they are drawn.
+    const Rect near = visible;
+    const auto& tops = layout_->rowTops;
+    const auto& heights = layout_->rowHeights;
+    auto rowIsNear = [&](std::size_t r) { return tops[r] + heights[r] >= near.minY() && tops[r] <= near.maxY(); };
+    for (auto it = shownRows_.begin(); it != shownRows_.end();) {
+        if (!rowIsNear(it->first)) {
+            for (auto& label : it->second)
+                if (label) label->removeFromSuperview();
+            it = shownRows_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // The first row that reaches below the top of the part: rows lie in order.
+    std::size_t r = static_cast<std::size_t>(std::upper_bound(tops.begin(), tops.end(), near.minY()) - tops.begin());
+    if (r > 0) --r;
+    const Font plain = Font::systemFontOfSize(layout_->fontSize), bold = Font::boldSystemFontOfSize(layout_->fontSize);
+    // A screen of many small cells gets its labels over a few turns, from the top, so
+    // that no frame draws more new texts than a list's does.
+    constexpr std::size_t kNewLabelsPerTurn = 24;
+    std::size_t made = 0;
+    bool more = false;
+    for (; r < tops.size() && tops[r] <= near.maxY() && !more; ++r) {
+        if (!rowIsNear(r) || r >= table_.rows.size()) continue;
+        const auto& row = table_.rows[r];
+        auto& labels = shownRows_[r];
+        labels.resize(row.size());
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const Rect& frame = layout_->cellFrames[r][i];
+            // Cells past the last column, and those far to the side of what shows, have none.
+            const bool wanted = frame.width() > 0 && frame.maxX() >= near.minX() && frame.minX() <= near.maxX();
+            if (!wanted) {
+                if (labels[i]) labels[i]->removeFromSuperview();
+                labels[i].reset();
+                continue;
+            }
+            if (labels[i]) continue;
+            if (made == kNewLabelsPerTurn) {
+                more = true;
+                break;
+            }
+            labels[i] = cellLabel(row[i], frame, plain, bold);
+            addSubview(labels[i]);
+            ++made;
+        }
+    }
+    if (!more || continuing_) return;
+    continuing_ = true;
+    std::weak_ptr<View> weak = weak_from_this();
+    RunLoop::main().performAfter(0, [weak] {
+        auto self = std::static_pointer_cast<HtmlTableView>(weak.lock());
+        if (!self) return;
+        self->continuing_ = false;
+        self->showRowsNear(self->lastVisible_);
+    });
 }
 
 void HtmlTableView::draw(GraphicsContext& context, const Rect& rect) {
@@ -284,7 +388,13 @@ void HtmlTableView::draw(GraphicsContext& context, const Rect& rect) {
     const double line = border_ / table_.border;
     context.setLineWidth(line);
     double y = border_ + spacing_;
-    for (std::size_t r = 0; r < table_.rows.size(); ++r) {
+    for (std::size_t r = 0; r < table_.rows.size() && r < rowHeights_.size(); ++r) {
+        // Only the rows in the part drawn.
+        if (y > rect.maxY()) break;
+        if (y + rowHeights_[r] < rect.minY()) {
+            y += rowHeights_[r] + spacing_;
+            continue;
+        }
         double x = border_ + spacing_;
         std::size_t column = 0;
         for (const auto& cell : table_.rows[r]) {

@@ -1,6 +1,7 @@
 #include "platform/ui/Label.h"
 
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/PangoText.h"
 
 #include <cmath>
 
@@ -88,6 +89,15 @@ Size Label::sizeThatFits(const Size& size) const {
 Rect Label::textRectForBounds(const Rect& b, int lines) const {
     Size s = TextMeasure::size(text_, effectiveFont(), b.width(), lineBreakMode_, lines, b.height());
     return {b.x(), b.y() + std::floor((b.height() - s.height) / 2), b.width(), s.height};
+}
+
+void Label::layOutAhead(const std::string& text, const Font& font, const Size& size, TextAlignment alignment,
+                        LineBreakMode mode, int numberOfLines) {
+    if (text.empty()) return;
+    // As drawText does: the text's rectangle, then the text laid out in it.
+    const Size measured = TextMeasure::size(text, font, size.width, mode, numberOfLines, size.height);
+    std::lock_guard guard(pangotext::lock());
+    pangotext::laidOut(text, font, size.width, mode, numberOfLines, alignment, measured.height);
 }
 
 void Label::draw(GraphicsContext& context, const Rect& rect) {

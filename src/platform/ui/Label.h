@@ -50,6 +50,11 @@ public:
     Rect textRectForBounds(const Rect& bounds, int lines) const;
     // The font actually drawn (smaller than font() when shrinking to fit).
     Font effectiveFont() const;
+    // Lays out ahead, on any thread, what a label of this text, font (not shrinking to fit),
+    // size, alignment and wrapping draws, into the caches its drawing reads: the first
+    // frame that shows it then only paints.
+    static void layOutAhead(const std::string& text, const Font& font, const Size& size, TextAlignment alignment,
+                            LineBreakMode mode, int numberOfLines);
 
     void draw(GraphicsContext& context, const Rect& rect) override;
 

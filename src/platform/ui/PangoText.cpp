@@ -20,20 +20,31 @@ std::recursive_mutex& lock() {
     return m;
 }
 
+PangoContext* newContext() {
+    PangoFontMap* map = pango_cairo_font_map_new();
+    PangoContext* c = pango_font_map_create_context(map);
+    // The context holds its font map.
+    g_object_unref(map);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(c, options);
+    cairo_font_options_destroy(options);
+    pango_cairo_context_set_resolution(c, 72);
+    return c;
+}
+
 PangoContext* sharedContext() {
-    static PangoContext* context = [] {
-        PangoFontMap* map = pango_cairo_font_map_new();
-        PangoContext* c = pango_font_map_create_context(map);
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-        pango_cairo_context_set_font_options(c, options);
-        cairo_font_options_destroy(options);
-        pango_cairo_context_set_resolution(c, 72);
-        return c;
-    }();
+    static PangoContext* context = newContext();
     return context;
+}
+
+PangoFontDescription* newDescription(const Font& font) {
+    PangoFontDescription* d = pango_font_description_from_string(font.description().c_str());
+    // Sizes are in points, and a point is one unit of our drawing space.
+    pango_font_description_set_absolute_size(d, font.pointSize() * PANGO_SCALE);
+    return d;
 }
 
 const PangoFontDescription* description(const Font& font) {
@@ -41,15 +52,18 @@ const PangoFontDescription* description(const Font& font) {
     std::string key = font.description() + "@" + std::to_string(font.pointSize());
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
-    PangoFontDescription* d = pango_font_description_from_string(font.description().c_str());
-    // Sizes are in points, and a point is one unit of our drawing space.
-    pango_font_description_set_absolute_size(d, font.pointSize() * PANGO_SCALE);
+    PangoFontDescription* d = newDescription(font);
     cache[key] = d;
     return d;
 }
 
 void configure(PangoLayout* layout, const std::string& text, const Font& font, double width, LineBreakMode mode,
                int numberOfLines, TextAlignment alignment, double maxHeight) {
+    configure(layout, text, description(font), width, mode, numberOfLines, alignment, maxHeight);
+}
+
+void configure(PangoLayout* layout, const std::string& text, const PangoFontDescription* font, double width,
+               LineBreakMode mode, int numberOfLines, TextAlignment alignment, double maxHeight) {
     // Callers pass huge numbers (a float's maximum) for "no limit"; pango takes ints.
     if (!(width < kNoLimit)) width = 0;
     if (!(maxHeight < kNoLimit)) maxHeight = 0;
@@ -59,7 +73,7 @@ void configure(PangoLayout* layout, const std::string& text, const Font& font, d
     } else {
         pango_layout_set_text(layout, text.c_str(), int(text.size()));
     }
-    pango_layout_set_font_description(layout, description(font));
+    pango_layout_set_font_description(layout, font);
     // A single clipped line is not wrapped: it runs on and is cut at the edge.
     bool oneClippedLine = mode == LineBreakMode::Clip && numberOfLines == 1;
     pango_layout_set_width(layout, width > 0 && !oneClippedLine ? int(width * PANGO_SCALE) : -1);

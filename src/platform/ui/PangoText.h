@@ -17,13 +17,21 @@ std::recursive_mutex& lock();
 // A context on our own font map, with fixed font options (no hinting, fractional metrics),
 // so that measuring and drawing agree and do not depend on the display.
 PangoContext* sharedContext();
+// A new context on a font map of its own, with the options of sharedContext(): for one
+// thread that measures apart from the screens, without lock().
+PangoContext* newContext();
 // Cached description for a font (owned by the cache).
 const PangoFontDescription* description(const Font& font);
+// A new description for a font (the caller frees it), for use without lock().
+PangoFontDescription* newDescription(const Font& font);
 // Text, font, wrapping, truncation and alignment as the views ask for them. A truncating
 // mode puts its ellipsis in the last line shown: the line limit, else the last line that
 // fits in maxHeight; with neither, nothing is cut.
 void configure(PangoLayout* layout, const std::string& text, const Font& font, double width, LineBreakMode mode,
                int numberOfLines, TextAlignment alignment, double maxHeight = 0);
+// The same with the font's description given (newDescription).
+void configure(PangoLayout* layout, const std::string& text, const PangoFontDescription* font, double width,
+               LineBreakMode mode, int numberOfLines, TextAlignment alignment, double maxHeight = 0);
 // The lines that are shown (limited by count and height) and their extent in points.
 struct Extent {
     int lines = 0;

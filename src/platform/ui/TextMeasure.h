@@ -3,6 +3,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
 
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -35,6 +36,26 @@ public:
                          LineBreakMode mode = LineBreakMode::WordWrap);
 
     static void clearCache();
+};
+
+// Measures as TextMeasure does, with a pango context and font map of its own and a cache of
+// its own: for a long run of measurements on one worker (a table of thousands of cells
+// laid out before it is shown), which then neither waits for the screens' text nor pushes
+// their measurements out of the shared cache. One thread at a time.
+class TextMeasurer {
+public:
+    TextMeasurer();
+    ~TextMeasurer();
+    TextMeasurer(const TextMeasurer&) = delete;
+    TextMeasurer& operator=(const TextMeasurer&) = delete;
+
+    // As TextMeasure::size without line or height limits.
+    Size size(const std::string& text, const Font& font, double maxWidth = 0,
+              LineBreakMode mode = LineBreakMode::WordWrap);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace platform

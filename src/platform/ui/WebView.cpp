@@ -1,5 +1,6 @@
 #include "platform/ui/WebView.h"
 
+#include "platform/BackgroundQueue.h"
 #include "platform/Files.h"
 #include "platform/HttpRequestOperation.h"
 #include "platform/Markup.h"
@@ -26,6 +27,7 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -247,8 +249,10 @@ struct WebView::Block {
     // Picture size from the element's attributes, in CSS pixels (0: not given).
     double cssWidth = 0, cssHeight = 0;
     ImageRef image;
-    // A table's rows and cells (its text is in `text` too).
+    // A table's rows and cells (its text is in `text` too), and its layout when made
+    // before the view (a document read off the main thread).
     std::shared_ptr<HtmlTable> table;
+    std::shared_ptr<const HtmlTableLayout> tableLayout;
     std::shared_ptr<View> view;
 };
 
@@ -335,7 +339,10 @@ class WebView::PageScrolling : public ScrollViewDelegate {
 public:
     explicit PageScrolling(WebView& owner) : owner_(owner) {}
     std::shared_ptr<View> viewForZoomingInScrollView(ScrollView& scrollView) override;
-    void scrollViewDidScroll(ScrollView&) override { owner_.updatePdfPages(); }
+    void scrollViewDidScroll(ScrollView&) override {
+        owner_.updatePdfPages();
+        owner_.updateTableRows();
+    }
     void scrollViewDidZoom(ScrollView&) override { owner_.updatePdfPages(); }
     void scrollViewDidEndZooming(ScrollView&, View*, double) override { owner_.updatePdfPages(); }
 
@@ -352,6 +359,8 @@ struct WebView::Page {
     bool deviceWidth = false;
     // Markup of the body for pages that are not HTML (a text, a picture).
     std::string innerHtml;
+    std::string title;
+    std::vector<std::string> imageSources;
 };
 
 namespace {
@@ -517,6 +526,59 @@ private:
     bool hasContent_ = false;
 };
 
+// The CSS pixel in points: a page without a device-width viewport, scaled to fit, is laid
+// out a desktop wide and shrunk to the view's width.
+double pageScaleFor(bool scalesPageToFit, bool deviceWidth, double width) {
+    if (!scalesPageToFit || deviceWidth || width <= 0) return 1;
+    return width / kDesktopWidth;
+}
+
+// A block's font size in points at that scale. A page laid out wider than a desktop's is
+// scaled up: the largest size still holds.
+double blockFontPx(const WebView::Block& block, double scale) {
+    return std::min(kBaseFontPx * block.fontScale * scale, kBaseFontPx * kLargestFontScale);
+}
+
+// The page of an HTML text: its tree, title, pictures and blocks, no views yet. Any thread.
+std::shared_ptr<WebView::Page> pageOfHtml(const std::string& html, const std::string& url,
+                                          const std::string& encoding) {
+    auto page = std::make_shared<WebView::Page>();
+    page->doc = parseHtml(html, url, encoding);
+    xmlDoc* doc = page->doc.get();
+    if (!doc) return page;
+    auto titles = select(doc, "//title");
+    if (!titles.empty()) page->title = trimmed(collapseWhitespace(textContent(titles.front())));
+    page->imageSources = imageSourcesOf(doc);
+    for (xmlNode* meta : select(doc, "//meta")) {
+        if (lower(attribute(meta, "name").value_or("")) != "viewport") continue;
+        std::string content = lower(attribute(meta, "content").value_or(""));
+        if (content.find("device-width") != std::string::npos || content.find("initial-scale") != std::string::npos)
+            page->deviceWidth = true;
+    }
+    if (xmlNode* body = bodyOf(doc)) {
+        BlockBuilder builder(page->blocks);
+        builder.walk(body, {});
+        builder.flush();
+    }
+    return page;
+}
+
+// Lays out the page's tables as a view `width` points wide will (layoutBlocks), so that
+// the view only places them, and the texts of the cells a first screen of `height` points
+// can show as their labels draw them. Any thread.
+void prepareTables(WebView::Page& page, double width, double height, bool scalesPageToFit) {
+    const double s = pageScaleFor(scalesPageToFit, page.deviceWidth, width);
+    const double available = std::max(1.0, width - 2 * kMarginPx * s);
+    TextMeasurer measurer;
+    for (auto& block : page.blocks) {
+        if (block.kind != WebView::Block::Kind::Table || !block.table) continue;
+        auto layout = std::make_shared<HtmlTableLayout>(
+            HtmlTableLayout::of(*block.table, available, blockFontPx(block, s), s, &measurer));
+        layout->layOutCellsAhead(*block.table, {0, 0, width, height});
+        block.tableLayout = layout;
+    }
+}
+
 }  // namespace
 
 // ---- Life
@@ -540,6 +602,7 @@ std::shared_ptr<View> WebView::PageScrolling::viewForZoomingInScrollView(ScrollV
 }
 
 WebView::~WebView() {
+    if (documentRead_) *documentRead_ = true;
     if (operation_) operation_->cancel();
     for (auto& picture : pictureOperations_) picture->cancel();
 }
@@ -671,6 +734,10 @@ void WebView::stopLoading() {
         operation_->cancel();
         operation_.reset();
     }
+    if (documentRead_) {
+        *documentRead_ = true;
+        documentRead_.reset();
+    }
     if (loading_) ++generation_;
     loading_ = false;
 }
@@ -732,7 +799,11 @@ void WebView::readFileUrl(unsigned long generation) {
     }
     const std::string ext = extensionOf(path);
     const bool pdf = isPdfExtension(ext), office = isOfficeXmlExtension(ext);
-    auto bytes = readFile(path, pdf || office ? kMaxDocumentBytes : kMaxPageBytes);
+    if (office) {
+        readDocument(generation, path, ext);
+        return;
+    }
+    auto bytes = readFile(path, pdf ? kMaxDocumentBytes : kMaxPageBytes);
     if (!bytes) {
         fail(generation, HttpError{HttpError::Kind::TooLarge, 0, "the file cannot be read: " + path});
         return;
@@ -750,22 +821,57 @@ void WebView::readFileUrl(unsigned long generation) {
             return;
         }
         showPdf(document);
-    } else if (office) {
-        // Pictures of the document go beside the other caches, one folder per document.
-        const auto pictures = Paths::cachesDirectory() / "documents" /
-                              std::to_string(std::hash<std::string>{}(path + ":" + std::to_string(bytes->size())));
-        auto html = officeDocumentHtml(*bytes, ext, pictures);
-        if (!html) {
-            fail(generation, HttpError{HttpError::Kind::Network, 0, "not a readable document: " + path});
-            return;
-        }
-        showHtml(*html, request_.url(), "UTF-8");
-        title_ = std::filesystem::path(path).filename().string();
     } else if (is(htmlTypes)) showHtml(*bytes, request_.url(), charsetIn(*bytes));
     else if (is(textTypes)) showText(decodeTextFile(*bytes).value_or(decodeLossy(*bytes, "")));
     else if (is(pictureTypes) && Image::isPicture(*bytes)) showPicture(*bytes);
     else showDocument(std::filesystem::path(path).filename().string());
     finish(generation);
+}
+
+// An Office document is read, turned into a page and its tables laid out on a worker, so
+// that a sheet of thousands of rows never holds up the screen; the load ends when the page
+// is shown. A load stopped meanwhile (or a view gone) stops the reading and drops what it
+// made.
+void WebView::readDocument(unsigned long generation, const std::string& path, const std::string& extension) {
+    std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(shared_from_this());
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    documentRead_ = stopped;
+    const std::string url = request_.url();
+    const std::filesystem::path caches = Paths::cachesDirectory();
+    const double width = bounds().width(), height = bounds().height();
+    const bool scales = scalesPageToFit_;
+    dispatchBackground([weak, generation, stopped, path, extension, url, caches, width, height, scales] {
+        auto keepGoing = [stopped] { return !stopped->load(); };
+        std::shared_ptr<Page> page;
+        bool tooLarge = false;
+        if (auto bytes = readFile(path, kMaxDocumentBytes)) {
+            // Pictures of the document go beside the other caches, one folder per document.
+            const auto pictures = caches / "documents" /
+                                  std::to_string(std::hash<std::string>{}(path + ":" + std::to_string(bytes->size())));
+            if (auto html = officeDocumentHtml(*bytes, extension, pictures, keepGoing); html && keepGoing()) {
+                page = pageOfHtml(*html, url, "UTF-8");
+                prepareTables(*page, width, height, scales);
+            }
+        } else {
+            tooLarge = true;
+        }
+        if (!keepGoing()) return;
+        dispatchMain([weak, generation, stopped, page, path, tooLarge] {
+            auto self = weak.lock();
+            if (!self || *stopped || self->generation_ != generation) return;
+            self->documentRead_.reset();
+            if (!page) {
+                const HttpError error =
+                    tooLarge ? HttpError{HttpError::Kind::TooLarge, 0, "the file cannot be read: " + path}
+                             : HttpError{HttpError::Kind::Network, 0, "not a readable document: " + path};
+                self->fail(generation, error);
+                return;
+            }
+            self->showPage(page, self->request_.url());
+            self->title_ = std::filesystem::path(path).filename().string();
+            self->finish(generation);
+        });
+    });
 }
 
 void WebView::finish(unsigned long generation) {
@@ -807,26 +913,15 @@ void WebView::clearPage() {
 }
 
 void WebView::showHtml(const std::string& html, const std::string& url, const std::string& encoding) {
+    showPage(pageOfHtml(html, url, encoding), url);
+}
+
+void WebView::showPage(const std::shared_ptr<Page>& page, const std::string& url) {
     clearPage();
     baseUrl_ = url;
-    page_->doc = parseHtml(html, url, encoding);
-    xmlDoc* doc = page_->doc.get();
-    if (doc) {
-        auto titles = select(doc, "//title");
-        if (!titles.empty()) title_ = trimmed(collapseWhitespace(textContent(titles.front())));
-        imageSources_ = imageSourcesOf(doc);
-        for (xmlNode* meta : select(doc, "//meta")) {
-            if (lower(attribute(meta, "name").value_or("")) != "viewport") continue;
-            std::string content = lower(attribute(meta, "content").value_or(""));
-            if (content.find("device-width") != std::string::npos || content.find("initial-scale") != std::string::npos)
-                page_->deviceWidth = true;
-        }
-        if (xmlNode* body = bodyOf(doc)) {
-            BlockBuilder builder(page_->blocks);
-            builder.walk(body, {});
-            builder.flush();
-        }
-    }
+    page_ = page;
+    title_ = page->title;
+    imageSources_ = page->imageSources;
     buildBlocks();
 }
 
@@ -925,9 +1020,12 @@ void WebView::buildBlocks() {
                 block.view = picture;
                 break;
             }
-            case Block::Kind::Table:
-                block.view = std::make_shared<HtmlTableView>(*block.table);
+            case Block::Kind::Table: {
+                auto table = std::make_shared<HtmlTableView>(block.table);
+                table->setPreparedLayout(block.tableLayout);
+                block.view = table;
                 break;
+            }
         }
         scrollView_->addSubview(block.view);
     }
@@ -937,9 +1035,18 @@ void WebView::buildBlocks() {
 }
 
 double WebView::pageScale() const {
-    const double width = bounds().width();
-    if (!scalesPageToFit_ || !page_ || page_->deviceWidth || width <= 0) return 1;
-    return width / kDesktopWidth;
+    return pageScaleFor(scalesPageToFit_, page_ && page_->deviceWidth, page_ ? bounds().width() : 0);
+}
+
+void WebView::updateTableRows() {
+    if (!page_ || page_->pdf) return;
+    const Rect shown = scrollView_->bounds();
+    for (auto& block : page_->blocks) {
+        if (block.kind != Block::Kind::Table || !block.view) continue;
+        const Rect frame = block.view->frame();
+        std::static_pointer_cast<HtmlTableView>(block.view)
+            ->showRowsNear({shown.x() - frame.x(), shown.y() - frame.y(), shown.width(), shown.height()});
+    }
 }
 
 void WebView::layoutBlocks() {
@@ -965,8 +1072,7 @@ void WebView::layoutBlocks() {
     double y = margin;
     for (auto& block : page_->blocks) {
         if (!block.view) continue;
-        // A page laid out wider than a desktop's is scaled up: the largest size still holds.
-        const double px = std::min(kBaseFontPx * block.fontScale * s, kBaseFontPx * kLargestFontScale);
+        const double px = blockFontPx(block, s);
         Font font = block.preformatted ? Font::fontWithName("Courier", px)
                     : block.bold       ? Font::boldSystemFontOfSize(px)
                                        : Font::systemFontOfSize(px);
@@ -1017,6 +1123,7 @@ void WebView::layoutBlocks() {
         }
     }
     scrollView_->setContentSize({width, y + margin});
+    updateTableRows();
 }
 
 void WebView::layoutSubviews() {

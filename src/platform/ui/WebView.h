@@ -5,6 +5,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ScrollView.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -62,7 +63,9 @@ public:
 // then finish or fail. A reply with an error status is shown as the page it carries, as
 // a browser does; a load without a reply (no connection, timeout) or with an address the
 // view cannot load fails. Plain text is shown as text, never read as markup. Local PDF
-// files show their pages and .docx, .xlsx and .pptx files their content (DocumentPages.h).
+// files show their pages and .docx, .xlsx and .pptx files their content (DocumentPages.h);
+// those are read, and their tables laid out, on a worker, the load ending when the page
+// shows. The rows of a table have views only near what shows.
 // A PDF's pages are drawn only near the visible part, and two fingers zoom them (1 to 4
 // times); the view is its scroll view's delegate for that.
 class WebView : public View {
@@ -156,6 +159,11 @@ private:
     void startHttp(unsigned long generation);
     void readFileUrl(unsigned long generation);
     void showHtml(const std::string& html, const std::string& url, const std::string& encoding);
+    void showPage(const std::shared_ptr<Page>& page, const std::string& url);
+    // A .docx, .xlsx or .pptx read off the main thread.
+    void readDocument(unsigned long generation, const std::string& path, const std::string& extension);
+    // Gives the rows of the tables near what shows their labels.
+    void updateTableRows();
     void showText(const std::string& text);
     void showPicture(const std::string& bytes);
     // A PDF's pages, one below the other at the view's width.
@@ -188,6 +196,8 @@ private:
     UrlRequest request_;
     std::string baseUrl_;
     std::shared_ptr<HttpRequestOperation> operation_;
+    // Set when the document being read is no longer wanted.
+    std::shared_ptr<std::atomic<bool>> documentRead_;
     std::vector<std::shared_ptr<HttpRequestOperation>> pictureOperations_;
     std::shared_ptr<Page> page_;
     std::string title_;
