@@ -84,10 +84,13 @@ void MVTPathView::initWithUserID(const std::string& userId, bool personDetail) {
                                Color::white(170.0 / 255));
     userSignLabel_->setNumberOfLines(0);
     if (isPersonDetail_) return;
-    tushuoLabel_ = pathLabel(*showView_, {77, 34, 60, 20}, localized("发布动态"), 12, Color::whiteColor());
-    tuShuoCountLabel_ = pathLabel(*showView_, {137, 34, 60, 20}, "", 11, kPathOrange);
-    scanLabel_ = pathLabel(*showView_, {77, 47, 60, 20}, localized("浏览次数"), 12, Color::whiteColor());
-    scanCountLabel_ = pathLabel(*showView_, {137, 47, 45, 20}, "", 11, kPathOrange);
+    // The signature's one line (its frame holds no second one; a longer text ends in "…")
+    // runs to y 50: the post and view rows start below it, 13 points apart, so a signature
+    // is never drawn over "发布动态" or "浏览次数" and both rows stay inside the strip.
+    tushuoLabel_ = pathLabel(*showView_, {77, kPostsRowY, 60, 20}, localized("发布动态"), 12, Color::whiteColor());
+    tuShuoCountLabel_ = pathLabel(*showView_, {137, kPostsRowY, 60, 20}, "", 11, kPathOrange);
+    scanLabel_ = pathLabel(*showView_, {77, kViewsRowY, 60, 20}, localized("浏览次数"), 12, Color::whiteColor());
+    scanCountLabel_ = pathLabel(*showView_, {137, kViewsRowY, 45, 20}, "", 11, kPathOrange);
 
     activityIndicator_ = std::make_shared<ImageView>(Rect(W - 40, 20, 20, 20));
     activityIndicator_->setImage(Image::imageNamed("load_1"));

@@ -35,6 +35,9 @@ public:
     static constexpr const char* kAvatarAction = "goToPersonDetail";
     static constexpr double kHeight = 77;
     static constexpr double kArmOffset = -44;
+    // The tops of the "发布动态" and "浏览次数" rows of a space's header, below the signature.
+    static constexpr double kPostsRowY = 42;
+    static constexpr double kViewsRowY = 55;
 
     std::string className() const override { return "MVTPathView"; }
 
@@ -82,7 +85,9 @@ public:
     std::shared_ptr<platform::View> avatarButton() const { return avatarButton_; }
     std::shared_ptr<platform::Label> userNameLabel() const { return userNameLabel_; }
     std::shared_ptr<platform::Label> userSignLabel() const { return userSignLabel_; }
+    std::shared_ptr<platform::Label> tushuoLabel() const { return tushuoLabel_; }
     std::shared_ptr<platform::Label> tuShuoCountLabel() const { return tuShuoCountLabel_; }
+    std::shared_ptr<platform::Label> scanLabel() const { return scanLabel_; }
     std::shared_ptr<platform::Label> scanCountLabel() const { return scanCountLabel_; }
     std::shared_ptr<platform::ImageView> activityIndicator() const { return activityIndicator_; }
 

@@ -21,6 +21,7 @@
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TextField.h"
 
 #include <algorithm>
@@ -589,6 +590,73 @@ TEST_F(TimeSpaceScreenTest, ANextPageWithoutAListIsOfferedAgain) {
     EXPECT_EQ(table->numberOfRowsInSection(0), 39);
     scrollToEnd();
     EXPECT_TRUE(shown("已经加载全部"));
+}
+
+// The rows, in the header's points, where the header's texts change when `views` are
+// hidden: the rows their text is drawn on. The texts' layer is drawn by itself, at the
+// scale of a handset's screen, so a cover arriving meanwhile changes nothing.
+std::pair<double, double> inkRows(MVTPathView& header, const std::vector<std::shared_ptr<Label>>& views) {
+    constexpr double scale = 2;
+    View& texts = *header.showView();
+    const Size size = texts.bounds().size;
+    const auto shown = Renderer::render(texts, size, scale);
+    for (const auto& view : views) view->setHidden(true);
+    const auto hidden = Renderer::render(texts, size, scale);
+    for (const auto& view : views) view->setHidden(false);
+    // Across the columns of the views only: the avatar beside them may arrive meanwhile.
+    double left = 1e9, right = -1e9;
+    for (const auto& view : views) {
+        left = std::min(left, view->frame().x());
+        right = std::max(right, view->frame().maxX());
+    }
+    double top = 1e9, bottom = -1e9;
+    for (int y = 0; y < shown->pixelHeight(); ++y)
+        for (int x = int(left * scale); x < int(right * scale); ++x)
+            if (shown->pixelAt(x, y) != hidden->pixelAt(x, y)) {
+                top = std::min(top, y / scale);
+                bottom = std::max(bottom, (y + 1) / scale);
+            }
+    return {top, bottom};
+}
+
+// The teacher's own space with a signature, short or longer than its line: the signature
+// keeps to one line above "发布动态" and "浏览次数" and is never drawn over them, and both
+// rows stay inside the 77-point strip.
+TEST_F(TimeSpaceScreenTest, TheSignatureIsNeverDrawnOverThePostAndViewRows) {
+    const std::string signatures[] = {
+        "认真备课中",
+        "每天进步一点点，认真备课，耐心答疑，和同学们一起把每一节课都上好，周末也常在线",
+        "Patience and practice, every single day of the school year, with every class",
+    };
+    for (const auto& signature : signatures) {
+        SCOPED_TRACE(signature);
+        Json info = spaceInfo();
+        info["status"] = signature;
+        service().route("GET", "services/norvo/" + listPath, [info](const RecordedRequest&) {
+            return Reply::json({{"spaceInfo", info}, {"list", posts(3)}, {"success", 1}});
+        });
+        auto space = openSpace("1001");
+        auto header = space->headView();
+        ASSERT_EQ(header->userSignLabel()->text(), signature);
+        EXPECT_EQ(header->userNameLabel()->frame(), Rect(77, 10, 150, 23));
+        EXPECT_EQ(header->userSignLabel()->frame(), Rect(77, 27, 150, 23));
+        EXPECT_EQ(header->tushuoLabel()->frame(), Rect(77, 42, 60, 20));
+        EXPECT_EQ(header->tuShuoCountLabel()->frame(), Rect(137, 42, 60, 20));
+        EXPECT_EQ(header->scanLabel()->frame(), Rect(77, 55, 60, 20));
+        EXPECT_EQ(header->scanCountLabel()->frame(), Rect(137, 55, 45, 20));
+
+        const auto name = inkRows(*header, {header->userNameLabel()});
+        const auto sign = inkRows(*header, {header->userSignLabel()});
+        const auto rows = inkRows(*header,
+                                  {header->tushuoLabel(), header->tuShuoCountLabel(), header->scanLabel(),
+                                   header->scanCountLabel()});
+        ASSERT_LT(sign.first, sign.second) << "the signature is not drawn";
+        ASSERT_LT(rows.first, rows.second) << "the counts are not drawn";
+        EXPECT_LE(name.second, sign.first) << "the name runs into the signature";
+        EXPECT_LE(sign.second, rows.first) << "the signature runs over the post and view rows";
+        EXPECT_LE(sign.second - sign.first, 20) << "the signature takes more than its one line";
+        EXPECT_LE(rows.second, MVTPathView::kHeight) << "the view row leaves the strip";
+    }
 }
 
 }  // namespace

@@ -6,8 +6,12 @@
 #include "support/AppTest.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <optional>
+#include <regex>
 #include <thread>
 #include <vector>
 
@@ -234,6 +238,200 @@ TEST(TextBundleTest, EveryChineseKeyHasAnEnglishText) {
     for (const auto& [key, value] : table) {
         EXPECT_NE(english->localizedStringForKey(key), key) << "no English text for " << key;
     }
+}
+
+// ---- The keys the code looks up ------------------------------------------------------
+
+// The source text without its comments; string and character literals stay as written.
+std::string withoutComments(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '"' || c == '\'') {
+            std::size_t j = i + 1;
+            while (j < text.size() && text[j] != c) j += text[j] == '\\' ? 2 : 1;
+            out.append(text, i, std::min(j + 1, text.size()) - i);
+            i = j + 1;
+        } else if (text.compare(i, 2, "//") == 0) {
+            i = text.find('\n', i);
+            if (i == std::string::npos) break;
+        } else if (text.compare(i, 2, "/*") == 0) {
+            const std::size_t end = text.find("*/", i + 2);
+            if (end == std::string::npos) break;
+            out += ' ';
+            i = end + 2;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+// The text a C++ string literal's body stands for (the escapes the sources use).
+std::string unescaped(const std::string& body) {
+    std::string text;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (body[i] != '\\' || i + 1 == body.size()) {
+            text += body[i];
+            continue;
+        }
+        const char next = body[++i];
+        text += next == 'n' ? '\n' : next == 't' ? '\t' : next;
+    }
+    return text;
+}
+
+bool isIdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The first non-blank character at or after `from` (0 at the end).
+char nextVisible(const std::string& text, std::size_t from) {
+    while (from < text.size() && std::isspace(static_cast<unsigned char>(text[from]))) ++from;
+    return from < text.size() ? text[from] : 0;
+}
+
+// The last non-blank character before `end`, with the one before it (0 where there is none).
+std::pair<char, char> previousVisible(const std::string& text, std::size_t end) {
+    while (end > 0 && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    if (end == 0) return {0, 0};
+    return {text[end - 1], end > 1 ? text[end - 2] : 0};
+}
+
+// The keys in one argument of a lookup: a literal that is the whole argument or a branch
+// of a conditional ("a ? "x" : "y""); a literal that is only part of an expression
+// (compared, or joined to other text) names no key.
+std::vector<std::string> literalKeys(const std::string& argument) {
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < argument.size(); ++i) {
+        const char c = argument[i];
+        if (c == '\'') {
+            i = argument.find('\'', i + (argument[i + 1] == '\\' ? 3 : 2));
+            if (i == std::string::npos) break;
+            continue;
+        }
+        if (c != '"') continue;
+        std::size_t end = i + 1;
+        while (end < argument.size() && argument[end] != '"') end += argument[end] == '\\' ? 2 : 1;
+        const auto [before, beforeThat] = previousVisible(argument, i);
+        const bool opensBranch = before == 0 || before == '?' || (before == ':' && beforeThat != ':');
+        const char after = nextVisible(argument, end + 1);
+        if (opensBranch && (after == 0 || after == ':')) keys.push_back(unescaped(argument.substr(i + 1, end - i - 1)));
+        i = end;
+    }
+    return keys;
+}
+
+// The literal a named constant stands for ("kPageName = "..."" in the file or a header beside it).
+std::optional<std::string> constantText(const std::string& name, const fs::path& file,
+                                        const std::map<fs::path, std::string>& sources) {
+    const std::regex definition("\\b" + name + R"(\s*(\[\s*\])?\s*=\s*"((?:[^"\\]|\\.)*)\")");
+    std::vector<fs::path> places{file};
+    // The class's header: "MVTAppDelegate_PostQueue.cpp" belongs to "MVTAppDelegate.h".
+    std::string stem = file.stem().string();
+    for (;;) {
+        places.push_back(file.parent_path() / (stem + ".h"));
+        const auto part = stem.rfind('_');
+        if (part == std::string::npos) break;
+        stem.resize(part);
+    }
+    for (const auto& place : places) {
+        auto source = sources.find(place);
+        if (source == sources.end()) continue;
+        std::smatch match;
+        if (std::regex_search(source->second, match, definition)) return unescaped(match[2].str());
+    }
+    return std::nullopt;
+}
+
+// Every key the code under `root` looks up by a literal, with the first file that does.
+std::map<std::string, std::string> keysLookedUp(const fs::path& root) {
+    std::map<fs::path, std::string> sources;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const auto ext = entry.path().extension();
+        if (entry.is_regular_file() && (ext == ".cpp" || ext == ".h"))
+            sources[entry.path()] = withoutComments(platform::readFile(entry.path()).value_or(""));
+    }
+    std::map<std::string, std::string> keys;
+    const std::regex constant("^\\s*(k[A-Z][A-Za-z0-9_]*)\\s*$");
+    for (const auto& [file, text] : sources) {
+        for (const char* lookup : {"localized(", "localizedText("}) {
+            const std::size_t length = std::strlen(lookup);
+            for (std::size_t at = text.find(lookup); at != std::string::npos; at = text.find(lookup, at + length)) {
+                if (at > 0 && isIdentifierChar(text[at - 1])) continue;
+                // The argument runs to the matching parenthesis; literals may hold any.
+                std::size_t end = at + length;
+                for (int depth = 1; end < text.size() && depth > 0; ++end) {
+                    const char c = text[end];
+                    if (c == '"' || c == '\'') {
+                        std::size_t close = end + 1;
+                        while (close < text.size() && text[close] != c) close += text[close] == '\\' ? 2 : 1;
+                        end = close;
+                    } else if (c == '(') {
+                        ++depth;
+                    } else if (c == ')') {
+                        --depth;
+                    }
+                }
+                const std::string argument = text.substr(at + length, end - 1 - (at + length));
+                std::vector<std::string> found = literalKeys(argument);
+                std::smatch named;
+                if (std::regex_match(argument, named, constant)) {
+                    if (auto value = constantText(named[1].str(), file, sources)) found.push_back(*value);
+                }
+                const std::string where = fs::relative(file, root).string();
+                for (auto& key : found) keys.emplace(std::move(key), where);
+            }
+        }
+    }
+    return keys;
+}
+
+// Every text the screens look up by a literal key is in both tables: a key missing from the
+// English one shows Chinese to an English reader, one missing from the Chinese table shows
+// the key only because the two happen to be the same.
+TEST(TextBundleTest, EveryKeyTheCodeLooksUpIsInBothTables) {
+    const fs::path sourceDir = TIRRA_SOURCE_DIR;
+    auto table = [&](const char* code) {
+        return TextBundle::parseStrings(
+            platform::readFile(sourceDir / "resources" / (std::string(code) + ".lproj") / "InfoPlist.strings")
+                .value_or(""));
+    };
+    const auto chinese = table("zh-Hans");
+    const auto english = table("en");
+    const auto keys = keysLookedUp(sourceDir);
+    // The walk itself must find what it looks for: a lookup in a conditional, one through
+    // the shared helper, one by a named constant.
+    ASSERT_GT(keys.size(), 400u);
+    for (const char* known : {"解散群组", "离开群组", "加载中", "提示"}) EXPECT_TRUE(keys.count(known)) << known;
+    for (const auto& [key, file] : keys) {
+        EXPECT_TRUE(chinese.count(key)) << "\"" << key << "\" (" << file << ") is missing from the Chinese table";
+        // An English text may be empty: a measure word such as "项" has none.
+        EXPECT_TRUE(english.count(key)) << "\"" << key << "\" (" << file << ") is missing from the English table";
+        if (auto it = chinese.find(key); it != chinese.end()) {
+            EXPECT_EQ(it->second, key) << "the Chinese table maps \"" << key << "\" to another text";
+        }
+    }
+}
+
+TEST(TextBundleTest, TheKeyWalkReadsLiteralsConditionalsAndNothingElse) {
+    struct Case {
+        const char* argument;
+        std::vector<std::string> keys;
+    };
+    const Case cases[] = {
+        {R"("提示")", {"提示"}},
+        {R"( agree ? "添加好友" : "忽略好友请求" )", {"添加好友", "忽略好友请求"}},
+        {R"(schoolNotices ? "学校通知" : launcher.name)", {"学校通知"}},
+        {R"(type == "course_homework" ? "作业" : "测验")", {"作业", "测验"}},
+        {R"(std::string("a") + b)", {}},
+        {R"(notices::isAdmin() ? "学校通知" : "选择班级")", {"学校通知", "选择班级"}},
+        {R"("%@...    <span style=\"color:cornflowerblue;\">显示更多</span>")",
+         {"%@...    <span style=\"color:cornflowerblue;\">显示更多</span>"}},
+        {R"(key)", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(literalKeys(c.argument), c.keys) << c.argument;
+    EXPECT_EQ(withoutComments("a // localized(\"x\")\nb /* localized(\"y\") */ \"//z\""), "a \nb   \"//z\"");
 }
 
 }  // namespace
