@@ -134,19 +134,11 @@ void followWindowState(const XEvent& event) {
 }
 
 
-// The nearest scroll view at or above `view`.
-ScrollView* scrollViewAt(std::shared_ptr<View> view) {
+// A wheel's notches turn the nearest scroll view at or above `view` that moves up and down,
+// 40 points a notch, as a finger's drag would (see ScrollView::scrollByWheel).
+void wheelScroll(std::shared_ptr<View> view, double notches) {
     for (; view; view = view->superview())
-        if (auto* scroll = dynamic_cast<ScrollView*>(view.get()); scroll && scroll->isScrollEnabled()) return scroll;
-    return nullptr;
-}
-
-void wheelScroll(ScrollView& scroll, double dy) {
-    Point offset = scroll.contentOffset();
-    EdgeInsets inset = scroll.contentInset();
-    double maxY = std::max(-inset.top, scroll.contentSize().height + inset.bottom - scroll.bounds().height());
-    offset.y = std::clamp(offset.y - dy * 40, -inset.top, maxY);
-    scroll.setContentOffset(offset, false);
+        if (auto* scroll = dynamic_cast<ScrollView*>(view.get()); scroll && scroll->scrollByWheel(notches * 40)) return;
 }
 
 // The handset has no motion sensor here: the function keys turn it (F9 portrait, F10 and F11
@@ -619,9 +611,10 @@ int runInWindow(const HostOptions& options) {
         Display* display;
         ::Window window;
         GC gc;
+        bool destroyed = false;  // by another program
         ~WindowGone() {
             XFreeGC(display, gc);
-            XDestroyWindow(display, window);
+            if (!destroyed) XDestroyWindow(display, window);
         }
     } windowGone{display, xWindow, gc};
 
@@ -721,6 +714,15 @@ int runInWindow(const HostOptions& options) {
                     Atom(event.xclient.data.l[0]) == atoms.wmDeleteWindow)
                     running = false;
                 break;
+            // Another program destroyed the window (xdotool windowclose, a desktop's own
+            // tools): the app ends as it does when the window is closed, rather than go on
+            // with nothing to show it.
+            case DestroyNotify:
+                if (event.xdestroywindow.window == xWindow) {
+                    windowGone.destroyed = true;
+                    running = false;
+                }
+                break;
             case ButtonPress: {
                 const auto& button = event.xbutton;
                 if (button.button == Button1) {
@@ -734,8 +736,7 @@ int runInWindow(const HostOptions& options) {
                     wheelGesture(driver, toPoint(button.x, button.y), notches, (button.state & ShiftMask) != 0);
                     break;
                 }
-                if (auto* scroll = scrollViewAt(window->viewAtPoint(toPoint(button.x, button.y))))
-                    wheelScroll(*scroll, notches);
+                wheelScroll(window->viewAtPoint(toPoint(button.x, button.y)), notches);
                 break;
             }
             case MotionNotify:
@@ -815,6 +816,8 @@ int runInWindow(const HostOptions& options) {
             XNextEvent(display, &event);
             handle(event, running);
         }
+        // Closed: nothing more is drawn into a window that is going or gone.
+        if (!running) break;
         // The display cycle runs at the end of the turn (see DisplayCycle).
         RunLoop::main().pump();
         // The interface turned to landscape or back: the window takes the shape of the

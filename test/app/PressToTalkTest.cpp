@@ -25,6 +25,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
@@ -306,6 +307,42 @@ TEST_F(PressToTalkTest, EveryHostEndsItsTakesByTheSameRules) {
             }
             waitForReplies();
         }
+    }
+}
+
+// While a take records, the level bar shows in its own colour through the recording picture
+// laid over it, on every screen that records: the middle of the bar, as the screen draws it,
+// is the level colour and not the picture's dark panel.
+TEST_F(PressToTalkTest, TheLevelShowsThroughTheRecordingPicture) {
+    for (int index = 0; index < 5; ++index) {
+        auto host = open(index);
+        SCOPED_TRACE(host->name());
+        const int finger = driver->beginTouch(driver->centerOf(*host->button()));
+        ASSERT_TRUE(recording(*host));
+        driver->advance(0.5);  // a few level ticks: the tone is loud
+        std::shared_ptr<View> bar;
+        for (const auto& sub : host->screenView()->subviews())
+            if (sub->viewWithTag(PressToTalk::kRecordingPictureTag) && !sub->isHidden())
+                bar = sub->viewWithTag(PressToTalk::kLevelBarTag);
+        ASSERT_TRUE(bar);
+        const Rect shown = driver->visibleRectOf(*bar);
+        ASSERT_GT(shown.height(), 40) << "the level bar does not follow the tone";
+        // The middle of the bar: clear of the microphone head's rounded ends.
+        const Rect middle(shown.x() + 8, shown.y() + 14, shown.width() - 16, shown.height() - 28);
+        auto shot = Renderer::renderScreen(driver->window());
+        const double scale = shot->scale();
+        int like = 0, all = 0;
+        for (int y = int(middle.minY() * scale); y < int(middle.maxY() * scale); ++y)
+            for (int x = int(middle.minX() * scale); x < int(middle.maxX() * scale); ++x) {
+                const Color c = shot->colorAt(x, y);
+                ++all;
+                if (std::abs(c.r - 0.255) < 0.04 && std::abs(c.g - 0.651) < 0.04 && std::abs(c.b - 0.859) < 0.04) ++like;
+            }
+        ASSERT_GT(all, 0);
+        EXPECT_GT(like, all * 95 / 100) << like << " of " << all << " pixels show the level colour";
+        driver->endTouch(finger);
+        converted(*host);
+        waitForReplies();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/Files.h"
 #include "platform/ui/Image.h"
 
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -64,6 +65,7 @@ public:
 
     bool start(const std::vector<std::string>& args, const std::vector<std::string>& env,
                const std::filesystem::path& log) {
+        status_.reset();
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -109,10 +111,13 @@ public:
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
+            status_ = status;
             return false;
         }
         return true;
     }
+    // How the program ended (waitpid's status), once running() has seen it end.
+    std::optional<int> endStatus() const { return status_; }
     void stop() {
         if (!running()) return;
         kill(pid_, SIGTERM);
@@ -130,6 +135,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    std::optional<int> status_;
 };
 
 // Turns `condition` until it holds, `seconds` at most, looking every 50 ms.
@@ -279,7 +285,12 @@ protected:
         ASSERT_TRUE(holdsWithin(20, [&] { return displayAnswers(); }))
             << "Xvfb on " << displayName_ << " answers no client:\n" << logText();
 
-        ASSERT_TRUE(app_.start({TIRRA_APP_BINARY, "--base-url", baseUrl(), "--home", (home_ / "app").string(),
+        ASSERT_NO_FATAL_FAILURE(startApp("app"));
+    }
+
+    // Starts the app on the display with its files in `home` and waits for its window.
+    void startApp(const std::string& home) {
+        ASSERT_TRUE(app_.start({TIRRA_APP_BINARY, "--base-url", baseUrl(), "--home", (home_ / home).string(),
                                 "--dump", dumpFile_.string()},
                                {"DISPLAY=" + displayName_, "LANGUAGE=zh_CN", "LANG=zh_CN.UTF-8",
                                 "ALSOFT_DRIVERS=null"},
@@ -464,6 +475,32 @@ protected:
         const auto file = home_ / "clipboard.txt";
         ASSERT_TRUE(platform::writeFileAtomically(file, text));
         x("sh -c 'xclip -selection clipboard -i " + file.string() + " >/dev/null 2>&1'");
+    }
+
+    // Signs in from the login screen with the keyboard, as a person does; answers the dump
+    // with the tab bar.
+    json signIn(const std::string& user, const std::string& password) {
+        const std::string userField = "用户名/邮箱/手机号";
+        json d = dumpUntil([&](const json& j) { return byText(j, userField) != nullptr; });
+        EXPECT_TRUE(byText(d, userField)) << "the login screen did not show:\n" << logText();
+        readPlacement(d);
+        clickText(d, userField);
+        x("xdotool type --delay 30 " + user);
+        x("xdotool key Tab");
+        x("xdotool type --delay 30 " + password);
+        x("xdotool key Return");
+        d = dumpUntil([&](const json& j) { return tabTitle(j, "消息") != nullptr; });
+        EXPECT_TRUE(tabTitle(d, "消息")) << "not signed in:\n" << logText();
+        return d;
+    }
+    // Opens the conversation with `person` from the 消息 tab.
+    json openChat(json d, const std::string& person) {
+        const json* tab = tabTitle(d, "消息");
+        if (!tab) return d;
+        click(boxOfFrame((*tab)["frame"]).midX(), boxOfFrame((*tab)["frame"]).midY());
+        d = dumpUntil([&](const json& j) { return byText(j, person) != nullptr; });
+        clickText(d, person);
+        return dumpUntil([&](const json& j) { return byLabel(j, "图片") != nullptr; });
     }
 
     // The app's photo library: 32 pictures of one colour each (photo01.jpg ...) and a movie.
@@ -926,6 +963,65 @@ TEST_F(WindowRoadTest, ALandscapeTurnReshapesTheWindow) {
     EXPECT_TRUE(holdsWithin(10, [&] { return capture().height() > capture().width(); }));
     EXPECT_EQ(capture().width(), int(std::lround(320 * firstScale)));
     EXPECT_TRUE(app_.running()) << logText();
+}
+
+// A mouse wheel turned past the top of a chat loads its older messages, as a finger's pull
+// does: the chat opens on its newest ten, and the wheel brings the ones before them.
+TEST_F(WindowRoadTest, AWheelPastTheTopOfAChatLoadsItsOlderMessages) {
+    // 李明 has written twelve messages more. 王老师 is known to the service as signed in, so
+    // nobody answers them in 王老师's name.
+    httplib::Client phone("127.0.0.1", service().port());
+    phone.set_basic_auth(sample_service::kServiceUser, sample_service::kServicePassword);
+    ASSERT_TRUE(phone.Get("/services/norvo/pm/1001/conversation/2001"));
+    for (int i = 1; i <= 12; ++i) {
+        const httplib::MultipartFormDataItems form = {{"msg", "后来的第" + std::to_string(i) + "条", "", ""}};
+        const auto sent = phone.Post("/services/norvo/pm/2001/send/1001", form);
+        ASSERT_TRUE(sent && sent->status == 200);
+    }
+    json d = openChat(signIn("teacher", "teacher123"), "李明");
+    const std::string newest = "后来的第12条", older = "好的王老师，我已经写完一半了";
+    d = dumpUntil([&](const json& j) { return byText(j, newest) != nullptr; });
+    ASSERT_TRUE(byText(d, newest)) << "the chat does not show the newest message:\n" << logText();
+    EXPECT_FALSE(byText(d, older)) << "the chat opened with its older messages";
+
+    // The wheel over the list, once it has come to rest at its newest message: up to the
+    // top and on past it, in one spin.
+    const auto resting = restingBoxOf(newest);
+    ASSERT_TRUE(resting) << "the chat does not come to rest";
+    char at[64];
+    std::snprintf(at, sizeof at, "%d %d", int(std::lround(originX_ + 160 * scale_)),
+                  int(std::lround(originY_ + resting->midY() * scale_)));
+    x("xdotool mousemove --window " + windowId_ + " " + at + " click --repeat 24 --delay 50 4");
+    d = dumpUntil([&](const json& j) { return byText(j, older) != nullptr; });
+    EXPECT_TRUE(byText(d, older)) << "the wheel past the top loaded no older messages:\n" << logText();
+    EXPECT_TRUE(app_.running()) << logText();
+}
+
+// The window's close button (the window manager's WM_DELETE_WINDOW) ends the app at once and
+// cleanly, from an open chat that polls the service; so does another program that destroys
+// the window.
+TEST_F(WindowRoadTest, ClosingTheWindowEndsTheAppAtOnce) {
+#ifndef TIRRA_CLOSE_WINDOW_BINARY
+    GTEST_SKIP() << "built without X11";
+#else
+    struct Case {
+        const char* how;
+        std::string command;
+    };
+    for (const Case& c : {Case{"the close button", TIRRA_CLOSE_WINDOW_BINARY},
+                          Case{"the window destroyed", "xdotool windowclose"}}) {
+        SCOPED_TRACE(c.how);
+        if (!app_.running()) ASSERT_NO_FATAL_FAILURE(startApp("again"));
+        openChat(signIn("teacher", "teacher123"), "李明");
+        x(c.command + " " + windowId_);
+        const auto asked = SteadyClock::now();
+        ASSERT_TRUE(holdsWithin(10, [&] { return !app_.running(); })) << "the app goes on:\n" << logText();
+        const double took = std::chrono::duration<double>(SteadyClock::now() - asked).count();
+        EXPECT_LT(took, 0.8) << "the app took " << took << " s to end";
+        ASSERT_TRUE(app_.endStatus());
+        EXPECT_TRUE(WIFEXITED(*app_.endStatus()) && WEXITSTATUS(*app_.endStatus()) == 0) << logText();
+    }
+#endif
 }
 
 class WindowPickerRoadTest : public WindowRoadTest {

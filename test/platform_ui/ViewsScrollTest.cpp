@@ -122,6 +122,47 @@ TEST_F(ViewsScrollTest, PullingPastTheTopStretchesAndBouncesBack) {
     EXPECT_DOUBLE_EQ(scroll->contentOffset().y, 0);
 }
 
+// A run of wheel turns is one drag: it moves the content as a finger would, past an edge
+// half its way, and ends once the wheel has rested, the content then going back inside.
+TEST_F(ViewsScrollTest, WheelTurnsAreOneDragThatEndsWhenTheWheelRests) {
+    struct Case {
+        double start;
+        std::vector<double> turns;
+        double moved, settled;
+        std::vector<std::string> events;
+    };
+    const std::vector<std::string> bounced = {"willBeginDragging", "scroll", "didEndDragging(decelerate)",
+                                              "willBeginDecelerating", "scroll", "didEndDecelerating"};
+    const std::vector<std::string> stopped = {"willBeginDragging", "scroll", "didEndDragging"};
+    for (const Case& c : {Case{60, {40, 40, 40, 40}, -50, 0, bounced},     // past the top
+                          Case{1000, {-40, -40, 40}, 1040, 1040, stopped},  // within: down, then up
+                          Case{1480, {-40, -40}, 1540, 1520, bounced}}) {   // past the bottom
+        scroll->setContentOffset({0, c.start});
+        delegate->events.clear();
+        for (double turn : c.turns) {
+            EXPECT_TRUE(scroll->scrollByWheel(turn));
+            advance(0.1);
+        }
+        EXPECT_TRUE(scroll->isDragging()) << c.start;
+        EXPECT_DOUBLE_EQ(scroll->contentOffset().y, c.moved) << c.start;
+        advance(0.3);
+        EXPECT_FALSE(scroll->isDragging()) << c.start;
+        advance(3);
+        EXPECT_DOUBLE_EQ(scroll->contentOffset().y, c.settled) << c.start;
+        EXPECT_EQ(delegate->events, c.events) << c.start;
+    }
+
+    // A finger on the content holds it against the wheel; content that cannot move up or
+    // down leaves the turn to a scroll view around it.
+    auto& d = TouchDispatcher::shared();
+    d.touchBegan(*root, {160, 200});
+    EXPECT_TRUE(scroll->scrollByWheel(40));
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().y, 1520);
+    d.touchEnded(*root, {160, 200});
+    scroll->setContentSize({320, 300});
+    EXPECT_FALSE(scroll->scrollByWheel(40));
+}
+
 TEST_F(ViewsScrollTest, InsetSetWhenADragEndsHoldsTheContentAndRemovingItSlidesBack) {
     // A pull-down list: a release past 65 points keeps a 60-point band open.
     struct Puller : ScrollRecorder {

@@ -176,6 +176,33 @@ TEST_F(RefreshHeaderTest, ReleaseAtExactly65ReloadsWithoutEverShowingRelease) {
     EXPECT_FALSE(screen_->header->arrowImage()->isHidden());
 }
 
+// A mouse wheel turned past the top of the list pulls it as a finger does: the header turns
+// to "release" while the wheel goes on, and once the wheel rests the list reloads.
+TEST_F(RefreshHeaderTest, AWheelTurnedPastTheTopReloadsAsAPullDoes) {
+    screen_->table->setContentOffset({0, 40});
+    // 40 points to the top, then 160 past it, followed halfway: 80 points down.
+    for (int notch = 0; notch < 5; ++notch) {
+        ASSERT_TRUE(screen_->table->scrollByWheel(40));
+        driver_->advance(0.05);
+    }
+    EXPECT_DOUBLE_EQ(offset(), -80);
+    EXPECT_EQ(text(), "释放立即刷新...");
+    EXPECT_EQ(screen_->triggers, 0) << "reloaded before the wheel came to rest";
+    driver_->settle();
+    EXPECT_EQ(screen_->triggers, 1);
+    EXPECT_EQ(text(), "正在刷新...");
+    EXPECT_DOUBLE_EQ(offset(), -60);  // the header stays in view while loading
+
+    // A wheel that stops short of the threshold only scrolls.
+    screen_->finishLoading();
+    driver_->settle();
+    for (int notch = 0; notch < 3; ++notch) screen_->table->scrollByWheel(40);
+    EXPECT_DOUBLE_EQ(offset(), -60);
+    driver_->settle();
+    EXPECT_EQ(screen_->triggers, 1);
+    EXPECT_DOUBLE_EQ(offset(), 0);
+}
+
 TEST_F(RefreshHeaderTest, ReleaseWhileTheScreenIsLoadingDoesNothing) {
     screen_->loading = true;
     int id = pullTo(-80);

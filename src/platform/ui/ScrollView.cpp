@@ -41,6 +41,22 @@ constexpr double kScrollAnimationDuration = 0.3;
 constexpr double kPagingVelocity = 300;   // points per second that turn a page on release
 constexpr double kMinimumFlingVelocity = 20;
 constexpr double kStopVelocity = 5;
+// How long a wheel stays still before the drag its turns made ends: longer than the pause
+// between the notches of one spin, short enough that the list settles at once after it.
+constexpr double kWheelRest = 0.3;
+
+// Past an edge the content follows half of the finger's (or the wheel's) way.
+double stretched(double v, double lo, double hi, bool bounces) {
+    if (v < lo) return bounces ? lo - (lo - v) / 2 : lo;
+    if (v > hi) return bounces ? hi + (v - hi) / 2 : hi;
+    return v;
+}
+// Where the finger would be for content stretched to `v`.
+double unstretched(double v, double lo, double hi) {
+    if (v < lo) return lo - (lo - v) * 2;
+    if (v > hi) return hi + (v - hi) * 2;
+    return v;
+}
 }  // namespace
 
 ScrollView::ScrollView() { setup(); }
@@ -49,6 +65,7 @@ ScrollView::ScrollView(const Rect& frame) : View(frame) { setup(); }
 
 ScrollView::~ScrollView() {
     if (motionTimer_) motionTimer_->invalidate();
+    if (wheelTimer_) wheelTimer_->invalidate();
 }
 
 void ScrollView::setup() {
@@ -95,6 +112,7 @@ void ScrollView::adjustOffsetIfNeeded() {
 
 void ScrollView::setScrollEnabled(bool on) {
     scrollEnabled_ = on;
+    if (!on && wheeling_) endWheel();
     if (!on && dragging_) {
         // Switching scrolling off ends the drag in progress.
         pan_->setEnabled(false);
@@ -180,6 +198,8 @@ void ScrollView::scrollRectToVisible(const Rect& rect, bool animated) {
 // ---- Dragging
 
 void ScrollView::fingerDown() {
+    // A finger takes over from the wheel.
+    if (wheeling_) endWheel();
     tracking_ = true;
     if (motionTimer_) stopMotion();
 }
@@ -220,24 +240,62 @@ void ScrollView::handlePan() {
         if (!dragging_) return;
         Point t = pan_->translationInView(this);
         Point lo = minimumContentOffset(), hi = maximumContentOffset();
-        auto rubber = [this](double v, double lo, double hi) {
-            if (v < lo) return bounces_ ? lo - (lo - v) / 2 : lo;
-            if (v > hi) return bounces_ ? hi + (v - hi) / 2 : hi;
-            return v;
-        };
         Point target = dragStart_;
-        if (canScrollHorizontally() && !lockHorizontal_) target.x = rubber(dragStart_.x - t.x, lo.x, hi.x);
-        if (canScrollVertically() && !lockVertical_) target.y = rubber(dragStart_.y - t.y, lo.y, hi.y);
+        if (canScrollHorizontally() && !lockHorizontal_)
+            target.x = stretched(dragStart_.x - t.x, lo.x, hi.x, bounces_);
+        if (canScrollVertically() && !lockVertical_) target.y = stretched(dragStart_.y - t.y, lo.y, hi.y, bounces_);
         applyOffset(target);
         return;
     }
     if (state != GestureState::Ended && state != GestureState::Cancelled) return;
     if (!dragging_) return;
-    dragging_ = false;
-    tracking_ = false;
     Point v = pan_->velocityInView(this);
     v = {canScrollHorizontally() && !lockHorizontal_ ? -v.x : 0, canScrollVertically() && !lockVertical_ ? -v.y : 0};
     if (state == GestureState::Cancelled) v = {0, 0};
+    endDragging(v);
+}
+
+bool ScrollView::scrollByWheel(double points) {
+    if (!canScrollVertically()) return false;
+    // A finger on the content holds it.
+    if (tracking_ && !wheeling_) return true;
+    if (!wheeling_) {
+        stopMotion();
+        wheeling_ = true;
+        dragging_ = true;
+        tracking_ = true;
+        dragStart_ = contentOffset();
+        lockHorizontal_ = lockVertical_ = false;
+        if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
+        if (!wheeling_) return true;  // the delegate ended it
+    }
+    // From where the content stands now (a list may have moved it meanwhile), as a finger
+    // would move it.
+    const double lo = minimumContentOffset().y, hi = maximumContentOffset().y;
+    Point target = contentOffset();
+    target.y = stretched(unstretched(target.y, lo, hi) - points, lo, hi, bounces_);
+    applyOffset(target);
+    if (wheelTimer_) wheelTimer_->invalidate();
+    std::weak_ptr<View> weak = weak_from_this();
+    wheelTimer_ = RunLoop::main().scheduleTimer(kWheelRest, false, [weak](Timer&) {
+        if (auto self = weak.lock()) static_cast<ScrollView*>(self.get())->endWheel();
+    });
+    return true;
+}
+
+void ScrollView::endWheel() {
+    if (wheelTimer_) {
+        wheelTimer_->invalidate();
+        wheelTimer_.reset();
+    }
+    if (!wheeling_) return;
+    wheeling_ = false;
+    if (dragging_) endDragging({0, 0});
+}
+
+void ScrollView::endDragging(Point v) {
+    dragging_ = false;
+    tracking_ = false;
     Point o = contentOffset(), lo = minimumContentOffset(), hi = maximumContentOffset();
     auto d = delegate();
     if (pagingEnabled_) {

@@ -118,6 +118,15 @@ public:
     bool isDragging() const { return dragging_; }
     bool isDecelerating() const { return decelerating_; }
 
+    // A turn of a mouse wheel over the content: `points` up (the content moves down, as under
+    // a finger drawn down) or, negative, down. A run of turns is one drag to the delegate: it
+    // begins with the first, goes past an edge as far as the same finger would, and ends once
+    // the wheel has been still for a moment, the content then going back inside. So a wheel
+    // turned past the top of a list pulls it as a finger does. False when the content cannot
+    // move up or down (an outer scroll view may take the turn).
+    bool scrollByWheel(double points);
+    bool isWheeling() const { return wheeling_; }
+
     std::shared_ptr<PanGestureRecognizer> panGestureRecognizer() const { return pan_; }
     std::shared_ptr<PinchGestureRecognizer> pinchGestureRecognizer() const { return pinch_; }
 
@@ -141,6 +150,10 @@ private:
     void applyOffset(Point offset);
     void adjustOffsetIfNeeded();
     void handlePan();
+    // The drag is over (a finger lifted, or the wheel came to rest), `velocity` points per
+    // second of the content: it settles, decelerates or bounces back.
+    void endDragging(Point velocity);
+    void endWheel();
     void handlePinch();
     bool canScrollHorizontally() const;
     bool canScrollVertically() const;
@@ -186,6 +199,9 @@ private:
     bool lockHorizontal_ = false, lockVertical_ = false;
 
     TimerRef motionTimer_;
+    // Ends a wheel's drag once the wheel has been still for a moment.
+    TimerRef wheelTimer_;
+    bool wheeling_ = false;
     double lastStep_ = 0;
     Point velocity_;
     // Animated move (programmatic scroll or paging settle).
