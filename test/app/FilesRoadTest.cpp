@@ -212,7 +212,7 @@ TEST_F(FilesRoadTest, ALargeSpreadsheetOpensFromTheListWithoutHoldingUpAFrame) {
     })) << messages.str();
     // The row of the sheet of that name.
     auto row = [&](const std::string& name) -> std::shared_ptr<MVTFileInfoCell> {
-        for (long index : {0L, 1L}) {
+        for (int index : {0, 1}) {
             auto cell =
                 std::dynamic_pointer_cast<MVTFileInfoCell>(files->mytableview()->cellForRowAtIndexPath({0, index}));
             if (cell && filesShownName(cell->fileInfo().resName) == name) return cell;

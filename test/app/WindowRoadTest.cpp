@@ -1011,7 +1011,9 @@ TEST_F(WindowRoadTest, ClosingTheWindowEndsTheAppAtOnce) {
     for (const Case& c : {Case{"the close button", TIRRA_CLOSE_WINDOW_BINARY},
                           Case{"the window destroyed", "xdotool windowclose"}}) {
         SCOPED_TRACE(c.how);
-        if (!app_.running()) ASSERT_NO_FATAL_FAILURE(startApp("again"));
+        if (!app_.running()) {
+            ASSERT_NO_FATAL_FAILURE(startApp("again"));
+        }
         openChat(signIn("teacher", "teacher123"), "李明");
         x(c.command + " " + windowId_);
         const auto asked = SteadyClock::now();
