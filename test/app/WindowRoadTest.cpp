@@ -639,7 +639,8 @@ TEST_F(WindowRoadTest, ANewUserSignsInByMouseAndKeyboardAndSwitchesTabs) {
     };
     d = dumpUntil([&](const json& j) { return byText(j, sent) != nullptr && headerClosed(j); });
     EXPECT_TRUE(byText(d, sent)) << "the feed does not show the post";
-    EXPECT_FALSE(headerShows()) << "the pull header stays open";
+    // The tree gives where the header goes; the window shows it there once it has slid up.
+    EXPECT_TRUE(holdsWithin(10, [&] { return !headerShows(); })) << "the pull header stays open";
     header = feedHeader(d);
     ASSERT_TRUE(header);
     EXPECT_LE(boxOfFrame((*header)["frame"]).y + boxOfFrame((*header)["frame"]).h, 64.5);
@@ -857,22 +858,10 @@ TEST_F(WindowRoadTest, TextFieldsEditAsOnADesktop) {
 // caret's line on the screen.
 TEST_F(WindowRoadTest, TheAppsCopyReachesTheDesktopClipboard) {
     if (pathOf("xclip").empty()) GTEST_SKIP() << "xclip is not installed (scripts/setup installs it)";
-    const std::string userField = "用户名/邮箱/手机号";
-    json d = dumpUntil([&](const json& j) { return byText(j, userField) != nullptr; });
-    ASSERT_TRUE(byText(d, userField)) << "the login screen did not show:\n" << logText();
-    readPlacement(d);
     putOnClipboard("old text on the desktop");
-    clickText(d, userField);
-    x("xdotool type --delay 30 teacher");
-    x("xdotool key Tab");
-    x("xdotool type --delay 30 teacher123");
-    x("xdotool key Return");
-    d = dumpUntil([&](const json& j) { return tabTitle(j, "消息") != nullptr; });
+    json d = signIn("teacher", "teacher123");
     ASSERT_TRUE(tabTitle(d, "消息")) << "not signed in:\n" << logText();
-    PointBox tab = boxOfFrame((*tabTitle(d, "消息"))["frame"]);
-    click(tab.midX(), tab.midY());
-    d = dumpUntil([&](const json& j) { return byText(j, "李明") != nullptr; });
-    clickText(d, "李明");
+    d = openChat(d, "李明");
     const std::string bubble = "好的王老师，我已经写完一半了";
     d = dumpUntil([&](const json& j) { return byText(j, bubble) != nullptr; });
     const json* said = byText(d, bubble);
@@ -1043,22 +1032,9 @@ protected:
 // colours in the window), no movie, scrolled by the wheel to the last of 32 pictures, a
 // click on which sends it.
 TEST_F(WindowPickerRoadTest, TheChatsPicturePickerShowsThumbnailsScrollsAndOffersNoVideo) {
-    const std::string userField = "用户名/邮箱/手机号";
-    json d = dumpUntil([&](const json& j) { return byText(j, userField) != nullptr; });
-    ASSERT_TRUE(byText(d, userField)) << "the login screen did not show:\n" << logText();
-    readPlacement(d);
-    clickText(d, userField);
-    x("xdotool type --delay 30 teacher");
-    x("xdotool key Tab");
-    x("xdotool type --delay 30 teacher123");
-    x("xdotool key Return");
-    d = dumpUntil([&](const json& j) { return tabTitle(j, "消息") != nullptr; });
+    json d = signIn("teacher", "teacher123");
     ASSERT_TRUE(tabTitle(d, "消息")) << "not signed in:\n" << logText();
-    PointBox tab = boxOfFrame((*tabTitle(d, "消息"))["frame"]);
-    click(tab.midX(), tab.midY());
-    d = dumpUntil([&](const json& j) { return byText(j, "李明") != nullptr; });
-    clickText(d, "李明");
-    d = dumpUntil([&](const json& j) { return byLabel(j, "图片") != nullptr; });
+    d = openChat(d, "李明");
     ASSERT_TRUE(byLabel(d, "图片")) << "the chat has no 图片 button";
     PointBox add = boxOfFrame((*byLabel(d, "图片"))["frame"]);
     click(add.midX(), add.midY());
