@@ -187,6 +187,10 @@ void MVTClassAlbumViewController::toSelect() {
         });
         tap->setCancelsTouchesInView(false);
         topView_->addGestureRecognizer(tap);
+        // Going back with the menu open closes the menu only, as a tap on the dimmed area does.
+        topView_->setAccessibilityEscapeAction([weak] {
+            if (auto self = weak.lock(); self && self->selectBtn_->isSelected()) self->toMoveTopView();
+        });
         topSelectView_ = std::make_shared<View>(Rect(0, -kClassAlbumMenuHeight, width, kClassAlbumMenuHeight));
         topSelectView_->setBackgroundColor(Color::rgb255(249, 253, 248));
         const char* titles[] = {"上传照片", "创建相册"};

@@ -37,6 +37,10 @@ void MVTTitleDownSelectView::toAddSubjectTest() {
         return self && !(self->titleView_ && self->titleView_->frame().contains(recognizer.locationInView(self.get())));
     });
     addGestureRecognizer(tap);
+    // Going back with the menu open closes the menu, as a tap on the dimmed area does.
+    setAccessibilityEscapeAction([weak] {
+        if (auto self = weak.lock()) self->selfremoveFromSuperview();
+    });
 
     initTitleView();
     const double W = Screen::mainScreen().bounds().width();
@@ -83,6 +87,8 @@ void MVTTitleDownSelectView::toAddSubjectTest() {
 void MVTTitleDownSelectView::selfremoveFromSuperview() {
     if (closed_) return;
     closed_ = true;
+    // Closing already: the next going back is the screen's.
+    setAccessibilityEscapeAction(nullptr);
     closing();
     const double W = Screen::mainScreen().bounds().width();
     auto bar = titleView_;

@@ -83,6 +83,11 @@ void MVTIntroViewController::viewDidLoad() {
     scrollView_->setContentSize({W * double(n), H});
     scrollView_->setDelegate(std::dynamic_pointer_cast<ScrollViewDelegate>(shared_from_this()));
     root->addSubview(scrollView_);
+    // Going back with the intro in front ends it, as its closing button does.
+    std::weak_ptr<MVTIntroViewController> escaping = std::static_pointer_cast<MVTIntroViewController>(shared_from_this());
+    root->setAccessibilityEscapeAction([escaping] {
+        if (auto self = escaping.lock()) self->dismiss();
+    });
 
     std::shared_ptr<ImageView> last;
     for (size_t i = 0; i < n; ++i) {
@@ -158,6 +163,8 @@ void MVTIntroViewController::dismiss() {
     if (dismissing_) return;
     dismissing_ = true;
     auto root = view();
+    // Going away already: the next going back is the screen's.
+    root->setAccessibilityEscapeAction(nullptr);
     // The fade keeps the intro alive until it has told its delegate.
     auto self = std::static_pointer_cast<MVTIntroViewController>(shared_from_this());
     animate(

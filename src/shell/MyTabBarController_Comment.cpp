@@ -100,6 +100,10 @@ void MyTabBarController::initButtomView() {
 
     root->addSubview(commentBgView_);
     commentBgView_->setHidden(true);
+    // Going back with the bar up closes it, as a tap beside it does (the draft is kept).
+    commentBgView_->setAccessibilityEscapeAction([weak] {
+        if (auto self = weak.lock()) self->closeComment();
+    });
 
     initPublishMenu();
 }

@@ -1075,3 +1075,103 @@ TEST_F(WindowPickerRoadTest, TheChatsPicturePickerShowsThumbnailsScrollsAndOffer
 }
 
 }  // namespace
+
+namespace {
+
+// The mean colour of the box (window points) in the captured window.
+PixelColour meanColour(const WindowPicture& c, double originX, double originY, double scale, const PointBox& b) {
+    long r = 0, g = 0, bl = 0, n = 0;
+    for (int y = int(originY + b.y * scale); y < int(originY + (b.y + b.h) * scale) && y < c.height(); ++y)
+        for (int x = int(originX + b.x * scale); x < int(originX + (b.x + b.w) * scale) && x < c.width(); ++x) {
+            const PixelColour p = c.at(x, y);
+            r += p.r, g += p.g, bl += p.b, ++n;
+        }
+    if (n == 0) return {};
+    return {int(r / n), int(g / n), int(bl / n)};
+}
+
+// Escape in the window closes the layer in front and nothing more: the class album's "+"
+// menu (the album stays; a second Escape leaves it), then the kinds of 与我相关 over its
+// list. The layer's pixels go with it: the album is no longer dimmed, the kinds' chosen
+// blue is gone.
+TEST_F(WindowRoadTest, EscapeClosesTheLayerInFrontAndLeavesTheScreenUnderIt) {
+    json d = signIn("teacher", "teacher123");
+    ASSERT_TRUE(tabTitle(d, "发现")) << "not signed in:\n" << logText();
+    const auto meanOf = [&](const WindowPicture& c, const PointBox& b) { return meanColour(c, originX_, originY_, scale_, b); };
+    // The box's colour once it has stayed the same for a second (pictures still loading
+    // change it).
+    const auto restingMean = [&](const PointBox& b) {
+        PixelColour last{-1000, 0, 0}, resting{-1000, 0, 0};
+        auto since = SteadyClock::now();
+        holdsWithin(20, [&] {
+            const PixelColour now = meanOf(capture(), b);
+            if (now.distance(last) > 3) since = SteadyClock::now();
+            last = now;
+            if (SteadyClock::now() - since >= std::chrono::seconds(1)) resting = now;
+            return resting.r >= 0;
+        });
+        return resting;
+    };
+
+    // 发现 → 班级相册, its "+" menu over the album.
+    PointBox found = boxOfFrame((*tabTitle(d, "发现"))["frame"]);
+    click(found.midX(), found.midY());
+    d = dumpUntil([&](const json& j) { return byText(j, "班级相册") != nullptr; });
+    clickText(d, "班级相册");
+    d = dumpUntil([&](const json& j) { return barTexts(j).find("班级相册") != std::string::npos && byLabel(j, "+"); });
+    ASSERT_NE(barTexts(d).find("班级相册"), std::string::npos) << "the album did not open:\n" << logText();
+    // The album's content below where the menu's bar comes down: dimmed while it shows.
+    const PointBox content{20, 64 + 60, 280, 200};
+    const PixelColour album = restingMean(content);
+    ASSERT_GE(album.r, 0) << "the album does not come to rest";
+    PointBox plus = boxOfFrame((*byLabel(d, "+"))["frame"]);
+    click(plus.midX(), plus.midY());
+    d = dumpUntil([&](const json& j) { return byText(j, "上传照片") != nullptr; });
+    ASSERT_TRUE(byText(d, "上传照片")) << "the + menu did not open:\n" << logText();
+    EXPECT_TRUE(holdsWithin(10, [&] { return meanOf(capture(), content).distance(album) > 30; }))
+        << "the menu does not dim the album";
+
+    x("xdotool key Escape");
+    d = dumpUntil([&](const json& j) { return byText(j, "上传照片") == nullptr; });
+    EXPECT_FALSE(byText(d, "上传照片")) << "Escape did not close the + menu";
+    EXPECT_NE(barTexts(d).find("班级相册"), std::string::npos) << "Escape left the album with its menu";
+    EXPECT_TRUE(holdsWithin(10, [&] { return meanOf(capture(), content).distance(album) <= 12; }))
+        << "the album still shows dimmed";
+    // Now the album's own going back.
+    x("xdotool key Escape");
+    d = dumpUntil([&](const json& j) { return barTexts(j).find("班级相册") == std::string::npos; });
+    EXPECT_EQ(barTexts(d).find("班级相册"), std::string::npos) << "the second Escape did not leave the album";
+
+    // 我 → 与我相关, the kinds under its title.
+    ASSERT_TRUE(tabTitle(d, "我")) << logText();
+    PointBox me = boxOfFrame((*tabTitle(d, "我"))["frame"]);
+    click(me.midX(), me.midY());
+    d = dumpUntil([&](const json& j) { return byText(j, "与我相关") != nullptr; });
+    clickText(d, "与我相关");
+    d = dumpUntil([&](const json& j) { return barTexts(j).find("与我相关") != std::string::npos; });
+    ASSERT_NE(barTexts(d).find("与我相关"), std::string::npos) << "与我相关 did not open:\n" << logText();
+    // Where the panel of kinds comes down, under the title: its chosen kind in blue.
+    const PointBox panel{80, 64 + 10, 160, 200};
+    const PixelColour chosen{97, 199, 249};
+    ASSERT_GE(restingMean(panel).r, 0) << "the list does not come to rest";
+    const int blueBefore = pixelsLike(capture(), panel, chosen, 40);
+    const json* title = findDumpNode(treeOf(d), [](const json& n) {
+        return n.value("text", "") == "与我相关" && n.contains("frame") && n["frame"][1].get<double>() < 64;
+    });
+    ASSERT_TRUE(title) << "no title to open the kinds with";
+    click(boxOfFrame((*title)["frame"]).midX(), boxOfFrame((*title)["frame"]).midY());
+    d = dumpUntil([&](const json& j) { return byText(j, "提到我的") != nullptr; });
+    ASSERT_TRUE(byText(d, "提到我的")) << "the kinds did not open:\n" << logText();
+    EXPECT_TRUE(holdsWithin(10, [&] { return pixelsLike(capture(), panel, chosen, 40) > blueBefore + 20; }))
+        << "the panel of kinds does not show";
+
+    x("xdotool key Escape");
+    d = dumpUntil([&](const json& j) { return byText(j, "提到我的") == nullptr; });
+    EXPECT_FALSE(byText(d, "提到我的")) << "Escape did not close the kinds";
+    EXPECT_NE(barTexts(d).find("与我相关"), std::string::npos) << "Escape left 与我相关 with its kinds";
+    EXPECT_TRUE(holdsWithin(10, [&] { return pixelsLike(capture(), panel, chosen, 40) <= blueBefore + 3; }))
+        << "the panel of kinds still shows";
+    EXPECT_TRUE(app_.running()) << logText();
+}
+
+}  // namespace

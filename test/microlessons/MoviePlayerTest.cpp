@@ -161,7 +161,8 @@ TEST_F(MoviePlayerTest, PauseHoldsThePictureAndStopGoesBackToTheStart) {
 }
 
 // Full screen is left by the control that entered it, which then reads as the way back,
-// also after the handset turned while the player filled the screen.
+// also after the handset turned while the player filled the screen; going back (a
+// desktop's Escape) leaves the full screen alone too.
 TEST_F(MoviePlayerTest, FullScreenIsLeftByItsOwnButtonAfterATurnToo) {
     auto window = std::make_shared<platform::Window>(platform::Screen::mainScreen().bounds());
     window->makeKeyAndVisible();
@@ -174,8 +175,12 @@ TEST_F(MoviePlayerTest, FullScreenIsLeftByItsOwnButtonAfterATurnToo) {
     platform::UiDriver driver(window);
     driver.pump();
 
-    for (const bool turned : {false, true}) {
+    struct Leaving {
+        bool turned, byGoingBack;
+    };
+    for (const auto [turned, byGoingBack] : {Leaving{false, false}, Leaving{true, false}, Leaving{false, true}}) {
         SCOPED_TRACE(turned ? "turned while full" : "not turned");
+        SCOPED_TRACE(byGoingBack ? "by going back" : "by its button");
         auto enter = driver.byAccessibilityLabel(platform::MovieControlsView::kEnterFullscreenLabel);
         ASSERT_TRUE(enter);
         ASSERT_EQ(driver.touchLikeAFinger(enter), platform::UiDriver::Landing::Touched);
@@ -186,7 +191,8 @@ TEST_F(MoviePlayerTest, FullScreenIsLeftByItsOwnButtonAfterATurnToo) {
         if (turned) controls->manageInterfaceForArea(window->bounds().size, false);
         auto exit = driver.byAccessibilityLabel(platform::MovieControlsView::kExitFullscreenLabel);
         ASSERT_TRUE(exit) << driver.dump();
-        ASSERT_EQ(driver.touchLikeAFinger(exit), platform::UiDriver::Landing::Touched);
+        if (byGoingBack) ASSERT_TRUE(driver.goBack());
+        else ASSERT_EQ(driver.touchLikeAFinger(exit), platform::UiDriver::Landing::Touched);
         driver.pump();
         EXPECT_FALSE(player->isFullscreen());
         EXPECT_EQ(player->view()->superview(), page);

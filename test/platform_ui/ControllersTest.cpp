@@ -630,4 +630,93 @@ TEST_F(ControllersTest, GoingBackPressesCancelThenTheFrontScreensBackOrCancel) {
     EXPECT_TRUE(root->isVisible());
 }
 
+// Escape takes the topmost layer alone: a view a screen laid over itself that closes on
+// escape, then a view put straight on the window over the screens (by its 关闭), and only
+// then the screen itself; a presented screen without a bar closes through its own 取消.
+TEST_F(ControllersTest, GoingBackClosesTheLayersOverTheFrontScreenOneAtATimeBeforeTheScreen) {
+    auto root = screen("root");
+    auto nav = std::make_shared<NavigationController>();
+    nav->initWithRootViewController(root);
+    driver_->show(nav);
+    auto pushed = screen("pushed");
+    nav->pushViewController(pushed, false);
+    driver_->settle();
+
+    // A drop-down over the pushed screen's content.
+    auto dropDown = std::make_shared<View>(pushed->view()->bounds());
+    int escapes = 0;
+    std::weak_ptr<View> weakDropDown = dropDown;
+    dropDown->setAccessibilityEscapeAction([&escapes, weakDropDown] {
+        ++escapes;
+        if (auto d = weakDropDown.lock()) d->removeFromSuperview();
+    });
+    pushed->view()->addSubview(dropDown);
+    dropDown.reset();
+    // A cover on the window itself, over the drop-down, closed by its cross.
+    auto cover = std::make_shared<View>(driver_->window().bounds());
+    int closes = 0;
+    auto cross = Button::buttonWithType(ButtonType::System);
+    cross->setTitle("关闭");
+    cross->setFrame({260, 30, 44, 44});
+    std::weak_ptr<View> weakCover = cover;
+    cross->addTarget(ControlEventTouchUpInside, [&closes, weakCover](Control&) {
+        ++closes;
+        if (auto c = weakCover.lock()) c->removeFromSuperview();
+    });
+    cover->addSubview(cross);
+    driver_->window().addSubview(cover);
+    cover.reset();
+
+    ASSERT_TRUE(driver_->goBack());
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(escapes, 0);
+    EXPECT_EQ(nav->topViewController(), pushed);
+    ASSERT_TRUE(driver_->goBack());
+    EXPECT_EQ(escapes, 1);
+    EXPECT_EQ(nav->topViewController(), pushed);
+    ASSERT_TRUE(driver_->goBack());
+    driver_->settle();
+    EXPECT_EQ(nav->topViewController(), root);
+
+    // A screen with no bar, presented over the stack: its own 取消 closes it.
+    auto picker = screen("picker");
+    int cancels = 0;
+    std::weak_ptr<ViewController> weakPicker = picker;
+    auto cancel = addButton(*picker, "取消", {240, 20, 80, 44}, &cancels);
+    cancel->addTarget(ControlEventTouchUpInside, [weakPicker](Control&) {
+        if (auto p = weakPicker.lock()) p->dismissViewController(false);
+    });
+    nav->presentViewController(picker, false);
+    driver_->settle();
+    ASSERT_TRUE(driver_->goBack());
+    driver_->settle();
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+    EXPECT_EQ(nav->topViewController(), root);
+}
+
+// Return with an alert in front presses its default button: the only one, or the last.
+TEST_F(ControllersTest, ReturnPressesTheAlertsOnlyOrLastButton) {
+    struct Pressed : AlertViewDelegate {
+        void alertViewClickedButtonAtIndex(AlertView&, long index) override { pressed = index; }
+        long pressed = -1;
+    };
+    struct Case {
+        std::string cancel;
+        std::vector<std::string> others;
+        std::string pressedTitle;
+    };
+    for (const Case& c : {Case{"知道了", {}, "知道了"}, Case{"取消", {"确定"}, "确定"},
+                          Case{"取消", {"重试", "删除"}, "删除"}}) {
+        auto listener = std::make_shared<Pressed>();
+        auto alert = AlertView::make("", "message", listener, c.cancel, c.others);
+        alert->show();
+        ASSERT_TRUE(driver_->pressAlertDefaultButton()) << c.pressedTitle;
+        driver_->settle();
+        EXPECT_EQ(alert->buttonTitleAtIndex(listener->pressed), c.pressedTitle);
+        EXPECT_FALSE(alert->isVisible());
+    }
+    EXPECT_FALSE(driver_->pressAlertDefaultButton());
+}
+
 }  // namespace

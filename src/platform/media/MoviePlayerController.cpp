@@ -320,8 +320,14 @@ void MoviePlayerController::setFullscreen(bool fullscreen) {
         fullscreen_ = true;
         window->addSubview(view_);
         view_->setFrame(window->bounds());
+        // Going back with the movie filling the window ends the full screen only.
+        std::weak_ptr<MoviePlayerController> weak = weak_from_this();
+        view_->setAccessibilityEscapeAction([weak] {
+            if (auto player = weak.lock()) player->setFullscreen(false);
+        });
     } else {
         fullscreen_ = false;
+        view_->setAccessibilityEscapeAction(nullptr);
         if (auto delegate = this->delegate()) delegate->moviePlayerWillMoveFromWindow();
         if (view_->window() && view_->superview().get() == static_cast<View*>(view_->window())) {
             if (auto back = embeddedSuperview_.lock()) {

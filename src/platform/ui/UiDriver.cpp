@@ -1,5 +1,6 @@
 #include "platform/ui/UiDriver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -7,6 +8,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/NavigationController.h"
@@ -327,15 +329,64 @@ bool closesLayer(const View& v) {
 }
 }  // namespace
 
+// The front-most view inside `layer` that closes on escape and that a finger on it reaches
+// (not one of a screen lying under another); null when there is none.
+std::shared_ptr<View> UiDriver::escapableIn(const std::shared_ptr<View>& layer) const {
+    std::vector<std::shared_ptr<View>> found;
+    collect(layer, [](const View& v) { return v.hasAccessibilityEscapeAction(); }, found);
+    for (auto it = found.rbegin(); it != found.rend(); ++it) {
+        const Rect shown = visibleRectOf(**it);
+        if (shown.isEmpty()) continue;
+        auto hit = window_->viewAtPoint({shown.midX(), shown.midY()});
+        if (hit && (hit == *it || hit->isDescendantOf(it->get()))) return *it;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<View> UiDriver::searchCancelButton() const {
+    auto bars = findAll([](const View& v) { return dynamic_cast<const SearchBar*>(&v) != nullptr; });
+    for (auto it = bars.rbegin(); it != bars.rend(); ++it) {
+        auto* bar = static_cast<SearchBar*>(it->get());
+        if (visibleRectOf(*bar).isEmpty()) continue;
+        auto fingerReaches = [this](const std::shared_ptr<View>& v) {
+            const Rect shown = visibleRectOf(*v);
+            return !shown.isEmpty() && reached(window_->viewAtPoint({shown.midX(), shown.midY()}), *v);
+        };
+        if (bar->showsCancelButton())
+            if (auto own = bar->cancelButton(); own && fingerReaches(own)) return own;
+        // A screen's own 取消 beside the bar, on its row.
+        const Rect row = bar->convertRectTo(bar->bounds(), nullptr);
+        auto cancels = findAll([](const View& v) {
+            return dynamic_cast<const Control*>(&v) && (v.accessibilityLabel() == "取消" || v.displayedText() == "取消");
+        });
+        for (auto c = cancels.rbegin(); c != cancels.rend(); ++c) {
+            const Rect shown = visibleRectOf(**c);
+            if (!shown.isEmpty() && shown.midY() >= row.minY() && shown.midY() <= row.maxY() && fingerReaches(*c))
+                return *c;
+        }
+    }
+    return nullptr;
+}
+
 bool UiDriver::closeTopLayer() {
-    // The topmost overlay that is not the keyboard, the menu or the status bar: the
-    // window's last subview showing above the screens.
-    const auto& subviews = window_->subviews();
+    // The screens' own views: the root's and those of the screens presented over it.
+    std::vector<const View*> screens;
+    for (auto shown = window_->rootViewController(); shown; shown = shown->presentedViewController())
+        if (shown->isViewLoaded()) screens.push_back(shown->view().get());
+    // From the top of the window down to the front screen: the first layer showing closes.
+    // A layer is a view that closes on escape (a drop-down, a bar or a pager a screen laid
+    // over itself), an overlay, or any other view put straight on the window over the
+    // screens (a full-screen viewer, a cover); the keyboard, the menu and the status bar
+    // are none.
+    const auto subviews = window_->subviews();
     for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
         const auto& layer = *it;
-        if (!window_->isOverlay(layer.get())) continue;
-        if (layer->isHidden() || layer->alpha() <= 0 || !layer->isUserInteractionEnabled()) continue;
+        if (layer->isHidden() || layer->alpha() <= 0) continue;
         if (layer == Keyboard::shared().view() || layer->className() == "StatusBar") continue;
+        if (auto escapable = escapableIn(layer)) return escapable->accessibilityPerformEscape();
+        const bool isScreen = std::find(screens.begin(), screens.end(), layer.get()) != screens.end();
+        if (isScreen) return false;
+        if (!layer->isUserInteractionEnabled()) continue;
         Rect shown = visibleRectOf(*layer);
         // A strip such as a network banner is not a layer over the screen.
         if (shown.width() * shown.height() < window_->bounds().width() * window_->bounds().height() / 3) continue;
@@ -361,13 +412,13 @@ bool UiDriver::goBack() {
     }
     if (auto a = alert(); a && a->cancelButtonIndex() >= 0) return pressAlertButton(a->cancelButtonIndex());
     if (auto s = sheet(); s && s->cancelButtonIndex() >= 0) return pressSheetButton(s->cancelButtonIndex());
+    // A search with its 取消 shown closes (its keyboard with it).
+    if (auto cancel = searchCancelButton(); cancel && touchLikeAFinger(cancel) == Landing::Touched) return true;
     if (auto responder = View::firstResponder(); responder && dynamic_cast<TextInput*>(responder.get())) {
-        // In a search with its 取消 shown, the search closes; otherwise the keyboard goes.
+        // The input lies in a layer that closes on escape (a comment bar over the screen):
+        // the layer closes, and the keyboard with it.
         for (auto v = responder->superview(); v; v = v->superview())
-            if (auto* bar = dynamic_cast<SearchBar*>(v.get()); bar && bar->showsCancelButton()) {
-                if (auto cancel = bar->cancelButton(); cancel && touchLikeAFinger(cancel) == Landing::Touched)
-                    return true;
-            }
+            if (v->hasAccessibilityEscapeAction() && !visibleRectOf(*v).isEmpty()) return v->accessibilityPerformEscape();
         if (Keyboard::shared().isVisible() && responder->resignFirstResponder()) {
             pump();
             return true;
@@ -398,7 +449,19 @@ bool UiDriver::goBack() {
     auto labelled = findAll([this](const View& v) {
         return (v.accessibilityLabel() == "返回" || v.displayedText() == "返回") && !visibleRectOf(v).isEmpty();
     });
-    return !labelled.empty() && touchLikeAFinger(labelled.back()) == Landing::Touched;
+    if (!labelled.empty() && touchLikeAFinger(labelled.back()) == Landing::Touched) return true;
+    // A presented screen with no bar of its own (a picker) closes through its own cancel
+    // or close button.
+    if (front && front->presentingViewController() && front->isViewLoaded()) {
+        std::vector<std::shared_ptr<View>> own;
+        collect(front->view(),
+                [this](const View& v) {
+                    return dynamic_cast<const Control*>(&v) && closesLayer(v) && !visibleRectOf(v).isEmpty();
+                },
+                own);
+        if (!own.empty()) return touchLikeAFinger(own.back()) == Landing::Touched;
+    }
+    return false;
 }
 
 std::shared_ptr<AlertView> UiDriver::alert() const { return AlertView::topAlert(); }

@@ -102,12 +102,14 @@ public:
 
     // ---- Going back, as a person does it (a desktop's Escape key): the topmost layer
     // closes first. The edit menu; the cancel button of the front-most alert or action
-    // sheet; a search's 取消 or the keyboard of a text input (the input lets go of it);
-    // an overlay over the screens, by its close, cancel or back button or else a tap on its
-    // own background. Only then the back or cancel button on the bar of the front screen
-    // (a pushed screen pops, a presented one closes through its own button); otherwise a
-    // button of the front screen labelled "返回". Taps it like a finger; false when there
-    // is nothing to go back with.
+    // sheet; a search's 取消 (the bar's own or one beside it); the keyboard of a text input
+    // (the input lets go of it, or the layer it lies in closes); the front-most layer over
+    // the front screen: a view that closes on escape (View::accessibilityPerformEscape),
+    // or an overlay or other view laid straight on the window, by its close, cancel or
+    // back button or else a tap on its own background. Only then the back or cancel button
+    // on the bar of the front screen (a pushed screen pops, a presented one closes through
+    // its own button); otherwise a button of the front screen labelled "返回". Taps it like
+    // a finger; false when there is nothing to go back with.
     bool goBack();
     // Return with an alert in front: presses its default button (the only or the last).
     // False when no alert shows.
@@ -125,8 +127,12 @@ public:
     void settle() { advance(1.0); }
 
 private:
-    // Escape on an overlay over the screens (see goBack); false when none shows.
+    // Escape on a layer over the front screen (see goBack); false when none shows.
     bool closeTopLayer();
+    std::shared_ptr<View> escapableIn(const std::shared_ptr<View>& layer) const;
+    // The 取消 of a search in front: the search bar's own, or a button so labelled on the
+    // bar's row that a finger reaches; null when no search shows one.
+    std::shared_ptr<View> searchCancelButton() const;
 
     std::shared_ptr<Window> window_;
     int nextTouch_ = 1;

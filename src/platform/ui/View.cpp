@@ -43,6 +43,15 @@ std::shared_ptr<View> View::superview() const {
     return superview_ ? superview_->weak_from_this().lock() : nullptr;
 }
 
+bool View::accessibilityPerformEscape() {
+    if (!escapeAction_) return false;
+    // The layer may take itself down, and its owner drop it, while it closes.
+    auto keep = weak_from_this().lock();
+    auto action = escapeAction_;
+    action();
+    return true;
+}
+
 unsigned long View::displayGeneration() { return generation.load(); }
 
 void View::markChanged() {

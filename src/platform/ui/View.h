@@ -165,6 +165,13 @@ public:
     void setAccessibilityValue(const std::string& text) { accessibilityValue_ = text; }
     const std::string& accessibilityIdentifier() const { return accessibilityIdentifier_; }
     void setAccessibilityIdentifier(const std::string& text) { accessibilityIdentifier_ = text; }
+    // The escape of a layer this view is (a drop-down, a bar, a pager laid over a screen):
+    // what closes it when the user goes back with it in front (a desktop's Escape key).
+    // A view without one is no layer of its own.
+    void setAccessibilityEscapeAction(std::function<void()> action) { escapeAction_ = std::move(action); }
+    bool hasAccessibilityEscapeAction() const { return static_cast<bool>(escapeAction_); }
+    // Closes the layer; false when the view has no escape.
+    bool accessibilityPerformEscape();
 
     // The text this view shows (label text, button title, field text), for finding views
     // and dumping the tree. Empty for views that show no text.
@@ -287,6 +294,7 @@ private:
     bool needsDisplay_ = true;
     bool rasterizes_ = false;
     std::string accessibilityLabel_, accessibilityHint_, accessibilityValue_, accessibilityIdentifier_;
+    std::function<void()> escapeAction_;
     // Animations of this view's properties; empty (and never looked at) for a still view.
     std::vector<PropertyAnimation> animations_;
 };
