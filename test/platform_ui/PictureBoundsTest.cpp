@@ -1,5 +1,6 @@
 // Pictures whose headers claim sizes no photo has (a 35-byte GIF whose screen is 65535
-// squared, a BMP, TIFF, WebP or PNG as wide as 2^29 pixels) are refused or decoded within
+// squared, a BMP, TIFF, WebP or PNG as wide as 2^29 pixels, a HEIF grid of one small tile
+// composed on a canvas of 8192 squared) are refused or decoded within
 // bounded memory and time, whatever few bytes follow; pictures cut short, and a GIF without
 // its trailer, are shown as far as they go.
 #include "platform/ui/Image.h"
@@ -8,6 +9,7 @@
 #include "support/AppTest.h"
 #include "support/PhotoWriters.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -134,12 +136,86 @@ std::string plainLosslessWebp(uint32_t width, uint32_t height) {
     return riff + body;
 }
 
+// ISO boxes as HEIF files nest them: a size, a type, and (a full box) a version and flags.
+std::string box(const char* type, const std::string& payload) {
+    std::string b;
+    putBig(b, 8 + payload.size(), 4);
+    return b + type + payload;
+}
+std::string fullBox(const char* type, int version, uint32_t flags, const std::string& payload) {
+    std::string p;
+    putBig(p, version, 1), putBig(p, flags, 3);
+    return box(type, p + payload);
+}
+// The first box of that type anywhere in `file`, whole; empty when there is none.
+std::string boxIn(const std::string& file, const char* type) {
+    const size_t at = file.find(type);
+    if (at == std::string::npos || at < 4) return {};
+    uint32_t size = 0;
+    for (size_t i = at - 4; i < at; ++i) size = size << 8 | uint8_t(file[i]);
+    return file.substr(at - 4, size);
+}
+
+// A HEIF picture of rows x columns tiles on a width x height canvas (a grid, as phones
+// save their photos), every tile the one picture of `tile` (a HEIC file of a single
+// picture, its data all in its mdat): a few hundred bytes for any size. The grid's own
+// 'ispe' claims claimedWidth x claimedHeight.
+std::string heifGrid(const std::string& tile, int rows, int columns, uint32_t width, uint32_t height,
+                     uint32_t claimedWidth, uint32_t claimedHeight) {
+    const std::string tileData = boxIn(tile, "mdat").substr(8);
+    std::string grid;
+    putBig(grid, 0, 1), putBig(grid, 1, 1), putBig(grid, rows - 1, 1), putBig(grid, columns - 1, 1);
+    putBig(grid, width, 4), putBig(grid, height, 4);
+    const std::string ftyp = box("ftyp", std::string("heic") + std::string(4, '\0') + "mif1heic");
+    auto meta = [&](uint32_t dataAt) {
+        const std::string hdlr = fullBox("hdlr", 0, 0, std::string(4, '\0') + "pict" + std::string(13, '\0'));
+        std::string pitm;
+        putBig(pitm, 1, 2);
+        auto infe = [](int id, const char* type, uint32_t flags) {
+            std::string p;
+            putBig(p, id, 2), putBig(p, 0, 2);
+            return fullBox("infe", 2, flags, p + type + '\0');
+        };
+        std::string iinf;
+        putBig(iinf, 2, 2);
+        iinf += infe(1, "grid", 0) + infe(2, "hvc1", 1);  // the tile is hidden
+        std::string dimg;
+        putBig(dimg, 1, 2), putBig(dimg, rows * columns, 2);
+        for (int i = 0; i < rows * columns; ++i) putBig(dimg, 2, 2);
+        std::string claimed;
+        putBig(claimed, claimedWidth, 4), putBig(claimed, claimedHeight, 4);
+        // Properties 1 and 2 are the tile's coding and size, 3 the grid's size.
+        const std::string ipco = box("ipco", boxIn(tile, "hvcC") + boxIn(tile, "ispe") + fullBox("ispe", 0, 0, claimed));
+        std::string ipma;
+        putBig(ipma, 2, 4);
+        putBig(ipma, 1, 2), putBig(ipma, 1, 1), putBig(ipma, 3, 1);
+        putBig(ipma, 2, 2), putBig(ipma, 2, 1), putBig(ipma, 0x81, 1), putBig(ipma, 2, 1);
+        std::string iloc;
+        putBig(iloc, 0x44, 1), putBig(iloc, 0, 1), putBig(iloc, 2, 2);
+        putBig(iloc, 1, 2), putBig(iloc, 0, 2), putBig(iloc, 1, 2), putBig(iloc, dataAt, 4), putBig(iloc, grid.size(), 4);
+        putBig(iloc, 2, 2), putBig(iloc, 0, 2), putBig(iloc, 1, 2), putBig(iloc, dataAt + grid.size(), 4);
+        putBig(iloc, tileData.size(), 4);
+        return fullBox("meta", 0, 0,
+                       hdlr + fullBox("pitm", 0, 0, pitm) + fullBox("iinf", 0, 0, iinf) +
+                           fullBox("iref", 0, 0, box("dimg", dimg)) + box("iprp", ipco + fullBox("ipma", 0, 0, ipma)) +
+                           fullBox("iloc", 0, 0, iloc));
+    };
+    const uint32_t dataAt = uint32_t(ftyp.size() + meta(0).size() + 8);
+    return ftyp + meta(dataAt) + box("mdat", grid + tileData);
+}
+
 std::string gif(const testing_support::GifSpec& spec) {
     return testing_support::gifBytes(spec, [](int, int) { return 0xff0000u; });
 }
 
 TEST_F(PictureBoundsTest, HeadersClaimingHugeSizesAreDecodedOrRefusedWithinBoundedMemoryAndTime) {
     const uint32_t wide = 1u << 29;  // four rows of it are 2^31 pixels, 2^33 bytes
+    // A HEIC tile of 512 x 512 for the grids.
+    const auto tilePath = home_ / "tile.heic";
+    ASSERT_TRUE(testing_support::writeHeic(tilePath, 512, 512, testing_support::quarters(512, 512)));
+    std::ifstream tileFile(tilePath, std::ios::binary);
+    const std::string tile((std::istreambuf_iterator<char>(tileFile)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(boxIn(tile, "mdat").empty());
     struct Case {
         const char* what;
         std::string bytes;
@@ -169,27 +245,36 @@ TEST_F(PictureBoundsTest, HeadersClaimingHugeSizesAreDecodedOrRefusedWithinBound
         {"WebP canvas 65535 x 65535, lossless", webpClaiming(65535, 65535, true), false},
         {"WebP canvas 2^24 x 4", webpClaiming(1u << 24, 4, true), false},
         {"WebP lossless 16384 x 16384", plainLosslessWebp(16384, 16384), false},
+        {"HEIF grid 1024 x 1024", heifGrid(tile, 2, 2, 1024, 1024, 1024, 1024), true},
+        {"HEIF grid 5120 x 4608 (23.6 Mpixel), scaled", heifGrid(tile, 9, 10, 5120, 4608, 5120, 4608), true},
+        {"HEIF grid 8192 x 8192", heifGrid(tile, 16, 16, 8192, 8192, 8192, 8192), false},
+        {"HEIF grid 8192 x 8192 claiming 512 x 512", heifGrid(tile, 16, 16, 8192, 8192, 512, 512), false},
+        {"HEIF grid 65535 x 65535 of one tile", heifGrid(tile, 1, 1, 65535, 65535, 65535, 65535), false},
+        {"HEIF grid 20000 x 20000 of one tile claiming 512 x 512", heifGrid(tile, 1, 1, 20000, 20000, 512, 512),
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ImageRef image;
         bool picture = false;
         const auto start = std::chrono::steady_clock::now();
-        const long long peak = testing_support::peakMemoryDuring([&] {
-            image = Image::imageWithData(c.bytes);
-            picture = Image::isPicture(c.bytes);
-        });
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_EQ(bool(image), c.shown);
-        EXPECT_EQ(picture, c.shown);
+        // Each call's own peak: the picture decoded first is let go before the second call.
+        const long long decodingPeak = testing_support::peakMemoryDuring([&] { image = Image::imageWithData(c.bytes); });
+        const bool shown = bool(image);
         if (image) {
             EXPECT_LE(long(image->pixelWidth()) * image->pixelHeight(), kMaxDecodedPixels);
         }
+        image.reset();
+        const long long askingPeak = testing_support::peakMemoryDuring([&] { picture = Image::isPicture(c.bytes); });
+        const long long peak = decodingPeak < 0 || askingPeak < 0 ? -1 : std::max(decodingPeak, askingPeak);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(picture, c.shown);
         if (peak >= 0) {
             EXPECT_LT(peak, 200LL * 1024 * 1024);
         }
         EXPECT_LT(seconds, 5.0);
-        std::printf("%-40s %s, peak %.1f MB, %.3f s\n", c.what, image ? "shown" : "refused", double(peak) / (1 << 20),
+        std::printf("%-40s %s, peak %.1f MB, %.3f s\n", c.what, shown ? "shown" : "refused", double(peak) / (1 << 20),
                     seconds);
     }
 }
