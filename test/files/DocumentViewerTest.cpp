@@ -5,6 +5,7 @@
 // in GBK and in UTF-16 with a byte-order mark show their characters.
 #include "FilesFixture.h"
 
+#include "support/PdfWriter.h"
 #include "support/ZipWriter.h"
 
 #include "platform/Files.h"
@@ -21,6 +22,7 @@
 #include <functional>
 
 using namespace platform;
+using testing_support::paintRedAndBlueHalves;
 using testing_support::ZipEntry;
 
 namespace {
@@ -37,16 +39,6 @@ std::string relationships(const std::vector<std::pair<std::string, std::string>>
     return xml + "</Relationships>";
 }
 
-// Paints the left half of `width` x `height` red and the right half blue.
-void paintRedAndBlueHalves(cairo_t* cr, double width, double height) {
-    cairo_set_source_rgb(cr, 1, 0, 0);
-    cairo_rectangle(cr, 0, 0, width / 2, height);
-    cairo_fill(cr);
-    cairo_set_source_rgb(cr, 0, 0, 1);
-    cairo_rectangle(cr, width / 2, 0, width / 2, height);
-    cairo_fill(cr);
-}
-
 // A 4 x 2 picture, its left half red and its right half blue.
 std::string twoColourPng() {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 2);
@@ -58,28 +50,9 @@ std::string twoColourPng() {
     return image->pngData();
 }
 
-// A PDF of `pages` pages `size` points large as cairo's PDF writer makes it, each page
-// drawn by `draw(cr, index)`.
+// A PDF of `pages` pages `size` points large, each page drawn by `draw(cr, index)`.
 std::string pdfOf(int pages, Size size, const std::function<void(cairo_t*, int)>& draw) {
-    struct Writer {
-        static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
-            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-            return CAIRO_STATUS_SUCCESS;
-        }
-    };
-    std::string pdf;
-    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(&Writer::write, &pdf, size.width, size.height);
-    cairo_t* cr = cairo_create(surface);
-    for (int i = 0; i < pages; ++i) {
-        cairo_save(cr);
-        draw(cr, i);
-        cairo_restore(cr);
-        cairo_show_page(cr);
-    }
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    cairo_surface_destroy(surface);
-    return pdf;
+    return testing_support::pdfOf(pages, size.width, size.height, draw);
 }
 
 double luminance(const Color& color) { return (color.r + color.g + color.b) / 3; }

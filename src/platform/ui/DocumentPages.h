@@ -28,7 +28,8 @@ bool isPdfExtension(const std::string& extension);
 bool isOfficeXmlExtension(const std::string& extension);
 
 // A PDF read by poppler (in the PDF module, platform/ui/PdfPages.h), its pages drawn one at
-// a time when asked. Main thread only.
+// a time when asked. Opened on any thread (a worker reads a large one), then used by one
+// thread at a time: the main thread once it is shown.
 class PdfDocument {
 public:
     ~PdfDocument();

@@ -284,8 +284,11 @@ public:
 
     // Gives every page within a visible height of `visible` (this view's points) its view,
     // drawn at `scale` pixels per point, and drops the pages further away. With
-    // `keepDrawn` (fingers are zooming) a page already drawn keeps its pixels.
-    void showPagesNear(const Rect& visible, double scale, bool keepDrawn) {
+    // `keepDrawn` (fingers are zooming) a page already drawn keeps its pixels. The pages in
+    // sight are drawn at once, those out of it one a call (and none when a page in sight
+    // was drawn): a page can take poppler tens of milliseconds. Answers whether a page near
+    // is left to draw.
+    bool showPagesNear(const Rect& visible, double scale, bool keepDrawn) {
         const double reach = visible.height();
         const double top = visible.minY() - reach, bottom = visible.maxY() + reach;
         for (auto it = shown_.begin(); it != shown_.end();) {
@@ -299,21 +302,30 @@ public:
         }
         auto first = std::lower_bound(frames_.begin(), frames_.end(), top,
                                       [](const Rect& frame, double y) { return frame.maxY() < y; });
+        int drawn = 0;
+        bool left = false;
         for (auto it = first; it != frames_.end() && it->minY() <= bottom; ++it) {
             const int index = static_cast<int>(it - frames_.begin());
             const double wanted = densityFor(*it, scale);
+            const auto found = shown_.find(index);
+            if (found != shown_.end() && (keepDrawn || std::abs(found->second.density - wanted) < 1e-3)) continue;
+            const bool inSight = it->maxY() >= visible.minY() && it->minY() <= visible.maxY();
+            if (!inSight && drawn > 0) {
+                left = true;
+                continue;
+            }
             Shown& page = shown_[index];
             if (!page.view) {
                 page.view = std::make_shared<ImageView>(*it);
                 page.view->setContentMode(ContentMode::ScaleToFill);
                 page.view->setBackgroundColor(Color::whiteColor());
                 addSubview(page.view);
-            } else if (keepDrawn || std::abs(page.density - wanted) < 1e-3) {
-                continue;
             }
             page.density = wanted;
             page.view->setImage(document_->renderPage(index, it->width(), wanted));
+            ++drawn;
         }
+        return left;
     }
 
 private:
@@ -603,6 +615,7 @@ std::shared_ptr<View> WebView::PageScrolling::viewForZoomingInScrollView(ScrollV
 
 WebView::~WebView() {
     if (documentRead_) *documentRead_ = true;
+    if (pdfPagesLeft_) pdfPagesLeft_->invalidate();
     if (operation_) operation_->cancel();
     for (auto& picture : pictureOperations_) picture->cancel();
 }
@@ -798,12 +811,11 @@ void WebView::readFileUrl(unsigned long generation) {
         return;
     }
     const std::string ext = extensionOf(path);
-    const bool pdf = isPdfExtension(ext), office = isOfficeXmlExtension(ext);
-    if (office) {
+    if (isPdfExtension(ext) || isOfficeXmlExtension(ext)) {
         readDocument(generation, path, ext);
         return;
     }
-    auto bytes = readFile(path, pdf ? kMaxDocumentBytes : kMaxPageBytes);
+    auto bytes = readFile(path, kMaxPageBytes);
     if (!bytes) {
         fail(generation, HttpError{HttpError::Kind::TooLarge, 0, "the file cannot be read: " + path});
         return;
@@ -814,24 +826,17 @@ void WebView::readFileUrl(unsigned long generation) {
     auto is = [&](const auto& list) {
         return std::any_of(std::begin(list), std::end(list), [&](const char* t) { return ext == t; });
     };
-    if (pdf) {
-        auto document = PdfDocument::open(*bytes);
-        if (!document) {
-            fail(generation, HttpError{HttpError::Kind::Network, 0, "not a readable PDF: " + path});
-            return;
-        }
-        showPdf(document);
-    } else if (is(htmlTypes)) showHtml(*bytes, request_.url(), charsetIn(*bytes));
+    if (is(htmlTypes)) showHtml(*bytes, request_.url(), charsetIn(*bytes));
     else if (is(textTypes)) showText(decodeTextFile(*bytes).value_or(decodeLossy(*bytes, "")));
     else if (is(pictureTypes) && Image::isPicture(*bytes)) showPicture(*bytes);
     else showDocument(std::filesystem::path(path).filename().string());
     finish(generation);
 }
 
-// An Office document is read, turned into a page and its tables laid out on a worker, so
-// that a sheet of thousands of rows never holds up the screen; the load ends when the page
-// is shown. A load stopped meanwhile (or a view gone) stops the reading and drops what it
-// made.
+// A PDF or an Office document is read on a worker (a PDF by poppler, with the sizes of all
+// its pages; an Office one turned into a page and its tables laid out), so that a document
+// of thousands of pages or rows never holds up the screen; the load ends when it is shown.
+// A load stopped meanwhile (or a view gone) stops the reading and drops what it made.
 void WebView::readDocument(unsigned long generation, const std::string& path, const std::string& extension) {
     std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(shared_from_this());
     auto stopped = std::make_shared<std::atomic<bool>>(false);
@@ -843,8 +848,12 @@ void WebView::readDocument(unsigned long generation, const std::string& path, co
     dispatchBackground([weak, generation, stopped, path, extension, url, caches, width, height, scales] {
         auto keepGoing = [stopped] { return !stopped->load(); };
         std::shared_ptr<Page> page;
+        std::shared_ptr<PdfDocument> pdf;
         bool tooLarge = false;
-        if (auto bytes = readFile(path, kMaxDocumentBytes)) {
+        const bool isPdf = isPdfExtension(extension);
+        if (auto bytes = readFile(path, kMaxDocumentBytes); bytes && isPdf) {
+            pdf = PdfDocument::open(*bytes);
+        } else if (bytes) {
             // Pictures of the document go beside the other caches, one folder per document.
             const auto pictures = caches / "documents" /
                                   std::to_string(std::hash<std::string>{}(path + ":" + std::to_string(bytes->size())));
@@ -856,19 +865,24 @@ void WebView::readDocument(unsigned long generation, const std::string& path, co
             tooLarge = true;
         }
         if (!keepGoing()) return;
-        dispatchMain([weak, generation, stopped, page, path, tooLarge] {
+        dispatchMain([weak, generation, stopped, page, pdf, isPdf, path, tooLarge] {
             auto self = weak.lock();
             if (!self || *stopped || self->generation_ != generation) return;
             self->documentRead_.reset();
-            if (!page) {
+            if (!page && !pdf) {
                 const HttpError error =
                     tooLarge ? HttpError{HttpError::Kind::TooLarge, 0, "the file cannot be read: " + path}
-                             : HttpError{HttpError::Kind::Network, 0, "not a readable document: " + path};
+                             : HttpError{HttpError::Kind::Network, 0,
+                                         (isPdf ? "not a readable PDF: " : "not a readable document: ") + path};
                 self->fail(generation, error);
                 return;
             }
-            self->showPage(page, self->request_.url());
-            self->title_ = std::filesystem::path(path).filename().string();
+            if (pdf) {
+                self->showPdf(pdf);
+            } else {
+                self->showPage(page, self->request_.url());
+                self->title_ = std::filesystem::path(path).filename().string();
+            }
             self->finish(generation);
         });
     });
@@ -967,7 +981,17 @@ void WebView::updatePdfPages() {
     const double zoom = scrollView_->zoomScale();
     const Rect shown = scrollView_->bounds();
     const Rect visible{shown.x() / zoom, shown.y() / zoom, shown.width() / zoom, shown.height() / zoom};
-    page_->pdf->showPagesNear(visible, Screen::mainScreen().scale() * zoom, scrollView_->isZooming());
+    if (!page_->pdf->showPagesNear(visible, Screen::mainScreen().scale() * zoom, scrollView_->isZooming()) ||
+        pdfPagesLeft_)
+        return;
+    // The pages left are drawn a frame later, one a frame.
+    std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(shared_from_this());
+    pdfPagesLeft_ = RunLoop::main().performAfter(1.0 / 60, [weak] {
+        if (auto self = weak.lock()) {
+            self->pdfPagesLeft_.reset();
+            self->updatePdfPages();
+        }
+    });
 }
 
 void WebView::showDocument(const std::string& name) {
