@@ -46,7 +46,11 @@ constexpr double kBuildSlowness = 3;
 constexpr double kBuildSlowness = 1;
 #endif
 constexpr double kListFrameMs = 4 * kBuildSlowness;
-constexpr double kNoticedPauseMs = 100 * kBuildSlowness;
+// The longest turn of the main thread while a document opens, by its own time (immune to
+// what else the machine runs): three frames. Opening a large sheet or a PDF of thousands of
+// pages takes 4 to 25 ms at worst a turn on a loaded 2-core machine; reading either on
+// the main thread took seconds, drawing the pages in sight there 40 to 180 ms.
+constexpr double kOpeningTurnMs = 50 * kBuildSlowness;
 
 // The main thread's own time in ms: what a turn costs, whatever else the machine runs.
 double mainThreadMs() {
@@ -319,8 +323,8 @@ TEST_F(FilesRoadTest, ALargeSpreadsheetOpensFromTheListWithoutHoldingUpAFrame) {
     // The large one is read off the main thread under the waiting overlay (reading it there
     // held the screen for seconds): the display's record of its frames keeps half of them
     // well within a list frame's budget, and no turn of the main thread, its first page's
-    // included, makes a pause. (Its turns mostly stay within a list frame too, but on a
-    // machine busy with other work the worker's reading slows them past it now and then.)
+    // included, passes three frames. (Its turns mostly stay within a list frame too, but on
+    // a machine busy with other work the worker's reading slows them past it now and then.)
     cycle->recordFrameTimes(true);
     cycle->frameTimes().clear();
     const double longest = open("成绩汇总", pageShown);
@@ -328,7 +332,7 @@ TEST_F(FilesRoadTest, ALargeSpreadsheetOpensFromTheListWithoutHoldingUpAFrame) {
     EXPECT_TRUE(overlaySeen_);
     EXPECT_GT(cycle->frameTimes().count(), 0u);
     EXPECT_LE(cycle->frameTimes().percentile(50), kListFrameMs / 2);
-    EXPECT_LE(longest, kNoticedPauseMs);
+    EXPECT_LE(longest, kOpeningTurnMs);
 
     // The first rows show; the sheet is cut after its 2,000th row.
     const std::string dump = driver->dump();
@@ -375,6 +379,8 @@ TEST_F(FilesRoadTest, ALongPdfOpensFromTheListWithoutHoldingUpAFrame) {
         return false;
     };
 
+    // Read and its pages drawn off the main thread, under the waiting overlay (reading it
+    // there held a turn for 400 ms), the first page shows without a turn past three frames.
     cycle->recordFrameTimes(true);
     cycle->frameTimes().clear();
     const double longest = open("讲义", firstPageShown);
@@ -384,7 +390,7 @@ TEST_F(FilesRoadTest, ALongPdfOpensFromTheListWithoutHoldingUpAFrame) {
     EXPECT_FALSE(viewer_->loadHud());
     EXPECT_GT(cycle->frameTimes().count(), 0u);
     EXPECT_LE(cycle->frameTimes().percentile(50), kListFrameMs / 2);
-    EXPECT_LE(longest, kNoticedPauseMs);
+    EXPECT_LE(longest, kOpeningTurnMs);
     // On the screen: the page's red left and blue right halves.
     driver->pump();
     auto screen = Renderer::render(driver->window(), {320, 568}, 1);

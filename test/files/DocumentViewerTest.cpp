@@ -81,6 +81,7 @@ protected:
         if (!viewer) return nullptr;
         EXPECT_TRUE(pumpUntil([&] { return viewer->fileViewDemo() && !viewer->fileViewDemo()->isLoading(); }));
         advance(1);  // the push ends
+        EXPECT_TRUE(waitForReplies());  // a PDF's pages are drawn on a worker
         driver->pump();
         EXPECT_FALSE(driver->alert() && driver->alert()->isVisible()) << driver->alert()->message();
         return viewer;
@@ -191,6 +192,7 @@ TEST_F(DocumentViewerTest, ALongPdfScrolledToItsEndShowsItsLastPageWithOnlyPages
     EXPECT_LE(mostPixels, budget);
 
     // The last page lies at the bottom: green, not the blue band of the others.
+    ASSERT_TRUE(waitForReplies());
     driver->pump();
     auto shot = Renderer::render(driver->window(), {320, 568}, 1);
     const Color last = shot->colorAt(static_cast<int>(shown.midX()), static_cast<int>(shown.maxY() - 8 - 75));
@@ -223,6 +225,7 @@ TEST_F(DocumentViewerTest, TwoFingersZoomAPdfPageWithinItsLimitsAndDrawItSharp) 
         // The width of the dark run through the mark's middle, in pixels of the screen, and
         // the pixels neither dark nor light along its two edges (a blurred edge has several).
         auto measure = [&] {
+            EXPECT_TRUE(waitForReplies());  // the page drawn again at its zoom
             driver->pump();
             auto shot = Renderer::render(driver->window(), {320, 568}, scale);
             const int y = static_cast<int>(mark.y * scale), x = static_cast<int>(mark.x * scale);

@@ -262,14 +262,14 @@ struct WebView::Block {
 class WebViewPdfPages : public View {
 public:
     explicit WebViewPdfPages(std::shared_ptr<PdfDocument> document) : document_(std::move(document)) {}
+    ~WebViewPdfPages() override { forgetPages(); }
 
     std::string className() const override { return "PdfPagesView"; }
 
     // Places the pages `width` points wide (this view's width) with `margin` around and
     // between them; answers the height they take. Pages drawn before are dropped.
     double layoutPages(double width, double margin) {
-        for (auto& [index, page] : shown_) page.view->removeFromSuperview();
-        shown_.clear();
+        forgetPages();
         frames_.clear();
         const double pageWidth = std::max(1.0, width - 2 * margin);
         double y = margin;
@@ -284,17 +284,18 @@ public:
 
     // Gives every page within a visible height of `visible` (this view's points) its view,
     // drawn at `scale` pixels per point, and drops the pages further away. With
-    // `keepDrawn` (fingers are zooming) a page already drawn keeps its pixels. The pages in
-    // sight are drawn at once, those out of it one a call (and none when a page in sight
-    // was drawn): a page can take poppler tens of milliseconds. Answers whether a page near
-    // is left to draw.
-    bool showPagesNear(const Rect& visible, double scale, bool keepDrawn) {
+    // `keepDrawn` (fingers are zooming) a page already drawn keeps its pixels. Pages are
+    // drawn on a worker (a page can take poppler tens of milliseconds), those in sight
+    // first; a page shows white until its pixels come, and a drawing no longer wanted (its
+    // page dropped or drawn again) is skipped or dropped.
+    void showPagesNear(const Rect& visible, double scale, bool keepDrawn) {
         const double reach = visible.height();
         const double top = visible.minY() - reach, bottom = visible.maxY() + reach;
         for (auto it = shown_.begin(); it != shown_.end();) {
             const Rect& frame = frames_[static_cast<std::size_t>(it->first)];
             if (frame.maxY() < top || frame.minY() > bottom) {
                 it->second.view->removeFromSuperview();
+                *it->second.wanted = false;
                 it = shown_.erase(it);
             } else {
                 ++it;
@@ -302,33 +303,65 @@ public:
         }
         auto first = std::lower_bound(frames_.begin(), frames_.end(), top,
                                       [](const Rect& frame, double y) { return frame.maxY() < y; });
-        int drawn = 0;
-        bool left = false;
+        std::vector<int> inSight, near;
         for (auto it = first; it != frames_.end() && it->minY() <= bottom; ++it) {
             const int index = static_cast<int>(it - frames_.begin());
-            const double wanted = densityFor(*it, scale);
-            const auto found = shown_.find(index);
-            if (found != shown_.end() && (keepDrawn || std::abs(found->second.density - wanted) < 1e-3)) continue;
-            const bool inSight = it->maxY() >= visible.minY() && it->minY() <= visible.maxY();
-            if (!inSight && drawn > 0) {
-                left = true;
-                continue;
-            }
+            const bool seen = it->maxY() >= visible.minY() && it->minY() <= visible.maxY();
+            (seen ? inSight : near).push_back(index);
+        }
+        inSight.insert(inSight.end(), near.begin(), near.end());
+        for (int index : inSight) {
+            const Rect& frame = frames_[static_cast<std::size_t>(index)];
+            const double wanted = densityFor(frame, scale);
             Shown& page = shown_[index];
             if (!page.view) {
-                page.view = std::make_shared<ImageView>(*it);
+                page.view = std::make_shared<ImageView>(frame);
                 page.view->setContentMode(ContentMode::ScaleToFill);
                 page.view->setBackgroundColor(Color::whiteColor());
                 addSubview(page.view);
+            } else if (keepDrawn || std::abs(page.density - wanted) < 1e-3) {
+                continue;
             }
             page.density = wanted;
-            page.view->setImage(document_->renderPage(index, it->width(), wanted));
-            ++drawn;
+            draw(index, frame.width(), page);
         }
-        return left;
     }
 
 private:
+    struct Shown {
+        std::shared_ptr<ImageView> view;
+        double density = 0;  // pixels per point it is drawn at
+        // Cleared when the drawing asked for last is no longer wanted.
+        std::shared_ptr<std::atomic<bool>> wanted = std::make_shared<std::atomic<bool>>(false);
+    };
+
+    // Drops every page's view, and the drawings still to come.
+    void forgetPages() {
+        for (auto& [index, page] : shown_) {
+            page.view->removeFromSuperview();
+            *page.wanted = false;
+        }
+        shown_.clear();
+    }
+
+    // Draws the page on a worker at its density; its view shows the pixels when they come,
+    // if they are still wanted then.
+    void draw(int index, double width, Shown& page) {
+        *page.wanted = false;
+        page.wanted = std::make_shared<std::atomic<bool>>(true);
+        std::weak_ptr<View> weakView = page.view;
+        dispatchBackground([document = document_, index, width, density = page.density, wanted = page.wanted,
+                            weakView] {
+            if (!*wanted) return;
+            ImageRef image = document->renderPage(index, width, density);
+            if (!*wanted) return;
+            dispatchMain([image, wanted, weakView] {
+                auto view = std::static_pointer_cast<ImageView>(weakView.lock());
+                if (view && *wanted) view->setImage(image);
+            });
+        });
+    }
+
     // The pixels per point a page is drawn at: as asked, within the bounds on a page's pixels.
     static double densityFor(const Rect& frame, double scale) {
         const double area = std::max(1.0, frame.width() * frame.height());
@@ -337,10 +370,6 @@ private:
     }
 
     std::shared_ptr<PdfDocument> document_;
-    struct Shown {
-        std::shared_ptr<ImageView> view;
-        double density = 0;  // pixels per point it was drawn at
-    };
     std::vector<Rect> frames_;
     std::map<int, Shown> shown_;
 };
@@ -615,7 +644,6 @@ std::shared_ptr<View> WebView::PageScrolling::viewForZoomingInScrollView(ScrollV
 
 WebView::~WebView() {
     if (documentRead_) *documentRead_ = true;
-    if (pdfPagesLeft_) pdfPagesLeft_->invalidate();
     if (operation_) operation_->cancel();
     for (auto& picture : pictureOperations_) picture->cancel();
 }
@@ -981,17 +1009,7 @@ void WebView::updatePdfPages() {
     const double zoom = scrollView_->zoomScale();
     const Rect shown = scrollView_->bounds();
     const Rect visible{shown.x() / zoom, shown.y() / zoom, shown.width() / zoom, shown.height() / zoom};
-    if (!page_->pdf->showPagesNear(visible, Screen::mainScreen().scale() * zoom, scrollView_->isZooming()) ||
-        pdfPagesLeft_)
-        return;
-    // The pages left are drawn a frame later, one a frame.
-    std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(shared_from_this());
-    pdfPagesLeft_ = RunLoop::main().performAfter(1.0 / 60, [weak] {
-        if (auto self = weak.lock()) {
-            self->pdfPagesLeft_.reset();
-            self->updatePdfPages();
-        }
-    });
+    page_->pdf->showPagesNear(visible, Screen::mainScreen().scale() * zoom, scrollView_->isZooming());
 }
 
 void WebView::showDocument(const std::string& name) {

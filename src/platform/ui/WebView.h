@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/HttpResponse.h"
-#include "platform/Timer.h"
 #include "platform/UrlRequest.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ScrollView.h"
@@ -169,8 +168,8 @@ private:
     void showPicture(const std::string& bytes);
     // A PDF's pages, one below the other at the view's width.
     void showPdf(const std::shared_ptr<PdfDocument>& document);
-    // Draws the PDF's pages that near the visible part at the density they show at: those
-    // in sight at once, the others one a frame.
+    // Draws the PDF's pages that near the visible part at the density they show at (on a
+    // worker, those in sight first).
     void updatePdfPages();
     void showDocument(const std::string& name);
     void reportStart(unsigned long generation);
@@ -200,8 +199,6 @@ private:
     std::shared_ptr<HttpRequestOperation> operation_;
     // Set when the document being read is no longer wanted.
     std::shared_ptr<std::atomic<bool>> documentRead_;
-    // Due when a PDF's pages near the visible part are left to draw.
-    TimerRef pdfPagesLeft_;
     std::vector<std::shared_ptr<HttpRequestOperation>> pictureOperations_;
     std::shared_ptr<Page> page_;
     std::string title_;
