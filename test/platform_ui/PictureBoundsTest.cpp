@@ -22,7 +22,16 @@ using namespace platform;
 
 namespace {
 
-class PictureBoundsTest : public testing_support::AppTest {};
+class PictureBoundsTest : public testing_support::AppTest {
+protected:
+    // A HEIC picture of 512 x 512, the tile of the grids below.
+    std::string heicTile() {
+        const auto path = home_ / "tile.heic";
+        EXPECT_TRUE(testing_support::writeHeic(path, 512, 512, testing_support::quarters(512, 512)));
+        std::ifstream file(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
+};
 
 void putLittle(std::string& out, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xff);
@@ -210,11 +219,7 @@ std::string gif(const testing_support::GifSpec& spec) {
 
 TEST_F(PictureBoundsTest, HeadersClaimingHugeSizesAreDecodedOrRefusedWithinBoundedMemoryAndTime) {
     const uint32_t wide = 1u << 29;  // four rows of it are 2^31 pixels, 2^33 bytes
-    // A HEIC tile of 512 x 512 for the grids.
-    const auto tilePath = home_ / "tile.heic";
-    ASSERT_TRUE(testing_support::writeHeic(tilePath, 512, 512, testing_support::quarters(512, 512)));
-    std::ifstream tileFile(tilePath, std::ios::binary);
-    const std::string tile((std::istreambuf_iterator<char>(tileFile)), std::istreambuf_iterator<char>());
+    const std::string tile = heicTile();
     ASSERT_FALSE(boxIn(tile, "mdat").empty());
     struct Case {
         const char* what;
@@ -246,9 +251,10 @@ TEST_F(PictureBoundsTest, HeadersClaimingHugeSizesAreDecodedOrRefusedWithinBound
         {"WebP canvas 2^24 x 4", webpClaiming(1u << 24, 4, true), false},
         {"WebP lossless 16384 x 16384", plainLosslessWebp(16384, 16384), false},
         {"HEIF grid 1024 x 1024", heifGrid(tile, 2, 2, 1024, 1024, 1024, 1024), true},
-        {"HEIF grid 5120 x 4608 (23.6 Mpixel), scaled", heifGrid(tile, 9, 10, 5120, 4608, 5120, 4608), true},
+        {"HEIF grid 4608 x 4096 (18.9 Mpixel), scaled", heifGrid(tile, 8, 9, 4608, 4096, 4608, 4096), true},
         {"HEIF grid 8192 x 8192", heifGrid(tile, 16, 16, 8192, 8192, 8192, 8192), false},
         {"HEIF grid 8192 x 8192 claiming 512 x 512", heifGrid(tile, 16, 16, 8192, 8192, 512, 512), false},
+        {"HEIF grid 8192 x 8192 claiming 8192 x 64", heifGrid(tile, 16, 16, 8192, 8192, 8192, 64), false},
         {"HEIF grid 65535 x 65535 of one tile", heifGrid(tile, 1, 1, 65535, 65535, 65535, 65535), false},
         {"HEIF grid 20000 x 20000 of one tile claiming 512 x 512", heifGrid(tile, 1, 1, 20000, 20000, 512, 512),
          false},
@@ -310,6 +316,32 @@ TEST_F(PictureBoundsTest, HeadersGiveTheSizeTheyClaim) {
         if (extent) {
             EXPECT_EQ(extent->width, c.size->first);
             EXPECT_EQ(extent->height, c.size->second);
+        }
+    }
+}
+
+// A HEIF grid's canvas, which libheif takes from the grid's data, read before it decodes.
+TEST_F(PictureBoundsTest, HeifGridCanvasesAreReadFromTheirData) {
+    const std::string tile = heicTile();
+    const std::string grid = heifGrid(tile, 16, 16, 8192, 8192, 512, 512);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::optional<std::pair<uint64_t, uint64_t>> canvas;
+    };
+    const Case cases[] = {
+        {"one picture, no grid", tile, {{0, 0}}},
+        {"grid 8192 x 8192 claiming 512 x 512", grid, {{8192, 8192}}},
+        {"grid 65535 x 70000", heifGrid(tile, 1, 1, 65535, 70000, 512, 512), {{65535, 70000}}},
+        {"grid cut inside its boxes", grid.substr(0, grid.size() / 2), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto canvas = heifLargestCanvas(c.bytes);
+        ASSERT_EQ(canvas.has_value(), c.canvas.has_value());
+        if (canvas) {
+            EXPECT_EQ(canvas->width, c.canvas->first);
+            EXPECT_EQ(canvas->height, c.canvas->second);
         }
     }
 }

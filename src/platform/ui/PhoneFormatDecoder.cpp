@@ -1,6 +1,7 @@
 #include "platform/ui/PhoneFormatDecoder.h"
 
 #include "platform/ui/JpegDecoder.h"
+#include "platform/ui/PictureHeader.h"
 #include "platform/ui/PixelMemory.h"
 #include "platform/Modules.h"
 
@@ -25,9 +26,9 @@ constexpr long kMaxSourcePixels = 64L * 1024 * 1024;
 // libheif decodes a picture whole, at its stored size, before it can be scaled (three or
 // four bytes a pixel, and the codec's own planes meanwhile). So a HEIF picture is bounded
 // by its stored size, as large as the
-// 24-megapixel photos phones save (5712 x 4284) and no larger; and no side of what libheif
-// composes (a grid of tiles, an overlay's canvas) may pass the longest side the file
-// claims, nor kMaxHeifSide whatever it claims: libheif reserves such a canvas whole first.
+// 24-megapixel photos phones save (5712 x 4284) and no larger, and so is every canvas
+// libheif composes (a grid of tiles, an overlay), whose size is read from the file first;
+// libheif itself refuses any side past the longest the file claims, or kMaxHeifSide.
 constexpr long kMaxHeifPixels = 25L * 1000 * 1000;
 constexpr int kMaxHeifSide = 16384;
 
@@ -141,6 +142,10 @@ cairo_surface_t* decodeWebp(const std::string& bytes) {
 }
 
 cairo_surface_t* decodeHeif(const std::string& bytes) {
+    // The canvases of grids and overlays, read from the file itself: libheif takes their
+    // sizes from their data, whatever the picture's own size says, and reserves them whole.
+    const auto canvas = heifLargestCanvas(bytes);
+    if (!canvas || double(canvas->width) * double(canvas->height) > double(kMaxHeifPixels)) return nullptr;
     const HeifCalls* heif = heifCalls();
     if (!heif) return nullptr;
     std::unique_ptr<heif_context, decltype(heif->heif_context_free)> context(heif->heif_context_alloc(), heif->heif_context_free);

@@ -22,6 +22,12 @@ struct PictureExtent {
 // the header is cut short or broken.
 std::optional<PictureExtent> pictureExtent(std::string_view type, const std::string& bytes);
 
+// The largest canvas (by pixels) a HEIF file's derived pictures are composed on: its grids
+// of tiles and its overlays, whose sizes stand in their data rather than in a header.
+// libheif reserves such a canvas whole before it decodes a tile, whatever the picture's
+// own size says. A zero extent when the file has none; nothing when its boxes are broken.
+std::optional<PictureExtent> heifLargestCanvas(const std::string& bytes);
+
 // A GIF up to the end of its first picture: the app shows that one, and a decoder would
 // keep every further frame of an animation in memory. `extent` covers the logical screen
 // and the first picture wherever it stands on it (a decoder composes it onto the screen).
