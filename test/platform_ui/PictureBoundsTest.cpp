@@ -15,6 +15,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <zlib.h>
 
@@ -213,6 +214,81 @@ std::string heifGrid(const std::string& tile, int rows, int columns, uint32_t wi
     return ftyp + meta(dataAt) + box("mdat", grid + tileData);
 }
 
+// `tile` (a HEIC file of one HEVC picture) with its sequence parameter set saying the
+// picture is coded width x height: the decoder reserves that size, while the file's
+// 'ispe' still says the tile's. The parameter set is rewritten bit for bit but for the two
+// sizes (exp-Golomb numbers after its ids, profile and chroma format); its length changes,
+// so only the boxes heifGrid takes from it stay sound.
+std::string codedAs(const std::string& tile, uint32_t width, uint32_t height) {
+    std::string hvcC = boxIn(tile, "hvcC");
+    auto word = [&](size_t at) { return size_t(uint8_t(hvcC[at])) << 8 | uint8_t(hvcC[at + 1]); };
+    size_t at = 8 + 22;
+    const int arrays = uint8_t(hvcC[at++]);
+    for (int a = 0; a < arrays; ++a) {
+        const int kind = uint8_t(hvcC[at]) & 0x3f;
+        const size_t units = word(at + 1);
+        at += 3;
+        for (size_t u = 0; u < units; ++u) {
+            const size_t length = word(at);
+            at += 2;
+            if (kind == 33) {
+                std::vector<bool> bits;  // after the unit's header, emulation-prevention bytes left out
+                for (size_t i = at + 2, zeros = 0; i < at + length; ++i) {
+                    const uint8_t byte = uint8_t(hvcC[i]);
+                    if (byte == 3 && zeros >= 2) {
+                        zeros = 0;
+                        continue;
+                    }
+                    zeros = byte == 0 ? zeros + 1 : 0;
+                    for (int b = 7; b >= 0; --b) bits.push_back((byte >> b) & 1);
+                }
+                size_t bit = 4 + 3 + 1 + 96;  // one layer: its ids, then its profile, tier and level
+                EXPECT_EQ(bits[4] || bits[5] || bits[6], false) << "sub-layers";
+                auto golomb = [&] {
+                    int zeros = 0;
+                    while (!bits[bit++]) ++zeros;
+                    uint64_t value = 1;
+                    for (int i = 0; i < zeros; ++i) value = value << 1 | bits[bit++];
+                    return value - 1;
+                };
+                golomb();
+                if (golomb() == 3) ++bit;
+                const size_t sizesAt = bit;
+                golomb(), golomb();
+                std::vector<bool> rewritten(bits.begin(), bits.begin() + long(sizesAt));
+                for (uint64_t value : {uint64_t(width), uint64_t(height)}) {
+                    const uint64_t coded = value + 1;
+                    int length = 0;
+                    while (coded >> (length + 1)) ++length;
+                    for (int i = 0; i < length; ++i) rewritten.push_back(false);
+                    for (int i = length; i >= 0; --i) rewritten.push_back((coded >> i) & 1);
+                }
+                rewritten.insert(rewritten.end(), bits.begin() + long(bit), bits.end());
+                while (rewritten.size() % 8) rewritten.push_back(false);
+                std::string unit = hvcC.substr(at, 2);
+                for (size_t i = 0, zeros = 0; i < rewritten.size(); i += 8) {
+                    uint8_t byte = 0;
+                    for (size_t b = 0; b < 8; ++b) byte = uint8_t(byte << 1 | rewritten[i + b]);
+                    if (zeros >= 2 && byte <= 3) unit += char(3), zeros = 0;
+                    unit += char(byte);
+                    zeros = byte == 0 ? zeros + 1 : 0;
+                }
+                hvcC.replace(at, length, unit);
+                hvcC[at - 2] = char(unit.size() >> 8), hvcC[at - 1] = char(unit.size());
+                at += unit.size();
+            } else {
+                at += length;
+            }
+        }
+    }
+    std::string size;
+    putBig(size, hvcC.size(), 4);
+    hvcC.replace(0, 4, size);
+    std::string file = tile;
+    const std::string old = boxIn(tile, "hvcC");
+    return file.replace(file.find(old), old.size(), hvcC);
+}
+
 std::string gif(const testing_support::GifSpec& spec) {
     return testing_support::gifBytes(spec, [](int, int) { return 0xff0000u; });
 }
@@ -255,6 +331,9 @@ TEST_F(PictureBoundsTest, HeadersClaimingHugeSizesAreDecodedOrRefusedWithinBound
         {"HEIF grid 8192 x 8192", heifGrid(tile, 16, 16, 8192, 8192, 8192, 8192), false},
         {"HEIF grid 8192 x 8192 claiming 512 x 512", heifGrid(tile, 16, 16, 8192, 8192, 512, 512), false},
         {"HEIF grid 8192 x 8192 claiming 8192 x 64", heifGrid(tile, 16, 16, 8192, 8192, 8192, 64), false},
+        {"HEIF grid of one tile coded 512 x 512", heifGrid(codedAs(tile, 512, 512), 1, 1, 512, 512, 512, 512), true},
+        {"HEIF grid of one tile coded 8192 x 8192", heifGrid(codedAs(tile, 8192, 8192), 1, 1, 512, 512, 512, 512),
+         false},
         {"HEIF grid 65535 x 65535 of one tile", heifGrid(tile, 1, 1, 65535, 65535, 65535, 65535), false},
         {"HEIF grid 20000 x 20000 of one tile claiming 512 x 512", heifGrid(tile, 1, 1, 20000, 20000, 512, 512),
          false},
@@ -320,8 +399,10 @@ TEST_F(PictureBoundsTest, HeadersGiveTheSizeTheyClaim) {
     }
 }
 
-// A HEIF grid's canvas, which libheif takes from the grid's data, read before it decodes.
-TEST_F(PictureBoundsTest, HeifGridCanvasesAreReadFromTheirData) {
+// The largest picture libheif would hold for a HEIF file, read before it decodes: a grid's
+// canvas, which stands in the grid's data, and a picture's coded size, which stands in its
+// parameter sets.
+TEST_F(PictureBoundsTest, HeifCanvasesAndCodedSizesAreReadFromTheirData) {
     const std::string tile = heicTile();
     const std::string grid = heifGrid(tile, 16, 16, 8192, 8192, 512, 512);
     struct Case {
@@ -330,7 +411,9 @@ TEST_F(PictureBoundsTest, HeifGridCanvasesAreReadFromTheirData) {
         std::optional<std::pair<uint64_t, uint64_t>> canvas;
     };
     const Case cases[] = {
-        {"one picture, no grid", tile, {{0, 0}}},
+        {"one picture, coded 512 x 512", tile, {{512, 512}}},
+        {"grid of one tile coded 8192 x 6144", heifGrid(codedAs(tile, 8192, 6144), 1, 1, 512, 512, 512, 512),
+         {{8192, 6144}}},
         {"grid 8192 x 8192 claiming 512 x 512", grid, {{8192, 8192}}},
         {"grid 65535 x 70000", heifGrid(tile, 1, 1, 65535, 70000, 512, 512), {{65535, 70000}}},
         {"grid cut inside its boxes", grid.substr(0, grid.size() / 2), std::nullopt},

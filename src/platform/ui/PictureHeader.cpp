@@ -123,6 +123,50 @@ std::optional<uint64_t> field(const std::string& b, size_t& at, size_t end, int 
     return value;
 }
 
+// The coded size an HEVC sequence parameter set (a NAL unit, its two-byte header first)
+// gives: after its ids and its profile, tier and level, the chroma format and then the
+// width and height in luma samples, as exp-Golomb numbers.
+std::optional<PictureExtent> hevcCodedSize(const std::string& b, size_t at, size_t end) {
+    std::string bytes;  // the payload without its emulation-prevention bytes (0, 0, 3)
+    for (size_t i = at + 2; i < end; ++i) {
+        if (uint8_t(b[i]) == 3 && bytes.size() >= 2 && bytes[bytes.size() - 1] == 0 && bytes[bytes.size() - 2] == 0)
+            continue;
+        bytes += b[i];
+    }
+    size_t bit = 0;
+    bool broken = false;
+    auto read = [&](int count) {
+        uint64_t value = 0;
+        for (int i = 0; i < count; ++i, ++bit) {
+            if (bit / 8 >= bytes.size()) {
+                broken = true;
+                return uint64_t(0);
+            }
+            value = value << 1 | ((uint8_t(bytes[bit / 8]) >> (7 - bit % 8)) & 1);
+        }
+        return value;
+    };
+    auto golomb = [&] {
+        int zeros = 0;
+        while (!broken && read(1) == 0)
+            if (++zeros > 32) broken = true;
+        return broken ? 0 : (uint64_t(1) << zeros) - 1 + read(zeros);
+    };
+    read(4);
+    const int subLayers = int(read(3));
+    read(1);
+    read(96);  // the general profile, tier and level
+    bool profiles[8] = {}, levels[8] = {};
+    for (int i = 0; i < subLayers; ++i) profiles[i] = read(1), levels[i] = read(1);
+    if (subLayers > 0) read(2 * (8 - subLayers));
+    for (int i = 0; i < subLayers; ++i) read((profiles[i] ? 88 : 0) + (levels[i] ? 8 : 0));
+    golomb();
+    if (golomb() == 3) read(1);
+    const uint64_t width = golomb(), height = golomb();
+    if (broken) return std::nullopt;
+    return PictureExtent{width, height};
+}
+
 }  // namespace
 
 std::optional<GifFirstFrame> gifFirstFrame(const std::string& b) {
@@ -171,6 +215,7 @@ std::optional<PictureExtent> heifLargestCanvas(const std::string& b) {
         at = box->end;
     }
     if (!meta) return PictureExtent{};
+    PictureExtent largest;
     std::map<uint64_t, std::string> types;
     struct Location {
         uint64_t method = 0;
@@ -186,6 +231,41 @@ std::optional<PictureExtent> heifLargestCanvas(const std::string& b) {
         const size_t end = box->end;
         if (box->type == "idat") {
             idat = box;
+        } else if (box->type == "iprp") {
+            // The coding of each HEVC picture, its parameter sets among it: the decoder
+            // reserves the size they give, whatever the picture's 'ispe' says.
+            for (size_t o = box->payload; o < end;) {
+                auto properties = boxAt(b, o, end);
+                if (!properties) return std::nullopt;
+                o = properties->end;
+                if (properties->type != "ipco") continue;
+                for (size_t q = properties->payload; q < properties->end;) {
+                    auto property = boxAt(b, q, properties->end);
+                    if (!property) return std::nullopt;
+                    q = property->end;
+                    if (property->type != "hvcC") continue;
+                    size_t r = property->payload + 22;
+                    const auto arrays = field(b, r, property->end, 1);
+                    if (!arrays) return std::nullopt;
+                    for (uint64_t a = 0; a < *arrays; ++a) {
+                        const auto kind = field(b, r, property->end, 1);
+                        const auto units = field(b, r, property->end, 2);
+                        if (!kind || !units) return std::nullopt;
+                        for (uint64_t u = 0; u < *units; ++u) {
+                            const auto length = field(b, r, property->end, 2);
+                            if (!length || property->end - r < *length) return std::nullopt;
+                            if ((*kind & 0x3f) == 33 && *length > 2) {
+                                const auto coded = hevcCodedSize(b, r, r + size_t(*length));
+                                if (!coded) return std::nullopt;
+                                if (double(coded->width) * double(coded->height) >
+                                    double(largest.width) * double(largest.height))
+                                    largest = *coded;
+                            }
+                            r += size_t(*length);
+                        }
+                    }
+                }
+            }
         } else if (box->type == "iinf") {
             const auto version = field(b, p, end, 1);
             if (!version || !field(b, p, end, 3) || !field(b, p, end, *version == 0 ? 2 : 4)) return std::nullopt;
@@ -231,7 +311,6 @@ std::optional<PictureExtent> heifLargestCanvas(const std::string& b) {
             }
         }
     }
-    PictureExtent largest;
     for (const auto& [id, type] : types) {
         if (type != "grid" && type != "iovl") continue;
         const auto found = locations.find(id);

@@ -22,10 +22,11 @@ struct PictureExtent {
 // the header is cut short or broken.
 std::optional<PictureExtent> pictureExtent(std::string_view type, const std::string& bytes);
 
-// The largest canvas (by pixels) a HEIF file's derived pictures are composed on: its grids
-// of tiles and its overlays, whose sizes stand in their data rather than in a header.
-// libheif reserves such a canvas whole before it decodes a tile, whatever the picture's
-// own size says. A zero extent when the file has none; nothing when its boxes are broken.
+// The largest picture (by pixels) libheif would hold for a HEIF file whatever the
+// pictures' own sizes ('ispe') say: the canvases its grids of tiles and its overlays are
+// composed on, which stand in their data, and the coded size of each HEVC picture, which
+// stands in its parameter sets. libheif and its decoder reserve these whole first. A zero
+// extent when the file has none; nothing when its boxes are broken.
 std::optional<PictureExtent> heifLargestCanvas(const std::string& bytes);
 
 // A GIF up to the end of its first picture: the app shows that one, and a decoder would
