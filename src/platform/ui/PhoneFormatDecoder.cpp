@@ -25,9 +25,9 @@ constexpr long kMaxSourcePixels = 64L * 1024 * 1024;
 
 // libheif decodes a picture whole, at its stored size, before it can be scaled (three or
 // four bytes a pixel, and the codec's own planes meanwhile). So a HEIF picture is bounded
-// by its stored size, as large as the
-// 24-megapixel photos phones save (5712 x 4284) and no larger, and so is every canvas
-// libheif composes (a grid of tiles, an overlay), whose size is read from the file first;
+// by its stored size, as large as the 24-megapixel photos phones save (5712 x 4284) and no
+// larger; and so is every picture libheif would hold for it, whatever the stored size
+// says (a grid's or an overlay's canvas, a coded picture), read from the file first.
 // libheif itself refuses any side past the longest the file claims, or kMaxHeifSide.
 constexpr long kMaxHeifPixels = 25L * 1000 * 1000;
 constexpr int kMaxHeifSide = 16384;
@@ -142,8 +142,9 @@ cairo_surface_t* decodeWebp(const std::string& bytes) {
 }
 
 cairo_surface_t* decodeHeif(const std::string& bytes) {
-    // The canvases of grids and overlays, read from the file itself: libheif takes their
-    // sizes from their data, whatever the picture's own size says, and reserves them whole.
+    // The canvases of grids and overlays and the coded pictures, read from the file itself:
+    // libheif and its decoder take their sizes from their data, whatever the picture's own
+    // size says, and reserve them whole.
     const auto canvas = heifLargestCanvas(bytes);
     if (!canvas || double(canvas->width) * double(canvas->height) > double(kMaxHeifPixels)) return nullptr;
     const HeifCalls* heif = heifCalls();

@@ -127,11 +127,15 @@ std::optional<uint64_t> field(const std::string& b, size_t& at, size_t end, int 
 // gives: after its ids and its profile, tier and level, the chroma format and then the
 // width and height in luma samples, as exp-Golomb numbers.
 std::optional<PictureExtent> hevcCodedSize(const std::string& b, size_t at, size_t end) {
-    std::string bytes;  // the payload without its emulation-prevention bytes (0, 0, 3)
-    for (size_t i = at + 2; i < end; ++i) {
-        if (uint8_t(b[i]) == 3 && bytes.size() >= 2 && bytes[bytes.size() - 1] == 0 && bytes[bytes.size() - 2] == 0)
+    std::string bytes;  // the payload without its emulation-prevention bytes (the 3 of 0, 0, 3)
+    for (size_t i = at + 2, zeros = 0; i < end; ++i) {
+        const uint8_t byte = uint8_t(b[i]);
+        if (byte == 3 && zeros >= 2) {
+            zeros = 0;
             continue;
-        bytes += b[i];
+        }
+        zeros = byte == 0 ? zeros + 1 : 0;
+        bytes += char(byte);
     }
     size_t bit = 0;
     bool broken = false;
