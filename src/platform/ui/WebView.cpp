@@ -262,7 +262,9 @@ struct WebView::Block {
 class WebViewPdfPages : public View {
 public:
     explicit WebViewPdfPages(std::shared_ptr<PdfDocument> document) : document_(std::move(document)) {}
-    ~WebViewPdfPages() override { forgetPages(); }
+    ~WebViewPdfPages() override {
+        for (auto& [index, page] : shown_) *page.wanted = false;
+    }
 
     std::string className() const override { return "PdfPagesView"; }
 
@@ -349,14 +351,14 @@ private:
     void draw(int index, double width, Shown& page) {
         *page.wanted = false;
         page.wanted = std::make_shared<std::atomic<bool>>(true);
-        std::weak_ptr<View> weakView = page.view;
+        std::weak_ptr<ImageView> weakView = page.view;
         dispatchBackground([document = document_, index, width, density = page.density, wanted = page.wanted,
                             weakView] {
             if (!*wanted) return;
             ImageRef image = document->renderPage(index, width, density);
             if (!*wanted) return;
             dispatchMain([image, wanted, weakView] {
-                auto view = std::static_pointer_cast<ImageView>(weakView.lock());
+                auto view = weakView.lock();
                 if (view && *wanted) view->setImage(image);
             });
         });
