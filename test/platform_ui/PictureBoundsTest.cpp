@@ -327,7 +327,11 @@ TEST_F(PictureBoundsTest, HeadersClaimingHugeSizesAreDecodedOrRefusedWithinBound
         {"WebP canvas 2^24 x 4", webpClaiming(1u << 24, 4, true), false},
         {"WebP lossless 16384 x 16384", plainLosslessWebp(16384, 16384), false},
         {"HEIF grid 1024 x 1024", heifGrid(tile, 2, 2, 1024, 1024, 1024, 1024), true},
+#if !defined(__SANITIZE_ADDRESS__)
+        // (A sanitised build keeps what a decode frees resident and runs it several times
+        // slower: the bounds are the decoder's in an optimised build.)
         {"HEIF grid 4608 x 4096 (18.9 Mpixel), scaled", heifGrid(tile, 8, 9, 4608, 4096, 4608, 4096), true},
+#endif
         {"HEIF grid 8192 x 8192", heifGrid(tile, 16, 16, 8192, 8192, 8192, 8192), false},
         {"HEIF grid 8192 x 8192 claiming 512 x 512", heifGrid(tile, 16, 16, 8192, 8192, 512, 512), false},
         {"HEIF grid 8192 x 8192 claiming 8192 x 64", heifGrid(tile, 16, 16, 8192, 8192, 8192, 64), false},
