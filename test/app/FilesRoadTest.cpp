@@ -4,7 +4,7 @@
 // opens a folder and the transfer screen's finished list. Then "+" → 上传视频: two videos
 // of the photo library picked, shown by their first pictures, and uploaded. A spreadsheet
 // of 20,000 rows opens from the list without holding up a frame, its first page shown, and
-// one closed while it is still being read goes away cleanly.
+// one closed while it is still being read goes away cleanly; so does a PDF of 6,000 pages.
 
 #include "RoadFixture.h"
 #include "files/MVTDownLoadViewController.h"
@@ -13,6 +13,7 @@
 #include "files/MVTUpLoadViewController.h"
 #include "shell/myTableView.h"
 #include "support/MovieWriter.h"
+#include "support/PdfWriter.h"
 #include "support/SheetWriter.h"
 
 #include "platform/BackgroundQueue.h"
@@ -22,7 +23,10 @@
 #include "platform/ui/AssetsPickerController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImagePickerController.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/WebView.h"
 
 #include <algorithm>
@@ -34,6 +38,36 @@ using namespace platform;
 
 namespace {
 
+// Times in ms of an optimised build (a sanitised one runs about three times slower): a list
+// screen's frame (the bench's list budget), and the pause a person notices.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kBuildSlowness = 3;
+#else
+constexpr double kBuildSlowness = 1;
+#endif
+constexpr double kListFrameMs = 4 * kBuildSlowness;
+// The longest turn of the main thread while a document opens, by its own time (immune to
+// what else the machine runs): three frames. Opening a large sheet or a PDF of thousands of
+// pages takes 4 to 25 ms at worst a turn on a loaded 2-core machine; reading either on
+// the main thread took seconds, drawing the pages in sight there 40 to 180 ms.
+constexpr double kOpeningTurnMs = 50 * kBuildSlowness;
+
+// The main thread's own time in ms: what a turn costs, whatever else the machine runs.
+double mainThreadMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// A document of the class files, served by the sample service: its row in the list and
+// its download.
+struct ServedDocument {
+    long long id;
+    std::string name;
+    std::string suffix;
+    std::string bytes;
+};
+
 class FilesRoadTest : public testing_support::RoadTest {
 protected:
     void TearDown() override {
@@ -41,6 +75,119 @@ protected:
         ImagePickerController::resetSources();
         RoadTest::TearDown();
     }
+
+    // Serves `documents` as the class files, signs the teacher in, opens the list and
+    // downloads each document from its row.
+    void openListAndDownload(const std::vector<ServedDocument>& documents) {
+        const long long now = static_cast<long long>(Clock::current()->now());
+        service().route("GET", "services/norvo/user/%@/class/lib/list", [documents, now](const auto&) {
+            auto list = nlohmann::json::array();
+            for (const auto& document : documents)
+                list.push_back({{"id", document.id}, {"rid", document.id + 100000}, {"resName", document.name},
+                                {"suffix", document.suffix}, {"size", document.bytes.size()}, {"name", "王老师"},
+                                {"dateline", now}});
+            return sample_service::Reply::json(list);
+        });
+        auto earlier = service().handlerFor("GET", "resource/%@/download");
+        service().route("GET", "resource/%@/download",
+                        [documents, earlier](const sample_service::RecordedRequest& request) {
+                            for (const auto& document : documents)
+                                if (request.arguments.at(0) == std::to_string(document.id))
+                                    return sample_service::Reply::text(document.bytes, "application/octet-stream");
+                            return earlier(request);
+                        });
+
+        signIn("teacher", "teacher123");
+        ASSERT_EQ(run("wait 1\ntap 发现\nwait 1\ntap 班级文件\nwait 1\n"), 0) << messages.str();
+        ASSERT_TRUE(waitFor([&] {
+            files_ = onPresentedTop<MVTFilesManagersViewController>();
+            return files_ && files_->allDataArray().size() == documents.size() && !files_->refreshing();
+        })) << messages.str();
+        for (const auto& document : documents) {
+            ASSERT_TRUE(row(document.name)) << document.name;
+            ASSERT_TRUE(driver->tap(row(document.name)->button()));
+            ASSERT_TRUE(waitFor([&] {
+                return row(document.name) && row(document.name)->button()->titleForState(ControlStateNormal) == "查看";
+            }));
+        }
+    }
+
+    // The row of the document of that name.
+    std::shared_ptr<MVTFileInfoCell> row(const std::string& name) const {
+        for (int index = 0; index < static_cast<int>(files_->allDataArray().size()); ++index) {
+            auto cell =
+                std::dynamic_pointer_cast<MVTFileInfoCell>(files_->mytableview()->cellForRowAtIndexPath({0, index}));
+            if (cell && filesShownName(cell->fileInfo().resName) == name) return cell;
+        }
+        return nullptr;
+    }
+
+    // Opens the row's document with a tap on 查看 and turns the loop until `shown` holds of
+    // its view and a second after; answers the main thread's longest turn (its tasks, layout
+    // and frame). Notes whether the waiting overlay showed while it loaded.
+    double open(const std::string& name, const std::function<bool(WebView&)>& shown) {
+        auto timed = [](const std::function<void()>& turn) {
+            const double from = mainThreadMs();
+            turn();
+            return mainThreadMs() - from;
+        };
+        overlaySeen_ = false;
+        bool tapped = false;
+        double longest = timed([&] { tapped = driver->tap(row(name)->button()); });
+        EXPECT_TRUE(tapped) << name;
+        auto done = [&] {
+            viewer_ = onPresentedTop<MVTShowFileViewController>();
+            auto web = viewer_ ? viewer_->fileViewDemo() : nullptr;
+            if (web && web->isLoading() && viewer_->loadHud() && !overlaySeen_)
+                overlaySeen_ = driver->dump().find("加载中...") != std::string::npos;
+            return web && !web->isLoading() && shown(*web);
+        };
+        // The reading yields to the screen: on a machine busy with other work it takes longer
+        // than a reply.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(3 * kWaitBound);
+        while (!done() && std::chrono::steady_clock::now() < giveUp)
+            longest = std::max(longest, timed([&] { driver->advance(0.016); }));
+        for (int i = 0; i < 60; ++i) longest = std::max(longest, timed([&] { driver->advance(0.016); }));
+        std::printf("%s: longest main-thread turn %.1f ms\n", name.c_str(), longest);
+        return longest;
+    }
+
+    // Back from the viewer to the list, its row there again.
+    void backToList(const std::string& name) {
+        ASSERT_EQ(run("tap 返回\nwait 1\n"), 0) << messages.str();
+        ASSERT_TRUE(waitFor([&] {
+            return onPresentedTop<MVTFilesManagersViewController>() == files_ && !files_->refreshing() && row(name) &&
+                   !ProgressHUD::HUDForView(files_->view());
+        }));
+    }
+
+    // Opens the document again and closes the viewer while it is still being read: the
+    // reading is dropped, the viewer goes away and no alert shows.
+    void closeWhileReading(const std::string& name) {
+        viewer_.reset();
+        ASSERT_TRUE(driver->tap(row(name)->button()));
+        std::weak_ptr<MVTShowFileViewController> closed;
+        ASSERT_TRUE(pumpUntil([&] {
+            driver->advance(0.016);
+            auto opened = onPresentedTop<MVTShowFileViewController>();
+            closed = opened;
+            return opened && opened->fileViewDemo() && opened->fileViewDemo()->isLoading() && opened->loadHud();
+        }));
+        ASSERT_EQ(run("tap 返回\nwait 1\n"), 0) << messages.str();
+        ASSERT_TRUE(pumpUntil([&] {
+            driver->advance(0.05);
+            return BackgroundQueue::shared().isIdle() && onPresentedTop<MVTFilesManagersViewController>() == files_;
+        }));
+        driver->settle();
+        EXPECT_TRUE(closed.expired());
+        EXPECT_FALSE(driver->alert() && driver->alert()->isVisible());
+        EXPECT_NE(driver->dump().find(name), std::string::npos);
+    }
+
+    std::shared_ptr<MVTFilesManagersViewController> files_;
+    std::shared_ptr<MVTShowFileViewController> viewer_;
+    bool overlaySeen_ = false;
+
 };
 
 TEST_F(FilesRoadTest, ATeacherDownloadsTheAnswersZipAndBrowsesItsChineseNames) {
@@ -155,165 +302,109 @@ TEST_F(FilesRoadTest, ATeacherUploadsTwoLibraryVideosToTheClassFiles) {
         EXPECT_TRUE(fileExists(home_ / "shots" / (std::string(name) + ".png"))) << name;
 }
 
-// Times in ms of an optimised build (a sanitised one runs about three times slower): a list
-// screen's frame (the bench's list budget), and the pause a person notices.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr double kBuildSlowness = 3;
-#else
-constexpr double kBuildSlowness = 1;
-#endif
-constexpr double kListFrameMs = 4 * kBuildSlowness;
-constexpr double kNoticedPauseMs = 100 * kBuildSlowness;
-
-// The main thread's own time in ms: what a turn costs, whatever else the machine runs.
-double mainThreadMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
 TEST_F(FilesRoadTest, ALargeSpreadsheetOpensFromTheListWithoutHoldingUpAFrame) {
     // 20,000 rows of 20 cells, each cell a shared string of its own (400,000 strings), and
     // a sheet of one row.
-    struct Sheet {
-        long long id;
-        std::string name;
-        long rows;
-        std::string bytes;
-    };
-    std::vector<Sheet> sheets = {{990, "成绩汇总", 20000, ""}, {991, "名单", 1, ""}};
+    std::vector<ServedDocument> sheets = {{990, "成绩汇总", "xlsx", ""}, {991, "名单", "xlsx", ""}};
     for (auto& sheet : sheets) {
         const auto path = home_ / (std::to_string(sheet.id) + ".xlsx");
-        ASSERT_TRUE(testing_support::writeSharedStringSheet(path, sheet.name, sheet.rows, 20));
+        ASSERT_TRUE(testing_support::writeSharedStringSheet(path, sheet.name, sheet.id == 990 ? 20000 : 1, 20));
         sheet.bytes = *readFile(path, 64u << 20);
     }
-    const long long now = static_cast<long long>(Clock::current()->now());
-    service().route("GET", "services/norvo/user/%@/class/lib/list", [sheets, now](const auto&) {
-        auto list = nlohmann::json::array();
-        for (const auto& sheet : sheets)
-            list.push_back({{"id", sheet.id}, {"rid", sheet.id + 100000}, {"resName", sheet.name}, {"suffix", "xlsx"},
-                            {"size", sheet.bytes.size()}, {"name", "王老师"}, {"dateline", now}});
-        return sample_service::Reply::json(list);
-    });
-    auto earlier = service().handlerFor("GET", "resource/%@/download");
-    service().route("GET", "resource/%@/download", [sheets, earlier](const sample_service::RecordedRequest& request) {
-        for (const auto& sheet : sheets)
-            if (request.arguments.at(0) == std::to_string(sheet.id))
-                return sample_service::Reply::text(sheet.bytes, "application/octet-stream");
-        return earlier(request);
-    });
-
-    signIn("teacher", "teacher123");
-    ASSERT_EQ(run("wait 1\ntap 发现\nwait 1\ntap 班级文件\nwait 1\n"), 0) << messages.str();
-    std::shared_ptr<MVTFilesManagersViewController> files;
-    ASSERT_TRUE(waitFor([&] {
-        files = onPresentedTop<MVTFilesManagersViewController>();
-        return files && files->allDataArray().size() == 2 && !files->refreshing();
-    })) << messages.str();
-    // The row of the sheet of that name.
-    auto row = [&](const std::string& name) -> std::shared_ptr<MVTFileInfoCell> {
-        for (int index : {0, 1}) {
-            auto cell =
-                std::dynamic_pointer_cast<MVTFileInfoCell>(files->mytableview()->cellForRowAtIndexPath({0, index}));
-            if (cell && filesShownName(cell->fileInfo().resName) == name) return cell;
-        }
-        return nullptr;
-    };
-    for (const auto& sheet : sheets) {
-        ASSERT_TRUE(row(sheet.name)) << sheet.name;
-        ASSERT_TRUE(driver->tap(row(sheet.name)->button()));
-        ASSERT_TRUE(waitFor([&] {
-            return row(sheet.name) && row(sheet.name)->button()->titleForState(ControlStateNormal) == "查看";
-        }));
-    }
-
-    // Opens the row's file with a tap on 查看 and turns the loop until its page shows and
-    // a second after; answers the main thread's longest turn (its tasks, layout and frame).
-    std::shared_ptr<MVTShowFileViewController> viewer;
-    bool overlaySeen = false;
-    auto open = [&](const std::string& name) {
-        auto timed = [](const std::function<void()>& turn) {
-            const double from = mainThreadMs();
-            turn();
-            return mainThreadMs() - from;
-        };
-        overlaySeen = false;
-        bool tapped = false;
-        double longest = timed([&] { tapped = driver->tap(row(name)->button()); });
-        EXPECT_TRUE(tapped) << name;
-        auto shown = [&] {
-            viewer = onPresentedTop<MVTShowFileViewController>();
-            auto web = viewer ? viewer->fileViewDemo() : nullptr;
-            if (web && web->isLoading() && viewer->loadHud() && !overlaySeen)
-                overlaySeen = driver->dump().find("加载中...") != std::string::npos;
-            return web && !web->isLoading() && !web->pageText().empty();
-        };
-        // The reading yields to the screen: on a machine busy with other work it takes longer
-        // than a reply.
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(3 * kWaitBound);
-        while (!shown() && std::chrono::steady_clock::now() < giveUp)
-            longest = std::max(longest, timed([&] { driver->advance(0.016); }));
-        for (int i = 0; i < 60; ++i) longest = std::max(longest, timed([&] { driver->advance(0.016); }));
-        return longest;
-    };
+    openListAndDownload(sheets);
+    auto pageShown = [](WebView& web) { return !web.pageText().empty(); };
 
     // The one-row sheet first: what the app loads once, with the first document it opens,
     // is not the large one's to pay.
-    open("名单");
-    ASSERT_TRUE(viewer && viewer->fileViewDemo() && !viewer->fileViewDemo()->isLoading());
-    ASSERT_EQ(run("tap 返回\nwait 1\n"), 0) << messages.str();
-    ASSERT_TRUE(waitFor([&] {
-        return onPresentedTop<MVTFilesManagersViewController>() == files && !files->refreshing() &&
-               row("成绩汇总") && !ProgressHUD::HUDForView(files->view());
-    }));
+    open("名单", pageShown);
+    ASSERT_TRUE(viewer_ && viewer_->fileViewDemo() && !viewer_->fileViewDemo()->isLoading());
+    backToList("成绩汇总");
 
     // The large one is read off the main thread under the waiting overlay (reading it there
     // held the screen for seconds): the display's record of its frames keeps half of them
     // well within a list frame's budget, and no turn of the main thread, its first page's
-    // included, makes a pause. (Its turns mostly stay within a list frame too, but on a
-    // machine busy with other work the worker's reading slows them past it now and then.)
+    // included, passes three frames. (Its turns mostly stay within a list frame too, but on
+    // a machine busy with other work the worker's reading slows them past it now and then.)
     cycle->recordFrameTimes(true);
     cycle->frameTimes().clear();
-    const double longest = open("成绩汇总");
-    ASSERT_TRUE(viewer && viewer->fileViewDemo() && !viewer->fileViewDemo()->isLoading()) << messages.str();
-    EXPECT_TRUE(overlaySeen);
+    const double longest = open("成绩汇总", pageShown);
+    ASSERT_TRUE(viewer_ && viewer_->fileViewDemo() && !viewer_->fileViewDemo()->isLoading()) << messages.str();
+    EXPECT_TRUE(overlaySeen_);
     EXPECT_GT(cycle->frameTimes().count(), 0u);
     EXPECT_LE(cycle->frameTimes().percentile(50), kListFrameMs / 2);
-    EXPECT_LE(longest, kNoticedPauseMs);
+    EXPECT_LE(longest, kOpeningTurnMs);
 
     // The first rows show; the sheet is cut after its 2,000th row.
     const std::string dump = driver->dump();
     for (const char* text : {"成绩汇总", "R1C1", "R1C2", "R2C1"})
         EXPECT_NE(dump.find(text), std::string::npos) << text;
-    EXPECT_FALSE(viewer->loadHud());
-    const std::string page = viewer->fileViewDemo()->pageText();
+    EXPECT_FALSE(viewer_->loadHud());
+    const std::string page = viewer_->fileViewDemo()->pageText();
     EXPECT_NE(page.find("R2000C20"), std::string::npos);
     EXPECT_EQ(page.find("R2001C1"), std::string::npos);
 
     // Opened again and closed while it is still being read: the reading is dropped.
-    ASSERT_EQ(run("tap 返回\nwait 1\n"), 0) << messages.str();
-    ASSERT_TRUE(waitFor([&] {
-        return onPresentedTop<MVTFilesManagersViewController>() == files && !files->refreshing() && row("成绩汇总") &&
-               !ProgressHUD::HUDForView(files->view());
-    }));
-    viewer.reset();
-    ASSERT_TRUE(driver->tap(row("成绩汇总")->button()));
-    std::weak_ptr<MVTShowFileViewController> closed;
-    ASSERT_TRUE(pumpUntil([&] {
-        driver->advance(0.016);
-        auto opened = onPresentedTop<MVTShowFileViewController>();
-        closed = opened;
-        return opened && opened->fileViewDemo() && opened->fileViewDemo()->isLoading() && opened->loadHud();
-    }));
-    ASSERT_EQ(run("tap 返回\nwait 1\n"), 0) << messages.str();
-    ASSERT_TRUE(pumpUntil([&] {
-        driver->advance(0.05);
-        return BackgroundQueue::shared().isIdle() && onPresentedTop<MVTFilesManagersViewController>() == files;
-    }));
-    driver->settle();
-    EXPECT_TRUE(closed.expired());
-    EXPECT_FALSE(driver->alert() && driver->alert()->isVisible());
-    EXPECT_NE(driver->dump().find("成绩汇总"), std::string::npos);
+    backToList("成绩汇总");
+    closeWhileReading("成绩汇总");
+}
+
+TEST_F(FilesRoadTest, ALongPdfOpensFromTheListWithoutHoldingUpAFrame) {
+    // 6,000 pages, each red on its left half and blue on its right, with a line of text.
+    const double width = 300, height = 400;
+    const std::string pdf = testing_support::pdfOf(6000, width, height, [&](cairo_t* cr, int page) {
+        testing_support::paintRedAndBlueHalves(cr, width, height);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_move_to(cr, 20, 40);
+        cairo_show_text(cr, ("Page " + std::to_string(page + 1)).c_str());
+    });
+    openListAndDownload({{992, "讲义", "pdf", pdf}});
+    // The first page drawn: a page view with pixels, red on its left and blue on its right.
+    auto firstPageShown = [](WebView& web) {
+        auto pages = web.scrollView()->subviews();
+        for (const auto& view : pages) {
+            if (view->className() != "PdfPagesView") continue;
+            for (const auto& page : view->subviews()) {
+                auto picture = std::dynamic_pointer_cast<ImageView>(page);
+                if (!picture || !picture->image() || page->frame().minY() > 20) continue;
+                const auto image = picture->image();
+                auto is = [&](double x, uint32_t colour) {
+                    const uint32_t pixel = image->pixelAt(int(image->pixelWidth() * x), image->pixelHeight() / 2);
+                    for (int shift : {16, 8, 0})
+                        if (std::abs(int((pixel >> shift) & 0xff) - int((colour >> shift) & 0xff)) > 25) return false;
+                    return true;
+                };
+                return is(0.25, 0xff0000) && is(0.75, 0x0000ff);
+            }
+        }
+        return false;
+    };
+
+    // Read and its pages drawn off the main thread, under the waiting overlay (reading it
+    // there held a turn for 400 ms), the first page shows without a turn past three frames.
+    cycle->recordFrameTimes(true);
+    cycle->frameTimes().clear();
+    const double longest = open("讲义", firstPageShown);
+    ASSERT_TRUE(viewer_ && viewer_->fileViewDemo() && !viewer_->fileViewDemo()->isLoading()) << messages.str();
+    EXPECT_TRUE(firstPageShown(*viewer_->fileViewDemo()));
+    EXPECT_TRUE(overlaySeen_);
+    EXPECT_FALSE(viewer_->loadHud());
+    EXPECT_GT(cycle->frameTimes().count(), 0u);
+    EXPECT_LE(cycle->frameTimes().percentile(50), kListFrameMs / 2);
+    EXPECT_LE(longest, kOpeningTurnMs);
+    // On the screen: the page's red left and blue right halves.
+    driver->pump();
+    auto screen = Renderer::render(driver->window(), {320, 568}, 1);
+    const Rect shown = driver->visibleRectOf(*viewer_->fileViewDemo());
+    const Color left = screen->colorAt(int(shown.minX() + shown.width() / 4), int(shown.minY() + 60));
+    const Color right = screen->colorAt(int(shown.maxX() - shown.width() / 4), int(shown.minY() + 60));
+    EXPECT_GT(left.r, 0.9);
+    EXPECT_LT(left.b, 0.1);
+    EXPECT_GT(right.b, 0.9);
+    EXPECT_LT(right.r, 0.1);
+
+    // Opened again and closed while it is still being read: the reading is dropped.
+    backToList("讲义");
+    closeWhileReading("讲义");
 }
 
 }  // namespace

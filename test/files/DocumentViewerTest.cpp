@@ -5,6 +5,7 @@
 // in GBK and in UTF-16 with a byte-order mark show their characters.
 #include "FilesFixture.h"
 
+#include "support/PdfWriter.h"
 #include "support/ZipWriter.h"
 
 #include "platform/Files.h"
@@ -21,6 +22,7 @@
 #include <functional>
 
 using namespace platform;
+using testing_support::paintRedAndBlueHalves;
 using testing_support::ZipEntry;
 
 namespace {
@@ -37,16 +39,6 @@ std::string relationships(const std::vector<std::pair<std::string, std::string>>
     return xml + "</Relationships>";
 }
 
-// Paints the left half of `width` x `height` red and the right half blue.
-void paintRedAndBlueHalves(cairo_t* cr, double width, double height) {
-    cairo_set_source_rgb(cr, 1, 0, 0);
-    cairo_rectangle(cr, 0, 0, width / 2, height);
-    cairo_fill(cr);
-    cairo_set_source_rgb(cr, 0, 0, 1);
-    cairo_rectangle(cr, width / 2, 0, width / 2, height);
-    cairo_fill(cr);
-}
-
 // A 4 x 2 picture, its left half red and its right half blue.
 std::string twoColourPng() {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 2);
@@ -58,28 +50,9 @@ std::string twoColourPng() {
     return image->pngData();
 }
 
-// A PDF of `pages` pages `size` points large as cairo's PDF writer makes it, each page
-// drawn by `draw(cr, index)`.
+// A PDF of `pages` pages `size` points large, each page drawn by `draw(cr, index)`.
 std::string pdfOf(int pages, Size size, const std::function<void(cairo_t*, int)>& draw) {
-    struct Writer {
-        static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
-            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-            return CAIRO_STATUS_SUCCESS;
-        }
-    };
-    std::string pdf;
-    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(&Writer::write, &pdf, size.width, size.height);
-    cairo_t* cr = cairo_create(surface);
-    for (int i = 0; i < pages; ++i) {
-        cairo_save(cr);
-        draw(cr, i);
-        cairo_restore(cr);
-        cairo_show_page(cr);
-    }
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    cairo_surface_destroy(surface);
-    return pdf;
+    return testing_support::pdfOf(pages, size.width, size.height, draw);
 }
 
 double luminance(const Color& color) { return (color.r + color.g + color.b) / 3; }
@@ -108,6 +81,7 @@ protected:
         if (!viewer) return nullptr;
         EXPECT_TRUE(pumpUntil([&] { return viewer->fileViewDemo() && !viewer->fileViewDemo()->isLoading(); }));
         advance(1);  // the push ends
+        EXPECT_TRUE(waitForReplies());  // a PDF's pages are drawn on a worker
         driver->pump();
         EXPECT_FALSE(driver->alert() && driver->alert()->isVisible()) << driver->alert()->message();
         return viewer;
@@ -218,6 +192,7 @@ TEST_F(DocumentViewerTest, ALongPdfScrolledToItsEndShowsItsLastPageWithOnlyPages
     EXPECT_LE(mostPixels, budget);
 
     // The last page lies at the bottom: green, not the blue band of the others.
+    ASSERT_TRUE(waitForReplies());
     driver->pump();
     auto shot = Renderer::render(driver->window(), {320, 568}, 1);
     const Color last = shot->colorAt(static_cast<int>(shown.midX()), static_cast<int>(shown.maxY() - 8 - 75));
@@ -250,6 +225,7 @@ TEST_F(DocumentViewerTest, TwoFingersZoomAPdfPageWithinItsLimitsAndDrawItSharp) 
         // The width of the dark run through the mark's middle, in pixels of the screen, and
         // the pixels neither dark nor light along its two edges (a blurred edge has several).
         auto measure = [&] {
+            EXPECT_TRUE(waitForReplies());  // the page drawn again at its zoom
             driver->pump();
             auto shot = Renderer::render(driver->window(), {320, 568}, scale);
             const int y = static_cast<int>(mark.y * scale), x = static_cast<int>(mark.x * scale);

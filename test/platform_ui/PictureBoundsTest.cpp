@@ -1,5 +1,6 @@
 // Pictures whose headers claim sizes no photo has (a 35-byte GIF whose screen is 65535
-// squared, a BMP, TIFF, WebP or PNG as wide as 2^29 pixels) are refused or decoded within
+// squared, a BMP, TIFF, WebP or PNG as wide as 2^29 pixels, a HEIF grid of one small tile
+// composed on a canvas of 8192 squared) are refused or decoded within
 // bounded memory and time, whatever few bytes follow; pictures cut short, and a GIF without
 // its trailer, are shown as far as they go.
 #include "platform/ui/Image.h"
@@ -8,11 +9,13 @@
 #include "support/AppTest.h"
 #include "support/PhotoWriters.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <zlib.h>
 
@@ -20,7 +23,16 @@ using namespace platform;
 
 namespace {
 
-class PictureBoundsTest : public testing_support::AppTest {};
+class PictureBoundsTest : public testing_support::AppTest {
+protected:
+    // A HEIC picture of 512 x 512, the tile of the grids below.
+    std::string heicTile() {
+        const auto path = home_ / "tile.heic";
+        EXPECT_TRUE(testing_support::writeHeic(path, 512, 512, testing_support::quarters(512, 512)));
+        std::ifstream file(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
+};
 
 void putLittle(std::string& out, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xff);
@@ -134,12 +146,157 @@ std::string plainLosslessWebp(uint32_t width, uint32_t height) {
     return riff + body;
 }
 
+// ISO boxes as HEIF files nest them: a size, a type, and (a full box) a version and flags.
+std::string box(const char* type, const std::string& payload) {
+    std::string b;
+    putBig(b, 8 + payload.size(), 4);
+    return b + type + payload;
+}
+std::string fullBox(const char* type, int version, uint32_t flags, const std::string& payload) {
+    std::string p;
+    putBig(p, version, 1), putBig(p, flags, 3);
+    return box(type, p + payload);
+}
+// The first box of that type anywhere in `file`, whole; empty when there is none.
+std::string boxIn(const std::string& file, const char* type) {
+    const size_t at = file.find(type);
+    if (at == std::string::npos || at < 4) return {};
+    uint32_t size = 0;
+    for (size_t i = at - 4; i < at; ++i) size = size << 8 | uint8_t(file[i]);
+    return file.substr(at - 4, size);
+}
+
+// A HEIF picture of rows x columns tiles on a width x height canvas (a grid, as phones
+// save their photos), every tile the one picture of `tile` (a HEIC file of a single
+// picture, its data all in its mdat): a few hundred bytes for any size. The grid's own
+// 'ispe' claims claimedWidth x claimedHeight.
+std::string heifGrid(const std::string& tile, int rows, int columns, uint32_t width, uint32_t height,
+                     uint32_t claimedWidth, uint32_t claimedHeight) {
+    const std::string tileData = boxIn(tile, "mdat").substr(8);
+    std::string grid;
+    putBig(grid, 0, 1), putBig(grid, 1, 1), putBig(grid, rows - 1, 1), putBig(grid, columns - 1, 1);
+    putBig(grid, width, 4), putBig(grid, height, 4);
+    const std::string ftyp = box("ftyp", std::string("heic") + std::string(4, '\0') + "mif1heic");
+    auto meta = [&](uint32_t dataAt) {
+        const std::string hdlr = fullBox("hdlr", 0, 0, std::string(4, '\0') + "pict" + std::string(13, '\0'));
+        std::string pitm;
+        putBig(pitm, 1, 2);
+        auto infe = [](int id, const char* type, uint32_t flags) {
+            std::string p;
+            putBig(p, id, 2), putBig(p, 0, 2);
+            return fullBox("infe", 2, flags, p + type + '\0');
+        };
+        std::string iinf;
+        putBig(iinf, 2, 2);
+        iinf += infe(1, "grid", 0) + infe(2, "hvc1", 1);  // the tile is hidden
+        std::string dimg;
+        putBig(dimg, 1, 2), putBig(dimg, rows * columns, 2);
+        for (int i = 0; i < rows * columns; ++i) putBig(dimg, 2, 2);
+        std::string claimed;
+        putBig(claimed, claimedWidth, 4), putBig(claimed, claimedHeight, 4);
+        // Properties 1 and 2 are the tile's coding and size, 3 the grid's size.
+        const std::string ipco = box("ipco", boxIn(tile, "hvcC") + boxIn(tile, "ispe") + fullBox("ispe", 0, 0, claimed));
+        std::string ipma;
+        putBig(ipma, 2, 4);
+        putBig(ipma, 1, 2), putBig(ipma, 1, 1), putBig(ipma, 3, 1);
+        putBig(ipma, 2, 2), putBig(ipma, 2, 1), putBig(ipma, 0x81, 1), putBig(ipma, 2, 1);
+        std::string iloc;
+        putBig(iloc, 0x44, 1), putBig(iloc, 0, 1), putBig(iloc, 2, 2);
+        putBig(iloc, 1, 2), putBig(iloc, 0, 2), putBig(iloc, 1, 2), putBig(iloc, dataAt, 4), putBig(iloc, grid.size(), 4);
+        putBig(iloc, 2, 2), putBig(iloc, 0, 2), putBig(iloc, 1, 2), putBig(iloc, dataAt + grid.size(), 4);
+        putBig(iloc, tileData.size(), 4);
+        return fullBox("meta", 0, 0,
+                       hdlr + fullBox("pitm", 0, 0, pitm) + fullBox("iinf", 0, 0, iinf) +
+                           fullBox("iref", 0, 0, box("dimg", dimg)) + box("iprp", ipco + fullBox("ipma", 0, 0, ipma)) +
+                           fullBox("iloc", 0, 0, iloc));
+    };
+    const uint32_t dataAt = uint32_t(ftyp.size() + meta(0).size() + 8);
+    return ftyp + meta(dataAt) + box("mdat", grid + tileData);
+}
+
+// `tile` (a HEIC file of one HEVC picture) with its sequence parameter set saying the
+// picture is coded width x height: the decoder reserves that size, while the file's
+// 'ispe' still says the tile's. The parameter set is rewritten bit for bit but for the two
+// sizes (exp-Golomb numbers after its ids, profile and chroma format); its length changes,
+// so only the boxes heifGrid takes from it stay sound.
+std::string codedAs(const std::string& tile, uint32_t width, uint32_t height) {
+    std::string hvcC = boxIn(tile, "hvcC");
+    auto word = [&](size_t at) { return size_t(uint8_t(hvcC[at])) << 8 | uint8_t(hvcC[at + 1]); };
+    size_t at = 8 + 22;
+    const int arrays = uint8_t(hvcC[at++]);
+    for (int a = 0; a < arrays; ++a) {
+        const int kind = uint8_t(hvcC[at]) & 0x3f;
+        const size_t units = word(at + 1);
+        at += 3;
+        for (size_t u = 0; u < units; ++u) {
+            const size_t length = word(at);
+            at += 2;
+            if (kind == 33) {
+                std::vector<bool> bits;  // after the unit's header, emulation-prevention bytes left out
+                for (size_t i = at + 2, zeros = 0; i < at + length; ++i) {
+                    const uint8_t byte = uint8_t(hvcC[i]);
+                    if (byte == 3 && zeros >= 2) {
+                        zeros = 0;
+                        continue;
+                    }
+                    zeros = byte == 0 ? zeros + 1 : 0;
+                    for (int b = 7; b >= 0; --b) bits.push_back((byte >> b) & 1);
+                }
+                size_t bit = 4 + 3 + 1 + 96;  // one layer: its ids, then its profile, tier and level
+                EXPECT_EQ(bits[4] || bits[5] || bits[6], false) << "sub-layers";
+                auto golomb = [&] {
+                    int zeros = 0;
+                    while (!bits[bit++]) ++zeros;
+                    uint64_t value = 1;
+                    for (int i = 0; i < zeros; ++i) value = value << 1 | bits[bit++];
+                    return value - 1;
+                };
+                golomb();
+                if (golomb() == 3) ++bit;
+                const size_t sizesAt = bit;
+                golomb(), golomb();
+                std::vector<bool> rewritten(bits.begin(), bits.begin() + long(sizesAt));
+                for (uint64_t value : {uint64_t(width), uint64_t(height)}) {
+                    const uint64_t coded = value + 1;
+                    int length = 0;
+                    while (coded >> (length + 1)) ++length;
+                    for (int i = 0; i < length; ++i) rewritten.push_back(false);
+                    for (int i = length; i >= 0; --i) rewritten.push_back((coded >> i) & 1);
+                }
+                rewritten.insert(rewritten.end(), bits.begin() + long(bit), bits.end());
+                while (rewritten.size() % 8) rewritten.push_back(false);
+                std::string unit = hvcC.substr(at, 2);
+                for (size_t i = 0, zeros = 0; i < rewritten.size(); i += 8) {
+                    uint8_t byte = 0;
+                    for (size_t b = 0; b < 8; ++b) byte = uint8_t(byte << 1 | rewritten[i + b]);
+                    if (zeros >= 2 && byte <= 3) unit += char(3), zeros = 0;
+                    unit += char(byte);
+                    zeros = byte == 0 ? zeros + 1 : 0;
+                }
+                hvcC.replace(at, length, unit);
+                hvcC[at - 2] = char(unit.size() >> 8), hvcC[at - 1] = char(unit.size());
+                at += unit.size();
+            } else {
+                at += length;
+            }
+        }
+    }
+    std::string size;
+    putBig(size, hvcC.size(), 4);
+    hvcC.replace(0, 4, size);
+    std::string file = tile;
+    const std::string old = boxIn(tile, "hvcC");
+    return file.replace(file.find(old), old.size(), hvcC);
+}
+
 std::string gif(const testing_support::GifSpec& spec) {
     return testing_support::gifBytes(spec, [](int, int) { return 0xff0000u; });
 }
 
 TEST_F(PictureBoundsTest, HeadersClaimingHugeSizesAreDecodedOrRefusedWithinBoundedMemoryAndTime) {
     const uint32_t wide = 1u << 29;  // four rows of it are 2^31 pixels, 2^33 bytes
+    const std::string tile = heicTile();
+    ASSERT_FALSE(boxIn(tile, "mdat").empty());
     struct Case {
         const char* what;
         std::string bytes;
@@ -169,27 +326,44 @@ TEST_F(PictureBoundsTest, HeadersClaimingHugeSizesAreDecodedOrRefusedWithinBound
         {"WebP canvas 65535 x 65535, lossless", webpClaiming(65535, 65535, true), false},
         {"WebP canvas 2^24 x 4", webpClaiming(1u << 24, 4, true), false},
         {"WebP lossless 16384 x 16384", plainLosslessWebp(16384, 16384), false},
+        {"HEIF grid 1024 x 1024", heifGrid(tile, 2, 2, 1024, 1024, 1024, 1024), true},
+#if !defined(__SANITIZE_ADDRESS__)
+        // (A sanitised build keeps what a decode frees resident and runs it several times
+        // slower: the bounds are the decoder's in an optimised build.)
+        {"HEIF grid 4608 x 4096 (18.9 Mpixel), scaled", heifGrid(tile, 8, 9, 4608, 4096, 4608, 4096), true},
+#endif
+        {"HEIF grid 8192 x 8192", heifGrid(tile, 16, 16, 8192, 8192, 8192, 8192), false},
+        {"HEIF grid 8192 x 8192 claiming 512 x 512", heifGrid(tile, 16, 16, 8192, 8192, 512, 512), false},
+        {"HEIF grid 8192 x 8192 claiming 8192 x 64", heifGrid(tile, 16, 16, 8192, 8192, 8192, 64), false},
+        {"HEIF grid of one tile coded 512 x 512", heifGrid(codedAs(tile, 512, 512), 1, 1, 512, 512, 512, 512), true},
+        {"HEIF grid of one tile coded 8192 x 8192", heifGrid(codedAs(tile, 8192, 8192), 1, 1, 512, 512, 512, 512),
+         false},
+        {"HEIF grid 65535 x 65535 of one tile", heifGrid(tile, 1, 1, 65535, 65535, 65535, 65535), false},
+        {"HEIF grid 20000 x 20000 of one tile claiming 512 x 512", heifGrid(tile, 1, 1, 20000, 20000, 512, 512),
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ImageRef image;
         bool picture = false;
         const auto start = std::chrono::steady_clock::now();
-        const long long peak = testing_support::peakMemoryDuring([&] {
-            image = Image::imageWithData(c.bytes);
-            picture = Image::isPicture(c.bytes);
-        });
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_EQ(bool(image), c.shown);
-        EXPECT_EQ(picture, c.shown);
+        // Each call's own peak: the picture decoded first is let go before the second call.
+        const long long decodingPeak = testing_support::peakMemoryDuring([&] { image = Image::imageWithData(c.bytes); });
+        const bool shown = bool(image);
         if (image) {
             EXPECT_LE(long(image->pixelWidth()) * image->pixelHeight(), kMaxDecodedPixels);
         }
+        image.reset();
+        const long long askingPeak = testing_support::peakMemoryDuring([&] { picture = Image::isPicture(c.bytes); });
+        const long long peak = decodingPeak < 0 || askingPeak < 0 ? -1 : std::max(decodingPeak, askingPeak);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(picture, c.shown);
         if (peak >= 0) {
             EXPECT_LT(peak, 200LL * 1024 * 1024);
         }
         EXPECT_LT(seconds, 5.0);
-        std::printf("%-40s %s, peak %.1f MB, %.3f s\n", c.what, image ? "shown" : "refused", double(peak) / (1 << 20),
+        std::printf("%-40s %s, peak %.1f MB, %.3f s\n", c.what, shown ? "shown" : "refused", double(peak) / (1 << 20),
                     seconds);
     }
 }
@@ -225,6 +399,36 @@ TEST_F(PictureBoundsTest, HeadersGiveTheSizeTheyClaim) {
         if (extent) {
             EXPECT_EQ(extent->width, c.size->first);
             EXPECT_EQ(extent->height, c.size->second);
+        }
+    }
+}
+
+// The largest picture libheif would hold for a HEIF file, read before it decodes: a grid's
+// canvas, which stands in the grid's data, and a picture's coded size, which stands in its
+// parameter sets.
+TEST_F(PictureBoundsTest, HeifCanvasesAndCodedSizesAreReadFromTheirData) {
+    const std::string tile = heicTile();
+    const std::string grid = heifGrid(tile, 16, 16, 8192, 8192, 512, 512);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::optional<std::pair<uint64_t, uint64_t>> canvas;
+    };
+    const Case cases[] = {
+        {"one picture, coded 512 x 512", tile, {{512, 512}}},
+        {"grid of one tile coded 8192 x 6144", heifGrid(codedAs(tile, 8192, 6144), 1, 1, 512, 512, 512, 512),
+         {{8192, 6144}}},
+        {"grid 8192 x 8192 claiming 512 x 512", grid, {{8192, 8192}}},
+        {"grid 65535 x 70000", heifGrid(tile, 1, 1, 65535, 70000, 512, 512), {{65535, 70000}}},
+        {"grid cut inside its boxes", grid.substr(0, grid.size() / 2), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto canvas = heifLargestCanvas(c.bytes);
+        ASSERT_EQ(canvas.has_value(), c.canvas.has_value());
+        if (canvas) {
+            EXPECT_EQ(canvas->width, c.canvas->first);
+            EXPECT_EQ(canvas->height, c.canvas->second);
         }
     }
 }

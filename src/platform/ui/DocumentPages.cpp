@@ -784,7 +784,9 @@ ImageRef PdfDocument::renderPage(int index, double width, double scale) const {
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
         cairo_scale(cr, zoom, zoom);
+        std::unique_lock lock(drawing_);
         const bool drawn = pages_->renderPage(index, cr);
+        lock.unlock();
         cairo_destroy(cr);
         if (drawn) image = Image::fromSurface(surface, pixelWidth / width);
     }

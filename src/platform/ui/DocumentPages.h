@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,7 +29,8 @@ bool isPdfExtension(const std::string& extension);
 bool isOfficeXmlExtension(const std::string& extension);
 
 // A PDF read by poppler (in the PDF module, platform/ui/PdfPages.h), its pages drawn one at
-// a time when asked. Main thread only.
+// a time when asked. Any thread: a worker reads a large one and draws its pages, one page
+// at a time whichever threads ask (poppler reads a document on one thread at a time).
 class PdfDocument {
 public:
     ~PdfDocument();
@@ -48,6 +50,7 @@ public:
 
 private:
     explicit PdfDocument(std::unique_ptr<PdfPages> pages);
+    mutable std::mutex drawing_;
     std::unique_ptr<PdfPages> pages_;
     std::vector<Size> sizes_;
 };

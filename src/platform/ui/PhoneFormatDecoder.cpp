@@ -1,6 +1,7 @@
 #include "platform/ui/PhoneFormatDecoder.h"
 
 #include "platform/ui/JpegDecoder.h"
+#include "platform/ui/PictureHeader.h"
 #include "platform/ui/PixelMemory.h"
 #include "platform/Modules.h"
 
@@ -19,8 +20,17 @@ namespace platform {
 
 namespace {
 
-// More pixels than this is no photo; a HEIF picture is decoded whole before it is scaled.
+// More pixels than this is no photo.
 constexpr long kMaxSourcePixels = 64L * 1024 * 1024;
+
+// libheif decodes a picture whole, at its stored size, before it can be scaled (three or
+// four bytes a pixel, and the codec's own planes meanwhile). So a HEIF picture is bounded
+// by its stored size, as large as the 24-megapixel photos phones save (5712 x 4284) and no
+// larger; and so is every picture libheif would hold for it, whatever the stored size
+// says (a grid's or an overlay's canvas, a coded picture), read from the file first.
+// libheif itself refuses any side past the longest the file claims, or kMaxHeifSide.
+constexpr long kMaxHeifPixels = 25L * 1000 * 1000;
+constexpr int kMaxHeifSide = 16384;
 
 // libheif, reached through a table of the calls made here: the app does not link it, so it
 // and its codecs (x265, libde265, dav1d, aom) load with the first HEIF picture, not with
@@ -28,18 +38,24 @@ constexpr long kMaxSourcePixels = 64L * 1024 * 1024;
 #define TIRRA_HEIF_CALLS(X) \
     X(heif_context_alloc) \
     X(heif_context_free) \
+    X(heif_context_set_maximum_image_size_limit) \
     X(heif_context_read_from_memory_without_copy) \
     X(heif_context_get_primary_image_handle) \
     X(heif_image_handle_release) \
     X(heif_image_handle_get_width) \
     X(heif_image_handle_get_height) \
+    X(heif_image_handle_get_ispe_width) \
+    X(heif_image_handle_get_ispe_height) \
     X(heif_image_handle_is_premultiplied_alpha) \
     X(heif_decode_image) \
     X(heif_image_release) \
     X(heif_image_get_width) \
     X(heif_image_get_height) \
-    X(heif_image_scale_image) \
-    X(heif_image_get_plane_readonly)
+    X(heif_image_get_plane_readonly) \
+    X(heif_image_get_bits_per_pixel) \
+    X(heif_image_has_channel) \
+    X(heif_decoding_options_alloc) \
+    X(heif_decoding_options_free)
 
 struct HeifCalls {
 #define TIRRA_HEIF_POINTER(name) decltype(&::name) name = nullptr;
@@ -126,10 +142,17 @@ cairo_surface_t* decodeWebp(const std::string& bytes) {
 }
 
 cairo_surface_t* decodeHeif(const std::string& bytes) {
+    // The canvases of grids and overlays and the coded pictures, read from the file itself:
+    // libheif and its decoder take their sizes from their data, whatever the picture's own
+    // size says, and reserve them whole.
+    const auto canvas = heifLargestCanvas(bytes);
+    if (!canvas || double(canvas->width) * double(canvas->height) > double(kMaxHeifPixels)) return nullptr;
     const HeifCalls* heif = heifCalls();
     if (!heif) return nullptr;
     std::unique_ptr<heif_context, decltype(heif->heif_context_free)> context(heif->heif_context_alloc(), heif->heif_context_free);
     if (!context) return nullptr;
+    // libheif refuses a side at or past the limit, on reading and on composing.
+    heif->heif_context_set_maximum_image_size_limit(context.get(), kMaxHeifSide + 1);
     if (heif->heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr).code !=
         heif_error_Ok)
         return nullptr;
@@ -137,31 +160,45 @@ cairo_surface_t* decodeHeif(const std::string& bytes) {
     if (heif->heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok) return nullptr;
     std::unique_ptr<heif_image_handle, decltype(heif->heif_image_handle_release)> handle(rawHandle,
                                                                                     heif->heif_image_handle_release);
-    const int storedWidth = heif->heif_image_handle_get_width(handle.get());
-    const int storedHeight = heif->heif_image_handle_get_height(handle.get());
-    if (storedWidth <= 0 || storedHeight <= 0 || long(storedWidth) * storedHeight > kMaxSourcePixels) return nullptr;
+    // The stored size (before the file's cropping and turning) and the size shown.
+    const int storedWidth = heif->heif_image_handle_get_ispe_width(handle.get());
+    const int storedHeight = heif->heif_image_handle_get_ispe_height(handle.get());
+    const int shownWidth = heif->heif_image_handle_get_width(handle.get());
+    const int shownHeight = heif->heif_image_handle_get_height(handle.get());
+    if (storedWidth <= 0 || storedHeight <= 0 || long(storedWidth) * storedHeight > kMaxHeifPixels) return nullptr;
+    if (shownWidth <= 0 || shownHeight <= 0 || long(shownWidth) * shownHeight > kMaxHeifPixels) return nullptr;
+    heif->heif_context_set_maximum_image_size_limit(context.get(), std::max(storedWidth, storedHeight) + 1);
+    // Decoded as planes of 8-bit red, green and blue (and alpha), turned and mirrored as
+    // the file says: the form libheif composes a grid in, so that it hands back the picture
+    // it composed rather than a copy in another form beside it.
+    std::unique_ptr<heif_decoding_options, decltype(heif->heif_decoding_options_free)> options(
+        heif->heif_decoding_options_alloc(), heif->heif_decoding_options_free);
+    if (!options) return nullptr;
+    options->convert_hdr_to_8bit = 1;
     heif_image* rawImage = nullptr;
-    // Decoded as interleaved 8-bit RGBA, turned and mirrored as the file says.
-    if (heif->heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
+    if (heif->heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_444, options.get()).code !=
         heif_error_Ok)
         return nullptr;
     std::unique_ptr<heif_image, decltype(heif->heif_image_release)> image(rawImage, heif->heif_image_release);
-    int width = heif->heif_image_get_width(image.get(), heif_channel_interleaved);
-    int height = heif->heif_image_get_height(image.get(), heif_channel_interleaved);
-    if (width <= 0 || height <= 0) return nullptr;
-    int boundedWidth = width, boundedHeight = height;
-    boundedSize(boundedWidth, boundedHeight);
-    if (boundedWidth != width || boundedHeight != height) {
-        heif_image* scaled = nullptr;
-        if (heif->heif_image_scale_image(image.get(), &scaled, boundedWidth, boundedHeight, nullptr).code != heif_error_Ok)
+    const int decodedWidth = heif->heif_image_get_width(image.get(), heif_channel_R);
+    const int decodedHeight = heif->heif_image_get_height(image.get(), heif_channel_R);
+    if (decodedWidth <= 0 || decodedHeight <= 0) return nullptr;
+    const heif_channel channels[] = {heif_channel_R, heif_channel_G, heif_channel_B, heif_channel_Alpha};
+    const bool alpha = heif->heif_image_has_channel(image.get(), heif_channel_Alpha);
+    const uint8_t* planes[4] = {};
+    int strides[4] = {};
+    for (int c = 0; c < (alpha ? 4 : 3); ++c) {
+        // Every plane the picture's size, a byte a sample.
+        if (heif->heif_image_get_width(image.get(), channels[c]) != decodedWidth ||
+            heif->heif_image_get_height(image.get(), channels[c]) != decodedHeight ||
+            heif->heif_image_get_bits_per_pixel(image.get(), channels[c]) != 8)
             return nullptr;
-        image.reset(scaled);
-        width = boundedWidth;
-        height = boundedHeight;
+        planes[c] = heif->heif_image_get_plane_readonly(image.get(), channels[c], &strides[c]);
+        if (!planes[c]) return nullptr;
     }
-    int sourceStride = 0;
-    const uint8_t* source = heif->heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &sourceStride);
-    if (!source) return nullptr;
+    // Scaled down (nearest pixel) straight into the surface when over kMaxDecodedPixels.
+    int width = decodedWidth, height = decodedHeight;
+    boundedSize(width, height);
     const bool premultiplied = heif->heif_image_handle_is_premultiplied_alpha(handle.get());
     cairo_surface_t* surface = makePixelSurface(width, height);
     if (!surface) return nullptr;
@@ -169,11 +206,16 @@ cairo_surface_t* decodeHeif(const std::string& bytes) {
     unsigned char* target = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     for (int y = 0; y < height; ++y) {
-        const uint8_t* s = source + size_t(y) * sourceStride;
+        const size_t sourceY = size_t(long(y) * decodedHeight / height);
+        const uint8_t* red = planes[0] + sourceY * strides[0];
+        const uint8_t* green = planes[1] + sourceY * strides[1];
+        const uint8_t* blue = planes[2] + sourceY * strides[2];
+        const uint8_t* opacity = alpha ? planes[3] + sourceY * strides[3] : nullptr;
         auto* d = reinterpret_cast<uint32_t*>(target + size_t(y) * stride);
-        for (int x = 0; x < width; ++x, s += 4) {
-            const uint32_t a = s[3];
-            uint32_t r = s[0], g = s[1], b = s[2];
+        for (int x = 0; x < width; ++x) {
+            const size_t sourceX = size_t(long(x) * decodedWidth / width);
+            const uint32_t a = opacity ? opacity[sourceX] : 255;
+            uint32_t r = red[sourceX], g = green[sourceX], b = blue[sourceX];
             if (!premultiplied && a < 255) r = (r * a + 127) / 255, g = (g * a + 127) / 255, b = (b * a + 127) / 255;
             d[x] = (a << 24) | (r << 16) | (g << 8) | b;
         }

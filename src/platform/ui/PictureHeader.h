@@ -22,6 +22,13 @@ struct PictureExtent {
 // the header is cut short or broken.
 std::optional<PictureExtent> pictureExtent(std::string_view type, const std::string& bytes);
 
+// The largest picture (by pixels) libheif would hold for a HEIF file whatever the
+// pictures' own sizes ('ispe') say: the canvases its grids of tiles and its overlays are
+// composed on, which stand in their data, and the coded size of each HEVC picture, which
+// stands in its parameter sets. libheif and its decoder reserve these whole first. A zero
+// extent when the file has none; nothing when its boxes are broken.
+std::optional<PictureExtent> heifLargestCanvas(const std::string& bytes);
+
 // A GIF up to the end of its first picture: the app shows that one, and a decoder would
 // keep every further frame of an animation in memory. `extent` covers the logical screen
 // and the first picture wherever it stands on it (a decoder composes it onto the screen).

@@ -262,14 +262,16 @@ struct WebView::Block {
 class WebViewPdfPages : public View {
 public:
     explicit WebViewPdfPages(std::shared_ptr<PdfDocument> document) : document_(std::move(document)) {}
+    ~WebViewPdfPages() override {
+        for (auto& [index, page] : shown_) *page.wanted = false;
+    }
 
     std::string className() const override { return "PdfPagesView"; }
 
     // Places the pages `width` points wide (this view's width) with `margin` around and
     // between them; answers the height they take. Pages drawn before are dropped.
     double layoutPages(double width, double margin) {
-        for (auto& [index, page] : shown_) page.view->removeFromSuperview();
-        shown_.clear();
+        forgetPages();
         frames_.clear();
         const double pageWidth = std::max(1.0, width - 2 * margin);
         double y = margin;
@@ -284,7 +286,10 @@ public:
 
     // Gives every page within a visible height of `visible` (this view's points) its view,
     // drawn at `scale` pixels per point, and drops the pages further away. With
-    // `keepDrawn` (fingers are zooming) a page already drawn keeps its pixels.
+    // `keepDrawn` (fingers are zooming) a page already drawn keeps its pixels. Pages are
+    // drawn on a worker (a page can take poppler tens of milliseconds), those in sight
+    // first; a page shows white until its pixels come, and a drawing no longer wanted (its
+    // page dropped or drawn again) is skipped or dropped.
     void showPagesNear(const Rect& visible, double scale, bool keepDrawn) {
         const double reach = visible.height();
         const double top = visible.minY() - reach, bottom = visible.maxY() + reach;
@@ -292,6 +297,7 @@ public:
             const Rect& frame = frames_[static_cast<std::size_t>(it->first)];
             if (frame.maxY() < top || frame.minY() > bottom) {
                 it->second.view->removeFromSuperview();
+                *it->second.wanted = false;
                 it = shown_.erase(it);
             } else {
                 ++it;
@@ -299,12 +305,19 @@ public:
         }
         auto first = std::lower_bound(frames_.begin(), frames_.end(), top,
                                       [](const Rect& frame, double y) { return frame.maxY() < y; });
+        std::vector<int> inSight, near;
         for (auto it = first; it != frames_.end() && it->minY() <= bottom; ++it) {
             const int index = static_cast<int>(it - frames_.begin());
-            const double wanted = densityFor(*it, scale);
+            const bool seen = it->maxY() >= visible.minY() && it->minY() <= visible.maxY();
+            (seen ? inSight : near).push_back(index);
+        }
+        inSight.insert(inSight.end(), near.begin(), near.end());
+        for (int index : inSight) {
+            const Rect& frame = frames_[static_cast<std::size_t>(index)];
+            const double wanted = densityFor(frame, scale);
             Shown& page = shown_[index];
             if (!page.view) {
-                page.view = std::make_shared<ImageView>(*it);
+                page.view = std::make_shared<ImageView>(frame);
                 page.view->setContentMode(ContentMode::ScaleToFill);
                 page.view->setBackgroundColor(Color::whiteColor());
                 addSubview(page.view);
@@ -312,11 +325,45 @@ public:
                 continue;
             }
             page.density = wanted;
-            page.view->setImage(document_->renderPage(index, it->width(), wanted));
+            draw(index, frame.width(), page);
         }
     }
 
 private:
+    struct Shown {
+        std::shared_ptr<ImageView> view;
+        double density = 0;  // pixels per point it is drawn at
+        // Cleared when the drawing asked for last is no longer wanted.
+        std::shared_ptr<std::atomic<bool>> wanted = std::make_shared<std::atomic<bool>>(false);
+    };
+
+    // Drops every page's view, and the drawings still to come.
+    void forgetPages() {
+        for (auto& [index, page] : shown_) {
+            page.view->removeFromSuperview();
+            *page.wanted = false;
+        }
+        shown_.clear();
+    }
+
+    // Draws the page on a worker at its density; its view shows the pixels when they come,
+    // if they are still wanted then.
+    void draw(int index, double width, Shown& page) {
+        *page.wanted = false;
+        page.wanted = std::make_shared<std::atomic<bool>>(true);
+        std::weak_ptr<ImageView> weakView = page.view;
+        dispatchBackground([document = document_, index, width, density = page.density, wanted = page.wanted,
+                            weakView] {
+            if (!*wanted) return;
+            ImageRef image = document->renderPage(index, width, density);
+            if (!*wanted) return;
+            dispatchMain([image, wanted, weakView] {
+                auto view = weakView.lock();
+                if (view && *wanted) view->setImage(image);
+            });
+        });
+    }
+
     // The pixels per point a page is drawn at: as asked, within the bounds on a page's pixels.
     static double densityFor(const Rect& frame, double scale) {
         const double area = std::max(1.0, frame.width() * frame.height());
@@ -325,10 +372,6 @@ private:
     }
 
     std::shared_ptr<PdfDocument> document_;
-    struct Shown {
-        std::shared_ptr<ImageView> view;
-        double density = 0;  // pixels per point it was drawn at
-    };
     std::vector<Rect> frames_;
     std::map<int, Shown> shown_;
 };
@@ -798,12 +841,11 @@ void WebView::readFileUrl(unsigned long generation) {
         return;
     }
     const std::string ext = extensionOf(path);
-    const bool pdf = isPdfExtension(ext), office = isOfficeXmlExtension(ext);
-    if (office) {
+    if (isPdfExtension(ext) || isOfficeXmlExtension(ext)) {
         readDocument(generation, path, ext);
         return;
     }
-    auto bytes = readFile(path, pdf ? kMaxDocumentBytes : kMaxPageBytes);
+    auto bytes = readFile(path, kMaxPageBytes);
     if (!bytes) {
         fail(generation, HttpError{HttpError::Kind::TooLarge, 0, "the file cannot be read: " + path});
         return;
@@ -814,24 +856,17 @@ void WebView::readFileUrl(unsigned long generation) {
     auto is = [&](const auto& list) {
         return std::any_of(std::begin(list), std::end(list), [&](const char* t) { return ext == t; });
     };
-    if (pdf) {
-        auto document = PdfDocument::open(*bytes);
-        if (!document) {
-            fail(generation, HttpError{HttpError::Kind::Network, 0, "not a readable PDF: " + path});
-            return;
-        }
-        showPdf(document);
-    } else if (is(htmlTypes)) showHtml(*bytes, request_.url(), charsetIn(*bytes));
+    if (is(htmlTypes)) showHtml(*bytes, request_.url(), charsetIn(*bytes));
     else if (is(textTypes)) showText(decodeTextFile(*bytes).value_or(decodeLossy(*bytes, "")));
     else if (is(pictureTypes) && Image::isPicture(*bytes)) showPicture(*bytes);
     else showDocument(std::filesystem::path(path).filename().string());
     finish(generation);
 }
 
-// An Office document is read, turned into a page and its tables laid out on a worker, so
-// that a sheet of thousands of rows never holds up the screen; the load ends when the page
-// is shown. A load stopped meanwhile (or a view gone) stops the reading and drops what it
-// made.
+// A PDF or an Office document is read on a worker (a PDF by poppler, with the sizes of all
+// its pages; an Office one turned into a page and its tables laid out), so that a document
+// of thousands of pages or rows never holds up the screen; the load ends when it is shown.
+// A load stopped meanwhile (or a view gone) stops the reading and drops what it made.
 void WebView::readDocument(unsigned long generation, const std::string& path, const std::string& extension) {
     std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(shared_from_this());
     auto stopped = std::make_shared<std::atomic<bool>>(false);
@@ -843,8 +878,12 @@ void WebView::readDocument(unsigned long generation, const std::string& path, co
     dispatchBackground([weak, generation, stopped, path, extension, url, caches, width, height, scales] {
         auto keepGoing = [stopped] { return !stopped->load(); };
         std::shared_ptr<Page> page;
+        std::shared_ptr<PdfDocument> pdf;
         bool tooLarge = false;
-        if (auto bytes = readFile(path, kMaxDocumentBytes)) {
+        const bool isPdf = isPdfExtension(extension);
+        if (auto bytes = readFile(path, kMaxDocumentBytes); bytes && isPdf) {
+            pdf = PdfDocument::open(*bytes);
+        } else if (bytes) {
             // Pictures of the document go beside the other caches, one folder per document.
             const auto pictures = caches / "documents" /
                                   std::to_string(std::hash<std::string>{}(path + ":" + std::to_string(bytes->size())));
@@ -856,19 +895,24 @@ void WebView::readDocument(unsigned long generation, const std::string& path, co
             tooLarge = true;
         }
         if (!keepGoing()) return;
-        dispatchMain([weak, generation, stopped, page, path, tooLarge] {
+        dispatchMain([weak, generation, stopped, page, pdf, isPdf, path, tooLarge] {
             auto self = weak.lock();
             if (!self || *stopped || self->generation_ != generation) return;
             self->documentRead_.reset();
-            if (!page) {
+            if (!page && !pdf) {
                 const HttpError error =
                     tooLarge ? HttpError{HttpError::Kind::TooLarge, 0, "the file cannot be read: " + path}
-                             : HttpError{HttpError::Kind::Network, 0, "not a readable document: " + path};
+                             : HttpError{HttpError::Kind::Network, 0,
+                                         (isPdf ? "not a readable PDF: " : "not a readable document: ") + path};
                 self->fail(generation, error);
                 return;
             }
-            self->showPage(page, self->request_.url());
-            self->title_ = std::filesystem::path(path).filename().string();
+            if (pdf) {
+                self->showPdf(pdf);
+            } else {
+                self->showPage(page, self->request_.url());
+                self->title_ = std::filesystem::path(path).filename().string();
+            }
             self->finish(generation);
         });
     });

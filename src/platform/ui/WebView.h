@@ -168,7 +168,8 @@ private:
     void showPicture(const std::string& bytes);
     // A PDF's pages, one below the other at the view's width.
     void showPdf(const std::shared_ptr<PdfDocument>& document);
-    // Draws the PDF's pages that near the visible part at the density they show at.
+    // Draws the PDF's pages that near the visible part at the density they show at (on a
+    // worker, those in sight first).
     void updatePdfPages();
     void showDocument(const std::string& name);
     void reportStart(unsigned long generation);
