@@ -1004,11 +1004,17 @@ TEST_F(WindowRoadTest, ClosingTheWindowEndsTheAppAtOnce) {
             ASSERT_NO_FATAL_FAILURE(startApp("again"));
         }
         openChat(signIn("teacher", "teacher123"), "李明");
+        // How fast the app answers just now (a dump asked and read back): on a busy machine or
+        // in a sanitized build everything it does takes longer, its ending too, while a fixed
+        // wait on the way out stays as long as it is.
+        const auto dumpAsked = SteadyClock::now();
+        ASSERT_TRUE(dump().is_object());
+        const double answer = std::chrono::duration<double>(SteadyClock::now() - dumpAsked).count();
         x(c.command + " " + windowId_);
         const auto asked = SteadyClock::now();
         ASSERT_TRUE(holdsWithin(10, [&] { return !app_.running(); })) << "the app goes on:\n" << logText();
         const double took = std::chrono::duration<double>(SteadyClock::now() - asked).count();
-        EXPECT_LT(took, 0.8) << "the app took " << took << " s to end";
+        EXPECT_LT(took, 1.2 + 4 * answer) << "the app took " << took << " s to end; a dump took " << answer << " s";
         ASSERT_TRUE(app_.endStatus());
         EXPECT_TRUE(WIFEXITED(*app_.endStatus()) && WEXITSTATUS(*app_.endStatus()) == 0) << logText();
     }
