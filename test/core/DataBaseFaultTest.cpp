@@ -126,7 +126,9 @@ TEST_F(DataBaseFaultTest, EachFaultOfTheFileIsToldApartFromAnEmptyOne) {
         Json user;
         const double readSeconds = secondsOf([&] { user = DB::selectSaveUserUserNameAndPassward(); });
         EXPECT_EQ(user == kSavedUser, c.userRead) << user.dump();
-        if (!c.userRead) EXPECT_TRUE(user.empty()) << user.dump();
+        if (!c.userRead) {
+            EXPECT_TRUE(user.empty()) << user.dump();
+        }
         EXPECT_EQ(DB::lastFault(), c.readFault);
         // The main thread waits a moment for a lock, never the seconds it used to.
         EXPECT_LT(readSeconds, 1.0);

@@ -140,7 +140,9 @@ TEST_F(FeedLoadingTest, TheResultBarOfARefreshShowsInItsFramesAndThenGoes) {
         if (bar->presentation().alpha > 0.99 && std::abs(bar->presentation().frame().minY() - 5) < 0.01) {
             if (first < 0) first = frame / 60.0;
             // What the screen shows in such a frame: the bar's own green.
-            if (shownFrames++ % 3 == 0) EXPECT_TRUE(seenGreen()) << frame;
+            if (shownFrames++ % 3 == 0) {
+                EXPECT_TRUE(seenGreen()) << frame;
+            }
         }
     }
     EXPECT_GT(shownFrames, 3) << "the bar stays whole between its showing and its fading";

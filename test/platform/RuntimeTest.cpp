@@ -131,6 +131,9 @@ TEST_F(NotificationTest, ObserverRemovedDuringDeliveryIsNotCalled) {
 // Once the app exists, a large block goes back to the system when it is freed, even after
 // a larger one came and went (malloc would otherwise keep such blocks in its heap).
 TEST(ProcessMemoryTest, LargeBlocksAreGivenBackWhenFreed) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator stands in for malloc and keeps no malloc heap";
+#endif
     Application::shared();
     auto mapped = [] { return mallinfo2().hblkhd; };
     auto allocate = [](std::size_t bytes) {
