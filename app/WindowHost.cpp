@@ -42,10 +42,29 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace platform;
 
 namespace {
+
+// The desktop's picture of the window (its task list, its switcher): the ring that heads
+// the app's logo, 64 pixels square, as _NET_WM_ICON holds it: the width, the height, then
+// each pixel as unpremultiplied ARGB, one to a long. Empty when the logo is missing.
+std::vector<long> windowIcon() {
+    constexpr int kSide = 64;
+    auto logo = platform::Image::imageNamed("about-logo");
+    if (!logo || logo->isPlaceholder()) return {};
+    const int mark = std::min(logo->pixelWidth(), logo->pixelHeight());
+    auto ring = logo->croppedToRect(platform::Rect(0, 0, mark, mark));
+    auto icon = ring ? ring->redrawnToSize({kSide, kSide}, 1) : nullptr;
+    if (!icon || icon->pixelWidth() != kSide || icon->pixelHeight() != kSide) return {};
+    std::vector<long> data{kSide, kSide};
+    data.reserve(2 + kSide * kSide);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) data.push_back(long(icon->pixelAt(x, y)));
+    return data;
+}
 
 volatile std::sig_atomic_t dumpRequested = 0;
 void onDumpSignal(int) { dumpRequested = 1; }
@@ -590,6 +609,9 @@ int runInWindow(const HostOptions& options) {
                     reinterpret_cast<const unsigned char*>(&pid), 1);
     XClassHint classHint{const_cast<char*>("tirra"), const_cast<char*>("Tirra")};
     XSetClassHint(display, xWindow, &classHint);
+    if (const auto icon = windowIcon(); !icon.empty())
+        XChangeProperty(display, xWindow, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(icon.data()), int(icon.size()));
     XSizeHints sizeHints{};
     sizeHints.flags = PPosition | PMinSize;
     sizeHints.x = winX;

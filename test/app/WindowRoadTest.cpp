@@ -986,6 +986,39 @@ TEST_F(WindowRoadTest, AWheelPastTheTopOfAChatLoadsItsOlderMessages) {
     EXPECT_TRUE(app_.running()) << logText();
 }
 
+// The desktop knows the window's process (for its task list and its "force quit") and shows
+// the app's own picture for it: the blue ring that heads the logo, on a clear ground.
+TEST_F(WindowRoadTest, TheWindowNamesItsProcessAndCarriesTheAppsIcon) {
+    EXPECT_EQ(trimmed(x("xdotool getwindowpid " + windowId_)), std::to_string(app_.pid()));
+    // Printed as plain numbers: the width, the height, then each pixel as 0xAARRGGBB.
+    const std::string printed = x("xprop -id " + windowId_ + " -f _NET_WM_ICON 32c ' $0+' _NET_WM_ICON");
+    std::vector<unsigned long> icon;
+    for (size_t at = printed.find(' '); at != std::string::npos && at < printed.size();) {
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(printed.c_str() + at, &end, 10);
+        if (end == printed.c_str() + at) break;
+        icon.push_back(value);
+        at = printed.find_first_of("0123456789", size_t(end - printed.c_str()));
+    }
+    ASSERT_GE(icon.size(), 2u) << printed;
+    ASSERT_EQ(icon[0], 64u);
+    ASSERT_EQ(icon[1], 64u);
+    ASSERT_EQ(icon.size(), 2u + 64 * 64);
+    auto pixel = [&](int px, int py) { return icon[2 + size_t(py) * 64 + size_t(px)]; };
+    auto alpha = [](unsigned long argb) { return int(argb >> 24 & 0xff); };
+    auto blueish = [](unsigned long argb) {
+        const int r = int(argb >> 16 & 0xff), g = int(argb >> 8 & 0xff), b = int(argb & 0xff);
+        return b > 200 && b > r + 60 && g > r;
+    };
+    EXPECT_EQ(alpha(pixel(0, 0)), 0) << "the corners are clear";
+    EXPECT_EQ(alpha(pixel(63, 63)), 0) << "the corners are clear";
+    // The ring, left of the centre and above it.
+    for (const auto& [px, py] : {std::pair{8, 32}, std::pair{32, 8}, std::pair{55, 32}}) {
+        EXPECT_EQ(alpha(pixel(px, py)), 255) << px << "," << py;
+        EXPECT_TRUE(blueish(pixel(px, py))) << std::hex << pixel(px, py) << " at " << std::dec << px << "," << py;
+    }
+}
+
 // The window's close button (the window manager's WM_DELETE_WINDOW) ends the app at once and
 // cleanly, from an open chat that polls the service; so does another program that destroys
 // the window.
