@@ -623,7 +623,8 @@ TEST_F(WindowRoadTest, ANewUserSignsInByMouseAndKeyboardAndSwitchesTabs) {
     const std::string sent = "Sent from the window, café 你好";
     x("xdotool type --delay 30 '" + sent + "'");
     d = dumpUntil([&](const json& j) { return byText(j, sent) != nullptr; });
-    ASSERT_TRUE(byText(d, sent)) << "the typed text is not in the composer";
+    ASSERT_TRUE(byText(d, sent)) << "the typed text is not in the composer, which holds \""
+                                 << (byLabel(d, "文字内容") ? byLabel(d, "文字内容")->value("text", "") : "") << "\"";
     // 完成 over the keyboard puts it away; 发布 under it sends.
     const json* done = byLabel(d, "完成");
     ASSERT_TRUE(done) << "no 完成 over the keyboard";
