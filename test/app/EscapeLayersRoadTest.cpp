@@ -248,7 +248,12 @@ const LayerCase kLayers[] = {
      "检测新版本", nullptr},
     {"RelevantMeKinds", "teacher",
      [](EscapeLayersRoadTest& t) { t.reachScreen<MVTRelevantMeViewController>("tap 我\nwait 1\ntap 与我相关\n"); },
-     [](EscapeLayersRoadTest& t) { ASSERT_TRUE(t.driver->tap(t.front<MVTRelevantMeViewController>()->titleBtn())); },
+     [](EscapeLayersRoadTest& t) {
+         // The title takes no tap while the list loads: a person waits for the rows.
+         auto title = t.front<MVTRelevantMeViewController>()->titleBtn();
+         ASSERT_TRUE(t.waitFor([&] { return title->isUserInteractionEnabled(); }));
+         ASSERT_TRUE(t.driver->tap(title));
+     },
      showing("提到我的"), "与我相关", nullptr},
     {"ClassAlbumMenu", "teacher", toClassAlbum,
      [](EscapeLayersRoadTest& t) { ASSERT_TRUE(t.driver->tap(t.front<MVTClassAlbumViewController>()->selectBtn())); },
