@@ -1,4 +1,5 @@
 #include "composer/AudienceChoice.h"
+#include "composer/ComposerStore.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTtirraDataBase.h"
@@ -18,13 +19,6 @@ void showSheet(platform::ViewController& screen, std::weak_ptr<platform::ActionS
     sheet->showInView(screen.view().get());
 }
 
-void remember(long index) {
-    const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
-    const std::string stored = std::to_string(index);
-    if (!MVTtirraDataBase::selectSaveVisibleWith(userId).empty())
-        MVTtirraDataBase::updateSaveVisibleWith(userId, stored);
-    else
-        MVTtirraDataBase::insertSaveVisible(stored, userId);
-}
+void remember(long index) { ComposerStore::rememberAudience(MVTAccount::sharedInstance().userId().value_or(""), index); }
 
 }  // namespace audience

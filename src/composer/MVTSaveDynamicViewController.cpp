@@ -191,9 +191,7 @@ void MVTSaveDynamicViewController::alertViewClickedButtonAtIndex(AlertView& aler
 void MVTSaveDynamicViewController::removePost(int row) {
     if (row < 0 || row >= static_cast<int>(dataArray_.size())) return;
     const nlohmann::json post = dataArray_.at(row);
-    UploadQueues::deletePostFiles(post);
-    MVTtirraDataBase::deleteSaveDynamicWith(userIdText(), textOf(post, "dynamicId"));
-    if (auto queues = UploadQueues::shared()) queues->forgetUnsavedPost(userIdText(), textOf(post, "dynamicId"));
+    if (auto queues = UploadQueues::shared()) queues->discardUnsentPost(userIdText(), post);
     dataArray_.erase(dataArray_.begin() + row);
     // The playing row moves with the rows under the removed one.
     if (myTable_ && myTable_->tag() > row) myTable_->setTag(myTable_->tag() - 1);

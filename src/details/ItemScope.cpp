@@ -3,7 +3,6 @@
 #include "details/ItemScope.h"
 
 #include "details/MVTDetailsViewController.h"
-#include "details/PostStore.h"
 
 #include "parts/PostRecord.h"
 
@@ -19,8 +18,6 @@
 using namespace platform;
 
 namespace {
-
-constexpr std::size_t kNewestComments = 3;
 
 // Where a screen's own toast stands on the window: below the navigation bar.
 constexpr double kWindowToastY = 69;
@@ -40,56 +37,10 @@ void ItemScope::reloadOpener() const {
     if (auto row = opener.lock()) row->reloadOneCell();
 }
 
-std::string ItemScope::countPlus(long long delta) const {
-    const long long count = integerValue(Json(Post::fromJson(record()).commentCount));
-    return std::to_string(std::max<long long>(0, count + delta));
-}
-
-Json ItemScope::newestWith(const Json& row) const {
-    Json newest = Json::array({row});
-    for (const auto& comment : post::listOf(record(), "comments"))
-        if (newest.size() < kNewestComments) newest.push_back(comment);
-    return newest;
-}
-
-Json ItemScope::newestWithout(const std::string& commentId) const {
-    Json newest = Json::array();
-    for (const auto& comment : post::listOf(record(), "comments"))
-        if (!post::hasId(comment, commentId)) newest.push_back(comment);
-    return newest;
-}
-
 void ItemScope::apply(const Json& fields) const {
     Json& item = record();
     if (fields.is_object())
         for (const auto& [name, value] : fields.items()) item[name] = value;
-    reloadOpener();
-}
-
-void ItemScope::commentsChanged(const std::string& count, const Json& newest) const {
-    Json& item = record();
-    item["commentCount"] = count;
-    if (newest.is_array()) item["comments"] = newest;
-    PostStore::shared().commentsChanged(session, module, itemId, count, feed ? newest : Json());
-    reloadOpener();
-}
-
-void ItemScope::praiseChanged(const std::string& count, bool loved, const Json& praisers) const {
-    Json& item = record();
-    item["likeCount"] = count;
-    item["love"] = loved ? "1" : "0";
-    item["likeUsers"] = praisers;
-    PostStore::shared().praiseChanged(session, module, itemId, count, loved, praisers);
-    reloadOpener();
-}
-
-void ItemScope::postGone() const { PostStore::shared().postGone(session, module, itemId); }
-
-void ItemScope::postDeleted() const { PostStore::shared().postDeleted(session, Json(record())); }
-
-void ItemScope::voteChanged(const std::string& postId, const Json& vote) const {
-    record()["vote"] = vote;
-    PostStore::shared().voteChanged(session, postId, vote);
     reloadOpener();
 }
 

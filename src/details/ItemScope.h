@@ -35,26 +35,6 @@ struct ItemScope {
     platform::Json& record() const;
     std::string id() const;
     void reloadOpener() const;
-
-    // A comment was stored or deleted: the item's count, and for posts the three newest
-    // comments, into the dictionary and the cached copy; the opener redraws the row.
-    // `newest` null: the comments as the item has them stay (only the count changes).
-    void commentsChanged(const std::string& count, const platform::Json& newest) const;
-    // The newest comments of the item once `row` is stored, as far as the item knows
-    // them (the screen knows more while it lists the comments).
-    platform::Json newestWith(const platform::Json& row) const;
-    // ... and once the comment with that id is gone.
-    platform::Json newestWithout(const std::string& commentId) const;
-    // The item's count, plus `delta`, never below 0.
-    std::string countPlus(long long delta) const;
-
-    // The praise as the service now has it.
-    void praiseChanged(const std::string& count, bool loved, const platform::Json& praisers) const;
-    // The post is gone from the service: its cached copy goes.
-    void postGone() const;
-    // The post was deleted here: its cached copy goes and both feed lists drop it.
-    void postDeleted() const;
-    void voteChanged(const std::string& postId, const platform::Json& vote) const;
     // Writes what the store says changed into the item and redraws the opener's row.
     void apply(const platform::Json& fields) const;
 };

@@ -20,7 +20,6 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
-#include "core/MVTtirraDataBase.h"
 #include "core/Post.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
@@ -143,26 +142,6 @@ bool MVTDetailsViewController::sendJson(const std::string& method, const std::st
         });
 }
 
-bool MVTDetailsViewController::sendAction(const std::string& method, const std::string& url, const Json& parameters,
-                                          double timeout, ActionDone done, ActionFailed failed,
-                                          std::function<void(HttpMultipartForm&)> multipart) {
-    RequestOptions options = ownFeedbackOptions(timeout, kDetailsMaxReplyBytes);
-    options.multipart = std::move(multipart);
-    options.outlivesScreen = true;
-    auto weak = weakAs<MVTDetailsViewController>();
-    const ItemScope scope = itemScope();
-    return sendRequest(
-        method, url, parameters, options,
-        [weak, scope, done](const ServiceReply& reply) {
-            auto self = weak.lock();
-            done(scope, self.get(), reply.json());
-        },
-        [weak, scope, failed] {
-            auto self = weak.lock();
-            failed(scope, self.get());
-        });
-}
-
 ItemScope MVTDetailsViewController::itemScope() {
     item();
     return ItemScope{myDict_, delegate_, userId(), isFeed(), isFeed() ? "feed" : modelName_, modelID_, {}};
@@ -210,12 +189,13 @@ void MVTDetailsViewController::stateReplied(const Json& reply) {
         return;
     }
     Json& record = item();
-    const std::string uid = userId();
     const std::string id = textOf(record, "id");
     if (!*present) {
-        if (isFeed()) MVTtirraDataBase::deleteDynamicWith(uid, id);
+        // The opener drops its row first, by its place; then the store takes the post out of
+        // the cache and out of every other list, by its id.
         if (!selfIndexStr_.empty())
             if (auto opener = delegate()) opener->deleteOneCell(int(integerValue(Json(selfIndexStr_))));
+        PostStore::shared().postGone(ActionSession(), isFeed() ? "feed" : modelName_, isFeed() ? id : modelID_);
         auto alert = AlertView::make("该动态已被删除", "", weakAs<AlertViewDelegate>(), "知道了");
         alert->setTag(kDeletedAlertTag);
         alert->show();
@@ -236,7 +216,6 @@ void MVTDetailsViewController::stateReplied(const Json& reply) {
     SHStr_ = reply.contains("shareContent") ? textOf(reply, "shareContent") : std::string();
     if (buttomLa_) buttomLa_->setText(integerValue(Json(love)) != 0 ? "已赞" : "赞");
 
-    std::optional<std::string> praisers;
     const Json& likeUser = valueFor(reply, "likeUser");
     if (!MVTPublicMethod::stringIsClassNull(likeUser)) {
         nameString_ = textOf(likeUser);
@@ -249,7 +228,6 @@ void MVTDetailsViewController::stateReplied(const Json& reply) {
             start = comma + 1;
         }
         record["likeUsers"] = names;
-        praisers = names.dump();
     }
     const Post before = Post::fromJson(record);
     const std::string& oldLike = before.likeCount;
@@ -258,17 +236,16 @@ void MVTDetailsViewController::stateReplied(const Json& reply) {
     record["commentCount"] = commentCount;
     record["likeCount"] = likeCount;
     record["love"] = love;
-    if (isFeed()) {
-        // A reply without praisers leaves the cached ones as they are.
-        const std::string cachedPraisers =
-            praisers ? *praisers : (post::listOf(record, "likeUsers").empty() ? "" : post::listOf(record, "likeUsers").dump());
-        MVTtirraDataBase::updateDynamicData(uid, id, likeCount, love, cachedPraisers);
-    }
-    if (oldLike != likeCount || oldComment != commentCount || oldLove != love) {
-        if (oldComment != commentCount && isFeed())
-            MVTtirraDataBase::updateDynamicDataWithIDWithcommentCount(uid, id, commentCount);
+    // The store keeps the counts the service gave (a reply without praisers leaves them as
+    // they are) and tells every list that shows the item.
+    const ActionSession session;
+    const std::string module = isFeed() ? "feed" : modelName_;
+    const std::string itemId = isFeed() ? id : modelID_;
+    PostStore::shared().praiseChanged(session, module, itemId, likeCount, integerValue(Json(love)) != 0,
+                                      post::listOf(record, "likeUsers"));
+    if (oldComment != commentCount) PostStore::shared().commentsChanged(session, module, itemId, commentCount, Json());
+    if (oldLike != likeCount || oldComment != commentCount || oldLove != love)
         if (auto opener = delegate()) opener->reloadOneCell();
-    }
     initData();
 }
 
@@ -313,7 +290,9 @@ void MVTDetailsViewController::pageReplied(const Json& reply) {
         Json newest = Json::array();
         for (std::size_t i = 0; i < page.size() && i < 3; ++i) newest.push_back(page[i]);
         item()["comments"] = newest;
-        if (isFeed()) MVTtirraDataBase::updateDynamicDataWithIDWithComments(userId(), textOf(item(), "id"), newest.dump());
+        PostStore::shared().commentsChanged(ActionSession(), isFeed() ? "feed" : modelName_,
+                                            isFeed() ? textOf(item(), "id") : modelID_,
+                                            textOf(item(), "commentCount"), isFeed() ? newest : Json());
         if (auto opener = delegate()) opener->reloadOneCell();
     }
     for (const auto& comment : page) {

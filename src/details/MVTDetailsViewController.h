@@ -305,35 +305,25 @@ private:
                   std::function<void(MVTDetailsViewController&, const platform::Json&)> done,
                   std::function<void(MVTDetailsViewController&)> failed,
                   std::function<void(platform::HttpMultipartForm&)> multipart = {});
-    // What the user does to the item (a comment, praise, a vote, a deletion): sent as
-    // sendJson sends, but its reply is applied also after the screen has closed. The
-    // callbacks get the item's scope, taken now, and the screen while it lives (else null):
-    // they change the shared state through the scope and the screen's views only through it.
-    using ActionDone = std::function<void(const ItemScope&, MVTDetailsViewController*, const platform::Json&)>;
-    using ActionFailed = std::function<void(const ItemScope&, MVTDetailsViewController*)>;
-    bool sendAction(const std::string& method, const std::string& url, const platform::Json& parameters,
-                    double timeout, ActionDone done, ActionFailed failed,
-                    std::function<void(platform::HttpMultipartForm&)> multipart = {});
+    // The item's scope for an action through the posts' store, taken as it is sent: its
+    // effects on the item and the opener apply whether the screen is still open or not.
     ItemScope itemScope();
     // A result message: the screen's toast while it shows, else over the window.
     static void tell(MVTDetailsViewController* screen, const std::string& text);
-    // Sends an action under the progress overlay (`done` hides it). No network: the
-    // no-network banner; a failed one, or no `url` (an id that cannot be one segment of the
-    // route): `failure` as a message, or the failure banner when it is empty.
-    void sendUnderHud(const std::string& method, const std::string& url, const platform::Json& parameters,
-                      ActionDone done, const std::string& failure);
-    // A delete request: "删除失败,请重新删除" unless the service says it succeeded.
-    void sendDelete(const std::string& url, ActionFailed deleted);
     // No network for the counts or a comment page.
     void openedOffline();
     void stateReplied(const platform::Json& reply);
     void pageReplied(const platform::Json& reply);
-    static void commentStored(const ItemScope& scope, MVTDetailsViewController* screen, const platform::Json& row);
+    // A comment the store kept: the item, the opener's row and (while it lives) the screen's
+    // list take it; `fields` as the store's outcome gives them.
+    static void commentStored(const ItemScope& scope, MVTDetailsViewController* screen, const platform::Json& fields);
+    // Sends the comment through the posts' store; false when nothing was sent.
+    bool sendComment(const CommentDraft& draft);
     // `recording`: the file name stem of the voice sent (empty for a text).
     static void postCommentReplied(const ItemScope& scope, MVTDetailsViewController* screen,
-                                   const platform::Json& reply, const std::string& recording);
+                                   const PostOutcome& outcome, const std::string& recording);
     static void otherCommentReplied(const ItemScope& scope, MVTDetailsViewController* screen,
-                                    const platform::Json& reply, const std::string& commentName);
+                                    const PostOutcome& outcome, const std::string& commentName);
     void endSubmitting();
     void showToolBar();
     void closeInput();

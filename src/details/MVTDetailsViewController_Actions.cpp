@@ -97,58 +97,35 @@ std::string MVTDetailsViewController::commentDeleteUrl(const std::string& userId
 }
 
 void MVTDetailsViewController::toSendDeleteCellWith(const std::string& commentId) {
-    sendDelete(commentDeleteUrl(userId(), commentId), [commentId](const ItemScope& scope, MVTDetailsViewController* self) {
-        const std::string count = scope.countPlus(-1);
-        // The newest comments change only when the deleted one was among them.
-        Json newest = nullptr;
-        if (self) {
-            // The comment is found again by its id: rows may have moved since the tap.
-            std::size_t at = self->dataArray_.size();
-            for (std::size_t i = 0; i < self->dataArray_.size(); ++i)
-                if (textOf(self->dataArray_[i], "id") == commentId) at = i;
-            if (at < self->dataArray_.size()) {
-                self->dataArray_.erase(self->dataArray_.begin() + long(at));
-                if (at < self->stateArr_.size()) self->stateArr_.erase(self->stateArr_.begin() + long(at));
-            }
-            if (at <= 2) {
-                newest = Json::array();
-                for (std::size_t i = 0; i < self->dataArray_.size() && i < 3; ++i) newest.push_back(self->dataArray_[i]);
-            }
-        } else if (post::indexWithId(post::listOf(scope.record(), "comments"), commentId) >= 0) {
-            newest = scope.newestWithout(commentId);
-        }
-        scope.commentsChanged(count, newest);
-        if (self) {
-            self->changeCommentCountFrameWith(count);
-            self->initmytableview();
-        }
-    });
-}
-
-void MVTDetailsViewController::sendUnderHud(const std::string& method, const std::string& url, const Json& parameters,
-                                            ActionDone done, const std::string& failure) {
-    auto failed = [failure](const ItemScope&, MVTDetailsViewController* self) {
-        if (self) self->showHUDWithBool(false);
-        if (failure.empty()) banner(shell::NetworkMessageFailed);
-        else tell(self, failure);
-    };
-    if (url.empty()) return failed(itemScope(), this);
-    if (!sendAction(method, url, parameters, 0, std::move(done), std::move(failed)))
-        return banner(shell::NetworkMessageNoNetwork);
-    // The reply comes on a later turn of the run loop, after the overlay is up.
-    showHUDWithBool(true);
-}
-
-void MVTDetailsViewController::sendDelete(const std::string& url, ActionFailed deleted) {
     const std::string failure = localized("删除失败,请重新删除");
-    sendUnderHud(
-        "GET", url, nullptr,
-        [deleted, failure](const ItemScope& scope, MVTDetailsViewController* self, const Json& reply) {
+    if (commentDeleteUrl(userId(), commentId).empty()) return tell(this, failure);
+    const ItemScope scope = itemScope();
+    if (PostStore::shared().running("delete comment", commentId, scope.module)) return;
+    auto weak = weakAs<MVTDetailsViewController>();
+    // The store keeps the item's count and newest comments; the screen's list, while it
+    // lives, loses the row.
+    const bool sent = PostStore::shared().deleteComment(
+        scope.module, scope.itemId, scope.record(), commentId, [scope, weak, failure, commentId](const PostOutcome& outcome) {
+            auto self = weak.lock();
             if (self) self->showHUDWithBool(false);
-            if (!ServiceReply::fromJson(reply).succeeded()) return tell(self, failure);
-            deleted(scope, self);
+            if (outcome.kind != PostOutcome::Kind::Done) return tell(self.get(), failure);
+            Json item{{"commentCount", valueFor(outcome.fields, "commentCount")}};
+            if (outcome.fields.contains("comments")) item["comments"] = outcome.fields["comments"];
+            scope.apply(item);
+            if (!self) return;
+            // The comment is found again by its id: rows may have moved since the tap.
+            for (std::size_t i = 0; i < self->dataArray_.size(); ++i) {
+                if (textOf(self->dataArray_[i], "id") != commentId) continue;
+                self->dataArray_.erase(self->dataArray_.begin() + long(i));
+                if (i < self->stateArr_.size()) self->stateArr_.erase(self->stateArr_.begin() + long(i));
+                break;
+            }
+            self->changeCommentCountFrameWith(textOf(outcome.fields, "commentCount"));
+            self->initmytableview();
         },
-        failure);
+        Json(dataArray_));
+    if (!sent) return banner(shell::NetworkMessageNoNetwork);
+    showHUDWithBool(true);
 }
 
 void MVTDetailsViewController::reportWithWeb() {

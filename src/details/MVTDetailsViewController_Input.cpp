@@ -44,7 +44,6 @@ using namespace platform;
 
 namespace {
 
-constexpr double kOtherCommentTimeout = 15;
 constexpr std::size_t kLargestVoice = 16u * 1024 * 1024;
 const Color kInputBorder = Color::rgba(217 / 255.0, 222 / 255.0, 216 / 255.0);
 
@@ -307,27 +306,10 @@ void MVTDetailsViewController::sendButton() {
             showDetailsAlert("内容不能为空。", "");
             return;
         }
-        Json parameters = {{"msg", escapeTypedText(text)}};
-        if (!replyId_.empty()) parameters["replyId"] = replyId_;
-        auto failed = [](const ItemScope&, MVTDetailsViewController* self) {
-            if (self) {
-                self->showHUDWithBool(false);
-                self->showToolBar();
-            }
-            tell(self, "评论失败");
-        };
-        const std::string url = commentUrl(userId(), module_, moduleId_);
-        if (url.empty()) return failed(itemScope(), this);
-        const bool sent = sendAction(
-            "POST", url, parameters, kOtherCommentTimeout,
-            [name = commentName_](const ItemScope& scope, MVTDetailsViewController* self, const Json& reply) {
-                otherCommentReplied(scope, self, reply, name);
-            },
-            std::move(failed));
-        if (!sent) {
-            showHUDWithBool(false);
-            banner(shell::NetworkMessageNoNetwork);
-        }
+        CommentDraft draft;
+        draft.text = text;
+        draft.replyId = replyId_;
+        sendComment(draft);
         return;
     }
 
@@ -350,37 +332,15 @@ void MVTDetailsViewController::sendButton() {
             return;
         }
     }
-    auto failed = [](const ItemScope&, MVTDetailsViewController* self) {
-        if (self) {
-            self->endSubmitting();
-            self->showToolBar();
-        }
-        tell(self, "评论失败");
-    };
-    const std::string address = routes::postComment.url({userId(), moduleId_});
-    if (address.empty()) return failed(itemScope(), this);
-    const std::string reply = replyId_;
-    const std::string data = sendData_;
-    // The voice (or the text), then the reply's id: the service reads the parts in this order.
-    auto parts = [voice, duration, text, reply, data](HttpMultipartForm& form) {
-        if (voice) {
-            const std::string name = "来自" + percentEscape(MVTPublicMethod::currentDevicemodel()) + "的音频.amr";
-            form.appendPart("audio", name, "application/octet-stream", data);
-            form.appendPart("duration", std::to_string(duration));
-        } else {
-            form.appendPart("msg", escapeTypedText(text));
-        }
-        if (!reply.empty()) form.appendPart("replyId", reply);
-    };
-    const bool sent = sendAction(
-        "POST", address, nullptr, kPostCommentTimeout,
-        [recording = voice ? vedioPath_ : std::string()](const ItemScope& scope, MVTDetailsViewController* self,
-                                                         const Json& answer) {
-            postCommentReplied(scope, self, answer, recording);
-        },
-        std::move(failed), std::move(parts));
-    if (!sent) {
-        banner(shell::NetworkMessageNoNetwork);
+    CommentDraft draft;
+    draft.replyId = replyId_;
+    if (voice) {
+        draft.voice = sendData_;
+        draft.duration = duration;
+    } else {
+        draft.text = text;
+    }
+    if (!sendComment(draft)) {
         buttomView_->setUserInteractionEnabled(true);
         return;
     }
@@ -388,49 +348,71 @@ void MVTDetailsViewController::sendButton() {
     showHUDWithBool(true);
 }
 
+bool MVTDetailsViewController::sendComment(const CommentDraft& draft) {
+    const ItemScope scope = itemScope();
+    const bool feed = scope.feed;
+    auto failed = [feed](MVTDetailsViewController* self) {
+        if (self) {
+            if (feed) self->endSubmitting();
+            else self->showHUDWithBool(false);
+            self->showToolBar();
+        }
+        tell(self, "评论失败");
+    };
+    const std::string url = feed ? routes::postComment.url({userId(), moduleId_}) : commentUrl(userId(), module_, moduleId_);
+    if (url.empty()) {
+        failed(this);
+        return false;
+    }
+    if (PostStore::shared().running("comment", scope.itemId, scope.module)) return false;
+    auto weak = weakAs<MVTDetailsViewController>();
+    const std::string recording = feed && !draft.voice.empty() ? vedioPath_ : std::string();
+    const std::string name = commentName_;
+    // The store keeps the comment wherever the user has gone; this screen shows it while it lives.
+    const bool sent = PostStore::shared().comment(
+        scope.module, scope.itemId, scope.record(), draft, [scope, weak, recording, name, feed](const PostOutcome& outcome) {
+            auto self = weak.lock();
+            if (feed) postCommentReplied(scope, self.get(), outcome, recording);
+            else otherCommentReplied(scope, self.get(), outcome, name);
+        });
+    if (!sent) {
+        if (!feed) showHUDWithBool(false);
+        banner(shell::NetworkMessageNoNetwork);
+    }
+    return sent;
+}
+
 std::string MVTDetailsViewController::commentUrl(const std::string& userId, const std::string& module,
                                                 const std::string& moduleId) {
     return routes::itemComment.url({userId, module, moduleId});
 }
 
-void MVTDetailsViewController::commentStored(const ItemScope& scope, MVTDetailsViewController* self, const Json& row) {
-    // The count shown plus one while the screen shows it, else the item's; the newest
-    // comments from the screen's list while it has one, else from the item.
-    std::string n;
-    Json newest = nullptr;
-    if (self) {
-        self->dataArray_.insert(self->dataArray_.begin(), row);
-        self->stateArr_.insert(self->stateArr_.begin(), "0");
-        n = std::to_string(integerValue(Json(self->adjustlb_ ? self->adjustlb_->text() : "0")) + 1);
-        newest = Json::array();
-        for (std::size_t i = 0; i < self->dataArray_.size() && i < 3; ++i) newest.push_back(self->dataArray_[i]);
-    } else {
-        n = scope.countPlus(1);
-        newest = scope.newestWith(row);
-    }
-    if (self) self->changeCommentCountFrameWith(n);
-    scope.commentsChanged(n, scope.feed ? newest : Json(nullptr));
+void MVTDetailsViewController::commentStored(const ItemScope& scope, MVTDetailsViewController* self,
+                                             const Json& fields) {
+    // The item and the opener's row take the count and the newest comments the store keeps.
+    Json item{{"commentCount", valueFor(fields, "commentCount")}};
+    if (fields.contains("comments")) item["comments"] = fields["comments"];
+    scope.apply(item);
+    if (!self) return;
+    self->dataArray_.insert(self->dataArray_.begin(), valueFor(fields, "comment"));
+    self->stateArr_.insert(self->stateArr_.begin(), "0");
+    self->changeCommentCountFrameWith(textOf(fields, "commentCount"));
 }
 
 void MVTDetailsViewController::postCommentReplied(const ItemScope& scope, MVTDetailsViewController* self,
-                                                  const Json& reply, const std::string& recording) {
+                                                  const PostOutcome& outcome, const std::string& recording) {
     if (self) self->endSubmitting();
-    if (!reply.is_object()) return tell(self, "评论失败");
-    if (!ServiceReply::fromJson(reply).succeeded()) {
-        const std::string message = visibleTextOf(reply, "message");
+    if (outcome.kind == PostOutcome::Kind::Failed) return tell(self, "评论失败");
+    if (outcome.kind != PostOutcome::Kind::Done) {
+        const std::string message = visibleTextOf(outcome.reply, "message");
         return tell(self, message.empty() ? "评论失败" : message);
     }
     // Stored, says the service. Without the comment itself there is no row to show until
     // the comments are read again, but the text is gone from the input all the same: sent
     // again, it would be stored twice.
-    const Json& comment = valueFor(reply, "comment");
-    if (comment.is_object()) {
-        Json row = comment;
-        row["role"] = MVTAccount::sharedInstance().role().value_or("");
-        commentStored(scope, self, row);
-    } else {
-        scope.reloadOpener();
-    }
+    const Json& comment = valueFor(outcome.fields, "comment");
+    if (comment.is_object()) commentStored(scope, self, outcome.fields);
+    else scope.reloadOpener();
     if (!recording.empty()) {
         const Json& attachments = post::listOf(comment, "attachmentList");
         const std::string id = attachments.empty() ? std::string() : Attachment::fromJson(attachments[0]).resourceId;
@@ -452,17 +434,13 @@ void MVTDetailsViewController::postCommentReplied(const ItemScope& scope, MVTDet
 }
 
 void MVTDetailsViewController::otherCommentReplied(const ItemScope& scope, MVTDetailsViewController* self,
-                                                   const Json& reply, const std::string& commentName) {
+                                                   const PostOutcome& outcome, const std::string& commentName) {
     if (self) self->showHUDWithBool(false);
-    if (!reply.is_object() || !ServiceReply::fromJson(reply).succeeded()) return tell(self, "评论失败");
-    const Json& comment = valueFor(reply, "comment");
-    if (comment.is_object()) {
-        Json row = {{"content", valueFor(comment, "message")}, {"createDate", valueFor(comment, "dateline")},
-                    {"module", valueFor(comment, "moduleType")}, {"moduleId", valueFor(comment, "moduleTypeId")},
-                    {"id", valueFor(comment, "id")},           {"name", valueFor(comment, "name")},
-                    {"uid", valueFor(comment, "uid")}};
-        if (!commentName.empty()) row["replyName"] = commentName;
-        commentStored(scope, self, row);
+    if (outcome.kind != PostOutcome::Kind::Done) return tell(self, "评论失败");
+    Json fields = outcome.fields;
+    if (fields.contains("comment") && fields["comment"].is_object()) {
+        if (!commentName.empty()) fields["comment"]["replyName"] = commentName;
+        commentStored(scope, self, fields);
     } else {
         scope.reloadOpener();
     }

@@ -563,28 +563,34 @@ void MVTRelevantMeViewController::sendPraiseWith(Button& praiseButton) {
     const std::string postId = praiseButton.accessibilityHint();
     if (routes::postPraise.url({userId(), postId}).empty()) return shell::showNetworkMessage(shell::NetworkMessageFailed);
     if (PostStore::shared().running("praise", postId)) return;
-    // The row as shown: its count and praisers. The reply finds its rows by the post's id
-    // (postsChanged): the list may change while it is on its way.
+    // The reply finds its row by the row's own id: the list may change while it is on its
+    // way (a refresh, another kind, a deleted row). The store keeps the cached post.
     const Json record = row >= 0 && std::size_t(row) < dataArray_.size() ? dataArray_[std::size_t(row)] : Json::object();
+    const std::string itemId = textOf(record, "id");
     auto target = std::static_pointer_cast<Button>(praiseButton.shared_from_this());
     auto weak = weakAs<MVTRelevantMeViewController>();
-    const bool sent = PostStore::shared().praise("feed", postId, record, [weak, target](const PostOutcome& outcome) {
+    const bool sent = PostStore::shared().praise("feed", postId, record, [weak, target, itemId](const PostOutcome& outcome) {
         auto self = weak.lock();
         if (!self) return;
         self->showWait(false);
+        const int at = self->rowOfItem(itemId);
         switch (outcome.kind) {
         case PostOutcome::Kind::Done:
         case PostOutcome::Kind::AlreadyDone: {
-            if (auto label = std::dynamic_pointer_cast<Label>(target->viewWithTag(1121)))
-                label->setText(textOf(outcome.fields, "likeCount"));
+            const std::string count = textOf(outcome.fields, "likeCount");
+            if (auto label = std::dynamic_pointer_cast<Label>(target->viewWithTag(1121))) label->setText(count);
             target->setUserInteractionEnabled(false);
+            if (at >= 0) {
+                self->dataArray_[std::size_t(at)]["likeCount"] = count;
+                self->dataArray_[std::size_t(at)]["love"] = "1";
+            }
             if (auto heart = std::dynamic_pointer_cast<ImageView>(target->viewWithTag(102))) {
                 heart->setImage(Image::imageNamed("liked.png"));
                 feedlist::animateHeart(heart, {6, 8, 24, 24}, {10, 12, 16, 16});
             }
             return;
         }
-        case PostOutcome::Kind::Gone: return;  // its row is gone with it
+        case PostOutcome::Kind::Gone: return self->deleteOneCell(at);
         case PostOutcome::Kind::Refused:
         case PostOutcome::Kind::Failed: return shell::showNetworkMessage(shell::NetworkMessageFailed);
         }

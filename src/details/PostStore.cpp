@@ -4,9 +4,16 @@
 #include "parts/PostRecord.h"
 
 #include "core/MVTAccount.h"
+#include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
+#include "core/Records.h"
 
+#include "platform/HttpMultipartForm.h"
+#include "platform/Markup.h"
 #include "platform/NotificationCenter.h"
+#include "platform/UrlEncoding.h"
+
+#include <algorithm>
 
 using namespace platform;
 
@@ -42,6 +49,16 @@ bool PostStore::running(const std::string& action, const std::string& itemId, co
 void PostStore::publish(const ActionSession& session, PostChange change) {
     // What it would show belongs to the user it was sent for.
     if (session.current()) changes_.publish(change);
+}
+
+// What a screen tells of an action's outcome (an alert, a toast) belongs to the user who acted:
+// after a switch or a sign-out it is not told; the store's effects were applied all the same.
+PostStore::Done PostStore::toldInItsSession(Done done) {
+    if (!done) return done;
+    const ActionSession session;
+    return [session, done = std::move(done)](const PostOutcome& outcome) {
+        if (session.current()) done(outcome);
+    };
 }
 
 bool PostStore::sendAction(const std::string& actionKey, const Route& route, std::initializer_list<Json> values,
@@ -152,6 +169,7 @@ Json PostStore::praisersAfter(const Json& record, bool loved, const std::string&
 }
 
 bool PostStore::praise(const std::string& module, const std::string& itemId, const Json& record, Done done) {
+    done = toldInItsSession(std::move(done));
     const bool feed = module == "feed";
     const std::string shownCount = textOf(record, "likeCount");
     const Route& route = feed ? routes::postPraise : routes::itemPraise;
@@ -220,6 +238,7 @@ bool PostStore::praise(const std::string& module, const std::string& itemId, con
 }
 
 bool PostStore::deletePost(const Json& record, Done done) {
+    done = toldInItsSession(std::move(done));
     const std::string postId = textOf(record, "id");
     const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
     auto answered = [this, record, done](const ActionSession& session, const ServiceReply& reply) {
@@ -250,6 +269,7 @@ bool PostStore::deletePost(const Json& record, Done done) {
 
 bool PostStore::answerVote(const std::string& postId, const std::string& voteId, const std::string& answerIds,
                            Done done) {
+    done = toldInItsSession(std::move(done));
     const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
     auto answered = [this, postId, done](const ActionSession& session, const ServiceReply& reply) {
         voteAnswered(session, postId, reply, done);
@@ -277,6 +297,7 @@ bool PostStore::answerVote(const std::string& postId, const std::string& voteId,
 }
 
 bool PostStore::refreshVote(const std::string& postId, const std::string& voteId, Done done) {
+    done = toldInItsSession(std::move(done));
     const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
     auto answered = [this, postId, done](const ActionSession& session, const ServiceReply& reply) {
         voteAnswered(session, postId, reply, done);
@@ -300,6 +321,219 @@ void PostStore::voteAnswered(const ActionSession& session, const std::string& po
         voteChanged(session, postId, vote);
     }
     if (done) done(outcome);
+}
+
+namespace {
+
+constexpr std::size_t kNewestComments = 3;
+constexpr double kPostCommentTimeout = 30;
+constexpr double kOtherCommentTimeout = 15;
+
+// A comment of another module as the service answers it, as the lists show it.
+Json otherModuleComment(const Json& comment) {
+    return {{"content", valueFor(comment, "message")}, {"createDate", valueFor(comment, "dateline")},
+            {"module", valueFor(comment, "moduleType")}, {"moduleId", valueFor(comment, "moduleTypeId")},
+            {"id", valueFor(comment, "id")},           {"name", valueFor(comment, "name")},
+            {"uid", valueFor(comment, "uid")}};
+}
+
+}  // namespace
+
+Json PostStore::commentAdded(const ActionSession& session, const std::string& module, const std::string& itemId,
+                             const Json& shown, const Json& row) {
+    // The item as shown, else the user's cached copy of a post; without either, its count is
+    // unknown here and every list counts the comment itself.
+    Json record = shown;
+    if (!record.contains("commentCount") && module == "feed") {
+        const Json cached = MVTtirraDataBase::selectDynamicWithId(session.userId(), itemId);
+        if (cached.is_object()) record = cached;
+    }
+    if (!record.contains("commentCount")) {
+        publish(session, {PostChange::Kind::Commented, module, itemId, Json{{"comment", row}}});
+        return Json{{"comment", row}};
+    }
+    const long long count = std::max<long long>(0, integerValue(valueFor(record, "commentCount"))) + 1;
+    Json newest = Json::array({row});
+    for (const auto& comment : post::listOf(record, "comments"))
+        if (newest.size() < kNewestComments && !post::hasId(comment, textOf(row, "id"))) newest.push_back(comment);
+    const bool feed = module == "feed";
+    commentsChanged(session, module, itemId, std::to_string(count), feed ? newest : Json());
+    Json fields{{"commentCount", std::to_string(count)}, {"comment", row}};
+    if (feed) fields["comments"] = newest;
+    return fields;
+}
+
+Json PostStore::commentRemoved(const ActionSession& session, const std::string& module, const std::string& itemId,
+                               const Json& record, const std::string& commentId, const Json& loaded) {
+    const long long count = std::max<long long>(0, integerValue(valueFor(record, "commentCount")) - 1);
+    const Json& listed = post::listOf(record, "comments");
+    // The newest comments change only when the deleted one was among them; the next one
+    // loaded, if any, moves up into them.
+    Json newest = nullptr;
+    if (post::indexWithId(listed, commentId) >= 0) {
+        newest = Json::array();
+        const Json& from = loaded.is_array() && loaded.size() > listed.size() ? loaded : listed;
+        for (const auto& comment : from)
+            if (newest.size() < kNewestComments && !post::hasId(comment, commentId)) newest.push_back(comment);
+    }
+    const bool feed = module == "feed";
+    commentsChanged(session, module, itemId, std::to_string(count), feed ? newest : Json());
+    Json fields{{"commentCount", std::to_string(count)}, {"deleted", commentId}};
+    if (feed && newest.is_array()) fields["comments"] = newest;
+    return fields;
+}
+
+bool PostStore::comment(const std::string& module, const std::string& itemId, const Json& record,
+                        const CommentDraft& draft, Done done) {
+    done = toldInItsSession(std::move(done));
+    const bool feed = module == "feed";
+    const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
+    const std::string role = MVTAccount::sharedInstance().role().value_or("");
+    const std::string actionKey = key("comment", module, itemId);
+    if (running_.running(actionKey)) return false;
+    const ActionSession session;
+    auto stored = [this, module, itemId, record, session, done, role, feed](const Json& comment) {
+        Json row = feed ? comment : otherModuleComment(comment);
+        if (feed) row["role"] = role;
+        PostOutcome outcome;
+        outcome.kind = PostOutcome::Kind::Done;
+        outcome.fields = commentAdded(session, module, itemId, record, row);
+        if (done) done(outcome);
+    };
+    auto answered = [this, actionKey, done, stored, module, itemId, session](const ServiceReply& reply) {
+        running_.end(actionKey);
+        if (!reply.json().is_object() || !reply.succeeded()) {
+            PostOutcome outcome;
+            outcome.kind = PostOutcome::Kind::Refused;
+            outcome.reply = reply.json();
+            outcome.message = reply.json().is_object() ? reply.message() : std::string();
+            if (done) done(outcome);
+            return;
+        }
+        const Json& comment = valueFor(reply.json(), "comment");
+        if (comment.is_object()) return stored(comment);
+        // Stored, says the service, without the comment itself: the count is known, the row
+        // comes with the next reading of the comments.
+        PostOutcome outcome;
+        outcome.kind = PostOutcome::Kind::Done;
+        outcome.reply = reply.json();
+        if (done) done(outcome);
+    };
+    // A lost reply: the comment is looked for among the newest on the service.
+    const std::string text = draft.text.empty() ? std::string() : escapeTypedText(draft.text);
+    const bool voice = !draft.voice.empty();
+    auto failed = [this, actionKey, done, stored, module, itemId, session, text, voice, record](RequestFailure failure) {
+        auto notHeard = [this, actionKey, done, failure] {
+            running_.end(actionKey);
+            PostOutcome outcome;
+            outcome.failure = failure;
+            if (done) done(outcome);
+        };
+        const bool unknown = failure == RequestFailure::NoReply || failure == RequestFailure::NotTheReply;
+        if (!unknown || module != "feed") return notHeard();
+        auto sent = sendService(
+            routes::itemComments, {module, itemId}, Json{{"limit", "15"}}, {},
+            [this, actionKey, stored, notHeard, session, text, voice, record](const ServiceReply& reply) {
+                const Json& known = post::listOf(record, "comments");
+                if (reply.json().is_array())
+                    for (const auto& comment : reply.json()) {
+                        if (Person::fromJson(comment).uid != session.userId()) continue;
+                        if (post::indexWithId(known, textOf(comment, "id")) >= 0) continue;
+                        const bool same = voice ? !post::listOf(comment, "attachmentList").empty()
+                                                : textOf(comment, "content") == text;
+                        if (!same) continue;
+                        running_.end(actionKey);
+                        return stored(comment);
+                    }
+                notHeard();
+            },
+            [notHeard](RequestFailure) { notHeard(); });
+        if (!sent) notHeard();
+    };
+    ServiceRequest sent;
+    if (feed) {
+        SendOptions options;
+        options.timeout = kPostCommentTimeout;
+        const std::string device = MVTPublicMethod::currentDevicemodel();
+        // The voice (or the text), then the reply's id: the service reads the parts in this order.
+        options.multipart = [draft, text, device](platform::HttpMultipartForm& form) {
+            if (!draft.voice.empty()) {
+                form.appendPart("audio", "来自" + platform::percentEscape(device) + "的音频.amr",
+                                "application/octet-stream", draft.voice);
+                form.appendPart("duration", std::to_string(draft.duration));
+            } else {
+                form.appendPart("msg", text);
+            }
+            if (!draft.replyId.empty()) form.appendPart("replyId", draft.replyId);
+        };
+        sent = sendService(routes::postComment, {userId, itemId}, nullptr, options, answered, failed);
+    } else {
+        SendOptions options;
+        options.timeout = kOtherCommentTimeout;
+        Json parameters = {{"msg", text}};
+        if (!draft.replyId.empty()) parameters["replyId"] = draft.replyId;
+        sent = sendService(routes::itemComment, {userId, module, itemId}, parameters, options, answered, failed);
+    }
+    if (!sent) return false;
+    running_.begin(actionKey);
+    return true;
+}
+
+bool PostStore::deleteComment(const std::string& module, const std::string& itemId, const Json& record,
+                              const std::string& commentId, Done done, const Json& loaded) {
+    done = toldInItsSession(std::move(done));
+    const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
+    auto answered = [this, module, itemId, record, commentId, loaded, done](const ActionSession& session,
+                                                                             const ServiceReply& reply) {
+        PostOutcome outcome;
+        outcome.reply = reply.json();
+        if (!reply.succeeded()) {
+            outcome.kind = PostOutcome::Kind::Refused;
+            outcome.message = reply.message();
+        } else {
+            outcome.kind = PostOutcome::Kind::Done;
+            outcome.fields = commentRemoved(session, module, itemId, record, commentId, loaded);
+        }
+        if (done) done(outcome);
+    };
+    // A lost reply: gone from the item's comments on the service, it was deleted.
+    auto lookup = [this, module, itemId, record, commentId, loaded](const ActionSession& session, Done told) {
+        auto sent = sendService(
+            routes::itemComments, {module, itemId}, Json{{"limit", "50"}}, {},
+            [this, session, module, itemId, record, commentId, loaded, told](const ServiceReply& reply) {
+                PostOutcome outcome;
+                if (reply.json().is_array() && post::indexWithId(reply.json(), commentId) < 0) {
+                    outcome.kind = PostOutcome::Kind::Done;
+                    outcome.fields = commentRemoved(session, module, itemId, record, commentId, loaded);
+                }
+                told(outcome);
+            },
+            [told](RequestFailure) { told({}); });
+        if (!sent) told({});
+    };
+    return sendAction(key("delete comment", module, commentId), routes::commentDelete, {userId, commentId}, nullptr,
+                      answered, done, lookup);
+}
+
+void PostStore::keepPage(const ActionSession& session, const Json& posts) {
+    // The page shows at once; its caching waits for the writer, so a slow disk never holds
+    // up the frame.
+    MVTtirraDataBase::writeLater([posts, uid = session.userId()] { MVTtirraDataBase::insertDynamicWithArr(posts, uid); });
+}
+
+Json PostStore::keepRefresh(const ActionSession& session, const Json& posts, bool replaces) {
+    if (replaces) MVTtirraDataBase::deleteDynamicWith(session.userId());
+    MVTtirraDataBase::insertDynamicWithArr(posts, session.userId());
+    return MVTtirraDataBase::selectDynamicData(session.userId(), 0);
+}
+
+void PostStore::keepCounts(const ActionSession& session, const Json& post) {
+    const std::string id = textOf(post, "id");
+    const auto jsonOrEmpty = [](const Json& value) { return value.empty() ? std::string() : value.dump(); };
+    MVTtirraDataBase::updateDynamicData(session.userId(), id, textOf(post, "likeCount"), textOf(post, "love"),
+                                        jsonOrEmpty(valueFor(post, "likeUsers")));
+    MVTtirraDataBase::updateDynamicData(session.userId(), id, jsonOrEmpty(valueFor(post, "comments")),
+                                        textOf(post, "commentCount"));
 }
 
 void PostStore::commentsChanged(const ActionSession& session, const std::string& module, const std::string& itemId,

@@ -23,7 +23,7 @@ struct PostChange {
     enum class Kind {
         Praised,    // `fields`: "likeCount", "love", "likeUsers"
         Voted,      // `fields`: "vote"
-        Commented,  // `fields`: "commentCount", and "comments" (the newest) when known
+        Commented,  // `fields`: "commentCount" and "comments" (the newest) when known, else "comment" alone
         Deleted,    // deleted here by the user; `fields`: the post as it was listed
         Gone,       // the service no longer has it
     };
@@ -53,6 +53,15 @@ struct PostOutcome {
     platform::Json fields;  // what changed (as in PostChange)
 };
 
+// A comment as its screen hands it over: a text, or a voice (AMR bytes and its seconds),
+// answering another comment when `replyId` is set.
+struct CommentDraft {
+    std::string text;
+    std::string voice;
+    int duration = 0;
+    std::string replyId;
+};
+
 class PostStore {
 public:
     using Done = std::function<void(const PostOutcome& outcome)>;
@@ -80,6 +89,15 @@ public:
     // True while `action` ("praise", "delete", "vote", "refresh vote") on the item is on
     // its way.
     bool running(const std::string& action, const std::string& itemId, const std::string& module = "feed") const;
+    // Comments on the item (`record` as shown: its count and newest comments). Done: the
+    // outcome's "comment" is the stored comment as the service gave it back (or found it
+    // after a lost reply), "commentCount" and, for a post, "comments" the item's now.
+    bool comment(const std::string& module, const std::string& itemId, const platform::Json& record,
+                 const CommentDraft& draft, Done done);
+    // Deletes the user's own comment of that id on the item. `loaded`: the item's comments as a
+    // screen has them, newest first; the newest comments are refilled from them.
+    bool deleteComment(const std::string& module, const std::string& itemId, const platform::Json& record,
+                       const std::string& commentId, Done done, const platform::Json& loaded = platform::Json());
 
     // Effects of actions whose requests their screens send (comments): applied to the
     // stored post of `session`'s user and published while that user is signed in.
@@ -90,6 +108,14 @@ public:
     void voteChanged(const ActionSession& session, const std::string& postId, const platform::Json& vote);
     void postGone(const ActionSession& session, const std::string& module, const std::string& itemId);
     void postDeleted(const ActionSession& session, const platform::Json& record);
+
+    // The class circle's pages as the service sends them, kept in the user's cache: a page
+    // after the listed ones (written later, on the cache's writer), and a refresh (the
+    // cache emptied first when it `replaces` what was kept); answers the cache's first page.
+    void keepPage(const ActionSession& session, const platform::Json& posts);
+    platform::Json keepRefresh(const ActionSession& session, const platform::Json& posts, bool replaces);
+    // A listed post's counts, praisers and newest comments as a refresh brought them.
+    void keepCounts(const ActionSession& session, const platform::Json& post);
 
     // An action of an earlier run whose reply never came (ActionJournal): the service is
     // asked what it holds of the item, and that is applied; then `finished`.
@@ -108,9 +134,17 @@ private:
     bool sendAction(const std::string& key, const Route& route, std::initializer_list<platform::Json> values,
                     const platform::Json& param, std::function<void(const ActionSession&, const ServiceReply&)> answered,
                     Done done, Lookup lookup = {}, const platform::Json& detail = platform::Json::object());
+    static Done toldInItsSession(Done done);
     // A vote's answer or its newest counts: the stored vote takes it, or stays on a refusal.
     void voteAnswered(const ActionSession& session, const std::string& postId, const ServiceReply& reply,
                       const Done& done);
+    // The item's count and newest comments once `row` is its newest comment, or once the
+    // comment of that id is gone; published and stored for the session's user.
+    platform::Json commentAdded(const ActionSession& session, const std::string& module, const std::string& itemId,
+                                const platform::Json& record, const platform::Json& row);
+    platform::Json commentRemoved(const ActionSession& session, const std::string& module, const std::string& itemId,
+                                  const platform::Json& record, const std::string& commentId,
+                                  const platform::Json& loaded = platform::Json());
     // Asks the service for the post's praise and comment counts.
     void lookUpState(const ActionSession& session, const std::string& postId,
                      std::function<void(const std::optional<platform::Json>& state)> told);

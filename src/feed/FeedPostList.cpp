@@ -363,8 +363,15 @@ void FeedPostList::postsChanged(const PostChange& change) {
             return;
         }
         break;
-    case PostChange::Kind::Voted:
-    case PostChange::Kind::Commented: break;
+    case PostChange::Kind::Commented:
+        // Without the item's count (a post the store had no copy of): the row counts it itself.
+        if (!change.fields.contains("commentCount")) {
+            if (addComment(change.itemId, valueFor(change.fields, "comment")) >= 0)
+                reloadPostRow(row, TableViewRowAnimation::None);
+            return;
+        }
+        break;
+    case PostChange::Kind::Voted: break;
     }
     change.applyTo(*posts_[size_t(row)]);
     reloadPostRow(row, TableViewRowAnimation::None);
@@ -434,13 +441,20 @@ void FeedPostList::toCommentDynamicWith(const std::string& postId) {
 int FeedPostList::addCommentFrom(const Notification& notification) {
     const Json& payload = notification.object;
     if (!payload.is_array() || payload.size() < 2 || !payload[1].is_object()) return -1;
-    const int row = postIndexWithId(textOf(payload[0]));
+    return addComment(textOf(payload[0]), payload[1]);
+}
+
+int FeedPostList::addComment(const std::string& postId, const Json& comment) {
+    const int row = postIndexWithId(postId);
     if (row < 0) return -1;
     Json& record = *posts_[size_t(row)];
+    // Heard already (the posts' store tells of it before the comment bar's notice comes).
+    const std::string commentId = textOf(comment, "id");
+    if (!commentId.empty() && post::indexWithId(post::listOf(record, "comments"), commentId) >= 0) return -1;
     std::string count = textOf(record, "commentCount");
     if (!count.empty()) count = std::to_string(integerValue(count) + 1);
     Json comments = post::listOf(record, "comments");
-    comments.insert(comments.begin(), payload[1]);
+    comments.insert(comments.begin(), comment);
     record["commentCount"] = count;
     record["comments"] = comments;
     return row;

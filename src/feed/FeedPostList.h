@@ -236,6 +236,9 @@ protected:
     // A comment the detail screen sent ({post id, comment}) put on the listed post's record;
     // the row of that post, or -1 when it is not listed.
     int addCommentFrom(const platform::Notification& notification);
+    // The comment first among the post's newest and its count one more; the row, or -1 when
+    // the post is not listed or has the comment already.
+    int addComment(const std::string& postId, const platform::Json& comment);
     void reloadPostRow(int row, platform::TableViewRowAnimation animation);
     // After a praise reply: the heart beats and the row shows the new praisers; a button of
     // a row rebuilt meanwhile is no longer shown, so the row is drawn anew.

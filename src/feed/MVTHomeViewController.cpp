@@ -2,6 +2,7 @@
 // relevant-to-me bar, the publishing row, short messages and the notices it answers.
 
 #include "feed/MVTHomeViewController.h"
+#include "details/PostStore.h"
 
 #include "parts/FeedListParts.h"
 #include "feed/MVTPersonCell.h"
@@ -377,7 +378,8 @@ void MVTHomeViewController::synchronousDeleteFormHome(const Notification& notifi
     if (row < 0) return;
     const std::string id = textOf(*posts_[size_t(row)], "id");
     posts_.erase(posts_.begin() + row);
-    MVTtirraDataBase::deleteDynamicWith(userId(), id);
+    // Gone from the cache and from every other list, by the store.
+    PostStore::shared().postGone(ActionSession(), "feed", id);
     if (table_) table_->reloadData();
 }
 

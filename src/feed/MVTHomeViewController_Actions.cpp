@@ -57,9 +57,10 @@ void MVTHomeViewController::postRemoved() {
 void MVTHomeViewController::commentFormHome(const Notification& notification) {
     const int row = addCommentFrom(notification);
     if (row < 0) return;
+    // The cached copy is the posts' store's to keep.
     const Json& record = *posts_[size_t(row)];
-    MVTtirraDataBase::updateDynamicData(userId(), textOf(record, "id"), valueFor(record, "comments").dump(),
-                                        textOf(record, "commentCount"));
+    PostStore::shared().commentsChanged(ActionSession(), "feed", textOf(record, "id"), textOf(record, "commentCount"),
+                                        valueFor(record, "comments"));
     reloadPostRow(row, TableViewRowAnimation::None);
 }
 

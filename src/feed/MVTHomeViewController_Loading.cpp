@@ -3,6 +3,7 @@
 // of the user's own posts, which comes from the service only.
 
 #include "feed/MVTHomeViewController.h"
+#include "details/PostStore.h"
 #include "core/Routes.h"
 
 #include "parts/FeedListParts.h"
@@ -63,7 +64,6 @@ Json praisersFrom(const Json& value) {
     return list;
 }
 
-std::string jsonOrEmpty(const Json& list) { return list.empty() ? std::string() : list.dump(); }
 
 }  // namespace
 
@@ -103,11 +103,7 @@ bool MVTHomeViewController::listStoredPage() {
 }
 
 void MVTHomeViewController::keepPage(const Json& reply) {
-    // The page shows at once; its caching waits for the writer, so a slow disk never holds
-    // up the frame.
-    MVTtirraDataBase::writeLater([posts = cacheable(reply), uid = userId()] {
-        MVTtirraDataBase::insertDynamicWithArr(posts, uid);
-    });
+    PostStore::shared().keepPage(ActionSession(), cacheable(reply));
 }
 
 // ---- Refresh
@@ -164,6 +160,7 @@ void MVTHomeViewController::myTableReloadNewData() {
                 return;
             }
             std::string message;
+            bool replaces = false;
             const Json& total = valueFor(first, "totalCount");
             if (!post::isBlankOrNullText(total)) {
                 const long long count = integerValue(total);
@@ -171,12 +168,11 @@ void MVTHomeViewController::myTableReloadNewData() {
                     if (first.contains("updateData")) refreshPraiseAndCommentWith(first, false);
                     message = localized("发现") + " " + std::to_string(count) + " " + localized("条") + localized("动态");
                 } else {
-                    MVTtirraDataBase::deleteDynamicWith(uid);
+                    replaces = true;
                     message = post::fill(localized("发现 %d 条新动态"), {std::to_string(count)});
                 }
             }
-            MVTtirraDataBase::insertDynamicWithArr(cacheable(reply), uid);
-            const Json rows = MVTtirraDataBase::selectDynamicData(uid, 0);
+            const Json rows = PostStore::shared().keepRefresh(ActionSession(), cacheable(reply), replaces);
             posts_.clear();
             if (rows.is_array())
                 for (const auto& row : rows) posts_.push_back(std::make_shared<Json>(row));
@@ -201,7 +197,6 @@ void MVTHomeViewController::myTableReloadNewData() {
 
 void MVTHomeViewController::refreshPraiseAndCommentWith(const Json& first, bool redisplay) {
     const Json& updates = valueFor(first, "updateData");
-    const std::string uid = userId();
     bool any = false;
     if (updates.is_array()) {
         for (const auto& entry : updates) {
@@ -218,10 +213,7 @@ void MVTHomeViewController::refreshPraiseAndCommentWith(const Json& first, bool 
                 if (!isNoValue(praisers)) post["likeUsers"] = praisersFrom(praisers);
                 const Json& comments = valueFor(entry, "comments");
                 if (comments.is_array()) post["comments"] = comments;
-                MVTtirraDataBase::updateDynamicData(uid, id, textOf(post, "likeCount"), textOf(post, "love"),
-                                                    jsonOrEmpty(post["likeUsers"]));
-                MVTtirraDataBase::updateDynamicData(uid, id, jsonOrEmpty(post["comments"]),
-                                                    textOf(post, "commentCount"));
+                PostStore::shared().keepCounts(ActionSession(), post);
             }
         }
     }

@@ -148,14 +148,17 @@ void showHUD(std::shared_ptr<View>& hud, const std::shared_ptr<View>& host, bool
 }
 
 Json withoutOwnPraise(const Json& praisers, const std::string& userId, const std::string& name) {
-    Json kept = Json::array();
-    bool anyId = false, removed = false;
+    // The user's own entry is known by its id ("uid", or "userId"); only when no entry
+    // carries one (a missing, null or empty one is none) is it the last one of the user's
+    // name, with every entry equal to it. Someone else of the same name stays.
+    bool anyId = false;
     for (const auto& entry : praisers)
-        if (entry.is_object() && !post::isBlankOrNullText(valueFor(entry, "uid"))) anyId = true;
+        if (entry.is_object() && !Person::fromJson(entry).uid.empty()) anyId = true;
+    Json kept = Json::array();
     if (anyId) {
+        bool removed = false;
         for (const auto& entry : praisers) {
-            const bool own = entry.is_object() && !post::isBlankOrNullText(valueFor(entry, "uid")) &&
-                             integerValue(valueFor(entry, "uid")) == integerValue(userId);
+            const bool own = entry.is_object() && Person::fromJson(entry).uid == userId;
             if (own) removed = true;
             else kept.push_back(entry);
         }

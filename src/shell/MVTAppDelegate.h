@@ -208,6 +208,7 @@ public:
     void resumeUploadQueues();
     nlohmann::json unsavedPosts(const std::string& userId) override;
     void forgetUnsavedPost(const std::string& userId, const std::string& dynamicId) override;
+    void discardUnsentPost(const std::string& userId, const nlohmann::json& post) override;
     // What the user is told when a failed post could not be stored.
     static constexpr const char* kPostNotSavedText = "图说发布失败，且未能保存到本地，退出后将丢失，请在草稿箱中重新发送。";
     // True while a request of the queue runs.
@@ -241,9 +242,10 @@ private:
     };
     std::vector<UnsavedPost> unsavedPosts_;
     // The front entry's earlier send may have reached the service: it is being looked for
-    // there (lookUpQueuedPost), and nothing else is sent meanwhile.
+    // there (lookUpQueuedPost), and nothing else is sent meanwhile. `earlierRun`: the send
+    // began in a run that ended before its outcome.
     bool lookingUp_ = false;
-    void lookUpQueuedPost();
+    void lookUpQueuedPost(bool earlierRun);
     // Lessons: who picked the one in the slot, and its stored row.
     QueuedPost queuedLesson_;
 

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace {
@@ -30,6 +31,8 @@ constexpr const char* kQueuedPost = "post";
 // The stored entry's mark that its send began (seconds since 1970, the system's time): an
 // entry that has it may have reached the service, and is never sent again by itself.
 constexpr const char* kSendBegan = "sendBegan";
+// An entry sent once more after the service was found not to have it: never again by itself.
+constexpr const char* kResent = "resentOnce";
 // How far back a post found on the service may date from the send that made it.
 constexpr long long kSendClockSlack = 600;
 
@@ -40,6 +43,13 @@ long long systemSeconds() {
 // The post without the queue's own mark: as the composer handed it over.
 nlohmann::json withoutMark(nlohmann::json post) {
     if (post.is_object()) post.erase(kSendBegan);
+    return post;
+}
+
+// ... and without the mark that it went once more, as the box of unsent posts keeps it.
+nlohmann::json asComposed(nlohmann::json post) {
+    post = withoutMark(std::move(post));
+    if (post.is_object()) post.erase(kResent);
     return post;
 }
 
@@ -103,14 +113,14 @@ void MVTAppDelegate::willToUpOneDynamic() {
 
 void MVTAppDelegate::toUpOneDynamic() {
     if (!upDynamicArr_.is_array() || upDynamicArr_.empty() || postOperation_ || lookingUp_) return;
-    // A send of it began before (the app quit, or the reply was lost): the service may have
-    // the post already. It is looked for there, never sent again by itself.
-    if (upDynamicArr_.front().contains(kSendBegan)) return lookUpQueuedPost();
+    // A send of it began in an earlier run that never heard its outcome: the service may have
+    // the post already. It is looked for there first.
+    if (upDynamicArr_.front().contains(kSendBegan)) return lookUpQueuedPost(true);
     // The mark goes to the stored entry before a byte goes out.
     upDynamicArr_.front()[kSendBegan] = systemSeconds();
     if (const auto rowId = queuedPosts_.front().rowId; rowId >= 0)
         MVTtirraDataBase::updateUploadQueueEntry(rowId, upDynamicArr_.front());
-    const nlohmann::json post = withoutMark(upDynamicArr_.front());
+    const nlohmann::json post = asComposed(upDynamicArr_.front());
     // Under the user who wrote it, whoever has signed in since.
     const std::string url = publishUrl(queuedPosts_.front().author);
 
@@ -146,7 +156,7 @@ void MVTAppDelegate::toUpOneDynamic() {
             auto self = current(operation);
             if (self && (failure == RequestFailure::NoReply || failure == RequestFailure::NotTheReply)) {
                 self->postOperation_.reset();
-                return self->lookUpQueuedPost();
+                return self->lookUpQueuedPost(false);
             }
             finish(operation, false);
         });
@@ -179,15 +189,15 @@ void MVTAppDelegate::armPostWatchdog() {
         operation->cancel();
         // The post went out and nothing came back: the service may have it.
         self->postOperation_.reset();
-        self->lookUpQueuedPost();
+        self->lookUpQueuedPost(false);
     });
 }
 
 bool MVTAppDelegate::storeUnsentPost(const nlohmann::json& post, const std::string& userId) {
-    return MVTtirraDataBase::insertSaveDynamicWithDic(withoutMark(post), platform::textOf(post, "dynamicId"), userId);
+    return MVTtirraDataBase::insertSaveDynamicWithDic(asComposed(post), platform::textOf(post, "dynamicId"), userId);
 }
 
-void MVTAppDelegate::lookUpQueuedPost() {
+void MVTAppDelegate::lookUpQueuedPost(bool earlierRun) {
     if (postTimeout_) {
         postTimeout_->invalidate();
         postTimeout_.reset();
@@ -196,22 +206,36 @@ void MVTAppDelegate::lookUpQueuedPost() {
     const nlohmann::json post = upDynamicArr_.front();
     const std::string author = queuedPosts_.front().author;
     const long long began = platform::integerValue(platform::valueFor(post, kSendBegan));
+    // An entry of an earlier run that the service is known not to have goes once more,
+    // once; an entry of this run, or one sent so already, waits in the box of unsent posts.
+    const bool mayResend = earlierRun && !post.contains(kResent);
     std::weak_ptr<MVTAppDelegate> weakSelf = weak_from_this();
     // Held as the running send until the service has told, so that nothing else starts.
-    auto told = [weakSelf, post](bool found) {
+    auto told = [weakSelf, post, mayResend](std::optional<bool> found) {
         auto self = weakSelf.lock();
         if (!self || self->upDynamicArr_.empty() || self->upDynamicArr_.front() != post) return;
         self->lookingUp_ = false;
-        // Found: it was published. Not found, or the service could not tell: the box of unsent
-        // posts keeps it for the user to send again.
-        self->oneDynamicDidUpSucOrErr(found ? "1" : "0");
+        if (found == false && mayResend) {
+            nlohmann::json again = withoutMark(post);
+            again[kResent] = true;
+            self->upDynamicArr_.front() = again;
+            if (const auto rowId = self->queuedPosts_.front().rowId; rowId >= 0)
+                MVTtirraDataBase::updateUploadQueueEntry(rowId, again);
+            return self->toUpOneDynamic();
+        }
+        // Found: it was published. Not found, or the service could not tell: the box of
+        // unsent posts keeps it for the user to send again.
+        self->oneDynamicDidUpSucOrErr(found == true ? "1" : "0");
     };
     lookingUp_ = true;
     auto sent = sendService(
         routes::feedList, {author}, nlohmann::json{{"filter", "user:me"}, {"limit", "15"}}, {},
-        [told, post, began](const ServiceReply& reply) { told(madeBy(reply.json(), post, began)); },
-        [told](RequestFailure) { told(false); });
-    if (!sent) told(false);
+        [told, post, began](const ServiceReply& reply) {
+            if (!reply.json().is_array()) return told(std::nullopt);
+            told(madeBy(reply.json(), post, began));
+        },
+        [told](RequestFailure) { told(std::nullopt); });
+    if (!sent) told(std::nullopt);
 }
 
 nlohmann::json MVTAppDelegate::unsavedPosts(const std::string& userId) {
@@ -238,6 +262,13 @@ void MVTAppDelegate::forgetUnsavedPost(const std::string& userId, const std::str
     unsavedPosts_.erase(it);
 }
 
+void MVTAppDelegate::discardUnsentPost(const std::string& userId, const nlohmann::json& post) {
+    const std::string dynamicId = platform::textOf(post, "dynamicId");
+    deletePostFiles(post);
+    MVTtirraDataBase::deleteSaveDynamicWith(userId, dynamicId);
+    forgetUnsavedPost(userId, dynamicId);
+}
+
 void MVTAppDelegate::oneDynamicDidUpSucOrErr(const std::string& result) {
     if (postTimeout_) {
         postTimeout_->invalidate();
@@ -259,7 +290,7 @@ void MVTAppDelegate::oneDynamicDidUpSucOrErr(const std::string& result) {
     } else {
         kept = storeUnsentPost(post, entry.author);
         // Not lost for this run: the box of unsent posts lists it beside the stored ones.
-        if (!kept) unsavedPosts_.push_back({entry, withoutMark(post)});
+        if (!kept) unsavedPosts_.push_back({entry, asComposed(post)});
     }
     // Sent, or in the box of unsent posts now: no longer waiting. A failed post that the
     // box could not take stays stored in the queue, to go again at the next start (this

@@ -1,5 +1,7 @@
 // The comment bar over every tab and its join-a-class alert (the publish menu uses it too).
 #include "shell/MyTabBarController.h"
+
+#include "details/PostStore.h"
 #include "core/Routes.h"
 
 #include "account/MVTInterClassViewController.h"
@@ -33,7 +35,6 @@ namespace {
 
 constexpr double kBarHeight = 50;
 constexpr double kFacePanelHeight = 216;
-constexpr double kCommentTimeout = 30;
 const Color kLineColor = Color::rgb255(217, 222, 216);
 
 double commentScreenWidth() { return Screen::mainScreen().bounds().width(); }
@@ -170,27 +171,14 @@ void MyTabBarController::toSendCommentData() {
         return;
     }
 
-    const auto me = pathSegment(MVTAccount::sharedInstance().userId().value_or(""));
-    const auto post = pathSegment(commentDynamicId_);
-    if (!me || !post) {
+    const std::string dynamicId = commentDynamicId_;
+    if (routes::postComment.url({MVTAccount::sharedInstance().userId().value_or(""), dynamicId}).empty()) {
         auto alert = AlertView::make("", localized("评论失败，请稍后再试"), weak, localized("确定"));
         alert->setTag(int(kCommentFailedAlertTag));
         alert->show();
         return;
     }
-    const std::string url = routes::postComment.urlOfSegments({*me, *post});
-    auto client = MVTPublicMethod::clientWithUrl(url);
-    if (!client) {
-        shell::showNetworkMessage(0);
-        return;
-    }
-
-    showHUDWithBool(true);
-    auto request = client->multipartFormRequestWithMethod("POST", url, nullptr, [&text](HttpMultipartForm& form) {
-        form.appendPart("msg", escapeTypedText(text));
-    });
-    request.setTimeoutInterval(kCommentTimeout);
-    const std::string dynamicId = commentDynamicId_;
+    if (PostStore::shared().running("comment", dynamicId)) return;
     // A comment the service did not store is said so: the bar is already closed and the
     // typed text would otherwise vanish without a word.
     auto tellFailure = [weak] {
@@ -200,35 +188,33 @@ void MyTabBarController::toSendCommentData() {
             alert->show();
         }
     };
-    auto operation = client->JSONRequestOperationWithRequest(
-        std::move(request),
-        [weak, dynamicId, text, tellFailure](HttpJsonRequestOperation&, const nlohmann::json& reply) {
+    CommentDraft draft;
+    draft.text = text;
+    // The store keeps the post's cached copy; the lists hear of it by the bar's notices.
+    const bool sent = PostStore::shared().comment(
+        "feed", dynamicId, nlohmann::json::object(), draft, [weak, dynamicId, text, tellFailure](const PostOutcome& outcome) {
             auto self = weak.lock();
             if (!self) return;
             self->showHUDWithBool(false);
-            if (!reply.is_object() || !ServiceReply::fromJson(reply).succeeded()) {
-                tellFailure();
-                return;
-            }
+            if (outcome.kind != PostOutcome::Kind::Done) return tellFailure();
             // Accepted: the draft goes, unless the user has typed on since sending.
             if (auto draft = self->commentDrafts_.find(dynamicId);
                 draft != self->commentDrafts_.end() && draft->second == text)
                 self->commentDrafts_.erase(draft);
-            nlohmann::json comment = valueFor(reply, "comment");
+            nlohmann::json comment = valueFor(outcome.fields, "comment");
+            if (!comment.is_object()) comment = valueFor(outcome.reply, "comment");
             if (!comment.is_object()) comment = nlohmann::json::object();
             comment["role"] = role();
             const nlohmann::json payload = nlohmann::json::array({dynamicId, comment});
             auto& center = NotificationCenter::defaultCenter();
             center.postNotification(kCommentFormHomeNotification, payload);
             center.postNotification(kCommentFormSquareNotification, payload);
-        },
-        [weak, tellFailure](HttpRequestOperation&, const HttpError&) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->showHUDWithBool(false);
-            tellFailure();
         });
-    operation->start();
+    if (!sent) {
+        shell::showNetworkMessage(0);
+        return;
+    }
+    showHUDWithBool(true);
     closeComment();
 }
 

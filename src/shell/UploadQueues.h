@@ -41,6 +41,9 @@ public:
     // A post of that list sent again or deleted leaves it, with the stored queue entry it
     // may still have.
     virtual void forgetUnsavedPost(const std::string& userId, const std::string& dynamicId) = 0;
+    // The user discards a post of the box of unsent posts: its files, its stored row and its
+    // queue entry go.
+    virtual void discardUnsentPost(const std::string& userId, const nlohmann::json& post) = 0;
     // The one listener of the queue (the home feed); held weakly.
     static void setPostQueueListener(std::weak_ptr<PostQueueListener> listener);
     static std::shared_ptr<PostQueueListener> postQueueListener();

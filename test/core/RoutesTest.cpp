@@ -113,3 +113,37 @@ TEST(RoutesTest, NoSourceSpellsARouteOutsideTheTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The local database is written by the stores and the application's owners alone (the
+// database itself in core, each subsystem's store, the application delegate that signs in,
+// migrates and keeps the upload queues): a screen never writes it, so the rule of a store
+// (once, for the session it was sent for) holds for every path.
+TEST(RoutesTest, NoScreenWritesTheLocalDatabase) {
+    namespace fs = std::filesystem;
+    const fs::path sources = TIRRA_SOURCE_DIR;
+    const std::regex write(R"(MVTtirraDataBase::(insert|update|upData|delete|drop|creat|setunread|completeMSGRows|writeLater)\w*\()");
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(sources)) {
+        const fs::path& path = entry.path();
+        if (path.extension() != ".cpp") continue;
+        const std::string relative = fs::relative(path, sources).string();
+        const std::string name = path.stem().string();
+        const bool owner = relative.rfind("core/", 0) == 0 || relative.rfind("platform/", 0) == 0 ||
+                           name.ends_with("Store") || name.rfind("MVTAppDelegate", 0) == 0;
+        if (owner) continue;
+        std::ifstream in(path);
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number)
+            if (std::regex_search(line.substr(0, line.find("//")), write))
+                found.push_back(relative + ":" + std::to_string(number) + ": " + line);
+    }
+    EXPECT_TRUE(found.empty()) << [&] {
+        std::string all;
+        for (const auto& place : found) all += place + "\n";
+        return all;
+    }();
+}
+
+}  // namespace

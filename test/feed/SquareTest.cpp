@@ -255,6 +255,9 @@ TEST_F(SquareTest, DeletesAndCommentsStayInStepWithTheClassCircleBothWays) {
 TEST_F(SquareTest, AFailedDeleteTellsTheUserAndKeepsThePost) {
     queue(Reply::json(posts(50, 1)));
     showSquare();
+    // After an answer that is no answer (an error page) the service is asked whether it has
+    // the post still: it has.
+    service().setReply("GET", "/services/norvo/user/1001/feed/50/stateCount", Reply::json({{"success", 1}}));
     for (const Reply& reply : {Reply::json({{"success", 0}, {"message", "只能删除自己的动态"}}),
                                Reply::text("oops", "text/plain", 500)}) {
         service().setReply("GET", "/services/norvo/user/1001/feed/50/message/delete", reply);
@@ -298,6 +301,8 @@ TEST_F(SquareTest, SheetAnswersMeanWhatTheirKindSaysOnBothLists) {
 TEST_F(SquareTest, TheSheetShowsTheKindsButtonsAndThePressedOneActsOnTheListThatAsked) {
     queue(Reply::json(posts(60, 2)));
     MVTtirraDataBase::insertDynamicWithArr(posts(60, 2), "1001");
+    // The service holds the post the detail screen opens: one it has not is gone from every list.
+    service().setReply("GET", "/services/norvo/user/1001/feed/60/stateCount", Reply::json({{"success", 1}}));
     showSquare();
     const std::vector<std::string> view{"查 看", "举 报"}, share{"查 看", "转 发", "举 报"}, own{"查 看", "删 除"},
         ownShared{"查 看", "删 除", "转 发"};

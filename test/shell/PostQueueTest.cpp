@@ -397,6 +397,8 @@ TEST_F(PostQueueTest, LinkThatStallsEndsThePostAsUnsentAndTheQueueGoesOn) {
     EXPECT_TRUE(home_->upDynamicResults().empty());
     EXPECT_TRUE(app->isSendingPost());
     advance(1);
+    // The service is asked first whether it took the post: it did not.
+    ASSERT_TRUE(pumpUntil([&] { return !home_->upDynamicResults().empty(); }));
     ASSERT_EQ(home_->upDynamicResults(), std::vector<bool>{false});
     EXPECT_EQ(unsentIds(), std::set<std::string>{"1"});
 

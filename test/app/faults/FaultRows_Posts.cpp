@@ -92,6 +92,8 @@ std::shared_ptr<MVTDetailsViewController> shownDetails(FaultTable& road) {
 void openPost(FaultTable& road, const std::string& postId) {
     onTheClassCircle(road);
     auto screen = home(road);
+    // An older post comes with the pages a finger drags up.
+    road.dragUntil("drag 160 450 160 80\n", [&] { return screen->postIndexWithId(postId) >= 0; });
     const int at = screen->postIndexWithId(postId);
     ASSERT_GE(at, 0) << "post " << postId << " is not listed";
     screen->myTable()->scrollToRowAtIndexPath({MVTHomeViewController::kPostSection, at}, TableViewScrollPosition::Top,
@@ -105,6 +107,11 @@ void openPost(FaultTable& road, const std::string& postId) {
     ASSERT_TRUE(road.pumpUntil([&road, postId] {
         auto details = shownDetails(road);
         return details && textOf(*details->myDict(), "id") == postId;
+    }));
+    // Its header (the count, the comment button) is made once its first page of comments came.
+    ASSERT_TRUE(road.pumpUntil([&road] {
+        auto details = shownDetails(road);
+        return details && details->adjustlb();
     }));
     road.driver->settle();
 }
@@ -148,6 +155,7 @@ void commentsAgree(FaultTable& road, const std::string& postId) {
         EXPECT_EQ(textOf(shown[0], "id"), textOf(comments[0], "id")) << "row";
     }
     openPost(road, postId);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure()) << "the post did not open";
     auto details = shownDetails(road);
     ASSERT_TRUE(details);
     EXPECT_EQ(details->adjustlb()->text(), count) << "the detail screen";
@@ -234,6 +242,7 @@ FAULT_ROW(AnswerAVoteOnItsDetail, routes::voteAnswer, "teacher") {
         const Json* stored = cached(me, "9", rows);
         ASSERT_TRUE(stored);
         EXPECT_EQ((*stored)["vote"], vote) << "cache";
+        road.dragUntil("drag 160 450 160 80\n", [&] { return listed(road, "9") != nullptr; });
         const Json* shown = listed(road, "9");
         ASSERT_TRUE(shown);
         EXPECT_EQ((*shown)["vote"], vote) << "row";

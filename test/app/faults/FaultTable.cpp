@@ -10,6 +10,9 @@
 #include "platform/UrlEncoding.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <set>
 
@@ -43,9 +46,6 @@ const char* passwordOf(const std::string& user) {
     if (user == "parent") return "parent123";
     return "newcomer123";
 }
-
-// Real seconds the service holds the action back: time enough to leave, quit or switch.
-constexpr double kLate = 2.0;
 
 }  // namespace
 
@@ -126,6 +126,27 @@ bool FaultTable::shows(const std::string& text) { return shownTexts().find(text)
 
 std::string FaultTable::otherUser() const { return user_ == "teacher" ? "student" : "teacher"; }
 
+namespace {
+
+// Holds the action at the service, before it acts, until the test lets it go: the moments
+// between come in the order the test takes them, however busy the machine.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<int> waiting{0};
+    std::atomic<int> acted{0};
+    void let() {
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+        }
+        opened.notify_all();
+    }
+};
+
+}  // namespace
+
 void FaultTable::runRow(const Row& row, Moment moment) {
     ASSERT_TRUE(row.route && row.open && row.act && row.check) << "an incomplete row";
     row_ = &row;
@@ -133,15 +154,23 @@ void FaultTable::runRow(const Row& row, Moment moment) {
     const Route& route = *row.route;
     const std::string pattern = "services/norvo/" + std::string(route.pattern);
     const std::string method(route.method);
-    // The action's handler, counted as it finishes: the service has acted.
-    auto acted = std::make_shared<std::atomic<int>>(0);
-    if (auto handler = service().handlerFor(method, pattern)) {
-        service().route(method, pattern, [handler, acted](const sample_service::RecordedRequest& request) {
-            auto reply = handler(request);
-            ++*acted;
-            return reply;
-        });
-    }
+    auto gate = std::make_shared<Gate>();
+    const bool held = moment != Moment::ReplyLostAfterActing;
+    // The action's handler: held back until let go, then counted as it finishes.
+    auto handler = service().handlerFor(method, pattern);
+    ASSERT_TRUE(handler) << "the sample service has no route " << method << " " << pattern;
+    service().route(method, pattern, [handler, gate](const sample_service::RecordedRequest& request) {
+        ++gate->waiting;
+        {
+            std::unique_lock lock(gate->mutex);
+            // Bounded: a test that fails before letting go does not hold the service's stop.
+            gate->opened.wait_for(lock, std::chrono::seconds(20), [&gate] { return gate->open; });
+        }
+        auto reply = handler(request);
+        ++gate->acted;
+        return reply;
+    });
+    if (!held) gate->let();
     // The account a switch goes to has signed in on this home before.
     if (moment == Moment::SwitchedAccounts) signInAs(otherUser());
     signInAs(user_);
@@ -153,11 +182,19 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         else ASSERT_TRUE(driver->goBack()) << "no way back from the screen of the action";
         driver->settle();
     };
+    auto reachedTheService = [this, gate] {
+        return pumpUntil([gate] { return gate->waiting > 0; });
+    };
+    auto letGoAndWait = [this, gate] {
+        gate->let();
+        ASSERT_TRUE(pumpUntil([gate] { return gate->acted > 0; }));
+    };
     switch (moment) {
     case Moment::LeftBeforeTheReply:
-        service().setFault(method, pattern, Fault(Fault::Outcome::Answer, kLate, 1));
         row.act(*this);
+        ASSERT_TRUE(reachedTheService());
         leave();
+        letGoAndWait();
         ASSERT_TRUE(settled());
         break;
     case Moment::ReplyLostAfterActing: {
@@ -173,31 +210,29 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         break;
     }
     case Moment::QuitAndStartedAgain:
-        service().setFault(method, pattern, Fault(Fault::Outcome::Answer, kLate, 1));
         row.act(*this);
-        ASSERT_TRUE(pumpUntil([this] { return actionRequests() > 0; }));
+        ASSERT_TRUE(reachedTheService());
         // The program ends: nothing it had in flight is heard of again, what it stored stays.
         Application::shared().terminate();
         HttpRequestOperation::cancelAllOperations();
         ActionsInFlight::forgetAllForTests();
         MVTAppDelegate::forgetSharedForTests();
         app = MVTAppDelegate::sharedAppDelegate();
-        ASSERT_TRUE(pumpUntil([acted] { return *acted > 0; }, 2 * kLate + 20));
+        letGoAndWait();
         start();
         ASSERT_TRUE(waitFor([this] { return tabBar() != nullptr; })) << messages.str();
         ASSERT_TRUE(settled());
         break;
     case Moment::SwitchedAccounts: {
-        service().setFault(method, pattern, Fault(Fault::Outcome::Answer, kLate + 1, 1));
         row.act(*this);
+        ASSERT_TRUE(reachedTheService());
         leave();
         const std::string mine = MVTAccount::sharedInstance().userId().value_or("");
         go("tap 我\nwait 1\ntap 账号管理\nwait 1\ntap " + otherUser() + "\n");
         ASSERT_TRUE(waitFor([&mine] { return MVTAccount::sharedInstance().userId().value_or(mine) != mine; }))
             << messages.str();
         // The reply comes to the other account's session.
-        EXPECT_EQ(*acted, 0) << "the switch came after the reply";
-        ASSERT_TRUE(pumpUntil([acted] { return *acted > 0; }, 2 * kLate + 20));
+        letGoAndWait();
         ASSERT_TRUE(settled());
         go("tap 我\nwait 1\ntap 账号管理\nwait 1\ntap " + user_ + "\n");
         ASSERT_TRUE(waitFor([&mine] { return MVTAccount::sharedInstance().userId() == std::optional<std::string>(mine); }))
@@ -206,18 +241,28 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         break;
     }
     }
+    gate->let();
     service().clearFaults();
     EXPECT_EQ(actionRequests(), std::size_t(row.expectedRequests)) << "the service acted that many times";
     backToTheTabs();
     row.check(*this);
 }
 
-// Every route that changes the service has its row.
+// Every route that changes the service has its row, but for those still waiting for theirs: they are
+// named here so that the gap is seen, and a route added later cannot pass unnoticed.
 TEST(FaultTableCoverage, EveryRouteThatChangesTheServiceHasARow) {
+    static const std::set<std::string> waitingForTheirRow = {
+    };
     std::set<std::string> covered;
     for (const auto& [name, make] : faults::registry()) covered.insert(std::string(make().route->name));
-    for (const Route* route : allRoutes())
-        if (route->changes() && !covered.count(std::string(route->name)))
-            ADD_FAILURE() << "no row of the fault table for " << route->name << " (" << route->method << " "
-                          << route->pattern << ")";
+    for (const Route* route : allRoutes()) {
+        const std::string name(route->name);
+        if (!route->changes()) continue;
+        if (covered.count(name)) {
+            EXPECT_FALSE(waitingForTheirRow.count(name)) << name << " has its row now: take it off the waiting list";
+        } else if (!waitingForTheirRow.count(name)) {
+            ADD_FAILURE() << "no row of the fault table for " << name << " (" << route->method << " " << route->pattern
+                          << ")";
+        }
+    }
 }

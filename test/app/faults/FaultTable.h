@@ -75,6 +75,7 @@ public:
     using Row = faults::Row;
     using Moment = faults::Moment;
     // What the rows use of the road.
+    using RoadTest::dragUntil;
     using RoadTest::driver;
     using RoadTest::messages;
     using RoadTest::run;
