@@ -161,14 +161,6 @@ bool MVTPublicMethod::stringIsClassNull(const nlohmann::json& value) {
     return text.empty() || text == "<null>" || text == "(null)";
 }
 
-nlohmann::json MVTPublicMethod::rowsWithValueAt(const nlohmann::json& list, const std::string& key) {
-    nlohmann::json rows = nlohmann::json::array();
-    if (!list.is_array()) return rows;
-    for (const auto& row : list)
-        if (row.is_object() && !stringIsClassNull(platform::valueFor(row, key))) rows.push_back(row);
-    return rows;
-}
-
 std::string MVTPublicMethod::getAllDataBeAString(const nlohmann::json& list, const std::string& key) {
     std::string joined;
     if (!list.is_array()) return joined;

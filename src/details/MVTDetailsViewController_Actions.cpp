@@ -184,7 +184,7 @@ std::string MVTDetailsViewController::praiseUrl(const std::string& userId, const
 void MVTDetailsViewController::praiseReplied(const ItemScope& scope, MVTDetailsViewController* self, const Json& reply) {
     if (self) self->showHUDWithBool(false);
     if (!ServiceReply::fromJson(reply).succeeded()) {
-        if (reply.is_object() && textOf(reply, "message") == "该内容已被删除") return scope.postGone();
+        if (reply.is_object() && visibleTextOf(reply, "message") == "该内容已被删除") return scope.postGone();
         banner(shell::NetworkMessageFailed);
         return;
     }
@@ -282,14 +282,13 @@ void MVTDetailsViewController::toRefreshVoteWith(const std::string& postId, cons
 void MVTDetailsViewController::voteReplied(const ItemScope& scope, MVTDetailsViewController* self, const Json& reply,
                                            const std::string& postId, const std::string& failure) {
     if (self) self->showHUDWithBool(false);
-    const Json& vote = valueFor(reply, "vote");
-    if (!ServiceReply::fromJson(reply).succeeded() || !vote.is_object()) {
+    const auto vote = post::voteOfReply(reply, valueFor(scope.record(), "vote"));
+    if (!vote) {
         if (!failure.empty()) return tell(self, failure);
-        const Json& message = valueFor(reply, "message");
-        tell(self, MVTPublicMethod::stringIsClassNull(message) || textOf(message).empty() ? "投票失败" : textOf(message));
+        tell(self, visibleTextOr(reply, "message", "投票失败"));
         return;
     }
-    scope.voteChanged(postId, vote);
+    scope.voteChanged(postId, *vote);
     if (self) self->reloadHeadView();
 }
 

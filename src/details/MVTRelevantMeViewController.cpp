@@ -498,7 +498,7 @@ void MVTRelevantMeViewController::goToDetailWith(int row) {
             if (kind == "decoration") {
                 // Without a picture path or a span there is no medal to draw: the post
                 // opens as it came.
-                const Json decoration = decorationFromContent(textOf(reply, "content"));
+                const Json decoration = decorationFromContent(visibleTextOf(reply, "content"));
                 if (decoration.is_object()) {
                     post["decoration"] = decoration;
                     post["type"] = "decoration";

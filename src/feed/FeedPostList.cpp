@@ -395,21 +395,22 @@ void FeedPostList::sendVoteRequest(const std::string& method, const std::string&
 
 void FeedPostList::voteReplied(const std::string& postId, const Json& reply, bool refresh) {
     showHUDWithBool(false);
-    const Json& vote = valueFor(reply, "vote");
-    if (!reply.is_object() || !ServiceReply::fromJson(reply).succeeded() || !vote.is_object()) {
+    const int listed = postIndexWithId(postId);
+    const auto vote = post::voteOfReply(reply, listed < 0 ? Json() : valueFor(*posts_[size_t(listed)], "vote"));
+    if (!vote) {
         if (refresh) return voteAlert("刷新失败");
         if (!voteFailure().serviceReason) return voteAlert("投票失败");
         if (reply.is_null() || (reply.is_object() && reply.empty())) return;
         // The service's reason is its own text; the list's own text is looked up.
         const Json& message = valueFor(reply, "message");
         if (MVTPublicMethod::stringIsClassNull(message)) return voteAlert("投票失败");
-        AlertView::make(textOf(message), "", {}, localized("知道了"))->show();
+        AlertView::make(visibleTextOf(message), "", {}, localized("知道了"))->show();
         return;
     }
-    voteStored(postId, vote);
+    voteStored(postId, *vote);
     const int row = postIndexWithId(postId);
     if (row < 0) return;
-    (*posts_[size_t(row)])["vote"] = vote;
+    (*posts_[size_t(row)])["vote"] = *vote;
     reloadPostRow(row, TableViewRowAnimation::None);
 }
 

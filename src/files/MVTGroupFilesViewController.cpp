@@ -26,11 +26,6 @@ std::string MVTGroupFilesViewController::forumUrl(const std::string& operation) 
     return url.empty() ? url : url + operation;
 }
 
-Json MVTGroupFilesViewController::filesOf(const Json& reply) const {
-    if (reply.is_object() && reply.contains("list")) return reply["list"];
-    return Json::array();
-}
-
 void MVTGroupFilesViewController::leave() {
     if (auto stack = navigationController()) stack->popViewController(true);
 }

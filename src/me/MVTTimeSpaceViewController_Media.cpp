@@ -68,16 +68,17 @@ void MVTTimeSpaceViewController::sendVote(const std::string& method, const std::
             auto screen = weak.lock();
             if (!screen) return;
             screen->showHUD(false);
-            const Json& vote = valueFor(reply.json(), "vote");
-            if (!reply.succeeded() || !vote.is_object()) {
+            // A post that left the list meanwhile is answered in the cached feed only.
+            const int row = post::indexWithId(screen->dataArray_, postId);
+            const auto vote =
+                post::voteOfReply(reply.json(), row < 0 ? Json() : valueFor(screen->dataArray_[std::size_t(row)], "vote"));
+            if (!vote) {
                 fail();
                 return;
             }
-            MVTtirraDataBase::updateDynamicData(space::currentUserId(), postId, vote);
-            // A post that left the list meanwhile is answered in the cached feed only.
-            const int row = post::indexWithId(screen->dataArray_, postId);
+            MVTtirraDataBase::updateDynamicData(space::currentUserId(), postId, *vote);
             if (row < 0) return;
-            screen->dataArray_[std::size_t(row)]["vote"] = vote;
+            screen->dataArray_[std::size_t(row)]["vote"] = *vote;
             screen->tableView_->reloadRowsAtIndexPaths({{0, row}}, TableViewRowAnimation::None);
         },
         failed);
