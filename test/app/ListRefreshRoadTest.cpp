@@ -14,6 +14,7 @@
 #include "platform/ui/TableViewCell.h"
 
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,8 @@ struct ListRoute {
     const char* password;
     // The route, as the service's faults name it.
     const char* pattern;
-    // The script that opens the screen once signed in.
+    // The script that opens the screen once signed in; "row TEXT" taps a row showing TEXT
+    // (where a tab's title shows the same text).
     const char* open;
     Shape shape;
     // The screen shows its cached rows when opened again without the service.
@@ -52,14 +54,14 @@ const ListRoute kRoutes[] = {
      "tap 发现\nwait 1\ntap 班级相册\nwait 1\ntap 相册\nwait 1\n", Shape::Rows},
     {"class files", "teacher", "teacher123", "services/norvo/user/%@/class/lib/list",
      "tap 发现\nwait 1\ntap 班级文件\nwait 1\n", Shape::Rows},
-    {"notice classes", "teacher", "teacher123", "services/norvo/teacher/%@/classes", "launch 班级通知\nwait 1\n",
-     Shape::Rows},
+    {"class notices", "student", "student123", "services/norvo/user/%@/class/%@/notice/%@",
+     "tap 发现\nwait 1\ntap 班级通知\nwait 1\n", Shape::Rows},
     {"conversations", "teacher", "teacher123", "services/norvo/pm/%@/classify/list", "tap 消息\nwait 1\n", Shape::Rows},
     {"contacts", "teacher", "teacher123", "services/norvo/pm/%@/receivers/group/classify", "tap 联系人\nwait 1\n",
      Shape::Sections, true},
     {"groups", "teacher", "teacher123", "services/norvo/forum/%@/list", "tap 联系人\nwait 1\ntap 群组\nwait 1\n",
      Shape::Rows, true},
-    {"own space", "student", "student123", "services/norvo/user/%@/space/%@/feed/list", "tap 我\nwait 1\ntap 动态\nwait 1\n",
+    {"own space", "student", "student123", "services/norvo/user/%@/space/%@/feed/list", "tap 我\nwait 1\nrow 动态\nwait 1\n",
      Shape::UnderList},
 };
 
@@ -95,34 +97,41 @@ std::vector<std::pair<std::string, std::string>> noPages(Shape shape) {
     return {};
 }
 
+// The texts one to a line, as a person reads them.
+std::string joined(const std::vector<std::string>& texts) {
+    std::string all;
+    for (const auto& text : texts) all += text + "\n";
+    return all;
+}
+
 class ListRefreshRoadTest : public testing_support::RoadTest, public ::testing::WithParamInterface<ListRoute> {
 protected:
     // Each start shows the login screen: no account is remembered.
     void beforeLaunch() override { MVTtirraDataBase::deleteSaveUser(); }
-    // The largest list in front: the screen's own.
+    // The screen's own list: the front-most one that shows a good part of the screen.
     std::shared_ptr<TableView> list() const {
-        std::shared_ptr<TableView> largest;
-        double area = 0;
-        for (const auto& view : driver->findAll([](const View& v) { return dynamic_cast<const TableView*>(&v); })) {
-            const Rect shown = driver->visibleRectOf(*view);
-            if (shown.isEmpty() || shown.width() * shown.height() <= area) continue;
-            area = shown.width() * shown.height();
-            largest = std::static_pointer_cast<TableView>(view);
-        }
-        return largest;
+        std::shared_ptr<TableView> front;
+        for (const auto& view : driver->findAll([](const View& v) { return dynamic_cast<const TableView*>(&v); }))
+            if (driver->visibleRectOf(*view).height() >= 150) front = std::static_pointer_cast<TableView>(view);
+        return front;
     }
-    // The texts of the rows the list shows, top to bottom.
+    // The texts of the rows (and section headers) the list shows, top to bottom. The pull
+    // header and the footer say how the last load went, and a time given relative to now
+    // ("8秒前") moves on with the clock: neither is a row.
     std::vector<std::string> shownRows() const {
         std::vector<std::string> texts;
         auto table = list();
         if (!table) return texts;
+        const auto footer = table->tableFooterView();
+        const std::regex relativeTime(".*[0-9]+(秒前|分钟前)");
         for (const auto& view : driver->findAll([&](const View& v) {
                  if (!v.isDescendantOf(table.get()) || v.displayedText().empty()) return false;
                  for (auto up = v.superview(); up && up.get() != table.get(); up = up->superview())
-                     if (dynamic_cast<const TableViewCell*>(up.get())) return true;
-                 return false;
+                     if (up == footer || up->className() == "EGORefreshTableHeaderView") return false;
+                 return true;
              })) {
-            if (!driver->visibleRectOf(*view).isEmpty()) texts.push_back(view->displayedText());
+            const std::string text = view->displayedText();
+            if (!driver->visibleRectOf(*view).isEmpty() && !std::regex_match(text, relativeTime)) texts.push_back(text);
         }
         return texts;
     }
@@ -141,14 +150,32 @@ protected:
         ASSERT_NE(table, nullptr);
         const std::size_t before = routeRequests();
         testing_support::pullDown(*driver, table);
-        ASSERT_TRUE(waitFor([&] { return routeRequests() > before; })) << GetParam().pattern;
+        ASSERT_TRUE(waitFor([&] { return routeRequests() > before; }))
+            << GetParam().pattern << " " << table->className() << " " << table->contentOffset().y << " "
+            << driver->visibleRectOf(*table).height() << " " << table->numberOfSections();
         ASSERT_TRUE(waitForReplies());
         driver->advance(2);
         driver->settle();
     }
     void openScreen() {
-        ASSERT_EQ(run(std::string("wait 1\n") + GetParam().open), 0) << messages.str();
-        ASSERT_TRUE(waitFor([this] { return !shownRows().empty(); })) << GetParam().name << ": no rows";
+        std::istringstream lines(std::string("wait 1\n") + GetParam().open);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("row ", 0) != 0) {
+                ASSERT_EQ(run(line + "\n"), 0) << messages.str();
+                continue;
+            }
+            const std::string text = line.substr(4);
+            auto row = driver->find([&](const View& v) {
+                if (v.displayedText() != text || driver->visibleRectOf(v).isEmpty()) return false;
+                for (auto up = v.superview(); up; up = up->superview())
+                    if (dynamic_cast<const TableViewCell*>(up.get())) return true;
+                return false;
+            });
+            ASSERT_TRUE(row) << "no row shows " << text;
+            ASSERT_TRUE(driver->tap(row));
+        }
+        ASSERT_TRUE(waitFor([this] { return !shownRows().empty(); }))
+            << GetParam().name << ": no rows; the screen shows " << joined(driver->visibleTexts());
         ASSERT_TRUE(waitForReplies());
         driver->settle();
     }
@@ -169,7 +196,7 @@ TEST_P(ListRefreshRoadTest, NoPageChangesWhatIsShownOrCached) {
         pull();
         if (HasFatalFailure()) return;
         AlertView::clearVisible();
-        EXPECT_EQ(shownRows(), shown) << body;
+        EXPECT_EQ(joined(shownRows()), joined(shown)) << body;
     }
 
     if (route.cached) {
@@ -179,7 +206,7 @@ TEST_P(ListRefreshRoadTest, NoPageChangesWhatIsShownOrCached) {
         signIn(route.user, route.password);
         openScreen();
         if (HasFatalFailure()) return;
-        EXPECT_EQ(shownRows(), shown);
+        EXPECT_EQ(joined(shownRows()), joined(shown));
     }
 
     // The route answering again, a pull shows its list.
@@ -187,6 +214,8 @@ TEST_P(ListRefreshRoadTest, NoPageChangesWhatIsShownOrCached) {
     pull();
     EXPECT_FALSE(shownRows().empty());
 }
+
+void PrintTo(const ListRoute& route, std::ostream* out) { *out << route.name; }
 
 INSTANTIATE_TEST_SUITE_P(EveryListRoute, ListRefreshRoadTest, ::testing::ValuesIn(kRoutes),
                          [](const ::testing::TestParamInfo<ListRoute>& info) {
