@@ -1,4 +1,5 @@
 #include "contacts/MVTNewFriendViewController.h"
+#include "core/Routes.h"
 
 #include "contacts/ContactsCacheStore.h"
 #include "contacts/ContactsShared.h"
@@ -74,7 +75,7 @@ void MVTNewFriendViewController::getFriendApplyList() {
     quiet.overlay = false;
     quiet.offlineBanner = false;
     sendRequest(
-        "GET", ServiceAddress::serviceRoute("friend/%@/apply/list", {contacts::accountUserId()}), nullptr, quiet,
+        "GET", routes::friendApplications.url({contacts::accountUserId()}), nullptr, quiet,
         [weak](const ServiceReply& answer) {
             auto self = weak.lock();
             if (!self) return;
@@ -174,7 +175,7 @@ void MVTNewFriendViewController::deelWithFriendApply(Button& button, const std::
     // into the contacts cache, and the contact list that opened the screen reloads.
     options.outlivesScreen = true;
     sendRequest(
-        "GET", ServiceAddress::serviceRoute("friend/%@/apply/deel", {contacts::accountUserId()}),
+        "GET", routes::friendApplicationAnswer.url({contacts::accountUserId()}),
         Json{{"ids", valueFor(record, "friend_id").is_discarded() ? Json("") : record["friend_id"]}, {"agree", statu}},
         options,
         [weak, record, friendId, agree, delegate = delegate_](const ServiceReply& reply) {
@@ -291,7 +292,7 @@ std::shared_ptr<TableViewCell> MVTNewFriendViewController::cellForRowAtIndexPath
     script->setTextColor(Color::gray());
     script->setNumberOfLines(0);
     const Json& postScript = valueFor(record, "post_script");
-    script->setText(postScript.is_null() || postScript.is_discarded() ? "" : textOf(postScript));
+    script->setText(visibleTextOf(postScript));
     content.addSubview(script);
     auto agree = applyButton(localized("同意"), {width - 120, 15, 50, 25}, row);
     agree->addTarget(ControlEventTouchUpInside, [weak](Control& sender) {

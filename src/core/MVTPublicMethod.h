@@ -97,7 +97,7 @@ public:
 
     // The current local time as "yyyyMMddHHmmss" (names of recordings).
     static std::string getCurrentTimeString();
-    // Seconds since 1970 as local "MM-dd HH:mm".
+    // Seconds since 1970 as local "MM-dd HH:mm"; nothing for 0 or less (no time).
     static std::string timeString(int seconds);
     // A new random UUID as 32 uppercase hexadecimal digits without dashes.
     static std::string generateUUID();

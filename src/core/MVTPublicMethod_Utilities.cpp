@@ -129,6 +129,8 @@ std::string MVTPublicMethod::getCurrentTimeString() {
 }
 
 std::string MVTPublicMethod::timeString(int seconds) {
+    // No time (0, or a time given as none and read as 0) is no text, never 1970.
+    if (seconds <= 0) return "";
     return platform::formatDate(static_cast<double>(seconds), "MM-dd HH:mm");
 }
 

@@ -1,4 +1,5 @@
 #include "files/MVTFileInfoCell.h"
+#include "core/Routes.h"
 
 #include "files/MVTDownLoadViewController.h"
 
@@ -87,7 +88,7 @@ std::string MVTFileInfoCell::sizeText(const Json& size) {
 std::string MVTFileInfoCell::shownName(const std::string& resName, const std::optional<std::string>& suffix) {
     const std::string name =
         MVTDownLoadViewController::shortenedName(filesShownName(resName), 11, 3, 6);
-    return suffix && !name.empty() ? name + "." + *suffix : name;
+    return MVTFIleInfo::nameWithSuffix(name, suffix.value_or(""));
 }
 
 void MVTFileInfoCell::initCell() {
@@ -129,7 +130,7 @@ void MVTFileInfoCell::initCell() {
     const std::string path = fileLocalPath(fileInfo_);
     // An id that cannot be one path segment gives no address: its download fails at once.
     const auto segment = pathSegment(fileInfo_.resourceId);
-    const std::string address = segment ? ServiceAddress::baseUrl() + "resource/" + *segment + "/download" : "";
+    const std::string address = segment ? routes::resourceDownload.urlOfSegments({*segment}) : "";
     auto manager = MVTDownLoadViewController::shareDownLoadViewController();
     button_ = Button::buttonWithType(ButtonType::Custom);
     button_->titleLabel()->setFont(Font::systemFontOfSize(12));

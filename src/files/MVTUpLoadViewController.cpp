@@ -1,4 +1,5 @@
 #include "files/MVTUpLoadViewController.h"
+#include "core/Routes.h"
 
 #include "files/MVTDownLoadViewController.h"
 
@@ -102,8 +103,7 @@ void MVTUpLoadViewController::showHUDWithBool(bool show) {
 
 void MVTUpLoadViewController::getCourseData() {
     dataArray_ = Json::array();
-    const std::string url = ServiceAddress::serviceRoute("teacher/%@/classes",
-                                                         {MVTAccount::sharedInstance().userId().value_or("")});
+    const std::string url = routes::teacherClasses.url({MVTAccount::sharedInstance().userId().value_or("")});
     auto weak = weakAs<MVTUpLoadViewController>();
     // The class list loads quietly: no overlay, and a failure leaves the list empty.
     const bool sent = sendRequest("GET", url, Json::object(), ownFeedbackOptions(0, 0), [weak](const ServiceReply& reply) {
@@ -329,7 +329,7 @@ std::shared_ptr<TableViewCell> MVTUpLoadViewController::cellForRowAtIndexPath(Ta
     label->setFont(Font::systemFontOfSize(14));
     label->setTextColor(Color::white(0.333));
     label->setBackgroundColor(Color::clear());
-    label->setText(textOf(item.value("level", Json())) + textOf(item.value("name", Json())));
+    label->setText(visibleTextOf(item, "level") + visibleTextOf(item, "name"));
     cell->contentView()->addSubview(label);
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
     const std::string id = textOf(item.value("id", Json()));

@@ -1,4 +1,5 @@
 #include "homework/MVTNHWSubmitStudentsListViewController.h"
+#include "core/Routes.h"
 
 #include "core/ListMerge.h"
 #include "core/MVTPublicMethod.h"
@@ -76,7 +77,7 @@ void MVTNHWSubmitStudentsListViewController::getSubmitStudentsData() {
         self->footer_.show(self->pages_.footerAfterFailure());
     };
     auto operation = sendRequest(
-        "GET", routePath("homework/%@/answers/%@/get", {homework::currentUserId(), hwId_}), parameters,
+        "GET", routes::homeworkAnswers.path({homework::currentUserId(), hwId_}), parameters,
         [weak, failed](const Json& reply) {
             auto self = weak.lock();
             // Students named by their uid; no body is a page without rows, any other reply

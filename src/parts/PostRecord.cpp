@@ -69,7 +69,7 @@ bool isBlankOrNullText(const Json& value) {
     return isBlank(value) || (value.is_string() && value.get_ref<const std::string&>() == "(null)");
 }
 
-std::string text(const Json& record, const std::string& key) { return platform::textOf(record, key); }
+std::string text(const Json& record, const std::string& key) { return platform::visibleTextOf(record, key); }
 
 const Json& listOf(const Json& record, const std::string& key) {
     const Json& value = platform::valueFor(record, key);

@@ -174,10 +174,11 @@ void MVTStudentCourseCell::reloadWith(const Json& question, int row) {
 
     if (!student && type_ != quiz::kFree && question.is_object() && question.contains("faultCount") &&
         question.contains("correctPercent")) {
-        const std::string percent = textOf(question, "correctPercent");
-        const std::string faults = textOf(question, "faultCount");
+        // No statistics where the service gives no share or count.
+        const std::string percent = visibleTextOf(question, "correctPercent");
+        const std::string faults = visibleCountTextOf(question, "faultCount");
         statisticsLabel_ = cellLabel({5, y, W - 20, 20}, Font::systemFontOfSize(14), kCellStatisticsBlue);
-        statisticsLabel_->setText(percent == "0%" && intValue(faults) == 0
+        statisticsLabel_->setText((percent.empty() || percent == "0%") && intValue(faults) == 0
                                       ? std::string("暂无答题统计")
                                       : homework::fill("正确率: %@ 错误人数: %@人", {percent, faults}));
         bgView_->addSubview(statisticsLabel_);

@@ -8,11 +8,14 @@
 #include "RoadFixture.h"
 
 #include "core/MVTtirraDataBase.h"
+#include "core/Routes.h"
 #include "support/ListScrolling.h"
 
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 
+#include <algorithm>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -20,6 +23,7 @@
 
 using namespace platform;
 using sample_service::Fault;
+using sample_service::kServicePrefix;
 
 namespace {
 
@@ -33,36 +37,75 @@ enum class Shape {
 
 struct ListRoute {
     const char* name;
+    const Route* route;
     const char* user;
     const char* password;
-    // The route, as the service's faults name it.
-    const char* pattern;
     // The script that opens the screen once signed in; "row TEXT" taps a row showing TEXT
-    // (where a tab's title shows the same text).
+    // once one shows (where a tab's title shows the same text, or the rows are on their way).
     const char* open;
     Shape shape;
     // The screen shows its cached rows when opened again without the service.
     bool cached = false;
 };
 
+// Every list a person pulls to refresh on a screen a tap reaches.
 const ListRoute kRoutes[] = {
-    {"homework", "teacher", "teacher123", "services/norvo/homework/list/%@", "tap 发现\nwait 1\ntap 作业\nwait 1\n",
+    {"homework", &routes::homeworkList, "teacher", "teacher123", "tap 发现\nwait 1\ntap 作业\nwait 1\n", Shape::Rows},
+    {"tests", &routes::tests, "student", "student123", "launch 测验\nwait 1\n", Shape::Courses},
+    {"lessons", &routes::lessons, "student", "student123", "launch 微课\nwait 1\n", Shape::Courses},
+    {"open lessons", &routes::openLessons, "student", "student123", "launch 微课\nwait 1\ntap 开放微课\nwait 1\n",
      Shape::Rows},
-    {"tests", "student", "student123", "services/norvo/courseExam/%@/list", "launch 测验\nwait 1\n", Shape::Courses},
-    {"lessons", "student", "student123", "services/norvo/courseMicro/%@/list", "launch 微课\nwait 1\n", Shape::Courses},
-    {"albums", "teacher", "teacher123", "services/norvo/class/%@/album/list",
+    {"albums", &routes::classAlbums, "teacher", "teacher123",
      "tap 发现\nwait 1\ntap 班级相册\nwait 1\ntap 相册\nwait 1\n", Shape::Rows},
-    {"class files", "teacher", "teacher123", "services/norvo/user/%@/class/lib/list",
-     "tap 发现\nwait 1\ntap 班级文件\nwait 1\n", Shape::Rows},
-    {"class notices", "student", "student123", "services/norvo/user/%@/class/%@/notice/%@",
-     "tap 发现\nwait 1\ntap 班级通知\nwait 1\n", Shape::Rows},
-    {"conversations", "teacher", "teacher123", "services/norvo/pm/%@/classify/list", "tap 消息\nwait 1\n", Shape::Rows},
-    {"contacts", "teacher", "teacher123", "services/norvo/pm/%@/receivers/group/classify", "tap 联系人\nwait 1\n",
-     Shape::Sections, true},
-    {"groups", "teacher", "teacher123", "services/norvo/forum/%@/list", "tap 联系人\nwait 1\ntap 群组\nwait 1\n",
-     Shape::Rows, true},
-    {"own space", "student", "student123", "services/norvo/user/%@/space/%@/feed/list", "tap 我\nwait 1\nrow 动态\nwait 1\n",
+    {"class files", &routes::classFiles, "teacher", "teacher123", "tap 发现\nwait 1\ntap 班级文件\nwait 1\n",
+     Shape::Rows},
+    {"class notices", &routes::classNotices, "student", "student123", "tap 发现\nwait 1\ntap 班级通知\nwait 1\n",
+     Shape::Rows},
+    {"course centre", &routes::courseNotifications, "student", "student123",
+     "tap 消息\nwait 1\ntap 消息中心\nwait 1\n", Shape::Rows},
+    {"conversations", &routes::conversations, "teacher", "teacher123", "tap 消息\nwait 1\n", Shape::Rows},
+    {"contacts", &routes::contactGroups, "teacher", "teacher123", "tap 联系人\nwait 1\n", Shape::Sections, true},
+    {"groups", &routes::groups, "teacher", "teacher123", "tap 联系人\nwait 1\ntap 群组\nwait 1\n", Shape::Rows, true},
+    {"own space", &routes::spacePosts, "student", "student123", "tap 我\nwait 1\nrow 动态\nwait 1\n",
      Shape::UnderList},
+    {"relevant to me", &routes::relevantList, "teacher", "teacher123", "tap 我\nwait 1\nrow 与我相关\nwait 1\n",
+     Shape::Rows},
+};
+
+// The other routes that answer with rows, and why no pull of theirs is in the table above.
+const std::pair<const Route*, const char*> kElsewhere[] = {
+    {&routes::feedList, "the class circle's refreshes: test/feed/MalformedRefreshTest"},
+    // Taken in once as their screen or picker opens; nothing pulls or pages them.
+    {&routes::postRecipients, "loaded once"}, {&routes::schoolSearch, "loaded once"},
+    {&routes::schoolLevels, "loaded once"}, {&routes::schoolGrades, "loaded once"},
+    {&routes::gradeClasses, "loaded once"}, {&routes::receiversByKind, "loaded once"},
+    {&routes::classReceivers, "loaded once"}, {&routes::userSearch, "loaded once"},
+    {&routes::friendApplications, "loaded once"}, {&routes::groupMemberIds, "loaded once"},
+    {&routes::groupMembers, "loaded once"}, {&routes::noticeReaders, "loaded once"},
+    {&routes::schoolNoticeReceivers, "loaded once"}, {&routes::teacherClasses, "loaded once"},
+    {&routes::teacherManagedClasses, "loaded once"}, {&routes::homeworkClasses, "loaded once"},
+    {&routes::homeworkClassStudents, "loaded once"}, {&routes::homeworkStudentSearch, "loaded once"},
+    {&routes::homeworkTeachers, "loaded once"}, {&routes::userSubjects, "loaded once"},
+    {&routes::userCourses, "loaded once"}, {&routes::courseClasses, "loaded once"},
+    {&routes::testSubjects, "loaded once"}, {&routes::testCompletion, "loaded once"},
+    {&routes::lessonSubjects, "loaded once"}, {&routes::lessonCourses, "loaded once"},
+    {&routes::lessonCategories, "loaded once"}, {&routes::lessonRelated, "loaded once"},
+    {&routes::albumClasses, "loaded once"}, {&routes::spaceDecoration, "loaded once"},
+    // An album's grid shows its photos as pictures alone: no text of a row to compare.
+    {&routes::classAlbumPhotos, "rows of pictures only"},
+    // Paged by a tap on their footer, not pulled: their pages are appended by the same
+    // merge (test/core/ListMergeTest) and their screens' own tests.
+    {&routes::itemComments, "paged by its footer"}, {&routes::itemPraisers, "paged by its footer"},
+    {&routes::conversation, "paged by its footer"}, {&routes::homeworkAnswers, "paged by its footer"},
+    {&routes::lessonComments, "paged by its footer"},
+    // No control of the app opens their screens.
+    {&routes::courseHomework, "no control opens it"},
+    {&routes::mentionsList, "no control opens it"}, {&routes::commentsOnMeList, "no control opens it"},
+    {&routes::praisesOfMeList, "no control opens it"}, {&routes::groupNotices, "no control opens it"},
+    {&routes::groupAlbums, "no control opens it"}, {&routes::groupAlbumPhotos, "no control opens it"},
+    {&routes::groupFiles, "no control opens it"}, {&routes::schoolNotices, "no sample administrator"},
+    {&routes::subscriptions, "no control opens it"}, {&routes::subscriptionArticles, "no control opens it"},
+    {&routes::channels, "no control opens it"},
 };
 
 // What is no page of a list of `shape`, by name.
@@ -104,6 +147,9 @@ std::string joined(const std::vector<std::string>& texts) {
     return all;
 }
 
+// The route as the service's faults name it.
+std::string pattern(const ListRoute& route) { return std::string(kServicePrefix) + std::string(route.route->pattern); }
+
 class ListRefreshRoadTest : public testing_support::RoadTest, public ::testing::WithParamInterface<ListRoute> {
 protected:
     // Each start shows the login screen: no account is remembered.
@@ -136,8 +182,7 @@ protected:
         return texts;
     }
     std::size_t routeRequests() const {
-        std::string source = GetParam().pattern;
-        source = "/" + std::regex_replace(source, std::regex("%@"), "[^/]*");
+        const std::string source = "/" + std::regex_replace(pattern(GetParam()), std::regex("%@"), "[^/]*");
         const std::regex route(source);
         std::size_t count = 0;
         for (const auto& request : const_cast<ListRefreshRoadTest*>(this)->service().requests())
@@ -151,8 +196,7 @@ protected:
         const std::size_t before = routeRequests();
         testing_support::pullDown(*driver, table);
         ASSERT_TRUE(waitFor([&] { return routeRequests() > before; }))
-            << GetParam().pattern << " " << table->className() << " " << table->contentOffset().y << " "
-            << driver->visibleRectOf(*table).height() << " " << table->numberOfSections();
+            << GetParam().route->pattern << " was not asked; the screen shows " << joined(driver->visibleTexts());
         ASSERT_TRUE(waitForReplies());
         driver->advance(2);
         driver->settle();
@@ -160,18 +204,25 @@ protected:
     void openScreen() {
         std::istringstream lines(std::string("wait 1\n") + GetParam().open);
         for (std::string line; std::getline(lines, line);) {
+            // Each touch comes to a screen at rest, its loads answered, as a person's does.
+            ASSERT_TRUE(waitForReplies());
+            driver->settle();
             if (line.rfind("row ", 0) != 0) {
                 ASSERT_EQ(run(line + "\n"), 0) << messages.str();
                 continue;
             }
             const std::string text = line.substr(4);
-            auto row = driver->find([&](const View& v) {
-                if (v.displayedText() != text || driver->visibleRectOf(v).isEmpty()) return false;
-                for (auto up = v.superview(); up; up = up->superview())
-                    if (dynamic_cast<const TableViewCell*>(up.get())) return true;
-                return false;
-            });
-            ASSERT_TRUE(row) << "no row shows " << text;
+            auto rowShowing = [&] {
+                return driver->find([&](const View& v) {
+                    if (v.displayedText() != text || driver->visibleRectOf(v).isEmpty()) return false;
+                    for (auto up = v.superview(); up; up = up->superview())
+                        if (dynamic_cast<const TableViewCell*>(up.get())) return true;
+                    return false;
+                });
+            };
+            // The row may come with a reply still on its way.
+            ASSERT_TRUE(waitFor([&] { return rowShowing() != nullptr; })) << "no row shows " << text;
+            auto row = rowShowing();
             ASSERT_TRUE(driver->tap(row));
         }
         ASSERT_TRUE(waitFor([this] { return !shownRows().empty(); }))
@@ -192,7 +243,7 @@ TEST_P(ListRefreshRoadTest, NoPageChangesWhatIsShownOrCached) {
         SCOPED_TRACE(name);
         Fault fault(Fault::Outcome::Body);
         fault.body = body;
-        service().setFault("GET", route.pattern, fault);
+        service().setFault(std::string(route.route->method), pattern(route), fault);
         pull();
         if (HasFatalFailure()) return;
         AlertView::clearVisible();
@@ -202,7 +253,7 @@ TEST_P(ListRefreshRoadTest, NoPageChangesWhatIsShownOrCached) {
     if (route.cached) {
         // Opened again after a new start, with the route unreachable, the screen shows what
         // it cached.
-        service().setFault("GET", route.pattern, Fault(Fault::Outcome::CloseBeforeActing));
+        service().setFault(std::string(route.route->method), pattern(route), Fault(Fault::Outcome::CloseBeforeActing));
         signIn(route.user, route.password);
         openScreen();
         if (HasFatalFailure()) return;
@@ -213,6 +264,19 @@ TEST_P(ListRefreshRoadTest, NoPageChangesWhatIsShownOrCached) {
     service().clearFaults();
     pull();
     EXPECT_FALSE(shownRows().empty());
+}
+
+// Every route the route table says answers with rows is pulled above or named with the
+// reason it is not: a list route added to the app comes here to be tried.
+TEST(ListRoutesTest, EveryRouteOfRowsIsPulledHereOrSaysWhyNot) {
+    for (const Route* route : allRoutes()) {
+        if (route->returns != RouteReturns::Rows) continue;
+        const bool pulled = std::any_of(std::begin(kRoutes), std::end(kRoutes),
+                                        [&](const ListRoute& list) { return list.route == route; });
+        const bool elsewhere = std::any_of(std::begin(kElsewhere), std::end(kElsewhere),
+                                           [&](const auto& entry) { return entry.first == route; });
+        EXPECT_TRUE(pulled != elsewhere) << route->name << " " << route->pattern;
+    }
 }
 
 void PrintTo(const ListRoute& route, std::ostream* out) { *out << route.name; }
