@@ -4,6 +4,8 @@
 // from --fault and from TIRRA_SERVICE_FAULTS, entries separated by ";", e.g.
 //   TIRRA_SERVICE_FAULTS='POST services/norvo/postMessage/essay/%@/publish=delay:3,act-then-close'
 // A fault keeps connections open between requests, as a service behind a proxy does.
+// --without-values (or TIRRA_SERVICE_WITHOUT_VALUES=1) answers every JSON reply with its
+// fields null, "<null>" or missing by turns, ids and "success" kept (see withoutValues).
 #include "sample_service/SampleService.h"
 
 #include <csignal>
@@ -18,17 +20,23 @@ int main(int argc, char** argv) {
     std::filesystem::path data = sample_service::SampleService::defaultDataDirectory();
     std::string faults;
     if (const char* fromEnvironment = std::getenv("TIRRA_SERVICE_FAULTS")) faults = fromEnvironment;
+    const char* blank = std::getenv("TIRRA_SERVICE_WITHOUT_VALUES");
+    bool withoutValues = blank && std::string(blank) == "1";
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         if (argument == "--port" && i + 1 < argc) {
             port = std::atoi(argv[++i]);
         } else if (argument == "--data" && i + 1 < argc) {
             data = argv[++i];
+        } else if (argument == "--without-values") {
+            withoutValues = true;
         } else if (argument == "--fault" && i + 1 < argc) {
             faults += ';';
             faults += argv[++i];
         } else {
-            std::fprintf(stderr, "usage: %s [--port N] [--data DIR] [--fault \"METHOD PATTERN=WHAT\"]...\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--port N] [--data DIR] [--without-values] [--fault \"METHOD PATTERN=WHAT\"]...\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -44,7 +52,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // before the server's threads start
 
     const bool faulty = faults.find_first_not_of("; ") != std::string::npos;
-    sample_service::SampleService service({data, true, false, faulty});
+    sample_service::SampleService service({data, true, false, faulty, withoutValues});
     if (!service.setFaults(faults)) {
         std::fprintf(stderr, "a fault does not read: %s\n", faults.c_str());
         return 2;

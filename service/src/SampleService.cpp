@@ -259,7 +259,8 @@ SampleService::SampleService() : SampleService(Options{}) {}
 SampleService::SampleService(Options options)
     : options_(std::move(options)),
       data_(options_.dataDirectory.empty() ? std::make_unique<SampleData>()
-                                           : std::make_unique<SampleData>(options_.dataDirectory)) {
+                                           : std::make_unique<SampleData>(options_.dataDirectory)),
+      withoutValues_(options_.withoutValues) {
     if (!options_.dataDirectory.empty()) addSampleRoutes(*this);
 }
 
@@ -519,6 +520,11 @@ void SampleService::handle(httplib::Response& response, RecordedRequest record) 
         reply = Reply::json({{"error", "no such route"}, {"path", record.path}}, 404);
     }
     if (fault && fault->outcome == Outcome::ActThenClose) return drop();
+    if (withoutValues_ && reply->status < 300 && !(fault && fault->outcome == Outcome::Body) &&
+        mediaType(reply->contentType) == "application/json") {
+        nlohmann::json value = nlohmann::json::parse(reply->body, nullptr, false);
+        if (!value.is_discarded()) reply->body = sample_service::withoutValues(std::move(value)).dump();
+    }
 
     if (reply->delay > 0) wait(reply->delay);
     response.status = reply->status;
@@ -555,6 +561,47 @@ void SampleService::handle(httplib::Response& response, RecordedRequest record) 
     } else {
         response.set_content(reply->body, reply->contentType);
     }
+}
+
+namespace {
+
+bool namesSomething(const std::string& key) {
+    auto endsWith = [&key](const char* end) {
+        const std::string tail = end;
+        return key.size() > tail.size() && key.compare(key.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return key == "id" || key == "uid" || key == "tid" || key == "success" || endsWith("Id") || endsWith("ID") ||
+           endsWith("_id");
+}
+
+void blankFields(nlohmann::json& value, std::size_t& turn) {
+    if (value.is_array()) {
+        for (auto& element : value) blankFields(element, turn);
+        return;
+    }
+    if (!value.is_object()) return;
+    std::vector<std::string> gone;
+    for (auto& [key, field] : value.items()) {
+        if (field.is_object() || field.is_array()) {
+            blankFields(field, turn);
+            continue;
+        }
+        if (namesSomething(key)) continue;
+        switch (turn++ % 3) {
+            case 0: field = nullptr; break;
+            case 1: field = "<null>"; break;
+            default: gone.push_back(key); break;
+        }
+    }
+    for (const auto& key : gone) value.erase(key);
+}
+
+}  // namespace
+
+nlohmann::json withoutValues(nlohmann::json reply) {
+    std::size_t turn = 0;
+    blankFields(reply, turn);
+    return reply;
 }
 
 nlohmann::json readDataFile(const std::filesystem::path& dataDirectory, const std::string& name) {

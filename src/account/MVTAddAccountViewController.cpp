@@ -157,7 +157,7 @@ void MVTAddAccountViewController::accountChecked(const Json& reply, const std::s
 
     const Json row{{"userName", userName},
                    {"password", password},
-                   {"name", textOf(reply, "name")},
+                   {"name", visibleTextOf(reply, "name")},
                    {"userId", userId},
                    {"role", textOf(reply, "role")},
                    {"power", presentText(reply, "director", "0")},
@@ -172,5 +172,5 @@ void MVTAddAccountViewController::accountChecked(const Json& reply, const std::s
 void MVTAddAccountViewController::toChangeUserWith(const Json& row) {
     if (auto list = delegate()) list->reloadUserWith(row);
     if (auto app = appDelegate())
-        app->login(textOf(row, "userName"), textOf(row, "password"), false);
+        app->login(visibleTextOf(row, "userName"), textOf(row, "password"), false);
 }

@@ -239,7 +239,7 @@ void MVTAddToClassBySelectViewController::takeRow(int row) {
     if (row < 0 || row >= static_cast<int>(dataArray_.size())) return;
     const Json& entry = dataArray_.at(static_cast<size_t>(row));
     if (currentSelect_ == "level") {
-        const std::string name = textOf(entry, "levelName");
+        const std::string name = visibleTextOf(entry, "levelName");
         if (name == lvlLabel_->text()) return;
         gradeLabel_->setText(localized(kGradePlaceholder));
         gradeId_.clear();
@@ -248,14 +248,14 @@ void MVTAddToClassBySelectViewController::takeRow(int row) {
         lvlLabel_->setText(name);
         levelId_ = std::to_string(integerValue(valueFor(entry, "id")));
     } else if (currentSelect_ == "grade") {
-        const std::string name = textOf(entry, "gradeName");
+        const std::string name = visibleTextOf(entry, "gradeName");
         if (name == gradeLabel_->text()) return;
         classId_.clear();
         classLabel_->setText(localized(kClassPlaceholder));
         gradeLabel_->setText(name);
         gradeId_ = textOf(entry, "id");
     } else if (currentSelect_ == "class") {
-        classLabel_->setText(textOf(entry, "className"));
+        classLabel_->setText(visibleTextOf(entry, "className"));
         classId_ = textOf(entry, "id");
     }
 }

@@ -159,7 +159,7 @@ void MVTPerfectInfoViewController::toSelectSchool() {
 void MVTPerfectInfoViewController::didSelectedSchoolWith(const Json& school) {
     view();
     if (!schoolLa_) return;
-    schoolLa_->setText(textOf(school, "name"));
+    schoolLa_->setText(visibleTextOf(school, "name"));
     schoolLa_->setTextColor(Color::darkGray());
     const Json& id = valueFor(school, "id");
     schoolId_ = MVTPublicMethod::stringIsClassNull(id) ? std::string() : textOf(id);

@@ -236,7 +236,7 @@ std::shared_ptr<TableViewCell> MVTSearchSchoolViewController::cellForRowAtIndexP
     name->setBackgroundColor(Color::clear());
     name->setFont(Font::fontWithName("Helvetica", 16));
     name->setTextColor(kNameColor);
-    name->setText(textOf(school, "name"));
+    name->setText(visibleTextOf(school, "name"));
     content->addSubview(name);
 
     auto line = std::make_shared<View>(Rect(56, kRowHeight - 0.6, width - 56, 0.6));
@@ -250,7 +250,7 @@ void MVTSearchSchoolViewController::didSelectRowAtIndexPath(TableView& tableView
     if (indexPath.row < 0 || indexPath.row >= static_cast<int>(resultArr_.size())) return;
     chosenRow_ = indexPath.row;
     const Json& school = resultArr_.at(static_cast<size_t>(indexPath.row));
-    auto confirm = AlertView::make("", "确定加入【" + textOf(school, "name") + "】？", weakAs<AlertViewDelegate>(),
+    auto confirm = AlertView::make("", "确定加入【" + visibleTextOf(school, "name") + "】？", weakAs<AlertViewDelegate>(),
                                    localized("确定"), {localized("取消")});
     confirm->setTag(static_cast<int>(kConfirmAlertTag));
     confirm->setAccessibilityValue(textOf(school, "id"));

@@ -32,12 +32,9 @@ constexpr double kAlbumPictureTimeout = 30;
 std::string documentsFile(const std::string& name) { return (Paths::documentsDirectory() / name).string(); }
 }  // namespace
 
-std::string text(const Json& record, const std::string& key) { return textOf(valueFor(record, key)); }
+std::string text(const Json& record, const std::string& key) { return visibleTextOf(record, key); }
 
-bool isMissing(const Json& record, const std::string& key) {
-    const std::string value = text(record, key);
-    return value.empty() || value == "<null>" || value == "(null)";
-}
+bool isMissing(const Json& record, const std::string& key) { return text(record, key).empty(); }
 
 std::string pictureIdOf(const Json& record) {
     if (!isMissing(record, "resourceId")) return text(record, "resourceId");

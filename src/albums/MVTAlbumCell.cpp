@@ -96,12 +96,12 @@ void MVTAlbumCell::reloadDataWith(const Json& albumsOfRow) {
         std::static_pointer_cast<Label>(tile->viewWithTag(kNameTag))->setText(albums::text(album, "name"));
         auto date = std::static_pointer_cast<Label>(tile->viewWithTag(kDateTag));
         auto classLabel = std::static_pointer_cast<Label>(classLabels_[i]);
-        const std::string dateText = shell::getDateWith(albums::text(album, "dateline"));
+        const std::string dateText = shell::getDateWith(valueFor(album, "dateline"));
         if (albums::isMissing(album, "classFullName")) {
             classLabel->setHidden(true);
         } else {
             classLabel->setHidden(false);
-            classLabel->setText(albums::text(album, "classFullName") + " " + albums::text(album, "count") + "张");
+            classLabel->setText(albums::text(album, "classFullName") + " " + visibleCountTextOf(album, "count") + "张");
         }
         date->setText(dateText);
     }

@@ -3,6 +3,7 @@
 
 #include "account/MVTInterClassViewController.h"
 #include "albums/AlbumCommon.h"
+#include "core/ListMerge.h"
 #include "albums/AlbumScreens.h"
 #include "albums/MVTCyclePicViewController.h"
 #include "core/MVTPublicMethod.h"
@@ -191,29 +192,18 @@ void MVTAlbumDetalsViewController::sendPage(const Json& parameters, bool fromFir
 
 void MVTAlbumDetalsViewController::pageArrived(const Json& reply, bool fromFirst) {
     if (rightBtn_) rightBtn_->setEnabled(true);
-    const Json& page = isGroupMode() ? valueFor(reply, "list") : reply;
-    if (!page.is_array()) {
+    // Photos named by their id, under "list" in a group's album; a photo already held (a
+    // page that moved under new uploads) is not shown twice.
+    auto page = listmerge::take(picDataArr_, reply, isGroupMode() ? ListShape::under({"list"}) : ListShape{}, fromFirst);
+    if (!page) {
         pageFailed();
         return;
     }
-    if (fromFirst) picDataArr_ = Json::array();
-    std::size_t added = 0;
-    for (const auto& record : page) {
-        if (!record.is_object()) continue;
-        // A photo already held (a page that moved under new uploads) is not shown twice.
-        const std::string id = albums::text(record, "id");
-        const bool held = !albums::isMissing(record, "id") &&
-                          std::any_of(picDataArr_.begin(), picDataArr_.end(),
-                                      [&](const Json& photo) { return albums::text(photo, "id") == id; });
-        if (held) continue;
-        Json photo = record;
-        photo["selected"] = "0";
-        picDataArr_.push_back(photo);
-        ++added;
-    }
-    setFooter(footerAfterPage(page.size(), picDataArr_.empty()));
-    if (page.empty() && !fromFirst) return;
-    (void)added;
+    picDataArr_ = std::move(page->rows);
+    for (auto& photo : picDataArr_)
+        if (!photo.contains("selected")) photo["selected"] = "0";
+    setFooter(footerAfterPage(page->received, picDataArr_.empty()));
+    if (page->received == 0 && !fromFirst) return;
     initmytableview();
 }
 

@@ -3,6 +3,7 @@
 #include "core/Routes.h"
 
 #include "account/MVTInterClassViewController.h"
+#include "core/ListMerge.h"
 #include "albums/AlbumCommon.h"
 #include "albums/AlbumScreens.h"
 #include "albums/MVTAlbumDetalsViewController.h"
@@ -37,14 +38,8 @@ constexpr double kClassAlbumMenuSlide = 0.3;
 Rect classAlbumScreen() { return Screen::mainScreen().bounds(); }
 bool classAlbumChinese() { return InternationalControl::userLanguage() == InternationalControl::kChinese; }
 
-// A reply that is a list: its dictionaries; anything else is no list.
-std::optional<Json> classAlbumItems(const Json& reply) {
-    if (!reply.is_array()) return std::nullopt;
-    Json items = Json::array();
-    for (const auto& item : reply)
-        if (item.is_object()) items.push_back(item);
-    return items;
-}
+// A page of photo posts: rows named by their id.
+std::optional<ListPage> classAlbumItems(const Json& reply) { return listmerge::page(reply, ListShape{}); }
 
 }  // namespace
 
@@ -379,20 +374,20 @@ void MVTClassAlbumViewController::picPageArrived(const Json& reply) {
         return;
     }
     const bool hadPosts = !picDataArr_.empty();
-    for (const auto& item : *items) picDataArr_.push_back(std::make_shared<Json>(item));
+    for (const auto& item : items->pageRows) picDataArr_.push_back(std::make_shared<Json>(item));
     if (!picMore_.exists()) {
         auto weak = weakAs<MVTClassAlbumViewController>();
         picMore_.install(*picTableview_, homework::loadMoreFooterStyle(), [weak] {
             if (auto self = weak.lock()) self->getPicData();
         });
     }
-    if (items->size() >= kPicPageSize) {
+    if (items->received >= kPicPageSize) {
         picMore_.show("点击加载更多", true);
         initPicTableView();
         return;
     }
-    picMore_.show(!items->empty() || hadPosts ? "已加载全部" : "没有相关内容", false);
-    if (!items->empty())
+    picMore_.show(items->received != 0 || hadPosts ? "已加载全部" : "没有相关内容", false);
+    if (items->received != 0)
         initPicTableView();
     else
         endRefreshAfter(0.1);
@@ -425,12 +420,12 @@ void MVTClassAlbumViewController::picRefreshArrived(const Json& reply) {
             if (auto self = weak.lock()) self->getPicData();
         });
     }
-    if (items->empty()) {
+    if (items->received == 0) {
         endRefreshAfter(0.5);
         return;
     }
     std::vector<std::shared_ptr<Json>> fresh;
-    for (const auto& item : *items) fresh.push_back(std::make_shared<Json>(item));
+    for (const auto& item : items->pageRows) fresh.push_back(std::make_shared<Json>(item));
     fresh.insert(fresh.end(), picDataArr_.begin(), picDataArr_.end());
     picDataArr_ = std::move(fresh);
     if (picDataArr_.size() < 16) {
@@ -470,7 +465,7 @@ void MVTClassAlbumViewController::reloadAlbumData() {
 }
 
 void MVTClassAlbumViewController::albumPageArrived(const Json& reply, bool refresh) {
-    auto items = classAlbumItems(reply);
+    auto items = listmerge::take(albumDataArr_, reply, ListShape{}, refresh);
     if (!items) {
         listFailed(albumMore_, 0.5);
         return;
@@ -482,15 +477,14 @@ void MVTClassAlbumViewController::albumPageArrived(const Json& reply, bool refre
         });
     }
     const bool hadAlbums = !albumDataArr_.empty();
-    if (refresh) albumDataArr_ = Json::array();
-    for (const auto& item : *items) albumDataArr_.push_back(item);
-    if (items->size() >= std::size_t(kAlbumPageSize))
+    albumDataArr_ = std::move(items->rows);
+    if (items->received >= std::size_t(kAlbumPageSize))
         albumMore_.show("点击加载更多", true);
     else if (refresh)
         albumMore_.show(albumDataArr_.empty() ? "没有相关内容" : "已加载全部", false);
     else
-        albumMore_.show(!items->empty() || hadAlbums ? "已加载全部" : "没有相关内容", false);
-    if (refresh || !items->empty()) initAlbumTableView();
+        albumMore_.show(items->received != 0 || hadAlbums ? "已加载全部" : "没有相关内容", false);
+    if (refresh || items->received != 0) initAlbumTableView();
 }
 
 void MVTClassAlbumViewController::reloadTableViewDataSource() {

@@ -111,7 +111,7 @@ void MVTClassPicCell::reloadDataWith(const Json& post, bool showsPictures) {
     name->setText(author.name);
     content->addSubview(name);
     auto time = classPicLabel({W - 200, 7, 190, 20}, 12, Color::white(0.467), TextAlignment::Right);
-    time->setText(shell::getDateWith(albums::text(dataDic_, "dateline")));
+    time->setText(shell::getDateWith(valueFor(dataDic_, "dateline")));
     content->addSubview(time);
 
     const bool student = !classPicAbsent(dataDic_, "role") && role == "student";
@@ -167,8 +167,7 @@ void MVTClassPicCell::reloadDataWith(const Json& post, bool showsPictures) {
     }
 
     // Comment counter.
-    std::string comments = albums::text(dataDic_, "commentCount");
-    if (classPicAbsent(dataDic_, "commentCount")) comments = "0";
+    const std::string comments = visibleCountTextOf(dataDic_, "commentCount");
     const double g = TextMeasure::sizeWithFont(comments, Font::systemFontOfSize(12)).width + 4;
     auto commentBox = std::make_shared<View>(Rect(W - 30 - g, y, g + 20, 30));
     commentBox->setBackgroundColor(Color::clear());
@@ -194,7 +193,7 @@ void MVTClassPicCell::reloadDataWith(const Json& post, bool showsPictures) {
     praiseBtn_->addSubview(praiseIcon);
     auto praiseCount = classPicLabel({33, 5, 40, 20}, 12, kClassPicCounterGrey, TextAlignment::Left);
     praiseCount->setTag(kPraiseCountTag);
-    praiseCount->setText(albums::text(dataDic_, "likeCount"));
+    praiseCount->setText(visibleCountTextOf(dataDic_, "likeCount"));
     praiseBtn_->addSubview(praiseCount);
     const bool praised = !classPicAbsent(dataDic_, "love", true) && intValue(albums::text(dataDic_, "love")) != 0;
     praiseIcon->setImage(Image::imageNamed(praised ? "liked.png" : "like.png"));

@@ -2,6 +2,7 @@
 #include "core/Routes.h"
 
 #include "account/MVTInterClassViewController.h"
+#include "core/ListMerge.h"
 #include "albums/AlbumCommon.h"
 #include "albums/AlbumScreens.h"
 #include "albums/MVTAlbumDetalsViewController.h"
@@ -137,8 +138,9 @@ void MVTGroupPhotosViewController::loadFailed(bool refresh) {
 }
 
 void MVTGroupPhotosViewController::pageArrived(const Json& reply, bool refresh) {
-    if (!reply.is_object()) {
-        // A body that is no dictionary holds no page.
+    // Albums under "list", each named by its id; anything else holds no page.
+    auto page = listmerge::take(albumDataArr_, reply, ListShape::under({"list"}), refresh);
+    if (!page) {
         loadFailed(refresh);
         return;
     }
@@ -148,14 +150,9 @@ void MVTGroupPhotosViewController::pageArrived(const Json& reply, bool refresh) 
             if (auto self = weak.lock()) self->getAlbumData();
         });
     }
-    Json items = Json::array();
-    if (const Json& list = valueFor(reply, "list"); list.is_array())
-        for (const auto& item : list)
-            if (item.is_object()) items.push_back(item);
-    if (refresh) albumDataArr_ = Json::array();
-    mergeById(albumDataArr_, items);
-    albumMore_.show(footerAfterPage(items.size(), albumDataArr_.empty()));
-    if (refresh || !items.empty()) initAlbumTableView();
+    albumDataArr_ = std::move(page->rows);
+    albumMore_.show(footerAfterPage(page->received, albumDataArr_.empty()));
+    if (refresh || page->received != 0) initAlbumTableView();
 }
 
 void MVTGroupPhotosViewController::reloadTableViewDataSource() {

@@ -85,7 +85,7 @@ void MVTChatCell::initWith(const Json& message, const std::string& friendId, con
     if (sent - above >= 121) initTimeLabel();
     if (isForum_ && !isMy_) initNameLabel();
     if (record.sender.name == "friend-first-pm") {
-        initNewFriendTextView(textOf(message, "msg"));
+        initNewFriendTextView(visibleTextOf(message, "msg"));
         return;
     }
 

@@ -1,6 +1,7 @@
 #include "chat/MVTChatViewController.h"
 #include "core/Routes.h"
 
+#include "core/ListMerge.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
@@ -35,18 +36,18 @@ Rect chatScreenBounds() { return Screen::mainScreen().bounds(); }
 // The messages of a fetch reply worth storing: dictionaries with a service id, a time, a
 // side and the conversation they are filed under. A message without one of these has no
 // place in the conversation, and once stored its id would keep a sound copy out.
+std::string storableMessageId(const Json& message) {
+    auto has = [&message](const char* key) { return !MVTPublicMethod::stringIsClassNull(valueFor(message, key)); };
+    if (integerValue(textOf(message, "id")) <= 0) return "";
+    if (integerValue(textOf(message, "sendTime")) <= 0 || !has("status")) return "";
+    const bool group = message.contains("forumId");
+    if (group ? !has("forumId") || !has("fieldId") : !has("uid")) return "";
+    return textOf(message, "id");
+}
+
 Json chatStorableMessages(const Json& reply) {
-    Json messages = Json::array();
-    if (!reply.is_array()) return messages;
-    auto has = [](const Json& message, const char* key) { return !MVTPublicMethod::stringIsClassNull(valueFor(message, key)); };
-    for (const auto& message : reply) {
-        if (!message.is_object() || integerValue(textOf(message, "id")) <= 0) continue;
-        if (integerValue(textOf(message, "sendTime")) <= 0 || !has(message, "status")) continue;
-        const bool group = message.contains("forumId");
-        if (group ? !has(message, "forumId") || !has(message, "fieldId") : !has(message, "uid")) continue;
-        messages.push_back(message);
-    }
-    return messages;
+    auto page = listmerge::page(reply, ListShape::identifiedBy(storableMessageId));
+    return page ? std::move(page->pageRows) : Json::array();
 }
 
 }  // namespace

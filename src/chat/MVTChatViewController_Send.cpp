@@ -300,7 +300,7 @@ void MVTChatViewController::longPressGestureWith(const std::string& messageId, c
     menu.setMenuVisible(true, true);
 }
 
-void MVTChatViewController::pasteString() { Pasteboard::generalPasteboard().setString(textOf(selectChatDic_, "msg")); }
+void MVTChatViewController::pasteString() { Pasteboard::generalPasteboard().setString(visibleTextOf(selectChatDic_, "msg")); }
 
 void MVTChatViewController::showJoinClassAlert() {
     bool parent = MVTAccount::sharedInstance().role().value_or("") == "parent";

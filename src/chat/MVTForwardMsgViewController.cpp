@@ -176,7 +176,7 @@ std::shared_ptr<TableViewCell> MVTForwardMsgViewController::cellForRowAtIndexPat
         from->setFont(Font::systemFontOfSize(13));
         from->setTextColor(Color::white(0.6));
         from->setBackgroundColor(Color::clear());
-        from->setText(localized("来自") + ":" + textOf(row, "whereFrom"));
+        from->setText(localized("来自") + ":" + visibleTextOf(row, "whereFrom"));
         content.addSubview(from);
     }
     contacts::addLine(content, {0, kRowHeight - 1, W, 1});

@@ -196,28 +196,37 @@ void MVTInteractionViewController::netGetData(const std::optional<std::string>& 
 void MVTInteractionViewController::loadReply(const std::optional<std::string>& mode, const Json& reply) {
     loading_ = false;
     showHUDWithBool(false);
-    if (!reply.is_array()) {
-        // Anything but a list is no page of conversations.
+    // Anything but a list of conversations that name themselves is no page.
+    auto page = listmerge::take(dataArray_, reply, conversationShape(), !mode || *mode == "minIdNotIncludeSelf");
+    if (!page) {
         loadFailed();
         return;
     }
-    Json rows = conversationRows(reply);
-    if (rows.empty()) {
+    if (page->received == 0) {
         doneLoadingTableViewData();
         return;
     }
-    isLoad_ = reply.size() >= static_cast<std::size_t>(kPageRows);
-    if (!mode || *mode == "minIdNotIncludeSelf") dataArray_ = Json::array();
-    for (auto& row : rows) dataArray_.push_back(std::move(row));
+    isLoad_ = page->received >= static_cast<std::size_t>(kPageRows);
+    dataArray_ = std::move(page->rows);
     initmytable();
 }
 
+std::string MVTInteractionViewController::conversationIdentity(const Json& r) {
+    if (const std::string id = visibleTextOf(r, "id"); !id.empty()) return "id:" + id;
+    if (const std::string field = visibleTextOf(r, "fieldId"); !field.empty())
+        return "forum:" + visibleTextOf(r, "forumId") + "/" + field;
+    if (const std::string uid = visibleTextOf(r, "uid"); !uid.empty()) return "uid:" + uid;
+    // The class notices' and the course notification centre's rows stand for their kind.
+    if (const std::string type = visibleTextOf(r, "type"); type == "notice" || type == "message")
+        return type + ":" + visibleTextOf(r, "classId");
+    return "";
+}
+
+ListShape MVTInteractionViewController::conversationShape() { return ListShape::identifiedBy(conversationIdentity); }
+
 Json MVTInteractionViewController::conversationRows(const Json& reply) {
-    Json rows = Json::array();
-    if (!reply.is_array()) return rows;
-    for (const auto& row : reply)
-        if (row.is_object()) rows.push_back(row);
-    return rows;
+    auto page = listmerge::page(reply, conversationShape());
+    return page ? std::move(page->pageRows) : Json::array();
 }
 
 void MVTInteractionViewController::loadFailed() {
@@ -364,18 +373,12 @@ void MVTInteractionViewController::forgetConversationMessages(const std::string&
 void MVTInteractionViewController::removeSwipedConversation(const Json& row) {
     // The list may have been reloaded while the request ran: the swiped conversation goes,
     // found by what it is, not by where it stood.
-    // What a row is: its id, else its group or its person; a row with none of them is only
-    // ever itself (two such rows are not one).
-    auto identity = [](const Json& r) -> std::string {
-        if (const std::string id = visibleTextOf(r, "id"); !id.empty()) return "id:" + id;
-        if (r.contains("fieldId")) return "forum:" + visibleTextOf(r, "forumId") + "/" + visibleTextOf(r, "fieldId");
-        if (const std::string uid = visibleTextOf(r, "uid"); !uid.empty()) return "uid:" + uid;
-        return "";
-    };
-    const std::string swiped = identity(row);
-    auto same = [&row, &identity, &swiped](const Json& candidate) {
+    // A row that names nothing is only ever itself (two such rows are not one).
+    const std::string swiped = conversationIdentity(row);
+    auto same = [&row, &swiped](const Json& candidate) {
         if (candidate == row) return true;
-        return !swiped.empty() && textOf(candidate, "type") == textOf(row, "type") && identity(candidate) == swiped;
+        return !swiped.empty() && textOf(candidate, "type") == textOf(row, "type") &&
+               conversationIdentity(candidate) == swiped;
     };
     auto found = std::find_if(dataArray_.begin(), dataArray_.end(), same);
     if (found != dataArray_.end()) dataArray_.erase(found);

@@ -11,6 +11,7 @@
 // calling searchBarTextDidBeginEditing and toAdd (MVTInteractionViewController_Search.cpp).
 
 #include "contacts/MVTLinkManListViewController.h"
+#include "core/ListMerge.h"
 #include "shell/EGORefreshTableHeaderHost.h"
 #include "shell/ViewViewController.h"
 
@@ -173,9 +174,14 @@ private:
     void loadFailed();
     void removeSwipedConversation(const platform::Json& row);
 public:
-    // The conversation rows of a list reply, in the order received: every dictionary, kept
-    // whole (a group or notice row may carry no id); anything else is no row.
+    // The conversation rows of a list reply, in the order received: every dictionary that
+    // names a conversation (conversationIdentity), kept whole; anything else is no row.
     static platform::Json conversationRows(const platform::Json& reply);
+    // What a conversation row is: its id, else its group, its person, or for a notice or
+    // course row its kind; empty for a row that names none of them. How a page of them is
+    // read.
+    static std::string conversationIdentity(const platform::Json& row);
+    static ListShape conversationShape();
 
 private:
     // The cached messages of a removed conversation row of `userId`; open chats are told.

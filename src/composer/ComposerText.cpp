@@ -97,7 +97,7 @@ std::string mentionsText(const nlohmann::json& picked) {
     for (const auto& entry : picked) {
         if (!text.empty()) text.push_back(',');
         text.push_back('@');
-        text.append(textOf(entry, "name"));
+        text.append(visibleTextOf(entry, "name"));
         text.append(" :");
         text.append(textOf(entry, "user"));
     }

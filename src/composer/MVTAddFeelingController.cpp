@@ -185,7 +185,7 @@ void MVTAddFeelingController::picView() {
         const double x = (d + 25) * (i % 3) + 10, y = (d + 25) * (i / 3) + 5;
         // The name goes under the picture, so the picture is what a name finds.
         auto name = std::make_shared<Label>(Rect(x, y + d + 5, d, 15));
-        name->setText(textOf(imageArray[i], "feeling"));
+        name->setText(visibleTextOf(imageArray[i], "feeling"));
         name->setFont(Font::systemFontOfSize(14));
         name->setTextAlignment(TextAlignment::Center);
         name->setBackgroundColor(Color::clear());
@@ -196,7 +196,7 @@ void MVTAddFeelingController::picView() {
         // Round like the faces, so the chosen mood's shadow follows the face.
         picture->setCornerRadius(d / 2);
         picture->setUserInteractionEnabled(true);
-        picture->setAccessibilityLabel(textOf(imageArray[i], "feeling"));
+        picture->setAccessibilityLabel(visibleTextOf(imageArray[i], "feeling"));
         picture->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer& tap) {
             if (auto self = weak.lock())
                 if (tap.view()) self->selectFeeling(tap.view()->tag());
@@ -217,7 +217,7 @@ void MVTAddFeelingController::selectFeeling(int tag) {
     if (tag < 1 || tag > kMoodCount || tag > static_cast<int>(imageArray.size())) return;
     placeholder_->setText("");
     feelingNum = tag;
-    mytextView->setText(textOf(imageArray[tag - 1], "text"));
+    mytextView->setText(visibleTextOf(imageArray[tag - 1], "text"));
     fitTheText();
     for (int i = 1; i <= kMoodCount; ++i) {
         auto picture = moodPicture(i);
@@ -317,7 +317,7 @@ void MVTAddFeelingController::sendMessage() {
 void MVTAddFeelingController::postOther() { composer_text::pushMentionPicker(*this); }
 
 void MVTAddFeelingController::returnList(const nlohmann::json& entry) {
-    composer_text::insertMention(*mytextView, textOf(entry, "name"));
+    composer_text::insertMention(*mytextView, visibleTextOf(entry, "name"));
     placeholder_->setText("");
     const Range caret = mytextView->selectedRange();
     postListArray.push_back(entry);

@@ -65,7 +65,7 @@ void MVTPostComposerViewController::sendMessage() {
 
 void MVTPostComposerViewController::returnList(const nlohmann::json& entry) {
     if (!mytextView) return;
-    composer_text::insertMention(*mytextView, textOf(entry, "name"));
+    composer_text::insertMention(*mytextView, visibleTextOf(entry, "name"));
     if (placeholder_) placeholder_->setText("");
     const Range caret = mytextView->selectedRange();
     postListArray.push_back(entry);

@@ -238,7 +238,7 @@ int MVTPostListViewController::numberOfSectionsInTableView(TableView&) {
 
 void MVTPostListViewController::showIndexes() {
     std::vector<std::string> letters;
-    for (const auto& section : titleArray_) letters.push_back(textOf(section, "title"));
+    for (const auto& section : titleArray_) letters.push_back(visibleTextOf(section, "title"));
     if (indexBar_) indexBar_->setIndexes(letters);
 }
 
@@ -249,7 +249,7 @@ int MVTPostListViewController::numberOfRowsInSection(TableView&, int section) {
 
 std::string MVTPostListViewController::titleForHeaderInSection(TableView&, int section) {
     if (section < 0 || section >= static_cast<int>(titleArray_.size())) return "";
-    return textOf(titleArray_[section], "title");
+    return visibleTextOf(titleArray_[section], "title");
 }
 
 double MVTPostListViewController::heightForRowAtIndexPath(TableView&, const IndexPath&) { return kRowHeight; }

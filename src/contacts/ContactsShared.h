@@ -3,6 +3,8 @@
 // Pieces the contacts screens share: the join-a-class-first alert, the account's id and
 // role, the network banner, the progress overlay and the parts of a person row.
 
+#include "core/ListMerge.h"
+
 #include "platform/Values.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Color.h"
@@ -26,6 +28,11 @@ class ViewViewController;
 namespace contacts {
 
 inline constexpr long kJoinClassAlertTag = 10010;
+
+// The classified receiver list ("pm/%@/receivers/group/classify", the contacts cache): its
+// sections of people named by "userId", classes and groups holding such people.
+inline const ListShape kReceiverSections =
+    ListShape::sections({"friend", "teacher", "parent", "student", "groups"}, "userId");
 
 std::string accountUserId();
 std::string accountRole();

@@ -151,9 +151,11 @@ void MVTAllListViewController::getData() {
         return;
     }
     if (content.empty()) return;
-    const Json parsed = Json::parse(content, nullptr, false);
-    if (parsed.is_array() && !parsed.empty()) {
-        showList(parsed);
+    // A damaged file is set aside, and the list asked for again below.
+    const auto parsed = listmerge::readCache(cachePath(contacts::accountUserId(), typeOfShowList_),
+                                             ListShape::byId("userId"), kAllListCacheMaxBytes);
+    if (parsed && !parsed->empty()) {
+        showList(*parsed);
         refreshTitleArray();
         initmytableview();
         return;
@@ -193,13 +195,17 @@ void MVTAllListViewController::netGetData() {
             const Json& reply = answer.json();
             self->fistGetData_ = false;
             self->showHud(false);
-            if (!reply.is_object() || reply.empty()) {
+            // No list of people (no body, {}, another shape, a refusal, people none of whom
+            // has an id): the lists and their files stay as they are.
+            const auto page = listmerge::page(reply, ListShape::sections({"clazz", "friend"}, "userId"));
+            if (!page || reply.empty()) {
                 AlertView::make("", localized("暂无私信接收人"), {}, localized("确定"))->show();
                 return;
             }
             self->view()->setUserInteractionEnabled(true);
-            const Json clazz = valueFor(reply, "clazz").is_array() ? reply["clazz"] : Json::array();
-            const Json friends = valueFor(reply, "friend").is_array() ? reply["friend"] : Json::array();
+            const Json& taken = page->rows;
+            const Json clazz = valueFor(taken, "clazz").is_array() ? taken["clazz"] : Json::array();
+            const Json friends = valueFor(taken, "friend").is_array() ? taken["friend"] : Json::array();
             self->dealWithArray(clazz, kClassType);
             self->dealWithArray(friends, kFriendType);
             if (!clazz.empty() || !friends.empty()) {
@@ -324,7 +330,7 @@ void MVTAllListViewController::indexBarDidSelectSection(IndexBar&, int section) 
     if (section < 0 || static_cast<std::size_t>(section) >= titleArray_.size()) return;
     if (!mytableview_ || section >= mytableview_->numberOfSections()) return;
     mytableview_->scrollToRowAtIndexPath(IndexPath{section, 0}, TableViewScrollPosition::Top, true);
-    showTableIndexView_->setText(textOf(titleArray_[static_cast<std::size_t>(section)], "title"));
+    showTableIndexView_->setText(visibleTextOf(titleArray_[static_cast<std::size_t>(section)], "title"));
     showTableIndexView_->setHidden(false);
     view()->bringSubviewToFront(showTableIndexView_);
     // A newer touch keeps the letter up: only the last touch's timer hides it.
@@ -349,7 +355,7 @@ void MVTAllListViewController::hideShowTableIndexView() {
 int MVTAllListViewController::sectionForSectionIndexTitle(TableView& tableView, const std::string& title, int) {
     int found = 0;
     for (std::size_t i = 0; i < titleArray_.size(); ++i)
-        if (textOf(titleArray_[i], "title") == title) found = static_cast<int>(i);
+        if (visibleTextOf(titleArray_[i], "title") == title) found = static_cast<int>(i);
     if (found < tableView.numberOfSections() && tableView.numberOfRowsInSection(found) > 0)
         tableView.scrollToRowAtIndexPath(IndexPath{found, 0}, TableViewScrollPosition::Top, true);
     return found;
@@ -360,7 +366,7 @@ int MVTAllListViewController::sectionForSectionIndexTitle(TableView& tableView, 
 int MVTAllListViewController::numberOfSectionsInTableView(TableView&) {
     if (indexBar_) {
         std::vector<std::string> titles;
-        for (const auto& section : titleArray_) titles.push_back(textOf(section, "title"));
+        for (const auto& section : titleArray_) titles.push_back(visibleTextOf(section, "title"));
         indexBar_->setSectionTitles(std::move(titles));
     }
     if (friendsShown() && titleArray_.empty()) return 1;
@@ -382,7 +388,7 @@ double MVTAllListViewController::heightForHeaderInSection(TableView&, int sectio
 std::shared_ptr<View> MVTAllListViewController::viewForHeaderInSection(TableView&, int section) {
     const double width = Screen::mainScreen().bounds().width();
     const std::string title =
-        static_cast<std::size_t>(section) < titleArray_.size() ? textOf(titleArray_[static_cast<std::size_t>(section)], "title") : "";
+        static_cast<std::size_t>(section) < titleArray_.size() ? visibleTextOf(titleArray_[static_cast<std::size_t>(section)], "title") : "";
     if (!(friendsShown() && section == 0)) {
         if (title.empty()) return nullptr;
         auto label = std::make_shared<Label>(Rect(0, 0, width, kHeaderHeight));
@@ -414,7 +420,7 @@ std::shared_ptr<View> MVTAllListViewController::viewForHeaderInSection(TableView
     if (!titleArray_.empty()) {
         auto letter = std::make_shared<Label>(Rect(0, 48, width, 22));
         letter->setBackgroundColor(Color::rgb255(230, 230, 231));
-        letter->setText("   " + textOf(titleArray_[0], "title"));
+        letter->setText("   " + visibleTextOf(titleArray_[0], "title"));
         header->addSubview(letter);
     }
     return header;
@@ -442,7 +448,7 @@ std::shared_ptr<TableViewCell> MVTAllListViewController::cellForRowAtIndexPath(T
     const Json& person = personAt(indexPath);
     const double width = Screen::mainScreen().bounds().width();
     auto& content = *cell->contentView();
-    const std::string name = textOf(person, "name");
+    const std::string name = visibleTextOf(person, "name");
     auto font = Font::boldSystemFontOfSize(16);
     auto label = std::make_shared<Label>(Rect(60, 12.5, std::min(width - 80, TextMeasure::sizeWithFont(name, font).width), 20));
     label->setFont(font);
@@ -473,7 +479,7 @@ void MVTAllListViewController::openChat(const Json& person, const std::string& h
     opening.msgType = "person";
     auto chat = shell::openChat(opening);
     if (!chat) return;
-    chat->setTitle(textOf(person, "name"));
+    chat->setTitle(visibleTextOf(person, "name"));
     if (!hint.empty()) chat->view()->setAccessibilityHint(hint);
     contacts::presentInNavigation(*this, chat);
 }
@@ -521,7 +527,7 @@ void MVTAllListViewController::searchBarSearchButtonClicked(SearchBar& bar) {
     const std::string text = bar.text();
     Json found = Json::array();
     for (const auto& person : shownList())
-        if (textOf(person, "name").find(text) != std::string::npos) found.push_back(person);
+        if (visibleTextOf(person, "name").find(text) != std::string::npos) found.push_back(person);
     if (!found.empty() && searchListView_) {
         searchListView_->setDataArray(found);
         searchListView_->view()->setBackgroundColor(Color::whiteColor());

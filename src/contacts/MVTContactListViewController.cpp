@@ -44,7 +44,7 @@ std::shared_ptr<TableViewCell> MVTContactListViewController::cellForRowAtIndexPa
     name->setBackgroundColor(Color::clear());
     name->setFont(Font::systemFontOfSize(14));
     name->setTextColor(Color::white(0.333));
-    name->setText(textOf(record, "name"));
+    name->setText(visibleTextOf(record, "name"));
     content.addSubview(name);
     auto stripe = std::make_shared<View>(Rect(0, 3, 3, 54));
     stripe->setBackgroundColor(contacts::roleStripeColour(role));

@@ -105,7 +105,7 @@ std::shared_ptr<TableViewCell> MVTDeleteGroupManagerViewController::cellForRowAt
     auto name = std::make_shared<Label>(Rect(65, 20, width - 180, 20));
     name->setFont(Font::boldSystemFontOfSize(16));
     name->setTextColor(Color::rgb255(60, 60, 60));
-    name->setText(textOf(manager, "name"));
+    name->setText(visibleTextOf(manager, "name"));
     content.addSubview(name);
     auto button = std::make_shared<Button>(Rect(width - 100, 15, 90, 30));
     button->setTitle(localized("取消管理员"));

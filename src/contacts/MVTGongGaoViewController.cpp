@@ -163,15 +163,12 @@ void MVTGongGaoViewController::getDataObjects(const std::optional<std::string>& 
         [weak, firstPage, failed](const ServiceReply& reply) {
             auto self = weak.lock();
             if (!self) return;
-            // A reply that holds no list is no page, and no end either: the same page may
-            // be asked for again.
-            if (!valueFor(reply.json(), "list").is_array()) return failed();
+            // A reply that holds no list (or only rows without an id) is no page, and no end
+            // either: the same page may be asked for again.
+            auto page = listmerge::take(self->dataArray_, reply.json(), ListShape::under({"list"}), firstPage);
+            if (!page) return failed();
             self->listOperation_ = {};
-            // Only dictionaries are rows: anything else in the reply is left out.
-            Json rows = Json::array();
-            for (const auto& row : post::listOf(reply.json(), "list"))
-                if (row.is_object()) rows.push_back(row);
-            self->pageArrived(rows, firstPage);
+            self->pageArrived(*page, firstPage);
         },
         failed);
     if (!listOperation_) {
@@ -182,12 +179,11 @@ void MVTGongGaoViewController::getDataObjects(const std::optional<std::string>& 
     }
 }
 
-void MVTGongGaoViewController::pageArrived(const Json& rows, bool firstPage) {
+void MVTGongGaoViewController::pageArrived(const ListPage& page, bool firstPage) {
     refreshing_ = false;
-    if (!rows.empty()) {
-        if (firstPage) dataArray_ = Json::array();
-        setFooter(footerAfterPage(rows.size(), false));
-        for (const auto& row : rows) dataArray_.push_back(row);
+    if (page.received != 0) {
+        setFooter(footerAfterPage(page.received, false));
+        dataArray_ = page.rows;
     } else if (dataArray_.empty() || !firstPage) {
         // An empty first page of a list that shows rows keeps them and its footer.
         setFooter(footerAfterPage(0, dataArray_.empty()));
@@ -203,7 +199,7 @@ void MVTGongGaoViewController::toGetMoreCourseData() {
         getDataObjects(std::nullopt);
         return;
     }
-    maxIdNotIncludeSelf_ = post::text(dataArray_.back(), "rescourseId");
+    maxIdNotIncludeSelf_ = parameterTextOf(dataArray_.back(), "rescourseId");
     getDataObjects(std::string(kPagingKey));
 }
 

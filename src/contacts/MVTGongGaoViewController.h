@@ -8,6 +8,7 @@
 // download overlay.
 
 #include "contacts/MVTGongGaoTableViewCell.h"
+#include "core/ListMerge.h"
 #include "core/Routes.h"
 
 #include "shell/PagedListHost.h"
@@ -118,7 +119,7 @@ public:
 private:
     void createFooterView();
     void setFooter(Footer footer);
-    void pageArrived(const platform::Json& rows, bool firstPage);
+    void pageArrived(const ListPage& page, bool firstPage);
     // The outcome of a deletion: its alert always; the row of `list` only while it lives.
     static void deletionAnswered(const std::shared_ptr<MVTGongGaoViewController>& list, const std::string& id,
                                  bool done);

@@ -73,14 +73,22 @@ void MVTGroupListViewController::viewDidLoad() {
     getData();
 }
 
+namespace {
+
+// The groups cache: the list under "group".
+const ListShape kGroupCache = ListShape::under({"group"});
+
+}  // namespace
+
 void MVTGroupListViewController::getData() {
     dataArray_ = Json::array();
-    auto text = readFile(cachePath(contacts::accountUserId()), kGroupCacheMaxBytes);
-    if (!text || MVTPublicMethod::stringIsClassNull(Json(*text))) {
+    // No cache, or a damaged one (set aside): the list is asked for.
+    const auto cached = listmerge::readCache(cachePath(contacts::accountUserId()), kGroupCache, kGroupCacheMaxBytes);
+    if (!cached) {
         netGetData();
         return;
     }
-    dealWithData(Json::parse(*text, nullptr, false));
+    dealWithData(*cached);
     if (isInteractionViewSearch_) searchData();
     if (!dataArray_.empty()) {
         if (isViewLoaded() && !isInteractionViewSearch_) initmytable();
@@ -142,21 +150,24 @@ void MVTGroupListViewController::netGetData() {
 void MVTGroupListViewController::reply(const Json& reply) {
     isLoading_ = false;
     showHUDWithBool(false);
-    if (!reply.is_array()) {
-        // Only a list of groups is a group list: nothing is written.
+    auto page = listmerge::refresh(dataArray_, reply, ListShape{});
+    if (!page) {
+        // Only a list of groups is a group list (a refusal, another shape or groups none
+        // of which has an id is none): nothing is written.
         contacts::showBanner(2);
         doneLoadingTableViewData();
         if (isInteractionViewSearch_) searchData();
         return;
     }
-    if (reply.empty()) {
+    if (page->received == 0) {
         doneLoadingTableViewData();
         if (isInteractionViewSearch_) searchData();
         return;
     }
-    writeDataToLoacalFile(Json{{"group", reply}});
+    const Json groups = {{"group", std::move(page->rows)}};
+    writeDataToLoacalFile(groups);
     // getData reads the file back; when it cannot, the reply is shown as it came.
-    dealWithData(Json{{"group", reply}});
+    dealWithData(groups);
     auto text = readFile(cachePath(contacts::accountUserId()), kGroupCacheMaxBytes);
     if (text && !MVTPublicMethod::stringIsClassNull(Json(*text))) {
         getData();
@@ -264,7 +275,7 @@ void MVTGroupListViewController::chooseRow(int row) {
     if (row < 0 || static_cast<std::size_t>(row) >= dataArray_.size()) return;
     selectDict_ = dataArray_[static_cast<std::size_t>(row)];
     if (!forwardDictionary_.is_null()) {
-        auto alert = AlertView::make(localized("转发给") + ":", textOf(selectDict_, "name"), weakAs<AlertViewDelegate>(),
+        auto alert = AlertView::make(localized("转发给") + ":", visibleTextOf(selectDict_, "name"), weakAs<AlertViewDelegate>(),
                                      localized("取消"), {localized("确定")});
         alert->setTag(kForwardAlertTag);
         alert->show();
@@ -287,7 +298,7 @@ void MVTGroupListViewController::createANewChat() {
     opening.fieldid = std::to_string(integerValue(valueFor(selectDict_, "fieldId")));
     auto chat = shell::openChat(opening);
     if (!chat) return;
-    chat->setTitle(textOf(selectDict_, "name"));
+    chat->setTitle(visibleTextOf(selectDict_, "name"));
     if (isPresent_) {
         if (navigationController()) navigationController()->pushViewController(chat, true);
         return;
@@ -328,7 +339,7 @@ double MVTGroupListContactViewController::tableHeight() const { return Screen::m
 Color MVTGroupListContactViewController::tableBackground() const { return Color::clear(); }
 
 void MVTGroupListContactViewController::drawRow(View& content, const Json& row) {
-    drawGroupRow(content, row, 30, Color::rgb255(147, 178, 121), textOf(row, "name"));
+    drawGroupRow(content, row, 30, Color::rgb255(147, 178, 121), visibleTextOf(row, "name"));
 }
 
 void MVTGroupListContactViewController::presentChat(const std::shared_ptr<ViewController>& navigation) {

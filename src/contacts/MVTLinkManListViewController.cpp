@@ -181,7 +181,13 @@ void MVTLinkManListViewController::getData() {
         return;
     }
     const Json parsed = Json::parse(cached, nullptr, false);
-    if (!parsed.is_object()) endSearchWithoutReply();
+    if (!listmerge::page(parsed, contacts::kReceiverSections)) {
+        // A damaged cache (cut short, not JSON, a refusal kept by an older version) is set
+        // aside and the list pulled again: it would otherwise leave the list empty for good.
+        listmerge::setAside(ContactsCacheStore::cachePath(userId()));
+        netGetData();
+        return;
+    }
     dealWithData(parsed);
     dealWithArray();
     // A parent's cached list may hold no section at all: an empty table still shows, so
@@ -235,11 +241,15 @@ void MVTLinkManListViewController::netReply(const Json& reply) {
         AlertView::make("", localized("暂无私信接收人"), {}, localized("确定"))->show();
         return;
     }
-    // Only a dictionary is a receiver list; anything else is neither kept nor used.
-    if (reply.is_object()) {
-        writeDataToLoacalFile(reply);
-        dealWithData(reply);
+    // Only a receiver list is kept and used: a refusal, another shape or people none of
+    // whom has an id changes neither the cache nor the sections, and is told as a failure.
+    if (auto page = listmerge::page(reply, contacts::kReceiverSections)) {
+        writeDataToLoacalFile(page->rows);
+        dealWithData(page->rows);
         dealWithArray();
+    } else {
+        netFailed();
+        return;
     }
     if (!sections_.myFriendArray.empty()) {
         getData();

@@ -82,10 +82,14 @@ void MVTNewFriendViewController::getFriendApplyList() {
             const Json& reply = answer.json();
             MVTAccount::sharedInstance().setNewApply(false);
             NotificationCenter::defaultCenter().postNotification(kMarkUpside);
-            self->myApplyArray_ = Json::array();
-            if (reply.is_array())
-                for (const auto& record : reply)
-                    if (record.is_object()) self->myApplyArray_.push_back(record);
+            // Applications named by their friend_id; a reply that is no list of them leaves
+            // the applications shown as they were.
+            if (auto page = listmerge::refresh(self->myApplyArray_, reply, ListShape::byId("friend_id")))
+                self->myApplyArray_ = std::move(page->rows);
+            else if (!reply.is_null())
+                contacts::showBanner(2);
+            else
+                self->myApplyArray_ = Json::array();
             if (self->myApplyArray_.empty()) {
                 self->showWarringLabel();
             } else if (self->warringLabel_) {
@@ -276,7 +280,7 @@ std::shared_ptr<TableViewCell> MVTNewFriendViewController::cellForRowAtIndexPath
         if (auto self = weak.lock()) self->chooseNamed(static_cast<Button&>(sender));
     });
     content.addSubview(avatarButton);
-    const std::string nameText = textOf(record, "name");
+    const std::string nameText = visibleTextOf(record, "name");
     auto nameFont = Font::boldSystemFontOfSize(16);
     auto name = std::make_shared<Label>(Rect(60, 10, TextMeasure::sizeWithFont(nameText, nameFont).width, 20));
     name->setFont(nameFont);
@@ -288,7 +292,7 @@ std::shared_ptr<TableViewCell> MVTNewFriendViewController::cellForRowAtIndexPath
     script->setTextColor(Color::gray());
     script->setNumberOfLines(0);
     const Json& postScript = valueFor(record, "post_script");
-    script->setText(postScript.is_null() || postScript.is_discarded() ? "" : textOf(postScript));
+    script->setText(visibleTextOf(postScript));
     content.addSubview(script);
     auto agree = applyButton(localized("同意"), {width - 120, 15, 50, 25}, row);
     agree->addTarget(ControlEventTouchUpInside, [weak](Control& sender) {

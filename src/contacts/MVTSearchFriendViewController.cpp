@@ -171,7 +171,7 @@ std::shared_ptr<TableViewCell> MVTSearchFriendViewController::cellForRowAtIndexP
     auto weak = weakAs<MVTSearchFriendViewController>();
     auto profile = std::make_shared<Button>(Rect(10, 10, 40, 40));
     profile->setTag(indexPath.row);
-    profile->setAccessibilityLabel(textOf(row, "name"));
+    profile->setAccessibilityLabel(visibleTextOf(row, "name"));
     profile->addTarget(ControlEventTouchUpInside, [weak](Control& sender) {
         if (auto self = weak.lock()) self->chooseNamed(static_cast<Button&>(sender));
     });
@@ -179,7 +179,7 @@ std::shared_ptr<TableViewCell> MVTSearchFriendViewController::cellForRowAtIndexP
 
     auto name = std::make_shared<Label>(Rect(60, 10, 0, 20));
     name->setFont(Font::boldSystemFontOfSize(16));
-    name->setText(textOf(row, "name"));
+    name->setText(visibleTextOf(row, "name"));
     name->setFrame({60, 10, name->sizeThatFits({width, 20}).width, 20});
     content.addSubview(name);
     auto roleLine = std::make_shared<Label>(Rect(60, 32, width - 160, 18));
@@ -290,7 +290,7 @@ void MVTSearchFriendViewController::sendMessage(Button& button) {
     opening.msgType = "person";
     auto chat = shell::openChat(opening);
     if (!chat) return;
-    chat->setTitle(textOf(row, "name"));
+    chat->setTitle(visibleTextOf(row, "name"));
     contacts::presentInNavigation(*this, chat);
 }
 

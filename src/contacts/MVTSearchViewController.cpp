@@ -103,11 +103,11 @@ std::shared_ptr<TableViewCell> MVTSearchViewController::cellForRowAtIndexPath(Ta
 
 void MVTSearchViewController::drawPersonRow(View& content, const Json& row) {
     const double width = Screen::mainScreen().bounds().width();
-    searchRowLabel(content, {60, 10, 250, 20}, 14, Color::rgb255(37, 52, 33), textOf(row, "name"));
+    searchRowLabel(content, {60, 10, 250, 20}, 14, Color::rgb255(37, 52, 33), visibleTextOf(row, "name"));
     auto avatar = contacts::addAvatar(content, {10, 10}, std::to_string(Person::fromJson(row).uidNumber()),
                                       textOf(row, "role"), false);
     searchRowLabel(content, {60, 30, 200, 25}, 14, Color::rgb255(159, 166, 152),
-                   localized("来自") + ": " + textOf(row, "whereFrom"));
+                   localized("来自") + ": " + visibleTextOf(row, "whereFrom"));
     auto line = std::make_shared<ImageView>(Rect(60, 59, width - 60, 0.6));
     line->setImage(MVTPublicMethod::newImageNotCached("line_10"));
     content.addSubview(line);
@@ -140,7 +140,7 @@ void MVTSearchViewController::drawConversationRow(View& content, const Json& row
             MVTPublicMethod::setFaceImage(icon, MVTPublicMethod::getPathByFileName(uid, "png"),
                                           textOf(row, "role"));
         }
-        searchRowLabel(content, {60, 7, 160, 25}, 14, Color::rgb255(37, 52, 33), textOf(row, "name"));
+        searchRowLabel(content, {60, 7, 160, 25}, 14, Color::rgb255(37, 52, 33), visibleTextOf(row, "name"));
         const std::string badge = badgeText(row);
         if (!badge.empty()) {
             const double textWidth = TextMeasure::sizeWithFont(badge, Font::systemFontOfSize(14)).width;

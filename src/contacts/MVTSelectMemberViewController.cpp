@@ -279,7 +279,7 @@ void MVTSelectMemberViewController::selectMember(int section, int row) {
     if (whereFrom_ != kNotic && textOf(record, "role") == "system") return;
     if (!forwardDictionary_.is_null()) {
         selectDict_ = entry;
-        auto alert = AlertView::make(localized("转发给") + ":", textOf(record, "name"), weakAs<AlertViewDelegate>(),
+        auto alert = AlertView::make(localized("转发给") + ":", visibleTextOf(record, "name"), weakAs<AlertViewDelegate>(),
                                      "", {localized("取消"), localized("确定")});
         alert->show();
         return;
@@ -359,7 +359,7 @@ void MVTSelectMemberViewController::addNewManager(const Notification& notificati
     // While forwarding, a search pick is the person the message goes to.
     if (!forwardDictionary_.is_null()) {
         selectDict_ = entry;
-        auto alert = AlertView::make(localized("转发给") + ":", textOf(entry, "name"), weakAs<AlertViewDelegate>(), "",
+        auto alert = AlertView::make(localized("转发给") + ":", visibleTextOf(entry, "name"), weakAs<AlertViewDelegate>(), "",
                                      {localized("取消"), localized("确定")});
         alert->show();
     }
@@ -402,7 +402,7 @@ void MVTSelectMemberViewController::addNewGroup() {
             opening.msgType = "forum";
             auto chat = shell::openChat(opening);
             if (!chat) return;
-            chat->setTitle(textOf(reply, "name"));
+            chat->setTitle(visibleTextOf(reply, "name"));
             contacts::presentInNavigation(*self, chat);
         },
         [weak] {
@@ -449,7 +449,7 @@ void MVTSelectMemberViewController::createNewChat() {
     opening.forwardDictionary = forwardDictionary_;
     auto chat = shell::openChat(opening);
     if (!chat) return;
-    chat->setTitle(textOf(selectDict_, "name"));
+    chat->setTitle(visibleTextOf(selectDict_, "name"));
     if (navigationController()) navigationController()->pushViewController(chat, true);
 }
 
@@ -586,7 +586,7 @@ std::shared_ptr<TableViewCell> MVTSelectMemberViewController::cellForRowAtIndexP
     auto name = std::make_shared<Label>(Rect(80, 20, width - 140, 20));
     name->setFont(Font::systemFontOfSize(14));
     name->setTextColor(Color::rgb255(37, 52, 33));
-    name->setText(textOf(record, "name"));
+    name->setText(visibleTextOf(record, "name"));
     content.addSubview(name);
     contacts::addLine(content, {0, kRowHeight - 1, width, 1});
     if (forwardDictionary_.is_null() && !(whereFrom_ != kNotic && role == "system")) {

@@ -32,7 +32,7 @@ MVTFIleInfo MVTFIleInfo::fromJson(const Json& record) {
     if (!record.is_object()) return info;
     info.resourceId = record.value("id", Json());
     info.resModuleID = record.value("rid", Json());
-    info.resName = platform::textOf(record, "id") + "^" + platform::textOf(record, "resName");
+    info.resName = platform::textOf(record, "id") + "^" + platform::visibleTextOf(record, "resName");
     info.suffix = record.value("suffix", Json());
     info.size = record.value("size", Json());
     info.name = record.value("name", Json());

@@ -97,7 +97,7 @@ public:
 
     // The current local time as "yyyyMMddHHmmss" (names of recordings).
     static std::string getCurrentTimeString();
-    // Seconds since 1970 as local "MM-dd HH:mm".
+    // Seconds since 1970 as local "MM-dd HH:mm"; nothing for 0 or less (no time).
     static std::string timeString(int seconds);
     // A new random UUID as 32 uppercase hexadecimal digits without dashes.
     static std::string generateUUID();
@@ -108,10 +108,6 @@ public:
     // (platform::valueFor of an absent key), JSON null, the empty text and those two
     // texts themselves. The number 0 and " " are not null.
     static bool stringIsClassNull(const nlohmann::json& value);
-    // The dictionaries of a list reply whose `key` holds a value (stringIsClassNull says
-    // no), in order: a row without its id names nothing, and must neither stand in a list
-    // nor take the place of a row that has one.
-    static nlohmann::json rowsWithValueAt(const nlohmann::json& list, const std::string& key);
     // The "%@" texts of each dictionary's value under `key`, joined with ",".
     static std::string getAllDataBeAString(const nlohmann::json& list, const std::string& key);
     // True when the extension, in lower case, is one the built-in file viewer opens.

@@ -129,6 +129,8 @@ std::string MVTPublicMethod::getCurrentTimeString() {
 }
 
 std::string MVTPublicMethod::timeString(int seconds) {
+    // No time (0, or a time given as none and read as 0) is no text, never 1970.
+    if (seconds <= 0) return "";
     return platform::formatDate(static_cast<double>(seconds), "MM-dd HH:mm");
 }
 
@@ -159,14 +161,6 @@ std::string MVTPublicMethod::currentDevicemodel() {
 bool MVTPublicMethod::stringIsClassNull(const nlohmann::json& value) {
     std::string text = platform::textOf(value);
     return text.empty() || text == "<null>" || text == "(null)";
-}
-
-nlohmann::json MVTPublicMethod::rowsWithValueAt(const nlohmann::json& list, const std::string& key) {
-    nlohmann::json rows = nlohmann::json::array();
-    if (!list.is_array()) return rows;
-    for (const auto& row : list)
-        if (row.is_object() && !stringIsClassNull(platform::valueFor(row, key))) rows.push_back(row);
-    return rows;
 }
 
 std::string MVTPublicMethod::getAllDataBeAString(const nlohmann::json& list, const std::string& key) {

@@ -49,7 +49,7 @@ std::shared_ptr<CommentMeCell> CommentMeCell::initWithtDict(const Json& item, co
 }
 
 std::string CommentMeCell::actionText(const Json& item, const std::string& viewerRole) {
-    const std::string title = textOf(item, "title");
+    const std::string title = visibleTextOf(item, "title");
     if (viewerRole == "parent") return post::fill(localized("%@你的评论"), {title});
     if (title == localized("回复")) return localized("回复你的评论");
     std::string module = ReferMeViewController::moduleNameFor(textOf(item, "module"));

@@ -153,7 +153,7 @@ void MVTCommentCell::reloadDataWithDic(const Json& comment, const std::string& p
 
     const bool answers = myDic_.contains("replyName");
     const std::string answerText =
-        answers ? post::fill(localized("回复 %@ "), {textOf(myDic_, "replyName")}) : std::string();
+        answers ? post::fill(localized("回复 %@ "), {visibleTextOf(myDic_, "replyName")}) : std::string();
     // The time follows the answer line as it shows: a long name is cut at the label's
     // width, and the time stays on the row instead of following the whole name off it.
     const double answerWidth = TextMeasure::size(answerText, whoLabel_->font()).width;

@@ -18,6 +18,7 @@
 #include "shell/VoicePlayer.h"
 #include "shell/myTableView.h"
 
+#include "core/ListMerge.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Post.h"
@@ -213,7 +214,7 @@ void MVTDetailsViewController::stateReplied(const Json& reply) {
                              : !isNoValue(valueFor(record, "love")) ? textOf(record, "love")
                                                                     : "0";
     HCStr_ = state.content;
-    SHStr_ = reply.contains("shareContent") ? textOf(reply, "shareContent") : std::string();
+    SHStr_ = reply.contains("shareContent") ? visibleTextOf(reply, "shareContent") : std::string();
     if (buttomLa_) buttomLa_->setText(integerValue(Json(love)) != 0 ? "已赞" : "赞");
 
     const Json& likeUser = valueFor(reply, "likeUser");
@@ -273,14 +274,12 @@ void MVTDetailsViewController::pageReplied(const Json& reply) {
     showHUDWithBool(false);
     // Only dictionaries with an id make rows; anything else the service sent is left out
     // (an id of null or "<null>" is none: it would be asked for as the next page's bound).
-    Json page = Json::array();
-    if (reply.is_array())
-        for (const auto& entry : reply)
-            if (entry.is_object() && !post::isBlankOrNullText(valueFor(entry, "id"))) page.push_back(entry);
-    if (!reply.is_array()) {
+    auto taken = listmerge::append(dataArray_, reply, ListShape{});
+    if (!taken) {
         initmytableview();
         return;
     }
+    const Json& page = taken->pageRows;
     if (page.empty()) {
         initmytableview();
         showClickMore(false);
@@ -295,12 +294,10 @@ void MVTDetailsViewController::pageReplied(const Json& reply) {
                                             textOf(item(), "commentCount"), isFeed() ? newest : Json());
         if (auto opener = delegate()) opener->reloadOneCell();
     }
-    for (const auto& comment : page) {
-        dataArray_.push_back(comment);
-        stateArr_.push_back("0");
-    }
+    dataArray_ = std::move(taken->rows);
+    stateArr_.resize(dataArray_.size(), "0");
     initmytableview();
-    showClickMore(reply.size() >= std::size_t(kPageSize));
+    showClickMore(taken->received >= std::size_t(kPageSize));
 }
 
 void MVTDetailsViewController::initmytableview() {

@@ -179,7 +179,7 @@ void MVTDetailsViewController::praiseReplied(const ItemScope& scope, MVTDetailsV
     scope.apply(outcome.fields);
     if (!self) return;
     const std::string name = MVTAccount::sharedInstance().name().value_or("");
-    const std::string count = textOf(outcome.fields, "likeCount");
+    const std::string count = visibleCountTextOf(outcome.fields, "likeCount");
     const bool loved = textOf(outcome.fields, "love") == "1";
     std::vector<std::string> names = splitNames(self->nameString_);
     if (loved) {
@@ -259,10 +259,7 @@ void MVTDetailsViewController::sendVote(const std::string& postId, const std::st
         if (outcome.kind == PostOutcome::Kind::Failed) return tell(self.get(), failure);
         if (outcome.kind != PostOutcome::Kind::Done) {
             if (refresh) return tell(self.get(), failure);
-            const Json& message = valueFor(outcome.reply, "message");
-            tell(self.get(),
-                 MVTPublicMethod::stringIsClassNull(message) || textOf(message).empty() ? "投票失败" : textOf(message));
-            return;
+            return tell(self.get(), visibleTextOr(outcome.reply, "message", "投票失败"));
         }
         scope.apply(outcome.fields);
         if (self) self->reloadHeadView();

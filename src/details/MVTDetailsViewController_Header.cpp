@@ -171,7 +171,7 @@ void MVTDetailsViewController::createHeadView() {
         y += kind->frame().height();
     };
     if (!post::isBlank(valueFor(post::objectOf(record, "vote"), "id")))
-        addKind(renderer_->showVoteWithDic(post::objectOf(record, "vote"), textOf(record, "title"), y));
+        addKind(renderer_->showVoteWithDic(post::objectOf(record, "vote"), visibleTextOf(record, "title"), y));
     if (!post::isBlank(valueFor(post::objectOf(record, "lesson"), "courseName")))
         addKind(renderer_->showLessonWithDic(post::objectOf(record, "lesson"), y));
     if (!post::isBlank(valueFor(post::objectOf(record, "activity"), "id")))

@@ -19,6 +19,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
+#include "core/ListMerge.h"
 #include "core/Routes.h"
 #include "core/ServiceAddress.h"
 
@@ -293,8 +294,6 @@ void MVTRelevantMeViewController::restoreShownKind() {
 
 // ---- Loading
 
-bool MVTRelevantMeViewController::isPage(const Json& reply) { return reply.is_array(); }
-
 void MVTRelevantMeViewController::sendListRequest(int page,
                                                   std::function<void(MVTRelevantMeViewController&, const Json&)> done,
                                                   std::function<void(MVTRelevantMeViewController&)> failed) {
@@ -314,13 +313,10 @@ void MVTRelevantMeViewController::sendListRequest(int page,
     }
 }
 
-// Records of a page: its dictionaries, each a mutable copy.
-static std::vector<Json> relevantRecords(const Json& reply) {
-    std::vector<Json> records;
-    if (!reply.is_array()) return records;
-    for (const auto& entry : reply)
-        if (entry.is_object()) records.push_back(entry);
-    return records;
+// The rows with a page taken in (the first page: in their place), through the one list
+// merge: nothing when the reply is no page, a refusal, or rows none of which is usable.
+static std::optional<ListPage> relevantPage(const std::vector<Json>& rows, const Json& reply, bool firstPage) {
+    return listmerge::take(Json(rows), reply, ListShape{}, firstPage);
 }
 
 void MVTRelevantMeViewController::toReloadRelevantMeData() {
@@ -335,9 +331,10 @@ void MVTRelevantMeViewController::toReloadRelevantMeData() {
             self.titleBtn_->setUserInteractionEnabled(true);
             MVTAccount::sharedInstance().setNewRelevantMe(0);
             NotificationCenter::defaultCenter().postNotification(kMarkUpsideNotification);
-            if (!isPage(reply)) {
-                // An empty or unreadable body is a failed refresh: the rows shown stay,
-                // under their own title.
+            const auto taken = relevantPage(self.dataArray_, reply, true);
+            if (!taken) {
+                // An empty, unreadable or malformed body is a failed refresh: the rows shown
+                // stay, under their own title.
                 self.restoreShownKind();
                 self.pageIndex_ = shownPages;
                 self.isLoading_ = false;
@@ -348,8 +345,8 @@ void MVTRelevantMeViewController::toReloadRelevantMeData() {
             }
             self.shownKindKnown_ = false;  // the rows are the chosen kind's now
             self.pageIndex_ = 2;
-            self.dataArray_ = relevantRecords(reply);
-            self.isLoading_ = reply.size() >= std::size_t(kPageFull);
+            self.dataArray_ = taken->rows.get<std::vector<Json>>();
+            self.isLoading_ = taken->received >= std::size_t(kPageFull);
             self.isFalse_ = false;
             self.initTableView();
             self.myTable_->setContentOffset({0, 0}, false);
@@ -373,10 +370,9 @@ void MVTRelevantMeViewController::initRelevantMeData() {
         pageIndex_,
         [](MVTRelevantMeViewController& self, const Json& reply) {
             self.showWait(false);
-            const auto records = relevantRecords(reply);
-            if (isPage(reply)) {
-                for (const auto& record : records) self.dataArray_.push_back(record);
-                self.isLoading_ = reply.size() >= std::size_t(kPageFull);
+            if (const auto taken = relevantPage(self.dataArray_, reply, false)) {
+                self.dataArray_ = taken->rows.get<std::vector<Json>>();
+                self.isLoading_ = taken->received >= std::size_t(kPageFull);
                 self.isFalse_ = false;
             } else {
                 self.isLoading_ = false;
@@ -506,7 +502,7 @@ void MVTRelevantMeViewController::goToDetailWith(int row) {
             if (kind == "decoration") {
                 // Without a picture path or a span there is no medal to draw: the post
                 // opens as it came.
-                const Json decoration = decorationFromContent(textOf(reply, "content"));
+                const Json decoration = decorationFromContent(visibleTextOf(reply, "content"));
                 if (decoration.is_object()) {
                     post["decoration"] = decoration;
                     post["type"] = "decoration";

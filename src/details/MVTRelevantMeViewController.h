@@ -127,7 +127,6 @@ private:
     void closeDropDown();
     void sendListRequest(int page, std::function<void(MVTRelevantMeViewController&, const platform::Json&)> done,
                          std::function<void(MVTRelevantMeViewController&)> failed);
-    static bool isPage(const platform::Json& reply);
     void startVoice(const std::string& resourceId, int row);
 
     std::shared_ptr<platform::ProgressHUD> HUD_;

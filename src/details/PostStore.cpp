@@ -25,6 +25,12 @@ constexpr const char* kAlreadyPraisedMessage = "已经赞过了，不能再赞�
 // A vote that shows its results to the user: the user has voted.
 bool isVotedBy(const Json& vote) { return integerValue(valueFor(vote, "showResult")) != 0; }
 
+// The vote a reply brings for a cached post: a field the reply gives no value keeps the
+// cached vote's (see post::voteOfReply).
+std::optional<Json> voteOfReply(const std::string& userId, const std::string& postId, const Json& reply) {
+    return post::voteOfReply(reply, valueFor(MVTtirraDataBase::selectDynamicWithId(userId, postId), "vote"));
+}
+
 std::string key(const std::string& action, const std::string& module, const std::string& itemId) {
     return action + " " + module + " " + itemId;
 }
@@ -111,8 +117,8 @@ void PostStore::reconcile(const Json& entry, std::function<void()> finished) {
         auto sent = sendService(
             routes::voteRefresh, {session.userId(), textOf(detail, "vote")}, nullptr, {},
             [this, session, itemId, finished](const ServiceReply& reply) {
-                const Json& vote = valueFor(reply.json(), "vote");
-                if (reply.succeeded() && vote.is_object() && !vote.empty()) voteChanged(session, itemId, vote);
+                if (const auto vote = voteOfReply(session.userId(), itemId, reply.json()))
+                    voteChanged(session, itemId, *vote);
                 finished();
             },
             [finished](RequestFailure) { finished(); });
@@ -280,12 +286,11 @@ bool PostStore::answerVote(const std::string& postId, const std::string& voteId,
             routes::voteRefresh, {session.userId(), voteId}, nullptr, {},
             [this, session, postId, told](const ServiceReply& reply) {
                 PostOutcome outcome;
-                const Json& vote = valueFor(reply.json(), "vote");
-                if (reply.succeeded() && vote.is_object() && !vote.empty()) {
-                    voteChanged(session, postId, vote);
-                    outcome.fields = {{"vote", vote}};
+                if (const auto vote = voteOfReply(session.userId(), postId, reply.json())) {
+                    voteChanged(session, postId, *vote);
+                    outcome.fields = {{"vote", *vote}};
                     // Counted: the user's answer is in.
-                    if (isVotedBy(vote)) outcome.kind = PostOutcome::Kind::Done;
+                    if (isVotedBy(*vote)) outcome.kind = PostOutcome::Kind::Done;
                 }
                 told(outcome);
             },
@@ -310,15 +315,15 @@ void PostStore::voteAnswered(const ActionSession& session, const std::string& po
                              const Done& done) {
     PostOutcome outcome;
     outcome.reply = reply.json();
-    const Json& vote = valueFor(reply.json(), "vote");
-    if (!reply.succeeded() || !vote.is_object() || vote.empty()) {
-        // A refusal, or an answer without the vote: the vote as stored stays.
+    const auto vote = voteOfReply(session.userId(), postId, reply.json());
+    if (!vote) {
+        // A refusal, or an answer without a vote that names itself: the vote as stored stays.
         outcome.kind = PostOutcome::Kind::Refused;
         outcome.message = reply.message();
     } else {
         outcome.kind = PostOutcome::Kind::Done;
-        outcome.fields = {{"vote", vote}};
-        voteChanged(session, postId, vote);
+        outcome.fields = {{"vote", *vote}};
+        voteChanged(session, postId, *vote);
     }
     if (done) done(outcome);
 }

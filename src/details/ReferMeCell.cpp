@@ -237,7 +237,7 @@ double ReferMeCell::addQuotedText(View& box, const Json& quoted, const std::stri
     title->setBackgroundColor(Color::clear());
     title->setFont(Font::systemFontOfSize(16));
     title->setTextColor(kReferNameColour);
-    title->setText(Person::fromJson(quoted).name + " " + textOf(quoted, "title"));
+    title->setText(Person::fromJson(quoted).name + " " + visibleTextOf(quoted, "title"));
     box.addSubview(title);
     if (post::isBlankOrNullText(valueFor(quoted, "content"))) return 30;
     auto text = std::make_shared<HtmlTextView>(Rect(5, 30, 255, 40));
@@ -320,7 +320,7 @@ std::shared_ptr<Button> ReferMeCell::getLinksButtonWith(const Json& link) {
     label->setNumberOfLines(0);
     label->setTag(kLinkLabelTag);
     label->setTextColor(Color::darkGray());
-    label->setText(textOf(link, "text"));
+    label->setText(visibleTextOf(link, "text"));
     label->setUserInteractionEnabled(false);
     button->addSubview(label);
     std::weak_ptr<ReferMeCell> weak = self();

@@ -320,7 +320,7 @@ void FeedPostList::praiseReplied(const std::shared_ptr<Button>& button, const st
     switch (outcome.kind) {
     case PostOutcome::Kind::Gone: return;  // the row is gone with the post
     case PostOutcome::Kind::AlreadyDone:
-        if (countLabel) countLabel->setText(textOf(outcome.fields, "likeCount"));
+        if (countLabel) countLabel->setText(visibleCountTextOf(outcome.fields, "likeCount"));
         button->setUserInteractionEnabled(false);
         if (heart) {
             heart->setImage(Image::imageNamed("liked.png"));
@@ -332,7 +332,7 @@ void FeedPostList::praiseReplied(const std::shared_ptr<Button>& button, const st
     case PostOutcome::Kind::Done: break;
     }
     const std::string love = textOf(outcome.fields, "love");
-    if (countLabel) countLabel->setText(textOf(outcome.fields, "likeCount"));
+    if (countLabel) countLabel->setText(visibleCountTextOf(outcome.fields, "likeCount"));
     if (heart) heart->setImage(Image::imageNamed(love == "1" ? "liked.png" : "like.png"));
     if (row < 0) return;
     const bool strip = !post::listOf(praisedBefore_[postId], "likeUsers").empty() &&
@@ -412,7 +412,7 @@ void FeedPostList::sendVote(const std::string& postId, const std::string& voteId
         // The service's reason is its own text; the list's own text is looked up.
         const Json& message = valueFor(reply, "message");
         if (MVTPublicMethod::stringIsClassNull(message)) return voteAlert("投票失败");
-        AlertView::make(textOf(message), "", {}, localized("知道了"))->show();
+        AlertView::make(visibleTextOf(message), "", {}, localized("知道了"))->show();
     };
     const bool sent = refresh ? PostStore::shared().refreshVote(postId, voteId, done)
                               : PostStore::shared().answerVote(postId, voteId, answerIds, done);

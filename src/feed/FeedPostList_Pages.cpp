@@ -6,6 +6,7 @@
 #include "feed/FeedPostList.h"
 #include "core/Routes.h"
 
+#include "core/ListMerge.h"
 #include "parts/PostRecord.h"
 
 #include "shell/NetworkBanner.h"
@@ -23,12 +24,10 @@ using namespace platform;
 
 std::vector<std::shared_ptr<Json>> FeedPostList::postsOf(const Json& reply) {
     std::vector<std::shared_ptr<Json>> posts;
-    if (!reply.is_array()) return posts;
     // Only dictionaries with an id are posts: an element whose id is null, "<null>",
     // "(null)", empty or missing (a refresh's counts, a malformed entry) makes no row.
-    for (const auto& entry : reply)
-        if (entry.is_object() && !post::isBlankOrNullText(valueFor(entry, "id")))
-            posts.push_back(std::make_shared<Json>(entry));
+    if (auto page = listmerge::page(reply, ListShape{}))
+        for (auto& entry : page->pageRows) posts.push_back(std::make_shared<Json>(std::move(entry)));
     return posts;
 }
 
@@ -207,10 +206,7 @@ void FeedPostList::mergeNewPosts(const std::vector<std::shared_ptr<Json>>& posts
         auto found = id.is_discarded() ? listed.end() : listed.find(textOf(id));
         if (found != listed.end()) {
             // What the reply leaves without a value stays as the listed post had it.
-            Json merged = **it;
-            for (const auto& [key, value] : found->second->items())
-                if (isNoValue(valueFor(merged, key)) && !isNoValue(value)) merged[key] = value;
-            *found->second = std::move(merged);
+            *found->second = listmerge::keepingValues(**it, *found->second);
             continue;
         }
         posts_.insert(posts_.begin(), *it);

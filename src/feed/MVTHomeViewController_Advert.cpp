@@ -48,7 +48,7 @@ void MVTHomeViewController::advertReplied(const Json& reply) {
         screen->setDelegate(weakAs<MVTActivitiesViewControllerDelegate>());
         screen->setActivitiesURL(textOf(*overlay, "url"));
         screen->setImageResourceId(textOf(*overlay, "resourceModuleId"));
-        screen->setTitleString(textOf(*overlay, "title"));
+        screen->setTitleString(visibleTextOf(*overlay, "title"));
         activitiesViewController_ = screen;
         toGetAdImage(screen->imageResourceId());
     }
@@ -145,7 +145,7 @@ void MVTHomeViewController::fillAdvertCell(View& content) {
         open->setFrame({0, 0, W, adH_});
         open->setBackgroundColor(Color::clear());
         open->setAccessibilityValue(textOf(advert, "url"));
-        open->setAccessibilityHint(textOf(advert, "title"));
+        open->setAccessibilityHint(visibleTextOf(advert, "title"));
         open->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
             if (auto self = weak.lock()) self->toshowAdView(static_cast<Button&>(control));
         });

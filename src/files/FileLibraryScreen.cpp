@@ -162,8 +162,17 @@ void FileLibraryScreen::getDataObjects(const std::string& pagingKey) {
     const bool sent = sendRequest(
         "GET", url, parameters, {},
         [self, pagingKey, finish](const ServiceReply& reply) {
-            const Json files = self->filesOf(reply.json());
-            const std::size_t n = files.is_array() ? files.size() : 0;
+            // A reply that is no list of files (a refusal, another shape, files none of
+            // which has an id) changes nothing: as a failed load.
+            const auto page = listmerge::page(reply.json(), self->filesShape());
+            if (!page) {
+                self->mytableview_->reloadData();
+                self->setFooter("点击加载更多", true);
+                finish();
+                return;
+            }
+            const Json& files = page->pageRows;
+            const std::size_t n = page->received;
             if (n > 0) {
                 if (pagingKey.empty()) {
                     self->clearSections();
@@ -226,7 +235,7 @@ void FileLibraryScreen::toGetMoreCourseData() {
         getDataObjects("");
         return;
     }
-    maxIdNotIncludeSelf_ = textOf(allDataArray_.back().resourceId);
+    maxIdNotIncludeSelf_ = parameterTextOf(allDataArray_.back().resourceId);
     getDataObjects("maxIdNotIncludeSelf");
 }
 

@@ -7,6 +7,7 @@
 // the notice label, and the "+" with its drop-down that opens the upload screen. Each
 // library says where its list comes from, who may upload and where uploads go.
 
+#include "core/ListMerge.h"
 #include "files/MVTFileInfoCell.h"
 #include "files/MVTTitleDownSelectView.h"
 #include "files/MVTTransferTask.h"
@@ -103,9 +104,9 @@ protected:
     // Builds the bar buttons, the table at `tableTop` of `tableHeight`, its header and
     // footer and the bottom bar, then loads the first page.
     void buildLibrary(double tableTop, double tableHeight);
-    // The list address (service prefix included) and the files of a list reply.
+    // The list address (service prefix included) and how a list reply holds its files.
     virtual std::string listUrl() const = 0;
-    virtual platform::Json filesOf(const platform::Json& reply) const = 0;
+    virtual ListShape filesShape() const = 0;
     virtual std::string pageName() const = 0;
     // Who gets the "+", where uploads go, and the drop-down it shows.
     virtual bool canUpload() const = 0;

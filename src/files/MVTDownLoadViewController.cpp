@@ -264,7 +264,7 @@ void MyCompletedCell::updatecell() {
     const std::string name = filesShownName(textOf(fileDic_, "filename"));
     lblUrl_->setText(isDownLoaded_ ? MVTDownLoadViewController::shortenedName(name, 16, 7, 8)
                                    : MVTDownLoadViewController::shortenedName(name, 21, 10, 8));
-    if (lblBytes_) lblBytes_->setText(textOf(fileDic_, "filesize"));
+    if (lblBytes_) lblBytes_->setText(visibleTextOf(fileDic_, "filesize"));
 }
 
 // ---- The manager --------------------------------------------------------------------------

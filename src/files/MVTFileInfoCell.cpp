@@ -88,7 +88,7 @@ std::string MVTFileInfoCell::sizeText(const Json& size) {
 std::string MVTFileInfoCell::shownName(const std::string& resName, const std::optional<std::string>& suffix) {
     const std::string name =
         MVTDownLoadViewController::shortenedName(filesShownName(resName), 11, 3, 6);
-    return suffix ? name + "." + *suffix : name;
+    return MVTFIleInfo::nameWithSuffix(name, suffix.value_or(""));
 }
 
 void MVTFileInfoCell::initCell() {
@@ -118,13 +118,13 @@ void MVTFileInfoCell::initCell() {
     auto uploader = std::make_shared<Label>(Rect(130, 30, 130, 20));
     uploader->setFont(Font::systemFontOfSize(12));
     uploader->setTextColor(Color::white(0.333));
-    uploader->setText(localized("来自") + ":" + textOf(fileInfo_.name));
+    uploader->setText(localized("来自") + ":" + visibleTextOf(fileInfo_.name));
     content->addSubview(uploader);
 
     auto time = std::make_shared<Label>(Rect(70, 50, 200, 20));
     time->setFont(Font::systemFontOfSize(12));
     time->setTextColor(Color::rgb255(159, 166, 152));
-    time->setText(shell::getDateWith(textOf(fileInfo_.dateline)));
+    time->setText(shell::getDateWith(fileInfo_.dateline));
     content->addSubview(time);
 
     const std::string path = fileLocalPath(fileInfo_);

@@ -27,7 +27,7 @@ public:
 
 protected:
     std::string listUrl() const override;
-    platform::Json filesOf(const platform::Json& reply) const override { return reply; }
+    ListShape filesShape() const override { return ListShape{}; }
     std::string pageName() const override { return "班级文件"; }
     bool canUpload() const override;
     std::string uploadUrl() const override;

@@ -25,11 +25,6 @@ std::string MVTGroupFilesViewController::forumUrl(const Route& route) const {
     return route.url({MVTAccount::sharedInstance().userId().value_or(""), forumId_, fieldId_});
 }
 
-Json MVTGroupFilesViewController::filesOf(const Json& reply) const {
-    if (reply.is_object() && reply.contains("list")) return reply["list"];
-    return Json::array();
-}
-
 void MVTGroupFilesViewController::leave() {
     if (auto stack = navigationController()) stack->popViewController(true);
 }

@@ -31,7 +31,8 @@ public:
 
 protected:
     std::string listUrl() const override { return forumUrl(routes::groupFiles); }
-    platform::Json filesOf(const platform::Json& reply) const override;
+    // A group's files stand under "list".
+    ListShape filesShape() const override { return ListShape::under({"list"}); }
     std::string pageName() const override { return "群文件"; }
     bool canUpload() const override { return isManager(); }
     std::string uploadUrl() const override { return forumUrl(routes::groupFileSave); }

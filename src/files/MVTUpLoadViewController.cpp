@@ -329,7 +329,7 @@ std::shared_ptr<TableViewCell> MVTUpLoadViewController::cellForRowAtIndexPath(Ta
     label->setFont(Font::systemFontOfSize(14));
     label->setTextColor(Color::white(0.333));
     label->setBackgroundColor(Color::clear());
-    label->setText(textOf(item.value("level", Json())) + textOf(item.value("name", Json())));
+    label->setText(visibleTextOf(item, "level") + visibleTextOf(item, "name"));
     cell->contentView()->addSubview(label);
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
     const std::string id = textOf(item.value("id", Json()));

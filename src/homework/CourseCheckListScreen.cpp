@@ -99,7 +99,7 @@ std::shared_ptr<TableViewCell> CourseCheckListScreen::cellForRowAtIndexPath(Tabl
     content->removeAllSubviews();
     const int row = indexPath.row;
     const Json& record = myArray_.at(static_cast<std::size_t>(row));
-    addName(*content, textOf(record, "name"));
+    addName(*content, visibleTextOf(record, "name"));
     auto line = std::make_shared<ImageView>(Rect(0, kRowHeight - 1, Screen::mainScreen().bounds().width(), 1));
     line->setImage(Image::imageNamed("line_10"));
     content->addSubview(line);

@@ -112,7 +112,7 @@ Json HMClassViewController::newShareTargets() const {
     for (const auto& id : sendArray_) {
         for (const auto& course : myArray_) {
             if (textOf(course, "id") != textOf(id)) continue;
-            targets.push_back({{"id", id}, {"isShare", "1"}, {"type", "CLAZZ"}, {"name", textOf(course, "name")}});
+            targets.push_back({{"id", id}, {"isShare", "1"}, {"type", "CLAZZ"}, {"name", visibleTextOf(course, "name")}});
             break;
         }
     }

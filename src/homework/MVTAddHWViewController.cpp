@@ -154,12 +154,12 @@ std::shared_ptr<TableViewCell> MVTAddHWViewController::cellForRowAtIndexPath(Tab
         break;
     case 1:
         content->addSubview(addBtnWithTag(kSubjectButtonTag));
-        if (!subjectArray_.empty()) content->addSubview(labelNamed(textOf(subjectArray_.entries()[0], "name"), {L + 10, 5, 200, 35}));
+        if (!subjectArray_.empty()) content->addSubview(labelNamed(visibleTextOf(subjectArray_.entries()[0], "name"), {L + 10, 5, 200, 35}));
         addSeparator(*content, 39);
         break;
     case 2:
         content->addSubview(addBtnWithTag(kCourseButtonTag));
-        if (!courseArray_.empty()) addNameStrip(*content, textOf(courseArray_.entries()[0], "name"), L);
+        if (!courseArray_.empty()) addNameStrip(*content, visibleTextOf(courseArray_.entries()[0], "name"), L);
         addSeparator(*content, 39);
         break;
     case 3:
@@ -263,7 +263,7 @@ void MVTAddHWViewController::putRecivedView() {
         chip->setBorderColor(kChipColour.withAlpha(0.7));
         chip->setCornerRadius(8);
         chip->setTag(static_cast<int>(i) + kChipTagBase);
-        const std::string shownName = textOf(classArray_.entries()[i], "name");
+        const std::string shownName = visibleTextOf(classArray_.entries()[i], "name");
         const Font font = Font::boldSystemFontOfSize(16);
         const double w = TextMeasure::sizeWithFont(shownName, font).width;
         auto label = labelNamed(shownName, {(205 - w) / 2, 2.5, w, 25});

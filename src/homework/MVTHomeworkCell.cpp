@@ -142,7 +142,7 @@ void MVTHomeworkCell::fillHomework(const Json& row, int index, const std::string
 
     // Title and the top K of the author line.
     double top = 35;
-    const std::string title = textOf(row, "title");
+    const std::string title = visibleTextOf(row, "title");
     if (title == "<null>" || title.empty() || title == "(null)") {
         titleLa_->setText(localized("无题"));
         titleLa_->setFrame({10, 10, width - 60, 20});
@@ -156,10 +156,10 @@ void MVTHomeworkCell::fillHomework(const Json& row, int index, const std::string
     if (teacher && sendBtn_ && sendBtn_->superview().get() != content.get()) content->addSubview(sendBtn_);
 
     name_->setFrame({10, top, 120, 20});
-    name_->setText(textOf(row, "name"));
+    name_->setText(visibleTextOf(row, "name"));
 
     // Text: an empty text takes no room.
-    const std::string text = textOf(row, "content");
+    const std::string text = visibleTextOf(row, "content");
     content_->setText(text);
     double s = top + 20;
     const double textHeight = courseCellMeasure(text, content_->font(), width - 20);
@@ -179,7 +179,7 @@ void MVTHomeworkCell::fillHomework(const Json& row, int index, const std::string
         if (targets.is_array())
             for (const auto& target : targets) {
                 if (!classes.empty()) classes += ",";
-                classes += textOf(target, "name");
+                classes += visibleTextOf(target, "name");
             }
         if (!classes.empty()) {
             const std::string line = homework::fill(localized("作业班级:%@"), {classes});

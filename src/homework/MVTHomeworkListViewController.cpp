@@ -1,6 +1,7 @@
 #include "homework/MVTHomeworkListViewController.h"
 #include "core/Routes.h"
 
+#include "core/ListMerge.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
@@ -28,13 +29,8 @@ void courseListBanner(int kind) {
     shell::showNetworkMessage(kind);
 }
 
-// The dictionaries of a list reply, in order.
-Json courseListRows(const Json& reply) {
-    Json rows = Json::array();
-    for (const auto& row : reply)
-        if (row.is_object()) rows.push_back(row);
-    return rows;
-}
+// A page of course homework: rows named by their id.
+const ListShape kCourseHomeworkRows;
 
 }  // namespace
 
@@ -139,19 +135,17 @@ void MVTHomeworkListViewController::pageArrived(const Json& reply, int generatio
         initmytableview();
         return;
     }
-    if (!reply.is_array()) {
+    auto page = listmerge::append(dataArray_, reply, kCourseHomeworkRows);
+    if (!page) {
         pageFailed(generation);
         return;
     }
-    const Json rows = courseListRows(reply);
-    if (!rows.empty()) {
+    if (page->received != 0) {
         ++pageNum_;
-        for (const auto& row : rows) {
-            dataArray_.push_back(row);
-            stateArr_.push_back("0");
-        }
+        dataArray_ = std::move(page->rows);
+        stateArr_.resize(dataArray_.size(), "0");
     }
-    isMoring_ = reply.size() < static_cast<std::size_t>(kPageSize);
+    isMoring_ = page->received < static_cast<std::size_t>(kPageSize);
     isFalse_ = false;
     initmytableview();
 }
@@ -164,14 +158,14 @@ void MVTHomeworkListViewController::pageFailed(int generation) {
 }
 
 void MVTHomeworkListViewController::refreshArrived(const Json& reply) {
-    if (reply.is_array()) {
-        const Json rows = courseListRows(reply);
+    if (auto page = listmerge::refresh(dataArray_, reply, kCourseHomeworkRows)) {
+        const Json& rows = page->pageRows;
         const bool firstIsNew =
             !rows.empty() && std::none_of(dataArray_.begin(), dataArray_.end(), [&](const Json& row) { return row == rows[0]; });
         if (firstIsNew) {
-            dataArray_ = rows;
-            stateArr_.assign(rows.size(), "0");
-            isMoring_ = reply.size() < static_cast<std::size_t>(kPageSize);
+            dataArray_ = std::move(page->rows);
+            stateArr_.assign(dataArray_.size(), "0");
+            isMoring_ = page->received < static_cast<std::size_t>(kPageSize);
             pageNum_ = 2;
         }
     }
@@ -233,7 +227,7 @@ void MVTHomeworkListViewController::willDisplayCell(TableView&, TableViewCell&, 
 void MVTHomeworkListViewController::didSelectRowAtIndexPath(TableView&, const IndexPath& indexPath) {
     if (homework::currentRole() == "teacher" || !rowExists(indexPath.row)) return;
     const Json& row = dataArray_[indexPath.row];
-    openContentWith(textOf(row, "content"), textOf(row, "title"));
+    openContentWith(visibleTextOf(row, "content"), visibleTextOf(row, "title"));
 }
 
 void MVTHomeworkListViewController::scrollViewDidScroll(ScrollView& scrollView) { refreshHeaderDidScroll(scrollView); }
@@ -255,7 +249,7 @@ void MVTHomeworkListViewController::openContentWith(const std::string& content, 
 
 void MVTHomeworkListViewController::showActionSheet(int row) {
     if (homework::currentRole() != "teacher") {
-        if (rowExists(row)) openContentWith(textOf(dataArray_[row], "content"), textOf(dataArray_[row], "title"));
+        if (rowExists(row)) openContentWith(visibleTextOf(dataArray_[row], "content"), visibleTextOf(dataArray_[row], "title"));
         return;
     }
     auto sheet = ActionSheet::make("", weakAs<ActionSheetDelegate>(), localized("取消"), "",
@@ -267,7 +261,7 @@ void MVTHomeworkListViewController::showActionSheet(int row) {
 void MVTHomeworkListViewController::actionSheetClickedButtonAtIndex(ActionSheet& sheet, long index) {
     const int row = sheet.tag();
     if (index == 0) {
-        if (rowExists(row)) openContentWith(textOf(dataArray_[row], "content"), textOf(dataArray_[row], "title"));
+        if (rowExists(row)) openContentWith(visibleTextOf(dataArray_[row], "content"), visibleTextOf(dataArray_[row], "title"));
     } else if (index == 1) {
         sendHMAgain(row);
     } else if (index == 2) {

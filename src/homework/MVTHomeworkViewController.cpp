@@ -137,7 +137,7 @@ void MVTHomeworkViewController::reloadIconView() {
         button->setBackgroundColor(Color::whiteColor());
         button->setImage(Image::imageNamed("suibi"));
         button->setImageEdgeInsets({15, 30, 45, 30});
-        button->setTitle(textOf(subject, "name"));
+        button->setTitle(visibleTextOf(subject, "name"));
         button->setTitleEdgeInsets({60, -70, 10, 0});
         button->titleLabel()->setFont(Font::boldSystemFontOfSize(16));
         button->setTitleColor(Color::darkGray());

@@ -84,10 +84,10 @@ void MVTNHWAnswerInfoViewController::reloadDataWith(const Json& info) {
                                                   if (view && image) view->setImage(image);
                                               });
         }
-        const std::string name = textOf(info, "name");
+        const std::string name = visibleTextOf(info, "name");
         std::static_pointer_cast<Label>(header.viewWithTag(12))->setText(name);
         setTitle(homework::fill("%@%@", {name, localized("的作业")}));
-        homework::setSubmissionClass(header, textOf(info, "className"));
+        homework::setSubmissionClass(header, visibleTextOf(info, "className"));
         std::static_pointer_cast<Label>(header.viewWithTag(14))
             ->setText(shell::getDateWith(textOf(info, "dateline")));
         std::static_pointer_cast<Label>(header.viewWithTag(15))

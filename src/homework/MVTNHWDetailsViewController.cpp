@@ -179,7 +179,7 @@ void MVTNHWDetailsViewController::initInfoViewWith(const Json& reply) {
     contentScrol_->addSubview(heading);
 
     std::string description;
-    if (reply.contains("content") && !reply["content"].is_null()) description = textOf(reply, "content");
+    if (reply.contains("content") && !reply["content"].is_null()) description = visibleTextOf(reply, "content");
     if (description.empty()) description = localized("暂无描述");
     descriptionLa_ = std::make_shared<Label>(Rect(10, 35, width - 20, 20));
     descriptionLa_->setBackgroundColor(Color::clear());

@@ -1,6 +1,7 @@
 #include "homework/MVTNHWGetStudentsViewController.h"
 #include "core/Routes.h"
 
+#include "core/ListMerge.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
@@ -145,9 +146,9 @@ void MVTNHWGetStudentsViewController::getClassData() {
         "GET", routes::homeworkClasses.path({homework::currentUserId()}), nullptr,
         [weak](const Json& reply) {
             auto self = weak.lock();
-            if (!reply.is_array()) return;
-            for (const auto& c : reply)
-                if (c.is_object()) self->classArr_.push_back(c);
+            const auto page = listmerge::page(reply, ListShape{});
+            if (!page) return;
+            for (const auto& c : page->pageRows) self->classArr_.push_back(c);
             if (self->classArr_.empty()) return;
             self->selectAllBtn_->setHidden(false);
             self->showClassInfo();
@@ -162,7 +163,7 @@ void MVTNHWGetStudentsViewController::showClassInfo() {
     bool first = true;
     for (const auto& c : classArr_) {
         const std::string classId = textOf(c, "id");
-        const std::string name = textOf(c, "name");
+        const std::string name = visibleTextOf(c, "name");
         const double w = TextMeasure::sizeWithFont(name, Font::systemFontOfSize(14)).width + 10;
         auto tab = Button::buttonWithType(ButtonType::Custom);
         tab->setFrame({x, 2, w, 40});
@@ -266,11 +267,9 @@ void MVTNHWGetStudentsViewController::getStudentsData() {
         "GET", routes::homeworkClassStudents.path({classId}), nullptr,
         [weak, classId](const Json& reply) {
             auto self = weak.lock();
-            if (!reply.is_array()) return;
-            Json students = Json::array();
-            for (const auto& s : reply)
-                if (s.is_object()) students.push_back(s);
-            self->allStudentsDic_[classId] = students;
+            auto page = listmerge::page(reply, ListShape::byId("uid"));
+            if (!page) return;
+            self->allStudentsDic_[classId] = std::move(page->pageRows);
             // Another class may have been chosen while this one's pupils came.
             if (classId != self->selectClassId_) return;
             self->selectAllBtn_->setSelected(self->isWhole(classId));
@@ -334,7 +333,7 @@ void MVTNHWGetStudentsViewController::showSelectClassStudentInfo() {
         name->setFont(Font::systemFontOfSize(12));
         name->setTextColor(homework::kTextGrey);
         name->setTextAlignment(TextAlignment::Center);
-        name->setText(textOf(students[j], "name"));
+        name->setText(visibleTextOf(students[j], "name"));
         studentScrol_->addSubview(name);
     }
     const std::size_t cells = students.size() + 1;
@@ -462,13 +461,15 @@ void MVTNHWGetStudentsViewController::getSearchStudentDataWith(const std::string
         "POST", routes::homeworkStudentSearch.path({homework::currentUserId()}), Json{{"name", name}, {"limit", "100"}},
         [weak](const Json& reply) {
             auto self = weak.lock();
-            if (!reply.is_null() && !reply.is_array()) return;
+            // No body finds nobody; another reply that is no list of students changes nothing.
+            const auto page =
+                reply.is_null() ? std::optional<ListPage>(ListPage{}) : listmerge::page(reply, ListShape::byId("uid"));
+            if (!page) return;
             self->didSearchArr_ = Json::array();
             self->searchTable_->reloadData();
-            if (!reply.is_array() || reply.empty()) return;
+            if (page->pageRows.empty()) return;
             self->searchTable_->setHidden(false);
-            for (const auto& hit : reply)
-                if (hit.is_object()) self->didSearchArr_.push_back(hit);
+            self->didSearchArr_ = page->pageRows;
             self->searchTable_->reloadData();
         },
         [] {});
@@ -500,8 +501,8 @@ std::shared_ptr<TableViewCell> MVTNHWGetStudentsViewController::cellForRowAtInde
         avatar->setImage(Image::imageNamed("default_user"));
         loadAvatar(avatar, uid, true);
     }
-    std::static_pointer_cast<Label>(content->viewWithTag(12))->setText(textOf(hit, "name"));
-    std::static_pointer_cast<Label>(content->viewWithTag(13))->setText(textOf(hit, "className"));
+    std::static_pointer_cast<Label>(content->viewWithTag(12))->setText(visibleTextOf(hit, "name"));
+    std::static_pointer_cast<Label>(content->viewWithTag(13))->setText(visibleTextOf(hit, "className"));
     const std::string classId = textOf(hit, "classId");
     cell->setAccessoryType(isWhole(classId) || listHas(classId, uid) ? TableViewCellAccessoryType::Checkmark
                                                                       : TableViewCellAccessoryType::None);

@@ -1,6 +1,7 @@
 #include "homework/MVTNHWSelectViewController.h"
 #include "core/Routes.h"
 
+#include "core/ListMerge.h"
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
 
@@ -49,9 +50,9 @@ void MVTNHWSelectViewController::getSelectData() {
         [weak](const Json& reply) {
             auto self = weak.lock();
             self->doneBtn_->setEnabled(true);
-            if (!reply.is_array()) return;
-            for (const auto& teacher : reply)
-                if (teacher.is_object()) self->listArr_.push_back(teacher);
+            const auto page = listmerge::page(reply, ListShape::byId("uid"));
+            if (!page) return;
+            for (const auto& teacher : page->pageRows) self->listArr_.push_back(teacher);
             self->mytableview_->reloadData();
         },
         [weak] {
@@ -81,7 +82,7 @@ std::shared_ptr<TableViewCell> MVTNHWSelectViewController::cellForRowAtIndexPath
     const Json& teacher = listArr_.at(indexPath.row);
     cell->textLabel()->setFont(Font::systemFontOfSize(16));
     cell->textLabel()->setNumberOfLines(0);
-    cell->textLabel()->setText(textOf(teacher, "name"));
+    cell->textLabel()->setText(visibleTextOf(teacher, "name"));
     cell->setAccessoryType(isChosen(textOf(teacher, "uid")) ? TableViewCellAccessoryType::Checkmark
                                                              : TableViewCellAccessoryType::None);
     cell->setBackgroundColor(Color::clear());

@@ -1,6 +1,7 @@
 #include "homework/MVTNHWSubmitStudentsListViewController.h"
 #include "core/Routes.h"
 
+#include "core/ListMerge.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "homework/MVTNHWAnswerInfoViewController.h"
@@ -17,6 +18,9 @@
 using namespace platform;
 
 namespace {
+
+// A page of hand-ins: a row a student, named by the uid.
+const ListShape kHandInRows = ListShape::byId("uid");
 
 // A hand-in time or count that is really there.
 bool hasHandInValue(const Json& row, const char* key) {
@@ -76,22 +80,27 @@ void MVTNHWSubmitStudentsListViewController::getSubmitStudentsData() {
         "GET", routes::homeworkAnswers.path({homework::currentUserId(), hwId_}), parameters,
         [weak, failed](const Json& reply) {
             auto self = weak.lock();
-            if (!reply.is_null() && !reply.is_array()) {
+            // Students named by their uid; no body is a page without rows, any other reply
+            // that is no page changes nothing.
+            auto page = reply.is_null() ? std::optional<ListPage>(ListPage{}) : listmerge::page(reply, kHandInRows);
+            if (!page) {
                 failed();
                 return;
             }
             self->loading_ = false;
-            const Json rows = reply.is_array() ? reply : Json::array();
-            for (const auto& row : rows) {
-                if (!row.is_object()) continue;
-                const Json& answers = row.contains("answers") ? row["answers"] : Json();
+            Json rows = Json::array();
+            for (const auto& row : page->pageRows) {
+                const Json& answers = valueFor(row, "answers");
                 if (self->isNewsCenter_ && !(answers.is_array() && !answers.empty())) continue;
-                self->dataArray_.push_back(row);
+                rows.push_back(row);
             }
-            self->receivedRows_ += rows.size();
+            if (auto merged = listmerge::append(self->dataArray_, rows, kHandInRows))
+                self->dataArray_ = std::move(merged->rows);
+            self->receivedRows_ += page->received;
             self->pages_.pageArrived();
             // A reply whose rows were all left out still ends the list, not an empty one.
-            self->footer_.show(self->pages_.footerAfterPage(rows.size(), rows.empty() && self->dataArray_.empty()));
+            self->footer_.show(
+                self->pages_.footerAfterPage(page->received, page->received == 0 && self->dataArray_.empty()));
             self->initTable();
         },
         failed);
@@ -147,8 +156,8 @@ std::shared_ptr<TableViewCell> MVTNHWSubmitStudentsListViewController::cellForRo
     }
     avatar->setAlpha(0.6);
     content->viewWithTag(kArrowTag)->setHidden(true);
-    std::static_pointer_cast<Label>(content->viewWithTag(kNameTag))->setText(textOf(row, "name"));
-    homework::setSubmissionClass(*content, textOf(row, "className"));
+    std::static_pointer_cast<Label>(content->viewWithTag(kNameTag))->setText(visibleTextOf(row, "name"));
+    homework::setSubmissionClass(*content, visibleTextOf(row, "className"));
     auto time = std::static_pointer_cast<Label>(content->viewWithTag(kTimeTag));
     time->setText("");
     if (hasHandInValue(row, "dateline")) {

@@ -3,6 +3,7 @@
 
 #include "account/MVTInterClassViewController.h"
 #include "core/MVTAccount.h"
+#include "core/ListMerge.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "homework/MVTNHWAddViewController.h"
@@ -45,14 +46,8 @@ Json listRowWithValue(const Json& row, const char* key, const std::string& value
     return copy;
 }
 
-// The reply's rows: a list reply keeps its dictionaries that have an id, in order.
-Json listRowsOf(const Json& reply) { return MVTPublicMethod::rowsWithValueAt(reply, "id"); }
-
-// A list reply with rows none of which names a homework ("id": null, "<null>"): no page
-// at all, which must neither add to the rows nor take their place.
-bool holdsNoUsableRow(const Json& reply) {
-    return reply.is_array() && !reply.empty() && listRowsOf(reply).empty();
-}
+// A page of homework: rows named by their id.
+const ListShape kHomeworkRows;
 
 }  // namespace
 
@@ -263,9 +258,7 @@ void MVTNewHWListViewController::getNewHomeworkData() {
             if (!self->pagesOf(flag).loadCounts(ticket)) return;
             if (reply.is_null()) {
                 self->initTable();
-            } else if (reply.is_array() && !holdsNoUsableRow(reply)) {
-                self->pageLoaded(reply, flag);
-            } else {
+            } else if (!self->pageLoaded(reply, flag)) {
                 // Any other shape is no page of homework.
                 self->pageFailed(flag);
             }
@@ -289,26 +282,30 @@ void MVTNewHWListViewController::setFooterAfter(std::size_t received, const Page
     footer_.show(pages.footerAfterPage(received, received == 0 && dataArray_.empty()));
 }
 
-void MVTNewHWListViewController::pageLoaded(const Json& reply, int flag) {
-    const Json rows = listRowsOf(reply);
+bool MVTNewHWListViewController::pageLoaded(const Json& reply, int flag) {
     if (flag != selectFlag_) {
         // The tab was changed while the page came: it belongs to its own tab only.
         Json* cache = cacheOf(flag);
-        for (const auto& row : rows) cache->push_back(row);
+        auto page = listmerge::append(*cache, reply, kHomeworkRows);
+        if (!page) return false;
+        *cache = std::move(page->rows);
         pagesOf(flag).pageArrived();
-        *moreOf(flag) = reply.size() >= static_cast<std::size_t>(homework::kPageSize);
-        countUnread(rows, flag);
-        return;
+        *moreOf(flag) = page->received >= static_cast<std::size_t>(homework::kPageSize);
+        countUnread(page->pageRows, flag);
+        return true;
     }
-    for (const auto& row : rows) dataArray_.push_back(row);
-    countUnread(rows, flag);
-    setFooterAfter(reply.size(), pagesOf(flag));
+    auto page = listmerge::append(dataArray_, reply, kHomeworkRows);
+    if (!page) return false;
+    dataArray_ = std::move(page->rows);
+    countUnread(page->pageRows, flag);
+    setFooterAfter(page->received, pagesOf(flag));
     pagesOf(flag).pageArrived();
     if (Json* cache = cacheOf(flag)) {
-        for (const auto& row : rows) cache->push_back(row);
+        *cache = dataArray_;
         *moreOf(flag) = footer_.reacts();
     }
     initTable();
+    return true;
 }
 
 void MVTNewHWListViewController::pageFailed(int flag) {
@@ -327,11 +324,9 @@ void MVTNewHWListViewController::reloadNewHomeworkData() {
         [weak, flag](const Json& reply) {
             auto self = weak.lock();
             self->pageOperation_ = {};
-            if ((!reply.is_null() && !reply.is_array()) || holdsNoUsableRow(reply)) {
-                self->initTable();
-                return;
-            }
-            self->refreshed(reply, flag);
+            // No page of homework (no body, another shape, a refusal, rows without ids)
+            // leaves every list as it was.
+            if (!self->refreshed(reply, flag)) self->initTable();
         },
         [weak] {
             auto self = weak.lock();
@@ -341,33 +336,31 @@ void MVTNewHWListViewController::reloadNewHomeworkData() {
     if (!pageOperation_) initTable();
 }
 
-void MVTNewHWListViewController::refreshed(const Json& reply, int flag) {
+bool MVTNewHWListViewController::refreshed(const Json& reply, int flag) {
+    Json* cache = cacheOf(flag);
+    if (flag != selectFlag_ && !cache) return false;
+    auto page = listmerge::refresh(flag != selectFlag_ ? *cache : dataArray_, reply, kHomeworkRows);
+    if (!page) return false;
     if (flag != selectFlag_) {
         // Asked for the other tab: only that tab's rows change.
-        const Json rows = reply.is_array() ? listRowsOf(reply) : Json::array();
-        *cacheOf(flag) = rows;
+        *cache = std::move(page->rows);
         pagesOf(flag).restartLoads();
         pagesOf(flag).pageArrived();
-        *moreOf(flag) = reply.is_array() && reply.size() >= static_cast<std::size_t>(homework::kPageSize);
-        return;
+        *moreOf(flag) = page->received >= static_cast<std::size_t>(homework::kPageSize);
+        return true;
     }
-    dataArray_ = Json::array();
     unReadCount_ = 0;
-    if (reply.is_array()) {
-        dataArray_ = listRowsOf(reply);
-        countUnread(dataArray_, flag);
-        setFooterAfter(reply.size(), pagesOf(flag));
-        pagesOf(flag).restartLoads();
-        pagesOf(flag).pageArrived();
-        if (Json* cache = cacheOf(flag)) {
-            *cache = dataArray_;
-            *moreOf(flag) = footer_.reacts();
-        }
-    } else if (!cacheOf(flag)) {
-        // The list without tabs was emptied: its next page is the first.
-        pagesOf(flag).restartLoads();
+    dataArray_ = std::move(page->rows);
+    countUnread(dataArray_, flag);
+    setFooterAfter(page->received, pagesOf(flag));
+    pagesOf(flag).restartLoads();
+    pagesOf(flag).pageArrived();
+    if (cache) {
+        *cache = dataArray_;
+        *moreOf(flag) = footer_.reacts();
     }
     initTable();
+    return true;
 }
 
 void MVTNewHWListViewController::scheduleEndOfRefresh() {
@@ -431,7 +424,7 @@ void MVTNewHWListViewController::toGetSelectNHWData(const Json& teachers) {
         std::string ids;
         for (const auto& teacher : teachers) {
             if (!ids.empty()) ids += ",";
-            ids += textOf(teacher, "uid");
+            ids += parameterTextOf(teacher, "uid");
         }
         teacherIdStr_ = ids;
         createHeadViewWith(teachers);
@@ -459,7 +452,7 @@ void MVTNewHWListViewController::createHeadViewWith(const Json& teachers) {
     auto weak = weakAs<MVTNewHWListViewController>();
     double x = 10;
     for (const auto& teacher : teachers) {
-        const std::string name = textOf(teacher, "name");
+        const std::string name = visibleTextOf(teacher, "name");
         const double chipWidth = TextMeasure::sizeWithFont(name, Font::systemFontOfSize(14)).width + 10;
         auto chip = Button::buttonWithType(ButtonType::Custom);
         chip->setFrame({x, 5, chipWidth, 30});

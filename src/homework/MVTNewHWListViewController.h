@@ -128,9 +128,11 @@ private:
     void countUnread(const platform::Json& rows, int flag);
     // The footer after a reply of `received` rows.
     void setFooterAfter(std::size_t received, const PagedList& pages);
-    void pageLoaded(const platform::Json& reply, int flag);
+    // A page of `flag`'s list taken in; false when the reply is no page (nothing changed).
+    bool pageLoaded(const platform::Json& reply, int flag);
     void pageFailed(int flag);
-    void refreshed(const platform::Json& reply, int flag);
+    // The first page of `flag`'s list again; false when the reply is no page (nothing changed).
+    bool refreshed(const platform::Json& reply, int flag);
     // Replaces every row with the id in `rows` by `row`; answers how many were replaced.
     static int replaceRowsWithId(platform::Json& rows, const platform::Json& row);
     void scheduleEndOfRefresh();

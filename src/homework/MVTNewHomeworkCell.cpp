@@ -104,7 +104,7 @@ void MVTNewHomeworkCell::reloadDataWith(const Json& row, int index) {
     const double textWidth = cellContentWidth();
     contentLa_->setFrame({15, kCellTextTop, textWidth, kCellMinimumTextHeight});
     if (row.contains("content")) {
-        std::string text = trimmed(textOf(row, "content"));
+        std::string text = trimmed(visibleTextOf(row, "content"));
         if (text.empty()) text = homework::fill("[%@]", {localized("附件")});
         contentLa_->setText(text);
     }

@@ -172,7 +172,7 @@ std::shared_ptr<TableViewCell> MVTAppsViewController::cellForRowAtIndexPath(Tabl
     content->removeAllSubviews();
     const Json& launchers = appsArray_.at(indexPath.section);
     for (std::size_t i = 0; i < launchers.size(); ++i)
-        content->addSubview(buttonNamed(textOf(launchers[i], "name"), static_cast<int>(i),
+        content->addSubview(buttonNamed(visibleTextOf(launchers[i], "name"), static_cast<int>(i),
                                         textOf(launchers[i], "imageName")));
     reloadView(*content);
     cell->setBackgroundColor(Color::whiteColor());

@@ -124,7 +124,7 @@ void MVTHonorWallViewController::honorImageClick(int section, int position) {
     const Json& list = obtained ? getHonorArray_ : noHonorArray_;
     const int index = 4 * (obtained ? section : section - notGetHonorFirstCellIndex_) + position;
     if (index < 0 || index >= int(list.size())) return;
-    descriptionSting_ = textOf(list[std::size_t(index)], "description");
+    descriptionSting_ = visibleTextOf(list[std::size_t(index)], "description");
     selectedCell_ = section;
     selectedIndex_ = position;
     if (myTable_) myTable_->reloadData();
@@ -201,7 +201,7 @@ std::shared_ptr<View> MVTHonorWallViewController::viewForHeaderInSection(TableVi
         name->setFont(Font::systemFontOfSize(12));
         name->setTextColor(Color::white(0.667));
         name->setTextAlignment(TextAlignment::Center);
-        name->setText(textOf(honor, "name"));
+        name->setText(visibleTextOf(honor, "name"));
         header->addSubview(name);
         auto picture = std::make_shared<ImageView>(Rect(i * w + 10, c + 10, 60, 60));
         picture->setUserInteractionEnabled(true);

@@ -114,7 +114,7 @@ void MVTPathView::setAvatorImage(const std::string& userId, const std::string& r
 }
 
 void MVTPathView::setDetail(const Json& status, const std::string& essayCount, const std::string& viewCount) {
-    if (!status.is_null() && !status.is_discarded() && !textOf(status).empty()) userSignLabel_->setText(textOf(status));
+    if (const std::string sign = visibleTextOf(status); !sign.empty()) userSignLabel_->setText(sign);
     if (tuShuoCountLabel_) tuShuoCountLabel_->setText(essayCount);
     if (scanCountLabel_) scanCountLabel_->setText(viewCount);
 }

@@ -138,7 +138,8 @@ void MVTPersonDetailViewController::refreshLevelLabels() {
     const char* source = student ? "creditLevel" : "creditGet";
     const char* fallback = student ? "userLvl" : "userIntegral";
     Json value = myDict_.contains(source) ? myDict_[source] : valueFor(userDict_, fallback);
-    const std::string shown = MVTPublicMethod::stringIsClassNull(value) ? std::string("0") : textOf(value);
+    std::string shown = visibleTextOf(value);
+    if (shown.empty()) shown = "0";
     if (student) {
         if (!userLvLabel_) userLvLabel_ = profileLabel({20, y, 100, 23}, "");
         userLvLabel_->setTextColor(Color::white(0.667));
@@ -182,7 +183,7 @@ void MVTPersonDetailViewController::handleInfoReply(const Json& reply) {
         return;
     }
     if (!ServiceReply::fromJson(reply).succeeded()) {
-        MVTPublicMethod::showMessage(textOf(reply, "message"), view());
+        MVTPublicMethod::showMessage(visibleTextOf(reply, "message"), view());
         return;
     }
     myDict_ = reply;
@@ -399,9 +400,7 @@ std::shared_ptr<TableViewCell> MVTPersonDetailViewController::buildCell(int row)
     if (kind == RowKind::Classes) {
         cell->setSelectionStyle(TableViewCellSelectionStyle::None);
         content->addSubview(profileLabel({18, 14, 40, 25}, localized("班级:")));
-        const Json& names = valueFor(myDict_, "classNames");
-        const std::string text =
-            names.is_string() && !names.get<std::string>().empty() ? names.get<std::string>() : localized("暂无班级");
+        const std::string text = visibleTextOr(myDict_, "classNames", localized("暂无班级"));
         auto value = profileLabel({60, 18, W - 70, 20}, text);
         value->setNumberOfLines(0);
         const Size fit = value->sizeThatFits({W - 70, 1e6});
@@ -419,7 +418,8 @@ std::shared_ptr<TableViewCell> MVTPersonDetailViewController::buildCell(int row)
             text = localized("无访问权限");
         } else {
             const Json& feed = valueFor(myDict_, "feed");
-            text = MVTPublicMethod::stringIsClassNull(feed) ? localized("暂无动态") : textOf(feed);
+            text = visibleTextOf(feed);
+            if (text.empty()) text = localized("暂无动态");
         }
         content->addSubview(profileLabel({18 + width + 5, 14, 180, 25}, text));
     }

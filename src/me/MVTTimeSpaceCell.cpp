@@ -41,6 +41,9 @@ using namespace platform;
 
 namespace {
 
+// A field given no value is as good as missing.
+bool hasValue(const Json& record, const char* key) { return !isNoValue(valueFor(record, key)); }
+
 const Color kLabelGrey = Color::white(0.467);
 const Color kCaptionGrey = Color::white(0.667);
 const Color kPanelBackground = Color::white(0.95, 0.8);
@@ -495,13 +498,13 @@ std::shared_ptr<View> MVTTimeSpaceCell::showVoteWithDic(const Json& vote, const 
             std::string text;
             if (count == 0) {
                 text = post::fill(" %d. %@ %@票", {std::to_string(number), post::text(answer, "title"),
-                                                  post::text(answer, "count")});
+                                                  visibleCountTextOf(answer, "count")});
             } else {
                 // A total of 0 (a reply that contradicts itself) shows no share at all.
                 char share[32];
                 std::snprintf(share, sizeof share, "%.0f%%", total > 0 ? count / total * 100 : 0.0);
                 text = post::fill(" %d. %@ %@ %@票", {std::to_string(number), post::text(answer, "title"), share,
-                                                     post::text(answer, "count")});
+                                                     visibleCountTextOf(answer, "count")});
             }
             auto line = fittedLabel({5, r, C - 14, 20}, font12, kLabelGrey, text);
             line->setBorderWidth(0.5);
@@ -510,7 +513,7 @@ std::shared_ptr<View> MVTTimeSpaceCell::showVoteWithDic(const Json& vote, const 
             r = std::floor(r + line->frame().height() + 5);
             ++number;
         }
-        const std::string totalText = post::fill(" 总票数: %@票 ", {post::text(vote, "count")});
+        const std::string totalText = post::fill(" 总票数: %@票 ", {visibleCountTextOf(vote, "count")});
         auto totalLabel = spaceLabel({5, r, TextMeasure::sizeWithFont(totalText, font12).width, 20}, font12, kModeGrey,
                                      totalText);
         totalLabel->setBorderWidth(0.5);
@@ -646,7 +649,7 @@ std::shared_ptr<View> MVTTimeSpaceCell::showLessonWithDic(const Json& lesson, do
         icon->setImage(feedPicture("lesson0" + std::to_string(i) + ".tiff"));
         panel->addSubview(icon);
         auto label = spaceLabel({x + 30, top, 68, 25}, Font::systemFontOfSize(13), kAnswerGrey,
-                                post::fill(localized(kItems[i][0]), {post::text(lesson, kItems[i][1])}));
+                                post::fill(localized(kItems[i][0]), {visibleCountTextOf(lesson, kItems[i][1])}));
         label->setTextAlignment(TextAlignment::Center);
         panel->addSubview(label);
     }
@@ -662,14 +665,14 @@ std::shared_ptr<View> MVTTimeSpaceCell::showActiveWithDic(const Json& activity, 
     // Every line ends at the card's edge: a title or place without a place to break fills
     // its lines to the label's, and wider labels ran them off the card and the screen.
     const double right = cardEdgeInPanel(C);
-    if (activity.contains("title")) {
+    if (hasValue(activity, "title")) {
         auto title = fittedLabel({10, 5, right - 10, 20}, Font::systemFontOfSize(12), kLabelGrey, post::text(activity, "title"));
         panel->addSubview(title);
         f = title->frame().height() + 5;
     }
     const std::string end =
-        activity.contains("end") ? post::fill(localized(" 至 %@"), {post::text(activity, "end")}) : std::string();
-    if (activity.contains("start")) {
+        hasValue(activity, "end") ? post::fill(localized(" 至 %@"), {post::text(activity, "end")}) : std::string();
+    if (hasValue(activity, "start")) {
         panel->addSubview(spaceLabel({10, f, right - 10, 20}, font14, Color::darkGray(),
                                      post::fill(localized("时间：%@%@"), {post::text(activity, "start"), end}), 0));
         f += 20;
@@ -682,14 +685,14 @@ std::shared_ptr<View> MVTTimeSpaceCell::showActiveWithDic(const Json& activity, 
         panel->addSubview(valueLabel);
         f += valueLabel->frame().height();
     };
-    if (activity.contains("location")) captioned("地点：", post::text(activity, "location"), 252);
-    if (activity.contains("name")) {
+    if (hasValue(activity, "location")) captioned("地点：", post::text(activity, "location"), 252);
+    if (hasValue(activity, "name")) {
         panel->addSubview(spaceLabel({10, f, right - 10, 20}, font14, Color::darkGray(),
                                      post::fill(localized("发起：%@"), {post::text(activity, "name")}), 0));
         f += 20;
     }
-    if (activity.contains("description")) captioned("简介：", post::text(activity, "description"), 180);
-    if (activity.contains("coverId")) {
+    if (hasValue(activity, "description")) captioned("简介：", post::text(activity, "description"), 180);
+    if (hasValue(activity, "coverId")) {
         const std::string cover = post::text(activity, "coverId");
         imageArray_ = Json::array({Json{{"id", cover}, {"resModuleId", cover}}});
         auto view = std::make_shared<ImageView>(Rect(10, f, 200, 200));
@@ -729,7 +732,7 @@ std::shared_ptr<View> MVTTimeSpaceCell::showShareWithDic(const Json& share, doub
     const Json& content = valueFor(share, "content");
     if (!post::isBlank(content)) {
         auto text = timelineText({5, 20, 219, 40}, kShareTextTag);
-        text->setHtml(timelineMarkup(textOf(content), share.contains("sharemore"), true), timelineTextOptions(0.8));
+        text->setHtml(timelineMarkup(visibleTextOf(content), share.contains("sharemore"), true), timelineTextOptions(0.8));
         const double height = text->contentHeightForWidth(C - 14);
         box->addSubview(text);
         if (height > 0) {

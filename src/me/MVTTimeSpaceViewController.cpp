@@ -19,6 +19,7 @@
 #include "shell/myTableView.h"
 
 #include "core/CMOpenALSoundManager.h"
+#include "core/ListMerge.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
@@ -61,11 +62,14 @@ std::string pageText(int page) { return std::to_string(page); }
 
 // The posts of a page: its dictionaries. Anything else in the list is no post, and a list
 // without any counts as a page that brought nothing.
-std::vector<Json> postsOf(const Json& list) {
+// A page of the timeline: posts named by their id under "list".
+const ListShape kTimelineRows = ListShape::under({"list"});
+
+Json listed(const std::vector<Json>& posts) { return Json(posts); }
+
+std::vector<Json> postsOf(Json rows) {
     std::vector<Json> posts;
-    if (!list.is_array()) return posts;
-    for (const auto& entry : list)
-        if (entry.is_object()) posts.push_back(entry);
+    for (auto& entry : rows) posts.push_back(std::move(entry));
     return posts;
 }
 
@@ -287,8 +291,8 @@ void MVTTimeSpaceViewController::handleRefreshReply(const Json& reply) {
     if (hasInfo) {
         const Json& info = reply["spaceInfo"];
         compareCoverVersion(valueFor(info, "dateline"));
-        essayCount_ = std::to_string(intValue(Json(textOf(info, "essayCount"))));
-        viewCount_ = std::to_string(intValue(Json(textOf(info, "viewCount"))));
+        essayCount_ = visibleCountTextOf(info, "essayCount");
+        viewCount_ = visibleCountTextOf(info, "viewCount");
         status_ = valueFor(info, "status");
         headView_->setDetail(status_.is_string() ? status_ : Json(), essayCount_, viewCount_);
         const Json& friendStatus = valueFor(info, "friendStatus");
@@ -308,20 +312,19 @@ void MVTTimeSpaceViewController::handleRefreshReply(const Json& reply) {
             navigationItem().setRightBarButtonItem(BarButtonItem::withCustomView(holder));
         }
     }
-    const Json& list = valueFor(reply, "list");
-    std::vector<Json> page = postsOf(list);
-    if (!page.empty()) {
+    auto page = listmerge::refresh(listed(dataArray_), reply, kTimelineRows);
+    if (page && page->received != 0) {
         pages_.restartLoads();
         pages_.pageArrived();
-        const PagedList::Footer footer = pages_.footerAfterPage(list.size(), false);
+        const PagedList::Footer footer = pages_.footerAfterPage(page->received, false);
         isHaveMore_ = footer.enabled;
         showFooter(footer);
-        dataArray_ = std::move(page);
+        dataArray_ = postsOf(std::move(page->rows));
         tableView_->reloadData();
     } else if (ServiceReply::fromJson(reply).succeeded()) {
         MVTPublicMethod::showMessage(localized("没有新的动态了"), view());
     } else {
-        MVTPublicMethod::showMessage(textOf(reply, "message"), view());
+        MVTPublicMethod::showMessage(visibleTextOr(reply, "message", localized("刷新失败，请重试")), view());
     }
     isLoading_ = false;
 }
@@ -363,19 +366,19 @@ void MVTTimeSpaceViewController::moreFailed() {
 }
 
 void MVTTimeSpaceViewController::handleMoreReply(const Json& reply) {
-    const Json& list = valueFor(reply, "list");
-    // A reply without a list of posts is no page: the same page is offered again.
-    if (!list.is_array()) {
+    // A reply without a list of posts (or with posts none of which has an id) is no page:
+    // the same page is offered again.
+    auto page = listmerge::append(listed(dataArray_), reply, kTimelineRows);
+    if (!page) {
         moreFailed();
         return;
     }
-    std::vector<Json> page = postsOf(list);
-    if (!page.empty()) {
+    if (page->received != 0) {
         pages_.pageArrived();
-        const PagedList::Footer footer = pages_.footerAfterPage(list.size(), false);
+        const PagedList::Footer footer = pages_.footerAfterPage(page->received, false);
         isHaveMore_ = footer.enabled;
         showFooter(footer);
-        for (auto& entry : page) dataArray_.push_back(std::move(entry));
+        dataArray_ = postsOf(std::move(page->rows));
         tableView_->reloadData();
     } else {
         isHaveMore_ = false;

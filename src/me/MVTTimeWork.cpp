@@ -6,26 +6,40 @@
 #include "platform/Dates.h"
 
 #include <cmath>
+#include <optional>
 
 using namespace platform;
 
 namespace {
 
-double secondsOf(const Json& dateline) { return std::floor(doubleValue(Json(textOf(dateline)))); }
+// The moment to the whole second; none for a post without a time.
+std::optional<double> secondsOf(const Json& dateline) {
+    const auto seconds = visibleTimeOf(dateline);
+    if (!seconds) return std::nullopt;
+    return std::floor(*seconds);
+}
 
 std::string dayOf(double seconds) { return formatDate(seconds, "yyyy-MM-dd"); }
 
-}  // namespace
-
-std::string MVTTimeWork::dateFormate(const Json& dateline) { return formatDate(secondsOf(dateline), "MM-dd"); }
-
-bool MVTTimeWork::isToday(const Json& dateline) { return dayOf(secondsOf(dateline)) == dayOf(platform::now()); }
-
-bool MVTTimeWork::isYesterday(const Json& dateline) {
-    return dayOf(secondsOf(dateline)) == dayOf(platform::now() - 86400);
+bool isDay(const Json& dateline, double day) {
+    const auto seconds = secondsOf(dateline);
+    return seconds && dayOf(*seconds) == dayOf(day);
 }
 
+}  // namespace
+
+std::string MVTTimeWork::dateFormate(const Json& dateline) {
+    const auto seconds = secondsOf(dateline);
+    return seconds ? formatDate(*seconds, "MM-dd") : std::string();
+}
+
+bool MVTTimeWork::isToday(const Json& dateline) { return isDay(dateline, platform::now()); }
+
+bool MVTTimeWork::isYesterday(const Json& dateline) { return isDay(dateline, platform::now() - 86400); }
+
 std::string MVTTimeWork::columnText(const Json& dateline) {
+    // A post without a time is filed under no date.
+    if (!secondsOf(dateline)) return "";
     if (isToday(dateline)) return localized("今天");
     if (isYesterday(dateline)) return localized("昨天");
     const std::string monthDay = dateFormate(dateline);

@@ -9,6 +9,8 @@
 // zone, and "now" is the application clock's.
 class MVTTimeWork {
 public:
+    // A dateline that is none (null, "<null>", missing, 0 or not a number) is no moment:
+    // no date text, neither today nor yesterday.
     // "MM-dd" of the moment.
     static std::string dateFormate(const platform::Json& dateline);
     // The moment's "yyyy-MM-dd" is that of now / of now less 86,400 seconds.

@@ -99,14 +99,14 @@ std::shared_ptr<TableViewCell> MVTTeacherCourseViewController::cellForRowAtIndex
     cell->setAccessoryType(chosen ? TableViewCellAccessoryType::Checkmark : TableViewCellAccessoryType::None);
     cell->textLabel()->setFont(Font::systemFontOfSize(16));
     cell->textLabel()->setNumberOfLines(0);
-    cell->textLabel()->setText(textOf(course, "courseName"));
+    cell->textLabel()->setText(visibleTextOf(course, "courseName"));
     return cell;
 }
 
 void MVTTeacherCourseViewController::didSelectRowAtIndexPath(TableView&, const IndexPath& path) {
     if (path.row < 0 || std::size_t(path.row) >= listArr_.size()) return;
     const Json& course = listArr_[std::size_t(path.row)];
-    if (auto delegate = delegate_.lock()) delegate->whichCourseSelectdWith(textOf(course, "id"), textOf(course, "courseName"));
+    if (auto delegate = delegate_.lock()) delegate->whichCourseSelectdWith(textOf(course, "id"), visibleTextOf(course, "courseName"));
     mytableview_->reloadData();
     auto weak = weakAs<MVTTeacherCourseViewController>();
     RunLoop::main().performAfter(kCloseDelay, [weak] {

@@ -191,7 +191,7 @@ void MVTLessionMovieDetailViewController::didSelectRowAtIndexPath(TableView& tab
     tableView.deselectRowAtIndexPath(indexPath, true);
     if (std::size_t(indexPath.row) >= pointArray_.size()) return;
     const Json& comment = pointArray_[std::size_t(indexPath.row)];
-    commentName_ = textOf(comment, "name");
+    commentName_ = visibleTextOf(comment, "name");
     replyId_ = textOf(comment, "id");
     didSelectRow_ = indexPath.row;
     selectWhichCell(indexPath.row);
@@ -382,7 +382,7 @@ void MVTLessionMovieDetailViewController::sendButton() {
             if (answer.succeeded())
                 self->initPointArray();
             else
-                self->alert(textOf(reply, "message"), "", 0, localized("知道了"));
+                self->alert(visibleTextOf(reply, "message"), "", 0, localized("知道了"));
         },
         failed);
     if (!sent) {

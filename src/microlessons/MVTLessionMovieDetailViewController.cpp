@@ -38,11 +38,10 @@ const Color kTabGrey = Color::rgb255(180, 180, 180);
 const Color kTabGreen = Color::rgb255(55, 153, 28);
 const Color kInfoGrey = Color::rgb255(60, 60, 60);
 
-// A value the screen shows as missing: null, absent, empty, "(null)" or "<null>".
-bool isMissingText(const Json& value) {
-    if (value.is_null() || value.is_discarded()) return true;
-    const std::string text = textOf(value);
-    return text.empty() || text == "(null)" || text == "<null>";
+// The text of a value, or `empty` where it has none.
+std::string shownOr(const Json& value, const std::string& empty) {
+    const std::string text = visibleTextOf(value);
+    return text.empty() ? empty : text;
 }
 
 }  // namespace
@@ -379,7 +378,7 @@ void MVTLessionMovieDetailViewController::ChangeDetailViewShow(int tag) {
 std::shared_ptr<Label> MVTLessionMovieDetailViewController::newLabelForInfo(const Json& value, const Rect& rect,
                                                                             const Color& colour) const {
     auto label = std::make_shared<Label>(rect);
-    label->setText(isMissingText(value) ? text("未知") : textOf(value));
+    label->setText(shownOr(value, text("未知")));
     label->setNumberOfLines(0);
     label->setBackgroundColor(Color::clear());
     label->setFont(Font::systemFontOfSize(16));
@@ -404,7 +403,7 @@ void MVTLessionMovieDetailViewController::initDescriptionView() {
         description->setBackgroundColor(Color::clear());
         description->setEditable(false);
         const Json& value = valueFor(movieDic_, "description");
-        description->setText(isMissingText(value) ? text("暂无描述") : textOf(value));
+        description->setText(shownOr(value, text("暂无描述")));
         descriptionView_->addSubview(description);
     }
     movieDetailView_->addSubview(descriptionView_);

@@ -147,7 +147,7 @@ void MVTMicroLessonViewController::listReplied() {
     NotificationCenter::defaultCenter().postNotification("markUpside");
 }
 
-std::string MVTMicroLessonViewController::thirdChipText() const { return textOf(teacherDic_, "authorName"); }
+std::string MVTMicroLessonViewController::thirdChipText() const { return visibleTextOf(teacherDic_, "authorName"); }
 
 // ---- Segments and filters.
 
@@ -368,13 +368,13 @@ std::shared_ptr<TableViewCell> MVTMicroLessonViewController::cellForRowAtIndexPa
 }
 
 double MVTMicroLessonViewController::heightForHeaderInSection(TableView&, int section) {
-    const double height = courseNameTextHeight(textOf(dataArr_[std::size_t(section)], "courseName"));
+    const double height = courseNameTextHeight(visibleTextOf(dataArr_[std::size_t(section)], "courseName"));
     return height > 20 ? height + 15 : 35;
 }
 
 std::shared_ptr<View> MVTMicroLessonViewController::viewForHeaderInSection(TableView&, int section) {
     const double width = Screen::mainScreen().bounds().width();
-    const std::string name = textOf(dataArr_[std::size_t(section)], "courseName");
+    const std::string name = visibleTextOf(dataArr_[std::size_t(section)], "courseName");
     const double textHeight = courseNameTextHeight(name);
     auto header = std::make_shared<View>(Rect(0, 0, width, textHeight > 20 ? textHeight + 15 : 35));
     header->setBackgroundColor(Color::rgb255(244, 249, 243));

@@ -98,6 +98,8 @@ public:
 protected:
     ScreenRequest sendListRequest(const platform::Json& parameters, Reply reply, Failure failure) override;
     void listReplied() override;
+    // A page of courses, each with its lessons under "resList".
+    ListShape listShape() const override { return ListShape::nested("resList"); }
     std::string thirdChipText() const override;
     void chipTapped() override { toSelect(); }
 

@@ -48,18 +48,20 @@ void MVTMicroListScreen::getCourseData() {
             // longer what the list shows.
             if (!self->loadCounts(ticket)) return;
             self->listReplied();
-            if (!reply.is_array()) {
-                // No list: the end, and during a search no results.
+            auto page = listmerge::take(self->dataArr_, reply, self->listShape(), self->currentPage_ == 1);
+            if (!page) {
+                // No page of lessons: the lessons shown stay and the same page is offered
+                // again; during a search nothing was found.
                 if (self->searchString_ && !self->searchString_->empty()) self->dataArr_ = Json::array();
                 self->finishLoad();
-                self->footer_.show(self->texts_.allLoaded, false);
+                self->footer_.show(reply.is_null() ? PagedListFooterState{self->texts_.allLoaded, false}
+                                                   : self->footerAfterFailure());
                 return;
             }
-            if (self->currentPage_ == 1) self->dataArr_ = Json::array();
             ++self->currentPage_;
-            mergeById(self->dataArr_, reply);
+            self->dataArr_ = std::move(page->rows);
             self->finishLoad();
-            self->footer_.show(self->footerAfterPage(reply.size(), self->dataArr_.empty()));
+            self->footer_.show(self->footerAfterPage(page->received, self->dataArr_.empty()));
         },
         failed);
     if (!operation) {

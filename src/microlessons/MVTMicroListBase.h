@@ -5,6 +5,7 @@
 // current filter choices above the table. A list names its request, its rows and what a
 // successful reply does besides.
 
+#include "core/ListMerge.h"
 #include "tests/TestsScreen.h"
 #include "shell/PagedListHost.h"
 
@@ -81,6 +82,9 @@ protected:
     virtual ScreenRequest sendListRequest(const platform::Json& parameters, Reply reply, Failure failure) = 0;
     // What every successful reply does besides filling the list.
     virtual void listReplied() {}
+    // How a page of the list holds its rows: lessons by their id (the courses of the school
+    // list name theirs under "resList").
+    virtual ListShape listShape() const { return ListShape{}; }
     // The third chip's text.
     virtual std::string thirdChipText() const = 0;
     // What tapping a chip does: open the filter picker.

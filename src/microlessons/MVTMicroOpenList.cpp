@@ -19,13 +19,7 @@ using namespace platform;
 namespace {
 
 // A record's text, or the looked-up "未知" when it has none.
-bool lacks(const Json& lesson, const char* key) {
-    return !lesson.is_object() || !lesson.contains(key) || lesson.at(key).is_null();
-}
-
-std::string textOrUnknown(const Json& lesson, const char* key) {
-    return lacks(lesson, key) ? localized("未知") : textOf(lesson, key);
-}
+std::string textOrUnknown(const Json& lesson, const char* key) { return visibleTextOr(lesson, key, localized("未知")); }
 
 std::shared_ptr<Label> openRowLabel(const Rect& frame, const std::string& text, View& parent) {
     auto label = std::make_shared<Label>(frame);
@@ -56,12 +50,12 @@ void MVTOpenMicroViewController::viewDidLoad() {
 ScreenRequest MVTOpenMicroViewController::sendListRequest(const Json& page, Reply reply, Failure failure) {
     Json parameters = page;
     if (searchString_) parameters["searchParam"] = *searchString_;
-    if (quiz::isFilterSet(teacherDic_)) parameters["tagId"] = textOf(teacherDic_, "id");
+    if (quiz::isFilterSet(teacherDic_)) parameters["tagId"] = parameterTextOf(teacherDic_, "id");
     return sendTestRequest("POST", routes::openLessons.path({}).value_or(""), parameters, std::move(reply), std::move(failure),
                            false);
 }
 
-std::string MVTOpenMicroViewController::thirdChipText() const { return textOf(teacherDic_, "tagName"); }
+std::string MVTOpenMicroViewController::thirdChipText() const { return visibleTextOf(teacherDic_, "tagName"); }
 
 void MVTOpenMicroViewController::chipTapped() {
     if (auto delegate = delegate_.lock()) delegate->toSelect();
@@ -79,7 +73,7 @@ std::string MVTOpenMicroViewController::authorText(const Json& lesson) { return 
 std::string MVTOpenMicroViewController::schoolText(const Json& lesson) { return textOrUnknown(lesson, "schoolName"); }
 
 std::string MVTOpenMicroViewController::viewsText(const Json& lesson) {
-    return localized("浏览量") + ": " + (lacks(lesson, "views") ? std::string("0") : textOf(lesson, "views"));
+    return localized("浏览量") + ": " + visibleCountTextOf(lesson, "views");
 }
 
 int MVTOpenMicroViewController::numberOfRowsInSection(TableView&, int) { return int(dataArr_.size()); }

@@ -8,6 +8,7 @@
 
 #include "account/MVTInterClassViewController.h"
 #include "core/MVTAccount.h"
+#include "core/ListMerge.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
@@ -67,8 +68,8 @@ void MVTClassCell::loadClassCell() {
 }
 
 std::string MVTClassCell::rowText(const Json& row, bool admin) {
-    if (admin) return notices::fill(" %@", {textOf(row, "name")});
-    return notices::fill(" %@  %@", {textOf(row, "level"), textOf(row, "name")});
+    if (admin) return notices::fill(" %@", {visibleTextOf(row, "name")});
+    return notices::fill(" %@  %@", {visibleTextOf(row, "level"), visibleTextOf(row, "name")});
 }
 
 void MVTClassCell::refreshClassCell(const Json& row) {
@@ -142,32 +143,38 @@ void AllClassViewController::netGetData() {
     listOperation_.cancel();
     // How the load ended: the rows of a reply (none when it is no list of rows), a failed
     // load, or no network.
-    auto ended = [weak](const std::optional<Json>& rows, bool offline) {
+    auto ended = [weak](const ListPage* page, bool offline) {
         auto self = weak.lock();
         if (!self) return;
         MVTPublicMethod::stopWaitAnimation(self->view());
         if (offline) {
             shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-        } else if (!rows) {
+        } else if (!page) {
+            // No list of classes: the classes shown stay.
             shell::showNetworkMessage(shell::NetworkMessageBusy);
-        } else if (rows->empty()) {
+        } else if (page->received == 0) {
             self->unreadNum_ = 0;
+            self->myArray_ = Json::array();
             shell::showNetworkMessage(shell::NetworkMessageNoData);
         } else {
             self->unreadNum_ = 0;
-            for (const auto& row : *rows) self->myArray_.push_back(row);
+            self->myArray_ = page->rows;
             self->initmytable();
             return;
         }
-        // A refresh emptied the rows before it asked: the table shows what is left.
         if (self->mytableview_) self->mytableview_->reloadData();
     };
     listOperation_ = sendRequest(
         "GET", url, Json(), ownFeedbackOptions(0, 0),
-        [ended](const ServiceReply& reply) { ended(notices::dictionaryList(reply.json()), false); },
-        [ended] { ended(std::nullopt, false); });
+        [ended, weak](const ServiceReply& reply) {
+            auto self = weak.lock();
+            if (!self) return;
+            const auto taken = listmerge::refresh(self->myArray_, reply.json(), ListShape{});
+            ended(taken ? &*taken : nullptr, false);
+        },
+        [ended] { ended(nullptr, false); });
     // Nothing sent: without an address as a failed load, else the network is down.
-    if (!listOperation_) ended(std::nullopt, !url.empty());
+    if (!listOperation_) ended(nullptr, !url.empty());
 }
 
 void AllClassViewController::unReadNum() {
@@ -177,7 +184,7 @@ void AllClassViewController::unReadNum() {
 }
 
 void AllClassViewController::refreshClassList() {
-    myArray_ = Json::array();
+    // The classes shown stay until a list of classes takes their place.
     netGetData();
 }
 

@@ -287,8 +287,8 @@ std::string MVTAddNotViewController::dealSelectedRoleParam() const {
 std::string MVTAddNotViewController::receiverIds(const Json& receivers) {
     std::string ids;
     for (const auto& receiver : receivers) {
-        std::string id = textOf(receiver, "id");
-        if (id.empty() || id == "<null>" || id == "(null)") id = textOf(receiver, "uid");
+        std::string id = parameterTextOf(receiver, "id");
+        if (id.empty()) id = parameterTextOf(receiver, "uid");
         ids += (ids.empty() ? "" : ",") + id;
     }
     return ids;
@@ -312,7 +312,7 @@ void MVTAddNotViewController::loadRecipientScrollView() {
         chip->setBorderWidth(1);
         chip->setBorderColor(notices::kChipBorder);
         chip->setClipsToBounds(true);
-        const std::string text = textOf(recievedArray_[i], "name") + roles;
+        const std::string text = visibleTextOf(recievedArray_[i], "name") + roles;
         const double textWidth = TextMeasure::sizeWithFont(text, Font::boldSystemFontOfSize(14)).width;
         auto label = labelNamed(text, {1, 1, W - 32, 28});
         label->setTextAlignment(TextAlignment::Center);

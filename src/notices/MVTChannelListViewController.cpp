@@ -3,6 +3,7 @@
 
 #include "notices/NoticeShared.h"
 
+#include "core/ListMerge.h"
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
 #include "parts/ScreenRequest.h"
@@ -21,11 +22,15 @@
 
 using namespace platform;
 
+namespace {
+
+// A page of threads: rows named by their thread id.
+const ListShape kThreadRows = ListShape::byId("tid");
+
+}  // namespace
+
 std::string MVTChannelListViewController::authorOf(const Json& thread) {
-    const Json& author = valueFor(thread, "author");
-    const std::string text = author.is_null() ? std::string() : textOf(author);
-    if (text.empty() || text == "<null>" || text == "(null)") return localized("匿名");
-    return text;
+    return visibleTextOr(thread, "author", localized("匿名"));
 }
 
 void MVTChannelListViewController::viewDidLoad() {
@@ -54,7 +59,7 @@ void MVTChannelListViewController::netGetData() {
     std::weak_ptr<MVTChannelListViewController> weak = weakAs<MVTChannelListViewController>();
     // How the load ended: the threads of a reply (none when it is no list of threads), or
     // no network.
-    auto ended = [weak](const std::optional<Json>& threads, bool offline) {
+    auto ended = [weak](const ListPage* threads, bool offline) {
         auto self = weak.lock();
         if (!self) return;
         self->isLoading_ = false;
@@ -73,18 +78,22 @@ void MVTChannelListViewController::netGetData() {
     const std::string url = routes::channels.url({notices::currentUserId()});
     operation_ = sendRequest(
         "GET", url, parameters, ownFeedbackOptions(0, 0),
-        [ended](const ServiceReply& reply) { ended(notices::dictionaryList(reply.json()), false); },
-        [ended] { ended(std::nullopt, false); });
+        [ended, weak](const ServiceReply& reply) {
+            auto self = weak.lock();
+            if (!self) return;
+            const auto taken = listmerge::take(self->dataArr_, reply.json(), kThreadRows, self->currentPage_ == 1);
+            ended(taken ? &*taken : nullptr, false);
+        },
+        [ended] { ended(nullptr, false); });
     // Nothing sent: without an address as a failed load, else the network is down.
-    if (!operation_) ended(std::nullopt, !url.empty());
+    if (!operation_) ended(nullptr, !url.empty());
 }
 
-void MVTChannelListViewController::pageArrived(const Json& threads) {
-    if (!threads.empty()) {
-        if (currentPage_ == 1) dataArr_ = Json::array();
+void MVTChannelListViewController::pageArrived(const ListPage& threads) {
+    if (threads.received != 0) {
         ++currentPage_;
-        isHaveMore_ = threads.size() >= std::size_t(kPageSize);
-        for (const auto& thread : threads) dataArr_.push_back(thread);
+        isHaveMore_ = threads.received >= std::size_t(kPageSize);
+        dataArr_ = threads.rows;
     } else {
         isHaveMore_ = false;
     }
@@ -121,7 +130,7 @@ std::shared_ptr<TableViewCell> MVTChannelListViewController::cellForRowAtIndexPa
         return made;
     };
 
-    auto subject = label({10, 10, W - 20, 40}, kSubjectTag, 16, textOf(thread, "subject"));
+    auto subject = label({10, 10, W - 20, 40}, kSubjectTag, 16, visibleTextOf(thread, "subject"));
     subject->setNumberOfLines(0);
     subject->setTextAlignment(TextAlignment::Left);
 
@@ -159,5 +168,5 @@ void MVTChannelListViewController::didSelectRowAtIndexPath(TableView& tableView,
     // The thread id comes from the service: escaped, it stays one segment of the path; one
     // that cannot be a segment names no page, and the page fails to load.
     const auto path = routes::channelPage.path({valueFor(thread, "tid")});
-    page->reloadUrlWith(path ? ServiceAddress::baseUrl() + *path : std::string(), textOf(thread, "subject"));
+    page->reloadUrlWith(path ? ServiceAddress::baseUrl() + *path : std::string(), visibleTextOf(thread, "subject"));
 }

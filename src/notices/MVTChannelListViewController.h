@@ -2,6 +2,8 @@
 
 #include "notices/NewsListScreen.h"
 
+struct ListPage;
+
 // The discussion threads of the teacher channel ("teacherChannel") or the parent channel
 // (any other kind), 20 to a page in the service's order; a thread opens its web page from
 // the server without a share button. Presented in its own navigation controller.
@@ -46,7 +48,7 @@ public:
     bool isLoading() const { return isLoading_; }
 
 private:
-    void pageArrived(const platform::Json& threads);
+    void pageArrived(const ListPage& threads);
 
     std::string typeString_;
     int currentPage_ = 1;

@@ -5,6 +5,7 @@
 #include "parts/ScreenRequest.h"
 
 #include "contacts/ContactsShared.h"
+#include "core/ListMerge.h"
 #include "core/MVTPublicMethod.h"
 #include "homework/MVTNHWDetailsViewController.h"
 #include "homework/MVTNHWSubmitStudentsListViewController.h"
@@ -31,10 +32,7 @@ namespace {
 bool seesHandIns(const std::string& role) { return role == "teacher" || role == "admin"; }
 
 // The name an event row gives; nothing for a missing or null name.
-std::string eventName(const Json& row) {
-    const Json& name = valueFor(row, "name");
-    return name.is_null() ? std::string() : textOf(name);
-}
+std::string eventName(const Json& row) { return visibleTextOf(row, "name"); }
 
 bool sameEvent(const Json& a, const Json& b) {
     return textOf(a, "type") == textOf(b, "type") && textOf(a, "id") == textOf(b, "id");
@@ -133,32 +131,34 @@ void MVTNewsCenterViewController::netGetData() {
     auto weak = weakAs<MVTNewsCenterViewController>();
     // How the load ended: the rows of a reply (none when it is no list of event rows, and
     // the rows shown stay), or no network.
-    auto ended = [weak](const std::optional<Json>& rows, bool offline) {
+    auto ended = [weak](const ListPage* page, bool offline) {
         auto self = weak.lock();
         if (!self) return;
-        if (rows)
-            self->pageArrived(*rows);
+        if (page)
+            self->pageArrived(*page);
         else
             shell::showNetworkMessage(offline ? shell::NetworkMessageNoNetwork : shell::NetworkMessageFailed);
         self->loadEnded();
     };
     listOperation_ = sendRequest(
         "GET", url, parameters, ownFeedbackOptions(0, 0),
-        [ended](const ServiceReply& reply) { ended(notices::dictionaryList(reply.json()), false); },
-        [ended] { ended(std::nullopt, false); });
+        [ended, weak](const ServiceReply& reply) {
+            auto self = weak.lock();
+            if (!self) return;
+            const auto taken = listmerge::take(self->dataArray_, reply.json(), ListShape{}, self->currentPage_ == 1);
+            ended(taken ? &*taken : nullptr, false);
+        },
+        [ended] { ended(nullptr, false); });
     // Nothing sent: without an address as a failed load, else the network is down.
-    if (!listOperation_) ended(std::nullopt, !url.empty());
+    if (!listOperation_) ended(nullptr, !url.empty());
 }
 
-void MVTNewsCenterViewController::pageArrived(const Json& rows) {
+void MVTNewsCenterViewController::pageArrived(const ListPage& page) {
     // An empty page changes nothing: the same page is asked again when the last row shows.
-    if (rows.empty()) return;
-    if (currentPage_ == 1) {
-        isHaveMore_ = true;
-        dataArray_ = Json::array();
-    }
-    for (const auto& row : rows) dataArray_.push_back(row);
-    if (rows.size() < std::size_t(kPageSize)) isHaveMore_ = false;
+    if (page.received == 0) return;
+    if (currentPage_ == 1) isHaveMore_ = true;
+    dataArray_ = page.rows;
+    if (page.received < std::size_t(kPageSize)) isHaveMore_ = false;
     ++currentPage_;
     initmytableview();
 }
@@ -231,7 +231,7 @@ void MVTNewsCenterViewController::didSelectRowAtIndexPath(TableView& tableView, 
     if (!navigation) return;
     if (type == "course_homework" && seesHandIns(notices::currentRole())) {
         auto screen = std::make_shared<MVTNHWSubmitStudentsListViewController>();
-        screen->setSubCount(textOf(row, "title"));
+        screen->setSubCount(visibleTextOf(row, "title"));
         screen->setIsNewsCenter(true);
         screen->setHwId(id);
         navigation->pushViewController(screen, true);
@@ -299,7 +299,7 @@ std::shared_ptr<TableViewCell> MVTNewsCenterViewController::cellForRowAtIndexPat
     title->setFont(Font::systemFontOfSize(14));
     title->setTextAlignment(TextAlignment::Left);
     title->setTextColor(Color::gray());
-    title->setText(textOf(row, "title"));
+    title->setText(visibleTextOf(row, "title"));
     content.addSubview(title);
 
     auto separator = std::make_shared<ImageView>(Rect(60, 59, W - 60, 1));

@@ -11,6 +11,7 @@
 #include <string>
 
 class myTableView;
+struct ListPage;
 
 namespace platform {
 class NavigationController;
@@ -91,7 +92,7 @@ public:
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
 
 private:
-    void pageArrived(const platform::Json& rows);
+    void pageArrived(const ListPage& page);
     void loadEnded();
     void removeDeletedRow(const platform::Json& row, int index);
     // Pushes the lesson detail of a lesson event; false while no lesson screen is built in.

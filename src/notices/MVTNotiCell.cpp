@@ -135,13 +135,13 @@ void MVTNotiCell::reloadCellWith(const Json& notice, int index) {
     if (post::isPlainName(author.uid))
         MVTPublicMethod::setFaceImage(avatar, MVTPublicMethod::getPathByFileName(author.uid, "png"), author.role);
 
-    const std::string name = notiHasText(notDict_, "name") ? textOf(notDict_, "name") : "";
+    const std::string name = notiHasText(notDict_, "name") ? visibleTextOf(notDict_, "name") : "";
     const double nameWidth = TextMeasure::sizeWithFont(name, Font::systemFontOfSize(16)).width;
     bgView_->addSubview(labelNamed(name, {60, 10, nameWidth + 5, 20}, kNotiNameColor, 16));
 
     double y = 30;
     if (notiHasText(notDict_, "title")) {
-        const std::string title = textOf(notDict_, "title");
+        const std::string title = visibleTextOf(notDict_, "title");
         // The title keeps to the card (W - 10 wide), as the body does: a title without a
         // place to break fills its lines to the label's edge, and a wider label ran them
         // past the card's.
@@ -160,7 +160,7 @@ void MVTNotiCell::reloadCellWith(const Json& notice, int index) {
         body->setUserInteractionEnabled(false);
         body->setDelegate(std::static_pointer_cast<MVTNotiCell>(shared_from_this()));
         bodyView_ = body;
-        body->setHtml(notices::noticeBodyMarkup(textOf(notDict_, "content")), notices::noticeTextOptions());
+        body->setHtml(notices::noticeBodyMarkup(visibleTextOf(notDict_, "content")), notices::noticeTextOptions());
         // Measured at the width it is shown at, so no line is cut off at its foot.
         const double height = body->contentHeightForWidth(W - 70);
         if (height > 0) {
@@ -331,7 +331,7 @@ std::shared_ptr<Button> MVTNotiCell::getAttachsButtonWith(const Json& file) {
 }
 
 std::shared_ptr<Button> MVTNotiCell::getLinksButtonWith(const Json& link) {
-    return bodyButton(textOf(link, "url"), "link.png", textOf(link, "text"), &MVTNotiCell::toOpenWebWith);
+    return bodyButton(visibleTextOf(link, "url"), "link.png", visibleTextOf(link, "text"), &MVTNotiCell::toOpenWebWith);
 }
 
 void MVTNotiCell::reloadMoreWith(bool more, bool failed) {

@@ -5,6 +5,7 @@
 #include "parts/ScreenRequest.h"
 
 #include "parts/ReceiverSections.h"
+#include "core/ListMerge.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
@@ -172,6 +173,8 @@ void MVTPersonListViewController::netGetData() {
     // How the load ended: the rows of a reply (none when it is no list of rows, or the
     // load failed), or no network.
     auto ended = [weak](const std::optional<Json>& rows, bool offline) {
+        // rows: the page's usable receivers (each named by its id), none when the reply is
+        // no list of them.
         auto self = weak.lock();
         if (!self) return;
         if (offline) {
@@ -206,7 +209,10 @@ void MVTPersonListViewController::netGetData() {
     };
     listOperation_ = sendRequest(
         "GET", url, Json(), ownFeedbackOptions(0, 0),
-        [ended](const ServiceReply& reply) { ended(notices::dictionaryList(reply.json()), false); },
+        [ended](const ServiceReply& reply) {
+            auto page = listmerge::page(reply.json(), ListShape{});
+            ended(page ? std::optional<Json>(std::move(page->rows)) : std::nullopt, false);
+        },
         [ended] { ended(std::nullopt, false); });
     // Nothing sent: without an address as a failed load, else the network is down.
     if (!listOperation_) ended(std::nullopt, !url.empty());
@@ -250,7 +256,7 @@ void MVTPersonListViewController::sendList() {
 int MVTPersonListViewController::numberOfSectionsInTableView(TableView&) { return int(titleArray_.size()); }
 
 std::string MVTPersonListViewController::titleForHeaderInSection(TableView&, int section) {
-    return section >= 0 && section < int(titleArray_.size()) ? textOf(titleArray_[std::size_t(section)], "title") : "";
+    return section >= 0 && section < int(titleArray_.size()) ? visibleTextOf(titleArray_[std::size_t(section)], "title") : "";
 }
 
 int MVTPersonListViewController::numberOfRowsInSection(TableView&, int section) {
@@ -285,7 +291,7 @@ std::shared_ptr<TableViewCell> MVTPersonListViewController::cellForRowAtIndexPat
         cell->setAccessoryView(nullptr);
     }
     auto name = std::make_shared<Label>(Rect(15, 13, personListWidth() - 60, 24));
-    name->setText(textOf(*item, "name"));
+    name->setText(visibleTextOf(*item, "name"));
     name->setFont(Font::boldSystemFontOfSize(14));
     name->setTextColor(Color::white(0.235));
     name->setBackgroundColor(Color::clear());
@@ -306,7 +312,7 @@ void MVTPersonListViewController::didSelectRowAtIndexPath(TableView& tableView, 
 
 std::vector<std::string> MVTPersonListViewController::sectionIndexTitlesForTableView(TableView&) {
     std::vector<std::string> titles;
-    for (const auto& section : titleArray_) titles.push_back(textOf(section, "title"));
+    for (const auto& section : titleArray_) titles.push_back(visibleTextOf(section, "title"));
     return titles;
 }
 

@@ -61,7 +61,7 @@ std::shared_ptr<TableViewCell> MVTSubscriptionListViewController::cellForRowAtIn
     title->setTag(kTitleTag);
     title->setFont(Font::systemFontOfSize(18));
     title->setNumberOfLines(1);
-    title->setText(oneLine(textOf(row, "title")));
+    title->setText(oneLine(visibleTextOf(row, "title")));
     content.addSubview(title);
 
     auto description = std::make_shared<Label>(Rect(100, 40, W - 120, 60));
@@ -69,7 +69,7 @@ std::shared_ptr<TableViewCell> MVTSubscriptionListViewController::cellForRowAtIn
     description->setFont(Font::systemFontOfSize(14));
     description->setNumberOfLines(0);
     description->setTextColor(Color::darkGray());
-    description->setText(oneLine(textOf(row, "description")));
+    description->setText(oneLine(visibleTextOf(row, "description")));
     content.addSubview(description);
 
     addSeparator(content, kRowHeight - 1);
@@ -85,5 +85,5 @@ void MVTSubscriptionListViewController::didSelectRowAtIndexPath(TableView& table
     page->setIsNeedToShare(true);
     page->setMyDict(row);
     presentViewController(myNavigationController::withRoot(page), true);
-    page->reloadUrlWith(textOf(row, "link"), textOf(row, "title"));
+    page->reloadUrlWith(textOf(row, "link"), visibleTextOf(row, "title"));
 }

@@ -4,6 +4,8 @@
 #include "notices/MVTSubscriptionListViewController.h"
 #include "notices/NoticeShared.h"
 
+#include "core/ListMerge.h"
+
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
@@ -33,17 +35,17 @@ void SubscriptionScreen::loadRows(const std::string& url, bool inList, bool over
     std::weak_ptr<SubscriptionScreen> weak = weakAs<SubscriptionScreen>();
     // How the load ended: the rows of a reply (none when it holds no list of rows), or no
     // network.
-    auto ended = [weak](const std::optional<Json>& rows, bool offline) {
+    auto ended = [weak](const ListPage* page, bool offline) {
         auto self = weak.lock();
         if (!self) return;
         if (offline) {
             shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
             self->doneLoadingTableViewData();
-        } else if (rows && !rows->empty()) {
+        } else if (page && !page->rows.empty()) {
             self->movieInfoLabel_->removeFromSuperview();
-            self->dataArr_ = *rows;
+            self->dataArr_ = page->rows;
             self->showTable(Color::clear(), kEndPullDelay);
-        } else if (rows) {
+        } else if (page) {
             // Nothing to show: the label over what was there, and the pull ends.
             self->movieInfoLabel_->setText(localized("暂无数据"));
             self->view()->addSubview(self->movieInfoLabel_);
@@ -57,14 +59,18 @@ void SubscriptionScreen::loadRows(const std::string& url, bool inList, bool over
     };
     operation_ = sendRequest(
         "GET", url, Json(), ownFeedbackOptions(0, 0),
-        [ended, inList](const ServiceReply& reply) {
+        [ended, inList, weak](const ServiceReply& reply) {
+            auto self = weak.lock();
+            if (!self) return;
             const Json& listed = inList && reply.isObject() ? valueFor(reply.json(), "list") : reply.json();
-            ended(notices::dictionaryList(listed), false);
+            // Channels are named by their id, articles (the rows under "list") by their link.
+            const auto taken = listmerge::refresh(self->dataArr_, listed, inList ? ListShape::byId("link") : ListShape{});
+            ended(taken ? &*taken : nullptr, false);
         },
-        [ended] { ended(std::nullopt, false); });
+        [ended] { ended(nullptr, false); });
     // Nothing sent: without an address (an id that cannot be one segment of the path) as
     // a failed load, else the network is down.
-    if (!operation_) ended(std::nullopt, !url.empty());
+    if (!operation_) ended(nullptr, !url.empty());
 }
 
 // ---- The channel list
@@ -90,7 +96,7 @@ std::shared_ptr<TableViewCell> MVTSubscriptionViewController::cellForRowAtIndexP
                                                                                    const IndexPath& indexPath) {
     auto cell = plainCell(tableView);
     if (indexPath.row < 0 || indexPath.row >= int(dataArr_.size())) return cell;
-    cell->textLabel()->setText(textOf(dataArr_[std::size_t(indexPath.row)], "name"));
+    cell->textLabel()->setText(visibleTextOf(dataArr_[std::size_t(indexPath.row)], "name"));
     addSeparator(*cell->contentView(), kRowHeight - 1);
     return cell;
 }
@@ -100,7 +106,7 @@ void MVTSubscriptionViewController::didSelectRowAtIndexPath(TableView& tableView
     if (indexPath.row < 0 || indexPath.row >= int(dataArr_.size())) return;
     const Json& row = dataArr_[std::size_t(indexPath.row)];
     auto articles = std::make_shared<MVTSubscriptionListViewController>();
-    articles->setTitleString(textOf(row, "name"));
+    articles->setTitleString(visibleTextOf(row, "name"));
     articles->setRssId(textOf(row, "id"));
     if (auto navigation = navigationController()) navigation->pushViewController(articles, true);
 }

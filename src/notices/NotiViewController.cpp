@@ -5,6 +5,7 @@
 #include "notices/NoticeShared.h"
 #include "parts/ScreenRequest.h"
 
+#include "core/ListMerge.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "parts/PostRecord.h"
@@ -38,7 +39,7 @@ NotiViewController::~NotiViewController() {
 std::shared_ptr<NotiViewController> NotiViewController::initWithClassDic(const std::optional<Json>& classDic) {
     auto screen = std::make_shared<NotiViewController>();
     const Json dic = classDic && classDic->is_object() ? *classDic : Json::object();
-    screen->title_ = dic.contains("name") && !MVTPublicMethod::stringIsClassNull(dic["name"]) ? textOf(dic, "name")
+    screen->title_ = dic.contains("name") && !MVTPublicMethod::stringIsClassNull(dic["name"]) ? visibleTextOf(dic, "name")
                                                                                              : localized("班级通知");
     screen->classID_ = dic.contains("id") && !MVTPublicMethod::stringIsClassNull(dic["id"]) ? textOf(dic, "id") : "0";
     screen->setTitle(screen->title_);
@@ -116,10 +117,8 @@ void NotiViewController::netGetData() {
             if (!self) return;
             // Anything but a list of notices is a failed load; so is a list whose rows
             // all lack an id ("id": null, "<null>"): it must not replace the rows shown.
-            auto rows = notices::dictionaryList(reply.json());
-            if (rows && !rows->empty() && MVTPublicMethod::rowsWithValueAt(*rows, "id").empty()) rows.reset();
-            if (rows)
-                self->pageArrived(*rows);
+            if (auto page = listmerge::take(self->myArray_, reply.json(), ListShape{}, self->currentpage_ == 1))
+                self->pageArrived(*page);
             else
                 self->loadFailed(false);
         },
@@ -130,14 +129,13 @@ void NotiViewController::netGetData() {
     if (!listOperation_) loadFailed(!url.empty());
 }
 
-void NotiViewController::pageArrived(const Json& rows) {
+void NotiViewController::pageArrived(const ListPage& page) {
     isloading_ = false;
-    if (!rows.empty()) {
-        if (currentpage_ == 1) myArray_ = Json::array();
+    if (page.received != 0) {
         // A row without an id names no notice; the page still counts as full or not by
         // what the service sent.
-        for (const auto& row : MVTPublicMethod::rowsWithValueAt(rows, "id")) myArray_.push_back(row);
-        isMoring_ = rows.size() >= kFullPage;
+        myArray_ = page.rows;
+        isMoring_ = page.received >= kFullPage;
     } else {
         isMoring_ = false;
         if (currentpage_ == 1) AlertView::make(localized("提示"), localized("暂时没有本班的通知"), {}, localized("确定"))->show();

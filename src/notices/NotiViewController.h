@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+struct ListPage;
+
 class AttachmentDownloadOverlay;
 class myTableView;
 
@@ -99,7 +101,7 @@ public:
     std::shared_ptr<MVTNotiCell> buildCell(int index);
 
 private:
-    void pageArrived(const platform::Json& reply);
+    void pageArrived(const ListPage& page);
     void loadFailed(bool offline);
     void markFooterFailed();
     void endLoadingSoon();

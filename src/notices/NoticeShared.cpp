@@ -38,13 +38,6 @@ std::string lowerCased(std::string text) {
     return text;
 }
 
-std::optional<Json> dictionaryList(const Json& reply) {
-    if (!reply.is_array()) return std::nullopt;
-    for (const auto& entry : reply)
-        if (!entry.is_object()) return std::nullopt;
-    return reply;
-}
-
 namespace {
 
 // The service's medal pictures are shown from the application's own copies.

@@ -38,10 +38,6 @@ std::string serviceUrl(const std::string& path);
 std::string fill(std::string format, std::initializer_list<std::string> arguments);
 std::string lowerCased(std::string text);
 
-// A list reply: a JSON array whose every entry is a dictionary. Anything else (a
-// dictionary, a text, a list holding numbers) is no list.
-std::optional<Json> dictionaryList(const Json& reply);
-
 // The notice body as the text view shows it: emoticon codes as pictures, the service's
 // medal pictures from the application's copies, "</br>" lines as list items.
 std::string noticeBodyMarkup(const std::string& content);

@@ -166,7 +166,7 @@ Json withoutOwnPraise(const Json& praisers, const std::string& userId, const std
     }
     const Json* last = nullptr;
     for (const auto& entry : praisers)
-        if (entry.is_object() && textOf(entry, "name") == name) last = &entry;
+        if (entry.is_object() && visibleTextOf(entry, "name") == name) last = &entry;
     if (!last) return praisers;
     const Json match = *last;
     for (const auto& entry : praisers)
@@ -187,7 +187,7 @@ PraiseAnswer praiseAnswer(const Json& reply) {
     if (reply.is_object() && ServiceReply::fromJson(reply).succeeded())
         return {PraiseAnswer::Praised, std::to_string(integerValue(valueFor(reply, "count"))),
                 std::to_string(integerValue(valueFor(reply, "love")))};
-    const std::string message = textOf(reply, "message");
+    const std::string message = visibleTextOf(reply, "message");
     if (message == "该内容已被删除") return {PraiseAnswer::Gone, {}, {}};
     if (message == "已经赞过了，不能再赞了") return {PraiseAnswer::AlreadyPraised, {}, "1"};
     return {};

@@ -1,5 +1,6 @@
 #include "parts/FileButton.h"
 
+#include "core/FileRecord.h"
 #include "parts/PostKindRenderer.h"
 #include "parts/PostRecord.h"
 
@@ -29,7 +30,7 @@ std::shared_ptr<Button> makeFileButton(const Json& attachment, double labelWidth
     label->setFont(Font::systemFontOfSize(14));
     label->setTextColor(Color::darkGray());
     label->setNumberOfLines(0);
-    label->setText(name + "." + type);
+    label->setText(MVTFIleInfo::nameWithSuffix(name, type));
     label->setTag(labelTag);
     button->addSubview(label);
     return button;

@@ -1,4 +1,5 @@
 #include "parts/PostKindRenderer.h"
+#include "core/FileRecord.h"
 #include "core/Routes.h"
 
 #include "parts/PostRecord.h"
@@ -198,7 +199,7 @@ std::shared_ptr<View> PostKindRenderer::showVoteWithDic(const Json& vote, const 
     if (intValue(Json(post::text(vote, "showResult"))) != 0) {
         const double total = doubleValue(valueFor(vote, "count"));
         for (const auto& answer : answers) {
-            const std::string title = post::text(answer, "title"), count = post::text(answer, "count");
+            const std::string title = post::text(answer, "title"), count = visibleCountTextOf(answer, "count");
             const double votes = doubleValue(valueFor(answer, "count"));
             auto answerLabel = label({left, u, W - 115, 35}, Font::systemFontOfSize(14), kGrey, "", 0);
             auto percent = label({W - 60, u, 50, 35}, Font::systemFontOfSize(13), kGrey, "0%", 1, TextAlignment::Right);
@@ -222,7 +223,7 @@ std::shared_ptr<View> PostKindRenderer::showVoteWithDic(const Json& vote, const 
             }
             u += 40;
         }
-        const std::string totalText = post::fill(localized("总票数: %@"), {post::text(vote, "count")});
+        const std::string totalText = post::fill(localized("总票数: %@"), {visibleCountTextOf(vote, "count")});
         const Font bold = Font::boldSystemFontOfSize(14);
         view->addSubview(label({left, u + 5, textWidth(totalText, bold) + 5, 23}, bold, kGrey, totalText));
         const std::string refreshTitle = localized("刷新");
@@ -385,7 +386,7 @@ std::shared_ptr<View> PostKindRenderer::showLessonWithDic(const Json& lesson, do
         icon->setImage(feedPicture("lesson0" + std::to_string(i) + ".tiff"));
         box->addSubview(icon);
         box->addSubview(label({x + 30, top, 68, 25}, Font::systemFontOfSize(14), kGrey,
-                              post::fill(localized(items[i].first), {post::text(lesson, items[i].second)}), 1,
+                              post::fill(localized(items[i].first), {visibleCountTextOf(lesson, items[i].second)}), 1,
                               TextAlignment::Center));
     }
     return box;
@@ -397,7 +398,8 @@ std::shared_ptr<View> PostKindRenderer::showActiveWithDic(const Json& activity, 
     const Font font = Font::systemFontOfSize(14);
     auto view = std::make_shared<View>(Rect(0, y, W, 0));
     view->setBackgroundColor(Color::clear());
-    auto has = [&](const char* key) { return activity.is_object() && activity.contains(key); };
+    // A field given no value is as good as missing.
+    auto has = [&](const char* key) { return !isNoValue(valueFor(activity, key)); };
     double t = 5;
     if (has("title")) {
         auto title = sizedLabel({left, 5, cw, 20}, font, kGrey, post::text(activity, "title"));
@@ -571,7 +573,8 @@ std::shared_ptr<Button> PostKindRenderer::getAttachsButtonWith(const Json& attac
     auto icon = std::make_shared<ImageView>(Rect(5, 10, 20, 20));
     icon->setImage(feedPicture(fileIconFor(lowered(type))));
     button->addSubview(icon);
-    auto text = label({30, 0, W - (inShare ? 125 : 110), 40}, Font::systemFontOfSize(14), kGrey, name + "." + type, 0);
+    auto text = label({30, 0, W - (inShare ? 125 : 110), 40}, Font::systemFontOfSize(14), kGrey,
+                      MVTFIleInfo::nameWithSuffix(name, type), 0);
     text->setTag(kControlLabelTag);
     button->addSubview(text);
     auto weak = renderer();

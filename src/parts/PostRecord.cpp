@@ -2,6 +2,7 @@
 
 #include "shell/InternationalControl.h"
 
+#include "core/ListMerge.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Post.h"
 #include "core/Records.h"
@@ -68,7 +69,7 @@ bool isBlankOrNullText(const Json& value) {
     return isBlank(value) || (value.is_string() && value.get_ref<const std::string&>() == "(null)");
 }
 
-std::string text(const Json& record, const std::string& key) { return platform::textOf(record, key); }
+std::string text(const Json& record, const std::string& key) { return platform::visibleTextOf(record, key); }
 
 const Json& listOf(const Json& record, const std::string& key) {
     const Json& value = platform::valueFor(record, key);
@@ -78,6 +79,13 @@ const Json& listOf(const Json& record, const std::string& key) {
 const Json& objectOf(const Json& record, const std::string& key) {
     const Json& value = platform::valueFor(record, key);
     return value.is_object() ? value : emptyObject();
+}
+
+std::optional<Json> voteOfReply(const Json& reply, const Json& held) {
+    if (platform::serviceBoolean(platform::valueFor(reply, "success")) != true) return std::nullopt;
+    const Json& vote = platform::valueFor(reply, "vote");
+    if (!vote.is_object() || platform::visibleTextOf(vote, "id").empty()) return std::nullopt;
+    return listmerge::keepingValues(vote, held);
 }
 
 bool hasId(const Json& record, const std::string& id) {

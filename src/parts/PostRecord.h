@@ -7,6 +7,7 @@
 #include "platform/Values.h"
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 namespace post {
@@ -17,12 +18,17 @@ using platform::Json;
 bool isBlank(const Json& value);
 // The same, and "(null)" too.
 bool isBlankOrNullText(const Json& value);
-// The "%@" text of record[key].
+// The text record[key] shows as (platform::visibleTextOf): empty for a value that is none.
 std::string text(const Json& record, const std::string& key);
 // record[key] when it is a list; an empty list otherwise.
 const Json& listOf(const Json& record, const std::string& key);
 // record[key] when it is a dictionary; an empty dictionary otherwise.
 const Json& objectOf(const Json& record, const std::string& key);
+// The vote a vote or vote-refresh reply brings, for a post that holds `held` (its vote as
+// shown, when known): a reply that says success and holds a vote naming itself by its id.
+// Where the reply's vote gives no value, the held vote's stays. Nothing for any other reply
+// (a refusal, no vote, "vote": {}, a vote without its id): the held vote is left as it is.
+std::optional<Json> voteOfReply(const Json& reply, const Json& held = Json());
 
 // Ids in lists and notifications: a post matches an id when its "id" reads the same as
 // text, or, when both are numbers, as 64-bit integers.

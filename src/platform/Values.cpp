@@ -55,13 +55,29 @@ const Json& valueFor(const Json& dict, const std::string& key) {
 
 std::string textOf(const Json& dict, const std::string& key) { return textOf(valueFor(dict, key)); }
 
-std::string visibleTextOf(const Json& value) {
-    if (value.is_null() || value.is_discarded()) return "";
-    std::string text = textOf(value);
-    return text == "(null)" || text == "<null>" ? std::string() : text;
-}
+std::string visibleTextOf(const Json& value) { return isNoValue(value) ? std::string() : textOf(value); }
 
 std::string visibleTextOf(const Json& dict, const std::string& key) { return visibleTextOf(valueFor(dict, key)); }
+
+std::string visibleTextOr(const Json& dict, const std::string& key, const std::string& empty) {
+    std::string text = visibleTextOf(dict, key);
+    return text.empty() ? empty : text;
+}
+
+long long visibleCountOf(const Json& value) { return isNoValue(value) ? 0 : integerValue(value); }
+
+long long visibleCountOf(const Json& dict, const std::string& key) { return visibleCountOf(valueFor(dict, key)); }
+
+std::string visibleCountTextOf(const Json& dict, const std::string& key) {
+    return std::to_string(visibleCountOf(dict, key));
+}
+
+std::optional<double> visibleTimeOf(const Json& value) {
+    if (isNoValue(value)) return std::nullopt;
+    const double seconds = doubleValue(value);
+    if (!std::isfinite(seconds) || seconds <= 0) return std::nullopt;
+    return seconds;
+}
 
 long long integerValue(const std::string& text) {
     size_t i = skipSpaces(text);
@@ -148,7 +164,7 @@ bool isNoValue(const Json& value) {
     if (value.is_discarded() || value.is_null()) return true;
     if (!value.is_string()) return false;
     const auto& text = value.get_ref<const std::string&>();
-    return text == "<null>" || text == "(null)";
+    return text == "<null>" || text == "(null)" || text == "NaN";
 }
 
 std::optional<bool> serviceBoolean(const Json& value) {

@@ -18,15 +18,29 @@ std::string textOf(const Json& value);
 std::string textOf(const Json& dict, const std::string& key);
 // dict[key] when present, otherwise a discarded value (whose text is "(null)").
 const Json& valueFor(const Json& dict, const std::string& key);
-// A value that is none: missing (discarded), JSON null, or the texts "<null>" and "(null)"
-// that a null or missing value became on its way through text. A reply's no-value never
-// replaces a value a cache or a screen holds, and is never sent back as a parameter.
+// A value that is none: missing (discarded), JSON null, or the texts "<null>", "(null)" and
+// "NaN" that a null, missing or uncounted value became on its way through text. A reply's
+// no-value never replaces a value a cache or a screen holds, and is never sent back as a
+// parameter.
 bool isNoValue(const Json& value);
-// The text a person is shown for a value: its "%@" text, but nothing for a missing or null
-// value, nor for the texts "(null)" and "<null>" that such a value left in a stored record.
-// The record itself keeps the value as it came.
+// The one way a service value becomes what a person sees. The text: its "%@" text, but
+// nothing for a value that is none (above), so that a label stays empty. The record
+// itself keeps the value as it came.
 std::string visibleTextOf(const Json& value);
 std::string visibleTextOf(const Json& dict, const std::string& key);
+// The same, or `empty` (a screen's own word for nothing, "未知" say) when it has none.
+std::string visibleTextOr(const Json& dict, const std::string& key, const std::string& empty);
+// A count: its whole number, 0 for a value that is none or reads as no number.
+long long visibleCountOf(const Json& value);
+long long visibleCountOf(const Json& dict, const std::string& key);
+// The count as text ("0" when none).
+std::string visibleCountTextOf(const Json& dict, const std::string& key);
+// A time stamp, seconds since 1970: nothing for a value that is none, reads as no number
+// or is not after 1970, so that no screen shows 1970 or "01-01" for a missing time.
+std::optional<double> visibleTimeOf(const Json& value);
+// The text a request carries for a service value: as shown, so never "(null)" or "<null>".
+inline std::string parameterTextOf(const Json& value) { return visibleTextOf(value); }
+inline std::string parameterTextOf(const Json& dict, const std::string& key) { return visibleTextOf(dict, key); }
 // The "%@" text of a text that may be missing: the text, or "(null)".
 inline std::string textOfOptional(const std::optional<std::string>& text) { return text.value_or("(null)"); }
 

@@ -79,7 +79,7 @@ std::optional<AppVersion::VersionOffer> AppVersion::versionOfferFor(const nlohma
     VersionOffer offer;
     offer.tag = required ? kRequiredUpdateTag : kOptionalUpdateTag;
     offer.title = localized("版本更新") + "[" + offered + "]";
-    offer.message = platform::textOf(reply, "info");
+    offer.message = platform::visibleTextOf(reply, "info");
     offer.url = platform::textOf(reply, "url");
     return offer;
 }

@@ -285,7 +285,7 @@ void MVTAppDelegate::resumeLesson(const std::string& userId) {
         upMicroArr_ = nlohmann::json::array({entry.value("asset", nlohmann::json(""))});
         MP4Path_ = path;
         selectedCourseId_ = platform::textOf(entry, "courseId");
-        microDetailsStr_ = platform::textOf(entry, "description");
+        microDetailsStr_ = platform::visibleTextOf(entry, "description");
         queuedLesson_ = {userId, rowId};
     }
     if (!upMicroArr_.empty()) startUpMicroWith(MP4Path_);

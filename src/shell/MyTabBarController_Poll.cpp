@@ -242,7 +242,7 @@ void MyTabBarController::reloadUserLvl() {
             } else if (role != "parent") {
                 take("creditGet", [&](const std::string& v) { account.setUserIntegral(v); });
             }
-            account.setStatus(textOf(reply, "status"));
+            take("status", [&](const std::string& v) { account.setStatus(v); });
             rewriteSavedUserFromAccount();
             if (auto me = meRoot(*self)) me->reloadUserLvl();
         },

@@ -43,10 +43,6 @@ public:
     // A failed load offers the same page again.
     Footer footerAfterFailure() const { return {texts_.failed ? texts_.failed : texts_.more, true}; }
     const Texts& texts() const { return texts_; }
-    // Adds the rows of `page` to `rows` (an array); a row whose `idKey` is listed already
-    // takes the new fields in place instead of showing twice. Rows that are no dictionary
-    // come in as empty ones.
-    static void mergeById(platform::Json& rows, const platform::Json& page, const std::string& idKey = "id");
 
 protected:
     const int pageSize_;

@@ -49,9 +49,10 @@ Difference calendarDifference(double from, double to) {
 }  // namespace
 
 std::string getDateWith(const nlohmann::json& timeStamp) {
-    double t = platform::doubleValue(timeStamp);
     // A time missing from the record (absent, null, unreadable, 0) is not 1970: no text.
-    if (!(t > 0)) return "";
+    const auto stamp = platform::visibleTimeOf(timeStamp);
+    if (!stamp) return "";
+    const double t = *stamp;
     double now = platform::now();
     Difference d = calendarDifference(t, now);
 

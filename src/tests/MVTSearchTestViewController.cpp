@@ -2,6 +2,7 @@
 #include "core/Routes.h"
 
 #include "tests/MVTStudentTestCell.h"
+#include "core/ListMerge.h"
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
 
@@ -136,14 +137,15 @@ void MVTSearchTestViewController::getCourseData(bool newSearch) {
                 finish({self->pages_.texts().allLoaded, false});
                 return;
             }
-            if (!reply.is_array()) {
+            // Courses that keep no lesson or test with an id are no page.
+            auto page = listmerge::take(self->dataArr_, reply, ListShape::nested(self->listKey()), self->pages_.page() == 1);
+            if (!page) {
                 failed();
                 return;
             }
-            if (self->pages_.page() == 1) self->dataArr_ = Json::array();
+            self->dataArr_ = std::move(page->rows);
             self->pages_.pageArrived();
-            for (const auto& group : reply) self->dataArr_.push_back(group.is_object() ? group : Json::object());
-            finish(self->pages_.footerAfterPage(reply.size(), self->dataArr_.empty()));
+            finish(self->pages_.footerAfterPage(page->received, self->dataArr_.empty()));
         },
         failed);
     if (!operation) {
@@ -211,12 +213,12 @@ double MVTSearchTestViewController::heightForRowAtIndexPath(TableView&, const In
 }
 
 double MVTSearchTestViewController::heightForHeaderInSection(TableView&, int section) {
-    return quiz::courseNameHeight(textOf(dataArr_[std::size_t(section)], "courseName")) + 15;
+    return quiz::courseNameHeight(visibleTextOf(dataArr_[std::size_t(section)], "courseName")) + 15;
 }
 
 std::shared_ptr<View> MVTSearchTestViewController::viewForHeaderInSection(TableView&, int section) {
     const double width = Screen::mainScreen().bounds().width();
-    const std::string name = textOf(dataArr_[std::size_t(section)], "courseName");
+    const std::string name = visibleTextOf(dataArr_[std::size_t(section)], "courseName");
     const double height = quiz::courseNameHeight(name);
     auto header = std::make_shared<View>(Rect(0, 0, width, height + 15));
     header->setBackgroundColor(kSearchGrey);

@@ -159,7 +159,7 @@ void MVTStudentCourseCell::reloadWith(const Json& question, int row) {
         y = layoutFreeAnswer(y);
         break;
     case quiz::kFillIn:
-        fieldQusStr_ = quiz::hideImageSources(quiz::replaceStringWith(textOf(question, "questionTitle")));
+        fieldQusStr_ = quiz::hideImageSources(quiz::replaceStringWith(visibleTextOf(question, "questionTitle")));
         y = setNewFieldViewWith(y + 5, fieldQusStr_, teacherAnswerArr_);
         break;
     case quiz::kMatching:
@@ -174,10 +174,11 @@ void MVTStudentCourseCell::reloadWith(const Json& question, int row) {
 
     if (!student && type_ != quiz::kFree && question.is_object() && question.contains("faultCount") &&
         question.contains("correctPercent")) {
-        const std::string percent = textOf(question, "correctPercent");
-        const std::string faults = textOf(question, "faultCount");
+        // No statistics where the service gives no share or count.
+        const std::string percent = visibleTextOf(question, "correctPercent");
+        const std::string faults = visibleCountTextOf(question, "faultCount");
         statisticsLabel_ = cellLabel({5, y, W - 20, 20}, Font::systemFontOfSize(14), kCellStatisticsBlue);
-        statisticsLabel_->setText(percent == "0%" && intValue(faults) == 0
+        statisticsLabel_->setText((percent.empty() || percent == "0%") && intValue(faults) == 0
                                       ? std::string("暂无答题统计")
                                       : homework::fill("正确率: %@ 错误人数: %@人", {percent, faults}));
         bgView_->addSubview(statisticsLabel_);
@@ -236,7 +237,7 @@ double MVTStudentCourseCell::layoutChoices(double y, const Json& question) {
     for (std::size_t i = 0; i < options.size(); ++i) {
         imageMaxW_ = W - 65;
         bool ok = false;
-        auto text = makeHtmlView({50, 0, W - 65, 30}, quiz::replaceStringWith(textOf(options[i], "text")), 1.1, false, &ok);
+        auto text = makeHtmlView({50, 0, W - 65, 30}, quiz::replaceStringWith(visibleTextOf(options[i], "text")), 1.1, false, &ok);
         const double textHeight = ok ? text->frame().height() : 30;
         const double h = textHeight > 30 ? textHeight : 30;
         if (textHeight <= 30) text->setFrame({50, (30 - textHeight) / 2, W - 65, textHeight});
@@ -298,7 +299,7 @@ double MVTStudentCourseCell::layoutMatching(double y, const Json& question) {
     double m = 40;
     auto render = [&](const Json& entry) {
         bool ok = false;
-        auto view = makeHtmlView({0, 0, imageMaxW_, 20}, quiz::replaceStringWith(textOf(entry, "text")), 1.1, false, &ok);
+        auto view = makeHtmlView({0, 0, imageMaxW_, 20}, quiz::replaceStringWith(visibleTextOf(entry, "text")), 1.1, false, &ok);
         m = std::max(m, view->frame().height());
         return view;
     };
@@ -325,7 +326,7 @@ double MVTStudentCourseCell::layoutMatching(double y, const Json& question) {
     y += 5;
     for (std::size_t i = 0; i < leftViews.size(); ++i) {
         auto value = cellLabel({5, y, 165, m}, Font::systemFontOfSize(14), kCellDarkGreen);
-        value->setText(textOf(leftEntries[i], "value"));
+        value->setText(visibleTextOf(leftEntries[i], "value"));
         bgView_->addSubview(value);
         auto box = std::make_shared<View>(Rect(15, y, W / 2 - 25, m));
         box->setBackgroundColor(kCellFieldGrey);

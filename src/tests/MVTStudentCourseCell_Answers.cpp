@@ -190,7 +190,7 @@ void MVTStudentCourseCell::toShowAnswerBtn(Button& button) {
     } else if (type_ == quiz::kFillIn) {
         for (std::size_t i = 0; i < fieldArr_.size(); ++i) {
             fieldArr_[i]->setEnabled(true);
-            fieldArr_[i]->setText(i < shown.size() ? textOf(shown[i], "text") : std::string());
+            fieldArr_[i]->setText(i < shown.size() ? visibleTextOf(shown[i], "text") : std::string());
             fieldArr_[i]->setEnabled(false);
         }
     }

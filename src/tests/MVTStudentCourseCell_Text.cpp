@@ -85,7 +85,7 @@ std::shared_ptr<View> MVTStudentCourseCell::viewForAttachment(HtmlTextView&, con
         fieldArr_.push_back(field);
         if (didSubmit_) {
             if (studentAnswerArr_.size() >= fieldArr_.size())
-                field->setText(textOf(studentAnswerArr_[fieldArr_.size() - 1], "text"));
+                field->setText(visibleTextOf(studentAnswerArr_[fieldArr_.size() - 1], "text"));
             field->setEnabled(false);
         }
         return picture;
@@ -205,7 +205,7 @@ double MVTStudentCourseCell::setFieldViewWith(double y, const std::string& text,
         }
     };
     auto placeField = [&](std::size_t index) {
-        const std::string answer = textOf(answers[index], "text");
+        const std::string answer = visibleTextOf(answers[index], "text");
         double width = std::max(40.0, TextMeasure::sizeWithFont(answer, Font::systemFontOfSize(14)).width + 5);
         if (width > W) width = W - 20;
         auto field = std::make_shared<TextField>(Rect(0, 0, width, 25));
@@ -215,7 +215,7 @@ double MVTStudentCourseCell::setFieldViewWith(double y, const std::string& text,
         field->setDelegate(std::static_pointer_cast<MVTStudentCourseCell>(shared_from_this()));
         fieldArr_.push_back(field);
         if (didSubmit_) {
-            if (index < studentAnswerArr_.size()) field->setText(textOf(studentAnswerArr_[index], "text"));
+            if (index < studentAnswerArr_.size()) field->setText(visibleTextOf(studentAnswerArr_[index], "text"));
             field->setEnabled(false);
         }
         place(field, width);

@@ -19,8 +19,6 @@ namespace {
 
 double testCellWidth() { return Screen::mainScreen().bounds().width(); }
 
-bool testCellTextIsEmpty(const std::string& text) { return text.empty() || text == "<null>" || text == "(null)"; }
-
 std::shared_ptr<Label> testCellLabel(const Rect& frame, double size, const Color& color, TextAlignment alignment) {
     auto label = std::make_shared<Label>(frame);
     label->setBackgroundColor(Color::clear());
@@ -82,7 +80,7 @@ void MVTStudentTestCell::initWithStyle(TableViewCellStyle style, const std::stri
 
 void MVTStudentTestCell::reloaddataWith(const Json& test, bool last) {
     const double W = testCellWidth();
-    const std::string title = textOf(test, "examName");
+    const std::string title = visibleTextOf(test, "examName");
     titleLa_->setText(title);
     const double h =
         TextMeasure::sizeWithFont(title, titleLa_->font(), {W - 20, 200}, LineBreakMode::CharWrap).height;
@@ -94,18 +92,18 @@ void MVTStudentTestCell::reloaddataWith(const Json& test, bool last) {
         b = std::floor(h + 5);
     }
 
-    const std::string dateline = textOf(test, "dateline");
-    if (testCellTextIsEmpty(dateline)) {
+    const std::string publishedAt = shell::getDateWith(valueFor(test, "dateline"));
+    if (publishedAt.empty()) {
         timeLa_->setHidden(true);
     } else {
         timeLa_->setFrame({10, b, 150, 20});
-        timeLa_->setText(homework::fill("%@：%@", {localized("发布时间"), shell::getDateWith(dateline)}));
+        timeLa_->setText(homework::fill("%@：%@", {localized("发布时间"), publishedAt}));
         timeLa_->setHidden(false);
     }
 
-    const std::string complete = textOf(test, "complete");
+    const std::string complete = visibleTextOf(test, "complete");
     if (personLa_) {
-        const bool shown = !testCellTextIsEmpty(complete);
+        const bool shown = !complete.empty();
         personLa_->setHidden(!shown);
         countLa_->setHidden(!shown);
         if (shown) {
@@ -114,14 +112,15 @@ void MVTStudentTestCell::reloaddataWith(const Json& test, bool last) {
             countLa_->setText(complete);
         }
     } else if (completeButton_) {
-        const std::string published = textOf(test, "stdCount");
+        const std::string published = visibleCountTextOf(test, "stdCount");
         const std::string text = published == "0" ? localized("未发布")
-                                                   : homework::fill(localized("%@个人完成/发布%@人"), {complete, published});
+                                                   : homework::fill(localized("%@个人完成/发布%@人"),
+                                                                    {visibleCountTextOf(test, "complete"), published});
         const double w = std::min(TextMeasure::sizeWithFont(text, Font::systemFontOfSize(12)).width, W);
         // Every fill sets what the button carries: a reused cell keeps nothing of the
         // test it showed before.
         completeButton_->setTitle(text);
-        if (published == "0" || complete == "0" || testCellTextIsEmpty(complete)) {
+        if (published == "0" || complete == "0" || complete.empty()) {
             completeButton_->setAccessibilityHint("");
             completeButton_->setAccessibilityValue("");
         } else {

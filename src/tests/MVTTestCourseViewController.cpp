@@ -1,6 +1,7 @@
 #include "tests/MVTTestCourseViewController.h"
 #include "core/Routes.h"
 
+#include "core/ListMerge.h"
 #include "core/MVTAccount.h"
 #include "tests/MVTTestCompleteViewController.h"
 #include "shell/InternationalControl.h"
@@ -114,7 +115,10 @@ void MVTTestCourseViewController::load(bool replace) {
             // A load overtaken by a refresh or a filter change: its page is no longer
             // what the list shows.
             if (!self->loadCounts(ticket)) return;
-            if (!reply.is_null() && !reply.is_array()) {
+            // No body ends the list; any other reply that is no page of tests (another
+            // shape, a refusal, courses without a test that has an id) changes nothing.
+            auto page = reply.is_null() ? std::nullopt : listmerge::take(self->dataArr_, reply, ListShape::nested("examList"), replace);
+            if (!reply.is_null() && !page) {
                 failed();
                 return;
             }
@@ -122,13 +126,12 @@ void MVTTestCourseViewController::load(bool replace) {
                 MVTAccount::sharedInstance().setNewExam(false);
                 NotificationCenter::defaultCenter().postNotification(kMarkUpside);
             }
-            if (reply.is_null()) {
+            if (!page) {
                 finishFooter(self->texts_.allLoaded, false);
                 return;
             }
-            if (replace) self->dataArr_ = Json::array();
-            for (const auto& group : reply) self->dataArr_.push_back(group.is_object() ? group : Json::object());
-            const Footer footer = self->footerAfterPage(reply.size(), self->dataArr_.empty());
+            self->dataArr_ = std::move(page->rows);
+            const Footer footer = self->footerAfterPage(page->received, self->dataArr_.empty());
             finishFooter(footer.title, footer.enabled);
         },
         failed);
@@ -178,12 +181,12 @@ double MVTTestCourseViewController::heightForRowAtIndexPath(TableView&, const In
 }
 
 double MVTTestCourseViewController::heightForHeaderInSection(TableView&, int section) {
-    return quiz::courseNameHeight(textOf(dataArr_[std::size_t(section)], "courseName")) + 20;
+    return quiz::courseNameHeight(visibleTextOf(dataArr_[std::size_t(section)], "courseName")) + 20;
 }
 
 std::shared_ptr<View> MVTTestCourseViewController::viewForHeaderInSection(TableView&, int section) {
     const double width = Screen::mainScreen().bounds().width();
-    const std::string name = textOf(dataArr_[std::size_t(section)], "courseName");
+    const std::string name = visibleTextOf(dataArr_[std::size_t(section)], "courseName");
     const double height = quiz::courseNameHeight(name);
     auto header = std::make_shared<View>(Rect(0, 0, width, height + 20));
     header->setBackgroundColor(homework::kBackgroundGrey);
@@ -219,7 +222,7 @@ void MVTTestCourseViewController::reloadTableViewDataSource() {
 void MVTTestCourseViewController::toExamWith(const Json& test) {
     auto sheet = std::make_shared<MVTCourseListViewController>();
     sheet->setWhereShow(MVTCourseListViewController::kHomeView);
-    sheet->setTitleStr(textOf(test, "examName"));
+    sheet->setTitleStr(visibleTextOf(test, "examName"));
     sheet->setExamId(textOf(test, "id"));
     sheet->setCompleteCount(int(integerValue(textOf(test, "complete"))));
     sheet->view()->setTag(view()->tag());
@@ -304,7 +307,7 @@ void MVTTestCourseViewController::createHeadView() {
     }
     auto weak = weakAs<MVTTestCourseViewController>();
     quiz::showFilterChips(*myheadView_,
-                          quiz::filterChipTexts(levelDic_, subjectDic_, teacherDic_, textOf(teacherDic_, "authorName")),
+                          quiz::filterChipTexts(levelDic_, subjectDic_, teacherDic_, visibleTextOf(teacherDic_, "authorName")),
                           {Color::rgb255(210, 210, 210), Color::whiteColor(), 0, Color::clear()}, [weak] {
                               if (auto self = weak.lock()) self->toSelect();
                           });

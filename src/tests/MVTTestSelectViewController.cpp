@@ -217,7 +217,7 @@ std::shared_ptr<TableViewCell> MVTTestSelectViewController::cellForRowAtIndexPat
         cell->setSelectionStyle(TableViewCellSelectionStyle::None);
     }
     const Json& option = dataArr_[std::size_t(path.row)];
-    cell->reloadDataWith(textOf(option, pickerTextKey(selectIndex_, isOpenLessons())), path.row);
+    cell->reloadDataWith(visibleTextOf(option, pickerTextKey(selectIndex_, isOpenLessons())), path.row);
     cell->setAccessoryType(matchesChoice(option) ? TableViewCellAccessoryType::Checkmark
                                                  : TableViewCellAccessoryType::None);
     return cell;

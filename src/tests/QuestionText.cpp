@@ -142,7 +142,7 @@ std::string fillInHtml(const std::vector<std::string>& pieces, const Json& answe
         for (; i < answers.size(); ++i) {
             if (i < pieces.size()) html += pieces[i];
             html += "<span><img style=\"vertical-align:middle; width: " +
-                    std::to_string(blankWidth(platform::textOf(answers[i], "text"), imageMaxW)) +
+                    std::to_string(blankWidth(platform::visibleTextOf(answers[i], "text"), imageMaxW)) +
                     "px; height: 28px;\" src=\"" + kBlankPlaceholder + "\"></span>";
         }
     }
@@ -193,13 +193,13 @@ std::string answerInWords(int kind, const Json& teacherAnswers, const std::vecto
     case kFillIn: {
         std::size_t i = 0;
         for (; i < list.size(); ++i)
-            words += (i < pieces.size() ? pieces[i] : std::string()) + "[" + platform::textOf(list[i], "text") + "]";
+            words += (i < pieces.size() ? pieces[i] : std::string()) + "[" + platform::visibleTextOf(list[i], "text") + "]";
         if (pieces.size() > i) words += pieces.back();
         return words;
     }
     case kMatching:
         for (std::size_t i = 0; i < list.size(); ++i)
-            words += "," + optionLetter(i) + " " + localized("配") + " " + platform::textOf(list[i], "text") + " ";
+            words += "," + optionLetter(i) + " " + localized("配") + " " + platform::visibleTextOf(list[i], "text") + " ";
         return words.empty() ? words : words.substr(1);
     case kTrueFalse:
         return !list.empty() && platform::integerValue(platform::textOf(list[0])) != 0 ? localized("正确")
@@ -218,7 +218,7 @@ Judgement judge(const AnswerInput& in) {
         result.answer = std::move(answer);
     };
     auto rightText = [&right](std::size_t j) {
-        return right.is_array() && j < right.size() ? platform::textOf(right[j], "text") : std::string();
+        return right.is_array() && j < right.size() ? platform::visibleTextOf(right[j], "text") : std::string();
     };
     switch (in.kind) {
     case kSingle:
@@ -283,7 +283,7 @@ Judgement judge(const AnswerInput& in) {
         const std::size_t count = right.is_array() ? right.size() : 0;
         for (std::size_t j = 0; j < count; ++j) {
             const std::string text =
-                j < in.dragEntries.size() ? platform::textOf(in.dragEntries[j], "text") : std::string();
+                j < in.dragEntries.size() ? platform::visibleTextOf(in.dragEntries[j], "text") : std::string();
             if (text != rightText(j)) success = 0;
             answer.push_back({{"text", text}, {"value", std::to_string(j + 1)}});
         }

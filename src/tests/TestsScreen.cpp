@@ -57,8 +57,8 @@ double courseNameHeight(const std::string& name) {
 std::vector<std::string> filterChipTexts(const Json& levelDic, const Json& subjectDic, const Json& thirdDic,
                                          const std::string& thirdText) {
     std::vector<std::string> texts;
-    if (isFilterSet(levelDic)) texts.push_back(textOf(levelDic, "levelGradeName"));
-    if (isFilterSet(subjectDic)) texts.push_back(textOf(subjectDic, "subjectName"));
+    if (isFilterSet(levelDic)) texts.push_back(visibleTextOf(levelDic, "levelGradeName"));
+    if (isFilterSet(subjectDic)) texts.push_back(visibleTextOf(subjectDic, "subjectName"));
     if (isFilterSet(thirdDic)) texts.push_back(thirdText);
     return texts;
 }

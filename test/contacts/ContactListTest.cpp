@@ -74,13 +74,15 @@ TEST_F(ContactListTest, RepliesThatAreNoDictionaryAreNeitherWrittenNorUsed) {
     }
 }
 
-TEST_F(ContactListTest, ACorruptCacheBuildsNothingAndAsksNothing) {
-    ASSERT_TRUE(platform::writeFileAtomically(ContactsCacheStore::cachePath("1001"), "{\"friend\": [ broken"));
+TEST_F(ContactListTest, ACorruptCacheIsSetAsideAndTheListPulledAgain) {
+    const auto path = ContactsCacheStore::cachePath("1001");
+    ASSERT_TRUE(platform::writeFileAtomically(path, "{\"friend\": [ broken"));
+    service().setReply("GET", "/services/norvo/pm/1001/receivers/group/classify", Reply::json(reply()));
     open();
-    driver->pump();
-    EXPECT_FALSE(list->mytableview());
-    EXPECT_TRUE(list->sections().empty());
-    EXPECT_TRUE(requestsTo("pm/1001/receivers/group/classify").empty());
+    ASSERT_TRUE(waitFor([&] { return !list->loading() && !list->sections().empty(); }));
+    EXPECT_FALSE(requestsTo("pm/1001/receivers/group/classify").empty());
+    EXPECT_TRUE(std::filesystem::exists(path.string() + ".damaged"));
+    EXPECT_EQ(ContactsCacheStore::readObject("1001"), reply());
 }
 
 TEST_F(ContactListTest, AnEmptyOrNullCacheAsksTheService) {

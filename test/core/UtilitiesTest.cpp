@@ -190,7 +190,8 @@ TEST_F(UtilitiesTest, TimeTextsUseTheLocalZoneAndTheAppClock) {
         int seconds;
         const char* text;
     };
-    const Case cases[] = {{0, "01-01 08:00"}, {1767600000, "01-05 16:00"}, {1767628799, "01-05 23:59"},
+    // No time (0) is no text, never 1970.
+    const Case cases[] = {{0, ""}, {1767600000, "01-05 16:00"}, {1767628799, "01-05 23:59"},
                           {1767628800, "01-06 00:00"}, {2147483647, "01-19 11:14"}};
     for (const auto& c : cases) EXPECT_EQ(MVTPublicMethod::timeString(c.seconds), c.text) << c.seconds;
 }

@@ -2,6 +2,7 @@
 
 #include "ScriptRunner.h"
 
+#include "platform/Dates.h"
 #include "platform/HttpEngine.h"
 #include "platform/Log.h"
 #include "platform/Values.h"
@@ -115,6 +116,44 @@ bool looksLikeRawReply(const std::string& text) {
     for (const char* marker : markers)
         if (t.find(marker) != std::string::npos) return true;
     return false;
+}
+
+bool isWordCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Whether `word` stands in `text` as a word of its own (no letter, digit or "_" beside it).
+bool hasWord(const std::string& text, const std::string& word) {
+    for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const bool before = at > 0 && isWordCharacter(text[at - 1]);
+        const bool after = at + word.size() < text.size() && isWordCharacter(text[at + word.size()]);
+        if (!before && !after) return true;
+    }
+    return false;
+}
+
+// The time 0 written as the app's time texts write a time: the year, or the month and day
+// ("1-01", "01-01") with no year before it.
+bool showsEpoch(const std::string& text) {
+    const std::string year = platform::formatDate(0, "yyyy");
+    if (text.find(year + "-") != std::string::npos || text.find(year + "年") != std::string::npos) return true;
+    const platform::DateParts day = platform::dateParts(0);
+    char shortDay[16], longDay[16];
+    std::snprintf(shortDay, sizeof shortDay, "%d-%02d", day.month, day.day);
+    std::snprintf(longDay, sizeof longDay, "%02d-%02d", day.month, day.day);
+    for (const std::string form : {std::string(longDay), std::string(shortDay)}) {
+        for (auto at = text.find(form); at != std::string::npos; at = text.find(form, at + 1)) {
+            const bool before = at > 0 && (std::isdigit(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '-');
+            const bool after = at + form.size() < text.size() && std::isdigit(static_cast<unsigned char>(text[at + form.size()]));
+            if (!before && !after) return true;
+        }
+    }
+    return false;
+}
+
+// What a value the service gave none of shows as when a screen prints it itself.
+std::string placeholderIn(const std::string& text) {
+    for (const char* word : {"null", "NaN"})
+        if (hasWord(text, word)) return word;
+    return showsEpoch(text) ? "the time 0" : "";
 }
 
 bool hasDigits(const std::string& text) {
@@ -446,12 +485,37 @@ void Explorer::check() {
         if (looksLikeRawReply(text))
             fault("a raw service reply shows as text on " + here().name + ": \"" + shortText(text, 80) + "\"");
     }
+    checkPlaceholders();
     std::vector<std::string> lines;
     {
         std::lock_guard guard(logMutex_);
         lines.swap(missingPictures_);
     }
     for (const auto& line : lines) fault(line);
+}
+
+void Explorer::checkPlaceholders() {
+    // The texts of the visible tree as the automation's dump writes them.
+    const Json dump = Json::parse(ScriptRunner::dumpJson(driver_->window()), nullptr, false);
+    const Rect window = driver_->window().bounds();
+    std::function<void(const Json&)> visit = [&](const Json& node) {
+        if (!node.is_object() || node.value("hidden", false)) return;
+        const Json& frame = valueFor(node, "frame");
+        if (frame.is_array() && frame.size() == 4) {
+            const Rect shown(frame[0].get<double>(), frame[1].get<double>(), frame[2].get<double>(),
+                             frame[3].get<double>());
+            if (shown.intersection(window).isEmpty()) return;
+        }
+        for (const char* key : {"text", "placeholder"}) {
+            const std::string text = node.value(key, std::string());
+            if (const std::string found = placeholderIn(text); !found.empty())
+                fault("a value the service gave none of shows as " + found + " on " + here().name + ": \"" +
+                      shortText(text, 80) + "\"");
+        }
+        if (const Json& subviews = valueFor(node, "subviews"); subviews.is_array())
+            for (const auto& sub : subviews) visit(sub);
+    };
+    visit(dump);
 }
 
 // ---- Controls

@@ -9,8 +9,9 @@
 //
 // It notes a fault, with the path of steps that led to it, when one event keeps the main
 // thread computing for more than 2 s (or standing still for more than 10 s), when an opened screen offers no way back, when a
-// raw service reply (JSON, an HTML error page) shows as text, and when a picture resource
-// is missing. A crash or an abort prints the path from a signal handler before the
+// raw service reply (JSON, an HTML error page) shows as text, when a value the service gave
+// none of shows as "(null)", "<null>", "null", "NaN" or the time 0 ("1970", "1-01"), and
+// when a picture resource is missing. A crash or an abort prints the path from a signal handler before the
 // process ends; a main thread stuck for good prints it from a watchdog.
 
 #include <atomic>
@@ -117,6 +118,9 @@ private:
 
     // ---- Faults
     void check();
+    // Texts of the dump that show a value the service gave none of: "null", "<null>",
+    // "(null)", "NaN" or the time 0.
+    void checkPlaceholders();
     void fault(const std::string& what);
     std::string pathText() const;
     void push(const std::string& step);

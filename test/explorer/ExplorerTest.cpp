@@ -1,7 +1,9 @@
 // Walks every screen a tap reaches, signed in as each sample user: from the tabs and from
 // every screen the automation's "launch" opens. Fails on a crash or an abort (the path is
 // printed), a main thread busy for more than 2 s with one event, an opened screen with no
-// way back, a raw service reply shown as text and a missing picture resource.
+// way back, a raw service reply shown as text, a placeholder ("(null)", "<null>", "null",
+// "NaN", the time 0) and a missing picture resource; and the same walks again with a
+// service whose replies give no values.
 
 #include "Explorer.h"
 #include "RoadFixture.h"
@@ -34,8 +36,11 @@ protected:
     }
     bool loginShowing() const { return driver && driver->byPlaceholder("用户名/邮箱/手机号") != nullptr; }
 
-    // Starts the app (again) and signs in through the login screen when it asks.
+    // Starts the app (again) and signs in through the login screen when it asks. Walking
+    // without values, the service answers the sign-in with its values and every reply
+    // after it without.
     bool launchSignedIn() {
+        if (withoutValues_) service().setWithoutValues(false);
         start();
         driver->advance(2.0);
         if (loginShowing()) {
@@ -46,6 +51,7 @@ protected:
             driver->advance(0.05);
             return signedIn();
         }, 20.0);
+        if (withoutValues_) service().setWithoutValues(true);
         driver->settle();
         if (explorer_) explorer_->setDriver(*driver);
         return ok;
@@ -56,15 +62,30 @@ protected:
         password_ = password;
         clearUnknownRequests();
         ASSERT_TRUE(launchSignedIn()) << messages.str();
+        walkSignedIn(user);
+    }
+    // The same walk with every reply after the sign-in giving no values (null, "<null>"
+    // or missing by turns, the ids kept): each screen shows its empty forms, never a
+    // placeholder or the time 0.
+    void walkWithoutValues(const std::string& user, const std::string& password) {
+        if (!service_) GTEST_SKIP() << "the service runs apart";
+        withoutValues_ = true;
+        walk(user, password);
+    }
+
+    void walkSignedIn(const std::string& user) {
         explorer::Explorer explorer(*driver, [this] { return launchSignedIn(); });
         explorer_ = &explorer;
         if (!tabBar()) {
             explorer.walkFront("first screen");
-            // Join the sample class the way a person does, then walk the tabs.
+            // Join the sample class the way a person does (with the service's values: the
+            // join is a step of the road, not a screen under test), then walk the tabs.
+            if (withoutValues_) service().setWithoutValues(false);
             ASSERT_EQ(run("tap 输入班级编号\ntype 300101\ntap 完成\n"), 0) << messages.str();
             ASSERT_TRUE(waitFor([] { return AlertView::topAlert() != nullptr; }));
             ASSERT_EQ(run("alert 1\n"), 0) << messages.str();
             ASSERT_TRUE(waitFor([this] { return tabBar() != nullptr; }));
+            if (withoutValues_) service().setWithoutValues(true);
         }
         explorer.walkTabs([this] {
             // The bar's buttons from left to right, by the tab each selects.
@@ -94,6 +115,7 @@ protected:
     }
 
     std::string user_, password_;
+    bool withoutValues_ = false;
     explorer::Explorer* explorer_ = nullptr;
 };
 
@@ -101,5 +123,9 @@ TEST_F(ExplorerTest, Teacher) { walk("teacher", "teacher123"); }
 TEST_F(ExplorerTest, Student) { walk("student", "student123"); }
 TEST_F(ExplorerTest, Parent) { walk("parent", "parent123"); }
 TEST_F(ExplorerTest, Newcomer) { walk("newcomer", "newcomer123"); }
+TEST_F(ExplorerTest, TeacherWithoutValues) { walkWithoutValues("teacher", "teacher123"); }
+TEST_F(ExplorerTest, StudentWithoutValues) { walkWithoutValues("student", "student123"); }
+TEST_F(ExplorerTest, ParentWithoutValues) { walkWithoutValues("parent", "parent123"); }
+TEST_F(ExplorerTest, NewcomerWithoutValues) { walkWithoutValues("newcomer", "newcomer123"); }
 
 }  // namespace

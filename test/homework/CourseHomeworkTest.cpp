@@ -191,7 +191,11 @@ TEST_F(CourseHomeworkTest, APageOfTenKeepsPagingOpenAndAnEmptyNextPageShowsAllLo
 TEST_F(CourseHomeworkTest, AFailedPageOffersAReloadThatAsksTheSamePage) {
     signIn("student");
     service().setReply("GET", "/services/norvo/" + listPath(), Reply::json(nullptr, 500));
-    service().route("GET", "services/norvo/course/3/homework/%@/list", [](const RecordedRequest&) { return Reply::json(courseRows(10, 1)); });
+    // Each page its own rows: a row listed already would stand in its place, not twice.
+    service().route("GET", "services/norvo/course/3/homework/%@/list", [](const RecordedRequest& request) {
+        const long long page = std::max(1LL, platform::integerValue(request.queryValue("pageNum").value_or("1")));
+        return Reply::json(courseRows(10, int(1 + (page - 1) * 10)));
+    });
     auto list = openList("student");
     ASSERT_TRUE(firstPage(*list));
     EXPECT_TRUE(list->dataArray().empty());

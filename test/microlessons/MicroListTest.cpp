@@ -131,11 +131,13 @@ TEST_F(MicroListTest, SchoolFootersByReplySizeAndFailure) {
     fourteen.erase(fourteen.size() - 1);
     const std::vector<Case> cases = {
         {fifteen, 200, "点击加载更多", true},   {fourteen, 200, "已加载全部", false},
-        {Json::array(), 200, "没有相关内容", false}, {Json::object(), 200, "已加载全部", false},
+        {Json::array(), 200, "没有相关内容", false},
+        // A reply that is no page of courses (another shape, records that are no courses, a
+        // refusal) and a body that is no JSON fail like a failed request, to be asked again.
+        {Json::object(), 200, "点击加载更多", true},
         {Json(nullptr), 500, "点击加载更多", true},
-        // Records that are no courses still count; a body that is no JSON fails like a
-        // failed request, to be asked again.
-        {Json::array({nullptr, 1, "x"}), 200, "已加载全部", false},
+        {Json::array({nullptr, 1, "x"}), 200, "点击加载更多", true},
+        {Json{{"success", false}}, 200, "点击加载更多", true},
         {Json(nullptr), 200, "点击加载更多", true, "<html>oops</html>"},
     };
     for (const auto& c : cases) {

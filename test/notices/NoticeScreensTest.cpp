@@ -123,12 +123,19 @@ TEST_F(NoticeScreensTest, ATeacherWithoutAClassIsAskedToJoinOneFirstAndAnAdminis
 TEST_F(NoticeScreensTest, PublishingReloadsThePickerAndAWrongReplyLeavesItStanding) {
     signIn("teacher");
     auto picker = openPicker();
+    const Json classes = picker->myArray();
+    ASSERT_FALSE(classes.empty());
     service().setReply("GET", "/services/norvo/teacher/1001/classes", Reply::json({{"list", 1}}));
+    const auto asked = service().requestCount();
     NotificationCenter::defaultCenter().postNotification(AllClassViewController::kPublishNewNoti);
-    ASSERT_TRUE(pumpUntil([&] { return picker->myArray().empty() && !MVTPublicMethod::isShowingAnimation(picker->view()); }));
-    // A row still drawn opens nothing.
+    ASSERT_TRUE(pumpUntil([&] { return service().requestCount() > asked; }));
+    ASSERT_TRUE(waitForReplies());
+    ASSERT_TRUE(pumpUntil([&] { return !MVTPublicMethod::isShowingAnimation(picker->view()); }));
+    // The reply is no list of classes: the classes shown stay, and still open.
+    EXPECT_EQ(picker->myArray(), classes);
+    EXPECT_FALSE(MVTPublicMethod::isShowingAnimation(picker->view()));
     picker->didSelectRowAtIndexPath(*picker->mytableview(), {0, 0});
-    EXPECT_EQ(top(), picker);
+    EXPECT_NE(top(), picker);
 }
 
 TEST_F(NoticeScreensTest, TheAuthorTicksAndRemindsByTextWhichMarksTheTickedRowsAndKeepsTheTicks) {

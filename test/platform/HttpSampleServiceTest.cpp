@@ -209,6 +209,31 @@ TEST_F(HttpSampleServiceTest, FaultsDelayCloseOrReplaceWhatARouteAnswers) {
     EXPECT_EQ(fetch("POST", serviceUrl("thing/3")).statusCode, 200);
 }
 
+// Without values, every field of a JSON reply goes out as null, "<null>" or not at all, by
+// turns, at any depth; the ids and "success" stay, and so do lists, other bodies and errors.
+TEST_F(HttpSampleServiceTest, WithoutValuesEveryFieldOfAReplyGoesOutWithoutItsValue) {
+    const json reply = json::parse(R"j({"success": true, "id": 7, "name": "王老师", "count": 3,
+        "list": [{"uid": 1, "title": "一", "dateline": 1767000000, "likeUsers": [{"userId": 2, "name": "小红"}]},
+                 {"resModuleId": "88", "friend_id": 9, "title": "二", "tags": ["a", "b"]}]})j");
+    service().route("GET", "services/norvo/thing", [&](const RecordedRequest&) { return Reply::json(reply); });
+    service().route("GET", "services/norvo/page", [](const RecordedRequest&) {
+        return Reply::text("<html><body>页</body></html>", "text/html; charset=utf-8");
+    });
+    EXPECT_EQ(json::parse(fetch("GET", serviceUrl("thing")).body), reply);
+
+    service().setWithoutValues(true);
+    const json blank = json::parse(fetch("GET", serviceUrl("thing")).body);
+    EXPECT_EQ(blank, sample_service::withoutValues(reply));
+    // By turns: null, "<null>", missing, in the order the fields are kept (by name).
+    EXPECT_EQ(blank, json::parse(R"j({"success": true, "id": 7, "count": null,
+        "list": [{"uid": 1, "likeUsers": [{"userId": 2}], "dateline": "<null>", "title": null},
+                 {"resModuleId": "88", "friend_id": 9, "tags": ["a", "b"], "title": "<null>"}]})j"));
+    EXPECT_EQ(fetch("GET", serviceUrl("page")).body, "<html><body>页</body></html>");
+    EXPECT_EQ(fetch("GET", serviceUrl("nothing")).statusCode, 404);
+    service().setWithoutValues(false);
+    EXPECT_EQ(json::parse(fetch("GET", serviceUrl("thing")).body), reply);
+}
+
 TEST(SampleServiceFaultTest, TheProgramsFaultSyntaxReadsOrIsRefused) {
     using Outcome = Fault::Outcome;
     auto entry = Fault::parse("POST services/norvo/postMessage/essay/%@/publish=delay:3,act-then-close");

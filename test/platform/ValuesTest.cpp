@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <fstream>
+#include <optional>
 
 using namespace platform;
 using nlohmann::json;
@@ -79,6 +80,46 @@ TEST(ValuesTest, NullAndItsTextsAreNoValue) {
                          {"zero", 0},       {"false", false},       {"list", Json::array()}};
     for (const char* key : {"null", "nullText", "missingText", "absent"}) EXPECT_TRUE(isNoValue(valueFor(record, key))) << key;
     for (const char* key : {"empty", "zero", "false", "list"}) EXPECT_FALSE(isNoValue(valueFor(record, key))) << key;
+}
+
+// What a person sees of a service value: a value that is none shows as nothing, a count
+// of 0 or no time, never as its placeholder.
+TEST(ValuesTest, AValueThatIsNoneShowsItsEmptyForm) {
+    struct Case {
+        Json value;
+        std::string text;
+        long long count;
+        std::optional<double> time;
+    };
+    const Case cases[] = {
+        {nullptr, "", 0, std::nullopt},
+        {"<null>", "", 0, std::nullopt},
+        {"(null)", "", 0, std::nullopt},
+        {"NaN", "", 0, std::nullopt},
+        {Json(Json::value_t::discarded), "", 0, std::nullopt},
+        {"", "", 0, std::nullopt},
+        {0, "0", 0, std::nullopt},
+        {"0", "0", 0, std::nullopt},
+        {-5, "-5", -5, std::nullopt},
+        {"nan", "nan", 0, std::nullopt},
+        {"12", "12", 12, 12.0},
+        {1767000000, "1767000000", 1767000000, 1767000000.0},
+        {" 1767000000 ", " 1767000000 ", 1767000000, 1767000000.0},
+        {"三年级", "三年级", 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.dump());
+        EXPECT_EQ(visibleTextOf(c.value), c.text);
+        EXPECT_EQ(visibleCountOf(c.value), c.count);
+        EXPECT_EQ(visibleTimeOf(c.value), c.time);
+        EXPECT_EQ(parameterTextOf(c.value), c.text);
+    }
+    const Json record = {{"name", nullptr}, {"views", "NaN"}, {"school", "实验小学"}};
+    EXPECT_EQ(visibleTextOr(record, "name", "未知"), "未知");
+    EXPECT_EQ(visibleTextOr(record, "absent", "未知"), "未知");
+    EXPECT_EQ(visibleTextOr(record, "school", "未知"), "实验小学");
+    EXPECT_EQ(visibleCountTextOf(record, "views"), "0");
+    EXPECT_EQ(visibleCountTextOf(record, "absent"), "0");
 }
 
 TEST(ValuesTest, AShownTextIsCutAtACharacterWithAnEllipsis) {

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -144,6 +145,9 @@ public:
         // services do, so that clients meet connections reused and closed under them;
         // otherwise each connection carries one request.
         bool keepAlive = true;
+        // Answer every JSON reply without values (see withoutValues); setWithoutValues
+        // turns it on and off while the service runs.
+        bool withoutValues = false;
     };
 
     SampleService();
@@ -176,6 +180,12 @@ public:
     // set, when one does not read.
     bool setFaults(const std::string& entries);
     void clearFaults();
+    // Every JSON reply a route or a set reply answers with success goes out without
+    // values: each field goes out as null, as "<null>" or not at all, by turns, except
+    // the fields that name something (ids) and "success". What a screen makes of a reply
+    // that gives nothing shows here.
+    void setWithoutValues(bool on) { withoutValues_ = on; }
+    bool withoutValues() const { return withoutValues_; }
 
     std::vector<RecordedRequest> requests() const;
     // The last request to `path` (any method), if any.
@@ -211,6 +221,7 @@ private:
     std::vector<std::pair<std::string, Reply>> replies_;  // "METHOD path" -> reply
     std::vector<RecordedRequest> requests_;
     std::vector<std::shared_ptr<FaultRule>> faults_;
+    std::atomic<bool> withoutValues_{false};
 
     std::mutex waitMutex_;
     std::condition_variable waitCondition_;
@@ -283,6 +294,13 @@ void addMicroRoutes(SampleService& service);
 void addFileRoutes(SampleService& service, const std::filesystem::path& dataDirectory);
 // The 18-byte body answered for a resource id the service does not have.
 inline constexpr const char* kResourceNotFound = "没有找到资源";
+
+// `reply` without values, as the service answers with setWithoutValues: every field of
+// every object in it, at any depth, becomes null, "<null>" or missing by turns (the
+// first null), except the ids ("id", "uid", "tid", a key ending in "Id", "ID" or "_id")
+// and "success". Lists and objects are kept and their fields taken in turn; a reply that
+// is no object or list stays as it is.
+nlohmann::json withoutValues(nlohmann::json reply);
 
 // Reads a JSON file of the data folder; null when missing or unreadable.
 nlohmann::json readDataFile(const std::filesystem::path& dataDirectory, const std::string& name);

@@ -8,6 +8,7 @@
 #include "feed/MVTHomeViewController.h"
 #include "feed/MVTPersonCell.h"
 #include "shell/myTableView.h"
+#include "support/ListScrolling.h"
 
 #include "core/MVTtirraDataBase.h"
 
@@ -51,6 +52,17 @@ void onTheClassCircle(FaultTable& road) {
     road.driver->settle();
 }
 
+// An older post is listed once a finger has taken the class circle down to the pages below.
+void pageDownTo(FaultTable& road, const std::string& postId) {
+    auto screen = home(road);
+    for (int stroke = 0; screen && stroke < 5 && screen->postIndexWithId(postId) < 0; ++stroke) {
+        const std::size_t before = screen->dataArray().size();
+        testing_support::scrollToEndAndBack(*road.driver, screen->myTable());
+        road.pumpUntil([&] { return screen->dataArray().size() > before; });
+        road.driver->settle();
+    }
+}
+
 // The post's praise as the service, the cache, the listed row, its cell and the post's
 // detail screen opened again show it: all the same.
 void praiseAgrees(FaultTable& road, const std::string& postId) {
@@ -92,10 +104,13 @@ std::shared_ptr<MVTDetailsViewController> shownDetails(FaultTable& road) {
 void openPost(FaultTable& road, const std::string& postId) {
     onTheClassCircle(road);
     auto screen = home(road);
-    // An older post comes with the pages a finger drags up.
-    road.dragUntil("drag 160 450 160 80\n", [&] { return screen->postIndexWithId(postId) >= 0; });
+    pageDownTo(road, postId);
     const int at = screen->postIndexWithId(postId);
-    ASSERT_GE(at, 0) << "post " << postId << " is not listed";
+    ASSERT_GE(at, 0) << "post " << postId << " is not listed; the list holds " << [&] {
+        std::string ids;
+        for (const auto& row : screen->dataArray()) ids += textOf(*row, "id") + " ";
+        return ids;
+    }();
     screen->myTable()->scrollToRowAtIndexPath({MVTHomeViewController::kPostSection, at}, TableViewScrollPosition::Top,
                                               false);
     road.driver->settle();
@@ -158,9 +173,12 @@ void commentsAgree(FaultTable& road, const std::string& postId) {
     ASSERT_FALSE(::testing::Test::HasFatalFailure()) << "the post did not open";
     auto details = shownDetails(road);
     ASSERT_TRUE(details);
+    // The head of the screen, with its count, is made once the post's first reply is in.
+    ASSERT_TRUE(road.pumpUntil([&] { return details->adjustlb() != nullptr; }))
+        << "the detail screen shows no comment count";
     EXPECT_EQ(details->adjustlb()->text(), count) << "the detail screen";
     ASSERT_TRUE(road.pumpUntil([&] { return details->dataArray().size() == std::min<std::size_t>(comments.size(), 15); }));
-    for (std::size_t i = 0; i < details->dataArray().size(); ++i)
+    for (std::size_t i = 0; i < details->dataArray().size() && i < comments.size(); ++i)
         EXPECT_EQ(textOf(details->dataArray()[i], "id"), textOf(comments[i], "id"));
     leaveDetails(road);
 }
@@ -242,7 +260,7 @@ FAULT_ROW(AnswerAVoteOnItsDetail, routes::voteAnswer, "teacher") {
         const Json* stored = cached(me, "9", rows);
         ASSERT_TRUE(stored);
         EXPECT_EQ((*stored)["vote"], vote) << "cache";
-        road.dragUntil("drag 160 450 160 80\n", [&] { return listed(road, "9") != nullptr; });
+        pageDownTo(road, "9");
         const Json* shown = listed(road, "9");
         ASSERT_TRUE(shown);
         EXPECT_EQ((*shown)["vote"], vote) << "row";

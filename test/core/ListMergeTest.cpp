@@ -1,0 +1,171 @@
+// The one list merge: which replies are a page of a list, what a refresh and a further page
+// make of the rows held, and a damaged list cache set aside.
+
+#include "core/ListMerge.h"
+
+#include "platform/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using platform::Json;
+
+namespace {
+
+std::vector<std::string> idsOf(const Json& rows, const std::string& key = "id") {
+    std::vector<std::string> ids;
+    for (const auto& row : rows) ids.push_back(platform::visibleTextOf(row, key));
+    return ids;
+}
+
+const Json kListed = Json::parse(R"j([
+    {"id": 1, "title": "一", "count": "3", "dateline": "1765000000"},
+    {"id": "2", "title": "二", "count": 5, "dateline": "1765000100"}])j");
+
+struct NoPage {
+    const char* name;
+    const char* reply;
+};
+
+// Replies that are no page of a list of rows: none changes what is held.
+TEST(ListMergeTest, AReplyThatIsNoPageChangesNothing) {
+    const NoPage cases[] = {
+        {"a refusal", R"j({"success": false})j"},
+        {"a refusal as text", R"j({"success": "0", "msg": "没有权限"})j"},
+        {"an object", R"j({"id": 3, "title": "三"})j"},
+        {"null", "null"},
+        {"text", R"j("没有找到资源")j"},
+        {"a number", "12"},
+        {"rows that are no records", R"j([1, "2", null, [3]])j"},
+        {"rows all without an id", R"j([{"id": null, "title": "x"}, {"id": "<null>"}, {"id": "(null)"}, {"title": "y"}])j"},
+        {"all null rows", R"j([{"courseName": null, "examList": null}])j"},
+        {"a row whose id is empty text", R"j([{"id": ""}])j"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json reply = Json::parse(c.reply);
+        EXPECT_FALSE(listmerge::page(reply, ListShape{}));
+        EXPECT_FALSE(listmerge::refresh(kListed, reply, ListShape{}));
+        EXPECT_FALSE(listmerge::append(kListed, reply, ListShape{}));
+        EXPECT_FALSE(listmerge::prepend(kListed, reply, ListShape{}));
+    }
+}
+
+TEST(ListMergeTest, AnEmptyListIsAPageWithoutRows) {
+    auto refreshed = listmerge::refresh(kListed, Json::array(), ListShape{});
+    ASSERT_TRUE(refreshed);
+    EXPECT_TRUE(refreshed->rows.empty());
+    EXPECT_EQ(refreshed->received, 0u);
+    auto appended = listmerge::append(kListed, Json::array(), ListShape{});
+    ASSERT_TRUE(appended);
+    EXPECT_EQ(appended->rows, kListed);
+}
+
+TEST(ListMergeTest, ARefreshTakesTheUsableRowsAndKeepsWhatTheyGiveNoValueFor) {
+    const Json reply = Json::parse(R"j([
+        {"id": "2", "title": null, "count": "<null>", "dateline": "1765000200"},
+        {"id": null, "title": "没有id"},
+        "not a record",
+        {"id": 4, "title": "四", "count": "(null)"}])j");
+    auto refreshed = listmerge::refresh(kListed, reply, ListShape{});
+    ASSERT_TRUE(refreshed);
+    EXPECT_EQ(idsOf(refreshed->rows), (std::vector<std::string>{"2", "4"}));
+    EXPECT_EQ(refreshed->received, 4u);
+    const Json& two = refreshed->rows[0];
+    EXPECT_EQ(two["title"], "二");
+    EXPECT_EQ(two["count"], 5);
+    EXPECT_EQ(two["dateline"], "1765000200");
+    // A new row keeps its no-values: there is nothing to keep instead.
+    EXPECT_EQ(refreshed->rows[1]["count"], "(null)");
+}
+
+TEST(ListMergeTest, AFurtherPageAddsNewRowsAfterAndUpdatesListedOnesInPlace) {
+    const Json reply = Json::parse(R"j([
+        {"id": 1, "title": "一改", "count": null},
+        {"id": 5, "title": "五"},
+        {"id": 5, "title": "五又"},
+        {"uid": 6}])j");
+    auto appended = listmerge::append(kListed, reply, ListShape{});
+    ASSERT_TRUE(appended);
+    EXPECT_EQ(idsOf(appended->rows), (std::vector<std::string>{"1", "2", "5"}));
+    EXPECT_EQ(appended->rows[0]["title"], "一改");
+    EXPECT_EQ(appended->rows[0]["count"], "3");
+    EXPECT_EQ(appended->rows[2]["title"], "五又");
+    EXPECT_EQ(idsOf(appended->pageRows), (std::vector<std::string>{"1", "5", "5"}));
+
+    auto prepended = listmerge::prepend(kListed, Json::parse(R"j([{"id": 8}, {"id": 7}, {"id": "2", "title": null}])j"),
+                                        ListShape{});
+    ASSERT_TRUE(prepended);
+    EXPECT_EQ(idsOf(prepended->rows), (std::vector<std::string>{"8", "7", "1", "2"}));
+    EXPECT_EQ(prepended->rows[3]["title"], "二");
+}
+
+TEST(ListMergeTest, RowsUnderAKeyAndRowsWithinRows) {
+    const ListShape under = ListShape::under({"data", "list"}, "userId");
+    auto page = listmerge::page(Json::parse(R"j({"data": {"list": [{"userId": 3}, {"userId": null}]}})j"), under);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(idsOf(page->rows, "userId"), (std::vector<std::string>{"3"}));
+    EXPECT_FALSE(listmerge::page(Json::parse(R"j({"data": null})j"), under));
+    EXPECT_FALSE(listmerge::page(Json::parse(R"j([{"userId": 3}])j"), under));
+
+    // A course stands while it keeps a test with an id, with only such tests.
+    const ListShape courses = ListShape::nested("examList");
+    EXPECT_FALSE(listmerge::page(Json::parse(R"j([{"courseName": null, "examList": null}])j"), courses));
+    EXPECT_FALSE(listmerge::page(Json::parse(R"j([{"courseName": "语文", "examList": [{"id": null}]}])j"), courses));
+    page = listmerge::page(Json::parse(R"j([
+        {"courseName": "语文", "examList": [{"id": 1}, {"id": "<null>"}]},
+        {"courseName": "数学", "examList": []},
+        {"courseName": "英语", "examList": [{"examName": "无id"}]}])j"), courses);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->rows.size(), 2u);
+    EXPECT_EQ(page->rows[0]["examList"].size(), 1u);
+    EXPECT_EQ(page->rows[1]["courseName"], "数学");
+}
+
+TEST(ListMergeTest, ARecordOfSectionsKeepsItsPeopleAndGroups) {
+    const ListShape contacts = ListShape::sections({"friend", "teacher", "student"}, "userId");
+    EXPECT_FALSE(listmerge::page(Json::parse(R"j({"success": false})j"), contacts));
+    EXPECT_FALSE(listmerge::page(Json::parse(R"j([{"userId": 1}])j"), contacts));
+    EXPECT_FALSE(listmerge::page(Json::parse(R"j({"friend": [{"userId": null, "name": null}]})j"), contacts));
+    // A user without anybody yet is a list, and so is a section without its list.
+    EXPECT_TRUE(listmerge::page(Json::parse(R"j({"friend": []})j"), contacts));
+    EXPECT_TRUE(listmerge::page(Json::object(), contacts));
+    EXPECT_TRUE(listmerge::page(Json::parse(R"j({"friend": null, "teacher": [{"userId": 3}]})j"), contacts));
+    auto page = listmerge::page(Json::parse(R"j({
+        "friend": [{"userId": 1}, {"userId": "<null>", "name": "无id"}],
+        "student": [{"className": "一班", "student": [{"userId": 2}, {"name": null}]}]})j"),
+                                contacts);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->rows["friend"].size(), 1u);
+    ASSERT_EQ(page->rows["student"].size(), 1u);
+    EXPECT_EQ(page->rows["student"][0]["student"].size(), 1u);
+}
+
+TEST(ListMergeTest, ADamagedCacheIsSetAsideAndAGoodOneRead) {
+    const auto folder = platform::makeTemporaryFolder("listmerge");
+    const auto file = folder / "list.json";
+    const auto aside = folder / "list.json.damaged";
+    EXPECT_FALSE(listmerge::readCache(file, ListShape{}));
+    EXPECT_FALSE(std::filesystem::exists(aside));
+
+    ASSERT_TRUE(platform::writeFileAtomically(file, kListed.dump()));
+    EXPECT_EQ(listmerge::readCache(file, ListShape{}), kListed);
+
+    for (const std::string& damaged : {kListed.dump().substr(0, 20), std::string("{\"success\":false}"),
+                                      std::string("\x00\x01garbage", 9)}) {
+        ASSERT_TRUE(platform::writeFileAtomically(file, damaged));
+        EXPECT_FALSE(listmerge::readCache(file, ListShape{}));
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_EQ(platform::readFile(aside), damaged);
+    }
+    // What the app writes for no list is no list, not damage.
+    ASSERT_TRUE(platform::writeFileAtomically(file, "(null)"));
+    EXPECT_FALSE(listmerge::readCache(file, ListShape{}));
+    EXPECT_TRUE(std::filesystem::exists(file));
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
