@@ -6,6 +6,7 @@
 
 #include "contacts/ContactsShared.h"
 #include "core/MVTPublicMethod.h"
+#include "homework/HomeworkStore.h"
 #include "homework/MVTNHWDetailsViewController.h"
 #include "homework/MVTNHWSubmitStudentsListViewController.h"
 #include "shell/InternationalControl.h"
@@ -83,6 +84,14 @@ void MVTNewsCenterViewController::viewDidLoad() {
     currentPage_ = 1;
     dataArray_ = Json::array();
     initTitleView();
+    auto weak = weakAs<MVTNewsCenterViewController>();
+    // Homework starred, from a screen opened here or anywhere else, whether or not that
+    // screen is still open when the answer comes.
+    homeworkToken_ = HomeworkStore::shared().observe([weak](const HomeworkChange& change) {
+        auto self = weak.lock();
+        if (self && change.kind == HomeworkChange::Kind::Starred)
+            self->didStarOrNotHomeworkWith(change.itemId, textOf(change.fields, "star") == "1");
+    });
     netGetData();
     initmytableview();
 }
@@ -247,9 +256,9 @@ void MVTNewsCenterViewController::didSelectRowAtIndexPath(TableView& tableView, 
     }
 }
 
-void MVTNewsCenterViewController::didStarOrNotHomeworkWith(bool starred) {
-    if (didSelectedIndex_ < 0 || didSelectedIndex_ >= int(dataArray_.size())) return;
-    dataArray_[std::size_t(didSelectedIndex_)]["star"] = starred ? "1" : "0";
+void MVTNewsCenterViewController::didStarOrNotHomeworkWith(const std::string& hwId, bool starred) {
+    for (auto& row : dataArray_)
+        if (textOf(row, "type") == "course_homework" && textOf(row, "id") == hwId) row["star"] = starred ? "1" : "0";
 }
 
 // ---- Table

@@ -62,7 +62,9 @@ public:
     void doneLoadingTableViewData();
 
     // ---- The homework details screen's reports.
-    void didStarOrNotHomeworkWith(bool starred) override;
+    // The homework `hwId` is now starred or not (the homework store's change): its rows
+    // open the details with that state.
+    void didStarOrNotHomeworkWith(const std::string& hwId, bool starred);
     void didReadHomework() override {}
     void reloadNewHomeworkData() override {}
 
@@ -105,4 +107,6 @@ private:
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<platform::ProgressHUD> hud_;
     ScreenRequest listOperation_;
+    // The homework store's changes, while the screen lives.
+    std::shared_ptr<void> homeworkToken_;
 };

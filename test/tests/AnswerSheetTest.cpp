@@ -2,6 +2,7 @@
 // merging, the completion report, and replies that are no sheet.
 #include "TestsFixture.h"
 
+#include "homework/HomeworkStore.h"
 #include "tests/MVTCourseListViewController.h"
 #include "shell/myTableView.h"
 
@@ -14,9 +15,13 @@ using platform::Json;
 
 namespace {
 
-struct CountReports : MVTCourseListViewDelegate {
+// The tests whose completion the test list is told to count, as the homework store tells it.
+struct CountReports {
     std::vector<std::string> counts;
-    void updateCompletePerson(const std::string& count) override { counts.push_back(count); }
+    std::shared_ptr<void> token = HomeworkStore::shared().observe([this](const HomeworkChange& change) {
+        if (change.kind == HomeworkChange::Kind::TestAnswered && platform::valueFor(change.fields, "completes") == Json(true))
+            counts.push_back(change.itemId);
+    });
 };
 
 // Five true/false questions, none answered.
@@ -43,7 +48,6 @@ protected:
         sheet->setCompleteCount(7);
         sheet->setStdId("2001");
         sheet->view()->setTag(tag);
-        sheet->setDelegate(reports);
         showPushed(sheet);
         pumpUntil([&] { return !sheet->HUD() || !sheet->HUD()->isShowing(); });
         return sheet;
@@ -114,7 +118,8 @@ TEST_F(AnswerSheetTest, TheLastSendReportsTheCountOnceFromARow) {
     ASSERT_TRUE(send(*sheet, 2));
     EXPECT_EQ(sheet->unDidSubmit(), 0);
     EXPECT_FALSE(sheet->sendButton());
-    EXPECT_EQ(reports->counts, std::vector<std::string>{"8"});
+    EXPECT_EQ(reports->counts, std::vector<std::string>{"77"});
+    EXPECT_EQ(sheet->completeCount(), 8);
     EXPECT_EQ(alertTitle(), "提交成功");
 }
 
