@@ -32,7 +32,6 @@ class MVTNewsCenterViewController : public ViewViewController,
 public:
     static constexpr int kPageSize = 10;
     static constexpr double kRowHeight = 60;
-    static constexpr double kRemoveTimeout = 30;
     static constexpr double kEndLoadingDelay = 0.1;
     // Tags of a row's views.
     static constexpr int kIconTag = 1;
@@ -95,7 +94,7 @@ public:
 private:
     void pageArrived(const platform::Json& rows);
     void loadEnded();
-    void removeDeletedRow(const platform::Json& row, int index);
+    void removeDeletedRow(const std::string& eventId);
     // Pushes the lesson detail of a lesson event; false while no lesson screen is built in.
     bool openLesson(platform::NavigationController& navigation, const std::string& movieId);
 
@@ -107,6 +106,7 @@ private:
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<platform::ProgressHUD> hud_;
     ScreenRequest listOperation_;
-    // The homework store's changes, while the screen lives.
+    // The stores' changes, while the screen lives.
+    std::shared_ptr<void> noticeToken_;
     std::shared_ptr<void> homeworkToken_;
 };
