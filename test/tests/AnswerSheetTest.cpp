@@ -123,6 +123,36 @@ TEST_F(AnswerSheetTest, TheLastSendReportsTheCountOnceFromARow) {
     EXPECT_EQ(alertTitle(), "提交成功");
 }
 
+TEST_F(AnswerSheetTest, AnswersWhoseSheetWasLeftBeforeTheReplyAreCountedAndTold) {
+    signIn("student");
+    service().setReply("GET", kSheetPath, sample_service::Reply::json(fiveQuestions()));
+    auto sheet = open(1);
+    for (int row = 0; row < 5; ++row) answerTrue(*sheet, row);
+    service().setFault("POST", "services/norvo/courseExam/%@/anwser",
+                       sample_service::Fault(sample_service::Fault::Outcome::Answer, 1.5, 1));
+    sheet->toSubmit();
+    ASSERT_EQ(alertTitle(), "已答完所有题目，是否提交？");
+    platform::AlertView::topAlert()->clickButtonAtIndex(1);
+    ASSERT_TRUE(pumpUntil([&] { return service().lastRequest(kSendPath).has_value(); }));
+
+    // Back before the answer comes, giving up what is not yet taken: the sheet is gone.
+    ASSERT_TRUE(driver->goBack());
+    if (platform::AlertView::topAlert() && platform::AlertView::topAlert()->title() == "是否放弃答题？") {
+        ASSERT_TRUE(driver->pressAlertButton(1));
+    }
+    driver->settle();
+    std::weak_ptr<MVTCourseListViewController> left = sheet;
+    sheet.reset();
+    EXPECT_TRUE(left.expired());
+
+    ASSERT_TRUE(waitForReplies());
+    ASSERT_TRUE(pumpUntil([] { return !HomeworkStore::shared().running("answer", "77"); }));
+    EXPECT_EQ(requestsTo("courseExam/2001/anwser").size(), 1u);
+    // The test list hears of the completed test, and the outcome is told where the user is.
+    EXPECT_EQ(reports->counts, std::vector<std::string>{"77"});
+    EXPECT_EQ(alertTitle(), "提交成功");
+}
+
 TEST_F(AnswerSheetTest, ASearchedTestNeverReports) {
     signIn("student");
     service().setReply("GET", kSheetPath, sample_service::Reply::json(fiveQuestions()));
