@@ -148,7 +148,7 @@ struct Route {
     X(homeworkStar, "GET", Service, "homework/%@/fav/%@/star", Changes, Record)                       \
     X(homeworkAnswers, "GET", Service, "homework/%@/answers/%@/get", Reads, Rows)                     \
     X(homeworkHandIn, "POST", Service, "homework/%@/answer/%@", Changes, Record)                      \
-    X(homeworkPublish, "POST", Service, "homework/publish/%@", Changes, Record)                       \
+    X(homeworkPublish, "POST", Service, "homework/publish/%@", Changes, Text)                         \
     X(homeworkClasses, "GET", Service, "homework/%@/clazz/list", Reads, Rows)                         \
     X(homeworkClassStudents, "GET", Service, "homework/clazz/%@/stds", Reads, Rows)                   \
     X(homeworkStudentSearch, "POST", Service, "homework/%@/student/search", Reads, Rows)              \
@@ -158,7 +158,7 @@ struct Route {
     X(courseClasses, "GET", Service, "course/%@/classes", Reads, Rows)                                \
     X(courseHomework, "GET", Service, "course/%@/homework/%@/list", Reads, Rows)                      \
     X(courseHomeworkDelete, "GET", Service, "course/homework/%@/delete", Changes, Record)              \
-    X(courseHomeworkPublish, "POST", Service, "course/homework/%@/publish", Changes, Record)           \
+    X(courseHomeworkPublish, "POST", Service, "course/homework/%@/publish", Changes, Text)             \
     X(courseHomeworkAssign, "POST", Service, "course/%@/publish/%@", Changes, Record)                 \
     /* Tests */                                                                                       \
     X(testSubjects, "GET", Service, "courseSubject/%@/list", Reads, Rows)                             \

@@ -4,6 +4,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
+#include "homework/HomeworkStore.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
@@ -126,48 +127,34 @@ void HMClassViewController::sendEnded() {
 
 void HMClassViewController::sendBtnClicked() {
     sendButton_->setEnabled(false);
-    const Json parameters = {{"abolishIds", abolishIds()},
-                             {"publishIds", publishIds()},
-                             {"type", "course_homework"},
-                             {"uid", homework::currentUserId()}};
-    const std::string url = routes::courseHomeworkAssign.url({idStr_, HMStr_});
-    if (url.empty()) {
-        sendEnded();
-        AlertView::make(localized("提示"), localized("发送失败,请重新发送"), {}, localized("确定"))->show();
-        return;
-    }
     auto weak = weakAs<HMClassViewController>();
-    RequestOptions options;
-    options.overlayText = localized("正在发送");
-    const bool sent = sendRequest(
-        "POST", url, parameters, options,
-        [weak](const ServiceReply& reply) {
+    // The change is the store's: the course homework list shows the new classes, also when
+    // this screen has closed before the answer.
+    const bool sent = HomeworkStore::shared().assignCourseHomework(
+        dataDic_, abolishIds(), publishIds(), newShareTargets(), [weak](const StoreOutcome& outcome) {
             auto self = weak.lock();
-            if (!self) return;
-            self->sendEnded();
-            // A "success" that reads false is the service refusing the change.
-            if (!reply.succeeded()) {
-                AlertView::make(localized("提示"), localized("保存失败,请重新发送"), {}, localized("确定"))->show();
+            if (self) self->sendEnded();
+            if (outcome.done()) {
+                if (!self) return;
+                self->dataDic_["shareTargets"] = valueFor(outcome.fields, "shareTargets");
+                if (self->navigationController()) self->navigationController()->popViewController(true);
                 return;
             }
-            const Json targets = self->newShareTargets();
-            self->dataDic_["shareTargets"] = targets;
-            const int row = self->view()->tag();
-            if (auto delegate = self->delegate()) {
-                delegate->takeShareTargets(row, targets);
-                delegate->ReloadOneCell(row);
-            }
-            if (self->navigationController()) self->navigationController()->popViewController(true);
-        },
-        [weak] {
-            auto self = weak.lock();
-            if (!self) return;
-            self->sendEnded();
-            AlertView::make(localized("提示"), localized("发送失败,请重新发送"), {}, localized("确定"))->show();
+            if (!outcome.current) return;
+            // A "success" that reads false is the service refusing the change.
+            const bool refused = outcome.kind == StoreOutcome::Kind::Refused;
+            AlertView::make(localized("提示"), localized(refused ? "保存失败,请重新发送" : "发送失败,请重新发送"), {},
+                            localized("确定"))
+                ->show();
         });
-    if (!sent) {
-        // The banner said there is no network.
-        sendButton_->setEnabled(true);
-        MVTPublicMethod::stopWaitAnimation(view());
+    if (sent) {
+        showWaitingOverlay(true, localized("正在发送"));
+        return;
     }
+    sendButton_->setEnabled(true);
+    MVTPublicMethod::stopWaitAnimation(view());
+    if (!MVTPublicMethod::connectedToNetwork())
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+    else  // no address to send to
+        AlertView::make(localized("提示"), localized("发送失败,请重新发送"), {}, localized("确定"))->show();
 }

@@ -14,17 +14,14 @@ class Button;
 
 // The classes of a course to which an existing course homework is assigned: the teacher
 // ticks and unticks classes and "发送" sends what to publish to and what to withdraw from.
-// Opened by the course homework list with the row number in its view's tag; after a
-// successful send it hands the new class list and the row back and pops itself.
+// Opened by the course homework list; the homework store sends the change and the list
+// shows the new classes by its change; after a successful send the screen pops itself.
 class HMClassViewController : public CourseCheckListScreen {
 public:
     std::string className() const override { return "HMClassViewController"; }
 
     // initWithDicti: the homework record as the list holds it.
     static std::shared_ptr<HMClassViewController> initWithDicti(const platform::Json& record);
-
-    std::shared_ptr<SenAgainDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(std::weak_ptr<SenAgainDelegate> delegate) { delegate_ = std::move(delegate); }
 
     void viewDidLoad() override;
     void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
@@ -50,7 +47,6 @@ private:
     void sendEnded();
     platform::Json newShareTargets() const;
 
-    std::weak_ptr<SenAgainDelegate> delegate_;
     platform::Json dataDic_;
     std::string idStr_;
     std::string HMStr_;

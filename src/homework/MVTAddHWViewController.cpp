@@ -1,18 +1,16 @@
 #include "homework/MVTAddHWViewController.h"
-#include "core/Routes.h"
 
 #include "composer/ComposerText.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "homework/HomeworkScreen.h"
+#include "homework/HomeworkStore.h"
 #include "homework/MVTClassListViewcontroller.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
 
-#include "platform/HttpClient.h"
 #include "platform/HttpMultipartForm.h"
-#include "platform/HttpRequestOperation.h"
 #include "platform/NotificationCenter.h"
 #include "platform/StatisticsKit.h"
 #include "platform/UrlEncoding.h"
@@ -445,16 +443,8 @@ void MVTAddHWViewController::sendBtnClicked(Button*) {
     if (title.empty()) return showAlert(localized("请输入标题后提交"), localized("知道了"));
     if (utf16Length(title) > kTitleLimit) return showAlert(localized("标题不能超过50个字"), localized("知道了"));
 
-    const std::string url = routes::courseHomeworkPublish.url({course});
-    if (url.empty()) return showAlert(localized("发送失败,请重新发送"), localized("确定"));
     if (!startSend(titletField_.get())) return;
 
-    auto client = MVTPublicMethod::clientWithUrl(url);
-    if (!client) {
-        finishSend();
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-        return;
-    }
     std::string classes;
     for (const auto& record : classArray_.entries()) {
         if (!classes.empty()) classes += ",";
@@ -465,11 +455,12 @@ void MVTAddHWViewController::sendBtnClicked(Button*) {
     for (const auto& picture : imageArray())
         if (picture.image) pictures.push_back(picture.image);
     const std::string take = vedioPath;
-    UrlRequest request = client->multipartFormRequestWithMethod("POST", url, nullptr, [&](HttpMultipartForm& form) {
+    const bool withPictures = picNum() != 0 && !pictures.empty();
+    auto parts = [title, body, classes, model, pictures, withPictures, take](HttpMultipartForm& form) {
         if (!title.empty()) form.appendPart("title", title);
         if (!body.empty()) form.appendPart("content", body);
         if (!classes.empty()) form.appendPart("classes", classes);
-        if (picNum() != 0 && !pictures.empty()) {
+        if (withPictures) {
             int number = 1;
             for (const auto& picture : pictures) {
                 const std::string name = pictures.size() == 1
@@ -480,33 +471,31 @@ void MVTAddHWViewController::sendBtnClicked(Button*) {
             }
         }
         composer_text::appendVoiceParts(form, take);
-    });
-    request.setTimeoutInterval(kSendTimeout);
+    };
+    // The homework goes out whether or not the composer is still open; the store tells the
+    // subject grid and the tab bar, and the outcome's alert is shown wherever the user is.
     auto weak = weakAs<MVTAddHWViewController>();
-    sending_ = client->HTTPRequestOperationWithRequest(
-        request,
-        [weak](HttpRequestOperation&, const std::string& reply) {
+    const bool sent = HomeworkStore::shared().publishCourseHomework(
+        course, title, body, parts, [weak](const StoreOutcome& outcome) {
             auto self = weak.lock();
-            if (!self) return;
-            self->finishSend();
-            if (integerValue(trimmed(reply)) == 0) {
-                self->showAlert(localized("保存失败,请重新发送"), localized("确定"));
+            if (self) self->finishSend();
+            if (outcome.done()) {
+                if (!self) return;
+                // Sent: the take's files have done their work.
+                self->deleteVedio();
+                self->dismissViewController(true);
                 return;
             }
-            // Sent: the take's files have done their work.
-            self->deleteVedio();
-            self->dismissViewController(true);
-            auto& center = NotificationCenter::defaultCenter();
-            center.postNotification("publishNewHM");
-            center.postNotification("reloadTimer");
-        },
-        [weak](HttpRequestOperation&, const HttpError&) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->finishSend();
-            self->showAlert(localized("发送失败,请重新发送"), localized("确定"));
+            if (!outcome.current) return;
+            if (outcome.kind == StoreOutcome::Kind::Refused) showAlert(localized("保存失败,请重新发送"), localized("确定"));
+            else showAlert(localized("发送失败,请重新发送"), localized("确定"));
         });
-    sending_->start();
+    if (sent) return;
+    finishSend();
+    if (!MVTPublicMethod::connectedToNetwork())
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+    else  // no address to send to
+        showAlert(localized("发送失败,请重新发送"), localized("确定"));
 }
 
 bool MVTAddHWViewController::isEmpty() const {

@@ -12,7 +12,6 @@
 #include <string>
 
 namespace platform {
-class HttpRequestOperation;
 }
 
 // The composer of the course-based homework chain: a title, one subject, one course of it,
@@ -31,7 +30,6 @@ public:
     static constexpr int kClassButtonTag = 300;
     static constexpr int kChipTagBase = 10000;
     static constexpr std::size_t kTitleLimit = 50;
-    static constexpr double kSendTimeout = 30;
 
     void viewDidLoad() override;
     bool placesPictureButtons() const override { return true; }
@@ -84,7 +82,7 @@ private:
     void addSeparator(platform::View& content, double y);
     void addNameStrip(platform::View& content, const std::string& name, double labelWidth);
     bool bodyEditing() const;
-    void showAlert(const std::string& message, const std::string& button);
+    static void showAlert(const std::string& message, const std::string& button);
     bool isEmpty() const;
     void leave();
     void ensureKeyboardBar(double keyboardHeight);
@@ -103,5 +101,4 @@ private:
     bool isFirst_ = false;
     bool hasKeyBoard_ = false;
     std::shared_ptr<platform::TextViewDelegate> bodyDelegate_;
-    std::shared_ptr<platform::HttpRequestOperation> sending_;
 };

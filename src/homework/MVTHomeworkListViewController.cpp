@@ -6,6 +6,7 @@
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "homework/HMClassViewController.h"
+#include "homework/HomeworkStore.h"
 #include "parts/ScreenRequest.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
@@ -20,6 +21,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
+
+#include <algorithm>
 
 using namespace platform;
 
@@ -64,6 +67,10 @@ void MVTHomeworkListViewController::viewDidLoad() {
     options.localizedNotFound = false;
     overlay_ = AttachmentDownloadOverlay::make(weakAs<ViewController>(), options, {}, weakAs<AlertViewDelegate>());
 
+    // Deletions and class changes of the course homework, from here or a screen opened here.
+    storeToken_ = HomeworkStore::shared().observe([weak](const HomeworkChange& change) {
+        if (auto self = weak.lock()) self->homeworkChanged(change);
+    });
     MVTPublicMethod::showWaitAnimation(view(), true);
     getListData();
 }
@@ -276,7 +283,6 @@ void MVTHomeworkListViewController::actionSheetClickedButtonAtIndex(ActionSheet&
 void MVTHomeworkListViewController::sendHMAgain(int row) {
     if (!rowExists(row) || homework::currentRole() != "teacher") return;
     auto assign = HMClassViewController::initWithDicti(dataArray_[row]);
-    assign->setDelegate(weakAs<SenAgainDelegate>());
     assign->view()->setTag(row);
     if (navigationController()) navigationController()->pushViewController(assign, true);
 }
@@ -298,43 +304,40 @@ void MVTHomeworkListViewController::alertViewClickedButtonAtIndex(AlertView& ale
 void MVTHomeworkListViewController::deleteRow(int row) {
     if (!rowExists(row)) return;
     const Json record = dataArray_[row];
-    const std::string url = routes::courseHomeworkDelete.url({textOf(record, "id")});
-    if (url.empty()) {
-        // A homework without a usable id cannot be deleted: said as a refused delete.
-        AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, localized("确定"))->show();
+    // The homework goes whether or not the list is still open; its row goes by the store's
+    // change, found by its id (the list may have changed meanwhile).
+    auto weak = weakAs<MVTHomeworkListViewController>();
+    const bool sent = HomeworkStore::shared().deleteCourseHomework(record, [weak](const StoreOutcome& outcome) {
+        if (auto self = weak.lock()) self->showHUDWithBool(false);
+        if (!outcome.done() && outcome.current)
+            AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, localized("确定"))->show();
+    });
+    if (sent) {
+        showWaitingOverlay(true, localized("正在发送"));
         return;
     }
-    auto weak = weakAs<MVTHomeworkListViewController>();
-    auto failed = [weak] {
-        auto self = weak.lock();
-        if (!self) return;
+    if (!MVTPublicMethod::connectedToNetwork()) {
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+        initmytableview();
+    } else if (!HomeworkStore::shared().running("delete", textOf(record, "id"))) {
+        // A homework without a usable id cannot be deleted: said as a refused delete.
         AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, localized("确定"))->show();
-    };
-    RequestOptions options;
-    options.overlayText = localized("正在发送");
-    const bool sent = sendRequest(
-        "GET", url, Json{{"courseId", textOf(record, "courseId")}}, options,
-        [weak, record, failed](const ServiceReply& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            // Only a "success" that reads true is a delete; false is the service refusing.
-            if (!reply.succeeded()) {
-                failed();
-                return;
-            }
-            // The row is found again by its record: the list may have changed meanwhile.
-            auto& rows = self->dataArray_;
-            for (std::size_t i = 0; i < rows.size(); ++i)
-                if (rows[i] == record) {
-                    rows.erase(rows.begin() + static_cast<long>(i));
-                    self->stateArr_.erase(self->stateArr_.begin() + static_cast<long>(i));
-                    break;
-                }
-            self->initmytableview();
-        },
-        failed);
-    // The banner said there is no network.
-    if (!sent) initmytableview();
+    }
+}
+
+void MVTHomeworkListViewController::homeworkChanged(const HomeworkChange& change) {
+    auto at = std::find_if(dataArray_.begin(), dataArray_.end(),
+                           [&change](const Json& row) { return textOf(row, "id") == change.itemId; });
+    if (at == dataArray_.end()) return;
+    const int row = static_cast<int>(at - dataArray_.begin());
+    if (change.kind == HomeworkChange::Kind::CourseHomeworkDeleted) {
+        dataArray_.erase(at);
+        if (row < static_cast<int>(stateArr_.size())) stateArr_.erase(stateArr_.begin() + row);
+        initmytableview();
+    } else if (change.kind == HomeworkChange::Kind::CourseHomeworkAssigned) {
+        takeShareTargets(row, valueFor(change.fields, "shareTargets"));
+        ReloadOneCell(row);
+    }
 }
 
 // ---- Attachments

@@ -14,6 +14,7 @@
 #include <string>
 
 class myTableView;
+struct HomeworkChange;
 
 // The homework of one course, ten rows a page, with the title, author, text, time and a
 // fold-out attachment list per row; teachers also see the assigned classes. Anyone but a
@@ -24,7 +25,6 @@ class MVTHomeworkListViewController : public HomeworkScreen,
                                       public platform::TableViewDelegate,
                                       public platform::AlertViewDelegate,
                                       public MVTHomeworkCellDelegate,
-                                      public SenAgainDelegate,
                                       public PagedListHost {
 public:
     MVTHomeworkListViewController();
@@ -56,9 +56,9 @@ public:
     void toDownLoadAttachsWith(platform::Button& button) override;
     void toAgainGetListData() override;
     void showActionSheet(int row) override;
-    // ---- The class assignment screen's.
-    void takeShareTargets(int row, const platform::Json& shareTargets) override;
-    void ReloadOneCell(int row) override;
+    // ---- The homework store's changes: a homework assigned to new classes shows them.
+    void takeShareTargets(int row, const platform::Json& shareTargets);
+    void ReloadOneCell(int row);
 
     void actionSheetClickedButtonAtIndex(platform::ActionSheet& sheet, long index) override;
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
@@ -97,8 +97,12 @@ private:
     void refreshArrived(const platform::Json& reply);
     bool rowExists(int row) const { return row >= 0 && row < static_cast<int>(dataArray_.size()); }
     void deleteRow(int row);
+    // A deletion or a class change of one of the rows' homework.
+    void homeworkChanged(const HomeworkChange& change);
 
     std::string subjectId_;
+    // The homework store's changes, while the screen lives.
+    std::shared_ptr<void> storeToken_;
     int pageNum_ = 1;
     bool isMoring_ = false;
     bool isFalse_ = false;

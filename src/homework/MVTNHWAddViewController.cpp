@@ -1,11 +1,11 @@
 #include "homework/MVTNHWAddViewController.h"
-#include "core/Routes.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
+#include "homework/HomeworkStore.h"
 #include "homework/MVTNHWGetStudentsViewController.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
@@ -56,13 +56,6 @@ MVTNHWAddViewController::MVTNHWAddViewController() = default;
 
 MVTNHWAddViewController::~MVTNHWAddViewController() {
     if (myplayer_) myplayer_->stop();
-}
-
-bool MVTNHWAddViewController::isPublishedReply(const std::string& body) {
-    const std::string text = trimmed(body);
-    if (text.empty() || !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
-        return false;
-    return text.find_first_not_of('0') != std::string::npos;
 }
 
 void MVTNHWAddViewController::viewDidLoad() {
@@ -593,90 +586,69 @@ void MVTNHWAddViewController::appendMediaParts(HttpMultipartForm& form) {
     }
 }
 
-void MVTNHWAddViewController::sendMultipart(const std::string& url,
-                                            const std::function<void(HttpMultipartForm&)>& build, bool plainReply,
-                                            std::function<void(const ServiceReply&)> done,
-                                            std::function<void()> failed) {
-    RequestOptions options;
-    options.overlay = false;
-    options.timeout = kSendTimeout;
-    options.multipart = build;
-    options.plainReply = plainReply;
-    // What was sent is done or refused whether or not the composer is still open: a
-    // published homework reaches the opener's list, and the outcome's alert is shown
-    // wherever the user now is.
-    options.outlivesScreen = true;
-    if (!sendRequest("POST", url, nullptr, options, std::move(done), std::move(failed))) endSending();
-}
-
-std::function<void()> MVTNHWAddViewController::sendFailed(const std::string& title) {
+store_action::Done MVTNHWAddViewController::sendOutcome(const std::string& failureTitle,
+                                                      void (MVTNHWAddViewController::*leave)()) {
     auto weak = weakAs<MVTNHWAddViewController>();
-    return [weak, title] {
+    // Done or refused whether or not the composer is still open: the store applies what was
+    // done, and the outcome's alert is shown wherever the user now is.
+    // The take's files are read as the request goes out: they stay until its outcome, and go
+    // then when the composer has been left meanwhile.
+    const std::vector<std::string> takes = {vedioPath_, lastVedio_};
+    return [weak, failureTitle, leave, takes](const StoreOutcome& outcome) {
         auto self = weak.lock();
-        if (self) self->endSending();
-        // The outcome's alert over the window, also when the composer has gone.
-        AlertView::make(localized(title), "", self ? self->weakAs<AlertViewDelegate>() : std::weak_ptr<AlertViewDelegate>(),
-                        localized("知道了"))
-            ->show();
+        if (self) {
+            self->takeOnItsWay_ = false;
+            self->endSending();
+        }
+        if (!self || self->takeLeft_)
+            for (const auto& take : takes) PressToTalk::deleteTakeFiles(take);
+        if (!outcome.done()) {
+            if (outcome.current)
+                AlertView::make(localized(failureTitle), "",
+                                self ? self->weakAs<AlertViewDelegate>() : std::weak_ptr<AlertViewDelegate>(),
+                                localized("知道了"))
+                    ->show();
+            return;
+        }
+        if (!self) return;
+        RunLoop::main().performAfter(kLeaveDelay, [weak, leave] {
+            if (auto self = weak.lock()) ((*self).*leave)();
+        });
     };
 }
 
 void MVTNHWAddViewController::sendPublish() {
     const std::string text = contentTextView_->text();
-    auto weak = weakAs<MVTNHWAddViewController>();
-    auto failed = sendFailed("发布失败");
-    sendMultipart(
-        routes::homeworkPublish.url({homework::currentUserId()}),
-        [&](HttpMultipartForm& form) {
+    // The row the opener's list shows once the service gives the homework's id.
+    const Json row = {{"content", text},
+                      {"dateline", dateline_},
+                      {"submitCount", "0"},
+                      {"stdCount", std::to_string(allSelectCount_)},
+                      {"readed", "1"}};
+    const bool sent = HomeworkStore::shared().publish(
+        row,
+        [this, text](HttpMultipartForm& form) {
             if (!didClassIds_.empty()) form.appendPart("classes", didClassIds_);
             if (!didStudentIds_.empty()) form.appendPart("students", didStudentIds_);
             if (!text.empty()) form.appendPart("content", text);
             appendMediaParts(form);
         },
-        true,
-        [weak, failed, text, delegate = delegate_, dateline = dateline_,
-         recipients = std::to_string(allSelectCount_)](const ServiceReply& reply) {
-            const std::string& body = reply.json().get_ref<const std::string&>();
-            if (!isPublishedReply(body)) {
-                failed();
-                return;
-            }
-            // The list that opened the composer shows the new homework, also when the
-            // composer was left while the homework went out.
-            const Json row = {{"content", text},        {"dateline", dateline}, {"id", trimmed(body)},
-                              {"submitCount", "0"},     {"stdCount", recipients}, {"readed", "1"}};
-            if (auto list = delegate.lock()) list->didAddSuccessWith(row);
-            auto self = weak.lock();
-            if (!self) return;
-            self->endSending();
-            RunLoop::main().performAfter(kLeaveDelay, [weak] {
-                if (auto self = weak.lock()) self->goback();
-            });
-        },
-        failed);
+        sendOutcome("发布失败", &MVTNHWAddViewController::goback));
+    if (sent) takeOnItsWay_ = true;
+    else sendNotSent();
 }
 
 void MVTNHWAddViewController::sendAnswer() {
-    const auto path = routes::homeworkHandIn.path({homework::currentUserId(), hwId_});
-    if (!path) return sendFailed("提交失败")();
-    auto weak = weakAs<MVTNHWAddViewController>();
-    auto failed = sendFailed("提交失败");
-    sendMultipart(
-        homework::serviceUrl(*path + "?default=false"), [this](HttpMultipartForm& form) { appendMediaParts(form); },
-        false,
-        [weak, failed](const ServiceReply& reply) {
-            if (!reply.succeeded()) {
-                failed();
-                return;
-            }
-            auto self = weak.lock();
-            if (!self) return;
-            self->endSending();
-            RunLoop::main().performAfter(kLeaveDelay, [weak] {
-                if (auto self = weak.lock()) self->goToRoot();
-            });
-        },
-        failed);
+    const bool sent = HomeworkStore::shared().handIn(
+        hwId_, [this](HttpMultipartForm& form) { appendMediaParts(form); },
+        sendOutcome("提交失败", &MVTNHWAddViewController::goToRoot));
+    if (sent) takeOnItsWay_ = true;
+    else sendNotSent();
+}
+
+void MVTNHWAddViewController::sendNotSent() {
+    endSending();
+    shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
 void MVTNHWAddViewController::alertViewClickedButtonAtIndex(AlertView&, long) {}
@@ -696,8 +668,13 @@ void MVTNHWAddViewController::goToRoot() {
     if (auto stack = navigationController()) stack->popToRootViewController(true);
 }
 
-// The screen goes, sent or not: its take's files go with it.
+// The screen goes, sent or not: its take's files go with it (once the send on its way, if
+// any, has its outcome).
 void MVTNHWAddViewController::dropTake() {
+    if (takeOnItsWay_) {
+        takeLeft_ = true;
+        return;
+    }
     PressToTalk::deleteTakeFiles(vedioPath_);
     if (lastVedio_ != vedioPath_) PressToTalk::deleteTakeFiles(lastVedio_);
     vedioPath_.clear();

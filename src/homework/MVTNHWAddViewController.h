@@ -5,6 +5,7 @@
 #include "composer/WaitingSend.h"
 #include "core/MVTAudioRecordAndTransCoding.h"
 #include "homework/HomeworkDelegates.h"
+#include "homework/HomeworkStore.h"
 #include "homework/HomeworkRecipients.h"
 #include "homework/HomeworkScreen.h"
 #include "shell/AllListDelegate.h"
@@ -56,12 +57,9 @@ public:
     std::string className() const override { return "MVTNHWAddViewController"; }
 
     static constexpr const char* kPageName = "添加作业";
-    static constexpr double kSendTimeout = 30;
     static constexpr double kLeaveDelay = 0.05;
     static constexpr double kThumbPitch = 85;
 
-    std::shared_ptr<MVTNHWAddViewDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(std::weak_ptr<MVTNHWAddViewDelegate> delegate) { delegate_ = std::move(delegate); }
     const std::string& hwId() const { return hwId_; }
     void setHwId(const std::string& id) { hwId_ = id; }
 
@@ -157,10 +155,6 @@ public:
     platform::Json selectStudentsDic() const { return homework_recipients::pupilMap(recipients_); }
     double topH() const { return topH_; }
 
-    // Whether a publish reply counts as published: its trimmed text is a number other
-    // than 0 (the new homework's id). Anything else, an HTML page included, is a failure.
-    static bool isPublishedReply(const std::string& body);
-
 private:
     void makePictureSlots();
     void afterPictureAdded();
@@ -176,18 +170,16 @@ private:
     void sendWhenReady();
     void beginSending();
     void endSending();
-    // The multipart POST of a send to `url` under the overlay the send put up; while the
-    // network is down nothing goes and the send ends with the network banner.
-    void sendMultipart(const std::string& url, const std::function<void(platform::HttpMultipartForm&)>& build,
-                       bool plainReply, std::function<void(const ServiceReply&)> done, std::function<void()> failed);
-    // What a failed send does: the send ends and the alert with the title shows.
-    std::function<void()> sendFailed(const std::string& title);
+    // What a send's outcome does: the send ends; done, the composer leaves by `leave`;
+    // not done, the alert with `failureTitle` shows.
+    store_action::Done sendOutcome(const std::string& failureTitle, void (MVTNHWAddViewController::*leave)());
+    // Nothing went (no network, no address): the send ends with the network banner.
+    void sendNotSent();
     void sendPublish();
     void sendAnswer();
     void appendMediaParts(platform::HttpMultipartForm& form);
     void stopObservingKeyboard();
 
-    std::weak_ptr<MVTNHWAddViewDelegate> delegate_;
     std::string hwId_;
     bool publishMode_ = false;
     double topH_ = 0;
@@ -214,6 +206,9 @@ private:
     std::shared_ptr<platform::AudioPlayer> myplayer_;
 
     bool isSubmiting_ = false;
+    // A send with the take's files is on its way; the composer was left meanwhile.
+    bool takeOnItsWay_ = false;
+    bool takeLeft_ = false;
     WaitingSend waitingSend_;
     std::string dateline_;
     std::string didClassIds_;

@@ -3,6 +3,7 @@
 
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
+#include "homework/HomeworkStore.h"
 #include "homework/MVTNHWAddViewController.h"
 #include "homework/MVTNHWAnswerInfoViewController.h"
 #include "homework/MVTNHWSubmitStudentsListViewController.h"
@@ -82,6 +83,11 @@ void MVTNHWDetailsViewController::createInfoView() {
         contentScrol_->addSubview(starBtn_);
         starBtn_->setEnabled(false);
         rightBtn_ = starBtn_;
+        storeToken_ = HomeworkStore::shared().observe([weak](const HomeworkChange& change) {
+            auto self = weak.lock();
+            if (!self || change.kind != HomeworkChange::Kind::Starred || change.itemId != self->hwId_) return;
+            self->starBtn_->setSelected(textOf(change.fields, "star") == "1");
+        });
     }
     getInfoData();
 }
@@ -205,22 +211,20 @@ void MVTNHWDetailsViewController::initInfoViewWith(const Json& reply) {
 
 void MVTNHWDetailsViewController::toStarHomework(Button& sender) {
     sender.setUserInteractionEnabled(false);
-    const bool wasStarred = sender.isSelected();
     auto weak = weakAs<MVTNHWDetailsViewController>();
-    auto operation = sendRequest(
-        "GET", routes::homeworkStar.path({homework::currentUserId(), hwId_}),
-        Json{{"flag", wasStarred ? "0" : "1"}},
-        [weak](const Json& reply) {
-            auto self = weak.lock();
-            self->starBtn_->setUserInteractionEnabled(true);
-            if (!ServiceReply::fromJson(reply).succeeded()) return;
-            self->starBtn_->setSelected(!self->starBtn_->isSelected());
-            if (auto delegate = self->delegate_.lock()) delegate->didStarOrNotHomeworkWith(self->starBtn_->isSelected());
-        },
-        [weak] {
-            if (auto self = weak.lock()) self->starBtn_->setUserInteractionEnabled(true);
-        });
-    if (!operation) sender.setUserInteractionEnabled(true);
+    // The star is the store's: it reaches every list showing the homework, also when this
+    // screen has closed before the answer. The button follows the store's change.
+    const bool sent = HomeworkStore::shared().star(hwId_, !sender.isSelected(), [weak](const StoreOutcome&) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->showHUDWithBool(false);
+        self->starBtn_->setUserInteractionEnabled(true);
+    });
+    if (!sent) {
+        sender.setUserInteractionEnabled(true);
+        return;
+    }
+    showHUDWithBool(true);
 }
 
 void MVTNHWDetailsViewController::toSubmitStudentsList() {

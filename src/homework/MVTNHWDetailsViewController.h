@@ -86,4 +86,6 @@ private:
     std::shared_ptr<platform::Label> descriptionLa_;
     std::shared_ptr<platform::View> separator_;
     std::shared_ptr<HomeworkAttachmentList> attachments_;
+    // The homework store's changes, while the screen lives.
+    std::shared_ptr<void> storeToken_;
 };

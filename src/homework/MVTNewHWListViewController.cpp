@@ -6,6 +6,7 @@
 #include "core/ListMerge.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
+#include "homework/HomeworkStore.h"
 #include "homework/MVTNHWAddViewController.h"
 #include "homework/MVTNHWDetailsViewController.h"
 #include "homework/MVTNHWSelectViewController.h"
@@ -95,6 +96,16 @@ void MVTNewHWListViewController::viewDidLoad() {
     else
         selectFlag_ = kNoTabs;
     initAddBtn();
+    // Stars taken here, on the details or anywhere else, and homework published by the
+    // composer, whether or not it is still open.
+    storeToken_ = HomeworkStore::shared().observe([weak](const HomeworkChange& change) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (change.kind == HomeworkChange::Kind::Starred)
+            self->didStarOrNotHomeworkWith(change.itemId, textOf(change.fields, "star") == "1");
+        else if (change.kind == HomeworkChange::Kind::Published)
+            self->didAddSuccessWith(change.fields);
+    });
     getNewHomeworkData();
 }
 
@@ -576,31 +587,42 @@ void MVTNewHWListViewController::didReadHomework() {
     initTable();
 }
 
-void MVTNewHWListViewController::didStarOrNotHomeworkWith(bool starred) {
+void MVTNewHWListViewController::didStarOrNotHomeworkWith(const std::string& hwId, bool starred) {
     if (selectFlag_ == kNoTabs) return;
-    const int i = interDetailsIndex_;
-    const Json copy = listRowWithValue(starDic_, "star", starred ? "1" : "0");
-    if (selectFlag_ == kAllTab) {
+    auto sameId = [&hwId](const Json& row) { return textOf(row, "id") == hwId; };
+    // The homework as this list holds it: shown, in a tab's rows, or the one opened last.
+    Json row;
+    for (const Json* rows : {&dataArray_, &stdAllRows_, &starredRows_}) {
+        auto at = std::find_if(rows->begin(), rows->end(), sameId);
+        if (at != rows->end()) {
+            row = *at;
+            break;
+        }
+    }
+    if (row.is_null() && sameId(starDic_)) row = starDic_;
+    const Json copy = row.is_null() ? Json() : listRowWithValue(row, "star", starred ? "1" : "0");
+    if (selectFlag_ == kAllTab || copy.is_null()) {
+        // "星标" loads afresh when next chosen.
         starredRows_ = Json::array();
         starredPages_.restartLoads();
         starredMore_ = true;
-        if (i >= 0 && i < static_cast<int>(dataArray_.size())) dataArray_[i] = copy;
-        if (i >= 0 && i < static_cast<int>(stdAllRows_.size())) stdAllRows_[i] = copy;
+        if (copy.is_null()) return;
+        replaceRowsWithId(dataArray_, copy);
+        replaceRowsWithId(stdAllRows_, copy);
     } else {
         if (!starred) {
-            if (i >= 0 && i < static_cast<int>(dataArray_.size())) dataArray_.erase(dataArray_.begin() + i);
-            if (i >= 0 && i < static_cast<int>(starredRows_.size())) starredRows_.erase(starredRows_.begin() + i);
-        } else if (dataArray_.empty()) {
-            dataArray_.push_back(copy);
-            starredRows_.push_back(copy);
-        } else {
+            dataArray_.erase(std::remove_if(dataArray_.begin(), dataArray_.end(), sameId), dataArray_.end());
+            starredRows_.erase(std::remove_if(starredRows_.begin(), starredRows_.end(), sameId), starredRows_.end());
+        } else if (std::none_of(dataArray_.begin(), dataArray_.end(), sameId)) {
+            // Starred again: back where it stood when it was opened.
+            const int i = sameId(starDic_) ? interDetailsIndex_ : 0;
             const auto at = static_cast<std::size_t>(std::clamp(i, 0, static_cast<int>(dataArray_.size())));
-            dataArray_.insert(dataArray_.begin() + at, copy);
-            starredRows_.insert(starredRows_.begin() + std::min(at, starredRows_.size()), copy);
+            dataArray_.insert(dataArray_.begin() + static_cast<long>(at), copy);
+            starredRows_.insert(starredRows_.begin() + static_cast<long>(std::min(at, starredRows_.size())), copy);
         }
         replaceRowsWithId(stdAllRows_, copy);
     }
-    starDic_ = copy;
+    if (sameId(starDic_)) starDic_ = copy;
     initTable();
 }
 
@@ -617,40 +639,13 @@ void MVTNewHWListViewController::didAddSuccessWith(const Json& row) {
 }
 
 void MVTNewHWListViewController::newHomeworkCellStarClick(Button& button) {
-    const std::string id = button.accessibilityValue();
-    const bool wasStarred = button.isSelected();
-    const int flag = selectFlag_;
-    std::weak_ptr<View> weakButton = button.weak_from_this();
+    // The star is the store's; the rows follow its change (didStarOrNotHomeworkWith).
     auto weak = weakAs<MVTNewHWListViewController>();
-    sendRequest(
-        "GET", routes::homeworkStar.path({homework::currentUserId(), id}), Json{{"flag", wasStarred ? "0" : "1"}},
-        [weak, weakButton, id, wasStarred, flag](const Json& reply) {
-            auto self = weak.lock();
-            if (!ServiceReply::fromJson(reply).succeeded()) return;
-            if (auto button = std::static_pointer_cast<Button>(weakButton.lock())) button->setSelected(!wasStarred);
-            // The row is found by its id: the list may have moved while the star was sent.
-            Json& shown = self->dataArray_;
-            auto at = std::find_if(shown.begin(), shown.end(), [&](const Json& row) { return textOf(row, "id") == id; });
-            if (at == shown.end() || flag != self->selectFlag_) return;
-            const auto i = static_cast<std::size_t>(at - shown.begin());
-            const Json copy = listRowWithValue(*at, "star", wasStarred ? "0" : "1");
-            if (flag == kAllTab) {
-                shown[i] = copy;
-                self->replaceRowsWithId(self->stdAllRows_, copy);
-                self->starredRows_ = Json::array();
-                self->starredPages_.restartLoads();
-                self->starredMore_ = true;
-            } else if (flag == kStarredTab) {
-                shown.erase(shown.begin() + static_cast<long>(i));
-                auto& starred = self->starredRows_;
-                starred.erase(std::remove_if(starred.begin(), starred.end(),
-                                             [&](const Json& row) { return textOf(row, "id") == id; }),
-                              starred.end());
-                self->replaceRowsWithId(self->stdAllRows_, copy);
-            }
-            self->initTable();
-        },
-        [] {});
+    const bool sent = HomeworkStore::shared().star(button.accessibilityValue(), !button.isSelected(),
+                                                   [weak](const StoreOutcome&) {
+                                                       if (auto self = weak.lock()) self->showHUDWithBool(false);
+                                                   });
+    if (sent) showHUDWithBool(true);
 }
 
 // ---- Composer, join-a-class guard and leaving
@@ -661,7 +656,6 @@ void MVTNewHWListViewController::toAddNewHomework() {
         return;
     }
     auto composer = std::make_shared<MVTNHWAddViewController>();
-    composer->setDelegate(weakAs<MVTNHWAddViewDelegate>());
     if (auto stack = navigationController()) stack->pushViewController(composer, true);
 }
 

@@ -34,7 +34,6 @@ class MVTNewHWListViewController : public HomeworkScreen,
                                    public platform::AlertViewDelegate,
                                    public MVTNHWDetailsViewDelegate,
                                    public MVTNHWSelectViewDelegate,
-                                   public MVTNHWAddViewDelegate,
                                    public MVTNewHomeworkCellDelegate,
                                    public EGORefreshTableHeaderHost {
 public:
@@ -70,13 +69,16 @@ public:
     void toAddNewHomework();
     void goback();
 
-    // ---- Reports of the details screen, the filter, the composer and the rows.
+    // ---- Reports of the details screen, the filter, the homework store and the rows.
     void didReadHomework() override;
-    void didStarOrNotHomeworkWith(bool starred) override;
+    // The homework `hwId` is now starred or not (the store's change, from a row, the
+    // details or elsewhere): its rows and the tabs' rows follow.
+    void didStarOrNotHomeworkWith(const std::string& hwId, bool starred);
     void reloadNewHomeworkData() override;
     // Applied 0.2 s later; null or an empty list clears the filter.
     void whichTeacherDidSelectWith(const platform::Json& teachers) override;
-    void didAddSuccessWith(const platform::Json& row) override;
+    // A homework was published (the store's change); the row for this list, every value a text.
+    void didAddSuccessWith(const platform::Json& row);
     void newHomeworkCellStarClick(platform::Button& button) override;
 
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
@@ -165,4 +167,6 @@ private:
     std::shared_ptr<MVTNewHomeworkCell> sizingCell_;
     // The page or refresh in flight: one at a time, so no page is asked twice.
     ScreenRequest pageOperation_;
+    // The homework store's changes, while the screen lives.
+    std::shared_ptr<void> storeToken_;
 };

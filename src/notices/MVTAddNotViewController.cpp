@@ -3,6 +3,7 @@
 
 #include "notices/MVTPersonListViewController.h"
 #include "notices/NoticeShared.h"
+#include "notices/NoticeStore.h"
 #include "parts/ScreenRequest.h"
 
 #include "composer/ComposerText.h"
@@ -470,20 +471,15 @@ void MVTAddNotViewController::sendBtnClicked(Button*) {
     if (!startSend(mytextField_.get())) return;
 
     const bool isAdmin = admin();
-    const std::string url = (isAdmin ? routes::schoolNoticePublish : routes::classNoticePublish).url(
-                                                           {notices::currentUserId()});
     const std::string roles = isAdmin ? dealSelectedRoleParam() : "";
     const std::string sender = isAdmin && nameTextField_ ? nameTextField_->text() : "";
-    const std::string receivers = receiverIds(recievedArray_);
     const std::string take = vedioPath;
-    const Json parameters{{"receipt", isNeedHuizhi_ && !isAdmin ? "1" : "0"}};
-    // The composer shows its own sending overlay and alerts.
-    RequestOptions options = ownFeedbackOptions(kSendTimeout, 0);
-    options.plainReply = true;
-    // A notice that went out is published whether or not the composer is still open: the
-    // lists hear of it, and the outcome's alert is shown wherever the user now is.
-    options.outlivesScreen = true;
-    options.multipart = [isAdmin, roles, sender, receivers, title, body, take](HttpMultipartForm& form) {
+    NoticeDraft draft;
+    draft.admin = isAdmin;
+    draft.title = title;
+    draft.receivers = receiverIds(recievedArray_);
+    draft.parameters = Json{{"receipt", isNeedHuizhi_ && !isAdmin ? "1" : "0"}};
+    draft.parts = [isAdmin, roles, sender, receivers = draft.receivers, title, body, take](HttpMultipartForm& form) {
         form.appendPart("uid", notices::currentUserId());
         if (!roles.empty()) form.appendPart("roles", roles);
         if (!sender.empty()) form.appendPart("name", sender);
@@ -492,37 +488,26 @@ void MVTAddNotViewController::sendBtnClicked(Button*) {
         if (!body.empty()) form.appendPart("content", escapeTypedText(body));
         composer_text::appendVoiceParts(form, take);
     };
+    // The notice goes out whether or not the composer is still open: the store tells the
+    // lists, and the outcome's alert is shown wherever the user now is.
     auto weak = weakAs<MVTAddNotViewController>();
-    sending_ = sendRequest(
-        "POST", url, parameters, options,
-        [weak](const ServiceReply& answered) {
-            auto self = weak.lock();
-            // A reply that says it did not save ("success" false or 0), or no reply at
-            // all, is no publication.
-            const std::string reply = answered.json().is_string() ? answered.json().get<std::string>() : std::string();
-            const ServiceReply answer = ServiceReply::fromJson(Json::parse(reply, nullptr, false));
-            const bool refused = trimmed(reply).empty() || trimmed(reply) == "null" ||
-                                 (answer.hasSuccess() && !answer.succeeded());
-            if (refused) {
-                if (self) self->finishSend();
-                showAlert(localized("保存失败,请重新发送"), localized("确定"));
-                return;
-            }
+    const bool sent = NoticeStore::shared().publish(draft, [weak](const StoreOutcome& outcome) {
+        auto self = weak.lock();
+        if (self) self->finishSend();
+        if (outcome.done()) {
             if (self) {
-                self->finishSend();
                 // Sent: the take's files have done their work.
                 self->deleteVedio();
                 self->dismissViewController(true);
             }
-            auto& center = NotificationCenter::defaultCenter();
-            center.postNotification(kPublishNewNoti);
-            center.postNotification(kReloadTimer);
-        },
-        [weak] {
-            if (auto self = weak.lock()) self->finishSend();
-            showAlert(localized("发送失败,请重新发送"), localized("确定"));
-        });
-    if (!sending_) {
+            return;
+        }
+        if (!outcome.current) return;
+        // A reply that says it did not save, or no reply at all, is no publication.
+        if (outcome.kind == StoreOutcome::Kind::Refused) showAlert(localized("保存失败,请重新发送"), localized("确定"));
+        else showAlert(localized("发送失败,请重新发送"), localized("确定"));
+    });
+    if (!sent) {
         // No network, or no address to send to.
         finishSend();
         shell::showNetworkMessage(shell::NetworkMessageNoNetwork);

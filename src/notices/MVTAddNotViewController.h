@@ -19,8 +19,8 @@ class ScrollView;
 // "发布通知": a teacher's class notice or an administrator's school notice: receivers
 // (chips), a title of at most 20 characters, a body and one voice take; a teacher may ask
 // for a receipt, an administrator chooses the receivers' roles and may name the sender.
-// No pictures. Sent as one multipart request; on success it closes and posts
-// "publishNewNoti" and "reloadTimer". Presented in its own navigation controller by the
+// No pictures. Sent as one multipart request by the notices' store; on success it closes
+// (the store posts "publishNewNoti" and "reloadTimer"). Presented in its own navigation controller by the
 // notice class picker.
 class MVTAddNotViewController : public MVTAddEssayViewController,
                                 public AllListDelegate,
@@ -29,10 +29,7 @@ public:
     std::string className() const override { return "MVTAddNotViewController"; }
 
     static constexpr const char* kPageName = "发布通知";
-    static constexpr const char* kPublishNewNoti = "publishNewNoti";
-    static constexpr const char* kReloadTimer = "reloadTimer";
     static constexpr std::size_t kTitleLimit = 20;
-    static constexpr double kSendTimeout = 30;
     static constexpr int kChipTagBase = 10000;
     static constexpr int kDeleteButtonTag = 100;
     static constexpr int kReceiptSwitchTag = 111;
@@ -107,7 +104,6 @@ private:
     std::shared_ptr<platform::ScrollView> recipientScrollView_;
     std::shared_ptr<platform::ImageView> receiptSwitch_;
     std::shared_ptr<platform::TextViewDelegate> bodyDelegate_;
-    ScreenRequest sending_;
     // Observes the member picker's "reloadDataForReceivers" while the picker is open.
     platform::ObserverToken receiversObserver_;
 };

@@ -2,11 +2,13 @@
 #include "core/Routes.h"
 
 #include "notices/NoticeShared.h"
+#include "notices/NoticeStore.h"
 #include "parts/ScreenRequest.h"
 
 #include "contacts/ContactsShared.h"
 #include "core/ListMerge.h"
 #include "core/MVTPublicMethod.h"
+#include "homework/HomeworkStore.h"
 #include "homework/MVTNHWDetailsViewController.h"
 #include "homework/MVTNHWSubmitStudentsListViewController.h"
 #include "shell/InternationalControl.h"
@@ -33,10 +35,6 @@ bool seesHandIns(const std::string& role) { return role == "teacher" || role == 
 
 // The name an event row gives; nothing for a missing or null name.
 std::string eventName(const Json& row) { return visibleTextOf(row, "name"); }
-
-bool sameEvent(const Json& a, const Json& b) {
-    return textOf(a, "type") == textOf(b, "type") && textOf(a, "id") == textOf(b, "id");
-}
 
 }  // namespace
 
@@ -81,6 +79,18 @@ void MVTNewsCenterViewController::viewDidLoad() {
     currentPage_ = 1;
     dataArray_ = Json::array();
     initTitleView();
+    auto weak = weakAs<MVTNewsCenterViewController>();
+    // Events removed and homework starred, from here or a screen opened here, whether or
+    // not that screen is still open when the answer comes.
+    noticeToken_ = NoticeStore::shared().observe([weak](const NoticeChange& change) {
+        auto self = weak.lock();
+        if (self && change.kind == NoticeChange::Kind::CourseEventRemoved) self->removeDeletedRow(change.itemId);
+    });
+    homeworkToken_ = HomeworkStore::shared().observe([weak](const HomeworkChange& change) {
+        auto self = weak.lock();
+        if (self && change.kind == HomeworkChange::Kind::Starred)
+            self->didStarOrNotHomeworkWith(change.itemId, textOf(change.fields, "star") == "1");
+    });
     netGetData();
     initmytableview();
 }
@@ -184,33 +194,30 @@ void MVTNewsCenterViewController::doneLoadingTableViewData() { endRefreshHeaderL
 
 void MVTNewsCenterViewController::deleteNews(int index) {
     if (index < 0 || index >= int(dataArray_.size())) return;
-    const Json row = dataArray_[std::size_t(index)];
-    const std::string url = routes::courseNotificationRemove.url({notices::currentUserId()});
-    RequestOptions options;
-    options.overlayText = localized("正在删除");
-    options.timeout = kRemoveTimeout;
-    options.plainReply = true;
+    const std::string eventId = textOf(dataArray_[std::size_t(index)], "id");
+    // One removal of an event at a time, until its outcome.
+    if (NoticeStore::shared().running("remove event", eventId)) return;
     auto weak = weakAs<MVTNewsCenterViewController>();
-    const auto sent = sendRequest(
-        "GET", url, Json{{"ids", std::to_string(integerValue(valueFor(row, "id")))}}, options,
-        [weak, row, index](const ServiceReply&) {
-            if (auto self = weak.lock()) self->removeDeletedRow(row, index);
-        },
-        [] { AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, localized("确定"))->show(); });
-    // Without an address nothing can be sent either: as with no network.
-    if (!sent && url.empty()) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+    // The event goes whether or not the centre is still open; the row goes by the store's
+    // change, found by its id (the rows may have been reloaded meanwhile).
+    const bool sent = NoticeStore::shared().removeCourseEvent(eventId, [weak](const StoreOutcome& outcome) {
+        if (auto self = weak.lock()) self->showWaitingOverlay(false);
+        if (!outcome.done() && outcome.current)
+            AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, localized("确定"))->show();
+    });
+    if (!sent) {
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+        return;
+    }
+    showWaitingOverlay(true, localized("正在删除"));
 }
 
-void MVTNewsCenterViewController::removeDeletedRow(const Json& row, int index) {
-    // The rows may have been reloaded while the request ran: the removed event goes, found
-    // by its type and id rather than by where it stood.
-    auto at = dataArray_.end();
-    if (index < int(dataArray_.size()) && sameEvent(dataArray_[std::size_t(index)], row))
-        at = dataArray_.begin() + index;
-    else
-        at = std::find_if(dataArray_.begin(), dataArray_.end(), [&row](const Json& candidate) { return sameEvent(candidate, row); });
-    if (at != dataArray_.end()) dataArray_.erase(at);
-    if (mytableview_) mytableview_->reloadData();
+void MVTNewsCenterViewController::removeDeletedRow(const std::string& eventId) {
+    const auto before = dataArray_.size();
+    dataArray_.erase(std::remove_if(dataArray_.begin(), dataArray_.end(),
+                                    [&eventId](const Json& row) { return textOf(row, "id") == eventId; }),
+                     dataArray_.end());
+    if (dataArray_.size() != before && mytableview_) mytableview_->reloadData();
 }
 
 void MVTNewsCenterViewController::commitEditingStyle(TableView&, TableViewCellEditingStyle style, const IndexPath& indexPath) {
@@ -247,9 +254,9 @@ void MVTNewsCenterViewController::didSelectRowAtIndexPath(TableView& tableView, 
     }
 }
 
-void MVTNewsCenterViewController::didStarOrNotHomeworkWith(bool starred) {
-    if (didSelectedIndex_ < 0 || didSelectedIndex_ >= int(dataArray_.size())) return;
-    dataArray_[std::size_t(didSelectedIndex_)]["star"] = starred ? "1" : "0";
+void MVTNewsCenterViewController::didStarOrNotHomeworkWith(const std::string& hwId, bool starred) {
+    for (auto& row : dataArray_)
+        if (textOf(row, "type") == "course_homework" && textOf(row, "id") == hwId) row["star"] = starred ? "1" : "0";
 }
 
 // ---- Table

@@ -33,7 +33,6 @@ class MVTNewsCenterViewController : public ViewViewController,
 public:
     static constexpr int kPageSize = 10;
     static constexpr double kRowHeight = 60;
-    static constexpr double kRemoveTimeout = 30;
     static constexpr double kEndLoadingDelay = 0.1;
     // Tags of a row's views.
     static constexpr int kIconTag = 1;
@@ -63,7 +62,9 @@ public:
     void doneLoadingTableViewData();
 
     // ---- The homework details screen's reports.
-    void didStarOrNotHomeworkWith(bool starred) override;
+    // The homework `hwId` is now starred or not (the homework store's change): its rows
+    // open the details with that state.
+    void didStarOrNotHomeworkWith(const std::string& hwId, bool starred);
     void didReadHomework() override {}
     void reloadNewHomeworkData() override {}
 
@@ -94,7 +95,7 @@ public:
 private:
     void pageArrived(const ListPage& page);
     void loadEnded();
-    void removeDeletedRow(const platform::Json& row, int index);
+    void removeDeletedRow(const std::string& eventId);
     // Pushes the lesson detail of a lesson event; false while no lesson screen is built in.
     bool openLesson(platform::NavigationController& navigation, const std::string& movieId);
 
@@ -106,4 +107,7 @@ private:
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<platform::ProgressHUD> hud_;
     ScreenRequest listOperation_;
+    // The stores' changes, while the screen lives.
+    std::shared_ptr<void> noticeToken_;
+    std::shared_ptr<void> homeworkToken_;
 };

@@ -2,6 +2,7 @@
 #include "core/Routes.h"
 
 #include "notices/NoticeShared.h"
+#include "notices/NoticeStore.h"
 #include "parts/ScreenRequest.h"
 
 #include "core/MVTPublicMethod.h"
@@ -24,6 +25,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
+
+#include <algorithm>
 
 using namespace platform;
 
@@ -137,7 +140,6 @@ MVTPriNotViewController::MVTPriNotViewController() = default;
 
 MVTPriNotViewController::~MVTPriNotViewController() {
     listOperation_.cancel();
-    remindOperation_.cancel();
 }
 
 void MVTPriNotViewController::viewDidLoad() {
@@ -165,6 +167,12 @@ void MVTPriNotViewController::viewDidLoad() {
     read_ = Json::array();
     unread_ = Json::array();
     MVTPublicMethod::showWaitAnimation(view(), true);
+    // A reminder of this notice, from this visit or an earlier one, marks its rows.
+    storeToken_ = NoticeStore::shared().observe([weak](const NoticeChange& change) {
+        auto self = weak.lock();
+        if (!self || change.kind != NoticeChange::Kind::Reminded || change.itemId != textOf(self->itemDic_, "id")) return;
+        self->reloadPriTableView(textOf(change.fields, "kind"), valueFor(change.fields, "uids"));
+    });
     netGetData();
 }
 
@@ -388,49 +396,37 @@ std::string MVTPriNotViewController::tickedUids() const {
 }
 
 void MVTPriNotViewController::sendPriOrMessageNotifinationWithType(const std::string& kind) {
-    if (remindOperation_.isRunning()) return;
+    const std::string noticeId = textOf(itemDic_, "id");
+    // One reminder of a notice at a time, until its outcome.
+    if (NoticeStore::shared().running("remind", noticeId)) return;
     showHUDWithBool(true);
     if (unread_.empty()) {
         AlertView::make(localized("提示"), localized("没有可以发送的对象"), {}, localized("我知道了"))->show();
         showHUDWithBool(false);
         return;
     }
-    const auto path = routes::noticeRemind.path({valueFor(itemDic_, "id"), kind});
-    if (!path) {
-        shell::showNetworkMessage(2);
-        showHUDWithBool(false);
-        return;
-    }
-    const std::string url = notices::serviceUrl(*path);
-    RequestOptions options = ownFeedbackOptions(0, 0);
-    // Any reply, whatever it says, is a reminder sent.
-    options.plainReply = true;
+    // The reminder goes whether or not this screen is still open: its outcome is told
+    // wherever the user now is, and the reminded rows are marked by the store's change.
     auto weak = weakAs<MVTPriNotViewController>();
-    remindOperation_ = sendRequest(
-        "POST", url, Json{{"uids", tickedUids()}}, options,
-        [weak, kind](const ServiceReply&) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->showHUDWithBool(false);
+    const bool sent = NoticeStore::shared().remind(noticeId, kind, tickedUids(), [weak](const StoreOutcome& outcome) {
+        auto self = weak.lock();
+        if (self) self->showHUDWithBool(false);
+        if (!outcome.current) return;
+        if (outcome.done())
             AlertView::make(localized("提示"), localized("发送成功"), {}, localized("确定"))->show();
-            self->reloadPriTableView(kind);
-        },
-        [weak] {
-            auto self = weak.lock();
-            if (!self) return;
+        else
             shell::showNetworkMessage(shell::NetworkMessageFailed);
-            self->showHUDWithBool(false);
-        });
-    if (!remindOperation_) {
+    });
+    if (!sent) {
         showHUDWithBool(false);
         shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
     }
 }
 
-void MVTPriNotViewController::reloadPriTableView(const std::string& kind) {
+void MVTPriNotViewController::reloadPriTableView(const std::string& kind, const Json& uids) {
     if (isLeak_) leakBtnClicked();
-    for (std::size_t i = 0; i < choseArray_.size() && i < unread_.size(); ++i)
-        if (choseArray_[i] == "1") unread_[i]["smsType"] = kind;
+    for (auto& receiver : unread_)
+        if (std::find(uids.begin(), uids.end(), Json(textOf(receiver, "uid"))) != uids.end()) receiver["smsType"] = kind;
     if (priTableView_) priTableView_->reloadData();
 }
 

@@ -96,7 +96,8 @@ public:
     void moveLeft();
     void NotiBtClicked(platform::Button& button);
     void sendPriOrMessageNotifinationWithType(const std::string& kind);
-    void reloadPriTableView(const std::string& kind);
+    // After a reminder: the reminded receivers `uids` show `kind`, and the mode goes off.
+    void reloadPriTableView(const std::string& kind, const platform::Json& uids);
     void showHUDWithBool(bool show);
     void goback();
 
@@ -143,5 +144,5 @@ private:
     bool isEdit_ = false;
     bool isloading_ = false;
     ScreenRequest listOperation_;
-    ScreenRequest remindOperation_;
+    std::shared_ptr<void> storeToken_;
 };

@@ -1,10 +1,12 @@
 #include "tests/MVTCourseListViewController.h"
 #include "core/Routes.h"
 
+#include "homework/HomeworkStore.h"
 #include "shell/AttachmentDownloadOverlay.h"
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
 
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -299,47 +301,51 @@ void MVTCourseListViewController::toSubmit() {
 }
 
 void MVTCourseListViewController::submitData() {
-    if (sending_) return;
+    // One send of a test's answers at a time, until its outcome.
+    if (HomeworkStore::shared().running("answer", examId_)) return;
     // What goes is what is pending now; records handed in while it is on its way stay.
     const std::map<std::string, Json> sent = allAnswersDic_;
     Json answers = Json::array();
     for (const auto& [row, record] : sent) answers.push_back(record);
-    const Json parameters = {{"answers", answers.dump()}, {"examId", examId_}};
+    // Only a sheet opened from a row of the test list counts the test as completed there,
+    // once, when this send leaves no question unanswered.
+    const bool fromRow = view()->tag() == 1;
+    const bool completes = fromRow && !completionReported_ && int(sent.size()) >= unDidSubmit_;
     auto weak = weakAs<MVTCourseListViewController>();
-    auto operation = sendTestRequest(
-        "POST", routes::testAnswer.path({homework::currentUserId()}), parameters,
-        [weak, sent](const Json& reply) {
-            auto self = weak.lock();
-            self->sending_ = false;
-            if (textOf(reply, "result") != "success") {
-                self->showSubmitFailed();
-                return;
-            }
-            self->unDidSubmit_ -= int(sent.size());
-            if (self->unDidSubmit_ < 0) self->unDidSubmit_ = 0;
-            self->changeDataToReload(sent);
-            self->initmytableview();
-            const bool fromRow = self->view()->tag() == 1;
-            if ((fromRow || self->whereShow_ == kHomeView) && self->unDidSubmit_ == 0) {
-                self->removeSendButton();
-                if (fromRow && !self->completionReported_) {
-                    self->completionReported_ = true;
-                    ++self->completeCount_;
-                    if (auto delegate = self->delegate()) delegate->updateCompletePerson(std::to_string(self->completeCount_));
-                }
-            }
-            self->showAlert(localized("提交成功"), 0, localized("知道了"), {});
-        },
-        [weak] {
-            auto self = weak.lock();
-            self->sending_ = false;
-            self->showSubmitFailed();
-        });
-    if (!operation) {
+    // The answers are the store's once sent: the test list counts the completion and the
+    // outcome is told also when this sheet has closed before the answer came.
+    const bool went = HomeworkStore::shared().answerTest(examId_, answers, completes, [weak, sent, completes](const StoreOutcome& outcome) {
+        auto self = weak.lock();
+        if (self) self->showHUDWithBool(false);
+        if (!outcome.done()) {
+            if (outcome.current) tell(localized("提交失败"));
+            return;
+        }
+        if (self) self->answersTaken(sent, completes);
+        if (outcome.current) tell(localized("提交成功"));
+    });
+    if (!went) {
         quiz::showNetworkBanner(0);
         return;
     }
-    sending_ = true;
+    showHUDWithBool(true);
+}
+
+void MVTCourseListViewController::answersTaken(const std::map<std::string, Json>& sent, bool completed) {
+    unDidSubmit_ -= int(sent.size());
+    if (unDidSubmit_ < 0) unDidSubmit_ = 0;
+    changeDataToReload(sent);
+    initmytableview();
+    const bool fromRow = view()->tag() == 1;
+    if ((fromRow || whereShow_ == kHomeView) && unDidSubmit_ == 0) removeSendButton();
+    if (completed) {
+        completionReported_ = true;
+        ++completeCount_;
+    }
+}
+
+void MVTCourseListViewController::tell(const std::string& title) {
+    AlertView::make(title, "", {}, localized("知道了"))->show();
 }
 
 void MVTCourseListViewController::changeDataToReload(const std::map<std::string, Json>& sent) {
@@ -354,7 +360,7 @@ void MVTCourseListViewController::changeDataToReload(const std::map<std::string,
     }
 }
 
-void MVTCourseListViewController::showSubmitFailed() { showAlert(localized("提交失败"), 0, localized("知道了"), {}); }
+void MVTCourseListViewController::showSubmitFailed() { tell(localized("提交失败")); }
 
 void MVTCourseListViewController::goback() {
     if (homework::currentRole() != "teacher" && unDidSubmit_ > 0) {

@@ -21,21 +21,16 @@ class Button;
 class Label;
 }  // namespace platform
 
-class MVTCourseListViewDelegate {
-public:
-    virtual ~MVTCourseListViewDelegate() = default;
-    // The test's new completion count, as decimal text.
-    virtual void updateCompletePerson(const std::string& count) = 0;
-};
-
 // The answer sheet: one test's questions, one cell per row. In "homeView" the signed-in
 // user's own sheet (a student answers and sends); in "teacherToLook" one student's sheet,
 // shown as that student sees it. The cells hand their judged answers to the sheet, which
-// keeps the latest per row, sends them together, merges the results into its questions
-// and rebuilds the list so every sent question shows as submitted.
+// keeps the latest per row, sends them together through the homework store, merges the
+// results into its questions and rebuilds the list so every sent question shows as
+// submitted.
 //
 // The opener sets the properties, then the tag of the sheet's view (1: from a list row,
-// 0: from a search; only tag 1 reports a completed test), and pushes it.
+// 0: from a search; only tag 1 counts a completed test in the test list, by the store's
+// change), and pushes it.
 class MVTCourseListViewController : public TestsScreen,
                                     public platform::TableViewDataSource,
                                     public platform::TableViewDelegate,
@@ -59,8 +54,6 @@ public:
     const std::string& stdId() const { return stdId_; }
     void setCompleteCount(int count) { completeCount_ = count; }
     int completeCount() const { return completeCount_; }
-    void setDelegate(std::weak_ptr<MVTCourseListViewDelegate> delegate) { delegate_ = std::move(delegate); }
-    std::shared_ptr<MVTCourseListViewDelegate> delegate() const { return delegate_.lock(); }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -112,19 +105,22 @@ private:
     void observeKeyboard();
     void showAlert(const std::string& title, int tag, const std::string& cancel,
                    const std::vector<std::string>& others);
+    // An alert of the sheet that needs no answer (tag 0), also once the sheet has gone.
+    static void tell(const std::string& title);
+    // The answers `sent` were taken: merged, the list rebuilt; `completed`: counted as the
+    // test completed.
+    void answersTaken(const std::map<std::string, platform::Json>& sent, bool completed);
 
     std::string whereShow_;
     std::string examId_;
     std::string titleStr_;
     std::string stdId_;
     int completeCount_ = 0;
-    std::weak_ptr<MVTCourseListViewDelegate> delegate_;
 
     platform::Json dataArr_ = platform::Json::array();
     std::map<std::string, platform::Json> allAnswersDic_;
     int unDidSubmit_ = 0;
     bool completionReported_ = false;
-    bool sending_ = false;
     std::string userRole_;
     std::weak_ptr<platform::TextView> nowTextView_;
     std::map<int, std::shared_ptr<MVTStudentCourseCell>> cells_;

@@ -1,4 +1,6 @@
 #include "tests/MVTTestCourseViewController.h"
+
+#include "homework/HomeworkStore.h"
 #include "core/Routes.h"
 
 #include "core/ListMerge.h"
@@ -49,6 +51,13 @@ void MVTTestCourseViewController::viewDidLoad() {
     }
     dataArr_ = Json::array();
     initmytableview();
+    // A test completed on its sheet counts here, also when the sheet has closed before the
+    // answer came.
+    storeToken_ = HomeworkStore::shared().observe([weak](const HomeworkChange& change) {
+        auto self = weak.lock();
+        if (self && change.kind == HomeworkChange::Kind::TestAnswered && valueFor(change.fields, "completes") == Json(true))
+            self->updateCompletePerson(change.itemId);
+    });
     getCourseData();
 }
 
@@ -226,21 +235,21 @@ void MVTTestCourseViewController::toExamWith(const Json& test) {
     sheet->setExamId(textOf(test, "id"));
     sheet->setCompleteCount(int(integerValue(textOf(test, "complete"))));
     sheet->view()->setTag(view()->tag());
-    sheet->setDelegate(weakAs<MVTCourseListViewDelegate>());
     if (auto navigation = navigationController()) navigation->pushViewController(sheet, true);
 }
 
-void MVTTestCourseViewController::updateCompletePerson(const std::string& count) {
-    const auto [section, row] = std::pair{selectIndexPath_.section, selectIndexPath_.row};
-    if (section < 0 || std::size_t(section) >= dataArr_.size()) return;
-    Json& group = dataArr_[std::size_t(section)];
-    Json tests = testsOf(group);
-    if (row < 0 || std::size_t(row) >= tests.size()) return;
-    Json test = tests[std::size_t(row)].is_object() ? tests[std::size_t(row)] : Json::object();
-    test["complete"] = count;
-    tests[std::size_t(row)] = test;
-    group["examList"] = tests;
-    mytableview_->reloadRowsAtIndexPaths({selectIndexPath_}, TableViewRowAnimation::None);
+void MVTTestCourseViewController::updateCompletePerson(const std::string& examId) {
+    for (std::size_t section = 0; section < dataArr_.size(); ++section) {
+        Json& group = dataArr_[section];
+        Json tests = testsOf(group);
+        for (std::size_t row = 0; row < tests.size(); ++row) {
+            if (!tests[row].is_object() || textOf(tests[row], "id") != examId) continue;
+            tests[row]["complete"] = std::to_string(integerValue(textOf(tests[row], "complete")) + 1);
+            group["examList"] = tests;
+            mytableview_->reloadRowsAtIndexPaths({IndexPath::forRow(int(row), int(section))}, TableViewRowAnimation::None);
+            return;
+        }
+    }
 }
 
 void MVTTestCourseViewController::toGotoDidSearchedExamWith(const Json& test) {

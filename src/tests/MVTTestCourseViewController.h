@@ -25,7 +25,6 @@ class MVTTestCourseViewController : public TestsScreen,
                                     public platform::TableViewDelegate,
                                     public MVTTestSelectViewDelegate,
                                     public MVTSearchTestViewDelegate,
-                                    public MVTCourseListViewDelegate,
                                     public MVTTeacherTestDelegate,
                                     public PagedListHost {
 public:
@@ -55,7 +54,8 @@ public:
 
     void getLevel(const platform::Json& level, const platform::Json& subject, const platform::Json& teacher) override;
     void toGotoDidSearchedExamWith(const platform::Json& test) override;
-    void updateCompletePerson(const std::string& count) override;
+    // The test `examId` has one more student who completed it (the homework store's change).
+    void updateCompletePerson(const std::string& examId);
     void showTestCompleteList(platform::Button& button) override;
 
     int numberOfSectionsInTableView(platform::TableView& tableView) override;
@@ -96,4 +96,6 @@ private:
     PagedListFooter footer_;
     std::shared_ptr<platform::Button> selectButton_;
     std::shared_ptr<MVTStudentTestCell> sizingCell_;
+    // The homework store's changes, while the screen lives.
+    std::shared_ptr<void> storeToken_;
 };

@@ -37,7 +37,9 @@ TEST_F(HomeworkActionsAfterLeavingTest, APublishCompletesOrIsRefusedAfterTheComp
     const Row rows[] = {
         {"answered", Fault::Outcome::Answer, "", true, true, false},
         {"refused", Fault::Outcome::Body, "0", false, false, true},
-        {"taken, no reply", Fault::Outcome::ActThenClose, "", true, false, true},
+        // A lost reply is looked up among the teacher's newest homework, never sent again.
+        {"taken, no reply", Fault::Outcome::ActThenClose, "", true, true, false},
+        {"lost before it was taken", Fault::Outcome::CloseBeforeActing, "", false, false, true},
     };
     signIn("teacher");
     int number = 0;

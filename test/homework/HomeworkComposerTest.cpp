@@ -4,6 +4,7 @@
 #include "HomeworkFixture.h"
 
 #include "core/MVTPublicMethod.h"
+#include "homework/HomeworkStore.h"
 #include "homework/MVTNHWAddViewController.h"
 #include "homework/MVTNHWGetStudentsViewController.h"
 
@@ -28,10 +29,17 @@ using Composer = MVTNHWAddViewController;
 
 namespace {
 
-class SpyComposerDelegate : public MVTNHWAddViewDelegate {
+// The rows of the homework published while it lives, as the homework store tells the list.
+class PublishedRows {
 public:
-    void didAddSuccessWith(const Json& row) override { rows.push_back(row); }
+    PublishedRows()
+        : token_(HomeworkStore::shared().observe([this](const HomeworkChange& change) {
+              if (change.kind == HomeworkChange::Kind::Published) rows.push_back(change.fields);
+          })) {}
     std::vector<Json> rows;
+
+private:
+    std::shared_ptr<void> token_;
 };
 
 class HomeworkComposerTest : public testing_support::HomeworkTest {
@@ -47,12 +55,9 @@ protected:
 
     std::shared_ptr<Composer> open(const std::string& role, const std::string& hwId = "") {
         signIn(role);
-        spy = std::make_shared<SpyComposerDelegate>();
+        spy = std::make_shared<PublishedRows>();
         composer = std::make_shared<Composer>();
-        if (hwId.empty())
-            composer->setDelegate(spy);
-        else
-            composer->setHwId(hwId);
+        if (!hwId.empty()) composer->setHwId(hwId);
         showPushed(composer);
         return composer;
     }
@@ -102,7 +107,7 @@ protected:
     }
     std::string model() const { return MVTPublicMethod::currentDevicemodel(); }
 
-    std::shared_ptr<SpyComposerDelegate> spy;
+    std::shared_ptr<PublishedRows> spy;
     std::shared_ptr<Composer> composer;
 };
 
@@ -237,8 +242,8 @@ TEST_F(HomeworkComposerTest, ARefusedOrFailedPublishKeepsEverythingForAnotherTry
     ASSERT_TRUE(waitForSend(publishPath(), ++sent).has_value());
     EXPECT_EQ(spy->rows.size(), 1u);
 
-    for (const char* body : {"1", "5017", " 42\n"}) EXPECT_TRUE(Composer::isPublishedReply(body)) << body;
-    for (const char* body : {"0", "000", "", "-3", "ok", "<html>7</html>"}) EXPECT_FALSE(Composer::isPublishedReply(body)) << body;
+    for (const char* body : {"1", "5017", " 42\n"}) EXPECT_TRUE(HomeworkStore::isPublishedReply(body)) << body;
+    for (const char* body : {"0", "000", "", "-3", "ok", "<html>7</html>"}) EXPECT_FALSE(HomeworkStore::isPublishedReply(body)) << body;
 }
 
 TEST_F(HomeworkComposerTest, MissingTextOrRecipientsOrAnswerContentIsToldAndNothingIsSent) {

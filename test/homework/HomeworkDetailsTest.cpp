@@ -5,6 +5,7 @@
 
 #include "core/MVTPublicMethod.h"
 #include "homework/HomeworkAttachmentList.h"
+#include "homework/HomeworkStore.h"
 #include "homework/MVTNHWAddViewController.h"
 #include "homework/MVTNHWAnswerInfoViewController.h"
 #include "homework/MVTNHWDetailsViewController.h"
@@ -32,7 +33,6 @@ namespace {
 class SpyDetailsDelegate : public MVTNHWDetailsViewDelegate {
 public:
     void didReadHomework() override { calls.push_back("read"); }
-    void didStarOrNotHomeworkWith(bool starred) override { calls.push_back(starred ? "star" : "unstar"); }
     void reloadNewHomeworkData() override { calls.push_back("reload"); }
     std::vector<std::string> calls;
 };
@@ -212,6 +212,12 @@ TEST_F(HomeworkDetailsTest, TheBottomBarOpensTheOwnAnswerOrTheAnswerComposer) {
 
 TEST_F(HomeworkDetailsTest, AStarChangeIsToldOnlyWhenTheServiceTookIt) {
     signIn("student");
+    // The lists hear a star as the homework store's change.
+    std::vector<std::string> stars;
+    auto token = HomeworkStore::shared().observe([&stars](const HomeworkChange& change) {
+        if (change.kind == HomeworkChange::Kind::Starred)
+            stars.push_back(change.itemId + (textOf(change.fields, "star") == "1" ? " star" : " unstar"));
+    });
     open("5002");
     ASSERT_TRUE(waitForContent("5002"));
     auto star = details->starButton();
@@ -225,7 +231,7 @@ TEST_F(HomeworkDetailsTest, AStarChangeIsToldOnlyWhenTheServiceTookIt) {
     ASSERT_TRUE(waitForRequests("homework/2001/fav/5002/star", 1, details->view()));
     EXPECT_TRUE(star->isUserInteractionEnabled());
     EXPECT_FALSE(star->isSelected());
-    EXPECT_TRUE(spy->calls.empty());
+    EXPECT_TRUE(stars.empty());
 
     service().clearReplies();
     ASSERT_TRUE(driver->tap(star));
@@ -235,7 +241,8 @@ TEST_F(HomeworkDetailsTest, AStarChangeIsToldOnlyWhenTheServiceTookIt) {
     ASSERT_TRUE(driver->tap(star));
     ASSERT_TRUE(waitForRequests("homework/2001/fav/5002/star", 3, details->view()));
     EXPECT_EQ(requestsTo("homework/2001/fav/5002/star").back().queryValue("flag"), "0");
-    EXPECT_EQ(spy->calls, (std::vector<std::string>{"star", "unstar"}));
+    EXPECT_EQ(stars, (std::vector<std::string>{"5002 star", "5002 unstar"}));
+    EXPECT_TRUE(spy->calls.empty());
 }
 
 TEST_F(HomeworkDetailsTest, AVoiceIsFetchedConvertedAndPlayedThenPlayedFromTheCache) {

@@ -241,7 +241,10 @@ TEST_F(NewsCenterTest, AStudentOpensTheHomeworkWhoseStarComesBackAndTheDotGoes) 
     EXPECT_EQ(details->hwId(), "5001");
     EXPECT_FALSE(details->isStar());
     EXPECT_EQ(details->delegate().get(), static_cast<MVTNHWDetailsViewDelegate*>(centre.get()));
-    details->delegate()->didStarOrNotHomeworkWith(true);
+    // Starred on the details: the homework store's change reaches the centre's row.
+    ASSERT_TRUE(pumpUntil([&] { return details->starButton() && details->starButton()->isEnabled(); }));
+    ASSERT_TRUE(driver->tap(details->starButton()));
+    ASSERT_TRUE(pumpUntil([&] { return textOf(centre->dataArray()[0], "star") == "1"; }));
     details->delegate()->didReadHomework();
     details->delegate()->reloadNewHomeworkData();
     navigation->popViewController(false);

@@ -33,7 +33,9 @@ TEST_F(NoticeActionsAfterLeavingTest, APublishCompletesOrIsRefusedAfterTheCompos
     const Row rows[] = {
         {"answered", Fault::Outcome::Answer, "", true, nullptr},
         {"refused", Fault::Outcome::Body, R"({"success": false})", false, "保存失败,请重新发送"},
-        {"taken, no reply", Fault::Outcome::ActThenClose, "", true, "发送失败,请重新发送"},
+        // A lost reply is looked up among the class's newest notices, never sent again.
+        {"taken, no reply", Fault::Outcome::ActThenClose, "", true, nullptr},
+        {"lost before it was taken", Fault::Outcome::CloseBeforeActing, "", false, "发送失败,请重新发送"},
     };
     signIn("teacher");
     int number = 0;

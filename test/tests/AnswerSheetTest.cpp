@@ -2,6 +2,7 @@
 // merging, the completion report, and replies that are no sheet.
 #include "TestsFixture.h"
 
+#include "homework/HomeworkStore.h"
 #include "tests/MVTCourseListViewController.h"
 #include "shell/myTableView.h"
 
@@ -14,9 +15,13 @@ using platform::Json;
 
 namespace {
 
-struct CountReports : MVTCourseListViewDelegate {
+// The tests whose completion the test list is told to count, as the homework store tells it.
+struct CountReports {
     std::vector<std::string> counts;
-    void updateCompletePerson(const std::string& count) override { counts.push_back(count); }
+    std::shared_ptr<void> token = HomeworkStore::shared().observe([this](const HomeworkChange& change) {
+        if (change.kind == HomeworkChange::Kind::TestAnswered && platform::valueFor(change.fields, "completes") == Json(true))
+            counts.push_back(change.itemId);
+    });
 };
 
 // Five true/false questions, none answered.
@@ -43,7 +48,6 @@ protected:
         sheet->setCompleteCount(7);
         sheet->setStdId("2001");
         sheet->view()->setTag(tag);
-        sheet->setDelegate(reports);
         showPushed(sheet);
         pumpUntil([&] { return !sheet->HUD() || !sheet->HUD()->isShowing(); });
         return sheet;
@@ -114,7 +118,38 @@ TEST_F(AnswerSheetTest, TheLastSendReportsTheCountOnceFromARow) {
     ASSERT_TRUE(send(*sheet, 2));
     EXPECT_EQ(sheet->unDidSubmit(), 0);
     EXPECT_FALSE(sheet->sendButton());
-    EXPECT_EQ(reports->counts, std::vector<std::string>{"8"});
+    EXPECT_EQ(reports->counts, std::vector<std::string>{"77"});
+    EXPECT_EQ(sheet->completeCount(), 8);
+    EXPECT_EQ(alertTitle(), "提交成功");
+}
+
+TEST_F(AnswerSheetTest, AnswersWhoseSheetWasLeftBeforeTheReplyAreCountedAndTold) {
+    signIn("student");
+    service().setReply("GET", kSheetPath, sample_service::Reply::json(fiveQuestions()));
+    auto sheet = open(1);
+    for (int row = 0; row < 5; ++row) answerTrue(*sheet, row);
+    service().setFault("POST", "services/norvo/courseExam/%@/anwser",
+                       sample_service::Fault(sample_service::Fault::Outcome::Answer, 1.5, 1));
+    sheet->toSubmit();
+    ASSERT_EQ(alertTitle(), "已答完所有题目，是否提交？");
+    platform::AlertView::topAlert()->clickButtonAtIndex(1);
+    ASSERT_TRUE(pumpUntil([&] { return service().lastRequest(kSendPath).has_value(); }));
+
+    // Back before the answer comes, giving up what is not yet taken: the sheet is gone.
+    ASSERT_TRUE(driver->goBack());
+    if (platform::AlertView::topAlert() && platform::AlertView::topAlert()->title() == "是否放弃答题？") {
+        ASSERT_TRUE(driver->pressAlertButton(1));
+    }
+    driver->settle();
+    std::weak_ptr<MVTCourseListViewController> left = sheet;
+    sheet.reset();
+    EXPECT_TRUE(left.expired());
+
+    ASSERT_TRUE(waitForReplies());
+    ASSERT_TRUE(pumpUntil([] { return !HomeworkStore::shared().running("answer", "77"); }));
+    EXPECT_EQ(requestsTo("courseExam/2001/anwser").size(), 1u);
+    // The test list hears of the completed test, and the outcome is told where the user is.
+    EXPECT_EQ(reports->counts, std::vector<std::string>{"77"});
     EXPECT_EQ(alertTitle(), "提交成功");
 }
 

@@ -152,7 +152,7 @@ TEST_F(TestListTest, TeacherRowsOpenTheCompletionListOrExplain) {
     EXPECT_EQ(complete->title(), "三年级语文单元测验");
 }
 
-TEST_F(TestListTest, TheSheetsCountRewritesTheTappedRowOnly) {
+TEST_F(TestListTest, ACompletedTestCountsOneMoreOnItsRowOnly) {
     signIn("student");
     auto list = openList();
     list->didSelectRowAtIndexPath(*list->mytableview(), platform::IndexPath::forRow(1, 0));
@@ -163,8 +163,9 @@ TEST_F(TestListTest, TheSheetsCountRewritesTheTappedRowOnly) {
     EXPECT_EQ(sheet->whereShow(), "homeView");
     EXPECT_EQ(sheet->examId(), list->dataArr()[0]["examList"][1]["id"].get<std::string>());
     const Json before = list->dataArr();
-    list->updateCompletePerson("12");
-    EXPECT_EQ(list->dataArr()[0]["examList"][1]["complete"], "12");
+    const long long complete = platform::integerValue(platform::textOf(before[0]["examList"][1], "complete"));
+    list->updateCompletePerson(sheet->examId());
+    EXPECT_EQ(list->dataArr()[0]["examList"][1]["complete"], std::to_string(complete + 1));
     EXPECT_EQ(list->dataArr()[0]["examList"][0], before[0]["examList"][0]);
 
     // A searched test opens 0.3 s later with tag 0.

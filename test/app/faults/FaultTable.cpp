@@ -8,6 +8,7 @@
 #include "platform/HttpRequestOperation.h"
 #include "platform/RunLoop.h"
 #include "platform/UrlEncoding.h"
+#include "platform/ui/AlertView.h"
 
 #include <atomic>
 #include <chrono>
@@ -44,6 +45,7 @@ const char* passwordOf(const std::string& user) {
     if (user == "teacher") return "teacher123";
     if (user == "student") return "student123";
     if (user == "parent") return "parent123";
+    if (user == "admin") return "admin123";
     return "newcomer123";
 }
 
@@ -124,6 +126,12 @@ std::string FaultTable::shownTexts() {
 
 bool FaultTable::shows(const std::string& text) { return shownTexts().find(text) != std::string::npos; }
 
+std::string FaultTable::alertTexts() const {
+    std::string texts;
+    for (const auto& alert : AlertView::visibleAlerts()) texts += alert->title() + "|" + alert->message() + "|";
+    return texts;
+}
+
 std::string FaultTable::otherUser() const { return user_ == "teacher" ? "student" : "teacher"; }
 
 namespace {
@@ -150,6 +158,7 @@ struct Gate {
 void FaultTable::runRow(const Row& row, Moment moment) {
     ASSERT_TRUE(row.route && row.open && row.act && row.check) << "an incomplete row";
     row_ = &row;
+    moment_ = moment;
     user_ = row.user;
     const Route& route = *row.route;
     const std::string pattern = "services/norvo/" + std::string(route.pattern);
@@ -227,6 +236,8 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         row.act(*this);
         ASSERT_TRUE(reachedTheService());
         leave();
+        // The accounts are switched on 我, under whatever the screens left open.
+        backToTheTabs();
         const std::string mine = MVTAccount::sharedInstance().userId().value_or("");
         go("tap 我\nwait 1\ntap 账号管理\nwait 1\ntap " + otherUser() + "\n");
         ASSERT_TRUE(waitFor([&mine] { return MVTAccount::sharedInstance().userId().value_or(mine) != mine; }))
@@ -244,6 +255,7 @@ void FaultTable::runRow(const Row& row, Moment moment) {
     gate->let();
     service().clearFaults();
     EXPECT_EQ(actionRequests(), std::size_t(row.expectedRequests)) << "the service acted that many times";
+    if (row.checkOpen) row.checkOpen(*this);
     backToTheTabs();
     row.check(*this);
 }

@@ -49,6 +49,10 @@ struct Row {
     std::function<void(FaultTable&)> act;
     // Back from that screen as a person goes (the default: the screen's own back).
     std::function<void(FaultTable&)> leave;
+    // With the outcome in, on the screens as the moment left them (before going back to the
+    // tabs): the screens still open that show the item, and what the outcome showed (its
+    // alert), agree with the service. Optional; screens a quit or a switch closed are gone.
+    std::function<void(FaultTable&)> checkOpen;
     // With the outcome in (the app has nothing more in flight): the app agrees with the
     // service. It may open screens; it runs on the tabs of the user who acted.
     std::function<void(FaultTable&)> check;
@@ -80,6 +84,8 @@ public:
     using RoadTest::dragUntil;
     using RoadTest::driver;
     using RoadTest::messages;
+    using RoadTest::onPresentedTop;
+    using RoadTest::onTabPresentedTop;
     using RoadTest::run;
     using RoadTest::tabBar;
     using RoadTest::tapOnceReachable;
@@ -91,6 +97,19 @@ public:
     // Back from whatever is shown over the tabs (pushed and presented screens), by each
     // screen's own back.
     void backToTheTabs();
+    // The first screen of the stack the tab bar presented (an Apps screen), while it is open
+    // under whatever was pushed over it.
+    template <class Screen>
+    std::shared_ptr<Screen> presentedRoot() const {
+        auto tabs = tabBar();
+        auto presented = tabs ? tabs->presentedViewController() : nullptr;
+        auto stack = presented ? presented->asNavigationController() : nullptr;
+        return stack && !stack->viewControllers().empty()
+                   ? std::dynamic_pointer_cast<Screen>(stack->viewControllers().front())
+                   : nullptr;
+    }
+    // The signed-in user's id.
+    static std::string me() { return MVTAccount::sharedInstance().userId().value_or(""); }
     // The script, and fails the test when it does not run through.
     void go(const std::string& script);
     // Waits until the app has nothing in flight and the run loop is idle.
@@ -105,6 +124,9 @@ public:
 
     void runRow(const Row& row, Moment moment);
     const Row& row() const { return *row_; }
+    Moment moment() const { return moment_; }
+    // The titles and messages of the alerts shown now, "|" between them.
+    std::string alertTexts() const;
     sample_service::SampleService& sampleService() { return service(); }
 
 protected:
@@ -116,6 +138,7 @@ private:
     // The other account a switch goes to: one that has signed in on this home before.
     std::string otherUser() const;
     const Row* row_ = nullptr;
+    Moment moment_ = Moment::LeftBeforeTheReply;
     std::string user_;
 };
 

@@ -1,0 +1,376 @@
+// The fault table's rows of the homework: a star on the details, an answer handed in, a
+// homework published, and a course homework assigned to another class or deleted, taken by
+// touch on the screens that hold them.
+
+#include "app/faults/FaultTable.h"
+
+#include "homework/HMClassViewController.h"
+#include "homework/MVTAddHWViewController.h"
+#include "homework/MVTClassListViewcontroller.h"
+#include "homework/MVTHomeworkListViewController.h"
+#include "homework/MVTHomeworkViewController.h"
+#include "homework/MVTNHWAddViewController.h"
+#include "homework/MVTNHWDetailsViewController.h"
+#include "homework/MVTNHWGetStudentsViewController.h"
+#include "homework/MVTNewHWListViewController.h"
+#include "shell/myNavigationController.h"
+#include "shell/myTableView.h"
+
+#include "platform/AudioRecorder.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/TableViewCell.h"
+
+#include <algorithm>
+#include <set>
+
+using namespace platform;
+
+namespace {
+
+
+std::shared_ptr<MVTNewHWListViewController> homeworkList(FaultTable& road) { return road.presentedRoot<MVTNewHWListViewController>(); }
+
+// 发现 → 作业: the homework list, its first page in.
+void openHomeworkList(FaultTable& road) {
+    road.go("wait 1\ntap 发现\nwait 1\ntap 作业\nwait 1\n");
+    ASSERT_TRUE(road.waitFor([&] {
+        auto list = road.onPresentedTop<MVTNewHWListViewController>();
+        return list && !list->dataArray().empty();
+    })) << road.messages.str();
+}
+
+const Json* listedHomework(const Json& rows, const std::string& id) {
+    for (const auto& row : rows)
+        if (textOf(row, "id") == id) return &row;
+    return nullptr;
+}
+
+// The homework's row tapped: its details, loaded.
+void openHomework(FaultTable& road, const std::string& id) {
+    openHomeworkList(road);
+    auto list = road.onPresentedTop<MVTNewHWListViewController>();
+    const Json& rows = list->dataArray();
+    auto at = std::find_if(rows.begin(), rows.end(), [&](const Json& row) { return textOf(row, "id") == id; });
+    ASSERT_NE(at, rows.end()) << "homework " << id << " is not listed";
+    const int row = static_cast<int>(at - rows.begin());
+    auto table = list->myTable();
+    ASSERT_TRUE(road.tapOnceReachable(*table, [&] { return table->cellForRowAtIndexPath(IndexPath::forRow(row, 0)); }));
+    ASSERT_TRUE(road.waitFor([&] {
+        auto details = road.onPresentedTop<MVTNHWDetailsViewController>();
+        return details && details->hwId() == id && details->rightBtn() && details->rightBtn()->isEnabled();
+    })) << road.messages.str();
+}
+
+// Whether the student's starred homework on the service holds `id`.
+bool starredOnService(FaultTable& road, const std::string& id) {
+    return listedHomework(road.serviceGet("homework/list/" + FaultTable::me(), {{"flag", "3"}, {"page", "1"}, {"limit", "50"}}), id);
+}
+
+// The homework list (and the details) that are still open show the star the service holds.
+void starAgreesOnOpenScreens(FaultTable& road, const std::string& id) {
+    const bool starred = starredOnService(road, id);
+    if (auto list = homeworkList(road)) {
+        const Json* row = listedHomework(list->dataArray(), id);
+        ASSERT_TRUE(row) << "the open list lost the homework";
+        EXPECT_EQ(textOf(*row, "star"), starred ? "1" : "0") << "the open list";
+    }
+    if (auto details = road.onPresentedTop<MVTNHWDetailsViewController>()) {
+        EXPECT_EQ(details->starButton()->isSelected(), starred) << "the open details";
+    }
+}
+
+// The course homework grid (no control of the tabs opens it: it is shown as the road tests
+// show it), then 语文: the course's homework list.
+std::shared_ptr<MVTHomeworkListViewController> courseList(FaultTable& road) {
+    return road.onPresentedTop<MVTHomeworkListViewController>();
+}
+
+void openCourseList(FaultTable& road) {
+    auto grid = std::make_shared<MVTHomeworkViewController>();
+    road.tabBar()->presentViewController(myNavigationController::withRoot(grid), false);
+    ASSERT_TRUE(road.waitFor([&] { return grid->subjectButtons().size() == 4; })) << road.messages.str();
+    road.go("tap 语文\nwait 1\n");
+    ASSERT_TRUE(road.waitFor([&] {
+        auto list = courseList(road);
+        return list && list->dataArray().size() == 10;
+    })) << road.messages.str();
+}
+
+// The action button of the course homework's row `row`: a picture at the row's top right.
+void openRowActions(FaultTable& road, int row) {
+    auto buttons = road.driver->findAll([&](const View& v) {
+        auto* button = dynamic_cast<const Button*>(&v);
+        return button && button->imageForState(ControlStateNormal) == Image::imageNamed("dydown.png") &&
+               !road.driver->visibleRectOf(v).isEmpty();
+    });
+    std::stable_sort(buttons.begin(), buttons.end(), [&](const auto& a, const auto& b) {
+        return road.driver->visibleRectOf(*a).y() < road.driver->visibleRectOf(*b).y();
+    });
+    ASSERT_GT(buttons.size(), std::size_t(row));
+    ASSERT_TRUE(road.driver->tap(buttons[std::size_t(row)]));
+    road.driver->settle();
+}
+
+// The course's homework on the service.
+Json courseHomeworkOnService(FaultTable& road, const std::string& course) {
+    return road.serviceGet("course/" + course + "/homework/" + FaultTable::me() + "/list", {{"pageNum", "1"}, {"limit", "50"}});
+}
+
+std::set<std::string> classIds(const Json& record) {
+    std::set<std::string> ids;
+    for (const auto& target : valueFor(record, "shareTargets")) ids.insert(textOf(target, "id"));
+    return ids;
+}
+
+// The course homework the row acted on (its id and course), noted as it is acted on.
+std::string actedHomework, actedCourse;
+
+void noteRow(FaultTable& road, int row) {
+    auto list = courseList(road);
+    ASSERT_TRUE(list);
+    actedHomework = textOf(list->dataArray()[std::size_t(row)], "id");
+    actedCourse = textOf(list->dataArray()[std::size_t(row)], "courseId");
+}
+
+}  // namespace
+
+FAULT_ROW(StarAHomeworkOnItsDetails, routes::homeworkStar, "student") {
+    row.values = {"2001", "5002"};
+    row.open = [](FaultTable& road) {
+        openHomework(road, "5002");
+        ASSERT_FALSE(road.onPresentedTop<MVTNHWDetailsViewController>()->starButton()->isSelected());
+    };
+    row.act = [](FaultTable& road) {
+        ASSERT_TRUE(road.driver->tap(road.onPresentedTop<MVTNHWDetailsViewController>()->starButton()));
+    };
+    row.checkOpen = [](FaultTable& road) { starAgreesOnOpenScreens(road, "5002"); };
+    row.check = [](FaultTable& road) {
+        const bool starred = starredOnService(road, "5002");
+        EXPECT_TRUE(starred) << "the service took the star once";
+        openHomework(road, "5002");
+        EXPECT_EQ(road.onPresentedTop<MVTNHWDetailsViewController>()->starButton()->isSelected(), starred)
+            << "the details opened again";
+        ASSERT_TRUE(road.driver->goBack());
+        road.driver->settle();
+        starAgreesOnOpenScreens(road, "5002");
+    };
+}
+
+FAULT_ROW(HandInAnAnswerByVoice, routes::homeworkHandIn, "student") {
+    row.values = {"2001", "5002"};
+    row.open = [](FaultTable& road) {
+        AudioRecorder::setInput([] { return makeToneSource(440.0, 0.5); });
+        openHomework(road, "5002");
+        road.go("tap 提交作业\nwait 1\n");
+        ASSERT_TRUE(road.waitFor([&] { return road.onPresentedTop<MVTNHWAddViewController>() != nullptr; }))
+            << road.messages.str();
+        auto composer = road.onPresentedTop<MVTNHWAddViewController>();
+        // A two-second take, held on the record button.
+        const Point button = road.driver->centerOf(*composer->vedioImageView());
+        const int finger = road.driver->beginTouch(button);
+        road.driver->advance(2);
+        road.driver->endTouch(finger);
+        ASSERT_TRUE(road.waitFor([&] { return !composer->videoBtn()->isHidden(); })) << road.messages.str();
+        // The take is ready to go (converted) before 完成 is tapped: what is measured is the
+        // hand-in on its way, not the composer waiting for its take.
+        ASSERT_TRUE(road.waitFor([&] { return composer->audioRecord() && composer->audioRecord()->isWavToAmrCompleted(); }))
+            << road.messages.str();
+    };
+    row.act = [](FaultTable& road) { road.go("tap 完成\n"); };
+    row.checkOpen = [](FaultTable& road) {
+        if (road.moment() != FaultTable::Moment::SwitchedAccounts) {
+            EXPECT_EQ(road.alertTexts().find("提交失败"), std::string::npos) << "a hand-in the service took, told as failed";
+        }
+    };
+    row.check = [](FaultTable& road) {
+        AudioRecorder::setInput(nullptr);
+        const Json content = road.serviceGet("homework/" + FaultTable::me() + "/content/5002");
+        EXPECT_EQ(integerValue(valueFor(content, "isAnswered")), 1) << "handed in once";
+        openHomework(road, "5002");
+        auto details = road.onPresentedTop<MVTNHWDetailsViewController>();
+        ASSERT_TRUE(details->downButton());
+        EXPECT_EQ(details->downButton()->currentTitle(), "查看作业提交") << "the details opened again";
+    };
+}
+
+FAULT_ROW(PublishAHomeworkToTheClasses, routes::homeworkPublish, "teacher") {
+    row.open = [](FaultTable& road) {
+        openHomeworkList(road);
+        road.go("tap 新作业\nwait 1\ntap 作业接收人\nwait 1\n");
+        ASSERT_TRUE(road.waitFor([&] {
+            auto picker = road.onPresentedTop<MVTNHWGetStudentsViewController>();
+            return picker && picker->allStudentsDic().contains("11");
+        })) << road.messages.str();
+        road.go("tap 全选\ntap 完成\nwait 1\nexpect 30人\ntap 添加作业内容\ntype 明天交日记一篇\n");
+    };
+    // The bar's 完成, in front of the keyboard's: it publishes.
+    row.act = [](FaultTable& road) { road.go("tap 完成\n"); };
+    row.leave = [](FaultTable& road) {
+        if (road.onPresentedTop<MVTNHWAddViewController>()) { ASSERT_TRUE(road.driver->goBack()); }
+        road.driver->settle();
+    };
+    row.checkOpen = [](FaultTable& road) {
+        if (road.moment() != FaultTable::Moment::SwitchedAccounts) {
+            EXPECT_EQ(road.alertTexts().find("发布失败"), std::string::npos) << "a publish the service took, told as failed";
+        }
+        auto list = homeworkList(road);
+        if (!list) return;
+        int shown = 0;
+        for (const auto& row : list->dataArray()) shown += textOf(row, "content") == "明天交日记一篇";
+        EXPECT_EQ(shown, 1) << "the open list";
+    };
+    row.check = [](FaultTable& road) {
+        int onService = 0;
+        for (const auto& row : road.serviceGet("homework/list/" + FaultTable::me(), {{"page", "1"}, {"limit", "50"}}))
+            onService += textOf(row, "content") == "明天交日记一篇";
+        EXPECT_EQ(onService, 1) << "published once";
+        openHomeworkList(road);
+        int shown = 0;
+        for (const auto& row : road.onPresentedTop<MVTNewHWListViewController>()->dataArray())
+            shown += textOf(row, "content") == "明天交日记一篇";
+        EXPECT_EQ(shown, 1) << "the list opened again";
+    };
+}
+
+FAULT_ROW(AssignACourseHomeworkToOneMoreClass, routes::courseHomeworkAssign, "teacher") {
+    row.open = [](FaultTable& road) {
+        openCourseList(road);
+        noteRow(road, 2);
+        openRowActions(road, 2);
+        road.go("tap 布置\nwait 1\n");
+        ASSERT_TRUE(road.waitFor([&] {
+            auto assign = road.onPresentedTop<HMClassViewController>();
+            return assign && assign->myArray().size() == 3;
+        })) << road.messages.str();
+        road.go("tap 三年级3班\nwait 1\n");
+    };
+    row.act = [](FaultTable& road) { road.go("tap 发送\n"); };
+    row.checkOpen = [](FaultTable& road) {
+        auto list = courseList(road);
+        if (!list) return;
+        for (const auto& record : courseHomeworkOnService(road, actedCourse))
+            if (textOf(record, "id") == actedHomework)
+                for (const auto& shown : list->dataArray())
+                    if (textOf(shown, "id") == actedHomework) { EXPECT_EQ(classIds(shown), classIds(record)) << "the open list"; }
+    };
+    row.check = [](FaultTable& road) {
+        std::set<std::string> onService;
+        bool toTheClass = false;
+        for (const auto& record : courseHomeworkOnService(road, actedCourse)) {
+            if (textOf(record, "id") != actedHomework) continue;
+            onService = classIds(record);
+            for (const auto& target : valueFor(record, "shareTargets")) toTheClass |= textOf(target, "name") == "三年级3班";
+        }
+        EXPECT_TRUE(toTheClass) << "assigned";
+        openCourseList(road);
+        for (const auto& shown : courseList(road)->dataArray())
+            if (textOf(shown, "id") == actedHomework) { EXPECT_EQ(classIds(shown), onService) << "the list opened again"; }
+    };
+}
+
+FAULT_ROW(DeleteACourseHomeworkFromItsRow, routes::courseHomeworkDelete, "teacher") {
+    row.open = [](FaultTable& road) {
+        openCourseList(road);
+        noteRow(road, 0);
+    };
+    row.act = [](FaultTable& road) {
+        openRowActions(road, 0);
+        road.go("tap 删除\nwait 1\n");
+        ASSERT_TRUE(road.driver->alert());
+        ASSERT_TRUE(road.driver->pressAlertButton(1));  // "确定"
+    };
+    row.checkOpen = [](FaultTable& road) {
+        if (road.moment() != FaultTable::Moment::SwitchedAccounts) {
+            EXPECT_EQ(road.alertTexts().find("删除失败"), std::string::npos) << "a delete the service took, told as failed";
+        }
+        auto list = courseList(road);
+        if (!list) return;
+        const bool kept = listedHomework(courseHomeworkOnService(road, actedCourse), actedHomework);
+        EXPECT_EQ(listedHomework(list->dataArray(), actedHomework) != nullptr, kept) << "the open list";
+    };
+    row.check = [](FaultTable& road) {
+        const bool kept = listedHomework(courseHomeworkOnService(road, actedCourse), actedHomework);
+        EXPECT_FALSE(kept) << "deleted once";
+        openCourseList(road);
+        EXPECT_EQ(listedHomework(courseList(road)->dataArray(), actedHomework) != nullptr, kept) << "the list opened again";
+    };
+}
+
+namespace {
+
+std::shared_ptr<MVTAddHWViewController> courseComposer(FaultTable& road) {
+    auto tabs = road.tabBar();
+    auto grid = tabs ? tabs->presentedViewController() : nullptr;
+    auto gridStack = grid ? grid->asNavigationController() : nullptr;
+    auto root = gridStack && !gridStack->viewControllers().empty() ? gridStack->viewControllers().front() : nullptr;
+    auto presented = root ? root->presentedViewController() : nullptr;
+    auto stack = presented ? presented->asNavigationController() : nullptr;
+    return stack ? std::dynamic_pointer_cast<MVTAddHWViewController>(stack->topViewController()) : nullptr;
+}
+
+// One of the composer's choices: its add button, the chooser's first row, then back.
+void chooseFirst(FaultTable& road, int tag) {
+    auto composer = courseComposer(road);
+    ASSERT_TRUE(composer);
+    auto add = road.driver->find([tag](const View& v) { return dynamic_cast<const Button*>(&v) && v.tag() == tag; });
+    ASSERT_TRUE(add) << "no add button " << tag;
+    ASSERT_TRUE(road.driver->tap(add));
+    std::shared_ptr<MVTClassListViewcontroller> chooser;
+    ASSERT_TRUE(road.waitFor([&] {
+        auto stack = composer->navigationController();
+        chooser = stack ? std::dynamic_pointer_cast<MVTClassListViewcontroller>(stack->topViewController()) : nullptr;
+        return chooser && !chooser->myArray().empty();
+    })) << road.messages.str();
+    auto table = chooser->mytableview();
+    ASSERT_TRUE(road.driver->tap(table->cellForRowAtIndexPath(IndexPath::forRow(0, 0))));
+    road.driver->settle();
+    ASSERT_TRUE(road.driver->goBack());
+    ASSERT_TRUE(road.waitFor([&] { return courseComposer(road) == composer; })) << road.messages.str();
+}
+
+}  // namespace
+
+FAULT_ROW(PublishACourseHomeworkToAClass, routes::courseHomeworkPublish, "teacher") {
+    row.open = [](FaultTable& road) {
+        openCourseList(road);
+        ASSERT_TRUE(road.driver->goBack());  // back to the subjects, whose bar starts a new homework
+        road.driver->settle();
+        auto add = road.driver->find([](const View& v) {
+            auto* button = dynamic_cast<const Button*>(&v);
+            return button && button->imageForState(ControlStateNormal) == Image::imageNamed("icon_05");
+        });
+        ASSERT_TRUE(add);
+        ASSERT_TRUE(road.driver->tap(add));
+        ASSERT_TRUE(road.waitFor([&] { return courseComposer(road) != nullptr; })) << road.messages.str();
+        chooseFirst(road, MVTAddHWViewController::kSubjectButtonTag);
+        chooseFirst(road, MVTAddHWViewController::kCourseButtonTag);
+        chooseFirst(road, MVTAddHWViewController::kClassButtonTag);
+        auto composer = courseComposer(road);
+        ASSERT_TRUE(road.driver->tap(composer->titletField()));
+        road.driver->type("第五课生字");
+        road.go("tap 请输入正文\ntype 抄写第五课生字三遍。\ntap 完成\nwait 1\n");
+    };
+    row.act = [](FaultTable& road) { road.go("tap 发布\n"); };
+    row.leave = [](FaultTable& road) {
+        if (!courseComposer(road)) return;
+        ASSERT_TRUE(road.driver->goBack());
+        if (road.driver->alert()) road.driver->pressAlertButton(1);  // "确定": drop what was written
+        road.driver->settle();
+    };
+    row.checkOpen = [](FaultTable& road) {
+        if (road.moment() != FaultTable::Moment::SwitchedAccounts) {
+            EXPECT_EQ(road.alertTexts().find("发送失败"), std::string::npos) << "a publish the service took, told as failed";
+        }
+    };
+    row.check = [](FaultTable& road) {
+        openCourseList(road);
+        const std::string course = textOf(courseList(road)->dataArray()[0], "courseId");
+        int onService = 0;
+        for (const auto& record : courseHomeworkOnService(road, course)) onService += textOf(record, "title") == "第五课生字";
+        EXPECT_EQ(onService, 1) << "published once";
+        int shown = 0;
+        for (const auto& record : courseList(road)->dataArray()) shown += textOf(record, "title") == "第五课生字";
+        EXPECT_EQ(shown, onService) << "the course's list opened again";
+    };
+}
