@@ -2,6 +2,7 @@
 
 #include "shell/ServiceRequest.h"
 #include "core/MVTtirraDataBase.h"
+#include "files/MVTDownLoadViewController.h"
 #include "shell/Store.h"
 
 #include "platform/HttpEngine.h"
@@ -130,6 +131,8 @@ void FaultTable::runRow(const Row& row, Moment moment) {
     ASSERT_TRUE(row.route && row.open && row.act && row.check) << "an incomplete row";
     row_ = &row;
     user_ = row.user;
+    // No transfer of an earlier road in this process runs on into this one.
+    MVTDownLoadViewController::resetForTesting();
     const Route& route = *row.route;
     const std::string pattern = "services/norvo/" + std::string(route.pattern);
     const std::string method(route.method);
@@ -180,6 +183,8 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         Application::shared().terminate();
         HttpRequestOperation::cancelAllOperations();
         ActionsInFlight::forgetAllForTests();
+        // The transfer manager lives as long as the process: its queue ends with it.
+        MVTDownLoadViewController::resetForTesting();
         MVTAppDelegate::forgetSharedForTests();
         app = MVTAppDelegate::sharedAppDelegate();
         ASSERT_TRUE(pumpUntil([acted] { return *acted > 0; }, 2 * kLate + 20));

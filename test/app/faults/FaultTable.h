@@ -25,6 +25,8 @@
 
 #include "core/Routes.h"
 
+#include "platform/Values.h"
+
 #include <functional>
 #include <string>
 #include <vector>
