@@ -7,6 +7,7 @@
 //        the photo posts of the user's classes, newest first ("limit",
 //        "maxIdNotIncludeSelf", "minIdNotIncludeSelf"); any other filter goes on to the feed
 //   GET  services/norvo/<user>/class/album/power/list         the albums the user may fill
+//   GET  services/norvo/teacher/<user>/manager/classes        the classes a teacher manages
 //   POST services/norvo/class/<user>/album/<album>/upload/photo "description", "image" parts:
 //        kept with the album, a photo post made; answers "resourceModuleIds"
 //   POST services/norvo/class/<class>/<user>/album/add      "name", "description", "power":
@@ -356,6 +357,17 @@ void addAlbumRoutes(SampleService& service, const std::filesystem::path& dataDir
         for (const auto& album : store->albums)
             if (userInClass(*user, albumClassOf(album)))
                 reply.push_back({{"id", album["id"]}, {"name", album["name"]}, {"power", "1"}});
+        return Reply::json(reply);
+    });
+
+    // The classes a teacher manages, for the class a new class album goes to.
+    service.route("GET", "services/norvo/teacher/%@/manager/classes", [&service](const RecordedRequest& request) {
+        const auto user = service.data().userWithId(request.arguments.at(0));
+        json reply = json::array();
+        if (!user || user->value("role", "") != "teacher") return Reply::json(reply);
+        std::stringstream classes(user->value("classIds", ""));
+        for (std::string id; std::getline(classes, id, ',');)
+            reply.push_back({{"id", id}, {"name", id == "11" ? "三年级一班" : "三年级二班"}});
         return Reply::json(reply);
     });
 

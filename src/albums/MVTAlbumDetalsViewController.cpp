@@ -5,6 +5,7 @@
 #include "albums/AlbumCommon.h"
 #include "core/ListMerge.h"
 #include "albums/AlbumScreens.h"
+#include "albums/AlbumStore.h"
 #include "albums/MVTCyclePicViewController.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
@@ -20,6 +21,9 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+
+#include <algorithm>
+#include <set>
 
 using namespace platform;
 
@@ -117,6 +121,9 @@ void MVTAlbumDetalsViewController::viewDidLoad() {
         groupObserver_ = NotificationCenter::defaultCenter().addObserver(kReloadGroupNotification, [weak](const Notification&) {
             if (auto self = weak.lock()) self->reloadAlbumPicData();
         });
+    albumObserver_ = AlbumStore::shared().observe([weak](const AlbumChange& change) {
+        if (auto self = weak.lock()) self->albumChanged(change);
+    });
     getAlbumPicData();
 }
 
@@ -270,61 +277,67 @@ void MVTAlbumDetalsViewController::leaveSelectMode() {
     mytableview_->reloadData();
 }
 
+AlbumPlace MVTAlbumDetalsViewController::place() const {
+    return isGroupMode() ? AlbumPlace::ofGroup(forumId_, fieldId_) : AlbumPlace::ofClass();
+}
+
 void MVTAlbumDetalsViewController::deleteSelectPic() {
-    const char* key = isGroupMode() ? "id" : "resourceModuleId";
     Json collected = Json::array();
-    std::string joined;
-    for (const auto& photo : picDataArr_) {
-        if (intValue(albums::text(photo, "selected")) == 0) continue;
-        collected.push_back(photo);
-        joined += albums::text(photo, key) + ",";
-    }
+    for (const auto& photo : picDataArr_)
+        if (intValue(albums::text(photo, "selected")) != 0) collected.push_back(photo);
     if (collected.empty()) {
         leaveSelectMode();
         return;
     }
-    joined.pop_back();
     auto weak = weakAs<MVTAlbumDetalsViewController>();
-    auto failed = [weak] {
+    // The photos go from the list (and from every screen) by the store's change; the
+    // screen only ends its select mode and tells a failure.
+    auto ended = [weak](const AlbumOutcome& outcome) {
         auto self = weak.lock();
         if (!self) return;
+        self->showWaitingOverlay(false);
         self->leaveSelectMode();
-        AlertView::make(localized("删除失败,请重新删除"), "", self->weakAs<AlertViewDelegate>(), localized("知道了"))->show();
+        if (outcome.kind != AlbumOutcome::Kind::Done)
+            AlertView::make(localized("删除失败,请重新删除"), "", self->weakAs<AlertViewDelegate>(), localized("知道了"))
+                ->show();
     };
-    const auto path = isGroupMode() ? routes::groupAlbumPhotoRemove.path({homework::currentUserId(), forumId_, fieldId_, albumId_})
-                                    : routes::classAlbumPhotoDelete.path({homework::currentUserId(), albumId_});
-    if (!path) return failed();
-    ScreenRequest sent;
-    if (isGroupMode())
-        sent = sendRequest("GET", *path,
-                           {{"ids", joined}},
-                           [weak, collected](const Json& reply) {
-                               if (auto self = weak.lock()) self->deleteEnded(reply, collected);
-                           },
-                           failed);
-    else
-        sent = sendRequest("POST", *path,
-                           {{"moduleTypeIds", joined}},
-                           [weak, collected](const Json& reply) {
-                               if (auto self = weak.lock()) self->deleteEnded(reply, collected);
-                           },
-                           failed);
-    if (!sent) failed();
+    if (!AlbumStore::shared().deletePhotos(place(), albumId_, collected, ended)) {
+        // Nothing went (no network, an album without usable ids): the marks stay.
+        AlbumOutcome none;
+        none.failure = RequestFailure::NotSent;
+        return ended(none);
+    }
+    showWaitingOverlay(true);
 }
 
-void MVTAlbumDetalsViewController::deleteEnded(const Json& reply, const Json& collected) {
-    if (!ServiceReply::fromJson(reply).succeeded()) {
-        leaveSelectMode();
-        AlertView::make(localized("删除失败,请重新删除"), "", weakAs<AlertViewDelegate>(), localized("知道了"))->show();
-        return;
+void MVTAlbumDetalsViewController::albumChanged(const AlbumChange& change) {
+    if (!change.isAlbum(place(), albumId_)) return;
+    switch (change.kind) {
+    case AlbumChange::Kind::PhotosDeleted: {
+        const char* key = AlbumStore::deleteKeyOf(place());
+        std::set<std::string> gone;
+        for (const auto& photo : change.photos) gone.insert(albums::text(photo, key));
+        const auto before = picDataArr_.size();
+        picDataArr_.erase(std::remove_if(picDataArr_.begin(), picDataArr_.end(),
+                                         [&](const Json& photo) { return gone.count(albums::text(photo, key)) > 0; }),
+                          picDataArr_.end());
+        if (picDataArr_.size() != before && mytableview_) mytableview_->reloadData();
+        break;
     }
-    for (const auto& photo : collected) {
-        for (const std::string& file : {albums::thumbnailFile(albums::text(photo, "resourceId")),
-                                        albums::fullPictureFile(albums::text(photo, "resourceModuleId"))})
-            if (!file.empty() && fileExists(file)) std::filesystem::remove(file);
-        picDataArr_.erase(std::remove(picDataArr_.begin(), picDataArr_.end(), photo), picDataArr_.end());
+    case AlbumChange::Kind::PhotosAdded:
+        reloadAlbumPicData();
+        break;
+    case AlbumChange::Kind::Edited:
+        // The album the opener handed over takes the new texts, and so does the title.
+        if (!albumDic_) albumDic_ = std::make_shared<Json>(Json::object());
+        (*albumDic_)["name"] = valueFor(change.album, "name");
+        (*albumDic_)["description"] = valueFor(change.album, "description");
+        nameStr_ = albums::text(change.album, "name");
+        setTitle(nameStr_);
+        break;
+    default:
+        break;
     }
-    leaveSelectMode();
 }
 
 void MVTAlbumDetalsViewController::whichSelectdWith(const std::string& indexText) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "albums/AlbumStore.h"
 #include "homework/HomeworkScreen.h"
 #include "shell/PagedListHost.h"
 
@@ -125,7 +126,10 @@ private:
     void sendPage(const platform::Json& parameters, bool fromFirst);
     void pageArrived(const platform::Json& reply, bool fromFirst);
     void pageFailed();
-    void deleteEnded(const platform::Json& reply, const platform::Json& collected);
+    // Where the album lives, for the store.
+    AlbumPlace place() const;
+    // A change of the albums' store: photos deleted or added, the album edited.
+    void albumChanged(const AlbumChange& change);
     void leaveSelectMode();
     void setFooter(Footer footer);
 
@@ -138,4 +142,5 @@ private:
     PagedListFooter morePic_;
     std::shared_ptr<myTableView> mytableview_;
     platform::ObserverToken groupObserver_;
+    std::shared_ptr<void> albumObserver_;
 };

@@ -5,6 +5,7 @@
 #include "account/MVTInterClassViewController.h"
 #include "core/ListMerge.h"
 #include "albums/AlbumCommon.h"
+#include "albums/AlbumStore.h"
 #include "albums/AlbumScreens.h"
 #include "albums/MVTAlbumDetalsViewController.h"
 #include "core/MVTPublicMethod.h"
@@ -52,6 +53,9 @@ void MVTClassAlbumViewController::viewDidLoad() {
         auto weak = weakAs<MVTClassAlbumViewController>();
         postChanges_ = PostStore::shared().observe([weak](const PostChange& change) {
             if (auto self = weak.lock()) self->postsChanged(change);
+        });
+        albumChanges_ = AlbumStore::shared().observe([weak](const AlbumChange& change) {
+            if (auto self = weak.lock()) self->albumChanged(change);
         });
     }
     setTitle(localized("班级相册"));
@@ -497,6 +501,32 @@ void MVTClassAlbumViewController::reloadTableViewDataSource() {
         reloadPicData();
     else
         getPicData();
+}
+
+void MVTClassAlbumViewController::albumChanged(const AlbumChange& change) {
+    if (change.place.group) return;
+    // The album list as loaded so far; one not loaded yet loads as it is shown.
+    const bool albumsLoaded = albumMore_.exists();
+    switch (change.kind) {
+    case AlbumChange::Kind::Edited:
+        for (auto& album : albumDataArr_)
+            if (albums::text(album, "id") == change.albumId) {
+                album["name"] = valueFor(change.album, "name");
+                album["description"] = valueFor(change.album, "description");
+                if (albumTableview_) albumTableview_->reloadData();
+            }
+        break;
+    case AlbumChange::Kind::PhotosAdded:
+        // The new photos' post among the recent photos, and the album's cover and count.
+        if (picMore_.exists() && !picLoading_) reloadPicData();
+        [[fallthrough]];
+    case AlbumChange::Kind::Created:
+    case AlbumChange::Kind::PhotosDeleted:
+        if (albumsLoaded && !albumLoading_) reloadAlbumData();
+        break;
+    default:
+        break;
+    }
 }
 
 void MVTClassAlbumViewController::toReloadCurrentPicData() {

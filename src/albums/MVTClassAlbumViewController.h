@@ -1,5 +1,6 @@
 #pragma once
 
+#include "albums/AlbumStore.h"
 #include "details/PostStore.h"
 
 #include "albums/MVTAlbumCell.h"
@@ -107,6 +108,8 @@ public:
     bool showsAlbums() const;
 
 private:
+    // A change of the albums' store: a class album made or edited, photos added or deleted.
+    void albumChanged(const AlbumChange& change);
     void createSegView();
     std::shared_ptr<myTableView> makeList(int tag, std::shared_ptr<EGORefreshTableHeaderView>& header);
     void initPicTableView();
@@ -137,5 +140,5 @@ private:
     std::shared_ptr<platform::Button> selectBtn_;
     std::shared_ptr<platform::View> topView_, topSelectView_;
     platform::ObserverToken reloadObserver_;
-    std::shared_ptr<void> postChanges_;
+    std::shared_ptr<void> postChanges_, albumChanges_;
 };

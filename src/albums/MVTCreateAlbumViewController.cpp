@@ -2,6 +2,7 @@
 #include "core/Routes.h"
 
 #include "albums/AlbumCommon.h"
+#include "albums/AlbumStore.h"
 #include "albums/MVTUpAlbumPicViewController.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
@@ -44,7 +45,6 @@ private:
     std::weak_ptr<MVTCreateAlbumViewController> screen_;
 };
 
-constexpr double kCreateAlbumGroupTimeout = 30;
 constexpr double kCreateAlbumSlide = 0.25;
 const Color kCreateAlbumText = Color::white(0.333);
 
@@ -288,40 +288,7 @@ void MVTCreateAlbumViewController::addNewAlbum() {
         showMindWith(localized("请填写相册名称"));
         return;
     }
-    const auto path = routes::classAlbumAdd.path({classId_, homework::currentUserId()});
-    if (!path) return createFailed(weakAs<MVTCreateAlbumViewController>().lock());
-    rightBtn_->setUserInteractionEnabled(false);
-    auto weak = weakAs<MVTCreateAlbumViewController>();
-    const Created created{false, view()->accessibilityValue() == kUpNewAlbumMarker, nameTextView_->text()};
-    saving_ = sendRequest(
-        "POST", path,
-        {{"power", "3"}, {"name", nameTextView_->text()}, {"description", detailsTextView_->text()}},
-        [weak, created](const Json& reply) { createAnswered(weak.lock(), reply, created); },
-        [weak] { createFailed(weak.lock()); }, true, homework::kRequestTimeout, true);
-    // Offline nothing is sent: the done button works again.
-    if (!saving_) rightBtn_->setUserInteractionEnabled(true);
-}
-
-void MVTCreateAlbumViewController::sendGroupSave(const std::string& name, const std::string& description,
-                                                 const std::string& albumId,
-                                                 std::function<void(const Json&)> reply, std::function<void()> failure) {
-    const std::string url =
-        routes::groupAlbumSave.url({homework::currentUserId(), forumId_, fieldId_});
-    if (url.empty()) return failure();
-    RequestOptions options;
-    options.overlay = false;
-    options.timeout = kCreateAlbumGroupTimeout;
-    options.offlineBanner = false;
-    options.multipart = [&](HttpMultipartForm& form) {
-        form.appendPart("name", name);
-        form.appendPart("description", description);
-        if (!albumId.empty()) form.appendPart("id", albumId);
-    };
-    // A create or an edit is the album's, whatever became of this form meanwhile.
-    options.outlivesScreen = true;
-    saving_ = sendRequest(
-        "POST", url, nullptr, options, [reply = std::move(reply)](const ServiceReply& answer) { reply(answer.json()); },
-        std::move(failure));
+    startCreate(AlbumPlace::ofClass());
 }
 
 void MVTCreateAlbumViewController::addNewAlbumForGroup() {
@@ -330,63 +297,54 @@ void MVTCreateAlbumViewController::addNewAlbumForGroup() {
         showMindWith(localized("请填写相册名称"));
         return;
     }
-    saving_ = {};
+    startCreate(AlbumPlace::ofGroup(forumId_, fieldId_));
+}
+
+void MVTCreateAlbumViewController::startCreate(const AlbumPlace& place) {
     showHUDWithBool(true);
+    // The done button takes one tap until the outcome.
     rightBtn_->setUserInteractionEnabled(false);
     auto weak = weakAs<MVTCreateAlbumViewController>();
-    const Created created{true, view()->accessibilityValue() == kUpNewAlbumMarker, nameTextView_->text()};
-    sendGroupSave(
-        nameTextView_->text(), detailsTextView_->text(), "",
-        [weak, created](const Json& reply) { createAnswered(weak.lock(), reply, created); },
-        [weak] { createFailed(weak.lock()); });
-    if (!saving_) {
+    const Created created{place.group, view()->accessibilityValue() == kUpNewAlbumMarker, nameTextView_->text()};
+    const bool sent = AlbumStore::shared().createAlbum(
+        place, classId_, nameTextView_->text(), detailsTextView_->text(),
+        [weak, created](const AlbumOutcome& outcome) { createAnswered(weak.lock(), outcome, created); });
+    // Offline nothing is sent: the done button works again.
+    if (!sent) {
         showHUDWithBool(false);
         rightBtn_->setUserInteractionEnabled(true);
     }
 }
 
-void MVTCreateAlbumViewController::createFailed(const std::shared_ptr<MVTCreateAlbumViewController>& form) {
-    if (!form) {
-        // The form was left before the answer: the outcome is still told.
-        AlertView::make(localized("创建相册失败"), "", {}, localized("知道了"))->show();
-        return;
-    }
-    form->saving_ = {};
-    form->showHUDWithBool(false);
-    form->showMindWith(localized("创建相册失败"));
-    form->rightBtn_->setUserInteractionEnabled(true);
-}
-
-void MVTCreateAlbumViewController::createAnswered(const std::shared_ptr<MVTCreateAlbumViewController>& form,
-                                                  const Json& reply, const Created& created) {
+void MVTCreateAlbumViewController::tell(const std::shared_ptr<MVTCreateAlbumViewController>& form,
+                                        const AlbumOutcome& outcome, const std::string& text) {
     if (form) {
-        form->saving_ = {};
-        form->showHUDWithBool(false);
-    }
-    logText("album create reply: " + reply.dump());
-    if (!reply.is_object()) {
-        createFailed(form);
-        return;
-    }
-    if (!ServiceReply::fromJson(reply).succeeded()) {
-        const std::string text = reply.contains("message") ? albums::text(reply, "message") : localized("创建相册失败");
-        if (!form) return AlertView::make(text, "", {}, localized("知道了"))->show();
         form->showMindWith(text);
         form->rightBtn_->setUserInteractionEnabled(true);
         return;
     }
-    const std::string albumId = albums::text(reply, created.group ? "id" : "albumId");
-    // What the album lists and the upload screen hear comes whether or not the form is
-    // still open; the form's own steps (its button, the photo question, the way back)
-    // only while it is.
-    auto& center = NotificationCenter::defaultCenter();
-    if (created.upNewAlbum)
-        center.postNotification(MVTUpAlbumPicViewController::kNewAlbumNotification,
-                                Json{{"name", created.name}, {"id", albumId}});
-    else if (created.group)
-        center.postNotification(kReloadGroupAlbumsNotification);
+    // The form was left before the answer: the outcome is still told, to the user who
+    // took the action.
+    if (outcome.current) AlertView::make(text, "", {}, localized("知道了"))->show();
+}
+
+void MVTCreateAlbumViewController::createAnswered(const std::shared_ptr<MVTCreateAlbumViewController>& form,
+                                                  const AlbumOutcome& outcome, const Created& created) {
+    if (form) form->showHUDWithBool(false);
+    logText("album create reply: " + outcome.reply.dump());
+    if (outcome.kind == AlbumOutcome::Kind::Failed) return tell(form, outcome, localized("创建相册失败"));
+    if (outcome.kind == AlbumOutcome::Kind::Refused) {
+        const bool told = outcome.reply.is_object() && outcome.reply.contains("message");
+        return tell(form, outcome, told ? albums::text(outcome.reply, "message") : localized("创建相册失败"));
+    }
+    // The upload screen below hears of the new album whether or not the form is still
+    // open; the form's own steps (its button, the photo question, the way back) only while
+    // it is.
+    if (created.upNewAlbum && outcome.current)
+        NotificationCenter::defaultCenter().postNotification(MVTUpAlbumPicViewController::kNewAlbumNotification,
+                                                             Json{{"name", created.name}, {"id", outcome.albumId}});
     if (!form) return;
-    form->newAlbumId_ = albumId;
+    form->newAlbumId_ = outcome.albumId;
     // Created once: no done button any more.
     form->navigationItem().setRightBarButtonItem(nullptr);
     if (created.upNewAlbum) {
@@ -404,12 +362,6 @@ void MVTCreateAlbumViewController::createAnswered(const std::shared_ptr<MVTCreat
     alert->show();
 }
 
-void MVTCreateAlbumViewController::editFailed() {
-    saving_ = {};
-    showMindWith(localized("编辑相册失败"));
-    rightBtn_->setUserInteractionEnabled(true);
-}
-
 void MVTCreateAlbumViewController::editOldAlbum() {
     // The cuts to 15 and 30 apply here too, and an empty name is refused as on create.
     endEditingBoth();
@@ -417,27 +369,7 @@ void MVTCreateAlbumViewController::editOldAlbum() {
         showMindWith(localized("请填写相册名称"));
         return;
     }
-    auto weak = weakAs<MVTCreateAlbumViewController>();
-    auto failed = [weak] {
-        if (auto self = weak.lock()) self->editFailed();
-    };
-    const auto path = routes::classAlbumEdit.path({albums::text(*albumDic_, "id"), homework::currentUserId()});
-    if (!path) return failed();
-    saving_ = sendRequest(
-        "POST", path,
-        {{"power", "3"}, {"name", nameTextView_->text()}, {"description", detailsTextView_->text()}},
-        [weak, failed](const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            if (!reply.is_object() || !ServiceReply::fromJson(reply).succeeded()) {
-                failed();
-                return;
-            }
-            self->saving_ = {};
-            self->showMindWith(localized("编辑相册成功"));
-            self->rightBtn_->setUserInteractionEnabled(true);
-        },
-        failed, false);
+    startEdit(AlbumPlace::ofClass(), nameTextView_->text(), detailsTextView_->text());
 }
 
 void MVTCreateAlbumViewController::editOldAlbumForGroup() {
@@ -447,36 +379,32 @@ void MVTCreateAlbumViewController::editOldAlbumForGroup() {
         AlertView::make(localized("提示"), "相册信息未更改", {}, localized("我知道了"))->show();
         return;
     }
+    startEdit(AlbumPlace::ofGroup(forumId_, fieldId_), name, description);
+}
+
+void MVTCreateAlbumViewController::startEdit(const AlbumPlace& place, const std::string& name,
+                                             const std::string& description) {
     auto weak = weakAs<MVTCreateAlbumViewController>();
-    auto failed = [weak] {
-        if (auto self = weak.lock()) self->editFailed();
-    };
-    sendGroupSave(
-        name, description, albums::text(*albumDic_, "id"),
-        [weak, failed, name, description, album = albumDic_](const Json& reply) {
-            auto self = weak.lock();
-            if (!reply.is_object() || !ServiceReply::fromJson(reply).succeeded()) {
-                if (self) {
-                    if (!reply.is_object()) return failed();
-                    self->saving_ = {};
-                    self->rightBtn_->setUserInteractionEnabled(true);
-                    self->showMindWith(albums::text(reply, "msg"));
-                }
-                return;
-            }
-            // The album the opener holds takes the new texts, and the group's albums reload,
-            // also when the form was left before the answer.
-            if (album) {
+    auto answered = [weak, place, name, description, album = albumDic_](const AlbumOutcome& outcome) {
+        auto self = weak.lock();
+        if (outcome.kind == AlbumOutcome::Kind::Done) {
+            // A group album the opener holds takes the new texts, also when the form was
+            // left before the answer.
+            if (place.group && album) {
                 (*album)["description"] = description;
                 (*album)["name"] = name;
             }
-            NotificationCenter::defaultCenter().postNotification(kReloadGroupAlbumsNotification);
-            if (!self) return;
-            self->saving_ = {};
-            self->rightBtn_->setUserInteractionEnabled(true);
-            self->showMindWith(localized("编辑相册成功"));
-        },
-        failed);
+            return tell(self, outcome, localized("编辑相册成功"));
+        }
+        // A group album's refusal says why; every other failure is a failed edit.
+        if (place.group && outcome.kind == AlbumOutcome::Kind::Refused)
+            return tell(self, outcome, albums::text(outcome.reply, "msg"));
+        tell(self, outcome, localized("编辑相册失败"));
+    };
+    // The done button takes one tap until the outcome.
+    rightBtn_->setUserInteractionEnabled(false);
+    if (!AlbumStore::shared().editAlbum(place, albums::text(*albumDic_, "id"), name, description, answered))
+        rightBtn_->setUserInteractionEnabled(true);
 }
 
 void MVTCreateAlbumViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {

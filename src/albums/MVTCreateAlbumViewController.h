@@ -1,5 +1,6 @@
 #pragma once
 
+#include "albums/AlbumStore.h"
 #include "albums/MVTSelectClassOrAlbumViewController.h"
 #include "homework/HomeworkScreen.h"
 
@@ -25,7 +26,7 @@ class MVTCreateAlbumViewController : public HomeworkScreen,
                                      public MVTSelectClassOrAlbumViewDelegate {
 public:
     static constexpr const char* kUpNewAlbumMarker = "upNewAlbum";
-    static constexpr const char* kReloadGroupAlbumsNotification = "toReloadData";
+    static constexpr const char* kReloadGroupAlbumsNotification = ::kReloadGroupAlbumsNotification;
     static constexpr int kNameTag = 11;
     static constexpr int kDetailTag = 12;
     static constexpr int kAddPicturesAlertTag = 11;
@@ -85,16 +86,19 @@ private:
         bool upNewAlbum = false;  // opened by the chooser of the upload screen
         std::string name;
     };
-    // The outcome of a create: its notifications and alert always, the form's own steps
-    // only while `form` lives.
-    static void createAnswered(const std::shared_ptr<MVTCreateAlbumViewController>& form, const platform::Json& reply,
+    // Sends the create or the edit through the albums' store.
+    void startCreate(const AlbumPlace& place);
+    void startEdit(const AlbumPlace& place, const std::string& name, const std::string& description);
+    // The outcome of a create: the upload screen's notification always, the form's own
+    // steps only while `form` lives.
+    static void createAnswered(const std::shared_ptr<MVTCreateAlbumViewController>& form, const AlbumOutcome& outcome,
                                const Created& created);
-    static void createFailed(const std::shared_ptr<MVTCreateAlbumViewController>& form);
-    void editFailed();
+    // `text` in the form's alert (its done button usable again), or, the form gone, in an
+    // alert of its own while the user who acted is signed in.
+    static void tell(const std::shared_ptr<MVTCreateAlbumViewController>& form, const AlbumOutcome& outcome,
+                     const std::string& text);
     // The counter of a field: "最多15字" alone, or followed by " 已输入N字" while it holds text.
     void showCount(platform::TextView& field);
-    void sendGroupSave(const std::string& name, const std::string& description, const std::string& albumId,
-                       std::function<void(const platform::Json&)> reply, std::function<void()> failure);
 
     std::shared_ptr<platform::Json> albumDic_;
     std::string forumId_, fieldId_;
@@ -104,6 +108,5 @@ private:
     std::shared_ptr<platform::Label> nameLimitLa_, detailLimitLa_, classLa_;
     std::shared_ptr<platform::Button> classBtn_, rightBtn_, doneBtn_;
     std::shared_ptr<platform::TextViewDelegate> fieldDelegate_;
-    ScreenRequest saving_;
     platform::ObserverToken showObserver_, hideObserver_;
 };

@@ -4,6 +4,7 @@
 #include "account/MVTInterClassViewController.h"
 #include "core/ListMerge.h"
 #include "albums/AlbumCommon.h"
+#include "albums/AlbumStore.h"
 #include "albums/AlbumScreens.h"
 #include "albums/MVTAlbumDetalsViewController.h"
 #include "core/MVTPublicMethod.h"
@@ -42,6 +43,9 @@ void MVTGroupPhotosViewController::viewDidLoad() {
     initAlbumTableView();
     getAlbumData();
     observe();
+    albumObserver_ = AlbumStore::shared().observe([weak](const AlbumChange& change) {
+        if (auto self = weak.lock()) self->albumChanged(change);
+    });
 }
 
 void MVTGroupPhotosViewController::viewWillAppear(bool animated) {
@@ -243,29 +247,33 @@ void MVTGroupPhotosViewController::makeSureToDelete() {
     if (deleteIndex_ < 0 || std::size_t(deleteIndex_) >= albumDataArr_.size()) return;
     const std::string albumId = albums::text(albumDataArr_[std::size_t(deleteIndex_)], "id");
     auto weak = weakAs<MVTGroupPhotosViewController>();
-    sendRequest(
-        "GET", routes::groupAlbumRemove.path({homework::currentUserId(), forumId_, fieldId_, albumId}),
-        Json(),
-        [weak, albumId](const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            // Gone only when the service says so: a "success" of 0 or false keeps the album.
-            if (reply.is_object() && ServiceReply::fromJson(reply).succeeded()) {
-                auto& list = self->albumDataArr_;
-                // The album that was asked about, wherever a refresh has moved it meanwhile.
-                for (std::size_t i = 0; i < list.size(); ++i)
-                    if (albums::text(list[i], "id") == albumId) {
-                        list.erase(list.begin() + long(i));
-                        break;
-                    }
-                self->albumTableview_->reloadData();
-                return;
-            }
-            AlertView::make(localized("删除相册失败"), reply.is_object() ? albums::text(reply, "msg") : "", {},
-                            localized("我知道了"))
-                ->show();
-        },
-        [weak] {
-            if (auto self = weak.lock(); self && self->albumMore_.exists()) self->albumMore_.show(self->footerAfterFailure());
-        });
+    // The album leaves the list (and every screen) by the store's change; the list only
+    // tells a refusal or a failure.
+    auto ended = [weak](const AlbumOutcome& outcome) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->showWaitingOverlay(false);
+        // A reply that is not the route's record, with the album still listed, is told as a
+        // refusal, as the service's word was.
+        const bool refused = outcome.kind == AlbumOutcome::Kind::Refused ||
+                             (outcome.kind == AlbumOutcome::Kind::Failed && outcome.failure == RequestFailure::NotTheReply);
+        if (refused) {
+            AlertView::make(localized("删除相册失败"), albums::text(outcome.reply, "msg"), {}, localized("我知道了"))->show();
+        } else if (outcome.kind == AlbumOutcome::Kind::Failed && self->albumMore_.exists()) {
+            self->albumMore_.show(self->footerAfterFailure());
+        }
+    };
+    if (AlbumStore::shared().removeAlbum(AlbumPlace::ofGroup(forumId_, fieldId_), albumId, ended)) showWaitingOverlay(true);
+}
+
+void MVTGroupPhotosViewController::albumChanged(const AlbumChange& change) {
+    if (change.kind != AlbumChange::Kind::Removed || change.place != AlbumPlace::ofGroup(forumId_, fieldId_)) return;
+    // The album that was removed, wherever a refresh has moved it meanwhile.
+    auto& list = albumDataArr_;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (albums::text(list[i], "id") == change.albumId) {
+            list.erase(list.begin() + long(i));
+            if (albumTableview_) albumTableview_->reloadData();
+            break;
+        }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "albums/AlbumStore.h"
 #include "albums/MVTAlbumCell.h"
 #include "homework/HomeworkScreen.h"
 #include "shell/PagedListHost.h"
@@ -29,7 +30,7 @@ class MVTGroupPhotosViewController : public HomeworkScreen,
                                      public PagedListHost {
 public:
     static constexpr const char* kPageName = "群相册";
-    static constexpr const char* kReloadNotification = "toReloadData";
+    static constexpr const char* kReloadNotification = ::kReloadGroupAlbumsNotification;
     static constexpr const char* kCreateNotification = "toCreateNewAlbum";
     static constexpr int kTableTag = 12;
     static constexpr int kDeleteAlertTag = 1111;
@@ -72,6 +73,8 @@ public:
     bool observing() const { return static_cast<bool>(reloadObserver_); }
 
 private:
+    // A change of the albums' store: an album of this group removed.
+    void albumChanged(const AlbumChange& change);
     void initAlbumTableView();
     void observe();
     void pageArrived(const platform::Json& reply, bool refresh);
@@ -85,4 +88,5 @@ private:
     std::shared_ptr<platform::Button> selectBtn_;
     PagedListFooter albumMore_;
     platform::ObserverToken reloadObserver_, createObserver_;
+    std::shared_ptr<void> albumObserver_;
 };

@@ -2,6 +2,7 @@
 #include "core/Routes.h"
 
 #include "albums/AlbumCommon.h"
+#include "albums/AlbumStore.h"
 #include "albums/MVTClassAlbumViewController.h"
 #include "albums/MVTAlbumDetalsViewController.h"
 #include "composer/PicturePreparation.h"
@@ -49,7 +50,6 @@ private:
 
 constexpr int kUploadSuccessTag = 77;
 constexpr int kUploadLeaveTag = 78;
-constexpr double kUploadTimeout = 30;
 constexpr double kUploadGridTop = 174;
 }  // namespace
 
@@ -353,67 +353,35 @@ void MVTUpAlbumPicViewController::toUpData() {
         showMindWith(localized("请先添加图片"));
         return;
     }
-    if (pendingPictures() > 0 || sending_) return;
+    const AlbumPlace place = group ? AlbumPlace::ofGroup(forumId_, fieldId_) : AlbumPlace::ofClass();
+    // The send control takes one tap until the outcome.
+    if (pendingPictures() > 0 || AlbumStore::shared().running("upload", place, albumId_)) return;
     const std::string user = homework::currentUserId();
-    const std::string url = group ? routes::groupAlbumSave.url({user, forumId_, fieldId_})
-                                  : routes::classAlbumUpload.url({user, albumId_});
     // An album without usable ids takes no pictures: said as a failed upload.
-    if (url.empty()) return showMindWith(localized("上传失败"));
-    const std::string caption = textView_->text();
+    if ((group ? routes::groupAlbumSave.url({user, forumId_, fieldId_}) : routes::classAlbumUpload.url({user, albumId_})).empty())
+        return showMindWith(localized("上传失败"));
     std::vector<std::shared_ptr<Image>> sent;
     for (const auto& slot : pictures_->slots()) sent.push_back(slot.image);
-    RequestOptions options;
-    options.timeout = kUploadTimeout;
-    options.offlineBanner = false;
-    options.multipart = [&](HttpMultipartForm& form) {
-        if (group) form.appendPart("id", albumId_);
-        form.appendPart("description", caption);
-        for (std::size_t i = 0; i < sent.size(); ++i) {
-            const std::string name = (group ? "iphone-群组相片" : "iphone-班级相片") + std::to_string(i + 1) + ".png";
-            form.appendPart("image", percentEscape(name), "application/octet-stream", MVTPublicMethod::imageData(sent[i]));
-        }
-    };
-    // The pictures are stored whether or not this screen is still open: the picture cache
-    // keeps them and the album lists reload; the outcome is told wherever the user now is.
-    options.outlivesScreen = true;
-    const bool classAlbum = MVTPublicMethod::stringIsClassNull(fieldId_);
+    // The pictures are stored whether or not this screen is still open: the store keeps
+    // them in the picture cache and the album screens reload; the outcome is told wherever
+    // the user now is.
     auto weak = weakAs<MVTUpAlbumPicViewController>();
-    auto failed = [weak] {
+    auto ended = [weak](const AlbumOutcome& outcome) {
         auto self = weak.lock();
-        if (!self) return AlertView::make(localized("上传失败"), "", {}, localized("知道了"))->show();
-        self->sending_ = {};
-        self->showMindWith(localized("上传失败"));
-    };
-    sending_ = sendRequest(
-        "POST", url, nullptr, options,
-        [weak, sent, failed, classAlbum](const ServiceReply& answer) {
-            // Only an object that does not say it failed counts as stored; the form stays otherwise.
-            if (!answer.isObject() || (answer.hasSuccess() && !answer.succeeded())) {
-                failed();
-                return;
-            }
-            keepUploaded(answer.json(), sent);
-            auto self = weak.lock();
-            if (!self) {
-                // The form's success alert would reload the albums when tapped; without
-                // the form they reload now.
-                postAlbumsChanged(classAlbum);
-                AlertView::make(localized("上传成功"), "", {}, localized("知道了"))->show();
-                return;
-            }
-            self->sending_ = {};
-            self->showMindWith(localized("上传成功"), kUploadSuccessTag);
-        },
-        failed);
-}
-
-void MVTUpAlbumPicViewController::keepUploaded(const Json& reply, const std::vector<std::shared_ptr<Image>>& sent) {
-    const Json& ids = valueFor(reply, "resourceModuleIds");
-    if (ids.is_array())
-        for (std::size_t i = 0; i < ids.size() && i < sent.size(); ++i) {
-            const std::string file = albums::fullPictureFile(textOf(ids[i]));
-            if (!file.empty() && !fileExists(file)) writeFileAtomically(file, MVTPublicMethod::imageData(sent[i]));
+        const bool stored = outcome.kind == AlbumOutcome::Kind::Done;
+        if (!self) {
+            if (outcome.current) AlertView::make(localized(stored ? "上传成功" : "上传失败"), "", {}, localized("知道了"))->show();
+            return;
         }
+        self->showWaitingOverlay(false);
+        if (stored)
+            self->showMindWith(localized("上传成功"), kUploadSuccessTag);
+        else
+            self->showMindWith(localized("上传失败"));
+    };
+    // Offline nothing is sent and nothing is said.
+    if (!AlbumStore::shared().uploadPhotos(place, albumId_, textView_->text(), sent, ended)) return;
+    showWaitingOverlay(true);
 }
 
 void MVTUpAlbumPicViewController::postAlbumsChanged(bool classAlbum) {

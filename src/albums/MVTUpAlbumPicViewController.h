@@ -87,8 +87,6 @@ private:
     bool isGroupMode() const;
     void layoutGrid();
     void showMindWith(const std::string& title, int tag = 0);
-    // The pictures the service stored go into the picture cache under their new ids.
-    static void keepUploaded(const platform::Json& reply, const std::vector<std::shared_ptr<platform::Image>>& sent);
     // Tells the class albums (or the group album) that pictures came.
     static void postAlbumsChanged(bool classAlbum);
     void keyboardWillShow(const platform::Notification& note);
@@ -105,7 +103,6 @@ private:
     std::shared_ptr<platform::View> picView_;
     std::shared_ptr<platform::Button> addBtn_;
     std::shared_ptr<platform::Label> addLabel_;
-    ScreenRequest sending_;
     std::shared_ptr<platform::Button> faceBtn_;
     std::shared_ptr<platform::Button> doneBtn_;
     std::shared_ptr<MVTFacialView> facePanel_;

@@ -1,5 +1,6 @@
 #include "files/MVTDownLoadViewController.h"
 
+#include "files/FileStore.h"
 #include "files/MVTShowFileViewController.h"
 
 #include "core/MVTAccount.h"
@@ -190,6 +191,12 @@ void downLodingCell::updatecell() {
     lblUrl_->setText(myTask_->shownName());
     lblBytes_->setText(myTask_->bytesProgress());
     progress_->setProgress(std::max(0.0f, myTask_->progress()));
+    // A failed transfer keeps saying so when its row is made again.
+    if (myTask_->isFailed()) {
+        downLoading_->setText(localized(download ? "下载失败" : "上传失败"));
+        lblBytes_->setText(localized("滑动删除失败任务"));
+        progress_->setProgress(0);
+    }
     std::weak_ptr<downLodingCell> weak = std::static_pointer_cast<downLodingCell>(shared_from_this());
     myTask_->receiveObject([weak, download](const Json& value) {
         auto row = weak.lock();
@@ -355,6 +362,8 @@ void MVTDownLoadViewController::addUpLoadTask(std::shared_ptr<Image> image, cons
                                               const Json& parms, const std::string& fileUpUrl) {
     auto task = MVTUpLoadTask::initWithData(std::move(image), video, type, fileName, parms, fileUpUrl);
     task->setDelegateFile(std::move(delegate));
+    // Kept with its author from now on, until its outcome is known.
+    FileStore::shared().keep(*task);
     addTask(task);
 }
 
@@ -411,6 +420,8 @@ void MVTDownLoadViewController::record(const std::shared_ptr<MVTTransferTask>& t
     if (!writeFileAtomically(path, finishedPlistText(records))) logText("write plist fail");
 }
 
+void MVTDownLoadViewController::saveUpFinishedFile(const std::shared_ptr<MVTTransferTask>& task) { record(task); }
+
 void MVTDownLoadViewController::handleCompleteTask(const std::shared_ptr<MVTTransferTask>& task) {
     auto found = std::find(tasks_.begin(), tasks_.end(), task);
     if (found == tasks_.end()) return;
@@ -434,6 +445,8 @@ void MVTDownLoadViewController::removeTask(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= tasks_.size()) return;
     auto task = tasks_[static_cast<std::size_t>(index)];
     task->stop();
+    // A deleted upload is not kept for a later start.
+    if (auto upload = std::dynamic_pointer_cast<MVTUpLoadTask>(task)) FileStore::shared().dropped(*upload);
     // The partial file of an unfinished download goes with it.
     if (task->isDownload() && fileExists(task->filePath())) {
         std::error_code ec;
@@ -632,6 +645,35 @@ bool MVTDownLoadViewController::canEditRowAtIndexPath(TableView& tableView, cons
 void MVTDownLoadViewController::commitEditingStyle(TableView&, TableViewCellEditingStyle style,
                                                    const IndexPath& indexPath) {
     if (style == TableViewCellEditingStyle::Delete) removeTask(indexPath.row);
+}
+
+void MVTDownLoadViewController::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
+    if (&tableView != downloadingTable_.get() || indexPath.row < 0 ||
+        static_cast<std::size_t>(indexPath.row) >= tasks_.size())
+        return;
+    auto task = tasks_[static_cast<std::size_t>(indexPath.row)];
+    // A failed upload is sent again only when the user asks for it.
+    if (task->isDownload() || !task->isFailed()) return;
+    askedTask_ = task;
+    showAlert_ = AlertView::make(localized("上传失败"), "", weakAs<AlertViewDelegate>(), localized("重新上传"),
+                                 {localized("取消上传")});
+    showAlert_->setTag(kFailedUploadAlertTag);
+    showAlert_->show();
+}
+
+void MVTDownLoadViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {
+    if (alert.tag() != kFailedUploadAlertTag) return;
+    auto task = askedTask_.lock();
+    askedTask_.reset();
+    auto found = std::find(tasks_.begin(), tasks_.end(), task);
+    if (!task || found == tasks_.end()) return;
+    if (index == 1) {
+        removeTask(static_cast<int>(found - tasks_.begin()));
+        return;
+    }
+    std::static_pointer_cast<MVTUpLoadTask>(task)->retry();
+    if (downloadingTable_) downloadingTable_->reloadData();
+    startHead();
 }
 
 std::string MVTDownLoadViewController::titleForDeleteConfirmationButtonForRowAtIndexPath(TableView&,

@@ -12,6 +12,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Values.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/TableViewCell.h"
 
 #include <memory>
@@ -83,6 +84,7 @@ private:
 class MVTDownLoadViewController : public ViewViewController,
                                   public platform::TableViewDataSource,
                                   public platform::TableViewDelegate,
+                                  public platform::AlertViewDelegate,
                                   public fileShowDelegate {
 public:
     std::string className() const override { return "MVTDownLoadViewController"; }
@@ -97,6 +99,10 @@ public:
                        const std::string& fileName, std::weak_ptr<MVTUploadFileDelegate> delegate,
                        const platform::Json& parms, const std::string& fileUpUrl);
     bool isHaveThisTask(const std::string& url) const;
+    // Appends a task (and its row) and starts it when it is the only one.
+    void addTask(const std::shared_ptr<MVTTransferTask>& task);
+    // Records a finished upload in its user's list file.
+    void saveUpFinishedFile(const std::shared_ptr<MVTTransferTask>& task);
     void taskFiledDetail(const std::shared_ptr<MVTTransferTask>& task);
     void removeTask(int index);
     // Sign-out: every task stops, unfinished downloads leave no partial file, none is
@@ -141,8 +147,12 @@ public:
     std::string titleForDeleteConfirmationButtonForRowAtIndexPath(platform::TableView& tableView,
                                                                   const platform::IndexPath& indexPath) override;
 
+    void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
+    void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
+    // The question of a failed upload's row: "重新上传" or "取消上传".
+    static constexpr int kFailedUploadAlertTag = 11;
+
 private:
-    void addTask(const std::shared_ptr<MVTTransferTask>& task);
     void startHead();
     void record(const std::shared_ptr<MVTTransferTask>& task);
     void showRefusal(const std::string& message);
@@ -155,6 +165,8 @@ private:
     std::shared_ptr<myTableView> downloadingTable_, finishedTable_;
     std::shared_ptr<platform::Button> downloadingViewBtn_, finieshedViewBtn_;
     std::shared_ptr<platform::AlertView> showAlert_;
+    // The failed upload whose row was tapped, while its question shows.
+    std::weak_ptr<MVTTransferTask> askedTask_;
     bool finishedSelected_ = false;
     platform::ObserverToken downObserver_, upObserver_, signOutObserver_;
 };

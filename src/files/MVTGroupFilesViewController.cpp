@@ -1,4 +1,5 @@
 #include "files/MVTGroupFilesViewController.h"
+#include "files/FileStore.h"
 #include "core/Routes.h"
 
 #include "core/MVTAccount.h"
@@ -19,6 +20,10 @@ void MVTGroupFilesViewController::viewDidLoad() {
     ViewViewController::viewDidLoad();
     setTitle(localized("群文件"));
     buildLibrary(0, Screen::mainScreen().bounds().height() - 104);
+    auto weak = weakAs<MVTGroupFilesViewController>();
+    fileChanges_ = FileStore::shared().observe([weak](const FileChange& change) {
+        if (auto self = weak.lock()) self->fileChanged(change);
+    });
 }
 
 std::string MVTGroupFilesViewController::forumUrl(const Route& route) const {
@@ -41,28 +46,31 @@ void MVTGroupFilesViewController::commitEditingStyle(TableView&, TableViewCellEd
 }
 
 void MVTGroupFilesViewController::deleteFiles(const std::string& resourceId) {
-    const std::string url = forumUrl(routes::groupFileRemove);
-    if (url.empty()) {
+    if (forumUrl(routes::groupFileRemove).empty()) {
         AlertView::make(localized("删除文件失败"), "", {}, localized("我知道了"))->show();
         return;
     }
-    // The service deletes whether or not the library is still open: the outcome is told
-    // wherever the user has gone, and a library opened again asks the service afresh.
-    RequestOptions options;
-    options.outlivesScreen = true;
+    // The service deletes whether or not the library is still open: the row goes from every
+    // open library by the store's change, and the outcome is told wherever the user has
+    // gone; a library opened again asks the service afresh.
     auto weak = weakAs<MVTGroupFilesViewController>();
-    sendRequest(
-        "GET", url, {{"ids", resourceId}}, options,
-        [weak, resourceId](const ServiceReply& reply) {
-            // Only a true "success" deleted the file: a refusal leaves its row in place.
-            const bool deleted = reply.succeeded();
-            AlertView::make(localized(deleted ? "删除文件成功" : "删除文件失败"), "", {}, localized("我知道了"))->show();
-            auto self = weak.lock();
-            if (!self) return;
-            if (deleted) self->dropFile(resourceId);
-            self->getDataObjects("");
-        },
-        [] { AlertView::make(localized("删除文件失败"), "", {}, localized("我知道了"))->show(); });
+    auto ended = [weak](const FileOutcome& outcome) {
+        auto self = weak.lock();
+        if (self) self->showWaitingOverlay(false);
+        if (!outcome.current) return;
+        const bool deleted = outcome.kind == FileOutcome::Kind::Done;
+        AlertView::make(localized(deleted ? "删除文件成功" : "删除文件失败"), "", {}, localized("我知道了"))->show();
+        // A reply (not a failure on the way) loads the first page again.
+        if (self && outcome.kind != FileOutcome::Kind::Failed) self->getDataObjects("");
+    };
+    if (FileStore::shared().removeGroupFile(forumId_, fieldId_, resourceId, ended))
+        showWaitingOverlay(true);
+    else if (!FileStore::shared().running(forumId_, resourceId))
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+}
+
+void MVTGroupFilesViewController::fileChanged(const FileChange& change) {
+    if (change.kind == FileChange::Kind::Removed && change.forumId == forumId_) dropFile(change.resourceId);
 }
 
 void MVTGroupFilesViewController::dropFile(const std::string& resourceId) {

@@ -5,6 +5,7 @@
 // file by swiping its row. The group profile page keeps one instance and pushes it.
 
 #include "files/FileLibraryScreen.h"
+#include "files/FileStore.h"
 #include "core/Routes.h"
 
 #include <string>
@@ -49,6 +50,9 @@ private:
     // the path (nothing is listed, deleted or uploaded then).
     std::string forumUrl(const Route& route) const;
     void dropFile(const std::string& resourceId);
+    // A change of the files' store: a file of this group removed.
+    void fileChanged(const FileChange& change);
 
     std::string forumId_, fieldId_, ismanager_;
+    std::shared_ptr<void> fileChanges_;
 };

@@ -1,13 +1,14 @@
 #include "files/MVTTransferTask.h"
 
+#include "files/FileStore.h"
 #include "files/MVTDownLoadViewController.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "shell/InternationalControl.h"
+#include "shell/ServiceRequest.h"
 
-#include "platform/Clock.h"
 #include "platform/BackgroundQueue.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -184,8 +185,61 @@ void MVTUpLoadTask::upFileProess(float progress, const std::string& fileName) {
 void MVTUpLoadTask::upCellProess(float progress) { sendObject(transferRelayNumber(progress)); }
 
 void MVTUpLoadTask::reportFailure() {
+    failed_ = true;
+    // Kept as failed: offered again, never sent by itself.
+    FileStore::shared().failed(*this);
     upFileProess(-1, fileName_);
     upCellProess(-1);
+}
+
+void MVTUpLoadTask::complete() {
+    FileStore::shared().uploaded(*this);
+    logText("yes we win--->" + fileName_);
+    progress_ = 1.0f;
+    isCompleted_ = true;
+    upFileProess(1.0f, fileName_);
+    upCellProess(1.0f);
+    NotificationCenter::defaultCenter().postNotification(kUpLoadCompleteNotification, nullptr, nullptr,
+                                                         std::static_pointer_cast<MVTTransferTask>(shared_from_this()));
+}
+
+void MVTUpLoadTask::replyLost() {
+    // It left and no answer of its kind came: the service may hold the file. It is looked
+    // for among the library's newest files, never sent again by itself.
+    std::weak_ptr<MVTTransferTask> weak = weak_from_this();
+    FileStore::shared().lookUp(*this, [weak](bool found) {
+        auto task = std::static_pointer_cast<MVTUpLoadTask>(weak.lock());
+        if (!task || task->stopped_) return;
+        if (found)
+            task->complete();
+        else
+            task->reportFailure();
+    });
+}
+
+std::shared_ptr<MVTUpLoadTask> MVTUpLoadTask::restored(std::int64_t rowId, const Json& entry) {
+    const int type = static_cast<int>(integerValue(valueFor(entry, "type")));
+    const std::string content = textOf(entry, "content");
+    if (content.empty()) return nullptr;
+    auto task = initWithData(nullptr, type == 1 ? std::filesystem::path() : std::filesystem::path(content), type,
+                             textOf(entry, "fileName"), valueFor(entry, "parms"), textOf(entry, "url"));
+    task->setStored(rowId, entry);
+    return task;
+}
+
+void MVTUpLoadTask::markFailed() {
+    failed_ = true;
+    isWaitting_ = false;
+    progress_ = 0;
+}
+
+void MVTUpLoadTask::retry() {
+    if (!failed_) return;
+    FileStore::shared().retried(*this);
+    failed_ = false;
+    stopped_ = false;
+    isWaitting_ = true;
+    progress_ = 0;
 }
 
 void MVTUpLoadTask::deleteTempFile() {
@@ -245,11 +299,16 @@ void MVTUpLoadTask::start() {
     if (!isWaitting_) return;
     isWaitting_ = false;
     if (fileType_ == 1) {
-        if (!image_) {
+        // A kept picture goes as it was kept; one the store could not keep, as it is now.
+        const std::string kept = textOf(storedEntry_, "content");
+        auto bytes = !kept.empty() ? readFile(kept)
+                     : image_      ? std::optional<std::string>(MVTPublicMethod::imageData(image_))
+                                   : std::nullopt;
+        if (!bytes) {
             reportFailure();
             return;
         }
-        send(MVTPublicMethod::imageData(image_));
+        send(*bytes);
         return;
     }
     std::weak_ptr<MVTTransferTask> weak = weak_from_this();
@@ -310,26 +369,22 @@ void MVTUpLoadTask::send(const std::string& fileBytes) {
             if (!task) return;
             task->deleteTempFile();
             const Json reply = Json::parse(body, nullptr, false);
+            // Not the record the route answers: it says nothing of what was done.
+            if (!reply.is_object()) return task->replyLost();
             // Only a true "success" counts: the upload is then recorded as finished.
-            const bool success = ServiceReply::fromJson(reply).succeeded();
-            if (!success) {
-                task->reportFailure();
-                return;
-            }
-            logText("yes we win--->" + task->fileName_);
-            task->progress_ = 1.0f;
-            task->isCompleted_ = true;
-            task->upFileProess(1.0f, task->fileName_);
-            task->upCellProess(1.0f);
-            NotificationCenter::defaultCenter().postNotification(kUpLoadCompleteNotification, nullptr, nullptr,
-                                                                 std::static_pointer_cast<MVTTransferTask>(task));
+            if (!ServiceReply::fromJson(reply).succeeded()) return task->reportFailure();
+            task->complete();
         },
-        [self](HttpRequestOperation&, const HttpError&) {
+        [self](HttpRequestOperation&, const HttpError& error) {
             auto task = self();
             if (!task) return;
             task->deleteTempFile();
+            const RequestFailure failure = requestFailureOf(error);
+            if (failure == RequestFailure::NoReply || failure == RequestFailure::NotTheReply) return task->replyLost();
             task->reportFailure();
         });
+    // On disk before a byte goes: a quit from now on leaves it to be looked up.
+    FileStore::shared().sendBegins(*this);
     operation_->setUploadProgressBlock([self](long long sent, long long total) {
         auto task = self();
         if (!task || total <= 0 || task->isCompleted_) return;

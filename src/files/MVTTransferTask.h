@@ -7,6 +7,7 @@
 
 #include "platform/Values.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -52,6 +53,8 @@ public:
     float progress() const { return progress_; }
     bool isWaitting() const { return isWaitting_; }
     bool isCompleted() const { return isCompleted_; }
+    // It failed and waits for the user (an upload stays until deleted or sent again).
+    bool isFailed() const { return failed_; }
     // The user whose list records the transfer (the one signed in when it was queued).
     const std::string& userId() const { return userId_; }
 
@@ -71,6 +74,7 @@ protected:
     float progress_ = 0;
     bool isWaitting_ = true;
     bool isCompleted_ = false;
+    bool failed_ = false;
     std::function<void(const platform::Json&)> relay_;
 };
 
@@ -130,6 +134,8 @@ public:
     std::string shownName() const override { return fileName_; }
 
     int fileType() const { return fileType_; }
+    const std::shared_ptr<platform::Image>& image() const { return image_; }
+    const std::filesystem::path& video() const { return video_; }
     const platform::Json& parms() const { return parms_; }
     const std::string& upFileUrl() const { return upFileUrl_; }
     std::shared_ptr<MVTUploadFileDelegate> delegateFile() const { return delegateFile_.lock(); }
@@ -139,6 +145,23 @@ public:
 
     void upFileProess(float progress, const std::string& fileName);
     void upCellProess(float progress);
+
+    // The upload as the files' store keeps it across quits: the stored entry's row (-1 while
+    // it runs in memory only) and the entry (its address, name, form fields, the file of its
+    // content and the marks of its send).
+    std::int64_t storedRowId() const { return storedRowId_; }
+    const platform::Json& storedEntry() const { return storedEntry_; }
+    void setStored(std::int64_t rowId, platform::Json entry) {
+        storedRowId_ = rowId;
+        storedEntry_ = std::move(entry);
+    }
+    platform::Json& storedEntry() { return storedEntry_; }
+    // The task of a stored entry, taken up after a quit; nothing for an entry it cannot send.
+    static std::shared_ptr<MVTUpLoadTask> restored(std::int64_t rowId, const platform::Json& entry);
+    // Shown failed (an entry that a quit left failed, or whose outcome nobody could tell).
+    void markFailed();
+    // A failed upload sent again at the user's request: it waits for its turn.
+    void retry();
     // The video's copy in the temporary folder, in 8192-byte reads (background queue).
     static std::filesystem::path videoAssetURLToTempFile(const std::filesystem::path& video, std::string* error);
 
@@ -146,6 +169,10 @@ private:
     void send(const std::string& fileBytes);
     void startmovieWithTempFileName(const std::filesystem::path& path);
     void reportFailure();
+    // The service took it: 1 reported, "upLoadComplete" posted.
+    void complete();
+    // The request ended without a reply of its kind: the store looks the upload up.
+    void replyLost();
     void deleteTempFile();
 
     int fileType_ = 1;
@@ -155,6 +182,8 @@ private:
     platform::Json parms_;
     std::string upFileUrl_;
     bool stopped_ = false;
+    std::int64_t storedRowId_ = -1;
+    platform::Json storedEntry_ = platform::Json::object();
     std::weak_ptr<MVTUploadFileDelegate> delegateFile_;
     std::shared_ptr<platform::HttpRequestOperation> operation_;
 };

@@ -243,6 +243,9 @@ void MVTUpLoadViewController::toPostFiles() {
         AlertView::make("", localized("您还未选择文件，无法上传"), {}, localized("知道了"))->show();
         return;
     }
+    // The picks are handed over once: a second tap while the screen closes queues nothing.
+    if (posted_) return;
+    posted_ = true;
     showHUDWithBool(true);
     auto manager = MVTDownLoadViewController::shareDownLoadViewController();
     for (std::size_t i = 0; i < picks_.size(); ++i) {

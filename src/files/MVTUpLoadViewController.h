@@ -110,4 +110,6 @@ private:
     std::shared_ptr<platform::View> picBgView_;
     std::shared_ptr<platform::Button> addBtn_;
     std::shared_ptr<myTableView> mytableview_;
+    // The uploads were handed to the transfer manager: the screen is closing.
+    bool posted_ = false;
 };

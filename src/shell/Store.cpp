@@ -15,6 +15,11 @@ std::map<std::string, ActionJournal::Reconcile>& reconcilers() {
     return all;
 }
 
+std::map<std::string, std::function<void(const std::string&)>>& resumers() {
+    static std::map<std::string, std::function<void(const std::string&)>> all;
+    return all;
+}
+
 // Entries reconciled in this run: a second sign-in does not ask again meanwhile.
 std::set<std::string>& asked() {
     static std::set<std::string> keys;
@@ -54,7 +59,12 @@ void ActionJournal::setReconciler(const std::string& store, Reconcile reconcile)
     reconcilers()[store] = std::move(reconcile);
 }
 
+void ActionJournal::setResumer(const std::string& store, std::function<void(const std::string& userId)> resume) {
+    resumers()[store] = std::move(resume);
+}
+
 void ActionJournal::reconcileFor(const std::string& userId) {
+    for (const auto& [store, resume] : resumers()) resume(userId);
     // Held here: a range over the items of a temporary would outlive it.
     const nlohmann::json entries = journal();
     for (const auto& [key, entry] : entries.items()) {

@@ -105,6 +105,11 @@ public:
     static void end(const std::string& key);
     // The entries of every store for `userId` left from an earlier run, reconciled by their
     // stores' functions (registered as each store is made).
+    // First, each store's resumer takes up what it keeps stored for `userId` (uploads a quit
+    // cut short).
     static void reconcileFor(const std::string& userId);
     static void setReconciler(const std::string& store, Reconcile reconcile);
+    // What a store takes up for a user as that user is signed in again: its own stored
+    // queue, beside the journal's entries.
+    static void setResumer(const std::string& store, std::function<void(const std::string& userId)> resume);
 };

@@ -266,7 +266,11 @@ TEST_F(ClassAlbumTest, PraiseRepliesShowTheCountRemoveTheRowOrShowItPraised) {
         ASSERT_TRUE(cell);
         screen->sendPraisePicWith(*cell->praiseButton());
         ASSERT_TRUE(waitFor("user/1001/feed/99/praise", 1, screen->view()));
-        EXPECT_EQ(screen->picDataArr().size(), c.rows);
+        // The praise shows no overlay: the reply is waited for, not only the request.
+        ASSERT_TRUE(pumpUntil([&] {
+            return screen->picDataArr().size() == c.rows &&
+                   (!c.count || textOf(valueFor(*screen->picDataArr()[1], "love")) == "1");
+        }));
         if (!c.count) continue;
         auto label = std::dynamic_pointer_cast<Label>(cell->praiseButton()->viewWithTag(MVTClassPicCell::kPraiseCountTag));
         EXPECT_EQ(label->text(), c.count);

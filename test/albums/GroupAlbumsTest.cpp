@@ -3,6 +3,7 @@
 // later visit.
 #include "AlbumFixture.h"
 
+#include "albums/AlbumStore.h"
 #include "albums/MVTAlbumDetalsViewController.h"
 #include "albums/MVTCreateAlbumViewController.h"
 #include "albums/MVTGroupPhotosViewController.h"
@@ -136,6 +137,8 @@ TEST_F(GroupAlbumsTest, OnlyATrueSuccessRemovesTheAlbum) {
         const char* alert;
     } cases[] = {{Reply::json({{"success", 0}, {"msg", "无权删除"}}), 4, "删除相册失败"},
                  {Reply::json({{"msg", "不存在"}}), 4, "删除相册失败"},
+                 // Not the record the route answers: the service is asked, and it still lists
+                 // the album.
                  {Reply::json(Json::array()), 4, "删除相册失败"},
                  {Reply::json({{"success", "1"}}), 3, "(none)"}};
     for (const auto& c : cases) {
@@ -145,6 +148,7 @@ TEST_F(GroupAlbumsTest, OnlyATrueSuccessRemovesTheAlbum) {
         screen->deleteAlbum("2");
         driver->pressAlertButton(1);
         ASSERT_TRUE(waitFor(path, requestsTo(path).size() ? requestsTo(path).size() : 1, screen->view()));
+        ASSERT_TRUE(pumpUntil([] { return !AlbumStore::shared().running("remove", AlbumPlace::ofGroup("31", "41"), "3"); }));
         driver->settle();
         EXPECT_EQ(screen->albumDataArr().size(), c.left);
         EXPECT_EQ(driver->alert() ? driver->alert()->title() : "(none)", c.alert);

@@ -2,6 +2,7 @@
 
 #include "shell/ServiceRequest.h"
 #include "core/MVTtirraDataBase.h"
+#include "files/MVTDownLoadViewController.h"
 #include "shell/Store.h"
 
 #include "platform/HttpEngine.h"
@@ -160,6 +161,8 @@ void FaultTable::runRow(const Row& row, Moment moment) {
     row_ = &row;
     moment_ = moment;
     user_ = row.user;
+    // No transfer of an earlier road in this process runs on into this one.
+    MVTDownLoadViewController::resetForTesting();
     const Route& route = *row.route;
     const std::string pattern = "services/norvo/" + std::string(route.pattern);
     const std::string method(route.method);
@@ -225,6 +228,8 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         Application::shared().terminate();
         HttpRequestOperation::cancelAllOperations();
         ActionsInFlight::forgetAllForTests();
+        // The transfer manager lives as long as the process: its queue ends with it.
+        MVTDownLoadViewController::resetForTesting();
         MVTAppDelegate::forgetSharedForTests();
         app = MVTAppDelegate::sharedAppDelegate();
         letGoAndWait();

@@ -1,0 +1,429 @@
+// The fault table's rows of the albums: a class album made, edited, filled and thinned out
+// by a teacher and by a student, and a group album made, edited, filled, thinned out and
+// deleted by the group's creator and its manager, each by touch on the real screens.
+
+#include "app/faults/FaultRoads.h"
+
+#include "albums/MVTAlbumDetalsViewController.h"
+#include "albums/MVTClassAlbumViewController.h"
+#include "albums/MVTCreateAlbumViewController.h"
+#include "albums/MVTGroupPhotosViewController.h"
+#include "albums/MVTUpAlbumPicViewController.h"
+#include "shell/myTableView.h"
+
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/AssetsPickerController.h"
+#include "platform/ui/ImagePickerController.h"
+#include "platform/ui/TextView.h"
+
+#include <set>
+
+using namespace platform;
+
+namespace album_rows {
+
+using faults::shown;
+using faults::stackOver;
+std::string me() { return faults::signedInUser(); }
+
+// ---- The class album
+
+void onTheClassAlbum(FaultTable& road) {
+    road.go("tap 发现\nwait 1\ntap 班级相册\nwait 1\n");
+    ASSERT_TRUE(road.waitFor([&road] {
+        auto album = shown<MVTClassAlbumViewController>(road);
+        return album && !album->picDataArr().empty();
+    }));
+}
+
+void onTheClassAlbumList(FaultTable& road) {
+    onTheClassAlbum(road);
+    road.go("tap 相册\nwait 1\n");
+    ASSERT_TRUE(road.waitFor([&road] {
+        auto album = shown<MVTClassAlbumViewController>(road);
+        return album && !album->albumDataArr().empty();
+    }));
+}
+
+// The photo grid of the album `name` of the list in front, loaded.
+std::shared_ptr<MVTAlbumDetalsViewController> onTheGridOf(FaultTable& road, const std::string& name) {
+    road.go("tap " + name + "\nwait 1\n");
+    std::shared_ptr<MVTAlbumDetalsViewController> grid;
+    EXPECT_TRUE(road.waitFor([&] {
+        grid = shown<MVTAlbumDetalsViewController>(road);
+        return grid && grid->rightBtn()->isEnabled() && grid->morePicBtn();
+    })) << road.messages.str();
+    return grid;
+}
+
+std::shared_ptr<MVTAlbumDetalsViewController> onTheClassAlbumGrid(FaultTable& road, const std::string& name) {
+    onTheClassAlbumList(road);
+    return onTheGridOf(road, name);
+}
+
+// The service's album of `place` called or numbered so (its list as the service sends it).
+Json serviceAlbums(FaultTable& road, bool group) {
+    if (group) return road.serviceGet("forum/" + me() + "/601/3/album/list", {{"limit", "50"}})["list"];
+    return road.serviceGet("class/" + me() + "/album/list", {{"limit", "50"}, {"page", "1"}});
+}
+
+Json servicePhotos(FaultTable& road, bool group, const std::string& albumId) {
+    if (group) return road.serviceGet("forum/" + me() + "/601/3/" + albumId + "/photo/list", {{"limit", "50"}})["list"];
+    return road.serviceGet("class/album/" + albumId + "/photo/list", {{"limit", "50"}});
+}
+
+std::set<std::string> idsOf(const Json& records, const char* key = "id") {
+    std::set<std::string> ids;
+    for (const auto& record : records) ids.insert(textOf(valueFor(record, key)));
+    return ids;
+}
+
+// A picture in the photo library, offered to the picker.
+void offerAPhoto() {
+    const auto file = Paths::temporaryDirectory() / "fault-row-photo.png";
+    ASSERT_TRUE(writeFileAtomically(file, Image::imageWithColor(Color::rgb255(40, 120, 200), {12, 9})->pngData()));
+    ImagePickerController::setSourceFiles(ImagePickerSourceType::PhotoLibrary, {file});
+}
+
+// The upload form filled by touch: the library's photo and a caption.
+void fillTheUploadForm(FaultTable& road, const std::string& caption) {
+    offerAPhoto();
+    auto form = shown<MVTUpAlbumPicViewController>(road);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(road.driver->tap(form->addButton()));
+    ASSERT_TRUE(road.waitFor([&form] { return std::dynamic_pointer_cast<AssetsPickerController>(form->presentedViewController()) != nullptr; }))
+        << road.messages.str();
+    road.go("wait 1\n");
+    // The picker's first tile, then its 完成 (the form under it has tags of its own).
+    auto picker = std::dynamic_pointer_cast<AssetsPickerController>(form->presentedViewController());
+    ASSERT_TRUE(picker && picker->view()->viewWithTag(1));
+    ASSERT_TRUE(road.driver->tap(picker->view()->viewWithTag(1)));
+    std::shared_ptr<Button> done;
+    for (const auto& sub : picker->view()->subviews())
+        if (auto button = std::dynamic_pointer_cast<Button>(sub); button && button->currentTitle() == "完成") done = button;
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(road.driver->tap(done));
+    road.go("wait 1\n");
+    ImagePickerController::resetSources();
+    ASSERT_TRUE(road.waitFor([&road] {
+        auto form = shown<MVTUpAlbumPicViewController>(road);
+        return form && !form->presentedViewController() && form->pendingPictures() == 0;
+    }));
+    road.go("tap 图片说明\ntype " + caption + "\n");
+    // The keyboard goes down before the button under it is tapped.
+    shown<MVTUpAlbumPicViewController>(road)->textView()->resignFirstResponder();
+    road.driver->settle();
+}
+
+// Back from the upload form (its question answered "是"), then on to the tabs.
+void leaveTheUploadForm(FaultTable& road) {
+    ASSERT_TRUE(road.driver->goBack());
+    if (road.driver->alert()) road.driver->pressAlertButton(1);
+    road.driver->settle();
+    road.backToTheTabs();
+}
+
+// Back from the screen of the action, and on to the tabs.
+void leaveToTheTabs(FaultTable& road) {
+    ASSERT_TRUE(road.driver->goBack());
+    road.driver->settle();
+    road.backToTheTabs();
+}
+
+// The create-or-edit form's name typed (after what it holds).
+void typeTheAlbumName(FaultTable& road, const std::string& name) {
+    auto form = shown<MVTCreateAlbumViewController>(road);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(road.driver->tap(form->nameTextView()));
+    ASSERT_TRUE(road.driver->type(name));
+}
+
+void tapDone(FaultTable& road) {
+    auto form = shown<MVTCreateAlbumViewController>(road);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(road.driver->tap(form->rightBtn()));
+}
+
+// Select mode of the grid with its first photo marked.
+void markTheFirstPhoto(FaultTable& road) {
+    road.go("tap 管理\nwait 1\ntap 批量删除照片\nwait 1\n");
+    auto grid = shown<MVTAlbumDetalsViewController>(road);
+    ASSERT_TRUE(grid && grid->isEdit());
+    auto cells = road.driver->findAll([](const View& view) {
+        auto* cell = dynamic_cast<const MVTAlbumDetailsCell*>(&view);
+        return cell && const_cast<MVTAlbumDetailsCell*>(cell)->contentView()->tag() == 0;
+    });
+    ASSERT_FALSE(cells.empty());
+    auto row = std::dynamic_pointer_cast<MVTAlbumDetailsCell>(cells.front());
+    ASSERT_TRUE(road.driver->tap(row->modelArr()[0]));
+    ASSERT_EQ(textOf(grid->picDataArr()[0], "selected"), "1");
+}
+
+// The album's photos on the service and in its grid opened again: the same.
+void photosAgree(FaultTable& road, const std::function<std::shared_ptr<MVTAlbumDetalsViewController>()>& open,
+                 bool group, const std::string& albumId) {
+    while (road.driver->alert()) road.driver->pressAlertButton(0);
+    const Json onService = servicePhotos(road, group, albumId);
+    auto grid = open();
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(idsOf(grid->picDataArr()), idsOf(onService)) << "the grid opened again";
+}
+
+// The class album `name` as the service and the class album's list opened again hold it.
+void classAlbumsAgree(FaultTable& road, const std::string& name, int expected) {
+    while (road.driver->alert()) road.driver->pressAlertButton(0);
+    int onService = 0;
+    for (const auto& album : serviceAlbums(road, false)) onService += textOf(album, "name") == name;
+    EXPECT_EQ(onService, expected) << "albums named " << name << " on the service";
+    road.backToTheTabs();
+    onTheClassAlbumList(road);
+    auto album = shown<MVTClassAlbumViewController>(road);
+    int listed = 0;
+    for (const auto& shownAlbum : album->albumDataArr()) listed += textOf(shownAlbum, "name") == name;
+    EXPECT_EQ(listed, expected) << "the class album's list";
+}
+
+// ---- The group album (读书兴趣小组: the teacher made it, the student manages it)
+
+std::shared_ptr<MVTGroupPhotosViewController> onTheGroupAlbums(FaultTable& road) {
+    faults::onTheGroupProfile(road);
+    // No control of the profile opens the group's albums: its own opening does.
+    auto profile = shown<MVTGroupDetailViewController>(road);
+    EXPECT_TRUE(profile);
+    if (!profile) return nullptr;
+    profile->goPhotos();
+    road.go("wait 1\n");
+    std::shared_ptr<MVTGroupPhotosViewController> list;
+    EXPECT_TRUE(road.waitFor([&] {
+        list = shown<MVTGroupPhotosViewController>(road);
+        return list && !list->albumDataArr().empty();
+    })) << road.messages.str();
+    return list;
+}
+
+std::shared_ptr<MVTAlbumDetalsViewController> onTheGroupAlbumGrid(FaultTable& road, const std::string& name) {
+    onTheGroupAlbums(road);
+    return onTheGridOf(road, name);
+}
+
+std::string groupAlbumId(FaultTable& road, const std::string& name) {
+    for (const auto& album : serviceAlbums(road, true))
+        if (textOf(album, "name") == name) return textOf(valueFor(album, "id"));
+    return "";
+}
+
+// The group's albums named `name` on the service and in the group's list opened again.
+void groupAlbumsAgree(FaultTable& road, const std::string& name) {
+    while (road.driver->alert()) road.driver->pressAlertButton(0);
+    int onService = 0;
+    for (const auto& album : serviceAlbums(road, true)) onService += textOf(album, "name") == name;
+    road.backToTheTabs();
+    auto list = onTheGroupAlbums(road);
+    ASSERT_TRUE(list);
+    int listed = 0;
+    for (const auto& album : list->albumDataArr()) listed += textOf(album, "name") == name;
+    EXPECT_EQ(listed, onService) << "the group's album list";
+}
+
+// ---- The rows, made for each role that can take the action
+
+void classAlbumCreate(faults::Row& row, bool teacher) {
+    const std::string name = "秋季运动会";
+    row.open = [teacher, name](FaultTable& road) {
+        onTheClassAlbum(road);
+        road.go("tap +\nwait 1\ntap 创建相册\nwait 1\n");
+        if (teacher) {
+            road.go("tap 请选择班级\nwait 1\n");
+            ASSERT_TRUE(road.waitFor([&road] { return road.shows("三年级一班"); }));
+            road.go("tap 三年级一班\nwait 1\n");
+        }
+        typeTheAlbumName(road, name);
+    };
+    row.act = tapDone;
+    row.leave = leaveToTheTabs;
+    row.check = [name](FaultTable& road) { classAlbumsAgree(road, name, 1); };
+}
+
+void classAlbumEdit(faults::Row& row) {
+    row.open = [](FaultTable& road) {
+        ASSERT_TRUE(onTheClassAlbumGrid(road, "运动会"));
+        road.go("tap 管理\nwait 1\ntap 编辑相册\nwait 1\n");
+        typeTheAlbumName(road, "会");
+    };
+    row.act = tapDone;
+    row.leave = leaveToTheTabs;
+    row.check = [](FaultTable& road) {
+        while (road.driver->alert()) road.driver->pressAlertButton(0);
+        std::string name;
+        for (const auto& album : serviceAlbums(road, false))
+            if (textOf(valueFor(album, "id")) == "504") name = textOf(album, "name");
+        road.backToTheTabs();
+        onTheClassAlbumList(road);
+        auto album = shown<MVTClassAlbumViewController>(road);
+        bool listed = false;
+        for (const auto& shownAlbum : album->albumDataArr())
+            if (textOf(valueFor(shownAlbum, "id")) == "504") {
+                listed = true;
+                EXPECT_EQ(textOf(shownAlbum, "name"), name) << "the class album's list";
+            }
+        EXPECT_TRUE(listed);
+        road.go("tap " + name + "\nwait 1\n");
+        ASSERT_TRUE(road.waitFor([&road] { return shown<MVTAlbumDetalsViewController>(road) != nullptr; }));
+        EXPECT_EQ(shown<MVTAlbumDetalsViewController>(road)->title(), name) << "the album's grid";
+    };
+}
+
+void classAlbumUpload(faults::Row& row, const std::string& caption) {
+    row.open = [caption](FaultTable& road) {
+        ASSERT_TRUE(onTheClassAlbumGrid(road, "运动会"));
+        road.go("tap 管理\nwait 1\ntap 上传照片\nwait 1\n");
+        ASSERT_TRUE(road.waitFor([&road] { return shown<MVTUpAlbumPicViewController>(road) != nullptr; }));
+        fillTheUploadForm(road, caption);
+    };
+    row.act = [](FaultTable& road) { road.go("tap 确认上传\n"); };
+    row.leave = leaveTheUploadForm;
+    row.check = [caption](FaultTable& road) {
+        photosAgree(road, [&road] { road.backToTheTabs(); return onTheClassAlbumGrid(road, "运动会"); }, false, "504");
+        // The photos' post among the recent photos: there once, as on the service.
+        int posts = 0;
+        for (const auto& post : road.serviceGet("feed/" + me() + "/list/1", {{"limit", "50"}, {"filter", "type:class_album"}}))
+            posts += textOf(post, "content") == caption;
+        EXPECT_EQ(posts, 1);
+        road.backToTheTabs();
+        onTheClassAlbum(road);
+        int listed = 0;
+        for (const auto& post : shown<MVTClassAlbumViewController>(road)->picDataArr()) listed += textOf(*post, "content") == caption;
+        EXPECT_EQ(listed, posts) << "the recent photos";
+    };
+}
+
+void classAlbumPhotoDelete(faults::Row& row) {
+    row.open = [](FaultTable& road) {
+        ASSERT_TRUE(onTheClassAlbumGrid(road, "六一儿童节"));
+        markTheFirstPhoto(road);
+    };
+    row.act = [](FaultTable& road) { road.go("tap 删除\n"); };
+    row.leave = leaveToTheTabs;
+    row.check = [](FaultTable& road) {
+        photosAgree(road, [&road] { road.backToTheTabs(); return onTheClassAlbumGrid(road, "六一儿童节"); }, false, "505");
+    };
+}
+
+}  // namespace album_rows
+
+FAULT_ROW(TeacherCreatesAClassAlbum, routes::classAlbumAdd, "teacher") {
+    row.values = {"11", "1001"};
+    album_rows::classAlbumCreate(row, true);
+}
+FAULT_ROW(StudentCreatesAClassAlbum, routes::classAlbumAdd, "student") {
+    row.values = {"-1", "2001"};
+    album_rows::classAlbumCreate(row, false);
+}
+
+FAULT_ROW(TeacherRenamesAClassAlbum, routes::classAlbumEdit, "teacher") { album_rows::classAlbumEdit(row); }
+FAULT_ROW(StudentRenamesAClassAlbum, routes::classAlbumEdit, "student") { album_rows::classAlbumEdit(row); }
+
+FAULT_ROW(TeacherUploadsToAClassAlbum, routes::classAlbumUpload, "teacher") { album_rows::classAlbumUpload(row, "跳远比赛"); }
+FAULT_ROW(StudentUploadsToAClassAlbum, routes::classAlbumUpload, "student") { album_rows::classAlbumUpload(row, "我跑第一"); }
+
+FAULT_ROW(TeacherDeletesClassAlbumPhotos, routes::classAlbumPhotoDelete, "teacher") { album_rows::classAlbumPhotoDelete(row); }
+FAULT_ROW(StudentDeletesClassAlbumPhotos, routes::classAlbumPhotoDelete, "student") { album_rows::classAlbumPhotoDelete(row); }
+
+// ---- Group albums: the creator ("2") and the manager ("1") of 读书兴趣小组
+
+namespace album_rows {
+
+void groupAlbumCreate(faults::Row& row, const std::string& name) {
+    row.open = [name](FaultTable& road) {
+        ASSERT_TRUE(onTheGroupAlbums(road));
+        road.go("tap +\nwait 1\n");
+        typeTheAlbumName(road, name);
+    };
+    row.act = tapDone;
+    row.leave = leaveToTheTabs;
+    row.check = [name](FaultTable& road) {
+        int onService = 0;
+        for (const auto& album : serviceAlbums(road, true)) onService += textOf(album, "name") == name;
+        EXPECT_EQ(onService, 1);
+        groupAlbumsAgree(road, name);
+    };
+}
+
+void groupAlbumEdit(faults::Row& row, const std::string& album) {
+    row.open = [album](FaultTable& road) {
+        ASSERT_TRUE(onTheGroupAlbumGrid(road, album));
+        road.go("tap 管理\nwait 1\ntap 编辑相册\nwait 1\n");
+        typeTheAlbumName(road, "2");
+    };
+    row.act = tapDone;
+    row.leave = leaveToTheTabs;
+    row.check = [album](FaultTable& road) {
+        while (road.driver->alert()) road.driver->pressAlertButton(0);
+        const std::string renamed = album + "2";
+        const bool taken = !groupAlbumId(road, renamed).empty();
+        EXPECT_NE(taken, !groupAlbumId(road, album).empty());
+        groupAlbumsAgree(road, renamed);
+        groupAlbumsAgree(road, album);
+    };
+}
+
+void groupAlbumUpload(faults::Row& row, const std::string& album, const std::string& caption) {
+    row.open = [album, caption](FaultTable& road) {
+        ASSERT_TRUE(onTheGroupAlbumGrid(road, album));
+        road.go("tap 管理\nwait 1\ntap 上传照片\nwait 1\n");
+        ASSERT_TRUE(road.waitFor([&road] { return shown<MVTUpAlbumPicViewController>(road) != nullptr; }));
+        fillTheUploadForm(road, caption);
+    };
+    row.act = [](FaultTable& road) { road.go("tap 确认上传\n"); };
+    row.leave = leaveTheUploadForm;
+    row.check = [album](FaultTable& road) {
+        const std::string id = groupAlbumId(road, album);
+        photosAgree(road, [&road, album] { road.backToTheTabs(); return onTheGroupAlbumGrid(road, album); }, true, id);
+    };
+}
+
+void groupAlbumRemove(faults::Row& row, const std::string& album) {
+    row.open = [album](FaultTable& road) {
+        ASSERT_TRUE(onTheGroupAlbums(road));
+        road.go("longpress " + album + "\nwait 1\n");
+        ASSERT_TRUE(road.driver->alert());
+    };
+    row.act = [](FaultTable& road) { ASSERT_TRUE(road.driver->pressAlertButton(1)); };  // "确定"
+    row.leave = leaveToTheTabs;
+    row.check = [album](FaultTable& road) { groupAlbumsAgree(road, album); };
+}
+
+void groupAlbumPhotoRemove(faults::Row& row, const std::string& album) {
+    row.open = [album](FaultTable& road) {
+        ASSERT_TRUE(onTheGroupAlbumGrid(road, album));
+        markTheFirstPhoto(road);
+    };
+    row.act = [](FaultTable& road) { road.go("tap 删除\n"); };
+    row.leave = leaveToTheTabs;
+    row.check = [album](FaultTable& road) {
+        const std::string id = groupAlbumId(road, album);
+        photosAgree(road, [&road, album] { road.backToTheTabs(); return onTheGroupAlbumGrid(road, album); }, true, id);
+    };
+}
+
+}  // namespace album_rows
+
+FAULT_ROW(GroupCreatorCreatesAGroupAlbum, routes::groupAlbumSave, "teacher") { album_rows::groupAlbumCreate(row, "读书分享会"); }
+FAULT_ROW(GroupManagerCreatesAGroupAlbum, routes::groupAlbumSave, "student") { album_rows::groupAlbumCreate(row, "好书推荐"); }
+FAULT_ROW(GroupCreatorRenamesAGroupAlbum, routes::groupAlbumSave, "teacher") { album_rows::groupAlbumEdit(row, "聚会"); }
+FAULT_ROW(GroupManagerRenamesAGroupAlbum, routes::groupAlbumSave, "student") { album_rows::groupAlbumEdit(row, "外出活动"); }
+FAULT_ROW(GroupCreatorUploadsToAGroupAlbum, routes::groupAlbumSave, "teacher") { album_rows::groupAlbumUpload(row, "聚会", "读书会合影"); }
+FAULT_ROW(GroupManagerUploadsToAGroupAlbum, routes::groupAlbumSave, "student") {
+    album_rows::groupAlbumUpload(row, "外出活动", "图书馆门口");
+}
+FAULT_ROW(GroupCreatorDeletesAGroupAlbum, routes::groupAlbumRemove, "teacher") { album_rows::groupAlbumRemove(row, "外出活动"); }
+FAULT_ROW(GroupManagerDeletesAGroupAlbum, routes::groupAlbumRemove, "student") { album_rows::groupAlbumRemove(row, "聚会"); }
+FAULT_ROW(GroupCreatorDeletesGroupAlbumPhotos, routes::groupAlbumPhotoRemove, "teacher") {
+    album_rows::groupAlbumPhotoRemove(row, "聚会");
+}
+FAULT_ROW(GroupManagerDeletesGroupAlbumPhotos, routes::groupAlbumPhotoRemove, "student") {
+    album_rows::groupAlbumPhotoRemove(row, "外出活动");
+}

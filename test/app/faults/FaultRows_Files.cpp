@@ -1,0 +1,196 @@
+// The fault table's rows of the file libraries: a photo uploaded to the class files by the
+// teacher, and to the group's files and a group file deleted by the group's creator and its
+// manager, each by touch on the real screens.
+
+#include "app/faults/FaultRoads.h"
+
+#include "files/FileStore.h"
+#include "files/MVTDownLoadViewController.h"
+#include "files/MVTFilesManagersViewController.h"
+#include "files/MVTGroupFilesViewController.h"
+#include "files/MVTUpLoadViewController.h"
+#include "shell/myTableView.h"
+
+#include "core/MVTtirraDataBase.h"
+
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImagePickerController.h"
+
+using namespace platform;
+
+namespace file_rows {
+
+constexpr const char* kUploadedName = "来自iPhone的1照片.png";
+
+using faults::shown;
+using faults::stackOver;
+std::string me() { return faults::signedInUser(); }
+
+// Waits until the library shows its first page.
+template <class Library>
+std::shared_ptr<Library> loaded(FaultTable& road) {
+    std::shared_ptr<Library> library;
+    EXPECT_TRUE(road.waitFor([&] {
+        library = shown<Library>(road);
+        return library && !library->refreshing() && !library->allDataArray().empty();
+    })) << road.messages.str();
+    return library;
+}
+
+std::shared_ptr<MVTFilesManagersViewController> onTheClassFiles(FaultTable& road) {
+    road.go("tap 发现\nwait 1\ntap 班级文件\nwait 1\n");
+    return loaded<MVTFilesManagersViewController>(road);
+}
+
+std::shared_ptr<MVTGroupFilesViewController> onTheGroupFiles(FaultTable& road) {
+    faults::onTheGroupProfile(road);
+    // No control of the profile opens the group's files: its own opening does.
+    auto profile = shown<MVTGroupDetailViewController>(road);
+    EXPECT_TRUE(profile);
+    if (!profile) return nullptr;
+    profile->goFiles();
+    road.go("wait 1\n");
+    return loaded<MVTGroupFilesViewController>(road);
+}
+
+// The library's "+" → 上传照片, the library's one photo picked on the upload screen.
+void pickAPhotoToUpload(FaultTable& road, FileLibraryScreen& library) {
+    const auto file = Paths::temporaryDirectory() / "fault-row-file.png";
+    ASSERT_TRUE(writeFileAtomically(file, Image::imageWithColor(Color::rgb255(200, 90, 40), {10, 10})->pngData()));
+    ImagePickerController::setSourceFiles(ImagePickerSourceType::PhotoLibrary, {file});
+    road.go("tap +\nwait 1\ntap 上传照片\nwait 1\n");
+    std::shared_ptr<MVTUpLoadViewController> upload;
+    ASSERT_TRUE(road.waitFor([&] {
+        auto stack = std::dynamic_pointer_cast<NavigationController>(library.presentedViewController());
+        upload = stack ? std::dynamic_pointer_cast<MVTUpLoadViewController>(stack->topViewController()) : nullptr;
+        return upload != nullptr;
+    }));
+    road.go("tap addPic\nwait 1\ntap #1\ntap 完成\nwait 1\n");
+    ImagePickerController::resetSources();
+    ASSERT_TRUE(road.waitFor([&] { return upload->pickCount() == 1 && upload->pickImage(0); }));
+}
+
+// Back from the library to the tabs.
+void leaveTheLibrary(FaultTable& road) {
+    road.driver->settle();
+    road.backToTheTabs();
+}
+
+// The upload went once: the library's file on the service, no upload kept waiting or failed,
+// one record of it among the finished transfers, and the library listing it once.
+template <class Library>
+void uploadAgrees(FaultTable& road, const Json& serviceList, const std::function<std::shared_ptr<Library>()>& open) {
+    while (road.driver->alert()) road.driver->pressAlertButton(0);
+    int onService = 0;
+    for (const auto& file : serviceList)
+        onService += textOf(file, "resName") + "." + textOf(file, "suffix") == kUploadedName;
+    EXPECT_EQ(onService, 1) << "uploaded once";
+    EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries(FileStore::kUploadKind, me()).empty()) << "kept to go again";
+    EXPECT_TRUE(MVTDownLoadViewController::shareDownLoadViewController()->tasks().empty()) << "a transfer left";
+    int recorded = 0;
+    for (const auto& record : MVTDownLoadViewController::readFinishedList(me()))
+        recorded += textOf(record, "filePath") == "upLoad" && textOf(record, "filename") == kUploadedName;
+    EXPECT_EQ(recorded, 1) << "the finished transfers";
+    road.backToTheTabs();
+    auto library = open();
+    ASSERT_TRUE(library);
+    // The list as a person sees it after a pull: the transfer screen opened and left.
+    road.go("tap 文件列表\nwait 1\n");
+    road.driver->goBack();
+    ASSERT_TRUE(road.waitFor([&] { return !library->refreshing() && shown<Library>(road) == library; }));
+    int listed = 0;
+    for (const auto& file : library->allDataArray()) listed += filesShownName(file.resName) == "来自iPhone的1照片";
+    EXPECT_EQ(listed, onService) << "the library opened again";
+}
+
+Json groupFilesOnService(FaultTable& road) {
+    return road.serviceGet("forum/" + me() + "/601/3/lib/list", {{"limit", "100"}})["list"];
+}
+
+void groupFileUpload(faults::Row& row) {
+    row.open = [](FaultTable& road) {
+        auto library = onTheGroupFiles(road);
+        ASSERT_TRUE(library);
+        pickAPhotoToUpload(road, *library);
+    };
+    row.act = [](FaultTable& road) { road.go("tap 上传\n"); };
+    row.leave = leaveTheLibrary;
+    row.check = [](FaultTable& road) {
+        uploadAgrees<MVTGroupFilesViewController>(road, groupFilesOnService(road), [&road] { return onTheGroupFiles(road); });
+    };
+}
+
+// The row of the group file `name`, swiped to show its delete button.
+void swipeTheFile(FaultTable& road, const std::string& name) {
+    auto library = shown<MVTGroupFilesViewController>(road);
+    ASSERT_TRUE(library);
+    std::optional<IndexPath> at;
+    for (std::size_t s = 0; s < library->titleArray().size(); ++s) {
+        const auto& files = library->section(library->titleArray()[s]);
+        for (std::size_t r = 0; r < files.size(); ++r)
+            if (filesShownName(files[r].resName) == name) at = IndexPath::forRow(int(r), int(s));
+    }
+    ASSERT_TRUE(at);
+    auto table = library->mytableview();
+    const Rect rect = table->rectForRowAtIndexPath(*at);
+    const Point from = table->convertPointTo({rect.maxX() - 20, rect.midY()}, nullptr);
+    road.driver->drag(from, {from.x - 120, from.y});
+    road.driver->settle();
+    auto cell = table->cellForRowAtIndexPath(*at);
+    ASSERT_TRUE(cell && cell->showingDeleteConfirmation());
+}
+
+void groupFileRemove(faults::Row& row) {
+    row.open = [](FaultTable& road) {
+        ASSERT_TRUE(onTheGroupFiles(road));
+        swipeTheFile(road, "读书分享会安排");
+    };
+    row.act = [](FaultTable& road) {
+        auto cell = road.driver->findAll([](const View& view) {
+            auto* row = dynamic_cast<const TableViewCell*>(&view);
+            return row && row->showingDeleteConfirmation();
+        });
+        ASSERT_EQ(cell.size(), 1u);
+        ASSERT_TRUE(road.driver->tap(std::static_pointer_cast<TableViewCell>(cell.front())->deleteConfirmationButton()));
+    };
+    row.leave = leaveTheLibrary;
+    row.check = [](FaultTable& road) {
+        while (road.driver->alert()) road.driver->pressAlertButton(0);
+        bool onService = false;
+        for (const auto& file : groupFilesOnService(road)) onService |= textOf(file, "resName") == "读书分享会安排";
+        road.backToTheTabs();
+        auto library = onTheGroupFiles(road);
+        ASSERT_TRUE(library);
+        bool listed = false;
+        for (const auto& file : library->allDataArray()) listed |= filesShownName(file.resName) == "读书分享会安排";
+        EXPECT_EQ(listed, onService) << "the group's files opened again";
+    };
+}
+
+void classFileUpload(faults::Row& row) {
+    row.open = [](FaultTable& road) {
+        auto library = onTheClassFiles(road);
+        ASSERT_TRUE(library);
+        pickAPhotoToUpload(road, *library);
+    };
+    row.act = [](FaultTable& road) { road.go("tap 上传\n"); };
+    row.leave = leaveTheLibrary;
+    row.check = [](FaultTable& road) {
+        uploadAgrees<MVTFilesManagersViewController>(
+            road, road.serviceGet("user/" + me() + "/class/lib/list", {{"limit", "100"}}),
+            [&road] { return onTheClassFiles(road); });
+    };
+}
+
+}  // namespace file_rows
+
+FAULT_ROW(TeacherUploadsAPhotoToTheClassFiles, routes::classFileSave, "teacher") { file_rows::classFileUpload(row); }
+
+FAULT_ROW(GroupCreatorUploadsAPhotoToTheGroupFiles, routes::groupFileSave, "teacher") { file_rows::groupFileUpload(row); }
+FAULT_ROW(GroupManagerUploadsAPhotoToTheGroupFiles, routes::groupFileSave, "student") { file_rows::groupFileUpload(row); }
+
+FAULT_ROW(GroupCreatorDeletesAGroupFile, routes::groupFileRemove, "teacher") { file_rows::groupFileRemove(row); }
+FAULT_ROW(GroupManagerDeletesAGroupFile, routes::groupFileRemove, "student") { file_rows::groupFileRemove(row); }
