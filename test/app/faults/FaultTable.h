@@ -25,6 +25,8 @@
 
 #include "core/Routes.h"
 
+#include "platform/Values.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -77,7 +79,10 @@ public:
     // What the rows use of the road.
     using RoadTest::driver;
     using RoadTest::messages;
+    using RoadTest::onTabPresentedTop;
+    using RoadTest::presentedOverTab;
     using RoadTest::run;
+    using RoadTest::shownTop;
     using RoadTest::tabBar;
     using RoadTest::tapOnceReachable;
     using RoadTest::waitFor;
