@@ -2,12 +2,14 @@
 
 #include "contacts/ContactsCacheStore.h"
 #include "contacts/GroupShared.h"
+#include "contacts/MVTGroupListViewController.h"
 
 #include "core/MVTAccount.h"
 #include "core/Records.h"
 #include "core/Routes.h"
 #include "core/ServiceId.h"
 
+#include "platform/Files.h"
 #include "platform/HttpMultipartForm.h"
 #include "platform/NotificationCenter.h"
 
@@ -283,6 +285,21 @@ void ContactsStore::lookUpGroupData(const ActionSession& session, const std::str
     if (!sent) told(std::nullopt);
 }
 
+void ContactsStore::refreshGroups(const ActionSession& session) {
+    auto sent = sendService(
+        routes::groups, {session.userId()}, nullptr, {},
+        [this, session](const ServiceReply& reply) {
+            // Only a list of groups is a group list: anything else leaves the cache alone.
+            if (!reply.json().is_array()) return;
+            const Json cache{{"group", reply.json()}};
+            writeFileAtomically(MVTGroupListViewController::cachePath(session.userId()),
+                                cache.dump(2, ' ', false, Json::error_handler_t::replace));
+            post(session, kGroupListChanged);
+        },
+        [](RequestFailure) {});
+    (void)sent;
+}
+
 bool ContactsStore::createGroup(const std::string& uids, Done done) {
     Action action;
     action.key = "create group " + uids;
@@ -293,10 +310,13 @@ bool ContactsStore::createGroup(const std::string& uids, Done done) {
     // A lost reply: nothing names the group the service may have made. The group lists
     // read what the service holds now; the person is told that it failed.
     action.lookup = [this](const ActionSession& session, Told told) {
-        post(session, kGroupListChanged);
+        refreshGroups(session);
         told(std::nullopt);
     };
-    action.effect = [this](const ActionSession& session, const Json&) { post(session, kGroupListChanged); };
+    action.effect = [this](const ActionSession& session, const Json&) { refreshGroups(session); };
+    // Until its outcome is known the user's group list may be out of date: the next start
+    // reads it again.
+    action.journal = Json{{"action", "groups"}};
     return send(std::move(action), std::move(done));
 }
 
@@ -381,7 +401,8 @@ bool ContactsStore::leaveGroup(const std::string& groupId, const std::string& fi
             told(data->contains("mesage"));
         });
     };
-    action.effect = [this](const ActionSession& session, const Json&) { post(session, kGroupListChanged); };
+    action.effect = [this](const ActionSession& session, const Json&) { refreshGroups(session); };
+    action.journal = Json{{"action", "groups"}};
     return send(std::move(action), std::move(done));
 }
 
@@ -509,6 +530,11 @@ void ContactsStore::reconcile(const Json& entry, std::function<void()> finished)
             finished();
         });
         return;
+    }
+    if (action == "groups") {
+        // The group list as the service holds it now becomes the user's cache.
+        refreshGroups(session);
+        return finished();
     }
     if (action == "answer") {
         const Json record = valueFor(detail, "record");

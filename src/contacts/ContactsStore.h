@@ -146,6 +146,9 @@ private:
     void lookUpRelation(const ActionSession& session, const std::string& uid,
                         std::function<void(std::optional<platform::Json> info)> told);
     void lookUpApplication(const ActionSession& session, const std::string& friendId, Told told);
+    // The user's group list read from the service into their group list cache (what the
+    // group list shows when it opens), whoever is signed in by then; the open lists are told.
+    void refreshGroups(const ActionSession& session);
     void lookUpGroupData(const ActionSession& session, const std::string& groupId, const std::string& fieldId,
                          std::function<void(std::optional<platform::Json> data)> told);
 

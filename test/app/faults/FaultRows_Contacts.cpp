@@ -1,6 +1,7 @@
 // The fault table's rows of contacts, friends and groups, by touch from the contacts tab
 // and the group profile: applying for a friend, removing one, answering an application,
-// removing a member, renaming, the message setting, and removing an announcement.
+// creating a group, removing a member, renaming, the message setting, leaving or
+// dismissing a group, and removing an announcement.
 
 #include "app/faults/FaultTable.h"
 
@@ -13,6 +14,7 @@
 #include "contacts/MVTGroupMemberViewController.h"
 #include "contacts/MVTNewFriendViewController.h"
 #include "contacts/MVTSearchFriendViewController.h"
+#include "contacts/MVTSelectMemberViewController.h"
 #include "me/MVTPersonDetailViewController.h"
 
 #include "platform/ui/NavigationController.h"
@@ -216,6 +218,12 @@ Json groupData(FaultTable& road, const std::string& forum, const std::string& fi
     return road.serviceGet(contactsUser() + "/forum/" + forum + "/" + field + "/data");
 }
 
+bool groupListed(FaultTable& road, const std::string& forum) {
+    for (const auto& group : road.serviceGet("forum/" + contactsUser() + "/list"))
+        if (textOf(group, "id") == forum) return true;
+    return false;
+}
+
 void settingRow(faults::Row& row, const std::string& group, const std::string& forum, const std::string& field,
                 int value, const std::string& text) {
     row.open = [group](FaultTable& road) { openGroupProfile(road, group); };
@@ -264,6 +272,46 @@ FAULT_ROW(AcceptAFriendRequestAsAStudent, routes::friendApplicationAnswer, "stud
 }
 
 // ---- Groups
+
+namespace {
+
+// The picker of "创建群组" on the contacts tab, two people of `section` chosen, 确定(2).
+void createRow(faults::Row& row, const std::string& section, const std::string& first, const std::string& second) {
+    row.open = [section, first, second](FaultTable& road) {
+        onTheContacts(road);
+        road.go("tap +\nwait 1\ntap 创建群组\nwait 2\n");
+        ASSERT_TRUE(road.waitFor([&] {
+            auto picker = shownTop<MVTSelectMemberViewController>(road);
+            return picker && picker->mytableview();
+        }));
+        road.go("tap " + section + "\nwait 1\ntap " + first + "\nwait 1\ntap " + second + "\nwait 1\n");
+    };
+    row.act = [](FaultTable& road) { road.go("tap 确定(2)\n"); };
+    row.leave = [](FaultTable& road) {
+        backUntil(road, [&] {
+            return !shownTop<MVTSelectMemberViewController>(road) && !shownTop<MVTChatViewController>(road);
+        });
+    };
+    row.check = [second](FaultTable& road) {
+        answerAlerts(road);
+        int made = 0;
+        std::string name;
+        for (const auto& group : road.serviceGet("forum/" + contactsUser() + "/list"))
+            if (textOf(group, "name").find(second) != std::string::npos && textOf(group, "fieldId") == "3") {
+                ++made;
+                name = textOf(group, "name");
+            }
+        EXPECT_EQ(made, 1) << "one group on the service";
+        // The group list opened again shows it.
+        onTheContacts(road);
+        road.go("tap 群组\nwait 2\n");
+        EXPECT_TRUE(road.waitFor([&] { return !name.empty() && road.shows(name); })) << road.shownTexts();
+    };
+}
+
+}  // namespace
+
+FAULT_ROW(CreateAGroupOfTwoFriends, routes::groupCreate, "teacher") { createRow(row, "我的好友", "Zoe", "张三"); }
 
 FAULT_ROW(RemoveAMemberFromTheGroup, routes::groupMemberOperate, "teacher") {
     row.open = [](FaultTable& road) {
@@ -317,6 +365,34 @@ FAULT_ROW(RenameTheGroup, routes::groupRename, "teacher") {
         openGroupProfile(road, kReadingGroup);
         EXPECT_TRUE(road.shows("周五读书会")) << road.shownTexts();
     };
+}
+
+FAULT_ROW(DismissTheGroup, routes::groupLeave, "teacher") {
+    row.open = [](FaultTable& road) { openGroupProfile(road, kReadingGroup); };
+    row.act = [](FaultTable& road) {
+        road.go("tap 解散群组\nwait 1\n");
+        ASSERT_TRUE(road.driver->alert());
+        ASSERT_TRUE(road.driver->pressAlertButton(1));  // "确定"
+    };
+    row.leave = leaveProfile;
+    row.check = [](FaultTable& road) {
+        answerAlerts(road);
+        EXPECT_FALSE(groupListed(road, "601")) << "the service";
+        onTheContacts(road);
+        road.go("tap 群组\nwait 2\n");
+        EXPECT_FALSE(road.shows(kReadingGroup)) << "the group list opened again";
+    };
+}
+
+FAULT_ROW(LeaveTheGroup, routes::groupLeave, "student") {
+    row.open = [](FaultTable& road) { openGroupProfile(road, kReadingGroup); };
+    row.act = [](FaultTable& road) {
+        road.go("tap 离开群组\nwait 1\n");
+        ASSERT_TRUE(road.driver->alert());
+        ASSERT_TRUE(road.driver->pressAlertButton(1));  // "确定"
+    };
+    row.leave = leaveProfile;
+    row.check = faults::rowNamed("DismissTheGroup").check;
 }
 
 FAULT_ROW(SetTheGroupsMessages, routes::groupSettings, "teacher") {
