@@ -320,7 +320,7 @@ bool ContactsStore::createGroup(const std::string& uids, Done done) {
     return send(std::move(action), std::move(done));
 }
 
-bool ContactsStore::operateMembers(const std::string& groupId, const std::string& query, Done done) {
+bool ContactsStore::operateMembers(const std::string& groupId, const std::string& query, Done done, bool profileToo) {
     Action action;
     action.key = "operate " + groupId + " " + query;
     action.route = &routes::groupMemberOperate;
@@ -357,8 +357,8 @@ bool ContactsStore::operateMembers(const std::string& groupId, const std::string
             [told](RequestFailure) { told(std::nullopt); });
         if (!sent) told(std::nullopt);
     };
-    action.effect = [this](const ActionSession& session, const Json&) {
-        post(session, kGroupDetailChanged);
+    action.effect = [this, profileToo](const ActionSession& session, const Json&) {
+        if (profileToo) post(session, kGroupDetailChanged);
         post(session, kMemberListChanged);
     };
     return send(std::move(action), std::move(done));

@@ -87,8 +87,9 @@ public:
     // Makes a group of the user and the people `uids` ("a,b").
     bool createGroup(const std::string& uids, Done done);
     // The member operate request on `groupId` ("cancel=..&admin=..&uids=.."). Done: the
-    // group's profile and member list reload ("groupDetailChaged", "memberListChaged").
-    bool operateMembers(const std::string& groupId, const std::string& query, Done done);
+    // group's member list reloads ("memberListChaged"), and with `profileToo` its profile
+    // ("groupDetailChaged").
+    bool operateMembers(const std::string& groupId, const std::string& query, Done done, bool profileToo = true);
     // Renames the group (`fieldId` names it for the lookup). Done: the group lists and the
     // profile reload.
     bool renameGroup(const std::string& groupId, const std::string& fieldId, const std::string& name, Done done);

@@ -61,9 +61,11 @@ void MVTDeleteGroupManagerViewController::sureToDelete(int row) {
     // An id that cannot be one segment of the path sends nothing: the removal failed.
     if (groups::memberOperateUrl(groupId_, contacts::accountUserId(), query).empty()) return failed();
     auto weak = weakAs<MVTDeleteGroupManagerViewController>();
-    // The store tells the member list (it reloads) also when this screen was left before
-    // the reply; here the entry goes.
-    const bool sent = ContactsStore::shared().operateMembers(groupId_, query, [weak, manager, failed](const ContactsStore::Result& result) {
+    // The store tells the member list (it reloads; the profile is not told) also when this
+    // screen was left before the reply; here the entry goes.
+    const bool sent = ContactsStore::shared().operateMembers(
+        groupId_, query,
+        [weak, manager, failed](const ContactsStore::Result& result) {
         if (result.kind == ContactsStore::Result::Kind::Refused) return groups::showRefusal(result.reply);
         if (!result.done()) return failed();
         auto self = weak.lock();
@@ -73,7 +75,8 @@ void MVTDeleteGroupManagerViewController::sureToDelete(int row) {
         auto found = std::find(list.begin(), list.end(), manager);
         if (found != list.end()) list.erase(found);
         if (self->mytableview_) self->mytableview_->reloadData();
-    });
+        },
+        false);
     if (!sent && !ContactsStore::shared().running("operate", groupId_ + " " + query)) contacts::showBanner(0);
 }
 
