@@ -288,6 +288,20 @@ public:
         return Reply::json({{"success", true}});
     }
 
+    // Two people are friends no more: each leaves the other's friends.
+    void unfriend(const std::string& user, const std::string& other) {
+        std::lock_guard guard(store_->mutex);
+        for (const auto& [owner, gone] : {std::pair{user, other}, std::pair{other, user}}) {
+            json& receivers = store_->receivers[owner];
+            if (!receivers.is_object() || !receivers["friend"].is_array()) continue;
+            json kept = json::array();
+            for (const auto& person : receivers["friend"])
+                if (platform::integerValue(person.value("userId", json(0))) != platform::integerValue(gone))
+                    kept.push_back(person);
+            receivers["friend"] = std::move(kept);
+        }
+    }
+
     bool applicationsWait(const std::string& user) {
         std::lock_guard guard(store_->mutex);
         const json& waiting = store_->applications.value(user, json::array());
@@ -319,8 +333,21 @@ void addContactsRoutes(SampleService& service, const std::filesystem::path& data
 
     service.route("POST", "services/norvo/%@/search/users",
                   [contacts](const RecordedRequest& request) { return contacts->searchUsers(request); });
-    service.route("POST", "services/norvo/%@/friend/%@/apply",
-                  [contacts](const RecordedRequest& request) { return contacts->apply(request); });
+    // The spaces keep the relation the profiles show: an application and a removal reach
+    // them too, so that a profile and the contact lists tell the same.
+    auto spaceApply = service.handlerFor("POST", "services/norvo/%@/friend/%@/apply");
+    service.route("POST", "services/norvo/%@/friend/%@/apply", [contacts, spaceApply](const RecordedRequest& request) {
+        if (spaceApply) spaceApply(request);
+        return contacts->apply(request);
+    });
+    auto spaceRemove = service.handlerFor("POST", "services/norvo/%@/friend/%@/remove");
+    service.route("POST", "services/norvo/%@/friend/%@/remove", [contacts, spaceRemove](const RecordedRequest& request) {
+        Reply reply = spaceRemove ? spaceRemove(request) : Reply::json({{"success", 0}, {"message", "不是好友"}});
+        json body = json::parse(reply.body, nullptr, false);
+        if (body.is_object() && platform::integerValue(body.value("success", json(0))) != 0)
+            contacts->unfriend(request.arguments.at(0), request.arguments.at(1));
+        return reply;
+    });
 
     // The sign-in reply tells whether the user may create groups: students may not.
     auto signIn = service.handlerFor("GET", "services/norvo/auth/%@/%@");

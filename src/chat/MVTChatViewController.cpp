@@ -63,6 +63,15 @@ std::string MVTChatViewController::userId() const { return MVTAccount::sharedIns
 
 std::string MVTChatViewController::conversationKey() const { return Person::fromJson(myDict_).uid; }
 
+ChatConversation MVTChatViewController::conversation() const {
+    ChatConversation conversation;
+    conversation.key = conversationKey();
+    conversation.group = msgType_ == "forum";
+    conversation.forumId = forumid_.value_or("");
+    conversation.fieldId = fieldid_;
+    return conversation;
+}
+
 ChatMessages MVTChatViewController::newestRows() {
     auto page = MVTtirraDataBase::selectMSGKeyPageBefore(userId(), conversationKey(), forumid_, fieldid_,
                                                          std::nullopt, kLocalPage);
@@ -98,11 +107,10 @@ void MVTChatViewController::viewDidLoad() {
     initmytableview();
     buildInputBar();
     // Sends and deletes end in the table, also those of a chat closed meanwhile.
-    rowsChangedToken_ = NotificationCenter::defaultCenter().addObserver(
-        chat_outbox::kChatRowsChanged, [weak](const Notification& note) {
-            auto self = weak.lock();
-            if (self && textOf(note.object, "userId") == self->userId()) self->rowsChanged();
-        });
+    chatChanges_ = ChatStore::shared().observe([weak](const ChatChange& change) {
+        auto self = weak.lock();
+        if (self && change.kind == ChatChange::Kind::Rows && change.userId == self->userId()) self->rowsChanged();
+    });
     selectDataBase();
     if (forwardDictionary_.is_object()) {
         const ChatMessage message = ChatMessage::fromJson(forwardDictionary_);
@@ -149,7 +157,7 @@ void MVTChatViewController::viewWillDisappear(bool animated) {
     // A take does not go on behind the next screen.
     talk_->leave();
     hideKeyboard();
-    MVTtirraDataBase::setunread(userId(), conversationKey(), forumid_, fieldid_);
+    ChatStore::shared().left(conversation());
     if (refreshTimer_) refreshTimer_->invalidate();
     refreshTimer_.reset();
     refreshing_ = false;
@@ -199,7 +207,7 @@ void MVTChatViewController::refillFromTable() {
 
 void MVTChatViewController::selectDataBase() {
     ChatMessages rows = newestRows();
-    if (settleStrandedRows(rows)) rows = newestRows();
+    if (ChatStore::shared().settleStranded(rows)) rows = newestRows();
     if (!rows.empty()) {
         dataArray_ = std::move(rows);
         sortDataArray();
@@ -292,11 +300,8 @@ void MVTChatViewController::getDataObjects(const std::optional<std::string>& mod
                 if (older && reply.is_array() && reply.empty()) self->isLoad_ = false;
                 return;
             }
-            Json fresh = chat_outbox::notStoredYet(messages);
-            // Stored one by one in one transaction: a message already cached fails alone.
-            if (MVTtirraDataBase::insertMSGtable(messages, self->userId()) == -1) return;
-            // An own message a send without answer had put on the service takes its place.
-            chat_outbox::settleUnanswered(self->userId(), fresh);
+            // Stored by the store: a message already cached is left alone.
+            if (!ChatStore::shared().fetched(self->conversation(), messages)) return;
             self->dataArray_ = ChatMessages();
             self->refillFromTable();
             self->initmytableview();
@@ -315,27 +320,11 @@ void MVTChatViewController::refreshData() {
 }
 
 void MVTChatViewController::becomeRead() {
-    const std::string url = routes::conversationRead.url({userId(), forumid_ ? *forumid_ : conversationKey()});
-    if (url.empty()) return;  // nothing to mark read, as when the mark fails
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", url + (forumid_ ? "?fieldId=" + percentEscape(fieldid_) : std::string()));
-    if (!request) {
+    // The store sends the mark: leaving a chat right after opening it must still tell the
+    // lists that the conversation was read.
+    if (routes::conversationRead.url({userId(), conversation().target()}).empty()) return;
+    if (!ChatStore::shared().markRead(conversation()) && !MVTPublicMethod::connectedToNetwork())
         shell::showNetworkMessage(0);
-        return;
-    }
-    // Not the screen's sendRequest: that one drops a reply once the screen has gone, and
-    // leaving a chat right after opening it must still tell the lists that the
-    // conversation was read. The reply needs nothing of the screen.
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [](HttpJsonRequestOperation&, const Json& reply) {
-            if (!reply.is_object() || !ServiceReply::fromJson(reply).succeeded()) return;
-            auto& center = NotificationCenter::defaultCenter();
-            center.postNotification(kChatReaded);
-            center.postNotification(kReloadTimer);
-        },
-        [](HttpRequestOperation&, const HttpError&) {});
-    operation->start();
 }
 
 // ---- The list

@@ -13,7 +13,7 @@
 // back button dismisses that navigation controller.
 
 #include "chat/ChatMessages.h"
-#include "chat/ChatOutbox.h"
+#include "chat/ChatStore.h"
 #include "chat/MVTChatCell.h"
 #include "chat/MVTKeyinputView.h"
 #include "composer/ComposerText.h"
@@ -222,15 +222,10 @@ public:
     std::int64_t temporaryId() const;
 
 private:
-    struct PendingSend {
-        // What the reply changes in the table, whether or not this screen is still open.
-        chat_outbox::Send send;
-        std::string recording;  // the recording the send carries (voice only)
-        bool resend = false;
-    };
-
     std::string conversationKey() const;
     std::string userId() const;
+    // The conversation as the store names it.
+    ChatConversation conversation() const;
     // The newest page of the stored conversation; notes whether older rows are stored.
     ChatMessages newestRows();
     // Refills dataArray from the table (the rows from the oldest one read on) when it holds
@@ -242,17 +237,13 @@ private:
     void computeIds();
     void sortDataArray();
     platform::Json temporaryRow(std::int64_t id, const std::string& text, const platform::Json& attachments) const;
-    // Stores a temporary row; a row the table refuses (its id taken) moves to the next free id.
-    std::int64_t storeTemporaryRow(platform::Json& row);
-    void startSend(PendingSend pending, const std::string& text, const platform::Json& attachment,
-                   const std::string& fileBytes);
+    // Hands the message to the store (a resend replaces the failed row `resendRow_`) and
+    // shows its row. `recording` is the recording a voice carries.
+    void startSend(ChatOutgoing message, const std::string& recording);
     // What the screen itself does once the table holds the outcome of a send.
-    void sendFinished(const PendingSend& pending, chat_outbox::SendOutcome outcome);
-    // Reads the rows again after the table changed under the screen (kChatRowsChanged).
+    void sendFinished(const std::string& recording, bool resend, ChatStore::SendOutcome outcome);
+    // Reads the rows again after the table changed under the screen (a change of the store).
     void rowsChanged();
-    // Marks the rows shown as being sent whose reply nothing waits for any more as failed
-    // ones in the table; true when there were any.
-    static bool settleStrandedRows(const ChatMessages& rows);
     void buildInputBar();
     void setVoiceMode(bool on);
     void fetchNewerLater();
@@ -316,5 +307,8 @@ private:
     std::shared_ptr<platform::Label> showAlertLabel_;
     std::shared_ptr<platform::Timer> showAlertTimer_;
     std::map<std::string, platform::ObserverToken> downloadTokens_;
-    platform::ObserverToken rowsChangedToken_;
+    // The store's changes while the screen lives.
+    std::shared_ptr<void> chatChanges_;
+    // The failed row a resend replaces.
+    std::int64_t resendRow_ = -1;
 };

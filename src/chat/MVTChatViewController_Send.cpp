@@ -13,6 +13,7 @@
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
+#include "shell/NetworkBanner.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 
@@ -32,15 +33,6 @@ using namespace platform;
 namespace {
 
 constexpr std::size_t kChatLargestUpload = 32u * 1024 * 1024;
-// A temporary row whose id is taken moves on to the next id, a bounded number of times.
-constexpr int kTemporaryIdTries = 1000;
-
-std::string chatUploadName(const char* format) {
-    std::string name = format;
-    auto at = name.find("%@");
-    if (at != std::string::npos) name.replace(at, 2, MVTPublicMethod::currentDevicemodel());
-    return percentEscape(name);
-}
 
 std::string withoutPngEnding(const std::string& name) {
     const std::string ending = ".png";
@@ -73,19 +65,6 @@ Json MVTChatViewController::temporaryRow(std::int64_t id, const std::string& tex
     return row;
 }
 
-std::int64_t MVTChatViewController::storeTemporaryRow(Json& row) {
-    for (int attempt = 0; attempt < kTemporaryIdTries; ++attempt) {
-        std::int64_t rowId = MVTtirraDataBase::insertMSGtablewith(Json::array({row}), userId());
-        if (rowId != -1) return rowId;
-        // The id is taken (a message of the service, or another send of the same second):
-        // the row takes the next one rather than being lost.
-        std::string next = std::to_string(integerValue(textOf(row, "id")) + 1);
-        row["id"] = next;
-        row["sendTime"] = next;
-    }
-    return -1;
-}
-
 std::string MVTChatViewController::sendUrl(const std::string& userId, const std::string& conversation) {
     return routes::chatSend.url({userId, conversation});
 }
@@ -116,88 +95,56 @@ void MVTChatViewController::sendButton() {
     bool hasAttachment = attachment.is_object() && !textOf(attachment, "id").empty();
     if (!hasAttachment && text.empty()) return;
 
-    Json row = temporaryRow(temporaryId(), text, hasAttachment ? Json::array({attachment}) : Json::array());
-    PendingSend pending;
-    pending.send.rowId = storeTemporaryRow(row);
-    pending.send.temporaryTime = textOf(row, "sendTime");
-    pending.send.attachmentType = hasAttachment ? textOf(attachment, "type") : "";
-    pending.send.duration = duration;
-    pending.recording = messageType_ == kVoiceMessage ? vedioPath_ : "";
-    refillFromTable();
-    initmytableview();
-    scrollViewToEnd();
-
-    std::string bytes = sendData_;
+    ChatOutgoing message;
+    message.row = temporaryRow(temporaryId(), text, hasAttachment ? Json::array({attachment}) : Json::array());
+    message.text = text;
+    message.attachmentType = hasAttachment ? textOf(attachment, "type") : "";
+    message.duration = duration;
+    message.fileBytes = sendData_;
+    const std::string recording = messageType_ == kVoiceMessage ? vedioPath_ : "";
     if (messageType_ == kTextMessage) {
         messageTextView_->setText("");
         changeButtomViewFrame();
     }
     if (messageType_ == kPictureMessage) messageType_ = kTextMessage;
-    startSend(pending, text, attachment, bytes);
+    startSend(std::move(message), recording);
 }
 
-void MVTChatViewController::startSend(PendingSend pending, const std::string& text, const Json& attachment,
-                                      const std::string& fileBytes) {
-    chat_outbox::Send& send = pending.send;
-    send.userId = userId();
-    send.conversation = conversationKey();
-    send.group = msgType_ == "forum";
-    send.forumId = forumid_.value_or("");
-    send.fieldId = fieldid_;
-    send.text = text;
-    const std::string url = sendUrl(send.userId, forumid_ ? *forumid_ : send.conversation);
-    // A conversation without a usable id cannot be sent to: the message fails as an unsent one.
-    if (url.empty()) return chat_outbox::failed(send, false);
-    const std::string kind = send.attachmentType;
-    const std::string forum = send.group ? fieldid_ : "";
-    const bool group = send.group;
-    RequestOptions options;
-    options.overlay = false;
-    options.timeout = kSendTimeout;
-    // The message is the conversation's, not the screen's: its row is settled when the
-    // reply comes, wherever the user has gone meanwhile.
-    options.outlivesScreen = true;
-    options.multipart = [&](HttpMultipartForm& form) {
-        if (group) form.appendPart("fieldId", forum);
-        if (kind == "audio") {
-            form.appendPart("audio", chatUploadName("来自%@的音频.amr"), "application/octet-stream", fileBytes);
-            form.appendPart("duration", textOf(attachment, "duration"));
-        } else if (kind == "image") {
-            form.appendPart("image", chatUploadName("来自%@的图片.png"), "application/octet-stream", fileBytes);
-        }
-        if (!text.empty()) form.appendPart("msg", text);
-    };
-    chat_outbox::started(send);
+void MVTChatViewController::startSend(ChatOutgoing message, const std::string& recording) {
+    message.conversation = conversation();
+    const bool resend = message.resend;
+    const std::int64_t failedRow = resendRow_;
+    resendRow_ = -1;
     auto weak = weakAs<MVTChatViewController>();
-    auto sent = sendRequest(
-        "POST", url, nullptr, options,
-        [weak, pending](const ServiceReply& reply) {
-            auto self = weak.lock();
-            // A voice row names the service's recording only while its chat is open and
-            // still recording voices; otherwise it keeps the local one, which plays as well.
-            const bool voiceMode = self && !pending.resend && self->messageType_ == kVoiceMessage;
-            auto outcome = chat_outbox::finished(pending.send, reply.json(), voiceMode);
-            if (self) self->sendFinished(pending, outcome);
-        },
-        [pending] {
-            // No answer: the service may or may not have taken the message.
-            chat_outbox::failed(pending.send, true);
-        });
-    if (!sent) {
-        // The banner said there is no network: the message stays as an unsent one.
-        chat_outbox::notSent(send);
-        scrollViewToEnd();
+    // The message is the conversation's, not the screen's: the store settles its row when
+    // the reply comes, wherever the user has gone meanwhile; this chat only scrolls and
+    // asks for what came meanwhile.
+    auto done = [weak, recording, resend](ChatStore::SendOutcome outcome) {
+        if (auto self = weak.lock()) self->sendFinished(recording, resend, outcome);
+    };
+    auto voiceMode = [weak] {
+        auto self = weak.lock();
+        return self && self->messageType_ == kVoiceMessage;
+    };
+    auto started = resend ? ChatStore::shared().resend(failedRow, std::move(message), done)
+                          : ChatStore::shared().send(std::move(message), voiceMode, done);
+    refillFromTable();
+    initmytableview();
+    scrollViewToEnd();
+    if (started && started->offline) {
+        // No network: the message stays as an unsent one.
         messageTextView_->setText("");
+        shell::showNetworkMessage(0);
     }
 }
 
-void MVTChatViewController::sendFinished(const PendingSend& pending, chat_outbox::SendOutcome outcome) {
+void MVTChatViewController::sendFinished(const std::string& recording, bool resend, ChatStore::SendOutcome outcome) {
     // The rows were read again as the table changed. Only this send's recording is
     // forgotten: the user may have recorded again since.
-    if (!pending.recording.empty() && vedioPath_ == pending.recording) vedioPath_.clear();
-    if (outcome == chat_outbox::SendOutcome::Failed) return;
+    if (!recording.empty() && vedioPath_ == recording) vedioPath_.clear();
+    if (outcome == ChatStore::SendOutcome::Failed) return;
     scrollViewToEnd();
-    if (!pending.resend) fetchNewerLater();
+    if (!resend) fetchNewerLater();
 }
 
 void MVTChatViewController::rowsChanged() {
@@ -205,19 +152,6 @@ void MVTChatViewController::rowsChanged() {
     dataArray_ = ChatMessages();
     refillFromTable();
     initmytableview();
-}
-
-bool MVTChatViewController::settleStrandedRows(const ChatMessages& rows) {
-    bool settled = false;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const MVTMessageRow& row = rows.row(i);
-        if (row.issuccess != 2 || chat_outbox::isWaiting(row.nid)) continue;
-        // Its send ended with an earlier session or run of the app: it failed, and can be
-        // sent again or deleted.
-        MVTtirraDataBase::updateMSGList(row.nid, "", "");
-        settled = true;
-    }
-    return settled;
 }
 
 // ---- Resend
@@ -250,22 +184,15 @@ void MVTChatViewController::reSend() {
         if (!bytes || bytes->empty()) return;
         fileBytes = std::move(*bytes);
     }
-    const std::string& text = message.text;
-    Json row = temporaryRow(temporaryId(), text, attachments.is_array() ? attachments : Json::array());
-    const std::int64_t failedRow = integerValue(textOf(reSendDict_, "nid"));
-    MVTtirraDataBase::deleteMSGRow(failedRow);
-    chat_outbox::forget(failedRow);
-    PendingSend pending;
-    pending.send.rowId = storeTemporaryRow(row);
-    pending.send.temporaryTime = textOf(row, "sendTime");
-    pending.send.attachmentType = kind;
-    pending.resend = true;
-    refillFromTable();
-    initmytableview();
-    scrollViewToEnd();
-    Json attachment = kind.empty() ? Json(nullptr) : attachments[0];
-    if (kind == "audio") attachment["duration"] = std::to_string(MVTPublicMethod::getVedioLength(resource));
-    startSend(pending, text, attachment, fileBytes);
+    ChatOutgoing outgoing;
+    outgoing.row = temporaryRow(temporaryId(), message.text, attachments.is_array() ? attachments : Json::array());
+    outgoing.text = message.text;
+    outgoing.attachmentType = kind;
+    outgoing.fileBytes = std::move(fileBytes);
+    if (kind == "audio") outgoing.duration = std::to_string(MVTPublicMethod::getVedioLength(resource));
+    outgoing.resend = true;
+    resendRow_ = integerValue(textOf(reSendDict_, "nid"));
+    startSend(std::move(outgoing), "");
 }
 
 // ---- The held message
@@ -333,63 +260,37 @@ void MVTChatViewController::deleteMsg() {
 }
 
 void MVTChatViewController::toDeleteSelectChat() {
-    hud_ = ProgressHUD::showHUDAddedTo(view(), true);
-    const std::string user = userId();
     const std::string messageId = selectChatId_;
-    const std::string url = removeUrl(user, messageId);
-    if (url.empty()) return failToDelete();
+    if (removeUrl(userId(), messageId).empty()) return failToDelete();
     auto weak = weakAs<MVTChatViewController>();
-    // The screen's own overlay is up already; the reply is a bare word, read as it came.
-    // What the service did is applied to the table wherever the user has gone.
-    RequestOptions options;
-    options.overlay = false;
-    options.plainReply = true;
-    options.outlivesScreen = true;
-    auto sent = sendRequest(
-        "GET", url, nullptr, options,
-        [weak, user, messageId](const ServiceReply& reply) {
-            const Json& body = reply.json();
-            auto outcome = chat_outbox::deleteAnswered(user, messageId, body.is_string() ? body.get<std::string>() : "");
-            auto self = weak.lock();
-            if (outcome == chat_outbox::DeleteOutcome::Deleted) {
-                if (self) self->deleteSuccess();
-            } else if (self) {
-                self->failToDelete();
-            } else {
-                showDeleteFailed();
-            }
-        },
-        [weak, user, messageId] {
-            chat_outbox::deleteUnanswered(user, messageId);
-            if (auto self = weak.lock())
-                self->failToDelete();
-            else
-                showDeleteFailed();
-        });
-    // The banner said there is no network.
-    if (!sent && hud_) hud_->hide(true);
+    // What the service did is applied to the table wherever the user has gone; this chat
+    // only takes its overlay down, or tells that the message stays.
+    const bool sent = ChatStore::shared().removeMessage(conversation(), messageId, [weak](ChatStore::Outcome outcome) {
+        auto self = weak.lock();
+        if (outcome == ChatStore::Outcome::Done) {
+            if (self) self->deleteSuccess();
+        } else if (self) {
+            self->failToDelete();
+        } else {
+            showDeleteFailed();
+        }
+    });
+    // On its way already, or no network (the banner says so).
+    if (!sent) {
+        if (MVTPublicMethod::connectedToNetwork()) return;
+        shell::showNetworkMessage(0);
+        return;
+    }
+    hud_ = ProgressHUD::showHUDAddedTo(view(), true);
 }
 
 void MVTChatViewController::deleteSuccess() {
     if (hud_) hud_->hide(true);
-    if (ChatMessage::fromJson(selectChatDic_).sendStateNumber() == 0 && selectChatDic_.contains("nid")) {
-        const std::int64_t failedRow = integerValue(textOf(selectChatDic_, "nid"));
-        MVTtirraDataBase::deleteMSGRow(failedRow);
-        chat_outbox::forget(failedRow);
-    } else {
-        MVTtirraDataBase::deleteMSGListwith(selectChatId_);
-    }
-    // The list may have been refilled while the request ran: the held message goes by
-    // its id (and row number), wherever it now stands.
-    const std::string nid = textOf(selectChatDic_, "nid");
-    for (std::size_t i = 0; i < dataArray_.size(); ++i) {
-        const MVTMessageRow& row = dataArray_.row(i);
-        if (std::to_string(row.msgid) == selectChatId_ && (nid == "(null)" || std::to_string(row.nid) == nid)) {
-            dataArray_.erase(i);
-            break;
-        }
-    }
-    if (mytableview_) mytableview_->reloadData();
+    // A failed message was never the service's: it goes here only. A deleted one left the
+    // table with the store, and the list with it.
+    if (ChatMessage::fromJson(selectChatDic_).sendStateNumber() == 0 && selectChatDic_.contains("nid"))
+        ChatStore::shared().deleteFailedRow(integerValue(textOf(selectChatDic_, "nid")));
+    rowsChanged();
 }
 
 void MVTChatViewController::failToDelete() {

@@ -1,6 +1,6 @@
 #include "chat/MVTInteractionViewController.h"
 #include "core/Routes.h"
-#include "chat/ChatOutbox.h"
+#include "chat/ChatStore.h"
 
 #include "account/MVTInterClassViewController.h"
 #include "parts/ChatRows.h"
@@ -8,6 +8,7 @@
 #include "notices/NoticeScreens.h"
 #include "chat/MVTChatViewController.h"
 #include "contacts/ContactsCacheStore.h"
+#include "contacts/ContactsStore.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
@@ -116,6 +117,11 @@ void MVTInteractionViewController::viewDidLoad() {
         kFriendDeletedNotification, [weak](const Notification& note) {
             if (auto self = weak.lock()) self->receiversChange(note);
         });
+    chatChanges_ = ChatStore::shared().observe([weak](const ChatChange& change) {
+        auto self = weak.lock();
+        if (self && change.kind == ChatChange::Kind::ConversationRemoved && change.userId == centreUserId())
+            self->removeSwipedConversation(change.row);
+    });
 }
 
 void MVTInteractionViewController::viewWillAppear(bool animated) {
@@ -334,40 +340,32 @@ std::string MVTInteractionViewController::removeSessionUrl(const std::string& us
 void MVTInteractionViewController::deleteChat(int index) {
     if (index < 0 || index >= static_cast<int>(dataArray_.size())) return;
     const Json row = dataArray_[static_cast<std::size_t>(index)];
-    lowerNewPm(integerValue(textOf(row, "unreadCount")));
-    bool group = row.contains("fieldId");
-    std::string url = removeSessionUrl(centreUserId(), group ? textOf(row, "forumId") : Person::fromJson(row).uid);
     // Shown over the window, wherever the user now is.
     auto deleteFailed = [] {
         AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, localized("确定"))->show();
     };
-    if (url.empty()) return deleteFailed();
-    if (group) url += "?fieldId=" + percentEscape(textOf(row, "fieldId"));
-    // The reply is a bare word, read as it came.
-    RequestOptions options;
-    options.overlayText = localized("正在删除");
-    options.timeout = kRemoveTimeout;
-    options.plainReply = true;
-    // The cached messages go with the conversation also when the list was rebuilt meanwhile.
-    options.outlivesScreen = true;
+    const bool group = row.contains("fieldId");
+    if (removeSessionUrl(centreUserId(), group ? textOf(row, "forumId") : Person::fromJson(row).uid).empty()) {
+        lowerNewPm(integerValue(textOf(row, "unreadCount")));
+        return deleteFailed();
+    }
+    // One removal of a conversation at a time: a second swipe while it is on its way sends
+    // nothing.
+    if (ChatStore::shared().removing(row)) return;
+    lowerNewPm(integerValue(textOf(row, "unreadCount")));
     auto weak = weakAs<MVTInteractionViewController>();
-    sendRequest(
-        "GET", url, nullptr, options,
-        [weak, row, userId = centreUserId(), deleteFailed](const ServiceReply& reply) {
-            // Removed when the body reads as true as a text does ("true", "yes", "2").
-            if (!boolValue(reply.json().get<std::string>())) return deleteFailed();
-            forgetConversationMessages(userId, row);
-            if (auto self = weak.lock()) self->removeSwipedConversation(row);
-        },
-        deleteFailed);
-}
-
-void MVTInteractionViewController::forgetConversationMessages(const std::string& userId, const Json& row) {
-    if (row.contains("fieldId"))
-        MVTtirraDataBase::deleteMSGListwith(userId, "", std::string(textOf(row, "forumId")), textOf(row, "fieldId"));
-    else
-        MVTtirraDataBase::deleteMSGListwith(userId, Person::fromJson(row).uid, std::nullopt, "");
-    NotificationCenter::defaultCenter().postNotification(chat_outbox::kChatRowsChanged, Json{{"userId", userId}});
+    // The store takes the row out of this list (its change) and the conversation's cached
+    // messages out of the table, also when the list was rebuilt meanwhile.
+    const bool sent = ChatStore::shared().removeConversation(row, [weak, deleteFailed](ChatStore::Outcome outcome) {
+        // Its overlay goes also when the list is not on screen just then.
+        if (auto self = weak.lock()) self->showWaitingOverlay(false);
+        if (outcome == ChatStore::Outcome::Failed) deleteFailed();
+    });
+    if (!sent) {
+        shell::showNetworkMessage(0);
+        return;
+    }
+    if (isViewLoaded() && view()->window()) showWaitingOverlay(true, localized("正在删除"));
 }
 
 void MVTInteractionViewController::removeSwipedConversation(const Json& row) {
@@ -613,7 +611,7 @@ std::string MVTInteractionViewController::educationServicesUrl() {
 }
 
 void MVTInteractionViewController::saveNewFriendToNative(const Json& person) {
-    ContactsCacheStore::addFriendOnce(centreUserId(), person);
+    ContactsStore::shared().friendWroteFirst(person);
 }
 
 void MVTInteractionViewController::classNotButtonClick() {

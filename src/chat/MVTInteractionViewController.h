@@ -184,8 +184,6 @@ public:
     static ListShape conversationShape();
 
 private:
-    // The cached messages of a removed conversation row of `userId`; open chats are told.
-    static void forgetConversationMessages(const std::string& userId, const platform::Json& row);
     void drawSessionRow(platform::View& content, const platform::Json& row);
     void drawEducationRow(platform::View& content);
     std::string courseLine(const platform::Json& row) const;
@@ -210,6 +208,8 @@ private:
     std::shared_ptr<platform::View> newFriendMark_, noticeMark_, courseMark_;
     platform::ObserverToken chatReadedToken_;
     platform::ObserverToken friendDeletedToken_;
+    // The chat store's changes (a conversation removed) while the screen lives.
+    std::shared_ptr<void> chatChanges_;
     platform::ObserverToken searchLinkToken_;
     std::shared_ptr<MVTLinkManListViewController> linkManList_;
     std::shared_ptr<platform::SearchBar> searchBar_;

@@ -61,7 +61,12 @@ public:
     // deleting a friend). Text that is not a JSON object is left as it is (Unchanged).
     static FriendChange removeFriend(const std::string& userId, const nlohmann::json& entry);
 
-    // The general form of the three above: under the store's lock, reads the object
+    // Removes every element of the "friend" list of the person `personId` (a friend removed
+    // on the service), whatever else the entry says and whether its "userId" is a number or
+    // that number's text. Text that is not a JSON object is left as it is (Unchanged).
+    static FriendChange removePerson(const std::string& userId, const nlohmann::json& personId);
+
+    // The general form of the four above: under the store's lock, reads the object
     // (`nonObjectAsEmpty`: text that is no JSON object counts as {} instead of leaving
     // the file alone), hands its "friend" array (none counts as empty) to `change`, and
     // when `change` answers true stores the array back under "friend" and writes the

@@ -1,4 +1,5 @@
 #include "contacts/ContactsShared.h"
+#include "contacts/ContactsStore.h"
 #include "core/Routes.h"
 
 #include "account/MVTInterClassViewController.h"
@@ -109,28 +110,24 @@ void presentInNavigation(ViewController& presenter, const std::shared_ptr<ViewCo
     presenter.presentViewController(navigation, true);
 }
 
-bool sendFriendApplication(ViewViewController& screen, const std::string& uid, const std::string& script,
+bool sendFriendApplication(ViewViewController&, const std::string& uid, const std::string& script,
                            std::function<void()> sent, std::function<void()> refused) {
-    // Both ids stay one segment of the route; a person without a usable id cannot be asked.
-    const auto me = pathSegment(accountUserId()), person = pathSegment(uid);
-    if (!me || !person) {
-        platform::dispatchMain(std::move(refused));  // answered as a reply would be, after the caller's own steps
+    // A person without a usable id cannot be asked: answered as a refusal would be, after
+    // the caller's own steps.
+    const auto mine = pathSegment(accountUserId()), person = pathSegment(uid);
+    if (!mine || !person) {
+        platform::dispatchMain(std::move(refused));
         return true;
     }
-    RequestOptions options;
-    options.overlay = false;
-    options.plainReply = true;
-    // The request is made whether or not the screen is still open: its outcome is told
+    if (ContactsStore::shared().running("apply", uid)) return false;
+    // The application is made whether or not the screen is still open: its outcome is told
     // (the callers hold their screens weakly).
-    options.outlivesScreen = true;
-    return screen.sendRequest(
-        "POST", routes::friendApply.urlOfSegments({*me, *person}), Json{{"script", script}},
-        options,
-        [sent, refused](const ServiceReply& reply) {
-            if (replyRefuses(reply.json().get_ref<const std::string&>())) refused();
-            else sent();
-        },
-        refused);
+    const bool went = ContactsStore::shared().applyForFriend(uid, script, [sent, refused](const ContactsStore::Result& result) {
+        if (result.done()) sent();
+        else refused();
+    });
+    if (!went) showBanner(0);
+    return went;
 }
 
 }  // namespace contacts

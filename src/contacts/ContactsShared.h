@@ -67,11 +67,12 @@ void addLine(platform::View& content, const platform::Rect& frame, const char* p
 void presentInNavigation(platform::ViewController& presenter, const std::shared_ptr<platform::ViewController>& root,
                          bool crossDissolve = true);
 
-// Sends a friend application to `uid` with the verification text through `screen`'s
-// sendRequest (no overlay: the screens show their own). Any reply counts as sent (the
-// service may answer with plain text), except an object whose "success" says no, which is
-// refused like a failed request. Neither is told once the screen has gone. False when
-// there is no network (the banner says so).
+// Sends a friend application to `uid` with the verification text through the contacts
+// store (no overlay: the screens show their own). Any reply counts as sent (the service
+// may answer with plain text), except an object whose "success" says no, which is refused
+// like a failed request; a lost reply is looked up, never sent again. The callers hold
+// their screens weakly. False while an application to `uid` is on its way, and when there
+// is no network (the banner says so).
 bool sendFriendApplication(ViewViewController& screen, const std::string& uid, const std::string& script,
                            std::function<void()> sent, std::function<void()> refused);
 

@@ -1,6 +1,7 @@
 #include "contacts/MVTDeleteGroupManagerViewController.h"
 
 #include "contacts/ContactsShared.h"
+#include "contacts/ContactsStore.h"
 #include "contacts/GroupShared.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
@@ -56,20 +57,17 @@ void MVTDeleteGroupManagerViewController::sureToDelete(int row) {
     if (row < 0 || static_cast<std::size_t>(row) >= managerArray_.size()) return;
     const Json manager = managerArray_[static_cast<std::size_t>(row)];
     auto failed = [] { AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, "确定")->show(); };
-    const std::string url =
-        groups::memberOperateUrl(groupId_, contacts::accountUserId(), groups::cancelManagerQuery(groups::memberUid(manager)));
+    const std::string query = groups::cancelManagerQuery(groups::memberUid(manager));
     // An id that cannot be one segment of the path sends nothing: the removal failed.
-    if (url.empty()) return failed();
+    if (groups::memberOperateUrl(groupId_, contacts::accountUserId(), query).empty()) return failed();
     auto weak = weakAs<MVTDeleteGroupManagerViewController>();
-    // The member list hears of the change also when this screen was left before the reply.
-    RequestOptions options = ownFeedbackOptions(0, 0);
-    options.outlivesScreen = true;
-    auto sent = sendRequest("GET", url, nullptr, options, [weak, manager](const ServiceReply& answer) {
-        if (!answer.succeeded()) {
-            groups::showRefusal(answer.json());
-            return;
-        }
-        NotificationCenter::defaultCenter().postNotification(groups::kMemberListChaged);
+    // The store tells the member list (it reloads; the profile is not told) also when this
+    // screen was left before the reply; here the entry goes.
+    const bool sent = ContactsStore::shared().operateMembers(
+        groupId_, query,
+        [weak, manager, failed](const ContactsStore::Result& result) {
+        if (result.kind == ContactsStore::Result::Kind::Refused) return groups::showRefusal(result.reply);
+        if (!result.done()) return failed();
         auto self = weak.lock();
         if (!self) return;
         // The rows may have moved while the request ran: drop the entry it was for.
@@ -77,8 +75,9 @@ void MVTDeleteGroupManagerViewController::sureToDelete(int row) {
         auto found = std::find(list.begin(), list.end(), manager);
         if (found != list.end()) list.erase(found);
         if (self->mytableview_) self->mytableview_->reloadData();
-    }, failed);
-    if (!sent) contacts::showBanner(0);
+        },
+        false);
+    if (!sent && !ContactsStore::shared().running("operate", groupId_ + " " + query)) contacts::showBanner(0);
 }
 
 int MVTDeleteGroupManagerViewController::numberOfRowsInSection(TableView&, int) {

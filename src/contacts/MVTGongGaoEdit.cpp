@@ -2,6 +2,7 @@
 #include "core/Routes.h"
 
 #include "contacts/ContactsShared.h"
+#include "contacts/ContactsStore.h"
 #include "contacts/MVTGongGaoViewController.h"
 
 #include "composer/ComposerText.h"
@@ -553,44 +554,35 @@ void MVTEditGongGaoViewController::save() {
     sendButton_->setEnabled(false);
     sendHud_ = ProgressHUD::showHUDAddedTo(view(), true);
     sendHud_->setLabelText(localized("正在发送"));
-    const std::string url = MVTGongGaoViewController::noticeUrl(routes::groupNoticeSave, contacts::accountUserId(), forumId_, fieldId_);
-    if (url.empty()) {
+    if (MVTGongGaoViewController::noticeUrl(routes::groupNoticeSave, contacts::accountUserId(), forumId_, fieldId_).empty()) {
         finishSave();
         AlertView::make(localized("提示"), localized("发送失败,请重新发送"), {}, localized("确定"))->show();
-        return;
-    }
-    auto client = MVTPublicMethod::clientWithUrl(url);
-    if (!client) {
-        finishSave();
-        contacts::showBanner(0);
         return;
     }
     const std::string title = myTextField_->text(), content = mytextView_->text();
     const std::vector<std::string> paths = *picPathArr_;
     const std::string model = MVTPublicMethod::currentDevicemodel();
-    UrlRequest request = client->multipartFormRequestWithMethod("POST", url, nullptr, [&](HttpMultipartForm& form) {
-        form.appendPart("title", title);
-        form.appendPart("content", escapeTypedText(content));
-        const int count = int(paths.size());
-        for (int i = 0; i < count; ++i)
-            form.appendPartWithFile("image", paths[std::size_t(i)], percentEscape(uploadFileName(model, i + 1, count)),
-                                    "application/octet-stream");
-    });
-    request.setTimeoutInterval(kSaveTimeout);
-    // The outcome is the group's, not the editor's: a saved announcement reaches the list
-    // and the outcome's alert is shown also when the editor was left meanwhile; only the
-    // editor's own views wait for it to be open. Not once the person signed in changed.
+    std::vector<std::pair<std::string, std::string>> pictures;
+    const int count = int(paths.size());
+    for (int i = 0; i < count; ++i)
+        pictures.emplace_back(paths[std::size_t(i)], percentEscape(uploadFileName(model, i + 1, count)));
+    // The outcome is the group's, not the editor's: the store has the list reload with the
+    // saved announcement, and the outcome's alert shows also when the editor was left
+    // meanwhile; only the editor's own views wait for it to be open.
     auto weak = weakAs<MVTEditGongGaoViewController>();
-    saving_ = client->HTTPRequestOperationWithRequest(
-        request,
-        [weak, session = SessionStamp()](HttpRequestOperation&, const std::string& body) {
-            if (!session.current()) return;
+    const bool sent = ContactsStore::shared().saveNotice(
+        forumId_, fieldId_, title, escapeTypedText(content), pictures, [weak](const ContactsStore::Result& result) {
             auto self = weak.lock();
             if (self) self->finishSave();
-            const Json reply = Json::parse(body, nullptr, false);
-            const bool saved = ServiceReply::fromJson(reply).succeeded();
-            if (!saved) {
-                // A message without a value is no message.
+            if (result.kind == ContactsStore::Result::Kind::Failed) {
+                AlertView::make(localized("提示"), localized("发送失败,请重新发送"), {}, localized("确定"))->show();
+                return;
+            }
+            if (!result.done()) {
+                // The answer as it came; a message without a value is no message.
+                const Json reply = result.reply.is_string()
+                                       ? Json::parse(result.reply.get<std::string>(), nullptr, false)
+                                       : result.reply;
                 const Json& message = valueFor(reply, "msg");
                 AlertView::make(localized("保存失败,请重新发送"), isNoValue(message) ? "" : textOf(message), {},
                                 localized("确定"))
@@ -602,18 +594,14 @@ void MVTEditGongGaoViewController::save() {
                 StatisticsKit::shared().endLogPageView(kPageName);
                 if (auto navigation = self->navigationController()) navigation->popViewController(true);
             }
-            NotificationCenter::defaultCenter().postNotification(MVTGongGaoViewController::kToReloadCurrentGongGaoData);
-        },
-        [weak, session = SessionStamp()](HttpRequestOperation&, const HttpError&) {
-            if (!session.current()) return;
-            if (auto self = weak.lock()) self->finishSave();
-            AlertView::make(localized("提示"), localized("发送失败,请重新发送"), {}, localized("确定"))->show();
         });
-    saving_->start();
+    if (!sent) {
+        finishSave();
+        contacts::showBanner(0);
+    }
 }
 
 void MVTEditGongGaoViewController::finishSave() {
-    saving_.reset();
     issending_ = false;
     sendButton_->setEnabled(true);
     if (sendHud_) {

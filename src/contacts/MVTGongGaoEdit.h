@@ -152,6 +152,5 @@ private:
     bool issending_ = false;
     WaitingSend waitingSend_;
     bool closed_ = false;
-    std::shared_ptr<platform::HttpRequestOperation> saving_;
     std::vector<platform::ObserverToken> keyboardTokens_;
 };

@@ -2,6 +2,7 @@
 #include "core/Routes.h"
 
 #include "contacts/ContactsShared.h"
+#include "contacts/ContactsStore.h"
 #include "contacts/MVTGongGaoEdit.h"
 
 #include "parts/PostRecord.h"
@@ -63,6 +64,9 @@ void MVTGongGaoViewController::viewDidLoad() {
     auto& center = NotificationCenter::defaultCenter();
     reloadToken_ = center.addObserver(kToReloadCurrentGongGaoData, [weak](const Notification&) {
         if (auto self = weak.lock()) self->reloadCurrentData();
+    });
+    contactsChanges_ = ContactsStore::shared().observe([weak](const ContactsChange& change) {
+        if (auto self = weak.lock()) self->noticesChanged(change);
     });
     stopToken_.reset();
     stopToken_ = center.addObserver(kToStopHomeAudioPlay, [weak](const Notification&) {
@@ -237,45 +241,42 @@ void MVTGongGaoViewController::deleteGongGao(int row) {
     // The row is found again by its id when the answer comes: the list may have been
     // reloaded in between.
     const std::string id = post::text(dataArray_[std::size_t(row)], "id");
+    if (ContactsStore::shared().running("remove notice", forumId_ + " " + id)) return;
     showHUDWithBool(true);
-    const std::string url = noticeUrl(routes::groupNoticeRemove, contacts::accountUserId(), forumId_, fieldId_);
-    if (url.empty()) return deletionAnswered(weakAs<MVTGongGaoViewController>().lock(), id, false);
     auto weak = weakAs<MVTGongGaoViewController>();
-    RequestOptions options;
-    options.overlay = false;
-    // The service deletes whether or not the list is still open; its outcome is told
-    // wherever the user has gone.
-    options.outlivesScreen = true;
-    deleteOperation_ = sendRequest(
-        "GET", url, Json{{"ids", id}}, options,
-        [weak, id](const ServiceReply& reply) {
-            // A "success" that is false or 0 is a refusal, not a deletion.
-            deletionAnswered(weak.lock(), id, reply.isObject() && reply.succeeded());
-        },
-        [weak, id] { deletionAnswered(weak.lock(), id, false); });
-    if (!deleteOperation_) {
-        // The banner said there is no network.
+    if (noticeUrl(routes::groupNoticeRemove, contacts::accountUserId(), forumId_, fieldId_).empty())
+        return deletionAnswered(weak.lock(), false);
+    // The service deletes whether or not the list is still open; the store takes the row
+    // out of an open list (noticesChanged) and its outcome is told wherever the user is.
+    const bool sent = ContactsStore::shared().removeNotice(forumId_, fieldId_, id, [weak](const ContactsStore::Result& result) {
+        deletionAnswered(weak.lock(), result.done());
+    });
+    if (!sent) {
+        // The banner says there is no network.
         refreshing_ = false;
         showHUDWithBool(false);
+        contacts::showBanner(0);
     }
 }
 
-void MVTGongGaoViewController::deletionAnswered(const std::shared_ptr<MVTGongGaoViewController>& list,
-                                                const std::string& id, bool done) {
+void MVTGongGaoViewController::noticesChanged(const ContactsChange& change) {
+    if (change.kind != ContactsChange::Kind::NoticeRemoved || change.groupId != forumId_) return;
+    const std::string id = textOf(change.detail, "id");
+    for (std::size_t i = 0; i < dataArray_.size(); ++i) {
+        if (post::text(dataArray_[i], "id") == id) {
+            dataArray_.erase(dataArray_.begin() + long(i));
+            if (mytableview_) mytableview_->reloadData();
+            return;
+        }
+    }
+}
+
+void MVTGongGaoViewController::deletionAnswered(const std::shared_ptr<MVTGongGaoViewController>& list, bool done) {
     AlertView::make(localized(done ? "删除公告成功" : "删除公告失败"), "", {}, localized("我知道了"))->show();
     // The list left meanwhile shows what the service holds when it is opened again.
     if (!list) return;
-    list->deleteOperation_ = {};
     list->refreshing_ = false;
-    auto& rows = list->dataArray_;
-    if (done) {
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (post::text(rows[i], "id") == id) {
-                rows.erase(rows.begin() + long(i));
-                break;
-            }
-        }
-    }
+    // A removed row went with the store's change.
     if (list->mytableview_) list->mytableview_->reloadData();
     list->showHUDWithBool(false);
 }

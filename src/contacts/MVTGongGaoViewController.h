@@ -7,6 +7,7 @@
 // delete them. Voices play through the application's one player, files open under the
 // download overlay.
 
+#include "contacts/ContactsStore.h"
 #include "contacts/MVTGongGaoTableViewCell.h"
 #include "core/ListMerge.h"
 #include "core/Routes.h"
@@ -120,9 +121,11 @@ private:
     void createFooterView();
     void setFooter(Footer footer);
     void pageArrived(const ListPage& page, bool firstPage);
-    // The outcome of a deletion: its alert always; the row of `list` only while it lives.
-    static void deletionAnswered(const std::shared_ptr<MVTGongGaoViewController>& list, const std::string& id,
-                                 bool done);
+    // The outcome of a deletion: its alert always; the overlay of `list` only while it
+    // lives (the store's change took the row out).
+    static void deletionAnswered(const std::shared_ptr<MVTGongGaoViewController>& list, bool done);
+    // The store's change: a removed announcement leaves the rows.
+    void noticesChanged(const ContactsChange& change);
 
     std::string userType_, forumId_, fieldId_;
     platform::Json dataArray_ = platform::Json::array();
@@ -135,7 +138,7 @@ private:
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<AttachmentDownloadOverlay> overlay_;
     ScreenRequest listOperation_;
-    ScreenRequest deleteOperation_;
+    std::shared_ptr<void> contactsChanges_;
     platform::ObserverToken reloadToken_;
     platform::ObserverToken stopToken_;
     platform::ObserverToken proximityToken_;

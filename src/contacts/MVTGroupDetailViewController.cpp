@@ -4,6 +4,7 @@
 #include "albums/MVTGroupPhotosViewController.h"
 #include "shell/ScreenOpeners.h"
 #include "contacts/ContactsShared.h"
+#include "contacts/ContactsStore.h"
 #include "contacts/GroupShared.h"
 #include "contacts/MVTGongGaoViewController.h"
 #include "contacts/MVTGroupMemberViewController.h"
@@ -71,6 +72,9 @@ void MVTGroupDetailViewController::viewDidLoad() {
     detailToken_.reset();
     detailToken_ = NotificationCenter::defaultCenter().addObserver(groups::kGroupDetailChaged, [weak](const Notification&) {
         if (auto self = weak.lock()) self->netGetData();
+    });
+    contactsChanges_ = ContactsStore::shared().observe([weak](const ContactsChange& change) {
+        if (auto self = weak.lock()) self->settingChanged(change);
     });
 }
 
@@ -357,34 +361,25 @@ void MVTGroupDetailViewController::changeGroupName() {
 }
 
 void MVTGroupDetailViewController::makeSureToChange(const std::string& name) {
-    const std::string url =
-        routes::groupRename.url({groupId_, contacts::accountUserId()});
-    if (url.empty()) {
-        AlertView::make(localized("提示"), localized("设置失败,请重新设置"), {}, localized("确定"))->show();
-        return;
-    }
-    RequestOptions options;
-    options.overlay = false;
-    // The group is renamed whether or not its profile is still open: the chat that opened
-    // it and the group lists take the name when the reply comes.
-    options.outlivesScreen = true;
+    auto failed = [] { AlertView::make(localized("提示"), localized("设置失败,请重新设置"), {}, localized("确定"))->show(); };
+    if (routes::groupRename.url({groupId_, contacts::accountUserId()}).empty()) return failed();
+    // The group is renamed whether or not its profile is still open: the store tells the
+    // group lists and the profile; the chat that opened it takes the name here.
     auto weak = weakAs<MVTGroupDetailViewController>();
     std::weak_ptr<ViewController> front;
     if (auto* navigation = navigationController(); navigation && !navigation->viewControllers().empty())
         front = navigation->viewControllers().front();
-    sendRequest(
-        "POST", url, Json{{"name", name}}, options,
-        [weak, front, name](const ServiceReply& reply) {
-            if (reply.succeeded())
+    const bool sent = ContactsStore::shared().renameGroup(
+        groupId_, groupType_, name, [weak, front, name, failed](const ContactsStore::Result& result) {
+            if (result.done())
                 renamed(weak.lock(), front.lock(), name);
+            else if (result.kind == ContactsStore::Result::Kind::Refused)
+                groups::showRefusal(result.reply);
             else
-                groups::showRefusal(reply.json());
-            if (auto self = weak.lock()) self->showHUDWithBool(false);
-        },
-        [weak] {
-            AlertView::make(localized("提示"), localized("设置失败,请重新设置"), {}, localized("确定"))->show();
+                failed();
             if (auto self = weak.lock()) self->showHUDWithBool(false);
         });
+    if (!sent && !ContactsStore::shared().running("rename", groupId_)) contacts::showBanner(0);
 }
 
 void MVTGroupDetailViewController::renamed(const std::shared_ptr<MVTGroupDetailViewController>& profile,
@@ -393,9 +388,8 @@ void MVTGroupDetailViewController::renamed(const std::shared_ptr<MVTGroupDetailV
         profile->groupNameString_ = name;
         if (profile->groupNameLabel_) profile->groupNameLabel_->setText(name);
     }
+    // The lists and this profile reload with the store's notices.
     if (front && shell::isChatScreen(*front)) front->setTitle(name);
-    NotificationCenter::defaultCenter().postNotification(groups::kGroupListChaged);
-    NotificationCenter::defaultCenter().postNotification(groups::kGroupDetailChaged);
 }
 
 // ---- Message setting -----------------------------------------------------------------------
@@ -420,49 +414,38 @@ void MVTGroupDetailViewController::tosetNewsGet(int value) {
     showHUDWithBool(true);
     // A load or another change is under way: the overlay goes when it ends.
     if (isLoadIng_) return;
-    const std::string url = groupUrl(routes::groupSettings, contacts::accountUserId(), groupId_, groupType_);
-    if (url.empty()) {
-        showHUDWithBool(false);
+    auto failedAlert = [] {
         AlertView::make(localized("提示"), localized("设置失败,请重新设置"), {}, localized("确定"))->show();
-        return;
+    };
+    if (groupUrl(routes::groupSettings, contacts::accountUserId(), groupId_, groupType_).empty()) {
+        showHUDWithBool(false);
+        return failedAlert();
     }
     isLoadIng_ = true;
     auto weak = weakAs<MVTGroupDetailViewController>();
-    auto failed = [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->running_ = {};
-        self->isLoadIng_ = false;
-        self->showHUDWithBool(false);
-        AlertView::make(localized("提示"), localized("设置失败,请重新设置"), {}, localized("确定"))->show();
-    };
-    // The overlay is up already; the reply is read as plain data.
-    RequestOptions options;
-    options.overlay = false;
-    options.timeout = kSettingTimeout;
-    options.plainReply = true;
-    options.multipart = [value](HttpMultipartForm& form) { form.appendPart("set", std::to_string(value)); };
-    running_ = sendRequest(
-        "POST", url, nullptr, options,
-        [weak, value, failed](const ServiceReply& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            // A body that says "success": false is a refusal, not a change.
-            if (!groups::plainReplySucceeded(reply.json().get<std::string>())) {
-                failed();
-                return;
+    // The setting is the user's, not the screen's: the store completes it when the profile
+    // has gone, and tells a failure wherever the user is. The row takes the value from the
+    // store's change (settingChanged).
+    settingRunning_ = ContactsStore::shared().setMessageSetting(
+        groupId_, groupType_, value, [weak, failedAlert](const ContactsStore::Result& result) {
+            if (auto self = weak.lock()) {
+                self->settingRunning_ = false;
+                self->isLoadIng_ = false;
+                self->showHUDWithBool(false);
             }
-            self->running_ = {};
-            self->showHUDWithBool(false);
-            self->isLoadIng_ = false;
-            self->layoutSettingValue(settingText(Json(value)) + "  >");
-        },
-        failed);
-    if (!running_) {
-        // The banner said there is no network.
+            if (!result.done()) failedAlert();
+        });
+    if (!settingRunning_) {
+        // The banner says there is no network.
         isLoadIng_ = false;
         showHUDWithBool(false);
+        contacts::showBanner(0);
     }
+}
+
+void MVTGroupDetailViewController::settingChanged(const ContactsChange& change) {
+    if (change.kind != ContactsChange::Kind::GroupSetting || change.groupId != groupId_) return;
+    layoutSettingValue(settingText(valueFor(change.detail, "set")) + "  >");
 }
 
 // ---- Leave or dismiss ----------------------------------------------------------------------
@@ -476,34 +459,23 @@ void MVTGroupDetailViewController::outOfThisGroup() {
 
 void MVTGroupDetailViewController::sureOutOfThisGroup() {
     showHUDWithBool(true);
-    const std::string url = routes::groupLeave.url({groupId_, contacts::accountUserId()});
-    if (url.empty()) {
+    const std::string failure = barText() + "," + localized("请重试");
+    auto failedAlert = [failure] { AlertView::make(localized("提示"), failure, {}, localized("确定"))->show(); };
+    if (routes::groupLeave.url({groupId_, contacts::accountUserId()}).empty()) {
         showHUDWithBool(false);
-        AlertView::make(localized("提示"), barText() + "," + localized("请重试"), {}, localized("确定"))->show();
-        return;
+        return failedAlert();
     }
     auto weak = weakAs<MVTGroupDetailViewController>();
-    const std::string failure = barText() + "," + localized("请重试");
-    auto failed = [weak, failure] {
-        if (auto self = weak.lock()) self->showHUDWithBool(false);
-        AlertView::make(localized("提示"), failure, {}, localized("确定"))->show();
-    };
-    // The overlay is up already; the reply is read as plain data. The group is left
-    // whether or not its profile is still open: the conversations and the group lists
-    // drop it, and the chat of the group that was presented with the profile closes.
-    RequestOptions options;
-    options.overlay = false;
-    options.timeout = kLeaveTimeout;
-    options.plainReply = true;
-    options.outlivesScreen = true;
+    // The group is left whether or not its profile is still open: the store tells the group
+    // lists; the conversations reload, and the chat of the group that was presented with
+    // the profile closes.
     std::weak_ptr<ViewController> stack;
     if (auto* navigation = navigationController()) stack = navigation->shared_from_this();
-    auto sent = sendRequest(
-        "GET", url, nullptr, options,
-        [weak, stack, failed](const ServiceReply& reply) {
-            if (!groups::plainReplySucceeded(reply.json().get<std::string>())) {
-                failed();
-                return;
+    const bool sent = ContactsStore::shared().leaveGroup(
+        groupId_, groupType_, [weak, stack, failedAlert](const ContactsStore::Result& result) {
+            if (!result.done()) {
+                if (auto self = weak.lock()) self->showHUDWithBool(false);
+                return failedAlert();
             }
             auto tabs = AppTabBar::shown();
             if (tabs && tabs->viewControllers().size() > 1) {
@@ -512,7 +484,6 @@ void MVTGroupDetailViewController::sureOutOfThisGroup() {
                     root = conversations->viewControllers().empty() ? nullptr : conversations->viewControllers().front();
                 if (root) shell::reloadMessageCentre(*root);
             }
-            NotificationCenter::defaultCenter().postNotification(groups::kGroupListChaged);
             if (auto self = weak.lock()) {
                 self->detailToken_.reset();
                 self->showHUDWithBool(false);
@@ -521,10 +492,11 @@ void MVTGroupDetailViewController::sureOutOfThisGroup() {
             // would close whatever the user opened since.
             if (auto navigation = stack.lock(); navigation && navigation->presentingViewController())
                 navigation->dismissViewController(true);
-        },
-        failed);
-    // The banner said there is no network.
-    if (!sent) showHUDWithBool(false);
+        });
+    if (!sent) {
+        showHUDWithBool(false);
+        if (!ContactsStore::shared().running("leave", groupId_)) contacts::showBanner(0);
+    }
 }
 
 void MVTGroupDetailViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {

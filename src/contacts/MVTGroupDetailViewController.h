@@ -5,6 +5,7 @@
 // themselves (field id 3), renaming, adding members and leaving or dismissing by the
 // viewer's rank. The members row opens the member list with its management.
 
+#include "contacts/ContactsStore.h"
 #include "shell/ViewViewController.h"
 #include "core/Routes.h"
 
@@ -101,11 +102,13 @@ private:
     void initUserAction();
     void layoutSettingValue(const std::string& text);
     void showRenameAlert(const std::string& title, const std::string& message, const std::string& text);
-    // A rename the service took: the profile's label while it lives, the title of the chat
-    // at the front of its stack, and the group lists' notifications.
+    // A rename the service took: the profile's label while it lives and the title of the
+    // chat at the front of its stack (the store tells the group lists).
     static void renamed(const std::shared_ptr<MVTGroupDetailViewController>& profile,
                         const std::shared_ptr<platform::ViewController>& front, const std::string& name);
     std::string barText() const;
+    // The store's change of the user's message setting of this group: the row shows it.
+    void settingChanged(const ContactsChange& change);
 
     std::string groupId_, groupType_;
     platform::Json dataDictionary_ = platform::Json::object();
@@ -116,9 +119,10 @@ private:
     std::shared_ptr<platform::Label> groupNameLabel_;
     std::shared_ptr<platform::Label> groupNewsSettingSelect_;
     std::shared_ptr<platform::View> settingRow_;
-    ScreenRequest running_;
+    bool settingRunning_ = false;
     std::shared_ptr<MVTGongGaoViewController> gongGaoViewController_;
     std::shared_ptr<MVTGroupPhotosViewController> groupPhotosViewController_;
     std::shared_ptr<MVTGroupFilesViewController> groupFilesViewController_;
     platform::ObserverToken detailToken_;
+    std::shared_ptr<void> contactsChanges_;
 };

@@ -2,6 +2,7 @@
 #include "core/Routes.h"
 
 #include "contacts/ContactsShared.h"
+#include "contacts/ContactsStore.h"
 #include "contacts/GroupShared.h"
 #include "contacts/MVTDeleteGroupManagerViewController.h"
 #include "contacts/MVTSelectMemberViewController.h"
@@ -278,35 +279,26 @@ void MVTGroupMemberViewController::deleteMember() {
 void MVTGroupMemberViewController::addManager(const std::string& uid) { bulkManage(groups::addManagerQuery(uid)); }
 
 void MVTGroupMemberViewController::bulkManage(const std::string& query) {
+    auto failed = [] { contacts::showBanner(2); };
+    if (groups::memberOperateUrl(groupId_, contacts::accountUserId(), query).empty()) return failed();
     showHUDWithBool(true);
     auto weak = weakAs<MVTGroupMemberViewController>();
-    auto failed = [weak] {
-        contacts::showBanner(2);
-        if (auto self = weak.lock()) self->showHUDWithBool(false);
-    };
-    const std::string url = groups::memberOperateUrl(groupId_, contacts::accountUserId(), query);
-    if (url.empty()) return failed();  // the group has no usable id: nothing goes out
-    // The overlay is the screen's own here: it goes off once the reply has been handled.
-    // The change is the group's: its profile hears of it also when this list was left
-    // before the reply.
-    RequestOptions options = ownFeedbackOptions(0, 0);
-    options.outlivesScreen = true;
-    auto sent = sendRequest("GET", url, nullptr, options, [weak](const ServiceReply& answer) {
+    // The change is the group's: the store tells its profile and this list (they reload)
+    // also when this list was left before the reply; here the mode ends.
+    const bool sent = ContactsStore::shared().operateMembers(groupId_, query, [weak, failed](const ContactsStore::Result& result) {
         auto self = weak.lock();
-        if (answer.succeeded()) {
-            NotificationCenter::defaultCenter().postNotification(groups::kGroupDetailChaged);
-            if (self) {
-                self->netGetData();
-                self->cancleAction();
-            }
+        if (result.done()) {
+            if (self) self->cancleAction();
+        } else if (result.kind == ContactsStore::Result::Kind::Refused) {
+            groups::showRefusal(result.reply);
         } else {
-            groups::showRefusal(answer.json());
+            failed();
         }
         if (self) self->showHUDWithBool(false);
-    }, failed);
+    });
     if (!sent) {
-        contacts::showBanner(0);
         showHUDWithBool(false);
+        if (!ContactsStore::shared().running("operate", groupId_ + " " + query)) contacts::showBanner(0);
     }
 }
 

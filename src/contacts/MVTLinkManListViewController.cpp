@@ -3,6 +3,7 @@
 
 #include "shell/ScreenOpeners.h"
 #include "contacts/ContactsCacheStore.h"
+#include "contacts/ContactsStore.h"
 #include "contacts/ContactsShared.h"
 #include "contacts/MVTNewFriendViewController.h"
 #include "contacts/MVTSearchFriendViewController.h"
@@ -330,7 +331,7 @@ void MVTLinkManListViewController::receiversChange(const Notification& notificat
 }
 
 void MVTLinkManListViewController::writeDataToLoacalFile(const Json& value) {
-    ContactsCacheStore::writeObject(userId(), value);
+    ContactsStore::shared().receiversFetched(value);
 }
 
 // ---- Table

@@ -2,6 +2,7 @@
 #include "core/Routes.h"
 
 #include "contacts/ContactsCacheStore.h"
+#include "contacts/ContactsStore.h"
 #include "contacts/ContactsShared.h"
 #include "contacts/MVTSearchFriendViewController.h"
 #include "core/MVTAccount.h"
@@ -10,6 +11,7 @@
 #include "core/ServiceAddress.h"
 #include "shell/ScreenOpeners.h"
 #include "shell/InternationalControl.h"
+#include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "platform/NotificationCenter.h"
@@ -166,38 +168,31 @@ void MVTNewFriendViewController::deelWithFriendApply(Button& button, const std::
     if (row < 0 || static_cast<std::size_t>(row) >= myApplyArray_.size()) return;
     const bool agree = statu == "true";
     const Json record = myApplyArray_[static_cast<std::size_t>(row)];
-    auto weak = weakAs<MVTNewFriendViewController>();
     const std::string friendId = textOf(record, "friend_id");
-    // The service answers with a bare true or false.
-    RequestOptions options;
-    options.plainReply = true;
-    // The answer is given whether or not this screen is still open: a new friend goes
-    // into the contacts cache, and the contact list that opened the screen reloads.
-    options.outlivesScreen = true;
-    sendRequest(
-        "GET", routes::friendApplicationAnswer.url({contacts::accountUserId()}),
-        Json{{"ids", valueFor(record, "friend_id").is_discarded() ? Json("") : record["friend_id"]}, {"agree", statu}},
-        options,
-        [weak, record, friendId, agree, delegate = delegate_](const ServiceReply& reply) {
-            // Answered only when the body is exactly "true".
-            const bool accepted = reply.json() == "true";
-            const bool added = accepted && agree && writeNewFriend(record);
+    // One answer to an application until its outcome.
+    if (ContactsStore::shared().running("answer", friendId)) return;
+    auto weak = weakAs<MVTNewFriendViewController>();
+    // The answer is given whether or not this screen is still open: the store puts a new
+    // friend into the contacts cache, and the contact list that opened the screen reloads.
+    // Without a network nothing is sent: the banner says so.
+    const bool sent = ContactsStore::shared().answerApplication(
+        record, agree, [weak, friendId, agree, delegate = delegate_](const ContactsStore::Result& result) {
+            const bool accepted = result.done();
             auto self = weak.lock();
             if (!self) {
-                if (added)
+                if (accepted && agree)
                     if (auto list = delegate.lock()) list->refreshData();
                 return;
             }
-            if (added) self->isAddedFriend_ = true;
+            if (accepted && agree) self->isAddedFriend_ = true;
             // The row may have moved while the answer was under way: find it again.
             int index = -1;
             for (std::size_t i = 0; i < self->myApplyArray_.size(); ++i)
                 if (textOf(self->myApplyArray_[i], "friend_id") == friendId) index = static_cast<int>(i);
             self->answered(index, agree, accepted);
-        },
-        [weak, agree] {
-            if (auto self = weak.lock()) self->answered(-1, agree, false);
         });
+    if (sent) showHUDWithBool(true);
+    else shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
 void MVTNewFriendViewController::answered(int row, bool agree, bool accepted) {
@@ -216,14 +211,8 @@ void MVTNewFriendViewController::answered(int row, bool agree, bool accepted) {
     showHUDWithBool(false);
 }
 
-bool MVTNewFriendViewController::writeNewFriend(const Json& record) {
-    Json entry = ContactsCacheStore::friendEntry(valueFor(record, "name"), valueFor(record, "role"),
-                                                 valueFor(record, "uid"));
-    return ContactsCacheStore::appendFriend(contacts::accountUserId(), entry) == ContactsCacheStore::FriendChange::Written;
-}
-
 bool MVTNewFriendViewController::saveNewFriendToNative(const Json& record) {
-    if (!writeNewFriend(record)) return false;
+    if (!ContactsStore::shared().saveAcceptedFriend(record)) return false;
     isAddedFriend_ = true;
     return true;
 }

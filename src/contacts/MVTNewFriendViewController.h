@@ -44,8 +44,6 @@ public:
     // Appends the applicant to the friends of the contacts cache; false when there is no
     // cache to append to.
     bool saveNewFriendToNative(const platform::Json& record);
-    // The same without a screen: true when the cache took the applicant.
-    static bool writeNewFriend(const platform::Json& record);
     void chooseNamed(platform::Button& button);
     void searchFriend();
     void goback();

@@ -3,6 +3,7 @@
 
 #include "shell/ScreenOpeners.h"
 #include "contacts/ContactsShared.h"
+#include "contacts/ContactsStore.h"
 #include "contacts/GroupShared.h"
 #include "contacts/MVTSearchViewController.h"
 #include "core/MVTPublicMethod.h"
@@ -370,48 +371,45 @@ void MVTSelectMemberViewController::addNewManager(const Notification& notificati
 
 void MVTSelectMemberViewController::addNewGroup() {
     if (selection_.empty()) return;
-    isSuccess_ = true;
     const std::string uids = MVTPublicMethod::getAllDataBeAString(selection_.entries(), "uid");
-    const std::string url = routes::groupCreate.url({userId()});
-    RequestOptions options;
-    options.failureBanner = true;
-    // The group is made whether or not the picker is still open: the group lists hear of
-    // it and a refusal is told; only the new group's chat opens from the picker itself.
-    options.outlivesScreen = true;
+    if (ContactsStore::shared().running("create group", uids)) return;
+    if (routes::groupCreate.url({userId()}).empty()) return contacts::showBanner(0);
+    isSuccess_ = true;
+    showWaitingOverlay(true);
     auto weak = weakAs<MVTSelectMemberViewController>();
-    const bool sent = sendRequest(
-        "GET", url, Json{{"fuids", uids}}, options,
-        [weak](const ServiceReply& answer) {
-            auto self = weak.lock();
-            const Json& reply = answer.json();
-            if (!answer.succeeded()) {
-                // The picker stays with its selection; it closes only after a new group.
-                if (self) self->isSuccess_ = false;
-                showAlert(localized("提示"), refusalText(reply), localized("知道了"));
-                return;
-            }
-            NotificationCenter::defaultCenter().postNotification(kGroupListChaged);
-            if (!self) return;
-            shell::ChatOpening opening;
-            opening.myDict = Json{{"fieldId", valueFor(reply, "fieldId")},
-                                  {"forumId", valueFor(reply, "forumId")},
-                                  {"type", "forum"},
-                                  {"name", valueFor(reply, "name")}};
-            opening.fieldid = std::to_string(integerValue(valueFor(reply, "fieldId")));
-            opening.forumid = std::to_string(integerValue(valueFor(reply, "forumId")));
-            opening.msgType = "forum";
-            auto chat = shell::openChat(opening);
-            if (!chat) return;
-            chat->setTitle(visibleTextOf(reply, "name"));
-            contacts::presentInNavigation(*self, chat);
-        },
-        [weak] {
-            if (auto self = weak.lock()) self->isSuccess_ = false;
-        });
+    // The group is made whether or not the picker is still open: the store tells the group
+    // lists and a refusal is told; only the new group's chat opens from the picker itself.
+    const bool sent = ContactsStore::shared().createGroup(uids, [weak](const ContactsStore::Result& result) {
+        auto self = weak.lock();
+        if (self) self->showWaitingOverlay(false);
+        if (!result.done()) {
+            // The picker stays with its selection; it closes only after a new group.
+            if (self) self->isSuccess_ = false;
+            if (result.kind == ContactsStore::Result::Kind::Refused)
+                showAlert(localized("提示"), refusalText(result.reply), localized("知道了"));
+            else
+                contacts::showBanner(2);
+            return;
+        }
+        if (!self) return;
+        const Json& reply = result.reply;
+        shell::ChatOpening opening;
+        opening.myDict = Json{{"fieldId", valueFor(reply, "fieldId")},
+                              {"forumId", valueFor(reply, "forumId")},
+                              {"type", "forum"},
+                              {"name", valueFor(reply, "name")}};
+        opening.fieldid = std::to_string(integerValue(valueFor(reply, "fieldId")));
+        opening.forumid = std::to_string(integerValue(valueFor(reply, "forumId")));
+        opening.msgType = "forum";
+        auto chat = shell::openChat(opening);
+        if (!chat) return;
+        chat->setTitle(visibleTextOf(reply, "name"));
+        contacts::presentInNavigation(*self, chat);
+    });
     if (!sent) {
         isSuccess_ = false;
-        // Without an address nothing goes out either, as when offline.
-        if (url.empty()) contacts::showBanner(0);
+        showWaitingOverlay(false);
+        contacts::showBanner(0);
     }
 }
 
@@ -425,20 +423,24 @@ void MVTSelectMemberViewController::addGroup() {
 }
 
 void MVTSelectMemberViewController::bulkManage(const std::string& query) {
-    const std::string url = groups::memberOperateUrl(groupId_, contacts::accountUserId(), query);
-    if (url.empty()) return contacts::showBanner(2);  // as a failed request: the group has no usable id
-    RequestOptions options;
-    options.failureBanner = true;
-    // The members are added whether or not the picker is still open: the group's profile
-    // and member list hear of it.
-    options.outlivesScreen = true;
+    if (groups::memberOperateUrl(groupId_, contacts::accountUserId(), query).empty())
+        return contacts::showBanner(2);  // as a failed request: the group has no usable id
+    showWaitingOverlay(true);
     auto weak = weakAs<MVTSelectMemberViewController>();
-    sendRequest("GET", url, nullptr, options, [weak](const ServiceReply& answer) {
-        if (!answer.succeeded()) return showAlert(localized("提示"), refusalText(answer.json()), "确定");
-        NotificationCenter::defaultCenter().postNotification(kGroupDetailChaged);
-        NotificationCenter::defaultCenter().postNotification(kMemberListChaged);
-        if (auto self = weak.lock()) self->goback();
+    // The members are added whether or not the picker is still open: the store tells the
+    // group's profile and member list.
+    const bool sent = ContactsStore::shared().operateMembers(groupId_, query, [weak](const ContactsStore::Result& result) {
+        auto self = weak.lock();
+        if (self) self->showWaitingOverlay(false);
+        if (result.kind == ContactsStore::Result::Kind::Refused)
+            return showAlert(localized("提示"), refusalText(result.reply), "确定");
+        if (!result.done()) return contacts::showBanner(2);
+        if (self) self->goback();
     });
+    if (!sent) {
+        showWaitingOverlay(false);
+        if (!ContactsStore::shared().running("operate", groupId_ + " " + query)) contacts::showBanner(0);
+    }
 }
 
 void MVTSelectMemberViewController::createNewChat() {

@@ -101,7 +101,7 @@ struct Route {
     /* Chat */                                                                                        \
     X(conversations, "GET", Service, "pm/%@/classify/list", Reads, Rows)                              \
     X(conversation, "GET", Service, "pm/%@/conversation/%@", Reads, Rows)                             \
-    X(conversationRead, "GET", Service, "pm/%@/conversation/%@/readed", Changes, Text)                \
+    X(conversationRead, "GET", Service, "pm/%@/conversation/%@/readed", Changes, Record)              \
     X(chatSend, "POST", Service, "pm/%@/send/%@", Changes, Record)                                    \
     X(chatRemove, "GET", Service, "pm/%@/remove/%@", Changes, Text)                                   \
     X(conversationRemove, "GET", Service, "pm/%@/removeSession/%@", Changes, Text)                    \

@@ -8,7 +8,7 @@
 
 #include "account/MVTInterClassViewController.h"
 #include "chat/MVTChatViewController.h"
-#include "contacts/ContactsCacheStore.h"
+#include "contacts/ContactsStore.h"
 #include "contacts/ContactsShared.h"
 
 #include "shell/InternationalControl.h"
@@ -330,28 +330,30 @@ void MVTPersonDetailViewController::deleteFriend() {
 }
 
 void MVTPersonDetailViewController::makeSureToDeleteFriend() {
-    const auto path = routes::friendRemove.path({space::currentUserId(), valueFor(userDict_, "uid")});
-    if (!path) {
-        AlertView::make(localized("提示"), localized("好友删除成功失败"), {}, localized("确定"))->show();
-        return;
-    }
+    auto failed = [] { AlertView::make(localized("提示"), localized("好友删除成功失败"), {}, localized("确定"))->show(); };
+    if (!routes::friendRemove.path({space::currentUserId(), valueFor(userDict_, "uid")})) return failed();
+    // The contacts store takes the friend out of the contacts cache and tells the lists,
+    // whether or not this page is still open; the page shows its own outcome.
+    Json person = myDict_.is_object() ? myDict_ : Json::object();
+    if (isNoValue(valueFor(person, "id")) && isNoValue(valueFor(person, "uid"))) person["uid"] = valueFor(userDict_, "uid");
+    for (const char* key : {"name", "role"})
+        if (isNoValue(valueFor(person, key))) person[key] = valueFor(userDict_, key);
     std::weak_ptr<MVTPersonDetailViewController> weak = weakAs<MVTPersonDetailViewController>();
-    const bool sent = space::send(
-        *this, "POST", path, nullptr, space::requestOptions(),
-        [weak](const ServiceReply& reply) {
-            if (auto self = weak.lock()) self->handleRemoveReply(reply.json());
-        },
-        [weak] {
-            auto self = weak.lock();
-            if (!self) return;
-            self->showHUDWithBool(false);
-            AlertView::make(localized("提示"), localized("好友删除成功失败"), {}, localized("确定"))->show();
-        });
+    const bool sent = ContactsStore::shared().removeFriend(person, [weak, failed](const ContactsStore::Result& result) {
+        auto self = weak.lock();
+        if (result.kind == ContactsStore::Result::Kind::Failed) {
+            if (self) self->showHUDWithBool(false);
+            return failed();
+        }
+        if (self) self->handleRemoveReply(result);
+    });
     if (sent) showHUDWithBool(true);
+    else if (!ContactsStore::shared().running("remove friend", visibleTextOf(userDict_, "uid")))
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
-void MVTPersonDetailViewController::handleRemoveReply(const Json& reply) {
-    if (!ServiceReply::fromJson(reply).succeeded()) {
+void MVTPersonDetailViewController::handleRemoveReply(const ContactsStore::Result& result) {
+    if (!result.done()) {
         MVTPublicMethod::showMessage(localized("好友删除失败"), view());
         showHUDWithBool(false);
         return;
@@ -359,22 +361,9 @@ void MVTPersonDetailViewController::handleRemoveReply(const Json& reply) {
     MVTPublicMethod::showMessage(localized("好友删除成功"), view());
     myDict_["friendStatus"] = "";
     tableFooterView_->removeAllSubviews();
-    dealWithNativeReceivers();
     initButton();
     initmytable();
     showHUDWithBool(false);
-    const Json removed = ContactsCacheStore::friendEntry(valueFor(reply, "name"), valueFor(reply, "role"),
-                                                        valueFor(reply, "id"));
-    NotificationCenter::defaultCenter().postNotification(kNativeReceiversChangedNotification, removed);
-    NotificationCenter::defaultCenter().postNotification(kNativeReceiversChangedHdNotification, removed);
-}
-
-void MVTPersonDetailViewController::dealWithNativeReceivers() {
-    // The store serialises this rewrite with every other writer of the cache.
-    const Json entry = ContactsCacheStore::friendEntry(valueFor(myDict_, "name"), valueFor(myDict_, "role"),
-                                                      valueFor(myDict_, "id"));
-    const std::string me = space::currentUserId();
-    dispatchBackground([me, entry] { ContactsCacheStore::removeFriend(me, entry); });
 }
 
 // ---- Table

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/ScreenOpeners.h"
+#include "contacts/ContactsStore.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/Values.h"
@@ -83,8 +84,6 @@ public:
     void moreAction();
     void deleteFriend();
     void makeSureToDeleteFriend();
-    // Drops the removed friend from the contacts cache (through the contacts-cache store).
-    void dealWithNativeReceivers();
     void showHUDWithBool(bool show);
 
     // The footer button, or nothing.
@@ -110,7 +109,8 @@ private:
     RowKind rowKind(int row) const;
     std::shared_ptr<platform::TableViewCell> buildCell(int row);
     void handleInfoReply(const platform::Json& reply);
-    void handleRemoveReply(const platform::Json& reply);
+    // What the page itself shows of a removal's outcome (the store applied its effects).
+    void handleRemoveReply(const ContactsStore::Result& result);
     void showApplyAlert(const std::string& message, const std::string& text);
     bool guardJoinClass();
     void refreshLevelLabels();

@@ -26,19 +26,6 @@ namespace {
 class ContactsRoadTest : public testing_support::RoadTest {
 protected:
     void beforeLaunch() override { MVTtirraDataBase::deleteSaveUser(); }
-    // The top screen of the stack presented last, over the tab bar or any screen in it.
-    template <class Screen>
-    std::shared_ptr<Screen> shownTop() const {
-        auto tabs = tabBar();
-        if (!tabs) return nullptr;
-        std::shared_ptr<ViewController> shown;
-        for (auto at = tabs->presentedViewController(); at; at = at->presentedViewController()) shown = at;
-        if (!shown)
-            if (auto stack = tabs->selectedViewController())
-                for (auto at = stack->presentedViewController(); at; at = at->presentedViewController()) shown = at;
-        auto stack = shown ? shown->asNavigationController() : nullptr;
-        return stack ? std::dynamic_pointer_cast<Screen>(stack->topViewController()) : nullptr;
-    }
     std::shared_ptr<MVTContactViewController> contactsTab() const {
         auto tabs = tabBar();
         auto stack = tabs ? tabs->selectedViewController() : nullptr;

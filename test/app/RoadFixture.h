@@ -141,6 +141,20 @@ protected:
         auto stack = presentedOverTab();
         return stack ? std::dynamic_pointer_cast<Screen>(stack->topViewController()) : nullptr;
     }
+    // The top screen of the stack presented last, over the tab bar or over any screen of
+    // the selected tab.
+    template <class Screen>
+    std::shared_ptr<Screen> shownTop() const {
+        auto tabs = tabBar();
+        if (!tabs) return nullptr;
+        std::shared_ptr<platform::ViewController> shown;
+        for (auto at = tabs->presentedViewController(); at; at = at->presentedViewController()) shown = at;
+        if (!shown)
+            if (auto stack = tabs->selectedViewController())
+                for (auto at = stack->presentedViewController(); at; at = at->presentedViewController()) shown = at;
+        auto stack = shown ? shown->asNavigationController() : nullptr;
+        return stack ? std::dynamic_pointer_cast<Screen>(stack->topViewController()) : nullptr;
+    }
     // Turns the run loop, moving its clock on a little each turn (screens leave after
     // short delays and transitions), until the condition holds.
     bool waitFor(const std::function<bool()>& condition) {

@@ -5,7 +5,7 @@
 
 #include "ChatFixture.h"
 
-#include "chat/ChatOutbox.h"
+#include "chat/ChatStore.h"
 #include "chat/MVTChatViewController.h"
 #include "chat/MVTInteractionViewController.h"
 #include "core/MVTtirraDataBase.h"
@@ -44,7 +44,7 @@ protected:
     }
     void TearDown() override {
         platform::AudioRecorder::setInput(nullptr);
-        chat_outbox::resetForTests();
+        ChatStore::shared().resetForTests();
         ChatTest::TearDown();
     }
     int rowOf(const std::string& uid) const {
@@ -132,7 +132,7 @@ protected:
 };
 
 enum class Kind { Text, Picture, Voice };
-enum class Ending { Confirmed, Refused, ActedThenClosed };
+enum class Ending { Confirmed, Refused, ActedThenClosed, NeverTaken };
 
 struct SendCase {
     const char* what;
@@ -156,6 +156,7 @@ TEST_F(ChatActionsRoadTest, ASendEndsTheSameWhetherOrNotItsChatIsStillOpen) {
         {"text refused", Kind::Text, late(Fault::Outcome::Body, R"({"success":0,"message":"会话不存在"})"),
          Ending::Refused},
         {"text acted on, connection closed", Kind::Text, late(Fault::Outcome::ActThenClose), Ending::ActedThenClosed},
+        {"text never taken, connection closed", Kind::Text, late(Fault::Outcome::CloseBeforeActing), Ending::NeverTaken},
         {"picture answered late", Kind::Picture, late(Fault::Outcome::Answer), Ending::Confirmed},
         {"voice answered late", Kind::Voice, late(Fault::Outcome::Answer), Ending::Confirmed},
         {"voice acted on, connection closed", Kind::Voice, late(Fault::Outcome::ActThenClose), Ending::ActedThenClosed},
@@ -198,14 +199,17 @@ TEST_F(ChatActionsRoadTest, ASendEndsTheSameWhetherOrNotItsChatIsStillOpen) {
         chat.reset();
 
         // The reply comes with the chat gone; the table holds no message on its way any more.
+        // A reply lost after the service took the message is no failure: the conversation's
+        // newest messages hold it. One it never took failed; a refusal without an id fails
+        // without an alert.
         ASSERT_TRUE(waitFor([&] { return rowsInState(2) == 0; }));
         EXPECT_EQ(driver->alert() ? driver->alert()->title() : "",
-                  c.ending == Ending::Confirmed ? "" : c.ending == Ending::Refused ? "" : "发送失败,请重新发送");
+                  c.ending == Ending::NeverTaken ? "发送失败,请重新发送" : "");
         dismissAlert();
         EXPECT_EQ(requestsTo("pm/1001/send/2001").size(), 1u);
 
         // What the service holds.
-        const bool onTheService = c.ending != Ending::Refused;
+        const bool onTheService = c.ending == Ending::Confirmed || c.ending == Ending::ActedThenClosed;
         if (c.kind == Kind::Text) {
             EXPECT_EQ(onService(text), onTheService ? 1u : 0u);
         } else {
@@ -248,7 +252,8 @@ TEST_F(ChatActionsRoadTest, ADeleteEndsTheSameWhetherOrNotItsChatIsStillOpen) {
     const DeleteCase cases[] = {
         {"answered late", late(Fault::Outcome::Answer), true},
         {"refused", late(Fault::Outcome::Body, "false"), false},
-        {"acted on, connection closed", late(Fault::Outcome::ActThenClose), false},
+        // The service says it no longer holds the message: deleted, with no alert.
+        {"acted on, connection closed", late(Fault::Outcome::ActThenClose), true},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -290,8 +295,7 @@ TEST_F(ChatActionsRoadTest, ADeleteEndsTheSameWhetherOrNotItsChatIsStillOpen) {
         ASSERT_TRUE(chat);
         EXPECT_EQ(shown(text), c.deletedAtOnce ? 0u : 1u);
         if (!c.deletedAtOnce) {
-            // Deleted again: the service no longer holds a message an unanswered delete took,
-            // and the phone lets it go; a refused one goes now.
+            // Deleted again: a refused one goes now.
             service().clearFaults();
             driver->settle();
             auto again = driver->find([&](const platform::View& view) {

@@ -6,7 +6,7 @@
 
 #include "shell/DelegateFixture.h"
 
-#include "chat/ChatOutbox.h"
+#include "chat/ChatStore.h"
 #include "core/MVTAccount.h"
 #include "shell/InternationalControl.h"
 #include "shell/myNavigationController.h"
@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         DelegateTest::SetUp();
         // Row numbers start again with each test's table: nothing of an earlier test waits.
-        chat_outbox::resetForTests();
+        ChatStore::shared().resetForTests();
         InternationalControl::setUserlanguage(InternationalControl::kChinese, false);
         platform::MenuController::shared().reset();
         driver = std::make_unique<platform::UiDriver>();

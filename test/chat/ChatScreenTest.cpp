@@ -601,12 +601,15 @@ TEST_F(ChatScreenTest, DeleteTakesOnlyAYes) {
         SCOPED_TRACE(c.what);
         platform::AlertView::clearVisible();
         MVTtirraDataBase::deleteMSGListwith("1001", "2001", std::nullopt, "");
-        cache(Json::array({message(91, "0", 1767000000), message(92, "0", 1767000100)}));
-        quietConversation();
+        const Json held = Json::array({message(91, "0", 1767000000), message(92, "0", 1767000100)});
+        cache(held);
+        // The service still holds the message unless the removal took it: a word other than
+        // "true" is then a refusal.
+        service().setReply("GET", std::string("/") + kConversation, Reply::json(held));
         service().setReply("GET", "/services/norvo/pm/1001/remove/91", c.reply);
         open();
-        Json held = chat->dataArray()[0];
-        chat->longPressGestureWith("91", held, 0);
+        Json shownRow = chat->dataArray()[0];
+        chat->longPressGestureWith("91", shownRow, 0);
         chat->deleteMsg();
         ASSERT_TRUE(waitFor([&] { return !requestsTo("pm/1001/remove/91").empty(); }));
         // The reply has been handled once the row went or the alert came.

@@ -59,6 +59,18 @@ TEST_F(ContactsCacheStoreTest, AppendAddsEvenARepeatAndRemoveDropsEveryEqualEntr
     EXPECT_TRUE(Store::readObject("7")->contains("teacher"));
 }
 
+TEST_F(ContactsCacheStoreTest, RemovingAPersonTakesEveryEntryOfThatIdAsNumberOrText) {
+    const Json text = Store::friendEntry("博", "parent", "123"), number = Store::friendEntry("博", "parent", 123);
+    const Json other = Store::friendEntry("博", "parent", "1234");
+    ASSERT_TRUE(Store::writeObject("7", {{"friend", Json::array({text, kAnna, number, other})}, {"class", Json::array()}}));
+    for (const Json& notAnId : {Json(nullptr), Json("12a"), Json(""), Json::array()})
+        EXPECT_EQ(Store::removePerson("7", notAnId), Store::FriendChange::Unchanged) << notAnId.dump();
+    EXPECT_EQ(Store::removePerson("7", "123"), Store::FriendChange::Written);
+    EXPECT_EQ(friends(), Json::array({kAnna, other}));
+    EXPECT_EQ(Store::removePerson("7", 123), Store::FriendChange::Unchanged);
+    EXPECT_TRUE(Store::readObject("7")->contains("class"));
+}
+
 TEST_F(ContactsCacheStoreTest, TextThatIsNoObject) {
     writeRaw("[1,2]");
     EXPECT_EQ(Store::removeFriend("7", kAnna), Store::FriendChange::Unchanged);

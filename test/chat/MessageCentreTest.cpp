@@ -165,6 +165,25 @@ TEST_F(MessageCentreTest, ARemovalConcernsTheSwipedConversationEvenAfterAReload)
     for (const auto& row : centre->dataArray()) EXPECT_NE(platform::textOf(row, "uid"), "5002");
 }
 
+// A removal goes on the wire once: a second swipe while it is on its way sends nothing and
+// lowers the count no further.
+TEST_F(MessageCentreTest, ASecondRemovalWhileTheFirstIsOnItsWaySendsNothing) {
+    service().setReply("GET", "/services/norvo/pm/1001/classify/list", Reply::json(rows(1, 3)));
+    open();
+    ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 3; }));
+    Reply held = Reply::text("true");
+    held.delay = 0.3;
+    service().setReply("GET", "/services/norvo/pm/1001/removeSession/5002", held);
+    tabs->unreadDic()["newPm"] = "20";
+    centre->deleteChat(1);
+    const std::string lowered = newPm();
+    centre->deleteChat(1);
+    EXPECT_EQ(newPm(), lowered);
+    ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 2; }));
+    driver->settle();
+    EXPECT_EQ(requestsTo("pm/1001/removeSession/5002").size(), 1u);
+}
+
 TEST_F(MessageCentreTest, ADeletedFriendTakesOnlyTheRowOfThatId) {
     service().setReply("GET", "/services/norvo/pm/1001/classify/list",
                        Reply::json(Json::array({personRow(1, 123), personRow(2, 12), personRow(3, 12)})));

@@ -95,11 +95,11 @@ TEST_F(GroupActionsAfterLeavingTest, TheActionCompletesOrIsRefusedAfterTheProfil
     const Row rows[] = {
         {"rename answered", "1001", Action::Rename, Fault::Outcome::Answer, "", nullptr, true, true},
         {"rename refused", "1001", Action::Rename, Fault::Outcome::Body, renameRefusal, "名称已被使用", false, false},
-        {"rename taken, no reply", "1001", Action::Rename, Fault::Outcome::ActThenClose, "", "设置失败,请重新设置", true,
-         false},
+        // A reply lost after the service acted: the group's data tells that it did.
+        {"rename taken, no reply", "1001", Action::Rename, Fault::Outcome::ActThenClose, "", nullptr, true, true},
         {"leave refused", "2001", Action::Leave, Fault::Outcome::Body, R"({"success": false})", "离开群组,请重试", false,
          false},
-        {"leave taken, no reply", "2001", Action::Leave, Fault::Outcome::ActThenClose, "", "离开群组,请重试", true, false},
+        {"leave taken, no reply", "2001", Action::Leave, Fault::Outcome::ActThenClose, "", nullptr, true, true},
         {"dismiss answered", "1001", Action::Leave, Fault::Outcome::Answer, "", nullptr, true, true},
     };
     int renames = 0;

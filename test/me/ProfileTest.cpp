@@ -155,7 +155,7 @@ TEST_F(ProfileTest, TheFooterButtonKeepsItsCorners) {
     }
 }
 
-TEST_F(ProfileTest, RemovalPostsBothNotificationsAndDropsOnlyAnEqualCacheEntry) {
+TEST_F(ProfileTest, RemovalPostsBothNotificationsAndDropsThePersonFromTheCache) {
     signIn("2001");
     ASSERT_TRUE(ContactsCacheStore::writeObject(
         "2001", {{"friend", {{{"name", "王老师"}, {"role", "teacher"}, {"userId", "1001"}},
@@ -184,9 +184,10 @@ TEST_F(ProfileTest, RemovalPostsBothNotificationsAndDropsOnlyAnEqualCacheEntry) 
     EXPECT_EQ(heard, (std::vector<std::string>{"contacts " + entry, "messages " + entry}));
     EXPECT_EQ(footerTitle(*page), "添加好友");
     EXPECT_EQ(rightTitle(*page), "");
-    ASSERT_TRUE(pumpUntil([&] { return ContactsCacheStore::readObject("2001")->at("friend").size() == 2; }));
+    // The person goes, whether the cache names them by a number or by its text.
     const Json left = ContactsCacheStore::readObject("2001").value();
-    EXPECT_EQ(left["friend"][0]["userId"], 1001) << "a number never equals a text";
+    ASSERT_EQ(left["friend"].size(), 1u);
+    EXPECT_EQ(left["friend"][0]["userId"], "2003");
     EXPECT_TRUE(left.contains("class"));
 }
 

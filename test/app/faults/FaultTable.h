@@ -86,7 +86,9 @@ public:
     using RoadTest::messages;
     using RoadTest::onPresentedTop;
     using RoadTest::onTabPresentedTop;
+    using RoadTest::presentedOverTab;
     using RoadTest::run;
+    using RoadTest::shownTop;
     using RoadTest::tabBar;
     using RoadTest::tapOnceReachable;
     using RoadTest::waitFor;

@@ -1,0 +1,354 @@
+// The fault table's rows of the chat: a message sent and deleted in a conversation, a
+// conversation marked read by opening it and removed from the message centre by a swipe,
+// for each role, by touch; and a message whose send the service never took, after a quit.
+
+#include "app/faults/FaultTable.h"
+
+#include "chat/MVTChatCell.h"
+#include "chat/MVTChatViewController.h"
+#include "chat/MVTInteractionViewController.h"
+#include "shell/myTableView.h"
+
+#include "core/MVTtirraDataBase.h"
+#include "shell/Store.h"
+
+#include "platform/HttpRequestOperation.h"
+#include "platform/ui/MenuController.h"
+
+#include <algorithm>
+
+using namespace platform;
+using sample_service::Fault;
+
+namespace {
+
+// A conversation of the signed-in user as the message centre lists it.
+struct Talk {
+    std::string name;  // the row's title
+    std::string peer;  // the other person's id, or the forum id of a group
+    std::string fieldId;  // a group's field id; empty with a person
+};
+
+std::string chatUser() { return MVTAccount::sharedInstance().userId().value_or(""); }
+
+std::shared_ptr<MVTInteractionViewController> centre(FaultTable& road) {
+    auto tabs = road.tabBar();
+    if (!tabs || tabs->viewControllers().size() < 2) return nullptr;
+    auto stack = tabs->viewControllers()[1]->asNavigationController();
+    return stack && !stack->viewControllers().empty()
+               ? std::dynamic_pointer_cast<MVTInteractionViewController>(stack->viewControllers().front())
+               : nullptr;
+}
+
+std::shared_ptr<MVTChatViewController> chat(FaultTable& road) { return road.onTabPresentedTop<MVTChatViewController>(); }
+
+int rowOf(FaultTable& road, const Talk& talk) {
+    auto list = centre(road);
+    if (!list) return -1;
+    const Json& rows = list->dataArray();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const bool group = rows[i].contains("fieldId");
+        if (group != !talk.fieldId.empty()) continue;
+        if (group ? textOf(rows[i], "forumId") == talk.peer : textOf(rows[i], "uid") == talk.peer) return int(i);
+    }
+    return -1;
+}
+
+// The message centre on its tab, its conversations listed.
+void onTheMessages(FaultTable& road, const Talk& talk) {
+    road.go("tap 消息\n");
+    ASSERT_TRUE(road.pumpUntil([&] { return rowOf(road, talk) >= 0 && !centre(road)->loading(); }));
+    road.driver->settle();
+}
+
+// Opens the conversation by a tap on its row, and waits until the chat has what the
+// service holds.
+void openTalk(FaultTable& road, const Talk& talk) {
+    onTheMessages(road, talk);
+    road.go("tap " + talk.name + "\n");
+    ASSERT_TRUE(road.waitFor([&] {
+        auto screen = chat(road);
+        return screen && screen->isViewLoaded() && !screen->refreshing() && !screen->dataArray().empty();
+    }));
+    road.driver->settle();
+}
+
+// Back from the chat by its back button (a first press may only close the keyboard).
+void leaveTalk(FaultTable& road) {
+    for (int press = 0; press < 3 && chat(road); ++press) {
+        ASSERT_TRUE(road.driver->goBack());
+        road.driver->settle();
+    }
+    ASSERT_FALSE(chat(road));
+}
+
+void typeAndSend(FaultTable& road, const std::string& text) {
+    auto screen = chat(road);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(road.driver->tap(screen->messageTextView()));
+    ASSERT_TRUE(road.driver->type(text + "\n"));
+}
+
+Json serviceMessages(FaultTable& road, const Talk& talk) {
+    std::vector<std::pair<std::string, std::string>> query{{"limit", "50"}};
+    if (!talk.fieldId.empty()) query.emplace_back("fieldId", talk.fieldId);
+    return road.serviceGet("pm/" + chatUser() + "/conversation/" + talk.peer, query);
+}
+
+std::size_t onService(FaultTable& road, const Talk& talk, const std::string& text) {
+    const Json page = serviceMessages(road, talk);
+    return page.is_array() ? std::size_t(std::count_if(page.begin(), page.end(),
+                                                       [&](const Json& m) { return textOf(m, "msg") == text; }))
+                           : 0;
+}
+
+std::vector<Json> storedWith(const Talk& talk, const std::string& text) {
+    std::vector<Json> found;
+    const Json rows = talk.fieldId.empty() ? MVTtirraDataBase::selectMSGListwith(chatUser(), talk.peer, std::nullopt, "")
+                                           : MVTtirraDataBase::selectMSGListwith(chatUser(), "", talk.peer, talk.fieldId);
+    for (const Json& row : rows)
+        if (textOf(row, "msg") == text) found.push_back(row);
+    return found;
+}
+
+std::size_t listedWith(FaultTable& road, const std::string& text, const std::string& state) {
+    auto screen = chat(road);
+    if (!screen) return 0;
+    std::size_t n = 0;
+    for (const auto& row : screen->dataArray()) n += textOf(row, "msg") == text && textOf(row, "issuccess") == state;
+    return n;
+}
+
+// Whether the newest message of the chat on screen shows its resend mark.
+bool failedMarkShown(FaultTable& road) {
+    auto screen = chat(road);
+    if (!screen || screen->dataArray().empty()) return false;
+    screen->tableView()->scrollToRowAtIndexPath({0, int(screen->dataArray().size()) - 1}, TableViewScrollPosition::Bottom,
+                                                false);
+    road.driver->settle();
+    return road.driver->find([](const View& view) {
+        return view.tag() >= MVTChatCell::kFailedMarkTagBase && UiDriver::isOnScreen(view);
+    }) != nullptr;
+}
+
+// The message the person sent is on the service once, stored once as sent, and shown once
+// as sent (no resend mark) in the chat opened again.
+void sentOnce(FaultTable& road, const Talk& talk, const std::string& text) {
+    while (road.driver->alert()) road.driver->pressAlertButton(0);
+    EXPECT_EQ(onService(road, talk, text), 1u) << "the service";
+    const auto stored = storedWith(talk, text);
+    ASSERT_EQ(stored.size(), 1u) << "the message table";
+    EXPECT_EQ(textOf(stored[0], "issuccess"), "1") << "the message table";
+    openTalk(road, talk);
+    EXPECT_EQ(listedWith(road, text, "1"), 1u) << "the chat opened again";
+    EXPECT_EQ(listedWith(road, text, "0") + listedWith(road, text, "2"), 0u) << "the chat opened again";
+    EXPECT_FALSE(failedMarkShown(road)) << "no resend mark";
+    leaveTalk(road);
+}
+
+// The deleted message is gone from the service, the table and the chat opened again.
+void deletedEverywhere(FaultTable& road, const Talk& talk, const std::string& text) {
+    while (road.driver->alert()) road.driver->pressAlertButton(0);
+    EXPECT_EQ(onService(road, talk, text), 0u) << "the service";
+    EXPECT_TRUE(storedWith(talk, text).empty()) << "the message table";
+    openTalk(road, talk);
+    EXPECT_EQ(listedWith(road, text, "1") + listedWith(road, text, "0"), 0u) << "the chat opened again";
+    leaveTalk(road);
+}
+
+const Talk kLiMing{"李明", "2001", ""};
+const Talk kTeacher{"王老师", "1001", ""};
+const Talk kLiMingsParent{"李明家长", "3001", ""};
+const Talk kClassGroupTalk{"三年级一班", "501", "1"};
+
+void sendRow(faults::Row& row, const Talk& talk, const std::string& text) {
+    row.open = [talk](FaultTable& road) { openTalk(road, talk); };
+    row.act = [text](FaultTable& road) { typeAndSend(road, text); };
+    row.leave = leaveTalk;
+    row.check = [talk, text](FaultTable& road) { sentOnce(road, talk, text); };
+}
+
+// A message of one's own is sent first; the action holds it and chooses 删除.
+void deleteRow(faults::Row& row, const Talk& talk, const std::string& text) {
+    row.open = [talk, text](FaultTable& road) {
+        openTalk(road, talk);
+        typeAndSend(road, text);
+        ASSERT_TRUE(road.waitFor([&] { return listedWith(road, text, "1") == 1; }));
+    };
+    row.act = [text](FaultTable& road) {
+        auto bubble = road.driver->find(
+            [&](const View& view) { return view.displayedText() == text && UiDriver::isOnScreen(view); });
+        ASSERT_TRUE(bubble) << road.shownTexts();
+        ASSERT_TRUE(road.driver->longPress(bubble));
+        ASSERT_TRUE(MenuController::shared().isMenuVisible());
+        ASSERT_TRUE(road.driver->tapText("删除"));
+    };
+    row.leave = leaveTalk;
+    row.check = [talk, text](FaultTable& road) { deletedEverywhere(road, talk, text); };
+}
+
+// The conversation's row swiped to the left, and its 删除 tapped.
+void swipeAndRemove(FaultTable& road, const Talk& talk) {
+    auto list = centre(road);
+    ASSERT_TRUE(list);
+    const int at = rowOf(road, talk);
+    ASSERT_GE(at, 0);
+    auto table = list->mytableview();
+    table->scrollToRowAtIndexPath({1, at}, TableViewScrollPosition::Middle, false);
+    road.driver->settle();
+    const Rect rect = table->convertRectTo(table->rectForRowAtIndexPath({1, at}), nullptr);
+    const int finger =
+        road.driver->drag({rect.maxX() - 20, rect.midY()}, {rect.minX() + 40, rect.midY()}, 10, 0.016, true);
+    (void)finger;
+    road.driver->settle();
+    ASSERT_TRUE(table->indexPathShowingDeleteConfirmation()) << "the swipe showed no delete button";
+    ASSERT_TRUE(road.driver->tapText("删除"));
+}
+
+// Gone from the service's list, the centre and the table; or kept in all three.
+void removalAgrees(FaultTable& road, const Talk& talk) {
+    while (road.driver->alert()) road.driver->pressAlertButton(0);
+    const Json rows = road.serviceGet("pm/" + chatUser() + "/classify/list", {{"limit", "50"}});
+    bool listed = false;
+    for (const Json& row : rows)
+        listed |= talk.fieldId.empty() ? textOf(row, "uid") == talk.peer : textOf(row, "forumId") == talk.peer;
+    EXPECT_FALSE(listed) << "the service removed it";
+    road.go("tap 消息\n");
+    ASSERT_TRUE(road.pumpUntil([&] { return centre(road) && !centre(road)->loading(); }));
+    EXPECT_LT(rowOf(road, talk), 0) << "the message centre";
+    const Json cached = talk.fieldId.empty() ? MVTtirraDataBase::selectMSGListwith(chatUser(), talk.peer, std::nullopt, "")
+                                             : MVTtirraDataBase::selectMSGListwith(chatUser(), "", talk.peer, talk.fieldId);
+    EXPECT_TRUE(cached.empty()) << "its cached messages";
+}
+
+void removeRow(faults::Row& row, const Talk& talk) {
+    // Its chat opened first, so that its messages are cached.
+    row.open = [talk](FaultTable& road) {
+        openTalk(road, talk);
+        leaveTalk(road);
+        onTheMessages(road, talk);
+    };
+    row.act = [talk](FaultTable& road) { swipeAndRemove(road, talk); };
+    row.leave = [](FaultTable& road) { road.go("tap 联系人\n"); };
+    row.check = [talk](FaultTable& road) { removalAgrees(road, talk); };
+}
+
+// Opening the conversation marks it read: the service, the centre's row and the tab agree.
+void readRow(faults::Row& row, const Talk& talk) {
+    row.open = [talk](FaultTable& road) { onTheMessages(road, talk); };
+    row.act = [talk](FaultTable& road) { road.go("tap " + talk.name + "\n"); };
+    row.leave = leaveTalk;
+    row.check = [talk](FaultTable& road) {
+        const Json rows = road.serviceGet("pm/" + chatUser() + "/classify/list", {{"limit", "50"}});
+        long long unread = -1;
+        for (const Json& r : rows)
+            if (talk.fieldId.empty() ? textOf(r, "uid") == talk.peer : textOf(r, "forumId") == talk.peer)
+                unread = integerValue(valueFor(r, "unreadCount"));
+        EXPECT_EQ(unread, 0) << "the service counts it read";
+        onTheMessages(road, talk);
+        ASSERT_TRUE(road.pumpUntil([&] {
+            const int at = rowOf(road, talk);
+            return at >= 0 && integerValue(valueFor(centre(road)->dataArray()[std::size_t(at)], "unreadCount")) == 0;
+        })) << "the message centre shows it read";
+    };
+}
+
+}  // namespace
+
+FAULT_ROW(SendAChatMessageToAStudent, routes::chatSend, "teacher") {
+    row.values = {"1001", "2001"};
+    sendRow(row, kLiMing, "明天记得带尺子");
+}
+
+FAULT_ROW(SendAChatMessageToTheTeacher, routes::chatSend, "student") {
+    row.values = {"2001", "1001"};
+    sendRow(row, kTeacher, "王老师，第三题我会了");
+}
+
+FAULT_ROW(SendAChatMessageInTheClassGroup, routes::chatSend, "teacher") {
+    row.values = {"1001", "501"};
+    sendRow(row, kClassGroupTalk, "家长会几点开始");
+}
+
+FAULT_ROW(DeleteOwnChatMessageToAStudent, routes::chatRemove, "teacher") {
+    deleteRow(row, kLiMing, "这条发错了");
+}
+
+FAULT_ROW(DeleteOwnChatMessageToTheTeacher, routes::chatRemove, "student") {
+    deleteRow(row, kTeacher, "这条我要撤回");
+}
+
+FAULT_ROW(RemoveAConversationFromTheMessageCentre, routes::conversationRemove, "teacher") {
+    row.values = {"1001", "3001"};
+    removeRow(row, kLiMingsParent);
+}
+
+FAULT_ROW(RemoveAConversationFromTheMessageCentreAsAStudent, routes::conversationRemove, "student") {
+    row.values = {"2001", "3001"};
+    removeRow(row, kLiMingsParent);
+}
+
+FAULT_ROW(RemoveAGroupConversationFromTheMessageCentre, routes::conversationRemove, "teacher") {
+    row.values = {"1001", "501"};
+    removeRow(row, kClassGroupTalk);
+}
+
+FAULT_ROW(OpenAnUnreadConversation, routes::conversationRead, "teacher") {
+    row.values = {"1001", "2001"};
+    readRow(row, kLiMing);
+}
+
+FAULT_ROW(OpenAnUnreadConversationAsAStudent, routes::conversationRead, "student") {
+    row.values = {"2001", "3001"};
+    readRow(row, kLiMingsParent);
+}
+
+FAULT_ROW(OpenAnUnreadGroupConversation, routes::conversationRead, "teacher") {
+    row.values = {"1001", "501"};
+    readRow(row, kClassGroupTalk);
+}
+
+// A message whose send reached the service, which closed the connection without taking it,
+// while the app quit: at the next start it is looked for, not found, and offered for
+// sending again; it is never sent again by itself.
+TEST_F(FaultTable, AChatMessageTheServiceNeverTookIsOfferedForResendingAfterAQuit) {
+    const Talk talk = kLiMing;
+    const std::string text = "这条没有送到";
+    const std::string pattern = "services/norvo/pm/%@/send/%@";
+    signInAs("teacher");
+    openTalk(*this, talk);
+    ASSERT_TRUE(settled());
+    service().clearRequests();
+    service().setFault("POST", pattern, Fault(Fault::Outcome::CloseBeforeActing, 2.0, 1));
+    typeAndSend(*this, text);
+    auto sends = [this] {
+        std::size_t n = 0;
+        for (const auto& request : service().requests()) n += request.method == "POST" && request.path == "/services/norvo/pm/1001/send/2001";
+        return n;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return sends() > 0; }));
+    // The program ends with the reply still to come; the service then closes without acting.
+    Application::shared().terminate();
+    HttpRequestOperation::cancelAllOperations();
+    ActionsInFlight::forgetAllForTests();
+    MVTAppDelegate::forgetSharedForTests();
+    app = MVTAppDelegate::sharedAppDelegate();
+    start();
+    ASSERT_TRUE(waitFor([this] { return tabBar() != nullptr; })) << messages.str();
+    ASSERT_TRUE(settled());
+    service().clearFaults();
+    // The lookup found nothing: the person is told, over whatever shows.
+    ASSERT_TRUE(driver->alert());
+    EXPECT_EQ(driver->alert()->title(), "发送失败,请重新发送");
+    driver->pressAlertButton(0);
+
+    EXPECT_EQ(sends(), 1u) << "never sent again by itself";
+    EXPECT_EQ(onService(*this, talk, text), 0u);
+    const auto stored = storedWith(talk, text);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(textOf(stored[0], "issuccess"), "0") << "failed, to be sent again by the person";
+    openTalk(*this, talk);
+    EXPECT_EQ(listedWith(*this, text, "0"), 1u);
+    EXPECT_TRUE(failedMarkShown(*this)) << "its resend mark";
+    EXPECT_EQ(sends(), 1u);
+}

@@ -1,0 +1,453 @@
+// The fault table's rows of contacts, friends and groups, by touch from the contacts tab
+// and the group profile: applying for a friend, removing one, answering an application,
+// creating a group, removing a member, renaming, the message setting, leaving or
+// dismissing a group, and removing an announcement.
+
+#include "app/faults/FaultTable.h"
+
+#include "chat/MVTChatViewController.h"
+#include "contacts/ContactsCacheStore.h"
+#include "contacts/MVTContactListViewController.h"
+#include "contacts/MVTContactViewController.h"
+#include "contacts/MVTGongGaoViewController.h"
+#include "contacts/MVTGroupDetailViewController.h"
+#include "contacts/MVTGroupMemberViewController.h"
+#include "contacts/MVTNewFriendViewController.h"
+#include "contacts/MVTSearchFriendViewController.h"
+#include "contacts/MVTSelectMemberViewController.h"
+#include "me/MVTPersonDetailViewController.h"
+
+#include "platform/ui/NavigationController.h"
+
+using namespace platform;
+
+namespace {
+
+std::string contactsUser() { return MVTAccount::sharedInstance().userId().value_or(""); }
+
+void answerAlerts(FaultTable& road) {
+    while (road.driver->alert()) road.driver->pressAlertButton(0);
+}
+
+template <class Screen>
+std::shared_ptr<Screen> shownTop(FaultTable& road) {
+    return road.shownTop<Screen>();
+}
+
+std::shared_ptr<MVTContactListViewController> contactList(FaultTable& road) {
+    auto tabs = road.tabBar();
+    if (!tabs) return nullptr;
+    for (const auto& stack : tabs->viewControllers()) {
+        auto navigation = stack->asNavigationController();
+        if (!navigation || navigation->viewControllers().empty()) continue;
+        if (auto tab = std::dynamic_pointer_cast<MVTContactViewController>(navigation->viewControllers().front()))
+            return tab->contactListViewController();
+    }
+    return nullptr;
+}
+
+void onTheContacts(FaultTable& road) {
+    road.go("tap 联系人\n");
+    ASSERT_TRUE(road.waitFor([&] {
+        auto list = contactList(road);
+        return list && list->mytableview() && !list->loading();
+    }));
+}
+
+// Back by each screen's own back button until `gone` holds.
+void backUntil(FaultTable& road, const std::function<bool()>& gone) {
+    for (int press = 0; press < 4 && !gone(); ++press) {
+        answerAlerts(road);
+        ASSERT_TRUE(road.driver->goBack());
+        road.driver->settle();
+    }
+    ASSERT_TRUE(gone());
+}
+
+// ---- Friends
+
+bool cachedFriend(const std::string& uid) {
+    auto cache = ContactsCacheStore::readObject(contactsUser());
+    if (!cache) return false;
+    for (const auto& person : valueFor(*cache, "friend"))
+        if (std::to_string(integerValue(valueFor(person, "userId"))) == uid) return true;
+    return false;
+}
+
+bool listedFriend(FaultTable& road, const std::string& uid) {
+    auto list = contactList(road);
+    if (!list) return false;
+    const auto& sections = list->sections();
+    for (std::size_t i = 0; i < sections.count(); ++i) {
+        if (sections.titleAt(i) != "我的好友") continue;
+        for (const auto& person : sections.myFriendArray[i])
+            if (std::to_string(integerValue(valueFor(person, "userId"))) == uid) return true;
+    }
+    return false;
+}
+
+// The profile of a friend, opened from 我的好友 on the contacts tab.
+void openFriendsProfile(FaultTable& road, const std::string& name) {
+    onTheContacts(road);
+    road.go("tap 我的好友\nwait 1\ntap " + name + "\nwait 1\n");
+    ASSERT_TRUE(road.waitFor([&] {
+        auto page = shownTop<MVTPersonDetailViewController>(road);
+        return page && road.driver->byText("更多");
+    })) << road.shownTexts();
+}
+
+void friendRemoveRow(faults::Row& row, const std::string& name, const std::string& uid) {
+    row.open = [name](FaultTable& road) { openFriendsProfile(road, name); };
+    row.act = [](FaultTable& road) {
+        road.go("tap 更多\nwait 1\ntap 删除好友\nwait 1\n");
+        ASSERT_TRUE(road.driver->alert());
+        ASSERT_TRUE(road.driver->pressAlertButton(1));  // "确定"
+    };
+    row.leave = [](FaultTable& road) {
+        backUntil(road, [&] { return !shownTop<MVTPersonDetailViewController>(road); });
+    };
+    row.check = [uid, name](FaultTable& road) {
+        answerAlerts(road);
+        const Json info = road.serviceGet("user/" + contactsUser() + "/space/" + uid + "/info");
+        EXPECT_TRUE(isNoValue(valueFor(info, "friendStatus"))) << "the service: friends no more";
+        EXPECT_FALSE(cachedFriend(uid)) << "the contacts cache";
+        onTheContacts(road);
+        EXPECT_FALSE(listedFriend(road, uid)) << "the contacts list";
+        // Asked again, the service's list agrees.
+        const Json mine = road.serviceGet("pm/" + contactsUser() + "/receivers/group/classify");
+        for (const auto& person : valueFor(mine, "friend"))
+            EXPECT_NE(std::to_string(integerValue(valueFor(person, "userId"))), uid) << "the service's contacts";
+    };
+}
+
+// The add-friend search: "张" finds 张新 first, who is nobody's friend.
+void searchForZhang(FaultTable& road) {
+    onTheContacts(road);
+    road.go("tap +\nwait 1\ntap 添加好友\nwait 1\n");
+    ASSERT_TRUE(road.waitFor([&] { return shownTop<MVTSearchFriendViewController>(road) != nullptr; }));
+    road.go("tap 请输入联系人姓名\ntype 张\ntap 搜索\nwait 2\n");
+    ASSERT_TRUE(road.waitFor([&] {
+        auto search = shownTop<MVTSearchFriendViewController>(road);
+        return search && !search->searchedFriendArray().empty();
+    }));
+}
+
+void friendApplyRow(faults::Row& row, const std::string& script) {
+    row.open = searchForZhang;
+    row.act = [script](FaultTable& road) { road.go("tap 加为好友\nwait 1\ntype " + script + "\ntap 确定\n"); };
+    row.leave = [](FaultTable& road) {
+        backUntil(road, [&] { return !shownTop<MVTSearchFriendViewController>(road); });
+    };
+    row.check = [script](FaultTable& road) {
+        answerAlerts(road);
+        int waiting = 0;
+        for (const auto& application : road.serviceGet("friend/2002/apply/list"))
+            waiting += textOf(application, "post_script") == script;
+        EXPECT_EQ(waiting, 1) << "one application on the service";
+        const Json info = road.serviceGet("user/" + contactsUser() + "/space/2002/info");
+        EXPECT_EQ(textOf(info, "friendStatus"), "0") << "the profile waits for an answer";
+        // Searched again, the row waits for the answer.
+        searchForZhang(road);
+        auto search = shownTop<MVTSearchFriendViewController>(road);
+        ASSERT_TRUE(search);
+        EXPECT_EQ(valueFor(search->searchedFriendArray()[0], "friend_status"), Json(false)) << "the search";
+    };
+}
+
+void openRequests(FaultTable& road) {
+    onTheContacts(road);
+    road.go("tap 新的好友\nwait 1\n");
+    ASSERT_TRUE(road.waitFor([&] {
+        auto requests = shownTop<MVTNewFriendViewController>(road);
+        return requests && !requests->myApplyArray().empty();
+    }));
+}
+
+void answerRow(faults::Row& row, const std::string& friendId, const std::string& uid) {
+    row.open = openRequests;
+    row.act = [](FaultTable& road) { road.go("tap 同意\n"); };
+    row.leave = [](FaultTable& road) {
+        backUntil(road, [&] { return !shownTop<MVTNewFriendViewController>(road); });
+    };
+    row.check = [friendId, uid](FaultTable& road) {
+        answerAlerts(road);
+        for (const auto& application : road.serviceGet("friend/" + contactsUser() + "/apply/list"))
+            EXPECT_NE(textOf(application, "friend_id"), friendId) << "answered on the service";
+        EXPECT_TRUE(cachedFriend(uid)) << "the contacts cache holds the new friend";
+        auto cache = ContactsCacheStore::readObject(contactsUser());
+        int copies = 0;
+        if (cache)
+            for (const auto& person : valueFor(*cache, "friend"))
+                copies += std::to_string(integerValue(valueFor(person, "userId"))) == uid;
+        EXPECT_EQ(copies, 1) << "once";
+        // Opened again, the requests screen no longer lists it.
+        onTheContacts(road);
+        road.go("tap 新的好友\nwait 1\n");
+        ASSERT_TRUE(road.waitFor([&] { return shownTop<MVTNewFriendViewController>(road) != nullptr; }));
+        auto requests = shownTop<MVTNewFriendViewController>(road);
+        ASSERT_TRUE(road.pumpUntil([&] { return road.settled(); }));
+        for (const auto& application : requests->myApplyArray())
+            EXPECT_NE(textOf(application, "friend_id"), friendId) << "the requests screen";
+    };
+}
+
+// ---- Groups
+
+// The group's profile, from its chat opened in the message centre.
+void openGroupProfile(FaultTable& road, const std::string& group) {
+    road.go("tap 消息\nwait 1\ntap " + group + "\nwait 1\n");
+    ASSERT_TRUE(road.waitFor([&] { return road.onTabPresentedTop<MVTChatViewController>() != nullptr; }));
+    road.go("tap 群资料\nwait 1\n");
+    ASSERT_TRUE(road.waitFor([&] {
+        auto profile = road.onTabPresentedTop<MVTGroupDetailViewController>();
+        return profile && !profile->isLoadIng() && !profile->dataDictionary().empty();
+    }));
+}
+
+std::shared_ptr<MVTGroupDetailViewController> profile(FaultTable& road) {
+    return road.onTabPresentedTop<MVTGroupDetailViewController>();
+}
+
+void leaveProfile(FaultTable& road) {
+    backUntil(road, [&] { return !profile(road); });
+    // On to the tabs, past the group's chat, as one goes to another account.
+    road.backToTheTabs();
+}
+
+Json groupData(FaultTable& road, const std::string& forum, const std::string& field) {
+    return road.serviceGet(contactsUser() + "/forum/" + forum + "/" + field + "/data");
+}
+
+bool groupListed(FaultTable& road, const std::string& forum) {
+    for (const auto& group : road.serviceGet("forum/" + contactsUser() + "/list"))
+        if (textOf(group, "id") == forum) return true;
+    return false;
+}
+
+void settingRow(faults::Row& row, const std::string& group, const std::string& forum, const std::string& field,
+                int value, const std::string& text) {
+    row.open = [group](FaultTable& road) { openGroupProfile(road, group); };
+    row.act = [value](FaultTable& road) {
+        road.go("tap 群消息设置:\nwait 1\n");
+        ASSERT_TRUE(road.driver->sheet());
+        ASSERT_TRUE(road.driver->pressSheetButton(value));
+    };
+    row.leave = leaveProfile;
+    row.check = [group, forum, field, value, text](FaultTable& road) {
+        answerAlerts(road);
+        EXPECT_EQ(integerValue(valueFor(groupData(road, forum, field), "set")), value) << "the service";
+        openGroupProfile(road, group);
+        EXPECT_TRUE(road.shows(text)) << "the profile opened again: " << road.shownTexts();
+    };
+}
+
+const char* const kReadingGroup = "读书兴趣小组";
+const char* const kClassGroupName = "三年级一班";
+
+}  // namespace
+
+// ---- Friends
+
+FAULT_ROW(RemoveAFriendOnTheProfileAsAStudent, routes::friendRemove, "student") {
+    friendRemoveRow(row, "王老师", "1001");
+    row.values = {"2001", "1001"};
+}
+
+FAULT_ROW(ApplyForAFriendFoundBySearch, routes::friendApply, "teacher") {
+    row.values = {"1001", "2002"};
+    friendApplyRow(row, "我是王老师");
+}
+
+FAULT_ROW(ApplyForAFriendFoundBySearchAsAStudent, routes::friendApply, "student") {
+    row.values = {"2001", "2002"};
+    friendApplyRow(row, "一起学习吧");
+}
+
+FAULT_ROW(AcceptAFriendRequest, routes::friendApplicationAnswer, "teacher") {
+    answerRow(row, "71", "2103");
+}
+
+FAULT_ROW(AcceptAFriendRequestAsAStudent, routes::friendApplicationAnswer, "student") {
+    answerRow(row, "73", "2004");
+}
+
+// ---- Groups
+
+namespace {
+
+// The picker of "创建群组" on the contacts tab, two people of `section` chosen, 确定(2).
+void createRow(faults::Row& row, const std::string& section, const std::string& first, const std::string& second) {
+    row.open = [section, first, second](FaultTable& road) {
+        onTheContacts(road);
+        road.go("tap +\nwait 1\ntap 创建群组\nwait 2\n");
+        ASSERT_TRUE(road.waitFor([&] {
+            auto picker = shownTop<MVTSelectMemberViewController>(road);
+            return picker && picker->mytableview();
+        }));
+        road.go("tap " + section + "\nwait 1\ntap " + first + "\nwait 1\ntap " + second + "\nwait 1\n");
+    };
+    row.act = [](FaultTable& road) { road.go("tap 确定(2)\n"); };
+    row.leave = [](FaultTable& road) {
+        backUntil(road, [&] {
+            return !shownTop<MVTSelectMemberViewController>(road) && !shownTop<MVTChatViewController>(road);
+        });
+    };
+    row.check = [second](FaultTable& road) {
+        answerAlerts(road);
+        int made = 0;
+        std::string name;
+        for (const auto& group : road.serviceGet("forum/" + contactsUser() + "/list"))
+            if (textOf(group, "name").find(second) != std::string::npos && textOf(group, "fieldId") == "3") {
+                ++made;
+                name = textOf(group, "name");
+            }
+        EXPECT_EQ(made, 1) << "one group on the service";
+        // The group list opened again shows it.
+        onTheContacts(road);
+        road.go("tap 群组\nwait 2\n");
+        EXPECT_TRUE(road.waitFor([&] { return !name.empty() && road.shows(name); })) << road.shownTexts();
+    };
+}
+
+}  // namespace
+
+FAULT_ROW(CreateAGroupOfTwoFriends, routes::groupCreate, "teacher") { createRow(row, "我的好友", "Zoe", "张三"); }
+
+FAULT_ROW(RemoveAMemberFromTheGroup, routes::groupMemberOperate, "teacher") {
+    row.open = [](FaultTable& road) {
+        openGroupProfile(road, kReadingGroup);
+        road.go("tap 陈小雨\nwait 1\n");
+        ASSERT_TRUE(road.waitFor([&] {
+            auto list = road.onTabPresentedTop<MVTGroupMemberViewController>();
+            return list && list->titleArray().size() == 3;
+        }));
+        road.go("tap 管理\nwait 1\ntap 移除群成员\nwait 1\ntap 陈小雨\nwait 1\n");
+    };
+    row.act = [](FaultTable& road) { road.go("tap 确定\n"); };
+    row.leave = [](FaultTable& road) {
+        backUntil(road, [&] { return !road.onTabPresentedTop<MVTGroupMemberViewController>(); });
+        road.backToTheTabs();
+    };
+    row.check = [](FaultTable& road) {
+        answerAlerts(road);
+        bool member = false;
+        for (const auto& id : road.serviceGet("forum/601/user/" + contactsUser() + "/member/uid")) member |= integerValue(id) == 2003;
+        EXPECT_FALSE(member) << "the service";
+        EXPECT_EQ(textOf(groupData(road, "601", "3"), "total"), "2");
+        openGroupProfile(road, kReadingGroup);
+        EXPECT_TRUE(road.shows("群成员 (2)")) << road.shownTexts();
+    };
+}
+
+FAULT_ROW(RemoveAMemberFromTheGroupAsItsAdministrator, routes::groupMemberOperate, "student") {
+    const faults::Row& teacher = faults::rowNamed("RemoveAMemberFromTheGroup");
+    row.open = teacher.open;
+    row.act = teacher.act;
+    row.leave = teacher.leave;
+    row.check = teacher.check;
+}
+
+FAULT_ROW(RenameTheGroup, routes::groupRename, "teacher") {
+    row.open = [](FaultTable& road) { openGroupProfile(road, kReadingGroup); };
+    row.act = [](FaultTable& road) {
+        road.go(std::string("tap ") + kReadingGroup + "\nwait 1\n");
+        ASSERT_TRUE(road.driver->alert());
+        auto field = road.driver->alert()->textFieldAtIndex(0);
+        ASSERT_TRUE(field);
+        ASSERT_TRUE(road.driver->tap(field));
+        while (!field->text().empty()) road.driver->type("\b");
+        road.go("type 周五读书会\ntap 确定\n");
+    };
+    row.leave = leaveProfile;
+    row.check = [](FaultTable& road) {
+        answerAlerts(road);
+        EXPECT_EQ(textOf(groupData(road, "601", "3"), "name"), "周五读书会") << "the service";
+        openGroupProfile(road, kReadingGroup);
+        EXPECT_TRUE(road.shows("周五读书会")) << road.shownTexts();
+    };
+}
+
+FAULT_ROW(DismissTheGroup, routes::groupLeave, "teacher") {
+    row.open = [](FaultTable& road) { openGroupProfile(road, kReadingGroup); };
+    row.act = [](FaultTable& road) {
+        road.go("tap 解散群组\nwait 1\n");
+        ASSERT_TRUE(road.driver->alert());
+        ASSERT_TRUE(road.driver->pressAlertButton(1));  // "确定"
+    };
+    row.leave = leaveProfile;
+    row.check = [](FaultTable& road) {
+        answerAlerts(road);
+        EXPECT_FALSE(groupListed(road, "601")) << "the service";
+        onTheContacts(road);
+        road.go("tap 群组\nwait 2\n");
+        EXPECT_FALSE(road.shows(kReadingGroup)) << "the group list opened again";
+    };
+}
+
+FAULT_ROW(LeaveTheGroup, routes::groupLeave, "student") {
+    row.open = [](FaultTable& road) { openGroupProfile(road, kReadingGroup); };
+    row.act = [](FaultTable& road) {
+        road.go("tap 离开群组\nwait 1\n");
+        ASSERT_TRUE(road.driver->alert());
+        ASSERT_TRUE(road.driver->pressAlertButton(1));  // "确定"
+    };
+    row.leave = leaveProfile;
+    row.check = faults::rowNamed("DismissTheGroup").check;
+}
+
+FAULT_ROW(SetTheGroupsMessages, routes::groupSettings, "teacher") {
+    settingRow(row, kClassGroupName, "501", "1", 2, "屏蔽群消息");
+}
+
+FAULT_ROW(SetTheGroupsMessagesAsAStudent, routes::groupSettings, "student") {
+    settingRow(row, kClassGroupName, "501", "1", 0, "接收消息并提醒");
+}
+
+namespace {
+
+// The announcements of the reading group, opened by the profile's own opening (no control
+// of the composed profile shows them).
+void openNotices(FaultTable& road) {
+    openGroupProfile(road, kReadingGroup);
+    profile(road)->goGonggao();
+    ASSERT_TRUE(road.waitFor([&] {
+        auto list = road.onTabPresentedTop<MVTGongGaoViewController>();
+        return list && !list->dataArray().empty() && !list->refreshing();
+    }));
+}
+
+std::shared_ptr<MVTGongGaoViewController> notices(FaultTable& road) {
+    return road.onTabPresentedTop<MVTGongGaoViewController>();
+}
+
+Json serviceNotices(FaultTable& road) {
+    return valueFor(road.serviceGet("forum/" + contactsUser() + "/601/3/notice/list", {{"limit", "50"}}), "list");
+}
+
+void noticeRemoveRow(faults::Row& row) {
+    row.open = openNotices;
+    row.act = [](FaultTable& road) {
+        auto list = notices(road);
+        ASSERT_TRUE(list);
+        road.go("tap 删除\nwait 1\n");
+        ASSERT_TRUE(road.driver->alert());
+        ASSERT_TRUE(road.driver->pressAlertButton(1));  // "确定"
+    };
+    row.leave = [](FaultTable& road) {
+        backUntil(road, [&] { return !notices(road); });
+        road.backToTheTabs();
+    };
+    row.check = [](FaultTable& road) {
+        answerAlerts(road);
+        const Json left = serviceNotices(road);
+        EXPECT_EQ(left.size(), 16u) << "one announcement fewer on the service";
+        openNotices(road);
+        EXPECT_EQ(textOf(notices(road)->dataArray()[0], "id"), textOf(left[0], "id")) << "the announcements opened again";
+    };
+}
+
+}  // namespace
+
+FAULT_ROW(RemoveAnAnnouncement, routes::groupNoticeRemove, "teacher") { noticeRemoveRow(row); }
+
+FAULT_ROW(RemoveAnAnnouncementAsAnAdministrator, routes::groupNoticeRemove, "student") { noticeRemoveRow(row); }
