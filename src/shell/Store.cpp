@@ -55,7 +55,9 @@ void ActionJournal::setReconciler(const std::string& store, Reconcile reconcile)
 }
 
 void ActionJournal::reconcileFor(const std::string& userId) {
-    for (const auto& [key, entry] : journal().items()) {
+    // The entries as they are now, held for the loop: a reconciler may end entries meanwhile.
+    const nlohmann::json entries = journal();
+    for (const auto& [key, entry] : entries.items()) {
         if (!entry.is_object() || entry.value("user", "") != userId || asked().count(key)) continue;
         auto reconcile = reconcilers().find(entry.value("store", ""));
         if (reconcile == reconcilers().end()) continue;
