@@ -65,7 +65,8 @@ void LessonStore::readComments(const std::string& lessonId, bool openLesson,
 
 bool LessonStore::sendComment(const std::string& lessonId, bool openLesson, const std::string& text,
                               const std::string& replyId, const std::string& fieldText, const Json& shown, Done done) {
-    const std::string actionKey = key("comment", lessonId);
+    // A second tap on the same comment is held back; another comment goes its own way.
+    const std::string actionKey = key("comment", lessonId + "\n" + text);
     if (running_.running(actionKey)) return false;
     const ActionSession session;
     const std::string message = escapeTypedText(text);

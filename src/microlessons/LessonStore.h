@@ -72,7 +72,8 @@ public:
     // Logs one view of the lesson (`moduleType` as the screen has it; none when empty). Its
     // reply changes nothing here, and a lost one is never sent again.
     bool viewed(const std::string& lessonId, const std::string& moduleType);
-    // True while `action` ("comment", "remove", "view") on the item is on its way.
+    // True while `action` ("comment", "remove", "view") on the item is on its way (a
+    // comment's item is the lesson's id, a line feed and the comment's text as given).
     bool running(const std::string& action, const std::string& itemId) const;
 
 private:

@@ -373,7 +373,7 @@ void MVTLessionMovieDetailViewController::sendButton() {
                 self->alert(localized("发送失败,请重新发送"), "", 0, localized("知道了"));
         });
     if (sent) showHUDWithBool(true);
-    else if (!LessonStore::shared().running("comment", textOf(movieDic_, "id"))) shell::showNetworkMessage(0);
+    else if (!LessonStore::shared().running("comment", textOf(movieDic_, "id") + "\n" + message)) shell::showNetworkMessage(0);
 }
 
 void MVTLessionMovieDetailViewController::toSendDeleteCellWith(const std::string& commentId) {
