@@ -134,6 +134,8 @@ void fillStatusRow(faults::Row& row) {
         answerAlerts(road);
         const Json info = road.serviceGet("user/" + FaultTable::me() + "/space/" + FaultTable::me() + "/info");
         EXPECT_EQ(textOf(info, "status"), kSignature) << "the service";
+        // After a start the sign-in reads the account again from the service: waited for.
+        road.pumpUntil([] { return MVTAccount::sharedInstance().status().value_or("") == kSignature; });
         EXPECT_EQ(MVTAccount::sharedInstance().status().value_or(""), kSignature) << "the account record";
         pushOnTheMeTab(road, std::make_shared<MVTPersonalStatusChageViewController>());
         auto editor = road.shown<MVTPersonalStatusChageViewController>();
