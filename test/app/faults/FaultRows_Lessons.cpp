@@ -194,6 +194,8 @@ FAULT_ROW(UploadALessonFromTheLessonList, routes::lessonUpload, "teacher") {
     row.act = [](FaultTable& road) {
         road.go("tap 上传微课\nwait 1\ntap #1\ntap 完成\nwait 1\ntap 请选择课程\nwaitfor 三年级英语\ntap 三年级英语\nwait 1\n"
                 "tap 为这段微课写一个描述吧！\ntype " + std::string(kUploadDescription) + "\ntap 上传\nwait 1\n");
+        // The video is converted off the main thread before its upload goes: waited for.
+        ASSERT_TRUE(road.pumpUntil([&] { return road.actionRequests() > 0; }));
     };
     // Back from the status screen to the list, and from the list to the tabs.
     row.leave = [](FaultTable& road) { road.backToTheTabs(); };
