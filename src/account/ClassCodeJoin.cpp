@@ -244,8 +244,8 @@ void showJoinFailed(const Json& reply, std::weak_ptr<AlertViewDelegate> delegate
         ->show();
 }
 
-bool recordJoinedClassOrTell(const Json& reply) {
-    switch (recordJoinedClass(reply)) {
+bool tellRecorded(Recorded recorded) {
+    switch (recorded) {
         case Recorded::AlreadyJoined:
             showNotice("已加入该班级，重复操作。");
             return false;

@@ -135,9 +135,9 @@ bool refuseEmptyCode(const std::string& code, platform::View& root);
 void offerClassWithCode(ViewViewController& screen, const std::string& code, std::weak_ptr<platform::AlertViewDelegate> delegate);
 // "提示" with the reply's "msg" (or "加入班级失败,请重试") and "确定", answered by `delegate`.
 void showJoinFailed(const platform::Json& reply, std::weak_ptr<platform::AlertViewDelegate> delegate);
-// recordJoinedClass, with the notice for a class already joined or for a reply naming no
-// class. True when the class was joined.
-bool recordJoinedClassOrTell(const platform::Json& reply);
+// The notice for a class already joined or for a reply naming no class (as the account's
+// store recorded the join). True when the class was joined.
+bool tellRecorded(Recorded recorded);
 // Presents the scan screen from `screen`, inside a navigation controller, reporting to
 // `delegate`.
 void presentScanScreen(platform::ViewController& screen, std::weak_ptr<MVTZXingViewControllerDelegate> delegate);

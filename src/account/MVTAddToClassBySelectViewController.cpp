@@ -1,4 +1,6 @@
 #include "account/MVTAddToClassBySelectViewController.h"
+#include "account/AccountStore.h"
+#include "shell/NetworkBanner.h"
 #include "core/Routes.h"
 
 #include "core/MVTAccount.h"
@@ -286,24 +288,19 @@ void MVTAddToClassBySelectViewController::addToClass() {
     const std::string url = joinClassUrl(MVTAccount::sharedInstance().userId().value_or(""), classId_);
     if (url.empty()) return alert(kJoinFailed);
     auto weak = weakAs<MVTAddToClassBySelectViewController>();
-    // The reply is plain text, so it is read as it came.
-    RequestOptions options;
-    options.overlay = false;
-    options.timeout = kJoinTimeout;
-    options.plainReply = true;
     // The application is sent whether or not this screen is still open: its outcome is
-    // told wherever the user now is.
-    options.outlivesScreen = true;
+    // told wherever the user now is, to the person who sent it.
     auto tell = [weak](const std::string& message, long tag) {
         if (auto self = weak.lock()) return self->alert(message, tag);
         AlertView::make(localized("提示"), localized(message), {}, localized("确定"))->show();
     };
-    sendRequest(
-        "GET", url, nullptr, options,
-        [tell](const ServiceReply& reply) {
-            tell(reply.json() == "true" ? "加入班级申请发送成功,请等待管理员审批" : kJoinFailed, kCloseAlertTag);
-        },
-        [tell] { tell(kJoinFailed, 0); });
+    const bool sent = AccountStore::shared().joinClassById(classId_, [tell](const AccountOutcome& outcome) {
+        if (!outcome.current) return;
+        if (outcome.kind == AccountOutcome::Kind::Failed) return tell(kJoinFailed, 0);
+        tell(outcome.kind == AccountOutcome::Kind::Done ? "加入班级申请发送成功,请等待管理员审批" : kJoinFailed,
+             kCloseAlertTag);
+    });
+    if (!sent && !AccountStore::shared().running("class")) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
 void MVTAddToClassBySelectViewController::showHUDWithBool(bool show) {

@@ -1,4 +1,6 @@
 #include "account/MVTAddToClassViewController.h"
+#include "account/AccountStore.h"
+#include "shell/NetworkBanner.h"
 
 #include "shell/InternationalControl.h"
 
@@ -71,26 +73,28 @@ void MVTAddToClassViewController::addToClass() {
 void MVTAddToClassViewController::sureToAddToClass() {
     const std::string code = form_.codeField->text();
     if (refuseEmptyCode(code, *view())) return;
+    // A code that cannot be one path segment names no class to join.
+    if (joinUrl(code).empty()) return;
     auto weak = weakAs<MVTAddToClassViewController>();
-    sendJsonGet(
-        *this, joinUrl(code),
-        [weak](const Json& reply) {
-            if (isNoReply(reply)) return;
-            // This screen judges a join by "success" alone. A join is the account's: it
-            // is recorded and told also when the screen was left before the reply.
-            auto self = weak.lock();
-            if (ServiceReply::fromJson(reply).succeeded()) {
-                successGetClassIdWith(self, reply);
-                return;
-            }
-            showJoinFailed(reply, self ? self->weakAs<AlertViewDelegate>() : std::weak_ptr<AlertViewDelegate>());
-        },
-        [] {}, {}, true);
+    // A join is the account's: the store records it, and it is told also when the screen
+    // was left before the reply (to the person who joined only).
+    const bool sent = AccountStore::shared().joinClassByCode(code, false, [weak](const AccountOutcome& outcome) {
+        using Kind = AccountOutcome::Kind;
+        if (!outcome.current || outcome.kind == Kind::Empty || outcome.kind == Kind::Failed) return;
+        auto self = weak.lock();
+        // This screen judges a join by "success" alone.
+        if (outcome.kind == Kind::Done) {
+            successGetClassIdWith(self, outcome.recorded);
+            return;
+        }
+        showJoinFailed(outcome.reply, self ? self->weakAs<AlertViewDelegate>() : std::weak_ptr<AlertViewDelegate>());
+    });
+    if (!sent && !AccountStore::shared().running("code")) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
 void MVTAddToClassViewController::successGetClassIdWith(const std::shared_ptr<MVTAddToClassViewController>& screen,
-                                                        const Json& reply) {
-    if (!recordJoinedClassOrTell(reply)) return;
+                                                        class_code_join::Recorded recorded) {
+    if (!tellRecorded(recorded)) return;
     // Its button leaves the screen, while there is one.
     auto joined = AlertView::make(localized("提示"), "班级加入成功",
                                   screen ? screen->weakAs<AlertViewDelegate>() : std::weak_ptr<AlertViewDelegate>(),

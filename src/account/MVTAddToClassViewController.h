@@ -46,7 +46,7 @@ public:
     // A join the service took: recorded in the account and told; the alert's button leaves
     // `screen` while it lives.
     static void successGetClassIdWith(const std::shared_ptr<MVTAddToClassViewController>& screen,
-                                      const platform::Json& reply);
+                                      class_code_join::Recorded recorded);
     void toZXing();
     void doNotKnowTheClassCode();
 

@@ -1,4 +1,6 @@
 #include "account/MVTInterClassViewController.h"
+#include "account/AccountStore.h"
+#include "shell/NetworkBanner.h"
 
 #include "account/MVTSearchSchoolViewController.h"
 #include "core/MVTAccount.h"
@@ -108,48 +110,41 @@ void MVTInterClassViewController::addToClass() {
 void MVTInterClassViewController::toDone() {
     const std::string code = form_.codeField->text();
     if (refuseEmptyCode(code, *view())) return;
+    // A code that cannot be one path segment names no class to join.
+    if (joinUrl(code).empty()) return;
     auto weak = weakAs<MVTInterClassViewController>();
-    sendJsonGet(
-        *this, joinUrl(code),
-        [weak](const Json& reply) {
-            auto self = weak.lock();
-            if (!self) {
-                // Left before the reply: a class joined is still the account's (recorded
-                // and told); the rest is this screen's flow.
-                if (isNoReply(reply) || needsApproval(reply)) return;
-                if (ServiceReply::fromJson(reply).succeeded())
-                    recordJoinedClassOrTell(reply);
-                else
-                    showJoinFailed(reply, {});
-                return;
-            }
-            self->showHUDWithBool(false);
-            if (isNoReply(reply)) return;
-            if (needsApproval(reply)) {
-                auto pending =
-                    AlertView::make("加入的学校正在审核", "", self->weakAs<AlertViewDelegate>(), localized("确定"));
-                pending->setTag(static_cast<int>(kApprovalAlertTag));
-                pending->show();
-                return;
-            }
-            if (ServiceReply::fromJson(reply).succeeded()) {
-                self->successGetClassIdWith(reply);
-                return;
-            }
-            // Neither approval nor success: the service's reason, or at least that it failed.
-            showJoinFailed(reply, self->weakAs<AlertViewDelegate>());
-        },
-        [weak] {
-            if (auto self = weak.lock()) self->showHUDWithBool(false);
-        },
-        [weak] {
-            if (auto self = weak.lock()) self->showHUDWithBool(true);
-        },
-        true);
+    const bool sent = AccountStore::shared().joinClassByCode(code, true, [weak](const AccountOutcome& outcome) {
+        using Kind = AccountOutcome::Kind;
+        auto self = weak.lock();
+        if (self) self->showHUDWithBool(false);
+        // Told to the person who joined only; the store has recorded a class joined.
+        if (!outcome.current || outcome.kind == Kind::Empty || outcome.kind == Kind::Failed) return;
+        if (!self) {
+            // Left before the reply: a class joined is still told; the rest is this
+            // screen's flow.
+            if (outcome.kind == Kind::Done) tellRecorded(outcome.recorded);
+            else if (outcome.kind == Kind::Refused) showJoinFailed(outcome.reply, {});
+            return;
+        }
+        if (outcome.kind == Kind::Pending) {
+            auto pending = AlertView::make("加入的学校正在审核", "", self->weakAs<AlertViewDelegate>(), localized("确定"));
+            pending->setTag(static_cast<int>(kApprovalAlertTag));
+            pending->show();
+            return;
+        }
+        if (outcome.kind == Kind::Done) {
+            self->successGetClassIdWith(outcome.recorded);
+            return;
+        }
+        // Neither approval nor success: the service's reason, or at least that it failed.
+        showJoinFailed(outcome.reply, self->weakAs<AlertViewDelegate>());
+    });
+    if (sent) showHUDWithBool(true);
+    else if (!AccountStore::shared().running("code")) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
-void MVTInterClassViewController::successGetClassIdWith(const Json& reply) {
-    if (!recordJoinedClassOrTell(reply)) return;
+void MVTInterClassViewController::successGetClassIdWith(class_code_join::Recorded recorded) {
+    if (!tellRecorded(recorded)) return;
     if (isLogining_) {
         if (auto session = AccountSession::shared()) session->userGetLogin();
     } else {

@@ -58,7 +58,7 @@ public:
     // The confirmed join.
     void toDone();
     // A join the service accepted: the class goes into the account and the saved user.
-    void successGetClassIdWith(const platform::Json& reply);
+    void successGetClassIdWith(class_code_join::Recorded recorded);
     // "扫描二维码": presents the scan screen.
     void toZXing();
     // "无法获取班级编号,经审核加入": pushes the join-by-choice screen.

@@ -1,4 +1,6 @@
 #include "account/MVTPerfectInfoViewController.h"
+#include "account/AccountStore.h"
+#include "shell/NetworkBanner.h"
 #include "core/Routes.h"
 
 #include "account/RegisterForm.h"
@@ -209,46 +211,48 @@ void MVTPerfectInfoViewController::toDone() {
         mindErr(failed);
         return;
     }
-    // The role is one path segment: escaped like any other value put into a path.
-    RequestOptions options;
-    options.timeout = kRequestTimeout;
     std::weak_ptr<MVTPerfectInfoViewController> weak =
         std::static_pointer_cast<MVTPerfectInfoViewController>(shared_from_this());
-    sendRequest(
-        "POST", routes::registerUser.urlOfSegments({percentEscape(registerRole_)}), registerParameters(),
-        options,
-        [weak](const ServiceReply& reply) {
-            if (auto self = weak.lock()) self->handleRegisterReply(reply.json());
-        },
-        [weak] {
-            if (auto self = weak.lock()) self->mindErr(kRegisterFailed);
+    const std::string userName = accountStr_, password = passwordStr_;
+    const bool sent = AccountStore::shared().registerUser(
+        registerRole_, registerParameters(), userName, password,
+        [weak, userName, password](const AccountOutcome& outcome) {
+            auto self = weak.lock();
+            if (self) self->showHUDWithBool(false);
+            // Somebody signed in meanwhile: the new account is not signed in over them.
+            if (!outcome.current) return;
+            if (outcome.kind == AccountOutcome::Kind::Done) {
+                // The new account signs in, whether or not this screen is still open.
+                if (self) self->closeRegistration();
+                if (auto session = AccountSession::shared())
+                    session->firstRegisterToHomeWith(outcome.reply, userName, password);
+                return;
+            }
+            if (self) self->handleRegisterOutcome(outcome);
         });
+    if (sent) showHUDWithBool(true);
+    else if (!AccountStore::shared().running("register")) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
-void MVTPerfectInfoViewController::handleRegisterReply(const Json& reply) {
-    if (reply.is_null()) return;
-    if (serviceTrue(valueFor(reply, "approve"))) {
+void MVTPerfectInfoViewController::handleRegisterOutcome(const AccountOutcome& outcome) {
+    switch (outcome.kind) {
+    case AccountOutcome::Kind::Pending: {
         auto alert = AlertView::make(kApprovalTitle, "", weakAs<AlertViewDelegate>(), localized("确定"));
         alert->setTag(kApprovalAlertTag);
         alert->show();
         return;
     }
-    const Json& success = valueFor(reply, "success");
-    if (MVTPublicMethod::stringIsClassNull(success)) {
-        // Without "success" the reply is the new account. One that lacks a usable name,
-        // user id or role cannot be signed in: it would leave a saved user nobody can use.
-        if (AccountSession::signInReplyIsRefused(reply)) {
-            mindErr(kRegisterFailed);
-            return;
-        }
-        const Json account = reply;
-        const std::string userName = accountStr_, password = passwordStr_;
-        closeRegistration();
-        if (auto session = AccountSession::shared()) session->firstRegisterToHomeWith(account, userName, password);
+    case AccountOutcome::Kind::Refused:
+        mindErr(ServiceReply::fromJson(outcome.reply).messageOr(kRegisterFailed));
+        return;
+    case AccountOutcome::Kind::Failed:
+        // A reply without "success" that is no account to sign in, or none at all.
+        mindErr(kRegisterFailed);
+        return;
+    case AccountOutcome::Kind::Done:
+    case AccountOutcome::Kind::Empty:
         return;
     }
-    const ServiceReply answer = ServiceReply::fromJson(reply);
-    if (answer.refused()) mindErr(answer.messageOr(kRegisterFailed));
 }
 
 void MVTPerfectInfoViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {

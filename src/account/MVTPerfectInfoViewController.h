@@ -22,6 +22,8 @@ class ProgressHUD;
 // or the parent access code (parents), and sends "register/<role>". The reply either is
 // the new account, which is signed in at once, or says that the school must approve
 // first, and the user goes back to the login screen.
+struct AccountOutcome;
+
 class MVTPerfectInfoViewController : public ViewViewController,
                                      public platform::TextFieldDelegate,
                                      public platform::AlertViewDelegate,
@@ -88,7 +90,7 @@ private:
     // The first check that fails, or the empty text.
     std::string firstFailedCheck();
     platform::Json registerParameters() const;
-    void handleRegisterReply(const platform::Json& reply);
+    void handleRegisterOutcome(const AccountOutcome& outcome);
     // The registration stack was presented over the login screen; it goes before the
     // window's root changes.
     void closeRegistration();

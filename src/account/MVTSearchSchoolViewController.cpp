@@ -1,4 +1,6 @@
 #include "account/MVTSearchSchoolViewController.h"
+#include "account/AccountStore.h"
+#include "shell/NetworkBanner.h"
 #include "core/Routes.h"
 
 #include "core/MVTAccount.h"
@@ -34,11 +36,6 @@ constexpr double kRowHeight = 44;
 const Color kGreen = Color::rgb255(76, 184, 79);
 const Color kNameColor = Color::rgb255(60, 60, 60);
 const Color kLineColor = Color::rgb255(216, 217, 222);
-
-// The approval flag of a join reply: "1" or "true".
-bool needsApproval(const Json& reply) {
-    return serviceTrue(valueFor(reply, "approve"));
-}
 
 }  // namespace
 
@@ -288,29 +285,34 @@ void MVTSearchSchoolViewController::didSelectWhichSchoolIdWith(const std::string
             ->show();
         return;
     }
-    RequestOptions options;
-    options.timeout = kRequestTimeout;
     auto weak = weakAs<MVTSearchSchoolViewController>();
-    sendRequest("GET", url, nullptr, options, [weak, schoolId](const ServiceReply& reply) {
-        if (auto self = weak.lock()) self->handleJoinReply(reply.json(), schoolId);
+    // The school goes into the account record in the store, whether or not this screen is
+    // still open; the rest is told here, to the person who joined.
+    const bool sent = AccountStore::shared().joinSchool(schoolId, [weak](const AccountOutcome& outcome) {
+        auto self = weak.lock();
+        if (!self) return;
+        // Somebody else signed in meanwhile: only the overlay goes.
+        if (!outcome.current) return self->showHUDWithBool(false);
+        self->handleJoinOutcome(outcome);
     });
+    if (sent) showHUDWithBool(true);
+    else if (!AccountStore::shared().running("school")) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
-void MVTSearchSchoolViewController::handleJoinReply(const Json& reply, const std::string& schoolId) {
-    if (needsApproval(reply)) {
+void MVTSearchSchoolViewController::handleJoinOutcome(const AccountOutcome& outcome) {
+    showHUDWithBool(false);
+    if (outcome.kind == AccountOutcome::Kind::Failed) return;
+    if (outcome.kind == AccountOutcome::Kind::Pending) {
         auto pending = AlertView::make("加入的学校正在审核", "", weakAs<AlertViewDelegate>(), localized("确定"));
         pending->setTag(static_cast<int>(kApprovalAlertTag));
         pending->show();
         return;
     }
-    // Joined only when "success" reads as the integer 1 (any other yes is not this route's).
-    if (integerValue(valueFor(reply, "success")) == 1) {
-        MVTAccount& account = MVTAccount::sharedInstance();
-        account.setSchoolId(schoolId);
-        rewriteSavedUserFromAccount();
+    if (outcome.kind == AccountOutcome::Kind::Done) {
         if (auto session = AccountSession::shared()) session->userGetLogin();
         return;
     }
+    const Json& reply = outcome.reply;
     // Neither approval nor success: say so, with the service's reason when it gave one.
     std::string reason;
     for (const char* key : {"msg", "message"}) {

@@ -28,6 +28,8 @@ public:
 //   delegate and the screen pops; nothing is sent;
 // - join mode (setIsLogining(true)): the user joins the chosen school; on success the
 //   account's school id and the saved user change and sign-in continues.
+struct AccountOutcome;
+
 class MVTSearchSchoolViewController : public ViewViewController,
                                       public platform::TextFieldDelegate,
                                       public platform::TableViewDataSource,
@@ -92,7 +94,7 @@ public:
     static std::string joinSchoolUrl(const std::string& userId, const std::string& schoolId);
 
 private:
-    void handleJoinReply(const platform::Json& reply, const std::string& schoolId);
+    void handleJoinOutcome(const AccountOutcome& outcome);
 
     bool isLogining_ = false;
     bool isRegistering_ = false;

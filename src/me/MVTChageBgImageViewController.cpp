@@ -2,7 +2,9 @@
 #include "core/Routes.h"
 
 #include "me/MVTTimeSpaceViewController.h"
+#include "me/SettingsStore.h"
 #include "me/SpaceShared.h"
+#include "shell/NetworkBanner.h"
 
 #include "shell/InternationalControl.h"
 
@@ -112,38 +114,23 @@ void MVTChageBgImageViewController::changeHeadImage(const ImageRef& image) {
     const std::string bytes = MVTPublicMethod::imageData(MVTPublicMethod::scale(image, image->size()));
     const std::string fileName = "来自" + percentEscape(MVTPublicMethod::currentDevicemodel()) + "的空间背景图.png";
     std::weak_ptr<MVTChageBgImageViewController> weak = weakAs<MVTChageBgImageViewController>();
-    auto failed = [weak] {
-        if (auto self = weak.lock()) space::showOverlay(self->HUD_, self->view(), false);
-        AlertView::make(localized("提示"), localized("更换空间背景失败,请重新更改"), {}, "确定")->show();
-    };
-    const auto path = routes::coverUpload.path({me});
-    RequestOptions options = space::requestOptions(space::kUploadTimeout);
-    // The reply is the new cover version as a bare text.
-    options.plainReply = true;
-    options.multipart = [&](HttpMultipartForm& form) {
-        form.appendPart("image", fileName, "application/octet-stream", bytes);
-    };
-    const bool sent = space::send(
-        *this, "POST", path, nullptr, options,
-        [weak, me, image, failed](const ServiceReply& reply) {
+    // The cover and its version are kept by the store, whether or not this screen is still
+    // open when the reply comes.
+    const bool sent = SettingsStore::shared().uploadCover(
+        "", bytes, fileName, image->jpegData(1.0), [weak](const SettingsOutcome& outcome) {
             auto self = weak.lock();
-            if (!self) return;
-            const std::string body = reply.json().is_string() ? reply.json().get<std::string>() : std::string();
-            // A JSON answer with a false "success" is a refusal, never a cover version.
-            if (space::uploadRefused(body)) {
-                failed();
-                return;
+            if (self) space::showOverlay(self->HUD_, self->view(), false);
+            if (outcome.kind == SettingsOutcome::Kind::Done) {
+                if (self) self->backButtonClick();
+            } else if (outcome.current) {
+                AlertView::make(localized("提示"), localized("更换空间背景失败,请重新更改"), {}, "确定")->show();
             }
-            space::showOverlay(self->HUD_, self->view(), false);
-            UserDefaults::standard().setString(MVTTimeSpaceViewController::coverVersionKey(me), body);
-            UserDefaults::standard().synchronize();
-            writeFileAtomically(MVTTimeSpaceViewController::coverFile(me), image->jpegData(1.0));
-            self->backButtonClick();
-        },
-        failed);
+        });
     if (sent) {
         space::showOverlay(HUD_, view(), true);
         HUD_->setLabelText(localized("正在更换空间背景"));
+    } else if (!SettingsStore::shared().running("cover")) {
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
     }
 }
 

@@ -1,7 +1,9 @@
 #include "me/MVTPersonalSpaceSettingViewController.h"
 #include "core/Routes.h"
 
+#include "me/SettingsStore.h"
 #include "me/SpaceShared.h"
+#include "shell/NetworkBanner.h"
 
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
@@ -90,33 +92,22 @@ void MVTPersonalSpaceSettingViewController::toSetNewSetting(int code) {
     if (isLoadIng_) return;
     isLoadIng_ = true;
     std::weak_ptr<MVTPersonalSpaceSettingViewController> weak = weakAs<MVTPersonalSpaceSettingViewController>();
-    auto failed = [weak] {
-        if (auto self = weak.lock()) {
+    const bool sent = SettingsStore::shared().updateSpaceAccess(code, [weak](const SettingsOutcome& outcome) {
+        auto self = weak.lock();
+        if (self) {
             self->showHUDWithBool(false);
             self->isLoadIng_ = false;
         }
-        AlertView::make(localized("提示"), localized("设置失败,请重新设置"), {}, localized("确定"))->show();
-    };
-    const auto path = routes::spaceAccessUpdate.path({space::currentUserId()});
-    RequestOptions options = space::requestOptions(space::kUploadTimeout);
-    options.plainReply = true;
-    options.multipart = [code](HttpMultipartForm& form) { form.appendPart("set", std::to_string(code)); };
-    const bool sent = space::send(
-        *this, "POST", path, nullptr, options,
-        [weak, failed](const ServiceReply& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            if (space::uploadRefused(reply.json().is_string() ? reply.json().get<std::string>() : std::string())) {
-                failed();
-                return;
-            }
-            self->showHUDWithBool(false);
-            self->isLoadIng_ = false;
-            self->myTable_->reloadData();
-        },
-        failed);
-    if (sent)
+        if (outcome.kind == SettingsOutcome::Kind::Done) {
+            if (self) self->myTable_->reloadData();
+        } else if (outcome.current) {
+            AlertView::make(localized("提示"), localized("设置失败,请重新设置"), {}, localized("确定"))->show();
+        }
+    });
+    if (sent) {
         showHUDWithBool(true);
-    else
+    } else {
         isLoadIng_ = false;
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+    }
 }

@@ -1,7 +1,9 @@
 #include "me/MVTPersonalStatusChageViewController.h"
 #include "core/Routes.h"
 
+#include "me/SettingsStore.h"
 #include "me/SpaceShared.h"
+#include "shell/NetworkBanner.h"
 
 #include "shell/InternationalControl.h"
 
@@ -172,16 +174,20 @@ void MVTPersonalStatusChageViewController::sendStatus() {
 void MVTPersonalStatusChageViewController::makeSureToPostStatus() {
     const std::string text = statusTextView_->text();
     std::weak_ptr<MVTPersonalStatusChageViewController> weak = weakAs<MVTPersonalStatusChageViewController>();
-    space::sendMultipart(
-        routes::statusUpdate.path({space::currentUserId()}),
-        [&](HttpMultipartForm& form) { form.appendPart("text", text); }, HUD_, view(),
-        [weak, text](const std::string&) {
-            MVTAccount::sharedInstance().setStatus(text);
-            auto self = weak.lock();
-            if (!self) return;
-            if (auto* navigation = self->navigationController()) navigation->popViewController(true);
-        },
-        [] { showSignatureAlert("发送失败,请重新发送", "确定"); });
+    // The account record takes the signature in the store, whether or not this screen is
+    // still open by then.
+    const bool sent = SettingsStore::shared().updateStatus(text, [weak](const SettingsOutcome& outcome) {
+        auto self = weak.lock();
+        if (self) self->showHUDWithBool(false);
+        if (outcome.kind == SettingsOutcome::Kind::Done) {
+            if (self)
+                if (auto* navigation = self->navigationController()) navigation->popViewController(true);
+            return;
+        }
+        if (outcome.current) showSignatureAlert("发送失败,请重新发送", "确定");
+    });
+    if (sent) showHUDWithBool(true);
+    else if (!SettingsStore::shared().running("status")) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
 void MVTPersonalStatusChageViewController::showHUDWithBool(bool show) { space::showOverlay(HUD_, view(), show); }

@@ -1,6 +1,7 @@
 #include "me/MVTPrivacySettingViewController.h"
 #include "core/Routes.h"
 
+#include "me/SettingsStore.h"
 #include "me/SpaceShared.h"
 
 #include "shell/InternationalControl.h"
@@ -46,6 +47,9 @@ void MVTPrivacySettingViewController::viewDidLoad() {
         if (auto self = weak.lock()) self->goback();
     });
     navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(back));
+    settingsToken_ = SettingsStore::shared().observe([weak](const SettingsChange& change) {
+        if (auto self = weak.lock()) self->settingsChanged(change);
+    });
     initmyTable();
     netGetData();
 }
@@ -94,38 +98,25 @@ void MVTPrivacySettingViewController::netGetData() {
 }
 
 void MVTPrivacySettingViewController::changPrivaacy(const Json& values) {
-    Json parameters = Json::object();
-    if (values.contains("spacePrivacy")) {
-        parameters["spacePrivacy"] = textOf(values, "spacePrivacy");
-        if (values.contains("messagePrivacy")) parameters["messagePrivacy"] = textOf(values, "messagePrivacy");
-    }
+    // The saved values come back as the store's change; the outcome says only what this
+    // screen shows.
     std::weak_ptr<MVTPrivacySettingViewController> weak = weakAs<MVTPrivacySettingViewController>();
-    auto failed = [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->showHUD(false);
-        showFailedBanner();
-    };
-    const auto path = routes::privacyUpdate.path({space::currentUserId()});
-    const bool sent = space::send(
-        *this, "POST", path, parameters, space::requestOptions(),
-        [weak, parameters](const ServiceReply& answer) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->showHUD(false);
-            const Json& reply = answer.json();
-            if (!reply.is_object() || reply.empty()) return;
-            if (answer.succeeded()) {
-                if (!self->myDict_) self->myDict_ = Json::object();
-                for (const auto& [key, value] : parameters.items()) (*self->myDict_)[key] = value;
-                self->initmyTable();
-                return;
-            }
-            const Json& message = valueFor(reply, "message");
-            showPrivacyAlert(MVTPublicMethod::stringIsClassNull(message) ? localized("隐私权限获取失败") : textOf(message));
-        },
-        failed);
+    const bool sent = SettingsStore::shared().updatePrivacy(values, [weak](const SettingsOutcome& outcome) {
+        if (auto self = weak.lock()) self->showHUD(false);
+        if (!outcome.current) return;
+        if (outcome.kind == SettingsOutcome::Kind::Failed) showFailedBanner();
+        if (outcome.kind == SettingsOutcome::Kind::Refused)
+            showPrivacyAlert(outcome.message.empty() ? localized("隐私权限获取失败") : outcome.message);
+    });
     if (sent) showHUD(true);
+    else if (!SettingsStore::shared().running("privacy")) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+}
+
+void MVTPrivacySettingViewController::settingsChanged(const SettingsChange& change) {
+    if (change.kind != SettingsChange::Kind::Privacy || change.userId != space::currentUserId()) return;
+    if (!myDict_) myDict_ = Json::object();
+    for (const auto& [key, value] : change.values.items()) (*myDict_)[key] = value;
+    initmyTable();
 }
 
 int MVTPrivacySettingViewController::tickedRow() const {

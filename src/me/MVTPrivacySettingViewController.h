@@ -20,6 +20,8 @@ class myTableView;
 // shows the code 3 minus its index: 学校中所有用户 (3), 班级成员及好友 (2), 仅好友 (1),
 // 仅自己 (0). Pushed from a space with the view's accessibility hint "personalSpace"
 // (back pops), otherwise back dismisses.
+struct SettingsChange;
+
 class MVTPrivacySettingViewController : public ViewViewController,
                                         public platform::TableViewDataSource,
                                         public platform::TableViewDelegate {
@@ -53,6 +55,9 @@ public:
 
 private:
     void showHUD(bool show);
+    // A change of the settings' store: the saved privacy moves the tick.
+    void settingsChanged(const SettingsChange& change);
+    std::shared_ptr<void> settingsToken_;
 
     std::optional<platform::Json> myDict_;
     std::vector<std::string> titleArray_;

@@ -4,6 +4,7 @@
 #include "me/MVTChageBgImageViewController.h"
 #include "me/MVTPersonDetailViewController.h"
 #include "me/MVTPrivacySettingViewController.h"
+#include "me/SettingsStore.h"
 #include "me/SpaceShared.h"
 
 #include "contacts/ContactsShared.h"
@@ -50,13 +51,6 @@ namespace {
 
 constexpr std::size_t kCoverByteLimit = 8u * 1024 * 1024;
 
-// Each owner's cover changes in turn (a fetch of the service's cover, a cover the owner
-// chose); only the latest change may write the file and its version, so a fetch that lands
-// after a newer change is dropped. Touched on the main thread only.
-unsigned& coverChangeOf(const std::string& owner) {
-    static std::map<std::string, unsigned> changes;
-    return changes[owner];
-}
 
 std::string pageText(int page) { return std::to_string(page); }
 
@@ -99,6 +93,9 @@ void MVTTimeSpaceViewController::viewDidLoad() {
         auto weak = weakAs<MVTTimeSpaceViewController>();
         postChanges_ = PostStore::shared().observe([weak](const PostChange& change) {
             if (auto self = weak.lock()) self->postsChanged(change);
+        });
+        settingsChanges_ = SettingsStore::shared().observe([weak](const SettingsChange& change) {
+            if (auto self = weak.lock()) self->settingsChanged(change);
         });
     }
     view()->setBackgroundColor(Color::white(0.961));
@@ -411,7 +408,7 @@ void MVTTimeSpaceViewController::fetchCover(const std::string& version) {
     const std::string url = routes::spaceCover.url({owner});
     const std::string file = coverFile(owner);
     std::weak_ptr<MVTTimeSpaceViewController> weak = weakAs<MVTTimeSpaceViewController>();
-    const unsigned change = ++coverChangeOf(owner);
+    const unsigned change = ++SettingsStore::coverChange(owner);
     dispatchBackground([weak, url, file, owner, version, change] {
         HttpResponse response = HttpEngine::shared().fetch(UrlRequest(url), kCoverByteLimit);
         ImageRef image = response.ok() ? Image::imageWithData(response.body) : nullptr;
@@ -419,7 +416,7 @@ void MVTTimeSpaceViewController::fetchCover(const std::string& version) {
         // Kept as a JPEG of the whole quality, whatever form the service sent it in.
         auto jpeg = std::make_shared<std::string>(image->jpegData(1.0));
         dispatchMain([weak, image, owner, version, change, file, jpeg] {
-            if (coverChangeOf(owner) != change || !writeFileAtomically(file, *jpeg)) return;
+            if (SettingsStore::coverChange(owner) != change || !writeFileAtomically(file, *jpeg)) return;
             UserDefaults::standard().setString(coverVersionKey(owner), version);
             UserDefaults::standard().synchronize();
             if (auto screen = weak.lock())
@@ -449,48 +446,33 @@ void MVTTimeSpaceViewController::cancelCoverChange() {
 }
 
 void MVTTimeSpaceViewController::confirmCoverChange() {
-    const std::string me = space::currentUserId();
-    const std::string url = routes::coverUpload.url({me});
-    auto client = MVTPublicMethod::clientWithUrl(url);
-    if (!client) {
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-        return;
-    }
-    UrlRequest request = client->multipartFormRequestWithMethod("POST", url, Json{{"front", imageId_}}, {});
-    request.setTimeoutInterval(kCoverUploadTimeout);
-    showHUD(true);
-    HUD_->setLabelText(localized("正在更换空间背景"));
     std::weak_ptr<MVTTimeSpaceViewController> weak = weakAs<MVTTimeSpaceViewController>();
-    auto operation = client->HTTPRequestOperationWithRequest(
-        std::move(request),
-        [weak, me](HttpRequestOperation&, const std::string& body) {
+    // The store keeps the cover and its version, and its change redraws the header.
+    const bool sent = SettingsStore::shared().uploadCover(
+        imageId_, "", "", imageData_, [weak](const SettingsOutcome& outcome) {
             auto screen = weak.lock();
-            if (!screen) return;
-            screen->showHUD(false);
-            // A JSON answer with a false "success" is a refusal, never a cover version.
-            const Json parsed = Json::parse(body, nullptr, false);
-            const ServiceReply answer = ServiceReply::fromJson(parsed);
-            if (answer.hasSuccess() && !answer.succeeded()) {
+            if (screen) screen->showHUD(false);
+            if (outcome.kind == SettingsOutcome::Kind::Done) {
+                if (!screen) return;
+                screen->setTitle(localized("个人空间"));
+                screen->isScanBackGround_ = false;
+                screen->rebuildNavigationBar();
+                screen->showConfirmBar(false);
+            } else if (outcome.current) {
                 AlertView::make(localized("提示"), "更换空间背景失败,请重新更改", {}, "确定")->show();
-                return;
             }
-            ++coverChangeOf(me);
-            UserDefaults::standard().setString(coverVersionKey(me), body);
-            UserDefaults::standard().synchronize();
-            writeFileAtomically(coverFile(screen->ownerId()), screen->imageData_);
-            screen->setTitle(localized("个人空间"));
-            screen->isScanBackGround_ = false;
-            screen->headView_->setBgImage(screen->imageData_);
-            screen->rebuildNavigationBar();
-            screen->showConfirmBar(false);
-        },
-        [weak](HttpRequestOperation&, const HttpError&) {
-            auto screen = weak.lock();
-            if (!screen) return;
-            screen->showHUD(false);
-            AlertView::make(localized("提示"), "更换空间背景失败,请重新更改", {}, "确定")->show();
         });
-    operation->start();
+    if (sent) {
+        showHUD(true);
+        HUD_->setLabelText(localized("正在更换空间背景"));
+    } else if (!SettingsStore::shared().running("cover")) {
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+    }
+}
+
+void MVTTimeSpaceViewController::settingsChanged(const SettingsChange& change) {
+    if (change.kind != SettingsChange::Kind::Cover || change.userId != ownerId() || isScanBackGround_) return;
+    headView_->setBgImage(change.picture);
 }
 
 // ---- Friend application

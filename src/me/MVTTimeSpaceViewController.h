@@ -44,6 +44,8 @@ class MVTChageBgImageViewController;
 // In the own space the settings button opens the privacy screen and the cover starts a
 // cover change through the cover chooser, which hands back a preview to confirm here. In
 // another user's space an add-friend button shows when the two users are not related.
+struct SettingsChange;
+
 class MVTTimeSpaceViewController : public ViewViewController,
                                    public platform::TableViewDataSource,
                                    public platform::TableViewDelegate,
@@ -166,6 +168,9 @@ private:
     // A change of a post from the posts' store: the listed copy takes it and its row redraws.
     void postsChanged(const PostChange& change);
     std::shared_ptr<void> postChanges_;
+    // A cover the owner chose, kept by the settings' store, shows in the header.
+    void settingsChanged(const SettingsChange& change);
+    std::shared_ptr<void> settingsChanges_;
     void reloadVoiceRow();
     std::optional<platform::Json> previousDateline(int row) const;
     std::shared_ptr<AttachmentDownloadOverlay> downloadOverlay();

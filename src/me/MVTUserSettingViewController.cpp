@@ -4,6 +4,7 @@
 #include "me/MVTAboutTirraViewController.h"
 #include "me/MVTTimeSpaceViewController.h"
 #include "me/MVTUniversalViewSettingViewController.h"
+#include "me/SettingsStore.h"
 #include "me/SpaceShared.h"
 
 #include "account/MVTAccountManagementViewController.h"
@@ -11,6 +12,7 @@
 #include "details/MVTRelevantMeViewController.h"
 
 #include "shell/InternationalControl.h"
+#include "shell/NetworkBanner.h"
 #include "shell/AccountSession.h"
 #include "shell/AppTabBar.h"
 #include "shell/myNavigationController.h"
@@ -77,6 +79,12 @@ void MVTUserSettingViewController::viewDidLoad() {
     oldUserId_ = currentUserIdNumber();
     setInfoArray_ = {"动态", "与我相关", "草稿箱", "账号管理", "系统设置", "关于岚溪"};
     initNewSetTableView();
+    {
+        auto weak = weakAs<MVTUserSettingViewController>();
+        settingsToken_ = SettingsStore::shared().observe([weak](const SettingsChange& change) {
+            if (auto self = weak.lock()) self->settingsChanged(change);
+        });
+    }
 
     // The change-user strip, above the tab bar and over the end of the table.
     const Rect screen = Screen::mainScreen().bounds();
@@ -301,20 +309,24 @@ void MVTUserSettingViewController::changeHeadImage(const ImageRef& image) {
     const std::string bytes = MVTPublicMethod::imageData(upright);
     const std::string fileName = percentEscape("来自" + MVTPublicMethod::currentDevicemodel() + "的头像图片.png");
     std::weak_ptr<MVTUserSettingViewController> weak = weakAs<MVTUserSettingViewController>();
-    const bool sent = space::sendMultipart(
-        routes::avatarUpload.path({me}),
-        [&](HttpMultipartForm& form) { form.appendPart("image", fileName, "application/octet-stream", bytes); }, HUD_,
-        view(),
-        [weak, me, image](const std::string&) {
-            const std::string file = avatarFile(me);
-            std::error_code ignored;
-            std::filesystem::remove(file, ignored);
-            writeFileAtomically(file, MVTPublicMethod::imageData(image));
-            MVTPublicMethod::saveBackGroudImage(image, "icon");
-            auto self = weak.lock();
-            if (self && self->settingTable_)
-                self->settingTable_->reloadRowsAtIndexPaths({{0, 0}}, TableViewRowAnimation::None);
-        },
-        [] { AlertView::make(localized("提示"), localized("更改头像失败,请重新更改"), {}, "确定")->show(); });
-    if (sent) HUD_->setLabelText(localized("正在更换头像"));
+    // The avatar file is the store's to write, under the user who changed it; the header
+    // redraws from the store's change.
+    const bool sent = SettingsStore::shared().uploadAvatar(
+        bytes, fileName, MVTPublicMethod::imageData(image), [weak](const SettingsOutcome& outcome) {
+            if (auto self = weak.lock()) space::showOverlay(self->HUD_, self->view(), false);
+            // The alert is for the user who changed the avatar, never for the next one.
+            if (outcome.kind != SettingsOutcome::Kind::Done && outcome.current)
+                AlertView::make(localized("提示"), localized("更改头像失败,请重新更改"), {}, "确定")->show();
+        });
+    if (sent) {
+        space::showOverlay(HUD_, view(), true);
+        HUD_->setLabelText(localized("正在更换头像"));
+    } else if (!SettingsStore::shared().running("avatar")) {
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+    }
+}
+
+void MVTUserSettingViewController::settingsChanged(const SettingsChange& change) {
+    if (change.kind != SettingsChange::Kind::Avatar || change.userId != space::currentUserId()) return;
+    if (settingTable_) settingTable_->reloadRowsAtIndexPaths({{0, 0}}, TableViewRowAnimation::None);
 }

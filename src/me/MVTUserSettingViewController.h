@@ -18,6 +18,8 @@ class myTableView;
 // or points, the menu (own space, relevant-to-me list, the box of unsent posts, account
 // management, system settings, about page), each opened presented in a new navigation
 // controller, the avatar change (camera or album, upright, crop, upload) and "更改用户".
+struct SettingsChange;
+
 class MVTUserSettingViewController : public OwnPictureScreen,
                                      public platform::TableViewDataSource,
                                      public platform::TableViewDelegate {
@@ -92,4 +94,7 @@ private:
     std::shared_ptr<myTableView> settingTable_;
     std::shared_ptr<platform::Button> quitButton_;
     std::shared_ptr<platform::ProgressHUD> HUD_;
+    // The settings' store is heard while the screen lives: a new avatar redraws the header.
+    void settingsChanged(const SettingsChange& change);
+    std::shared_ptr<void> settingsToken_;
 };

@@ -55,40 +55,6 @@ bool uploadRefused(const std::string& body) {
     return answer.hasSuccess() && !answer.succeeded();
 }
 
-bool sendMultipart(const std::optional<std::string>& path, const std::function<void(HttpMultipartForm&)>& fill,
-                   std::shared_ptr<ProgressHUD>& hud, const std::shared_ptr<View>& view,
-                   std::function<void(const std::string& body)> done, std::function<void()> failed) {
-    if (!path) {
-        platform::dispatchMain(std::move(failed));
-        return true;
-    }
-    const std::string url = serviceUrl(*path);
-    auto client = MVTPublicMethod::clientWithUrl(url);
-    if (!client) {
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-        return false;
-    }
-    UrlRequest request = client->multipartFormRequestWithMethod("POST", url, nullptr, fill);
-    request.setTimeoutInterval(kUploadTimeout);
-    showOverlay(hud, view, true);
-    // The overlay is the screen's; it is hidden through the screen's own slot, so a screen
-    // that has gone leaves nothing to hide.
-    std::weak_ptr<ProgressHUD> shown = hud;
-    auto operation = client->HTTPRequestOperationWithRequest(
-        std::move(request),
-        [shown, done = std::move(done), failed](HttpRequestOperation&, const std::string& body) {
-            if (auto overlay = shown.lock()) overlay->hide(true);
-            if (uploadRefused(body)) failed();
-            else done(body);
-        },
-        [shown, failed](HttpRequestOperation&, const HttpError&) {
-            if (auto overlay = shown.lock()) overlay->hide(true);
-            failed();
-        });
-    operation->start();
-    return true;
-}
-
 void installBackButton(ViewController& screen, std::function<void()> action) {
     auto back = MVTPublicMethod::navigationleftBarButton();
     back->addTarget(ControlEventTouchUpInside, [action = std::move(action)](Control&) { action(); });

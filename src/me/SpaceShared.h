@@ -46,20 +46,6 @@ bool send(ViewViewController& screen, const std::string& method, const std::opti
 // it. A large body is never a refusal and is not parsed.
 bool uploadRefused(const std::string& body);
 
-// Uploads to the service path (30 s). Screens send theirs with sendRequest; this is for the
-// uploads whose outcome is kept even when the screen has closed before the reply (the
-// avatar, the signature), which sendRequest would no longer tell.
-// Sends a multipart POST with the parts `fill` adds, the overlay in `hud` over `view`
-// meanwhile. False, with the network banner of kind 0 and nothing sent, while the network
-// is down. A refusal (uploadRefused) counts as a failure like a transport error; any other
-// body is handed to `done`. The overlay is hidden before either handler runs. No path (a
-// routePath whose value cannot be one segment): nothing is sent and `failed` runs after
-// the caller's own steps, as a failed request's would.
-constexpr double kUploadTimeout = 30;
-bool sendMultipart(const std::optional<std::string>& path, const std::function<void(platform::HttpMultipartForm&)>& fill,
-                   std::shared_ptr<platform::ProgressHUD>& hud, const std::shared_ptr<platform::View>& view,
-                   std::function<void(const std::string& body)> done, std::function<void()> failed);
-
 // Puts the standard back button on the left of the screen's navigation item; `action`
 // runs on its tap (capture the screen weakly).
 void installBackButton(platform::ViewController& screen, std::function<void()> action);

@@ -1,6 +1,7 @@
 // The comment side of the lesson detail screen: the list in the 评论 tab, the input bar on
 // the keyboard, replies, deleting one's own comment and the join-a-class guard.
 #include "microlessons/MVTLessionMovieDetailViewController.h"
+#include "microlessons/LessonStore.h"
 #include "core/Routes.h"
 
 #include "account/MVTInterClassViewController.h"
@@ -85,20 +86,7 @@ void MVTLessionMovieDetailViewController::initPointArray() {
     auto sent = sendRequest(
         "GET", routes::lessonComments.path({valueFor(movieDic_, "id")}), parameters,
         [weak](const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->pointArray_ = Json::array();
-            if (reply.is_array())
-                for (const auto& comment : reply)
-                    if (comment.is_object()) self->pointArray_.push_back(comment);
-            if (!self->pointArray_.empty()) {
-                self->movieInfoLabel_->removeFromSuperview();
-                self->initPointTableView();
-            } else {
-                self->movieInfoLabel_->setText(localized("暂无评论"));
-                self->initPointTableView();
-                self->pointTableView_->addSubview(self->movieInfoLabel_);
-            }
+            if (auto self = weak.lock()) self->showComments(reply);
         },
         [weak] {
             if (auto self = weak.lock()) self->initPointTableView();
@@ -107,6 +95,21 @@ void MVTLessionMovieDetailViewController::initPointArray() {
     if (!sent) {
         reloading_ = false;
         shell::showNetworkMessage(0);
+    }
+}
+
+void MVTLessionMovieDetailViewController::showComments(const Json& reply) {
+    pointArray_ = Json::array();
+    if (reply.is_array())
+        for (const auto& comment : reply)
+            if (comment.is_object()) pointArray_.push_back(comment);
+    if (!pointArray_.empty()) {
+        movieInfoLabel_->removeFromSuperview();
+        initPointTableView();
+    } else {
+        movieInfoLabel_->setText(localized("暂无评论"));
+        initPointTableView();
+        pointTableView_->addSubview(movieInfoLabel_);
     }
 }
 
@@ -355,40 +358,22 @@ void MVTLessionMovieDetailViewController::sendButton() {
         alert(localized("发送失败,请重新发送"), "", 0, localized("知道了"));
         return;
     }
-    showHUDWithBool(true);
-    const std::string url = routes::lessonComment.url({homework::currentUserId(), valueFor(movieDic_, "id")});
-    Json parameters = {{"msg", escapeTypedText(message)}};
-    if (isOpenLesson()) parameters["moduleType"] = "global_micro";
-    if (isRe_) parameters["replyId"] = replyId_;
-    // The field was emptied above, so the "message" part goes out empty.
-    const std::string fieldText = messageTextView_->text();
-    RequestOptions options = ownFeedbackOptions(kSendTimeout, 0);
-    options.multipart = [fieldText](HttpMultipartForm& form) { form.appendPart("message", escapeTypedText(fieldText)); };
+    // The field was emptied above, so the "message" part goes out empty. The comments, once
+    // taken, come to every screen of the lesson as the store's change.
     auto weak = weakAs<MVTLessionMovieDetailViewController>();
-    auto failed = [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->showHUDWithBool(false);
-        self->alert(localized("发送失败,请重新发送"), "", 0, localized("知道了"));
-    };
-    auto sent = sendRequest(
-        "POST", url, parameters, options,
-        [weak, failed](const ServiceReply& answer) {
+    const bool sent = LessonStore::shared().sendComment(
+        textOf(movieDic_, "id"), isOpenLesson(), message, isRe_ ? replyId_ : std::string(), messageTextView_->text(),
+        pointArray_, [weak](const LessonOutcome& outcome) {
             auto self = weak.lock();
             if (!self) return;
-            const Json& reply = answer.json();
-            if (!reply.is_object()) return failed();
             self->showHUDWithBool(false);
-            if (answer.succeeded())
-                self->initPointArray();
-            else
-                self->alert(visibleTextOf(reply, "message"), "", 0, localized("知道了"));
-        },
-        failed);
-    if (!sent) {
-        shell::showNetworkMessage(0);
-        showHUDWithBool(false);
-    }
+            if (outcome.kind == LessonOutcome::Kind::Refused)
+                self->alert(outcome.message, "", 0, localized("知道了"));
+            else if (outcome.kind == LessonOutcome::Kind::Failed)
+                self->alert(localized("发送失败,请重新发送"), "", 0, localized("知道了"));
+        });
+    if (sent) showHUDWithBool(true);
+    else if (!LessonStore::shared().running("comment", textOf(movieDic_, "id") + "\n" + message)) shell::showNetworkMessage(0);
 }
 
 void MVTLessionMovieDetailViewController::toSendDeleteCellWith(const std::string& commentId) {
@@ -396,26 +381,25 @@ void MVTLessionMovieDetailViewController::toSendDeleteCellWith(const std::string
     auto failed = [weak] {
         if (auto self = weak.lock()) self->alert(localized("删除失败,请重新删除"), "", 0, localized("知道了"));
     };
-    const auto path = routes::lessonCommentRemove.path({homework::currentUserId(), commentId});
-    if (!path) return failed();
-    auto sent = sendRequest(
-        "GET", path, nullptr,
-        [weak, failed, commentId](const Json& reply) {
-            auto self = weak.lock();
-            if (!self || !reply.is_object()) return;
-            if (!ServiceReply::fromJson(reply).succeeded()) return failed();
-            // The comment goes by its id: the list may have been reloaded since the row
-            // was tapped, and the row number may now name another comment.
-            auto& comments = self->pointArray_;
-            for (auto it = comments.begin(); it != comments.end(); ++it)
-                if (textOf(*it, "id") == commentId) {
-                    comments.erase(it);
-                    break;
-                }
-            self->initPointTableView();
-        },
-        failed, true, kRequestTimeout);
-    if (!sent) {
-        shell::showNetworkMessage(0);
-    }
+    if (!pathSegment(homework::currentUserId()) || !pathSegment(commentId)) return failed();
+    // The row goes as the store's change, from every screen of the lesson.
+    const bool sent = LessonStore::shared().removeComment(textOf(movieDic_, "id"), isOpenLesson(), commentId,
+                                                          [failed](const LessonOutcome& outcome) {
+                                                              if (outcome.kind != LessonOutcome::Kind::Done) failed();
+                                                          });
+    if (!sent && !LessonStore::shared().running("remove", commentId)) shell::showNetworkMessage(0);
+}
+
+void MVTLessionMovieDetailViewController::lessonChanged(const LessonChange& change) {
+    if (change.lessonId != textOf(movieDic_, "id")) return;
+    if (change.kind == LessonChange::Kind::Comments) return showComments(change.comments);
+    // The comment goes by its id: the list may have been reloaded since the row was tapped,
+    // and the row number may now name another comment.
+    auto& comments = pointArray_;
+    for (auto it = comments.begin(); it != comments.end(); ++it)
+        if (textOf(*it, "id") == change.commentId) {
+            comments.erase(it);
+            break;
+        }
+    initPointTableView();
 }

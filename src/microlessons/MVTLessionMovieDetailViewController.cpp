@@ -1,4 +1,5 @@
 #include "microlessons/MVTLessionMovieDetailViewController.h"
+#include "microlessons/LessonStore.h"
 #include "core/Routes.h"
 
 #include "core/FileRecord.h"
@@ -102,6 +103,9 @@ void MVTLessionMovieDetailViewController::viewDidLoad() {
     auto weak = weakAs<MVTLessionMovieDetailViewController>();
     setBackButton([weak] {
         if (auto self = weak.lock()) self->goback();
+    });
+    lessonsToken_ = LessonStore::shared().observe([weak](const LessonChange& change) {
+        if (auto self = weak.lock()) self->lessonChanged(change);
     });
     auto& centre = NotificationCenter::defaultCenter();
     orientationToken_ = centre.addObserver(Device::kOrientationDidChangeNotification, [weak](const Notification&) {
@@ -236,14 +240,9 @@ void MVTLessionMovieDetailViewController::showMp4video() {
 }
 
 void MVTLessionMovieDetailViewController::toSendViewCount() {
-    Json parameters = nullptr;
-    if (!moduleType_.empty()) parameters = {{"moduleType", moduleType_}};
     const auto me = pathSegment(homework::currentUserId()), lesson = pathSegment(valueFor(movieDic_, "id"));
     if (!me || !lesson) return;
-    const auto path = routes::lessonViewed.path({homework::currentUserId(), valueFor(movieDic_, "id")});
-    if (!sendRequest("GET", path, parameters, [](const Json&) {}, [] {}, false, kRequestTimeout)) {
-        shell::showNetworkMessage(0);
-    }
+    if (!LessonStore::shared().viewed(textOf(movieDic_, "id"), moduleType_)) shell::showNetworkMessage(0);
 }
 
 void MVTLessionMovieDetailViewController::observePageVideo() {

@@ -25,6 +25,8 @@
 #include <memory>
 #include <string>
 
+struct LessonChange;
+
 class myTableView;
 
 namespace platform {
@@ -94,6 +96,10 @@ public:
     void sendButton();
     void toSendDeleteCellWith(const std::string& commentId);
     void doneLoadingTableViewData();
+    // The comments of a list reply shown (the "暂无评论" label for none).
+    void showComments(const platform::Json& reply);
+    // A change of the lessons' store: applied when it is this lesson's.
+    void lessonChanged(const LessonChange& change);
 
     // Pushes a new detail screen on the list's stack: the record with its list and kind
     // (the list's way of opening a lesson; a null list and empty kind for the record alone).
@@ -197,4 +203,6 @@ private:
 
     std::shared_ptr<platform::TextViewDelegate> fieldDelegate_;
     platform::ObserverToken orientationToken_, keyboardToken_, enterToken_, exitToken_;
+    // The lessons' store is heard while the screen lives.
+    std::shared_ptr<void> lessonsToken_;
 };

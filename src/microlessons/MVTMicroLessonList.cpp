@@ -53,7 +53,6 @@ void MVTMicroLessonViewController::setDetailOpener(DetailOpener opener) { detail
 void MVTMicroLessonViewController::viewDidLoad() {
     MVTMicroListScreen::viewDidLoad();
     currentPage_ = 1;
-    uploadstatus::keepLastResult();
     openMicro_ = std::make_shared<MVTOpenMicroViewController>();
     openMicro_->setDelegate(weakAs<openMicroDelegate>());
     initTitleView();

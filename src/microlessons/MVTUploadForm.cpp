@@ -175,7 +175,6 @@ void MVTUpMicroInfoViewController::toSubmitMicroView() {
     if (auto queues = UploadQueues::shared()) {
         queues->setSelectedCourseId(*nowCourseId_);
         queues->setMicroDetailsStr(detailsTextView_->text());
-        uploadstatus::forgetLastResult();
         queues->GetUpMicroAssetWith(nowAsset_);
     }
     auto status = std::make_shared<MVTSubmitMicroViewController>();

@@ -16,34 +16,6 @@ using namespace platform;
 
 namespace uploadstatus {
 
-namespace {
-
-std::string& lastResultText() {
-    static std::string text;
-    return text;
-}
-
-bool isResult(const std::string& text) {
-    for (const char* key : {"转码失败", "视频过大，不支持", "上传失败", "上传成功"})
-        if (text == localized(key)) return true;
-    return false;
-}
-
-}  // namespace
-
-void keepLastResult() {
-    static ObserverToken token = NotificationCenter::defaultCenter().addObserver(
-        UploadQueues::kToGetSubmitMicroState, [](const Notification& notification) {
-            if (!notification.object.is_string()) return;
-            const std::string text = notification.object.get<std::string>();
-            if (isResult(text)) lastResultText() = text;
-        });
-}
-
-void forgetLastResult() { lastResultText().clear(); }
-
-const std::string& lastResult() { return lastResultText(); }
-
 void addVideoBadge(View& thumbnail) {
     auto badge = std::make_shared<Label>(Rect(0, 84, 100, 16));
     badge->setBackgroundColor(Color::rgba(0, 0, 0, 0.4));
@@ -169,9 +141,10 @@ void MVTSubmitMicroViewController::viewDidLoad() {
             auto self = weak.lock();
             if (self && notification.object.is_string()) self->toGetSubmitMicroState(notification.object.get<std::string>());
         });
-    // A failure that came while no status screen listened still holds the slot: show it
-    // now, so retry, cancel or another pick stay possible.
-    const std::string last = uploadstatus::lastResult();
+    // A failure that came while no status screen listened (this run's, or a lesson an earlier
+    // run left failed) still holds the slot: show it now, so retry, cancel or another pick
+    // stay possible.
+    const std::string last = uploadQueue() ? uploadQueue()->microResult() : std::string();
     if (!asset.empty() && (last == localized("上传失败") || last == localized("视频过大，不支持")))
         toGetSubmitMicroState(last);
 }
@@ -227,7 +200,6 @@ void MVTSubmitMicroViewController::toClear() {
         std::filesystem::remove(app->MP4Path(), error);
     app->setMP4Path("");
     app->setUpMicroArr(Json::array());
-    uploadstatus::forgetLastResult();
 }
 
 void MVTSubmitMicroViewController::leave() {

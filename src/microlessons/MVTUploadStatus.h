@@ -17,12 +17,6 @@ class View;
 
 namespace uploadstatus {
 
-// The upload queue's last result is kept from the moment the lesson list first shows, so
-// a status screen opened after a result that no screen saw acts on it instead of waiting
-// at "转码中..." for ever. A new upload forgets it.
-void keepLastResult();
-void forgetLastResult();
-const std::string& lastResult();
 // The dark "视频" band across the bottom of a 100-point video thumbnail.
 void addVideoBadge(platform::View& thumbnail);
 // A video file's first picture on a thumbnail view (nothing when none decodes).

@@ -24,8 +24,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -248,6 +250,29 @@ private:
     void lookUpQueuedPost(bool earlierRun);
     // Lessons: who picked the one in the slot, and its stored row.
     QueuedPost queuedLesson_;
+    // What names an uploaded lesson on the service: the file name sent, the course, the
+    // description.
+    struct LessonKey {
+        std::string fileName;
+        std::string courseId;
+        std::string description;
+    };
+    // The slot's lesson as its upload names it.
+    LessonKey lessonKey() const;
+    // The ids of the lessons `author`'s course list holds that an upload of `key` by
+    // `author` would have made; nothing when the service cannot tell.
+    void lessonsLike(const std::string& author, const LessonKey& key,
+                     std::function<void(const std::optional<std::set<std::string>>&)> told);
+    // Writes `fields` into the stored lesson entry (a null value takes the field away).
+    void markLesson(const nlohmann::json& fields);
+    // The lesson's send may have reached the service: it is looked for there among the
+    // lessons like it that were not there before its send began.
+    void lookUpLesson(const std::string& path, const std::string& author, const LessonKey& key);
+    // Posts "toGetSubmitMicroState" with `text`, keeping a result as microResult.
+    void postMicroState(const std::string& text);
+    // The lesson is on its way or being looked for: a retry sends nothing more.
+    bool lessonSending_ = false;
+    std::string microResult_;
 
 public:
 
@@ -282,13 +307,19 @@ public:
     void upMicroWith(const std::string& path, const std::string& author);
     // Deletes the uploaded file, empties the slot, posts "上传成功".
     void upMicroSuccess(const std::string& path);
-    // Posts "上传失败"; file and slot stay for a retry.
+    // Posts "上传失败"; file and slot stay for a retry, and the stored entry is marked failed.
     void upMicroFailed(const std::string& path);
-    // The stored lesson of `userId` that a quit cut short: back into the slot and uploaded
-    // again (once its file is still there; otherwise forgotten).
+    // The stored lesson of `userId` from an earlier run, back into the slot (once its file is
+    // still there; otherwise forgotten): one whose send never began goes now; one whose send
+    // began and whose outcome never came is looked for on the service (found: "上传成功";
+    // not found or not tellable: "上传失败"); a failed one waits for the status screen's
+    // retry or cancel. None is sent again by itself.
     void resumeLesson(const std::string& userId);
     // The stored lesson entry, if any, is dropped.
     void forgetLesson();
+    // The last result the queue reported for the lesson in the slot ("上传失败", ...; empty
+    // while it is on its way or the slot is empty): a status screen opened later shows it.
+    const std::string& microResult() const override { return microResult_; }
 
 
     // ---- Network banner, resource token and time texts ---------------------------------

@@ -10,6 +10,7 @@
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
+#include "shell/ServiceRequest.h"
 
 #include "platform/BackgroundQueue.h"
 #include "platform/Clock.h"
@@ -28,8 +29,11 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -40,10 +44,6 @@ constexpr std::size_t kCopyChunk = 8192;
 // runs for as long as it keeps moving.
 constexpr double kUploadTimeout = 30.0;
 constexpr double kSecondsFrom1970To2001 = 978307200.0;
-
-void postMicroState(const std::string& text) {
-    platform::NotificationCenter::defaultCenter().postNotification(MVTAppDelegate::kToGetSubmitMicroState, text);
-}
 
 bool fileExists(const std::string& path) {
     std::error_code ec;
@@ -64,6 +64,14 @@ std::string lowered(std::string text) {
 std::string assetPath(const nlohmann::json& asset) { return asset.is_string() ? asset.get<std::string>() : ""; }
 
 constexpr const char* kQueuedLesson = "lesson";
+// The stored lesson's marks. Its send began (seconds since 1970, the system's time): it may
+// have reached the service, and is looked for there, never sent again by itself.
+constexpr const char* kLessonSendBegan = "sendBegan";
+// The ids of the lessons the service held that looked like it before its send began.
+constexpr const char* kLessonsBefore = "lessonsBefore";
+// Its outcome was a failure (refused, not sent, not found on the service): it waits for a
+// retry or a cancel on the status screen.
+constexpr const char* kLessonFailed = "failed";
 
 }  // namespace
 
@@ -71,6 +79,8 @@ void MVTAppDelegate::GetUpMicroAssetWith(const nlohmann::json& asset) {
     if (!upMicroArr_.is_array()) upMicroArr_ = nlohmann::json::array();
     if (!upMicroArr_.empty()) upMicroArr_.erase(upMicroArr_.size() - 1);
     upMicroArr_.push_back(asset);
+    // A new lesson: the last one's result is no longer the slot's.
+    microResult_.clear();
     auto self = shared_from_this();
     platform::dispatchBackground([self] { self->getUpMicroData(); });
 }
@@ -180,8 +190,8 @@ void MVTAppDelegate::ToUpMicroWith(const std::vector<std::string>& paths) {
         postMicroState(localized("视频过大，不支持"));
         return;
     }
-    // Stored before it goes: a quit during the upload leaves it to go on at the next sign-in
-    // of the user who picked it. One lesson at a time, so it replaces any earlier one.
+    // Stored before it goes: a quit before its send began leaves it to go at the next
+    // sign-in of the user who picked it. One lesson at a time, so it replaces any earlier one.
     forgetLesson();
     const std::string author = signedInUserId();
     const nlohmann::json entry = {{"path", second},
@@ -194,14 +204,94 @@ void MVTAppDelegate::ToUpMicroWith(const std::vector<std::string>& paths) {
 }
 
 void MVTAppDelegate::startUpMicroWith(const std::string& path) {
-    auto self = shared_from_this();
+    // A send control takes one tap until its outcome: a retry while the lesson is on its
+    // way, or being looked for, sends nothing more.
+    if (lessonSending_) return;
+    lessonSending_ = true;
+    microResult_.clear();
     const std::string author = queuedLesson_.author.empty() ? signedInUserId() : queuedLesson_.author;
-    platform::dispatchBackground([self, path, author] { self->upMicroWith(path, author); });
+    const LessonKey key = lessonKey();
+    std::weak_ptr<MVTAppDelegate> weakSelf = weak_from_this();
+    // The lessons the service already holds that this upload would look like, so that a
+    // later look for it (its reply lost, the app quit) tells the new one from them.
+    auto listed = [weakSelf, path, author](const std::optional<std::set<std::string>>& before) {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        if (!before) {
+            // The service cannot be reached: nothing was sent.
+            self->lessonSending_ = false;
+            return self->upMicroFailed(path);
+        }
+        // The mark goes to the stored entry before a byte of the video goes out.
+        self->markLesson({{kLessonFailed, nullptr},
+                          {kLessonSendBegan, static_cast<long long>(std::time(nullptr))},
+                          {kLessonsBefore, nlohmann::json(std::vector<std::string>(before->begin(), before->end()))}});
+        platform::dispatchBackground([self, path, author] { self->upMicroWith(path, author); });
+    };
+    lessonsLike(author, key, listed);
+}
+
+MVTAppDelegate::LessonKey MVTAppDelegate::lessonKey() const {
+    const nlohmann::json slot = upMicroArr_;
+    std::string fileName = "微课.mp4";
+    if (slot.is_array() && !slot.empty()) {
+        const std::string assetName = std::filesystem::path(assetPath(slot.front())).filename().string();
+        fileName = assetName.substr(0, assetName.find('.')) + ".mp4";
+    }
+    return {fileName, selectedCourseId_, microDetailsStr_};
+}
+
+void MVTAppDelegate::lessonsLike(const std::string& author, const LessonKey& key,
+                                 std::function<void(const std::optional<std::set<std::string>>&)> told) {
+    // The service names a lesson by its file name up to the first ".".
+    const std::string title = key.fileName.substr(0, key.fileName.find('.'));
+    auto sent = sendService(
+        routes::lessons, {author}, nlohmann::json{{"page", "1"}, {"limit", "50"}, {"searchParam", title}}, {},
+        [told, author, key, title](const ServiceReply& reply) {
+            const nlohmann::json& courses = reply.json();
+            if (!courses.is_array()) return told(std::nullopt);
+            std::set<std::string> found;
+            for (const auto& course : courses) {
+                if (platform::textOf(course, "id") != key.courseId) continue;
+                const nlohmann::json& lessons = platform::valueFor(course, "resList");
+                if (!lessons.is_array()) continue;
+                for (const auto& lesson : lessons) {
+                    const std::string name = platform::textOf(lesson, "resourceName");
+                    if (name != title && !(title.empty() && name == "微课")) continue;
+                    if (platform::textOf(lesson, "description") != key.description) continue;
+                    // A list that names the uploader by id names this author.
+                    if (lesson.contains("uid") && platform::textOf(lesson, "uid") != author) continue;
+                    found.insert(platform::textOf(lesson, "id"));
+                }
+            }
+            told(found);
+        },
+        [told](RequestFailure) { told(std::nullopt); });
+    if (!sent) told(std::nullopt);
+}
+
+void MVTAppDelegate::markLesson(const nlohmann::json& fields) {
+    if (queuedLesson_.rowId < 0) return;
+    for (const auto& stored : MVTtirraDataBase::selectUploadQueueEntries(kQueuedLesson, queuedLesson_.author)) {
+        if (stored.value("rowId", std::int64_t{-1}) != queuedLesson_.rowId) continue;
+        nlohmann::json entry = stored["entry"];
+        for (const auto& [name, value] : fields.items()) {
+            if (value.is_null()) entry.erase(name);
+            else entry[name] = value;
+        }
+        MVTtirraDataBase::updateUploadQueueEntry(queuedLesson_.rowId, entry);
+    }
 }
 
 void MVTAppDelegate::upMicroWith(const std::string& path, const std::string& author) {
     auto self = shared_from_this();
-    auto failed = [self, path] { platform::dispatchMain([self, path] { self->upMicroFailed(path); }); };
+    // Not sent: the outcome is known, and the status screen offers the retry.
+    auto failed = [self, path] {
+        platform::dispatchMain([self, path] {
+            self->lessonSending_ = false;
+            self->upMicroFailed(path);
+        });
+    };
     const std::string url =
         routes::lessonUpload.url({author.empty() ? "(null)" : author});
     auto client = MVTPublicMethod::clientWithUrl(url);
@@ -210,23 +300,16 @@ void MVTAppDelegate::upMicroWith(const std::string& path, const std::string& aut
     client->setAuthorizationHeaderWithUsername(MVTPublicMethod::kServiceUser, MVTPublicMethod::kServicePassword);
 
     // The slot is read here, off the main thread, as it stands when the upload begins.
-    const nlohmann::json slot = upMicroArr_;
-    std::string fileName = "微课.mp4";
-    if (slot.is_array() && !slot.empty()) {
-        const std::string assetName = std::filesystem::path(assetPath(slot.front())).filename().string();
-        fileName = assetName.substr(0, assetName.find('.')) + ".mp4";
-    }
-    const std::string courseId = selectedCourseId_;
-    const std::string description = microDetailsStr_;
+    const LessonKey key = lessonKey();
     // The video is not read here: its part streams from the file while the request goes out.
     bool fileRead = false;
     auto request = client->multipartFormRequestWithMethod(
         "POST", url, nullptr, [&](platform::HttpMultipartForm& form) {
-            fileRead = form.appendPartWithFile("vedio", path, platform::percentEscape(fileName),
+            fileRead = form.appendPartWithFile("vedio", path, platform::percentEscape(key.fileName),
                                                "application/octet-stream", static_cast<std::uintmax_t>(kMaxMicroBytes));
-            form.appendPart("courseId", courseId);
+            form.appendPart("courseId", key.courseId);
             form.appendPart("isCanView", "1");
-            form.appendPart("description", description);
+            form.appendPart("description", key.description);
         });
     // Sending the fields without the video would only look like an upload.
     if (!fileRead) {
@@ -234,25 +317,56 @@ void MVTAppDelegate::upMicroWith(const std::string& path, const std::string& aut
         return failed();
     }
     request.setTimeoutInterval(kUploadTimeout);
+    std::weak_ptr<MVTAppDelegate> weakSelf = self;
     auto operation = client->JSONRequestOperationWithRequest(
         std::move(request),
         [self, path](platform::HttpJsonRequestOperation&, const nlohmann::json& reply) {
-            const bool accepted = ServiceReply::fromJson(reply).succeeded();
-            if (accepted)
-                self->upMicroSuccess(path);
-            else
-                self->upMicroFailed(path);
+            self->lessonSending_ = false;
+            if (ServiceReply::fromJson(reply).succeeded()) return self->upMicroSuccess(path);
+            // Refused: never sent again by itself.
+            self->upMicroFailed(path);
         },
-        [self, path](platform::HttpRequestOperation&, const platform::HttpError&) { self->upMicroFailed(path); });
-    operation->setUploadProgressBlock([](long long done, long long expected) {
+        [self, path, author, key](platform::HttpRequestOperation&, const platform::HttpError& error) {
+            const RequestFailure failure = requestFailureOf(error);
+            // It left and no answer of its kind came: the service may hold the lesson. It
+            // is looked for there, never sent again by itself.
+            if (failure == RequestFailure::NoReply || failure == RequestFailure::NotTheReply)
+                return self->lookUpLesson(path, author, key);
+            self->lessonSending_ = false;
+            self->upMicroFailed(path);
+        });
+    operation->setUploadProgressBlock([weakSelf](long long done, long long expected) {
         if (expected <= 0) return;
         const double fraction = std::min(1.0, static_cast<double>(done) / static_cast<double>(expected));
         char text[32];
         std::snprintf(text, sizeof text, "%f", fraction);
-        postMicroState(text);
+        if (auto self = weakSelf.lock()) self->postMicroState(text);
         platform::log("upData poss = %f", fraction);
     });
     operation->start();
+}
+
+void MVTAppDelegate::lookUpLesson(const std::string& path, const std::string& author, const LessonKey& key) {
+    lessonSending_ = true;
+    nlohmann::json before = nlohmann::json::array();
+    for (const auto& stored : MVTtirraDataBase::selectUploadQueueEntries(kQueuedLesson, author))
+        if (stored.value("rowId", std::int64_t{-1}) == queuedLesson_.rowId)
+            before = platform::valueFor(stored["entry"], kLessonsBefore);
+    std::weak_ptr<MVTAppDelegate> weakSelf = weak_from_this();
+    lessonsLike(author, key, [weakSelf, path, before](const std::optional<std::set<std::string>>& found) {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        self->lessonSending_ = false;
+        bool made = false;
+        if (found)
+            for (const auto& id : *found)
+                if (!before.is_array() || std::find(before.begin(), before.end(), nlohmann::json(id)) == before.end())
+                    made = true;
+        // Found: it was uploaded. Not found, or the service could not tell: failed, with the
+        // status screen's retry and cancel.
+        if (made) self->upMicroSuccess(path);
+        else self->upMicroFailed(path);
+    });
 }
 
 void MVTAppDelegate::upMicroSuccess(const std::string& path) {
@@ -264,7 +378,10 @@ void MVTAppDelegate::upMicroSuccess(const std::string& path) {
 
 void MVTAppDelegate::setUpMicroArr(const nlohmann::json& list) {
     upMicroArr_ = list;
-    if (!list.is_array() || list.empty()) forgetLesson();
+    if (!list.is_array() || list.empty()) {
+        forgetLesson();
+        microResult_.clear();
+    }
 }
 
 void MVTAppDelegate::forgetLesson() {
@@ -274,6 +391,7 @@ void MVTAppDelegate::forgetLesson() {
 
 void MVTAppDelegate::resumeLesson(const std::string& userId) {
     if (upMicroArr_.is_array() && !upMicroArr_.empty()) return;  // one lesson at a time
+    nlohmann::json resumed;
     for (const auto& stored : MVTtirraDataBase::selectUploadQueueEntries(kQueuedLesson, userId)) {
         const std::int64_t rowId = stored.value("rowId", std::int64_t{-1});
         const nlohmann::json& entry = stored["entry"];
@@ -287,11 +405,27 @@ void MVTAppDelegate::resumeLesson(const std::string& userId) {
         selectedCourseId_ = platform::textOf(entry, "courseId");
         microDetailsStr_ = platform::visibleTextOf(entry, "description");
         queuedLesson_ = {userId, rowId};
+        resumed = entry;
     }
-    if (!upMicroArr_.empty()) startUpMicroWith(MP4Path_);
+    if (upMicroArr_.empty()) return;
+    // Failed before (refused, not found, not sent): it waits for the status screen's retry or
+    // cancel, never sent again by itself.
+    if (resumed.contains(kLessonFailed)) return postMicroState(localized("上传失败"));
+    // Its send began and its outcome never came: the service is asked.
+    if (resumed.contains(kLessonSendBegan)) return lookUpLesson(MP4Path_, userId, lessonKey());
+    // It never left: it goes now, once.
+    startUpMicroWith(MP4Path_);
 }
 
 void MVTAppDelegate::upMicroFailed(const std::string& path) {
     platform::log("mp4Path = %s \n上传失败", path.c_str());
+    // The outcome is known: at the next start it waits for a retry, never sent by itself.
+    markLesson({{kLessonFailed, true}});
     postMicroState(localized("上传失败"));
+}
+
+void MVTAppDelegate::postMicroState(const std::string& text) {
+    for (const char* key : {"转码失败", "视频过大，不支持", "上传失败", "上传成功"})
+        if (text == localized(key)) microResult_ = text;
+    platform::NotificationCenter::defaultCenter().postNotification(kToGetSubmitMicroState, text);
 }

@@ -75,4 +75,7 @@ public:
     virtual void setSelectedCourseId(const std::string& id) = 0;
     virtual const std::string& microDetailsStr() const = 0;
     virtual void setMicroDetailsStr(const std::string& text) = 0;
+    // The last result reported for the lesson in the slot ("上传失败", "视频过大，不支持",
+    // ...), empty while it is on its way: a status screen opened later shows it.
+    virtual const std::string& microResult() const = 0;
 };

@@ -45,8 +45,6 @@ protected:
         app->setUpMicroArr(Json::array());
         app->setMP4Path("");
         app->setSelectedCourseId("");
-        uploadstatus::keepLastResult();
-        uploadstatus::forgetLastResult();
     }
     fs::path pickedFile(const std::string& name, const std::string& bytes = "v") {
         fs::path path = platform::Paths::home() / "library" / name;
@@ -177,11 +175,12 @@ TEST_F(UploadTest, StatusScreenFollowsTheQueue) {
 
 TEST_F(UploadTest, AResultNoScreenSawIsShownByTheNextStatusScreen) {
     const fs::path mp4 = pickedFile("big.mp4", "converted");
+    fs::resize_file(mp4, static_cast<std::uintmax_t>(MVTAppDelegate::kMaxMicroBytes));
     app->setUpMicroArr(Json::array({pickedFile("big.mov").string()}));
     app->setMP4Path(mp4.string());
-    platform::NotificationCenter::defaultCenter().postNotification(MVTAppDelegate::kToGetSubmitMicroState,
-                                                                   "视频过大，不支持");
-    ASSERT_EQ(uploadstatus::lastResult(), "视频过大，不支持");
+    // The queue refuses the file while no status screen listens, and keeps what it said.
+    app->ToUpMicroWith({"", mp4.string()});
+    ASSERT_EQ(app->microResult(), "视频过大，不支持");
     ASSERT_EQ(app->upMicroArr().size(), 1u);
     auto status = showPushed(std::make_shared<MVTSubmitMicroViewController>());
     EXPECT_EQ(status->stateLa()->text(), "视频过大，不支持");

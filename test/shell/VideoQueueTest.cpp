@@ -6,6 +6,8 @@
 
 #include "shell/InternationalControl.h"
 
+#include "platform/HttpEngine.h"
+#include "platform/HttpRequestOperation.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/Reachability.h"
@@ -18,6 +20,7 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -84,6 +87,28 @@ protected:
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
+    // A new start of the program: nothing it had in flight is heard of again, what it
+    // stored stays.
+    void restart() {
+        platform::HttpRequestOperation::cancelAllOperations();
+        MVTAppDelegate::forgetSharedForTests();
+        app = MVTAppDelegate::sharedAppDelegate();
+        platform::Application::shared().setDelegate(app);
+    }
+    // The uploads that reached the service.
+    std::size_t uploads() {
+        std::size_t n = 0;
+        for (const auto& request : service().requests()) n += request.method == "POST" && request.path == kUploadPath;
+        return n;
+    }
+    // The lessons of the course 9101 the service lists with that description.
+    int lessonsOnService(const std::string& description) {
+        int n = 0;
+        for (const auto& course : serviceGet("courseMicro/77/list", {{"limit", "50"}}))
+            if (platform::textOf(course, "id") == "9101")
+                for (const auto& lesson : course["resList"]) n += platform::textOf(lesson, "description") == description;
+        return n;
+    }
     bool waitForOutcome() {
         return pumpUntil([this] { return !states.empty() && states.back().find('.') == std::string::npos; }, 60);
     }
@@ -138,45 +163,128 @@ TEST_F(VideoQueueTest, RefusedReplyKeepsFileForRetry) {
     EXPECT_EQ(service().lastRequest(kUploadPath)->parts[3].bytes, "第一课");
 }
 
-// A lesson whose upload a quit cut short is stored with the user who picked it: the next
-// sign-in of that user sends it again, under that user, and it goes once; a sign-in of
-// someone else leaves it waiting.
-TEST_F(VideoQueueTest, ALessonCutShortByAQuitGoesOnAtItsAuthorsNextSignIn) {
-    // The first upload never gets through (the app quits meanwhile).
-    service().setFaults("POST services/norvo/course/%@/uploadSmallClass=close-before-acting,times:1");
-    app->setMicroDetailsStr("第二课");
-    app->GetUpMicroAssetWith(pickedFile("b.mp4", "lesson bytes").string());
-    ASSERT_TRUE(waitForOutcome());
-    EXPECT_EQ(states.back(), localized("上传失败"));
-    const std::string file = app->MP4Path();
-    ASSERT_TRUE(fs::exists(file));
-    ASSERT_EQ(MVTtirraDataBase::selectUploadQueueEntries("lesson", "77").size(), 1u);
+// One tap uploads a lesson at most once, whatever happens to its reply and however often the
+// app starts again: a reply lost after the service acted, a refusal, a quit while the reply
+// is late (the service acting meanwhile, or never). An outcome the app did not hear is looked
+// for among the author's lessons on the service: found, it is done; not found, it waits as
+// failed, with the status screen's retry and cancel, never sent again by itself.
+TEST_F(VideoQueueTest, OneTapUploadsALessonAtMostOnceOverLostRepliesRefusalsAndStarts) {
+    struct Case {
+        const char* name;
+        sample_service::Fault fault;
+        bool refused;
+        bool quit;           // the app quits once the upload reached the service
+        bool serviceActs;    // the service holds the lesson in the end
+    };
+    using Outcome = sample_service::Fault::Outcome;
+    const Case cases[] = {
+        {"reply lost after acting", sample_service::Fault(Outcome::ActThenClose, 0, 1), false, false, true},
+        {"refused", sample_service::Fault(Outcome::Answer, 0, 0), true, false, false},
+        {"quit while late, the service acting", sample_service::Fault(Outcome::Answer, 1.5, 1), false, true, true},
+        {"quit while late, the service never acting", sample_service::Fault(Outcome::CloseBeforeActing, 1.5, 1), false,
+         true, false},
+    };
+    const std::string pattern = "services/norvo/course/%@/uploadSmallClass";
+    auto acted = std::make_shared<std::atomic<int>>(0);
+    auto handler = service().handlerFor("POST", pattern);
+    ASSERT_TRUE(handler);
+    service().route("POST", pattern, [handler, acted](const sample_service::RecordedRequest& request) {
+        auto reply = handler(request);
+        ++*acted;
+        return reply;
+    });
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        service().clearRequests();
+        service().clearReplies();
+        *acted = 0;
+        states.clear();
+        const std::string description = "第" + std::to_string(++n) + "课";
+        app->setSelectedCourseId("9101");
+        app->setMicroDetailsStr(description);
+        if (c.refused) service().setReply("POST", kUploadPath, sample_service::Reply::json({{"success", 0}}));
+        else service().setFault("POST", pattern, c.fault);
+        app->GetUpMicroAssetWith(pickedFile("lesson" + std::to_string(n) + ".mp4", "lesson bytes").string());
+        if (c.quit) {
+            ASSERT_TRUE(pumpUntil([this] { return uploads() > 0; }, 20));
+            restart();
+            if (c.serviceActs) ASSERT_TRUE(pumpUntil([acted] { return *acted > 0; }, 20));
+            states.clear();
+            app->resumeUploadQueues();
+        }
+        ASSERT_TRUE(waitForOutcome());
+        const std::string outcome = localized(c.serviceActs ? "上传成功" : "上传失败");
+        EXPECT_EQ(states.back(), outcome);
+        service().clearFaults();
+        service().clearReplies();
+        // Three more starts: nothing goes again by itself.
+        for (int start = 0; start < 3; ++start) {
+            restart();
+            states.clear();
+            app->resumeUploadQueues();
+            ASSERT_TRUE(pumpUntil([this] { return platform::HttpEngine::shared().activeCount() == 0; }));
+            EXPECT_EQ(uploads(), 1u) << "start " << start;
+            if (c.serviceActs) {
+                EXPECT_TRUE(states.empty());
+                EXPECT_TRUE(app->upMicroArr().empty());
+            } else {
+                // Waiting for the status screen's retry or cancel, its file kept.
+                EXPECT_EQ(states, std::vector<std::string>{outcome});
+                EXPECT_EQ(app->microResult(), outcome);
+                EXPECT_EQ(app->upMicroArr().size(), 1u);
+                EXPECT_TRUE(fs::exists(app->MP4Path()));
+            }
+        }
+        EXPECT_EQ(lessonsOnService(description), c.serviceActs ? 1 : 0);
+        if (!c.serviceActs) {
+            // The retry sends it once more, and that send is done.
+            states.clear();
+            app->startUpMicroWith(app->MP4Path());
+            app->startUpMicroWith(app->MP4Path());  // a second tap while it is on its way
+            ASSERT_TRUE(waitForOutcome());
+            EXPECT_EQ(states.back(), localized("上传成功"));
+            EXPECT_EQ(uploads(), 2u);
+            EXPECT_EQ(lessonsOnService(description), 1);
+        }
+        EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries("lesson", "77").empty());
+    }
+}
 
-    // A new start: nothing in memory; another user signs in first.
-    app->setSelectedCourseId("");
-    app->setMicroDetailsStr("");
-    app->setMP4Path("");
-    app->upMicroArr() = nlohmann::json::array();
+// A lesson stored by a run that quit before its send began goes at its author's next
+// sign-in, under that author, once; a sign-in of someone else leaves it waiting.
+TEST_F(VideoQueueTest, ALessonWhoseSendNeverBeganGoesOnceAtItsAuthorsNextSignIn) {
+    const fs::path file = pickedFile("b.mp4", "lesson bytes");
+    MVTtirraDataBase::insertUploadQueueEntry(
+        "lesson", "77", {{"path", file.string()}, {"asset", file.string()}, {"courseId", "9101"}, {"description", "第二课"}},
+        nlohmann::json::array({file.string()}));
+    restart();
     MVTAccount::sharedInstance().setUserId(std::string("88"));
     app->resumeUploadQueues();
     EXPECT_TRUE(app->upMicroArr().empty());
-    EXPECT_EQ(service().requests().size(), 1u);
+    EXPECT_EQ(service().requests().size(), 0u);
 
-    service().setReply("POST", kUploadPath, sample_service::Reply::json({{"success", 1}}));
-    states.clear();
     MVTAccount::sharedInstance().setUserId(std::string("77"));
-    app->resumeUploadQueues();
-    ASSERT_TRUE(waitForOutcome());
-    EXPECT_EQ(states.back(), localized("上传成功"));
+    for (int start = 0; start < 3; ++start) {
+        restart();
+        states.clear();
+        app->resumeUploadQueues();
+        ASSERT_TRUE(pumpUntil([this] { return platform::HttpEngine::shared().activeCount() == 0 && uploads() > 0; }));
+        if (start == 0) {
+            ASSERT_TRUE(waitForOutcome());
+            EXPECT_EQ(states.back(), localized("上传成功"));
+        }
+        EXPECT_EQ(uploads(), 1u);
+    }
     const auto sent = service().lastRequest(kUploadPath);
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->parts[0].bytes, "lesson bytes");
-    EXPECT_EQ(sent->parts[1].bytes, "c9");
+    EXPECT_EQ(sent->parts[1].bytes, "9101");
     EXPECT_EQ(sent->parts[3].bytes, "第二课");
     EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(lessonsOnService("第二课"), 1);
     EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries("lesson", "77").empty());
-    app->resumeUploadQueues();  // nothing is left to go again
-    EXPECT_EQ(service().requests().size(), 2u);
 }
 
 TEST_F(VideoQueueTest, SizeLimitIsExactly500MiB) {

@@ -1,7 +1,10 @@
 #include "support/ServiceFixture.h"
 
+#include "platform/HttpEngine.h"
 #include "platform/HttpRequestOperation.h"
 #include "platform/Reachability.h"
+#include "platform/UrlEncoding.h"
+#include "platform/UrlRequest.h"
 
 #include <cstdlib>
 
@@ -31,6 +34,17 @@ void ServiceTest::TearDown() {
 
 std::string ServiceTest::serviceUrl(const std::string& path) const {
     return service_->baseUrl() + sample_service::kServicePrefix + path;
+}
+
+nlohmann::json ServiceTest::serviceGet(const std::string& path,
+                                       const std::vector<std::pair<std::string, std::string>>& query) {
+    std::string url = serviceUrl(path);
+    for (std::size_t i = 0; i < query.size(); ++i)
+        url += (i == 0 ? "?" : "&") + platform::percentEscape(query[i].first) + "=" + platform::percentEscape(query[i].second);
+    platform::UrlRequest request(url);
+    request.setValue("Basic " + std::string("cXdwYW46YnJhZ3RvbHNlbg=="), "Authorization");
+    const platform::HttpResponse response = platform::HttpEngine::shared().fetch(request);
+    return nlohmann::json::parse(response.body, nullptr, false);
 }
 
 }  // namespace testing_support

@@ -4,8 +4,12 @@
 
 #include "sample_service/SampleService.h"
 
+#include <nlohmann/json.hpp>
+
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace testing_support {
 
@@ -28,6 +32,10 @@ protected:
     std::string baseUrl() const { return service_->baseUrl(); }
     // baseUrl() + "services/norvo/" + path
     std::string serviceUrl(const std::string& path) const;
+    // The service's answer to a GET of the service path with `query`, with the service's
+    // credentials, as the app's requests go (for checks); discarded when it is not JSON.
+    nlohmann::json serviceGet(const std::string& path,
+                              const std::vector<std::pair<std::string, std::string>>& query = {});
 
     std::unique_ptr<sample_service::SampleService> service_;
 };

@@ -10,6 +10,7 @@
 #include "platform/RunLoop.h"
 #include "platform/UrlEncoding.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/TabBarController.h"
 
 #include <atomic>
 #include <chrono>
@@ -91,16 +92,6 @@ bool FaultTable::settled() {
     return idle;
 }
 
-Json FaultTable::serviceGet(const std::string& path, const std::vector<std::pair<std::string, std::string>>& query) {
-    std::string url = serviceUrl(path);
-    for (std::size_t i = 0; i < query.size(); ++i)
-        url += (i == 0 ? "?" : "&") + percentEscape(query[i].first) + "=" + percentEscape(query[i].second);
-    UrlRequest request(url);
-    request.setValue("Basic " + std::string("cXdwYW46YnJhZ3RvbHNlbg=="), "Authorization");
-    const HttpResponse response = HttpEngine::shared().fetch(request);
-    return Json::parse(response.body, nullptr, false);
-}
-
 std::size_t FaultTable::actionRequests() const {
     const Route& route = *row_->route;
     std::size_t n = 0;
@@ -112,6 +103,17 @@ std::size_t FaultTable::actionRequests() const {
         ++n;
     }
     return n;
+}
+
+std::shared_ptr<ViewController> FaultTable::frontScreen() {
+    std::shared_ptr<ViewController> container = tabBar();
+    if (!container) return nullptr;
+    while (auto presented = container->presentedViewController()) container = presented;
+    if (auto tabs = std::dynamic_pointer_cast<TabBarController>(container))
+        if (auto selected = tabs->selectedViewController()) container = selected;
+    if (auto* stack = container->asNavigationController())
+        if (auto top = stack->topViewController()) return top;
+    return container;
 }
 
 std::string FaultTable::shownTexts() {

@@ -116,10 +116,19 @@ public:
     void go(const std::string& script);
     // Waits until the app has nothing in flight and the run loop is idle.
     bool settled();
-    // The service's answer to a read, as the app's requests go (for checks).
-    platform::Json serviceGet(const std::string& path, const std::vector<std::pair<std::string, std::string>>& query = {});
+    // serviceGet is the service fixture's.
+    using RoadTest::serviceGet;
     // The requests to the row's route that reached the service.
     std::size_t actionRequests() const;
+    // The screen in front: past every presented screen, the selected tab, the top of its
+    // stack; and that screen as a `Screen`, when it is one.
+    std::shared_ptr<platform::ViewController> frontScreen();
+    template <class Screen>
+    std::shared_ptr<Screen> shown() {
+        return std::dynamic_pointer_cast<Screen>(frontScreen());
+    }
+    // The user id of the account record.
+    static std::string me() { return MVTAccount::sharedInstance().userId().value_or(""); }
     // Every text shown on the window, "|" between them (for checks).
     std::string shownTexts();
     bool shows(const std::string& text);

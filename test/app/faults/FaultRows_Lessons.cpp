@@ -1,0 +1,229 @@
+// The fault table's rows of the lessons: a lesson uploaded by the teacher from the lesson
+// list (launch 微课, the only way in), and a lesson opened from 消息中心, viewed, commented
+// on and a comment of one's own removed, by the roles whose 消息 tab has 消息中心.
+
+#include "app/faults/FaultTable.h"
+
+#include "microlessons/MVTLessionMovieDetailViewController.h"
+#include "microlessons/MVTMicroLessonList.h"
+#include "microlessons/MVTUploadStatus.h"
+#include "shell/UploadQueues.h"
+#include "support/MovieWriter.h"
+
+#include "core/MVTtirraDataBase.h"
+
+#include "platform/Paths.h"
+#include "platform/PhotoLibrary.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImagePickerController.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TextView.h"
+
+#include <filesystem>
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+
+// ---- A lesson from 消息中心
+
+constexpr const char* kLesson = "6001";
+
+// 消息中心 from the 消息 tab, its lesson rows listed. After a switch of accounts the first
+// load at times lists nothing: the list is then pulled down to load again, as a person would.
+void toTheMessageCentre(FaultTable& road) {
+    road.go("tap 消息\nwait 1\ntap 消息中心\nwait 1\n");
+    if (road.waitFor([&] { return road.shows("王老师发布了微课"); })) return;
+    road.go("drag 160 150 160 450\nwaitfor 王老师发布了微课\n");
+}
+
+// The lesson's detail, opened by its row in 消息中心, with its comments listed.
+std::shared_ptr<MVTLessionMovieDetailViewController> openLesson(FaultTable& road) {
+    road.go("tap 王老师发布了微课\nwait 1\n");
+    std::shared_ptr<MVTLessionMovieDetailViewController> detail;
+    EXPECT_TRUE(road.waitFor([&] {
+        detail = road.shown<MVTLessionMovieDetailViewController>();
+        return detail && textOf(detail->movieDic(), "id") == kLesson;
+    })) << road.messages.str();
+    return detail;
+}
+
+void onTheComments(FaultTable& road) {
+    toTheMessageCentre(road);
+    auto detail = openLesson(road);
+    ASSERT_TRUE(detail);
+    road.go("tap 评论\nwait 1\n");
+    ASSERT_TRUE(road.settled());
+}
+
+// Types `text` into the comment bar and sends it with the keyboard's Send key.
+void comment(FaultTable& road, const std::string& text) {
+    auto detail = road.shown<MVTLessionMovieDetailViewController>();
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(road.driver->tap(detail->commentBut()));
+    road.driver->settle();
+    ASSERT_TRUE(detail->messageTextView());
+    ASSERT_TRUE(road.driver->tap(detail->messageTextView()));
+    ASSERT_TRUE(road.driver->type(text));
+    road.go("key return\n");
+}
+
+// The lesson's comments as the service lists them and as its detail opened again lists
+// them: the same, in order.
+void commentsAgree(FaultTable& road) {
+    while (road.driver->alert()) road.driver->pressAlertButton(0);
+    const Json onService = road.serviceGet(std::string("courseMicroComment/") + kLesson + "/list");
+    ASSERT_TRUE(onService.is_array());
+    onTheComments(road);
+    auto detail = road.shown<MVTLessionMovieDetailViewController>();
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(road.pumpUntil([&] { return detail->pointArray().size() == onService.size(); }))
+        << detail->pointArray().size() << " listed, " << onService.size() << " on the service";
+    for (std::size_t i = 0; i < onService.size(); ++i)
+        EXPECT_EQ(textOf(detail->pointArray()[i], "id"), textOf(onService[i], "id"));
+}
+
+int ownCommentsOfText(FaultTable& road, const std::string& text) {
+    int n = 0;
+    for (const auto& comment : road.serviceGet(std::string("courseMicroComment/") + kLesson + "/list"))
+        n += textOf(comment, "uid") == FaultTable::me() && textOf(comment, "message") == text;
+    return n;
+}
+
+void fillCommentRow(faults::Row& row) {
+    row.open = onTheComments;
+    row.act = [](FaultTable& road) { comment(road, "这节课讲得真清楚"); };
+    row.leave = [](FaultTable& road) { road.backToTheTabs(); };
+    row.check = [](FaultTable& road) {
+        EXPECT_EQ(ownCommentsOfText(road, "这节课讲得真清楚"), 1);
+        commentsAgree(road);
+    };
+}
+
+void fillCommentRemoveRow(faults::Row& row) {
+    row.open = [](FaultTable& road) {
+        onTheComments(road);
+        comment(road, "写错了，删掉");
+        auto detail = road.shown<MVTLessionMovieDetailViewController>();
+        ASSERT_TRUE(road.pumpUntil([&] {
+            for (const auto& listed : detail->pointArray())
+                if (textOf(listed, "message") == "写错了，删掉") return true;
+            return false;
+        }));
+        road.driver->settle();
+        // The new comment is the last row: the list is dragged up until it shows.
+        auto table = detail->pointTableView();
+        ASSERT_TRUE(table);
+        auto showing = [&road] {
+            for (const auto& text : road.driver->visibleTexts())
+                if (text == "写错了，删掉") return true;
+            return false;
+        };
+        for (int i = 0; i < 6 && !showing(); ++i) {
+            const Rect shown = road.driver->visibleRectOf(*table);
+            const Point middle{shown.x() + shown.width() / 2, shown.y() + shown.height() / 2};
+            road.driver->drag(middle, {middle.x, middle.y - shown.height() / 3});
+            road.driver->settle();
+        }
+        ASSERT_TRUE(showing());
+    };
+    row.act = [](FaultTable& road) {
+        road.go("tap 写错了，删掉\n");
+        road.driver->settle();
+        ASSERT_TRUE(road.driver->tapText("删 除"));
+        ASSERT_TRUE(road.driver->alert());
+        ASSERT_TRUE(road.driver->pressAlertButton(1));  // "确定"
+    };
+    row.leave = [](FaultTable& road) { road.backToTheTabs(); };
+    row.check = [](FaultTable& road) {
+        EXPECT_EQ(ownCommentsOfText(road, "写错了，删掉"), 0);
+        commentsAgree(road);
+    };
+}
+
+void fillViewedRow(faults::Row& row) {
+    row.open = toTheMessageCentre;
+    // Opening the lesson starts its video, which logs the view.
+    row.act = [](FaultTable& road) { ASSERT_TRUE(openLesson(road)); };
+    row.leave = [](FaultTable& road) { road.backToTheTabs(); };
+    row.check = [](FaultTable& road) {
+        // Nothing of the view is kept here; the lesson opens again as before.
+        toTheMessageCentre(road);
+        EXPECT_TRUE(openLesson(road));
+    };
+}
+
+// ---- The teacher's upload
+
+constexpr const char* kUploadDescription = "认识春天";
+
+void openTheLessonList(FaultTable& road) {
+    road.go("launch 微课\nwait 1\n");
+    ASSERT_TRUE(road.waitFor([&] {
+        auto list = road.shown<MVTMicroLessonViewController>();
+        return list && !list->dataArr().empty();
+    })) << road.messages.str();
+}
+
+// The lessons of 三年级英语 (course 9103) with the upload's description, on the service and
+// as the lesson list opened again shows them.
+int uploadedOnService(FaultTable& road) {
+    int n = 0;
+    for (const auto& course : road.serviceGet("courseMicro/" + FaultTable::me() + "/list", {{"limit", "50"}}))
+        if (textOf(course, "id") == "9103")
+            for (const auto& lesson : course["resList"]) n += textOf(lesson, "description") == kUploadDescription;
+    return n;
+}
+
+}  // namespace
+
+FAULT_ROW(UploadALessonFromTheLessonList, routes::lessonUpload, "teacher") {
+    row.values = {"1001"};
+    row.open = [](FaultTable& road) {
+        // The photo library holds one short MP4 video.
+        const fs::path library = Paths::home() / "Media" / "PhotoLibrary";
+        fs::create_directories(library);
+        testing_support::MovieSpec movie;
+        movie.container = "mp4";
+        ASSERT_TRUE(testing_support::writeMovie(library / "春天.mp4", movie));
+        ImagePickerController::setSourceFiles(ImagePickerSourceType::PhotoLibrary, PhotoLibrary::assetsInFolder(library));
+        openTheLessonList(road);
+    };
+    row.act = [](FaultTable& road) {
+        road.go("tap 上传微课\nwait 1\ntap #1\ntap 完成\nwait 1\ntap 请选择课程\nwaitfor 三年级英语\ntap 三年级英语\nwait 1\n"
+                "tap 为这段微课写一个描述吧！\ntype " + std::string(kUploadDescription) + "\ntap 上传\nwait 1\n");
+        // The video is converted off the main thread before its upload goes: waited for.
+        ASSERT_TRUE(road.pumpUntil([&] { return road.actionRequests() > 0; }));
+    };
+    // Back from the status screen to the list, and from the list to the tabs.
+    row.leave = [](FaultTable& road) { road.backToTheTabs(); };
+    row.check = [](FaultTable& road) {
+        while (road.driver->alert()) road.driver->pressAlertButton(0);
+        EXPECT_EQ(uploadedOnService(road), 1) << "uploaded once";
+        // Nothing waits to go again, and the slot is free for the next pick.
+        EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries("lesson", FaultTable::me()).empty());
+        auto queues = UploadQueues::shared();
+        ASSERT_TRUE(queues);
+        EXPECT_TRUE(queues->upMicroArr().empty());
+        openTheLessonList(road);
+        auto list = road.shown<MVTMicroLessonViewController>();
+        ASSERT_TRUE(list);
+        int listed = 0;
+        for (const auto& course : list->dataArr())
+            if (textOf(course, "id") == "9103")
+                for (const auto& lesson : course["resList"]) listed += textOf(lesson, "description") == kUploadDescription;
+        EXPECT_EQ(listed, 1) << "the lesson list";
+        ImagePickerController::resetSources();
+    };
+}
+
+FAULT_ROW(CommentOnALessonAsTheTeacher, routes::lessonComment, "teacher") { fillCommentRow(row); }
+FAULT_ROW(CommentOnALessonAsAStudent, routes::lessonComment, "student") { fillCommentRow(row); }
+
+FAULT_ROW(RemoveOwnLessonCommentAsTheTeacher, routes::lessonCommentRemove, "teacher") { fillCommentRemoveRow(row); }
+FAULT_ROW(RemoveOwnLessonCommentAsAStudent, routes::lessonCommentRemove, "student") { fillCommentRemoveRow(row); }
+
+FAULT_ROW(ViewALessonAsTheTeacher, routes::lessonViewed, "teacher") { fillViewedRow(row); }
+FAULT_ROW(ViewALessonAsAStudent, routes::lessonViewed, "student") { fillViewedRow(row); }
