@@ -23,6 +23,7 @@
 
 using namespace testing_support;
 using platform::Json;
+using platform::Point;
 
 namespace {
 
@@ -177,6 +178,54 @@ TEST_F(LessonDetailTest, RelatedStripFollowsTheLessonKind) {
         service().clearRequests();
         serveRecommendations({{"description", "推荐后的说明"},
                               {"about", Json::array({lesson("8", "908", "推荐一"), lesson("9", "909", "推荐二")})}});
+    }
+}
+
+// A lesson the course notices open by its id has no list of related lessons: 相关 says so,
+// in the interface language. Its write-a-comment button, only a picture, is named, so that
+// a reader of the screen (or a script) finds it, and a tap on it by that name opens the input.
+TEST_F(LessonDetailTest, ALessonFromTheCourseNoticesSaysItHasNoRelatedLessonsAndNamesItsCommentButton) {
+    struct Case {
+        const char* language;
+        const char* noneRelated;
+        const char* commentButton;
+    } cases[] = {{InternationalControl::kChinese, "暂无相关视频", "写评论"},
+                 {InternationalControl::kEnglish, "No related videos", "Write a comment"}};
+    const Json record = lesson("501", "881001", "认识分数");
+    service().route("GET", "services/norvo/coursemicro/info/%@/%@", [record](const sample_service::RecordedRequest&) {
+        return sample_service::Reply::json(record);
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        InternationalControl::setUserlanguage(c.language, false);
+        signIn("student");
+        service().clearRequests();
+        auto detail = std::make_shared<Detail>();
+        detail->setMovieId("501");
+        detail->setIsNewShow(true);
+        showPushed(detail);
+        ASSERT_TRUE(waitForRequests("coursemicro/info/" + user() + "/501", 1, detail->view()));
+        pressTab(*detail, Detail::kAboutTab);
+        EXPECT_TRUE(messageShows(*detail, c.noneRelated));
+        EXPECT_NE(driver->dump().find(c.noneRelated), std::string::npos);
+
+        pressTab(*detail, Detail::kCommentTab);
+        ASSERT_TRUE(pumpUntil([&] { return detail->pointTableView() != nullptr; }));
+        ASSERT_TRUE(waitForReplies());
+        EXPECT_EQ(detail->commentBut()->accessibilityLabel(), c.commentButton);
+        // Pulled down a little, the list shows the button; a tap by its name opens the input.
+        auto table = detail->pointTableView();
+        const Point middle = table->convertPointTo({table->bounds().midX(), 60}, nullptr);
+        driver->drag(middle, {middle.x, middle.y + 50});
+        driver->settle();
+        auto button = driver->byAccessibilityLabel(c.commentButton);
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(driver->tap(button));
+        driver->pump();
+        ASSERT_TRUE(detail->messageTextView());
+        EXPECT_TRUE(detail->messageTextView()->isFirstResponder());
+        detail->messageTextView()->resignFirstResponder();
+        detail->player()->stopWhenBack();
     }
 }
 
