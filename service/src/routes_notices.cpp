@@ -12,6 +12,7 @@
 
 #include "platform/Values.h"
 
+#include <algorithm>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -176,9 +177,21 @@ void addNoticeRoutes(SampleService& service, const std::filesystem::path& dataDi
         return Reply::json(store->receivers);
     });
     service.route("GET", "services/norvo/class/notice/%@/read/user/list", [store](const RecordedRequest& request) {
+        const std::string noticeId = request.arguments.at(0);
         std::lock_guard lock(store->mutex);
-        return Reply::json(store->readLists.value(request.arguments.at(0),
-                                                  json{{"read", json::array()}, {"unread", json::array()}}));
+        json lists = store->readLists.value(noticeId, json{{"read", json::array()}, {"unread", json::array()}});
+        // An unread receiver names how he was last reminded: "pm" (a private letter) or
+        // "mobile" (an SMS).
+        if (lists.contains("unread") && lists["unread"].is_array())
+            for (const auto& reminder : store->reminders) {
+                if (reminder.value("notice", "") != noticeId) continue;
+                const auto uids = noticeSplit(reminder.value("uids", ""));
+                for (auto& receiver : lists["unread"])
+                    if (receiver.is_object() &&
+                        std::find(uids.begin(), uids.end(), noticeIdText(receiver.value("uid", json()))) != uids.end())
+                        receiver["smsType"] = reminder.value("kind", "");
+            }
+        return Reply::json(lists);
     });
     service.route("POST", "services/norvo/class/notice/%@/%@/sms", [store](const RecordedRequest& request) {
         const std::string kind = request.arguments.at(1);
