@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <regex>
 
 #include <dirent.h>
@@ -87,10 +88,9 @@ std::regex patternRegex(const std::string& pattern) {
     return std::regex(expression + "$");
 }
 
-// Ends the connection that carried a request, without a byte of reply: what a client sees
-// of a link or a service that dies after (or before) taking a request. httplib does not
-// hand its handlers the connection; it is the socket between the two ports.
-void dropConnection(int clientPort, int servicePort) {
+// Each socket of the process with its local and peer ports (the peer -1 for a socket with
+// no peer, as a listening one).
+void forEachSocket(const std::function<bool(int fd, int localPort, int peerPort)>& visit) {
     DIR* folder = opendir("/proc/self/fd");
     if (!folder) return;
     while (const dirent* entry = readdir(folder)) {
@@ -98,15 +98,32 @@ void dropConnection(int clientPort, int servicePort) {
         if (fd <= 2 || fd == dirfd(folder)) continue;
         sockaddr_in peer{}, local{};
         socklen_t peerLength = sizeof peer, localLength = sizeof local;
-        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 || peer.sin_family != AF_INET ||
-            getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0)
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 || local.sin_family != AF_INET)
             continue;
-        if (ntohs(peer.sin_port) == clientPort && ntohs(local.sin_port) == servicePort) {
-            ::shutdown(fd, SHUT_RDWR);
-            break;
-        }
+        const bool connected = getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0;
+        if (!visit(fd, ntohs(local.sin_port), connected ? ntohs(peer.sin_port) : -1)) break;
     }
     closedir(folder);
+}
+
+// Ends every connection to the service's port, idle ones kept alive included, so that a
+// stop does not wait for each to time out.
+void dropConnectionsTo(int servicePort) {
+    forEachSocket([servicePort](int fd, int localPort, int peerPort) {
+        if (localPort == servicePort && peerPort >= 0) ::shutdown(fd, SHUT_RDWR);
+        return true;
+    });
+}
+
+// Ends the connection that carried a request, without a byte of reply: what a client sees
+// of a link or a service that dies after (or before) taking a request. httplib does not
+// hand its handlers the connection; it is the socket between the two ports.
+void dropConnection(int clientPort, int servicePort) {
+    forEachSocket([clientPort, servicePort](int fd, int localPort, int peerPort) {
+        if (peerPort != clientPort || localPort != servicePort) return true;
+        ::shutdown(fd, SHUT_RDWR);
+        return false;
+    });
 }
 
 RecordedRequest recordOf(const httplib::Request& request) {
@@ -310,6 +327,13 @@ bool SampleService::start(int port) {
     server_->Patch(".*", withBody);
     server_->Delete(".*", withBody);
 
+    // httplib's default sockets take SO_REUSEPORT, with which a second copy of the service
+    // binds the same port and silently takes part of the requests. Only SO_REUSEADDR here,
+    // so that a port left in TIME_WAIT can be bound again but a port in use cannot.
+    server_->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     port_ = port == 0 ? server_->bind_to_any_port("127.0.0.1")
                       : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
     if (port_ <= 0) {
@@ -337,6 +361,7 @@ void SampleService::stop() {
     }
     waitCondition_.notify_all();
     server_->stop();
+    dropConnectionsTo(port_);
     if (thread_.joinable()) thread_.join();
     server_.reset();
     running_ = false;

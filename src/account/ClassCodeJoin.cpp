@@ -1,4 +1,5 @@
 #include "account/ClassCodeJoin.h"
+#include "core/Routes.h"
 
 #include "account/MVTAddToClassBySelectViewController.h"
 #include "account/MVTZXingViewController.h"
@@ -138,13 +139,13 @@ std::string classQueryUrl(const std::string& code) {
     const std::string school = formatted(MVTAccount::sharedInstance().schoolId());
     if (school.empty()) {
         const auto segment = pathSegment(code);
-        return segment ? ServiceAddress::servicePrefix() + "/classcode/" + *segment + "/info" : std::string();
+        return segment ? routes::classCodeInfo.urlOfSegments({"", *segment}) : std::string();
     }
-    return ServiceAddress::serviceRoute("%@/classcode/%@/info", {school, code});
+    return routes::classCodeInfo.url({school, code});
 }
 
 std::string joinUrl(const std::string& code) {
-    return ServiceAddress::serviceRoute("%@/json/join/classcode/%@", {formatted(MVTAccount::sharedInstance().userId()), code});
+    return routes::joinClassByCode.url({formatted(MVTAccount::sharedInstance().userId()), code});
 }
 
 bool sendJsonGet(ViewViewController& screen, const std::string& url, std::function<void(const Json& reply)> success,

@@ -1,4 +1,5 @@
 #include "account/MVTAddToClassBySelectViewController.h"
+#include "core/Routes.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
@@ -154,7 +155,7 @@ void MVTAddToClassBySelectViewController::getLevelData() {
     const std::string schoolId = MVTAccount::sharedInstance().schoolId().value_or("");
     showHUDWithBool(true);
     levelArray_ = Json::array();
-    loadList(ServiceAddress::serviceRoute("%@/level/list", {schoolId}), "level");
+    loadList(routes::schoolLevels.url({schoolId}), "level");
 }
 
 void MVTAddToClassBySelectViewController::getGradeData() {
@@ -164,7 +165,7 @@ void MVTAddToClassBySelectViewController::getGradeData() {
     }
     const std::string schoolId = MVTAccount::sharedInstance().schoolId().value_or("");
     showHUDWithBool(true);
-    loadList(ServiceAddress::serviceRoute("%@/%@/grade/list", {schoolId, levelId_}), "grade");
+    loadList(routes::schoolGrades.url({schoolId, levelId_}), "grade");
 }
 
 void MVTAddToClassBySelectViewController::getClassData() {
@@ -177,11 +178,11 @@ void MVTAddToClassBySelectViewController::getClassData() {
         return;
     }
     showHUDWithBool(true);
-    loadList(ServiceAddress::serviceRoute("%@/%@/class/list", {levelId_, gradeId_}), "class");
+    loadList(routes::gradeClasses.url({levelId_, gradeId_}), "class");
 }
 
 std::string MVTAddToClassBySelectViewController::joinClassUrl(const std::string& userId, const std::string& classId) {
-    return ServiceAddress::serviceRoute("%@/join/classid/%@", {userId, classId});
+    return routes::joinClassById.url({userId, classId});
 }
 
 void MVTAddToClassBySelectViewController::loadList(const std::string& url, const std::string& kind) {

@@ -1,4 +1,5 @@
 #include "account/MVTPerfectInfoViewController.h"
+#include "core/Routes.h"
 
 #include "account/RegisterForm.h"
 #include "account/RegisterMessageStrip.h"
@@ -214,7 +215,7 @@ void MVTPerfectInfoViewController::toDone() {
     std::weak_ptr<MVTPerfectInfoViewController> weak =
         std::static_pointer_cast<MVTPerfectInfoViewController>(shared_from_this());
     sendRequest(
-        "POST", ServiceAddress::servicePrefix() + "register/" + percentEscape(registerRole_), registerParameters(),
+        "POST", routes::registerUser.urlOfSegments({percentEscape(registerRole_)}), registerParameters(),
         options,
         [weak](const ServiceReply& reply) {
             if (auto self = weak.lock()) self->handleRegisterReply(reply.json());

@@ -1,4 +1,5 @@
 #include "account/MVTRegisterViewController.h"
+#include "core/Routes.h"
 
 #include "account/MVTPerfectInfoViewController.h"
 #include "account/RegisterForm.h"
@@ -125,7 +126,7 @@ void MVTRegisterViewController::toDoNext() {
     std::weak_ptr<MVTRegisterViewController> weak =
         std::static_pointer_cast<MVTRegisterViewController>(shared_from_this());
     sendRequest(
-        "POST", ServiceAddress::servicePrefix() + "registerValidate", param, options,
+        "POST", routes::registerValidate.url({}), param, options,
         [weak](const ServiceReply& reply) {
             if (auto self = weak.lock()) self->handleValidateReply(reply.json());
         },

@@ -1,4 +1,5 @@
 #include "account/MVTSearchSchoolViewController.h"
+#include "core/Routes.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
@@ -180,7 +181,7 @@ void MVTSearchSchoolViewController::toSearchSchool() {
     options.timeout = kRequestTimeout;
     auto weak = weakAs<MVTSearchSchoolViewController>();
     // A failure leaves the page where it was, so "点击加载更多" asks for it again.
-    sendRequest("POST", ServiceAddress::servicePrefix() + "school/search", param, options,
+    sendRequest("POST", routes::schoolSearch.url({}), param, options,
                 [weak](const ServiceReply& reply) {
                     auto self = weak.lock();
                     if (!self) return;
@@ -275,7 +276,7 @@ void MVTSearchSchoolViewController::alertViewClickedButtonAtIndex(AlertView& ale
 }
 
 std::string MVTSearchSchoolViewController::joinSchoolUrl(const std::string& userId, const std::string& schoolId) {
-    return ServiceAddress::serviceRoute("%@/join/school/%@", {userId, schoolId});
+    return routes::joinSchool.url({userId, schoolId});
 }
 
 void MVTSearchSchoolViewController::didSelectWhichSchoolIdWith(const std::string& schoolId) {

@@ -64,28 +64,21 @@ int fillingPixels(const View& view) {
     return int(std::ceil(std::max(size.width, size.height) * Screen::mainScreen().scale()));
 }
 
-std::string thumbnailPath(const std::string& resourceId, const std::string& size) {
-    const auto segment = pathSegment(resourceId);
-    if (!segment) return "";
-    const std::string token = shell::getTokenWith(resourceId);
-    return "resource/view/img_thumb/" + *segment + "?size=" + size + "&token=" + token;
+std::string thumbnailUrl(const std::string& resourceId, const std::string& size) {
+    return ServiceAddress::resourceThumbnailUrl(resourceId, size, shell::getTokenWith(resourceId));
 }
 
-std::string downloadPath(const std::string& moduleId) {
-    const auto segment = pathSegment(moduleId);
-    if (!segment) return "";
-    const std::string token = shell::getTokenWith(moduleId);
-    return "resource/" + *segment + "/download?token=" + token;
+std::string downloadUrl(const std::string& moduleId) {
+    return ServiceAddress::resourceDownloadUrl(moduleId, shell::getTokenWith(moduleId));
 }
 
-void fetchPicture(const std::string& path, const std::string& cacheFile,
+void fetchPicture(const std::string& url, const std::string& cacheFile,
                   std::function<void(std::shared_ptr<Image>)> done, int shorterSideAtLeast) {
-    if (path.empty()) {
+    if (url.empty()) {
         // An id that cannot name its resource: no request, the picture fails as a missing one.
         dispatchMain([done = std::move(done)] { done(nullptr); });
         return;
     }
-    const std::string url = ServiceAddress::baseUrl() + path;
     dispatchBackground([url, cacheFile, done = std::move(done), shorterSideAtLeast] {
         UrlRequest request(url);
         request.setTimeoutInterval(kAlbumPictureTimeout);
@@ -109,7 +102,7 @@ void showThumbnail(const std::shared_ptr<ImageView>& view, const std::string& re
     // An id that names no file is still shown, only never cached.
     std::weak_ptr<ImageView> weak = view;
     fetchPicture(
-        thumbnailPath(resourceId, "m"), file,
+        thumbnailUrl(resourceId, "m"), file,
         [weak, resourceId](std::shared_ptr<Image> image) {
             auto target = weak.lock();
             if (image && target && target->accessibilityHint() == resourceId) target->setImage(image);

@@ -38,19 +38,18 @@ std::shared_ptr<platform::Image> cachedPicture(const std::string& file, int shor
 // The pixels a picture's shorter side needs to fill `view` (its longer side on the screen).
 int fillingPixels(const platform::View& view);
 
-// "resource/view/img_thumb/<id>?size=<size>&token=..." (on the base address); "" for an id
-// that cannot be one path segment.
-std::string thumbnailPath(const std::string& resourceId, const std::string& size);
-// "resource/<id>/download?token=..." (on the base address); "" for such an id.
-std::string downloadPath(const std::string& moduleId);
+// A resource's thumbnail of `size` and its bytes, with their tokens; "" for an id that
+// cannot be one path segment.
+std::string thumbnailUrl(const std::string& resourceId, const std::string& size);
+std::string downloadUrl(const std::string& moduleId);
 
-// Fetches `path` (on the base address) on a background thread; an empty path asks nothing
+// Fetches `url` on a background thread; an empty address asks nothing
 // and hands `done` nullptr. Only bytes that decode as
 // a picture count: they are written atomically to `cacheFile` (when given and not there
 // yet) and the picture is handed to `done` on the main thread; otherwise `done` gets
 // nullptr and nothing is written.
 // `shorterSideAtLeast` is as for cachedPicture (the bytes written are the whole picture's).
-void fetchPicture(const std::string& path, const std::string& cacheFile,
+void fetchPicture(const std::string& url, const std::string& cacheFile,
                   std::function<void(std::shared_ptr<platform::Image>)> done, int shorterSideAtLeast = 0);
 
 // Shows on `view` the thumbnail of `resourceId`: from its cache file at once, else

@@ -1,4 +1,5 @@
 #include "albums/MVTAlbumDetalsViewController.h"
+#include "core/Routes.h"
 
 #include "account/MVTInterClassViewController.h"
 #include "albums/AlbumCommon.h"
@@ -149,8 +150,8 @@ void MVTAlbumDetalsViewController::initmytableview() {
 
 std::optional<std::string> MVTAlbumDetalsViewController::pagePath() const {
     if (isGroupMode())
-        return routePath("forum/%@/%@/%@/%@/photo/list", {homework::currentUserId(), forumId_, fieldId_, albumId_});
-    return routePath("class/album/%@/photo/list", {albumId_});
+        return routes::groupAlbumPhotos.path({homework::currentUserId(), forumId_, fieldId_, albumId_});
+    return routes::classAlbumPhotos.path({albumId_});
 }
 
 void MVTAlbumDetalsViewController::setFooter(Footer footer) {
@@ -300,9 +301,8 @@ void MVTAlbumDetalsViewController::deleteSelectPic() {
         self->leaveSelectMode();
         AlertView::make(localized("删除失败,请重新删除"), "", self->weakAs<AlertViewDelegate>(), localized("知道了"))->show();
     };
-    const auto path = isGroupMode() ? routePath("forum/%@/%@/%@/%@/photo/remove",
-                                                {homework::currentUserId(), forumId_, fieldId_, albumId_})
-                                    : routePath("class/%@/album/%@/photo/delete", {homework::currentUserId(), albumId_});
+    const auto path = isGroupMode() ? routes::groupAlbumPhotoRemove.path({homework::currentUserId(), forumId_, fieldId_, albumId_})
+                                    : routes::classAlbumPhotoDelete.path({homework::currentUserId(), albumId_});
     if (!path) return failed();
     ScreenRequest sent;
     if (isGroupMode())

@@ -1,4 +1,6 @@
 #include "albums/MVTClassAlbumViewController.h"
+#include "details/PostStore.h"
+#include "core/Routes.h"
 
 #include "account/MVTInterClassViewController.h"
 #include "albums/AlbumCommon.h"
@@ -51,6 +53,12 @@ MVTClassAlbumViewController::~MVTClassAlbumViewController() = default;
 
 void MVTClassAlbumViewController::viewDidLoad() {
     HomeworkScreen::viewDidLoad();
+    {
+        auto weak = weakAs<MVTClassAlbumViewController>();
+        postChanges_ = PostStore::shared().observe([weak](const PostChange& change) {
+            if (auto self = weak.lock()) self->postsChanged(change);
+        });
+    }
     setTitle(localized("班级相册"));
     StatisticsKit::shared().beginLogPageView(kPageName);
     auto weak = weakAs<MVTClassAlbumViewController>();
@@ -354,7 +362,7 @@ void MVTClassAlbumViewController::getPicData() {
     if (!picDataArr_.empty()) parameters["maxIdNotIncludeSelf"] = albums::text(*picDataArr_.back(), "id");
     auto weak = weakAs<MVTClassAlbumViewController>();
     sendListRequest(
-        &MVTClassAlbumViewController::picLoading_, routePath("feed/%@/list/1", {homework::currentUserId()}),
+        &MVTClassAlbumViewController::picLoading_, routes::feedList.path({homework::currentUserId()}),
         parameters,
         [weak](const Json& reply) {
             if (auto self = weak.lock()) self->picPageArrived(reply);
@@ -395,7 +403,7 @@ void MVTClassAlbumViewController::reloadPicData() {
     if (!picDataArr_.empty()) parameters["minIdNotIncludeSelf"] = albums::text(*picDataArr_.front(), "id");
     auto weak = weakAs<MVTClassAlbumViewController>();
     sendListRequest(
-        &MVTClassAlbumViewController::picLoading_, routePath("feed/%@/list/1", {homework::currentUserId()}),
+        &MVTClassAlbumViewController::picLoading_, routes::feedList.path({homework::currentUserId()}),
         parameters,
         [weak](const Json& reply) {
             if (auto self = weak.lock()) self->picRefreshArrived(reply);
@@ -438,7 +446,7 @@ void MVTClassAlbumViewController::getAlbumData() {
     const std::string page = std::to_string(albumDataArr_.size() / kAlbumPageSize + 1);
     auto weak = weakAs<MVTClassAlbumViewController>();
     sendListRequest(
-        &MVTClassAlbumViewController::albumLoading_, routePath("class/%@/album/list", {homework::currentUserId()}),
+        &MVTClassAlbumViewController::albumLoading_, routes::classAlbums.path({homework::currentUserId()}),
         {{"limit", "10"}, {"page", page}},
         [weak](const Json& reply) {
             if (auto self = weak.lock()) self->albumPageArrived(reply, false);
@@ -451,7 +459,7 @@ void MVTClassAlbumViewController::getAlbumData() {
 void MVTClassAlbumViewController::reloadAlbumData() {
     auto weak = weakAs<MVTClassAlbumViewController>();
     sendListRequest(
-        &MVTClassAlbumViewController::albumLoading_, routePath("class/%@/album/list", {homework::currentUserId()}),
+        &MVTClassAlbumViewController::albumLoading_, routes::classAlbums.path({homework::currentUserId()}),
         {{"limit", "10"}, {"page", "1"}},
         [weak](const Json& reply) {
             if (auto self = weak.lock()) self->albumPageArrived(reply, true);
@@ -602,50 +610,30 @@ void MVTClassAlbumViewController::sendPraisePicWith(Button& button) {
         return;
     }
     const std::string postId = button.accessibilityHint();
+    if (routes::postPraise.url({homework::currentUserId(), postId}).empty())
+        return shell::showNetworkMessage(shell::NetworkMessageFailed);
+    if (PostStore::shared().running("praise", postId)) return;
     auto target = std::static_pointer_cast<Button>(button.ptr());
+    Json record = Json{{"id", postId}};
+    for (const auto& item : picDataArr_)
+        if (albums::text(*item, "id") == postId) record = *item;
     auto weak = weakAs<MVTClassAlbumViewController>();
-    // What the row shows once praised: the count, the praised icon growing into place.
-    auto showPraised = [target](std::shared_ptr<Json> post, const std::string& count) {
-        auto label = std::dynamic_pointer_cast<Label>(target->viewWithTag(MVTClassPicCell::kPraiseCountTag));
-        if (label) label->setText(count);
+    // The row has taken the change (postsChanged); here the count and the icon growing into place.
+    const bool sent = PostStore::shared().praise("feed", postId, record, [weak, target](const PostOutcome& outcome) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (outcome.kind == PostOutcome::Kind::Gone) return;
+        if (outcome.kind != PostOutcome::Kind::Done && outcome.kind != PostOutcome::Kind::AlreadyDone)
+            return shell::showNetworkMessage(shell::NetworkMessageFailed);
+        if (auto label = std::dynamic_pointer_cast<Label>(target->viewWithTag(MVTClassPicCell::kPraiseCountTag)))
+            label->setText(albums::text(outcome.fields, "likeCount"));
         target->setUserInteractionEnabled(false);
-        if (post) {
-            (*post)["likeCount"] = count;
-            (*post)["love"] = "1";
-        }
         if (auto icon = std::dynamic_pointer_cast<ImageView>(target->viewWithTag(MVTClassPicCell::kPraiseIconTag))) {
             icon->setImage(Image::imageNamed("liked.png"));
             icon->setFrame({6, 8, 24, 24});
             animate(0.3, [icon] { icon->setFrame({10, 12, 16, 16}); });
         }
-    };
-    std::shared_ptr<Json> post;
-    for (const auto& item : picDataArr_)
-        if (albums::text(*item, "id") == postId) post = item;
-    const auto path = routePath("user/%@/feed/%@/praise", {homework::currentUserId(), postId});
-    if (!path) return shell::showNetworkMessage(shell::NetworkMessageFailed);
-    auto sent = sendRequest(
-        "GET", path, Json::object(),
-        [weak, post, postId, target, showPraised](const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            if (ServiceReply::fromJson(reply).succeeded()) {
-                showPraised(post, albums::text(reply, "count"));
-                return;
-            }
-            const std::string message = albums::text(reply, "message");
-            if (message == localized("该内容已被删除")) {
-                self->removePicDataWith(postId);
-            } else if (message == localized("已经赞过了，不能再赞了")) {
-                auto label = std::dynamic_pointer_cast<Label>(target->viewWithTag(MVTClassPicCell::kPraiseCountTag));
-                std::string count = label ? label->text() : "1";
-                if (intValue(count) == 0) count = "1";
-                showPraised(post, count);
-            } else {
-                shell::showNetworkMessage(shell::NetworkMessageFailed);
-            }
-        },
-        [] { shell::showNetworkMessage(shell::NetworkMessageFailed); });
+    });
     if (!sent) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
@@ -655,22 +643,35 @@ void MVTClassAlbumViewController::toDeletePicWith(const std::string& postId, int
         if (auto self = weak.lock())
             AlertView::make(localized("删除失败,请重新删除"), "", self->weakAs<AlertViewDelegate>(), localized("知道了"))->show();
     };
-    const auto path = routePath("user/%@/feed/%@/message/delete", {homework::currentUserId(), postId});
-    if (!path) return refused();
-    auto sent = sendRequest(
-        "GET", path, Json::object(),
-        [weak, postId, refused](const Json& reply) {
-            auto self = weak.lock();
-            if (!self || !reply.is_object()) return;
-            if (ServiceReply::fromJson(reply).succeeded())
-                self->removePicDataWith(postId);
-            else
-                refused();
-        },
-        refused);
+    if (routes::postDelete.url({homework::currentUserId(), postId}).empty()) return refused();
+    if (PostStore::shared().running("delete", postId)) return;
+    Json record = Json{{"id", postId}};
+    for (const auto& item : picDataArr_)
+        if (albums::text(*item, "id") == postId) record = *item;
+    // The row leaves with the store's change, wherever the user has gone meanwhile.
+    const bool sent = PostStore::shared().deletePost(record, [refused](const PostOutcome& outcome) {
+        if (outcome.kind == PostOutcome::Kind::Done) return;
+        // An answer that is no record says nothing either way.
+        if (outcome.kind == PostOutcome::Kind::Refused && !outcome.reply.is_object()) return;
+        refused();
+    });
     if (!sent) {
         MVTPublicMethod::stopWaitAnimation(view());
         shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+    }
+}
+
+void MVTClassAlbumViewController::postsChanged(const PostChange& change) {
+    if (change.module != "feed") return;
+    switch (change.kind) {
+    case PostChange::Kind::Gone:
+    case PostChange::Kind::Deleted: return removePicDataWith(change.itemId);
+    case PostChange::Kind::Praised:
+    case PostChange::Kind::Voted:
+    case PostChange::Kind::Commented:
+        for (const auto& item : picDataArr_)
+            if (albums::text(*item, "id") == change.itemId) change.applyTo(*item);
+        return;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "details/PostStore.h"
+
 #include "albums/MVTAlbumCell.h"
 #include "albums/MVTClassPicCell.h"
 #include "details/MVTDetailsViewController.h"
@@ -77,6 +79,8 @@ public:
     void reloadOneCell() override;
     void deleteOneCell(int row) override;
     void removePicDataWith(const std::string& postId);
+    // A change of a post from the posts' store: the recent photos' copy takes it.
+    void postsChanged(const PostChange& change);
 
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
     int numberOfRowsInSection(platform::TableView& tableView, int section) override;
@@ -133,4 +137,5 @@ private:
     std::shared_ptr<platform::Button> selectBtn_;
     std::shared_ptr<platform::View> topView_, topSelectView_;
     platform::ObserverToken reloadObserver_;
+    std::shared_ptr<void> postChanges_;
 };

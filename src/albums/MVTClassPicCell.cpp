@@ -73,7 +73,7 @@ void MVTClassPicCell::showAttachmentThumbnail(const std::shared_ptr<ImageView>& 
     // The stale copy goes before the fresh one is written.
     if (!file.empty() && MVTPublicMethod::fileExistsAtPath(file)) std::filesystem::remove(file);
     albums::fetchPicture(
-        albums::thumbnailPath(id, single ? "big" : "m"), file,
+        albums::thumbnailUrl(id, single ? "big" : "m"), file,
         [weak](std::shared_ptr<Image> image) {
             if (auto target = weak.lock(); target && image) target->setImage(image);
         },

@@ -1,4 +1,5 @@
 #include "albums/MVTCreateAlbumViewController.h"
+#include "core/Routes.h"
 
 #include "albums/AlbumCommon.h"
 #include "albums/MVTUpAlbumPicViewController.h"
@@ -287,7 +288,7 @@ void MVTCreateAlbumViewController::addNewAlbum() {
         showMindWith(localized("请填写相册名称"));
         return;
     }
-    const auto path = routePath("class/%@/%@/album/add", {classId_, homework::currentUserId()});
+    const auto path = routes::classAlbumAdd.path({classId_, homework::currentUserId()});
     if (!path) return createFailed(weakAs<MVTCreateAlbumViewController>().lock());
     rightBtn_->setUserInteractionEnabled(false);
     auto weak = weakAs<MVTCreateAlbumViewController>();
@@ -305,7 +306,7 @@ void MVTCreateAlbumViewController::sendGroupSave(const std::string& name, const 
                                                  const std::string& albumId,
                                                  std::function<void(const Json&)> reply, std::function<void()> failure) {
     const std::string url =
-        ServiceAddress::serviceRoute("forum/%@/%@/%@/album/save", {homework::currentUserId(), forumId_, fieldId_});
+        routes::groupAlbumSave.url({homework::currentUserId(), forumId_, fieldId_});
     if (url.empty()) return failure();
     RequestOptions options;
     options.overlay = false;
@@ -420,7 +421,7 @@ void MVTCreateAlbumViewController::editOldAlbum() {
     auto failed = [weak] {
         if (auto self = weak.lock()) self->editFailed();
     };
-    const auto path = routePath("class/%@/%@/album/edit", {albums::text(*albumDic_, "id"), homework::currentUserId()});
+    const auto path = routes::classAlbumEdit.path({albums::text(*albumDic_, "id"), homework::currentUserId()});
     if (!path) return failed();
     saving_ = sendRequest(
         "POST", path,

@@ -93,7 +93,7 @@ void MVTAlbumBigPicView::toGetBigPicWith(const std::string& thumbnailId, const s
     }
     indicator_->setHidden(false);
     indicator_->startAnimating();
-    albums::fetchPicture(albums::downloadPath(moduleId), file, show);
+    albums::fetchPicture(albums::downloadUrl(moduleId), file, show);
 }
 
 void MVTAlbumBigPicView::handleLong(GestureRecognizer& press) {

@@ -1,4 +1,5 @@
 #include "albums/MVTGroupPhotosViewController.h"
+#include "core/Routes.h"
 
 #include "account/MVTInterClassViewController.h"
 #include "albums/AlbumCommon.h"
@@ -112,7 +113,7 @@ void MVTGroupPhotosViewController::sendPage(bool refresh) {
     auto weak = weakAs<MVTGroupPhotosViewController>();
     const int ticket = loadTicket();
     auto sent = sendRequest(
-        "GET", routePath("forum/%@/%@/%@/album/list", {homework::currentUserId(), forumId_, fieldId_}), parameters,
+        "GET", routes::groupAlbums.path({homework::currentUserId(), forumId_, fieldId_}), parameters,
         [weak, refresh, ticket](const Json& reply) {
             // A page asked for before the last refresh no longer belongs to the list.
             if (auto self = weak.lock(); self && self->loadCounts(ticket)) self->pageArrived(reply, refresh);
@@ -246,7 +247,7 @@ void MVTGroupPhotosViewController::makeSureToDelete() {
     const std::string albumId = albums::text(albumDataArr_[std::size_t(deleteIndex_)], "id");
     auto weak = weakAs<MVTGroupPhotosViewController>();
     sendRequest(
-        "GET", routePath("forum/%@/%@/%@/album/%@/remove", {homework::currentUserId(), forumId_, fieldId_, albumId}),
+        "GET", routes::groupAlbumRemove.path({homework::currentUserId(), forumId_, fieldId_, albumId}),
         Json(),
         [weak, albumId](const Json& reply) {
             auto self = weak.lock();

@@ -1,4 +1,5 @@
 #include "albums/MVTSelectClassOrAlbumViewController.h"
+#include "core/Routes.h"
 
 #include "albums/AlbumCommon.h"
 #include "albums/AlbumScreens.h"
@@ -30,8 +31,8 @@ void MVTSelectClassOrAlbumViewController::viewDidLoad() {
 
 void MVTSelectClassOrAlbumViewController::getSelectData() {
     const std::string user = homework::currentUserId();
-    const auto path = typeStr_ == "class" ? routePath("teacher/%@/manager/classes", {user})
-                                          : routePath("%@/class/album/power/list", {user});
+    const auto path = typeStr_ == "class" ? routes::teacherManagedClasses.path({user})
+                                          : routes::albumClasses.path({user});
     auto weak = weakAs<MVTSelectClassOrAlbumViewController>();
     // Offline, or for an account id that cannot be one segment, nothing is sent and the
     // list stays empty, as after a failure.

@@ -1,4 +1,5 @@
 #include "albums/MVTUpAlbumPicViewController.h"
+#include "core/Routes.h"
 
 #include "albums/AlbumCommon.h"
 #include "albums/MVTClassAlbumViewController.h"
@@ -354,8 +355,8 @@ void MVTUpAlbumPicViewController::toUpData() {
     }
     if (pendingPictures() > 0 || sending_) return;
     const std::string user = homework::currentUserId();
-    const std::string url = group ? ServiceAddress::serviceRoute("forum/%@/%@/%@/album/save", {user, forumId_, fieldId_})
-                                  : ServiceAddress::serviceRoute("class/%@/album/%@/upload/photo", {user, albumId_});
+    const std::string url = group ? routes::groupAlbumSave.url({user, forumId_, fieldId_})
+                                  : routes::classAlbumUpload.url({user, albumId_});
     // An album without usable ids takes no pictures: said as a failed upload.
     if (url.empty()) return showMindWith(localized("上传失败"));
     const std::string caption = textView_->text();

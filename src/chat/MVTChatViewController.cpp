@@ -1,4 +1,5 @@
 #include "chat/MVTChatViewController.h"
+#include "core/Routes.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
@@ -252,7 +253,7 @@ void MVTChatViewController::fetchNewerLater() {
 }
 
 std::string MVTChatViewController::conversationUrl(const std::string& userId, const std::string& conversation) {
-    return ServiceAddress::serviceRoute("pm/%@/conversation/%@", {userId, conversation});
+    return routes::conversation.url({userId, conversation});
 }
 
 void MVTChatViewController::getDataObjects(const std::optional<std::string>& mode) {
@@ -313,10 +314,10 @@ void MVTChatViewController::refreshData() {
 }
 
 void MVTChatViewController::becomeRead() {
-    const std::string url = conversationUrl(userId(), forumid_ ? *forumid_ : conversationKey());
+    const std::string url = routes::conversationRead.url({userId(), forumid_ ? *forumid_ : conversationKey()});
     if (url.empty()) return;  // nothing to mark read, as when the mark fails
     auto request = MVTPublicMethod::requestWithMethod(
-        "GET", url + (forumid_ ? "/readed?fieldId=" + percentEscape(fieldid_) : std::string("/readed")));
+        "GET", url + (forumid_ ? "?fieldId=" + percentEscape(fieldid_) : std::string()));
     if (!request) {
         shell::showNetworkMessage(0);
         return;

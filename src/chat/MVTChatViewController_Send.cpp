@@ -2,6 +2,7 @@
 // load; and the held message's menu: forward, delete, copy.
 
 #include "chat/MVTChatViewController.h"
+#include "core/Routes.h"
 #include "chat/MVTForwardMsgViewController.h"
 
 #include "account/MVTInterClassViewController.h"
@@ -86,11 +87,11 @@ std::int64_t MVTChatViewController::storeTemporaryRow(Json& row) {
 }
 
 std::string MVTChatViewController::sendUrl(const std::string& userId, const std::string& conversation) {
-    return ServiceAddress::serviceRoute("pm/%@/send/%@", {userId, conversation});
+    return routes::chatSend.url({userId, conversation});
 }
 
 std::string MVTChatViewController::removeUrl(const std::string& userId, const std::string& messageId) {
-    return ServiceAddress::serviceRoute("pm/%@/remove/%@", {userId, messageId});
+    return routes::chatRemove.url({userId, messageId});
 }
 
 void MVTChatViewController::sendButton() {

@@ -1,4 +1,5 @@
 #include "chat/MVTForwardMsgViewController.h"
+#include "core/Routes.h"
 #include "chat/MVTInteractionViewController.h"
 
 #include "parts/ChatRows.h"
@@ -192,7 +193,7 @@ void MVTForwardMsgViewController::willDisplayCell(TableView&, TableViewCell&, co
 void MVTForwardMsgViewController::requestNextPage() {
     if (loading_) return;
     Json parameters = {{"limit", std::to_string(kPageSize)}, {"maxIdNotIncludeSelf", maxIdNotIncludeSelf_}};
-    const std::string url = ServiceAddress::serviceRoute("pm/%@/classify/list", {contacts::accountUserId()});
+    const std::string url = routes::conversations.url({contacts::accountUserId()});
     RequestOptions options;
     options.failureBanner = true;
     auto weak = weakAs<MVTForwardMsgViewController>();

@@ -1,4 +1,5 @@
 #include "chat/MVTInteractionViewController.h"
+#include "core/Routes.h"
 #include "chat/ChatOutbox.h"
 
 #include "account/MVTInterClassViewController.h"
@@ -170,7 +171,7 @@ void MVTInteractionViewController::netGetData(const std::optional<std::string>& 
     Json parameters = {{"limit", kPageSize}};
     bool next = mode && *mode == "maxIdNotIncludeSelf";
     if (next) parameters["maxIdNotIncludeSelf"] = maxIdNotIncludeSelf_;
-    const std::string url = ServiceAddress::serviceRoute("pm/%@/classify/list", {centreUserId()});
+    const std::string url = routes::conversations.url({centreUserId()});
     RequestOptions options;
     // Only a further page shows the overlay, and only over a list on screen.
     options.overlay = next && isViewLoaded() && view()->window();
@@ -318,7 +319,7 @@ void MVTInteractionViewController::showHUDWithBool(bool show) {
 // ---- Removal
 
 std::string MVTInteractionViewController::removeSessionUrl(const std::string& userId, const std::string& conversation) {
-    return ServiceAddress::serviceRoute("pm/%@/removeSession/%@", {userId, conversation});
+    return routes::conversationRemove.url({userId, conversation});
 }
 
 void MVTInteractionViewController::deleteChat(int index) {
@@ -604,7 +605,7 @@ std::string MVTInteractionViewController::educationServicesUrl() {
     // application expects. Both are escaped so that no character of them can change the
     // address; they still travel in the clear, in the address, over plain HTTP.
     auto& account = MVTAccount::sharedInstance();
-    return ServiceAddress::baseUrl() + "webapp/?wapid=" + percentEscape(account.userName().value_or("")) +
+    return routes::educationPage.url({}) + "?wapid=" + percentEscape(account.userName().value_or("")) +
            "&userpwd=" + percentEscape(account.password().value_or(""));
 }
 

@@ -1,4 +1,5 @@
 #include "composer/MVTAddFeelingController.h"
+#include "core/Routes.h"
 #include "composer/ComposerScreen.h"
 
 #include "composer/ComposerText.h"
@@ -376,7 +377,7 @@ void MVTAddFeelingController::sendBtnClicked() {
         mytextView->resignFirstResponder();
         if (hidKeyBoardView) hidKeyBoardView->setHidden(true);
     }
-    const std::string url = ServiceAddress::serviceRoute("postMessage/essay/%@/publish", {userId});
+    const std::string url = routes::publishPost.url({userId});
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
         shell::showNetworkMessage(0);

@@ -1,4 +1,5 @@
 #include "composer/MVTPostListViewController.h"
+#include "core/Routes.h"
 #include "composer/ComposerScreen.h"
 
 #include "core/MVTAccount.h"
@@ -130,7 +131,7 @@ void MVTPostListViewController::refreshPostlist() {
     std::weak_ptr<MVTPostListViewController> weak = weakAs<MVTPostListViewController>();
     const std::string userId = composer_screen::userId();
     refresh_ = sendRequest(
-        "GET", ServiceAddress::serviceRoute("postMessage/essay/%@/recipient", {userId}), nullptr,
+        "GET", routes::postRecipients.url({userId}), nullptr,
         ownFeedbackOptions(0, 0),
         [weak, userId](const ServiceReply& reply) {
             auto self = weak.lock();

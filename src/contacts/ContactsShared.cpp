@@ -1,4 +1,5 @@
 #include "contacts/ContactsShared.h"
+#include "core/Routes.h"
 
 #include "account/MVTInterClassViewController.h"
 #include "core/MVTAccount.h"
@@ -123,7 +124,7 @@ bool sendFriendApplication(ViewViewController& screen, const std::string& uid, c
     // (the callers hold their screens weakly).
     options.outlivesScreen = true;
     return screen.sendRequest(
-        "POST", ServiceAddress::servicePrefix() + *me + "/friend/" + *person + "/apply", Json{{"script", script}},
+        "POST", routes::friendApply.urlOfSegments({*me, *person}), Json{{"script", script}},
         options,
         [sent, refused](const ServiceReply& reply) {
             if (replyRefuses(reply.json().get_ref<const std::string&>())) refused();

@@ -1,4 +1,5 @@
 #include "contacts/GroupShared.h"
+#include "core/Routes.h"
 
 #include "contacts/ContactsShared.h"
 #include "core/Records.h"
@@ -18,7 +19,7 @@ std::string addManagerQuery(const std::string& uid) { return "cancel=false&admin
 std::string cancelManagerQuery(const std::string& uid) { return "cancel=true&admin=true&uids=" + uid; }
 
 std::string memberOperateUrl(const std::string& groupId, const std::string& userId, const std::string& query) {
-    const std::string url = ServiceAddress::serviceRoute("forum/%@/user/%@/member/operate", {groupId, userId});
+    const std::string url = routes::groupMemberOperate.url({groupId, userId});
     return url.empty() ? url : url + "?" + query;
 }
 

@@ -1,4 +1,5 @@
 #include "contacts/MVTAllListViewController.h"
+#include "core/Routes.h"
 
 #include "shell/ScreenOpeners.h"
 #include "contacts/ContactsShared.h"
@@ -184,7 +185,7 @@ void MVTAllListViewController::netGetData() {
     RequestOptions options;
     options.overlay = false;
     auto sent = sendRequest(
-        "GET", ServiceAddress::serviceRoute("pm/%@/receivers/classify", {contacts::accountUserId()}), nullptr,
+        "GET", routes::receiversByKind.url({contacts::accountUserId()}), nullptr,
         options,
         [weak](const ServiceReply& answer) {
             auto self = weak.lock();

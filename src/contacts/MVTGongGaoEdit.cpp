@@ -1,4 +1,5 @@
 #include "contacts/MVTGongGaoEdit.h"
+#include "core/Routes.h"
 
 #include "contacts/ContactsShared.h"
 #include "contacts/MVTGongGaoViewController.h"
@@ -552,7 +553,7 @@ void MVTEditGongGaoViewController::save() {
     sendButton_->setEnabled(false);
     sendHud_ = ProgressHUD::showHUDAddedTo(view(), true);
     sendHud_->setLabelText(localized("正在发送"));
-    const std::string url = MVTGongGaoViewController::noticeUrl(contacts::accountUserId(), forumId_, fieldId_, "save");
+    const std::string url = MVTGongGaoViewController::noticeUrl(routes::groupNoticeSave, contacts::accountUserId(), forumId_, fieldId_);
     if (url.empty()) {
         finishSave();
         AlertView::make(localized("提示"), localized("发送失败,请重新发送"), {}, localized("确定"))->show();

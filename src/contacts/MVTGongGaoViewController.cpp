@@ -1,4 +1,5 @@
 #include "contacts/MVTGongGaoViewController.h"
+#include "core/Routes.h"
 
 #include "contacts/ContactsShared.h"
 #include "contacts/MVTGongGaoEdit.h"
@@ -128,10 +129,9 @@ void MVTGongGaoViewController::setFooter(Footer footer) {
 
 // ---- Pages
 
-std::string MVTGongGaoViewController::noticeUrl(const std::string& userId, const std::string& forumId,
-                                                const std::string& fieldId, const std::string& operation) {
-    const std::string url = ServiceAddress::serviceRoute("forum/%@/%@/%@/notice/", {userId, forumId, fieldId});
-    return url.empty() ? url : url + operation;
+std::string MVTGongGaoViewController::noticeUrl(const Route& route, const std::string& userId, const std::string& forumId,
+                                                const std::string& fieldId) {
+    return route.url({userId, forumId, fieldId});
 }
 
 void MVTGongGaoViewController::getDataObjects(const std::optional<std::string>& pagingKey) {
@@ -151,7 +151,7 @@ void MVTGongGaoViewController::getDataObjects(const std::optional<std::string>& 
         self->setFooter(self->footerAfterFailure());
         self->showHUDWithBool(false);
     };
-    const std::string url = noticeUrl(contacts::accountUserId(), forumId_, fieldId_, "list");
+    const std::string url = noticeUrl(routes::groupNotices, contacts::accountUserId(), forumId_, fieldId_);
     // A group without usable ids lists nothing, as after a failed request.
     if (url.empty()) return failed();
     const bool firstPage = !pagingKey;
@@ -242,7 +242,7 @@ void MVTGongGaoViewController::deleteGongGao(int row) {
     // reloaded in between.
     const std::string id = post::text(dataArray_[std::size_t(row)], "id");
     showHUDWithBool(true);
-    const std::string url = noticeUrl(contacts::accountUserId(), forumId_, fieldId_, "remove");
+    const std::string url = noticeUrl(routes::groupNoticeRemove, contacts::accountUserId(), forumId_, fieldId_);
     if (url.empty()) return deletionAnswered(weakAs<MVTGongGaoViewController>().lock(), id, false);
     auto weak = weakAs<MVTGongGaoViewController>();
     RequestOptions options;

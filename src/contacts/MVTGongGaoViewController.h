@@ -8,6 +8,7 @@
 // download overlay.
 
 #include "contacts/MVTGongGaoTableViewCell.h"
+#include "core/Routes.h"
 
 #include "shell/PagedListHost.h"
 #include "shell/ViewViewController.h"
@@ -44,10 +45,10 @@ public:
     static constexpr std::size_t kFullPage = 15;
     static constexpr const char* kPagingKey = "maxIdNotIncludeSelf";
 
-    // "forum/<me>/<forum>/<field>/notice/<operation>" ("list", "remove", "save"); "" when an
+    // The address of a group's notices `route` (list, remove, save) for the user; "" when an
     // id cannot be one segment of the path.
-    static std::string noticeUrl(const std::string& userId, const std::string& forumId, const std::string& fieldId,
-                                 const std::string& operation);
+    static std::string noticeUrl(const Route& route, const std::string& userId, const std::string& forumId,
+                                 const std::string& fieldId);
 
     MVTGongGaoViewController();
     ~MVTGongGaoViewController() override;

@@ -1,4 +1,5 @@
 #include "contacts/MVTGroupDetailViewController.h"
+#include "core/Routes.h"
 
 #include "albums/MVTGroupPhotosViewController.h"
 #include "shell/ScreenOpeners.h"
@@ -78,16 +79,15 @@ void MVTGroupDetailViewController::showHUDWithBool(bool show) {
     showWaitingOverlay(show);
 }
 
-std::string MVTGroupDetailViewController::groupUrl(const std::string& userId, const std::string& groupId,
-                                                  const std::string& groupType, const std::string& operation) {
-    const std::string url = ServiceAddress::serviceRoute("%@/forum/%@/%@/", {userId, groupId, groupType});
-    return url.empty() ? url : url + operation;
+std::string MVTGroupDetailViewController::groupUrl(const Route& route, const std::string& userId,
+                                                  const std::string& groupId, const std::string& groupType) {
+    return route.url({userId, groupId, groupType});
 }
 
 void MVTGroupDetailViewController::netGetData() {
     if (isLoadIng_) return;
     isLoadIng_ = true;
-    const std::string url = groupUrl(contacts::accountUserId(), groupId_, groupType_, "data");
+    const std::string url = groupUrl(routes::groupData, contacts::accountUserId(), groupId_, groupType_);
     if (url.empty()) {
         // A group without a usable id or type fails as a failed request.
         isLoadIng_ = false;
@@ -358,7 +358,7 @@ void MVTGroupDetailViewController::changeGroupName() {
 
 void MVTGroupDetailViewController::makeSureToChange(const std::string& name) {
     const std::string url =
-        ServiceAddress::serviceRoute("forum/%@/user/%@/name/update", {groupId_, contacts::accountUserId()});
+        routes::groupRename.url({groupId_, contacts::accountUserId()});
     if (url.empty()) {
         AlertView::make(localized("提示"), localized("设置失败,请重新设置"), {}, localized("确定"))->show();
         return;
@@ -420,7 +420,7 @@ void MVTGroupDetailViewController::tosetNewsGet(int value) {
     showHUDWithBool(true);
     // A load or another change is under way: the overlay goes when it ends.
     if (isLoadIng_) return;
-    const std::string url = groupUrl(contacts::accountUserId(), groupId_, groupType_, "set/update");
+    const std::string url = groupUrl(routes::groupSettings, contacts::accountUserId(), groupId_, groupType_);
     if (url.empty()) {
         showHUDWithBool(false);
         AlertView::make(localized("提示"), localized("设置失败,请重新设置"), {}, localized("确定"))->show();
@@ -476,7 +476,7 @@ void MVTGroupDetailViewController::outOfThisGroup() {
 
 void MVTGroupDetailViewController::sureOutOfThisGroup() {
     showHUDWithBool(true);
-    const std::string url = ServiceAddress::serviceRoute("forum/%@/user/%@/cancel", {groupId_, contacts::accountUserId()});
+    const std::string url = routes::groupLeave.url({groupId_, contacts::accountUserId()});
     if (url.empty()) {
         showHUDWithBool(false);
         AlertView::make(localized("提示"), barText() + "," + localized("请重试"), {}, localized("确定"))->show();

@@ -6,6 +6,7 @@
 // viewer's rank. The members row opens the member list with its management.
 
 #include "shell/ViewViewController.h"
+#include "core/Routes.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/Values.h"
@@ -86,10 +87,10 @@ public:
 
     // The text of a message setting value, "" for a value outside 0..2.
     static std::string settingText(const platform::Json& value);
-    // "<me>/forum/<group>/<type>/<operation>" ("data", "set/update"); "" when an id or the type
-    // cannot be one segment of the path.
-    static std::string groupUrl(const std::string& userId, const std::string& groupId, const std::string& groupType,
-                                const std::string& operation);
+    // The address of a group's `route` (its data, its settings) for the user; "" when an id
+    // or the type cannot be one segment of the path.
+    static std::string groupUrl(const Route& route, const std::string& userId, const std::string& groupId,
+                                const std::string& groupType);
     // How many avatars the strip shows.
     int avatarLimit() const;
 

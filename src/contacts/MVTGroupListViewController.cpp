@@ -1,4 +1,5 @@
 #include "contacts/MVTGroupListViewController.h"
+#include "core/Routes.h"
 
 #include "shell/ScreenOpeners.h"
 #include "contacts/ContactsShared.h"
@@ -108,7 +109,7 @@ void MVTGroupListViewController::showHUDWithBool(bool show) {
 
 void MVTGroupListViewController::netGetData() {
     if (isLoading_) return;
-    const std::string url = ServiceAddress::serviceRoute("forum/%@/list", {contacts::accountUserId()});
+    const std::string url = routes::groups.url({contacts::accountUserId()});
     auto weak = weakAs<MVTGroupListViewController>();
     RequestOptions options;
     // A list loaded for a search, before the screen shows, has no overlay.

@@ -1,4 +1,5 @@
 #include "contacts/MVTGroupMemberViewController.h"
+#include "core/Routes.h"
 
 #include "contacts/ContactsShared.h"
 #include "contacts/GroupShared.h"
@@ -97,7 +98,7 @@ void MVTGroupMemberViewController::showHUDWithBool(bool show) {
 }
 
 void MVTGroupMemberViewController::netGetData() {
-    const std::string url = ServiceAddress::serviceRoute("forum/%@/%@/member", {forumId_, fieldId_});
+    const std::string url = routes::groupMembers.url({forumId_, fieldId_});
     if (url.empty()) return contacts::showBanner(2);  // as a failed request
     auto weak = weakAs<MVTGroupMemberViewController>();
     sendRequest("GET", url, nullptr, memberRequestOptions(), [weak](const ServiceReply& answer) {
@@ -317,7 +318,7 @@ void MVTGroupMemberViewController::chooseNamed(const Json& entry) {
 }
 
 void MVTGroupMemberViewController::groupDeal(const Json&) {
-    const std::string url = ServiceAddress::serviceRoute("forum/%@/%@/member", {groupId_, contacts::accountUserId()});
+    const std::string url = routes::groupMembers.url({groupId_, contacts::accountUserId()});
     if (url.empty()) return contacts::showBanner(2);  // as a failed request
     auto weak = weakAs<MVTGroupMemberViewController>();
     sendRequest("GET", url, nullptr, memberRequestOptions(), [weak](const ServiceReply&) {

@@ -1,4 +1,5 @@
 #include "contacts/MVTLinkManListViewController.h"
+#include "core/Routes.h"
 
 #include "shell/ScreenOpeners.h"
 #include "contacts/ContactsCacheStore.h"
@@ -235,7 +236,7 @@ void MVTLinkManListViewController::netGetData() {
     RequestOptions options;
     options.overlay = false;
     auto sent = sendRequest(
-        "GET", ServiceAddress::serviceRoute("pm/%@/receivers/group/classify", {userId()}), nullptr, options,
+        "GET", routes::contactGroups.url({userId()}), nullptr, options,
         [weak](const ServiceReply& reply) {
             if (auto self = weak.lock()) self->netReply(reply.json());
         },

@@ -1,4 +1,5 @@
 #include "contacts/MVTNewFriendViewController.h"
+#include "core/Routes.h"
 
 #include "contacts/ContactsCacheStore.h"
 #include "contacts/ContactsShared.h"
@@ -75,7 +76,7 @@ void MVTNewFriendViewController::getFriendApplyList() {
     quiet.overlay = false;
     quiet.offlineBanner = false;
     sendRequest(
-        "GET", ServiceAddress::serviceRoute("friend/%@/apply/list", {contacts::accountUserId()}), nullptr, quiet,
+        "GET", routes::friendApplications.url({contacts::accountUserId()}), nullptr, quiet,
         [weak](const ServiceReply& answer) {
             auto self = weak.lock();
             if (!self) return;
@@ -165,7 +166,7 @@ void MVTNewFriendViewController::deelWithFriendApply(Button& button, const std::
     // into the contacts cache, and the contact list that opened the screen reloads.
     options.outlivesScreen = true;
     sendRequest(
-        "GET", ServiceAddress::serviceRoute("friend/%@/apply/deel", {contacts::accountUserId()}),
+        "GET", routes::friendApplicationAnswer.url({contacts::accountUserId()}),
         Json{{"ids", valueFor(record, "friend_id").is_discarded() ? Json("") : record["friend_id"]}, {"agree", statu}},
         options,
         [weak, record, friendId, agree, delegate = delegate_](const ServiceReply& reply) {

@@ -1,4 +1,5 @@
 #include "contacts/MVTSearchFriendViewController.h"
+#include "core/Routes.h"
 
 #include "shell/ScreenOpeners.h"
 #include "contacts/ContactsShared.h"
@@ -110,7 +111,7 @@ void MVTSearchFriendViewController::searchFriend() {
         AlertView::make(localized("提示"), localized("输入内容不能为空"), {}, localized("确定"))->show();
         return;
     }
-    const std::string url = ServiceAddress::serviceRoute("%@/search/users", {contacts::accountUserId()});
+    const std::string url = routes::userSearch.url({contacts::accountUserId()});
     auto weak = weakAs<MVTSearchFriendViewController>();
     const bool sent = sendRequest(
         "POST", url, Json{{"search", trimmed(text)}}, RequestOptions{},

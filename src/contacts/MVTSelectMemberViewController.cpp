@@ -1,4 +1,5 @@
 #include "contacts/MVTSelectMemberViewController.h"
+#include "core/Routes.h"
 
 #include "shell/ScreenOpeners.h"
 #include "contacts/ContactsShared.h"
@@ -180,7 +181,7 @@ void MVTSelectMemberViewController::initSelectedView() {
 void MVTSelectMemberViewController::showHUDWithBool(bool show) { showWaitingOverlay(show); }
 
 void MVTSelectMemberViewController::getGroupData() {
-    const std::string url = ServiceAddress::serviceRoute("forum/%@/user/%@/member/uid", {groupId_, userId()});
+    const std::string url = routes::groupMemberIds.url({groupId_, userId()});
     if (url.empty()) return contacts::showBanner(2);  // as a failed request: the group has no usable id
     RequestOptions options;
     options.failureBanner = true;
@@ -199,7 +200,7 @@ void MVTSelectMemberViewController::getGroupData() {
 void MVTSelectMemberViewController::getNewNoticReceivers() {
     if (noticLoading_) return;
     noticLoading_ = true;
-    const std::string url = ServiceAddress::serviceRoute("user/%@/class/user/receivers", {userId()});
+    const std::string url = routes::classReceivers.url({userId()});
     RequestOptions options;
     // The waiting animation, when it shows, is the screen's waiting sign.
     options.overlay = !MVTPublicMethod::isShowingAnimation(view());
@@ -371,7 +372,7 @@ void MVTSelectMemberViewController::addNewGroup() {
     if (selection_.empty()) return;
     isSuccess_ = true;
     const std::string uids = MVTPublicMethod::getAllDataBeAString(selection_.entries(), "uid");
-    const std::string url = ServiceAddress::serviceRoute("forum/user/%@/create", {userId()});
+    const std::string url = routes::groupCreate.url({userId()});
     RequestOptions options;
     options.failureBanner = true;
     // The group is made whether or not the picker is still open: the group lists hear of

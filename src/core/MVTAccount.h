@@ -124,6 +124,12 @@ public:
     SessionStamp() : session_(MVTAccount::sharedInstance().session()) {}
     // The person signed in is still the one the request was sent for.
     bool current() const { return MVTAccount::sharedInstance().session() == session_; }
+    // A stamp of no session: never current.
+    static SessionStamp none() {
+        SessionStamp stamp;
+        stamp.session_ = ~std::uint64_t{0};
+        return stamp;
+    }
 
 private:
     std::uint64_t session_;

@@ -1237,6 +1237,14 @@ Json MVTtirraDataBase::selectDynamicData(const std::string& userId, int offset) 
     return posts;
 }
 
+Json MVTtirraDataBase::selectDynamicWithId(const std::string& userId, const std::string& postId) {
+    Session session(kDynamicTable);
+    Json post = nullptr;
+    std::string sql = std::string("SELECT ") + kFeedColumnList + " FROM dynamicTable where userId=? and id=? LIMIT 1";
+    session.select(sql.c_str(), {userId, postId}, [&](const Row& row) { post = feedRecord(row); });
+    return post;
+}
+
 std::optional<std::string> MVTtirraDataBase::selectTheFirst(const std::string& userId) {
     Session session(kDynamicTable);
     std::optional<std::string> id;
@@ -1534,6 +1542,11 @@ Json MVTtirraDataBase::selectUploadQueueEntries(const std::string& kind, const s
 bool MVTtirraDataBase::deleteUploadQueueEntry(std::int64_t rowId) {
     Session session(kUploadQueueTable, Durability::Synced);
     return session.run("DELETE FROM upload_queue WHERE id=?", {rowId});
+}
+
+bool MVTtirraDataBase::updateUploadQueueEntry(std::int64_t rowId, const Json& entry) {
+    Session session(kUploadQueueTable, Durability::Synced);
+    return session.run("UPDATE upload_queue SET entry=? WHERE id=?", {jsonText(entry), rowId}) && tookWrite(session);
 }
 
 bool MVTtirraDataBase::deleteSaveDynamicWith(const std::string& userId, const std::string& dynamicId) {

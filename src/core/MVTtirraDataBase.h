@@ -184,6 +184,8 @@ public:
     static void insertDynamicWithArr(const Json& posts, const std::string& userId);
     // At most 15 posts from `offset` on, highest id first.
     static Json selectDynamicData(const std::string& userId, int offset);
+    // The user's cached post of that id; null when it is not cached.
+    static Json selectDynamicWithId(const std::string& userId, const std::string& postId);
     // Id of the user's newest cached post; nothing when there is none.
     static std::optional<std::string> selectTheFirst(const std::string& userId);
 
@@ -302,4 +304,6 @@ public:
     // That user's entries of the kind, oldest first: {"rowId": n, "entry": {...}}.
     static Json selectUploadQueueEntries(const std::string& kind, const std::string& userId);
     static bool deleteUploadQueueEntry(std::int64_t rowId);
+    // Replaces the stored entry (its mark that a send began, kept before the send goes out).
+    static bool updateUploadQueueEntry(std::int64_t rowId, const Json& entry);
 };

@@ -1,6 +1,7 @@
 #include "core/ServiceAddress.h"
 
 #include "core/MVTAccount.h"
+#include "core/Routes.h"
 #include "core/ServiceId.h"
 
 #include "platform/ui/HtmlTextView.h"
@@ -20,28 +21,20 @@ std::string ServiceAddress::baseUrl() {
 
 std::string ServiceAddress::servicePrefix() { return baseUrl() + "services/norvo/"; }
 
-std::string ServiceAddress::serviceRoute(std::string_view format, std::initializer_list<nlohmann::json> values) {
-    const auto path = routePath(format, values);
-    return path ? servicePrefix() + *path : std::string();
-}
-
 std::string ServiceAddress::avatarUrl(const std::string& userId, bool serviceDefault) {
-    const auto segment = pathSegment(userId);
-    if (!segment) return "";
-    return baseUrl() + "account/" + *segment + (serviceDefault ? "/avatar" : "/avatar?default=false");
+    const std::string url = routes::avatar.url({userId});
+    return url.empty() || serviceDefault ? url : url + "?default=false";
 }
 
 std::string ServiceAddress::resourceThumbnailUrl(const std::string& resourceId, const std::string& size,
                                                  const std::string& token) {
-    const auto segment = pathSegment(resourceId);
-    if (!segment) return "";
-    return baseUrl() + "resource/view/img_thumb/" + *segment + "?size=" + size + "&token=" + token;
+    const std::string url = routes::resourceThumbnail.url({resourceId});
+    return url.empty() ? url : url + "?size=" + size + "&token=" + token;
 }
 
 std::string ServiceAddress::resourceDownloadUrl(const std::string& resourceId, const std::string& token) {
-    const auto segment = pathSegment(resourceId);
-    if (!segment) return "";
-    return baseUrl() + "resource/" + *segment + "/download?token=" + token;
+    const std::string url = routes::resourceDownload.url({resourceId});
+    return url.empty() ? url : url + "?token=" + token;
 }
 
 namespace {

@@ -9,8 +9,8 @@
 // Where the remote service lives. The base address is compiled in (the build's
 // TIRRA_DEFAULT_BASE_URL) and the environment variable TIRRA_BASE_URL replaces it, so the
 // tests and the demo can point the app at the local sample service. It always ends in "/".
-//   JSON services:  servicePrefix() + "auth/%@/%@"       ("<base>services/norvo/auth/...")
-//   resources:      baseUrl() + "account/%@/avatar?default=false"
+// The routes under it are the table's (core/Routes.h): JSON services under servicePrefix(),
+// resources and pages under baseUrl().
 class ServiceAddress {
 public:
     ServiceAddress() = delete;
@@ -18,9 +18,6 @@ public:
     static std::string baseUrl();
     // The format "%@services/norvo/" filled with the base address.
     static std::string servicePrefix();
-    // servicePrefix() + routePath(format, values): "user/%@/feed/%@/praise" with each value one
-    // escaped segment; "" when a value cannot be one segment (no request is sent then).
-    static std::string serviceRoute(std::string_view format, std::initializer_list<nlohmann::json> values);
     // "<base>account/<user id>/avatar", with "?default=false" unless the service's default
     // picture is wanted; "" for a user id that cannot be one path segment (no request).
     static std::string avatarUrl(const std::string& userId, bool serviceDefault = false);

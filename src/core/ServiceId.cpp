@@ -28,21 +28,5 @@ std::optional<std::string> pathSegment(const nlohmann::json& value) {
 }
 
 std::optional<std::string> routePath(std::string_view format, std::initializer_list<nlohmann::json> values) {
-    std::string path;
-    auto value = values.begin();
-    for (std::size_t from = 0;;) {
-        const std::size_t at = format.find("%@", from);
-        if (at == std::string_view::npos) {
-            path += format.substr(from);
-            break;
-        }
-        if (value == values.end()) return std::nullopt;
-        const auto segment = pathSegment(*value++);
-        if (!segment) return std::nullopt;
-        path += format.substr(from, at - from);
-        path += *segment;
-        from = at + 2;
-    }
-    if (value != values.end()) return std::nullopt;
-    return path;
+    return fillRoute(format, values, [](const nlohmann::json& value) { return pathSegment(value); });
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/Routes.h"
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +26,28 @@ inline std::optional<std::string> pathSegment(const char* text) { return pathSeg
 std::optional<std::string> pathSegment(const nlohmann::json& value);
 
 // A route with its "%@" places filled, in order, by values made path segments as above:
-// routePath("%@/friend/%@/apply", {me, uid}). Nothing when any value cannot be one segment
+// routes::friendApply.path({me, uid}). Nothing when any value cannot be one segment
 // or the values do not match the places.
 std::optional<std::string> routePath(std::string_view format, std::initializer_list<nlohmann::json> values);
+// The format with its "%@" places filled, in order, by the texts `segment` makes of the
+// values; nothing when one cannot be made or the values do not match the places.
+template <class Value, class Segment>
+std::optional<std::string> fillRoute(std::string_view format, std::initializer_list<Value> values, Segment segment) {
+    std::string path;
+    auto value = values.begin();
+    for (std::size_t from = 0;;) {
+        const std::size_t at = format.find("%@", from);
+        if (at == std::string_view::npos) {
+            path += format.substr(from);
+            break;
+        }
+        if (value == values.end()) return std::nullopt;
+        const std::optional<std::string> filled = segment(*value++);
+        if (!filled) return std::nullopt;
+        path += format.substr(from, at - from);
+        path += *filled;
+        from = at + 2;
+    }
+    if (value != values.end()) return std::nullopt;
+    return path;
+}

@@ -1,4 +1,5 @@
 #include "details/CommentMeViewController.h"
+#include "core/Routes.h"
 
 #include "details/CommentMeCell.h"
 
@@ -8,7 +9,7 @@
 using namespace platform;
 
 void CommentMeViewController::getData() {
-    const std::string url = ServiceAddress::serviceRoute("comment/%@/message/%@", {userId(), currentpage_});
+    const std::string url = routes::commentsOnMeList.url({userId(), currentpage_});
     // Offline, the failure shows even while a page is on its way.
     if (!serviceRequest(url)) return pageFailed(true);
     if (isloading_) return;

@@ -3,13 +3,12 @@
 #include "details/ItemScope.h"
 
 #include "details/MVTDetailsViewController.h"
+#include "details/PostStore.h"
 
 #include "parts/PostRecord.h"
 
-#include "core/MVTtirraDataBase.h"
 #include "core/Post.h"
 
-#include "platform/NotificationCenter.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -60,17 +59,18 @@ Json ItemScope::newestWithout(const std::string& commentId) const {
     return newest;
 }
 
+void ItemScope::apply(const Json& fields) const {
+    Json& item = record();
+    if (fields.is_object())
+        for (const auto& [name, value] : fields.items()) item[name] = value;
+    reloadOpener();
+}
+
 void ItemScope::commentsChanged(const std::string& count, const Json& newest) const {
     Json& item = record();
     item["commentCount"] = count;
-    if (feed) {
-        if (newest.is_array()) {
-            item["comments"] = newest;
-            MVTtirraDataBase::updateDynamicData(userId, id(), newest.dump(), count);
-        } else {
-            MVTtirraDataBase::updateDynamicDataWithIDWithcommentCount(userId, id(), count);
-        }
-    }
+    if (newest.is_array()) item["comments"] = newest;
+    PostStore::shared().commentsChanged(session, module, itemId, count, feed ? newest : Json());
     reloadOpener();
 }
 
@@ -79,28 +79,17 @@ void ItemScope::praiseChanged(const std::string& count, bool loved, const Json& 
     item["likeCount"] = count;
     item["love"] = loved ? "1" : "0";
     item["likeUsers"] = praisers;
-    if (feed)
-        MVTtirraDataBase::updateDynamicData(userId, id(), count, loved ? "1" : "0",
-                                            praisers.empty() ? std::string() : praisers.dump());
+    PostStore::shared().praiseChanged(session, module, itemId, count, loved, praisers);
     reloadOpener();
 }
 
-void ItemScope::postGone() const {
-    if (feed) MVTtirraDataBase::deleteDynamicWith(userId, id());
-}
+void ItemScope::postGone() const { PostStore::shared().postGone(session, module, itemId); }
 
-void ItemScope::postDeleted() const {
-    // The cached copy goes even when no list holds the post now; each list gets its own
-    // copy of the dictionary (the home list changes the one it receives).
-    postGone();
-    auto& centre = NotificationCenter::defaultCenter();
-    centre.postNotification("synchronousDeleteFormSquare", Json(record()));
-    centre.postNotification("synchronousDeleteFormHome", Json(record()));
-}
+void ItemScope::postDeleted() const { PostStore::shared().postDeleted(session, Json(record())); }
 
 void ItemScope::voteChanged(const std::string& postId, const Json& vote) const {
     record()["vote"] = vote;
-    if (feed) MVTtirraDataBase::updateDynamicData(userId, postId, vote);
+    PostStore::shared().voteChanged(session, postId, vote);
     reloadOpener();
 }
 

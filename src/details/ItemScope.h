@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/Store.h"
+
 #include "platform/Values.h"
 
 #include <memory>
@@ -13,9 +15,10 @@ class View;
 class MVTDetailsViewControllerDelegate;
 
 // What an action on the detail screen changes beyond the screen itself: the item's
-// dictionary (the opener's row holds the same one), the user's cached copy of a post and
-// the opener's row. It is taken when the action is sent and applies the reply whether the
-// screen is still open or not; only the screen's own views are left to the screen.
+// dictionary (the opener's row holds the same one) and the opener's row; the user's cached
+// copy of a post and every other list showing the item hear of it through the posts'
+// store. It is taken when the action is sent and applies the reply whether the screen is
+// still open or not; only the screen's own views are left to the screen.
 struct ItemScope {
     std::shared_ptr<platform::Json> item;
     std::weak_ptr<MVTDetailsViewControllerDelegate> opener;
@@ -23,6 +26,11 @@ struct ItemScope {
     std::string userId;
     // A post of the feed (module "feed"): the only items with a cached copy.
     bool feed = false;
+    // The item's module ("feed" for a post) and id, as the service names it.
+    std::string module;
+    std::string itemId;
+    // Who the action was sent for, taken as the scope is.
+    ActionSession session;
 
     platform::Json& record() const;
     std::string id() const;
@@ -47,6 +55,8 @@ struct ItemScope {
     // The post was deleted here: its cached copy goes and both feed lists drop it.
     void postDeleted() const;
     void voteChanged(const std::string& postId, const platform::Json& vote) const;
+    // Writes what the store says changed into the item and redraws the opener's row.
+    void apply(const platform::Json& fields) const;
 };
 
 // The short green message of the detail screens: at `y` in `host`, fading upwards over a

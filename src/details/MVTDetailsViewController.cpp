@@ -3,6 +3,7 @@
 // and the tool bar have files of their own.
 
 #include "details/MVTDetailsViewController.h"
+#include "core/Routes.h"
 
 #include "details/MVTDetailsKindRenderer.h"
 
@@ -164,7 +165,7 @@ bool MVTDetailsViewController::sendAction(const std::string& method, const std::
 
 ItemScope MVTDetailsViewController::itemScope() {
     item();
-    return ItemScope{myDict_, delegate_, userId(), isFeed()};
+    return ItemScope{myDict_, delegate_, userId(), isFeed(), isFeed() ? "feed" : modelName_, modelID_, {}};
 }
 
 void MVTDetailsViewController::tell(MVTDetailsViewController* screen, const std::string& text) {
@@ -181,7 +182,7 @@ void MVTDetailsViewController::openedOffline() {
 
 void MVTDetailsViewController::getLikeAndCommentCount() {
     showHUDWithBool(true);
-    const std::string url = ServiceAddress::serviceRoute("user/%@/feed/%@/stateCount", {userId(), moduleId_});
+    const std::string url = routes::postState.url({userId(), moduleId_});
     // An item whose id cannot be one segment of the route has no counts to ask for: its
     // comments are asked for next, as after a failed request.
     if (url.empty()) return initData();
@@ -288,7 +289,7 @@ void MVTDetailsViewController::initData() {
 }
 
 std::string MVTDetailsViewController::commentsUrl(const std::string& module, const std::string& moduleId) {
-    return ServiceAddress::serviceRoute("%@/%@/comments/1", {module, moduleId});
+    return routes::itemComments.url({module, moduleId});
 }
 
 void MVTDetailsViewController::pageReplied(const Json& reply) {

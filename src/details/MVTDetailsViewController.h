@@ -3,6 +3,7 @@
 #include "details/ItemScope.h"
 #include "details/MVTCommentCell.h"
 #include "details/MVTForwardViewController.h"
+#include "details/PostStore.h"
 
 #include "composer/MVTFacePanel.h"
 #include "composer/PressToTalk.h"
@@ -344,9 +345,8 @@ private:
     void stopCommentRow();
     void downloadVoice(const std::string& resourceId, std::function<void(MVTDetailsViewController&)> then);
     void showDetailsAlert(const std::string& title, const std::string& message);
-    static void praiseReplied(const ItemScope& scope, MVTDetailsViewController* screen, const platform::Json& reply);
-    static void voteReplied(const ItemScope& scope, MVTDetailsViewController* screen, const platform::Json& reply,
-                            const std::string& postId, const std::string& failure);
+    static void praiseReplied(const ItemScope& scope, MVTDetailsViewController* screen, const PostOutcome& outcome);
+    void sendVote(const std::string& postId, const std::string& voteId, const std::string& answerIds, bool refresh);
     void firstPictureForShare();
 
     std::shared_ptr<platform::Json> myDict_;

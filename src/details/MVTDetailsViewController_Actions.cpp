@@ -4,6 +4,7 @@
 
 #include "details/MVTDetailsViewController.h"
 #include "details/PostReport.h"
+#include "details/PostStore.h"
 
 #include "parts/PostRecord.h"
 
@@ -21,7 +22,7 @@
 #include "core/MVTtirraDataBase.h"
 #include "core/Post.h"
 #include "core/Records.h"
-#include "core/ServiceAddress.h"
+#include "core/Routes.h"
 
 #include "platform/Files.h"
 #include "platform/ui/ActionSheet.h"
@@ -92,7 +93,7 @@ void MVTDetailsViewController::actionSheetClickedButtonAtIndex(ActionSheet& shee
 }
 
 std::string MVTDetailsViewController::commentDeleteUrl(const std::string& userId, const std::string& commentId) {
-    return ServiceAddress::serviceRoute("user/%@/comment/%@/delete", {userId, commentId});
+    return routes::commentDelete.url({userId, commentId});
 }
 
 void MVTDetailsViewController::toSendDeleteCellWith(const std::string& commentId) {
@@ -172,47 +173,37 @@ void MVTDetailsViewController::reportWithWeb() {
 
 void MVTDetailsViewController::praiseBtnClicked(Button&) {
     if (needsClass()) return;
+    const ItemScope scope = itemScope();
+    if (PostStore::shared().running("praise", scope.itemId, scope.module)) return;
     // A failed request shows the network banner.
-    sendUnderHud("GET", praiseUrl(userId(), modelName_, modelID_), nullptr, praiseReplied, "");
+    if (praiseUrl(userId(), modelName_, modelID_).empty()) return banner(shell::NetworkMessageFailed);
+    auto weak = weakAs<MVTDetailsViewController>();
+    const bool sent = PostStore::shared().praise(scope.module, scope.itemId, scope.record(),
+                                                 [scope, weak](const PostOutcome& outcome) {
+                                                     praiseReplied(scope, weak.lock().get(), outcome);
+                                                 });
+    if (!sent) return banner(shell::NetworkMessageNoNetwork);
+    // The reply comes on a later turn of the run loop, after the overlay is up.
+    showHUDWithBool(true);
 }
 
 std::string MVTDetailsViewController::praiseUrl(const std::string& userId, const std::string& modelName,
                                                 const std::string& modelId) {
-    return ServiceAddress::serviceRoute("user/%@/%@/%@/praise", {userId, modelName, modelId});
+    return modelName == "feed" ? routes::postPraise.url({userId, modelId})
+                               : routes::itemPraise.url({userId, modelName, modelId});
 }
 
-void MVTDetailsViewController::praiseReplied(const ItemScope& scope, MVTDetailsViewController* self, const Json& reply) {
+void MVTDetailsViewController::praiseReplied(const ItemScope& scope, MVTDetailsViewController* self,
+                                             const PostOutcome& outcome) {
     if (self) self->showHUDWithBool(false);
-    if (!ServiceReply::fromJson(reply).succeeded()) {
-        if (reply.is_object() && textOf(reply, "message") == "该内容已被删除") return scope.postGone();
-        banner(shell::NetworkMessageFailed);
-        return;
-    }
-    const std::string& uid = scope.userId;
-    const std::string name = MVTAccount::sharedInstance().name().value_or("");
-    const std::string count = std::to_string(integerValue(Json(textOf(reply, "count"))));
-    const bool loved = integerValue(Json(textOf(reply, "love"))) == 1;
-    Json users = Json::array();
-    for (const auto& entry : post::listOf(scope.record(), "likeUsers"))
-        if (entry.is_object()) users.push_back(entry);
-    if (loved) {
-        users.insert(users.begin(), Json{{"name", name}, {"uid", uid}});
-    } else {
-        // The user's own entry is known by its uid; only when no entry carries a uid (a
-        // missing, null or empty one is none) is it the last one of the user's name.
-        // Someone else of the same name stays.
-        const bool uids =
-            std::any_of(users.begin(), users.end(), [](const Json& e) { return !Person::fromJson(e).uid.empty(); });
-        for (std::size_t i = users.size(); i-- > 0;) {
-            const Person praiser = Person::fromJson(users[i]);
-            const bool own = uids ? praiser.uid == uid : praiser.name == name;
-            if (!own) continue;
-            users.erase(users.begin() + long(i));
-            break;
-        }
-    }
-    scope.praiseChanged(count, loved, users);
+    // A post the service no longer has is gone from the cache and the lists already.
+    if (outcome.kind == PostOutcome::Kind::Gone) return;
+    if (outcome.kind != PostOutcome::Kind::Done) return banner(shell::NetworkMessageFailed);
+    scope.apply(outcome.fields);
     if (!self) return;
+    const std::string name = MVTAccount::sharedInstance().name().value_or("");
+    const std::string count = textOf(outcome.fields, "likeCount");
+    const bool loved = textOf(outcome.fields, "love") == "1";
     std::vector<std::string> names = splitNames(self->nameString_);
     if (loved) {
         names.insert(names.begin(), name);
@@ -244,53 +235,65 @@ void MVTDetailsViewController::toDeleteDetailsCell() {
 void MVTDetailsViewController::toDeleteInfo() {
     auto player = VoicePlayer::shared();
     if (!player->nowPlayPath().empty()) player->stopPlayAudio();
+    const std::string failure = localized("删除失败,请重新删除");
     const std::string id = textOf(item(), "id");
-    sendDelete(ServiceAddress::serviceRoute("user/%@/feed/%@/message/delete", {userId(), id}),
-               [](const ItemScope& scope, MVTDetailsViewController* self) {
-                   scope.postDeleted();
-                   // Its button leaves the screen, while there is one.
-                   auto alert = AlertView::make("", "删除成功", self ? self->weakAs<AlertViewDelegate>()
-                                                                     : std::weak_ptr<AlertViewDelegate>(),
-                                                localized("确定"));
-                   alert->setTag(kDeletedPostAlertTag);
-                   alert->show();
-               });
+    if (routes::postDelete.url({userId(), id}).empty()) return tell(this, failure);
+    if (PostStore::shared().running("delete", id)) return;
+    auto weak = weakAs<MVTDetailsViewController>();
+    // The store takes the post out of the cache and the circles.
+    const bool sent = PostStore::shared().deletePost(item(), [weak, failure](const PostOutcome& outcome) {
+        auto self = weak.lock();
+        if (self) self->showHUDWithBool(false);
+        if (outcome.kind != PostOutcome::Kind::Done) return tell(self.get(), failure);
+        // Its button leaves the screen, while there is one.
+        auto alert = AlertView::make("", "删除成功", self ? self->weakAs<AlertViewDelegate>()
+                                                          : std::weak_ptr<AlertViewDelegate>(),
+                                     localized("确定"));
+        alert->setTag(kDeletedPostAlertTag);
+        alert->show();
+    });
+    if (!sent) return banner(shell::NetworkMessageNoNetwork);
+    showHUDWithBool(true);
 }
 
 // ---- Votes
 
 void MVTDetailsViewController::toSendVoteWith(const std::string& postId, const std::string& voteId,
                                               const std::string& answerIds, int) {
-    sendUnderHud("POST", ServiceAddress::serviceRoute("user/%@/save/vote/%@/answer", {userId(), voteId}),
-                 Json{{"answerIds", answerIds}},
-                 [postId](const ItemScope& scope, MVTDetailsViewController* self, const Json& reply) {
-                     voteReplied(scope, self, reply, postId, "");
-                 },
-                 "投票上传失败");
+    sendVote(postId, voteId, answerIds, false);
 }
 
 void MVTDetailsViewController::toRefreshVoteWith(const std::string& postId, const std::string& voteId, int) {
-    const std::string failure = localized("刷新失败");
-    sendUnderHud("GET", ServiceAddress::serviceRoute("user/%@/refresh/%@/vote", {userId(), voteId}), nullptr,
-                 [postId, failure](const ItemScope& scope, MVTDetailsViewController* self, const Json& reply) {
-                     voteReplied(scope, self, reply, postId, failure);
-                 },
-                 failure);
+    sendVote(postId, voteId, {}, true);
 }
 
-// `failure` is the refresh's toast; a refused send shows the service's message instead.
-void MVTDetailsViewController::voteReplied(const ItemScope& scope, MVTDetailsViewController* self, const Json& reply,
-                                           const std::string& postId, const std::string& failure) {
-    if (self) self->showHUDWithBool(false);
-    const Json& vote = valueFor(reply, "vote");
-    if (!ServiceReply::fromJson(reply).succeeded() || !vote.is_object()) {
-        if (!failure.empty()) return tell(self, failure);
-        const Json& message = valueFor(reply, "message");
-        tell(self, MVTPublicMethod::stringIsClassNull(message) || textOf(message).empty() ? "投票失败" : textOf(message));
-        return;
-    }
-    scope.voteChanged(postId, vote);
-    if (self) self->reloadHeadView();
+void MVTDetailsViewController::sendVote(const std::string& postId, const std::string& voteId,
+                                        const std::string& answerIds, bool refresh) {
+    // The refresh's toast for every failure; a refused send shows the service's message.
+    const std::string failure = refresh ? localized("刷新失败") : std::string("投票上传失败");
+    const Route& route = refresh ? routes::voteRefresh : routes::voteAnswer;
+    if (route.url({userId(), voteId}).empty()) return tell(this, failure);
+    if (PostStore::shared().running(refresh ? "refresh vote" : "vote", postId)) return;
+    const ItemScope scope = itemScope();
+    auto weak = weakAs<MVTDetailsViewController>();
+    auto done = [scope, weak, failure, refresh](const PostOutcome& outcome) {
+        auto self = weak.lock();
+        if (self) self->showHUDWithBool(false);
+        if (outcome.kind == PostOutcome::Kind::Failed) return tell(self.get(), failure);
+        if (outcome.kind != PostOutcome::Kind::Done) {
+            if (refresh) return tell(self.get(), failure);
+            const Json& message = valueFor(outcome.reply, "message");
+            tell(self.get(),
+                 MVTPublicMethod::stringIsClassNull(message) || textOf(message).empty() ? "投票失败" : textOf(message));
+            return;
+        }
+        scope.apply(outcome.fields);
+        if (self) self->reloadHeadView();
+    };
+    const bool sent = refresh ? PostStore::shared().refreshVote(postId, voteId, done)
+                              : PostStore::shared().answerVote(postId, voteId, answerIds, done);
+    if (!sent) return banner(shell::NetworkMessageNoNetwork);
+    showHUDWithBool(true);
 }
 
 // ---- Attachments and links

@@ -4,6 +4,7 @@
 // into the item, into the user's cached post and to the opener's row.
 
 #include "details/MVTDetailsViewController.h"
+#include "core/Routes.h"
 
 #include "parts/PostRecord.h"
 
@@ -356,7 +357,7 @@ void MVTDetailsViewController::sendButton() {
         }
         tell(self, "评论失败");
     };
-    const std::string address = ServiceAddress::serviceRoute("user/%@/%@/feedcomment", {userId(), moduleId_});
+    const std::string address = routes::postComment.url({userId(), moduleId_});
     if (address.empty()) return failed(itemScope(), this);
     const std::string reply = replyId_;
     const std::string data = sendData_;
@@ -389,7 +390,7 @@ void MVTDetailsViewController::sendButton() {
 
 std::string MVTDetailsViewController::commentUrl(const std::string& userId, const std::string& module,
                                                 const std::string& moduleId) {
-    return ServiceAddress::serviceRoute("user/%@/%@/%@/comment", {userId, module, moduleId});
+    return routes::itemComment.url({userId, module, moduleId});
 }
 
 void MVTDetailsViewController::commentStored(const ItemScope& scope, MVTDetailsViewController* self, const Json& row) {

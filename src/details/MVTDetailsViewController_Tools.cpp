@@ -2,6 +2,7 @@
 // item's kind and author) and the report page's address.
 
 #include "details/MVTDetailsViewController.h"
+#include "core/Routes.h"
 #include "details/PostReport.h"
 
 #include "parts/PostRecord.h"
@@ -67,7 +68,7 @@ std::string postReportAddress(const Json& post, const std::string& viewerId) {
     const std::string token = shell::getTokenWith(viewerId + uid + id + type);
     // The token already carries its own "&timestamp=" and "&random=" fields.
     // The post's id is one segment of the page's path: one that cannot be names no page.
-    const auto path = routePath("report/%@", {id});
+    const auto path = routes::reportPage.path({id});
     if (!path) return "";
     return ServiceAddress::baseUrl() + *path + "?targetUid=" + percentEscape(uid) +
            "&uid=" + percentEscape(viewerId) + "&name=" + percentEscape(author.name) +
@@ -179,7 +180,7 @@ Json MVTDetailsViewController::shareDictionaryFor(const Json& record, const std:
     else share["content"] = plainText;
     share["whereFrom"] = "feed";
     const std::string id = textOf(record, "id");
-    share["url"] = ServiceAddress::baseUrl() + "feed/share/" + id + "?key=" + shareKeyFor(id);
+    share["url"] = routes::sharePage.urlOfSegments({id}) + "?key=" + shareKeyFor(id);
     return share;
 }
 

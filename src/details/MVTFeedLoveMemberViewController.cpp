@@ -1,4 +1,5 @@
 #include "details/MVTFeedLoveMemberViewController.h"
+#include "core/Routes.h"
 
 #include "parts/PostRecord.h"
 #include "shell/ScreenOpeners.h"
@@ -47,7 +48,7 @@ void MVTFeedLoveMemberViewController::viewDidLoad() {
 
 void MVTFeedLoveMemberViewController::netGetData() {
     const std::string uid = MVTAccount::sharedInstance().userId().value_or("");
-    const std::string url = ServiceAddress::serviceRoute("%@/praise/%@/%@/users", {uid, module_, moduleId_});
+    const std::string url = routes::itemPraisers.url({uid, module_, moduleId_});
     // An item without a usable module or id has no praisers to ask for: as a failed request.
     if (url.empty()) return shell::showNetworkMessage(shell::NetworkMessageFailed);
     RequestOptions options;

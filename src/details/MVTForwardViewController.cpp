@@ -2,6 +2,7 @@
 // button at the bottom, the teacher's visibility row, and the one multipart request.
 
 #include "details/MVTForwardViewController.h"
+#include "core/Routes.h"
 #include "details/ItemScope.h"
 #include "details/PostReport.h"
 
@@ -445,7 +446,7 @@ void MVTForwardViewController::sendButton() {
         return;
     }
     showHUDWithBool(true);
-    const std::string address = ServiceAddress::servicePrefix() + "user/" + *uid + "/share/" + *post;
+    const std::string address = routes::postForward.urlOfSegments({*uid, *post});
     const std::string message = messageTextView_->text();
     const std::string permission = std::to_string(permissionNum_);
     RequestOptions options = ownFeedbackOptions(kForwardTimeout, 0);

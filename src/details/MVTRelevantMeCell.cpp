@@ -1,4 +1,5 @@
 #include "details/MVTRelevantMeCell.h"
+#include "core/Routes.h"
 
 #include "details/DetailsLabel.h"
 
@@ -88,7 +89,7 @@ void showHonour(const std::shared_ptr<ImageView>& view, const std::string& file)
             if (auto image = Image::imageWithData(*bytes)) view->setImage(image);
         return;
     }
-    loadRelevantPicture(view, ServiceAddress::baseUrl() + "static/images/honor/" + file, cache.string(), false);
+    loadRelevantPicture(view, routes::honorPicture.url({file}), cache.string(), false);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "details/MVTRelevantMeViewController.h"
+#include "details/PostStore.h"
 
 #include "parts/FeedListParts.h"
 #include "parts/PostRecord.h"
@@ -18,6 +19,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
+#include "core/Routes.h"
 #include "core/ServiceAddress.h"
 
 #include "platform/RunLoop.h"
@@ -74,6 +76,12 @@ std::string MVTRelevantMeViewController::userId() { return MVTAccount::sharedIns
 
 void MVTRelevantMeViewController::viewDidLoad() {
     ViewViewController::viewDidLoad();
+    {
+        auto weak = weakAs<MVTRelevantMeViewController>();
+        postChanges_ = PostStore::shared().observe([weak](const PostChange& change) {
+            if (auto self = weak.lock()) self->postsChanged(change);
+        });
+    }
     const Rect screen = Screen::mainScreen().bounds();
     const double W = screen.width(), H = screen.height();
     auto weak = weakAs<MVTRelevantMeViewController>();
@@ -292,7 +300,7 @@ void MVTRelevantMeViewController::sendListRequest(int page,
                                                   std::function<void(MVTRelevantMeViewController&)> failed) {
     Json parameters = nullptr;
     if (!relevantMeType_.empty()) parameters = Json{{"type", relevantMeType_}};
-    const bool sent = sendJson("GET", ServiceAddress::serviceRoute("%@/relative/%@/list", {userId(), page}), parameters,
+    const bool sent = sendJson("GET", routes::relevantList.url({userId(), page}), parameters,
                                kListTimeout, std::move(done), std::move(failed));
     if (!sent) {
         shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
@@ -484,7 +492,7 @@ void MVTRelevantMeViewController::goToDetailWith(int row) {
     if (row < 0 || std::size_t(row) >= dataArray_.size()) return;
     const Json& record = dataArray_[std::size_t(row)];
     const std::string postId = textOf(record, "feedId"), kind = textOf(record, "feedType");
-    const std::string url = ServiceAddress::serviceRoute("user/%@/feed/%@/message", {userId(), postId});
+    const std::string url = routes::postMessage.url({userId(), postId});
     // A row without a usable post id opens nothing, as when the post cannot be read.
     if (url.empty()) return shell::showNetworkMessage(shell::NetworkMessageBusy);
     const bool sent = sendJson(
@@ -553,51 +561,55 @@ void MVTRelevantMeViewController::deleteOneCell(int row) {
 void MVTRelevantMeViewController::sendPraiseWith(Button& praiseButton) {
     const int row = praiseButton.tag();
     const std::string postId = praiseButton.accessibilityHint();
-    const std::string url = ServiceAddress::serviceRoute("user/%@/feed/%@/praise", {userId(), postId});
-    if (url.empty()) return shell::showNetworkMessage(shell::NetworkMessageFailed);
-    // The reply finds its item by the item's own id: the list may change while it is on
-    // its way (a refresh, another kind, a deleted row).
-    const std::string itemId =
-        row >= 0 && std::size_t(row) < dataArray_.size() ? textOf(dataArray_[std::size_t(row)], "id") : std::string();
+    if (routes::postPraise.url({userId(), postId}).empty()) return shell::showNetworkMessage(shell::NetworkMessageFailed);
+    if (PostStore::shared().running("praise", postId)) return;
+    // The row as shown: its count and praisers. The reply finds its rows by the post's id
+    // (postsChanged): the list may change while it is on its way.
+    const Json record = row >= 0 && std::size_t(row) < dataArray_.size() ? dataArray_[std::size_t(row)] : Json::object();
     auto target = std::static_pointer_cast<Button>(praiseButton.shared_from_this());
-    const bool sent = sendJson(
-        "GET", url, nullptr, 0,
-        [target, itemId, postId](MVTRelevantMeViewController& self, const Json& reply) {
-            self.showWait(false);
-            auto label = std::dynamic_pointer_cast<Label>(target->viewWithTag(1121));
-            const int at = self.rowOfItem(itemId);
-            auto praised = [&](const std::string& count) {
-                if (label) label->setText(count);
-                target->setUserInteractionEnabled(false);
-                // The cached row is the post's, whatever the reaction's own id.
-                MVTtirraDataBase::updateDynamicDataWithIDWithLikeCount(userId(), postId, count);
-                if (at >= 0) {
-                    self.dataArray_[std::size_t(at)]["likeCount"] = count;
-                    self.dataArray_[std::size_t(at)]["love"] = "1";
-                }
-                if (auto heart = std::dynamic_pointer_cast<ImageView>(target->viewWithTag(102))) {
-                    heart->setImage(Image::imageNamed("liked.png"));
-                    feedlist::animateHeart(heart, {6, 8, 24, 24}, {10, 12, 16, 16});
-                }
-            };
-            const feedlist::PraiseAnswer answer = feedlist::praiseAnswer(reply);
-            switch (answer.kind) {
-            case feedlist::PraiseAnswer::Praised: return praised(answer.count);
-            case feedlist::PraiseAnswer::AlreadyPraised:
-                return praised(feedlist::alreadyPraisedCount(label ? label->text() : std::string()));
-            case feedlist::PraiseAnswer::Gone:
-                MVTtirraDataBase::deleteDynamicWith(userId(), postId);
-                return self.deleteOneCell(at);
-            case feedlist::PraiseAnswer::Failed:
-                return shell::showNetworkMessage(shell::NetworkMessageFailed);
+    auto weak = weakAs<MVTRelevantMeViewController>();
+    const bool sent = PostStore::shared().praise("feed", postId, record, [weak, target](const PostOutcome& outcome) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->showWait(false);
+        switch (outcome.kind) {
+        case PostOutcome::Kind::Done:
+        case PostOutcome::Kind::AlreadyDone: {
+            if (auto label = std::dynamic_pointer_cast<Label>(target->viewWithTag(1121)))
+                label->setText(textOf(outcome.fields, "likeCount"));
+            target->setUserInteractionEnabled(false);
+            if (auto heart = std::dynamic_pointer_cast<ImageView>(target->viewWithTag(102))) {
+                heart->setImage(Image::imageNamed("liked.png"));
+                feedlist::animateHeart(heart, {6, 8, 24, 24}, {10, 12, 16, 16});
             }
-        },
-        [](MVTRelevantMeViewController& self) {
-            self.showWait(false);
-            shell::showNetworkMessage(shell::NetworkMessageFailed);
-        });
+            return;
+        }
+        case PostOutcome::Kind::Gone: return;  // its row is gone with it
+        case PostOutcome::Kind::Refused:
+        case PostOutcome::Kind::Failed: return shell::showNetworkMessage(shell::NetworkMessageFailed);
+        }
+    });
     if (!sent) return shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
     showWait(true);
+}
+
+void MVTRelevantMeViewController::postsChanged(const PostChange& change) {
+    if (change.module != "feed") return;
+    const int row = rowOfItem(change.itemId);
+    if (row < 0) return;
+    switch (change.kind) {
+    case PostChange::Kind::Gone:
+    case PostChange::Kind::Deleted: return deleteOneCell(row);
+    case PostChange::Kind::Praised: {
+        // The rows take the count and the praise; their praisers are not shown here.
+        PostChange counted = change;
+        counted.fields = {{"likeCount", valueFor(change.fields, "likeCount")}, {"love", valueFor(change.fields, "love")}};
+        counted.applyTo(dataArray_[std::size_t(row)]);
+        break;
+    }
+    case PostChange::Kind::Voted:
+    case PostChange::Kind::Commented: change.applyTo(dataArray_[std::size_t(row)]); break;
+    }
 }
 
 int MVTRelevantMeViewController::rowOfItem(const std::string& itemId) const {

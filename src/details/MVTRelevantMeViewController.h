@@ -7,6 +7,7 @@
 // the home feed's relevant bar as the root of its own navigation stack; it leaves by
 // dismissing itself.
 
+#include "details/PostStore.h"
 #include "details/MVTDetailsViewController.h"
 #include "details/MVTRelevantMeCell.h"
 
@@ -134,6 +135,9 @@ private:
     std::shared_ptr<platform::Button> titleBtn_;
     // The row of the listed item with that id; -1 when none.
     int rowOfItem(const std::string& itemId) const;
+    // A change of a post from the posts' store: the rows of that post take it.
+    void postsChanged(const PostChange& change);
+    std::shared_ptr<void> postChanges_;
     std::vector<platform::Json> dataArray_;
     int pageIndex_ = 1;
     std::string relevantMeType_;

@@ -1,4 +1,5 @@
 #include "details/PraiseMeViewController.h"
+#include "core/Routes.h"
 
 #include "details/MVTPraseMeCell.h"
 
@@ -13,7 +14,7 @@ void PraiseMeViewController::getData() {
     if (isloading_) return;
     isloading_ = true;
     const bool sent = sendJson(
-        ServiceAddress::serviceRoute("praise/%@/user/%@", {userId(), currentpage_}), std::nullopt,
+        routes::praisesOfMeList.url({userId(), currentpage_}), std::nullopt,
         [](ReferMeViewController& self, const Json& reply) {
             static_cast<PraiseMeViewController&>(self).isloading_ = false;
             static_cast<PraiseMeViewController&>(self).pageArrived(reply, localized("暂时没有赞我的"));

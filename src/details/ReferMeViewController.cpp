@@ -1,4 +1,6 @@
 #include "details/ReferMeViewController.h"
+#include "core/Routes.h"
+#include "details/PostStore.h"
 
 #include "details/ReferMeCell.h"
 #include "parts/FeedListParts.h"
@@ -86,6 +88,12 @@ bool ReferMeViewController::sendJson(const std::string& url, std::optional<doubl
 
 void ReferMeViewController::viewDidLoad() {
     ViewViewController::viewDidLoad();
+    {
+        auto weak = weakAs<ReferMeViewController>();
+        postChanges_ = PostStore::shared().observe([weak](const PostChange& change) {
+            if (auto self = weak.lock()) self->postsChanged(change);
+        });
+    }
     StatisticsKit::shared().beginLogPageView(navigationItem().title());
     makeBackButton();
     dataArray_.clear();
@@ -129,7 +137,7 @@ void ReferMeViewController::getData() {
     if (isloading_) return;
     isloading_ = true;
     const bool sent = sendJson(
-        ServiceAddress::serviceRoute("relative/%@/message/%@", {userId(), currentpage_}), std::nullopt,
+        routes::mentionsList.url({userId(), currentpage_}), std::nullopt,
         [](ReferMeViewController& self, const Json& reply) {
             self.isloading_ = false;
             // A reply that is no list is no page: the rows stay, the more row offers a retry.
@@ -338,7 +346,7 @@ void ReferMeViewController::openDetail(const std::string& module, const std::str
     if (!post::isPlainName(module) || !post::isPlainName(itemId)) return;
     view()->setUserInteractionEnabled(false);
     const bool sent = sendJson(
-        ServiceAddress::serviceRoute("user/%@/%@/%@/message", {userId(), module, itemId}), timeout,
+        routes::itemMessage.url({userId(), module, itemId}), timeout,
         [module, itemId, withDelegate](ReferMeViewController& self, const Json& reply) {
             self.view()->setUserInteractionEnabled(true);
             if (!reply.is_object() || reply.empty()) return;
@@ -385,37 +393,38 @@ void ReferMeViewController::sendPraiseWith(Button& praiseButton) {
     const std::string itemId = praiseButton.accessibilityHint();
     const std::string module = textOf(*dataArray_[size_t(row)], "commentModule");
     if (!post::isPlainName(module) || !post::isPlainName(itemId)) return;
+    if (PostStore::shared().running("praise", itemId, module)) return;
     auto button = std::static_pointer_cast<Button>(praiseButton.shared_from_this());
-    const bool sent = sendJson(
-        ServiceAddress::serviceRoute("user/%@/%@/%@/praise", {userId(), module, itemId}), std::nullopt,
-        [button, itemId, module](ReferMeViewController& self, const Json& reply) {
-            auto countLabel = std::dynamic_pointer_cast<Label>(button->viewWithTag(ReferMeCell::kPraiseCountTag));
-            const feedlist::PraiseAnswer answer = feedlist::praiseAnswer(reply);
-            std::string text;
-            if (answer.kind == feedlist::PraiseAnswer::Praised)
-                text = answer.count;
-            else if (answer.kind == feedlist::PraiseAnswer::AlreadyPraised)
-                text = feedlist::alreadyPraisedCount(countLabel ? countLabel->text() : std::string());
-            else
-                return shell::showNetworkMessage(shell::NetworkMessageFailed);
-            if (countLabel) countLabel->setText(text);
-            button->setUserInteractionEnabled(false);
-            // Only a post has a cached copy in the feed table.
-            if (module == "feed") MVTtirraDataBase::updateDynamicDataWithIDWithLikeCount(userId(), itemId, text);
-            for (auto& item : self.dataArray_)
-                if (post::hasId(*item, itemId) && textOf(*item, "commentModule") == module) {
-                    (*item)["likeCount"] = text;
-                    (*item)["love"] = "1";
-                }
-            if (auto icon = std::dynamic_pointer_cast<ImageView>(button->viewWithTag(ReferMeCell::kPraiseIconTag))) {
-                icon->setImage(Image::imageNamed("liked.png"));
-                feedlist::animateHeart(icon, {6, 8, 24, 24}, {10, 12, 16, 16});
-            }
-        },
-        [](ReferMeViewController&) {
-            shell::showNetworkMessage(shell::NetworkMessageFailed);
-        });
+    auto weak = weakAs<ReferMeViewController>();
+    const bool sent = PostStore::shared().praise(module, itemId, *dataArray_[size_t(row)],
+                                                 [weak, button](const PostOutcome& outcome) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (outcome.kind != PostOutcome::Kind::Done && outcome.kind != PostOutcome::Kind::AlreadyDone)
+            return shell::showNetworkMessage(shell::NetworkMessageFailed);
+        auto countLabel = std::dynamic_pointer_cast<Label>(button->viewWithTag(ReferMeCell::kPraiseCountTag));
+        if (countLabel) countLabel->setText(textOf(outcome.fields, "likeCount"));
+        button->setUserInteractionEnabled(false);
+        if (auto icon = std::dynamic_pointer_cast<ImageView>(button->viewWithTag(ReferMeCell::kPraiseIconTag))) {
+            icon->setImage(Image::imageNamed("liked.png"));
+            feedlist::animateHeart(icon, {6, 8, 24, 24}, {10, 12, 16, 16});
+        }
+    });
     if (!sent) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+}
+
+void ReferMeViewController::postsChanged(const PostChange& change) {
+    for (auto& item : dataArray_) {
+        if (!post::hasId(*item, change.itemId) || textOf(*item, "commentModule") != change.module) continue;
+        if (change.kind == PostChange::Kind::Praised) {
+            // A row here shows the count and the praise, never the praisers.
+            PostChange counted = change;
+            counted.fields = {{"likeCount", valueFor(change.fields, "likeCount")}, {"love", valueFor(change.fields, "love")}};
+            counted.applyTo(*item);
+        } else {
+            change.applyTo(*item);
+        }
+    }
 }
 
 // ---- People

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "details/PostStore.h"
 #include "details/MVTDetailsViewController.h"
 #include "shell/EGORefreshTableHeaderHost.h"
 #include "shell/ViewViewController.h"
@@ -138,6 +139,9 @@ protected:
     bool sendJson(const std::string& url, std::optional<double> timeout,
                   std::function<void(ReferMeViewController&, const platform::Json&)> reply,
                   std::function<void(ReferMeViewController&)> failure);
+    // A change of an item from the posts' store: the rows of that item take it.
+    void postsChanged(const PostChange& change);
+    std::shared_ptr<void> postChanges_;
     // A page reply: page 1 replaces the rows; an empty first page shows the "暂无数据"
     // label and the alert with `emptyMessage`; then the table is redrawn.
     void pageArrived(const platform::Json& reply, const std::string& emptyMessage);

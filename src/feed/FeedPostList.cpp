@@ -4,6 +4,7 @@
 #include "feed/FeedPostList.h"
 
 #include "feed/MVTPersonCell.h"
+#include "details/PostStore.h"
 #include "parts/PostRecord.h"
 #include "parts/ScreenRequest.h"
 
@@ -18,6 +19,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
+#include "core/Routes.h"
 #include "core/ServiceAddress.h"
 
 #include "platform/ProximitySensor.h"
@@ -108,20 +110,6 @@ std::shared_ptr<MVTPersonCell> FeedPostList::postCell(int row, const Color& back
         cell->changeState(PostKindRenderer::VoiceStopped);
     }
     return cell;
-}
-
-bool FeedPostList::applyPraise(int row, const std::string& count, const std::string& love) {
-    Json& record = *posts_[size_t(row)];
-    Json praisers = post::listOf(record, "likeUsers");
-    const bool before = !praisers.empty();
-    const std::string uid = userId();
-    const std::string name = MVTAccount::sharedInstance().name().value_or("");
-    if (love == "1") praisers.insert(praisers.begin(), Json{{"name", name}, {"uid", uid}});
-    else if (before) praisers = feedlist::withoutOwnPraise(praisers, uid, name);
-    record["likeCount"] = count;
-    record["love"] = love;
-    record["likeUsers"] = praisers;
-    return before && !praisers.empty();
 }
 
 void FeedPostList::showPraise(const std::shared_ptr<Button>& button, const std::shared_ptr<View>& heart,
@@ -255,23 +243,21 @@ void FeedPostList::toDeleteDynamicWith(const std::string& postId, int row) {
     auto player = VoicePlayer::shared();
     if (row == voiceRow() && !player->nowPlayPath().empty()) player->stopPlayAudio();
     auto failed = [] { AlertView::make(localized("删除失败,请重新删除"), "", {}, localized("知道了"))->show(); };
-    const std::string url = ServiceAddress::serviceRoute("user/%@/feed/%@/message/delete", {userId(), postId});
-    if (url.empty()) return failed();
-    const bool sent = sendReply(
-        "GET", url, nullptr, 0,
-        [this, postId, failed](const Json& reply) {
-            showHUDWithBool(false);
-            if (reply.is_null()) return;
-            if (!ServiceReply::fromJson(reply).succeeded()) return failed();
-            const int listed = postIndexWithId(postId);
-            const Json deleted = listed >= 0 ? *posts_[size_t(listed)] : Json{{"id", postId}};
-            postDeleted(postId, deleted);
-            removeDataFromArr(postIndexWithId(postId));
-        },
-        [this, failed] {
-            showHUDWithBool(false);
-            failed();
-        });
+    if (routes::postDelete.url({userId(), postId}).empty()) return failed();
+    if (PostStore::shared().running("delete", postId)) return;
+    const int listed = postIndexWithId(postId);
+    const Json record = listed >= 0 ? *posts_[size_t(listed)] : Json{{"id", postId}};
+    // The store takes the post out of the cache and out of both circles (their delete
+    // notices); this list only tells of a failure.
+    auto weak = weakAs<FeedPostList>();
+    const bool sent = PostStore::shared().deletePost(record, [weak, failed](const PostOutcome& outcome) {
+        auto self = weak.lock();
+        if (self) self->showHUDWithBool(false);
+        if (outcome.kind == PostOutcome::Kind::Done) return;
+        // An empty answer says nothing either way.
+        if (outcome.kind == PostOutcome::Kind::Refused && !outcome.reply.is_object()) return;
+        failed();
+    });
     if (!sent) {
         MVTPublicMethod::stopWaitAnimation(view());
         banner(shell::NetworkMessageNoNetwork);
@@ -304,73 +290,93 @@ void FeedPostList::toForwardViewController() {
 void FeedPostList::sendPraiseWith(Button& praiseButton) {
     if (!mayAct()) return;
     const std::string postId = praiseButton.accessibilityHint();
-    const std::string url = ServiceAddress::serviceRoute("user/%@/feed/%@/praise", {userId(), postId});
-    if (url.empty()) return banner(shell::NetworkMessageFailed);  // as a failed request
+    if (routes::postPraise.url({userId(), postId}).empty()) return banner(shell::NetworkMessageFailed);  // as a failed request
+    if (PostStore::shared().running("praise", postId)) return;
+    const int row = postIndexWithId(postId);
+    const Json record = row >= 0 ? *posts_[size_t(row)] : Json{{"id", postId}};
     auto button = std::static_pointer_cast<Button>(praiseButton.shared_from_this());
-    const bool sent = sendReply(
-        "GET", url, nullptr, 0,
-        [this, button, postId](const Json& reply) {
-            showHUDWithBool(false);
-            praiseReplied(button, postId, reply);
-        },
-        [this] {
-            showHUDWithBool(false);
-            banner(shell::NetworkMessageFailed);
-        });
-    if (!sent) return banner(shell::NetworkMessageNoNetwork);
+    auto weak = weakAs<FeedPostList>();
+    ownPraise_.insert(postId);
+    const bool sent = PostStore::shared().praise("feed", postId, record, [weak, button, postId](const PostOutcome& outcome) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->ownPraise_.erase(postId);
+        self->showHUDWithBool(false);
+        self->praiseReplied(button, postId, outcome);
+    });
+    if (!sent) {
+        ownPraise_.erase(postId);
+        return banner(shell::NetworkMessageNoNetwork);
+    }
     showHUDWithBool(true);
 }
 
-void FeedPostList::praiseReplied(const std::shared_ptr<Button>& button, const std::string& postId, const Json& reply) {
+void FeedPostList::praiseReplied(const std::shared_ptr<Button>& button, const std::string& postId,
+                                 const PostOutcome& outcome) {
+    // The row itself has taken the change (postsChanged); here only what the button shows.
     const int row = postIndexWithId(postId);
     auto countLabel = std::dynamic_pointer_cast<Label>(button->viewWithTag(MVTPersonCell::kPraiseCountTag));
     auto heart = std::dynamic_pointer_cast<ImageView>(button->viewWithTag(MVTPersonCell::kPraiseIconTag));
-    const feedlist::PraiseAnswer answer = feedlist::praiseAnswer(reply);
-    switch (answer.kind) {
-    case feedlist::PraiseAnswer::Gone:
-        postGone(postId);
-        removeDataFromArr(row);
-        return;
-    case feedlist::PraiseAnswer::AlreadyPraised: {
-        const std::string count = feedlist::alreadyPraisedCount(
-            countLabel ? countLabel->text() : row >= 0 ? textOf(*posts_[size_t(row)], "likeCount") : std::string());
-        if (countLabel) countLabel->setText(count);
+    switch (outcome.kind) {
+    case PostOutcome::Kind::Gone: return;  // the row is gone with the post
+    case PostOutcome::Kind::AlreadyDone:
+        if (countLabel) countLabel->setText(textOf(outcome.fields, "likeCount"));
         button->setUserInteractionEnabled(false);
-        praiseStored(postId, count, nullptr);
-        if (row >= 0) {
-            (*posts_[size_t(row)])["likeCount"] = count;
-            (*posts_[size_t(row)])["love"] = "1";
-        }
         if (heart) {
             heart->setImage(Image::imageNamed("liked.png"));
             feedlist::animateHeart(heart, praisedHeartFrom(), praisedHeartTo());
         }
         return;
+    case PostOutcome::Kind::Refused:
+    case PostOutcome::Kind::Failed: return banner(shell::NetworkMessageFailed);
+    case PostOutcome::Kind::Done: break;
     }
-    case feedlist::PraiseAnswer::Failed: return banner(shell::NetworkMessageFailed);
-    case feedlist::PraiseAnswer::Praised: break;
-    }
-    if (countLabel) countLabel->setText(answer.count);
-    if (heart) heart->setImage(Image::imageNamed(answer.love == "1" ? "liked.png" : "like.png"));
-    if (row < 0) {
-        // The post left the list meanwhile: only the list's copy hears of it.
-        praiseStored(postId, answer.count, nullptr);
-        return;
-    }
-    const bool strip = applyPraise(row, answer.count, answer.love);
-    praiseStored(postId, answer.count, posts_[size_t(row)].get());
+    const std::string love = textOf(outcome.fields, "love");
+    if (countLabel) countLabel->setText(textOf(outcome.fields, "likeCount"));
+    if (heart) heart->setImage(Image::imageNamed(love == "1" ? "liked.png" : "like.png"));
+    if (row < 0) return;
+    const bool strip = !post::listOf(praisedBefore_[postId], "likeUsers").empty() &&
+                       !post::listOf(*posts_[size_t(row)], "likeUsers").empty();
+    praisedBefore_.erase(postId);
     showPraise(button, heart, postId, row, strip);
+}
+
+void FeedPostList::observePostStore() {
+    auto weak = weakAs<FeedPostList>();
+    postChanges_ = PostStore::shared().observe([weak](const PostChange& change) {
+        if (auto self = weak.lock()) self->postsChanged(change);
+    });
+}
+
+void FeedPostList::postsChanged(const PostChange& change) {
+    if (change.module != "feed") return;
+    const int row = postIndexWithId(change.itemId);
+    if (row < 0) return;
+    switch (change.kind) {
+    case PostChange::Kind::Gone: return removeDataFromArr(row);
+    case PostChange::Kind::Deleted: return;  // the circles' delete notices take the row out
+    case PostChange::Kind::Praised:
+        if (ownPraise_.count(change.itemId)) {
+            // The praise this list sent: its button shows the change as it comes (praiseReplied).
+            praisedBefore_[change.itemId] = *posts_[size_t(row)];
+            change.applyTo(*posts_[size_t(row)]);
+            return;
+        }
+        break;
+    case PostChange::Kind::Voted:
+    case PostChange::Kind::Commented: break;
+    }
+    change.applyTo(*posts_[size_t(row)]);
+    reloadPostRow(row, TableViewRowAnimation::None);
 }
 
 void FeedPostList::toSendVoteWith(const std::string& postId, const std::string& voteId, const std::string& answerIds,
                                   int) {
-    sendVoteRequest("POST", ServiceAddress::serviceRoute("user/%@/save/vote/%@/answer", {userId(), voteId}),
-                    Json{{"answerIds", answerIds}}, postId, false);
+    sendVote(postId, voteId, answerIds, false);
 }
 
 void FeedPostList::toRefreshVoteWith(const std::string& postId, const std::string& voteId, int) {
-    sendVoteRequest("GET", ServiceAddress::serviceRoute("user/%@/refresh/%@/vote", {userId(), voteId}), nullptr, postId,
-                    true);
+    sendVote(postId, voteId, {}, true);
 }
 
 namespace {
@@ -379,38 +385,32 @@ void voteAlert(const std::string& title) { AlertView::make(localized(title), "",
 
 }  // namespace
 
-void FeedPostList::sendVoteRequest(const std::string& method, const std::string& url, const Json& parameters,
-                                   const std::string& postId, bool refresh) {
+void FeedPostList::sendVote(const std::string& postId, const std::string& voteId, const std::string& answerIds,
+                            bool refresh) {
     const std::string failed = refresh ? "刷新失败" : voteFailure().sendFailed;
-    if (url.empty()) return voteAlert(failed);
-    const bool sent = sendReply(
-        method, url, parameters, 0, [this, postId, refresh](const Json& reply) { voteReplied(postId, reply, refresh); },
-        [this, failed] {
-            showHUDWithBool(false);
-            voteAlert(failed);
-        });
-    if (!sent) return banner(shell::NetworkMessageNoNetwork);
-    showHUDWithBool(true);
-}
-
-void FeedPostList::voteReplied(const std::string& postId, const Json& reply, bool refresh) {
-    showHUDWithBool(false);
-    const Json& vote = valueFor(reply, "vote");
-    if (!reply.is_object() || !ServiceReply::fromJson(reply).succeeded() || !vote.is_object()) {
+    const Route& route = refresh ? routes::voteRefresh : routes::voteAnswer;
+    if (route.url({userId(), voteId}).empty()) return voteAlert(failed);
+    if (PostStore::shared().running(refresh ? "refresh vote" : "vote", postId)) return;
+    auto weak = weakAs<FeedPostList>();
+    auto done = [weak, failed, refresh](const PostOutcome& outcome) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->showHUDWithBool(false);
+        if (outcome.kind == PostOutcome::Kind::Failed) return voteAlert(failed);
+        if (outcome.kind == PostOutcome::Kind::Done) return;  // the row has taken the vote
         if (refresh) return voteAlert("刷新失败");
-        if (!voteFailure().serviceReason) return voteAlert("投票失败");
+        if (!self->voteFailure().serviceReason) return voteAlert("投票失败");
+        const Json& reply = outcome.reply;
         if (reply.is_null() || (reply.is_object() && reply.empty())) return;
         // The service's reason is its own text; the list's own text is looked up.
         const Json& message = valueFor(reply, "message");
         if (MVTPublicMethod::stringIsClassNull(message)) return voteAlert("投票失败");
         AlertView::make(textOf(message), "", {}, localized("知道了"))->show();
-        return;
-    }
-    voteStored(postId, vote);
-    const int row = postIndexWithId(postId);
-    if (row < 0) return;
-    (*posts_[size_t(row)])["vote"] = vote;
-    reloadPostRow(row, TableViewRowAnimation::None);
+    };
+    const bool sent = refresh ? PostStore::shared().refreshVote(postId, voteId, done)
+                              : PostStore::shared().answerVote(postId, voteId, answerIds, done);
+    if (!sent) return banner(shell::NetworkMessageNoNetwork);
+    showHUDWithBool(true);
 }
 
 void FeedPostList::readyToCopyContentWith(const Rect& rect, int row, const std::string& text) {

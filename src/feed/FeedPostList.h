@@ -3,6 +3,7 @@
 #include "parts/FeedListParts.h"
 
 #include "details/MVTDetailsViewController.h"
+#include "details/PostStore.h"
 #include "details/MVTForwardViewController.h"
 #include "shell/EGORefreshTableHeaderView.h"
 #include "shell/ViewViewController.h"
@@ -17,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,8 @@ public:
     std::shared_ptr<MVTPersonCell> cellAtRow(int row) const;
     // The row of the listed post with that id; -1 when none.
     int postIndexWithId(const std::string& postId) const;
+    // Starts hearing the posts' store: the subclasses call it as their view loads.
+    void observePostStore();
 
 protected:
     // The section of the post rows, the voice page the player reports and the list's name
@@ -155,9 +159,6 @@ protected:
     virtual void showScreen(const std::shared_ptr<platform::ViewController>& screen) = 0;
     // The report page of the action sheet's post.
     virtual void reportWithWeb() = 0;
-    // The service deleted the post (`deleted` is its record, or only its id): before it
-    // leaves the list.
-    virtual void postDeleted(const std::string& postId, const platform::Json& deleted) = 0;
     // A row left the list: the table shows the list again.
     virtual void postRemoved() = 0;
     // How a list tells of a vote that did not go through (every text is looked up in the
@@ -168,15 +169,6 @@ protected:
         bool serviceReason;
     };
     virtual VoteFailure voteFailure() const = 0;
-    // The list's own copy of a post heard of a change (the feed's cache; the school circle
-    // keeps none). A praise: `record` is the listed post after it, or null when the post is
-    // no longer listed (then only the count is known).
-    virtual void praiseStored(const std::string& postId, const std::string& count, const platform::Json* record) {
-        (void)postId, (void)count, (void)record;
-    }
-    virtual void voteStored(const std::string& postId, const platform::Json& vote) { (void)postId, (void)vote; }
-    // The service says the post was deleted.
-    virtual void postGone(const std::string& postId) { (void)postId; }
     // The praise heart's frames when the service says the post was praised already.
     virtual platform::Rect praisedHeartFrom() const { return {8, 8, 24, 24}; }
     virtual platform::Rect praisedHeartTo() const { return {12, 12, 16, 16}; }
@@ -245,21 +237,16 @@ protected:
     // the row of that post, or -1 when it is not listed.
     int addCommentFrom(const platform::Notification& notification);
     void reloadPostRow(int row, platform::TableViewRowAnimation animation);
-    // Puts a praise reply's count and the user's praise (`love` "1") on the listed post of
-    // that row; true when the praisers line stays (only its text changes).
-    bool applyPraise(int row, const std::string& count, const std::string& love);
     // After a praise reply: the heart beats and the row shows the new praisers; a button of
     // a row rebuilt meanwhile is no longer shown, so the row is drawn anew.
     void showPraise(const std::shared_ptr<platform::Button>& button, const std::shared_ptr<platform::View>& heart,
                     const std::string& postId, int row, bool strip);
     // A praise reply: the post of that id, its row and the list's copy take the answer.
     void praiseReplied(const std::shared_ptr<platform::Button>& button, const std::string& postId,
-                       const platform::Json& reply);
-    // Sends a vote's answer or its refresh; the reply changes the post of that id. No `url`
-    // (a vote id that cannot be one segment of the path) fails as a failed request.
-    void sendVoteRequest(const std::string& method, const std::string& url, const platform::Json& parameters,
-                         const std::string& postId, bool refresh);
-    void voteReplied(const std::string& postId, const platform::Json& reply, bool refresh);
+                       const PostOutcome& outcome);
+    void sendVote(const std::string& postId, const std::string& voteId, const std::string& answerIds, bool refresh);
+    // A change of a post from the posts' store: the listed copy takes it and its row redraws.
+    void postsChanged(const PostChange& change);
     // Watches the notification of that name while the list lives.
     void observe(const char* name, std::function<void(const platform::Notification&)> handler);
     // Makes the table of the post rows with its pull-to-refresh header on `host`.
@@ -315,4 +302,8 @@ protected:
     platform::ObserverToken proximityToken_;
     std::map<std::string, platform::ObserverToken> audioTokens_;
     std::vector<platform::ObserverToken> observers_;
+    std::shared_ptr<void> postChanges_;
+    // Posts whose praise this list sent and awaits, and each one's copy before the change.
+    std::set<std::string> ownPraise_;
+    std::map<std::string, platform::Json> praisedBefore_;
 };

@@ -4,6 +4,7 @@
 // cache of posts and the refresh time) it overrides the hooks.
 
 #include "feed/FeedPostList.h"
+#include "core/Routes.h"
 
 #include "parts/PostRecord.h"
 
@@ -48,7 +49,7 @@ bool FeedPostList::sendListRequest(Json parameters, double timeout, std::functio
                                    std::function<void()> failure) {
     parameters["limit"] = std::to_string(kPageSize);
     if (const std::string filter = listFilter(); !filter.empty()) parameters["filter"] = filter;
-    return sendReply("GET", ServiceAddress::serviceRoute("feed/%@/list/1", {userId()}), parameters, timeout,
+    return sendReply("GET", routes::feedList.url({userId()}), parameters, timeout,
                      std::move(success), std::move(failure));
 }
 

@@ -89,6 +89,7 @@ void MVTHomeViewController::clearHomeNoti() { observers_.clear(); }
 
 void MVTHomeViewController::observeNotifications() {
     // The handlers run only while the screen lives.
+    observePostStore();
     observe(kToGetNewData, [this](const Notification&) { toGetNewData(); });
     observe(kSynchronousDeleteFormHome, [this](const Notification& n) { synchronousDeleteFormHome(n); });
     observe(kShowDidSelectItemNotification, [this](const Notification& n) { showDidSelectItem(n); });

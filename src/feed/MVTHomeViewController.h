@@ -221,15 +221,11 @@ private:
     void listShown() override { isMytable_ = true; }
     void showEmptyState(bool show) override;
     VoteFailure voteFailure() const override { return {"投票上传失败", true}; }
-    void praiseStored(const std::string& postId, const std::string& count, const platform::Json* record) override;
-    void voteStored(const std::string& postId, const platform::Json& vote) override;
-    void postGone(const std::string& postId) override;
     // Join-a-class check: true (and the alert) when the user belongs to no class.
     bool needsClass();
     void cacheComments(const platform::Json& record);
     bool mayAct() override { return !needsClass(); }
     void showScreen(const std::shared_ptr<platform::ViewController>& screen) override { toPresent(screen); }
-    void postDeleted(const std::string& postId, const platform::Json& deleted) override;
     void postRemoved() override;
     // Lists the first cache page; false (and nothing listed) when the cache has none.
     bool listFirstCachePage();

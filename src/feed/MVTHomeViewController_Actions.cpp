@@ -46,24 +46,6 @@ void MVTHomeViewController::alertViewClickedButtonAtIndex(AlertView& alert, long
     MVTInterClassViewController::answerJoinClassAlert(*this, alert, index);
 }
 
-// ---- The cached copy of a post
-
-void MVTHomeViewController::praiseStored(const std::string& postId, const std::string& count, const Json* record) {
-    if (!record) {
-        MVTtirraDataBase::updateDynamicDataWithIDWithLikeCount(userId(), postId, count);
-        return;
-    }
-    const Json& praisers = valueFor(*record, "likeUsers");
-    MVTtirraDataBase::updateDynamicData(userId(), postId, count, textOf(*record, "love"),
-                                        praisers.empty() ? std::string() : praisers.dump());
-}
-
-void MVTHomeViewController::voteStored(const std::string& postId, const Json& vote) {
-    MVTtirraDataBase::updateDynamicData(userId(), postId, vote);
-}
-
-void MVTHomeViewController::postGone(const std::string& postId) { MVTtirraDataBase::deleteDynamicWith(userId(), postId); }
-
 void MVTHomeViewController::postRemoved() {
     if (table_) table_->reloadData();
 }

@@ -2,6 +2,7 @@
 // names, the overlay above the whole window and the page either of them opens.
 
 #include "feed/MVTHomeViewController.h"
+#include "core/Routes.h"
 
 #include "shell/AccountSession.h"
 #include "shell/MVTExplainViewController.h"
@@ -24,7 +25,7 @@ using namespace platform;
 
 void MVTHomeViewController::getAdvertisementData() {
     auto& account = MVTAccount::sharedInstance();
-    const std::string url = ServiceAddress::serviceRoute("%@/advertisement/new", {account.schoolId().value_or("")});
+    const std::string url = routes::advert.url({account.schoolId().value_or("")});
     if (url.empty()) return;  // no school with a usable id: no advert, as when none is asked
     // The screen outlives none of its replies: `this` is alive whenever they arrive.
     sendReply(

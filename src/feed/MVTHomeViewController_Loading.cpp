@@ -3,6 +3,7 @@
 // of the user's own posts, which comes from the service only.
 
 #include "feed/MVTHomeViewController.h"
+#include "core/Routes.h"
 
 #include "parts/FeedListParts.h"
 #include "parts/PostRecord.h"
@@ -134,7 +135,7 @@ void MVTHomeViewController::myTableReloadNewData() {
     auto stored = UserDefaults::standard().stringForKey(refreshTimeKey(userId()));
     const int generation = listGeneration_;
     const bool sent = sendReply(
-        "GET", ServiceAddress::serviceRoute("feed/%@/list/1", {userId()}),
+        "GET", routes::feedList.url({userId()}),
         Json{{"minIdNotIncludeSelf", textOf(*posts_.front(), "id")},
              {"limit", std::to_string(kPageSize)},
              {"dateline", stored ? *stored : getNowRefreshTime()}},

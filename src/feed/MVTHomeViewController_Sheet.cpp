@@ -24,11 +24,6 @@ void MVTHomeViewController::showSelectedWhichWith(long long answer) {
     answerSheet(answer, true);
 }
 
-void MVTHomeViewController::postDeleted(const std::string& postId, const Json& deleted) {
-    NotificationCenter::defaultCenter().postNotification(kSynchronousDeleteFormSquare, deleted);
-    MVTtirraDataBase::deleteDynamicWith(userId(), postId);
-}
-
 void MVTHomeViewController::toForward(const std::shared_ptr<ViewController>& screen) {
     presentViewController(myNavigationController::withRoot(screen), true);
 }

@@ -53,6 +53,7 @@ void MVTSquareViewController::removeSquareNoti() { observers_.clear(); }
 
 void MVTSquareViewController::observeNotifications() {
     // The handlers run only while the screen lives.
+    observePostStore();
     observe(kToStopSquareAudioPlay, [this](const Notification&) { toStopSquareAudioPlay(); });
     observe(VoicePlayer::kToShowSquareProgress, [this](const Notification& n) { toShowSquareProgress(n); });
     observe(kSynchronousDeleteFormSquare, [this](const Notification& n) { synchronousDeleteFormSquare(n); });

@@ -95,7 +95,6 @@ public:
 private:
     void observeNotifications();
     void showScreen(const std::shared_ptr<platform::ViewController>& screen) override;
-    void postDeleted(const std::string& postId, const platform::Json& deleted) override;
     void postRemoved() override;
     VoteFailure voteFailure() const override { return {"投票失败", false}; }
     platform::Rect praisedHeartFrom() const override { return {6, 8, 24, 24}; }

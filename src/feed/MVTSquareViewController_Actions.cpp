@@ -40,10 +40,6 @@ void MVTSquareViewController::alertViewClickedButtonAtIndex(AlertView& alert, lo
     if (alert.tag() == kDeleteAlertTag && index == 1) toDeleteDynamicWith(DynamicId_, deleteIndex_);
 }
 
-void MVTSquareViewController::postDeleted(const std::string&, const Json& deleted) {
-    NotificationCenter::defaultCenter().postNotification(MVTHomeViewController::kSynchronousDeleteFormHome, deleted);
-}
-
 void MVTSquareViewController::reportWithWeb() {
     if (auto home = delegate()) home->reportWithWebView(postReportAddress(reportedPost(), userId()));
 }

@@ -1,4 +1,5 @@
 #include "files/MVTFileInfoCell.h"
+#include "core/Routes.h"
 
 #include "files/MVTDownLoadViewController.h"
 
@@ -129,7 +130,7 @@ void MVTFileInfoCell::initCell() {
     const std::string path = fileLocalPath(fileInfo_);
     // An id that cannot be one path segment gives no address: its download fails at once.
     const auto segment = pathSegment(fileInfo_.resourceId);
-    const std::string address = segment ? ServiceAddress::baseUrl() + "resource/" + *segment + "/download" : "";
+    const std::string address = segment ? routes::resourceDownload.urlOfSegments({*segment}) : "";
     auto manager = MVTDownLoadViewController::shareDownLoadViewController();
     button_ = Button::buttonWithType(ButtonType::Custom);
     button_->titleLabel()->setFont(Font::systemFontOfSize(12));

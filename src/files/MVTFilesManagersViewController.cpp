@@ -1,4 +1,5 @@
 #include "files/MVTFilesManagersViewController.h"
+#include "core/Routes.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
@@ -25,7 +26,7 @@ void MVTFilesManagersViewController::viewDidLoad() {
 
 std::string MVTFilesManagersViewController::listUrl() const {
     const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
-    std::string url = ServiceAddress::serviceRoute("user/%@/class/lib/list", {userId});
+    std::string url = routes::classFiles.url({userId});
     if (!searchName_.empty()) url += "?name=" + MVTPublicMethod::encodeURLWhenChinese(searchName_);
     return url;
 }
@@ -35,7 +36,7 @@ bool MVTFilesManagersViewController::canUpload() const {
 }
 
 std::string MVTFilesManagersViewController::uploadUrl() const {
-    return ServiceAddress::serviceRoute("user/%@/class/lib/save", {MVTAccount::sharedInstance().userId().value_or("")});
+    return routes::classFileSave.url({MVTAccount::sharedInstance().userId().value_or("")});
 }
 
 void MVTFilesManagersViewController::searchBarTextDidBeginEditing(SearchBar&) {

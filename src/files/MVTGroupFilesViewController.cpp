@@ -1,4 +1,5 @@
 #include "files/MVTGroupFilesViewController.h"
+#include "core/Routes.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
@@ -20,10 +21,8 @@ void MVTGroupFilesViewController::viewDidLoad() {
     buildLibrary(0, Screen::mainScreen().bounds().height() - 104);
 }
 
-std::string MVTGroupFilesViewController::forumUrl(const std::string& operation) const {
-    const std::string url = ServiceAddress::serviceRoute(
-        "forum/%@/%@/%@/lib/", {MVTAccount::sharedInstance().userId().value_or(""), forumId_, fieldId_});
-    return url.empty() ? url : url + operation;
+std::string MVTGroupFilesViewController::forumUrl(const Route& route) const {
+    return route.url({MVTAccount::sharedInstance().userId().value_or(""), forumId_, fieldId_});
 }
 
 Json MVTGroupFilesViewController::filesOf(const Json& reply) const {
@@ -47,7 +46,7 @@ void MVTGroupFilesViewController::commitEditingStyle(TableView&, TableViewCellEd
 }
 
 void MVTGroupFilesViewController::deleteFiles(const std::string& resourceId) {
-    const std::string url = forumUrl("remove");
+    const std::string url = forumUrl(routes::groupFileRemove);
     if (url.empty()) {
         AlertView::make(localized("删除文件失败"), "", {}, localized("我知道了"))->show();
         return;

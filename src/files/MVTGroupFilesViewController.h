@@ -5,6 +5,7 @@
 // file by swiping its row. The group profile page keeps one instance and pushes it.
 
 #include "files/FileLibraryScreen.h"
+#include "core/Routes.h"
 
 #include <string>
 
@@ -29,11 +30,11 @@ public:
                             const platform::IndexPath& indexPath) override;
 
 protected:
-    std::string listUrl() const override { return forumUrl("list"); }
+    std::string listUrl() const override { return forumUrl(routes::groupFiles); }
     platform::Json filesOf(const platform::Json& reply) const override;
     std::string pageName() const override { return "群文件"; }
     bool canUpload() const override { return isManager(); }
-    std::string uploadUrl() const override { return forumUrl("save"); }
+    std::string uploadUrl() const override { return forumUrl(routes::groupFileSave); }
     bool isGroupLibrary() const override { return true; }
     std::shared_ptr<filelib::MVTTitleDownSelectView> makeDropDown(const platform::Rect& frame) const override {
         return std::make_shared<filelib::MVTTitleDownSelectView>(frame);
@@ -45,7 +46,7 @@ private:
     // "forum/<user>/<forum>/<field>/lib/<operation>" on the service address.
     // "forum/<me>/<forum>/<field>/lib/<operation>"; "" when an id cannot be one segment of
     // the path (nothing is listed, deleted or uploaded then).
-    std::string forumUrl(const std::string& operation) const;
+    std::string forumUrl(const Route& route) const;
     void dropFile(const std::string& resourceId);
 
     std::string forumId_, fieldId_, ismanager_;

@@ -1,4 +1,5 @@
 #include "files/MVTUpLoadViewController.h"
+#include "core/Routes.h"
 
 #include "files/MVTDownLoadViewController.h"
 
@@ -102,8 +103,7 @@ void MVTUpLoadViewController::showHUDWithBool(bool show) {
 
 void MVTUpLoadViewController::getCourseData() {
     dataArray_ = Json::array();
-    const std::string url = ServiceAddress::serviceRoute("teacher/%@/classes",
-                                                         {MVTAccount::sharedInstance().userId().value_or("")});
+    const std::string url = routes::teacherClasses.url({MVTAccount::sharedInstance().userId().value_or("")});
     auto weak = weakAs<MVTUpLoadViewController>();
     // The class list loads quietly: no overlay, and a failure leaves the list empty.
     const bool sent = sendRequest("GET", url, Json::object(), ownFeedbackOptions(0, 0), [weak](const ServiceReply& reply) {

@@ -1,4 +1,5 @@
 #include "homework/HMClassViewController.h"
+#include "core/Routes.h"
 
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
@@ -129,7 +130,7 @@ void HMClassViewController::sendBtnClicked() {
                              {"publishIds", publishIds()},
                              {"type", "course_homework"},
                              {"uid", homework::currentUserId()}};
-    const std::string url = ServiceAddress::serviceRoute("course/%@/publish/%@", {idStr_, HMStr_});
+    const std::string url = routes::courseHomeworkAssign.url({idStr_, HMStr_});
     if (url.empty()) {
         sendEnded();
         AlertView::make(localized("提示"), localized("发送失败,请重新发送"), {}, localized("确定"))->show();

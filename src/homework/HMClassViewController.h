@@ -1,6 +1,7 @@
 #pragma once
 
 #include "homework/CourseCheckListScreen.h"
+#include "core/Routes.h"
 #include "homework/HomeworkDelegates.h"
 
 #include <memory>
@@ -40,7 +41,7 @@ public:
     std::shared_ptr<platform::Button> sendButton() const { return sendButton_; }
 
 protected:
-    std::optional<std::string> listPath() const override { return routePath("course/%@/classes", {idStr_}); }
+    std::optional<std::string> listPath() const override { return routes::courseClasses.path({idStr_}); }
     std::string emptyMessage() const override;
     bool isChosen(int row) const override;
     void addName(platform::View& content, const std::string& name) override;

@@ -1,4 +1,5 @@
 #include "homework/MVTAddHWViewController.h"
+#include "core/Routes.h"
 
 #include "composer/ComposerText.h"
 #include "core/MVTPublicMethod.h"
@@ -444,7 +445,7 @@ void MVTAddHWViewController::sendBtnClicked(Button*) {
     if (title.empty()) return showAlert(localized("请输入标题后提交"), localized("知道了"));
     if (utf16Length(title) > kTitleLimit) return showAlert(localized("标题不能超过50个字"), localized("知道了"));
 
-    const std::string url = ServiceAddress::serviceRoute("course/homework/%@/publish", {course});
+    const std::string url = routes::courseHomeworkPublish.url({course});
     if (url.empty()) return showAlert(localized("发送失败,请重新发送"), localized("确定"));
     if (!startSend(titletField_.get())) return;
 

@@ -1,4 +1,5 @@
 #include "homework/MVTClassListViewcontroller.h"
+#include "core/Routes.h"
 
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
@@ -28,9 +29,9 @@ void MVTClassListViewcontroller::viewDidLoad() {
 }
 
 std::optional<std::string> MVTClassListViewcontroller::listPath() const {
-    if (kindnum_ == 2) return routePath("user/%@/courses", {homework::currentUserId()});
-    if (kindnum_ == 3) return routePath("course/%@/classes", {idStr_});
-    return routePath("user/%@/subjects", {homework::currentUserId()});
+    if (kindnum_ == 2) return routes::userCourses.path({homework::currentUserId()});
+    if (kindnum_ == 3) return routes::courseClasses.path({idStr_});
+    return routes::userSubjects.path({homework::currentUserId()});
 }
 
 Json MVTClassListViewcontroller::listParameters() const {

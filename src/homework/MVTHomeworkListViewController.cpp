@@ -1,4 +1,5 @@
 #include "homework/MVTHomeworkListViewController.h"
+#include "core/Routes.h"
 
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
@@ -90,7 +91,7 @@ void MVTHomeworkListViewController::upListData() {
 
 void MVTHomeworkListViewController::loadPage(int page, bool refresh) {
     const std::string url =
-        ServiceAddress::serviceRoute("course/%@/homework/%@/list", {subjectId_, homework::currentUserId()});
+        routes::courseHomework.url({subjectId_, homework::currentUserId()});
     // A subject without a usable id has no page to ask for: it ends as a failed load.
     if (url.empty()) {
         if (refresh) initmytableview();
@@ -303,7 +304,7 @@ void MVTHomeworkListViewController::alertViewClickedButtonAtIndex(AlertView& ale
 void MVTHomeworkListViewController::deleteRow(int row) {
     if (!rowExists(row)) return;
     const Json record = dataArray_[row];
-    const std::string url = ServiceAddress::serviceRoute("course/homework/%@/delete", {textOf(record, "id")});
+    const std::string url = routes::courseHomeworkDelete.url({textOf(record, "id")});
     if (url.empty()) {
         // A homework without a usable id cannot be deleted: said as a refused delete.
         AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, localized("确定"))->show();

@@ -1,4 +1,5 @@
 #include "homework/MVTHomeworkViewController.h"
+#include "core/Routes.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
@@ -73,7 +74,7 @@ void MVTHomeworkViewController::viewDidLoad() {
 void MVTHomeworkViewController::viewWillAppear(bool animated) { HomeworkScreen::viewWillAppear(animated); }
 
 void MVTHomeworkViewController::getHomeworkData() {
-    const std::string url = ServiceAddress::serviceRoute("user/%@/subjects", {homework::currentUserId()});
+    const std::string url = routes::userSubjects.url({homework::currentUserId()});
     auto weak = weakAs<MVTHomeworkViewController>();
     // The grid shows its own waiting animation and banners. The reply is read on the main
     // thread, as it always was: only a short list of subjects comes back.

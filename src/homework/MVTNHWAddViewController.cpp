@@ -1,4 +1,5 @@
 #include "homework/MVTNHWAddViewController.h"
+#include "core/Routes.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
@@ -625,7 +626,7 @@ void MVTNHWAddViewController::sendPublish() {
     auto weak = weakAs<MVTNHWAddViewController>();
     auto failed = sendFailed("发布失败");
     sendMultipart(
-        ServiceAddress::serviceRoute("homework/publish/%@", {homework::currentUserId()}),
+        routes::homeworkPublish.url({homework::currentUserId()}),
         [&](HttpMultipartForm& form) {
             if (!didClassIds_.empty()) form.appendPart("classes", didClassIds_);
             if (!didStudentIds_.empty()) form.appendPart("students", didStudentIds_);
@@ -656,7 +657,7 @@ void MVTNHWAddViewController::sendPublish() {
 }
 
 void MVTNHWAddViewController::sendAnswer() {
-    const auto path = routePath("homework/%@/answer/%@", {homework::currentUserId(), hwId_});
+    const auto path = routes::homeworkHandIn.path({homework::currentUserId(), hwId_});
     if (!path) return sendFailed("提交失败")();
     auto weak = weakAs<MVTNHWAddViewController>();
     auto failed = sendFailed("提交失败");

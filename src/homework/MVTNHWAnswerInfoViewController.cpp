@@ -1,4 +1,5 @@
 #include "homework/MVTNHWAnswerInfoViewController.h"
+#include "core/Routes.h"
 
 #include "core/ServiceAddress.h"
 #include "core/Records.h"
@@ -52,7 +53,7 @@ Json MVTNHWAnswerInfoViewController::answerResources(const Json& reply) {
 void MVTNHWAnswerInfoViewController::getInfoData() {
     auto weak = weakAs<MVTNHWAnswerInfoViewController>();
     sendRequest(
-        "GET", routePath("homework/%@/answers/%@/get", {homework::currentUserId(), hwId_}),
+        "GET", routes::homeworkAnswers.path({homework::currentUserId(), hwId_}),
         Json{{"limit", std::to_string(homework::kPageSize)}, {"page", "1"}},
         [weak](const Json& reply) {
             auto self = weak.lock();

@@ -1,4 +1,5 @@
 #include "homework/MVTNHWDetailsViewController.h"
+#include "core/Routes.h"
 
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
@@ -92,7 +93,7 @@ void MVTNHWDetailsViewController::loadEnded() {
 void MVTNHWDetailsViewController::getInfoData() {
     auto weak = weakAs<MVTNHWDetailsViewController>();
     auto operation = sendRequest(
-        "GET", routePath("homework/%@/content/%@", {homework::currentUserId(), hwId_}), nullptr,
+        "GET", routes::homeworkContent.path({homework::currentUserId(), hwId_}), nullptr,
         [weak](const Json& reply) {
             if (auto self = weak.lock()) self->handleContentReply(reply);
         },
@@ -207,7 +208,7 @@ void MVTNHWDetailsViewController::toStarHomework(Button& sender) {
     const bool wasStarred = sender.isSelected();
     auto weak = weakAs<MVTNHWDetailsViewController>();
     auto operation = sendRequest(
-        "GET", routePath("homework/%@/fav/%@/star", {homework::currentUserId(), hwId_}),
+        "GET", routes::homeworkStar.path({homework::currentUserId(), hwId_}),
         Json{{"flag", wasStarred ? "0" : "1"}},
         [weak](const Json& reply) {
             auto self = weak.lock();

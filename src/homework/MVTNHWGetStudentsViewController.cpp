@@ -1,4 +1,5 @@
 #include "homework/MVTNHWGetStudentsViewController.h"
+#include "core/Routes.h"
 
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
@@ -141,7 +142,7 @@ std::string MVTNHWGetStudentsViewController::countText(const char* word, std::si
 void MVTNHWGetStudentsViewController::getClassData() {
     auto weak = weakAs<MVTNHWGetStudentsViewController>();
     sendRequest(
-        "GET", routePath("homework/%@/clazz/list", {homework::currentUserId()}), nullptr,
+        "GET", routes::homeworkClasses.path({homework::currentUserId()}), nullptr,
         [weak](const Json& reply) {
             auto self = weak.lock();
             if (!reply.is_array()) return;
@@ -262,7 +263,7 @@ void MVTNHWGetStudentsViewController::getStudentsData() {
     const std::string classId = selectClassId_;
     auto weak = weakAs<MVTNHWGetStudentsViewController>();
     sendRequest(
-        "GET", routePath("homework/clazz/%@/stds", {classId}), nullptr,
+        "GET", routes::homeworkClassStudents.path({classId}), nullptr,
         [weak, classId](const Json& reply) {
             auto self = weak.lock();
             if (!reply.is_array()) return;
@@ -458,7 +459,7 @@ void MVTNHWGetStudentsViewController::searchBarSearchButtonClicked(SearchBar& ba
 void MVTNHWGetStudentsViewController::getSearchStudentDataWith(const std::string& name) {
     auto weak = weakAs<MVTNHWGetStudentsViewController>();
     sendRequest(
-        "POST", routePath("homework/%@/student/search", {homework::currentUserId()}), Json{{"name", name}, {"limit", "100"}},
+        "POST", routes::homeworkStudentSearch.path({homework::currentUserId()}), Json{{"name", name}, {"limit", "100"}},
         [weak](const Json& reply) {
             auto self = weak.lock();
             if (!reply.is_null() && !reply.is_array()) return;

@@ -1,4 +1,5 @@
 #include "homework/MVTNHWSelectViewController.h"
+#include "core/Routes.h"
 
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
@@ -44,7 +45,7 @@ void MVTNHWSelectViewController::initMyTableView() {
 void MVTNHWSelectViewController::getSelectData() {
     auto weak = weakAs<MVTNHWSelectViewController>();
     sendRequest(
-        "GET", routePath("homework/%@/teacher/list", {homework::currentUserId()}), nullptr,
+        "GET", routes::homeworkTeachers.path({homework::currentUserId()}), nullptr,
         [weak](const Json& reply) {
             auto self = weak.lock();
             self->doneBtn_->setEnabled(true);

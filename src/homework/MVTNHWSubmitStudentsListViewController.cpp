@@ -1,4 +1,5 @@
 #include "homework/MVTNHWSubmitStudentsListViewController.h"
+#include "core/Routes.h"
 
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
@@ -72,7 +73,7 @@ void MVTNHWSubmitStudentsListViewController::getSubmitStudentsData() {
         self->footer_.show(self->pages_.footerAfterFailure());
     };
     auto operation = sendRequest(
-        "GET", routePath("homework/%@/answers/%@/get", {homework::currentUserId(), hwId_}), parameters,
+        "GET", routes::homeworkAnswers.path({homework::currentUserId(), hwId_}), parameters,
         [weak, failed](const Json& reply) {
             auto self = weak.lock();
             if (!reply.is_null() && !reply.is_array()) {

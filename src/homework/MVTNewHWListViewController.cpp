@@ -1,4 +1,5 @@
 #include "homework/MVTNewHWListViewController.h"
+#include "core/Routes.h"
 
 #include "account/MVTInterClassViewController.h"
 #include "core/MVTAccount.h"
@@ -253,7 +254,7 @@ void MVTNewHWListViewController::getNewHomeworkData() {
     const int ticket = pagesOf(flag).loadTicket();
     auto weak = weakAs<MVTNewHWListViewController>();
     pageOperation_ = sendRequest(
-        "GET", routePath("homework/list/%@", {homework::currentUserId()}), listParameters(pagesOf(flag).page()),
+        "GET", routes::homeworkList.path({homework::currentUserId()}), listParameters(pagesOf(flag).page()),
         [weak, flag, ticket](const Json& reply) {
             auto self = weak.lock();
             self->pageOperation_ = {};
@@ -322,7 +323,7 @@ void MVTNewHWListViewController::reloadNewHomeworkData() {
     const int flag = selectFlag_;
     auto weak = weakAs<MVTNewHWListViewController>();
     pageOperation_ = sendRequest(
-        "GET", routePath("homework/list/%@", {homework::currentUserId()}), listParameters(1),
+        "GET", routes::homeworkList.path({homework::currentUserId()}), listParameters(1),
         [weak, flag](const Json& reply) {
             auto self = weak.lock();
             self->pageOperation_ = {};
@@ -629,7 +630,7 @@ void MVTNewHWListViewController::newHomeworkCellStarClick(Button& button) {
     std::weak_ptr<View> weakButton = button.weak_from_this();
     auto weak = weakAs<MVTNewHWListViewController>();
     sendRequest(
-        "GET", routePath("homework/%@/fav/%@/star", {homework::currentUserId(), id}), Json{{"flag", wasStarred ? "0" : "1"}},
+        "GET", routes::homeworkStar.path({homework::currentUserId(), id}), Json{{"flag", wasStarred ? "0" : "1"}},
         [weak, weakButton, id, wasStarred, flag](const Json& reply) {
             auto self = weak.lock();
             if (!ServiceReply::fromJson(reply).succeeded()) return;

@@ -1,4 +1,5 @@
 #include "me/MVTAboutTirraViewController.h"
+#include "core/Routes.h"
 
 #include "me/SpaceShared.h"
 
@@ -166,7 +167,7 @@ void MVTAboutTirraViewController::toupdate() {
     const std::string running = AppVersion::bundleShortVersionString();
     std::weak_ptr<MVTAboutTirraViewController> weak = weakAs<MVTAboutTirraViewController>();
     const bool sent = sendRequest(
-        "GET", space::serviceUrl("config/iphone-version"), nullptr, space::requestOptions(),
+        "GET", routes::newestVersion.url({}), nullptr, space::requestOptions(),
         [weak, running](const ServiceReply& answer) {
             auto self = weak.lock();
             if (!self) return;

@@ -1,4 +1,5 @@
 #include "me/MVTChageBgImageViewController.h"
+#include "core/Routes.h"
 
 #include "me/MVTTimeSpaceViewController.h"
 #include "me/SpaceShared.h"
@@ -115,7 +116,7 @@ void MVTChageBgImageViewController::changeHeadImage(const ImageRef& image) {
         if (auto self = weak.lock()) space::showOverlay(self->HUD_, self->view(), false);
         AlertView::make(localized("提示"), localized("更换空间背景失败,请重新更改"), {}, "确定")->show();
     };
-    const auto path = routePath("user/%@/cover/upload", {me});
+    const auto path = routes::coverUpload.path({me});
     RequestOptions options = space::requestOptions(space::kUploadTimeout);
     // The reply is the new cover version as a bare text.
     options.plainReply = true;

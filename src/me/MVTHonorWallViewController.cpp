@@ -1,4 +1,5 @@
 #include "me/MVTHonorWallViewController.h"
+#include "core/Routes.h"
 
 #include "me/SpaceShared.h"
 
@@ -80,7 +81,7 @@ void MVTHonorWallViewController::netGetData() {
         self->HUD_->hide(true);
         shell::showNetworkMessage(shell::NetworkMessageFailed);
     };
-    const auto path = routePath("user/%@/space/%@/decoration", {space::currentUserId(), ownerId()});
+    const auto path = routes::spaceDecoration.path({space::currentUserId(), ownerId()});
     const bool sent = space::send(
         *this, "GET", path, nullptr, space::requestOptions(),
         [weak](const ServiceReply& answer) {
@@ -133,7 +134,7 @@ void MVTHonorWallViewController::toGetHonorImage(const std::shared_ptr<ImageView
     const std::string name = view->accessibilityHint();
     // The name is a key of the defaults and a path on the service: plain names only.
     if (!post::isPlainName(name)) return;
-    const std::string url = ServiceAddress::baseUrl() + "static/images/honor/" + name;
+    const std::string url = routes::honorPicture.url({name});
     dispatchBackground([view, url, name] {
         HttpResponse response = HttpEngine::shared().fetch(UrlRequest(url), kHonorPictureLimit);
         ImageRef image = response.ok() ? Image::imageWithData(response.body) : nullptr;

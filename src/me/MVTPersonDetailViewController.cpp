@@ -1,4 +1,5 @@
 #include "me/MVTPersonDetailViewController.h"
+#include "core/Routes.h"
 
 #include "me/MVTHonorWallViewController.h"
 #include "me/MVTPathView.h"
@@ -163,7 +164,7 @@ void MVTPersonDetailViewController::netGetData() {
         self->showHUDWithBool(false);
         shell::showNetworkMessage(shell::NetworkMessageFailed);
     };
-    const auto path = routePath("user/%@/space/%@/info", {space::currentUserId(), valueFor(userDict_, "uid")});
+    const auto path = routes::spaceInfo.path({space::currentUserId(), valueFor(userDict_, "uid")});
     const bool sent = space::send(
         *this, "GET", path, nullptr, space::requestOptions(),
         [weak](const ServiceReply& reply) {
@@ -328,7 +329,7 @@ void MVTPersonDetailViewController::deleteFriend() {
 }
 
 void MVTPersonDetailViewController::makeSureToDeleteFriend() {
-    const auto path = routePath("%@/friend/%@/remove", {space::currentUserId(), valueFor(userDict_, "uid")});
+    const auto path = routes::friendRemove.path({space::currentUserId(), valueFor(userDict_, "uid")});
     if (!path) {
         AlertView::make(localized("提示"), localized("好友删除成功失败"), {}, localized("确定"))->show();
         return;

@@ -1,4 +1,5 @@
 #include "me/MVTPersonalSpaceSettingViewController.h"
+#include "core/Routes.h"
 
 #include "me/SpaceShared.h"
 
@@ -96,7 +97,7 @@ void MVTPersonalSpaceSettingViewController::toSetNewSetting(int code) {
         }
         AlertView::make(localized("提示"), localized("设置失败,请重新设置"), {}, localized("确定"))->show();
     };
-    const auto path = routePath("%@/forum/set/update", {space::currentUserId()});
+    const auto path = routes::spaceAccessUpdate.path({space::currentUserId()});
     RequestOptions options = space::requestOptions(space::kUploadTimeout);
     options.plainReply = true;
     options.multipart = [code](HttpMultipartForm& form) { form.appendPart("set", std::to_string(code)); };

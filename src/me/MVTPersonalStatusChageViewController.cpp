@@ -1,4 +1,5 @@
 #include "me/MVTPersonalStatusChageViewController.h"
+#include "core/Routes.h"
 
 #include "me/SpaceShared.h"
 
@@ -172,7 +173,7 @@ void MVTPersonalStatusChageViewController::makeSureToPostStatus() {
     const std::string text = statusTextView_->text();
     std::weak_ptr<MVTPersonalStatusChageViewController> weak = weakAs<MVTPersonalStatusChageViewController>();
     space::sendMultipart(
-        routePath("user/%@/update/status", {space::currentUserId()}),
+        routes::statusUpdate.path({space::currentUserId()}),
         [&](HttpMultipartForm& form) { form.appendPart("text", text); }, HUD_, view(),
         [weak, text](const std::string&) {
             MVTAccount::sharedInstance().setStatus(text);

@@ -1,4 +1,5 @@
 #include "me/MVTPrivacySettingViewController.h"
+#include "core/Routes.h"
 
 #include "me/SpaceShared.h"
 
@@ -73,7 +74,7 @@ void MVTPrivacySettingViewController::netGetData() {
         self->showHUD(false);
         showFailedBanner();
     };
-    const auto path = routePath("user/%@/privacy", {space::currentUserId()});
+    const auto path = routes::privacy.path({space::currentUserId()});
     const bool sent = space::send(
         *this, "GET", path, nullptr, space::requestOptions(),
         [weak](const ServiceReply& answer) {
@@ -105,7 +106,7 @@ void MVTPrivacySettingViewController::changPrivaacy(const Json& values) {
         self->showHUD(false);
         showFailedBanner();
     };
-    const auto path = routePath("user/%@/privacy/update", {space::currentUserId()});
+    const auto path = routes::privacyUpdate.path({space::currentUserId()});
     const bool sent = space::send(
         *this, "POST", path, parameters, space::requestOptions(),
         [weak, parameters](const ServiceReply& answer) {

@@ -1,4 +1,5 @@
 #include "me/MVTSpaceViewController.h"
+#include "core/Routes.h"
 
 #include "me/SpaceShared.h"
 
@@ -62,7 +63,7 @@ void MVTSpaceViewController::getData() {
     auto failed = [weak] {
         if (auto self = weak.lock()) self->initTable();
     };
-    const auto path = routePath("feed/%@/list/1", {valueFor(userDic_, "id")});
+    const auto path = routes::feedList.path({valueFor(userDic_, "id")});
     const bool sent = space::send(
         *this, "GET", path, nullptr, space::requestOptions(),
         [weak](const ServiceReply& answer) {

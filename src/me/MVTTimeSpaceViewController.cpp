@@ -1,4 +1,5 @@
 #include "me/MVTTimeSpaceViewController.h"
+#include "core/Routes.h"
 
 #include "me/MVTChageBgImageViewController.h"
 #include "me/MVTPersonDetailViewController.h"
@@ -90,6 +91,12 @@ bool MVTTimeSpaceViewController::isOwnSpace() const {
 
 void MVTTimeSpaceViewController::viewDidLoad() {
     ViewViewController::viewDidLoad();
+    {
+        auto weak = weakAs<MVTTimeSpaceViewController>();
+        postChanges_ = PostStore::shared().observe([weak](const PostChange& change) {
+            if (auto self = weak.lock()) self->postsChanged(change);
+        });
+    }
     view()->setBackgroundColor(Color::white(0.961));
     StatisticsKit::shared().beginLogPageView(kPageName);
     const Rect screen = Screen::mainScreen().bounds();
@@ -247,7 +254,7 @@ void MVTTimeSpaceViewController::refreshTimeline() {
         MVTPublicMethod::showMessage(localized("刷新失败，请重试"), screen->view());
         screen->isLoading_ = false;
     };
-    const auto path = routePath("user/%@/space/%@/feed/list", {space::currentUserId(), ownerId()});
+    const auto path = routes::spacePosts.path({space::currentUserId(), ownerId()});
     const bool sent = space::send(
         *this, "GET", path, Json{{"limit", std::to_string(kPageSize)}, {"page", pageText(1)}},
         space::requestOptions(),
@@ -333,7 +340,7 @@ void MVTTimeSpaceViewController::loadMore() {
         screen->isMoring_ = false;
         if (screen->pages_.loadCounts(ticket)) screen->moreFailed();
     };
-    const auto path = routePath("user/%@/space/%@/feed/list", {space::currentUserId(), ownerId()});
+    const auto path = routes::spacePosts.path({space::currentUserId(), ownerId()});
     const bool sent = space::send(
         *this, "GET", path, Json{{"limit", std::to_string(kPageSize)}, {"page", pageText(pages_.page())}},
         space::requestOptions(),
@@ -398,7 +405,7 @@ void MVTTimeSpaceViewController::fetchCover(const std::string& version) {
     const std::string owner = ownerId();
     // The owner id names the cover file: anything but a plain name is not fetched.
     if (!post::isPlainName(owner)) return;
-    const std::string url = ServiceAddress::baseUrl() + "space/" + owner + "/frontcover";
+    const std::string url = routes::spaceCover.url({owner});
     const std::string file = coverFile(owner);
     std::weak_ptr<MVTTimeSpaceViewController> weak = weakAs<MVTTimeSpaceViewController>();
     const unsigned change = ++coverChangeOf(owner);
@@ -440,7 +447,7 @@ void MVTTimeSpaceViewController::cancelCoverChange() {
 
 void MVTTimeSpaceViewController::confirmCoverChange() {
     const std::string me = space::currentUserId();
-    const std::string url = ServiceAddress::serviceRoute("user/%@/cover/upload", {me});
+    const std::string url = routes::coverUpload.url({me});
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
         shell::showNetworkMessage(shell::NetworkMessageNoNetwork);

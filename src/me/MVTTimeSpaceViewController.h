@@ -1,5 +1,7 @@
 #pragma once
 
+#include "details/PostStore.h"
+
 #include "me/MVTPathView.h"
 #include "me/MVTTimeSpaceCell.h"
 
@@ -158,9 +160,12 @@ private:
     void compareCoverVersion(const platform::Json& dateline);
     void fetchCover(const std::string& version);
     void sendFriendApplication(const std::string& script);
-    // The reply lands on the post with id `postId`, wherever the list has moved it meanwhile.
-    void sendVote(const std::string& method, const std::optional<std::string>& path, const platform::Json& parameters,
-                  const std::string& postId, const std::string& failureTitle);
+    // The vote goes through the posts' store; its change lands on the post with id `postId`,
+    // wherever the list has moved it meanwhile.
+    void sendVote(const std::string& postId, const std::string& voteId, const std::string& answerIds, bool refresh);
+    // A change of a post from the posts' store: the listed copy takes it and its row redraws.
+    void postsChanged(const PostChange& change);
+    std::shared_ptr<void> postChanges_;
     void reloadVoiceRow();
     std::optional<platform::Json> previousDateline(int row) const;
     std::shared_ptr<AttachmentDownloadOverlay> downloadOverlay();

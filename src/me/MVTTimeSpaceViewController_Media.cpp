@@ -14,6 +14,7 @@
 #include "shell/AttachmentDownloadOverlay.h"
 #include "parts/PostVoice.h"
 #include "shell/InternationalControl.h"
+#include "shell/NetworkBanner.h"
 #include "shell/VoicePlayer.h"
 #include "shell/MVTWebViewController.h"
 #include "shell/myTableView.h"
@@ -21,6 +22,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
 #include "core/Records.h"
+#include "core/Routes.h"
 #include "core/ServiceAddress.h"
 
 #include "platform/ProximitySensor.h"
@@ -44,44 +46,46 @@ constexpr const char* kToStopDetailsAudio = "toStopDetailsAudio";
 
 void MVTTimeSpaceViewController::toSendVoteWith(const std::string& postId, const std::string& voteId,
                                                 const std::string& answerIds, int) {
-    sendVote("POST", routePath("user/%@/save/vote/%@/answer", {space::currentUserId(), voteId}),
-             Json{{"answerIds", answerIds}}, postId, "投票失败");
+    sendVote(postId, voteId, answerIds, false);
 }
 
 void MVTTimeSpaceViewController::toRefreshVoteWith(const std::string& postId, const std::string& voteId, int) {
-    sendVote("GET", routePath("user/%@/refresh/%@/vote", {space::currentUserId(), voteId}), nullptr, postId, "刷新失败");
+    sendVote(postId, voteId, {}, true);
 }
 
-void MVTTimeSpaceViewController::sendVote(const std::string& method, const std::optional<std::string>& path, const Json& parameters,
-                                          const std::string& postId, const std::string& failureTitle) {
-    std::weak_ptr<MVTTimeSpaceViewController> weak = weakAs<MVTTimeSpaceViewController>();
+void MVTTimeSpaceViewController::sendVote(const std::string& postId, const std::string& voteId,
+                                          const std::string& answerIds, bool refresh) {
+    const std::string failureTitle = refresh ? "刷新失败" : "投票失败";
     auto fail = [failureTitle] { AlertView::make(localized(failureTitle), "", {}, localized("知道了"))->show(); };
-    auto failed = [weak, fail] {
+    const Route& route = refresh ? routes::voteRefresh : routes::voteAnswer;
+    // An id that cannot be sent fails as a failed request does.
+    if (route.url({space::currentUserId(), voteId}).empty()) return fail();
+    if (PostStore::shared().running(refresh ? "refresh vote" : "vote", postId)) return;
+    std::weak_ptr<MVTTimeSpaceViewController> weak = weakAs<MVTTimeSpaceViewController>();
+    // The store keeps the cached post and every list's row; a malformed answer changes nothing.
+    auto done = [weak, fail](const PostOutcome& outcome) {
         auto screen = weak.lock();
         if (!screen) return;
         screen->showHUD(false);
-        fail();
+        if (outcome.kind != PostOutcome::Kind::Done) fail();
     };
-    const bool sent = space::send(
-        *this, method, path, parameters, space::requestOptions(),
-        [weak, postId, fail](const ServiceReply& reply) {
-            auto screen = weak.lock();
-            if (!screen) return;
-            screen->showHUD(false);
-            const Json& vote = valueFor(reply.json(), "vote");
-            if (!reply.succeeded() || !vote.is_object()) {
-                fail();
-                return;
-            }
-            MVTtirraDataBase::updateDynamicData(space::currentUserId(), postId, vote);
-            // A post that left the list meanwhile is answered in the cached feed only.
-            const int row = post::indexWithId(screen->dataArray_, postId);
-            if (row < 0) return;
-            screen->dataArray_[std::size_t(row)]["vote"] = vote;
-            screen->tableView_->reloadRowsAtIndexPaths({{0, row}}, TableViewRowAnimation::None);
-        },
-        failed);
-    if (sent) showHUD(true);
+    const bool sent = refresh ? PostStore::shared().refreshVote(postId, voteId, done)
+                              : PostStore::shared().answerVote(postId, voteId, answerIds, done);
+    if (!sent) return shell::showNetworkMessage(0);
+    showHUD(true);
+}
+
+void MVTTimeSpaceViewController::postsChanged(const PostChange& change) {
+    if (change.module != "feed") return;
+    const int row = post::indexWithId(dataArray_, change.itemId);
+    if (row < 0) return;
+    if (change.kind == PostChange::Kind::Gone || change.kind == PostChange::Kind::Deleted) {
+        dataArray_.erase(dataArray_.begin() + row);
+        if (tableView_) tableView_->reloadData();
+        return;
+    }
+    change.applyTo(dataArray_[std::size_t(row)]);
+    if (tableView_) tableView_->reloadRowsAtIndexPaths({{0, row}}, TableViewRowAnimation::None);
 }
 
 // ---- Links and pictures

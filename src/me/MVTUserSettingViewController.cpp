@@ -1,4 +1,5 @@
 #include "me/MVTUserSettingViewController.h"
+#include "core/Routes.h"
 
 #include "me/MVTAboutTirraViewController.h"
 #include "me/MVTTimeSpaceViewController.h"
@@ -301,7 +302,7 @@ void MVTUserSettingViewController::changeHeadImage(const ImageRef& image) {
     const std::string fileName = percentEscape("来自" + MVTPublicMethod::currentDevicemodel() + "的头像图片.png");
     std::weak_ptr<MVTUserSettingViewController> weak = weakAs<MVTUserSettingViewController>();
     const bool sent = space::sendMultipart(
-        routePath("user/%@/avatar/upload", {me}),
+        routes::avatarUpload.path({me}),
         [&](HttpMultipartForm& form) { form.appendPart("image", fileName, "application/octet-stream", bytes); }, HUD_,
         view(),
         [weak, me, image](const std::string&) {

@@ -1,4 +1,5 @@
 #include "microlessons/MVTChooseCourse.h"
+#include "core/Routes.h"
 
 #include "shell/InternationalControl.h"
 #include "shell/UploadQueues.h"
@@ -39,7 +40,7 @@ void MVTTeacherCourseViewController::getSelectData() {
         if (auto self = weak.lock()) self->showFooter(self->pages_.footerAfterFailure());
     };
     auto operation = sendRequest(
-        "GET", routePath("global/micro/course/%@/list", {homework::currentUserId()}), parameters,
+        "GET", routes::lessonCourses.path({homework::currentUserId()}), parameters,
         [weak, failed](const Json& reply) {
             auto self = weak.lock();
             if (!self) return;

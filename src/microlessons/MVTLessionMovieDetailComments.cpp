@@ -1,6 +1,7 @@
 // The comment side of the lesson detail screen: the list in the 评论 tab, the input bar on
 // the keyboard, replies, deleting one's own comment and the join-a-class guard.
 #include "microlessons/MVTLessionMovieDetailViewController.h"
+#include "core/Routes.h"
 
 #include "account/MVTInterClassViewController.h"
 #include "core/MVTAccount.h"
@@ -82,7 +83,7 @@ void MVTLessionMovieDetailViewController::initPointArray() {
         return;
     }
     auto sent = sendRequest(
-        "GET", "courseMicroComment/" + *lesson + "/list", parameters,
+        "GET", routes::lessonComments.path({valueFor(movieDic_, "id")}), parameters,
         [weak](const Json& reply) {
             auto self = weak.lock();
             if (!self) return;
@@ -351,7 +352,7 @@ void MVTLessionMovieDetailViewController::sendButton() {
         return;
     }
     showHUDWithBool(true);
-    const std::string url = homework::serviceUrl("courseMicro/" + *me + "/" + *lesson + "/comment");
+    const std::string url = routes::lessonComment.url({homework::currentUserId(), valueFor(movieDic_, "id")});
     Json parameters = {{"msg", escapeTypedText(message)}};
     if (isOpenLesson()) parameters["moduleType"] = "global_micro";
     if (isRe_) parameters["replyId"] = replyId_;
@@ -391,7 +392,7 @@ void MVTLessionMovieDetailViewController::toSendDeleteCellWith(const std::string
     auto failed = [weak] {
         if (auto self = weak.lock()) self->alert(localized("删除失败,请重新删除"), "", 0, localized("知道了"));
     };
-    const auto path = routePath("courseMicroComment/%@/%@/remove", {homework::currentUserId(), commentId});
+    const auto path = routes::lessonCommentRemove.path({homework::currentUserId(), commentId});
     if (!path) return failed();
     auto sent = sendRequest(
         "GET", path, nullptr,

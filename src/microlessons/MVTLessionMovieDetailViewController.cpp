@@ -1,4 +1,5 @@
 #include "microlessons/MVTLessionMovieDetailViewController.h"
+#include "core/Routes.h"
 
 #include "core/FileRecord.h"
 #include "core/MVTAccount.h"
@@ -53,13 +54,13 @@ std::string MVTLessionMovieDetailViewController::text(const char* key) const { r
 std::string MVTLessionMovieDetailViewController::streamUrl(const std::string& resourceId) {
     const auto id = pathSegment(resourceId);
     if (!id) return "";
-    return ServiceAddress::baseUrl() + "micro/play?id=" + *id + "&token=" + shell::getTokenWith(resourceId);
+    return routes::lessonPlay.url({}) + "?id=" + *id + "&token=" + shell::getTokenWith(resourceId);
 }
 
 std::string MVTLessionMovieDetailViewController::thumbnailUrl(const std::string& resourceId) {
     const auto id = pathSegment(resourceId);
     if (!id) return "";
-    return ServiceAddress::baseUrl() + "resource/view/img_thumb/" + *id + "?size=m&token=" + shell::getTokenWith(resourceId);
+    return routes::resourceThumbnail.urlOfSegments({*id}) + "?size=m&token=" + shell::getTokenWith(resourceId);
 }
 
 std::string MVTLessionMovieDetailViewController::iframeHtml(const std::string& address, double width) {
@@ -162,7 +163,7 @@ void MVTLessionMovieDetailViewController::goback() {
 
 void MVTLessionMovieDetailViewController::getDetailInfoOFMicro() {
     auto weak = weakAs<MVTLessionMovieDetailViewController>();
-    const auto path = routePath("coursemicro/info/%@/%@", {homework::currentUserId(), movieId_});
+    const auto path = routes::lessonInfo.path({homework::currentUserId(), movieId_});
     if (!path) {
         // A lesson without a usable id has no record to read: as when the read fails.
         if (pointTableView_) initPointTableView();
@@ -191,7 +192,7 @@ void MVTLessionMovieDetailViewController::getCourseData() {
     auto weak = weakAs<MVTLessionMovieDetailViewController>();
     const auto me = pathSegment(homework::currentUserId()), lesson = pathSegment(valueFor(movieDic_, "id"));
     if (!me || !lesson) return;
-    const std::string path = "global/micro/" + *me + "/recommed/" + *lesson + "/list";
+    const auto path = routes::lessonRelated.path({homework::currentUserId(), valueFor(movieDic_, "id")});
     auto sent = sendRequest(
         "GET", path, nullptr,
         [weak](const Json& reply) {
@@ -243,7 +244,7 @@ void MVTLessionMovieDetailViewController::toSendViewCount() {
     if (!moduleType_.empty()) parameters = {{"moduleType", moduleType_}};
     const auto me = pathSegment(homework::currentUserId()), lesson = pathSegment(valueFor(movieDic_, "id"));
     if (!me || !lesson) return;
-    const std::string path = "coursemicro/viewlog/" + *me + "/" + *lesson;
+    const auto path = routes::lessonViewed.path({homework::currentUserId(), valueFor(movieDic_, "id")});
     if (!sendRequest("GET", path, parameters, [](const Json&) {}, [] {}, false, kRequestTimeout)) {
         shell::showNetworkMessage(0);
     }

@@ -1,4 +1,5 @@
 #include "microlessons/MVTMicroLessonList.h"
+#include "core/Routes.h"
 
 #include "account/MVTInterClassViewController.h"
 #include "microlessons/MVTLessionMovieDetailViewController.h"
@@ -136,7 +137,7 @@ void MVTMicroLessonViewController::goback() {
 ScreenRequest MVTMicroLessonViewController::sendListRequest(const Json& page, Reply reply, Failure failure) {
     Json parameters = page;
     quiz::addFilterParameters(parameters, Json(), Json(), teacherDic_);
-    auto path = routePath("courseMicro/%@/list", {homework::currentUserId()});
+    auto path = routes::lessons.path({homework::currentUserId()});
     if (path && searchString_) *path += "?searchParam=" + MVTPublicMethod::encodeURLWhenChinese(*searchString_);
     return sendTestRequest("GET", path, parameters, std::move(reply), std::move(failure), false);
 }

@@ -1,4 +1,5 @@
 #include "microlessons/MVTMicroOpenList.h"
+#include "core/Routes.h"
 
 #include "shell/InternationalControl.h"
 #include "shell/ResourceToken.h"
@@ -56,7 +57,7 @@ ScreenRequest MVTOpenMicroViewController::sendListRequest(const Json& page, Repl
     Json parameters = page;
     if (searchString_) parameters["searchParam"] = *searchString_;
     if (quiz::isFilterSet(teacherDic_)) parameters["tagId"] = textOf(teacherDic_, "id");
-    return sendTestRequest("POST", "global/micro/resource/list", parameters, std::move(reply), std::move(failure),
+    return sendTestRequest("POST", routes::openLessons.path({}).value_or(""), parameters, std::move(reply), std::move(failure),
                            false);
 }
 

@@ -1,4 +1,5 @@
 #include "notices/AllClassViewController.h"
+#include "core/Routes.h"
 
 #include "notices/MVTAddNotViewController.h"
 #include "notices/NoticeShared.h"
@@ -135,8 +136,8 @@ void AllClassViewController::initmytable() {
 }
 
 void AllClassViewController::netGetData() {
-    const std::string url = ServiceAddress::serviceRoute(
-        notices::isAdmin() ? "admin/%@/notice/receiver" : "teacher/%@/classes", {notices::currentUserId()});
+    const std::string url =
+        (notices::isAdmin() ? routes::schoolNoticeReceivers : routes::teacherClasses).url({notices::currentUserId()});
     auto weak = weakAs<AllClassViewController>();
     listOperation_.cancel();
     // How the load ended: the rows of a reply (none when it is no list of rows), a failed

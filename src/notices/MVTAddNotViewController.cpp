@@ -1,4 +1,5 @@
 #include "notices/MVTAddNotViewController.h"
+#include "core/Routes.h"
 
 #include "notices/MVTPersonListViewController.h"
 #include "notices/NoticeShared.h"
@@ -469,7 +470,7 @@ void MVTAddNotViewController::sendBtnClicked(Button*) {
     if (!startSend(mytextField_.get())) return;
 
     const bool isAdmin = admin();
-    const std::string url = ServiceAddress::serviceRoute(isAdmin ? "admin/%@/notice/publish" : "class/notice/%@/publish",
+    const std::string url = (isAdmin ? routes::schoolNoticePublish : routes::classNoticePublish).url(
                                                            {notices::currentUserId()});
     const std::string roles = isAdmin ? dealSelectedRoleParam() : "";
     const std::string sender = isAdmin && nameTextField_ ? nameTextField_->text() : "";

@@ -1,4 +1,5 @@
 #include "notices/MVTChannelListViewController.h"
+#include "core/Routes.h"
 
 #include "notices/NoticeShared.h"
 
@@ -69,7 +70,7 @@ void MVTChannelListViewController::netGetData() {
         }
         self->showHUDWithBool(false);
     };
-    const std::string url = ServiceAddress::serviceRoute("%@/bbs/thread/list", {notices::currentUserId()});
+    const std::string url = routes::channels.url({notices::currentUserId()});
     operation_ = sendRequest(
         "GET", url, parameters, ownFeedbackOptions(0, 0),
         [ended](const ServiceReply& reply) { ended(notices::dictionaryList(reply.json()), false); },
@@ -157,6 +158,6 @@ void MVTChannelListViewController::didSelectRowAtIndexPath(TableView& tableView,
     presentViewController(myNavigationController::withRoot(page), true);
     // The thread id comes from the service: escaped, it stays one segment of the path; one
     // that cannot be a segment names no page, and the page fails to load.
-    const auto path = routePath("forum/bbs/thread/%@/index", {valueFor(thread, "tid")});
+    const auto path = routes::channelPage.path({valueFor(thread, "tid")});
     page->reloadUrlWith(path ? ServiceAddress::baseUrl() + *path : std::string(), textOf(thread, "subject"));
 }

@@ -1,4 +1,5 @@
 #include "notices/MVTNewsCenterViewController.h"
+#include "core/Routes.h"
 
 #include "notices/NoticeShared.h"
 #include "parts/ScreenRequest.h"
@@ -127,7 +128,7 @@ void MVTNewsCenterViewController::netGetData() {
     if (isLoading_) return;
     isLoading_ = true;
     showHUDWithBool(true);
-    const std::string url = ServiceAddress::serviceRoute("%@/course/notification/list", {notices::currentUserId()});
+    const std::string url = routes::courseNotifications.url({notices::currentUserId()});
     const Json parameters = {{"page", std::to_string(currentPage_)}, {"limit", std::to_string(kPageSize)}};
     auto weak = weakAs<MVTNewsCenterViewController>();
     // How the load ended: the rows of a reply (none when it is no list of event rows, and
@@ -184,7 +185,7 @@ void MVTNewsCenterViewController::doneLoadingTableViewData() { endRefreshHeaderL
 void MVTNewsCenterViewController::deleteNews(int index) {
     if (index < 0 || index >= int(dataArray_.size())) return;
     const Json row = dataArray_[std::size_t(index)];
-    const std::string url = ServiceAddress::serviceRoute("%@/remove/notification", {notices::currentUserId()});
+    const std::string url = routes::courseNotificationRemove.url({notices::currentUserId()});
     RequestOptions options;
     options.overlayText = localized("正在删除");
     options.timeout = kRemoveTimeout;

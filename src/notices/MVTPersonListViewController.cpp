@@ -1,4 +1,5 @@
 #include "notices/MVTPersonListViewController.h"
+#include "core/Routes.h"
 
 #include "notices/NoticeShared.h"
 #include "parts/ScreenRequest.h"
@@ -167,7 +168,7 @@ int MVTPersonListViewController::seqencingmyArray(const std::string& title) cons
 void MVTPersonListViewController::netGetData() {
     view()->setUserInteractionEnabled(false);
     auto weak = weakAs<MVTPersonListViewController>();
-    const std::string url = ServiceAddress::serviceRoute("admin/%@/notice/receiver", {notices::currentUserId()});
+    const std::string url = routes::schoolNoticeReceivers.url({notices::currentUserId()});
     // How the load ended: the rows of a reply (none when it is no list of rows, or the
     // load failed), or no network.
     auto ended = [weak](const std::optional<Json>& rows, bool offline) {

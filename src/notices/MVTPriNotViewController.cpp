@@ -1,4 +1,5 @@
 #include "notices/MVTPriNotViewController.h"
+#include "core/Routes.h"
 
 #include "notices/NoticeShared.h"
 #include "parts/ScreenRequest.h"
@@ -202,7 +203,7 @@ void MVTPriNotViewController::addHeadView() {
 void MVTPriNotViewController::netGetData() {
     if (isloading_) return;
     isloading_ = true;
-    const auto path = routePath("class/notice/%@/read/user/list", {valueFor(itemDic_, "id")});
+    const auto path = routes::noticeReaders.path({valueFor(itemDic_, "id")});
     if (!path) {
         // A notice without a usable id has no receivers to ask for: the list fails.
         isloading_ = false;
@@ -394,7 +395,7 @@ void MVTPriNotViewController::sendPriOrMessageNotifinationWithType(const std::st
         showHUDWithBool(false);
         return;
     }
-    const auto path = routePath("class/notice/%@/" + kind + "/sms", {valueFor(itemDic_, "id")});
+    const auto path = routes::noticeRemind.path({valueFor(itemDic_, "id"), kind});
     if (!path) {
         shell::showNetworkMessage(2);
         showHUDWithBool(false);

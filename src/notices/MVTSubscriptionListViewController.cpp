@@ -1,4 +1,5 @@
 #include "notices/MVTSubscriptionListViewController.h"
+#include "core/Routes.h"
 
 #include "notices/NoticeShared.h"
 
@@ -35,7 +36,7 @@ void MVTSubscriptionListViewController::initDataArray() {
     if (!movieInfoLabel_) makeInfoLabel();
     // The channel id comes from the service: escaped, it stays one segment of the path, and
     // one that cannot be a segment loads nothing, as a failed load.
-    loadRows(ServiceAddress::serviceRoute("rss/%@/content/list", {rssId_}), true, false);
+    loadRows(routes::subscriptionArticles.url({rssId_}), true, false);
 }
 
 void MVTSubscriptionListViewController::goback() {

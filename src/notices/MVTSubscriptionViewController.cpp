@@ -1,4 +1,5 @@
 #include "notices/MVTSubscriptionViewController.h"
+#include "core/Routes.h"
 
 #include "notices/MVTSubscriptionListViewController.h"
 #include "notices/NoticeShared.h"
@@ -77,7 +78,7 @@ void MVTSubscriptionViewController::viewDidLoad() {
 
 void MVTSubscriptionViewController::initDataArray() {
     if (!movieInfoLabel_) makeInfoLabel();
-    loadRows(ServiceAddress::serviceRoute("rss/%@/list", {notices::currentUserId()}), false, true);
+    loadRows(routes::subscriptions.url({notices::currentUserId()}), false, true);
 }
 
 void MVTSubscriptionViewController::goback() {

@@ -1,4 +1,5 @@
 #include "notices/NotiViewController.h"
+#include "core/Routes.h"
 
 #include "notices/MVTPriNotViewController.h"
 #include "notices/NoticeShared.h"
@@ -104,9 +105,8 @@ void NotiViewController::endLoadingSoon() {
 void NotiViewController::netGetData() {
     if (isloading_) return;
     isloading_ = true;
-    const std::string url = ServiceAddress::serviceRoute(
-        notices::isAdmin() ? "admin/%@/grade/%@/notice/%@" : "user/%@/class/%@/notice/%@",
-        {notices::currentUserId(), classID_, currentpage_});
+    const std::string url = (notices::isAdmin() ? routes::schoolNotices : routes::classNotices)
+                                .url({notices::currentUserId(), classID_, currentpage_});
     // A class without a usable id has no notices to ask for: as a failed load.
     auto weak = weakAs<NotiViewController>();
     listOperation_ = sendRequest(

@@ -1,4 +1,5 @@
 #include "parts/PostKindRenderer.h"
+#include "core/Routes.h"
 
 #include "parts/PostRecord.h"
 
@@ -354,7 +355,7 @@ void PostKindRenderer::toGetDecImageWith(const std::shared_ptr<ImageView>& view)
     const std::string img = holder->accessibilityHint();
     if (!post::isPlainName(img)) return;
     HttpResponse response = HttpEngine::shared().fetch(
-        UrlRequest(ServiceAddress::baseUrl() + "static/images/honor/" + img), kPictureByteLimit);
+        UrlRequest(routes::honorPicture.url({img})), kPictureByteLimit);
     ImageRef image = response.ok() ? Image::imageWithData(response.body) : nullptr;
     if (image) {
         const auto file = Paths::documentsDirectory() / img;

@@ -193,8 +193,15 @@ HttpEngine::~HttpEngine() {
     curl().curl_multi_cleanup(multi);
 }
 
+namespace {
+std::atomic<HttpEngine::RequestFilter> requestFilter{nullptr};
+}  // namespace
+
+void HttpEngine::setRequestFilter(RequestFilter filter) { requestFilter = filter; }
+
 HttpEngine::TransferId HttpEngine::start(UrlRequest request, std::size_t maxResponseBytes, Callbacks callbacks,
                                          std::filesystem::path bodyFile) {
+    if (auto filter = requestFilter.load()) filter(request);
     auto transfer = std::make_unique<Transfer>();
     transfer->request = std::move(request);
     transfer->maxBytes = maxResponseBytes;
@@ -367,6 +374,11 @@ void HttpEngine::finish(Transfer& transfer, int curlCode) {
         else if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL) kind = HttpError::Kind::BadUrl;
         std::string text = transfer.errorText[0] ? transfer.errorText : curl().curl_easy_strerror(code);
         response.error = HttpError{kind, response.statusCode, text};
+        // Not one byte of the request went out (no connection was made): the service cannot
+        // have acted on it.
+        long requestBytes = 0;
+        curl().curl_easy_getinfo(transfer.easy, CURLINFO_REQUEST_SIZE, &requestBytes);
+        response.error->reachedService = requestBytes > 0;
     } else if (response.statusCode >= 400) {
         response.error = HttpError{HttpError::Kind::HttpStatus, response.statusCode,
                                    "HTTP status " + std::to_string(response.statusCode)};
@@ -456,6 +468,7 @@ void HttpEngine::failWithoutCurl(const std::string& why) {
             transfer->sinkPath.clear();  // never opened
             HttpResponse response;
             response.error = HttpError{HttpError::Kind::Network, 0, why};
+            response.error->reachedService = false;
             auto done = std::move(transfer->callbacks.done);
             transfer.reset();
             if (done) done(std::move(response));

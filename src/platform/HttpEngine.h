@@ -63,6 +63,12 @@ public:
     // Transfers started and not yet finished or cancelled (tests).
     std::size_t activeCount();
 
+    // What every request passes through as it is started, on the thread that starts it,
+    // before anything goes out: the app's table of routes marks there the requests that
+    // change the service (UrlRequest::setChangesService). Set once at start; thread-safe.
+    using RequestFilter = void (*)(UrlRequest& request);
+    static void setRequestFilter(RequestFilter filter);
+
     struct Transfer;  // one running exchange (defined with the engine)
 
 private:

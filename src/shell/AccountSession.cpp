@@ -1,4 +1,5 @@
 #include "shell/AccountSession.h"
+#include "core/Routes.h"
 #include "shell/AppTabBar.h"
 
 #include "core/MVTPublicMethod.h"
@@ -12,8 +13,8 @@ std::optional<platform::UrlRequest> AccountSession::signInRequest(const std::str
                                                                   const std::string& password) {
     // Each credential is one path segment: "/", "?", "#" and "&" in a password are escaped
     // with everything else a URL cannot carry, so the service sees exactly what was typed.
-    const std::string url = ServiceAddress::servicePrefix() + "auth/" + platform::percentEscape(userName) + "/" +
-                            platform::percentEscape(password);
+    const std::string url =
+        routes::signIn.urlOfSegments({platform::percentEscape(userName), platform::percentEscape(password)});
     return MVTPublicMethod::requestWithMethod("GET", url, nlohmann::json{{"noSchoolLogin", "true"}});
 }
 

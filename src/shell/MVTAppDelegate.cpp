@@ -44,6 +44,11 @@ std::shared_ptr<MVTAppDelegate> MVTAppDelegate::sharedAppDelegate() {
     return slot;
 }
 
+void MVTAppDelegate::forgetSharedForTests() {
+    if (platform::Application::shared().delegate() == sharedSlot()) platform::Application::shared().setDelegate(nullptr);
+    sharedSlot().reset();
+}
+
 unsigned MVTAppDelegate::supportedInterfaceOrientations() {
     return isFull_ ? platform::OrientationMaskPortrait : platform::OrientationMaskLandscapeRight;
 }

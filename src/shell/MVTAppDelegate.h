@@ -54,6 +54,9 @@ public:
     // The application's delegate object; made on first use and registered with the
     // application object.
     static std::shared_ptr<MVTAppDelegate> sharedAppDelegate();
+    // Tests that play a quit and a new start within one process: the next sharedAppDelegate
+    // is a new delegate, holding nothing of this one's memory (queues, sends on their way).
+    static void forgetSharedForTests();
     // Fills the screen openers of shell/ScreenOpeners.h with the screens of the libraries
     // above the lists that open them; done when the delegate is made, and by the test
     // programs before their first test.
@@ -197,7 +200,7 @@ public:
     // files removed or the post stored as unsent, the entry removed, the listener told,
     // and the next entry started kNextPostDelay seconds later.
     void oneDynamicDidUpSucOrErr(const std::string& result);
-    // kPublishPath, publishUrl, appendPostParts and deletePostFiles are UploadQueues'.
+    // publishUrl, appendPostParts and deletePostFiles are UploadQueues'.
     static constexpr double kPostUploadTimeout = 30.0;
     static constexpr double kNextPostDelay = 1.0;
     // Takes up the stored entries of the user now signed in that are not queued yet (posts
@@ -237,6 +240,10 @@ private:
         nlohmann::json post;
     };
     std::vector<UnsavedPost> unsavedPosts_;
+    // The front entry's earlier send may have reached the service: it is being looked for
+    // there (lookUpQueuedPost), and nothing else is sent meanwhile.
+    bool lookingUp_ = false;
+    void lookUpQueuedPost();
     // Lessons: who picked the one in the slot, and its stored row.
     QueuedPost queuedLesson_;
 

@@ -8,6 +8,8 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
+#include "core/Routes.h"
+#include "shell/ServiceRequest.h"
 #include "shell/InternationalControl.h"
 
 #include "platform/Clock.h"
@@ -19,11 +21,39 @@
 #include "platform/ui/AlertView.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 namespace {
 
 constexpr const char* kQueuedPost = "post";
+// The stored entry's mark that its send began (seconds since 1970, the system's time): an
+// entry that has it may have reached the service, and is never sent again by itself.
+constexpr const char* kSendBegan = "sendBegan";
+// How far back a post found on the service may date from the send that made it.
+constexpr long long kSendClockSlack = 600;
+
+long long systemSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// The post without the queue's own mark: as the composer handed it over.
+nlohmann::json withoutMark(nlohmann::json post) {
+    if (post.is_object()) post.erase(kSendBegan);
+    return post;
+}
+
+// The author's post among the newest on the service that a send begun at `began` made.
+bool madeBy(const nlohmann::json& newest, const nlohmann::json& post, long long began) {
+    if (!newest.is_array()) return false;
+    const std::string content = platform::textOf(post, "content");
+    for (const auto& found : newest) {
+        if (!found.is_object()) continue;
+        if (platform::integerValue(platform::valueFor(found, "dateline")) < began - kSendClockSlack) continue;
+        if (platform::textOf(found, "content") == content) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -66,14 +96,21 @@ void MVTAppDelegate::resumeUploadQueues() {
 }
 
 void MVTAppDelegate::willToUpOneDynamic() {
-    if (!upDynamicArr_.is_array() || upDynamicArr_.empty() || postOperation_) return;
+    if (!upDynamicArr_.is_array() || upDynamicArr_.empty() || postOperation_ || lookingUp_) return;
     if (auto listener = postQueueListener()) listener->postSendWillStart();
     toUpOneDynamic();
 }
 
 void MVTAppDelegate::toUpOneDynamic() {
-    if (!upDynamicArr_.is_array() || upDynamicArr_.empty() || postOperation_) return;
-    const nlohmann::json post = upDynamicArr_.front();
+    if (!upDynamicArr_.is_array() || upDynamicArr_.empty() || postOperation_ || lookingUp_) return;
+    // A send of it began before (the app quit, or the reply was lost): the service may have
+    // the post already. It is looked for there, never sent again by itself.
+    if (upDynamicArr_.front().contains(kSendBegan)) return lookUpQueuedPost();
+    // The mark goes to the stored entry before a byte goes out.
+    upDynamicArr_.front()[kSendBegan] = systemSeconds();
+    if (const auto rowId = queuedPosts_.front().rowId; rowId >= 0)
+        MVTtirraDataBase::updateUploadQueueEntry(rowId, upDynamicArr_.front());
+    const nlohmann::json post = withoutMark(upDynamicArr_.front());
     // Under the user who wrote it, whoever has signed in since.
     const std::string url = publishUrl(queuedPosts_.front().author);
 
@@ -103,7 +140,16 @@ void MVTAppDelegate::toUpOneDynamic() {
         [finish](platform::HttpRequestOperation& operation, const std::string& body) {
             finish(operation, platform::integerValue(body) != 0);
         },
-        [finish](platform::HttpRequestOperation& operation, const platform::HttpError&) { finish(operation, false); });
+        [current, finish](platform::HttpRequestOperation& operation, const platform::HttpError& error) {
+            // Gone out with no answer of its kind: the service may have the post.
+            const RequestFailure failure = requestFailureOf(error);
+            auto self = current(operation);
+            if (self && (failure == RequestFailure::NoReply || failure == RequestFailure::NotTheReply)) {
+                self->postOperation_.reset();
+                return self->lookUpQueuedPost();
+            }
+            finish(operation, false);
+        });
 
     // Data moving either way keeps the send alive on the app's clock as well.
     std::weak_ptr<platform::HttpRequestOperation> weakOperation = postOperation_;
@@ -131,12 +177,41 @@ void MVTAppDelegate::armPostWatchdog() {
         // a reply that never comes (a network lost half-way) must not hold the queue.
         if (platform::now() - self->postLastActivity_ < kPostUploadTimeout) return self->armPostWatchdog();
         operation->cancel();
-        self->oneDynamicDidUpSucOrErr("0");
+        // The post went out and nothing came back: the service may have it.
+        self->postOperation_.reset();
+        self->lookUpQueuedPost();
     });
 }
 
 bool MVTAppDelegate::storeUnsentPost(const nlohmann::json& post, const std::string& userId) {
-    return MVTtirraDataBase::insertSaveDynamicWithDic(post, platform::textOf(post, "dynamicId"), userId);
+    return MVTtirraDataBase::insertSaveDynamicWithDic(withoutMark(post), platform::textOf(post, "dynamicId"), userId);
+}
+
+void MVTAppDelegate::lookUpQueuedPost() {
+    if (postTimeout_) {
+        postTimeout_->invalidate();
+        postTimeout_.reset();
+    }
+    if (!upDynamicArr_.is_array() || upDynamicArr_.empty()) return;
+    const nlohmann::json post = upDynamicArr_.front();
+    const std::string author = queuedPosts_.front().author;
+    const long long began = platform::integerValue(platform::valueFor(post, kSendBegan));
+    std::weak_ptr<MVTAppDelegate> weakSelf = weak_from_this();
+    // Held as the running send until the service has told, so that nothing else starts.
+    auto told = [weakSelf, post](bool found) {
+        auto self = weakSelf.lock();
+        if (!self || self->upDynamicArr_.empty() || self->upDynamicArr_.front() != post) return;
+        self->lookingUp_ = false;
+        // Found: it was published. Not found, or the service could not tell: the box of unsent
+        // posts keeps it for the user to send again.
+        self->oneDynamicDidUpSucOrErr(found ? "1" : "0");
+    };
+    lookingUp_ = true;
+    auto sent = sendService(
+        routes::feedList, {author}, nlohmann::json{{"filter", "user:me"}, {"limit", "15"}}, {},
+        [told, post, began](const ServiceReply& reply) { told(madeBy(reply.json(), post, began)); },
+        [told](RequestFailure) { told(false); });
+    if (!sent) told(false);
 }
 
 nlohmann::json MVTAppDelegate::unsavedPosts(const std::string& userId) {
@@ -184,7 +259,7 @@ void MVTAppDelegate::oneDynamicDidUpSucOrErr(const std::string& result) {
     } else {
         kept = storeUnsentPost(post, entry.author);
         // Not lost for this run: the box of unsent posts lists it beside the stored ones.
-        if (!kept) unsavedPosts_.push_back({entry, post});
+        if (!kept) unsavedPosts_.push_back({entry, withoutMark(post)});
     }
     // Sent, or in the box of unsent posts now: no longer waiting. A failed post that the
     // box could not take stays stored in the queue, to go again at the next start (this

@@ -2,6 +2,7 @@
 // to the login screen: who is signed in, and what the window shows.
 
 #include "shell/MVTAppDelegate.h"
+#include "shell/Store.h"
 #include "shell/SignOut.h"
 
 #include "account/MVTInterClassViewController.h"
@@ -325,6 +326,8 @@ void MVTAppDelegate::userGetLogin() {
     buildTabBar();
     // What this user left waiting when the app last quit, now that the feed listens.
     resumeUploadQueues();
+    // And the actions whose outcome that run never heard: the service is asked.
+    ActionJournal::reconcileFor(userId);
 }
 
 void MVTAppDelegate::buildTabBar() {

@@ -2,6 +2,7 @@
 // newest version, and an older running version is offered or required to update.
 
 #include "shell/MVTAppDelegate.h"
+#include "core/Routes.h"
 
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
@@ -12,7 +13,7 @@
 
 void MVTAppDelegate::toupdate() {
     const std::string running = bundleShortVersionString();
-    auto request = MVTPublicMethod::requestWithMethod("GET", ServiceAddress::servicePrefix() + "config/iphone-version");
+    auto request = MVTPublicMethod::requestWithMethod("GET", routes::newestVersion.url({}));
     if (!request) {
         showNetworkMessage(NetworkMessageNoNetwork);
         return;

@@ -2,6 +2,7 @@
 // library, conversion to MP4, size test, multipart upload and the state reports.
 
 #include "shell/MVTAppDelegate.h"
+#include "core/Routes.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
@@ -202,7 +203,7 @@ void MVTAppDelegate::upMicroWith(const std::string& path, const std::string& aut
     auto self = shared_from_this();
     auto failed = [self, path] { platform::dispatchMain([self, path] { self->upMicroFailed(path); }); };
     const std::string url =
-        ServiceAddress::serviceRoute("course/%@/uploadSmallClass", {author.empty() ? "(null)" : author});
+        routes::lessonUpload.url({author.empty() ? "(null)" : author});
     auto client = MVTPublicMethod::clientWithUrl(url);
     // Without a network there is no client; the upload ends as failed so it can be retried.
     if (!client) return failed();

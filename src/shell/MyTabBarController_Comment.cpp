@@ -1,5 +1,6 @@
 // The comment bar over every tab and its join-a-class alert (the publish menu uses it too).
 #include "shell/MyTabBarController.h"
+#include "core/Routes.h"
 
 #include "account/MVTInterClassViewController.h"
 #include "core/MVTAccount.h"
@@ -177,7 +178,7 @@ void MyTabBarController::toSendCommentData() {
         alert->show();
         return;
     }
-    const std::string url = ServiceAddress::servicePrefix() + "user/" + *me + "/" + *post + "/feedcomment";
+    const std::string url = routes::postComment.urlOfSegments({*me, *post});
     auto client = MVTPublicMethod::clientWithUrl(url);
     if (!client) {
         shell::showNetworkMessage(0);

@@ -2,6 +2,7 @@
 // reload of the Me tab and the list file of the mention picker.
 
 #include "shell/MyTabBarController.h"
+#include "core/Routes.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
@@ -72,7 +73,7 @@ void MyTabBarController::refreshDatas() {
     if (!newestPost && !newestMessage) return;
     nlohmann::json param = nlohmann::json::object();
     if (newestPost) param["feedId"] = *newestPost;
-    auto request = MVTPublicMethod::requestWithMethod("GET", ServiceAddress::serviceRoute("user/%@/new/count", {id}),
+    auto request = MVTPublicMethod::requestWithMethod("GET", routes::newCounts.url({id}),
                                                       param);
     if (!request) return;
     std::weak_ptr<MyTabBarController> weak = std::static_pointer_cast<MyTabBarController>(shared_from_this());
@@ -212,7 +213,7 @@ void MyTabBarController::reloadUserLvl() {
     userLvlReload_ = true;
     const std::string id = currentUserId();
     auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::serviceRoute("user/%@/space/%@/info?refresh=true", {id, id}),
+        "GET", routes::spaceInfo.url({id, id}) + "?refresh=true",
         nlohmann::json::object());
     if (!request) {
         shell::showNetworkMessage(0);
@@ -262,7 +263,7 @@ void MyTabBarController::getpostMessage(bool force) {
         std::filesystem::remove(recipientCachePath(id), ignored);
     }
     auto request = MVTPublicMethod::requestWithMethod(
-        "GET", ServiceAddress::serviceRoute("postMessage/essay/%@/recipient", {id}), nlohmann::json::object());
+        "GET", routes::postRecipients.url({id}), nlohmann::json::object());
     if (!request) {
         shell::showNetworkMessage(0);
         return;

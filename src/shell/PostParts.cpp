@@ -1,6 +1,7 @@
 // The request of a post: the queue and the box of unsent posts send the same one.
 
 #include "shell/UploadQueues.h"
+#include "core/Routes.h"
 
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
@@ -54,7 +55,7 @@ void UploadQueues::appendPostParts(platform::HttpMultipartForm& form, const nloh
 }
 
 std::string UploadQueues::publishUrl(const std::string& userId) {
-    return ServiceAddress::serviceRoute(kPublishPath, {userId});
+    return routes::publishPost.url({userId});
 }
 
 nlohmann::json UploadQueues::postFiles(const nlohmann::json& post) {

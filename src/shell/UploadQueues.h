@@ -45,7 +45,6 @@ public:
     static void setPostQueueListener(std::weak_ptr<PostQueueListener> listener);
     static std::shared_ptr<PostQueueListener> postQueueListener();
 
-    static constexpr const char* kPublishPath = "postMessage/essay/%@/publish";
     // The publish address of a user's posts. The queue and the box of unsent posts send
     // the same request: this address and the parts of appendPostParts.
     static std::string publishUrl(const std::string& userId);

@@ -108,22 +108,6 @@ ScreenRequest ViewViewController::sendRequest(const std::string& method, const s
                                               std::function<void(const ServiceReply&)> done,
                                               std::function<void()> failed) {
     if (url.empty()) return {};
-    std::optional<UrlRequest> request;
-    if (options.multipart) {
-        if (auto client = MVTPublicMethod::clientWithUrl(url))
-            request = client->multipartFormRequestWithMethod(method, url, param, options.multipart);
-    } else {
-        request = MVTPublicMethod::requestWithMethod(method, url, param);
-    }
-    if (!request) {
-        if (options.offlineBanner)
-            shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-        return {};
-    }
-    if (options.timeout > 0) request->setTimeoutInterval(options.timeout);
-    // An action goes on the wire once, also one sent as a GET.
-    if (options.outlivesScreen) request->setChangesService(true);
-    if (options.overlay) showWaitingOverlay(true, options.overlayText);
     ScreenRequest handle;
     handle.state_ = std::make_shared<ScreenRequest::State>();
     handle.state_->screen = std::static_pointer_cast<ViewViewController>(shared_from_this());
@@ -137,36 +121,39 @@ ScreenRequest ViewViewController::sendRequest(const std::string& method, const s
         if (self && state->overlay) self->showWaitingOverlay(false);
         return session.current() && (self || outlives);
     };
-    auto answered = [settle, done = std::move(done)](const Json& reply) {
+    auto answered = [settle, done = std::move(done)](const ServiceReply& reply) {
         if (!settle()) return;
-        if (done) done(ServiceReply::fromJson(reply));
+        if (done) done(reply);
     };
-    auto failure = [settle, failureBanner = options.failureBanner, failed = std::move(failed)](HttpRequestOperation&,
-                                                                                              const HttpError&) {
+    auto failure = [settle, failureBanner = options.failureBanner, failed = std::move(failed)](RequestFailure) {
         if (!settle()) return;
         if (failureBanner)
             shell::showNetworkMessage(shell::NetworkMessageFailed);
         if (failed) failed();
     };
-    std::shared_ptr<HttpRequestOperation> operation;
-    if (options.plainReply)
-        operation = HttpRequestOperation::operationWithRequest(
-            std::move(*request), [answered](HttpRequestOperation&, const std::string& body) { answered(Json(body)); },
-            failure);
-    else
-        operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-            std::move(*request), [answered](HttpJsonRequestOperation&, const Json& reply) { answered(reply); },
-            failure);
-    if (options.maxBytes > 0) operation->setMaxResponseBytes(options.maxBytes);
-    handle.state_->operation = operation;
-    operation->start();
+    ServiceRequest sent = sendService(method, url, param, options, answered, failure);
+    if (!sent) {
+        if (options.offlineBanner)
+            shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+        return {};
+    }
+    if (options.overlay) showWaitingOverlay(true, options.overlayText);
+    handle.state_->request = sent;
     return handle;
+}
+
+ScreenRequest ViewViewController::sendRequest(const Route& route, std::initializer_list<Json> values, const Json& param,
+                                              const RequestOptions& options,
+                                              std::function<void(const ServiceReply&)> done,
+                                              std::function<void()> failed) {
+    return sendRequest(std::string(route.method), route.url(values), param, options, std::move(done),
+                       std::move(failed));
 }
 
 void ScreenRequest::cancel() {
     if (!state_ || state_->settled) return;
     state_->settled = true;
-    if (auto operation = state_->operation.lock()) operation->cancel();
+    state_->request.cancel();
     auto screen = state_->screen.lock();
     if (screen && state_->overlay) screen->showWaitingOverlay(false);
 }

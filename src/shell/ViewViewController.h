@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/CellDelegate.h"
+#include "shell/ServiceRequest.h"
 
 #include "core/Records.h"
 
@@ -28,26 +29,17 @@ class ImageView;
 // Notification posted when a feed filter was chosen; the object is the filter's title.
 inline constexpr const char* kShowDidSelectItemNotification = "showDidSelectItem";
 
-// How a screen's request to the service runs (ViewViewController::sendRequest).
-struct RequestOptions {
+// How a screen's request to the service runs (ViewViewController::sendRequest): how it
+// goes (timeout, size, multipart, plain text) and what the screen shows meanwhile.
+struct RequestOptions : SendOptions {
     // The waiting overlay over the screen while the request runs, with this label (none
     // when empty).
     bool overlay = true;
     std::string overlayText;
-    // Seconds the request may take; 0 keeps the usual limit of a request.
-    double timeout = 0;
-    // The largest reply taken, in bytes (a larger one fails); 0 takes any.
-    std::size_t maxBytes = 0;
     // The network banner "no network" when the request cannot be sent.
     bool offlineBanner = true;
     // The network banner "request failed" when it fails on the way.
     bool failureBanner = false;
-    // When set, the request goes as a multipart form: the parameters first as text fields,
-    // then what this adds (files, voices, further fields), in order.
-    std::function<void(platform::HttpMultipartForm& form)> multipart;
-    // The reply is taken as the text it is, not as JSON (services that answer "true" or
-    // a bare word): the record holds that text as a JSON string.
-    bool plainReply = false;
     // An action whose outcome is not the screen's alone (a message sent, a comment, a
     // deletion): its reply reaches `done` or `failed` also after the screen has closed,
     // so that what the user did is applied to the caches, the opener's row, the queues and
@@ -73,7 +65,7 @@ public:
 private:
     friend class ViewViewController;
     struct State {
-        std::weak_ptr<platform::HttpRequestOperation> operation;
+        ServiceRequest request;
         std::weak_ptr<ViewViewController> screen;
         bool overlay = false;
         bool settled = false;
@@ -124,6 +116,11 @@ public:
     ScreenRequest sendRequest(const std::string& method, const std::string& url, const platform::Json& param,
                      const RequestOptions& options, std::function<void(const ServiceReply& reply)> done,
                      std::function<void()> failed = {});
+    // The same for a route of the table, its "%@" places filled with `values`; nothing is
+    // sent when a value cannot be one path segment.
+    ScreenRequest sendRequest(const Route& route, std::initializer_list<platform::Json> values,
+                              const platform::Json& param, const RequestOptions& options,
+                              std::function<void(const ServiceReply& reply)> done, std::function<void()> failed = {});
     // The waiting overlay the requests show: one at a time over the screen's view; a
     // new one replaces the one before. Once hidden it leaves the view, and the screen
     // holds none.

@@ -1,4 +1,5 @@
 #include "tests/MVTCourseListViewController.h"
+#include "core/Routes.h"
 
 #include "shell/AttachmentDownloadOverlay.h"
 #include "shell/InternationalControl.h"
@@ -143,9 +144,9 @@ void MVTCourseListViewController::getCourseData() {
     // nothing: the screen says the load failed.
     std::optional<std::string> path;
     if (whereShow_ == kHomeView)
-        path = routePath("course/exam/%@/%@/new", {homework::currentUserId(), examId_});
+        path = routes::testSheet.path({homework::currentUserId(), examId_});
     else if (whereShow_ == kTeacherToLook)
-        path = routePath("course/exam/%@/%@/new", {stdId_, examId_});
+        path = routes::testSheet.path({stdId_, examId_});
     auto weak = weakAs<MVTCourseListViewController>();
     auto failed = [weak] {
         auto self = weak.lock();
@@ -306,7 +307,7 @@ void MVTCourseListViewController::submitData() {
     const Json parameters = {{"answers", answers.dump()}, {"examId", examId_}};
     auto weak = weakAs<MVTCourseListViewController>();
     auto operation = sendTestRequest(
-        "POST", routePath("courseExam/%@/anwser", {homework::currentUserId()}), parameters,
+        "POST", routes::testAnswer.path({homework::currentUserId()}), parameters,
         [weak, sent](const Json& reply) {
             auto self = weak.lock();
             self->sending_ = false;

@@ -1,4 +1,5 @@
 #include "tests/MVTSchoolTimeTableViewController.h"
+#include "core/Routes.h"
 
 #include "core/MVTAccount.h"
 #include "core/ServiceAddress.h"
@@ -43,7 +44,7 @@ Font timetableTitleFont() { return Font::fontWithName("Helvetica-Bold", 18); }
 }  // namespace
 
 std::string MVTSchoolTimeTableViewController::pageAddress(const std::string& userId, const std::string& day) {
-    return escapeAddress(ServiceAddress::baseUrl() + "app/courseSchedule") + "?uid=" + percentEscape(userId) +
+    return escapeAddress(routes::timetablePage.url({})) + "?uid=" + percentEscape(userId) +
            "&date=" + percentEscape(day);
 }
 

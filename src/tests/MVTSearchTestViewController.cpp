@@ -1,4 +1,5 @@
 #include "tests/MVTSearchTestViewController.h"
+#include "core/Routes.h"
 
 #include "tests/MVTStudentTestCell.h"
 #include "shell/InternationalControl.h"
@@ -106,7 +107,7 @@ void MVTSearchTestViewController::getCourseData(bool newSearch) {
     quiz::addFilterParameters(parameters, levelDic_, subjectDic_, teacherDic_);
     if (const std::string text = seaBar_->text(); !text.empty()) parameters["searchParam"] = text;
     const auto path =
-        routePath(mode() == kLessonMode ? "courseMicro/%@/list" : "courseExam/%@/list", {homework::currentUserId()});
+        (mode() == kLessonMode ? routes::lessons : routes::tests).path({homework::currentUserId()});
     const int ticket = pages_.loadTicket();
     auto weak = weakAs<MVTSearchTestViewController>();
     auto finish = [weak](PagedList::Footer footer) {

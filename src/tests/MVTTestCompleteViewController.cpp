@@ -1,4 +1,5 @@
 #include "tests/MVTTestCompleteViewController.h"
+#include "core/Routes.h"
 
 #include "core/Records.h"
 #include "tests/MVTCourseListViewController.h"
@@ -39,7 +40,7 @@ void MVTTestCompleteViewController::getCourseData() {
     dataArray_ = Json::array();
     if (completeList_) completeList_->reloadData();
     auto weak = weakAs<MVTTestCompleteViewController>();
-    const auto path = routePath("course/examStds/%@", {examId_});
+    const auto path = routes::testCompletion.path({examId_});
     if (!path) return endRefresh();  // a test without a usable id has no pupils to list
     loadOperation_ = sendTestRequest(
         "GET", *path, Json::object(),

@@ -1,4 +1,5 @@
 #include "tests/MVTTestCourseViewController.h"
+#include "core/Routes.h"
 
 #include "core/MVTAccount.h"
 #include "tests/MVTTestCompleteViewController.h"
@@ -107,7 +108,7 @@ void MVTTestCourseViewController::load(bool replace) {
         finishFooter(footer.title, footer.enabled);
     };
     auto operation = sendTestRequest(
-        "GET", routePath("courseExam/%@/list", {homework::currentUserId()}), parameters,
+        "GET", routes::tests.path({homework::currentUserId()}), parameters,
         [weak, ticket, replace, finishFooter, failed](const Json& reply) {
             auto self = weak.lock();
             // A load overtaken by a refresh or a filter change: its page is no longer

@@ -1,4 +1,5 @@
 #include "tests/MVTTestSelectViewController.h"
+#include "core/Routes.h"
 
 #include "shell/InternationalControl.h"
 
@@ -100,9 +101,9 @@ void MVTTestSelectViewController::toDone() {
 }
 
 std::string MVTTestSelectViewController::modePath() const {
-    if (whereFrom_ == "test") return routePath("courseSubject/%@/list", {homework::currentUserId()}).value_or("");
-    if (whereFrom_ == "micr") return routePath("course/micro/%@/subject", {homework::currentUserId()}).value_or("");
-    if (whereFrom_ == "global_micro") return "global/micro/category/get";
+    if (whereFrom_ == "test") return routes::testSubjects.path({homework::currentUserId()}).value_or("");
+    if (whereFrom_ == "micr") return routes::lessonSubjects.path({homework::currentUserId()}).value_or("");
+    if (whereFrom_ == "global_micro") return routes::lessonCategories.path({}).value_or("");
     return {};
 }
 

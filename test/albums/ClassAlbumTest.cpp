@@ -101,7 +101,7 @@ TEST_F(ClassAlbumTest, ThumbnailsDecodeOnlyThePixelsTheirSquaresShow) {
     const std::string file = albums::thumbnailFile(large);
     std::filesystem::remove(file);
     std::shared_ptr<Image> fetched;
-    albums::fetchPicture(albums::thumbnailPath(large, "big"), file, [&](std::shared_ptr<Image> image) { fetched = image; },
+    albums::fetchPicture(albums::thumbnailUrl(large, "big"), file, [&](std::shared_ptr<Image> image) { fetched = image; },
                          124);
     ASSERT_TRUE(pumpUntil([&] { return fetched != nullptr; }));
     EXPECT_EQ(fetched->size().width, 640);

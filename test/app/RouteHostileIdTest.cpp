@@ -113,15 +113,9 @@ TEST_F(RouteHostileIdTest, EveryAddressBuilderKeepsTheIdInsideItsRoute) {
          base + "resource/view/img_thumb/", "?size=m&token=T"},
         {"resource download", [](const std::string& id) { return ServiceAddress::resourceDownloadUrl(id, "T"); },
          base + "resource/", "/download?token=T"},
-        {"album thumbnail", [base](const std::string& id) {
-             const std::string path = albums::thumbnailPath(id, "m");
-             return path.empty() ? path : base + path;
-         },
+        {"album thumbnail", [](const std::string& id) { return albums::thumbnailUrl(id, "m"); },
          base + "resource/view/img_thumb/", "?size=m&token="},
-        {"album picture", [base](const std::string& id) {
-             const std::string path = albums::downloadPath(id);
-             return path.empty() ? path : base + path;
-         },
+        {"album picture", [](const std::string& id) { return albums::downloadUrl(id); },
          base + "resource/", "/download?token="},
         {"lesson stream", [](const std::string& id) { return MVTLessionMovieDetailViewController::streamUrl(id); },
          base + "micro/play?id=", "&token="},
@@ -155,16 +149,16 @@ TEST_F(RouteHostileIdTest, EveryAddressBuilderKeepsTheIdInsideItsRoute) {
          [](const std::string& id) { return groups::memberOperateUrl(id, "1001", "cancel=true&admin=false&uids=2"); },
          prefix + "forum/", "/user/1001/member/operate?cancel=true&admin=false&uids=2"},
         {"group data",
-         [](const std::string& id) { return MVTGroupDetailViewController::groupUrl("1001", id, "3", "data"); },
+         [](const std::string& id) { return MVTGroupDetailViewController::groupUrl(routes::groupData, "1001", id, "3"); },
          prefix + "1001/forum/", "/3/data"},
         {"group setting, group type",
-         [](const std::string& id) { return MVTGroupDetailViewController::groupUrl("1001", "71", id, "set/update"); },
+         [](const std::string& id) { return MVTGroupDetailViewController::groupUrl(routes::groupSettings, "1001", "71", id); },
          prefix + "1001/forum/71/", "/set/update"},
         {"group notices, forum id",
-         [](const std::string& id) { return MVTGongGaoViewController::noticeUrl("1001", id, "5", "list"); },
+         [](const std::string& id) { return MVTGongGaoViewController::noticeUrl(routes::groupNotices, "1001", id, "5"); },
          prefix + "forum/1001/", "/5/notice/list"},
         {"group notices, field id",
-         [](const std::string& id) { return MVTGongGaoViewController::noticeUrl("1001", "71", id, "save"); },
+         [](const std::string& id) { return MVTGongGaoViewController::noticeUrl(routes::groupNoticeSave, "1001", "71", id); },
          prefix + "forum/1001/71/", "/notice/save"},
         {"chat send", [](const std::string& id) { return MVTChatViewController::sendUrl("1001", id); },
          prefix + "pm/1001/send/", ""},
@@ -220,7 +214,7 @@ TEST_F(RouteHostileIdTest, TheServiceReadsEveryPictureRequestInsideItsRoute) {
     for (const auto& id : hostileIds()) {
         if (id.value.is_object()) continue;
         if (!id.segment.empty()) ++sendable;
-        albums::fetchPicture(albums::thumbnailPath(textOfId(id.value), "m"), "",
+        albums::fetchPicture(albums::thumbnailUrl(textOfId(id.value), "m"), "",
                              [&answered](std::shared_ptr<platform::Image>) { ++answered; });
     }
     const std::size_t expected = hostileIds().size() - 1;

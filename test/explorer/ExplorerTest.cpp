@@ -6,6 +6,8 @@
 #include "Explorer.h"
 #include "RoadFixture.h"
 
+#include "core/Routes.h"
+
 #include "platform/ui/NavigationController.h"
 
 #include <cstdio>
@@ -52,6 +54,7 @@ protected:
     void walk(const std::string& user, const std::string& password) {
         user_ = user;
         password_ = password;
+        clearUnknownRequests();
         ASSERT_TRUE(launchSignedIn()) << messages.str();
         explorer::Explorer explorer(*driver, [this] { return launchSignedIn(); });
         explorer_ = &explorer;
@@ -86,6 +89,8 @@ protected:
         std::printf("  peak memory %.0f MB (bound 150 MB)\n", double(usage.ru_maxrss) / 1024);
         std::fflush(stdout);
         for (const auto& fault : explorer.faults()) ADD_FAILURE() << fault;
+        // Every request of every screen went by a route of the table.
+        for (const auto& request : unknownRequests()) ADD_FAILURE() << "a request outside the table of routes: " << request;
     }
 
     std::string user_, password_;

@@ -140,9 +140,10 @@ public:
         bool requireCredentials = true;
         // Keep every request for requests() (tests). The long-running program does not.
         bool recordRequests = true;
-        // Keep connections open for further requests (up to a second idle), as most
-        // services do; otherwise each connection carries one request.
-        bool keepAlive = false;
+        // Keep connections open for further requests (up to a second idle), as real
+        // services do, so that clients meet connections reused and closed under them;
+        // otherwise each connection carries one request.
+        bool keepAlive = true;
     };
 
     SampleService();
@@ -151,7 +152,8 @@ public:
     SampleService(const SampleService&) = delete;
     SampleService& operator=(const SampleService&) = delete;
 
-    // Binds 127.0.0.1:`port` (0: a free port) and serves on a thread of its own.
+    // Binds 127.0.0.1:`port` (0: a free port) and serves on a thread of its own. False when
+    // the port is taken, also by another copy of the service: two never share a port.
     bool start(int port = 0);
     void stop();
     bool isRunning() const { return running_; }

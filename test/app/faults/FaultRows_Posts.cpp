@@ -1,0 +1,322 @@
+// The fault table's rows of the posts: praise, delete, votes, comments and forwarding, taken
+// by touch on the class circle and the post's detail screen.
+
+#include "app/faults/FaultTable.h"
+
+#include "details/MVTDetailsViewController.h"
+#include "details/MVTForwardViewController.h"
+#include "feed/MVTHomeViewController.h"
+#include "feed/MVTPersonCell.h"
+#include "shell/myTableView.h"
+
+#include "core/MVTtirraDataBase.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextView.h"
+
+using namespace platform;
+
+namespace {
+
+std::shared_ptr<MVTHomeViewController> home(FaultTable& road) {
+    auto tabs = road.tabBar();
+    auto stack = tabs ? std::dynamic_pointer_cast<NavigationController>(tabs->viewControllers().front()) : nullptr;
+    return stack ? std::dynamic_pointer_cast<MVTHomeViewController>(stack->viewControllers().front()) : nullptr;
+}
+
+const Json* listed(FaultTable& road, const std::string& postId) {
+    auto screen = home(road);
+    if (!screen) return nullptr;
+    const int row = screen->postIndexWithId(postId);
+    return row < 0 ? nullptr : screen->dataArray()[std::size_t(row)].get();
+}
+
+const Json* cached(const std::string& userId, const std::string& postId, Json& rows) {
+    rows = Json::array();
+    for (int offset = 0; offset < 90; offset += 15) {
+        const Json page = MVTtirraDataBase::selectDynamicData(userId, offset);
+        if (!page.is_array() || page.empty()) break;
+        for (const auto& row : page) rows.push_back(row);
+    }
+    for (const auto& row : rows)
+        if (textOf(row, "id") == postId) return &row;
+    return nullptr;
+}
+
+// The class circle on its tab, its rows listed.
+void onTheClassCircle(FaultTable& road) {
+    road.go("tap 动态\n");
+    ASSERT_TRUE(road.pumpUntil([&road] { return home(road) && !home(road)->dataArray().empty(); }));
+    road.driver->settle();
+}
+
+// The post's praise as the service, the cache, the listed row, its cell and the post's
+// detail screen opened again show it: all the same.
+void praiseAgrees(FaultTable& road, const std::string& postId) {
+    const std::string me = MVTAccount::sharedInstance().userId().value_or("");
+    const Json state = road.serviceGet("user/" + me + "/feed/" + postId + "/stateCount");
+    const std::string love = std::to_string(integerValue(valueFor(state, "love")));
+    const std::string count = std::to_string(integerValue(valueFor(state, "likeCount")));
+    onTheClassCircle(road);
+    Json rows;
+    const Json* stored = cached(me, postId, rows);
+    ASSERT_TRUE(stored) << "the post is not cached";
+    EXPECT_EQ(textOf(*stored, "love"), love) << "cache";
+    EXPECT_EQ(textOf(*stored, "likeCount"), count) << "cache";
+    const Json* row = listed(road, postId);
+    ASSERT_TRUE(row) << "the post is not listed";
+    EXPECT_EQ(textOf(*row, "love"), love) << "row";
+    EXPECT_EQ(textOf(*row, "likeCount"), count) << "row";
+    auto screen = home(road);
+    const int at = screen->postIndexWithId(postId);
+    screen->myTable()->scrollToRowAtIndexPath({MVTHomeViewController::kPostSection, at}, TableViewScrollPosition::Top, false);
+    road.driver->settle();
+    auto cell = screen->cellAtRow(at);
+    ASSERT_TRUE(cell);
+    auto label = std::dynamic_pointer_cast<Label>(cell->praiseButton()->viewWithTag(MVTPersonCell::kPraiseCountTag));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), count) << "the row's count";
+}
+
+// The detail screen in front, presented by the class circle.
+std::shared_ptr<MVTDetailsViewController> shownDetails(FaultTable& road) {
+    auto screen = home(road);
+    auto stack = screen ? std::dynamic_pointer_cast<NavigationController>(screen->presentedViewController()) : nullptr;
+    return stack && !stack->viewControllers().empty()
+               ? std::dynamic_pointer_cast<MVTDetailsViewController>(stack->viewControllers().front())
+               : nullptr;
+}
+
+// Opens the post's detail screen by a touch on its row beside its time, at the top right.
+void openPost(FaultTable& road, const std::string& postId) {
+    onTheClassCircle(road);
+    auto screen = home(road);
+    const int at = screen->postIndexWithId(postId);
+    ASSERT_GE(at, 0) << "post " << postId << " is not listed";
+    screen->myTable()->scrollToRowAtIndexPath({MVTHomeViewController::kPostSection, at}, TableViewScrollPosition::Top,
+                                              false);
+    road.driver->settle();
+    auto cell = screen->cellAtRow(at);
+    ASSERT_TRUE(cell);
+    const Point centre = road.driver->centerOf(*cell);
+    const Rect frame = cell->frame();
+    ASSERT_TRUE(road.driver->tapPoint({centre.x + frame.width() / 2 - 30, centre.y - frame.height() / 2 + 25}));
+    ASSERT_TRUE(road.pumpUntil([&road, postId] {
+        auto details = shownDetails(road);
+        return details && textOf(*details->myDict(), "id") == postId;
+    }));
+    road.driver->settle();
+}
+
+// Back from the detail screen by its own back button, to the class circle.
+void leaveDetails(FaultTable& road) {
+    ASSERT_TRUE(road.driver->goBack());
+    road.driver->settle();
+    ASSERT_TRUE(road.waitFor([&road] { return !shownDetails(road); }));
+}
+
+// The comment bar of the detail screen: the text typed and sent.
+void commentOnDetails(FaultTable& road, const std::string& text) {
+    ASSERT_TRUE(road.driver->tap(road.driver->byAccessibilityValue("评论")));
+    road.driver->settle();
+    ASSERT_TRUE(road.driver->type(text));
+    ASSERT_TRUE(road.driver->tapText("发送"));
+}
+
+// The post's comments as the service, the cache, the listed row and the detail screen
+// opened again hold them: the same count, the same newest comments.
+void commentsAgree(FaultTable& road, const std::string& postId) {
+    const std::string me = MVTAccount::sharedInstance().userId().value_or("");
+    const Json state = road.serviceGet("user/" + me + "/feed/" + postId + "/stateCount");
+    const Json comments = road.serviceGet("feed/" + postId + "/comments/1", {{"limit", "50"}});
+    const std::string count = std::to_string(integerValue(valueFor(state, "commentCount")));
+    onTheClassCircle(road);
+    Json rows;
+    const Json* stored = cached(me, postId, rows);
+    ASSERT_TRUE(stored) << "the post is not cached";
+    EXPECT_EQ(textOf(*stored, "commentCount"), count) << "cache";
+    const Json* row = listed(road, postId);
+    ASSERT_TRUE(row) << "the post is not listed";
+    EXPECT_EQ(textOf(*row, "commentCount"), count) << "row";
+    const Json newest = valueFor(*stored, "comments");
+    const Json shown = valueFor(*row, "comments");
+    if (comments.is_array() && !comments.empty()) {
+        ASSERT_TRUE(newest.is_array() && !newest.empty()) << "cache";
+        EXPECT_EQ(textOf(newest[0], "id"), textOf(comments[0], "id")) << "cache";
+        ASSERT_TRUE(shown.is_array() && !shown.empty()) << "row";
+        EXPECT_EQ(textOf(shown[0], "id"), textOf(comments[0], "id")) << "row";
+    }
+    openPost(road, postId);
+    auto details = shownDetails(road);
+    ASSERT_TRUE(details);
+    EXPECT_EQ(details->adjustlb()->text(), count) << "the detail screen";
+    ASSERT_TRUE(road.pumpUntil([&] { return details->dataArray().size() == std::min<std::size_t>(comments.size(), 15); }));
+    for (std::size_t i = 0; i < details->dataArray().size(); ++i)
+        EXPECT_EQ(textOf(details->dataArray()[i], "id"), textOf(comments[i], "id"));
+    leaveDetails(road);
+}
+
+// The post is gone everywhere when the service has deleted it, and kept everywhere when not.
+void deletionAgrees(FaultTable& road, const std::string& postId) {
+    const std::string me = MVTAccount::sharedInstance().userId().value_or("");
+    const bool kept = textOf(road.serviceGet("user/" + me + "/feed/" + postId + "/stateCount"), "success") == "1";
+    onTheClassCircle(road);
+    Json rows;
+    EXPECT_EQ(cached(me, postId, rows) != nullptr, kept) << "cache";
+    EXPECT_EQ(listed(road, postId) != nullptr, kept) << "the class circle";
+}
+
+}  // namespace
+
+FAULT_ROW(PraiseFromTheClassCircle, routes::postPraise, "teacher") {
+    row.values = {"1001", "42"};
+    row.open = [](FaultTable& road) { onTheClassCircle(road); };
+    row.act = [](FaultTable& road) {
+        auto screen = home(road);
+        ASSERT_TRUE(screen);
+        const int at = screen->postIndexWithId("42");
+        ASSERT_GE(at, 0);
+        ASSERT_TRUE(road.driver->tap(screen->cellAtRow(at)->praiseButton()));
+    };
+    row.leave = [](FaultTable& road) { road.go("tap 消息\n"); };
+    row.check = [](FaultTable& road) { praiseAgrees(road, "42"); };
+}
+
+FAULT_ROW(CommentOnThePostsDetail, routes::postComment, "teacher") {
+    row.values = {"1001", "40"};
+    row.open = [](FaultTable& road) { openPost(road, "40"); };
+    row.act = [](FaultTable& road) { commentOnDetails(road, "下课后来办公室"); };
+    row.leave = leaveDetails;
+    row.check = [](FaultTable& road) { commentsAgree(road, "40"); };
+}
+
+FAULT_ROW(DeleteOwnPostOnItsDetail, routes::postDelete, "teacher") {
+    row.values = {"1001", "38"};
+    row.open = [](FaultTable& road) { openPost(road, "38"); };
+    row.act = [](FaultTable& road) {
+        ASSERT_TRUE(road.driver->tapText("删除"));
+        ASSERT_TRUE(road.driver->alert());
+        ASSERT_TRUE(road.driver->pressAlertButton(0));  // "确定"
+    };
+    row.leave = [](FaultTable& road) {
+        // The screen may be gone with its post already.
+        if (shownDetails(road)) leaveDetails(road);
+    };
+    row.check = [](FaultTable& road) {
+        // Whatever the app told meanwhile (the alert of the outcome) is answered first.
+        while (road.driver->alert()) road.driver->pressAlertButton(0);
+        deletionAgrees(road, "38");
+    };
+}
+
+FAULT_ROW(AnswerAVoteOnItsDetail, routes::voteAnswer, "teacher") {
+    row.values = {"1001", "501"};
+    row.open = [](FaultTable& road) { openPost(road, "9"); };
+    row.act = [](FaultTable& road) {
+        auto front = [&road](const std::function<bool(const Button&)>& test) -> std::shared_ptr<View> {
+            auto all = road.driver->findAll([&](const View& v) {
+                auto* button = dynamic_cast<const Button*>(&v);
+                return button && test(*button);
+            });
+            return all.empty() ? nullptr : all.back();
+        };
+        ASSERT_TRUE(road.driver->tap(front([](const Button& b) { return b.accessibilityHint() == "5012" && b.accessibilityLabel().empty(); })));
+        ASSERT_TRUE(road.driver->tap(front([](const Button& b) { return b.titleForState(ControlStateNormal) == "投票"; })));
+    };
+    row.leave = leaveDetails;
+    row.check = [](FaultTable& road) {
+        while (road.driver->alert()) road.driver->pressAlertButton(0);
+        const std::string me = MVTAccount::sharedInstance().userId().value_or("");
+        const Json vote = road.serviceGet("user/" + me + "/refresh/501/vote")["vote"];
+        onTheClassCircle(road);
+        Json rows;
+        const Json* stored = cached(me, "9", rows);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ((*stored)["vote"], vote) << "cache";
+        const Json* shown = listed(road, "9");
+        ASSERT_TRUE(shown);
+        EXPECT_EQ((*shown)["vote"], vote) << "row";
+    };
+}
+
+FAULT_ROW(ForwardAPostFromItsDetail, routes::postForward, "teacher") {
+    row.values = {"1001", "42"};
+    row.open = [](FaultTable& road) { openPost(road, "42"); };
+    row.act = [](FaultTable& road) {
+        auto details = shownDetails(road);
+        ASSERT_TRUE(details);
+        ASSERT_TRUE(road.driver->tap(road.driver->byAccessibilityValue("转发")));
+        road.driver->settle();
+        auto stack = std::dynamic_pointer_cast<NavigationController>(details->presentedViewController());
+        ASSERT_TRUE(stack);
+        auto forward = std::dynamic_pointer_cast<MVTForwardViewController>(stack->viewControllers().front());
+        ASSERT_TRUE(forward);
+        ASSERT_TRUE(road.driver->tap(forward->messageTextView()));
+        ASSERT_TRUE(road.driver->type("转给大家看看"));
+        ASSERT_TRUE(road.driver->tap(forward->sendBtn()));
+    };
+    row.leave = [](FaultTable& road) {
+        // Gone from the forward screen (it asks before dropping the text) and the detail.
+        auto details = shownDetails(road);
+        if (details && details->presentedViewController()) {
+            ASSERT_TRUE(road.driver->goBack());
+            if (road.driver->alert()) road.driver->pressAlertButton(1);
+            road.driver->settle();
+        }
+        if (shownDetails(road)) leaveDetails(road);
+    };
+    row.check = [](FaultTable& road) {
+        while (road.driver->alert()) road.driver->pressAlertButton(0);
+        const std::string me = MVTAccount::sharedInstance().userId().value_or("");
+        int onService = 0;
+        for (const auto& post : road.serviceGet("feed/" + me + "/list/1", {{"limit", "50"}}))
+            onService += textOf(post, "content") == "转给大家看看";
+        EXPECT_EQ(onService, 1);
+    };
+}
+
+FAULT_ROW(DeleteOwnCommentOnThePostsDetail, routes::commentDelete, "teacher") {
+    row.open = [](FaultTable& road) {
+        openPost(road, "41");
+        commentOnDetails(road, "写错了，删掉");
+        auto details = shownDetails(road);
+        ASSERT_TRUE(road.pumpUntil([&] {
+            return !details->dataArray().empty() && textOf(details->dataArray()[0], "content") == "写错了，删掉";
+        }));
+        road.driver->settle();
+    };
+    row.act = [](FaultTable& road) {
+        ASSERT_TRUE(road.driver->tapText("写错了，删掉"));
+        road.driver->settle();
+        ASSERT_TRUE(road.driver->tapText("删 除"));
+        ASSERT_TRUE(road.driver->alert());
+        ASSERT_TRUE(road.driver->pressAlertButton(1));  // "确定"
+    };
+    row.leave = leaveDetails;
+    row.check = [](FaultTable& road) {
+        while (road.driver->alert()) road.driver->pressAlertButton(0);
+        commentsAgree(road, "41");
+    };
+}
+
+FAULT_ROW(PublishAPostFromTheComposer, routes::publishPost, "teacher") {
+    row.open = [](FaultTable& road) { onTheClassCircle(road); };
+    row.act = [](FaultTable& road) {
+        road.go("tap +\nwait 1\ntap 图文\nwait 1\ntap 文字内容\ntype 明天春游，八点集合\ntap 完成\ntap 发布\nwait 1\n");
+    };
+    // The composer has closed itself; the post is the queue's.
+    row.leave = [](FaultTable& road) { road.go("tap 消息\n"); };
+    row.check = [](FaultTable& road) {
+        while (road.driver->alert()) road.driver->pressAlertButton(0);
+        const std::string me = MVTAccount::sharedInstance().userId().value_or("");
+        int onService = 0;
+        for (const auto& post : road.serviceGet("feed/" + me + "/list/1", {{"limit", "50"}, {"filter", "user:me"}}))
+            onService += textOf(post, "content") == "明天春游，八点集合";
+        EXPECT_EQ(onService, 1) << "published once";
+        // Not waiting to go again, and not in the box of unsent posts.
+        EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries("post", me).empty());
+        for (const auto& kept : MVTtirraDataBase::selectSaveDynamicData(me))
+            EXPECT_NE(textOf(kept, "content"), "明天春游，八点集合") << "offered again as unsent";
+    };
+}

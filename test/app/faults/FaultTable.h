@@ -1,0 +1,137 @@
+#pragma once
+
+// The fault table: every route of the table that changes the service has a row here (a test
+// fails for one without), and each row is run through the moments between an action and
+// its outcome, as a person meets them:
+//   - the screen left before a late reply;
+//   - the reply lost after the service acted, on a connection the service kept alive;
+//   - the app quit while the reply is late, then started again;
+//   - another account switched to while the reply is late, then switched back.
+// After each, the service acted exactly once, and the store, its cache, every screen that
+// shows the item and the screen opened again agree with what the service holds.
+//
+// A row is written once, with the macro below, in a file of its subsystem
+// (test/app/faults/FaultRows_<Subsystem>.cpp):
+//
+//   FAULT_ROW(PraiseFromTheClassCircle, routes::postPraise, "teacher") {
+//       row.open = [](FaultTable& road) { ... };     // to the screen with the control, by touch
+//       row.act = [](FaultTable& road) { ... };      // the action, by touch
+//       row.check = [](FaultTable& road) { ... };    // the app agrees with the service
+//   }
+//
+// and becomes four tests, FaultTable.<Name>_<Moment>.
+
+#include "app/RoadFixture.h"
+
+#include "core/Routes.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class FaultTable;
+
+namespace faults {
+
+struct Row {
+    const Route* route = nullptr;
+    // The sample user who takes the action ("teacher", "student", "parent"); a route that
+    // several roles can take has a row for each.
+    std::string user;
+    // The values of the route's "%@" places in the request the action sends, for counting
+    // the requests that reached the service; empty: every request to the route counts.
+    std::vector<std::string> values;
+    // From the signed-in tabs to the screen that holds the action's control, by touch.
+    std::function<void(FaultTable&)> open;
+    // The action, by touch: its request goes out.
+    std::function<void(FaultTable&)> act;
+    // Back from that screen as a person goes (the default: the screen's own back).
+    std::function<void(FaultTable&)> leave;
+    // With the outcome in (the app has nothing more in flight): the app agrees with the
+    // service. It may open screens; it runs on the tabs of the user who acted.
+    std::function<void(FaultTable&)> check;
+    // How many requests of the action the service should see; 1 unless the row says.
+    int expectedRequests = 1;
+};
+
+// The rows, as the files of the subsystems add them.
+std::vector<std::pair<std::string, Row (*)()>>& registry();
+
+struct Registration {
+    Registration(const std::string& name, Row (*make)()) { registry().emplace_back(name, make); }
+};
+
+enum class Moment { LeftBeforeTheReply, ReplyLostAfterActing, QuitAndStartedAgain, SwitchedAccounts };
+
+// The row of that name.
+const Row& rowNamed(const std::string& name);
+
+}  // namespace faults
+
+// A road for one row and one moment: the real app, headless, against the sample service
+// with connections kept alive.
+class FaultTable : public testing_support::RoadTest {
+public:
+    using Row = faults::Row;
+    using Moment = faults::Moment;
+    // What the rows use of the road.
+    using RoadTest::driver;
+    using RoadTest::messages;
+    using RoadTest::run;
+    using RoadTest::tabBar;
+    using RoadTest::tapOnceReachable;
+    using RoadTest::waitFor;
+    using testing_support::AppTest::pumpUntil;
+    using testing_support::AppTest::waitUntil;
+    // Signs `user` in by the login screen and waits for the tabs.
+    void signInAs(const std::string& user);
+    // Back from whatever is shown over the tabs (pushed and presented screens), by each
+    // screen's own back.
+    void backToTheTabs();
+    // The script, and fails the test when it does not run through.
+    void go(const std::string& script);
+    // Waits until the app has nothing in flight and the run loop is idle.
+    bool settled();
+    // The service's answer to a read, as the app's requests go (for checks).
+    platform::Json serviceGet(const std::string& path, const std::vector<std::pair<std::string, std::string>>& query = {});
+    // The requests to the row's route that reached the service.
+    std::size_t actionRequests() const;
+    // Every text shown on the window, "|" between them (for checks).
+    std::string shownTexts();
+    bool shows(const std::string& text);
+
+    void runRow(const Row& row, Moment moment);
+    const Row& row() const { return *row_; }
+    sample_service::SampleService& sampleService() { return service(); }
+
+protected:
+    // A sign-in starts from the login screen; a start after a quit signs the saved user in.
+    void beforeLaunch() override;
+
+private:
+    bool freshLogin_ = false;
+    // The other account a switch goes to: one that has signed in on this home before.
+    std::string otherUser() const;
+    const Row* row_ = nullptr;
+    std::string user_;
+};
+
+#define FAULT_ROW_TEST(name, moment)                                                 \
+    TEST_F(FaultTable, name##_##moment) { runRow(faults::rowNamed(#name), faults::Moment::moment); }
+
+// A row named `name` for `route_`, taken by `user_`; the body fills `row`.
+#define FAULT_ROW(name, route_, user_)                                                        \
+    static void fill##name(faults::Row& row);                                                 \
+    static faults::Row make##name() {                                                         \
+        faults::Row row;                                                                      \
+        row.route = &(route_);                                                                \
+        row.user = (user_);                                                                   \
+        fill##name(row);                                                                      \
+        return row;                                                                           \
+    }                                                                                         \
+    static const faults::Registration register##name(#name, &make##name);                     \
+    FAULT_ROW_TEST(name, LeftBeforeTheReply)                                                  \
+    FAULT_ROW_TEST(name, ReplyLostAfterActing)                                                \
+    FAULT_ROW_TEST(name, QuitAndStartedAgain)                                                 \
+    FAULT_ROW_TEST(name, SwitchedAccounts)                                                    \
+    static void fill##name(faults::Row& row)
