@@ -4,7 +4,6 @@
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "support/AppTest.h"
-#include "support/SourceText.h"
 
 #include <atomic>
 #include <cctype>
@@ -17,8 +16,6 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using testing_support::unescaped;
-using testing_support::withoutComments;
 
 namespace {
 
@@ -245,6 +242,47 @@ TEST(TextBundleTest, EveryChineseKeyHasAnEnglishText) {
 
 // ---- The keys the code looks up ------------------------------------------------------
 
+// The source text without its comments; string and character literals stay as written.
+std::string withoutComments(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '"' || c == '\'') {
+            std::size_t j = i + 1;
+            while (j < text.size() && text[j] != c) j += text[j] == '\\' ? 2 : 1;
+            out.append(text, i, std::min(j + 1, text.size()) - i);
+            i = j + 1;
+        } else if (text.compare(i, 2, "//") == 0) {
+            i = text.find('\n', i);
+            if (i == std::string::npos) break;
+        } else if (text.compare(i, 2, "/*") == 0) {
+            const std::size_t end = text.find("*/", i + 2);
+            if (end == std::string::npos) break;
+            out += ' ';
+            i = end + 2;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+// The text a C++ string literal's body stands for (the escapes the sources use).
+std::string unescaped(const std::string& body) {
+    std::string text;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (body[i] != '\\' || i + 1 == body.size()) {
+            text += body[i];
+            continue;
+        }
+        const char next = body[++i];
+        text += next == 'n' ? '\n' : next == 't' ? '\t' : next;
+    }
+    return text;
+}
+
 bool isIdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 // The first non-blank character at or after `from` (0 at the end).
@@ -308,7 +346,12 @@ std::optional<std::string> constantText(const std::string& name, const fs::path&
 
 // Every key the code under `root` looks up by a literal, with the first file that does.
 std::map<std::string, std::string> keysLookedUp(const fs::path& root) {
-    const std::map<fs::path, std::string> sources = testing_support::sourcesUnder(root);
+    std::map<fs::path, std::string> sources;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const auto ext = entry.path().extension();
+        if (entry.is_regular_file() && (ext == ".cpp" || ext == ".h"))
+            sources[entry.path()] = withoutComments(platform::readFile(entry.path()).value_or(""));
+    }
     std::map<std::string, std::string> keys;
     const std::regex constant("^\\s*(k[A-Z][A-Za-z0-9_]*)\\s*$");
     for (const auto& [file, text] : sources) {
