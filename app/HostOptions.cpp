@@ -2,6 +2,7 @@
 
 #include "shell/InternationalControl.h"
 
+#include "platform/Application.h"
 #include "platform/Paths.h"
 #include "platform/PhotoLibrary.h"
 #include "platform/ui/ImagePickerController.h"
@@ -95,6 +96,8 @@ void HostOptions::apply() const {
         platform::PhotoLibrary::assetsInFolder(folder ? std::filesystem::path(folder)
                                                       : platform::Paths::home() / platform::PhotoLibrary::kHomeFolder));
     followInterfaceLanguage();
+    // The memory a handset would allow the app: past it, the screens are warned.
+    platform::Application::shared().watchMemory(platform::Application::kMemoryBound);
 }
 
 void HostOptions::followInterfaceLanguage() {

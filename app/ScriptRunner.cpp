@@ -6,6 +6,8 @@
 #include "platform/Application.h"
 #include "platform/DeviceOrientation.h"
 #include "platform/Files.h"
+#include "platform/HttpRequestOperation.h"
+#include "platform/RunLoop.h"
 #include "platform/Values.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
@@ -16,8 +18,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <ostream>
+#include <regex>
 #include <sstream>
 
 using namespace platform;
@@ -28,6 +32,8 @@ constexpr int kExpectFailed = 1;
 // How long and in what steps "waitfor" looks for its text.
 constexpr double kWaitForLimit = 30;
 constexpr double kWaitForStep = 0.1;
+// "waitreply": long enough for the new-item poll, which asks once a minute.
+constexpr double kWaitReplyLimit = 150;
 constexpr int kScriptError = 2;
 
 bool parseNumber(const std::string& text, double& out) {
@@ -88,7 +94,17 @@ json dumpView(View& v) {
 }
 }  // namespace
 
-ScriptRunner::ScriptRunner(UiDriver& driver, std::ostream& messages) : driver_(driver), messages_(messages) {}
+ScriptRunner::ScriptRunner(UiDriver& driver, std::ostream& messages) : driver_(driver), messages_(messages) {
+    HttpRequestOperation::setAnsweredObserver([this](const HttpRequestOperation& operation) {
+        std::string path = operation.request().url();
+        path = path.substr(0, path.find_first_of("?#"));
+        if (const auto scheme = path.find("://"); scheme != std::string::npos)
+            path = path.substr(std::min(path.size(), path.find('/', scheme + 3)));
+        answered_.push_back(path);
+    });
+}
+
+ScriptRunner::~ScriptRunner() { HttpRequestOperation::setAnsweredObserver(nullptr); }
 
 std::string ScriptRunner::dumpJson(View& root) {
     root.layoutIfNeeded();
@@ -259,6 +275,46 @@ int ScriptRunner::runLine(const std::string& line, int number, bool& quit) {
             }
             driver_.advance(kWaitForStep);
         }
+        return 0;
+    }
+    if (command == "waitreply") {
+        if (arg.empty() || arg.find_first_of(" ?#") != std::string::npos) return error("waitreply wants a route");
+        // The route's "%@" stands for one segment; the address may have a path of its own
+        // before it.
+        std::string expression = "(^|/)";
+        for (std::size_t i = 0; i < arg.size(); ++i) {
+            if (arg.compare(i, 2, "%@") == 0) {
+                expression += "[^/]*";
+                ++i;
+            } else {
+                if (std::string(R"(\^$.|?*+()[]{})").find(arg[i]) != std::string::npos) expression += '\\';
+                expression += arg[i];
+            }
+        }
+        const std::regex route(expression + "$");
+        auto count = [&] {
+            return std::size_t(std::count_if(answered_.begin(), answered_.end(),
+                                             [&](const std::string& path) { return std::regex_search(path, route); }));
+        };
+        std::size_t& waited = waitedReplies_[arg];
+        driver_.pump();
+        // The clock moves no faster than real time while a request is on its way, so that
+        // a run loop on a test's clock waits for the reply as the app's own does.
+        auto stepBegan = std::chrono::steady_clock::now();
+        for (double spent = 0; count() <= waited;) {
+            if (spent >= kWaitReplyLimit) {
+                fail(number, "waited in vain for an answer to " + arg, kExpectFailed);
+                return kExpectFailed;
+            }
+            if (HttpRequestOperation::runningOperations() > 0) {
+                RunLoop::main().runOnce(0.01);
+                if (std::chrono::steady_clock::now() - stepBegan < std::chrono::duration<double>(kWaitForStep)) continue;
+            }
+            driver_.advance(kWaitForStep);
+            spent += kWaitForStep;
+            stepBegan = std::chrono::steady_clock::now();
+        }
+        waited = count();
         return 0;
     }
     if (command == "frames") {

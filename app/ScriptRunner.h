@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 class UiDriver;
@@ -33,6 +35,10 @@ class FrameTimes;
 //   expect TEXT           fail (exit 1) unless a visible view shows TEXT
 //   waitfor TEXT          wait until a visible view shows TEXT (a reply on a busy machine
 //                         may take longer than a fixed wait); fail as expect after 30 s
+//   waitreply ROUTE       wait until the service has answered (or failed) a request of
+//                         ROUTE ("%@" for one path segment, as "services/norvo/user/%@/new/count")
+//                         once more than this script has waited for so far: what shows only
+//                         after a reply is waited for by its cause; fail as expect after 150 s
 //   frames reset          forget the frame times recorded so far (with --frame-stats)
 //   frames print TITLE    print the histogram of the frames since the last reset or
 //                         print to the messages, under TITLE, and start a new record
@@ -42,6 +48,9 @@ class FrameTimes;
 class ScriptRunner {
 public:
     ScriptRunner(platform::UiDriver& driver, std::ostream& messages);
+    ~ScriptRunner();
+    ScriptRunner(const ScriptRunner&) = delete;
+    ScriptRunner& operator=(const ScriptRunner&) = delete;
 
     // Where the host records its frame times; none: "frames" lines do nothing.
     void setFrameTimes(FrameTimes* times) { frameTimes_ = times; }
@@ -60,6 +69,11 @@ private:
     // Some part of it shows on screen.
     bool isVisible(const platform::View& v) const;
     bool fail(int number, const std::string& message, int code);
+
+    // Requests answered since the runner began: the paths of their addresses, in order.
+    std::vector<std::string> answered_;
+    // How many answers of each ROUTE "waitreply" has waited for.
+    std::map<std::string, std::size_t> waitedReplies_;
 
     platform::UiDriver& driver_;
     std::ostream& messages_;

@@ -33,6 +33,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -177,6 +179,32 @@ void BM_DecodeHugePhotoScaledDown(benchmark::State& state) {
     state.counters["peak_MB"] = hugeFigures().peakMb;
 }
 BENCHMARK(BM_DecodeHugePhotoScaledDown)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A phone's HEIF photo near the bound: a grid of 72 tiles, 4608 x 4096 (18.9 Mpixel),
+// decoded and scaled down to fit 4096 x 4096. (The suite bounds its work in decodes of a
+// megapixel; its time is measured here.)
+void BM_DecodeHeifGridNearTheBound(benchmark::State& state) {
+    const fs::path folder = makeTemporaryFolder("tirra-bench-albums-heif");
+    const fs::path tileFile = folder / "tile.heic";
+    std::string grid;
+    if (testing_support::writeHeic(tileFile, 512, 512, testing_support::quarters(512, 512))) {
+        std::ifstream in(tileFile, std::ios::binary);
+        const std::string tile((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        grid = testing_support::heifGrid(tile, 8, 9, 4608, 4096, 4608, 4096);
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    if (grid.empty()) {
+        state.SkipWithError("the HEIC tile could not be written");
+        return;
+    }
+    for (auto _ : state) {
+        auto picture = Image::imageWithData(grid);
+        if (!picture) state.SkipWithError("the grid did not decode");
+        benchmark::DoNotOptimize(picture);
+    }
+}
+BENCHMARK(BM_DecodeHeifGridNearTheBound)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TurnAndCutAt30Degrees(benchmark::State& state) {
     auto picture = Image::imageWithContentsOfFile(photo().jpeg);

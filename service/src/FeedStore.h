@@ -38,6 +38,8 @@ public:
     std::map<long long, long long> changed;
     long long nextPostId = 1;
     long long nextCommentId = 1000;
+    // The first comment id given out while the service runs: those below came with the data.
+    long long firstLiveCommentId = 1000;
     // Voices of comments sent while the service runs, by resource id ("audio" parts).
     std::map<std::string, std::string> voices;
     long long nextVoiceId = 890001;
@@ -47,6 +49,9 @@ public:
     // Comments on items of other modules, newest first, by "<module>/<id>".
     std::map<std::string, nlohmann::json> otherComments;
 
+    // Someone other than the post's author commented on it or praised it (under the lock):
+    // the author's relevant count grows and names the actor, as the poll then reports.
+    void reacted(const std::string& actorId, const nlohmann::json& post);
     // The stored post with the id (under the lock); nullptr when there is none.
     nlohmann::json* find(long long id);
     // The post as a user receives it: counts, the user's praise, the first comments,

@@ -74,6 +74,17 @@ nlohmann::json SampleData::school() const {
     return school_;
 }
 
+std::string SampleData::className(const std::string& classId) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& entry : school_.value("classes", nlohmann::json::array())) {
+        if (!entry.is_object()) continue;
+        const nlohmann::json& id = entry.value("classId", nlohmann::json());
+        const std::string text = id.is_string() ? id.get<std::string>() : id.is_number_integer() ? id.dump() : "";
+        if (text == classId) return entry.value("name", "");
+    }
+    return "";
+}
+
 void SampleData::updateSchool(const std::function<void(nlohmann::json&)>& change) {
     std::lock_guard lock(mutex_);
     change(school_);

@@ -279,6 +279,10 @@ bool SampleService::start(int port) {
     server_ = std::make_unique<httplib::Server>();
     // Enough workers for many requests at once and for a few held back by a delay.
     server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
+    // A reply leaves at once: httplib writes its head and its body apart, and with Nagle's
+    // wait the body stayed back until the client's delayed acknowledgement of the head, some
+    // 40 ms a request on loopback.
+    server_->set_tcp_nodelay(true);
     if (options_.keepAlive) {
         // A stop waits for idle connections at most this long.
         server_->set_keep_alive_timeout(1);

@@ -7,7 +7,8 @@
 //        the photo posts of the user's classes, newest first ("limit",
 //        "maxIdNotIncludeSelf", "minIdNotIncludeSelf"); any other filter goes on to the feed
 //   GET  services/norvo/<user>/class/album/power/list         the albums the user may fill
-//   GET  services/norvo/teacher/<user>/manager/classes        the classes a teacher manages
+//   GET  services/norvo/teacher/<user>/manager/classes        the classes a teacher may make
+//        a class album in: "id", "name" (none for other roles)
 //   POST services/norvo/class/<user>/album/<album>/upload/photo "description", "image" parts:
 //        kept with the album, a photo post made; answers "resourceModuleIds"
 //   POST services/norvo/class/<class>/<user>/album/add      "name", "description", "power":
@@ -360,14 +361,15 @@ void addAlbumRoutes(SampleService& service, const std::filesystem::path& dataDir
         return Reply::json(reply);
     });
 
-    // The classes a teacher manages, for the class a new class album goes to.
+    // A teacher makes class albums in the classes he teaches in.
     service.route("GET", "services/norvo/teacher/%@/manager/classes", [&service](const RecordedRequest& request) {
         const auto user = service.data().userWithId(request.arguments.at(0));
         json reply = json::array();
         if (!user || user->value("role", "") != "teacher") return Reply::json(reply);
         std::stringstream classes(user->value("classIds", ""));
-        for (std::string id; std::getline(classes, id, ',');)
-            reply.push_back({{"id", id}, {"name", id == "11" ? "三年级一班" : "三年级二班"}});
+        for (std::string classId; std::getline(classes, classId, ',');)
+            if (const std::string name = service.data().className(classId); !name.empty())
+                reply.push_back({{"id", classId}, {"name", name}});
         return Reply::json(reply);
     });
 
@@ -445,7 +447,7 @@ void addAlbumRoutes(SampleService& service, const std::filesystem::path& dataDir
                                   {"count", "0"},
                                   {"dateline", FeedStore::now()},
                                   {"classId", target},
-                                  {"classFullName", target == "11" ? "三年级一班" : "三年级二班"},
+                                  {"classFullName", service.data().className(target)},
                                   {"description", request.formValue("description").value_or("")},
                                   {"ismanager", "1"}});
         store->photos[id] = {};

@@ -68,6 +68,7 @@ void addCommentRoutes(SampleService& service, const std::filesystem::path& dataD
             if (!replyId.empty()) replied(comments);
             comments.insert(comments.begin(), comment);
             store->changed[id] = FeedStore::now();
+            store->reacted(userId, *post);
         }
         return Reply::json({{"success", 1}, {"comment", comment}});
     });

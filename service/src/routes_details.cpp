@@ -14,11 +14,13 @@
 //   GET  services/norvo/user/<user>/feed/<post>/message/delete   deletes the user's post
 //   GET  services/norvo/<user>/praise/<module>/<id>/users   the praisers ("uid", "name",
 //        "role")
-//   GET  services/norvo/<user>/relative/<page>/list     the reactions to the user, pages
-//        of 10 from 1, newest first; "type" ("relative", "comment", "like",
-//        "comment_like") keeps one kind. Page 1 clears the user's relevant count of the poll
+//   GET  services/norvo/<user>/relative/<page>/list     the reactions to the user's posts
+//        (others' comments and praise; the sample teacher's history besides), pages of 10
+//        from 1, newest first; "type" ("relative", "comment", "like", "comment_like") keeps
+//        one kind. Page 1 clears the user's relevant count of the poll
 //   GET  services/norvo/praise/<user>/user/<page>      the praise of the user's items, pages
-//        of 15 from 1 (30 records of several modules)
+//        of 15 from 1 (the sample teacher: 30 records of several modules; others: the praise
+//        of their posts)
 //   GET  resource/<id>/download                        also the voices of new comments
 #include "FeedStore.h"
 
@@ -92,9 +94,48 @@ struct SampleReaction {
     const char* isImage;
 };
 
-// Twenty-five reactions to the sample teacher's posts, newest first: faces, lines,
-// a voice comment, quotes with pictures, a mood, an honour picture and a video.
-nlohmann::json sampleReactions(FeedStore& store, SampleService& service) {
+// One reaction to a post of the feed as the reaction list sends it.
+nlohmann::json reactionRecord(FeedStore& store, SampleService& service, const std::string& id, const std::string& type,
+                              const std::string& uid, long long postId, long long dateline) {
+    auto user = service.data().userWithId(uid);
+    // People without an account of the sample are named as their posts name them.
+    if (!user)
+        for (const auto& stored : store.posts)
+            if (detailsText(stored.value("uid", nlohmann::json())) == uid) user = stored;
+    const nlohmann::json* post = store.find(postId);
+    nlohmann::json record = {{"id", id},
+                             {"uid", uid},
+                             {"name", user ? user->value("name", "") : ""},
+                             {"role", user ? user->value("role", "") : ""},
+                             {"type", type},
+                             {"dateline", std::to_string(dateline)},
+                             {"feedId", std::to_string(postId)},
+                             {"likeCount", "0"},
+                             {"love", "0"},
+                             {"commentCount", "0"}};
+    if (post) {
+        const std::string kind = post->value("type", "");
+        record["feedType"] = kind;
+        record["fname"] = post->value("name", "");
+        record["attachments"] = post->value("attachments", nlohmann::json::array());
+        std::string message = post->value("content", "");
+        if (message.empty() && post->contains("vote") && (*post)["vote"].is_object())
+            message = (*post)["vote"].value("title", "");
+        if (kind == "decoration") {
+            const std::string img = (*post)["decoration"].value("img", "");
+            record["decorationPicPath"] = "/static/images/honor/" + img;
+        }
+        if (!message.empty()) record["message"] = message;
+    }
+    return record;
+}
+
+// The sample teacher's history: twenty-five reactions to his posts, newest first: faces,
+// lines, a voice comment, quotes with pictures, a mood, an honour picture and a video. They
+// stand for what the posts of the sample data gathered.
+constexpr const char* kCuratedReactionsUser = "1001";
+
+nlohmann::json curatedReactions(FeedStore& store, SampleService& service) {
     static const SampleReaction kReactions[] = {
         {"comment", "2001", 9, "王老师，我选了两个答案[em:12:]", "", "", ""},
         {"like", "1002", 9, "", "", "", ""},
@@ -126,22 +167,8 @@ nlohmann::json sampleReactions(FeedStore& store, SampleService& service) {
     long long id = 7001;
     long long dateline = 1767800000;
     for (const auto& reaction : kReactions) {
-        auto user = service.data().userWithId(reaction.uid);
-        // People without an account of the sample are named as their posts name them.
-        if (!user)
-            for (const auto& stored : store.posts)
-                if (detailsText(stored.value("uid", nlohmann::json())) == reaction.uid) user = stored;
-        const nlohmann::json* post = store.find(reaction.postId);
-        nlohmann::json record = {{"id", std::to_string(id++)},
-                                 {"uid", reaction.uid},
-                                 {"name", user ? user->value("name", "") : ""},
-                                 {"role", user ? user->value("role", "") : ""},
-                                 {"type", reaction.type},
-                                 {"dateline", std::to_string(dateline)},
-                                 {"feedId", std::to_string(reaction.postId)},
-                                 {"likeCount", "0"},
-                                 {"love", "0"},
-                                 {"commentCount", "0"}};
+        nlohmann::json record =
+            reactionRecord(store, service, std::to_string(id++), reaction.type, reaction.uid, reaction.postId, dateline);
         dateline -= 3600;
         if (*reaction.comment) record["comment"] = reaction.comment;
         if (*reaction.voice) record["commentAudoResourceId"] = reaction.voice;
@@ -149,26 +176,52 @@ nlohmann::json sampleReactions(FeedStore& store, SampleService& service) {
             record["resourceId"] = reaction.resourceId;
             record["isImage"] = reaction.isImage;
         }
-        if (post) {
-            const std::string type = post->value("type", "");
-            record["feedType"] = type;
-            record["fname"] = post->value("name", "");
-            record["attachments"] = post->value("attachments", nlohmann::json::array());
-            std::string message = post->value("content", "");
-            if (message.empty() && post->contains("vote") && (*post)["vote"].is_object())
-                message = (*post)["vote"].value("title", "");
-            if (type == "decoration") {
-                const std::string img = (*post)["decoration"].value("img", "");
-                record["decorationPicPath"] = "/static/images/honor/" + img;
-            }
-            if (!message.empty()) record["message"] = message;
-        }
         all.push_back(record);
     }
     return all;
 }
 
-// Thirty praises of the sample teacher's items, newest first, of several modules.
+// The reactions to a user's posts: the comments and praise others gave them, newest first
+// (for the sample teacher, those given while the service runs, after his history).
+nlohmann::json reactionsTo(const std::string& userId, FeedStore& store, SampleService& service) {
+    const bool curated = userId == kCuratedReactionsUser;
+    std::vector<std::pair<long long, nlohmann::json>> found;
+    for (const auto& post : store.posts) {
+        if (detailsText(post.value("uid", nlohmann::json())) != userId) continue;
+        const long long postId = detailsNumber(detailsText(post.value("id", nlohmann::json())));
+        const long long posted = detailsNumber(detailsText(post.value("dateline", nlohmann::json())));
+        for (const auto& comment : post.value("comments", nlohmann::json::array())) {
+            const std::string uid = detailsText(comment.value("uid", nlohmann::json()));
+            const long long commentId = detailsNumber(detailsText(comment.value("id", nlohmann::json())));
+            if (uid.empty() || uid == userId || (curated && commentId < store.firstLiveCommentId)) continue;
+            const long long when = detailsNumber(detailsText(comment.value("createDate", nlohmann::json())));
+            nlohmann::json record =
+                reactionRecord(store, service, std::to_string(900000000LL + commentId), "comment", uid, postId, when);
+            if (const std::string text = comment.value("content", ""); !text.empty()) record["comment"] = text;
+            for (const auto& attachment : comment.value("attachmentList", nlohmann::json::array()))
+                if (attachment.value("type", "") == "audio")
+                    record["commentAudoResourceId"] = detailsText(attachment.value("resModuleId", nlohmann::json()));
+            found.emplace_back(when, record);
+        }
+        for (const auto& praiser : post.value("praisers", nlohmann::json::array())) {
+            const std::string uid = detailsText(praiser.value("uid", nlohmann::json()));
+            const bool live = praiser.contains("dateline");
+            if (uid.empty() || uid == userId || (curated && !live)) continue;
+            const long long when = live ? detailsNumber(detailsText(praiser["dateline"])) : posted;
+            const long long id = 800000000LL + postId * 10000 + detailsNumber(uid) % 10000;
+            found.emplace_back(when, reactionRecord(store, service, std::to_string(id), "like", uid, postId, when));
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    nlohmann::json all = nlohmann::json::array();
+    for (auto& [when, record] : found) all.push_back(std::move(record));
+    if (curated)
+        for (auto& record : curatedReactions(store, service)) all.push_back(std::move(record));
+    return all;
+}
+
+// Thirty praises of the sample teacher's items, newest first, of several modules: his
+// history, as the reactions above are.
 nlohmann::json samplePraiseOfMe(SampleService& service) {
     static const char* const kPraisers[] = {"2001", "2003", "3001", "1002", "2004", "9001"};
     struct Item {
@@ -339,14 +392,46 @@ void addDetailsRoutes(SampleService& service, const std::filesystem::path& dataD
         std::lock_guard guard(store->mutex);
         if (page == 1 && store->relevant.contains(userId)) store->relevant[userId]["count"] = 0;
         nlohmann::json kept = nlohmann::json::array();
-        for (const auto& reaction : sampleReactions(*store, service))
+        for (const auto& reaction : reactionsTo(userId, *store, service))
             if (type.empty() || reaction.value("type", "") == type) kept.push_back(reaction);
         return Reply::json(pageNumbered(kept, page, kReactionsPage));
     });
 
-    service.route("GET", "services/norvo/praise/%@/user/%@", [&service](const RecordedRequest& request) {
-        return Reply::json(pageNumbered(samplePraiseOfMe(service), detailsNumber(request.arguments.at(1)),
-                                        kPraiseMePage));
+    service.route("GET", "services/norvo/praise/%@/user/%@", [&service, store](const RecordedRequest& request) {
+        const std::string userId = request.arguments.at(0);
+        const long long page = detailsNumber(request.arguments.at(1));
+        if (userId == kCuratedReactionsUser) return Reply::json(pageNumbered(samplePraiseOfMe(service), page, kPraiseMePage));
+        // Anyone else: the praise of the user's posts, newest first.
+        std::lock_guard guard(store->mutex);
+        std::vector<std::pair<long long, nlohmann::json>> found;
+        for (const auto& post : store->posts) {
+            if (detailsText(post.value("uid", nlohmann::json())) != userId) continue;
+            const std::string postId = detailsText(post.value("id", nlohmann::json()));
+            for (const auto& praiser : post.value("praisers", nlohmann::json::array())) {
+                const std::string uid = detailsText(praiser.value("uid", nlohmann::json()));
+                if (uid.empty() || uid == userId) continue;
+                const long long when = detailsNumber(detailsText(
+                    praiser.contains("dateline") ? praiser["dateline"] : post.value("dateline", nlohmann::json())));
+                const auto user = service.data().userWithId(uid);
+                nlohmann::json record = {{"id", 800000000LL + detailsNumber(postId) * 10000 + detailsNumber(uid) % 10000},
+                                         {"uid", uid},
+                                         {"name", user ? user->value("name", "") : praiser.value("name", "")},
+                                         {"role", user ? user->value("role", "") : ""},
+                                         {"dateline", when},
+                                         {"module_type", "feed"},
+                                         {"module_type_id", postId}};
+                for (const auto& attachment : post.value("attachments", nlohmann::json::array()))
+                    if (attachment.value("type", "") == "image") {
+                        record["resourceId"] = detailsText(attachment.value("resModuleId", nlohmann::json()));
+                        break;
+                    }
+                found.emplace_back(when, record);
+            }
+        }
+        std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        nlohmann::json all = nlohmann::json::array();
+        for (auto& [when, record] : found) all.push_back(std::move(record));
+        return Reply::json(pageNumbered(all, page, kPraiseMePage));
     });
 
     // Voices of comments and posts and pictures of posts sent meanwhile; every other

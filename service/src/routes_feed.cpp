@@ -109,6 +109,18 @@ FeedStore::FeedStore(const std::filesystem::path& dataDirectory) {
         if (post.contains("comments"))
             for (const auto& comment : post["comments"]) nextCommentId = std::max(nextCommentId, idOf(comment) + 1);
     }
+    firstLiveCommentId = nextCommentId;
+}
+
+void FeedStore::reacted(const std::string& actorId, const nlohmann::json& post) {
+    const std::string author = textOfValue(post.value("uid", nlohmann::json()));
+    if (author.empty() || author == actorId) return;
+    nlohmann::json& mine = relevant[author];
+    if (!mine.is_object()) mine = nlohmann::json::object();
+    mine["count"] = mine.value("count", 0) + 1;
+    nlohmann::json users = mine.value("users", nlohmann::json::array());
+    if (std::find(users.begin(), users.end(), nlohmann::json(actorId)) == users.end()) users.push_back(actorId);
+    mine["users"] = users;
 }
 
 std::shared_ptr<FeedStore> FeedStore::of(SampleService& service, const std::filesystem::path& dataDirectory) {
@@ -247,11 +259,15 @@ void addFeedRoutes(SampleService& service, const std::filesystem::path& dataDire
         auto own = std::find_if(praisers.begin(), praisers.end(),
                                 [&](const nlohmann::json& praiser) { return textOfValue(praiser["uid"]) == userId; });
         const bool love = own == praisers.end();
-        if (love)
-            praisers.insert(praisers.begin(),
-                            nlohmann::json{{"uid", userId}, {"name", user ? user->value("name", "") : ""}});
-        else
+        if (love) {
+            // When, for the author's list of reactions.
+            praisers.insert(praisers.begin(), nlohmann::json{{"uid", userId},
+                                                             {"name", user ? user->value("name", "") : ""},
+                                                             {"dateline", FeedStore::now()}});
+            store->reacted(userId, *post);
+        } else {
             praisers.erase(own);
+        }
         store->changed[idOf(*post)] = FeedStore::now();
         return Reply::json({{"success", 1}, {"message", ""}, {"count", praisers.size()}, {"love", love ? 1 : 0}});
     });

@@ -8,7 +8,8 @@
 //                              asks the page's bridge object "serverinfo" to go back
 //   GET webapp/?wapid=&userpwd= the education web application's start page: it shows no
 //                              bar of the app's, so its own link closes the screen
-#include "sample_service/SampleService.h"
+//   GET feed/share/<post>?key= the page a shared post's link opens: its author and text
+#include "FeedStore.h"
 
 #include "platform/Markup.h"
 
@@ -148,6 +149,28 @@ void addPageRoutes(SampleService& service) {
         if (name == "2.png") return Reply::text(solidPng(240, 160, 58, 145, 32), "image/png");
         if (name == "3.png") return Reply::text(solidPng(240, 160, 229, 120, 35), "image/png");
         return Reply::text("not found", "text/plain; charset=utf-8", 404);
+    });
+
+    auto feed = FeedStore::of(service, service.options().dataDirectory);
+    service.route("GET", "feed/share/%@", [feed](const RecordedRequest& request) {
+        std::string author, text;
+        {
+            std::lock_guard guard(feed->mutex);
+            long long id = 0;
+            try {
+                id = std::stoll(request.arguments.at(0));
+            } catch (...) {
+            }
+            const nlohmann::json* post = id > 0 ? feed->find(id) : nullptr;
+            if (!post) return Reply::text("<html><body><p>该内容已被删除</p></body></html>", "text/html; charset=utf-8", 404);
+            author = post->value("name", "");
+            text = post->value("content", "");
+        }
+        const std::string page = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+                                 platform::escapeHtml(author) + "的动态</title>\n</head>\n<body>\n<h2>" +
+                                 platform::escapeHtml(author) + "</h2>\n<p>" + platform::escapeHtml(text) +
+                                 "</p>\n</body>\n</html>\n";
+        return Reply::text(page, "text/html; charset=utf-8");
     });
 
     service.route("GET", "report/%@", [](const RecordedRequest& request) {

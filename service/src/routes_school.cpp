@@ -2,8 +2,10 @@
 //   GET  services/norvo/<school>/advertisement/new        "role": the adverts for that role:
 //        a banner for everyone ("picSize" 1) and an overlay ("picSize" 0) for parents only
 //   GET  services/norvo/relative/<user>/message/<page>    the items that mention the user,
-//        14 a page (so that a full page reads as the last), page numbers from 1
-//   GET  services/norvo/comment/<user>/message/<page>     the comments on the user's items
+//        14 a page (so that a full page reads as the last), page numbers from 1; none of the
+//        user's own
+//   GET  services/norvo/comment/<user>/message/<page>     the comments on the user's items,
+//        none of the user's own
 //   GET  services/norvo/user/<user>/<module>/<id>/message  one item as a post dictionary:
 //        a post of the feed as the feed shows it, else the item of another module
 //   GET  services/norvo/user/<user>/<module>/<id>/praise   praise of an item of another
@@ -102,12 +104,24 @@ void addSchoolCircleRoutes(SampleService& service, const std::filesystem::path& 
         return Reply::json(reply);
     });
 
-    service.route("GET", "services/norvo/relative/%@/message/%@", [&service, data](const RecordedRequest& request) {
-        return Reply::json(pageOf(data->mentions, schoolNumber(request.arguments.at(1)), service.baseUrl()));
+    // Nobody mentions himself or comments on his own items to himself: the user's own
+    // entries are left out of his lists.
+    auto othersOf = [](const nlohmann::json& list, const std::string& userId) {
+        nlohmann::json kept = nlohmann::json::array();
+        for (const auto& entry : list) {
+            const nlohmann::json& uid = entry.is_object() ? entry.value("uid", nlohmann::json()) : nlohmann::json();
+            if ((uid.is_string() ? uid.get<std::string>() : uid.dump()) != userId) kept.push_back(entry);
+        }
+        return kept;
+    };
+    service.route("GET", "services/norvo/relative/%@/message/%@", [&service, data, othersOf](const RecordedRequest& request) {
+        return Reply::json(pageOf(othersOf(data->mentions, request.arguments.at(0)), schoolNumber(request.arguments.at(1)),
+                                  service.baseUrl()));
     });
 
-    service.route("GET", "services/norvo/comment/%@/message/%@", [&service, data](const RecordedRequest& request) {
-        return Reply::json(pageOf(data->commentsOnMe, schoolNumber(request.arguments.at(1)), service.baseUrl()));
+    service.route("GET", "services/norvo/comment/%@/message/%@", [&service, data, othersOf](const RecordedRequest& request) {
+        return Reply::json(pageOf(othersOf(data->commentsOnMe, request.arguments.at(0)),
+                                  schoolNumber(request.arguments.at(1)), service.baseUrl()));
     });
 
     service.route("GET", "services/norvo/user/%@/%@/%@/message",

@@ -182,12 +182,10 @@ void addSpaceRoutes(SampleService& service, const std::filesystem::path& dataDir
         for (const char* key : {"creditLevel", "creditLast", "creditGet"})
             if (owner->contains(key)) reply[key] = (*owner)[key];
         std::string classes;
-        const nlohmann::json school = service.data().school();
         std::stringstream ids(owner->value("classIds", ""));
         for (std::string id; std::getline(ids, id, ',');)
-            for (const auto& entry : school.value("classes", nlohmann::json::array()))
-                if (entry.is_object() && spaceText(entry.value("classId", nlohmann::json(""))) == id)
-                    classes += (classes.empty() ? "" : "，") + entry.value("name", "");
+            if (const std::string name = service.data().className(id); !name.empty())
+                classes += (classes.empty() ? "" : "，") + name;
         if (!classes.empty()) reply["classNames"] = classes;
         std::lock_guard spaceGuard(state->mutex);
         if (auto relation = state->relation(viewerId, ownerId)) reply["friendStatus"] = *relation;

@@ -7,6 +7,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
 #include "shell/CardVoice.h"
+#include "shell/DropNotice.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 #include "shell/UploadQueues.h"
@@ -278,13 +279,7 @@ void MVTSaveDynamicViewController::submitEnded(int row, bool sent) {
 void MVTSaveDynamicViewController::showReloadNews(const std::string& text) {
     const double W = composer_screen::width();
     if (!showCountLa_) {
-        showCountLa_ = std::make_shared<Label>(Rect(5, 5, W - 10, 26));
-        showCountLa_->setBackgroundColor(Color::rgb255(58, 145, 32));
-        showCountLa_->setTextColor(Color::whiteColor());
-        showCountLa_->setFont(Font::boldSystemFontOfSize(14));
-        showCountLa_->setTextAlignment(TextAlignment::Center);
-        showCountLa_->setCornerRadius(4);
-        showCountLa_->setClipsToBounds(true);
+        showCountLa_ = shell::messageBar(Rect(5, 5, W - 10, 26));
         view()->addSubview(showCountLa_);
     }
     showCountLa_->setText(text);

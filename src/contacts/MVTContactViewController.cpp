@@ -269,32 +269,4 @@ void MVTContactViewController::alertViewClickedButtonAtIndex(AlertView& alert, l
     contacts::joinClassAnswer(alert, index, *this);
 }
 
-void MVTContactViewController::showNews(const std::string& text) {
-    const double width = Screen::mainScreen().bounds().width();
-    if (!bannerLabel_) {
-        bannerLabel_ = std::make_shared<Label>(Rect(5, -30, width - 10, 26));
-        bannerLabel_->setCornerRadius(4);
-        bannerLabel_->setClipsToBounds(true);
-        bannerLabel_->setTextAlignment(TextAlignment::Center);
-        bannerLabel_->setTextColor(Color::whiteColor());
-        bannerLabel_->setFont(Font::boldSystemFontOfSize(14));
-        bannerLabel_->setBackgroundColor(Color::rgb255(58, 145, 32));
-        view()->addSubview(bannerLabel_);
-    }
-    view()->bringSubviewToFront(bannerLabel_);
-    bannerLabel_->setText(text);
-    bannerLabel_->setFrame({5, -30, width - 10, 26});
-    bannerLabel_->setAlpha(0);
-    auto banner = bannerLabel_;
-    // Down into view, then slowly back up out of sight.
-    animate(
-        kBannerDrop,
-        [banner, width] {
-            banner->setFrame({5, 5, width - 10, 26});
-            banner->setAlpha(1);
-        },
-        [banner, width](bool finished) {
-            if (!finished) return;
-            animate(kBannerRise, [banner, width] { banner->setFrame({5, -30, width - 10, 26}); });
-        });
-}
+void MVTContactViewController::showNews(const std::string& text) { shell::showDropNotice(bannerLabel_, *view(), text); }

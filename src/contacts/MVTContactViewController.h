@@ -8,6 +8,7 @@
 
 #include "contacts/MVTContactTitleDownSelectView.h"
 
+#include "shell/DropNotice.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/ui/AlertView.h"
@@ -36,8 +37,8 @@ public:
     static constexpr long kFriendsSegmentTag = 10;
     static constexpr long kGroupsSegmentTag = 11;
     static constexpr const char* kCreateGroupClosed = "创建群组功能已经被管理员关闭";
-    static constexpr double kBannerDrop = 0.1;
-    static constexpr double kBannerRise = 2.0;
+    static constexpr double kBannerDrop = shell::kDropNoticeFall;
+    static constexpr double kBannerRise = shell::kDropNoticeRise;
 
     void viewDidLoad() override;
     void createSegView();

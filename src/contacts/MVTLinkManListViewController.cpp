@@ -56,6 +56,42 @@ std::string MVTLinkManListViewController::role() const { return contacts::accoun
 
 // ---- Screen
 
+namespace {
+
+// A list's root view that says when it arrives in a window.
+class ListRootView : public View {
+public:
+    using View::View;
+    std::function<void()> arrived;
+    void didMoveToWindow() override {
+        View::didMoveToWindow();
+        if (window() && arrived) arrived();
+    }
+};
+
+}  // namespace
+
+void MVTLinkManListViewController::loadView() {
+    auto root = std::make_shared<ListRootView>(Window::controllerFrame());
+    root->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    auto weak = weakAs<MVTLinkManListViewController>();
+    root->arrived = [weak] {
+        // After the move: the view the list is put into may be shown only then.
+        RunLoop::main().post([weak] {
+            auto self = weak.lock();
+            if (self && !self->pendingAlert_.empty() && self->listOnScreen()) self->alertOnScreen(self->pendingAlert_);
+        });
+    };
+    setView(root);
+}
+
+bool MVTLinkManListViewController::listOnScreen() {
+    if (!isViewLoaded() || !view()->window()) return false;
+    for (const View* v = view().get(); v; v = v->superview().get())
+        if (v->isHidden() || v->alpha() <= 0) return false;
+    return true;
+}
+
 void MVTLinkManListViewController::viewDidLoad() {
     ViewViewController::viewDidLoad();
     StatisticsKit::shared().beginLogPageView(kPageName);
@@ -113,6 +149,7 @@ void MVTLinkManListViewController::initTitleView() {
 
 void MVTLinkManListViewController::viewDidAppear(bool animated) {
     ViewViewController::viewDidAppear(animated);
+    if (!pendingAlert_.empty() && listOnScreen()) alertOnScreen(pendingAlert_);
     if (MVTAccount::sharedInstance().newApply()) {
         if (markView_ && newFriendButton_) newFriendButton_->addSubview(markView_);
     } else if (markView_) {
@@ -239,7 +276,7 @@ void MVTLinkManListViewController::netReply(const Json& reply) {
     if (reply.is_null()) {
         doneLoadingTableViewData();
         endSearchWithoutReply();
-        AlertView::make("", localized("暂无私信接收人"), {}, localized("确定"))->show();
+        alertOnScreen(localized("暂无私信接收人"));
         return;
     }
     // Only a receiver list is kept and used: a refusal, another shape or people none of
@@ -264,8 +301,17 @@ void MVTLinkManListViewController::netReply(const Json& reply) {
         mytableview_.reset();
         refreshHeaderView_.reset();
         initmytableview();
-        AlertView::make("", localized("暂无同学和好友"), {}, localized("确定"))->show();
+        alertOnScreen(localized("暂无同学和好友"));
     }
+}
+
+void MVTLinkManListViewController::alertOnScreen(std::string message) {
+    if (isViewLoaded() && !listOnScreen()) {
+        pendingAlert_ = message;
+        return;
+    }
+    pendingAlert_.clear();
+    AlertView::make("", message, {}, localized("确定"))->show();
 }
 
 void MVTLinkManListViewController::netFailed() {

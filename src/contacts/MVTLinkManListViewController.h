@@ -77,6 +77,9 @@ public:
     // The contacts cache of the signed-in user: Documents/<user id>_friendType_receivers.
     static std::string cacheFileName(const std::string& userId) { return userId + "_friendType_receivers"; }
 
+    // The root view tells the list when it comes into a window: a list laid inside another
+    // screen (the contacts tab's friends) hears no appearance of its own.
+    void loadView() override;
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
 
@@ -191,6 +194,11 @@ protected:
     void netFailed();
     // In search-only mode: an empty result and the post, when no receiver list came.
     void endSearchWithoutReply();
+    // The list's own alert (no title, "确定"): now, or, for a list loaded behind another
+    // screen (the contacts tab before it is opened), when the list next comes on screen.
+    void alertOnScreen(std::string message);
+    // The list's view is in a window and nothing along it is hidden.
+    bool listOnScreen();
 
     ReceiverSections sections_;
     bool sectionsCreated_ = false;
@@ -205,6 +213,7 @@ protected:
     // A reply came but the cache still could not be read: one more fetch at most.
     bool refetchedAfterReply_ = false;
     std::string searchString_;
+    std::string pendingAlert_;
     platform::Json linkManListSearchArray_ = platform::Json::array();
     std::weak_ptr<showNewFriendDelegate> delegate_;
     double hightForTableView_ = 0;

@@ -10,6 +10,7 @@
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/ScreenOpeners.h"
+#include "shell/DropNotice.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
@@ -138,13 +139,7 @@ void MVTNewFriendViewController::showHUDWithBool(bool show) { showWaitingOverlay
 
 void MVTNewFriendViewController::shareResult(const std::string& text) {
     const double width = Screen::mainScreen().bounds().width();
-    auto label = std::make_shared<Label>(Rect(5, 5, width - 10, 26));
-    label->setBackgroundColor(Color::rgb255(58, 145, 32));
-    label->setTextColor(Color::whiteColor());
-    label->setFont(Font::boldSystemFontOfSize(14));
-    label->setTextAlignment(TextAlignment::Center);
-    label->setCornerRadius(4);
-    label->setClipsToBounds(true);
+    auto label = shell::messageBar(Rect(5, 5, width - 10, 26));
     label->setText(text);
     view()->addSubview(label);
     resultLabel_ = label;

@@ -141,7 +141,7 @@ struct Route {
     X(subscriptions, "GET", Service, "rss/%@/list", Reads, Rows)                                      \
     X(subscriptionArticles, "GET", Service, "rss/%@/content/list", Reads, Rows)                       \
     X(channels, "GET", Service, "%@/bbs/thread/list", Reads, Rows)                                    \
-    X(channelPage, "GET", Service, "forum/bbs/thread/%@/index", Reads, Page)                          \
+    X(channelPage, "GET", Site, "forum/bbs/thread/%@/index", Reads, Page)                             \
     /* Homework */                                                                                    \
     X(homeworkList, "GET", Service, "homework/list/%@", Reads, Rows)                                  \
     X(homeworkContent, "GET", Service, "homework/%@/content/%@", Reads, Record)                       \

@@ -67,6 +67,9 @@ std::shared_ptr<MVTCommentCell> MVTCommentCell::make() {
 void MVTCommentCell::initWithStyle(TableViewCellStyle style, const std::string& reuseIdentifier) {
     TableViewCell::initWithStyle(style, reuseIdentifier);
     setBackgroundColor(Color::clear());
+    // The parts are made once: made again, a second empty set would lie under the row's
+    // own, its separator across the next row.
+    if (faceImageView_) return;
     auto content = contentView();
     const double W = commentScreenWidth();
 

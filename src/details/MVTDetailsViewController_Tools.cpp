@@ -18,7 +18,6 @@
 #include "core/MyMD5.h"
 #include "core/Post.h"
 #include "core/Records.h"
-#include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
 
 #include "platform/Files.h"
@@ -68,9 +67,9 @@ std::string postReportAddress(const Json& post, const std::string& viewerId) {
     const std::string token = shell::getTokenWith(viewerId + uid + id + type);
     // The token already carries its own "&timestamp=" and "&random=" fields.
     // The post's id is one segment of the page's path: one that cannot be names no page.
-    const auto path = routes::reportPage.path({id});
-    if (!path) return "";
-    return ServiceAddress::baseUrl() + *path + "?targetUid=" + percentEscape(uid) +
+    const std::string page = routes::reportPage.url({id});
+    if (page.empty()) return "";
+    return page + "?targetUid=" + percentEscape(uid) +
            "&uid=" + percentEscape(viewerId) + "&name=" + percentEscape(author.name) +
            "&type=" + percentEscape(type) + "&token=" + token + "&mobile=1";
 }

@@ -8,6 +8,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
+#include "shell/DropNotice.h"
 #include "shell/NetworkBanner.h"
 #include "shell/ResourceToken.h"
 #include "shell/myNavigationController.h"
@@ -398,27 +399,7 @@ void FileLibraryScreen::cleanDown(const std::string& name) {
     progressTrack_->removeFromSuperview();
 }
 
-void FileLibraryScreen::showReloadNews(const std::string& text) {
-    const double W = Screen::mainScreen().bounds().width();
-    if (!newsLabel_) {
-        newsLabel_ = std::make_shared<Label>(Rect(5, 5, W - 10, 26));
-        newsLabel_->setBackgroundColor(Color::rgb255(58, 145, 32));
-        newsLabel_->setTextColor(Color::whiteColor());
-        newsLabel_->setFont(Font::boldSystemFontOfSize(14));
-        newsLabel_->setTextAlignment(TextAlignment::Center);
-        newsLabel_->setCornerRadius(4);
-        view()->addSubview(newsLabel_);
-    }
-    newsLabel_->setText(text);
-    newsLabel_->setFrame({5, -30, W - 10, 26});
-    newsLabel_->setAlpha(0);
-    auto label = newsLabel_;
-    animate(0.1, [label, W] {
-        label->setFrame({5, 5, W - 10, 26});
-        label->setAlpha(1);
-    });
-    animate(2.0, [label, W] { label->setFrame({5, -30, W - 10, 26}); });
-}
+void FileLibraryScreen::showReloadNews(const std::string& text) { shell::showDropNotice(newsLabel_, *view(), text); }
 
 int FileLibraryScreen::numberOfSectionsInTableView(TableView&) { return static_cast<int>(titleArray_.size()); }
 

@@ -161,13 +161,29 @@ void MVTShowFileViewController::viewWillDisappear(bool animated) {
     if (fileViewDemo_ && fileViewDemo_->isLoading()) fileViewDemo_->stopLoading();
 }
 
+void MVTShowFileViewController::didReceiveMemoryWarning() {
+    ViewViewController::didReceiveMemoryWarning();
+    hideLoadHud();
+    if (fileViewDemo_) {
+        if (fileViewDemo_->isLoading()) fileViewDemo_->stopLoading();
+        fileViewDemo_->setDelegate(nullptr);
+        fileViewDemo_->removeFromSuperview();
+        fileViewDemo_.reset();
+    }
+    if (!isVisible()) return;
+    normalAlert_ = AlertView::make(localized("提示"), localized("加载内容过大,内存不足,将停止加载此当前数据"),
+                                   weakAs<AlertViewDelegate>(), localized("知道了"));
+    normalAlert_->setTag(kMemoryAlertTag);
+    normalAlert_->show();
+}
+
 void MVTShowFileViewController::showMessage(const std::string& title, const std::string& message) {
     // Not over a viewer still on its way in: the unpacking may end while it is pushed.
     if (!isVisible() || !appeared_) {
         pendingMessages_.emplace_back(title, message);
         return;
     }
-    normalAlert_ = AlertView::make(localized(title), localized(message), {}, localized("知道了"));
+    normalAlert_ = AlertView::make(title, message, {}, localized("知道了"));
     normalAlert_->show();
 }
 
@@ -264,6 +280,10 @@ void MVTShowFileViewController::showAlertView() {
 }
 
 void MVTShowFileViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {
+    if (alert.tag() == kMemoryAlertTag) {
+        cancleDone();
+        return;
+    }
     if (alert.tag() != kQuestionAlertTag) return;
     if (index == 0)
         openDocumentIn();
@@ -360,22 +380,26 @@ namespace {
 std::string unpackedShortOf(const ArchiveOutcome& outcome, std::uint64_t maxEntries) {
     std::string text;
     auto line = [&text](const std::string& piece) { text += (text.empty() ? "" : "\n") + piece; };
-    if (outcome.tooManyEntries) line("文件过多，只解压了前" + std::to_string(maxEntries) + "个");
-    if (outcome.restUnreadable) line("压缩包后面的部分已损坏");
+    auto filled = [](std::string format, std::uint64_t count) {
+        if (const auto at = format.find("%@"); at != std::string::npos) format.replace(at, 2, std::to_string(count));
+        return format;
+    };
+    if (outcome.tooManyEntries) line(filled(localized("文件过多，只解压了前%@个"), maxEntries));
+    if (outcome.restUnreadable) line(localized("压缩包后面的部分已损坏"));
     if (outcome.skippedCount == 0) return text;
-    line("以下" + std::to_string(outcome.skippedCount) + "个文件未能解压：");
+    line(filled(localized("以下%@个文件未能解压："), outcome.skippedCount));
     constexpr std::size_t kNamed = 8;
     for (std::size_t i = 0; i < outcome.skipped.size() && i < kNamed; ++i) {
         using Reason = SkippedEntry::Reason;
         const Reason reason = outcome.skipped[i].reason;
-        const char* why = reason == Reason::Encrypted      ? "已加密"
-                          : reason == Reason::Link         ? "链接"
-                          : reason == Reason::LeavesFolder ? "路径超出文件夹"
-                          : reason == Reason::Damaged      ? "已损坏"
-                                                           : "无法保存";
+        const std::string why = reason == Reason::Encrypted      ? localized("已加密")
+                                : reason == Reason::Link         ? localized("链接")
+                                : reason == Reason::LeavesFolder ? localized("路径超出文件夹")
+                                : reason == Reason::Damaged      ? localized("已损坏")
+                                                                 : localized("无法保存");
         line(outcome.skipped[i].name + "（" + why + "）");
     }
-    if (outcome.skippedCount > kNamed) line("等");
+    if (outcome.skippedCount > kNamed) line(localized("等"));
     return text;
 }
 
@@ -386,23 +410,23 @@ void MVTShowFileViewController::unpacked(bool zip, const ArchiveOutcome& outcome
     const std::string folder = unEncodingURL_.substr(0, unEncodingURL_.size() - 4);
     // The download stays whatever came of it: it may open elsewhere, or with a password.
     if (overDisk) {
-        showMessage("解压失败", "存储空间不足");
+        showMessage(localized("解压失败"), localized("存储空间不足"));
         pathArry_.push_back(filePath_);
         return;
     }
     if (outcome.status == ArchiveStatus::CannotOpen) {
-        showMessage("解压失败", "文件损坏或者格式暂时无法解析");
+        showMessage(localized("解压失败"), localized("文件损坏或者格式暂时无法解析"));
         pathArry_.push_back(filePath_);
         return;
     }
     if (outcome.status == ArchiveStatus::Encrypted) {
-        showMessage("解压失败", "压缩包已加密，暂时无法解压");
+        showMessage(localized("解压失败"), localized("压缩包已加密，暂时无法解压"));
         pathArry_.push_back(filePath_);
         return;
     }
     if (outcome.status == ArchiveStatus::Failed) {
-        showMessage(zip ? "解压失败" : "解压缩成功,保存数据出错",
-                    zip ? "文件损坏或者格式暂时无法解析" : "文件损坏或者其他原因导致");
+        showMessage(zip ? localized("解压失败") : localized("解压缩成功,保存数据出错"),
+                    zip ? localized("文件损坏或者格式暂时无法解析") : localized("文件损坏或者其他原因导致"));
         pathArry_.push_back(filePath_);
         return;
     }
@@ -410,7 +434,7 @@ void MVTShowFileViewController::unpacked(bool zip, const ArchiveOutcome& outcome
     showDirView("go");
     pathArry_.push_back(filePath_);
     if (const std::string missing = unpackedShortOf(outcome, maxEntries); !missing.empty())
-        showMessage("部分文件未解压", missing);
+        showMessage(localized("部分文件未解压"), missing);
 }
 
 std::string MVTShowFileViewController::choseImage(const std::string& name, bool folder) {

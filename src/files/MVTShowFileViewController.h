@@ -30,6 +30,8 @@ public:
 
     static constexpr int kQuestionAlertTag = 100;
     static constexpr int kMediaViewTag = 101;
+    // The alert that says loading stopped for want of memory.
+    static constexpr int kMemoryAlertTag = 101;
 
     // The opening sequence of every opener: a viewer for `path`; archives are unpacked on
     // the next turn of the loop (after the notice, handed to `keepNotice`, has been drawn)
@@ -78,6 +80,9 @@ public:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    // The file being shown stops loading and is let go; a viewer on screen says why, and
+    // its button leaves as the back button does.
+    void didReceiveMemoryWarning() override;
 
     // The waiting overlay shows while the file is read (a large document is read off the
     // main thread).

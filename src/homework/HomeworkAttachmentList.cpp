@@ -14,6 +14,7 @@
 #include "platform/ui/ViewController.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 using namespace platform;
@@ -58,6 +59,12 @@ std::string HomeworkAttachmentList::iconNameForSuffix(const std::string& suffix,
 }
 
 std::string HomeworkAttachmentList::sizeText(const Json& size) {
+    // A size that holds no number (missing, null, "<null>", empty or other text) shows none.
+    const std::string given = size.is_string() ? trimmed(size.get<std::string>()) : std::string();
+    const bool number = size.is_number() ||
+                        (!given.empty() && (std::isdigit(static_cast<unsigned char>(given[0])) ||
+                                            (given.size() > 1 && given[0] == '+' && std::isdigit(static_cast<unsigned char>(given[1])))));
+    if (!number) return "";
     const double bytes = doubleValue(size);
     char text[64];
     if (bytes >= 1048576)
@@ -126,7 +133,7 @@ void HomeworkAttachmentList::createResBtnWith(const Json& resource, double y) {
     size->setTextColor(homework::kTextGrey);
     size->setTextAlignment(TextAlignment::Right);
     size->setBackgroundColor(Color::clear());
-    if (resource.contains("size")) size->setText(sizeText(resource["size"]));
+    size->setText(sizeText(valueFor(resource, "size")));
     row->addSubview(size);
 
     auto line = std::make_shared<ImageView>(Rect(0, 39.5, width - 20, 0.5));

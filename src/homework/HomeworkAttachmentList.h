@@ -53,7 +53,7 @@ public:
     // The icon of a file row by its (lower-cased) suffix; `otherwise` for a type the table
     // does not name.
     static std::string iconNameForSuffix(const std::string& suffix, const char* otherwise = "word.png");
-    // The size text of a byte count.
+    // The size text of a byte count; empty for a value that holds no number.
     static std::string sizeText(const platform::Json& size);
 
     const platform::Json& resListArr() const { return resListArr_; }

@@ -163,10 +163,7 @@ std::shared_ptr<TableViewCell> MVTLessionMovieDetailViewController::cellForRowAt
                                                                                          const IndexPath& indexPath) {
     auto cell = std::dynamic_pointer_cast<MVTCommentCell>(
         tableView.dequeueReusableCellWithIdentifier(MVTCommentCell::kReuseIdentifier));
-    if (!cell) {
-        cell = MVTCommentCell::make();
-        cell->initWithStyle(TableViewCellStyle::Default, MVTCommentCell::kReuseIdentifier);
-    }
+    if (!cell) cell = MVTCommentCell::make();
     cell->setBackgroundColor(Color::clear());
     cell->setTag(indexPath.row);
     cell->setSelected(false);
@@ -177,7 +174,6 @@ std::shared_ptr<TableViewCell> MVTLessionMovieDetailViewController::cellForRowAt
 
 double MVTLessionMovieDetailViewController::heightForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
     auto cell = MVTCommentCell::make();
-    cell->initWithStyle(TableViewCellStyle::Default, MVTCommentCell::kReuseIdentifier);
     cell->reloadDataWithDic(commentCellDictionary(pointArray_.at(std::size_t(indexPath.row))), "");
     return cell->frame().height();
 }

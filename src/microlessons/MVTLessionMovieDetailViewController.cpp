@@ -115,6 +115,9 @@ void MVTLessionMovieDetailViewController::viewDidLoad() {
     commentBut_ = std::make_shared<Button>(Rect{10, 5, W - 20, 35});
     commentBut_->setImage(Image::imageNamed("todiscuss.png"));
     commentBut_->setBackgroundColor(Color::clear());
+    // The button is only a picture (a pencil in an empty field): its name is for those who
+    // cannot see it, and for scripts.
+    commentBut_->setAccessibilityLabel(localized("写评论"));
     commentBut_->addTarget(ControlEventTouchUpInside, [weak](Control&) {
         if (auto self = weak.lock()) self->showCommentMessageTextView();
     });
@@ -409,7 +412,10 @@ void MVTLessionMovieDetailViewController::initDescriptionView() {
 }
 
 void MVTLessionMovieDetailViewController::initAboutView() {
-    if ((moduleType_ == "micro" && aboutArray_.size() < 2) || (isOpenLesson() && aboutArray_.empty())) {
+    // A lesson the course notices open by its id is a school lesson whose course list was
+    // not handed over: it has nothing related to offer, and says so.
+    const bool schoolLesson = moduleType_ == "micro" || isNewShow_;
+    if ((schoolLesson && aboutArray_.size() < 2) || (isOpenLesson() && aboutArray_.empty())) {
         movieInfoLabel_->setText(text("暂无相关视频"));
         movieDetailView_->addSubview(movieInfoLabel_);
         return;

@@ -4,7 +4,6 @@
 #include "notices/NoticeShared.h"
 
 #include "core/ListMerge.h"
-#include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
 #include "parts/ScreenRequest.h"
 #include "shell/InternationalControl.h"
@@ -167,6 +166,5 @@ void MVTChannelListViewController::didSelectRowAtIndexPath(TableView& tableView,
     presentViewController(myNavigationController::withRoot(page), true);
     // The thread id comes from the service: escaped, it stays one segment of the path; one
     // that cannot be a segment names no page, and the page fails to load.
-    const auto path = routes::channelPage.path({valueFor(thread, "tid")});
-    page->reloadUrlWith(path ? ServiceAddress::baseUrl() + *path : std::string(), visibleTextOf(thread, "subject"));
+    page->reloadUrlWith(routes::channelPage.url({valueFor(thread, "tid")}), visibleTextOf(thread, "subject"));
 }

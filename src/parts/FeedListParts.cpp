@@ -67,17 +67,6 @@ std::string PostHeightKeys::keyFor(const Json& record) {
     return std::to_string(recordDigest(record)) + shared_;
 }
 
-std::shared_ptr<Label> messageBar(const Rect& frame) {
-    auto bar = std::make_shared<Label>(frame);
-    bar->setBackgroundColor(Color::rgb255(58, 145, 32));
-    bar->setTextColor(Color::whiteColor());
-    bar->setFont(Font::boldSystemFontOfSize(14));
-    bar->setTextAlignment(TextAlignment::Center);
-    bar->setCornerRadius(4);
-    bar->setClipsToBounds(true);
-    return bar;
-}
-
 void showReloadNews(std::shared_ptr<Label>& label, View& host, const std::string& text) {
     const double W = Screen::mainScreen().bounds().width();
     if (!label) {

@@ -4,6 +4,8 @@
 // green message bars, the praise heart's animation and the praisers list after a
 // withdrawn praise, and the progress overlay.
 
+#include "shell/DropNotice.h"
+
 #include "platform/Values.h"
 #include "platform/ui/Geometry.h"
 
@@ -21,8 +23,7 @@ namespace feedlist {
 
 using platform::Json;
 
-// A short green bar with white bold text, as the feed's confirmations slide in.
-std::shared_ptr<platform::Label> messageBar(const platform::Rect& frame);
+using shell::messageBar;
 // The new-posts bar: made once on `host`, slid in from above with `text`.
 void showReloadNews(std::shared_ptr<platform::Label>& label, platform::View& host, const std::string& text);
 // Fades the new-posts bar out (after 0.5 s, over 0.4 s); `done` runs when it has gone.

@@ -1,8 +1,13 @@
 #include "platform/Application.h"
 
+#include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
+
 #include <algorithm>
+#include <cstdio>
 
 #include <malloc.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -59,6 +64,39 @@ void Application::openLocalNotification(const LocalNotification& notification) {
 
 void Application::memoryWarning() {
     if (delegate_) delegate_->didReceiveMemoryWarning();
+    NotificationCenter::defaultCenter().postNotification(kApplicationDidReceiveMemoryWarningNotification);
+}
+
+std::size_t Application::residentMemoryBytes() {
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm) return 0;
+    unsigned long pages = 0, resident = 0;
+    const bool read = std::fscanf(statm, "%lu %lu", &pages, &resident) == 2;
+    std::fclose(statm);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    return read && pageSize > 0 ? std::size_t(resident) * std::size_t(pageSize) : 0;
+}
+
+void Application::watchMemory(std::size_t bound, double interval) {
+    stopWatchingMemory();
+    memoryBound_ = bound;
+    // A process that starts over the bound is warned at the first reading too.
+    overMemoryBound_ = false;
+    memoryWatch_ = RunLoop::main().scheduleTimer(interval, true, [this](Timer&) {
+        const std::size_t resident = residentMemoryBytes();
+        if (resident == 0) return;
+        const bool over = resident > memoryBound_;
+        const bool passed = over && !overMemoryBound_;
+        overMemoryBound_ = over;
+        if (passed) memoryWarning();
+    });
+}
+
+void Application::stopWatchingMemory() {
+    if (memoryWatch_) memoryWatch_->invalidate();
+    memoryWatch_.reset();
+    memoryBound_ = 0;
+    overMemoryBound_ = false;
 }
 
 void Application::presentLocalNotificationNow(const LocalNotification& notification) {
@@ -117,6 +155,7 @@ void Application::reset() {
     openedURLs_.clear();
     statusBarHidden_ = false;
     statusBarStyle_ = 0;
+    stopWatchingMemory();
 }
 
 }  // namespace platform

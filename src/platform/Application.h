@@ -2,12 +2,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace platform {
+
+class Timer;
+
+// Posted on the main run loop after the delegate has heard of a memory warning; every screen
+// hears it through this (ViewController::didReceiveMemoryWarning).
+inline constexpr const char* kApplicationDidReceiveMemoryWarningNotification =
+    "UIApplicationDidReceiveMemoryWarningNotification";
 
 enum class ApplicationState { Inactive, Active, Background };
 
@@ -67,7 +75,20 @@ public:
     void enterBackground();
     void terminate();
     void openLocalNotification(const LocalNotification& notification);
+    // Tells the delegate, then every screen, that memory runs short.
     void memoryWarning();
+
+    // ---- The memory bound. While watched, the resident memory of the process is read every
+    // `interval` seconds of the run loop's clock; each time it passes `bound` bytes from
+    // below, a memory warning follows on the main run loop. The hosts watch the app with
+    // kMemoryBound (what the app is held to after a walk over every screen); tests do not
+    // unless they ask.
+    static constexpr std::size_t kMemoryBound = 150u * 1024 * 1024;
+    void watchMemory(std::size_t bound, double interval = 1.0);
+    void stopWatchingMemory();
+    std::size_t memoryBound() const { return memoryBound_; }
+    // The bytes of the process resident in memory now (0 when they cannot be read).
+    static std::size_t residentMemoryBytes();
 
     // ---- Asked for by the app.
     long applicationIconBadgeNumber() const { return badge_; }
@@ -115,6 +136,9 @@ private:
     std::vector<std::string> openedURLs_;
     bool statusBarHidden_ = false;
     int statusBarStyle_ = 0;
+    std::size_t memoryBound_ = 0;
+    bool overMemoryBound_ = false;
+    std::shared_ptr<Timer> memoryWatch_;
 };
 
 }  // namespace platform

@@ -20,6 +20,12 @@ void forget(HttpRequestOperation* operation) {
     running().erase(operation);
 }
 
+// Main thread only.
+std::function<void(const HttpRequestOperation&)>& answeredObserver() {
+    static std::function<void(const HttpRequestOperation&)> observer;
+    return observer;
+}
+
 }  // namespace
 
 HttpRequestOperation::HttpRequestOperation(UrlRequest request) : request_(std::move(request)) {}
@@ -82,6 +88,10 @@ std::size_t HttpRequestOperation::runningOperations() {
     return running().size();
 }
 
+void HttpRequestOperation::setAnsweredObserver(std::function<void(const HttpRequestOperation&)> observer) {
+    answeredObserver() = std::move(observer);
+}
+
 std::optional<HttpError> HttpRequestOperation::examineResponse(const HttpResponse&) { return std::nullopt; }
 
 void HttpRequestOperation::reportSuccess() {
@@ -103,6 +113,7 @@ void HttpRequestOperation::complete(HttpResponse response) {
             self->reportSuccess();
         }
         self->releaseHandlers();
+        if (const auto& observer = answeredObserver()) observer(*self);
     });
 }
 

@@ -79,6 +79,9 @@ public:
     // Started operations whose handlers have not run yet (a test waits for the replies
     // under way before it changes what the service answers).
     static std::size_t runningOperations();
+    // Main thread: told of each operation whose handlers have just run, answered or failed
+    // (the automation waits for a route's answer by it). One observer; nullptr removes it.
+    static void setAnsweredObserver(std::function<void(const HttpRequestOperation&)> observer);
 
 protected:
     // Runs on the network thread once a reply without transport or status error has come

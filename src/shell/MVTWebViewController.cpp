@@ -1,5 +1,6 @@
 #include "shell/MVTWebViewController.h"
 
+#include "shell/DropNotice.h"
 #include "shell/InternationalControl.h"
 #include "shell/myNavigationController.h"
 
@@ -316,14 +317,8 @@ void MVTWebViewController::alertViewClickedButtonAtIndex(AlertView& alert, long 
 
 void MVTWebViewController::shareResult(const std::string& text) {
     const double width = webScreenWidth();
-    auto banner = std::make_shared<Label>(Rect(5, 5, width - 10, 26));
+    auto banner = shell::messageBar(Rect(5, 5, width - 10, 26));
     banner->setText(text);
-    banner->setTextColor(Color::whiteColor());
-    banner->setFont(Font::boldSystemFontOfSize(14));
-    banner->setTextAlignment(TextAlignment::Center);
-    banner->setBackgroundColor(Color::rgb255(58, 145, 32));
-    banner->setCornerRadius(4);
-    banner->setClipsToBounds(true);
     view()->addSubview(banner);
     shareBanner_ = banner;
     animate(1.0, [banner, width] {

@@ -10,6 +10,7 @@
 #include "RoadFixture.h"
 #include "albums/MVTAlbumDetalsViewController.h"
 #include "albums/MVTClassAlbumViewController.h"
+#include "albums/MVTCreateAlbumViewController.h"
 #include "albums/MVTCyclePicViewController.h"
 #include "albums/MVTSelectClassOrAlbumViewController.h"
 #include "albums/MVTUpAlbumPicViewController.h"
@@ -65,18 +66,22 @@ protected:
         auto stack = albumStack();
         return stack ? std::dynamic_pointer_cast<Screen>(stack->topViewController()) : nullptr;
     }
+    // The teacher signed in by the login screen's fields, on 班级相册 from 发现, its recent
+    // photos shown.
+    std::shared_ptr<MVTClassAlbumViewController> openClassAlbumAsTheTeacher() {
+        signIn("teacher", "teacher123");
+        EXPECT_EQ(run("wait 1\ntap 发现\nwait 1\ntap 班级相册\nwait 1\n"), 0) << messages.str();
+        std::shared_ptr<MVTClassAlbumViewController> album;
+        EXPECT_TRUE(waitFor([&] {
+            album = onTop<MVTClassAlbumViewController>();
+            return album && album->picDataArr().size() == 15;
+        }));
+        return album;
+    }
 };
 
 TEST_F(AlbumRoadTest, ATeacherOpensTheRecentPhotosAnAlbumAndAPhoto) {
-    start();
-    ASSERT_EQ(run("tap 用户名/邮箱/手机号\ntype teacher\ntap 密 码\ntype teacher123\ntap 登录\n"), 0) << messages.str();
-    ASSERT_TRUE(pumpUntil([this] { return tabBar() != nullptr; }));
-    driver->settle();
-    ASSERT_EQ(run("wait 1\ntap 发现\nwait 1\ntap 班级相册\nwait 1\n"), 0) << messages.str();
-    ASSERT_TRUE(waitFor([this] {
-        auto album = onTop<MVTClassAlbumViewController>();
-        return album && album->picDataArr().size() == 15;
-    }));
+    ASSERT_TRUE(openClassAlbumAsTheTeacher());
     ASSERT_EQ(run(shot("recent") + "tap 相册\nwait 1\n"), 0) << messages.str();
     ASSERT_TRUE(waitFor([this] {
         auto album = onTop<MVTClassAlbumViewController>();
@@ -110,16 +115,8 @@ TEST_F(AlbumRoadTest, ATeacherUploadsALibraryPictureWithACaptionAndFindsItsPost)
     ASSERT_TRUE(writePortraitPhoto(library));
     ImagePickerController::setSourceFiles(ImagePickerSourceType::PhotoLibrary, {library});
 
-    start();
-    ASSERT_EQ(run("tap 用户名/邮箱/手机号\ntype teacher\ntap 密 码\ntype teacher123\ntap 登录\n"), 0) << messages.str();
-    ASSERT_TRUE(pumpUntil([this] { return tabBar() != nullptr; }));
-    driver->settle();
-    ASSERT_EQ(run("wait 1\ntap 发现\nwait 1\ntap 班级相册\nwait 1\n"), 0) << messages.str();
-    std::shared_ptr<MVTClassAlbumViewController> album;
-    ASSERT_TRUE(waitFor([&] {
-        album = onTop<MVTClassAlbumViewController>();
-        return album && album->picDataArr().size() == 15;
-    }));
+    auto album = openClassAlbumAsTheTeacher();
+    ASSERT_TRUE(album);
     // "+" → 上传照片, into 春游.
     ASSERT_TRUE(driver->tap(album->selectBtn()));
     ASSERT_EQ(run("wait 1\ntap 上传照片\nwait 1\n"), 0) << messages.str();
@@ -221,6 +218,38 @@ TEST_F(AlbumRoadTest, APortraitPhotoAPhoneUploadedAsItIsShowsUprightInTheAlbumAn
     EXPECT_EQ(testing_support::quartersOf(*paged->image()), "rgwb");
     EXPECT_EQ(testing_support::quartersOnScreen(*app->window(), *paged), "rgwb");
     ASSERT_EQ(run(shot("portrait-pager")), 0) << messages.str();
+}
+
+// A teacher makes a class album by touch: the class chooser lists the classes he teaches in,
+// as the service names them; the album goes to the chosen class and is among his albums.
+TEST_F(AlbumRoadTest, ATeacherCreatesAClassAlbumForAClassHeChoosesFromTheService) {
+    auto album = openClassAlbumAsTheTeacher();
+    ASSERT_TRUE(album);
+    ASSERT_TRUE(driver->tap(album->selectBtn()));
+    ASSERT_EQ(run("wait 1\ntap 创建相册\nwait 1\n"), 0) << messages.str();
+    std::shared_ptr<MVTCreateAlbumViewController> create;
+    ASSERT_TRUE(waitFor([&] { return (create = onTop<MVTCreateAlbumViewController>()) != nullptr; }));
+    ASSERT_EQ(run("tap 请选择班级\nwaitfor 三年级二班\nexpect 三年级一班\n" + shot("classes") + "tap 三年级二班\n"), 0)
+        << messages.str();
+    ASSERT_TRUE(waitFor([&] { return onTop<MVTCreateAlbumViewController>() == create; }));
+    EXPECT_EQ(create->classLa()->text(), "三年级二班");
+    ASSERT_EQ(run("tap #" + std::to_string(MVTCreateAlbumViewController::kNameTag) + "\ntype 运动会\n"), 0)
+        << messages.str();
+    // The keyboard goes down before the bar's 完成 is tapped.
+    create->nameTextView()->resignFirstResponder();
+    driver->settle();
+    ASSERT_EQ(run(shot("named") + "tap 完成\n"), 0) << messages.str();
+    ASSERT_TRUE(waitFor([&] { return driver->alert() != nullptr; })) << messages.str();
+    EXPECT_EQ(driver->alert()->title(), "创建成功，是否添加图片？");
+    const auto sent = service().lastRequest("/services/norvo/class/12/1001/album/add");
+    ASSERT_TRUE(sent) << "the album did not go to the chosen class";
+    EXPECT_EQ(sent->formValue("name"), "运动会");
+    driver->pressAlertButton(0);
+    // Among the teacher's albums, in the class chosen.
+    ASSERT_TRUE(waitFor([&] { return onTop<MVTClassAlbumViewController>() != nullptr; })) << messages.str();
+    ASSERT_EQ(run("wait 1\ntap 相册\nwaitfor 运动会\n" + shot("albums")), 0) << messages.str();
+    for (const char* name : {"classes", "named", "albums"})
+        EXPECT_TRUE(fileExists(home_ / "shots" / (std::string(name) + ".png"))) << name;
 }
 
 }  // namespace

@@ -128,6 +128,42 @@ TEST_F(ContactsRoadTest, TheTeacherAcceptsARequestAndAppliesToAStranger) {
     expectShots({"requests", "accepted", "found", "prompt", "applied"});
 }
 
+// When the receivers' route answers something other than a list of sections, the friends
+// list has nothing to show and says so, but only once it is opened: signing in leaves the
+// feed in front without the friends list's alert over it.
+TEST_F(ContactsRoadTest, AnEmptyFriendsListSaysSoWhenOpenedNotOverTheFeed) {
+    service().setReply("GET", "/services/norvo/pm/2001/receivers/group/classify", sample_service::Reply::json(Json::array()));
+    struct Case {
+        const char* language;
+        const char* message;
+    } cases[] = {{InternationalControl::kChinese, "暂无同学和好友"}, {InternationalControl::kEnglish, "No class-mates or friends yet"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        InternationalControl::setUserlanguage(c.language, false);
+        start();
+        ASSERT_EQ(run("tap " + localized("用户名/邮箱/手机号") + "\ntype student\ntap " + localized("密 码") +
+                      "\ntype student123\ntap " + localized("登录") + "\n"),
+                  0)
+            << messages.str();
+        ASSERT_TRUE(pumpUntil([this] { return tabBar() != nullptr; }));
+        ASSERT_TRUE(waitForReplies());
+        driver->settle();
+        ASSERT_TRUE(waitForReplies());
+        // The friends list asked at sign-in, as the tab bar built it.
+        ASSERT_TRUE(service().lastRequest("/services/norvo/pm/2001/receivers/group/classify"));
+        EXPECT_FALSE(driver->alert() && driver->alert()->isVisible())
+            << "over the feed: " << driver->alert()->message();
+        EXPECT_EQ(driver->dump().find(c.message), std::string::npos);
+
+        ASSERT_EQ(run("tap " + localized("联系人") + "\n"), 0) << messages.str();
+
+        ASSERT_TRUE(waitFor([this] { return driver->alert() && driver->alert()->isVisible(); })) << messages.str();
+        EXPECT_EQ(driver->alert()->message(), c.message);
+        EXPECT_NE(driver->dump().find(c.message), std::string::npos);
+        driver->pressAlertButton(0);
+    }
+}
+
 TEST_F(ContactsRoadTest, AStudentMayNotCreateAGroup) {
     signIn("student", "student123");
     openContacts();

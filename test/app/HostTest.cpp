@@ -5,6 +5,8 @@
 #include "ScriptRunner.h"
 #include "platform/Application.h"
 #include "platform/Files.h"
+#include "platform/HttpRequestOperation.h"
+#include "platform/UrlRequest.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
@@ -17,6 +19,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "support/AppTest.h"
+#include "sample_service/SampleService.h"
 
 #include <nlohmann/json.hpp>
 
@@ -344,6 +347,38 @@ TEST_F(ScriptTest, WaitforWaitsForATextThatComesLaterAndGivesUpOnOneThatNeverDoe
     EXPECT_EQ(run("waitfor 从不出现\ntap 登录\n"), 1);
     EXPECT_NE(messages.str().find("waited in vain to see"), std::string::npos) << messages.str();
     EXPECT_EQ(taps, 1);
+}
+
+// What shows only after a reply is waited for by that reply: "waitreply" waits for the next
+// answer of its route that it has not waited for yet, however slow; a route never answered
+// ends the script as a failed expectation does.
+TEST_F(ScriptTest, WaitreplyWaitsForEachAnswerOfItsRouteOnce) {
+    sample_service::SampleService service;
+    service.route("GET", "services/norvo/user/%@/new/count", [](const sample_service::RecordedRequest&) {
+        auto reply = sample_service::Reply::json({{"success", 1}});
+        reply.delay = 0.5;
+        return reply;
+    });
+    ASSERT_TRUE(service.start());
+    ScriptRunner runner(*driver, messages);
+    auto ask = [&] {
+        HttpRequestOperation::operationWithRequest(UrlRequest(service.baseUrl() + "services/norvo/user/1001/new/count?feedId=4"),
+                                                   {}, {})
+            ->start();
+    };
+    ask();
+    EXPECT_EQ(runner.runText("waitreply services/norvo/user/%@/new/count\n"), 0) << messages.str();
+    EXPECT_EQ(runner.runText("waitreply services/norvo/user/%@/new/count\n"), 1);
+    EXPECT_NE(messages.str().find("waited in vain for an answer to services/norvo/user/%@/new/count"), std::string::npos)
+        << messages.str();
+    ask();
+    EXPECT_EQ(runner.runText("waitreply services/norvo/user/%@/new/count\n"), 0) << messages.str();
+    // Another route's answers do not count for it.
+    ask();
+    EXPECT_EQ(runner.runText("waitreply services/norvo/user/%@/new\n"), 1);
+    messages.str("");
+    EXPECT_EQ(runner.runText("waitreply\n"), 2);
+    EXPECT_NE(messages.str().find("waitreply wants a route"), std::string::npos) << messages.str();
 }
 
 TEST_F(ScriptTest, FramesPrintsWhatWasRecordedSinceTheLastResetOrPrint) {

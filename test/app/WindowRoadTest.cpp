@@ -619,9 +619,16 @@ TEST_F(WindowRoadTest, ANewUserSignsInByMouseAndKeyboardAndSwitchesTabs) {
     ASSERT_TRUE(body) << "the composer did not open:\n" << logText();
     click(boxOfFrame((*body)["frame"]).midX(), boxOfFrame((*body)["frame"]).midY());
     d = dumpUntil([&](const json& j) { return drawnKey(j, "空格").has_value(); });
-    // Letters the keyboard has no key for come through the desktop's input method as text.
-    const std::string sent = "Sent from the window, café 你好";
-    x("xdotool type --delay 30 '" + sent + "'");
+    // Keys type what they name; letters the keyboard has no key for come as a person at a
+    // desktop brings them, pasted from the clipboard. (xdotool types such a letter by
+    // mapping it to a spare key for the moment it presses it: a window that reads the key a
+    // moment later, on a busy machine, finds the key mapped back to nothing. Every window
+    // reads it so; the key itself was not lost.)
+    const std::string typed = "Sent from the window, ", pasted = "café 你好", sent = typed + pasted;
+    x("xdotool type --delay 30 '" + typed + "'");
+    d = dumpUntil([&](const json& j) { return byText(j, typed) != nullptr || byText(j, trimmed(typed)) != nullptr; });
+    x("sh -c 'printf %s \"" + pasted + "\" | xclip -selection clipboard >/dev/null 2>&1'");
+    x("xdotool key ctrl+v");
     d = dumpUntil([&](const json& j) { return byText(j, sent) != nullptr; });
     ASSERT_TRUE(byText(d, sent)) << "the typed text is not in the composer, which holds \""
                                  << (byLabel(d, "文字内容") ? byLabel(d, "文字内容")->value("text", "") : "") << "\"";

@@ -234,7 +234,8 @@ TEST_F(ReferMeListTest, TheCommentsActionReadsByRoleTitleAndModule) {
 
 TEST_F(ReferMeListTest, CommentsOnMeListFromTheSampleServiceAndTheirEmptyPage) {
     auto list = present<CommentMeViewController>();
-    EXPECT_EQ(list->dataArray().size(), 8u);
+    // The sample's eight comments but the teacher's own two.
+    EXPECT_EQ(list->dataArray().size(), 6u);
     EXPECT_EQ(moreText(*list), "没有更多了");
     auto cell = std::dynamic_pointer_cast<CommentMeCell>(list->cellForRowAtIndexPath(*list->mytableview(), {0, 0}));
     ASSERT_TRUE(cell);

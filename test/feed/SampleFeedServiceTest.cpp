@@ -7,6 +7,8 @@
 #include "platform/Values.h"
 #include "platform/ui/Image.h"
 
+#include <algorithm>
+
 using namespace platform;
 
 namespace {
@@ -136,7 +138,8 @@ TEST_F(SampleFeedServiceTest, CommentsAndPublishedPostsJoinTheFeed) {
     EXPECT_EQ(list[0]["perm"], "0");
     Json counts = get("user/1001/new/count", {{"feedId", "40"}});
     EXPECT_EQ(counts["newFeed"], 3);
-    EXPECT_EQ(counts["count"], 3);
+    // The teacher's three new reactions, and the pupil's comment on his post.
+    EXPECT_EQ(counts["count"], 4);
     Json pupil = get("user/2001/new/count", {{"feedId", "43"}});
     EXPECT_EQ(pupil["count"], 1);
     EXPECT_EQ(pupil["users"], Json::array({"1001"}));
@@ -154,6 +157,111 @@ TEST_F(SampleFeedServiceTest, PicturesComeFromTheSampleFolderByPlainNamesOnly) {
     for (const std::string path : {"resource/view/img_thumb/..%2Ffeed.json", "static/images/honor/..%2F..%2Ffeed.json",
                                    "account/nobody/avatar"})
         EXPECT_FALSE(HttpEngine::shared().fetch(UrlRequest(baseUrl() + path)).ok()) << path;
+}
+
+// Each user's reactions are to his own posts, from others: the teacher's sample history, a
+// pupil's praise from his teacher and classmates, and whatever anyone does meanwhile, which
+// the poll then counts for the author.
+TEST_F(SampleFeedServiceTest, ReactionsAndPraiseAreThoseOfTheUserWhoAsks) {
+    struct Asker {
+        const char* id;
+        const char* name;
+        std::size_t atLeast;  // reactions on the first page
+    };
+    for (const Asker& asker : {Asker{"1001", "王老师", 10}, Asker{"2001", "李明", 5}, Asker{"3001", "李明家长", 2},
+                               Asker{"2002", "张新", 0}}) {
+        SCOPED_TRACE(asker.id);
+        const Json reactions = get(std::string(asker.id) + "/relative/1/list");
+        ASSERT_TRUE(reactions.is_array());
+        EXPECT_GE(reactions.size(), asker.atLeast);
+        for (const auto& reaction : reactions) {
+            EXPECT_NE(textOf(reaction, "uid"), asker.id) << reaction.dump();
+            // Comments and praise are of the user's own posts (a mention may be anywhere).
+            const std::string type = textOf(reaction, "type");
+            if (type == "comment" || type == "like") {
+                EXPECT_EQ(textOf(reaction, "fname"), asker.name) << reaction.dump();
+            }
+        }
+        for (const auto& praise : get(std::string("praise/") + asker.id + "/user/1"))
+            EXPECT_NE(textOf(praise, "uid"), asker.id) << praise.dump();
+        for (const std::string list : {"relative/", "comment/"})
+            for (const auto& item : get(list + asker.id + "/message/1")) EXPECT_NE(textOf(item, "uid"), asker.id);
+    }
+    // The pupil's praise of his posts: 张老师's, on five of them.
+    const Json pupilPraise = get("praise/2001/user/1");
+    EXPECT_EQ(pupilPraise.size(), 5u);
+    for (const auto& praise : pupilPraise) EXPECT_EQ(textOf(praise, "name"), "张老师");
+
+    // The teacher praises the pupil's post and the pupil comments on the teacher's: the poll
+    // counts each for the author (the lists read above cleared the counts), and each heads
+    // the author's list.
+    ASSERT_EQ(get("user/1001/feed/2/praise")["love"], 1);
+    const Json pupilCount = get("user/2001/new/count", {{"feedId", "42"}});
+    EXPECT_EQ(pupilCount["count"], 1);
+    EXPECT_EQ(pupilCount["users"], Json::array({"1001"}));
+    const Json pupil = get("2001/relative/1/list");
+    ASSERT_FALSE(pupil.empty());
+    EXPECT_EQ(textOf(pupil[0], "type"), "like");
+    EXPECT_EQ(textOf(pupil[0], "uid"), "1001");
+    EXPECT_EQ(textOf(pupil[0], "feedId"), "2");
+    EXPECT_EQ(textOf(get("praise/2001/user/1")[0], "uid"), "1001");
+
+    auto client = MVTPublicMethod::clientWithUrl(serviceUrl(""));
+    auto request = client->multipartFormRequestWithMethod("POST", serviceUrl("user/2001/7/feedcomment"), nullptr,
+                                                          [](HttpMultipartForm& form) { form.appendPart("msg", "明白了"); });
+    ASSERT_EQ(Json::parse(HttpEngine::shared().fetch(request).body)["success"], 1);
+    const Json teacherCount = get("user/1001/new/count", {{"feedId", "42"}});
+    EXPECT_EQ(teacherCount["count"], 1);
+    const Json users = teacherCount["users"];
+    EXPECT_NE(std::find(users.begin(), users.end(), Json("2001")), users.end()) << users.dump();
+    const Json teacher = get("1001/relative/1/list");
+    ASSERT_FALSE(teacher.empty());
+    EXPECT_EQ(textOf(teacher[0], "type"), "comment");
+    EXPECT_EQ(textOf(teacher[0], "uid"), "2001");
+    EXPECT_EQ(textOf(teacher[0], "comment"), "明白了");
+    EXPECT_EQ(textOf(teacher[0], "feedId"), "7");
+    // Only the comments kind, asked for by name, the new one first.
+    const Json comments = get("1001/relative/1/list", {{"type", "comment"}});
+    ASSERT_FALSE(comments.empty());
+    EXPECT_EQ(textOf(comments[0], "comment"), "明白了");
+    for (const auto& reaction : comments) EXPECT_EQ(textOf(reaction, "type"), "comment");
+}
+
+// A voice post is kept with its voice once: one audio attachment, whose bytes come back.
+TEST_F(SampleFeedServiceTest, APublishedVoiceIsKeptOnce) {
+    auto client = MVTPublicMethod::clientWithUrl(serviceUrl(""));
+    const std::string voice = "#!AMR\n" + std::string(64, '\x3c');
+    auto request = client->multipartFormRequestWithMethod(
+        "POST", serviceUrl("postMessage/essay/2001/publish"), nullptr, [&](HttpMultipartForm& form) {
+            form.appendPart("content", "听我读课文");
+            form.appendPart("permission", "0");
+            form.appendPart("duration", "3");
+            form.appendPart("bg", "2");
+            form.appendPart("amr", "voice.amr", "audio/amr", voice);
+        });
+    const std::string id = HttpEngine::shared().fetch(request).body;
+    ASSERT_NE(id, "0");
+    const Json post = find(get("feed/2001/list/1", {{"limit", "1"}}), integerValue(Json(id)));
+    ASSERT_TRUE(post.is_object());
+    Json voices = Json::array();
+    for (const auto& attachment : post["attachments"])
+        if (textOf(attachment, "type") == "audio") voices.push_back(attachment);
+    ASSERT_EQ(voices.size(), 1u) << post["attachments"].dump();
+    EXPECT_EQ(integerValue(voices[0]["duration"]), 3);
+    EXPECT_EQ(textOf(voices[0], "bg"), "2");
+    HttpResponse bytes =
+        HttpEngine::shared().fetch(UrlRequest(baseUrl() + "resource/" + textOf(voices[0], "resModuleId") + "/download"));
+    EXPECT_EQ(bytes.body, voice);
+}
+
+// The classes a teacher makes class albums in, as the album chooser asks for them.
+TEST_F(SampleFeedServiceTest, ATeacherIsToldTheClassesHeMakesAlbumsIn) {
+    const Json classes = get("teacher/1001/manager/classes");
+    ASSERT_EQ(classes.size(), 2u);
+    EXPECT_EQ(textOf(classes[0], "id"), "11");
+    EXPECT_EQ(textOf(classes[0], "name"), "三年级一班");
+    EXPECT_EQ(textOf(classes[1], "name"), "三年级二班");
+    for (const char* other : {"2001", "3001", "1101", "9999"}) EXPECT_EQ(get(std::string("teacher/") + other + "/manager/classes"), Json::array()) << other;
 }
 
 }  // namespace

@@ -42,6 +42,21 @@ protected:
             items.push_back(fileItem(firstId - i, "文件" + std::to_string(i), "txt", 2048, dateline));
         return items;
     }
+    // Opens an archive as a file row does; the viewer once it is pushed, the opener's notice
+    // gone as it goes when the viewer covers it.
+    std::shared_ptr<MVTShowFileViewController> openArchive(ViewController& opener, const std::string& path,
+                                                           const std::string& name) {
+        std::shared_ptr<AlertView> notice;
+        MVTShowFileViewController::openFile(opener, path, name, [&](std::shared_ptr<AlertView> shown) { notice = shown; });
+        std::shared_ptr<MVTShowFileViewController> viewer;
+        EXPECT_TRUE(pumpUntil([&] {
+            viewer = std::dynamic_pointer_cast<MVTShowFileViewController>(top());
+            return viewer != nullptr;
+        }));
+        if (notice && notice->isVisible()) notice->dismissWithClickedButtonIndex(0, false);
+        advance(1);
+        return viewer;
+    }
     std::shared_ptr<MVTFilesManagersViewController> screen;
 };
 
@@ -221,6 +236,41 @@ TEST_F(ClassFilesTest, TheBottomBarFollowsTransfersButNotARemovedOne) {
     EXPECT_EQ(screen->newsLabel()->text(), "报告.pdf下载失败");
     screen->updateCellData(-1.0f, "来自iPhone的1照片.png");
     EXPECT_EQ(screen->showDownLoadListBtn()->titleForState(ControlStateNormal), "上传失败");
+}
+
+// A failed transfer is said by the green notice, which drops in under the title bar where
+// it can be read, in the interface language, and then rises back out of sight.
+TEST_F(ClassFilesTest, AFailedTransferIsSaidUnderTheTitleBarInTheInterfaceLanguage) {
+    struct Case {
+        const char* language;
+        const char* text;
+    } cases[] = {{InternationalControl::kChinese, "报告.pdf下载失败"}, {InternationalControl::kEnglish, "报告.pdfDownload failed"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        InternationalControl::setUserlanguage(c.language, false);
+        open(page(3, 5, 0));
+        screen->updateFileMangeView(-1.0f, "", "报告.pdf");
+        advance(0.1);
+        driver->pump();
+        auto notice = screen->newsLabel();
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->text(), c.text);
+        // Where it is drawn now, in the window.
+        auto drawnAt = [&] { return notice->superview()->convertRectTo(notice->presentation().frame(), nullptr); };
+        const Rect shown = drawnAt();
+        const double barBottom = navigation->navigationBar().convertRectTo(navigation->navigationBar().bounds(), nullptr).maxY();
+        EXPECT_GE(shown.y(), barBottom) << "under the title bar";
+        EXPECT_EQ(notice->presentation().alpha, 1);
+        EXPECT_NE(driver->dump().find(c.text), std::string::npos);
+        auto shot = Renderer::render(driver->window(), {320, 568}, 1);
+        const Color middle = shot->colorAt(int(shown.midX()), int(shown.y() + 3));
+        EXPECT_NEAR(middle.r, 58 / 255.0, 0.05);
+        EXPECT_NEAR(middle.g, 145 / 255.0, 0.05);
+        EXPECT_NEAR(middle.b, 32 / 255.0, 0.05);
+        advance(2.0);
+        driver->pump();
+        EXPECT_LE(drawnAt().maxY(), barBottom) << "gone under the bar again";
+    }
 }
 
 TEST_F(ClassFilesTest, DownloadingAZipThenViewingShowsItsGridWithChineseNames) {
@@ -416,16 +466,8 @@ TEST_F(ClassFilesTest, TheViewerShowsWhatCameOutNamesWhatDidNotAndKeepsTheDownlo
         SCOPED_TRACE(c.name);
         const std::string path = downloadsFolder() + "/" + std::to_string(++serial) + "^" + c.name;
         ASSERT_TRUE(writeFileAtomically(path, c.bytes));
-        std::shared_ptr<AlertView> notice;
-        MVTShowFileViewController::openFile(*root, path, c.name, [&](std::shared_ptr<AlertView> shown) { notice = shown; });
-        std::shared_ptr<MVTShowFileViewController> viewer;
-        ASSERT_TRUE(pumpUntil([&] {
-            viewer = std::dynamic_pointer_cast<MVTShowFileViewController>(top());
-            return viewer != nullptr;
-        }));
-        // As the opener does when the viewer covers it: its notice goes.
-        if (notice && notice->isVisible()) notice->dismissWithClickedButtonIndex(0, false);
-        advance(1);
+        auto viewer = openArchive(*root, path, c.name);
+        ASSERT_TRUE(viewer);
         ASSERT_TRUE(pumpUntil([&] { return !viewer->isUnpacking() && (!c.title || driver->alert()); }));
         driver->pump();
         EXPECT_EQ(viewer->fileTemp(), c.grid);
@@ -441,6 +483,47 @@ TEST_F(ClassFilesTest, TheViewerShowsWhatCameOutNamesWhatDidNotAndKeepsTheDownlo
         }
         EXPECT_EQ(readFile(path), c.bytes);
         navigation->popToRootViewController(false);
+        driver->pump();
+    }
+}
+
+// What the viewer says of an archive, built of pieces, reads in the interface language.
+TEST_F(ClassFilesTest, TheViewersArchiveMessagesReadInTheInterfaceLanguage) {
+    const auto plain = home_ / "plain.zip";
+    ASSERT_TRUE(testing_support::writeZipArchive(plain, {{"作业.txt", "作业"}}));
+    const auto mixed = home_ / "mixed.zip";
+    ASSERT_TRUE(testing_support::writeZipArchive(mixed, {{"讲义.txt", "讲义"}, {"link", "/etc/passwd", false, 0120777},
+                                                         {"../外面.txt", "evil"}}));
+    struct Case {
+        const char* language;
+        const char* archive;
+        std::string bytes;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {InternationalControl::kChinese, "加密.zip", markedEncrypted(*readFile(plain)), {"解压失败", "压缩包已加密，暂时无法解压"}},
+        {InternationalControl::kEnglish, "加密.zip", markedEncrypted(*readFile(plain)),
+         {"Unpacking failed", "The archive is encrypted and cannot be unpacked for now"}},
+        {InternationalControl::kChinese, "部分.zip", *readFile(mixed),
+         {"部分文件未解压", "以下2个文件未能解压：", "link（链接）", "../外面.txt（路径超出文件夹）"}},
+        {InternationalControl::kEnglish, "部分.zip", *readFile(mixed),
+         {"Some files were not unpacked", "These 2 files could not be unpacked:", "link（link）",
+          "../外面.txt（path leaves the folder）"}},
+    };
+    signIn("teacher");
+    int serial = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.archive);
+        InternationalControl::setUserlanguage(c.language, false);
+        auto root = showRoot(std::make_shared<ViewViewController>());
+        const std::string path = downloadsFolder() + "/" + std::to_string(++serial) + "^" + c.archive;
+        ASSERT_TRUE(writeFileAtomically(path, c.bytes));
+        auto viewer = openArchive(*root, path, c.archive);
+        ASSERT_TRUE(viewer);
+        ASSERT_TRUE(pumpUntil([&] { return !viewer->isUnpacking() && driver->alert() && driver->alert()->isVisible(); }));
+        const std::string shown = driver->dump();
+        for (const auto& text : c.texts) EXPECT_NE(shown.find(text), std::string::npos) << text << " not in\n" << shown;
+        driver->pressAlertButton(0);
         driver->pump();
     }
 }

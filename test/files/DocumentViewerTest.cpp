@@ -8,6 +8,7 @@
 #include "support/PdfWriter.h"
 #include "support/ZipWriter.h"
 
+#include "platform/Application.h"
 #include "platform/Files.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -410,6 +411,54 @@ TEST_F(DocumentViewerTest, TextFilesInGbkAndUtf16ShowTheirCharacters) {
         ASSERT_TRUE(viewer);
         EXPECT_NE(driver->dump().find("班级通知：明天春游"), std::string::npos) << driver->dump();
         EXPECT_EQ(viewer->fileViewDemo()->pageText(), "班级通知：明天春游");
+    }
+}
+
+// Memory running short stops the file being shown, which goes; the viewer on screen says
+// why in the interface language, and its button leaves the viewer. A warning the platform
+// raises itself (the process over its bound) does the same.
+TEST_F(DocumentViewerTest, AMemoryWarningStopsTheFileAndTheViewerSaysWhyAndLeaves) {
+    struct Case {
+        const char* language;
+        bool raisedByTheBound;
+        const char* title;
+        const char* message;
+        const char* button;
+    } cases[] = {
+        {InternationalControl::kChinese, false, "提示", "加载内容过大,内存不足,将停止加载此当前数据", "知道了"},
+        {InternationalControl::kEnglish, true, "Notice", "The content is too large for the memory left; loading stops here",
+         "Got it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        InternationalControl::setUserlanguage(c.language, false);
+        auto viewer = view("长文.pdf", pdfOf(30, {300, 400}, [](cairo_t* cr, int) {
+                               cairo_set_source_rgb(cr, 0, 0, 1);
+                               cairo_paint(cr);
+                           }));
+        ASSERT_TRUE(viewer);
+        auto web = viewer->fileViewDemo();
+        ASSERT_TRUE(web && web->superview());
+        if (c.raisedByTheBound) {
+            // Every process is over a bound of one byte: the first reading warns.
+            Application::shared().watchMemory(1, 0.5);
+            advance(0.5);
+            Application::shared().stopWatchingMemory();
+        } else {
+            Application::shared().memoryWarning();
+        }
+        driver->pump();
+        EXPECT_FALSE(viewer->fileViewDemo());
+        EXPECT_FALSE(web->superview());
+        EXPECT_FALSE(web->isLoading());
+        ASSERT_TRUE(driver->alert() && driver->alert()->isVisible());
+        EXPECT_EQ(driver->alert()->tag(), MVTShowFileViewController::kMemoryAlertTag);
+        const std::string shown = driver->dump();
+        for (const char* text : {c.title, c.message, c.button}) EXPECT_NE(shown.find(text), std::string::npos) << text;
+        ASSERT_TRUE(driver->tapText(c.button));
+        advance(1);
+        driver->pump();
+        EXPECT_EQ(top(), root_) << "the viewer is still there";
     }
 }
 

@@ -282,6 +282,36 @@ TEST_F(HomeworkDetailsTest, AVoiceIsFetchedConvertedAndPlayedThenPlayedFromTheCa
     EXPECT_FALSE(player->isPlaying());
 }
 
+// A file the service names without a size shows none, in either language, rather than a
+// size of nothing ("0.0B").
+TEST_F(HomeworkDetailsTest, AFileWithoutASizeShowsNoSize) {
+    const Json resources = Json::array({
+        {{"id", "5"}, {"fileType", "file"}, {"suffix", "doc"}, {"resourceName", "无大小.doc"}, {"size", nullptr}},
+        {{"id", "6"}, {"fileType", "file"}, {"suffix", "doc"}, {"resourceName", "空大小.doc"}, {"size", ""}},
+        {{"id", "7"}, {"fileType", "file"}, {"suffix", "doc"}, {"resourceName", "有大小.doc"}, {"size", "2048"}},
+    });
+    service().setReply("GET", "/services/norvo/homework/1001/content/21", Reply::json({{"content", "x"}, {"resList", resources}}));
+    std::size_t opened = 0;
+    for (const char* language : {InternationalControl::kChinese, InternationalControl::kEnglish}) {
+        SCOPED_TRACE(language);
+        InternationalControl::setUserlanguage(language, false);
+        signIn("teacher");
+        open("21");
+        ASSERT_TRUE(waitForRequests(contentPath("21"), ++opened, details->view()));
+        const std::string shown = driver->dump();
+        EXPECT_NE(shown.find("2.0KB"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("0.0B"), std::string::npos) << shown;
+        for (const char* id : {"5", "6"}) {
+            auto row = driver->byAccessibilityValue(id);
+            ASSERT_TRUE(row) << id;
+            for (const auto& part : row->subviews())
+                if (auto label = std::dynamic_pointer_cast<Label>(part)) {
+                    EXPECT_NE(label->text(), "0.0B") << id;
+                }
+        }
+    }
+}
+
 TEST_F(HomeworkDetailsTest, LeavingDuringADownloadCancelsItAndLeavesNoFile) {
     signIn("student");
     service().setReply("GET", "/resource/880003/download", delayedReply("text/plain", "slow"));
@@ -334,8 +364,10 @@ TEST_F(HomeworkDetailsTest, TheAttachmentListLaysOutOneVoiceThenTheFiles) {
         Json bytes;
         const char* text;
     };
-    for (const Size& s : {Size{1023, "1023.0B"}, Size{1024, "1.0KB"}, Size{"1572864", "1.5M"}, Size{0, "0.0B"}})
-        EXPECT_EQ(HomeworkAttachmentList::sizeText(s.bytes), s.text);
+    for (const Size& s : {Size{1023, "1023.0B"}, Size{1024, "1.0KB"}, Size{"1572864", "1.5M"}, Size{0, "0.0B"},
+                          Size{" 2048", "2.0KB"}, Size{nullptr, ""}, Size{"<null>", ""}, Size{"(null)", ""}, Size{"", ""},
+                          Size{"大", ""}, Size{Json::array(), ""}})
+        EXPECT_EQ(HomeworkAttachmentList::sizeText(s.bytes), s.text) << s.bytes.dump();
     struct Icon {
         const char* suffix;
         const char* picture;

@@ -23,6 +23,8 @@
 
 using namespace testing_support;
 using platform::Json;
+using platform::Point;
+using platform::Rect;
 
 namespace {
 
@@ -177,6 +179,54 @@ TEST_F(LessonDetailTest, RelatedStripFollowsTheLessonKind) {
         service().clearRequests();
         serveRecommendations({{"description", "推荐后的说明"},
                               {"about", Json::array({lesson("8", "908", "推荐一"), lesson("9", "909", "推荐二")})}});
+    }
+}
+
+// A lesson the course notices open by its id has no list of related lessons: 相关 says so,
+// in the interface language. Its write-a-comment button, only a picture, is named, so that
+// a reader of the screen (or a script) finds it, and a tap on it by that name opens the input.
+TEST_F(LessonDetailTest, ALessonFromTheCourseNoticesSaysItHasNoRelatedLessonsAndNamesItsCommentButton) {
+    struct Case {
+        const char* language;
+        const char* noneRelated;
+        const char* commentButton;
+    } cases[] = {{InternationalControl::kChinese, "暂无相关视频", "写评论"},
+                 {InternationalControl::kEnglish, "No related videos", "Write a comment"}};
+    const Json record = lesson("501", "881001", "认识分数");
+    service().route("GET", "services/norvo/coursemicro/info/%@/%@", [record](const sample_service::RecordedRequest&) {
+        return sample_service::Reply::json(record);
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        InternationalControl::setUserlanguage(c.language, false);
+        signIn("student");
+        service().clearRequests();
+        auto detail = std::make_shared<Detail>();
+        detail->setMovieId("501");
+        detail->setIsNewShow(true);
+        showPushed(detail);
+        ASSERT_TRUE(waitForRequests("coursemicro/info/" + user() + "/501", 1, detail->view()));
+        pressTab(*detail, Detail::kAboutTab);
+        EXPECT_TRUE(messageShows(*detail, c.noneRelated));
+        EXPECT_NE(driver->dump().find(c.noneRelated), std::string::npos);
+
+        pressTab(*detail, Detail::kCommentTab);
+        ASSERT_TRUE(pumpUntil([&] { return detail->pointTableView() != nullptr; }));
+        ASSERT_TRUE(waitForReplies());
+        EXPECT_EQ(detail->commentBut()->accessibilityLabel(), c.commentButton);
+        // Pulled down a little, the list shows the button; a tap by its name opens the input.
+        auto table = detail->pointTableView();
+        const Point middle = table->convertPointTo({table->bounds().midX(), 60}, nullptr);
+        driver->drag(middle, {middle.x, middle.y + 50});
+        driver->settle();
+        auto button = driver->byAccessibilityLabel(c.commentButton);
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(driver->tap(button));
+        driver->pump();
+        ASSERT_TRUE(detail->messageTextView());
+        EXPECT_TRUE(detail->messageTextView()->isFirstResponder());
+        detail->messageTextView()->resignFirstResponder();
+        detail->player()->stopWhenBack();
     }
 }
 
@@ -413,6 +463,51 @@ protected:
         driver->pump();
     }
 };
+
+// Comment rows lie one under the other: everything a row shows is inside it, with one
+// separator at its foot (a row made twice over laid an empty set of its parts under its own,
+// its separator across the next row), whichever language the rows are read in.
+TEST_F(LessonCommentTest, CommentRowsKeepTheirPartsInsideThemselves) {
+    Json comments = Json::array({comment("31", "2003", "蛋糕的例子好懂！"), comment("32", "1001", "谢谢，记得做课后练习。"),
+                                 comment("33", "3001", ""), comment("34", "2001", std::string(120, 'w'))});
+    comments[1]["replyName"] = "王小红";
+    comments[2]["attachmentList"] = Json::array({{{"type", "audio"}, {"resModuleId", "880001"}, {"duration", 6}}});
+    for (const char* language : {InternationalControl::kChinese, InternationalControl::kEnglish}) {
+        SCOPED_TRACE(language);
+        InternationalControl::setUserlanguage(language, false);
+        signIn("student");
+        serveComments("1", comments);
+        auto detail = openComments("micro");
+        ASSERT_TRUE(pumpUntil([&] { return detail->pointArray().size() == 4; }));
+        auto table = detail->pointTableView();
+        table->layoutIfNeeded();
+        std::vector<Rect> rows;
+        for (int row = 0; row < 4; ++row) {
+            SCOPED_TRACE(row);
+            // The rows in view (the list is short on a handset's screen).
+            auto cell = table->cellForRowAtIndexPath({0, row});
+            if (!cell) continue;
+            const Rect frame = cell->convertRectTo(cell->bounds(), nullptr);
+            rows.push_back(frame);
+            int separators = 0;
+            std::function<void(const platform::View&)> inside = [&](const platform::View& part) {
+                for (const auto& sub : part.subviews()) {
+                    if (sub->isHidden()) continue;
+                    const Rect shown = sub->convertRectTo(sub->bounds(), nullptr);
+                    EXPECT_GE(shown.y(), frame.y() - 0.5) << sub->className();
+                    EXPECT_LE(shown.maxY(), frame.maxY() + 0.5) << sub->className();
+                    if (shown.height() < 1 && shown.width() > 200) ++separators;
+                    inside(*sub);
+                }
+            };
+            inside(*cell->contentView());
+            EXPECT_EQ(separators, 1);
+        }
+        ASSERT_GE(rows.size(), 3u);
+        for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_LE(rows[i - 1].maxY(), rows[i].y() + 0.5) << i;
+        detail->player()->stopWhenBack();
+    }
+}
 
 TEST_F(LessonCommentTest, ListAndSendCarryTheKindOnlyForOpenLessons) {
     signIn("student");

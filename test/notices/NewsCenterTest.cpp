@@ -9,6 +9,7 @@
 #include "shell/myTableView.h"
 #include "support/ListScrolling.h"
 
+#include "platform/ui/InterfaceLanguage.h"
 #include "platform/ui/Label.h"
 
 using namespace platform;
@@ -273,6 +274,32 @@ TEST_F(NewsCenterTest, ATeacherOpensTheHandInsAndAQuizOpensNothing) {
     EXPECT_EQ(handIns->hwId(), "5003");
     EXPECT_TRUE(handIns->isNewsCenter());
     EXPECT_EQ(handIns->subCount(), "作文（第1周）");
+}
+
+// A row swiped to the left offers the system's delete button, which reads in the interface
+// language as the platform's own texts do.
+TEST_F(NewsCenterTest, ASwipedRowsDeleteButtonReadsInTheInterfaceLanguage) {
+    setInterfaceLanguageSource([] { return InternationalControl::bundle()->code(); });
+    struct Case {
+        const char* language;
+        const char* title;
+    } cases[] = {{InternationalControl::kChinese, "删除"}, {InternationalControl::kEnglish, "Delete"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        InternationalControl::setUserlanguage(c.language, false);
+        signIn("student");
+        open();
+        auto table = centre->mytableview();
+        const Rect row = table->rectForRowAtIndexPath({0, 0});
+        const Point from = table->convertPointTo({row.maxX() - 20, row.midY()}, nullptr);
+        driver->drag(from, {from.x - 120, from.y});
+        driver->settle();
+        auto cell = table->cellForRowAtIndexPath({0, 0});
+        ASSERT_TRUE(cell && cell->showingDeleteConfirmation());
+        EXPECT_EQ(cell->deleteConfirmationButton()->currentTitle(), c.title);
+        EXPECT_NE(driver->dump().find(std::string("\"") + c.title + "\""), std::string::npos);
+    }
+    setInterfaceLanguageSource(nullptr);
 }
 
 TEST_F(NewsCenterTest, RemovingSendsTheIdAndTheRowGoesOnlyWhenTheServiceAnswered) {

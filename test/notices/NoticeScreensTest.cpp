@@ -206,6 +206,29 @@ TEST_F(NoticeScreensTest, OnlyTheTeacherWhoWroteTheNoticeGetsTheReminderButton) 
     EXPECT_FALSE(openReadStatus({{"id", 7101}, {"uid", 1001}})->leakButton());
 }
 
+// The service keeps how each receiver was reminded: a read status opened again shows the
+// private letter and the SMS where they went, the later one where both did.
+TEST_F(NoticeScreensTest, AReopenedReadStatusShowsHowEachReceiverWasReminded) {
+    signIn("teacher");
+    auto remind = [&](const std::vector<int>& untick, const char* kind) {
+        auto screen = openReadStatus({{"id", 7102}, {"uid", 1001}});
+        screen->leakBtnClicked();
+        driver->pump();
+        for (int row : untick) screen->changedChoseArray(row);
+        screen->sendPriOrMessageNotifinationWithType(kind);
+        EXPECT_TRUE(pumpUntil([&] { return driver->alert() != nullptr; }));
+        EXPECT_EQ(driver->alert()->message(), "发送成功");
+        driver->pressAlertButton(0);
+    };
+    remind({1, 3}, "pm");         // 2001, 2003, 2005 by letter
+    remind({0, 1, 2, 3}, "mobile");  // 2005 by SMS as well
+    auto screen = openReadStatus({{"id", 7102}, {"uid", 1001}});
+    const char* const pictures[] = {"lettered", "no_read", "lettered", "no_read", "messaged"};
+    ASSERT_EQ(screen->unreadList().size(), 5u);
+    for (std::size_t row = 0; row < 5; ++row)
+        EXPECT_EQ(MVTPriNotCell::statusPicture(screen->unreadList()[row], MVTPriNotCell::kUnread), pictures[row]) << row;
+}
+
 TEST_F(NoticeScreensTest, AFailedReminderKeepsTheModeAndTheTicks) {
     signIn("teacher");
     auto screen = openReadStatus({{"id", 7102}, {"uid", 1001}});

@@ -1,5 +1,6 @@
 #include "support/AppTest.h"
 
+#include "platform/Application.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AssetsPickerController.h"
 #include "platform/ui/ImagePickerController.h"
@@ -31,6 +32,7 @@ public:
     void viewDidAppear(bool) override { log_->push_back(name_ + ".didAppear"); }
     void viewWillDisappear(bool) override { log_->push_back(name_ + ".willDisappear"); }
     void viewDidDisappear(bool) override { log_->push_back(name_ + ".didDisappear"); }
+    void didReceiveMemoryWarning() override { log_->push_back(name_ + ".memoryWarning"); }
 
 private:
     std::string name_;
@@ -68,6 +70,54 @@ TEST_F(ControllersTest, ViewLoadsOnceOnFirstAccessAndRootAppearsWhenWindowShows)
     a->view();
     EXPECT_EQ(log_, (std::vector<std::string>{"a.load", "a.willAppear", "a.didAppear"}));
     EXPECT_EQ(a->view()->frame(), Screen::mainScreen().bounds());
+}
+
+// Memory running short reaches the app's delegate and every screen, on screen or not; the
+// platform raises it by itself each time the process's resident memory passes its bound.
+TEST_F(ControllersTest, EveryScreenHearsAMemoryWarningWhichThePlatformRaisesWhenMemoryPassesItsBound) {
+    struct Delegate : ApplicationDelegate {
+        int warnings = 0;
+        bool didFinishLaunching(const nlohmann::json&) override { return true; }
+        void didReceiveMemoryWarning() override { ++warnings; }
+    };
+    auto delegate = std::make_shared<Delegate>();
+    Application::shared().setDelegate(delegate);
+    auto shown = screen("shown"), aside = screen("aside");
+    driver_->show(shown);
+    aside->view();
+    log_.clear();
+    Application::shared().memoryWarning();
+    EXPECT_EQ(delegate->warnings, 1);
+    std::sort(log_.begin(), log_.end());
+    EXPECT_EQ(log_, (std::vector<std::string>{"aside.memoryWarning", "shown.memoryWarning"}));
+
+    // The bound lies 64 MB above what the process holds now; 128 MB more, touched, pass it
+    // once, however long they stay; given back and taken again, they pass it once more.
+    log_.clear();
+    const std::size_t before = Application::residentMemoryBytes();
+    ASSERT_GT(before, 0u);
+    Application::shared().watchMemory(before + (64u << 20), 1.0);
+    auto takeMemory = [] {
+        auto block = std::make_unique<char[]>(128u << 20);
+        std::fill_n(block.get(), 128u << 20, char(1));
+        return block;
+    };
+    advance(1);
+    EXPECT_EQ(delegate->warnings, 1);
+    auto held = takeMemory();
+    advance(1);
+    EXPECT_EQ(delegate->warnings, 2);
+    EXPECT_EQ(log_.size(), 2u);
+    advance(2);
+    EXPECT_EQ(delegate->warnings, 2);
+    held.reset();
+    advance(1);
+    held = takeMemory();
+    advance(1);
+    EXPECT_EQ(delegate->warnings, 3);
+    held.reset();
+    Application::shared().stopWatchingMemory();
+    Application::shared().setDelegate(nullptr);
 }
 
 TEST_F(ControllersTest, TappingAButtonByTitleRunsItsActionButNotWhenAnAlertCoversIt) {

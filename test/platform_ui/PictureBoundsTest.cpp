@@ -1,8 +1,9 @@
 // Pictures whose headers claim sizes no photo has (a 35-byte GIF whose screen is 65535
 // squared, a BMP, TIFF, WebP or PNG as wide as 2^29 pixels, a HEIF grid of one small tile
-// composed on a canvas of 8192 squared) are refused or decoded within
-// bounded memory and time, whatever few bytes follow; pictures cut short, and a GIF without
-// its trailer, are shown as far as they go.
+// composed on a canvas of 8192 squared) are refused or decoded within bounded memory and
+// work (processor time counted in decodes of a small picture, so a busy or slow machine
+// moves both alike; the decoding times themselves are bench_albums'), whatever few bytes
+// follow; pictures cut short, and a GIF without its trailer, are shown as far as they go.
 #include "platform/ui/Image.h"
 #include "platform/ui/JpegDecoder.h"
 #include "platform/ui/PictureHeader.h"
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -20,6 +23,8 @@
 #include <zlib.h>
 
 using namespace platform;
+using testing_support::boxIn;
+using testing_support::heifGrid;
 
 namespace {
 
@@ -33,6 +38,16 @@ protected:
         return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     }
 };
+
+// The processor time the whole process spent while `work` ran (every thread of it): what
+// the work cost, whatever else the machine was doing meanwhile.
+double processorSecondsDuring(const std::function<void()>& work) {
+    timespec before{}, after{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+    work();
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+    return double(after.tv_sec - before.tv_sec) + double(after.tv_nsec - before.tv_nsec) / 1e9;
+}
 
 void putLittle(std::string& out, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xff);
@@ -146,74 +161,6 @@ std::string plainLosslessWebp(uint32_t width, uint32_t height) {
     return riff + body;
 }
 
-// ISO boxes as HEIF files nest them: a size, a type, and (a full box) a version and flags.
-std::string box(const char* type, const std::string& payload) {
-    std::string b;
-    putBig(b, 8 + payload.size(), 4);
-    return b + type + payload;
-}
-std::string fullBox(const char* type, int version, uint32_t flags, const std::string& payload) {
-    std::string p;
-    putBig(p, version, 1), putBig(p, flags, 3);
-    return box(type, p + payload);
-}
-// The first box of that type anywhere in `file`, whole; empty when there is none.
-std::string boxIn(const std::string& file, const char* type) {
-    const size_t at = file.find(type);
-    if (at == std::string::npos || at < 4) return {};
-    uint32_t size = 0;
-    for (size_t i = at - 4; i < at; ++i) size = size << 8 | uint8_t(file[i]);
-    return file.substr(at - 4, size);
-}
-
-// A HEIF picture of rows x columns tiles on a width x height canvas (a grid, as phones
-// save their photos), every tile the one picture of `tile` (a HEIC file of a single
-// picture, its data all in its mdat): a few hundred bytes for any size. The grid's own
-// 'ispe' claims claimedWidth x claimedHeight.
-std::string heifGrid(const std::string& tile, int rows, int columns, uint32_t width, uint32_t height,
-                     uint32_t claimedWidth, uint32_t claimedHeight) {
-    const std::string tileData = boxIn(tile, "mdat").substr(8);
-    std::string grid;
-    putBig(grid, 0, 1), putBig(grid, 1, 1), putBig(grid, rows - 1, 1), putBig(grid, columns - 1, 1);
-    putBig(grid, width, 4), putBig(grid, height, 4);
-    const std::string ftyp = box("ftyp", std::string("heic") + std::string(4, '\0') + "mif1heic");
-    auto meta = [&](uint32_t dataAt) {
-        const std::string hdlr = fullBox("hdlr", 0, 0, std::string(4, '\0') + "pict" + std::string(13, '\0'));
-        std::string pitm;
-        putBig(pitm, 1, 2);
-        auto infe = [](int id, const char* type, uint32_t flags) {
-            std::string p;
-            putBig(p, id, 2), putBig(p, 0, 2);
-            return fullBox("infe", 2, flags, p + type + '\0');
-        };
-        std::string iinf;
-        putBig(iinf, 2, 2);
-        iinf += infe(1, "grid", 0) + infe(2, "hvc1", 1);  // the tile is hidden
-        std::string dimg;
-        putBig(dimg, 1, 2), putBig(dimg, rows * columns, 2);
-        for (int i = 0; i < rows * columns; ++i) putBig(dimg, 2, 2);
-        std::string claimed;
-        putBig(claimed, claimedWidth, 4), putBig(claimed, claimedHeight, 4);
-        // Properties 1 and 2 are the tile's coding and size, 3 the grid's size.
-        const std::string ipco = box("ipco", boxIn(tile, "hvcC") + boxIn(tile, "ispe") + fullBox("ispe", 0, 0, claimed));
-        std::string ipma;
-        putBig(ipma, 2, 4);
-        putBig(ipma, 1, 2), putBig(ipma, 1, 1), putBig(ipma, 3, 1);
-        putBig(ipma, 2, 2), putBig(ipma, 2, 1), putBig(ipma, 0x81, 1), putBig(ipma, 2, 1);
-        std::string iloc;
-        putBig(iloc, 0x44, 1), putBig(iloc, 0, 1), putBig(iloc, 2, 2);
-        putBig(iloc, 1, 2), putBig(iloc, 0, 2), putBig(iloc, 1, 2), putBig(iloc, dataAt, 4), putBig(iloc, grid.size(), 4);
-        putBig(iloc, 2, 2), putBig(iloc, 0, 2), putBig(iloc, 1, 2), putBig(iloc, dataAt + grid.size(), 4);
-        putBig(iloc, tileData.size(), 4);
-        return fullBox("meta", 0, 0,
-                       hdlr + fullBox("pitm", 0, 0, pitm) + fullBox("iinf", 0, 0, iinf) +
-                           fullBox("iref", 0, 0, box("dimg", dimg)) + box("iprp", ipco + fullBox("ipma", 0, 0, ipma)) +
-                           fullBox("iloc", 0, 0, iloc));
-    };
-    const uint32_t dataAt = uint32_t(ftyp.size() + meta(0).size() + 8);
-    return ftyp + meta(dataAt) + box("mdat", grid + tileData);
-}
-
 // `tile` (a HEIC file of one HEVC picture) with its sequence parameter set saying the
 // picture is coded width x height: the decoder reserves that size, while the file's
 // 'ispe' still says the tile's. The parameter set is rewritten bit for bit but for the two
@@ -293,7 +240,7 @@ std::string gif(const testing_support::GifSpec& spec) {
     return testing_support::gifBytes(spec, [](int, int) { return 0xff0000u; });
 }
 
-TEST_F(PictureBoundsTest, HeadersClaimingHugeSizesAreDecodedOrRefusedWithinBoundedMemoryAndTime) {
+TEST_F(PictureBoundsTest, HeadersClaimingHugeSizesAreDecodedOrRefusedWithinBoundedMemoryAndWork) {
     const uint32_t wide = 1u << 29;  // four rows of it are 2^31 pixels, 2^33 bytes
     const std::string tile = heicTile();
     ASSERT_FALSE(boxIn(tile, "mdat").empty());
@@ -342,29 +289,44 @@ TEST_F(PictureBoundsTest, HeadersClaimingHugeSizesAreDecodedOrRefusedWithinBound
         {"HEIF grid 20000 x 20000 of one tile claiming 512 x 512", heifGrid(tile, 1, 1, 20000, 20000, 512, 512),
          false},
     };
+    // The unit of work: the processor time of decoding a grid of four tiles (a megapixel),
+    // the least of a few runs. However busy the machine, a picture costs about as many
+    // units; one whose decoding ran on over a claimed size would cost thousands.
+    const std::string unitPicture = heifGrid(tile, 2, 2, 1024, 1024, 1024, 1024);
+    double unit = 1e9;
+    for (int i = 0; i < 3; ++i) unit = std::min(unit, processorSecondsDuring([&] { ASSERT_TRUE(Image::imageWithData(unitPicture)); }));
+    ASSERT_GT(unit, 0);
+    // The largest picture shown here has 18 units of pixels (72 tiles), decoded twice (the
+    // picture, and the question whether it is one), with its scaling: about 60 units, and
+    // room for processors shared with other work. A refusal decodes nothing: a decoder that
+    // composed a refused canvas first (64 units of pixels at 8192 squared) would cost more.
+    constexpr double kMostUnitsShown = 160, kMostUnitsRefused = 10;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ImageRef image;
-        bool picture = false;
+        bool picture = false, shown = false;
+        long long decodingPeak = -1, askingPeak = -1;
         const auto start = std::chrono::steady_clock::now();
-        // Each call's own peak: the picture decoded first is let go before the second call.
-        const long long decodingPeak = testing_support::peakMemoryDuring([&] { image = Image::imageWithData(c.bytes); });
-        const bool shown = bool(image);
-        if (image) {
-            EXPECT_LE(long(image->pixelWidth()) * image->pixelHeight(), kMaxDecodedPixels);
-        }
-        image.reset();
-        const long long askingPeak = testing_support::peakMemoryDuring([&] { picture = Image::isPicture(c.bytes); });
-        const long long peak = decodingPeak < 0 || askingPeak < 0 ? -1 : std::max(decodingPeak, askingPeak);
+        const double work = processorSecondsDuring([&] {
+            // Each call's own peak: the picture decoded first is let go before the second call.
+            decodingPeak = testing_support::peakMemoryDuring([&] { image = Image::imageWithData(c.bytes); });
+            shown = bool(image);
+            if (image) {
+                EXPECT_LE(long(image->pixelWidth()) * image->pixelHeight(), kMaxDecodedPixels);
+            }
+            image.reset();
+            askingPeak = testing_support::peakMemoryDuring([&] { picture = Image::isPicture(c.bytes); });
+        });
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const long long peak = decodingPeak < 0 || askingPeak < 0 ? -1 : std::max(decodingPeak, askingPeak);
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(picture, c.shown);
         if (peak >= 0) {
             EXPECT_LT(peak, 200LL * 1024 * 1024);
         }
-        EXPECT_LT(seconds, 5.0);
-        std::printf("%-40s %s, peak %.1f MB, %.3f s\n", c.what, shown ? "shown" : "refused", double(peak) / (1 << 20),
-                    seconds);
+        EXPECT_LT(work, (c.shown ? kMostUnitsShown : kMostUnitsRefused) * unit) << work << " s of processor time, a unit being " << unit << " s";
+        std::printf("%-40s %s, peak %.1f MB, %.1f units (%.3f s of processor, %.3f s)\n", c.what,
+                    shown ? "shown" : "refused", double(peak) / (1 << 20), work / unit, work, seconds);
     }
 }
 

@@ -40,6 +40,21 @@ void uprightPlace(int orientation, int x, int y, int storedWidth, int storedHeig
     }
 }
 
+void putBig(std::string& out, uint64_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out += char((value >> (8 * i)) & 0xff);
+}
+
+// ISO boxes as HEIF files nest them: a size, a type, and (a full box) a version and flags.
+std::string box(const char* type, const std::string& payload) {
+    std::string b;
+    putBig(b, 8 + payload.size(), 4);
+    return b + type + payload;
+}
+std::string fullBox(const char* type, int version, uint32_t flags, const std::string& payload) {
+    std::string p;
+    putBig(p, version, 1), putBig(p, flags, 3);
+    return box(type, p + payload);
+}
 }  // namespace
 
 PixelColour quarters(int width, int height) {
@@ -226,6 +241,63 @@ long long peakMemoryDuring(const std::function<void()>& work) {
     const long long peak = statusValue("VmHWM:");
     if (!reset || before < 0 || peak < 0) return -1;
     return peak - before;
+}
+
+// The first box of that type anywhere in `file`, whole; empty when there is none.
+std::string boxIn(const std::string& file, const char* type) {
+    const size_t at = file.find(type);
+    if (at == std::string::npos || at < 4) return {};
+    uint32_t size = 0;
+    for (size_t i = at - 4; i < at; ++i) size = size << 8 | uint8_t(file[i]);
+    return file.substr(at - 4, size);
+}
+
+// A HEIF picture of rows x columns tiles on a width x height canvas (a grid, as phones
+// save their photos), every tile the one picture of `tile` (a HEIC file of a single
+// picture, its data all in its mdat): a few hundred bytes for any size. The grid's own
+// 'ispe' claims claimedWidth x claimedHeight.
+std::string heifGrid(const std::string& tile, int rows, int columns, uint32_t width, uint32_t height,
+                     uint32_t claimedWidth, uint32_t claimedHeight) {
+    const std::string tileData = boxIn(tile, "mdat").substr(8);
+    std::string grid;
+    putBig(grid, 0, 1), putBig(grid, 1, 1), putBig(grid, rows - 1, 1), putBig(grid, columns - 1, 1);
+    putBig(grid, width, 4), putBig(grid, height, 4);
+    const std::string ftyp = box("ftyp", std::string("heic") + std::string(4, '\0') + "mif1heic");
+    auto meta = [&](uint32_t dataAt) {
+        const std::string hdlr = fullBox("hdlr", 0, 0, std::string(4, '\0') + "pict" + std::string(13, '\0'));
+        std::string pitm;
+        putBig(pitm, 1, 2);
+        auto infe = [](int id, const char* type, uint32_t flags) {
+            std::string p;
+            putBig(p, id, 2), putBig(p, 0, 2);
+            return fullBox("infe", 2, flags, p + type + '\0');
+        };
+        std::string iinf;
+        putBig(iinf, 2, 2);
+        iinf += infe(1, "grid", 0) + infe(2, "hvc1", 1);  // the tile is hidden
+        std::string dimg;
+        putBig(dimg, 1, 2), putBig(dimg, rows * columns, 2);
+        for (int i = 0; i < rows * columns; ++i) putBig(dimg, 2, 2);
+        std::string claimed;
+        putBig(claimed, claimedWidth, 4), putBig(claimed, claimedHeight, 4);
+        // Properties 1 and 2 are the tile's coding and size, 3 the grid's size.
+        const std::string ipco = box("ipco", boxIn(tile, "hvcC") + boxIn(tile, "ispe") + fullBox("ispe", 0, 0, claimed));
+        std::string ipma;
+        putBig(ipma, 2, 4);
+        putBig(ipma, 1, 2), putBig(ipma, 1, 1), putBig(ipma, 3, 1);
+        putBig(ipma, 2, 2), putBig(ipma, 2, 1), putBig(ipma, 0x81, 1), putBig(ipma, 2, 1);
+        std::string iloc;
+        putBig(iloc, 0x44, 1), putBig(iloc, 0, 1), putBig(iloc, 2, 2);
+        putBig(iloc, 1, 2), putBig(iloc, 0, 2), putBig(iloc, 1, 2), putBig(iloc, dataAt, 4), putBig(iloc, grid.size(), 4);
+        putBig(iloc, 2, 2), putBig(iloc, 0, 2), putBig(iloc, 1, 2), putBig(iloc, dataAt + grid.size(), 4);
+        putBig(iloc, tileData.size(), 4);
+        return fullBox("meta", 0, 0,
+                       hdlr + fullBox("pitm", 0, 0, pitm) + fullBox("iinf", 0, 0, iinf) +
+                           fullBox("iref", 0, 0, box("dimg", dimg)) + box("iprp", ipco + fullBox("ipma", 0, 0, ipma)) +
+                           fullBox("iloc", 0, 0, iloc));
+    };
+    const uint32_t dataAt = uint32_t(ftyp.size() + meta(0).size() + 8);
+    return ftyp + meta(dataAt) + box("mdat", grid + tileData);
 }
 
 }  // namespace testing_support

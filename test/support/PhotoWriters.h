@@ -60,6 +60,15 @@ char quarterColour(std::uint32_t argb);
 // `pixelAt` gives, read clockwise from the top-left: "rgwb" is the quarters picture upright.
 std::string quartersIn(double width, double height, const std::function<std::uint32_t(int x, int y)>& pixelAt);
 
+// The first ISO box of that type anywhere in `file`, whole; empty when there is none.
+std::string boxIn(const std::string& file, const char* type);
+// A HEIF picture of rows x columns tiles on a width x height canvas (a grid, as phones save
+// their photos), every tile the one picture of `tile` (a HEIC file of a single picture, its
+// data all in its mdat): a few hundred bytes for any size. The grid's own 'ispe' claims
+// claimedWidth x claimedHeight.
+std::string heifGrid(const std::string& tile, int rows, int columns, uint32_t width, uint32_t height,
+                     uint32_t claimedWidth, uint32_t claimedHeight);
+
 // The most memory the process held while `work` ran, above what it held before (bytes),
 // read from the kernel's peak resident size after resetting it; -1 where that cannot be read.
 long long peakMemoryDuring(const std::function<void()>& work);

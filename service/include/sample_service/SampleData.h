@@ -30,6 +30,8 @@ public:
     std::string addUser(nlohmann::json user);
 
     nlohmann::json school() const;
+    // The name of one of the school's classes; empty for a class it does not have.
+    std::string className(const std::string& classId) const;
     void updateSchool(const std::function<void(nlohmann::json&)>& change);
 
 private:

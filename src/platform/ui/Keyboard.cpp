@@ -1,5 +1,7 @@
 #include "platform/ui/Keyboard.h"
 
+#include "platform/ui/InterfaceLanguage.h"
+
 #include "platform/NotificationCenter.h"
 #include "platform/Values.h"
 #include "platform/ui/Pasteboard.h"
@@ -193,7 +195,11 @@ std::string Keyboard::returnKeyTitle(ReturnKeyType type, bool chinese) {
     return chinese ? "换行" : "return";
 }
 
-bool Keyboard::showsChinese() const { return language_ && language_().rfind("zh", 0) == 0; }
+void Keyboard::setLanguageSource(std::function<std::string()> languageCode) {
+    setInterfaceLanguageSource(std::move(languageCode));
+}
+
+bool Keyboard::showsChinese() const { return interfaceShowsChinese(); }
 
 std::vector<KeyboardKey> Keyboard::keys() const {
     using Kind = KeyboardKey::Kind;

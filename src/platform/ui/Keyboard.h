@@ -140,7 +140,8 @@ public:
     static std::string returnKeyTitle(ReturnKeyType type, bool chinese);
     // Where the interface language comes from (a code such as "zh-Hans" or "en"); the key
     // titles are Chinese while it begins with "zh". Without one the titles are English.
-    void setLanguageSource(std::function<std::string()> languageCode) { language_ = std::move(languageCode); }
+    // (The source is the platform's one interface language, platform/ui/InterfaceLanguage.h.)
+    void setLanguageSource(std::function<std::string()> languageCode);
     bool showsChinese() const;
 
     // Down, without notifications, at the default height (tests start clean).
@@ -155,7 +156,6 @@ private:
 
     Layer layer_ = Layer::Letters;
     bool shifted_ = false;
-    std::function<std::string()> language_;
     double height_ = 216;
     double duration_ = 0.25;
     bool visible_ = false;

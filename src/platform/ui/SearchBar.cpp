@@ -1,6 +1,7 @@
 #include "platform/ui/SearchBar.h"
 
 #include "platform/ui/Button.h"
+#include "platform/ui/InterfaceLanguage.h"
 
 namespace platform {
 
@@ -50,7 +51,7 @@ void SearchBar::build() {
     });
     addSubview(field_);
     cancel_ = Button::buttonWithType(ButtonType::System);
-    cancel_->setTitle("Cancel");
+    cancel_->setTitle(systemText("取消", "Cancel"));
     cancel_->setHidden(!showsCancel_);
     cancel_->addTarget(ControlEventTouchUpInside, [this](Control&) {
         if (auto d = delegate()) d->searchBarCancelButtonClicked(*this);

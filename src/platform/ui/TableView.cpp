@@ -855,7 +855,7 @@ void TableView::showDeleteConfirmationForRowAtIndexPath(const IndexPath& ip) {
     if (!cell) return;
     hideDeleteConfirmation();
     auto d = delegate();
-    std::string title = d ? d->titleForDeleteConfirmationButtonForRowAtIndexPath(*this, ip) : "Delete";
+    std::string title = d ? d->titleForDeleteConfirmationButtonForRowAtIndexPath(*this, ip) : systemText("删除", "Delete");
     std::weak_ptr<View> weak = weak_from_this();
     cell->showDeleteButton(title, [weak, ip] {
         auto self = weak.lock();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/IndexPath.h"
+#include "platform/ui/InterfaceLanguage.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -114,11 +115,12 @@ public:
         (void)indexPath;
         return TableViewCellEditingStyle::Delete;
     }
+    // The system's delete button reads in the interface language.
     virtual std::string titleForDeleteConfirmationButtonForRowAtIndexPath(TableView& tableView,
                                                                           const IndexPath& indexPath) {
         (void)tableView;
         (void)indexPath;
-        return "Delete";
+        return systemText("删除", "Delete");
     }
 };
 

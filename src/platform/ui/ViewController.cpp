@@ -1,5 +1,6 @@
 #include "platform/ui/ViewController.h"
 
+#include "platform/Application.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TabBarItem.h"
@@ -9,7 +10,13 @@
 
 namespace platform {
 
-ViewController::ViewController() : navigationItem_(std::make_shared<NavigationItem>()) {}
+ViewController::ViewController() : navigationItem_(std::make_shared<NavigationItem>()) {
+    memoryWarningToken_ = NotificationCenter::defaultCenter().addObserver(
+        kApplicationDidReceiveMemoryWarningNotification, [this](const Notification&) {
+            // Kept alive while it answers: a screen may let go of what holds it.
+            if (auto self = weak_from_this().lock()) self->didReceiveMemoryWarning();
+        });
+}
 
 ViewController::~ViewController() {
     for (auto& child : children_) child->parent_ = nullptr;

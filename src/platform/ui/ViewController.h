@@ -4,6 +4,7 @@
 #include "platform/ui/Responder.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/View.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Timer.h"
 
 #include <functional>
@@ -55,6 +56,7 @@ public:
     virtual void viewDidDisappear(bool animated) { (void)animated; }
     virtual void viewWillLayoutSubviews() {}
     virtual void viewDidLayoutSubviews() {}
+    // Memory runs short (Application::memoryWarning): every screen hears it, on screen or not.
     virtual void didReceiveMemoryWarning() {}
     // True from viewWillAppear until viewWillDisappear.
     bool isVisible() const { return appearance_ == Appearance::Appeared || appearance_ == Appearance::Appearing; }
@@ -159,6 +161,7 @@ private:
     std::shared_ptr<ViewController> presented_;
     std::function<void()> pendingTransition_;
     TimerRef transitionTimer_;
+    ObserverToken memoryWarningToken_;
     ModalTransitionStyle transitionStyle_ = ModalTransitionStyle::CoverVertical;
     Appearance appearance_ = Appearance::Disappeared;
     bool appearanceAnimated_ = false;
