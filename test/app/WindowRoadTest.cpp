@@ -1392,14 +1392,17 @@ TEST_F(WindowPickerRoadTest, ThePostComposerAndItsPickerTakeClicksWithAPhysicalK
     d = dumpUntil([&](const json& j) { return editedInput(j) && editedInput(j)->value("text", "") == "春游照片"; });
     ASSERT_TRUE(editedInput(d) && editedInput(d)->value("text", "") == "春游照片") << "the typing did not arrive";
     EXPECT_FALSE(drawnKey(d, "空格")) << "the drawn keyboard is up while the physical one types";
-    // Nothing lies over the bottom of the page: the publish button shows its own blue.
-    const json* publish = byText(d, "发布");
-    ASSERT_TRUE(publish);
+    // Nothing lies over the bottom of the page: the publish button shows its own blue at
+    // its left end (its title in the middle).
+    const json* publish = findDumpNode(treeOf(d), [](const json& n) {
+        return n.value("class", "") == "Button" && n.value("text", "") == "发布";
+    });
+    ASSERT_TRUE(publish) << "no 发布 button";
     const PointBox send = boxOfFrame((*publish)["frame"]);
+    const PointBox end{send.x + 8, send.y + 6, 20, send.h - 12};
     EXPECT_TRUE(holdsWithin(10, [&] {
-        return pixelsLike(capture(), {send.x + 4, send.y + 4, 30, send.h - 8}, {66, 168, 222}, 40) >
-               int(30 * (send.h - 8) * scale_ * scale_ * 9 / 10);
-    })) << "the publish button does not show";
+        return pixelsLike(capture(), end, {66, 168, 222}, 40) > int(end.w * end.h * scale_ * scale_ * 9 / 10);
+    })) << "the publish button does not show: " << pixelsLike(capture(), end, {66, 168, 222}, 40) << " of its pixels";
 
     // A click on the bare page below the form, where the keyboard would be: it comes back,
     // with the text still edited.
