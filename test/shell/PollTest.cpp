@@ -197,7 +197,9 @@ TEST_F(PollTest, CountsAreClampedBeforeTheyReachTheBadge) {
         EXPECT_EQ(account.unreadCount(), c.badge);
         EXPECT_EQ(Application::shared().applicationIconBadgeNumber(), c.badge);
         EXPECT_GE(Application::shared().applicationIconBadgeNumber(), 0);
-        if (c.badge != 0) EXPECT_EQ(tabs_->unreadDic()["newPm"], c.pmText);
+        if (c.badge != 0) {
+            EXPECT_EQ(tabs_->unreadDic()["newPm"], c.pmText);
+        }
     }
 }
 
