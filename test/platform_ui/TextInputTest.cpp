@@ -735,6 +735,42 @@ TEST_F(TextInputTest, AnUndoIsHeardAsAChange) {
     EXPECT_EQ(d->changes.size(), asked);
 }
 
+// Emptied by its clear button, a field can have its text back with Ctrl+Z (and lose it again
+// with Ctrl+Shift+Z); a field that empties itself as editing begins starts its history then,
+// and never brings back the text it had before.
+TEST_F(TextInputTest, TheClearButtonIsAStepUndoTakesBack) {
+    auto field = addField({20, 100, 280, 30}, "Name");
+    field->setClearButtonMode(TextFieldViewMode::WhileEditing);
+    ASSERT_TRUE(driver_->tap(field));
+    driver_->type("abc");
+    ASSERT_TRUE(field->isClearButtonShown());
+    ASSERT_TRUE(driver_->tapPoint(field->convertPointTo({field->bounds().width() - 10, 15}, nullptr)));
+    ASSERT_EQ(field->text(), "");
+    EXPECT_TRUE(Keyboard::edit(EditingKey::Undo));
+    EXPECT_EQ(field->text(), "abc");
+    EXPECT_EQ(field->inputSelection(), (Range{3, 0}));
+    Keyboard::edit(EditingKey::Redo);
+    EXPECT_EQ(field->text(), "");
+    driver_->type("x");
+    Keyboard::edit(EditingKey::Undo);
+    Keyboard::edit(EditingKey::Undo);
+    EXPECT_EQ(field->text(), "abc") << "the typing after the clearing, then the clearing";
+    field->resignFirstResponder();
+
+    auto fresh = addField({20, 140, 280, 30}, "Fresh");
+    ASSERT_TRUE(driver_->tap(fresh));
+    driver_->type("old");
+    fresh->resignFirstResponder();
+    fresh->setClearsOnBeginEditing(true);
+    ASSERT_TRUE(driver_->tap(fresh));
+    EXPECT_EQ(fresh->text(), "");
+    driver_->type("new");
+    Keyboard::edit(EditingKey::Undo);
+    EXPECT_EQ(fresh->text(), "");
+    EXPECT_FALSE(fresh->undoEdit()) << "the text from before editing began came back";
+    EXPECT_EQ(fresh->text(), "");
+}
+
 // Up and Down move between the lines of a text view, keeping to the column they began in;
 // from the first line Up goes to the start, from the last Down to the end. A field has one
 // line: they leave its caret.
