@@ -14,6 +14,7 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TouchDispatcher.h"
 #include "platform/ui/UiDriver.h"
 #include "platform/ui/Window.h"
 
@@ -773,8 +774,12 @@ int runInWindow(const HostOptions& options) {
         std::shared_ptr<View> input = window->viewAtPoint(at);
         while (input && !dynamic_cast<TextInput*>(input.get())) input = input->superview();
         if (!input) return;
+        // One tap, never the second of a double click (which would select the word the
+        // paste then replaces), nor the first of one.
+        TouchDispatcher::shared().forgetTaps();
         window->touchBegan(at, kMiddleButtonTouch);
         window->touchEnded(at, kMiddleButtonTouch);
+        TouchDispatcher::shared().forgetTaps();
         if (View::firstResponder() != input) return;
         if (auto text = primary.paste()) Keyboard::paste(*text);
     };
@@ -814,6 +819,7 @@ int runInWindow(const HostOptions& options) {
                 // The right button does what a long press does there, with no hold; where
                 // a long press does nothing, nothing happens (no tap either).
                 if (button.button == Button3) {
+                    TouchDispatcher::shared().forgetTaps();
                     window->touchBegan(toPoint(button.x, button.y), kRightButtonTouch);
                     rightPressed = window->touchHeld(kRightButtonTouch);
                     if (!rightPressed) window->touchCancelled(kRightButtonTouch);
@@ -841,6 +847,7 @@ int runInWindow(const HostOptions& options) {
                 if (event.xbutton.button == Button3 && rightPressed) {
                     rightPressed = false;
                     window->touchEnded(toPoint(event.xbutton.x, event.xbutton.y), kRightButtonTouch);
+                    TouchDispatcher::shared().forgetTaps();
                 }
                 break;
             case KeyPress: {

@@ -981,6 +981,11 @@ TEST_F(WindowRoadTest, ChineseTextIsEditedByWordsAndEveryEditUndone) {
     click(stop(2), box.midY(), 2);
     d = dumpUntil([&](const json& j) { return stateOf(j).first == "今天周末的春游照片"; });
     EXPECT_EQ(stateOf(d), (State{"今天周末的春游照片", {4, 0}})) << "the middle click did not paste at its place";
+    // Two more in quick succession at the same place paste twice: the second is no double
+    // click selecting the word the paste would then replace.
+    click(stop(2), box.midY(), 2, 2);
+    d = dumpUntil([&](const json& j) { return stateOf(j).first == "今天周末周末周末的春游照片"; });
+    EXPECT_EQ(stateOf(d).first, "今天周末周末周末的春游照片") << "two quick middle clicks did not paste twice";
     EXPECT_TRUE(app_.running()) << logText();
 }
 
