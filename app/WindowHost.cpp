@@ -14,6 +14,7 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TouchDispatcher.h"
 #include "platform/ui/UiDriver.h"
 #include "platform/ui/Window.h"
 
@@ -216,18 +217,20 @@ bool takeEvent(Display* display, std::chrono::milliseconds limit, XEvent& event,
     return true;
 }
 
-// The desktop's clipboard: the text this window copied, handed to whoever asks for it, and
-// the text of another program, asked for when pasting.
+// One of the desktop's selections: the clipboard (copy and paste) or the primary selection
+// (what is selected, pasted with the middle button). The text this window offered, handed
+// to whoever asks for it, and the text of another program, asked for when pasting.
 class Clipboard {
 public:
-    Clipboard(Display* display, ::Window window, const Atoms& atoms)
-        : display_(display), window_(window), atoms_(atoms) {}
+    Clipboard(Display* display, ::Window window, const Atoms& atoms, Atom selection)
+        : display_(display), window_(window), atoms_(atoms), selection_(selection) {}
 
     void copy(const std::string& text, Time when) {
         text_ = text;
-        XSetSelectionOwner(display_, atoms_.clipboard, window_, when);
-        owned_ = XGetSelectionOwner(display_, atoms_.clipboard) == window_;
+        XSetSelectionOwner(display_, selection_, window_, when);
+        owned_ = XGetSelectionOwner(display_, selection_) == window_;
     }
+    Atom selection() const { return selection_; }
     void lost() { owned_ = false; }
 
     // Another program asks for the text: as UTF-8 (or as STRING, TEXT), or which forms it has.
@@ -245,7 +248,7 @@ public:
         // Text larger than one request can carry is refused rather than sent in pieces.
         const long words = std::max(XExtendedMaxRequestSize(display_), XMaxRequestSize(display_));
         const bool fits = text_.size() + 1024 < size_t(words) * 4;
-        if (owned_ && request.selection == atoms_.clipboard) {
+        if (owned_ && request.selection == selection_) {
             if (request.target == atoms_.targets) {
                 Atom forms[] = {atoms_.targets, atoms_.utf8String, XA_STRING, atoms_.text};
                 XChangeProperty(display_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
@@ -266,11 +269,11 @@ public:
     // The clipboard's text now: this window's own, or asked of the program that holds it
     // (at most a second's wait). None when nobody holds text, or it comes in pieces.
     std::optional<std::string> paste() {
-        const ::Window owner = XGetSelectionOwner(display_, atoms_.clipboard);
+        const ::Window owner = XGetSelectionOwner(display_, selection_);
         if (owner == None) return std::nullopt;
         if (owner == window_ && owned_) return text_;
         XDeleteProperty(display_, window_, atoms_.incoming);
-        XConvertSelection(display_, atoms_.clipboard, atoms_.utf8String, atoms_.incoming, window_, CurrentTime);
+        XConvertSelection(display_, selection_, atoms_.utf8String, atoms_.incoming, window_, CurrentTime);
         XFlush(display_);
         XEvent event;
         const ::Window window = window_;
@@ -296,15 +299,53 @@ private:
     Display* display_;
     ::Window window_;
     const Atoms& atoms_;
+    Atom selection_;
     std::string text_;
     bool owned_ = false;
+};
+
+// Text selected in the app is the desktop's primary selection, as in other programs: offered
+// once for each selection made (the input and its range), so that another program's
+// selection taken since is not taken back while the app's stays as it was.
+class PrimarySelection {
+public:
+    explicit PrimarySelection(Clipboard& primary) : primary_(primary) {}
+    void follow(Time when) {
+        auto responder = View::firstResponder();
+        auto* input = dynamic_cast<TextInput*>(responder.get());
+        const Range range = input && !input->hidesInput() ? input->inputSelection() : Range{};
+        if (range.length <= 0) {
+            offered_ = {};
+            return;
+        }
+        if (offered_.input.lock() == responder && offered_.range == range) return;
+        offered_ = {responder, range};
+        const std::u16string text = input->inputText();
+        if (range.location < 0 || size_t(range.location + range.length) > text.size()) return;
+        primary_.copy(fromUtf16(text.substr(size_t(range.location), size_t(range.length))), when);
+    }
+
+private:
+    struct Offered {
+        std::weak_ptr<View> input;
+        Range range;
+    };
+    Clipboard& primary_;
+    Offered offered_;
 };
 
 // The desktop's editing keys in the focused text input. The pasteboard is the desktop's
 // clipboard (see runInWindow), so copy, cut and paste reach other programs.
 bool editingKey(KeySym key, bool ctrl, bool shift) {
     EditingKey edit;
-    if (ctrl && (key == XK_v || key == XK_V)) edit = EditingKey::Paste;
+    const bool left = key == XK_Left || key == XK_KP_Left, right = key == XK_Right || key == XK_KP_Right;
+    if (ctrl && (key == XK_z || key == XK_Z)) edit = shift ? EditingKey::Redo : EditingKey::Undo;
+    else if (ctrl && (key == XK_y || key == XK_Y)) edit = EditingKey::Redo;
+    else if (ctrl && left) edit = shift ? EditingKey::SelectWordLeft : EditingKey::WordLeft;
+    else if (ctrl && right) edit = shift ? EditingKey::SelectWordRight : EditingKey::WordRight;
+    else if (!ctrl && (key == XK_Up || key == XK_KP_Up)) edit = shift ? EditingKey::SelectUp : EditingKey::Up;
+    else if (!ctrl && (key == XK_Down || key == XK_KP_Down)) edit = shift ? EditingKey::SelectDown : EditingKey::Down;
+    else if (ctrl && (key == XK_v || key == XK_V)) edit = EditingKey::Paste;
     else if (ctrl && (key == XK_c || key == XK_C)) edit = EditingKey::Copy;
     else if (ctrl && (key == XK_x || key == XK_X)) edit = EditingKey::Cut;
     else if (ctrl && (key == XK_a || key == XK_A)) edit = EditingKey::SelectAll;
@@ -312,8 +353,8 @@ bool editingKey(KeySym key, bool ctrl, bool shift) {
     else if (key == XK_Delete || key == XK_KP_Delete) edit = EditingKey::Delete;
     else if (key == XK_ISO_Left_Tab || (key == XK_Tab && shift)) edit = EditingKey::PreviousField;
     else if (key == XK_Tab || key == XK_KP_Tab) edit = EditingKey::NextField;
-    else if (!ctrl && (key == XK_Left || key == XK_KP_Left)) edit = shift ? EditingKey::SelectLeft : EditingKey::Left;
-    else if (!ctrl && (key == XK_Right || key == XK_KP_Right)) edit = shift ? EditingKey::SelectRight : EditingKey::Right;
+    else if (left) edit = shift ? EditingKey::SelectLeft : EditingKey::Left;
+    else if (right) edit = shift ? EditingKey::SelectRight : EditingKey::Right;
     else if (!ctrl && (key == XK_Home || key == XK_KP_Home)) edit = shift ? EditingKey::SelectHome : EditingKey::Home;
     else if (!ctrl && (key == XK_End || key == XK_KP_End)) edit = shift ? EditingKey::SelectEnd : EditingKey::End;
     else return false;
@@ -654,7 +695,9 @@ int runInWindow(const HostOptions& options) {
         return 2;
     }
     UiDriver driver(window);
-    Clipboard clipboard(display, xWindow, atoms);
+    Clipboard clipboard(display, xWindow, atoms, atoms.clipboard);
+    Clipboard primary(display, xWindow, atoms, XA_PRIMARY);
+    PrimarySelection selected(primary);
     // The app's pasteboard is the desktop's clipboard while the window is open: a copy from
     // a menu takes the clipboard as Ctrl+C does (at the time of the input that asked for
     // it), and a paste reads whatever the desktop holds now.
@@ -722,6 +765,25 @@ int runInWindow(const HostOptions& options) {
             XPutBackEvent(display, &event);
     }
 
+    // The right button's touch, held while the button is down once a long press took it.
+    constexpr int kRightButtonTouch = 3, kMiddleButtonTouch = 2;
+    bool rightPressed = false;
+    // A middle click in a text input puts the caret there, as a click does, and pastes the
+    // desktop's primary selection (what is selected in another program) at it.
+    auto pastePrimaryAt = [&](Point at) {
+        std::shared_ptr<View> input = window->viewAtPoint(at);
+        while (input && !dynamic_cast<TextInput*>(input.get())) input = input->superview();
+        if (!input) return;
+        // One tap, never the second of a double click (which would select the word the
+        // paste then replaces), nor the first of one.
+        TouchDispatcher::shared().forgetTaps();
+        window->touchBegan(at, kMiddleButtonTouch);
+        window->touchEnded(at, kMiddleButtonTouch);
+        TouchDispatcher::shared().forgetTaps();
+        if (View::firstResponder() != input) return;
+        if (auto text = primary.paste()) Keyboard::paste(*text);
+    };
+
     auto handle = [&](XEvent& event, bool& running) {
         if (pixels.isReadEvent(event)) {
             pixels.read();
@@ -748,7 +810,23 @@ int runInWindow(const HostOptions& options) {
             case ButtonPress: {
                 const auto& button = event.xbutton;
                 if (button.button == Button1) {
-                    window->touchBegan(toPoint(button.x, button.y));
+                    // Where the drawn keyboard would be, lowered for the physical one, a
+                    // click on nothing of the screen's brings it back.
+                    if (!Keyboard::shared().bringBackByClickAt(toPoint(button.x, button.y)))
+                        window->touchBegan(toPoint(button.x, button.y));
+                    break;
+                }
+                // The right button does what a long press does there, with no hold; where
+                // a long press does nothing, nothing happens (no tap either).
+                if (button.button == Button3) {
+                    TouchDispatcher::shared().forgetTaps();
+                    window->touchBegan(toPoint(button.x, button.y), kRightButtonTouch);
+                    rightPressed = window->touchHeld(kRightButtonTouch);
+                    if (!rightPressed) window->touchCancelled(kRightButtonTouch);
+                    break;
+                }
+                if (button.button == Button2) {
+                    pastePrimaryAt(toPoint(button.x, button.y));
                     break;
                 }
                 if (button.button != Button4 && button.button != Button5) break;
@@ -766,11 +844,26 @@ int runInWindow(const HostOptions& options) {
                 break;
             case ButtonRelease:
                 if (event.xbutton.button == Button1) window->touchEnded(toPoint(event.xbutton.x, event.xbutton.y));
+                if (event.xbutton.button == Button3 && rightPressed) {
+                    rightPressed = false;
+                    window->touchEnded(toPoint(event.xbutton.x, event.xbutton.y), kRightButtonTouch);
+                    TouchDispatcher::shared().forgetTaps();
+                }
                 break;
             case KeyPress: {
                 auto [symbol, text] = inputMethod.lookUp(event.xkey);
                 const bool ctrl = (event.xkey.state & ControlMask) != 0;
                 const bool shift = (event.xkey.state & ShiftMask) != 0;
+                // Typing into a text input on the physical keyboard lowers the drawn one;
+                // F8 lowers it or brings it back.
+                if (symbol == XK_F8) {
+                    if (Keyboard::shared().isLowered()) Keyboard::shared().bringBack();
+                    else Keyboard::shared().physicalKeysTyped();
+                    break;
+                }
+                if (dynamic_cast<TextInput*>(View::firstResponder().get()) && symbol != XK_Escape &&
+                    !IsModifierKey(symbol) && !IsFunctionKey(symbol))
+                    Keyboard::shared().physicalKeysTyped();
                 // Return presses the default button of an alert in front, else types.
                 if (symbol == XK_Return || symbol == XK_KP_Enter) driver.pressAlertDefaultButton() || driver.type("\n");
                 else if (symbol == XK_BackSpace && !ctrl) driver.type("\b");
@@ -806,8 +899,13 @@ int runInWindow(const HostOptions& options) {
             // A program that types for the person (an on-screen keyboard, xdotool) maps a spare
             // key to each character it lacks just before pressing it.
             case MappingNotify: XRefreshKeyboardMapping(&event.xmapping); break;
-            case SelectionRequest: clipboard.answer(event.xselectionrequest); break;
-            case SelectionClear: clipboard.lost(); break;
+            case SelectionRequest:
+                (event.xselectionrequest.selection == primary.selection() ? primary : clipboard)
+                    .answer(event.xselectionrequest);
+                break;
+            case SelectionClear:
+                (event.xselectionclear.selection == primary.selection() ? primary : clipboard).lost();
+                break;
             case FocusIn:
             case FocusOut: inputMethod.focus(event.type == FocusIn); break;
             default: break;
@@ -842,6 +940,7 @@ int runInWindow(const HostOptions& options) {
         if (!running) break;
         // The display cycle runs at the end of the turn (see DisplayCycle).
         RunLoop::main().pump();
+        selected.follow(lastInputTime);
         // The interface turned to landscape or back: the window takes the shape of the
         // screen as it now stands, at the same scale.
         if (const WindowTurn wanted = turnOfInterface(); wanted != turn) {

@@ -109,6 +109,21 @@ std::vector<platform::ObserverToken> observeKeyboard(Owner& owner) {
     return tokens;
 }
 
+// Keys typed on a physical keyboard put the drawn one down while the text is still edited:
+// the bar that rode on it goes too, and the page is as with no keyboard. (The emoticon
+// panel, which takes the keyboard's place, keeps the bar.)
+template <class Owner>
+platform::ObserverToken hideBarWithLoweredKeyboard(Owner& owner) {
+    std::weak_ptr<Owner> weak = owner.template weakAs<Owner>();
+    return platform::NotificationCenter::defaultCenter().addObserver(
+        platform::kKeyboardWillHideNotification, [weak](const platform::Notification&) {
+            auto self = weak.lock();
+            if (!self || !self->hidKeyBoardView || !platform::Keyboard::shared().isLoweredUnderInput()) return;
+            if (self->myFaceView && !self->myFaceView->isHidden()) return;
+            self->hidKeyBoardView->setHidden(true);
+        });
+}
+
 // The height of the keyboard in a keyboard notification.
 inline double keyboardHeight(const platform::Notification& notification) {
     return platform::keyboardFrameFromUserInfo(notification.userInfo, platform::kKeyboardFrameEndUserInfoKey).height();

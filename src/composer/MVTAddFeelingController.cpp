@@ -280,6 +280,7 @@ void MVTAddFeelingController::viewWillAppear(bool animated) {
         }
     }
     observers_ = composer_text::observeKeyboard(*this);
+    observers_.push_back(composer_text::hideBarWithLoweredKeyboard(*this));
 }
 
 void MVTAddFeelingController::viewWillDisappear(bool animated) {

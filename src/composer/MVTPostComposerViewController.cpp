@@ -116,6 +116,7 @@ void MVTPostComposerViewController::viewWillAppear(bool animated) {
     if (hidKeyBoardView) hidKeyBoardView->setHidden(true);
     if (myFaceView && !myFaceView->isHidden()) myFaceView->setHidden(true);
     observers_ = composer_text::observeKeyboard(*this);
+    observers_.push_back(composer_text::hideBarWithLoweredKeyboard(*this));
     std::weak_ptr<MVTPostComposerViewController> weak = weakAs<MVTPostComposerViewController>();
     proximityObserver_ = NotificationCenter::defaultCenter().addObserver(
         kProximityStateDidChangeNotification, [weak](const Notification&) {

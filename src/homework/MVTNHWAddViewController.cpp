@@ -149,6 +149,17 @@ void MVTNHWAddViewController::createContentView() {
     contentTextView_->setFont(Font::systemFontOfSize(14));
     contentTextView_->setAccessibilityLabel(localized("添加作业内容"));
     view()->addSubview(contentTextView_);
+    // The placeholder goes when the keyboard comes up (keyboardWillShow), and when editing
+    // begins with none: typed on a physical keyboard, the drawn one stays down.
+    struct PlaceholderGoes : TextViewDelegate {
+        std::weak_ptr<Label> placeholder;
+        void textViewDidBeginEditing(TextView&) override {
+            if (auto shown = placeholder.lock()) shown->setHidden(true);
+        }
+    };
+    auto editing = std::make_shared<PlaceholderGoes>();
+    contentEditing_ = editing;
+    contentTextView_->setDelegate(editing);
     contentLa_ = std::make_shared<Label>(Rect(15, 50, width - 25, 20));
     contentLa_->setTextColor(Color::lightGray());
     contentLa_->setFont(Font::systemFontOfSize(14));
@@ -156,6 +167,7 @@ void MVTNHWAddViewController::createContentView() {
     contentLa_->setText(localized("添加作业内容"));
     contentLa_->setUserInteractionEnabled(false);
     view()->addSubview(contentLa_);
+    editing->placeholder = contentLa_;
     auto line = std::make_shared<ImageView>(Rect(10, 154, width - 20, 0.5));
     line->setImage(Image::imageNamed("line1"));
     view()->addSubview(line);

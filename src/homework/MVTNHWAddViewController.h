@@ -16,6 +16,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AssetsPickerController.h"
 #include "platform/ui/ImagePickerController.h"
+#include "platform/ui/TextView.h"
 
 #include <functional>
 #include <memory>
@@ -186,6 +187,8 @@ private:
 
     std::shared_ptr<platform::TextView> contentTextView_;
     std::shared_ptr<platform::Label> contentLa_;
+    // Hides the placeholder once the content is edited, with or without a drawn keyboard.
+    std::shared_ptr<platform::TextViewDelegate> contentEditing_;
     std::shared_ptr<platform::Label> mindLa_;
     std::shared_ptr<platform::Label> personCountLa_;
     std::shared_ptr<platform::Button> personBtn_;

@@ -29,13 +29,15 @@ inline std::string voiceDuration(const platform::Json& attachment) {
 }
 
 // The line under a conversation's name: its last message's text (a line break in it as a
-// space: the line is one), else what the message carries ("图片", "语音"), else nothing.
+// space: the line is one; none at its ends), else what the message carries ("图片",
+// "语音"), else nothing.
 inline std::string lastMessageLine(const platform::Json& row) {
     const ChatMessage message = ChatMessage::fromJson(row);
     if (message.hasText()) {
         std::string line = message.text;
         platform::replaceEvery(line, "</br>", " ");
-        return line;
+        platform::replaceEvery(line, "\n", " ");
+        return platform::trimmed(line);
     }
     if (message.isPicture()) return localized("图片");
     if (message.isVoice()) return localized("语音");

@@ -8,6 +8,7 @@
 
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 
@@ -193,6 +194,18 @@ std::vector<ChatView::Placed> ChatView::layout(int width) const {
         [&](const std::string& character, Point at) {
             placed.push_back({false, character, {at.x, at.y + (kLineHeight - fontSize) / 2}});
         });
+    if (!isFromChatList_ || !walk.broke) return placed;
+    // A list row has one line: what does not fit ends in "…" where it is cut.
+    const std::string ellipsis = "\u2026";
+    const double ellipsisWidth = TextMeasure::sizeWithFont(ellipsis, walk.font).width;
+    auto firstLine = std::find_if(placed.begin(), placed.end(), [](const Placed& p) { return p.origin.y >= kLineHeight; });
+    placed.erase(firstLine, placed.end());
+    auto end = [&](const Placed& p) {
+        return p.origin.x + (p.face ? kFaceSide : TextMeasure::sizeWithFont(p.text, walk.font).width);
+    };
+    while (!placed.empty() && end(placed.back()) + ellipsisWidth > width) placed.pop_back();
+    const double x = placed.empty() ? 0 : end(placed.back());
+    placed.push_back({false, ellipsis, {x, (kLineHeight - fontSize) / 2}});
     return placed;
 }
 

@@ -381,12 +381,13 @@ protected:
             originY_ = d["origin"][1];
         }
     }
-    // A click at a point of the screen (window points).
-    void click(double px, double py) {
-        char at[64];
-        std::snprintf(at, sizeof at, "%d %d", int(std::lround(originX_ + px * scale_)),
-                      int(std::lround(originY_ + py * scale_)));
-        x("xdotool mousemove --window " + windowId_ + " " + at + " click 1");
+    // A click at a point of the screen (window points): of `button` (3 the right, 2 the
+    // middle), `times` in a row (2: a double click).
+    void click(double px, double py, int button = 1, int times = 1) {
+        char at[96];
+        std::snprintf(at, sizeof at, "%d %d click --repeat %d --delay 80 %d", int(std::lround(originX_ + px * scale_)),
+                      int(std::lround(originY_ + py * scale_)), times, button);
+        x("xdotool mousemove --window " + windowId_ + " " + at);
     }
     // A click at a point of the screen's own (upright) points through the window's turn,
     // as the dump says it stands (landscape: the screen shows on its side).
@@ -470,6 +471,9 @@ protected:
                       int(std::lround(originX_ + px * scale_)), int(std::lround(originY_ + py * scale_)), seconds);
         x("xdotool mousemove --window " + windowId_ + " " + at);
     }
+    // Types characters the keyboard map has no key for: xdotool remaps a spare key for each,
+    // slowly enough that the app has taken each new mapping before the next key comes.
+    void typeSlowly(const std::string& text) { x("xdotool type --delay 150 '" + text + "'"); }
     // Puts `text` on the desktop's clipboard, held by xclip.
     void putOnClipboard(const std::string& text) {
         const auto file = home_ / "clipboard.txt";
@@ -537,11 +541,19 @@ TEST_F(WindowRoadTest, ANewUserSignsInByMouseAndKeyboardAndSwitchesTabs) {
     EXPECT_EQ(shot.width(), int(std::lround(320 * scale_)));
     EXPECT_EQ(shot.height(), int(std::lround(568 * scale_)));
 
-    // A click in the user field brings up the drawn keyboard; typing and Backspace go to
-    // the field.
+    // A click in the user field brings up the drawn keyboard; its keys type into the field.
     clickText(d, userField);
     d = dumpUntil([&](const json& j) { return drawnKey(j, "下一项").has_value(); });
     ASSERT_TRUE(drawnKey(d, "下一项")) << "no keyboard with a 下一项 key after the click:\n" << logText();
+    // The window shows it: the keyboard's blue Return key where the dump puts it.
+    PointBox next = *drawnKey(d, "下一项");
+    EXPECT_TRUE(holdsWithin(5, [&] {
+        return pixelsLike(capture(), next, {0, 122, 255}) > int(next.w * next.h * scale_ * scale_ / 2);
+    })) << "the window does not show the drawn keyboard's Return key";
+    const PointBox t = *drawnKey(d, "t");
+    click(t.midX(), t.midY());
+    d = dumpUntil([&](const json& j) { return fieldText(j, userField) == "t"; });
+    ASSERT_EQ(fieldText(d, userField), "t") << "a click on the drawn t typed nothing";
     // The screen slides up above the keyboard: the window shows the field's empty white
     // right half where the dump puts the field now.
     const json* field = findDumpNode(treeOf(d), [&](const json& n) { return n.value("placeholder", "") == userField; });
@@ -551,26 +563,33 @@ TEST_F(WindowRoadTest, ANewUserSignsInByMouseAndKeyboardAndSwitchesTabs) {
     const int blankPixels = int(blank.w * scale_) * int(blank.h * scale_);
     EXPECT_TRUE(holdsWithin(5, [&] { return pixelsLike(capture(), blank, {255, 255, 255}, 6) > blankPixels * 9 / 10; }))
         << "the window does not show the field where it went";
-    x("xdotool type --delay 30 teacherz");
+    // Typing and Backspace on the physical keyboard go to the field, and the drawn keyboard
+    // goes down for it.
+    x("xdotool type --delay 30 eacherz");
     x("xdotool key BackSpace");
-    d = dumpUntil([&](const json& j) { return fieldText(j, userField) == "teacher"; });
+    d = dumpUntil([&](const json& j) { return fieldText(j, userField) == "teacher" && !drawnKey(j, "下一项"); });
     ASSERT_EQ(fieldText(d, userField), "teacher");
+    EXPECT_FALSE(drawnKey(d, "下一项")) << "the drawn keyboard stays up while the physical one types";
 
-    // The window shows it: the typed name in dark ink inside the field, the keyboard's grey
-    // and its blue Return key where the dump puts them.
+    // The window shows it: the typed name in dark ink inside the field, no blue Return key.
     shot = capture();
     field = findDumpNode(treeOf(d), [&](const json& n) { return n.value("placeholder", "") == userField; });
     ASSERT_TRUE(field);
     EXPECT_GT(pixelsLike(shot, boxOfFrame((*field)["frame"]), {0, 0, 0}, 120), 20) << "the typed name does not show";
-    PointBox next = *drawnKey(d, "下一项");
-    EXPECT_GT(pixelsLike(shot, next, {0, 122, 255}), int(next.w * next.h * scale_ * scale_ / 2));
+    EXPECT_TRUE(holdsWithin(5, [&] { return pixelsLike(capture(), next, {0, 122, 255}) < 10; }))
+        << "the window still shows the drawn keyboard";
 
-    // Return moves to the password field; its keyboard has a 加入 key. Part of the password
-    // is clicked on the drawn keyboard: "123", then "3".
+    // Return moves to the password field, with no drawn keyboard; F8 brings it back, with a
+    // 加入 key. Part of the password is clicked on the drawn keyboard: "123", then "3".
     x("xdotool key Return");
-    d = dumpUntil([&](const json& j) { return drawnKey(j, "加入").has_value(); });
-    ASSERT_TRUE(drawnKey(d, "加入")) << "Return did not move to the password field";
+    d = dumpUntil([&](const json& j) { return editedInput(j) && editedInput(j)->value("placeholder", "") == passwordField; });
+    ASSERT_TRUE(editedInput(d) && editedInput(d)->value("placeholder", "") == passwordField)
+        << "Return did not move to the password field";
+    EXPECT_FALSE(drawnKey(d, "加入"));
     x("xdotool type --delay 30 teacher12");
+    x("xdotool key F8");
+    d = dumpUntil([&](const json& j) { return drawnKey(j, "加入").has_value(); });
+    ASSERT_TRUE(drawnKey(d, "加入")) << "F8 did not bring the drawn keyboard back";
     auto digits = drawnKey(d, "123");
     ASSERT_TRUE(digits);
     click(digits->midX(), digits->midY());
@@ -618,7 +637,7 @@ TEST_F(WindowRoadTest, ANewUserSignsInByMouseAndKeyboardAndSwitchesTabs) {
     const json* body = byLabel(d, "文字内容");
     ASSERT_TRUE(body) << "the composer did not open:\n" << logText();
     click(boxOfFrame((*body)["frame"]).midX(), boxOfFrame((*body)["frame"]).midY());
-    d = dumpUntil([&](const json& j) { return drawnKey(j, "空格").has_value(); });
+    d = dumpUntil([&](const json& j) { return editedInput(j) != nullptr; });
     // Keys type what they name; letters the keyboard has no key for come as a person at a
     // desktop brings them, pasted from the clipboard. (xdotool types such a letter by
     // mapping it to a spare key for the moment it presses it: a window that reads the key a
@@ -632,11 +651,8 @@ TEST_F(WindowRoadTest, ANewUserSignsInByMouseAndKeyboardAndSwitchesTabs) {
     d = dumpUntil([&](const json& j) { return byText(j, sent) != nullptr; });
     ASSERT_TRUE(byText(d, sent)) << "the typed text is not in the composer, which holds \""
                                  << (byLabel(d, "文字内容") ? byLabel(d, "文字内容")->value("text", "") : "") << "\"";
-    // 完成 over the keyboard puts it away; 发布 under it sends.
-    const json* done = byLabel(d, "完成");
-    ASSERT_TRUE(done) << "no 完成 over the keyboard";
-    click(boxOfFrame((*done)["frame"]).midX(), boxOfFrame((*done)["frame"]).midY());
-    d = dumpUntil([&](const json& j) { return !drawnKey(j, "空格").has_value(); });
+    // The physical keyboard typed: no drawn one covers 发布, which sends.
+    EXPECT_FALSE(drawnKey(d, "空格")) << "the drawn keyboard is up over the composer";
     clickText(d, "发布");
     EXPECT_TRUE(holdsWithin(20, headerShows)) << "the feed did not refresh after the post";
     // The refresh's result bar lies over the open header for a moment, so its closing is
@@ -831,11 +847,10 @@ TEST_F(WindowRoadTest, TextFieldsEditAsOnADesktop) {
     // Tab goes to the password field; a wrong password brings an alert whose only button
     // Return presses.
     x("xdotool key Tab");
-    d = dumpUntil([&](const json& j) { return drawnKey(j, "加入").has_value(); });
-    ASSERT_TRUE(drawnKey(d, "加入")) << "Tab did not move to the password field";
+    d = dumpUntil([&](const json& j) { return editedInput(j) && editedInput(j)->value("placeholder", "") == passwordField; });
     const json* password = editedInput(d);
-    ASSERT_TRUE(password);
-    EXPECT_EQ(password->value("placeholder", ""), passwordField);
+    ASSERT_TRUE(password) << "Tab did not move to the password field";
+    EXPECT_EQ(password->value("placeholder", ""), passwordField) << "Tab did not move to the password field";
     x("xdotool type --delay 30 wrongpass");
     x("xdotool key Return");
     auto alertShows = [](const json& j) {
@@ -848,16 +863,136 @@ TEST_F(WindowRoadTest, TextFieldsEditAsOnADesktop) {
     EXPECT_FALSE(alertShows(d)) << "Return did not press the alert's button";
     EXPECT_TRUE(byText(d, userField)) << "the login screen went with the alert";
 
-    // Escape with the keyboard up puts the keyboard away; the login screen stays.
-    if (!drawnKey(d, "加入")) {
+    // Escape while a field is edited (its drawn keyboard down for the physical one) ends the
+    // editing; the login screen stays.
+    if (!editedInput(d)) {
         clickText(d, passwordField);
-        d = dumpUntil([&](const json& j) { return drawnKey(j, "加入").has_value(); });
+        d = dumpUntil([&](const json& j) { return editedInput(j) != nullptr; });
     }
-    ASSERT_TRUE(drawnKey(d, "加入"));
+    ASSERT_TRUE(editedInput(d));
+    EXPECT_FALSE(drawnKey(d, "加入").has_value()) << "the drawn keyboard came back after typing";
     x("xdotool key Escape");
-    d = dumpUntil([&](const json& j) { return !drawnKey(j, "加入").has_value(); });
-    EXPECT_FALSE(drawnKey(d, "加入").has_value()) << "Escape left the keyboard up";
+    d = dumpUntil([&](const json& j) { return editedInput(j) == nullptr; });
+    EXPECT_FALSE(editedInput(d)) << "Escape left the field being edited";
     EXPECT_TRUE(byText(d, userField));
+    EXPECT_TRUE(app_.running()) << logText();
+}
+
+// Chinese and mixed text in a field are edited by ICU's words, never across punctuation:
+// Ctrl+Backspace takes one word, one punctuation mark or one emoji at a time, Ctrl+Left and
+// Ctrl+Right stop at the same places (with Shift they select, and what is selected is the
+// desktop's primary selection), a double click selects one word (the window's light blue
+// over it alone) and Ctrl+Z takes back each edit (typing, a paste, a cut, a Ctrl+Backspace)
+// with its caret, Ctrl+Shift+Z and Ctrl+Y make it again. A right click shows the edit menu
+// at once, and a middle click pastes what another program selected.
+TEST_F(WindowRoadTest, ChineseTextIsEditedByWordsAndEveryEditUndone) {
+    if (pathOf("xclip").empty()) GTEST_SKIP() << "xclip is not installed (scripts/setup installs it)";
+    const std::string userField = "用户名/邮箱/手机号";
+    json d = dumpUntil([&](const json& j) { return byText(j, userField) != nullptr; });
+    ASSERT_TRUE(byText(d, userField)) << "the login screen did not show:\n" << logText();
+    readPlacement(d);
+    clickText(d, userField);
+    d = dumpUntil([&](const json& j) { return editedInput(j) != nullptr; });
+    ASSERT_TRUE(editedInput(d)) << "the click did not start editing the field";
+    using State = std::pair<std::string, std::pair<long, long>>;
+    auto stateOf = [&](const json& j) {
+        const json* input = editedInput(j);
+        if (!input) return State{"<not edited>", {-1, -1}};
+        return State{input->value("text", ""), {(*input)["selection"][0].get<long>(), (*input)["selection"][1].get<long>()}};
+    };
+    // Presses `keys` and waits until the field holds `text` with the selection at `at`.
+    auto press = [&](const std::string& keys, const State& wanted) {
+        x("xdotool key " + keys);
+        d = dumpUntil([&](const json& j) { return stateOf(j) == wanted; });
+        EXPECT_EQ(stateOf(d), wanted) << "after " << keys;
+    };
+    typeSlowly("你好，世界。再见");
+    d = dumpUntil([&](const json& j) { return stateOf(j) == State{"你好，世界。再见", {8, 0}}; });
+    ASSERT_EQ(stateOf(d), (State{"你好，世界。再见", {8, 0}})) << "the typing did not arrive";
+    press("ctrl+BackSpace", {"你好，世界。", {6, 0}});
+    press("ctrl+BackSpace", {"你好，世界", {5, 0}});
+    press("ctrl+Left", {"你好，世界", {3, 0}});
+    press("ctrl+Left", {"你好，世界", {2, 0}});
+    press("ctrl+Right", {"你好，世界", {3, 0}});
+    press("ctrl+shift+Right", {"你好，世界", {3, 2}});
+    EXPECT_TRUE(holdsWithin(10, [&] { return x("xclip -o -selection primary") == "世界"; }))
+        << "the primary selection holds \"" << x("xclip -o -selection primary") << "\"";
+    press("ctrl+shift+Left ctrl+shift+Left", {"你好，世界", {2, 1}});
+    // Each Ctrl+Backspace back, then the typing in one step; and made again.
+    press("ctrl+z", {"你好，世界。", {6, 0}});
+    press("ctrl+z", {"你好，世界。再见", {8, 0}});
+    press("ctrl+z", {"", {0, 0}});
+    press("ctrl+shift+z", {"你好，世界。再见", {8, 0}});
+    press("ctrl+y", {"你好，世界。", {6, 0}});
+
+    // Mixed text with emoji, pasted over all of it: Latin and Chinese words apart, each emoji
+    // alone. A cut and the paste are taken back with the selection they had.
+    putOnClipboard("Hello世界 😀👍🏽！ok");
+    press("ctrl+a ctrl+v", {"Hello世界 😀👍🏽！ok", {17, 0}});
+    press("ctrl+BackSpace", {"Hello世界 😀👍🏽！", {15, 0}});
+    press("ctrl+BackSpace", {"Hello世界 😀👍🏽", {14, 0}});
+    press("ctrl+BackSpace", {"Hello世界 😀", {10, 0}});
+    press("ctrl+BackSpace", {"Hello世界 ", {8, 0}});
+    press("ctrl+shift+Left", {"Hello世界 ", {5, 3}});
+    press("ctrl+x", {"Hello", {5, 0}});
+    EXPECT_EQ(trimmed(x("xclip -selection clipboard -o")), "世界");
+    press("ctrl+z", {"Hello世界 ", {5, 3}});
+    press("ctrl+z", {"Hello世界 😀", {10, 0}});
+    press("ctrl+z ctrl+z ctrl+z", {"Hello世界 😀👍🏽！ok", {17, 0}});
+    press("ctrl+z", {"你好，世界。", {0, 6}});
+
+    // A double click on 照片 of 今天的春游照片 selects that word alone: its light blue lies
+    // over it and not over the words before it. Typing replaces it; Ctrl+Z brings it back.
+    x("xdotool key ctrl+a");
+    typeSlowly("今天的春游照片");
+    d = dumpUntil([&](const json& j) { return stateOf(j) == State{"今天的春游照片", {7, 0}}; });
+    ASSERT_EQ(stateOf(d), (State{"今天的春游照片", {7, 0}}));
+    const json* field = editedInput(d);
+    ASSERT_TRUE(field && field->contains("caretStops"));
+    const PointBox box = boxOfFrame((*field)["frame"]);
+    const std::vector<double> stops = (*field)["caretStops"].get<std::vector<double>>();
+    ASSERT_EQ(stops.size(), 8u);
+    const auto stop = [&](int i) { return stops[size_t(i)]; };
+    click((stop(5) + stop(6)) / 2, box.midY(), 1, 2);
+    d = dumpUntil([&](const json& j) { return stateOf(j).second == std::pair<long, long>{5, 2}; });
+    EXPECT_EQ(stateOf(d).second, (std::pair<long, long>{5, 2})) << "the double click did not select 照片";
+    const PixelColour selectionBlue{184, 218, 255};
+    // Across the middle of the line, where the selection's rectangle lies.
+    const PointBox word{stop(5) + 1, box.midY() - 6, stop(7) - stop(5) - 2, 12};
+    const PointBox before{stop(0) + 1, box.midY() - 6, stop(5) - stop(0) - 2, 12};
+    EXPECT_TRUE(holdsWithin(10, [&] {
+        const WindowPicture shot = capture();
+        return pixelsLike(shot, word, selectionBlue, 24) > int(word.w * word.h * scale_ * scale_ / 3) &&
+               pixelsLike(shot, before, selectionBlue, 24) == 0;
+    })) << "the window does not show 照片 alone selected: " << pixelsLike(capture(), word, selectionBlue, 24)
+        << " of its pixels in the selection's blue, " << pixelsLike(capture(), before, selectionBlue, 24)
+        << " before it";
+    x("xdotool type X");
+    d = dumpUntil([&](const json& j) { return stateOf(j).first == "今天的春游X"; });
+    EXPECT_EQ(stateOf(d).first, "今天的春游X");
+    press("ctrl+z", {"今天的春游照片", {5, 2}});
+
+    // A right click: the edit menu at once, with no hold; 全选 selects all, which another
+    // program reads as the primary selection.
+    click(stop(1), box.midY(), 3);
+    d = dumpUntil([&](const json& j) { return byText(j, "全选") != nullptr; });
+    ASSERT_TRUE(byText(d, "全选") && byText(d, "选择")) << "the right click showed no edit menu";
+    clickText(d, "全选");
+    d = dumpUntil([&](const json& j) { return stateOf(j).second == std::pair<long, long>{0, 7}; });
+    EXPECT_TRUE(holdsWithin(10, [&] { return x("xclip -o -selection primary") == "今天的春游照片"; }));
+
+    // A middle click pastes what another program selected where it lands.
+    const auto primaryFile = home_ / "primary.txt";
+    ASSERT_TRUE(platform::writeFileAtomically(primaryFile, "周末"));
+    x("sh -c 'xclip -selection primary -i " + primaryFile.string() + " >/dev/null 2>&1'");
+    click(stop(2), box.midY(), 2);
+    d = dumpUntil([&](const json& j) { return stateOf(j).first == "今天周末的春游照片"; });
+    EXPECT_EQ(stateOf(d), (State{"今天周末的春游照片", {4, 0}})) << "the middle click did not paste at its place";
+    // Two more in quick succession at the same place paste twice: the second is no double
+    // click selecting the word the paste would then replace.
+    click(stop(2), box.midY(), 2, 2);
+    d = dumpUntil([&](const json& j) { return stateOf(j).first == "今天周末周末周末的春游照片"; });
+    EXPECT_EQ(stateOf(d).first, "今天周末周末周末的春游照片") << "two quick middle clicks did not paste twice";
     EXPECT_TRUE(app_.running()) << logText();
 }
 
@@ -910,6 +1045,96 @@ TEST_F(WindowRoadTest, TheAppsCopyReachesTheDesktopClipboard) {
     EXPECT_TRUE(app_.running()) << logText();
 }
 
+// In a chat: a right click on a bubble shows the message's menu at once (no hold); typing
+// on the physical keyboard in the input leaves the input bar at the bottom of the screen
+// with no drawn keyboard; text of more lines than the input shows stays inside its rounded
+// box, the line scrolled out of it cut at the box's inner edge rather than drawn across
+// its border.
+TEST_F(WindowRoadTest, ARightClickOnABubbleShowsItsMenuAndTheChatInputKeepsToItsBox) {
+    if (pathOf("xclip").empty()) GTEST_SKIP() << "xclip is not installed (scripts/setup installs it)";
+    json d = openChat(signIn("teacher", "teacher123"), "李明");
+    const std::string bubble = "好的王老师，我已经写完一半了";
+    d = dumpUntil([&](const json& j) { return byText(j, bubble) != nullptr; });
+    ASSERT_TRUE(byText(d, bubble)) << "the chat does not show the bubble:\n" << logText();
+    const auto b = restingBoxOf(bubble);
+    ASSERT_TRUE(b) << "the bubble does not come to rest";
+    click(b->midX(), b->midY(), 3);
+    d = dumpUntil([&](const json& j) { return byText(j, "复制") != nullptr; });
+    EXPECT_TRUE(byText(d, "复制") && byText(d, "删除")) << "a right click on the bubble showed no menu";
+    x("xdotool key Escape");
+    d = dumpUntil([&](const json& j) { return byText(j, "复制") == nullptr; });
+
+    auto input = [](const json& j) {
+        return findDumpNode(treeOf(j), [](const json& n) { return n.value("class", "") == "TextView" && n.contains("frame"); });
+    };
+    ASSERT_TRUE(input(d)) << "the chat has no input";
+    PointBox box = boxOfFrame((*input(d))["frame"]);
+    click(box.midX(), box.midY());
+    d = dumpUntil([&](const json& j) { return editedInput(j) != nullptr; });
+    ASSERT_TRUE(editedInput(d)) << "the click did not start editing the input";
+    // Six lines pasted, then one more letter typed: the input grows to its most and shows
+    // the last of them.
+    putOnClipboard("第一行文字\n第二行文字\n第三行文字\n第四行文字\n第五行文字\n第六行文字");
+    x("xdotool key ctrl+v");
+    x("xdotool type a");
+    d = dumpUntil([&](const json& j) {
+        return input(j) && input(j)->value("text", "").ends_with("第六行文字a") && boxOfFrame((*input(j))["frame"]).h > 60;
+    });
+    ASSERT_TRUE(input(d) && input(d)->value("text", "").ends_with("第六行文字a")) << "the paste did not arrive";
+    EXPECT_FALSE(drawnKey(d, "发送")) << "a drawn keyboard is up while the physical one types";
+    box = boxOfFrame((*input(d))["frame"]);
+    EXPECT_GT(box.y + box.h, 568 - 20) << "the input bar is not at the bottom of the screen";
+    // Between the box's top edge and its inner edge (the text's top inset) no ink shows:
+    // the line above the visible ones is cut inside the box. Below it, the lines show.
+    const PointBox rim{box.x + 16, box.y + 1.5, box.w - 32, 5};
+    const PointBox lines{box.x + 8, box.y + 10, box.w - 16, box.h - 20};
+    EXPECT_TRUE(holdsWithin(10, [&] {
+        const WindowPicture shot = capture();
+        return pixelsLike(shot, rim, {0, 0, 0}, 300) == 0 && pixelsLike(shot, lines, {0, 0, 0}, 200) > 40;
+    })) << "the input draws its text across its rim";
+    EXPECT_TRUE(app_.running()) << logText();
+}
+
+// A conversation whose last message is longer than its row keeps its preview on its one
+// line, cut with "…", and starts it where the line starts: the message's leading line break
+// is no space at its head, and nothing of it is drawn over the next row.
+TEST_F(WindowRoadTest, AWrappedMessagePreviewKeepsToItsRow) {
+    httplib::Client phone("127.0.0.1", service().port());
+    phone.set_basic_auth(sample_service::kServiceUser, sample_service::kServicePassword);
+    ASSERT_TRUE(phone.Get("/services/norvo/pm/1001/conversation/2001"));
+    const std::string message = "王老师，今天的作业我已经全部写完了，明天上学的时候交给您可以吗？还有第三题我想再问一下";
+    const httplib::MultipartFormDataItems form = {{"msg", "</br>" + message, "", ""}};
+    const auto sent = phone.Post("/services/norvo/pm/2001/send/1001", form);
+    ASSERT_TRUE(sent && sent->status == 200);
+    json d = signIn("teacher", "teacher123");
+    const json* tab = tabTitle(d, "消息");
+    ASSERT_TRUE(tab) << "not signed in:\n" << logText();
+    click(boxOfFrame((*tab)["frame"]).midX(), boxOfFrame((*tab)["frame"]).midY());
+    auto preview = [&](const json& j) {
+        return findDumpNode(treeOf(j), [&](const json& n) {
+            return n.value("class", "") == "ChatView" && n.value("accessibilityLabel", "").find(message) != std::string::npos;
+        });
+    };
+    d = dumpUntil([&](const json& j) { return preview(j) != nullptr && byText(j, "三年级一班") != nullptr; });
+    ASSERT_TRUE(preview(d)) << "the list shows no row with the long message:\n" << logText();
+    EXPECT_EQ(preview(d)->value("accessibilityLabel", ""), message) << "the preview does not start with the text";
+    ASSERT_TRUE(restingBoxOf("三年级一班")) << "the list does not come to rest";
+    d = dump();
+    ASSERT_TRUE(preview(d));
+    const std::optional<PointBox> line = boxOfFrame((*preview(d))["frame"]);
+    const PixelColour ink{119, 119, 119};
+    // Right below the preview's line, where a second line would begin (over the next row,
+    // clear of its name and time), no ink; the line itself has it from its very start.
+    const PointBox below{150, line->y + line->h + 2, 55, 18};
+    const PointBox start{line->x, line->y + 3, 4, line->h - 6};
+    EXPECT_TRUE(holdsWithin(10, [&] {
+        const WindowPicture shot = capture();
+        return pixelsLike(shot, below, ink, 150) == 0 && pixelsLike(shot, start, ink, 150) > 0 &&
+               pixelsLike(shot, {line->x, line->y, line->w, line->h}, ink, 150) > 200;
+    })) << "the preview spills out of its row or starts with a space";
+    EXPECT_TRUE(app_.running()) << logText();
+}
+
 // A landscape turn on the lesson player gives the window the landscape shape at the same
 // scale, clicks land on the turned player's buttons, and F9 gives the portrait shape back.
 TEST_F(WindowRoadTest, ALandscapeTurnReshapesTheWindow) {
@@ -951,14 +1176,47 @@ TEST_F(WindowRoadTest, ALandscapeTurnReshapesTheWindow) {
     PointBox b = boxOfFrame((*button)["frame"]);
     clickTurned(d, b.midX(), b.midY());
     d = dumpUntil([&](const json& j) { return byLabel(j, "退出全屏") != nullptr; });
-    EXPECT_TRUE(byLabel(d, "退出全屏")) << "the click missed the full-screen button";
+    ASSERT_TRUE(byLabel(d, "退出全屏")) << "the click missed the full-screen button";
 
-    // F9: portrait again, the same size as before.
+    // The full-screen movie stands upright in the landscape window: its picture (the
+    // lesson's green) across the whole width, its control bar along the bottom over it. A
+    // player laid sideways shows a narrow upright strip and its bar down one edge.
+    const PixelColour picture{90, 179, 90}, barOverPicture{59, 103, 59}, barOverBlack{14, 14, 14};
+    // How much of a band across the window (`from` to `to` points from the top) is `colour`.
+    auto share = [&](const WindowPicture& shot, double from, double to, const PixelColour& colour) {
+        const int y0 = int(from * scale_), y1 = int(to * scale_);
+        return double(shot.count(0, y0, shot.width(), y1, colour, 24)) / double(shot.width() * (y1 - y0));
+    };
+    EXPECT_TRUE(holdsWithin(10, [&] {
+        const WindowPicture shot = capture();
+        return shot.width() > shot.height() && share(shot, 100, 140, picture) > 0.95 &&
+               share(shot, 320 - 20, 320 - 14, barOverPicture) > 0.5;
+    })) << "the full-screen player is not upright: the middle band is " << share(capture(), 100, 140, picture)
+        << " picture, the bottom band " << share(capture(), 320 - 20, 320 - 14, barOverPicture) << " bar";
+
+    // F9: portrait again, the same size as before, the movie still filling the screen,
+    // upright: its picture across the width, its bar along the bottom. Leaving the full
+    // screen gives the whole lesson page back, its title and the player under the bar.
     x("xdotool key F9");
     d = dumpUntil([&](const json& j) { return j.value("turn", "") == "none"; });
     EXPECT_EQ(d.value("turn", ""), "none");
     EXPECT_TRUE(holdsWithin(10, [&] { return capture().height() > capture().width(); }));
     EXPECT_EQ(capture().width(), int(std::lround(320 * firstScale)));
+    EXPECT_TRUE(holdsWithin(10, [&] {
+        const WindowPicture shot = capture();
+        return shot.height() > shot.width() && share(shot, 270, 300, picture) > 0.95 &&
+               share(shot, 568 - 20, 568 - 14, barOverBlack) > 0.5;
+    })) << "the full-screen player is not upright in portrait";
+    d = dumpUntil([&](const json& j) { return byLabel(j, "退出全屏") != nullptr; });
+    ASSERT_TRUE(byLabel(d, "退出全屏")) << "the full screen ended with the turn";
+    const PointBox leave = boxOfFrame((*byLabel(d, "退出全屏"))["frame"]);
+    click(leave.midX(), leave.midY());
+    d = dumpUntil([&](const json& j) { return byLabel(j, "fullscreen") != nullptr && !barTexts(j).empty(); });
+    ASSERT_TRUE(byLabel(d, "fullscreen")) << "the full screen did not end";
+    EXPECT_NE(barTexts(d).find("分数的初步认识"), std::string::npos) << "the lesson page has no bar: " << barTexts(d);
+    const json* player = findDumpNode(treeOf(d), [](const json& n) { return n.value("class", "") == "MoviePlayerView"; });
+    ASSERT_TRUE(player);
+    EXPECT_GE(boxOfFrame((*player)["frame"]).y, 64) << "the player lies under the bar";
     EXPECT_TRUE(app_.running()) << logText();
 }
 
@@ -1118,6 +1376,123 @@ TEST_F(WindowPickerRoadTest, TheChatsPicturePickerShowsThumbnailsScrollsAndOffer
     click(lastTile.midX(), lastTile.midY());
     d = dumpUntil([&](const json& j) { return byText(j, "相机胶卷") == nullptr; });
     EXPECT_FALSE(byText(d, "相机胶卷")) << "a click on a picture did not pick it";
+    EXPECT_TRUE(app_.running()) << logText();
+}
+
+// The post composer with a physical keyboard: no drawn keyboard comes while its text is
+// edited, and its picture row and its publish button show and take clicks. A click where
+// the drawn keyboard would be, on the page's bare ground, brings it back; 添加图片 → 相册
+// then opens the photo grid with no keyboard left over it (its lower rows show their
+// pictures) and typed letters reach nothing under it.
+TEST_F(WindowPickerRoadTest, ThePostComposerAndItsPickerTakeClicksWithAPhysicalKeyboard) {
+    json d = signIn("teacher", "teacher123");
+    ASSERT_TRUE(tabTitle(d, "动态")) << "not signed in:\n" << logText();
+    const json* plus = findDumpNode(treeOf(d), [](const json& n) {
+        return n.value("accessibilityLabel", "") == "+" && n.contains("frame") && n["frame"][1].get<double>() < 64;
+    });
+    ASSERT_TRUE(plus) << "no + in the feed's bar";
+    click(boxOfFrame((*plus)["frame"]).midX(), boxOfFrame((*plus)["frame"]).midY());
+    d = dumpUntil([&](const json& j) { return byText(j, "图文") != nullptr; });
+    clickText(d, "图文");
+    d = dumpUntil([&](const json& j) { return byLabel(j, "文字内容") != nullptr && byText(j, "发布") != nullptr; });
+    const json* body = byLabel(d, "文字内容");
+    ASSERT_TRUE(body) << "the composer did not open:\n" << logText();
+    click(boxOfFrame((*body)["frame"]).midX(), boxOfFrame((*body)["frame"]).midY());
+    d = dumpUntil([&](const json& j) { return editedInput(j) != nullptr; });
+    ASSERT_TRUE(editedInput(d)) << "the click did not start editing the text";
+    typeSlowly("春游照片");
+    d = dumpUntil([&](const json& j) { return editedInput(j) && editedInput(j)->value("text", "") == "春游照片"; });
+    ASSERT_TRUE(editedInput(d) && editedInput(d)->value("text", "") == "春游照片") << "the typing did not arrive";
+    EXPECT_FALSE(drawnKey(d, "空格")) << "the drawn keyboard is up while the physical one types";
+    // Nothing lies over the bottom of the page: the publish button shows its own blue at
+    // its left end (its title in the middle).
+    const json* publish = findDumpNode(treeOf(d), [](const json& n) {
+        return n.value("class", "") == "Button" && n.value("text", "") == "发布";
+    });
+    ASSERT_TRUE(publish) << "no 发布 button";
+    const PointBox send = boxOfFrame((*publish)["frame"]);
+    const PointBox end{send.x + 8, send.y + 6, 20, send.h - 12};
+    EXPECT_TRUE(holdsWithin(10, [&] {
+        return pixelsLike(capture(), end, {66, 168, 222}, 40) > int(end.w * end.h * scale_ * scale_ * 9 / 10);
+    })) << "the publish button does not show: " << pixelsLike(capture(), end, {66, 168, 222}, 40) << " of its pixels";
+
+    // A click on the bare page below the form, where the keyboard would be: it comes back,
+    // with the text still edited.
+    click(160, 470);
+    d = dumpUntil([&](const json& j) { return drawnKey(j, "空格").has_value(); });
+    ASSERT_TRUE(drawnKey(d, "空格")) << "a click where the keyboard would be did not bring it back";
+    EXPECT_TRUE(editedInput(d));
+
+    // 添加图片 → 相册: the grid, with no keyboard over it.
+    const json* addPicture = byText(d, "添加图片");
+    ASSERT_TRUE(addPicture) << "no 添加图片 in the composer";
+    click(boxOfFrame((*addPicture)["frame"]).midX(), boxOfFrame((*addPicture)["frame"]).y - 15);
+    auto album = [](const json& j) {
+        return findDumpNode(treeOf(j), [](const json& n) {
+            std::string t = n.value("text", "");
+            std::erase(t, ' ');
+            return t == "相册";
+        });
+    };
+    d = dumpUntil([&](const json& j) { return album(j) != nullptr; });
+    ASSERT_TRUE(album(d)) << "no 相册 in the sheet:\n" << logText();
+    click(boxOfFrame((*album(d))["frame"]).midX(), boxOfFrame((*album(d))["frame"]).midY());
+    const std::string low = "photo24.jpg";
+    d = dumpUntil([&](const json& j) { return byText(j, "相机胶卷") != nullptr && byLabel(j, low) && !drawnKey(j, "空格"); });
+    ASSERT_TRUE(byText(d, "相机胶卷")) << "the picker did not open:\n" << logText();
+    EXPECT_FALSE(drawnKey(d, "空格")) << "the drawn keyboard lies over the picker";
+    EXPECT_FALSE(editedInput(d)) << "the composer's text is still edited under the picker";
+    ASSERT_TRUE(byLabel(d, low));
+    const PointBox tile = boxOfFrame((*byLabel(d, low))["frame"]);
+    ASSERT_GT(tile.y, 568 - 216) << "the tile lies above where the keyboard would be";
+    EXPECT_TRUE(holdsWithin(10, [&] {
+        return pixelsLike(capture(), tile, {200, 40 + 24 * 5, 40}, 30) > int(tile.w * tile.h * scale_ * scale_ / 2);
+    })) << "the lower rows of the grid do not show their pictures";
+    // Letters typed now reach nothing: the composer's text is as it was after the picker.
+    x("xdotool type xyz");
+    clickText(d, "取消");
+    d = dumpUntil([&](const json& j) { return byText(j, "相机胶卷") == nullptr && byLabel(j, "文字内容"); });
+    EXPECT_EQ(byLabel(d, "文字内容") ? byLabel(d, "文字内容")->value("text", "") : "", "春游照片");
+    EXPECT_TRUE(app_.running()) << logText();
+}
+
+// The homework composer with a physical keyboard: the content typed shows without the
+// placeholder over it, and its bottom row's picture button opens the photo picker.
+TEST_F(WindowPickerRoadTest, TheHomeworkComposerTakesClicksWithAPhysicalKeyboard) {
+    json d = signIn("teacher", "teacher123");
+    ASSERT_TRUE(tabTitle(d, "发现")) << "not signed in:\n" << logText();
+    const PointBox found = boxOfFrame((*tabTitle(d, "发现"))["frame"]);
+    click(found.midX(), found.midY());
+    d = dumpUntil([&](const json& j) { return byText(j, "作业") != nullptr; });
+    clickText(d, "作业");
+    d = dumpUntil([&](const json& j) { return byLabel(j, "新作业") != nullptr; });
+    ASSERT_TRUE(byLabel(d, "新作业")) << "the homework list did not open:\n" << logText();
+    click(boxOfFrame((*byLabel(d, "新作业"))["frame"]).midX(), boxOfFrame((*byLabel(d, "新作业"))["frame"]).midY());
+    d = dumpUntil([&](const json& j) { return byLabel(j, "添加作业内容") != nullptr && byLabel(j, "getPhotoLibrary"); });
+    const json* content = findDumpNode(treeOf(d), [](const json& n) {
+        return n.value("class", "") == "TextView" && n.value("accessibilityLabel", "") == "添加作业内容";
+    });
+    ASSERT_TRUE(content) << "the homework composer did not open:\n" << logText();
+    const PointBox area = boxOfFrame((*content)["frame"]);
+    click(area.midX(), area.midY());
+    d = dumpUntil([&](const json& j) { return editedInput(j) != nullptr; });
+    x("xdotool type --delay 40 'read ch3'");
+    auto placeholderShown = [](const json& j) {
+        return findDumpNode(treeOf(j), [](const json& n) {
+            return n.value("class", "") == "Label" && n.value("text", "") == "添加作业内容" && !n.value("hidden", false);
+        }) != nullptr;
+    };
+    d = dumpUntil([&](const json& j) {
+        return editedInput(j) && editedInput(j)->value("text", "") == "read ch3" && !placeholderShown(j);
+    });
+    ASSERT_TRUE(editedInput(d) && editedInput(d)->value("text", "") == "read ch3") << "the typing did not arrive";
+    EXPECT_FALSE(placeholderShown(d)) << "the placeholder shows over the typed content";
+    EXPECT_FALSE(drawnKey(d, "换行")) << "the drawn keyboard is up while the physical one types";
+    const json* library = byLabel(d, "getPhotoLibrary");
+    ASSERT_TRUE(library);
+    click(boxOfFrame((*library)["frame"]).midX(), boxOfFrame((*library)["frame"]).midY());
+    d = dumpUntil([&](const json& j) { return byText(j, "相机胶卷") != nullptr; });
+    EXPECT_TRUE(byText(d, "相机胶卷")) << "the picture button at the bottom did not open the picker:\n" << logText();
     EXPECT_TRUE(app_.running()) << logText();
 }
 

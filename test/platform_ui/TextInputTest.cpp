@@ -3,11 +3,15 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Values.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/SearchBar.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/UiDriver.h"
@@ -491,7 +495,9 @@ TEST_F(TextEditingTest, ShiftKeysSelectAndDeleteKeysRemove) {
         driver_->type("again😀 now");
         Keyboard::edit(EditingKey::DeleteWordBackward);
         EXPECT_EQ(fromUtf16(in.input->inputText()), "ello again😀 ");
-        Keyboard::edit(EditingKey::DeleteWordBackward);  // the space, then the emoji's word
+        Keyboard::edit(EditingKey::DeleteWordBackward);  // the space, then the emoji alone
+        EXPECT_EQ(fromUtf16(in.input->inputText()), "ello again");
+        Keyboard::edit(EditingKey::DeleteWordBackward);
         EXPECT_EQ(fromUtf16(in.input->inputText()), "ello ");
         Keyboard::edit(EditingKey::DeleteWordBackward);
         EXPECT_EQ(fromUtf16(in.input->inputText()), "");
@@ -570,6 +576,316 @@ TEST_F(TextEditingTest, TabMovesToTheNextFieldOfTheScreen) {
     EXPECT_TRUE(first->isFirstResponder());
     Keyboard::edit(EditingKey::PreviousField);
     EXPECT_TRUE(third->isFirstResponder());
+    EXPECT_TRUE(Keyboard::shared().isVisible());
+}
+
+// Words are ICU's: Chinese split by its dictionary, punctuation, emoji and full-width signs
+// segments of their own. Ctrl+Backspace takes one at a time from the end, Ctrl+Left stops
+// where it would, Ctrl+Right at each one's end, and a double click selects the one under it.
+TEST_F(TextEditingTest, WordKeysAndDoubleClicksGoByIcuWords) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> removed;  // by Ctrl+Backspace from the end, in order
+    };
+    const std::vector<Case> cases = {
+        {"你好，世界。再见", {"再见", "。", "世界", "，", "你好"}},
+        {"今天的春游照片", {"照片", "游", "春", "的", "今天"}},
+        {"Hello世界 abc123", {"abc123", "世界 ", "Hello"}},
+        {"好的😀👍🏽！ok", {"ok", "！", "👍🏽", "😀", "好的"}},
+        {"ＡＢＣ１２３，全角", {"全角", "，", "ＡＢＣ１２３"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (auto& in : inputs(c.text)) {
+            SCOPED_TRACE(in.name);
+            ASSERT_TRUE(driver_->tap(in.view));
+            const std::u16string whole = toUtf16(c.text);
+            const long size = long(whole.size());
+            // Ctrl+Left from the end stops at each piece's start, Ctrl+Right back at its end.
+            std::vector<long> starts{size};
+            for (const auto& piece : c.removed) starts.push_back(starts.back() - long(toUtf16(piece).size()));
+            // Where the piece at starts[i] ends, before the spaces after it.
+            auto endOf = [&](size_t i) {
+                long end = starts[i - 1];
+                while (end > starts[i] && whole[size_t(end - 1)] == u' ') --end;
+                return end;
+            };
+            Keyboard::edit(EditingKey::End);
+            for (size_t i = 1; i < starts.size(); ++i) {
+                Keyboard::edit(EditingKey::WordLeft);
+                EXPECT_EQ(in.input->inputSelection(), (Range{starts[i], 0})) << "word left " << i;
+            }
+            for (size_t i = starts.size() - 1; i > 0; --i) {
+                Keyboard::edit(EditingKey::WordRight);
+                EXPECT_EQ(in.input->inputSelection(), (Range{endOf(i), 0})) << "word right " << i;
+                in.input->setInputSelection({starts[i - 1], 0});
+            }
+            // With Shift they select, from where the selection began.
+            Keyboard::edit(EditingKey::End);
+            Keyboard::edit(EditingKey::SelectWordLeft);
+            Keyboard::edit(EditingKey::SelectWordLeft);
+            EXPECT_EQ(in.input->inputSelection(), (Range{starts[2], size - starts[2]}));
+            Keyboard::edit(EditingKey::SelectWordRight);
+            EXPECT_EQ(in.input->inputSelection(), (Range{endOf(2), size - endOf(2)}));
+            // A double click on each piece selects it (its spaces are not part of it).
+            Keyboard::edit(EditingKey::End);
+            for (size_t i = 1; i < starts.size(); ++i) {
+                in.input->setInputSelection({starts[i], 0});
+                Keyboard::edit(EditingKey::SelectWord);
+                EXPECT_EQ(in.input->inputSelection(), (Range{starts[i], endOf(i) - starts[i]})) << c.removed[i - 1];
+            }
+            Keyboard::edit(EditingKey::End);
+            std::u16string left = whole;
+            for (const auto& piece : c.removed) {
+                Keyboard::edit(EditingKey::DeleteWordBackward);
+                left.resize(left.size() - toUtf16(piece).size());
+                EXPECT_EQ(fromUtf16(in.input->inputText()), fromUtf16(left)) << "after taking " << piece;
+            }
+            in.view->resignFirstResponder();
+            in.view->removeFromSuperview();
+            driver_->settle();
+        }
+    }
+}
+
+// Ctrl+Z takes back what was typed (the whole run), pasted, cut or removed by Ctrl+Backspace,
+// with the caret (or selection) as it was; Ctrl+Shift+Z makes it again, with the caret it
+// left. A new change forgets what was undone.
+TEST_F(TextEditingTest, UndoTakesBackEachEditWithItsCaretAndRedoMakesItAgain) {
+    for (auto& in : inputs("")) {
+        SCOPED_TRACE(in.name);
+        ASSERT_TRUE(driver_->tap(in.view));
+        auto state = [&] { return std::pair{fromUtf16(in.input->inputText()), in.input->inputSelection()}; };
+        using State = std::pair<std::string, Range>;
+        driver_->type("今天 good");
+        const State typed = state();
+        Pasteboard::generalPasteboard().setString("粘贴");
+        in.input->setInputSelection({2, 0});
+        Keyboard::edit(EditingKey::Paste);
+        const State pasted = state();
+        EXPECT_EQ(pasted, (State{"今天粘贴 good", {4, 0}}));
+        in.input->setInputSelection({0, 2});
+        Keyboard::edit(EditingKey::Cut);
+        const State cut = state();
+        EXPECT_EQ(cut.first, "粘贴 good");
+        Keyboard::edit(EditingKey::End);
+        Keyboard::edit(EditingKey::DeleteWordBackward);
+        EXPECT_EQ(state(), (State{"粘贴 ", {3, 0}}));
+
+        Keyboard::edit(EditingKey::Undo);
+        EXPECT_EQ(state(), (State{cut.first, {7, 0}})) << "the caret after good, where Ctrl+Backspace was";
+        Keyboard::edit(EditingKey::Undo);
+        EXPECT_EQ(state(), (State{pasted.first, {0, 2}})) << "what was cut, selected again";
+        Keyboard::edit(EditingKey::Undo);
+        EXPECT_EQ(state(), (State{typed.first, {2, 0}}));
+        Keyboard::edit(EditingKey::Undo);
+        EXPECT_EQ(state(), (State{"", {0, 0}})) << "the typing, in one step";
+        EXPECT_FALSE(in.input->undoEdit());
+
+        Keyboard::edit(EditingKey::Redo);
+        EXPECT_EQ(state(), typed) << "with the caret the typing left";
+        Keyboard::edit(EditingKey::Redo);
+        EXPECT_EQ(state(), pasted);
+        // Something new: what was undone after it is gone.
+        driver_->type("!");
+        EXPECT_FALSE(in.input->redoEdit());
+        Keyboard::edit(EditingKey::Undo);
+        EXPECT_EQ(state(), pasted);
+        // Backspaces in a row are one step.
+        Keyboard::edit(EditingKey::End);
+        driver_->type("\b\b\b");
+        Keyboard::edit(EditingKey::Undo);
+        EXPECT_EQ(state(), (State{pasted.first, {long(toUtf16(pasted.first).size()), 0}}));
+        // Text set in code while the person edits (a screen's own change) is a step too; set
+        // when nobody edits, it starts the history anew.
+        auto setText = [&](const std::string& text) {
+            if (auto* field = dynamic_cast<TextField*>(in.view.get())) field->setText(text);
+            else dynamic_cast<TextView*>(in.view.get())->setText(text);
+        };
+        setText("set");
+        Keyboard::edit(EditingKey::Undo);
+        EXPECT_EQ(fromUtf16(in.input->inputText()), pasted.first);
+        in.view->resignFirstResponder();
+        setText("again");
+        ASSERT_TRUE(driver_->tap(in.view));
+        EXPECT_FALSE(in.input->undoEdit());
+        EXPECT_EQ(fromUtf16(in.input->inputText()), "again");
+        in.view->resignFirstResponder();
+    }
+}
+
+// An undo is a change its listeners hear of (a screen counting characters or sizing its
+// input), and asks nobody: a delegate that refuses digits does not keep a pasted-over text
+// from coming back.
+TEST_F(TextInputTest, AnUndoIsHeardAsAChange) {
+    auto field = addField({20, 100, 280, 30}, "Name");
+    auto d = std::make_shared<RecordingFieldDelegate>();
+    field->setDelegate(d);
+    int changes = 0;
+    field->addTarget(ControlEventEditingChanged, [&](Control&) { ++changes; });
+    ASSERT_TRUE(driver_->tap(field));
+    driver_->type("ab");
+    Keyboard::edit(EditingKey::SelectAll);
+    Keyboard::edit(EditingKey::Cut);
+    changes = 0;
+    const size_t asked = d->changes.size();
+    EXPECT_TRUE(Keyboard::edit(EditingKey::Undo));
+    EXPECT_EQ(field->text(), "ab");
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(d->changes.size(), asked);
+}
+
+// Emptied by its clear button, a field can have its text back with Ctrl+Z (and lose it again
+// with Ctrl+Shift+Z); a field that empties itself as editing begins starts its history then,
+// and never brings back the text it had before.
+TEST_F(TextInputTest, TheClearButtonIsAStepUndoTakesBack) {
+    auto field = addField({20, 100, 280, 30}, "Name");
+    field->setClearButtonMode(TextFieldViewMode::WhileEditing);
+    ASSERT_TRUE(driver_->tap(field));
+    driver_->type("abc");
+    ASSERT_TRUE(field->isClearButtonShown());
+    ASSERT_TRUE(driver_->tapPoint(field->convertPointTo({field->bounds().width() - 10, 15}, nullptr)));
+    ASSERT_EQ(field->text(), "");
+    EXPECT_TRUE(Keyboard::edit(EditingKey::Undo));
+    EXPECT_EQ(field->text(), "abc");
+    EXPECT_EQ(field->inputSelection(), (Range{3, 0}));
+    Keyboard::edit(EditingKey::Redo);
+    EXPECT_EQ(field->text(), "");
+    driver_->type("x");
+    Keyboard::edit(EditingKey::Undo);
+    Keyboard::edit(EditingKey::Undo);
+    EXPECT_EQ(field->text(), "abc") << "the typing after the clearing, then the clearing";
+    field->resignFirstResponder();
+
+    auto fresh = addField({20, 140, 280, 30}, "Fresh");
+    ASSERT_TRUE(driver_->tap(fresh));
+    driver_->type("old");
+    fresh->resignFirstResponder();
+    fresh->setClearsOnBeginEditing(true);
+    ASSERT_TRUE(driver_->tap(fresh));
+    EXPECT_EQ(fresh->text(), "");
+    driver_->type("new");
+    Keyboard::edit(EditingKey::Undo);
+    EXPECT_EQ(fresh->text(), "");
+    EXPECT_FALSE(fresh->undoEdit()) << "the text from before editing began came back";
+    EXPECT_EQ(fresh->text(), "");
+}
+
+// Up and Down move between the lines of a text view, keeping to the column they began in;
+// from the first line Up goes to the start, from the last Down to the end. A field has one
+// line: they leave its caret.
+TEST_F(TextEditingTest, UpAndDownMoveBetweenTheLinesOfATextView) {
+    auto view = std::make_shared<TextView>(Rect(20, 150, 280, 120));
+    view->setFont(Font::systemFontOfSize(17));
+    view->setText("first line here\nab\nfirst line here");
+    screen_->view()->addSubview(view);
+    ASSERT_TRUE(driver_->tap(view));
+    view->setSelectedRange({11, 0});  // "first line |here"
+    Keyboard::edit(EditingKey::Down);
+    EXPECT_EQ(view->selectedRange(), (Range{18, 0})) << "the end of the short line";
+    Keyboard::edit(EditingKey::Down);
+    EXPECT_EQ(view->selectedRange(), (Range{30, 0})) << "back in the first column";
+    Keyboard::edit(EditingKey::Down);
+    EXPECT_EQ(view->selectedRange(), (Range{34, 0})) << "the end";
+    Keyboard::edit(EditingKey::SelectUp);
+    EXPECT_EQ(view->selectedRange(), (Range{18, 16}));
+    Keyboard::edit(EditingKey::Up);
+    Keyboard::edit(EditingKey::Up);
+    Keyboard::edit(EditingKey::Up);
+    EXPECT_EQ(view->selectedRange(), (Range{0, 0})) << "the start";
+
+    auto field = addField({20, 100, 280, 30}, "Name");
+    ASSERT_TRUE(driver_->tap(field));
+    driver_->type("one line");
+    Keyboard::edit(EditingKey::Up);
+    EXPECT_EQ(field->selectedRange(), (Range{8, 0}));
+}
+
+// A right click is a long press with no hold: in a field the edit menu shows at once; on a
+// view with a long press recognizer it begins; on a button nothing happens, not even a tap.
+TEST_F(TextEditingTest, AHeldTouchDoesWhatALongPressDoes) {
+    Keyboard::shared().setLanguageSource([] { return std::string("zh-Hans"); });
+    auto field = addField({20, 100, 280, 30}, "Name");
+    field->setText("hello");
+    driver_->window().touchBegan(driver_->centerOf(*field), 7);
+    EXPECT_TRUE(driver_->window().touchHeld(7));
+    driver_->window().touchEnded(driver_->centerOf(*field), 7);
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_TRUE(MenuController::shared().isMenuVisible());
+    MenuController::shared().setMenuVisible(false);
+    field->resignFirstResponder();
+    driver_->settle();
+
+    auto bubble = std::make_shared<View>(Rect(20, 200, 200, 60));
+    int began = 0;
+    auto press = std::make_shared<LongPressGestureRecognizer>([&](GestureRecognizer& g) {
+        if (g.state() == GestureState::Began) ++began;
+    });
+    press->setMinimumPressDuration(1.3);
+    bubble->addGestureRecognizer(press);
+    screen_->view()->addSubview(bubble);
+    driver_->window().touchBegan(driver_->centerOf(*bubble), 8);
+    EXPECT_TRUE(driver_->window().touchHeld(8));
+    EXPECT_EQ(began, 1);
+    driver_->window().touchEnded(driver_->centerOf(*bubble), 8);
+    driver_->settle();
+    EXPECT_EQ(began, 1);
+
+    auto button = std::make_shared<Button>(Rect(20, 300, 100, 40));
+    int tapped = 0;
+    button->addTarget(ControlEventTouchUpInside, [&](Control&) { ++tapped; });
+    screen_->view()->addSubview(button);
+    driver_->window().touchBegan(driver_->centerOf(*button), 9);
+    EXPECT_FALSE(driver_->window().touchHeld(9));
+    driver_->window().touchCancelled(9);
+    EXPECT_EQ(tapped, 0);
+    Keyboard::shared().setLanguageSource(nullptr);
+}
+
+// Typing on a physical keyboard lowers the drawn one: the screens hear it go and inputs
+// edited after it bring it no more, until it is brought back (at once over the input being
+// edited), by F8 or a click where it would be on nothing of the screen's.
+TEST_F(TextInputTest, PhysicalKeysLowerTheDrawnKeyboardUntilItIsBroughtBack) {
+    auto name = addField({20, 100, 280, 30}, "Name");
+    auto low = addField({20, 520, 280, 30}, "Low");
+    auto button = std::make_shared<Button>(Rect(20, 400, 100, 40));
+    screen_->view()->addSubview(button);
+    auto tapped = std::make_shared<View>(Rect(160, 400, 60, 40));
+    tapped->addGestureRecognizer(std::make_shared<TapGestureRecognizer>());
+    screen_->view()->addSubview(tapped);
+    auto scroll = std::make_shared<ScrollView>(Rect(200, 455, 120, 55));
+    screen_->view()->addSubview(scroll);
+    ASSERT_TRUE(driver_->tap(name));
+    ASSERT_TRUE(Keyboard::shared().isVisible());
+    posted_.clear();
+    Keyboard::shared().physicalKeysTyped();
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+    EXPECT_FALSE(Keyboard::shared().view());
+    EXPECT_EQ(posted_, (std::vector<std::string>{kKeyboardWillHideNotification, kKeyboardDidHideNotification}));
+    EXPECT_TRUE(name->isFirstResponder());
+    EXPECT_TRUE(Keyboard::shared().isLoweredUnderInput());
+    // The field under where the keyboard was takes a tap now; no keyboard comes with it.
+    posted_.clear();
+    ASSERT_TRUE(driver_->tap(low));
+    EXPECT_TRUE(low->isFirstResponder());
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+    EXPECT_TRUE(posted_.empty());
+    // A click there on a control or an input is the screen's; on bare ground it brings the
+    // keyboard back.
+    EXPECT_FALSE(Keyboard::shared().bringBackByClickAt(driver_->centerOf(*button)));
+    EXPECT_FALSE(Keyboard::shared().bringBackByClickAt(driver_->centerOf(*low)));
+    EXPECT_FALSE(Keyboard::shared().bringBackByClickAt(driver_->centerOf(*tapped)));
+    EXPECT_FALSE(Keyboard::shared().bringBackByClickAt({160, 300})) << "above where the keyboard would be";
+    EXPECT_TRUE(Keyboard::shared().bringBackByClickAt(driver_->centerOf(*scroll))) << "a scroll takes drags, not clicks";
+    EXPECT_TRUE(Keyboard::shared().isVisible());
+    EXPECT_EQ(posted_, (std::vector<std::string>{kKeyboardWillShowNotification, kKeyboardDidShowNotification}));
+    // Lowered again with nobody editing: the next input edited shows none until brought back.
+    Keyboard::shared().physicalKeysTyped();
+    low->resignFirstResponder();
+    EXPECT_FALSE(Keyboard::shared().bringBackByClickAt({100, 480}));
+    ASSERT_TRUE(driver_->tap(name));
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+    Keyboard::shared().bringBack();
     EXPECT_TRUE(Keyboard::shared().isVisible());
 }
 

@@ -1,6 +1,7 @@
 #include "platform/media/MoviePlayerController.h"
 
 #include "platform/Clock.h"
+#include "platform/DeviceOrientation.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/media/MovieControlsView.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace platform {
 
@@ -310,6 +312,33 @@ void MoviePlayerController::updateControls() {
     controls_->update(time, duration(), state_ == MoviePlaybackState::Playing);
 }
 
+namespace {
+// How far the interface stands turned from the window's upright, clockwise.
+double interfaceTurn() {
+    switch (Device::current().statusBarOrientation()) {
+        case InterfaceOrientation::LandscapeRight: return std::numbers::pi / 2;
+        case InterfaceOrientation::LandscapeLeft: return 3 * std::numbers::pi / 2;
+        case InterfaceOrientation::PortraitUpsideDown: return std::numbers::pi;
+        default: return 0;
+    }
+}
+}  // namespace
+
+void MoviePlayerController::fillWindow() {
+    View* window = view_->window();
+    if (!fullscreen_ || !window || view_->superviewPointer() != window) return;
+    // The window keeps its portrait shape and the screens turn their own views with the
+    // interface: the movie laid straight on it takes the same turn, so that it stands
+    // upright and fills the screen as the person holds it.
+    const Rect area = window->bounds();
+    const double turn = interfaceTurn();
+    const bool across = std::abs(std::sin(turn)) > 0.5;
+    view_->setTransform(AffineTransform::identity());
+    view_->setBounds({0, 0, across ? area.height() : area.width(), across ? area.width() : area.height()});
+    view_->setCenter({area.midX(), area.midY()});
+    if (turn != 0) view_->setTransform(AffineTransform::rotation(turn));
+}
+
 void MoviePlayerController::setFullscreen(bool fullscreen) {
     if (fullscreen == fullscreen_) return;
     if (fullscreen) {
@@ -319,15 +348,30 @@ void MoviePlayerController::setFullscreen(bool fullscreen) {
         embeddedFrame_ = view_->frame();
         fullscreen_ = true;
         window->addSubview(view_);
-        view_->setFrame(window->bounds());
+        fillWindow();
         // Going back with the movie filling the window ends the full screen only.
         std::weak_ptr<MoviePlayerController> weak = weak_from_this();
         view_->setAccessibilityEscapeAction([weak] {
             if (auto player = weak.lock()) player->setFullscreen(false);
         });
+        // The handset turns while the movie fills the screen: it turns with the interface
+        // once the screens have turned theirs (at once, and again after what they did in
+        // the same turn of the run loop).
+        turnToken_ = NotificationCenter::defaultCenter().addObserver(
+            Device::kOrientationDidChangeNotification, [weak](const Notification&) {
+                auto player = weak.lock();
+                if (!player) return;
+                player->fillWindow();
+                RunLoop::main().performAfter(0, [weak] {
+                    if (auto later = weak.lock()) later->fillWindow();
+                });
+            });
     } else {
         fullscreen_ = false;
+        turnToken_.reset();
         view_->setAccessibilityEscapeAction(nullptr);
+        // Back in a page, upright in it: the page's own turn holds it.
+        view_->setTransform(AffineTransform::identity());
         if (auto delegate = this->delegate()) delegate->moviePlayerWillMoveFromWindow();
         if (view_->window() && view_->superview().get() == static_cast<View*>(view_->window())) {
             if (auto back = embeddedSuperview_.lock()) {

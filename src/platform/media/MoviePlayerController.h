@@ -124,6 +124,8 @@ private:
     bool usesSoundClock() const;
     double appClockTime() const;
     void updateControls();
+    // Full screen: over the whole window, turned as the interface is.
+    void fillWindow();
 
     std::shared_ptr<MoviePlayerView> view_;
     std::shared_ptr<MovieControlsView> controls_;
@@ -146,6 +148,7 @@ private:
     bool fullscreen_ = false;
     std::weak_ptr<View> embeddedSuperview_;
     Rect embeddedFrame_;
+    ObserverToken turnToken_;
 };
 
 }  // namespace platform

@@ -68,6 +68,13 @@ void GestureRecognizer::handleTouchesEnded(const Touches& touches) {
     }
 }
 
+bool GestureRecognizer::handleTouchesHeld() {
+    if (!enabled_ || state_ != GestureState::Possible || touches_.empty()) return false;
+    auto self = weak_from_this().lock();
+    touchesHeld();
+    return isActive();
+}
+
 void GestureRecognizer::handleTouchesCancelled(const Touches& touches) {
     lastLocation_ = centroidInWindow();
     auto self = weak_from_this().lock();

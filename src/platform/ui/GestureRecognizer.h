@@ -64,6 +64,9 @@ public:
     void handleTouchesMoved(const Touches& touches);
     void handleTouchesEnded(const Touches& touches);
     void handleTouchesCancelled(const Touches& touches);
+    // Its touches have been held as long as a long press waits for; true when that made it
+    // begin.
+    bool handleTouchesHeld();
     // Another recognizer won the touches.
     void fail();
     bool isActive() const { return state_ == GestureState::Began || state_ == GestureState::Changed; }
@@ -78,6 +81,7 @@ protected:
     virtual void touchesMoved(const Touches& touches) { (void)touches; }
     virtual void touchesEnded(const Touches& touches) { (void)touches; }
     virtual void touchesCancelled(const Touches& touches) { (void)touches; }
+    virtual void touchesHeld() {}
     // Subclasses forget their own gesture state here (timers, start points).
     virtual void resetGesture() {}
     // Moves the state, asking the delegate and the dispatcher before the recognizer leaves

@@ -6,7 +6,11 @@
 #include "platform/Values.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/TextEditing.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
@@ -319,7 +323,17 @@ void Keyboard::show() {
     layer_ = digits ? Layer::Digits : Layer::Letters;
     shifted_ = false;
     redraw();
-    if (visible_) return;
+    requested_ = true;
+    if (!visible_ && !lowered_) raise();
+}
+
+void Keyboard::hide() {
+    if (switching_ > 0) return;
+    requested_ = false;
+    takeDown();
+}
+
+void Keyboard::raise() {
     visible_ = true;
     nlohmann::json info = {{kKeyboardFrameBeginUserInfoKey, rectToJson(hiddenFrame())},
                            {kKeyboardFrameEndUserInfoKey, rectToJson(shownFrame())},
@@ -333,8 +347,8 @@ void Keyboard::show() {
     NotificationCenter::defaultCenter().postNotification(kKeyboardDidShowNotification, nullptr, info);
 }
 
-void Keyboard::hide() {
-    if (!visible_ || switching_ > 0) return;
+void Keyboard::takeDown() {
+    if (!visible_) return;
     visible_ = false;
     nlohmann::json info = {{kKeyboardFrameBeginUserInfoKey, rectToJson(shownFrame())},
                            {kKeyboardFrameEndUserInfoKey, rectToJson(hiddenFrame())},
@@ -344,6 +358,35 @@ void Keyboard::hide() {
     view_.reset();
     NotificationCenter::defaultCenter().postNotification(kKeyboardWillHideNotification, nullptr, info);
     NotificationCenter::defaultCenter().postNotification(kKeyboardDidHideNotification, nullptr, info);
+}
+
+void Keyboard::physicalKeysTyped() {
+    lowered_ = true;
+    takeDown();
+}
+
+void Keyboard::bringBack() {
+    lowered_ = false;
+    if (requested_ && !visible_ && currentInput()) raise();
+}
+
+bool Keyboard::bringBackByClickAt(Point point) {
+    if (!isLoweredUnderInput()) return false;
+    auto window = Window::keyWindowRef();
+    if (!window || !window->convertRectFrom(shownFrame(), nullptr).contains(point)) return false;
+    // The screens lie under it as with no keyboard: a click on one of their controls, inputs,
+    // rows, taps or long presses is theirs (a scroll's drag takes no click).
+    for (auto v = window->viewAtPoint(point); v && !v->asWindow(); v = v->superview()) {
+        if (dynamic_cast<Control*>(v.get()) || dynamic_cast<TextInput*>(v.get()) ||
+            dynamic_cast<TableViewCell*>(v.get()))
+            return false;
+        for (auto& recognizer : v->gestureRecognizers())
+            if (recognizer->isEnabled() && (dynamic_cast<TapGestureRecognizer*>(recognizer.get()) ||
+                                            dynamic_cast<LongPressGestureRecognizer*>(recognizer.get())))
+                return false;
+    }
+    bringBack();
+    return true;
 }
 
 Keyboard::SwitchGuard::SwitchGuard() { ++Keyboard::shared().switching_; }
@@ -370,6 +413,17 @@ struct SelectionAnchor {
 SelectionAnchor& selectionAnchor() {
     static SelectionAnchor anchor;
     return anchor;
+}
+// Up and Down in a row keep to the column they began in, across shorter lines: where the
+// last one left the caret and that column.
+struct LineColumn {
+    std::weak_ptr<View> input;
+    long landed = -1;
+    double x = 0;
+};
+LineColumn& lineColumn() {
+    static LineColumn column;
+    return column;
 }
 
 // The screen `view` lies in: the window's own subview that holds it.
@@ -434,31 +488,53 @@ bool Keyboard::edit(EditingKey key) {
     auto after = [&](long i) { return i >= size ? size : i + characterAfter(text, i).length; };
     // Shift held: the end away from the anchor moves; the anchor is where the selection
     // began (the caret, when there was no selection or another input had it).
+    const bool backward = key == EditingKey::SelectLeft || key == EditingKey::SelectHome ||
+                          key == EditingKey::SelectWordLeft || key == EditingKey::SelectUp;
     auto extend = [&](auto moved) {
         auto& anchor = selectionAnchor();
         if (anchor.input.lock() != responder || (anchor.at != start && anchor.at != end)) {
             anchor.input = responder;
-            anchor.at = (key == EditingKey::SelectLeft || key == EditingKey::SelectHome) ? end : start;
+            anchor.at = backward ? end : start;
         }
         const long focus = anchor.at == start ? end : start;
         const long to = moved(focus);
         input->setInputSelection({std::min(anchor.at, to), std::abs(to - anchor.at)});
     };
+    // A secure input shows no words: a word move goes to its start or end.
+    auto wordBefore = [&](long i) { return input->hidesInput() ? 0L : wordStartBefore(text, i); };
+    auto wordAfter = [&](long i) { return input->hidesInput() ? size : wordEndAfter(text, i); };
+    // A line up or down, in the column the caret stood in when the moves began.
+    auto line = [&](bool down) {
+        return [&, down](long i) {
+            auto& column = lineColumn();
+            if (column.input.lock() != responder || column.landed != i) column.x = input->caretX(i);
+            const long to = input->positionOnAdjacentLine(i, down, column.x).value_or(i);
+            column.input = responder;
+            column.landed = to;
+            return to;
+        };
+    };
+    auto moveTo = [&](long to) { input->setInputSelection({to, 0}); };
     auto removeRange = [&](Range range) {
-        if (range.length <= 0) return;
-        // Backspace removes exactly the selection, through the input's checks.
-        input->setInputSelection(range);
-        input->deleteBackward();
+        if (range.length > 0) input->deleteRange(range);
     };
     switch (key) {
-        case EditingKey::Left: input->setInputSelection({start == end ? before(start) : start, 0}); break;
-        case EditingKey::Right: input->setInputSelection({start == end ? after(end) : end, 0}); break;
-        case EditingKey::Home: input->setInputSelection({0, 0}); break;
-        case EditingKey::End: input->setInputSelection({size, 0}); break;
+        case EditingKey::Left: moveTo(start == end ? before(start) : start); break;
+        case EditingKey::Right: moveTo(start == end ? after(end) : end); break;
+        case EditingKey::Home: moveTo(0); break;
+        case EditingKey::End: moveTo(size); break;
+        case EditingKey::WordLeft: moveTo(wordBefore(start)); break;
+        case EditingKey::WordRight: moveTo(wordAfter(end)); break;
+        case EditingKey::Up: moveTo(line(false)(start)); break;
+        case EditingKey::Down: moveTo(line(true)(end)); break;
         case EditingKey::SelectLeft: extend(before); break;
         case EditingKey::SelectRight: extend(after); break;
         case EditingKey::SelectHome: extend([](long) { return 0L; }); break;
         case EditingKey::SelectEnd: extend([&](long) { return size; }); break;
+        case EditingKey::SelectWordLeft: extend(wordBefore); break;
+        case EditingKey::SelectWordRight: extend(wordAfter); break;
+        case EditingKey::SelectUp: extend(line(false)); break;
+        case EditingKey::SelectDown: extend(line(true)); break;
         case EditingKey::SelectAll: input->setInputSelection({0, size}); break;
         case EditingKey::SelectWord: {
             Range word = wordRangeAt(text, start);
@@ -473,18 +549,26 @@ bool Keyboard::edit(EditingKey key) {
             if (key == EditingKey::Cut) input->deleteBackward();
             break;
         case EditingKey::Paste:
-            if (auto pasted = Pasteboard::generalPasteboard().stringIfAny(); pasted && !pasted->empty())
-                input->insertText(*pasted);
+            if (auto pasted = Pasteboard::generalPasteboard().stringIfAny()) paste(*pasted);
             break;
         case EditingKey::Delete: removeRange(start == end ? characterAfter(text, start) : Range{start, end - start}); break;
         case EditingKey::DeleteWordBackward: {
-            const long from = start == end ? (input->hidesInput() ? 0 : wordStartBefore(text, start)) : start;
+            const long from = start == end ? wordBefore(start) : start;
             removeRange({from, end - from});
             break;
         }
+        case EditingKey::Undo: input->undoEdit(); break;
+        case EditingKey::Redo: input->redoEdit(); break;
         case EditingKey::NextField:
         case EditingKey::PreviousField: moveToNeighbourInput(responder, key == EditingKey::NextField); break;
     }
+    return true;
+}
+
+bool Keyboard::paste(const std::string& text) {
+    auto* input = currentInput();
+    if (!input) return false;
+    if (!text.empty()) input->insertText(text);
     return true;
 }
 
@@ -521,7 +605,7 @@ void Keyboard::showEditMenu(const std::shared_ptr<View>& view, const Rect& targe
 void Keyboard::reset() {
     if (view_) view_->removeFromSuperview();
     view_.reset();
-    visible_ = false;
+    visible_ = requested_ = lowered_ = false;
     switching_ = 0;
     height_ = 216;
     layer_ = Layer::Letters;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,18 +53,43 @@ public:
     virtual Range inputSelection() const { return {}; }
     virtual void setInputSelection(Range range) { (void)range; }
     virtual bool hidesInput() const { return false; }
+    // Removes `range` (Delete, Ctrl+Backspace) through the same checks as Backspace; the
+    // caret stays where it was for the input's undo history.
+    virtual void deleteRange(Range range) {
+        setInputSelection(range);
+        deleteBackward();
+    }
+    // Ctrl+Z and Ctrl+Shift+Z: the input's last change taken back, or made again; false
+    // when there is none.
+    virtual bool undoEdit() { return false; }
+    virtual bool redoEdit() { return false; }
+    // An input of many lines: the position nearest `x` on the line above or below the one
+    // `position` lies on (the start or the end past the first or last line); nothing in
+    // an input of one line. `x` is in the same points as caretX.
+    virtual std::optional<long> positionOnAdjacentLine(long position, bool down, double x) const {
+        (void)position;
+        (void)down;
+        (void)x;
+        return std::nullopt;
+    }
+    virtual double caretX(long position) const {
+        (void)position;
+        return 0;
+    }
 };
 
-// The editing keys of a desktop keyboard: caret moves, the same with Shift held (the
-// selection grows from where it began), select all and the word, the pasteboard, Delete
-// (the character after the caret), Ctrl+Backspace (the word before it) and Tab / Shift+Tab
-// (the next / previous text input of the screen).
+// The editing keys of a desktop keyboard: caret moves (by a character, a word with Ctrl,
+// a line up or down), the same with Shift held (the selection grows from where it began),
+// select all and the word, the pasteboard, Delete (the character after the caret),
+// Ctrl+Backspace (the word before it), undo and redo, and Tab / Shift+Tab (the next /
+// previous text input of the screen).
 enum class EditingKey {
-    Left, Right, Home, End,
-    SelectLeft, SelectRight, SelectHome, SelectEnd,
+    Left, Right, Home, End, WordLeft, WordRight, Up, Down,
+    SelectLeft, SelectRight, SelectHome, SelectEnd, SelectWordLeft, SelectWordRight, SelectUp, SelectDown,
     SelectAll, SelectWord,
     Copy, Cut, Paste,
     Delete, DeleteWordBackward,
+    Undo, Redo,
     NextField, PreviousField
 };
 
@@ -120,6 +146,10 @@ public:
     // (through the input's checks, as the paste menu does); the rest as EditingKey says.
     // Answers false when no text input is first responder.
     static bool edit(EditingKey key);
+    // Types `text` in place of the first responder's selection through its checks, as a
+    // paste does (the desktop's middle click pastes its primary selection so). False when
+    // no text input is first responder.
+    static bool paste(const std::string& text);
     // The edit menu of the first responder over `target` (in `view`'s points), as a long
     // press in a text input shows it: 选择 / 全选 / 粘贴, or 剪切 / 复制 / 粘贴 over a
     // selection (in the interface language).
@@ -144,6 +174,24 @@ public:
     void setLanguageSource(std::function<std::string()> languageCode);
     bool showsChinese() const;
 
+    // ---- A physical keyboard, as a handset with one attached takes it
+    // Keys were typed on a physical keyboard: the drawn one goes down (the screens hear it
+    // go, as when editing ends, and lay out as with no keyboard) and stays down while inputs
+    // are edited, until it is brought back.
+    void physicalKeysTyped();
+    // The drawn keyboard is back: at once over an input being edited, and for every input
+    // edited after.
+    void bringBack();
+    // Down for a physical keyboard, whether or not an input is being edited.
+    bool isLowered() const { return lowered_; }
+    // An input is being edited with the drawn keyboard down for a physical one.
+    bool isLoweredUnderInput() const { return lowered_ && requested_; }
+    // A click at `point` (window points) while an input is edited with the drawn keyboard
+    // down: where the keyboard would be and on nothing there that takes a click (no
+    // control, input or cell, no tap or long press), it brings the keyboard back. Answers
+    // whether it did (the click is spent).
+    bool bringBackByClickAt(Point point);
+
     // Down, without notifications, at the default height (tests start clean).
     void reset();
 
@@ -153,12 +201,17 @@ private:
     // takes the keyboard, switched by the layer key.
     enum class Layer { Letters, Digits };
     void redraw();
+    // Puts the keyboard's view up or takes it down, telling the screens.
+    void raise();
+    void takeDown();
 
     Layer layer_ = Layer::Letters;
     bool shifted_ = false;
     double height_ = 216;
     double duration_ = 0.25;
     bool visible_ = false;
+    bool requested_ = false;  // a text input is being edited
+    bool lowered_ = false;    // down for a physical keyboard
     int switching_ = 0;
     std::shared_ptr<View> view_;
 };

@@ -36,6 +36,11 @@ void LongPressGestureRecognizer::touchesMoved(const Touches&) {
     }
 }
 
+void LongPressGestureRecognizer::touchesHeld() {
+    resetGesture();
+    setState(GestureState::Began);
+}
+
 void LongPressGestureRecognizer::touchesEnded(const Touches&) {
     if (isActive()) setState(GestureState::Ended);
     else setState(GestureState::Failed);

@@ -24,6 +24,7 @@ protected:
     void touchesBegan(const Touches& touches) override;
     void touchesMoved(const Touches& touches) override;
     void touchesEnded(const Touches& touches) override;
+    void touchesHeld() override;
     void resetGesture() override;
 
 private:

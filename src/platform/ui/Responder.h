@@ -18,6 +18,12 @@ public:
     virtual void touchesMoved(const Touches& touches) { (void)touches; }
     virtual void touchesEnded(const Touches& touches) { (void)touches; }
     virtual void touchesCancelled(const Touches& touches) { (void)touches; }
+    // The finger has been held as long as any long press waits for (a right click, which
+    // has no hold): what a long press does happens now. True when something did it.
+    virtual bool touchesHeld(const Touches& touches) {
+        (void)touches;
+        return false;
+    }
 
     // The next link of the chain: a view's controller when it is a controller's root view,
     // else its superview; a controller's root view's superview.

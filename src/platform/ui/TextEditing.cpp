@@ -10,18 +10,59 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <cwctype>
 #include <memory>
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 namespace platform {
 
 namespace {
 
-// A letter or digit of any script (Chinese characters included) joins the word.
-bool isWordCharacter(char16_t c) {
-    return c == u'_' || isHighSurrogate(c) || isLowSurrogate(c) || std::iswalnum(wint_t(c)) || c >= 0x2E80;
-}
 bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0x3000; }
+
+// A segment of the text by ICU's word rules: a word (letters, digits, a run of Chinese
+// characters the dictionary takes for one word) or anything else (a punctuation mark, an
+// emoji, a run of spaces).
+struct Segment {
+    long start = 0, end = 0;
+    bool word = false;
+};
+
+// ICU's word segments of a text. The iterator (its rules and the Chinese dictionary are
+// loaded once) is kept for the thread; the text is read in place.
+class WordSegments {
+public:
+    explicit WordSegments(const std::u16string& text)
+        : text_(false, text.data(), static_cast<int32_t>(text.size())), size_(static_cast<long>(text.size())) {
+        if ((iterator_ = shared())) iterator_->setText(text_);
+    }
+    // The segment holding the character at `at` (0 <= at < size).
+    Segment around(long at) const {
+        if (!iterator_) return {at, at + 1, true};
+        Segment s;
+        s.end = iterator_->following(static_cast<int32_t>(at));
+        if (s.end == icu::BreakIterator::DONE) s.end = size_;
+        const int32_t status = iterator_->getRuleStatus();
+        s.word = status >= UBRK_WORD_NUMBER;
+        s.start = std::max(0, iterator_->preceding(static_cast<int32_t>(s.end)));
+        return s;
+    }
+
+private:
+    static icu::BreakIterator* shared() {
+        thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+            UErrorCode status = U_ZERO_ERROR;
+            std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createWordInstance(icu::Locale("zh"), status));
+            return U_SUCCESS(status) ? std::move(made) : nullptr;
+        }();
+        return iterator.get();
+    }
+    icu::UnicodeString text_;  // an alias of the caller's text
+    long size_;
+    icu::BreakIterator* iterator_ = nullptr;
+};
 
 // The UTF-8 byte offset of UTF-16 position `position` in `text`, and back.
 size_t byteOffset(const std::u16string& text, long position) {
@@ -66,35 +107,98 @@ Range wordRangeAt(const std::u16string& text, long position) {
     long at = position < size ? position : position - 1;
     if (at < 0) return {0, 0};
     if (isSpace(text[size_t(at)]) && at > 0 && at == position && !isSpace(text[size_t(at - 1)])) --at;
-    const char16_t c = text[size_t(at)];
-    if (isSpace(c)) return {position, 0};
-    if (!isWordCharacter(c)) return characterAfter(text, at);
-    long start = at, end = at;
-    while (start > 0 && isWordCharacter(text[size_t(start - 1)])) --start;
-    while (end < size && isWordCharacter(text[size_t(end)])) ++end;
-    return {start, end - start};
+    if (isSpace(text[size_t(at)])) return {position, 0};
+    const Segment s = WordSegments(text).around(at);
+    return {s.start, s.end - s.start};
 }
 
 long wordStartBefore(const std::u16string& text, long position) {
     long at = std::clamp(position, 0L, static_cast<long>(text.size()));
     while (at > 0 && isSpace(text[size_t(at - 1)])) --at;
-    if (at > 0 && !isWordCharacter(text[size_t(at - 1)])) return rangeRemovedByBackspace(text, {at, 0}).location;
-    while (at > 0 && isWordCharacter(text[size_t(at - 1)])) --at;
-    return at;
+    if (at == 0) return 0;
+    return std::min(at - 1, WordSegments(text).around(at - 1).start);
 }
 
-long TextLayoutGeometry::positionAtPoint(Point point) const {
-    const std::string utf8 = fromUtf16(text_);
-    std::lock_guard guard(pangotext::lock());
-    Layout laid(utf8, font_, width_, alignment_);
+long wordEndAfter(const std::u16string& text, long position) {
+    const long size = static_cast<long>(text.size());
+    long at = std::clamp(position, 0L, size);
+    while (at < size && isSpace(text[size_t(at)])) ++at;
+    if (at == size) return size;
+    return std::max(at + 1, WordSegments(text).around(at).end);
+}
+
+void TextUndoHistory::willChange(State before, Change change) {
+    redo_.clear();
+    const bool goesOn = change != Change::Other && change == last_ && before.selection.length == 0 &&
+                        !undo_.empty() && before.selection == undo_.back().after.selection;
+    last_ = change;
+    if (goesOn) return;
+    if (undo_.size() >= kMostSteps) undo_.erase(undo_.begin());
+    undo_.push_back({before, before});
+}
+
+void TextUndoHistory::didChange(State after) {
+    if (!undo_.empty()) undo_.back().after = std::move(after);
+}
+
+std::optional<TextUndoHistory::State> TextUndoHistory::step(std::vector<Step>& from, std::vector<Step>& to,
+                                                             bool forward) {
+    if (from.empty()) return std::nullopt;
+    to.push_back(std::move(from.back()));
+    from.pop_back();
+    last_ = Change::Other;
+    State taken = forward ? to.back().after : to.back().before;
+    // The text as it was has the selection it had; clamped all the same.
+    const long size = static_cast<long>(taken.text.size());
+    taken.selection.location = std::clamp(taken.selection.location, 0L, size);
+    taken.selection.length = std::clamp(taken.selection.length, 0L, size - taken.selection.location);
+    return taken;
+}
+
+void TextUndoHistory::clear() {
+    undo_.clear();
+    redo_.clear();
+    last_ = Change::Other;
+}
+
+namespace {
+// The glyph boundary nearest a point of the layout (pango units): past the middle of a
+// glyph, the boundary after it.
+long boundaryAt(const Layout& laid, const std::string& utf8, int x, int y) {
     int index = 0, trailing = 0;
-    pango_layout_xy_to_index(laid.layout, int(point.x * PANGO_SCALE), int(point.y * PANGO_SCALE), &index, &trailing);
-    // Past the middle of a glyph: the boundary after it.
+    pango_layout_xy_to_index(laid.layout, x, y, &index, &trailing);
     size_t byte = size_t(std::max(0, index));
     const char* laidText = pango_layout_get_text(laid.layout);
     for (; trailing > 0 && byte < laid.length; --trailing)
         byte = size_t(g_utf8_next_char(laidText + byte) - laidText);
     return utf16Position(utf8, std::min(byte, laid.length));
+}
+}  // namespace
+
+long TextLayoutGeometry::positionAtPoint(Point point) const {
+    const std::string utf8 = fromUtf16(text_);
+    std::lock_guard guard(pangotext::lock());
+    Layout laid(utf8, font_, width_, alignment_);
+    return boundaryAt(laid, utf8, int(point.x * PANGO_SCALE), int(point.y * PANGO_SCALE));
+}
+
+long TextLayoutGeometry::positionOnAdjacentLine(long position, bool down, double x) const {
+    const std::string utf8 = fromUtf16(text_);
+    std::lock_guard guard(pangotext::lock());
+    Layout laid(utf8, font_, width_, alignment_);
+    const size_t byte = std::min(byteOffset(text_, position), laid.length);
+    int line = 0, lineX = 0;
+    pango_layout_index_to_line_x(laid.layout, int(byte), FALSE, &line, &lineX);
+    const int target = line + (down ? 1 : -1);
+    if (target < 0) return 0;
+    if (target >= pango_layout_get_line_count(laid.layout)) return utf16Position(utf8, laid.length);
+    // The middle of the target line's height, where a click on it would land.
+    PangoLayoutIter* iter = pango_layout_get_iter(laid.layout);
+    for (int i = 0; i < target && pango_layout_iter_next_line(iter);) ++i;
+    int y0 = 0, y1 = 0;
+    pango_layout_iter_get_line_yrange(iter, &y0, &y1);
+    pango_layout_iter_free(iter);
+    return boundaryAt(laid, utf8, int(x * PANGO_SCALE), (y0 + y1) / 2);
 }
 
 Rect TextLayoutGeometry::caretRect(long position) const {
@@ -160,14 +264,25 @@ void TextTouchEditing::began(const std::shared_ptr<View>& view, Input input, lon
     // Held still for half a second: the caret goes where the finger is and the edit menu
     // shows over it.
     timer_ = RunLoop::main().performAfter(0.5, [this, weak = std::weak_ptr<View>(view)] {
-        auto view = weak.lock();
+        if (!weak.lock()) return;
         timer_.reset();
-        if (!view || !tracking_ || dragging_) return;
-        pressed_ = true;
-        if (!input_.become()) return;
-        input_.select({down_, 0});
-        Keyboard::showEditMenu(view, input_.caret(down_));
+        press();
     });
+}
+
+bool TextTouchEditing::press() {
+    auto view = view_.lock();
+    if (!view || !tracking_ || dragging_ || pressed_) return false;
+    pressed_ = true;
+    if (!input_.become()) return false;
+    input_.select({down_, 0});
+    Keyboard::showEditMenu(view, input_.caret(down_));
+    return true;
+}
+
+bool TextTouchEditing::held() {
+    stopTimer();
+    return press();
 }
 
 void TextTouchEditing::moved(long position, Point where) {

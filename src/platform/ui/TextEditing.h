@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,12 +43,57 @@ inline Range characterAfter(const std::u16string& text, long position) {
     return {position, pair ? 2 : 1};
 }
 
-// The word around `position` (a double click selects it): letters and digits run
-// together, other characters stand alone; empty between two spaces.
+// Words are ICU's word segments: Chinese is split into words by its dictionary, and a
+// punctuation mark, an emoji (with its modifiers and joiners) or a full-width sign is a
+// segment of its own, never part of a word.
+//
+// The word around `position` (a double click selects it): the segment under the click, or
+// the one that ends right before a space clicked after it; empty between two spaces.
 Range wordRangeAt(const std::u16string& text, long position);
-// Where the word before `position` starts, spaces before the caret skipped (Ctrl+Backspace
-// removes back to there).
+// Where the segment before `position` starts, spaces before the caret skipped
+// (Ctrl+Backspace removes back to there, Ctrl+Left goes there).
 long wordStartBefore(const std::u16string& text, long position);
+// Where the segment after `position` ends, spaces after the caret skipped (Ctrl+Right).
+long wordEndAfter(const std::u16string& text, long position);
+
+// The edits a text input can take back (Ctrl+Z) and make again (Ctrl+Shift+Z): the text and
+// the selection before and after each change typed, pasted, cut or deleted. Characters
+// typed one after another at the caret make one step, and so do Backspaces in a row.
+class TextUndoHistory {
+public:
+    struct State {
+        std::u16string text;
+        Range selection;
+    };
+    enum class Change { Typing, Deleting, Other };
+    // A keystroke's one character is typing (a line break ends the run); more is a paste.
+    static Change ofInserted(const std::u16string& text) {
+        const bool one = text.size() == 1 || (text.size() == 2 && isHighSurrogate(text[0]));
+        return one && text != u"\n" ? Change::Typing : Change::Other;
+    }
+
+    // Before a change, with the text and the selection as they are: a new step back, unless
+    // the change goes on from where the last one of its kind left the caret. What was undone
+    // can no longer be made again.
+    void willChange(State before, Change change);
+    // After the change: the text and the caret it left.
+    void didChange(State after);
+    // The state before the last change (which can then be made again), or after the last
+    // change undone; nothing when there is none.
+    std::optional<State> undo() { return step(undo_, redo_, false); }
+    std::optional<State> redo() { return step(redo_, undo_, true); }
+    // Text set in code when nobody edits starts the history anew.
+    void clear();
+
+private:
+    struct Step {
+        State before, after;
+    };
+    std::optional<State> step(std::vector<Step>& from, std::vector<Step>& to, bool forward);
+    static constexpr size_t kMostSteps = 100;
+    std::vector<Step> undo_, redo_;
+    Change last_ = Change::Other;
+};
 
 // Where the characters of an editable text lie as it is drawn (the same layout the
 // drawing uses). Positions are UTF-16 code units; points are relative to the text's
@@ -64,6 +110,10 @@ public:
     Rect caretRect(long position) const;
     // The rectangles a selection covers, one a line.
     std::vector<Rect> selectionRects(Range range) const;
+    // The glyph boundary nearest `x` on the line above (or below) the one `position` lies
+    // on: Up and Down. From the first line Up goes to the start; from the last, Down to
+    // the end.
+    long positionOnAdjacentLine(long position, bool down, double x) const;
 
 private:
     std::u16string text_;
@@ -91,12 +141,17 @@ public:
     // scroll and is no tap.
     void began(const std::shared_ptr<View>& view, Input input, long position, Point where, bool dragSelects);
     void moved(long position, Point where);
+    // The finger has been held as long as a long press waits for (a right click has no
+    // hold): the press happens now. False when the touch can no longer become one.
+    bool held();
     // The finger lifted: a tap (or double tap) unless the touch was a drag or a long press.
     void ended(long position, int tapCount);
     void cancelled();
 
 private:
     void stopTimer();
+    // The long press: the caret where the finger is and the edit menu over it.
+    bool press();
 
     std::weak_ptr<View> view_;
     Input input_;

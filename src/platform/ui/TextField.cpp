@@ -26,8 +26,15 @@ std::string TextField::displayedText() const {
 std::string TextField::text() const { return fromUtf16(text_); }
 
 void TextField::setText(const std::string& text) {
-    text_ = toUtf16(text);
+    std::u16string next = toUtf16(text);
+    // Set in code while the person edits (a screen making a change of its own): a step
+    // they can take back. Otherwise the history starts anew.
+    const bool step = editing_ && next != text_;
+    if (step) history_.willChange({text_, selection_}, TextUndoHistory::Change::Other);
+    else if (!editing_) history_.clear();
+    text_ = std::move(next);
     selection_ = {static_cast<long>(text_.size()), 0};
+    if (step) history_.didChange({text_, selection_});
     scrollX_ = 0;
     if (editing_) keepCaretInView();
     markChanged();
@@ -124,6 +131,8 @@ bool TextField::isClearButtonShown() const {
 
 void TextField::clearButtonTapped() {
     if (auto d = delegate(); d && !d->textFieldShouldClear(*this)) return;
+    history_.willChange({text_, selection_}, TextUndoHistory::Change::Other);
+    history_.didChange({});
     text_.clear();
     selection_ = {};
     scrollX_ = 0;
@@ -141,7 +150,10 @@ bool TextField::becomeFirstResponder() {
         if (!View::becomeFirstResponder()) return false;
     }
     editing_ = true;
-    if (clearsOnBegin_) text_.clear();
+    if (clearsOnBegin_) {
+        text_.clear();
+        history_.clear();
+    }
     selection_ = {static_cast<long>(text_.size()), 0};
     keepCaretInView();
     markChanged();
@@ -166,24 +178,42 @@ bool TextField::resignFirstResponder() {
     return true;
 }
 
-bool TextField::replace(Range range, const std::u16string& replacement) {
+bool TextField::replace(Range range, const std::u16string& replacement, TextUndoHistory::Change change) {
     long n = static_cast<long>(text_.size());
     range.location = std::clamp(range.location, 0L, n);
     range.length = std::clamp(range.length, 0L, n - range.location);
     if (auto d = delegate(); d && !d->textFieldShouldChangeCharacters(*this, range, fromUtf16(replacement)))
         return false;
+    history_.willChange({text_, selection_}, change);
     text_.replace(static_cast<size_t>(range.location), static_cast<size_t>(range.length), replacement);
     selection_ = {range.location + static_cast<long>(replacement.size()), 0};
+    history_.didChange({text_, selection_});
     keepCaretInView();
     markChanged();
     sendActionsForControlEvents(ControlEventEditingChanged);
     return true;
 }
 
+bool TextField::restore(std::optional<TextUndoHistory::State> state) {
+    if (!state) return false;
+    auto self = shared_from_this();
+    text_ = std::move(state->text);
+    selection_ = state->selection;
+    keepCaretInView();
+    markChanged();
+    sendActionsForControlEvents(ControlEventEditingChanged);
+    return true;
+}
+
+bool TextField::undoEdit() { return editing_ && restore(history_.undo()); }
+
+bool TextField::redoEdit() { return editing_ && restore(history_.redo()); }
+
 void TextField::insertText(const std::string& text) {
     if (!editing_) return;
     auto self = shared_from_this();
-    replace(selection_, toUtf16(text));
+    const std::u16string typed = toUtf16(text);
+    replace(selection_, typed, TextUndoHistory::ofInserted(typed));
 }
 
 void TextField::deleteBackward() {
@@ -191,7 +221,13 @@ void TextField::deleteBackward() {
     auto self = shared_from_this();
     Range range = rangeRemovedByBackspace(text_, selection_);
     if (range.length == 0) return;
-    replace(range, u"");
+    replace(range, u"", selection_.length > 0 ? TextUndoHistory::Change::Other : TextUndoHistory::Change::Deleting);
+}
+
+void TextField::deleteRange(Range range) {
+    if (!editing_ || range.length <= 0) return;
+    auto self = shared_from_this();
+    replace(range, u"", TextUndoHistory::Change::Other);
 }
 
 void TextField::returnKeyPressed() {
@@ -226,6 +262,8 @@ void TextField::touchesCancelled(const Touches& touches) {
     Control::touchesCancelled(touches);
     touchEditing_.cancelled();
 }
+
+bool TextField::touchesHeld(const Touches&) { return isEnabled() && touchEditing_.held(); }
 
 void TextField::touchesEnded(const Touches& touches) {
     Control::touchesEnded(touches);

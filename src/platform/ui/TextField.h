@@ -108,6 +108,9 @@ public:
     Range inputSelection() const override { return selection_; }
     void setInputSelection(Range range) override { setSelectedRange(range); }
     bool hidesInput() const override { return secure_; }
+    void deleteRange(Range range) override;
+    bool undoEdit() override;
+    bool redoEdit() override;
 
     // A tap puts the field into editing with the caret where it landed; a double tap
     // selects the word, a drag selects, a long press shows the edit menu.
@@ -115,6 +118,7 @@ public:
     void touchesMoved(const Touches& touches) override;
     void touchesEnded(const Touches& touches) override;
     void touchesCancelled(const Touches& touches) override;
+    bool touchesHeld(const Touches& touches) override;
     void layoutSubviews() override;
     void draw(GraphicsContext& context, const Rect& rect) override;
     Rect textRect() const;
@@ -132,8 +136,11 @@ private:
     void keepCaretInView();
     TextTouchEditing::Input touchInput();
 
-    // Replaces `range` with `replacement` when the delegate agrees; answers whether it did.
-    bool replace(Range range, const std::u16string& replacement);
+    // Replaces `range` with `replacement` when the delegate agrees, as a step of the undo
+    // history; answers whether it did.
+    bool replace(Range range, const std::u16string& replacement, TextUndoHistory::Change change);
+    // Puts back a state of the undo history: nobody is asked, every listener hears of it.
+    bool restore(std::optional<TextUndoHistory::State> state);
 
     std::u16string text_;
     std::string placeholder_;
@@ -157,6 +164,7 @@ private:
     Range selection_;
     double scrollX_ = 0;  // how far the text is slid left to show the caret
     TextTouchEditing touchEditing_;
+    TextUndoHistory history_;
 };
 
 using TextFieldRef = std::shared_ptr<TextField>;

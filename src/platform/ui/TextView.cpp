@@ -21,8 +21,16 @@ TextView::~TextView() = default;
 std::string TextView::text() const { return fromUtf16(text_); }
 
 void TextView::setText(const std::string& text) {
-    text_ = toUtf16(text);
+    std::u16string next = toUtf16(text);
+    // Set in code while the person edits (a screen making a change of its own, such as a
+    // deletion it makes itself): a step they can take back. Otherwise the history starts
+    // anew.
+    const bool step = editing_ && next != text_;
+    if (step) history_.willChange({text_, selection_}, TextUndoHistory::Change::Other);
+    else if (!editing_) history_.clear();
+    text_ = std::move(next);
     selection_ = {static_cast<long>(text_.size()), 0};
+    if (step) history_.didChange({text_, selection_});
     updateContentSize();
     markChanged();
 }
@@ -93,8 +101,10 @@ long TextView::positionAtPoint(Point point) const {
 void TextView::keepCaretInView() {
     if (!editing_ || bounds().height() <= 0) return;
     Rect caret = caretRectForPosition(selection_.location + selection_.length);
-    // The line below the caret's is its room: the caret's whole line shows.
-    scrollRectToVisible(caret.insetBy(0, -2), false);
+    // The caret's whole line shows inside the insets, where the text is drawn (see draw).
+    scrollRectToVisible({caret.x(), caret.y() - containerInset_.top, caret.width(),
+                         caret.height() + containerInset_.top + containerInset_.bottom},
+                        false);
 }
 
 bool TextView::becomeFirstResponder() {
@@ -130,14 +140,21 @@ bool TextView::resignFirstResponder() {
     return true;
 }
 
-bool TextView::replace(Range range, const std::u16string& replacement) {
+bool TextView::replace(Range range, const std::u16string& replacement, TextUndoHistory::Change change) {
     long n = static_cast<long>(text_.size());
     range.location = std::clamp(range.location, 0L, n);
     range.length = std::clamp(range.length, 0L, n - range.location);
     if (auto d = textDelegate(); d && !d->textViewShouldChangeText(*this, range, fromUtf16(replacement)))
         return false;
+    history_.willChange({text_, selection_}, change);
     text_.replace(static_cast<size_t>(range.location), static_cast<size_t>(range.length), replacement);
     selection_ = {range.location + static_cast<long>(replacement.size()), 0};
+    history_.didChange({text_, selection_});
+    textChanged();
+    return true;
+}
+
+void TextView::textChanged() {
     updateContentSize();
     markChanged();
     if (auto d = textDelegate()) {
@@ -146,13 +163,26 @@ bool TextView::replace(Range range, const std::u16string& replacement) {
     }
     // After the delegate, which may have given the view another height.
     keepCaretInView();
+}
+
+bool TextView::restore(std::optional<TextUndoHistory::State> state) {
+    if (!state) return false;
+    auto self = shared_from_this();
+    text_ = std::move(state->text);
+    selection_ = state->selection;
+    textChanged();
     return true;
 }
+
+bool TextView::undoEdit() { return editing_ && restore(history_.undo()); }
+
+bool TextView::redoEdit() { return editing_ && restore(history_.redo()); }
 
 void TextView::insertText(const std::string& text) {
     if (!editing_) return;
     auto self = shared_from_this();
-    replace(selection_, toUtf16(text));
+    const std::u16string typed = toUtf16(text);
+    replace(selection_, typed, TextUndoHistory::ofInserted(typed));
 }
 
 void TextView::deleteBackward() {
@@ -160,8 +190,20 @@ void TextView::deleteBackward() {
     auto self = shared_from_this();
     Range range = rangeRemovedByBackspace(text_, selection_);
     if (range.length == 0) return;
-    replace(range, u"");
+    replace(range, u"", selection_.length > 0 ? TextUndoHistory::Change::Other : TextUndoHistory::Change::Deleting);
 }
+
+void TextView::deleteRange(Range range) {
+    if (!editing_ || range.length <= 0) return;
+    auto self = shared_from_this();
+    replace(range, u"", TextUndoHistory::Change::Other);
+}
+
+std::optional<long> TextView::positionOnAdjacentLine(long position, bool down, double x) const {
+    return geometry().positionOnAdjacentLine(position, down, x);
+}
+
+double TextView::caretX(long position) const { return geometry().caretRect(position).x(); }
 
 void TextView::returnKeyPressed() { insertText("\n"); }
 
@@ -188,6 +230,8 @@ void TextView::touchesCancelled(const Touches& touches) {
     touchEditing_.cancelled();
 }
 
+bool TextView::touchesHeld(const Touches&) { return editable_ && touchEditing_.held(); }
+
 void TextView::touchesEnded(const Touches& touches) {
     ScrollView::touchesEnded(touches);
     if (touches.empty() || !editable_) return;
@@ -204,6 +248,12 @@ void TextView::draw(GraphicsContext& context, const Rect& rect) {
     double width = std::max(0.0, bounds().width() - containerInset_.left - containerInset_.right);
     Rect area{containerInset_.left, containerInset_.top, width, std::max(0.0, contentSize().height)};
     std::string t = fromUtf16(text_);
+    // The text keeps inside the insets of the box as it scrolls: a line scrolled partly out
+    // is cut there, not drawn across the view's border (a rounded box's top and bottom).
+    context.save();
+    const Rect shown = bounds();
+    context.clipToRect({shown.x(), shown.y() + containerInset_.top, shown.width(),
+                        std::max(0.0, shown.height() - containerInset_.top - containerInset_.bottom)});
     if (editing_ && selection_.length > 0) {
         // The selection: a light blue behind the text.
         context.setFillColor(Color::rgba(0, 0.478, 1, 0.28));
@@ -215,6 +265,7 @@ void TextView::draw(GraphicsContext& context, const Rect& rect) {
         context.setFillColor(Color::rgba(0, 0.478, 1));
         context.fillRect(caretRectForPosition(selection_.location));
     }
+    context.restore();
     ScrollView::draw(context, rect);
 }
 

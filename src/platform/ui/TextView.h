@@ -86,6 +86,11 @@ public:
     std::u16string inputText() const override { return text_; }
     Range inputSelection() const override { return selection_; }
     void setInputSelection(Range range) override { setSelectedRange(range); }
+    void deleteRange(Range range) override;
+    bool undoEdit() override;
+    bool redoEdit() override;
+    std::optional<long> positionOnAdjacentLine(long position, bool down, double x) const override;
+    double caretX(long position) const override;
 
     // A tap puts the caret where it landed, a double tap selects the word, a long press
     // shows the edit menu; a drag scrolls.
@@ -93,13 +98,20 @@ public:
     void touchesMoved(const Touches& touches) override;
     void touchesEnded(const Touches& touches) override;
     void touchesCancelled(const Touches& touches) override;
+    bool touchesHeld(const Touches& touches) override;
     // The text position nearest `point` (content coordinates).
     long positionAtPoint(Point point) const;
     void setFrame(const Rect& frame) override;
     void draw(GraphicsContext& context, const Rect& rect) override;
 
 private:
-    bool replace(Range range, const std::u16string& replacement);
+    // Replaces `range` with `replacement` when the delegate agrees, as a step of the undo
+    // history; answers whether it did.
+    bool replace(Range range, const std::u16string& replacement, TextUndoHistory::Change change);
+    // Puts back a state of the undo history: nobody is asked, every listener hears of it.
+    bool restore(std::optional<TextUndoHistory::State> state);
+    // The text or the selection changed: the content size, the delegate, the caret in view.
+    void textChanged();
     void updateContentSize();
     TextLayoutGeometry geometry() const;
     // Scrolls so the caret (the moving end of the selection) shows.
@@ -118,6 +130,7 @@ private:
     bool editing_ = false;
     Range selection_;
     TextTouchEditing touchEditing_;
+    TextUndoHistory history_;
 };
 
 using TextViewRef = std::shared_ptr<TextView>;

@@ -126,6 +126,20 @@ void TouchDispatcher::finish(int touchId, bool cancelled) {
     }
 }
 
+bool TouchDispatcher::touchHeld(int touchId) {
+    auto it = tracking_.find(touchId);
+    if (it == tracking_.end()) return false;
+    auto touch = it->second.touch;
+    auto view = it->second.view;
+    bool taken = false;
+    auto recognizers = it->second.recognizers;
+    for (auto& r : recognizers)
+        if (r->view()) taken = r->handleTouchesHeld() || taken;
+    it = tracking_.find(touchId);
+    if (it != tracking_.end() && !it->second.viewCancelled) taken = view->touchesHeld({touch}) || taken;
+    return taken;
+}
+
 bool TouchDispatcher::mayRecognize(GestureRecognizer& recognizer) {
     for (auto& [id, track] : tracking_) {
         auto& list = track.recognizers;

@@ -30,6 +30,14 @@ public:
     void touchMoved(View& root, Point windowPoint, int touchId = 0);
     void touchEnded(View& root, Point windowPoint, int touchId = 0);
     void touchCancelled(View& root, int touchId = 0);
+    // The finger has been held as long as any long press waits for (a right click has no
+    // hold): its recognizers and its view do what a long press does now. False when none
+    // does: the touch is then no press, and no tap either.
+    bool touchHeld(int touchId = 0);
+    // The next touch starts a run of taps of its own, whenever and wherever the last tap
+    // was: a touch that stands for a desktop's other mouse buttons counts as no second tap
+    // of a click before it, nor makes the click after it one.
+    void forgetTaps() { lastTapTime_ = -1; }
 
     bool isTracking(int touchId) const { return tracking_.count(touchId) != 0; }
     // The view a finger landed on, while it is down.

@@ -419,7 +419,9 @@ bool UiDriver::goBack() {
         // the layer closes, and the keyboard with it.
         for (auto v = responder->superview(); v; v = v->superview())
             if (v->hasAccessibilityEscapeAction() && !visibleRectOf(*v).isEmpty()) return v->accessibilityPerformEscape();
-        if (Keyboard::shared().isVisible() && responder->resignFirstResponder()) {
+        // Its keyboard is up, or down for a physical one.
+        const bool keyboard = Keyboard::shared().isVisible() || Keyboard::shared().isLoweredUnderInput();
+        if (keyboard && responder->resignFirstResponder()) {
             pump();
             return true;
         }

@@ -445,6 +445,10 @@ void View::touchesCancelled(const Touches& touches) {
     if (controllerResponder_) controllerResponder_->touchesCancelled(touches);
     else if (superview_) superview_->touchesCancelled(touches);
 }
+bool View::touchesHeld(const Touches& touches) {
+    if (controllerResponder_) return controllerResponder_->touchesHeld(touches);
+    return superview_ && superview_->touchesHeld(touches);
+}
 
 void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
     if (!recognizer) return;

@@ -131,6 +131,11 @@ void Window::touchCancelled(int touchId) {
     TouchDispatcher::shared().touchCancelled(*this, touchId);
 }
 
+bool Window::touchHeld(int touchId) {
+    auto self = shared_from_this();
+    return TouchDispatcher::shared().touchHeld(touchId);
+}
+
 std::shared_ptr<View> Window::viewAtPoint(const Point& point) {
     layoutIfNeeded();
     return hitTest(point);

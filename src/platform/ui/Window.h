@@ -49,6 +49,8 @@ public:
     void touchMoved(const Point& point, int touchId = 0);
     void touchEnded(const Point& point, int touchId = 0);
     void touchCancelled(int touchId = 0);
+    // The finger is held as a long press wants it (see TouchDispatcher::touchHeld).
+    bool touchHeld(int touchId = 0);
     // The view a touch at `point` would reach, after a layout pass.
     std::shared_ptr<View> viewAtPoint(const Point& point);
 
