@@ -372,6 +372,7 @@ std::string unpackedShortOf(const ArchiveOutcome& outcome, std::uint64_t maxEntr
                           : reason == Reason::Link         ? "链接"
                           : reason == Reason::LeavesFolder ? "路径超出文件夹"
                           : reason == Reason::Damaged      ? "已损坏"
+                          : reason == Reason::ReplacedByFolder ? "被同名文件夹取代"
                                                            : "无法保存";
         line(outcome.skipped[i].name + "（" + why + "）");
     }

@@ -12,6 +12,9 @@
 #include <memory>
 #include <string>
 
+namespace download {
+class FileDownload;
+}
 namespace platform {
 class HttpRequestOperation;
 class Image;
@@ -25,6 +28,9 @@ class MVTTaskFileDelegate {
 public:
     virtual ~MVTTaskFileDelegate() = default;
     virtual void updateFileMangeView(float progress, const std::string& bytesPro, const std::string& fileName) = 0;
+    // The download failed on a full or read-only disk, which the downloader has told in its
+    // own words: the screen ends the download's progress without a word of its own.
+    virtual void downloadNotStored(const std::string& fileName) { updateFileMangeView(-1, "", fileName); }
 };
 
 // The library screen told of an upload's progress (below 0: failed).
@@ -102,14 +108,14 @@ public:
 private:
     void progressChanged(long long received, long long expected);
     void finished(long long received);
-    void failed(const std::string& why);
+    void failed(const std::string& why, bool storageFault);
     void complete();
 
     std::string fileNameDealed_;
     std::string bytesTotal_;
     std::string error_;
     std::weak_ptr<MVTTaskFileDelegate> delegateUp_;
-    std::shared_ptr<platform::HttpRequestOperation> operation_;
+    std::shared_ptr<download::FileDownload> download_;
 };
 
 class MVTUpLoadTask : public MVTTransferTask {
