@@ -145,7 +145,8 @@ Outcome storageOutcome(int error) {
 
 Outcome examineBody(const std::string& head, std::uintmax_t size, const std::string& contentType,
                     const std::string& contentLength, const Expect& expect) {
-    if (size == 0) return Outcome::NotFound;
+    // An empty file still has to be what the reply says it is (its length, its type).
+    if (size == 0 && !expect.emptyIsFile) return Outcome::NotFound;
     if (size == head.size() && trimmed(head) == kServiceNotFound) return Outcome::NotFound;
     if (!contentLength.empty()) {
         char* end = nullptr;

@@ -41,6 +41,9 @@ struct Expect {
     std::string suffix;
     // A reply that states no length is refused (the attachment downloads).
     bool lengthRequired = false;
+    // An empty body is the file (a library keeps empty files); otherwise it is the
+    // service's way of having none. A voice or a picture is never empty.
+    bool emptyIsFile = false;
 
     static Expect file(std::string suffix, bool lengthRequired = false);
     // A file of the type its name ends in ("作业.pdf": "pdf").
@@ -51,7 +54,7 @@ struct Expect {
 
 enum class Outcome {
     Stored,      // the file is at the target
-    NotFound,    // the service's text for a resource it does not have, or an empty body
+    NotFound,    // the service's text for a resource it does not have, or an empty body (see emptyIsFile)
     NotTheFile,  // a page, a JSON refusal, a body cut short or without its length, another kind
     Failed,      // no connection, a timeout, an error status, the file could not be renamed
     DiskFull,    // no space left (or the space a file may take)

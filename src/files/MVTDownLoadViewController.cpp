@@ -341,7 +341,7 @@ std::shared_ptr<MVTDownloadTask> MVTDownLoadViewController::downFileUrl(const st
     // removed here and fetched again.
     std::error_code ec;
     const bool regular = std::filesystem::is_regular_file(filePath, ec);
-    if (regular ? download::storedFileUsable(filePath, download::Expect::fileNamed(filePath)) : fileExists(filePath)) {
+    if (regular ? download::storedFileUsable(filePath, libraryFileExpect(filePath)) : fileExists(filePath)) {
         showRefusal("文件已经下载，请勿重复下载");
         return nullptr;
     }
@@ -485,7 +485,7 @@ void MVTDownLoadViewController::loadFinishedfiles() {
         std::error_code ec;
         const bool errorBody = textOf(record, "filePath") != "upLoad" && !name.empty() &&
                                std::filesystem::is_regular_file(file, ec) &&
-                               !download::storedFileUsable(file, download::Expect::fileNamed(name));
+                               !download::storedFileUsable(file, libraryFileExpect(name));
         if (!errorBody) kept.push_back(record);
     }
     // Written back only over a well-formed list (one that is not is kept as it is).

@@ -143,7 +143,7 @@ void MVTFileInfoCell::initCell() {
     std::string title;
     if (manager->isHaveThisTask(address + "?token=")) {
         title = localized("下载中");
-    } else if (!path.empty() && download::storedFileUsable(path, download::Expect::fileNamed(path))) {
+    } else if (!path.empty() && download::storedFileUsable(path, libraryFileExpect(path))) {
         title = localized("查看");
         button_->setAccessibilityHint(path);
         auto delegate = delegate_;

@@ -42,6 +42,12 @@ std::string filesShownName(const std::string& path) {
     return caret == std::string::npos ? last : last.substr(caret + 1);
 }
 
+download::Expect libraryFileExpect(const std::string& name) {
+    download::Expect expect = download::Expect::fileNamed(name);
+    expect.emptyIsFile = true;
+    return expect;
+}
+
 // ---- Downloads --------------------------------------------------------------------------
 
 double MVTDownloadTask::idleTimeout() { return gDownloadIdleTimeout; }
@@ -89,7 +95,7 @@ void MVTDownloadTask::start() {
     // download: a large file on a slow link keeps going while bytes come. The file is what
     // the row's name says it is: a page or a refusal in its place is a failed download.
     download_ = download::FileDownload::start(
-        url_, filePath_, download::Expect::fileNamed(fileNameDealed_), gDownloadIdleTimeout,
+        url_, filePath_, libraryFileExpect(fileNameDealed_), gDownloadIdleTimeout,
         [self](const download::Result& result) {
             auto task = self();
             if (!task) return;

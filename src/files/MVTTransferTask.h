@@ -12,9 +12,8 @@
 #include <memory>
 #include <string>
 
-namespace download {
-class FileDownload;
-}
+#include "core/FileDownload.h"
+
 namespace platform {
 class HttpRequestOperation;
 class Image;
@@ -167,4 +166,8 @@ private:
 
 // The text after the first "^" of a path's last component (the whole component without one).
 std::string filesShownName(const std::string& path);
+
+// What a library file named so must be: a file of the type its name ends in, which may be
+// empty.
+download::Expect libraryFileExpect(const std::string& name);
 

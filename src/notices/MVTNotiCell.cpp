@@ -426,7 +426,7 @@ void MVTNotiCell::toPalyOrDownLoadAudio(Button& button) {
     if (!post::isPlainName(id)) return;
     button.setEnabled(false);
     const std::string path = post::voiceFile(id);
-    const bool exists = MVTPublicMethod::fileExistsAtPath(path);
+    const bool exists = post::hasStoredVoice(id);
     if (exists) {
         button.setEnabled(true);
         if (recordPlayView_) recordPlayView_->startAnimating();

@@ -764,7 +764,7 @@ void PostKindRenderer::setRecordbtnWith(bool playing) {
 
 void PostKindRenderer::selfplayrecord(Button& button) {
     auto delegate = postDelegate();
-    if (MVTPublicMethod::fileExistsAtPath(post::voiceFile(recordUrl_))) {
+    if (post::hasStoredVoice(recordUrl_)) {
         const bool play = !button.isSelected();
         setRecordbtnWith(play);
         button.setEnabled(true);

@@ -187,6 +187,12 @@ std::string payload(size_t n) {
 using download::Expect;
 using download::Outcome;
 
+// The same, for a library that keeps empty files.
+Expect emptyAllowed(Expect expect) {
+    expect.emptyIsFile = true;
+    return expect;
+}
+
 TEST_F(DownloaderTest, ProgressFollowsTheChunksThenTheFileTakesItsName) {
     std::string body = payload(2000);
     RawServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 2000\r\nConnection: close\r\n\r\n" + body.substr(0, 1000), true},
@@ -250,6 +256,12 @@ TEST_F(DownloaderTest, AReplyThatIsNotTheFileNeverTakesItsName) {
          Outcome::Stored},
         {"a voice", Reply::text(amr, "audio/amr"), Expect::voice(), Outcome::Stored},
         {"a picture", Reply::text(png, "image/png"), Expect::picture(), Outcome::Stored},
+        // A library keeps empty files, but an empty body is still no page and no voice.
+        {"an empty library file", Reply::text("", "application/octet-stream"), emptyAllowed(Expect::file("txt")),
+         Outcome::Stored},
+        {"an empty page for a library file", Reply::text("", "text/html"), emptyAllowed(Expect::file("doc")),
+         Outcome::NotTheFile},
+        {"an empty voice", Reply::text("", "audio/amr"), emptyAllowed(Expect::voice()), Outcome::NotTheFile},
     };
     int id = 100;
     for (auto& c : cases) {
@@ -368,6 +380,8 @@ TEST_F(DownloaderTest, AStoredErrorBodyCountsAsMissing) {
         {"a text file", "第一单元的作业", Expect::file("txt"), true},
         {"a page that is the file", "<html></html>", Expect::file("htm"), true},
         {"a voice", "#!AMR\n<voice>", Expect::voice(), true},
+        {"an empty library file", "", emptyAllowed(Expect::file("doc")), true},
+        {"the not-found text as a library file", "没有找到资源", emptyAllowed(Expect::file("doc")), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
