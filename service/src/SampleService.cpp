@@ -233,6 +233,8 @@ std::optional<Fault::Entry> Fault::parse(const std::string& text) {
             entry.fault.outcome = Outcome::CloseBeforeActing;
         } else if (item == "500") {
             entry.fault.outcome = Outcome::ServerError;
+        } else if (item == "cut-short") {
+            entry.fault.outcome = Outcome::CutShort;
         } else {
             return std::nullopt;
         }
@@ -533,7 +535,16 @@ void SampleService::handle(httplib::Response& response, RecordedRequest record) 
     if (reply->delay > 0) wait(reply->delay);
     response.status = reply->status;
     for (const auto& [name, value] : reply->headers) response.set_header(name, value);
-    if (reply->pieces > 0) {
+    if (fault && fault->outcome == Outcome::CutShort) {
+        // The whole length is announced; half the body goes, then the connection closes.
+        auto body = std::make_shared<std::string>(std::move(reply->body));
+        response.set_content_provider(body->size(), reply->contentType,
+                                      [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                          const size_t half = body->size() / 2;
+                                          if (offset < half) sink.write(body->data() + offset, half - offset);
+                                          return false;
+                                      });
+    } else if (reply->pieces > 0) {
         auto body = std::make_shared<std::string>(std::move(reply->body));
         const size_t pieceSize = std::max<size_t>(1, (body->size() + reply->pieces - 1) / reply->pieces);
         response.set_chunked_content_provider(

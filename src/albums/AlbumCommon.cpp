@@ -1,5 +1,6 @@
 #include "albums/AlbumCommon.h"
 
+#include "core/FileDownload.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
@@ -7,7 +8,7 @@
 
 #include "platform/BackgroundQueue.h"
 #include "platform/Files.h"
-#include "platform/HttpEngine.h"
+#include "platform/UrlRequest.h"
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/BarButtonItem.h"
@@ -79,10 +80,13 @@ void fetchPicture(const std::string& url, const std::string& cacheFile,
     dispatchBackground([url, cacheFile, done = std::move(done), shorterSideAtLeast] {
         UrlRequest request(url);
         request.setTimeoutInterval(kAlbumPictureTimeout);
-        HttpResponse response = HttpEngine::shared().fetch(request, kAlbumLargestPicture);
-        std::shared_ptr<Image> image;
-        if (response.ok()) image = Image::imageWithData(response.body, 1, shorterSideAtLeast);
-        if (image && !cacheFile.empty() && !fileExists(cacheFile)) writeFileAtomically(cacheFile, response.body);
+        // A picture already kept stays.
+        std::shared_ptr<Image> image =
+            download::fetchPicture(
+                request, kAlbumLargestPicture, cacheFile,
+                [shorterSideAtLeast](const std::string& bytes) { return Image::imageWithData(bytes, 1, shorterSideAtLeast); },
+                false)
+                .image;
         dispatchMain([done, image] { done(image); });
     });
 }

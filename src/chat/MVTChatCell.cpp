@@ -2,6 +2,7 @@
 
 #include "chat/ChatMarkup.h"
 #include "parts/ChatRows.h"
+#include "core/FileDownload.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MessageRecord.h"
@@ -13,7 +14,6 @@
 
 #include "platform/BackgroundQueue.h"
 #include "platform/Files.h"
-#include "platform/HttpEngine.h"
 #include "platform/RunLoop.h"
 #include "platform/UrlRequest.h"
 #include "platform/ui/Button.h"
@@ -50,11 +50,10 @@ void MVTChatCell::fetchThumbnail(const std::string& id, std::weak_ptr<ImageView>
     dispatchBackground([url, weakView, keep = std::move(keep)] {
         UrlRequest request(url);
         request.setTimeoutInterval(MVTPublicMethod::avatarTimeout());
-        HttpResponse response = HttpEngine::shared().fetch(request, kChatThumbnailLargest);
-        if (!response.ok()) return;
-        auto image = Image::imageWithData(response.body);
+        auto fetched = download::fetchPicture(request, kChatThumbnailLargest);
+        auto image = fetched.image;
         if (!image) return;
-        if (keep) keep(response.body);
+        if (keep) keep(fetched.bytes);
         dispatchMain([weakView, image] {
             if (auto view = weakView.lock()) view->setImage(image);
         });
@@ -284,10 +283,10 @@ void MVTChatCell::initImage(const Json& attachments) {
         bool plain = isPlainServiceId(id);
         std::string path = plain ? MVTPublicMethod::getPathByFileName(kThumbnailPrefix + id, "png") : "";
         if (plain && MVTPublicMethod::fileExistsAtPath(path)) {
-            if (auto image = Image::imageWithContentsOfFile(path)) picture->setImage(image);
+            picture->setImageOfFile(path, kChatThumbnailLargest);
         } else if (!id.empty()) {
             std::function<void(const std::string&)> keep;
-            if (plain) keep = [path](const std::string& data) { writeFileAtomically(path, data); };
+            if (plain) keep = [path](const std::string& data) { download::storeBytes(path, data); };
             fetchThumbnail(id, picture, std::move(keep));
         }
     }

@@ -249,7 +249,8 @@ private:
     void fetchNewerLater();
     void closeRefreshHeader();
     void makePressToTalk();
-    void didDownloadAudio(const std::string& resourceId, const std::string& outcome);
+    // The voice download's word; a disk fault the downloader told gets no word of its own.
+    void didDownloadAudio(const std::string& resourceId, const std::string& outcome, bool storageFaultTold = false);
     void showJoinClassAlert();
     void toDeleteSelectChat();
     void deleteSuccess();

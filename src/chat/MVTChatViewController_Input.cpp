@@ -4,7 +4,6 @@
 
 #include "chat/MVTChatViewController.h"
 
-#include "core/AmrCodec.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTVoiceJoiner.h"
 #include "core/MVTDownLoadView.h"
@@ -12,6 +11,7 @@
 #include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
 #include "shell/ResourceToken.h"
+#include "shell/VoicePlayer.h"
 #include "shell/myTableView.h"
 #include "shell/myimagePickerViewController.h"
 
@@ -373,19 +373,17 @@ void MVTChatViewController::toDownLoadAudioWith(Button& button) {
     auto weak = weakAs<MVTChatViewController>();
     downloadTokens_.erase(id);
     downloadTokens_[id] = NotificationCenter::defaultCenter().addObserver(id, [weak, id](const Notification& note) {
-        if (auto self = weak.lock()) self->didDownloadAudio(id, textOf(note.object));
+        if (auto self = weak.lock()) self->didDownloadAudio(id, textOf(note.object), isToldStorageFault(note.userInfo));
     });
-    std::filesystem::create_directories(Paths::documentsDirectory() / "Downloads");
-    auto download = std::make_shared<MVTDownLoadView>();
     // A reply that is not a voice (the service's not-found text, a page) never becomes the
     // file: the tap fails, and the next one fetches again.
-    download->setAcceptsFile(voicecodec::isAmrFile);
-    download->download(url, target, id);
+    VoicePlayer::downloadVoice(url, target, id);
 }
 
-void MVTChatViewController::didDownloadAudio(const std::string& resourceId, const std::string& outcome) {
+void MVTChatViewController::didDownloadAudio(const std::string& resourceId, const std::string& outcome,
+                                             bool storageFaultTold) {
     if (outcome != "downloadSuccess") {
-        initShowAlertLabel(localized("音频下载失败"));
+        if (!storageFaultTold) initShowAlertLabel(localized("音频下载失败"));
         return;
     }
     const auto folder = Paths::documentsDirectory() / "Downloads";

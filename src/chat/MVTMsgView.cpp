@@ -25,6 +25,9 @@ using namespace platform;
 
 namespace {
 
+// A stored picture of a message larger than this is no picture of it.
+constexpr std::size_t kMsgViewLargestPicture = 8u * 1024 * 1024;
+
 const Json& msgViewAttachments(const Json& message) { return valueFor(message, "attachments"); }
 
 std::string msgViewTime(const ChatMessage& message) { return shell::getDateWith(message.sendTime); }
@@ -100,7 +103,7 @@ void MVTMsgView::addThumbnails(const Json& attachments, double top) {
         // Only a plain id names a file; the defaults take any id as a key.
         const auto file = Paths::documentsDirectory() / id;
         if (isPlainServiceId(id) && std::filesystem::is_regular_file(file)) {
-            if (auto image = Image::imageWithContentsOfFile(file)) picture->setImage(image);
+            picture->setImageOfFile(file, kMsgViewLargestPicture);
         } else if (defaults.hasKey(id)) {
             toShowAttachmentsImage(*picture);
         } else {
@@ -204,7 +207,7 @@ void MVTMsgView::toShowAttachmentsImage(ImageView& picture) {
     if (!attachments.is_array() || index >= attachments.size()) return;
     auto data = UserDefaults::standard().dataForKey(textOf(attachments[index], "id"));
     if (!data) return;
-    if (auto image = Image::imageWithData(*data)) picture.setImage(image);
+    picture.setImageDecodedFrom(std::move(*data));
 }
 
 void MVTMsgView::toGetAttachmentsImage(const std::shared_ptr<ImageView>& picture) {

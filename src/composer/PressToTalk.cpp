@@ -1,5 +1,6 @@
 #include "composer/PressToTalk.h"
 
+#include "core/FileDownload.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/InternationalControl.h"
 #include "shell/RecordPermission.h"
@@ -292,6 +293,18 @@ void PressToTalk::finish(bool keep) {
         deleteTakeFiles(name);
         lastKept_ = false;
         if (params_.onDropped) params_.onDropped(false);
+        if (conversionPending_) reportConversion();
+        return;
+    }
+    // A take the disk would not hold (full or read-only) is told as the disk's fault, not
+    // as a take too short.
+    const download::Outcome fault =
+        download::storageOutcome(recorder_ ? recorder_->takeWriteError() : 0);
+    if (download::isStorageFault(fault)) {
+        deleteTakeFiles(name);
+        lastKept_ = false;
+        download::tellStorageFault(fault);
+        if (params_.onDropped) params_.onDropped(true);
         if (conversionPending_) reportConversion();
         return;
     }

@@ -5,6 +5,7 @@
 #include "parts/FileButton.h"
 #include "parts/VoiceBubble.h"
 
+#include "core/FileDownload.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
@@ -13,10 +14,9 @@
 
 #include "platform/BackgroundQueue.h"
 #include "platform/Files.h"
-#include "platform/HttpEngine.h"
+#include "platform/UrlRequest.h"
 #include "platform/Markup.h"
 #include "platform/RunLoop.h"
-#include "platform/UrlRequest.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/HtmlTextView.h"
 #include "platform/ui/ImageView.h"
@@ -291,10 +291,8 @@ void MVTGongGaoTableViewCell::toGetAttachmentsImage(const std::shared_ptr<ImageV
     const std::string url =
         ServiceAddress::resourceThumbnailUrl(id, "m", shell::getTokenWith(id));
     dispatchBackground([url, file] {
-        HttpResponse response = HttpEngine::shared().fetch(UrlRequest(url), kGongGaoThumbnailLimit);
-        ImageRef image = response.ok() ? Image::imageWithData(response.body) : nullptr;
         // Replaced in one step: a card decoding the old file meanwhile never finds it gone.
-        if (image) writeFileAtomically(file, response.body);
+        ImageRef image = download::fetchPicture(UrlRequest(url), kGongGaoThumbnailLimit, file).image;
         dispatchMain([file, image] {
             auto& store = gongGaoThumbnails();
             auto views = std::move(store.fetching[file]);

@@ -351,13 +351,13 @@ void MVTGongGaoViewController::toDownLoadAudioWith(const std::string& resourceId
             downloading_ = true;
             reloadCell();
         },
-        [weak, resourceId](const std::string& outcome) {
-            if (auto self = weak.lock()) self->didDownloadAudio(resourceId, outcome);
+        [weak, resourceId](const VoiceWord& word) {
+            if (auto self = weak.lock()) self->didDownloadAudio(resourceId, word);
         });
 }
 
-void MVTGongGaoViewController::didDownloadAudio(const std::string& resourceId, const std::string& outcome) {
-    const auto playable = rowVoiceLanded(view(), resourceId, outcome, audioTokens_);
+void MVTGongGaoViewController::didDownloadAudio(const std::string& resourceId, const VoiceWord& word) {
+    const auto playable = rowVoiceLanded(view(), resourceId, word, audioTokens_);
     if (!playable) return;
     downloading_ = false;
     if (!*playable) return reloadCell();

@@ -27,6 +27,7 @@
 
 class AttachmentDownloadOverlay;
 class myTableView;
+struct VoiceWord;
 
 namespace platform {
 class Button;
@@ -85,7 +86,7 @@ public:
     void deleteGonggao(int row) override;
 
     // ---- Voices.
-    void didDownloadAudio(const std::string& resourceId, const std::string& outcome);
+    void didDownloadAudio(const std::string& resourceId, const VoiceWord& word);
     void toStopHomeAudioPlay();
     void playAgain();
     void reloadCell();

@@ -1,18 +1,12 @@
 #include "core/AmrCodec.h"
 
+#include "platform/Files.h"
+
 #include <opencore-amrnb/interf_enc.h>
 
-#include <algorithm>
 #include <cstring>
-#include <fstream>
 
 namespace voicecodec {
-
-bool isAmrFile(const std::filesystem::path& path) {
-    char head[kAmrMagicLength] = {};
-    std::ifstream in(path, std::ios::binary);
-    return in.read(head, sizeof head) && std::equal(head, head + sizeof head, kAmrMagic);
-}
 
 namespace {
 
@@ -89,7 +83,7 @@ void RecordingState::samplesAppended() {
 int wavToAmr(const std::string& wav, const std::string& amr, RecordingState* live) {
     std::FILE* in = std::fopen(wav.c_str(), "rb");
     if (!in) return 0;
-    std::FILE* out = std::fopen(amr.c_str(), "wb");
+    std::FILE* out = platform::openForWriting(amr, "wb");
     if (!out) {
         std::fclose(in);
         return 0;

@@ -21,9 +21,6 @@ inline constexpr int kSamplesPerFrame = 160;                 // 20 ms at 8 kHz
 inline constexpr int kFrameBytes = kSamplesPerFrame * 2;     // of 16-bit samples
 inline constexpr int kWavHeaderLength = 48;
 
-// The file begins with the AMR header (a download answered with a text or a page does not).
-bool isAmrFile(const std::filesystem::path& path);
-
 // Bytes of an AMR-NB frame after its header byte, by frame type (bits 3 to 6 of the
 // header): the type's bit rate / 400, rounded; SID 5; reserved and no-data types 0.
 int amrPayloadBytes(unsigned char frameHeader);

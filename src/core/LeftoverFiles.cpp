@@ -1,8 +1,11 @@
 #include "core/LeftoverFiles.h"
 
+#include "core/FileDownload.h"
 #include "core/MVTtirraDataBase.h"
 
 #include "platform/Paths.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -61,7 +64,70 @@ bool damagedFileKept(const fs::path& documents) {
     return false;
 }
 
+// "<name>.tmp<pid>-<n>", the temporary name platform::writeFileAtomically writes to;
+// `pid` is the process that wrote it.
+bool isReplacementName(const std::string& name, std::string& pid) {
+    const auto mark = name.rfind(".tmp");
+    if (mark == std::string::npos || mark == 0) return false;
+    const std::string_view numbers = std::string_view(name).substr(mark + 4);
+    const auto dash = numbers.find('-');
+    if (dash == std::string_view::npos || !allDigits(numbers.substr(0, dash)) || !allDigits(numbers.substr(dash + 1)))
+        return false;
+    pid = std::string(numbers.substr(0, dash));
+    return true;
+}
+
+// The process number in a download's temporary name ("…download-<pid>-<n>").
+std::string downloadWriter(const std::string& name) {
+    const auto end = name.rfind('-');
+    const auto start = name.rfind('-', end - 1);
+    return name.substr(start + 1, end - start - 1);
+}
+
+// ".<name>.unpacking-<n>": an archive's hidden folder while it unpacks.
+bool isUnpackingName(const std::string& name) {
+    const auto mark = name.rfind(".unpacking-");
+    return name.size() > 1 && name.front() == '.' && mark != std::string::npos && mark > 0 &&
+           allDigits(std::string_view(name).substr(mark + 11));
+}
+
 }  // namespace
+
+std::vector<fs::path> removeInterruptedWrites(fs::file_time_type before) {
+    std::vector<fs::path> removed;
+    const std::string self = std::to_string(::getpid());
+    const fs::path documents = platform::Paths::documentsDirectory();
+    std::vector<fs::path> folders = {documents};
+    std::error_code ec;
+    for (fs::directory_iterator it(documents, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code status;
+        if (it->is_directory(status) && !it->is_symlink(status) && !isUnpackingName(it->path().filename().string()))
+            folders.push_back(it->path());
+    }
+    for (const fs::path& folder : folders) {
+        std::vector<fs::path> found;
+        std::error_code listed;
+        for (fs::directory_iterator it(folder, listed), end; !listed && it != end; it.increment(listed)) {
+            std::error_code status;
+            const std::string name = it->path().filename().string();
+            const bool link = it->is_symlink(status);
+            std::string writer;
+            bool left = false;
+            if (!link && it->is_directory(status)) left = isUnpackingName(name);
+            else if (!link && it->is_regular_file(status) && download::isTemporaryName(name)) left = downloadWriter(name) != self;
+            else if (!link && it->is_regular_file(status) && isReplacementName(name, writer)) left = writer != self;
+            if (!left) continue;
+            // A file of this run belongs to a write under way.
+            const auto written = it->last_write_time(status);
+            if (!status && written < before) found.push_back(it->path());
+        }
+        for (const fs::path& path : found) {
+            std::error_code gone;
+            if (fs::remove_all(path, gone) > 0 && !gone) removed.push_back(path);
+        }
+    }
+    return removed;
+}
 
 std::vector<fs::path> removeUnreferenced(fs::file_time_type before) {
     std::vector<fs::path> removed;

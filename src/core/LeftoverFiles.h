@@ -17,4 +17,11 @@ namespace leftovers {
 // nor while a damaged one set aside is kept beside it (its rows may name them).
 std::vector<std::filesystem::path> removeUnreferenced(std::filesystem::file_time_type before);
 
+// What a run that was killed or crashed left half written, in the documents folder and the
+// folders in it: the temporary files of downloads (download::temporaryPathFor) and of
+// replaced files (platform::writeFileAtomically), and the hidden folders of archives being
+// unpacked (".<name>.unpacking-<n>"). Only those made before `before`, by another process;
+// answers what it removed.
+std::vector<std::filesystem::path> removeInterruptedWrites(std::filesystem::file_time_type before);
+
 }  // namespace leftovers

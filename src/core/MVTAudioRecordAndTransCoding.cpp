@@ -41,6 +41,7 @@ void MVTAudioRecordAndTransCoding::beginRecordByFileName(const std::string& name
     if (take_) take_->finish();
 
     isWavToAmrCompleted_ = false;
+    takeWriteError_ = 0;
     recordFileName_ = name;
     recordFilePath_ = MVTPublicMethod::getPathByFileName(name, "wav");
 
@@ -67,6 +68,7 @@ void MVTAudioRecordAndTransCoding::beginRecordByFileName(const std::string& name
     // Nothing will be appended to a file the recorder could not start: the conversion
     // takes what is there and ends.
     if (!started) take->finish();
+    if (recorder_) takeWriteError_ = recorder_->writeError();
 
     unsigned long generation = ++generation_;
     std::weak_ptr<MVTAudioRecordAndTransCoding> weak = weak_from_this();
@@ -88,6 +90,7 @@ void MVTAudioRecordAndTransCoding::endRecord() {
     if (!MVTtirraDataBase::selectSaveRecordPermission()) MVTtirraDataBase::insertSaveRecordPermission("1");
     if (!recorder_) return;
     if (recorder_->isRecording()) recorder_->stop();
+    takeWriteError_ = recorder_->writeError();
     recorder_.reset();
     // Also when the recorder had already stopped by itself (an interruption): the
     // conversion learns here that no more samples will come.

@@ -31,6 +31,10 @@ public:
     // Stops the recording; the conversion then finishes on its own.
     void endRecord();
 
+    // The system's error number of the first write of the last take's WAV file that failed
+    // (a full or read-only disk), 0 while it was written whole; known once it ended.
+    int takeWriteError() const { return takeWriteError_; }
+
     // The running recorder (for level metering); nothing after endRecord.
     std::shared_ptr<platform::AudioRecorder> recorder() const { return recorder_; }
     void setRecorder(std::shared_ptr<platform::AudioRecorder> recorder) { recorder_ = std::move(recorder); }
@@ -64,4 +68,5 @@ private:
     // The running take: tells its conversion whether samples are still coming.
     std::shared_ptr<voicecodec::RecordingState> take_;
     unsigned long generation_ = 0;
+    int takeWriteError_ = 0;
 };

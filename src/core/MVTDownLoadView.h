@@ -1,49 +1,44 @@
 #pragma once
 
-#include <filesystem>
-#include <functional>
+#include "core/FileDownload.h"
+
 #include <memory>
 #include <string>
 
-namespace platform {
-class HttpRequestOperation;
-}
-
-// Downloads one resource straight into a file and announces the outcome with a
-// notification named by the caller, whose object is "downloadSuccess" or
-// "downloadFailed". The caller observes the name, starts the download and lets the
-// object go: the running download keeps it alive until it ends.
+// Downloads one resource into a file (through download::FileDownload) and announces the
+// outcome with a notification named by the caller, whose object is "downloadSuccess" or
+// "downloadFailed". A failure for a full or read-only disk, which the downloader has told
+// already, carries {"storageFault": true} as its user info: the screen says nothing more.
+// The caller observes the name, starts the download and lets the object go: the running
+// download keeps it alive until it ends.
 class MVTDownLoadView : public std::enable_shared_from_this<MVTDownLoadView> {
 public:
     MVTDownLoadView() = default;
 
     // The service's whole answer for a resource it does not have.
-    static constexpr const char* kServiceNotFound = "没有找到资源";
+    static constexpr const char* kServiceNotFound = download::kServiceNotFound;
+    // The user info key of a failure the downloader told as a disk fault.
+    static constexpr const char* kStorageFaultKey = "storageFault";
 
-    // Callers that expect one kind of file check it here (the voice lists: an AMR file).
-    // A body it refuses ends as "downloadFailed" and is not left at the destination. Set
-    // before download().
-    void setAcceptsFile(std::function<bool(const std::filesystem::path& file)> check) { accepts_ = std::move(check); }
+    // What the file must be (the voice lists: an AMR voice). Set before download().
+    void setExpect(download::Expect expect) { expect_ = std::move(expect); }
 
     // (URL text, full destination path, notification name). An existing file at the
-    // destination is deleted first, so a failed download leaves no file behind. The body
-    // streams to a file beside the destination and takes its place once complete, so its
-    // size is bounded by the free space only. A reply with an error status, an empty one or
-    // the service's not-found text fails.
+    // destination is deleted first, so a failed download leaves no file behind.
     void download(const std::string& url, const std::string& fileName, const std::string& notificationN);
 
     const std::string& openPath() const { return openPath_; }
     const std::string& notificationName() const { return notificationName_; }
-    std::shared_ptr<platform::HttpRequestOperation> connection() const { return connection_; }
+    std::shared_ptr<download::FileDownload> connection() const { return download_; }
 
 private:
-    void finished();
-    void failed();
-    void post(const char* outcome);
+    void post(const download::Result& result);
 
     std::string openPath_;
     std::string notificationName_;
-    std::filesystem::path partPath_;  // where the body arrives
-    std::function<bool(const std::filesystem::path&)> accepts_;
-    std::shared_ptr<platform::HttpRequestOperation> connection_;
+    download::Expect expect_;
+    std::shared_ptr<download::FileDownload> download_;
 };
+
+// Whether a "downloadFailed" notification is one the downloader told as a disk fault.
+bool isToldStorageFault(const nlohmann::json& userInfo);

@@ -1,6 +1,7 @@
 // Shared view helpers of MVTPublicMethod: avatars with their week-long file cache, the
 // waiting animation, the toast banner and the standard navigation bar buttons.
 
+#include "core/FileDownload.h"
 #include "core/MVTPublicMethod.h"
 
 #include "core/ServiceAddress.h"
@@ -8,7 +9,7 @@
 
 #include "platform/BackgroundQueue.h"
 #include "platform/Files.h"
-#include "platform/HttpEngine.h"
+#include "platform/UrlRequest.h"
 #include "platform/RunLoop.h"
 #include "platform/Values.h"
 #include "platform/ui/Animation.h"
@@ -48,14 +49,12 @@ void downloadFace(const std::weak_ptr<platform::View>& view, const std::string& 
     if (url.empty()) return;
     platform::UrlRequest request(url);
     request.setTimeoutInterval(MVTPublicMethod::avatarTimeout());
-    platform::HttpResponse response = platform::HttpEngine::shared().fetch(request, kAvatarByteLimit);
-    if (!response.ok()) return;
-    auto image = platform::Image::imageWithData(response.body);
+    auto image = download::fetchPicture(request, kAvatarByteLimit).image;
     if (!image) return;
 
     // The rename replaces the old file in one step: a failed write keeps the old avatar.
     std::string data = image->jpegData(1.0);
-    if (!data.empty() && isPlainServiceId(userId)) platform::writeFileAtomically(MVTPublicMethod::getPathByFileName(userId, "png"), data);
+    if (!data.empty() && isPlainServiceId(userId)) download::storeBytes(MVTPublicMethod::getPathByFileName(userId, "png"), data);
 
     platform::dispatchMain([view, image] {
         if (auto alive = view.lock()) showFace(alive, image);

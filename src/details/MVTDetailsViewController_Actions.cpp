@@ -283,7 +283,6 @@ void MVTDetailsViewController::toDownLoadAttachWith(const std::string& resourceI
         AttachmentDownloadOverlay::Options options;
         options.amrIsVoice = false;
         options.voiceAction = AttachmentDownloadOverlay::VoiceAction::AsFile;
-        options.localizedNotFound = false;
         options.overlayFillsHostView = true;
         attachments_ = AttachmentDownloadOverlay::make(weakAs<ViewController>(), options);
         auto weak = weakAs<MVTDetailsViewController>();

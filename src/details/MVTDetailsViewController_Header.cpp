@@ -21,6 +21,7 @@
 #include "shell/myTableView.h"
 
 #include "core/MVTAccount.h"
+#include "core/MVTDownLoadView.h"
 #include "core/MVTPublicMethod.h"
 #include "core/FileRecord.h"
 #include "core/Post.h"
@@ -716,7 +717,8 @@ void MVTDetailsViewController::downloadVoice(const std::string& resourceId,
                     self->loadView_->setHidden(true);
                 }
                 self->setRecordBtnWith(false);
-                self->shareResult(localized("下载失败"));
+                // A full or read-only disk has been told in its own words.
+                if (!isToldStorageFault(notification.userInfo)) self->shareResult(localized("下载失败"));
                 return;
             }
             then(*self);

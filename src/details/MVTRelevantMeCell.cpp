@@ -10,13 +10,14 @@
 #include "shell/ResourceToken.h"
 #include "shell/TimeTexts.h"
 
+#include "core/FileDownload.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 
 #include "platform/BackgroundQueue.h"
 #include "platform/Files.h"
-#include "platform/HttpEngine.h"
+#include "platform/UrlRequest.h"
 #include "platform/Markup.h"
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
@@ -70,10 +71,8 @@ std::shared_ptr<HtmlTextView> relevantText(const std::string& markup, double tex
 // older file; otherwise only when there is none).
 void loadRelevantPicture(std::weak_ptr<ImageView> view, std::string url, std::string cacheFile, bool replace) {
     dispatchBackground([view = std::move(view), url = std::move(url), cacheFile = std::move(cacheFile), replace] {
-        HttpResponse response = HttpEngine::shared().fetch(UrlRequest(url), kRelevantPictureBytes);
-        ImageRef image = response.ok() ? Image::imageWithData(response.body) : nullptr;
+        ImageRef image = download::fetchPicture(UrlRequest(url), kRelevantPictureBytes, cacheFile, {}, replace).image;
         if (!image) return;
-        if (replace || !fileExists(cacheFile)) writeFileAtomically(cacheFile, response.body);
         dispatchMain([view, image] {
             if (auto shown = view.lock()) shown->setImage(image);
         });
@@ -85,8 +84,7 @@ void showHonour(const std::shared_ptr<ImageView>& view, const std::string& file)
     if (!post::isPlainName(file)) return;
     const auto cache = Paths::documentsDirectory() / file;
     if (fileExists(cache)) {
-        if (auto bytes = readFile(cache, kRelevantPictureBytes))
-            if (auto image = Image::imageWithData(*bytes)) view->setImage(image);
+        view->setImageOfFile(cache, kRelevantPictureBytes);
         return;
     }
     loadRelevantPicture(view, routes::honorPicture.url({file}), cache.string(), false);
@@ -99,9 +97,7 @@ void MVTRelevantMeCell::showThumbnail(const std::shared_ptr<ImageView>& view, co
     if (!post::isPlainName(resourceId)) return;
     const std::string cache = MVTPublicMethod::getPathByFileName("account_" + resourceId, "png");
     if (MVTPublicMethod::fileExistsAtPath(cache) && MVTPublicMethod::isNewmodify(cache)) {
-        auto bytes = readFile(cache, kRelevantPictureBytes);
-        if (bytes && !bytes->empty())
-            if (auto image = Image::imageWithData(*bytes)) view->setImage(image);
+        view->setImageOfFile(cache, kRelevantPictureBytes);
         return;
     }
     loadRelevantPicture(view,

@@ -355,7 +355,7 @@ void ReferMeCell::toOpenWebWith(Button& button) {
 void ReferMeCell::selfplayrecord(Button& button) {
     auto list = delegate();
     if (!list || !post::isPlainName(recordUrl_)) return;
-    if (MVTPublicMethod::fileExistsAtPath(post::voiceFile(recordUrl_))) {
+    if (post::hasStoredVoice(recordUrl_)) {
         button.setSelected(!button.isSelected());
         button.setEnabled(true);
         list->playRecord(button.isSelected() ? std::optional<std::string>(recordUrl_) : std::nullopt, nowIndex_);

@@ -2,13 +2,14 @@
 
 #include "shell/ResourceToken.h"
 
+#include "core/FileDownload.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
 
 #include "platform/BackgroundQueue.h"
 #include "platform/Files.h"
-#include "platform/HttpEngine.h"
+#include "platform/UrlRequest.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -43,12 +44,10 @@ ImageRef MVTActivitiesViewController::downloadPicture(const std::string& resourc
     if (file.empty()) return nullptr;
     UrlRequest request(ServiceAddress::resourceDownloadUrl(resourceId, shell::getTokenWith(resourceId)));
     request.setTimeoutInterval(kPictureTimeout);
-    HttpResponse response = HttpEngine::shared().fetch(std::move(request), kLargestPicture);
-    if (!response.ok()) return nullptr;
-    auto picture = Image::imageWithData(response.body);
-    if (!picture || picture->size().width <= 0 || picture->size().height <= 0) return nullptr;
-    // A readable stored picture stays; a broken one is replaced.
-    if (!storedPicture(resourceId)) writeFileAtomically(file, response.body);
+    auto picture = download::fetchPicture(request, kLargestPicture, file, [](const std::string& bytes) -> ImageRef {
+                       auto image = Image::imageWithData(bytes);
+                       return image && image->size().width > 0 && image->size().height > 0 ? image : nullptr;
+                   }).image;
     return picture;
 }
 
@@ -88,18 +87,19 @@ void MVTActivitiesViewController::viewDidLoad() {
 
 void MVTActivitiesViewController::toGetAdImage() {
     auto weak = weakAs<MVTActivitiesViewController>();
-    if (auto stored = storedPicture(imageResourceId_)) {
-        dispatchMain([weak, stored] {
-            if (auto self = weak.lock()) self->layoutPicture(stored);
+    if (picture_) {
+        dispatchMain([weak, picture = picture_] {
+            if (auto self = weak.lock()) self->layoutPicture(picture);
         });
         return;
     }
-    // Normally the home stored the picture just before; fetching it again stays off the
-    // main thread so that a slow service never freezes the screen.
+    // Normally the home gave the picture; reading or fetching it stays off the main thread,
+    // so that neither a large picture nor a slow service freezes the screen.
     const std::string id = imageResourceId_;
     if (pictureFile(id).empty()) return;
     dispatchBackground([weak, id] {
-        auto picture = downloadPicture(id);
+        auto picture = storedPicture(id);
+        if (!picture) picture = downloadPicture(id);
         if (!picture) return;
         dispatchMain([weak, picture] {
             if (auto self = weak.lock()) self->layoutPicture(picture);

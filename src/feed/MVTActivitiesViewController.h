@@ -39,12 +39,12 @@ public:
     static constexpr std::size_t kLargestPicture = 8u * 1024 * 1024;
 
     // ---- Advert pictures, "adImage_<id>.png" in the downloads folder, shared by the overlay
-    // and the banner. A file once written is kept; one that no longer decodes counts as
-    // missing. An id that is no plain name names no file: such an advert shows nothing.
+    // and the banner. A file that no longer decodes counts as missing. An id that is no
+    // plain name names no file: such an advert shows nothing. Both decode: background
+    // threads only.
     static std::string pictureFile(const std::string& resourceId);
     static platform::ImageRef storedPicture(const std::string& resourceId);
-    // Downloads the picture (blocking: background threads only) and stores it unless a
-    // readable file is there already; nullptr when the reply is no picture.
+    // Downloads the picture (blocking) and stores it; nullptr when the reply is no picture.
     static platform::ImageRef downloadPicture(const std::string& resourceId);
 
     const std::string& activitiesURL() const { return activitiesURL_; }
@@ -56,9 +56,12 @@ public:
     std::shared_ptr<MVTActivitiesViewControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::weak_ptr<MVTActivitiesViewControllerDelegate>& delegate) { delegate_ = delegate; }
 
+    // The picture the home decoded for the overlay before it showed it.
+    void setPicture(platform::ImageRef picture) { picture_ = std::move(picture); }
+
     void viewDidLoad() override;
-    // Shows the stored picture, or fetches it in the background; the placeholder stays
-    // until a picture comes.
+    // Shows the picture the home gave, or reads or fetches it in the background; the
+    // placeholder stays until a picture comes.
     void toGetAdImage();
     void didSelected();
     void dismissFormSuperView();
@@ -73,6 +76,7 @@ private:
     std::string activitiesURL_;
     std::string imageResourceId_;
     std::string titleString_;
+    platform::ImageRef picture_;
     std::weak_ptr<MVTActivitiesViewControllerDelegate> delegate_;
     std::shared_ptr<platform::ImageView> imageView_;
     std::shared_ptr<platform::Button> closeButton_;

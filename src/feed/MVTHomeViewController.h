@@ -247,6 +247,9 @@ private:
     std::shared_ptr<MVTDynamicSelectTitleDownSelectView> dynamicSelectView_;
     platform::Json adArray_ = platform::Json::array();
     double adH_ = 0;
+    // The banner's picture, decoded once off the main thread: the row shows it each time it
+    // is filled.
+    platform::ImageRef adPicture_;
     std::shared_ptr<MVTActivitiesViewController> activitiesViewController_;
     void advertReplied(const platform::Json& reply);
     void showOverlay(const std::shared_ptr<MVTActivitiesViewController>& overlay);

@@ -77,12 +77,15 @@ void MVTHomeViewController::toGetAdImage(const std::string& resourceId) {
     auto weak = weakAs<MVTHomeViewController>();
     std::weak_ptr<MVTActivitiesViewController> overlay = activitiesViewController_;
     dispatchBackground([weak, overlay, resourceId] {
-        const bool stored = MVTActivitiesViewController::storedPicture(resourceId) != nullptr;
-        if (!stored && !MVTActivitiesViewController::downloadPicture(resourceId)) return;
-        dispatchMain([weak, overlay] {
+        auto picture = MVTActivitiesViewController::storedPicture(resourceId);
+        if (!picture) picture = MVTActivitiesViewController::downloadPicture(resourceId);
+        if (!picture) return;
+        dispatchMain([weak, overlay, picture] {
             auto self = weak.lock();
             auto screen = overlay.lock();
-            if (self && screen) self->showOverlay(screen);
+            if (!self || !screen) return;
+            screen->setPicture(picture);
+            self->showOverlay(screen);
         });
     });
 }
@@ -116,6 +119,7 @@ void MVTHomeViewController::showBanner(const Json& banner, const ImageRef& pictu
     adH_ = size.height / size.width * Screen::mainScreen().bounds().width();
     const bool shown = !adArray_.empty();
     adArray_ = Json::array({banner});
+    adPicture_ = picture;
     if (shown) {
         if (table_) table_->reloadData();
         return;
@@ -138,8 +142,7 @@ void MVTHomeViewController::fillAdvertCell(View& content) {
         auto picture = std::make_shared<ImageView>(Rect(0, 0, W, adH_));
         picture->setBackgroundColor(Color::white(0.961));
         picture->setUserInteractionEnabled(false);
-        if (auto stored = MVTActivitiesViewController::storedPicture(textOf(advert, "resourceModuleId")))
-            picture->setImage(stored);
+        if (adPicture_) picture->setImage(adPicture_);
         content.addSubview(picture);
         auto open = Button::buttonWithType(ButtonType::Custom);
         open->setFrame({0, 0, W, adH_});
@@ -181,6 +184,7 @@ void MVTHomeViewController::showAdControlWith(const std::string& url, const std:
 void MVTHomeViewController::toCloseAdView() {
     if (adArray_.empty()) return;
     adArray_ = Json::array();
+    adPicture_.reset();
     if (!table_) return;
     table_->beginUpdates();
     table_->deleteRowsAtIndexPaths({{0, 0}}, TableViewRowAnimation::Top);

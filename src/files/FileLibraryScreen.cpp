@@ -378,6 +378,11 @@ void FileLibraryScreen::updateFileMangeView(float progress, const std::string&, 
     }
 }
 
+void FileLibraryScreen::downloadNotStored(const std::string&) {
+    cleanDownLoadListBtn();
+    mytableview_->reloadData();
+}
+
 void FileLibraryScreen::updateCellData(float progress, const std::string& fileName) {
     if (progress < 0) {
         showFailure(fileName, "上传失败");

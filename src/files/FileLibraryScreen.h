@@ -72,6 +72,7 @@ public:
     void fileDown(platform::Button& button) override;
     void fileShow(platform::Button& button) override;
     void updateFileMangeView(float progress, const std::string& bytesPro, const std::string& fileName) override;
+    void downloadNotStored(const std::string& fileName) override;
     void updateCellData(float progress, const std::string& fileName) override;
 
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;

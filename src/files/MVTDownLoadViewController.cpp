@@ -3,6 +3,7 @@
 #include "files/FileStore.h"
 #include "files/MVTShowFileViewController.h"
 
+#include "core/FileDownload.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/InternationalControl.h"
@@ -343,7 +344,11 @@ void MVTDownLoadViewController::showRefusal(const std::string& message) {
 
 std::shared_ptr<MVTDownloadTask> MVTDownLoadViewController::downFileUrl(const std::string& url,
                                                                         const std::string& filePath) {
-    if (fileExists(filePath)) {
+    // A stored error body (an earlier version kept the service's answer as the file) is
+    // removed here and fetched again.
+    std::error_code ec;
+    const bool regular = std::filesystem::is_regular_file(filePath, ec);
+    if (regular ? download::storedFileUsable(filePath, libraryFileExpect(filePath)) : fileExists(filePath)) {
         showRefusal("文件已经下载，请勿重复下载");
         return nullptr;
     }
@@ -481,7 +486,27 @@ void MVTDownLoadViewController::fileShow(Button& button) {
 }
 
 void MVTDownLoadViewController::loadFinishedfiles() {
-    finishedList_ = readFinishedList(MVTAccount::sharedInstance().userId().value_or(""));
+    const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
+    finishedList_ = readFinishedList(userId);
+    // A download an earlier version finished with the service's error answer as its file is
+    // no finished file: the file goes (storedFileUsable) and so does its row.
+    const std::string folder = downloadsFolder(userId);
+    Json kept = Json::array();
+    for (const auto& record : finishedList_) {
+        const std::string name = std::filesystem::path(textOf(record, "filename")).filename().string();
+        const std::filesystem::path file = folder + "/" + name;
+        std::error_code ec;
+        const bool errorBody = textOf(record, "filePath") != "upLoad" && !name.empty() &&
+                               std::filesystem::is_regular_file(file, ec) &&
+                               !download::storedFileUsable(file, libraryFileExpect(name));
+        if (!errorBody) kept.push_back(record);
+    }
+    // Written back only over a well-formed list (one that is not is kept as it is).
+    const auto stored = readFile(finishedListPath(userId), kLargestFinishedList);
+    if (kept.size() != finishedList_.size() && stored && parseFinishedPlist(*stored) &&
+        !writeFileAtomically(finishedListPath(userId), finishedPlistText(kept)))
+        logText("write plist fail");
+    finishedList_ = std::move(kept);
 }
 
 void MVTDownLoadViewController::cleanFinish() {

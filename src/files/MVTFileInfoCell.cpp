@@ -3,6 +3,7 @@
 
 #include "files/MVTDownLoadViewController.h"
 
+#include "core/FileDownload.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
@@ -143,7 +144,7 @@ void MVTFileInfoCell::initCell() {
     std::string title;
     if (manager->isHaveThisTask(address + "?token=")) {
         title = localized("下载中");
-    } else if (!path.empty() && fileExists(path)) {
+    } else if (!path.empty() && download::storedFileUsable(path, libraryFileExpect(path))) {
         title = localized("查看");
         button_->setAccessibilityHint(path);
         auto delegate = delegate_;

@@ -392,11 +392,12 @@ std::string unpackedShortOf(const ArchiveOutcome& outcome, std::uint64_t maxEntr
     for (std::size_t i = 0; i < outcome.skipped.size() && i < kNamed; ++i) {
         using Reason = SkippedEntry::Reason;
         const Reason reason = outcome.skipped[i].reason;
-        const std::string why = reason == Reason::Encrypted      ? localized("已加密")
-                                : reason == Reason::Link         ? localized("链接")
-                                : reason == Reason::LeavesFolder ? localized("路径超出文件夹")
-                                : reason == Reason::Damaged      ? localized("已损坏")
-                                                                 : localized("无法保存");
+        const std::string why = reason == Reason::Encrypted          ? localized("已加密")
+                                : reason == Reason::Link             ? localized("链接")
+                                : reason == Reason::LeavesFolder     ? localized("路径超出文件夹")
+                                : reason == Reason::Damaged          ? localized("已损坏")
+                                : reason == Reason::ReplacedByFolder ? localized("被同名文件夹取代")
+                                                                     : localized("无法保存");
         line(outcome.skipped[i].name + "（" + why + "）");
     }
     if (outcome.skippedCount > kNamed) line(localized("等"));

@@ -3,6 +3,7 @@
 #include "files/FileStore.h"
 #include "files/MVTDownLoadViewController.h"
 
+#include "core/FileDownload.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
@@ -41,6 +42,12 @@ std::string filesShownName(const std::string& path) {
     const std::string last = std::filesystem::path(path).filename().string();
     const auto caret = last.find('^');
     return caret == std::string::npos ? last : last.substr(caret + 1);
+}
+
+download::Expect libraryFileExpect(const std::string& name) {
+    download::Expect expect = download::Expect::fileNamed(name);
+    expect.emptyIsFile = true;
+    return expect;
 }
 
 // ---- Downloads --------------------------------------------------------------------------
@@ -82,31 +89,28 @@ std::string MVTDownloadTask::formatByteCount(long long bytes) {
 }
 
 void MVTDownloadTask::start() {
-    if (!isWaitting_ && operation_) return;
+    if (!isWaitting_ && download_) return;
     isWaitting_ = false;
-    UrlRequest request(url_);
-    // The limit is the time without data moving (connecting included), never the whole
-    // download: a large file on a slow link keeps going while bytes come.
-    request.setTimeoutInterval(gDownloadIdleTimeout);
     std::weak_ptr<MVTTransferTask> weak = weak_from_this();
     auto self = [weak] { return std::static_pointer_cast<MVTDownloadTask>(weak.lock()); };
-    operation_ = HttpRequestOperation::operationWithRequest(
-        request,
-        [self](HttpRequestOperation& operation, const std::string&) {
-            if (auto task = self()) task->finished(operation.bytesReceived());
+    // The limit is the time without data moving (connecting included), never the whole
+    // download: a large file on a slow link keeps going while bytes come. The file is what
+    // the row's name says it is: a page or a refusal in its place is a failed download.
+    download_ = download::FileDownload::start(
+        url_, filePath_, libraryFileExpect(fileNameDealed_), gDownloadIdleTimeout,
+        [self](const download::Result& result) {
+            auto task = self();
+            if (!task) return;
+            if (result.outcome == download::Outcome::Stored) task->finished(static_cast<long long>(result.bytes));
+            else task->failed(result.why, download::isStorageFault(result.outcome));
         },
-        [self](HttpRequestOperation&, const HttpError& error) {
-            if (auto task = self()) task->failed(error.message);
+        [self](long long done, long long expected) {
+            if (auto task = self()) task->progressChanged(done, expected);
         });
-    operation_->setResponseFile(filePath_);
-    operation_->setDownloadProgressBlock([self](long long done, long long expected) {
-        if (auto task = self()) task->progressChanged(done, expected);
-    });
-    operation_->start();
 }
 
 void MVTDownloadTask::stop() {
-    if (operation_) operation_->cancel();
+    if (download_) download_->cancel();
 }
 
 void MVTDownloadTask::progressChanged(long long received, long long expected) {
@@ -132,15 +136,14 @@ void MVTDownloadTask::finished(long long received) {
     updateCell(progress_, bytesProgress_);
 }
 
-void MVTDownloadTask::failed(const std::string& why) {
+void MVTDownloadTask::failed(const std::string& why, bool storageFault) {
     if (isCompleted_) return;
     error_ = why;
     const std::string text = localized("失败");
-    updateFileMangeView(-1, text);
+    if (!storageFault) updateFileMangeView(-1, text);
+    else if (auto delegate = delegateUp_.lock()) delegate->downloadNotStored(fileNameDealed_);
     updateCell(-1, text);
     isCompleted_ = true;
-    std::error_code ec;
-    std::filesystem::remove(filePath_, ec);
     MVTDownLoadViewController::shareDownLoadViewController()->taskFiledDetail(
         std::static_pointer_cast<MVTTransferTask>(shared_from_this()));
 }

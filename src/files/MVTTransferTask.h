@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "core/FileDownload.h"
+
 namespace platform {
 class HttpRequestOperation;
 class Image;
@@ -26,6 +28,9 @@ class MVTTaskFileDelegate {
 public:
     virtual ~MVTTaskFileDelegate() = default;
     virtual void updateFileMangeView(float progress, const std::string& bytesPro, const std::string& fileName) = 0;
+    // The download failed on a full or read-only disk, which the downloader has told in its
+    // own words: the screen ends the download's progress without a word of its own.
+    virtual void downloadNotStored(const std::string& fileName) { updateFileMangeView(-1, "", fileName); }
 };
 
 // The library screen told of an upload's progress (below 0: failed).
@@ -106,14 +111,14 @@ public:
 private:
     void progressChanged(long long received, long long expected);
     void finished(long long received);
-    void failed(const std::string& why);
+    void failed(const std::string& why, bool storageFault);
     void complete();
 
     std::string fileNameDealed_;
     std::string bytesTotal_;
     std::string error_;
     std::weak_ptr<MVTTaskFileDelegate> delegateUp_;
-    std::shared_ptr<platform::HttpRequestOperation> operation_;
+    std::shared_ptr<download::FileDownload> download_;
 };
 
 class MVTUpLoadTask : public MVTTransferTask {
@@ -190,4 +195,8 @@ private:
 
 // The text after the first "^" of a path's last component (the whole component without one).
 std::string filesShownName(const std::string& path);
+
+// What a library file named so must be: a file of the type its name ends in, which may be
+// empty.
+download::Expect libraryFileExpect(const std::string& name);
 

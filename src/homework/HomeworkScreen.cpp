@@ -1,12 +1,13 @@
 #include "homework/HomeworkScreen.h"
 
+#include "core/FileDownload.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "shell/myTableView.h"
 
 #include "platform/BackgroundQueue.h"
-#include "platform/HttpEngine.h"
+#include "platform/UrlRequest.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Image.h"
@@ -61,8 +62,7 @@ void loadPictureInBackground(const std::string& url, std::function<void(std::sha
     dispatchBackground([url, done = std::move(done)] {
         UrlRequest request(url);
         request.setTimeoutInterval(MVTPublicMethod::avatarTimeout());
-        HttpResponse response = HttpEngine::shared().fetch(request, kHomeworkLargestPicture);
-        std::shared_ptr<Image> image = response.ok() ? Image::imageWithData(response.body) : nullptr;
+        std::shared_ptr<Image> image = download::fetchPicture(request, kHomeworkLargestPicture).image;
         dispatchMain([done, image] { done(image); });
     });
 }

@@ -60,12 +60,8 @@ void MVTHomeworkListViewController::viewDidLoad() {
     view()->addSubview(mytableview_);
     addRefreshHeader(*mytableview_, weakAs<EGORefreshTableHeaderDelegate>());
 
-    auto options = AttachmentDownloadOverlay::courseListOptions();
-    // The service answers a missing resource with its own Chinese text, whatever the
-    // language of the screens: comparing with the looked-up text would store that answer
-    // as the file in English.
-    options.localizedNotFound = false;
-    overlay_ = AttachmentDownloadOverlay::make(weakAs<ViewController>(), options, {}, weakAs<AlertViewDelegate>());
+    overlay_ = AttachmentDownloadOverlay::make(weakAs<ViewController>(), AttachmentDownloadOverlay::courseListOptions(), {},
+                                               weakAs<AlertViewDelegate>());
 
     // Deletions and class changes of the course homework, from here or a screen opened here.
     storeToken_ = HomeworkStore::shared().observe([weak](const HomeworkChange& change) {

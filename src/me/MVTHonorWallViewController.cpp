@@ -9,11 +9,11 @@
 #include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
 
+#include "core/FileDownload.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 
 #include "platform/BackgroundQueue.h"
-#include "platform/HttpEngine.h"
 #include "platform/RunLoop.h"
 #include "platform/UrlRequest.h"
 #include "platform/UserDefaults.h"
@@ -136,10 +136,10 @@ void MVTHonorWallViewController::toGetHonorImage(const std::shared_ptr<ImageView
     if (!post::isPlainName(name)) return;
     const std::string url = routes::honorPicture.url({name});
     dispatchBackground([view, url, name] {
-        HttpResponse response = HttpEngine::shared().fetch(UrlRequest(url), kHonorPictureLimit);
-        ImageRef image = response.ok() ? Image::imageWithData(response.body) : nullptr;
+        auto fetched = download::fetchPicture(UrlRequest(url), kHonorPictureLimit);
+        ImageRef image = fetched.image;
         if (!image) return;
-        std::string bytes = std::move(response.body);
+        std::string bytes = std::move(fetched.bytes);
         dispatchMain([view, image, name, bytes] {
             UserDefaults::standard().setData(name, bytes);
             UserDefaults::standard().synchronize();
@@ -208,7 +208,7 @@ std::shared_ptr<View> MVTHonorWallViewController::viewForHeaderInSection(TableVi
         const std::string img = textOf(honor, "img");
         picture->setAccessibilityHint(img);
         if (auto bytes = UserDefaults::standard().dataForKey(img); bytes && !bytes->empty())
-            picture->setImage(Image::imageWithData(*bytes));
+            picture->setImageDecodedFrom(std::move(*bytes));
         else
             toGetHonorImage(picture);
         if (!obtained) picture->setAlpha(0.3);

@@ -10,15 +10,15 @@
 #include "shell/InternationalControl.h"
 #include "shell/ResourceToken.h"
 
+#include "core/FileDownload.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 
 #include "platform/BackgroundQueue.h"
 #include "platform/Files.h"
-#include "platform/HttpEngine.h"
-#include "platform/RunLoop.h"
 #include "platform/UrlRequest.h"
+#include "platform/RunLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/HtmlTextView.h"
@@ -391,9 +391,9 @@ void MVTTimeSpaceCell::toShowAttachmentsImage(const std::shared_ptr<ImageView>& 
     }
     const std::string url = ServiceAddress::resourceThumbnailUrl(id, big ? "big" : "m", shell::getTokenWith(id));
     dispatchBackground([view, url, file] {
-        HttpResponse response = HttpEngine::shared().fetch(UrlRequest(url), kThumbnailByteLimit);
-        ImageRef image = response.ok() ? Image::imageWithData(response.body) : nullptr;
-        const bool kept = image && writeFileAtomically(file, response.body);
+        const auto fetched = download::fetchPicture(UrlRequest(url), kThumbnailByteLimit, file);
+        const ImageRef image = fetched.image;
+        const bool kept = image && fetched.outcome == download::Outcome::Stored;
         const auto written = kept ? spaceThumbnailWritten(file) : std::filesystem::file_time_type{};
         dispatchMain([view, image, file, kept, written] {
             if (!image) return;

@@ -19,6 +19,7 @@
 #include "shell/VoicePlayer.h"
 #include "shell/myTableView.h"
 
+#include "core/FileDownload.h"
 #include "core/CMOpenALSoundManager.h"
 #include "core/ListMerge.h"
 #include "core/MVTPublicMethod.h"
@@ -28,7 +29,6 @@
 #include "platform/BackgroundQueue.h"
 #include "platform/Files.h"
 #include "platform/HttpClient.h"
-#include "platform/HttpEngine.h"
 #include "platform/ProximitySensor.h"
 #include "platform/RunLoop.h"
 #include "platform/StatisticsKit.h"
@@ -410,13 +410,14 @@ void MVTTimeSpaceViewController::fetchCover(const std::string& version) {
     std::weak_ptr<MVTTimeSpaceViewController> weak = weakAs<MVTTimeSpaceViewController>();
     const unsigned change = ++SettingsStore::coverChange(owner);
     dispatchBackground([weak, url, file, owner, version, change] {
-        HttpResponse response = HttpEngine::shared().fetch(UrlRequest(url), kCoverByteLimit);
-        ImageRef image = response.ok() ? Image::imageWithData(response.body) : nullptr;
+        ImageRef image = download::fetchPicture(UrlRequest(url), kCoverByteLimit).image;
         if (!image) return;
         // Kept as a JPEG of the whole quality, whatever form the service sent it in.
         auto jpeg = std::make_shared<std::string>(image->jpegData(1.0));
         dispatchMain([weak, image, owner, version, change, file, jpeg] {
-            if (SettingsStore::coverChange(owner) != change || !writeFileAtomically(file, *jpeg)) return;
+            if (SettingsStore::coverChange(owner) != change ||
+                download::storeBytes(file, *jpeg) != download::Outcome::Stored)
+                return;
             UserDefaults::standard().setString(coverVersionKey(owner), version);
             UserDefaults::standard().synchronize();
             if (auto screen = weak.lock())

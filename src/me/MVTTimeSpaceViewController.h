@@ -9,8 +9,6 @@
 #include "shell/PagedListFooter.h"
 #include "shell/ViewViewController.h"
 
-#include "core/SGdownloader.h"
-
 #include "platform/NotificationCenter.h"
 #include "platform/Values.h"
 #include "platform/ui/AlertView.h"
@@ -27,6 +25,7 @@ class Button;
 class ProgressHUD;
 }  // namespace platform
 class myTableView;
+struct VoiceWord;
 class AttachmentDownloadOverlay;
 class MVTChageBgImageViewController;
 
@@ -112,7 +111,7 @@ public:
     void showImage(const platform::Json& pictures, int index) override;
     void playRecord(const std::optional<std::string>& resourceId, int row) override;
     // The notification named after a voice id: "downloadSuccess" or "downloadFailed".
-    void didDownloadAudio(const std::string& resourceId, const std::string& outcome);
+    void didDownloadAudio(const std::string& resourceId, const VoiceWord& word);
     // "toStopHomeAudioPlay" and the proximity change.
     void toStopHomeAudioPlay();
     void playAgain();

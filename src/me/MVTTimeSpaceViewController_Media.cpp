@@ -151,13 +151,13 @@ void MVTTimeSpaceViewController::toDownLoadAudioWith(const std::string& resource
             downloading_ = true;
             reloadVoiceRow();
         },
-        [weak, resourceId](const std::string& outcome) {
-            if (auto screen = weak.lock()) screen->didDownloadAudio(resourceId, outcome);
+        [weak, resourceId](const VoiceWord& word) {
+            if (auto screen = weak.lock()) screen->didDownloadAudio(resourceId, word);
         });
 }
 
-void MVTTimeSpaceViewController::didDownloadAudio(const std::string& resourceId, const std::string& outcome) {
-    const auto playable = rowVoiceLanded(view(), resourceId, outcome, audioTokens_);
+void MVTTimeSpaceViewController::didDownloadAudio(const std::string& resourceId, const VoiceWord& word) {
+    const auto playable = rowVoiceLanded(view(), resourceId, word, audioTokens_);
     if (!playable) return;
     downloading_ = false;
     if (!*playable) return reloadVoiceRow();

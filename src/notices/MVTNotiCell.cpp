@@ -284,14 +284,21 @@ void MVTNotiCell::reloadCellWith(const Json& notice, int index) {
 void MVTNotiCell::fillThumbnail(const std::shared_ptr<ImageView>& view, const Json& picture, bool big) {
     const std::string id = textOf(picture, "id");
     if (id.empty() || id == "<null>" || id == "(null)") return;
-    if (auto image = notices::cachedThumbnailImage(id)) {
+    if (auto image = notices::decodedThumbnail(id)) {
         view->setImage(image);
         return;
     }
+    // Decoded off the main thread, and kept decoded for the next card.
     std::weak_ptr<ImageView> weakView = view;
-    notices::loadThumbnail(id, big, [weakView](const std::string& bytes) {
-        if (auto shown = weakView.lock()) shown->setImage(Image::imageWithData(bytes));
-    });
+    auto show = [weakView, id](const std::string& bytes) {
+        auto shown = weakView.lock();
+        if (!shown) return;
+        shown->setImageDecodedFrom(bytes, [weakView, id](bool decoded) {
+            if (auto view = weakView.lock(); view && decoded) notices::rememberDecodedThumbnail(id, view->image());
+        });
+    };
+    if (auto bytes = notices::cachedThumbnail(id)) return show(*bytes);
+    notices::loadThumbnail(id, big, show);
 }
 
 std::shared_ptr<Button> MVTNotiCell::bodyButton(const std::string& hint, const std::string& icon,
@@ -419,7 +426,7 @@ void MVTNotiCell::toPalyOrDownLoadAudio(Button& button) {
     if (!post::isPlainName(id)) return;
     button.setEnabled(false);
     const std::string path = post::voiceFile(id);
-    const bool exists = MVTPublicMethod::fileExistsAtPath(path);
+    const bool exists = post::hasStoredVoice(id);
     if (exists) {
         button.setEnabled(true);
         if (recordPlayView_) recordPlayView_->startAnimating();

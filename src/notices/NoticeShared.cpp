@@ -1,5 +1,6 @@
 #include "notices/NoticeShared.h"
 
+#include "core/FileDownload.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
@@ -126,7 +127,7 @@ void forgetDecodedThumbnail(const std::string& pictureId) {
 
 }  // namespace
 
-platform::ImageRef cachedThumbnailImage(const std::string& pictureId) {
+platform::ImageRef decodedThumbnail(const std::string& pictureId) {
     auto& decoded = noticeDecodedThumbnails();
     // Only what the store still keeps is served (the store may have been read anew).
     if (!thumbnailState().values.contains(pictureId) && !UserDefaults::standard().hasKey(pictureId)) {
@@ -137,16 +138,27 @@ platform::ImageRef cachedThumbnailImage(const std::string& pictureId) {
         decoded.usedOrder.splice(decoded.usedOrder.begin(), decoded.usedOrder, known->second.second);
         return known->second.first;
     }
+    return nullptr;
+}
+
+platform::ImageRef cachedThumbnailImage(const std::string& pictureId) {
+    if (auto known = decodedThumbnail(pictureId)) return known;
     auto bytes = cachedThumbnail(pictureId);
     auto image = bytes ? platform::Image::imageWithData(*bytes) : nullptr;
-    if (!image) return nullptr;
+    if (image) rememberDecodedThumbnail(pictureId, image);
+    return image;
+}
+
+void rememberDecodedThumbnail(const std::string& pictureId, const platform::ImageRef& image) {
+    if (!image) return;
+    auto& decoded = noticeDecodedThumbnails();
+    forgetDecodedThumbnail(pictureId);
     while (decoded.images.size() >= kNoticeDecodedLimit && !decoded.usedOrder.empty()) {
         decoded.images.erase(decoded.usedOrder.back());
         decoded.usedOrder.pop_back();
     }
     decoded.usedOrder.push_front(pictureId);
     decoded.images[pictureId] = {image, decoded.usedOrder.begin()};
-    return image;
 }
 
 void storeThumbnail(const std::string& pictureId, const std::string& bytes) {
@@ -169,7 +181,7 @@ int thumbnailWrites() { return thumbnailState().writes; }
 }  // namespace notices
 
 #include "platform/BackgroundQueue.h"
-#include "platform/HttpEngine.h"
+#include "platform/UrlRequest.h"
 #include "platform/ui/Image.h"
 #include "shell/ResourceToken.h"
 
@@ -201,9 +213,7 @@ void loadThumbnail(const std::string& pictureId, bool big, std::function<void(co
     dispatchBackground([url, pictureId] {
         UrlRequest request(url);
         request.setTimeoutInterval(kThumbnailTimeout);
-        HttpResponse response = HttpEngine::shared().fetch(request, kLargestThumbnail);
-        std::string bytes;
-        if (response.ok() && !response.body.empty() && Image::imageWithData(response.body)) bytes = response.body;
+        std::string bytes = download::fetchPicture(request, kLargestThumbnail).bytes;
         dispatchMain([pictureId, bytes] {
             auto handlers = std::move(thumbnailsInFlight()[pictureId]);
             thumbnailsInFlight().erase(pictureId);

@@ -54,6 +54,10 @@ std::optional<std::string> cachedThumbnail(const std::string& pictureId);
 // list builds every card twice, and decoding its pictures cost more than the rest of the
 // card. Null when none is kept or it is no picture. Main thread only.
 platform::ImageRef cachedThumbnailImage(const std::string& pictureId);
+// The same when it has been decoded already (nothing is decoded); and the picture a
+// thumbnail decoded to off the main thread, kept for the next card.
+platform::ImageRef decodedThumbnail(const std::string& pictureId);
+void rememberDecodedThumbnail(const std::string& pictureId, const platform::ImageRef& image);
 void storeThumbnail(const std::string& pictureId, const std::string& bytes);
 // How often the store has written the defaults file for thumbnails (tests, benchmark).
 int thumbnailWrites();

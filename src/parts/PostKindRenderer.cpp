@@ -9,13 +9,13 @@
 #include "shell/VoicePlayer.h"
 
 #include "core/MVTAccount.h"
+#include "core/FileDownload.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 
 #include "platform/BackgroundQueue.h"
 #include "platform/Files.h"
-#include "platform/HttpEngine.h"
 #include "platform/Markup.h"
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
@@ -114,17 +114,10 @@ bool isFreshFile(const std::string& path) {
 // way, so its last reference never drops here.
 void fetchPicture(PictureLoad load) {
     ImageRef image;
-    std::string bytes;
     for (const auto& url : load.urls) {
-        HttpResponse response = HttpEngine::shared().fetch(UrlRequest(url), kPictureByteLimit);
-        if (!response.ok()) continue;
-        image = Image::imageWithData(response.body);
-        if (image) {
-            bytes = std::move(response.body);
-            break;
-        }
+        image = download::fetchPicture(UrlRequest(url), kPictureByteLimit, load.cacheFile).image;
+        if (image) break;
     }
-    if (image && !load.cacheFile.empty()) writeFileAtomically(load.cacheFile, bytes);
     dispatchMain([view = std::move(load.view), image] {
         if (image) view->setImage(image);
     });
@@ -134,12 +127,11 @@ void startPictureLoad(PictureLoad load) {
     dispatchBackground([load = std::move(load)]() mutable { fetchPicture(std::move(load)); });
 }
 
+// A fresh cache file is shown, decoded off the main thread (one that is no picture shows
+// nothing and is not fetched again).
 bool showFreshCache(ImageView& view, const std::string& cacheFile) {
     if (!isFreshFile(cacheFile)) return false;
-    auto bytes = readFile(cacheFile);
-    if (bytes && !bytes->empty()) {
-        if (auto image = Image::imageWithData(*bytes)) view.setImage(image);
-    }
+    view.setImageOfFile(cacheFile, kPictureByteLimit);
     return true;
 }
 
@@ -340,12 +332,15 @@ std::shared_ptr<View> PostKindRenderer::showDecorationWithDic(const Json& decora
                            post::text(decoration, "name") + ":\n" + post::text(decoration, "description"), 0));
     // The picture's name names a file of the documents folder, so only a plain name is used.
     const std::string file = post::isPlainName(img) ? (Paths::documentsDirectory() / img).string() : std::string();
-    ImageRef cached;
-    if (!file.empty() && MVTPublicMethod::fileExistsAtPath(file)) cached = Image::imageWithContentsOfFile(file);
-    if (cached) {
-        picture->setImage(cached);
+    picture->setImage(feedPicture("honor_meyo.gif"));
+    if (!file.empty() && MVTPublicMethod::fileExistsAtPath(file)) {
+        // Decoded off the main thread; a file that is no picture is fetched again.
+        std::weak_ptr<ImageView> weak = picture;
+        picture->setImageOfFile(file, kPictureByteLimit, [weak](bool shown) {
+            auto view = weak.lock();
+            if (!shown && view) dispatchBackground([view]() mutable { toGetDecImageWith(view); });
+        });
     } else {
-        picture->setImage(feedPicture("honor_meyo.gif"));
         if (!file.empty()) dispatchBackground([picture]() mutable { toGetDecImageWith(picture); });
     }
     return view;
@@ -355,13 +350,10 @@ void PostKindRenderer::toGetDecImageWith(const std::shared_ptr<ImageView>& view)
     std::shared_ptr<ImageView> holder = view;
     const std::string img = holder->accessibilityHint();
     if (!post::isPlainName(img)) return;
-    HttpResponse response = HttpEngine::shared().fetch(
-        UrlRequest(routes::honorPicture.url({img})), kPictureByteLimit);
-    ImageRef image = response.ok() ? Image::imageWithData(response.body) : nullptr;
-    if (image) {
-        const auto file = Paths::documentsDirectory() / img;
-        if (!MVTPublicMethod::fileExistsAtPath(file.string())) writeFileAtomically(file, response.body);
-    }
+    // A picture already kept stays.
+    ImageRef image = download::fetchPicture(UrlRequest(routes::honorPicture.url({img})), kPictureByteLimit,
+                                            Paths::documentsDirectory() / img, {}, false)
+                         .image;
     dispatchMain([holder = std::move(holder), image] {
         if (image) holder->setImage(image);
     });
@@ -776,7 +768,7 @@ void PostKindRenderer::setRecordbtnWith(bool playing) {
 
 void PostKindRenderer::selfplayrecord(Button& button) {
     auto delegate = postDelegate();
-    if (MVTPublicMethod::fileExistsAtPath(post::voiceFile(recordUrl_))) {
+    if (post::hasStoredVoice(recordUrl_)) {
         const bool play = !button.isSelected();
         setRecordbtnWith(play);
         button.setEnabled(true);

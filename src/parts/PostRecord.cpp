@@ -2,6 +2,7 @@
 
 #include "shell/InternationalControl.h"
 
+#include "core/FileDownload.h"
 #include "core/ListMerge.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Post.h"
@@ -104,6 +105,10 @@ bool isPlainName(const std::string& text) {
 std::string voiceFile(const std::string& resourceId) {
     std::filesystem::path path = MVTPublicMethod::getPathByFileName("audio" + resourceId, "wav");
     return path.replace_extension().string();
+}
+
+bool hasStoredVoice(const std::string& resourceId) {
+    return download::storedFileUsable(voiceFile(resourceId), download::Expect::voice());
 }
 
 std::string wavFile(const std::string& resourceId) {

@@ -56,6 +56,9 @@ bool isPlainName(const std::string& text);
 // "audio<id>.wav", the converted voice that plays.
 std::string voiceFile(const std::string& resourceId);
 std::string wavFile(const std::string& resourceId);
+// Whether the voice is stored, ready to play. What an earlier version kept under its name
+// although it was the service's answer (no AMR voice) is removed, so that it is fetched again.
+bool hasStoredVoice(const std::string& resourceId);
 
 // The attachments of a post split by kind, in list order.
 struct Attachments {

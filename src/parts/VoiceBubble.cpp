@@ -52,7 +52,7 @@ VoiceBubble VoiceBubble::make(const Json& voice, double x, double y, int tag) {
 VoiceBubble::Tap VoiceBubble::tap(Button& button, ImageView& speaker, const std::string& resourceId) {
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(post::voiceFile("0")).parent_path(), ignored);
-    if (post::isPlainName(resourceId) && MVTPublicMethod::fileExistsAtPath(post::voiceFile(resourceId))) {
+    if (post::isPlainName(resourceId) && post::hasStoredVoice(resourceId)) {
         button.setSelected(!button.isSelected());
         if (button.isSelected()) {
             speaker.startAnimating();

@@ -3,13 +3,13 @@
 #include "parts/PostRecord.h"
 #include "parts/PostVoice.h"
 
+#include "core/MVTDownLoadView.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/AttachmentDownloadOverlay.h"
 #include "shell/CardVoice.h"
 #include "shell/InternationalControl.h"
 #include "shell/VoicePlayer.h"
 
-#include <filesystem>
 
 using namespace platform;
 
@@ -20,18 +20,18 @@ bool voiceDownloadBegins(const std::shared_ptr<View>& view, const std::string& r
     return post::isPlainName(resourceId);
 }
 
-void fetchVoice(const std::string& resourceId, ObserverToken& keep, std::function<void(const std::string& outcome)> done) {
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(post::voiceFile(resourceId)).parent_path(), ignored);
+void fetchVoice(const std::string& resourceId, ObserverToken& keep, std::function<void(const VoiceWord& word)> done) {
     keep = NotificationCenter::defaultCenter().addObserver(
-        resourceId, [done = std::move(done)](const Notification& notification) { done(textOf(notification.object)); });
+        resourceId, [done = std::move(done)](const Notification& notification) {
+            done({textOf(notification.object), isToldStorageFault(notification.userInfo)});
+        });
     VoicePlayer::downloadVoice(AttachmentDownloadOverlay::downloadUrl(resourceId), post::voiceFile(resourceId),
                                   resourceId);
 }
 
 bool fetchRowVoice(const std::shared_ptr<View>& view, const std::string& resourceId,
                    std::map<std::string, ObserverToken>& tokens, const std::function<void()>& fetching,
-                   std::function<void(const std::string& outcome)> word) {
+                   std::function<void(const VoiceWord& word)> word) {
     if (!voiceDownloadBegins(view, resourceId)) return false;
     fetching();
     tokens.erase(resourceId);
@@ -40,11 +40,11 @@ bool fetchRowVoice(const std::shared_ptr<View>& view, const std::string& resourc
 }
 
 std::optional<bool> rowVoiceLanded(const std::shared_ptr<View>& view, const std::string& resourceId,
-                                   const std::string& outcome, std::map<std::string, ObserverToken>& tokens) {
-    if (outcome != "downloadSuccess" && outcome != "downloadFailed") return std::nullopt;
+                                   const VoiceWord& word, std::map<std::string, ObserverToken>& tokens) {
+    if (word.outcome != "downloadSuccess" && word.outcome != "downloadFailed") return std::nullopt;
     tokens.erase(resourceId);
-    if (outcome == "downloadSuccess" && cardvoice::ensureWav(resourceId)) return true;
+    if (word.outcome == "downloadSuccess" && cardvoice::ensureWav(resourceId)) return true;
     MVTPublicMethod::deleteFileAtPath(post::voiceFile(resourceId));
-    MVTPublicMethod::showMessage(localized("音频下载失败"), view);
+    if (!word.storageFaultTold) MVTPublicMethod::showMessage(localized("音频下载失败"), view);
     return false;
 }

@@ -24,7 +24,8 @@ namespace platform {
 // Links and devices are never made. An entry that cannot be written (a name longer than
 // the file system takes, a file where a folder with content stands, encrypted, broken
 // data) is skipped and named in the outcome, and the rest comes out; a later entry of a
-// name replaces an earlier one, a folder replacing a file as bsdtar does. The bytes
+// name replaces an earlier one, a folder replacing a file as bsdtar does (the file named
+// among those not kept). A colon is part of a name unless it makes a drive ("C:x"). The bytes
 // written are bounded (past them the extraction fails), and so are the entries (past them
 // it stops, what came out kept). The archive is unpacked into a hidden folder beside the
 // destination, which takes the destination's name when the extraction ends: a failed or
@@ -46,7 +47,9 @@ enum class ArchiveStatus {
 
 // An entry that was not written, and why (for the person who opened the archive).
 struct SkippedEntry {
-    enum class Reason { LeavesFolder, Link, Encrypted, CannotWrite, Damaged };
+    // ReplacedByFolder: a file an earlier entry wrote, removed because a later entry needs
+    // a folder of its name.
+    enum class Reason { LeavesFolder, Link, Encrypted, CannotWrite, Damaged, ReplacedByFolder };
     std::string name;
     Reason reason = Reason::CannotWrite;
 };
@@ -91,8 +94,9 @@ public:
     ArchiveSink(const ArchiveSink&) = delete;
     ArchiveSink& operator=(const ArchiveSink&) = delete;
 
-    // The path below the root for a decoded entry name ("\" already or still in it), or
-    // nothing when the name would leave the root or names nothing.
+    // The path below the root for a decoded entry name ("\" already or still in it), the
+    // root itself for a name of "." parts only ("./"), or nothing when the name would leave
+    // the root (absolute, a drive, "..") or is empty.
     std::optional<std::filesystem::path> confinedPath(const std::string& name) const;
     // True when the entry is to be skipped because its name would leave the root: it is
     // counted and named among the skipped, and the reader goes on with the next entry.
@@ -131,6 +135,9 @@ public:
 
 private:
     bool countEntry();
+    // The folders of `path` below the root made, a file standing where one is to be is
+    // removed first (and named). False when one cannot be made.
+    bool makeFoldersReplacingFiles(const std::filesystem::path& path);
     void noteSkipped(const std::string& name, SkippedEntry::Reason reason);
 
     std::filesystem::path root_;

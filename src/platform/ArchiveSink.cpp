@@ -6,6 +6,7 @@
 #include <unicode/ucnv.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <sstream>
@@ -70,18 +71,18 @@ std::optional<std::filesystem::path> ArchiveSink::confinedPath(const std::string
     for (char& c : slashed)
         if (c == '\\') c = '/';
     if (slashed.empty() || slashed.front() == '/') return std::nullopt;
-    // A drive ("C:") or any other colon before the first separator names another root.
-    for (char c : slashed) {
-        if (c == '/') break;
-        if (c == ':') return std::nullopt;
-    }
+    // A drive ("C:x", "C:/x") names another root; any other colon is part of a name, as
+    // bsdtar writes it.
+    if (slashed.size() >= 2 && std::isalpha(static_cast<unsigned char>(slashed[0])) && slashed[1] == ':')
+        return std::nullopt;
     std::filesystem::path relative;
     std::stringstream parts(slashed);
     for (std::string part; std::getline(parts, part, '/');) {
         if (part == "..") return std::nullopt;
         if (!part.empty() && part != ".") relative /= part;
     }
-    if (relative.empty()) return std::nullopt;
+    // "./" (bsdtar's first entry of "bsdtar -a -cf x.zip .") is the root itself.
+    if (relative.empty()) return root_;
     return root_ / relative;
 }
 
@@ -109,30 +110,32 @@ bool ArchiveSink::countEntry() {
     return true;
 }
 
-namespace {
-
-// The folders of `path` below `root` made, a file standing where one is to be removed
-// first (a later entry replaces an earlier one, as bsdtar unpacks). False when one cannot be made.
-bool makeFoldersReplacingFiles(const std::filesystem::path& root, const std::filesystem::path& path) {
-    std::filesystem::path at = root;
+bool ArchiveSink::makeFoldersReplacingFiles(const std::filesystem::path& path) {
+    std::filesystem::path at = root_;
     std::error_code ec;
-    for (const auto& part : std::filesystem::relative(path, root, ec)) {
+    for (const auto& part : std::filesystem::relative(path, root_, ec)) {
+        if (part == ".") continue;
         at /= part;
         const auto status = std::filesystem::symlink_status(at, ec);
         if (std::filesystem::is_directory(status)) continue;
-        if (std::filesystem::exists(status) && !std::filesystem::remove(at, ec)) return false;
+        if (std::filesystem::exists(status)) {
+            // An earlier entry's file where a later one needs a folder: the folder wins, as
+            // bsdtar unpacks, and the file is named among those not kept.
+            if (!std::filesystem::remove(at, ec)) return false;
+            if (files_ > 0) --files_;
+            noteSkipped(std::filesystem::relative(at, root_, ec).generic_string(),
+                        SkippedEntry::Reason::ReplacedByFolder);
+        }
         if (!std::filesystem::create_directory(at, ec) || ec) return false;
     }
     return !ec;
 }
 
-}  // namespace
-
 bool ArchiveSink::makeFolder(const std::string& name) {
     if (!countEntry()) return false;
     auto path = confinedPath(name);
     if (!path) return skipEntry(name, SkippedEntry::Reason::LeavesFolder);
-    if (!makeFoldersReplacingFiles(root_, *path)) {
+    if (!makeFoldersReplacingFiles(*path)) {
         noteSkipped(name, SkippedEntry::Reason::CannotWrite);
         return true;
     }
@@ -153,10 +156,14 @@ bool ArchiveSink::beginFile(const std::string& name, std::optional<std::time_t> 
         noteSkipped(name, SkippedEntry::Reason::LeavesFolder);
         return true;
     }
+    if (*path == root_) {
+        noteSkipped(name, SkippedEntry::Reason::CannotWrite);
+        return true;
+    }
     std::error_code ec;
     // An entry of the same name replaces the earlier one: a file, or an empty folder; a
     // folder with content stays, and the entry is skipped.
-    if (!makeFoldersReplacingFiles(root_, path->parent_path()) ||
+    if (!makeFoldersReplacingFiles(path->parent_path()) ||
         (std::filesystem::is_directory(std::filesystem::symlink_status(*path, ec)) &&
          !std::filesystem::remove(*path, ec))) {
         noteSkipped(name, SkippedEntry::Reason::CannotWrite);

@@ -83,7 +83,8 @@ bool minizipReadsAll(unzFile zip) {
 }
 
 // The name in Info-ZIP's Unicode path field (0x7075: a version, the CRC-32 of the stored
-// name it stands for, the name in UTF-8), when the entry has one that still matches.
+// name it stands for, the name in UTF-8), when the entry has one that still matches the
+// stored name; whatever its version says, as bsdtar reads it.
 std::optional<std::string> zipUnicodePath(const char* extra, std::size_t length, const std::string& raw) {
     auto word = [&](std::size_t at, int bytes) {
         uint32_t v = 0;
@@ -93,7 +94,7 @@ std::optional<std::string> zipUnicodePath(const char* extra, std::size_t length,
     for (std::size_t at = 0; at + 4 <= length;) {
         const uint32_t tag = word(at, 2), size = word(at + 2, 2);
         if (at + 4 + size > length) break;
-        if (tag == 0x7075 && size > 5 && extra[at + 4] == 1 &&
+        if (tag == 0x7075 && size > 5 &&
             word(at + 5, 4) == crc32(0, reinterpret_cast<const Bytef*>(raw.data()), static_cast<uInt>(raw.size()))) {
             std::string name(extra + at + 9, size - 5);
             if (isValidUtf8(name)) return name;
@@ -103,10 +104,19 @@ std::optional<std::string> zipUnicodePath(const char* extra, std::size_t length,
     return std::nullopt;
 }
 
+// Why minizip stopped: an entry's local header that minizip will not open (one whose name
+// differs from its directory entry's, as writers that put a Unicode name in one and the
+// local code page's in the other make them). bsdtar reads such an archive by its
+// directory; libarchive, which it is made of, then reads it whole.
+constexpr const char* kLocalHeaderDiffers = "a local header that minizip does not open";
+
 // The current entry's data into the open file: false when the extraction ends. Broken
 // data or a wrong checksum spoils this entry only: a partial file must not pass for it.
 bool unzipCurrent(unzFile zip, ArchiveSink& sink, std::vector<char>& buffer) {
-    if (unzOpenCurrentFile(zip) != UNZ_OK) return sink.dropFile(SkippedEntry::Reason::Damaged);
+    if (unzOpenCurrentFile(zip) != UNZ_OK) {
+        sink.dropFile(SkippedEntry::Reason::Damaged);
+        return sink.fail(kLocalHeaderDiffers);
+    }
     int got = 0;
     while ((got = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
         if (!sink.write(buffer.data(), static_cast<std::size_t>(got))) {
@@ -167,9 +177,11 @@ ArchiveOutcome extractZipArchive(const std::filesystem::path& archive, const std
                                  const ArchiveLimits& limits, const ArchiveContinue& keepGoing) {
     {
         ZipHandle zip(archive);
-        if (zip.file && minizipReadsAll(zip.file))
-            return unpackBeside(destination, limits, keepGoing,
-                                [&](ArchiveSink& sink) { return unzipInto(zip.file, sink); });
+        if (zip.file && minizipReadsAll(zip.file)) {
+            ArchiveOutcome outcome = unpackBeside(destination, limits, keepGoing,
+                                                  [&](ArchiveSink& sink) { return unzipInto(zip.file, sink); });
+            if (outcome.status != ArchiveStatus::Failed || outcome.error != kLocalHeaderDiffers) return outcome;
+        }
     }
     return extractWithLibarchive(archive, LibarchiveFormat::Zip, destination, limits, keepGoing);
 }

@@ -1,12 +1,14 @@
 #include "platform/AudioRecorder.h"
 
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -167,13 +169,14 @@ AudioRecorder::~AudioRecorder() {
 
 bool AudioRecorder::prepareToRecord() {
     if (prepared_) return true;
-    file_ = std::fopen(path_.c_str(), "w+b");
+    file_ = openForWriting(path_, "w+b");
     if (!file_) {
+        writeError_ = errno;
         log("AudioRecorder: cannot write %s", path_.c_str());
         return false;
     }
     writeHeader(file_, settings_, 0);
-    std::fflush(file_);
+    if (std::fflush(file_) != 0) noteWriteError();
     {
         std::lock_guard lock(inputMutex);
         source_ = inputSlot() ? inputSlot()() : nullptr;
@@ -242,14 +245,15 @@ void AudioRecorder::capture() {
     }
     meterCount_ += count;
     std::fseek(file_, 0, SEEK_END);
+    bool written = true;
     if (settings_.numberOfChannels == 1) {
-        std::fwrite(scratch_.data(), sizeof(int16_t), count, file_);  // little-endian host
+        written = std::fwrite(scratch_.data(), sizeof(int16_t), count, file_) == count;  // little-endian host
     } else {
         std::vector<int16_t> pairs(count * 2);
         for (size_t i = 0; i < count; ++i) pairs[2 * i] = pairs[2 * i + 1] = scratch_[i];
-        std::fwrite(pairs.data(), sizeof(int16_t), pairs.size(), file_);
+        written = std::fwrite(pairs.data(), sizeof(int16_t), pairs.size(), file_) == pairs.size();
     }
-    std::fflush(file_);
+    if (std::fflush(file_) != 0 || !written) noteWriteError();
     framesWritten_ = target;
     if (onSamplesWritten_) onSamplesWritten_(false);
 }
@@ -258,10 +262,20 @@ bool AudioRecorder::finishFile() {
     uint64_t bytes = framesWritten_ * 2u * unsigned(settings_.numberOfChannels);
     writeHeader(file_, settings_, static_cast<uint32_t>(std::min<uint64_t>(bytes, 0xFFFFFFFFu - 36)));
     bool ok = std::fflush(file_) == 0;
-    ok = std::fclose(file_) == 0 && ok;
+    if (!ok) noteWriteError();
+    if (std::fclose(file_) != 0) {
+        if (ok) noteWriteError();
+        ok = false;
+    }
     file_ = nullptr;
+    ok = ok && writeError_ == 0;
     if (onSamplesWritten_) onSamplesWritten_(true);
     return ok;
+}
+
+void AudioRecorder::noteWriteError() {
+    // The first fault is the one to tell (a full disk stays full).
+    if (writeError_ == 0) writeError_ = errno ? errno : EIO;
 }
 
 void AudioRecorder::updateMeters() {

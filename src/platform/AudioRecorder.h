@@ -73,6 +73,10 @@ public:
     float averagePowerForChannel(int channel) const;
     float peakPowerForChannel(int channel) const;
 
+    // The system's error number of the first write of the take's file that failed (a full
+    // or read-only disk), 0 while every byte went in.
+    int writeError() const { return writeError_; }
+
     // Called on the main run loop when a recording ends (true when the file is complete).
     void setOnFinish(std::function<void(bool successfully)> handler) { onFinish_ = std::move(handler); }
     // Called on the thread that writes the file, right after new samples were flushed to
@@ -84,12 +88,14 @@ private:
     AudioRecorder(std::string path, AudioRecorderSettings settings);
     void capture();
     bool finishFile();
+    void noteWriteError();
     double elapsed() const;
 
     std::string path_;
     AudioRecorderSettings settings_;
     std::unique_ptr<AudioSampleSource> source_;
     std::FILE* file_ = nullptr;
+    int writeError_ = 0;
     bool prepared_ = false;
     bool recording_ = false;
     double startedAt_ = 0;      // clock time of the last record()

@@ -1,12 +1,14 @@
 #include "platform/HttpEngine.h"
 
 #include "platform/Curl.h"
+#include "platform/Files.h"
 #include "platform/HttpBodyStream.h"
 #include "platform/RunLoop.h"
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -42,6 +44,7 @@ struct HttpEngine::Transfer {
     std::FILE* sink = nullptr;
     std::uintmax_t sinkBytes = 0;
     std::string fileError;
+    int fileErrno = 0;  // the system's error number behind fileError, when it is the file's
     // The idle limit: when data last moved, and the limit itself (0: none).
     SteadyClock::time_point lastActivity = SteadyClock::now();
     SteadyClock::duration idleLimit{};
@@ -52,8 +55,13 @@ struct HttpEngine::Transfer {
     bool closeSink() {
         bool ok = !sink || std::fclose(sink) == 0;
         sink = nullptr;
-        if (!ok) fileError = "cannot write " + sinkPath.string();
+        if (!ok) fileFailed("cannot write ");
         return ok;
+    }
+    // Notes why the file failed, with the system's error number of the call that just failed.
+    void fileFailed(const char* what) {
+        fileErrno = errno;
+        fileError = what + sinkPath.string();
     }
 
     ~Transfer() {
@@ -73,7 +81,7 @@ size_t onBody(char* data, size_t size, size_t count, void* context) {
     transfer.moved();
     if (transfer.sink) {
         if (std::fwrite(data, 1, n, transfer.sink) != n) {
-            transfer.fileError = "cannot write " + transfer.sinkPath.string();
+            transfer.fileFailed("cannot write ");
             return 0;
         }
         transfer.sinkBytes += n;
@@ -102,7 +110,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
         if (transfer.sink && transfer.sinkBytes > 0) {
             std::fflush(transfer.sink);
             if (::ftruncate(::fileno(transfer.sink), 0) != 0) {
-                transfer.fileError = "cannot write " + transfer.sinkPath.string();
+                transfer.fileFailed("cannot write ");
                 return 0;
             }
             std::rewind(transfer.sink);
@@ -293,8 +301,8 @@ void HttpEngine::addTransfer(std::unique_ptr<Transfer> transfer) {
             raw->sinkPath.clear();
             return;  // `transfer` goes here; its `done` is never called
         }
-        raw->sink = std::fopen(raw->sinkPath.c_str(), "wb");
-        if (!raw->sink) raw->fileError = "cannot create " + raw->sinkPath.string();
+        raw->sink = openForWriting(raw->sinkPath, "wb");
+        if (!raw->sink) raw->fileFailed("cannot create ");
     }
     if (maxBody > 0) curl().curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, maxBody);
     curl().curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
@@ -361,9 +369,10 @@ void HttpEngine::finish(Transfer& transfer, int curlCode) {
     auto code = static_cast<CURLcode>(curlCode);
     if (code == CURLE_OK) transfer.closeSink();
     if (!transfer.fileError.empty()) {
-        response.error = HttpError{HttpError::Kind::File, response.statusCode, transfer.fileError};
+        response.error = HttpError{HttpError::Kind::File, response.statusCode, transfer.fileError, transfer.fileErrno};
     } else if (code == CURLE_FILESIZE_EXCEEDED && !transfer.sinkPath.empty()) {
-        response.error = HttpError{HttpError::Kind::TooLarge, response.statusCode, "reply larger than the free space"};
+        response.error =
+            HttpError{HttpError::Kind::TooLarge, response.statusCode, "reply larger than the free space", ENOSPC};
     } else if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         response.body.clear();
         response.error = HttpError{HttpError::Kind::TooLarge, response.statusCode,

@@ -28,6 +28,10 @@ struct HttpError {
     // bad address): the service cannot have acted on it. Otherwise it may have, whatever
     // came back or did not.
     bool reachedService = true;
+    // For a reply that was to go to a file: the system's error number when the file could
+    // not be made or written (ENOSPC, EROFS, ...), ENOSPC when the reply was announced
+    // larger than the free space; else 0.
+    int systemError = 0;
 };
 
 // What came back: the final status, the header fields of the last response (in order,

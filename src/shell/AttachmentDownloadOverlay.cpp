@@ -9,7 +9,6 @@
 #include "shell/MVTWebViewController.h"
 #include "shell/myNavigationController.h"
 
-#include "platform/Files.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -31,26 +30,6 @@ std::string overlayLowerCased(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
 }
-
-// The downloader holds its delegate until the download ends; this go-between holds the
-// overlay only weakly, so a screen that goes away takes its overlay and its running
-// download with it (the downloader cancels its connection when it is destroyed).
-class OverlayDownloadReports : public SGdownloaderDelegate {
-public:
-    explicit OverlayDownloadReports(std::weak_ptr<AttachmentDownloadOverlay> overlay) : overlay_(std::move(overlay)) {}
-    void SGDownloadProgress(float progress, int percentage) override {
-        if (auto overlay = overlay_.lock()) overlay->SGDownloadProgress(progress, percentage);
-    }
-    void SGDownloadFinished(const std::string& data) override {
-        if (auto overlay = overlay_.lock()) overlay->SGDownloadFinished(data);
-    }
-    void SGDownloadFail(const std::optional<HttpError>& error) override {
-        if (auto overlay = overlay_.lock()) overlay->SGDownloadFail(error);
-    }
-
-private:
-    std::weak_ptr<AttachmentDownloadOverlay> overlay_;
-};
 
 }  // namespace
 
@@ -96,7 +75,11 @@ void AttachmentDownloadOverlay::toDownLoadAttachsWith(const std::string& id, con
     }
     realPath_ = attachmentPath(id, realType_);
 
-    if (MVTPublicMethod::fileExistsAtPath(realPath_)) {
+    // A voice is kept as the AMR the service sends, beside the WAV it becomes.
+    const bool stored = isVoice() ? MVTPublicMethod::fileExistsAtPath(realPath_) &&
+                                        download::storedFileUsable(downloadTarget(), expected())
+                                  : download::storedFileUsable(realPath_, expected());
+    if (stored) {
         openDownLoadFileWith(realPath_, realName_);
         return;
     }
@@ -104,10 +87,40 @@ void AttachmentDownloadOverlay::toDownLoadAttachsWith(const std::string& id, con
     // An overlay kept from an earlier download still shows where that one ended.
     if (progressV_) progressV_->setProgress(kSecondBarStart);
     if (download_) download_->cancel();
-    download_ = std::make_shared<SGdownloader>();
-    download_->initWithURL(downloadUrl(id), static_cast<int>(kDownloadTimeout));
-    download_->startWithDelegate(std::make_shared<OverlayDownloadReports>(weak_from_this()));
+    std::weak_ptr<AttachmentDownloadOverlay> weak = weak_from_this();
+    download_ = download::FileDownload::start(
+        downloadUrl(id), downloadTarget(), expected(), kDownloadTimeout,
+        [weak](const download::Result& result) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (result.outcome == download::Outcome::Stored) self->SGDownloadFinished(result);
+            else self->SGDownloadFail(result);
+        },
+        [weak](long long received, long long expected) {
+            auto self = weak.lock();
+            if (!self || expected <= 0) return;
+            const float progress = float(double(received) / double(expected));
+            self->SGDownloadProgress(progress, int(progress * 100));
+        });
     showDownLoadWait(true);
+}
+
+bool AttachmentDownloadOverlay::isVoice() const {
+    return realType_ == "wav" && options_.voiceAction != VoiceAction::AsFile;
+}
+
+download::Expect AttachmentDownloadOverlay::expected() const {
+    if (isVoice()) {
+        download::Expect voice = download::Expect::voice();
+        voice.lengthRequired = true;
+        return voice;
+    }
+    return download::Expect::file(realType_, true);
+}
+
+std::string AttachmentDownloadOverlay::downloadTarget() const {
+    if (!isVoice()) return realPath_;
+    return realPath_.substr(0, realPath_.size() - 3) + "amr";
 }
 
 void AttachmentDownloadOverlay::buildOverlay(const Rect& frame) {
@@ -205,23 +218,18 @@ void AttachmentDownloadOverlay::SGDownloadProgress(float progress, int) {
     if (progressV_) progressV_->setProgress(progress);
 }
 
-bool AttachmentDownloadOverlay::isNotFoundBody(const std::string& body) const {
-    const std::string notFound = options_.localizedNotFound ? localized(kNotFoundText) : std::string(kNotFoundText);
-    return body.size() == 18 && body == notFound;
-}
-
-void AttachmentDownloadOverlay::SGDownloadFinished(const std::string& data) {
+void AttachmentDownloadOverlay::SGDownloadFinished(const download::Result&) {
     showDownLoadWait(false);
-    if (data.empty() || isNotFoundBody(data)) {
-        showAlert(localized(kNotFoundText));
-        return;
-    }
-    const bool voice = realType_ == "wav" && options_.voiceAction != VoiceAction::AsFile;
-    if (voice) {
+    if (progressV_) progressV_->setProgress(1);
+    if (isVoice()) {
         const std::string wavPath = realPath_;
-        const std::string amrPath = wavPath.substr(0, wavPath.size() - 3) + "amr";
-        if (!MVTPublicMethod::fileExistsAtPath(amrPath)) writeFileAtomically(amrPath, data);
-        MVTVoiceJoiner::amrToWav(amrPath, wavPath);
+        if (MVTVoiceJoiner::amrToWav(downloadTarget(), wavPath) <= 0) {
+            // A voice without a frame to play is no voice: neither file stays.
+            MVTPublicMethod::deleteFileAtPath(downloadTarget());
+            MVTPublicMethod::deleteFileAtPath(wavPath);
+            showAlert(localized(kFailedTitle));
+            return;
+        }
         if (options_.voiceAction == VoiceAction::Play) {
             if (playVoice_) playVoice_(wavPath);
         } else {
@@ -229,14 +237,15 @@ void AttachmentDownloadOverlay::SGDownloadFinished(const std::string& data) {
         }
         return;
     }
-    if (!MVTPublicMethod::fileExistsAtPath(realPath_)) writeFileAtomically(realPath_, data);
     openDownLoadFileWith(realPath_, realName_);
 }
 
-void AttachmentDownloadOverlay::SGDownloadFail(const std::optional<HttpError>&) {
+void AttachmentDownloadOverlay::SGDownloadFail(const download::Result& result) {
     showDownLoadWait(false);
     if (!realPath_.empty() && MVTPublicMethod::fileExistsAtPath(realPath_)) MVTPublicMethod::deleteFileAtPath(realPath_);
-    showAlert(localized(kFailedTitle));
+    // The disk's fault has been told in its own words.
+    if (download::isStorageFault(result.outcome)) return;
+    showAlert(localized(result.outcome == download::Outcome::NotFound ? kNotFoundText : kFailedTitle));
 }
 
 void AttachmentDownloadOverlay::showAlert(const std::string& title) {

@@ -8,7 +8,7 @@
 // Each screen that lists attachments owns one of these objects, so that every screen has
 // its own download state. The screens differ in a few points, which the options say.
 
-#include "core/SGdownloader.h"
+#include "core/FileDownload.h"
 
 #include "platform/ui/Geometry.h"
 
@@ -25,8 +25,7 @@ class View;
 class ViewController;
 }  // namespace platform
 
-class AttachmentDownloadOverlay : public SGdownloaderDelegate,
-                                  public std::enable_shared_from_this<AttachmentDownloadOverlay> {
+class AttachmentDownloadOverlay : public std::enable_shared_from_this<AttachmentDownloadOverlay> {
 public:
     // What a finished voice (type "wav") becomes.
     enum class VoiceAction {
@@ -39,9 +38,6 @@ public:
         // Type "amr" is kept as "wav" (the voice way); off, "amr" stays a plain file type.
         bool amrIsVoice = true;
         VoiceAction voiceAction = VoiceAction::Play;
-        // The not-found body is compared with the looked-up text of "没有找到资源" rather
-        // than with the service's own Chinese text.
-        bool localizedNotFound = false;
         // The overlay is as big as the host view's frame; off, it is the screen's width by
         // the screen's height less the status and navigation bars (64 points).
         bool overlayFillsHostView = false;
@@ -52,11 +48,10 @@ public:
     // The three screens' settings: homework details and one answer; a test's answer
     // sheet; the course homework list.
     static Options detailsOptions() { return {}; }
-    static Options answerSheetOptions() { return {false, VoiceAction::AsFile, false, true}; }
+    static Options answerSheetOptions() { return {false, VoiceAction::AsFile, true}; }
     static Options courseListOptions() { return {true, VoiceAction::OpenWav, true, true}; }
-    // The class-notice list: files only, the service's own not-found text, the overlay
-    // as big as the list's view.
-    static Options noticeListOptions() { return {false, VoiceAction::AsFile, false, true}; }
+    // The class-notice list: files only, the overlay as big as the list's view.
+    static Options noticeListOptions() { return {false, VoiceAction::AsFile, true}; }
 
     static constexpr double kDownloadTimeout = 60;
     // The service's answer for a resource it does not have: six characters, 18 bytes.
@@ -74,7 +69,7 @@ public:
                                                            std::function<void(const std::string&)> playVoice = {},
                                                            std::weak_ptr<platform::AlertViewDelegate> alertDelegate = {});
     AttachmentDownloadOverlay() = default;
-    ~AttachmentDownloadOverlay() override;
+    ~AttachmentDownloadOverlay();
 
     // Cache path of an attachment: attachs_<id>.<type> directly in the Downloads folder,
     // whatever the id holds.
@@ -83,8 +78,9 @@ public:
     static std::string downloadUrl(const std::string& id);
 
     // toDownLoadAttachsWith: by the texts the screen read from the tapped control. Opens a
-    // cached file at once; otherwise starts the download under the overlay. An id or a
-    // type that is no plain name gives the failure alert and fetches nothing.
+    // cached file at once (one that is no file of its kind, an error body kept by an
+    // earlier run, counts as missing); otherwise starts the download under the overlay. An
+    // id or a type that is no plain name gives the failure alert and fetches nothing.
     void toDownLoadAttachsWith(const std::string& id, const std::string& type, const std::string& name);
     // The details and answer screens' controls: id in the accessibility value, type in the
     // accessibility label, name in the accessibility hint.
@@ -99,9 +95,13 @@ public:
     // The cancel button (and the back button of the details and answer screens).
     void toCancelDownLoad();
 
-    void SGDownloadProgress(float progress, int percentage) override;
-    void SGDownloadFinished(const std::string& data) override;
-    void SGDownloadFail(const std::optional<platform::HttpError>& error) override;
+    // The download's reports: the bar follows the bytes; a stored file is opened (a voice
+    // converted first); the service's not-found answer or an empty body gives the
+    // not-found alert; a reply that is not the file or a failed transfer the failure alert;
+    // a full or read-only disk only the downloader's word for it.
+    void SGDownloadProgress(float progress, int percentage);
+    void SGDownloadFinished(const download::Result& result);
+    void SGDownloadFail(const download::Result& result);
 
     // Where the not-found and failure messages go instead of an alert (the detail screen
     // shows them as its toast).
@@ -111,7 +111,7 @@ public:
     const std::string& realType() const { return realType_; }
     const std::string& realName() const { return realName_; }
     const std::string& realPath() const { return realPath_; }
-    std::shared_ptr<SGdownloader> download() const { return download_; }
+    std::shared_ptr<download::FileDownload> download() const { return download_; }
     std::shared_ptr<platform::View> downLoadBgView() const { return downLoadBgView_; }
     std::shared_ptr<platform::ProgressView> progressV() const { return progressV_; }
     bool attDownloading() const { return attDownloading_; }
@@ -120,7 +120,10 @@ public:
 private:
     void buildOverlay(const platform::Rect& frame);
     void showAlert(const std::string& title);
-    bool isNotFoundBody(const std::string& body) const;
+    // What the download of the current attachment must be, and where it goes.
+    download::Expect expected() const;
+    bool isVoice() const;
+    std::string downloadTarget() const;
 
     std::weak_ptr<platform::ViewController> host_;
     Options options_;
@@ -131,7 +134,7 @@ private:
     std::string realType_;
     std::string realName_;
     std::string realPath_;
-    std::shared_ptr<SGdownloader> download_;
+    std::shared_ptr<download::FileDownload> download_;
     std::shared_ptr<platform::View> downLoadBgView_;
     std::shared_ptr<platform::ProgressView> progressV_;
     bool attDownloading_ = false;

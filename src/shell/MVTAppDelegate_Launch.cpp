@@ -10,6 +10,7 @@
 #include "shell/InternationalControl.h"
 #include "shell/MyTabBarController.h"
 #include "shell/NdUncaughtExceptionHandler.h"
+#include "shell/NetworkBanner.h"
 #include "shell/myNavigationController.h"
 #include "feed/MVTHomeViewController.h"
 #include "chat/MVTInteractionViewController.h"
@@ -101,6 +102,7 @@ bool MVTAppDelegate::didFinishLaunching(const nlohmann::json&) {
     window_->makeKeyAndVisible();
 
     MVTtirraDataBase::setFaultObserver(tellLocalDataFault);
+    shell::tellStorageFaultsWithBanner();
     const std::string stored = MVTtirraDataBase::selectSaveVersion();
     // A file that could not be read is no first start: nothing is dropped or emptied.
     const MVTDataBaseFault versionFault = MVTtirraDataBase::lastFault();
@@ -148,10 +150,14 @@ bool MVTAppDelegate::didFinishLaunching(const nlohmann::json&) {
     // Posts that could not be stored live as long as the run that had them.
     unsavedPosts_.clear();
 
-    // Pictures and takes of screens of an earlier run that nothing stored names any more;
-    // off the main thread, and never a file of this run.
+    // Pictures and takes of screens of an earlier run that nothing stored names any more,
+    // and what a killed run left half written; off the main thread, and never a file of
+    // this run.
     const auto launched = std::filesystem::file_time_type::clock::now();
-    platform::dispatchBackground([launched] { leftovers::removeUnreferenced(launched); });
+    platform::dispatchBackground([launched] {
+        leftovers::removeInterruptedWrites(launched);
+        leftovers::removeUnreferenced(launched);
+    });
     return true;
 }
 

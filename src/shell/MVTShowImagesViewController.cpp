@@ -1,7 +1,9 @@
+#include "core/FileDownload.h"
 #include "shell/MVTShowImagesViewController.h"
 
 #include "platform/BackgroundQueue.h"
-#include "platform/HttpEngine.h"
+#include "platform/HttpResponse.h"
+#include "platform/UrlRequest.h"
 #include "platform/RunLoop.h"
 #include "platform/UrlRequest.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -155,8 +157,7 @@ void MVTShowImagesViewController::toloadImageWith(const std::string& nowImageUrl
 void MVTShowImagesViewController::toGetLiteImage(const std::shared_ptr<ImageView>& pictureView) {
     std::string address = pictureView->accessibilityValue();
     dispatchBackground([view = pictureView, address]() mutable {
-        HttpResponse response = HttpEngine::shared().fetch(UrlRequest(address));
-        ImageRef image = response.ok() && !response.body.empty() ? Image::imageWithData(response.body) : nullptr;
+        ImageRef image = download::fetchPicture(UrlRequest(address), platform::kDefaultMaxResponseBytes).image;
         if (!image) {
             // Dropped on the main thread, where views live and die.
             dispatchMain([view = std::move(view)] {});

@@ -4,6 +4,8 @@
 
 #include "shell/InternationalControl.h"
 
+#include "core/FileDownload.h"
+
 #include "platform/ui/Animation.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -25,6 +27,8 @@ const char* bannerText(int kind) {
         case NetworkMessageBusy: return "网络堵车,请稍后再试";
         case NetworkMessageFailed: return "请求失败,请稍后再试";
         case NetworkMessageNoData: return "暂时没有数据";
+        case NetworkMessageDiskFull: return "存储空间已满,文件未能保存";
+        case NetworkMessageReadOnly: return "存储位置不可写入,文件未能保存";
         default: return nullptr;
     }
 }
@@ -74,6 +78,12 @@ void NetworkBanner::show(int kind) {
                 },
                 [label](bool) { label->removeFromSuperview(); }, kBannerStay, platform::AnimationCurve::EaseOut);
         });
+}
+
+void tellStorageFaultsWithBanner() {
+    download::setStorageFaultTeller([](download::Outcome fault) {
+        showNetworkMessage(fault == download::Outcome::DiskFull ? NetworkMessageDiskFull : NetworkMessageReadOnly);
+    });
 }
 
 }  // namespace shell

@@ -1,8 +1,9 @@
 #pragma once
 
 // The network banner: a short strip that slides up from the bottom edge of the key window
-// to say the network is down, the service is busy, a request failed or a list is empty.
-// Any screen shows it with shell::showNetworkMessage.
+// to say the network is down, the service is busy, a request failed, a list is empty, or a
+// file could not be saved on a full or read-only disk. Any screen shows it with
+// shell::showNetworkMessage; the downloads tell a disk's fault through it.
 
 #include "shell/SharedService.h"
 
@@ -14,12 +15,15 @@ class Label;
 
 namespace shell {
 
-// Banner kinds: no network, service busy, request failed, list empty.
+// Banner kinds: no network, service busy, request failed, list empty, disk full, disk
+// read-only.
 enum NetworkMessage : int {
     NetworkMessageNoNetwork = 0,
     NetworkMessageBusy = 1,
     NetworkMessageFailed = 2,
     NetworkMessageNoData = 3,
+    NetworkMessageDiskFull = 4,
+    NetworkMessageReadOnly = 5,
 };
 
 class NetworkBanner : public SharedInstance<NetworkBanner> {
@@ -37,5 +41,9 @@ private:
 
 // The app's banner of that kind.
 inline void showNetworkMessage(int kind) { NetworkBanner::shared()->show(kind); }
+
+// Makes the banner the app's one word for a file not saved on a full or read-only disk
+// (download::setStorageFaultTeller). The app does this as it launches.
+void tellStorageFaultsWithBanner();
 
 }  // namespace shell

@@ -8,13 +8,14 @@
 #include "shell/InternationalControl.h"
 #include "shell/ResourceToken.h"
 
+#include "core/FileDownload.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 
 #include "platform/BackgroundQueue.h"
 #include "platform/Files.h"
-#include "platform/HttpEngine.h"
+#include "platform/HttpResponse.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
@@ -49,16 +50,14 @@ bool isFresh(const std::string& path) { return MVTPublicMethod::fileExistsAtPath
 
 std::string readAll(const std::string& path) { return readFile(path).value_or(std::string()); }
 
-// The whole body of `url`, or nothing when the exchange failed (the default timeout).
-std::string fetchBody(const std::string& url) {
-    HttpResponse response = HttpEngine::shared().fetch(UrlRequest(url));
-    return response.ok() ? response.body : std::string();
+// The picture at `url` (the default timeout), checked and decoded as every fetched
+// picture is; nothing when the exchange failed or the reply is no picture.
+download::Picture fetchPictureAt(const std::string& url) {
+    return download::fetchPicture(UrlRequest(url), kDefaultMaxResponseBytes);
 }
 
-// Replaces the cache file with `bytes`.
-void writeCache(const std::string& path, const std::string& bytes) {
-    if (!writeFileAtomically(path, bytes)) log("picture cache not written: %s", path.c_str());
-}
+// Replaces the cache file with a picture's bytes.
+void writeCache(const std::string& path, const std::string& bytes) { download::storeBytes(path, bytes); }
 
 void removeSpinner(View& imageView) {
     for (const auto& subview : imageView.subviews()) {
@@ -98,8 +97,16 @@ struct OriginalLoad {
 };
 
 void fetchOriginal(OriginalLoad load) {
-    std::string data = MVTPublicMethod::fileExistsAtPath(load.localCopy) ? readAll(load.localCopy) : fetchBody(load.url);
-    ImageRef image = data.empty() ? nullptr : Image::imageWithData(data);
+    std::string data;
+    ImageRef image;
+    if (MVTPublicMethod::fileExistsAtPath(load.localCopy)) {
+        data = readAll(load.localCopy);
+        image = data.empty() ? nullptr : Image::imageWithData(data);
+    } else {
+        auto fetched = fetchPictureAt(load.url);
+        data = std::move(fetched.bytes);
+        image = fetched.image;
+    }
     onMain(load.imageView, [image](ImageView& view) {
         if (image) showPicture(view, image);
         removeSpinner(view);
@@ -111,6 +118,15 @@ void fetchOriginal(OriginalLoad load) {
 // The large-picture cache when it is still fresh, else the service fetch on a background
 // thread.
 void showCachedOriginal(OriginalLoad load) {
+    // On the main thread the picture is decoded off it; a cache that holds none is fetched.
+    if (isMainThread() && isFresh(load.largeFile)) {
+        auto view = load.imageView;
+        const std::string file = load.largeFile;
+        view->setImageOfFile(file, kDefaultMaxResponseBytes, [load = std::move(load)](bool shown) mutable {
+            if (!shown) dispatchBackground([load = std::move(load)]() mutable { fetchOriginal(std::move(load)); });
+        });
+        return;
+    }
     std::string data = isFresh(load.largeFile) ? readAll(load.largeFile) : std::string();
     if (data.empty()) {
         dispatchBackground([load = std::move(load)]() mutable { fetchOriginal(std::move(load)); });
@@ -134,8 +150,9 @@ void fetchFullSize(std::shared_ptr<ImageView> imageView, std::shared_ptr<Button>
                    std::string fullSizeFile, std::weak_ptr<ViewViewController> screen) {
     dispatchBackground([imageView = std::move(imageView), button = std::move(button), url = std::move(url),
                         fullSizeFile = std::move(fullSizeFile), screen = std::move(screen)]() mutable {
-        std::string data = fetchBody(url);
-        ImageRef image = data.empty() ? nullptr : Image::imageWithData(data);
+        auto fetched = fetchPictureAt(url);
+        const ImageRef image = fetched.image;
+        const std::string& data = fetched.bytes;
         if (image) {
             dispatchMain([view = std::move(imageView), button = std::move(button), image] {
                 showPicture(*view, image);
@@ -159,7 +176,7 @@ bool hasValue(const Json& entry, const std::string& key) { return entry.is_objec
 void showThumbnailAndSpinner(ImageView& imageView, const Json& entry) {
     std::string thumbnail = cacheFile("account_", textOf(entry, "id"));
     if (isFresh(thumbnail)) {
-        if (auto image = Image::imageWithData(readAll(thumbnail))) imageView.setImage(image);
+        imageView.setImageOfFile(thumbnail, kDefaultMaxResponseBytes);
     } else {
         imageView.setImage(Image::imageNamed("imageholder.png"));
     }
@@ -301,10 +318,7 @@ void ViewViewController::toGetvfsUrlOrigImageWith(const std::shared_ptr<ImageVie
     const Json& entry = showArray[page];
     std::string largeFile = cacheFile("og_", textOf(entry, "resModuleId"));
     if (isFresh(largeFile)) {
-        std::string data = readAll(largeFile);
-        if (!data.empty()) {
-            if (auto image = Image::imageWithData(data)) imageView->setImage(image);
-        }
+        imageView->setImageOfFile(largeFile, kDefaultMaxResponseBytes);
         return;
     }
     showThumbnailAndSpinner(*imageView, entry);
@@ -326,8 +340,9 @@ void ViewViewController::vfsUrlOrigImageWith(const std::shared_ptr<ImageView>& i
                           largeFile};
     auto view = imageView;
     dispatchBackground([view, url, largeFile, fallback = std::move(fallback)]() mutable {
-        std::string data = fetchBody(url);
-        ImageRef image = data.empty() ? nullptr : Image::imageWithData(data);
+        auto fetched = fetchPictureAt(url);
+        const ImageRef image = fetched.image;
+        const std::string& data = fetched.bytes;
         if (!image) {
             view.reset();
             fetchOriginal(std::move(fallback));
@@ -422,7 +437,7 @@ void ViewViewController::toshowYuantu(Button& button) {
     const Json& entry = showArray[page];
     std::string fullSizeFile = cacheFile("yuantu_", textOf(entry, "resModuleId"));
     if (isFresh(fullSizeFile)) {
-        if (auto image = Image::imageWithData(readAll(fullSizeFile))) imageView->setImage(image);
+        imageView->setImageOfFile(fullSizeFile, kDefaultMaxResponseBytes);
         button.setHidden(true);
         return;
     }

@@ -3,7 +3,6 @@
 
 #include "shell/VoicePlayer.h"
 
-#include "core/AmrCodec.h"
 #include "core/MVTDownLoadView.h"
 
 #include "platform/NotificationCenter.h"
@@ -72,7 +71,7 @@ void VoicePlayer::stopPlayAudio() {
 void VoicePlayer::downloadVoice(const std::string& url, const std::string& path,
                                    const std::string& notificationName) {
     auto download = std::make_shared<MVTDownLoadView>();
-    download->setAcceptsFile(voicecodec::isAmrFile);
+    download->setExpect(download::Expect::voice());
     download->download(url, path, notificationName);
 }
 

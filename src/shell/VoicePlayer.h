@@ -53,7 +53,9 @@ public:
     // Downloads a voice (an AMR file) to `path` with MVTDownLoadView, which posts
     // `notificationName` with "downloadSuccess" or "downloadFailed". A body that is not an
     // AMR file (the service answers an unknown id with a short text and status 200) fails,
-    // and nothing is kept under the voice's name, where it would pass for a cached voice.
+    // and nothing is kept under the voice's name, where it would pass for a cached voice. A
+    // full or read-only disk is told by the downloader; its "downloadFailed" says so in its
+    // user info (isToldStorageFault), and the screen adds no word of its own.
     static void downloadVoice(const std::string& url, const std::string& path, const std::string& notificationName);
     // The playback engine; nothing before the first voice.
     std::shared_ptr<CMOpenALSoundManager> soundMgr() const { return soundMgr_; }

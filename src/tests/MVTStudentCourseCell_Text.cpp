@@ -3,6 +3,7 @@
 // box with the right answer in words.
 #include "tests/MVTStudentCourseCell.h"
 
+#include "core/FileDownload.h"
 #include "core/ServiceAddress.h"
 #include "homework/HomeworkScreen.h"
 #include "shell/InternationalControl.h"
@@ -11,7 +12,6 @@
 #include "platform/Application.h"
 #include "platform/BackgroundQueue.h"
 #include "platform/Files.h"
-#include "platform/HttpEngine.h"
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
 #include "platform/UrlRequest.h"
@@ -96,7 +96,7 @@ std::shared_ptr<View> MVTStudentCourseCell::viewForAttachment(HtmlTextView&, con
     if (auto key = quiz::formulaKey(address); key && std::filesystem::exists(formulaPath(*key))) {
         // A cached file is shown as it is; one that cannot be read shows nothing and is
         // not fetched again.
-        picture->setImage(Image::imageWithContentsOfFile(formulaPath(*key)));
+        picture->setImageOfFile(formulaPath(*key), kQuestionLargestPicture);
         picture->setBackgroundColor(Color::clear());
         return picture;
     }
@@ -117,17 +117,14 @@ void MVTStudentCourseCell::toGetUrlImageWith(const std::shared_ptr<LazyImageView
         if (key) url = address + "?token=" + shell::getTokenWith(*key);
         UrlRequest request(url);
         request.setTimeoutInterval(kQuestionPictureTimeout);
-        HttpResponse response = HttpEngine::shared().fetch(request, kQuestionLargestPicture);
-        if (!response.ok()) return;
-        auto image = Image::imageWithData(response.body);
+        auto fetched = download::fetchPicture(request, kQuestionLargestPicture);
+        auto image = fetched.image;
         if (!image) return;
-        dispatchMain([weak, image, key, bytes = std::move(response.body)] {
+        dispatchMain([weak, image, key, bytes = std::move(fetched.bytes)] {
             if (auto view = weak.lock()) showFetchedPicture(*view, image);
             // Written once: a file already there (another question's fetch) stays.
             if (!key || std::filesystem::exists(formulaPath(*key))) return;
-            std::error_code error;
-            std::filesystem::create_directories(Paths::documentsDirectory(), error);
-            writeFileAtomically(formulaPath(*key), bytes);
+            download::storeBytes(formulaPath(*key), bytes);
         });
     });
 }

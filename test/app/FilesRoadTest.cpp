@@ -15,6 +15,7 @@
 #include "support/MovieWriter.h"
 #include "support/PdfWriter.h"
 #include "support/SheetWriter.h"
+#include "support/ThreadTime.h"
 
 #include "platform/BackgroundQueue.h"
 #include "platform/Clock.h"
@@ -40,11 +41,7 @@ namespace {
 
 // Times in ms of an optimised build (a sanitised one runs about three times slower): a list
 // screen's frame (the bench's list budget), and the pause a person notices.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr double kBuildSlowness = 3;
-#else
-constexpr double kBuildSlowness = 1;
-#endif
+using testing_support::kBuildSlowness;
 constexpr double kListFrameMs = 4 * kBuildSlowness;
 // The longest turn of the main thread while a document opens, by its own time (immune to
 // what else the machine runs): three frames. Opening a large sheet or a PDF of thousands of
@@ -53,11 +50,7 @@ constexpr double kListFrameMs = 4 * kBuildSlowness;
 constexpr double kOpeningTurnMs = 50 * kBuildSlowness;
 
 // The main thread's own time in ms: what a turn costs, whatever else the machine runs.
-double mainThreadMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
+double mainThreadMs() { return testing_support::threadCpuSeconds() * 1e3; }
 
 // A document of the class files, served by the sample service: its row in the list and
 // its download.

@@ -8,6 +8,7 @@
 
 #include "chat/MVTChatViewController.h"
 #include "composer/AddRecordViewController.h"
+#include "core/FileDownload.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
 #include "details/MVTDetailsViewController.h"
@@ -19,6 +20,7 @@
 #include "platform/AudioRecorder.h"
 #include "platform/AudioSession.h"
 #include "platform/BackgroundQueue.h"
+#include "platform/Files.h"
 #include "platform/HttpEngine.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
@@ -29,6 +31,7 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -75,6 +78,7 @@ protected:
         AudioSession::shared().setRecordPermissionGranted(true);
     }
     void TearDown() override {
+        download::setStorageFaultTeller(nullptr);
         AudioSession::shared().setRecordPermissionGranted(true);
         AudioRecorder::setInput(nullptr);
         NoticeTest::TearDown();
@@ -243,6 +247,8 @@ protected:
         BackgroundQueue::shared().waitIdle();
         driver->pump();
     }
+    // The disk faults told, in order.
+    std::vector<download::Outcome> told_;
 };
 
 TEST_F(PressToTalkTest, EveryHostEndsItsTakesByTheSameRules) {
@@ -305,6 +311,42 @@ TEST_F(PressToTalkTest, EveryHostEndsItsTakesByTheSameRules) {
                 EXPECT_FALSE(std::filesystem::exists(wav(take)));
                 EXPECT_FALSE(std::filesystem::exists(amr(take)));
             }
+            waitForReplies();
+        }
+    }
+}
+
+// A take the disk will not hold, full or read-only, on every screen that records (the
+// homework answer's among them): the disk's fault is told once, in its own words, never as
+// a take too short, and nothing of the take is kept.
+TEST_F(PressToTalkTest, ATakeTheDiskWillNotHoldIsToldAsTheDisksFaultAndNotAsTooShort) {
+    download::setStorageFaultTeller([this](download::Outcome fault) { told_.push_back(fault); });
+    const std::filesystem::path takes = std::filesystem::path(MVTPublicMethod::getPathByFileName("x", "wav")).parent_path();
+    for (int index = 0; index < 5; ++index) {
+        for (int fault : {ENOSPC, EROFS}) {
+            auto host = open(index);
+            SCOPED_TRACE(std::string(host->name()) + (fault == ENOSPC ? ", full disk" : ", read-only disk"));
+            // What the screen itself fetches and keeps (its pictures) is in before the disk fills.
+            waitForReplies();
+            BackgroundQueue::shared().waitIdle();
+            driver->settle();
+            told_.clear();
+            setStorageFault(takes, fault);
+            const int finger = driver->beginTouch(driver->centerOf(*host->button()));
+            const std::string take = host->take();
+            driver->advance(2.2);
+            driver->endTouch(finger);
+            converted(*host);
+            setStorageFault(takes, 0);
+            driver->settle();
+            auto alert = AlertView::topAlert();
+            EXPECT_FALSE(alert && alert->message() == "录音时间过短,请重新录制");
+            ASSERT_TRUE(pumpUntil([&] { return !told_.empty(); }));
+            EXPECT_EQ(told_, std::vector<download::Outcome>{fault == ENOSPC ? download::Outcome::DiskFull
+                                                                             : download::Outcome::ReadOnly});
+            EXPECT_FALSE(host->showsKept());
+            EXPECT_FALSE(std::filesystem::exists(wav(take)));
+            EXPECT_FALSE(std::filesystem::exists(amr(take)));
             waitForReplies();
         }
     }

@@ -230,9 +230,10 @@ TEST_F(ChatCellTest, ThumbnailsComeFromTheDownloadsFolderElseFromTheService) {
     auto cell = fill(message);
     auto picture = [&](int i) { return pictureAt(*cell, i); };
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(picture(i)) << i;
-    EXPECT_EQ(picture(0)->image()->pngData(), Image::imageWithData(cached)->pngData());
+    // The kept one is decoded off the main thread, and comes unfetched.
     ASSERT_TRUE(waitFor([&] {
-        return picture(1)->image()->pngData() == Image::imageWithData(fetched)->pngData() &&
+        return picture(0)->image()->pngData() == Image::imageWithData(cached)->pngData() &&
+               picture(1)->image()->pngData() == Image::imageWithData(fetched)->pngData() &&
                picture(3)->image()->pngData() == Image::imageWithData(fetched)->pngData() &&
                service().lastRequest("/resource/view/img_thumb/7702").has_value();
     }));

@@ -155,8 +155,10 @@ TEST_F(MessageViewTest, ThumbnailsComeFromTheFileThenTheDefaultsThenTheService) 
     // "41.png" names no file: it is fetched like any id missing from both.
     auto view = make(pictureMessage({"41", "42", "43", "41.png"}));
     const auto& pictures = view->thumbnails();
-    EXPECT_EQ(pictures[0]->image()->pngData(), Image::imageWithData(fromFile)->pngData());
-    EXPECT_EQ(pictures[1]->image()->pngData(), Image::imageWithData(fromDefaults)->pngData());
+    // The kept ones are decoded off the main thread and come a moment later, unfetched.
+    const std::string red = Image::imageWithData(fromFile)->pngData(),
+                      green = Image::imageWithData(fromDefaults)->pngData();
+    ASSERT_TRUE(waitFor([&] { return pictures[0]->image()->pngData() == red && pictures[1]->image()->pngData() == green; }));
     ASSERT_TRUE(waitFor([&] {
         return pictures[2]->image()->pngData() == Image::imageWithData(fromService)->pngData() &&
                pictures[3]->image()->pngData() == Image::imageWithData(fromService)->pngData();

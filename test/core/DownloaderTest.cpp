@@ -1,5 +1,5 @@
+#include "core/FileDownload.h"
 #include "core/MVTDownLoadView.h"
-#include "core/SGdownloader.h"
 #include "platform/Files.h"
 #include "platform/HttpEngine.h"
 #include "platform/HttpRequestOperation.h"
@@ -8,12 +8,15 @@
 #include "support/ServiceFixture.h"
 
 #include <arpa/inet.h>
+#include <sys/resource.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -117,47 +120,62 @@ private:
     std::string request_;
 };
 
-class RecordingDelegate : public SGdownloaderDelegate {
-public:
-    void SGDownloadProgress(float progress, int percentage) override {
-        progresses.push_back(progress);
-        percentages.push_back(percentage);
-    }
-    void SGDownloadFinished(const std::string& bytes) override {
-        data = bytes;
-        ++finished;
-    }
-    void SGDownloadFail(const std::optional<platform::HttpError>& e) override {
-        error = e;
-        ++failed;
-    }
-    std::vector<float> progresses;
-    std::vector<int> percentages;
-    std::string data;
-    std::optional<platform::HttpError> error;
-    int finished = 0;
-    int failed = 0;
+// What one download reported.
+struct Reports {
+    std::vector<std::pair<long long, long long>> progress;
+    std::vector<download::Result> results;
 };
 
 class DownloaderTest : public testing_support::ServiceTest {
 protected:
-    std::shared_ptr<SGdownloader> start(const std::string& url) {
-        auto downloader = std::make_shared<SGdownloader>();
-        downloader->initWithURL(url, 60);
-        downloader->startWithDelegate(delegate_);
-        return downloader;
+    void SetUp() override {
+        ServiceTest::SetUp();
+        download::setStorageFaultTeller([this](download::Outcome fault) { told_.push_back(fault); });
+    }
+    void TearDown() override {
+        download::setStorageFaultTeller(nullptr);
+        platform::setStorageFault(home_, 0);
+        ServiceTest::TearDown();
+    }
+
+    std::shared_ptr<download::FileDownload> start(const std::string& url, const fs::path& target,
+                                                  download::Expect expect = download::Expect::file("bin")) {
+        return download::FileDownload::start(
+            url, target, std::move(expect), 60, [this](const download::Result& r) { reports_.results.push_back(r); },
+            [this](long long received, long long expected) { reports_.progress.emplace_back(received, expected); });
+    }
+    // The outcome of one download to `target`, once it reported.
+    download::Outcome fetch(const std::string& url, const fs::path& target, download::Expect expect) {
+        reports_ = {};
+        auto running = start(url, target, std::move(expect));
+        if (!pumpUntil([&] { return !reports_.results.empty(); })) return download::Outcome::Cancelled;
+        EXPECT_EQ(reports_.results.size(), 1u);
+        return reports_.results.front().outcome;
     }
     std::string resourceUrl(const std::string& id) { return baseUrl() + "resource/" + id + "/download?token=ABC"; }
+    // The names in a folder (none when it is missing).
+    static std::vector<std::string> namesIn(const fs::path& folder) {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            names.push_back(it->path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
     // Observes `name` and collects the notification objects.
     void observe(const std::string& name) {
-        tokens_.push_back(platform::NotificationCenter::defaultCenter().addObserver(
-            name, [this](const platform::Notification& n) { outcomes_.push_back(n.object.get<std::string>()); }));
+        tokens_.push_back(platform::NotificationCenter::defaultCenter().addObserver(name, [this](const platform::Notification& n) {
+            outcomes_.push_back(n.object.get<std::string>());
+            infos_.push_back(n.userInfo);
+        }));
     }
 
-    std::shared_ptr<RecordingDelegate> delegate_ = std::make_shared<RecordingDelegate>();
+    Reports reports_;
+    std::vector<download::Outcome> told_;
     std::vector<platform::ObserverToken> tokens_;
     std::vector<std::string> outcomes_;
+    std::vector<nlohmann::json> infos_;
 };
 
 std::string payload(size_t n) {
@@ -166,84 +184,213 @@ std::string payload(size_t n) {
     return s;
 }
 
-TEST_F(DownloaderTest, ProgressFollowsTheChunksThenAllBytesArrive) {
+using download::Expect;
+using download::Outcome;
+
+// The same, for a library that keeps empty files.
+Expect emptyAllowed(Expect expect) {
+    expect.emptyIsFile = true;
+    return expect;
+}
+
+TEST_F(DownloaderTest, ProgressFollowsTheChunksThenTheFileTakesItsName) {
     std::string body = payload(2000);
     RawServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 2000\r\nConnection: close\r\n\r\n" + body.substr(0, 1000), true},
                       {body.substr(1000), false}});
-    auto downloader = start(server.url());
-    ASSERT_TRUE(pumpUntil([&] { return !delegate_->progresses.empty(); }));
-    EXPECT_FLOAT_EQ(delegate_->progresses[0], 0.5f);
-    EXPECT_EQ(delegate_->percentages[0], 50);
-    EXPECT_FLOAT_EQ(downloader->exceptedBytes(), 2000.0f);
-    EXPECT_FLOAT_EQ(downloader->receiveBytes(), 1000.0f);
+    const fs::path target = home_ / "Downloads" / "file.bin";
+    auto running = start(server.url(), target);
+    ASSERT_TRUE(pumpUntil([&] { return !reports_.progress.empty(); }));
+    EXPECT_EQ(reports_.progress.front(), std::make_pair(1000LL, 2000LL));
+    // Until the reply is whole nothing stands under the file's name: only a hidden
+    // temporary file beside it.
+    EXPECT_FALSE(fs::exists(target));
+    const auto during = namesIn(target.parent_path());
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_TRUE(download::isTemporaryName(during[0])) << during[0];
 
     server.release();
-    ASSERT_TRUE(pumpUntil([&] { return delegate_->finished == 1; }));
-    EXPECT_EQ(delegate_->progresses, (std::vector<float>{0.5f, 1.0f}));
-    EXPECT_EQ(delegate_->percentages, (std::vector<int>{50, 100}));
-    EXPECT_EQ(delegate_->data, body);
-    EXPECT_EQ(downloader->receiveData(), body);
-    EXPECT_EQ(downloader->downloadedPercentage(), 100);
-    EXPECT_FALSE(downloader->connection());
-    EXPECT_EQ(delegate_->failed, 0);
+    ASSERT_TRUE(pumpUntil([&] { return !reports_.results.empty(); }));
+    EXPECT_EQ(reports_.results[0].outcome, Outcome::Stored);
+    EXPECT_EQ(reports_.results[0].bytes, 2000u);
+    EXPECT_EQ(platform::readFile(target).value_or(""), body);
+    EXPECT_EQ(namesIn(target.parent_path()), std::vector<std::string>{"file.bin"});
+    EXPECT_FALSE(running->isRunning());
+    EXPECT_TRUE(told_.empty());
 
-    // Only the User-Agent of the downloaders, and no service credentials.
+    // Only the User-Agent of the downloads, and no service credentials.
     std::string request = server.requestText();
     EXPECT_NE(request.find("User-Agent: Mozilla/5.0 (compatible; MSIE 7.0; Windows NT 5.1)\r\n"), std::string::npos);
     EXPECT_EQ(request.find("Authorization"), std::string::npos);
 }
 
-TEST_F(DownloaderTest, AReplyWithoutALengthFailsWithNoErrorAndNoProgress) {
-    RawServer server({{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + payload(500), true}});
-    auto downloader = start(server.url());
-    ASSERT_TRUE(pumpUntil([&] { return delegate_->failed == 1; }));
-    EXPECT_FALSE(delegate_->error);
-    EXPECT_TRUE(delegate_->progresses.empty());
-    EXPECT_EQ(delegate_->finished, 0);
-    EXPECT_FLOAT_EQ(downloader->exceptedBytes(), -1.0f);
-    EXPECT_FALSE(downloader->connection());
-    server.release();
+// Every way a reply is not the file: nothing takes the file's name, an earlier file stays,
+// and no temporary file is left beside it.
+TEST_F(DownloaderTest, AReplyThatIsNotTheFileNeverTakesItsName) {
+    const std::string page = "<!DOCTYPE html><html><body>服务器维护中</body></html>";
+    const std::string refusal = R"({"success":false,"message":"没有权限"})";
+    const std::string amr = "#!AMR\n" + std::string(32, '\x3c');
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0');
+    struct Case {
+        const char* what;
+        Reply reply;
+        Expect expect;
+        Outcome outcome;
+    } cases[] = {
+        {"the service's not-found text, status 200", Reply::text("没有找到资源"), Expect::file("doc"), Outcome::NotFound},
+        {"the not-found text with a line end", Reply::text("没有找到资源\n"), Expect::file("doc"), Outcome::NotFound},
+        {"an empty body", Reply::text("", "application/octet-stream"), Expect::file("doc"), Outcome::NotFound},
+        {"an HTML page, status 200", Reply::text(page, "text/html; charset=utf-8"), Expect::file("pdf"),
+         Outcome::NotTheFile},
+        {"an HTML page called a file", Reply::text(page, "application/octet-stream"), Expect::file("zip"),
+         Outcome::NotTheFile},
+        {"a JSON refusal", Reply::text(refusal, "application/json"), Expect::file("txt"), Outcome::NotTheFile},
+        {"a JSON refusal called text", Reply::text(refusal, "text/plain"), Expect::file("docx"), Outcome::NotTheFile},
+        {"a text where a voice is expected", Reply::text("作业要求见附件"), Expect::voice(), Outcome::NotTheFile},
+        {"a voice where a picture is expected", Reply::text(amr, "audio/amr"), Expect::picture(), Outcome::NotTheFile},
+        {"an error status", Reply::text(page, "text/html", 500), Expect::file("pdf"), Outcome::Failed},
+        // What the file is may be a page or JSON itself; and a text that only begins like
+        // the not-found answer is a file.
+        {"a page that is the file", Reply::text(page, "text/html"), Expect::file("html"), Outcome::Stored},
+        {"a JSON file", Reply::text(refusal, "application/json"), Expect::file("json"), Outcome::Stored},
+        {"a text beginning with the not-found words", Reply::text("没有找到资源，请联系老师"), Expect::file("txt"),
+         Outcome::Stored},
+        {"a voice", Reply::text(amr, "audio/amr"), Expect::voice(), Outcome::Stored},
+        {"a picture", Reply::text(png, "image/png"), Expect::picture(), Outcome::Stored},
+        // A library keeps empty files, but an empty body is still no page and no voice.
+        {"an empty library file", Reply::text("", "application/octet-stream"), emptyAllowed(Expect::file("txt")),
+         Outcome::Stored},
+        {"an empty page for a library file", Reply::text("", "text/html"), emptyAllowed(Expect::file("doc")),
+         Outcome::NotTheFile},
+        {"an empty voice", Reply::text("", "audio/amr"), emptyAllowed(Expect::voice()), Outcome::NotTheFile},
+    };
+    int id = 100;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string resource = std::to_string(++id);
+        service().setReply("GET", "/resource/" + resource + "/download", c.reply);
+        const fs::path folder = home_ / ("case" + resource);
+        const fs::path target = folder / "file";
+        ASSERT_TRUE(platform::writeFileAtomically(target, "an earlier file"));
+        EXPECT_EQ(fetch(resourceUrl(resource), target, c.expect), c.outcome);
+        EXPECT_EQ(platform::readFile(target).value_or(""), c.outcome == Outcome::Stored ? c.reply.body : "an earlier file");
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"file"});
+    }
+    EXPECT_TRUE(told_.empty());
 }
 
-TEST_F(DownloaderTest, AnErrorPageIsAFailureNotData) {
-    service().route("GET", "resource/%@/download",
-                    [](const RecordedRequest&) { return Reply::text("<html>not found</html>", "text/html", 404); });
-    auto downloader = start(resourceUrl("9"));  // the screen holds it while it runs
-    ASSERT_TRUE(pumpUntil([&] { return delegate_->failed == 1; }));
-    ASSERT_TRUE(delegate_->error);
-    EXPECT_EQ(delegate_->error->kind, platform::HttpError::Kind::HttpStatus);
-    EXPECT_EQ(delegate_->error->statusCode, 404);
-    EXPECT_EQ(delegate_->finished, 0);
+TEST_F(DownloaderTest, ABodyCutShortOrWithoutTheLengthItNeedsIsNoFile) {
+    const fs::path target = home_ / "Downloads" / "cut.zip";
+    {
+        // The length says 2000 and the connection closes after 1000 bytes.
+        RawServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 2000\r\nConnection: close\r\n\r\n" + payload(1000), false}});
+        EXPECT_EQ(fetch(server.url(), target, Expect::file("zip")), Outcome::Failed);
+    }
+    {
+        // A body without a length, where the file must come with one.
+        RawServer server({{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + payload(500), false}});
+        EXPECT_EQ(fetch(server.url(), target, Expect::file("zip", true)), Outcome::NotTheFile);
+    }
+    {
+        // Without a length, where none is needed, the whole body is the file.
+        RawServer server({{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + payload(500), false}});
+        EXPECT_EQ(fetch(server.url(), target, Expect::file("zip")), Outcome::Stored);
+        EXPECT_EQ(platform::readFile(target).value_or(""), payload(500));
+    }
+    EXPECT_EQ(namesIn(target.parent_path()), std::vector<std::string>{"cut.zip"});
 }
 
-TEST_F(DownloaderTest, NothingIsSentBeforeStartAndNothingIsReportedAfterCancel) {
+TEST_F(DownloaderTest, NothingIsReportedOrLeftAfterCancel) {
     service().route("GET", "resource/%@/download", [](const RecordedRequest&) { return Reply::silent(30); });
-    auto downloader = std::make_shared<SGdownloader>();
-    downloader->initWithURL(resourceUrl("5"), 60);
-    EXPECT_EQ(downloader->request().timeoutInterval(), 60.0);
-    EXPECT_EQ(downloader->request().allHttpHeaderFields().size(), 1u);
-    EXPECT_EQ(service().requestCount(), 0u);
-
-    downloader->startWithDelegate(delegate_);
+    const fs::path target = home_ / "Downloads" / "slow.pdf";
+    auto running = start(resourceUrl("5"), target);
     ASSERT_TRUE(pumpUntil([&] { return service().requestCount() == 1; }));
     auto request = service().lastRequest("/resource/5/download");
     ASSERT_TRUE(request);
     EXPECT_EQ(request->header("User-Agent"), kDownloaderUserAgent);
     EXPECT_FALSE(request->basicUser);
-
-    downloader->cancel();
+    running->cancel();
     ASSERT_TRUE(pumpUntil([] { return platform::HttpEngine::shared().activeCount() == 0; }));
     platform::RunLoop::main().pump();
-    EXPECT_EQ(delegate_->failed + delegate_->finished, 0);
-    EXPECT_FALSE(downloader->delegate());
+    EXPECT_TRUE(reports_.results.empty());
+    EXPECT_FALSE(running->isRunning());
+    EXPECT_TRUE(namesIn(target.parent_path()).empty());
 
-    // Without a URL there is no connection, and starting does nothing.
-    auto empty = std::make_shared<SGdownloader>();
-    empty->initWithURL("", 60);
-    EXPECT_FALSE(empty->connection());
-    empty->startWithDelegate(delegate_);
+    // Without a URL the download fails on the next turn, never at once.
+    download::FileDownload::start("", target, Expect::file("pdf"), 60,
+                                  [this](const download::Result& r) { reports_.results.push_back(r); });
+    EXPECT_TRUE(reports_.results.empty());
+    ASSERT_TRUE(pumpUntil([&] { return !reports_.results.empty(); }));
+    EXPECT_EQ(reports_.results[0].outcome, Outcome::Failed);
+}
+
+// A full or read-only disk is told once, by the one teller, and leaves nothing. The full
+// disk is the kernel's: a file size limit of the process (RLIMIT_FSIZE, which any user may
+// lower and raise again) makes the write past it fail, as a full disk does, and the
+// platform's stand-in (the kernel's full device) gives ENOSPC itself. A read-only folder is
+// the platform's stand-in: tests run as root in CI, where permission bits bind nobody.
+TEST_F(DownloaderTest, AFullOrReadOnlyDiskIsToldOnceAndLeavesNothing) {
+    const std::string big = payload(600 * 1024);
+    service().setReply("GET", "/resource/7/download", Reply::text(big, "application/zip"));
+    const fs::path folder = home_ / "Downloads";
+    const fs::path target = folder / "big.zip";
+
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = before;
+    limited.rlim_cur = 256 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const Outcome limitedOutcome = fetch(resourceUrl("7"), target, Expect::file("zip"));
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(limitedOutcome, Outcome::DiskFull);
+    EXPECT_TRUE(namesIn(folder).empty());
+
+    platform::setStorageFault(folder, ENOSPC);
+    EXPECT_EQ(fetch(resourceUrl("7"), target, Expect::file("zip")), Outcome::DiskFull);
+    EXPECT_TRUE(namesIn(folder).empty());
+    platform::setStorageFault(folder, EROFS);
+    EXPECT_EQ(fetch(resourceUrl("7"), target, Expect::file("zip")), Outcome::ReadOnly);
+    EXPECT_TRUE(namesIn(folder).empty());
+    ASSERT_TRUE(pumpUntil([&] { return told_.size() == 3; }));
+    EXPECT_EQ(told_, (std::vector<Outcome>{Outcome::DiskFull, Outcome::DiskFull, Outcome::ReadOnly}));
+
+    // Room again: the next try fetches the file.
+    platform::setStorageFault(folder, 0);
+    EXPECT_EQ(fetch(resourceUrl("7"), target, Expect::file("zip")), Outcome::Stored);
+    EXPECT_EQ(platform::readFile(target).value_or("").size(), big.size());
     platform::RunLoop::main().pump();
-    EXPECT_EQ(delegate_->failed + delegate_->finished, 0);
+    EXPECT_EQ(told_.size(), 3u);
+}
+
+// What an earlier version kept as a file although it was the service's answer counts as
+// missing: it is removed, so that it is fetched again.
+TEST_F(DownloaderTest, AStoredErrorBodyCountsAsMissing) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Expect expect;
+        bool usable;
+    } cases[] = {
+        {"the not-found text", "没有找到资源", Expect::file("doc"), false},
+        {"an empty file", "", Expect::file("doc"), false},
+        {"an HTML error page", "<html><head><title>500</title></head></html>", Expect::file("pdf"), false},
+        {"a JSON refusal", R"({"success":0,"message":"token 无效"})", Expect::file("mp3"), false},
+        {"a text where a voice belongs", "not a voice", Expect::voice(), false},
+        {"a text file", "第一单元的作业", Expect::file("txt"), true},
+        {"a page that is the file", "<html></html>", Expect::file("htm"), true},
+        {"a voice", "#!AMR\n<voice>", Expect::voice(), true},
+        {"an empty library file", "", emptyAllowed(Expect::file("doc")), true},
+        {"the not-found text as a library file", "没有找到资源", emptyAllowed(Expect::file("doc")), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = home_ / "stored" / "file";
+        ASSERT_TRUE(platform::writeFileAtomically(file, c.bytes));
+        EXPECT_EQ(download::storedFileUsable(file, c.expect), c.usable);
+        EXPECT_EQ(fs::exists(file), c.usable);
+    }
+    EXPECT_FALSE(download::storedFileUsable(home_ / "stored" / "missing", Expect::file("doc")));
 }
 
 TEST_F(DownloaderTest, FileDownloadWritesTheFileAndPostsSuccess) {
@@ -273,10 +420,12 @@ TEST_F(DownloaderTest, FileDownloadWritesAnyNonEmptyBodyAndFailuresLeaveNoFile) 
     } cases[] = {
         {"empty body", Reply::text("", "application/octet-stream"), false},
         {"error page", Reply::text("<html>gone</html>", "text/html", 500), false},
-        // Chat, files and the personal space fetch other kinds than voices: whatever comes
-        // with a success status is the file, but for the service's answer that it has none.
+        // Whatever comes with a success status is the file, but for the service's answer
+        // that it has none, a page or a refusal.
         {"a text", Reply::text("作业要求见附件"), true},
         {"the service's not-found text", Reply::text("没有找到资源", "text/plain; charset=utf-8"), false},
+        {"a page with status 200", Reply::text("<html><body>登录已过期</body></html>", "text/html"), false},
+        {"a JSON refusal", Reply::text(R"({"success":false})", "application/json"), false},
         {"a picture", Reply::text(std::string("\x89PNG\r\n\x1a\n\0\0", 10), "image/png"), true},
     };
     for (auto& c : cases) {
@@ -328,22 +477,28 @@ TEST_F(DownloaderTest, FileDownloadLargerThanTheInMemoryLimitArrivesWhole) {
     EXPECT_TRUE(*bytes == payload(size));
 }
 
-TEST_F(DownloaderTest, FileRefusedByTheCallerIsFailedAndNotKept) {
+TEST_F(DownloaderTest, AVoiceThatIsNoVoiceFailsAndADiskFaultIsSaidToBeTold) {
     service().setReply("GET", "resource/4/download", Reply::text("not what was asked for"));
     observe("4");
     auto path = home_ / "voices" / "audio4";
     auto view = std::make_shared<MVTDownLoadView>();
-    std::string checked;
-    view->setAcceptsFile([&checked](const fs::path& file) {
-        checked = platform::readFile(file).value_or("");
-        return false;
-    });
+    view->setExpect(Expect::voice());
     view->download(resourceUrl("4"), path.string(), "4");
     view.reset();
     ASSERT_TRUE(pumpUntil([&] { return !outcomes_.empty(); }));
     EXPECT_EQ(outcomes_, std::vector<std::string>{"downloadFailed"});
-    EXPECT_EQ(checked, "not what was asked for");
-    EXPECT_TRUE(fs::is_empty(path.parent_path()));
+    EXPECT_FALSE(isToldStorageFault(infos_.back()));
+    EXPECT_TRUE(namesIn(path.parent_path()).empty());
+
+    // A voice that the disk will not take: the failure says the downloader told it.
+    service().setReply("GET", "resource/4/download", Reply::text("#!AMR\n<voice>", "audio/amr"));
+    platform::setStorageFault(path.parent_path(), ENOSPC);
+    std::make_shared<MVTDownLoadView>()->download(resourceUrl("4"), path.string(), "4");
+    ASSERT_TRUE(pumpUntil([&] { return outcomes_.size() == 2 && told_.size() == 1; }));
+    EXPECT_EQ(outcomes_.back(), "downloadFailed");
+    EXPECT_TRUE(isToldStorageFault(infos_.back()));
+    EXPECT_EQ(told_, std::vector<Outcome>{Outcome::DiskFull});
+    EXPECT_TRUE(namesIn(path.parent_path()).empty());
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -121,6 +123,49 @@ TEST_F(LeftoverFilesTest, FilesOfThisRunAnUnreadableDatabaseAndADamagedOneSetAsi
     EXPECT_TRUE(leftovers::removeUnreferenced(later()).empty());
     fs::remove(documents() / "tirraData.sql.damaged-20261214-080000");
     EXPECT_EQ(leftovers::removeUnreferenced(later()).size(), 1u);
+}
+
+// What a killed run left half written goes at the next start: the hidden temporary files
+// of downloads and of replaced files, and the hidden folders of archives being unpacked, in
+// the documents folder and the folders in it; what this run writes now, and everything
+// else, stays.
+TEST_F(LeftoverFilesTest, WhatAKilledRunLeftHalfWrittenGoesAndNothingElse) {
+    const fs::path downloads = documents() / "Downloads";
+    const fs::path library = documents() / "2001Downloads";
+    const std::string other = "999999";  // the number of a process that wrote them
+    const std::vector<fs::path> left = {
+        downloads / (".attachs_880003.txt.download-" + other + "-0"),
+        library / (".作业答案.zip.download-" + other + "-12"),
+        documents() / ("recipients.json.tmp" + other + "-3"),
+        library / (".作业答案.unpacking-1") / "课件" / "讲义.txt",
+    };
+    const std::vector<fs::path> kept = {
+        downloads / "attachs_880003.txt",
+        library / "作业答案.zip",
+        library / "作业答案" / ".hidden.download-notes.txt",
+        library / "作业答案" / ".x.download-1-2",  // below an unpacked folder: the user's own
+        downloads / "report.tmp2024.txt",
+        downloads / ".download-1-2",
+        documents() / "tirraData.sql",
+    };
+    for (const auto& file : left) touch(file);
+    for (const auto& file : kept) touch(file);
+    // Written by this process: a download or replacement under way now.
+    const std::string self = std::to_string(::getpid());
+    const fs::path ours = downloads / (".attachs_1.pdf.download-" + self + "-0");
+    touch(ours);
+
+    const auto removed = leftovers::removeInterruptedWrites(later());
+    for (const auto& file : left) EXPECT_FALSE(fs::exists(file)) << file;
+    EXPECT_FALSE(fs::exists(library / ".作业答案.unpacking-1"));
+    for (const auto& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
+    EXPECT_TRUE(fs::exists(ours));
+    EXPECT_EQ(removed.size(), left.size());
+
+    // Made after the launch: nothing of it goes.
+    touch(left[0]);
+    EXPECT_TRUE(leftovers::removeInterruptedWrites(fs::file_time_type::clock::now() - std::chrono::seconds(60)).empty());
+    EXPECT_TRUE(fs::exists(left[0]));
 }
 
 }  // namespace

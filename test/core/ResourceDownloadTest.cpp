@@ -1,7 +1,7 @@
 // Resources of the sample service as the downloaders receive them: the sample voices and
 // attachments by id, and the service's short text answer for an id it does not have.
+#include "core/FileDownload.h"
 #include "core/MVTVoiceJoiner.h"
-#include "core/SGdownloader.h"
 #include "platform/Files.h"
 #include "platform/HttpEngine.h"
 #include "support/ServiceFixture.h"
@@ -13,37 +13,26 @@ using sample_service::SampleService;
 
 namespace {
 
-class Receiver : public SGdownloaderDelegate {
-public:
-    void SGDownloadProgress(float progress, int) override { lastProgress = progress; }
-    void SGDownloadFinished(const std::string& data) override {
-        finished = true;
-        this->data = data;
-    }
-    void SGDownloadFail(const std::optional<platform::HttpError>&) override { failed = true; }
-
-    bool finished = false;
-    bool failed = false;
-    float lastProgress = 0;
-    std::string data;
-};
-
 class ResourceDownloadTest : public testing_support::ServiceTest {
 protected:
     std::string url(const std::string& id) const {
         return baseUrl() + "resource/" + id + "/download?token=0123456789ABCDEF0123456789ABCDEF&timestamp=1767600000000&random=00000";
     }
 
-    // What SGdownloader hands to a screen, or nothing when it reported a failure.
-    std::optional<std::string> fetchIntoMemory(const std::string& id) {
-        auto receiver = std::make_shared<Receiver>();
-        auto downloader = std::make_shared<SGdownloader>();
-        downloader->initWithURL(url(id), 60);
-        downloader->startWithDelegate(receiver);
-        if (!pumpUntil([&] { return receiver->finished || receiver->failed; })) return std::nullopt;
-        if (receiver->failed) return std::nullopt;
-        EXPECT_FLOAT_EQ(receiver->lastProgress, 1.0f);
-        return receiver->data;
+    // What the one downloader stores of a resource, or nothing when the reply was not a
+    // file (`outcome` says why).
+    std::optional<std::string> fetchIntoFile(const std::string& id, download::Outcome* outcome = nullptr) {
+        const fs::path target = home_ / "fetched" / id;
+        std::optional<download::Result> result;
+        long long lastReceived = 0, lastExpected = 0;
+        auto running = download::FileDownload::start(
+            url(id), target, download::Expect::file(""), 60, [&](const download::Result& r) { result = r; },
+            [&](long long received, long long expected) { lastReceived = received, lastExpected = expected; });
+        if (!pumpUntil([&] { return result.has_value(); })) return std::nullopt;
+        if (outcome) *outcome = result->outcome;
+        if (result->outcome != download::Outcome::Stored) return std::nullopt;
+        EXPECT_EQ(lastReceived, lastExpected);
+        return platform::readFile(target);
     }
 
     static std::string sampleFile(const std::string& name) {
@@ -63,7 +52,7 @@ TEST_F(ResourceDownloadTest, SampleResourcesComeWholeWithTheirTypeAndWithoutCred
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        auto data = fetchIntoMemory(c.id);
+        auto data = fetchIntoFile(c.id);
         ASSERT_TRUE(data);
         EXPECT_EQ(*data, sampleFile(c.file));
 
@@ -91,11 +80,11 @@ TEST_F(ResourceDownloadTest, AnUnknownIdIsAnsweredWithTheShortNotFoundText) {
     ASSERT_EQ(notFound.size(), 18u);
     for (const std::string id : {"999999", "880001x", "%2E%2E", "resources.json"}) {
         SCOPED_TRACE(id);
-        // An ordinary reply with a length, so the in-memory downloader hands it over as
-        // data and the screen can recognise it.
-        auto data = fetchIntoMemory(id);
-        ASSERT_TRUE(data);
-        EXPECT_EQ(*data, notFound);
+        // An ordinary reply with a length: the downloader recognises it and keeps nothing.
+        download::Outcome outcome = download::Outcome::Stored;
+        EXPECT_FALSE(fetchIntoFile(id, &outcome));
+        EXPECT_EQ(outcome, download::Outcome::NotFound);
+        EXPECT_FALSE(fs::exists(home_ / "fetched" / id));
         auto response = platform::HttpEngine::shared().fetch(platform::UrlRequest(url(id)));
         EXPECT_EQ(response.statusCode, 200);
         EXPECT_EQ(response.header("Content-Length"), "18");

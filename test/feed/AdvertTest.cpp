@@ -16,6 +16,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WebView.h"
 
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -150,6 +151,28 @@ TEST_F(AdvertTest, APictureIsFetchedOnceAndAStoredFileThatNoLongerDecodesCountsA
     ASSERT_EQ(bannerRows(), 1);
     EXPECT_DOUBLE_EQ(home->adH(), 160);
     EXPECT_TRUE(MVTActivitiesViewController::storedPicture("ad640x320"));
+}
+
+// The banner's picture is decoded once, off the main thread: the row shows it each time it is
+// filled without reading or decoding its file again (here gone from the disk meanwhile).
+TEST_F(AdvertTest, TheBannerRowShowsItsPictureWithoutDecodingItAgainEachTimeItIsFilled) {
+    adverts(Json::array({banner("ad640x200", "0")}));
+    showHome();
+    ASSERT_EQ(bannerRows(), 1);
+    ASSERT_TRUE(std::filesystem::remove(MVTActivitiesViewController::pictureFile("ad640x200")));
+    for (int i = 0; i < 3; ++i) {
+        home->myTable()->reloadData();
+        settle();
+        auto cell = home->myTable()->cellForRowAtIndexPath({0, 0});
+        ASSERT_TRUE(cell);
+        std::shared_ptr<ImageView> picture;
+        for (const auto& view : cell->contentView()->subviews())
+            if (auto shown = std::dynamic_pointer_cast<ImageView>(view); shown && shown->frame().width() > 100) picture = shown;
+        ASSERT_TRUE(picture);
+        ASSERT_TRUE(picture->image());
+        EXPECT_EQ(picture->image()->pixelWidth(), 640);
+    }
+    EXPECT_EQ(downloadsOf("ad640x200"), 1u);
 }
 
 TEST_F(AdvertTest, TheOverlayCoversTheWindowAndOpensItsPageOrCloses) {

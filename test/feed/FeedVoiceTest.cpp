@@ -110,12 +110,17 @@ TEST_F(FeedVoiceTest, AVoiceThatCannotBeFetchedOrConvertedIsNeverPlayed) {
     EXPECT_TRUE(home->cellAtRow(0)->loadView()->isHidden());
     EXPECT_FALSE(fileExists(post::voiceFile("999999")));
 
-    // A stored voice that is no AMR file: nothing plays, and no WAV file appears.
+    // A stored voice that is no AMR file (an earlier version kept the service's answer):
+    // nothing plays, no WAV file appears, and it counts as missing: it is asked for again.
     ASSERT_TRUE(writeFileAtomically(post::voiceFile("123456"), "not a voice"));
+    service().clearRequests();
     pressVoice(1);
     driver->settle();
+    ASSERT_TRUE(pumpUntil([&] { return !home->downloading(); }));
     EXPECT_TRUE(app()->nowPlayPath().empty());
     EXPECT_FALSE(fileExists(post::wavFile("123456")));
+    EXPECT_FALSE(fileExists(post::voiceFile("123456")));
+    EXPECT_TRUE(service().lastRequest("/resource/123456/download"));
     EXPECT_FALSE(voiceButton(1)->isSelected());
 }
 

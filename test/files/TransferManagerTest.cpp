@@ -5,6 +5,8 @@
 
 #include "shell/SignOut.h"
 
+#include "core/FileDownload.h"
+
 #include "platform/Files.h"
 #include "platform/UrlEncoding.h"
 #include "platform/ui/Image.h"
@@ -20,6 +22,13 @@ protected:
         return baseUrl() + "resource/" + id + "/download?token=" + token;
     }
     std::string local(const std::string& name) const { return downloadsFolder() + "/" + name; }
+    // A download's hidden temporary file in the downloads folder: one is under way.
+    bool writing() const {
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(downloadsFolder(), ec), end; !ec && it != end; it.increment(ec))
+            if (download::isTemporaryName(it->path().filename().string())) return true;
+        return false;
+    }
     void serve(const std::string& id, Reply reply) {
         service().route("GET", "resource/" + id + "/download", [reply](const auto&) { return reply; });
     }
@@ -158,10 +167,13 @@ TEST_F(TransferManagerTest, SigningOutStopsEveryTransferAndLeavesNoPartialFile) 
     serve("6621", Reply::text("waiting", "application/octet-stream"));
     manager().downFileUrl(address("6620"), local("6620^半.bin"));
     auto waiting = manager().downFileUrl(address("6621"), local("6621^等.bin"));
-    ASSERT_TRUE(pumpUntil([&] { return fileExists(local("6620^半.bin")); }));
+    // Half of it is in, under a name of its own: nothing stands under the file's name yet.
+    ASSERT_TRUE(pumpUntil([&] { return writing(); }));
+    EXPECT_FALSE(fileExists(local("6620^半.bin")));
     NotificationCenter::defaultCenter().postNotification(kSignedOutNotification);
     EXPECT_TRUE(manager().tasks().empty());
     EXPECT_FALSE(fileExists(local("6620^半.bin")));
+    ASSERT_TRUE(pumpUntil([&] { return !writing(); }));
     advance(3);
     driver->pump();
     EXPECT_TRUE(waiting->isWaitting());  // never started

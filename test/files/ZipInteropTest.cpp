@@ -150,6 +150,8 @@ TEST_F(ZipInteropTest, EveryZipThatBsdtarUnpacksComesOutTheSame) {
         {"7z-bzip2.zip", inSrc + "7z a -tzip -mm=BZip2 " + quoted(zips / "7z-bzip2.zip") + " ."},
         {"7z-ppmd.zip", inSrc + "7z a -tzip -mm=PPMd " + quoted(zips / "7z-ppmd.zip") + " ."},
         {"7z-store.zip", inSrc + "7z a -tzip -mm=Copy " + quoted(zips / "7z-store.zip") + " ."},
+        // Its first entry is "./", the folder itself.
+        {"bsdtar-a.zip", inSrc + "bsdtar -a -cf " + quoted(zips / "bsdtar-a.zip") + " ."},
     };
     for (const auto& tool : tools) ASSERT_TRUE(run(tool.command)) << tool.command;
 
@@ -180,6 +182,7 @@ TEST_F(ZipInteropTest, EveryZipThatBsdtarUnpacksComesOutTheSame) {
         {"7z-bzip2.zip", "课件/sub/photo.bin", {}},
         {"7z-ppmd.zip", "课件/讲义.txt", {}},
         {"7z-store.zip", "课件/sub/photo.bin", {}},
+        {"bsdtar-a.zip", "课件/讲义.txt", {}},
     };
     const std::string source = readFile(src / "课件" / "讲义.txt").value_or("");
     for (const auto& c : cases) {
@@ -192,6 +195,10 @@ TEST_F(ZipInteropTest, EveryZipThatBsdtarUnpacksComesOutTheSame) {
         EXPECT_EQ(bsdtarOk, std::string(c.zip) != "escaping.zip");
         const ArchiveOutcome outcome = extractZipArchive(zips / c.zip, ours);
         ASSERT_EQ(outcome.status, ArchiveStatus::Extracted) << outcome.error;
+        // Every entry came out as bsdtar's did, so none is said to be missing.
+        if (std::string(c.zip) != "escaping.zip") {
+            EXPECT_EQ(outcome.skippedCount, 0u) << (outcome.skipped.empty() ? "" : outcome.skipped[0].name);
+        }
         const auto mine = tree(ours);
         EXPECT_EQ(mine, tree(theirs));
         for (const auto& [name, what] : mine) EXPECT_NE(what, "link") << name;
@@ -233,7 +240,7 @@ TEST_F(ZipInteropTest, EntriesThatBsdtarCannotReadAreNamedAndNoneComesOutAsItsCo
 
 // Written by Python with names and kinds other tools choke on.
 const char* kOddZips = R"PY(
-import struct, sys, zipfile, zlib
+import io, struct, sys, zipfile, zlib
 out = sys.argv[1]
 
 # A name longer than a file system takes, among good ones.
@@ -273,6 +280,91 @@ with zipfile.ZipFile(out + "/flagged-gbk-bzip2.zip", "w", compression=zipfile.ZI
 data = open(out + "/flagged-gbk-bzip2.zip", "rb").read().replace(b"X" * len(gbk), gbk)
 open(out + "/flagged-gbk-bzip2.zip", "wb").write(data)
 
+# Names with a colon: in a folder's name, at the start of a file's, and a drive.
+with zipfile.ZipFile(out + "/colons.zip", "w") as z:
+    z.writestr("ab:c/d.txt", b"in a colon folder\n")
+    z.writestr("12:30 notes.txt", b"half past twelve\n")
+    z.writestr("C:drive.txt", b"a drive\n")
+    z.writestr("ok.txt", b"ok\n")
+
+# Three entries (a folder and two files) whose stored names are GBK, each with Info-ZIP's
+# Unicode path field, deflated and in bzip2; and a field of another version.
+def unicode_path_zip(path, entries, method, version=1):
+    stand_ins = []
+    with zipfile.ZipFile(path, "w") as z:
+        for i, (name, data) in enumerate(entries):
+            stored = name.encode("gbk")
+            stand_in = chr(ord("A") + i) * len(stored)
+            stand_ins.append((stand_in.encode(), stored))
+            utf8 = name.encode("utf-8")
+            info = zipfile.ZipInfo(stand_in, (2021, 5, 6, 7, 8, 10))
+            info.compress_type = method
+            info.extra = struct.pack("<HHBI", 0x7075, 5 + len(utf8), version, zlib.crc32(stored)) + utf8
+            if name.endswith("/"):
+                info.external_attr = 0x10
+            z.writestr(info, data)
+    data = open(path, "rb").read()
+    for stand_in, stored in stand_ins:
+        data = data.replace(stand_in, stored)
+    open(path, "wb").write(data)
+three = [("作业/", b""), ("作业/答案.txt", b"answers\n"), ("作业/说明.txt", b"read me\n")]
+unicode_path_zip(out + "/unicode-three.zip", three, zipfile.ZIP_DEFLATED)
+unicode_path_zip(out + "/unicode-three-bzip2.zip", three, zipfile.ZIP_BZIP2)
+unicode_path_zip(out + "/unicode-version2.zip", three, zipfile.ZIP_DEFLATED, 2)
+
+# The names of the local headers in UTF-8 and of the central directory in GBK, each with
+# Info-ZIP's Unicode path field, as some writers make them: the two names differ in length.
+local = b""
+central = b""
+for name, data in three[1:] + [("第一单元.txt", b"unit one\n")]:
+    stored, utf8 = name.encode("gbk"), name.encode("utf-8")
+    packer = zlib.compressobj(6, zlib.DEFLATED, -15)
+    packed = packer.compress(data) + packer.flush()
+    crc = zlib.crc32(data)
+    extra = struct.pack("<HHBI", 0x7075, 5 + len(utf8), 1, zlib.crc32(stored)) + utf8
+    header = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 8, 0, 0x21, crc, len(packed), len(data), len(utf8), 0) + utf8
+    central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 8, 0, 0x21, crc, len(packed), len(data),
+                           len(stored), len(extra), 0, 0, 0, 0x20, len(local)) + stored + extra
+    local += header + packed
+end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 3, 3, len(central), len(local), 0)
+open(out + "/unicode-local-names.zip", "wb").write(local + central + end)
+
+# GBK bytes flagged UTF-8, deflated, in bzip2 and in LZMA, with a data descriptor after the
+# data (as a zip written to a stream has it), beside good entries.
+class Stream(io.RawIOBase):
+    def __init__(self):
+        self.data = bytearray()
+    def writable(self):
+        return True
+    def write(self, b):
+        self.data += b
+        return len(b)
+gbk = "作业答案.txt".encode("gbk")
+for method, name in ((zipfile.ZIP_DEFLATED, "flagged-gbk-stream.zip"), (zipfile.ZIP_BZIP2, "flagged-gbk-stream-bzip2.zip"),
+                     (zipfile.ZIP_LZMA, "flagged-gbk-stream-lzma.zip")):
+    stream = Stream()
+    with zipfile.ZipFile(stream, "w", compression=method) as z:
+        with z.open(zipfile.ZipInfo("X" * len(gbk)), "w") as f:
+            f.write(b"answers\n")
+        with z.open(zipfile.ZipInfo("good.txt"), "w") as f:
+            f.write(b"good\n")
+    data = bytearray(bytes(stream.data).replace(b"X" * len(gbk), gbk))
+    # The UTF-8 flag (bit 11) in the first entry's local header and central directory entry.
+    data[7] |= 0x08
+    central = data.find(b"PK\x01\x02")
+    data[central + 9] |= 0x08
+    open(out + "/" + name, "wb").write(bytes(data))
+
+# The same flagged GBK name in LZMA, without a data descriptor.
+with zipfile.ZipFile(out + "/flagged-gbk-lzma.zip", "w", compression=zipfile.ZIP_LZMA) as z:
+    info = zipfile.ZipInfo("X" * len(gbk))
+    info.flag_bits |= 0x800
+    info.compress_type = zipfile.ZIP_LZMA
+    z.writestr(info, b"answers\n")
+    z.writestr("good.txt", b"good\n")
+data = open(out + "/flagged-gbk-lzma.zip", "rb").read().replace(b"X" * len(gbk), gbk)
+open(out + "/flagged-gbk-lzma.zip", "wb").write(data)
+
 # No entries at all.
 zipfile.ZipFile(out + "/empty.zip", "w").close()
 
@@ -307,9 +399,21 @@ TEST_F(ZipInteropTest, OddArchivesComeOutEntryByEntryAsBsdtarWritesThemAndTheRes
         const char* zip;
         std::vector<std::pair<std::string, Reason>> skipped;  // what ours names
         std::string file, bytes;                              // a file that comes out
+        // That file is one bsdtar refuses ("Pathname cannot be converted from UTF-8"):
+        // ours reads the GBK bytes of its name as it reads every name that is no UTF-8.
+        bool beyondBsdtar = false;
     } cases[] = {
         {"long-name.zip", {{std::string(300, 'n') + ".txt", Reason::CannotWrite}}, "after.txt", "after\n"},
-        {"file-then-folder.zip", {}, "same/inside.txt", "inside\n"},
+        {"file-then-folder.zip", {{"same", Reason::ReplacedByFolder}}, "same/inside.txt", "inside\n"},
+        {"colons.zip", {{"C:drive.txt", Reason::LeavesFolder}}, "ab:c/d.txt", "in a colon folder\n"},
+        {"unicode-three.zip", {}, "作业/答案.txt", "answers\n"},
+        {"unicode-three-bzip2.zip", {}, "作业/说明.txt", "read me\n"},
+        {"unicode-version2.zip", {}, "作业/答案.txt", "answers\n"},
+        {"unicode-local-names.zip", {}, "作业/说明.txt", "read me\n"},
+        {"flagged-gbk-stream.zip", {}, "作业答案.txt", "answers\n", true},
+        {"flagged-gbk-stream-bzip2.zip", {}, "作业答案.txt", "answers\n", true},
+        {"flagged-gbk-stream-lzma.zip", {}, "作业答案.txt", "answers\n", true},
+        {"flagged-gbk-lzma.zip", {}, "作业答案.txt", "answers\n"},
         {"unicode-path.zip", {}, "第一單元.txt", "unit one\n"},
         {"unicode-path-bzip2.zip", {}, "第一單元.txt", "unit one\n"},
         {"flagged-gbk-bzip2.zip", {}, "作业答案.txt", "answers\n"},
@@ -327,6 +431,13 @@ TEST_F(ZipInteropTest, OddArchivesComeOutEntryByEntryAsBsdtarWritesThemAndTheRes
         auto expected = tree(theirs);
         for (auto it = expected.begin(); it != expected.end();)
             it = it->second == "link" ? expected.erase(it) : std::next(it);
+        // bsdtar takes a drive ("C:x") off a name and writes the rest; ours skips the entry.
+        for (const auto& [name, reason] : c.skipped)
+            if (reason == Reason::LeavesFolder) expected.erase(name.substr(name.find(':') + 1));
+        if (c.beyondBsdtar) {
+            EXPECT_FALSE(expected.count(c.file));
+            expected[c.file] = c.bytes;
+        }
         EXPECT_EQ(tree(ours), expected);
         std::vector<std::pair<std::string, Reason>> named;
         for (const auto& skipped : outcome.skipped) named.emplace_back(skipped.name, skipped.reason);

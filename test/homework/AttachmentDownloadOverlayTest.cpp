@@ -192,7 +192,7 @@ TEST_F(AttachmentDownloadOverlayTest, AFailedOrCancelledDownloadLeavesNoFileAndT
     EXPECT_FALSE(overlay->attDownloading());
     EXPECT_EQ(overlay->downLoadBgView()->superview(), nullptr);
     EXPECT_FALSE(fs::exists(overlay->realPath()));
-    EXPECT_EQ(overlay->download()->connection(), nullptr);
+    EXPECT_EQ(overlay->download()->operation(), nullptr);
     driver->settle();
     EXPECT_EQ(AlertView::topAlert(), nullptr);
     EXPECT_EQ(host->presentedViewController(), nullptr);
@@ -283,7 +283,7 @@ TEST_F(AttachmentDownloadOverlayTest, EachScreenKeepsItsOwnStateAndAScreenThatGo
     EXPECT_EQ(other->downLoadBgView(), nullptr);
     EXPECT_EQ(other->realPath(), "");
 
-    auto connection = overlay->download()->connection();
+    auto connection = overlay->download()->operation();
     ASSERT_NE(connection, nullptr);
     overlay.reset();
     EXPECT_TRUE(connection->isCancelled());

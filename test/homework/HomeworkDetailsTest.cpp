@@ -327,7 +327,7 @@ TEST_F(HomeworkDetailsTest, LeavingDuringADownloadCancelsItAndLeavesNoFile) {
     details->goback();
     EXPECT_FALSE(list->overlay()->attDownloading());
     EXPECT_FALSE(fs::exists(cached("attachs_880003.txt")));
-    EXPECT_EQ(list->overlay()->download()->connection(), nullptr);
+    EXPECT_EQ(list->overlay()->download()->operation(), nullptr);
 }
 
 TEST_F(HomeworkDetailsTest, TheAttachmentListLaysOutOneVoiceThenTheFiles) {

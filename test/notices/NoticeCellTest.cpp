@@ -158,7 +158,10 @@ TEST_F(NoticeCellTest, OnePictureIsFetchedBigSeveralMediumAndACachedOneWithoutAR
 
     service().clearRequests();
     auto cell = build({{"attachments", pictures(1)}});
-    EXPECT_TRUE(cell->thumbnails()[0]->image());
+    // Decoded off the main thread, and kept decoded: the next card shows it at once.
+    ASSERT_TRUE(pumpUntil([&] { return cell->thumbnails()[0]->image() != nullptr; }));
+    auto again = build({{"attachments", pictures(1)}});
+    EXPECT_TRUE(again->thumbnails()[0]->image());
     driver->pump();
     EXPECT_EQ(service().requestCount(), 0u);
 }

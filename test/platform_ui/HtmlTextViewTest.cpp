@@ -59,6 +59,17 @@ TEST_F(HtmlTextViewTest, OnlyTheAllowedElementsShapeTheText) {
     for (const auto& c : cases) EXPECT_EQ(lay(c.markup)->plainText(), c.text) << c.markup;
 }
 
+// A run too long for any line wraps within the width, and its text stays its own: the places
+// to wrap it are the layout's alone.
+TEST_F(HtmlTextViewTest, ARunLongerThanAnyWordWrapsAndKeepsItsText) {
+    const std::string run(600, 'w');
+    auto layout = lay("<p>" + run + "</p><p>" + run + " ok</p>");
+    EXPECT_EQ(layout->plainText(), run + "\n" + run + " ok");
+    const double oneLine = lay("<p>w</p>")->height();
+    // 600 letters in 200 points take many lines each.
+    EXPECT_GT(layout->height(), 10 * oneLine);
+}
+
 TEST_F(HtmlTextViewTest, EscapedServiceValuesStayText) {
     const std::string name = "<b>x</b><img src='http://127.0.0.1:1/spy.png'>";
     auto layout = lay("<span style=\"color:rgb(60, 129, 151);\">" + escapeHtml(name) + " </span>said");

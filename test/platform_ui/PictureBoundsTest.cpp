@@ -236,6 +236,22 @@ std::string codedAs(const std::string& tile, uint32_t width, uint32_t height) {
     return file.replace(file.find(old), old.size(), hvcC);
 }
 
+// A small JPEG whose frame header (SOF0 or SOF2) is set to claim width x height: its few
+// bytes of data stand for a whole frame of that size.
+std::string jpegClaiming(const std::filesystem::path& path, bool progressive, uint16_t width, uint16_t height) {
+    testing_support::JpegSpec spec;
+    spec.width = spec.height = 16;
+    spec.progressive = progressive;
+    if (!testing_support::writeJpeg(path, spec, testing_support::quarters(16, 16))) return {};
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto frame = bytes.find(std::string("\xff") + (progressive ? "\xc2" : "\xc0"));
+    if (frame == std::string::npos || frame + 9 > bytes.size()) return {};
+    bytes[frame + 5] = char(height >> 8), bytes[frame + 6] = char(height & 0xff);
+    bytes[frame + 7] = char(width >> 8), bytes[frame + 8] = char(width & 0xff);
+    return bytes;
+}
+
 std::string gif(const testing_support::GifSpec& spec) {
     return testing_support::gifBytes(spec, [](int, int) { return 0xff0000u; });
 }
@@ -262,6 +278,9 @@ TEST_F(PictureBoundsTest, HeadersClaimingHugeSizesAreDecodedOrRefusedWithinBound
         {"GIF, 30000 x 4 screen", gif({.width = 1, .height = 1, .screenWidth = 30000, .screenHeight = 4}), true},
         {"GIF, second frame 65535 x 65535", gif({.width = 4, .height = 4, .secondFrameWidth = 65535, .secondFrameHeight = 65535}),
          true},
+        // A progressive decoding keeps the coefficients of the whole frame it claims.
+        {"progressive JPEG, 1 KB claiming 8192 x 8192", jpegClaiming(home_ / "p.jpg", true, 8192, 8192), false},
+        {"progressive JPEG, 1 KB claiming 4097 x 4096", jpegClaiming(home_ / "q.jpg", true, 4097, 4096), false},
         {"BMP 65535 x 65535", bmpClaiming(65535, 65535), false},
         {"BMP 2^29 x 4", bmpClaiming(wide, 4), false},
         {"BMP 4 x -2^31", bmpClaiming(4, 0x80000000u), false},

@@ -1,3 +1,4 @@
+#include "platform/Values.h"
 #include "platform/ui/FontFiles.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/HtmlTextView.h"
@@ -8,6 +9,7 @@
 #include "platform/ui/TextPictures.h"
 #include "support/AppTest.h"
 #include "support/PixelCompare.h"
+#include "support/ThreadTime.h"
 
 #include <chrono>
 #include <cstdio>
@@ -291,6 +293,25 @@ TEST_F(ViewsTextTest, AKeptTextPictureGivesThePixelsOfDrawingItsGlyphs) {
     EXPECT_GT(textpictures::keptBytes(), textpictures::kBudgetBytes / 2);
 }
 
+// Only a run no word is as long as gets places to wrap, between whole characters, and what
+// it shows is the text itself.
+TEST(LongRunsTest, OnlyARunLongerThanAnyWordGetsPlacesToWrapBetweenItsCharacters) {
+    const std::string word(pangotext::kLongRun, 'w');
+    EXPECT_EQ(pangotext::breakingLongRuns(word + " " + word), word + " " + word);
+    const std::string chinese = "第一单元作业";  // 3 bytes a character
+    std::string longChinese;
+    for (int i = 0; i < 30; ++i) longChinese += chinese;  // 180 characters
+    const std::string broken = pangotext::breakingLongRuns(longChinese);
+    std::string without = broken;
+    for (std::size_t at; (at = without.find(pangotext::kZeroWidthSpace)) != std::string::npos;)
+        without.erase(at, std::string(pangotext::kZeroWidthSpace).size());
+    EXPECT_EQ(without, longChinese);
+    // Past the 128th character, one every 8: before the 129th, 137th, ... 177th.
+    EXPECT_EQ(broken.size(), longChinese.size() + 7 * 3);
+    EXPECT_EQ(broken.find(pangotext::kZeroWidthSpace), std::size_t(128 * 3));
+    EXPECT_TRUE(isValidUtf8(broken));
+}
+
 // A text of any length comes from the service. A view lays out a bounded part of it (cut
 // with "…"), so measuring, the first frame and every frame after take a bounded time,
 // while the view keeps the whole text.
@@ -308,15 +329,20 @@ TEST_F(HugeTextTest, AnyLengthOfTextIsLaidOutAndDrawnInABoundedTime) {
         const char* what;
         std::size_t bytes;
         bool html;
+        bool oneWord = false;  // no space or break anywhere: Pango finds no place to wrap
     } cases[] = {{"100,000 characters in a label", 300 * 1000, false},
                  {"8 MB in a label", 8u << 20, false},
                  {"30 MB in a label", 30u << 20, false},
-                 {"8 MB of post markup", 8u << 20, true}};
+                 {"8 MB of post markup", 8u << 20, true},
+                 {"one 100 KB word in a label", 100 * 1000, false, true},
+                 {"one 100 KB word in post markup", 100 * 1000, true, true},
+                 {"one 10 KB word in a label", 10 * 1000, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string text = repeated(c.bytes);
+        const std::string text = c.oneWord ? std::string(c.bytes, 'w') : repeated(c.bytes);
         auto root = std::make_shared<View>(Rect(0, 0, 320, 568));
         const auto start = std::chrono::steady_clock::now();
+        const double startCpu = testing_support::threadCpuSeconds();
         std::shared_ptr<View> shown;
         double height = 0;
         if (c.html) {
@@ -338,6 +364,7 @@ TEST_F(HugeTextTest, AnyLengthOfTextIsLaidOutAndDrawnInABoundedTime) {
         root->addSubview(shown);
         Renderer::render(*root, {320, 568}, 1);
         const double first = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double firstCpu = testing_support::threadCpuSeconds() - startCpu;
         double slowest = 0;
         for (int frame = 0; frame < 5; ++frame) {
             const auto at = std::chrono::steady_clock::now();
@@ -351,6 +378,12 @@ TEST_F(HugeTextTest, AnyLengthOfTextIsLaidOutAndDrawnInABoundedTime) {
         // room, still far below what laying out the whole text takes (minutes).
         EXPECT_LT(first, 10.0);
         EXPECT_LT(slowest, 1.0);
+        // A word with no place to wrap is laid out as a text of its size is: by this
+        // thread's own time (whatever else the machine runs), where it took seconds when
+        // Pango measured what was left of it again for every line.
+        if (c.oneWord) {
+            EXPECT_LT(firstCpu, 1.0 * testing_support::kBuildSlowness);
+        }
     }
 }
 

@@ -154,7 +154,8 @@ TEST_F(PictureViewerTest, AFreshLargePictureShowsWithoutAnyRequest) {
     writeCache("og_77", large);
     open(Json::array({serviceEntry("7", "77")}));
     auto view = picture(0);
-    EXPECT_TRUE(shows(*view, large));
+    // Decoded off the main thread.
+    ASSERT_TRUE(pumpUntil([&] { return shows(*view, large); }));
     advance(0.5);
     BackgroundQueue::shared().waitIdle();
     EXPECT_TRUE(pictureRequests().empty());
@@ -168,8 +169,9 @@ TEST_F(PictureViewerTest, TheServiceRouteShowsTheThumbnailThenTheLargePictureAnd
     serviceLarge_["8"] = large;
     open(Json::array({serviceEntry("8", "88")}));
     auto view = picture(0);
-    // The thumbnail and the spinner at once, while the large picture loads.
-    EXPECT_TRUE(shows(*view, thumbnail) || shows(*view, large));
+    // The thumbnail (decoded off the main thread) and the spinner, while the large picture
+    // loads.
+    ASSERT_TRUE(pumpUntil([&] { return shows(*view, thumbnail) || shows(*view, large); }));
     ASSERT_TRUE(pumpUntil([&] { return shows(*view, large); }));
     EXPECT_FALSE(loading(*view));
     auto request = service().lastRequest("/resource/view/img_thumb/8");
@@ -355,7 +357,7 @@ TEST_F(PictureViewerTest, TheFullSizePictureComesFromTheFileServerOrTheCache) {
     BackgroundQueue::shared().waitIdle();
     EXPECT_EQ(readFile(MVTPublicMethod::getPathByFileName("yuantu_15", "png")), full);
 
-    // Opened again: the cached full-size picture shows at once, no fetch.
+    // Opened again: the cached full-size picture shows (decoded off the main thread), no fetch.
     screen_->closeImage();
     advance(0.4);
     service().clearRequests();
@@ -363,8 +365,8 @@ TEST_F(PictureViewerTest, TheFullSizePictureComesFromTheFileServerOrTheCache) {
     ASSERT_TRUE(pumpUntil([&] { return !loading(*picture(0)); }));
     service().clearRequests();
     ASSERT_TRUE(driver_->tap(fullSizeButton(0)));
-    EXPECT_TRUE(shows(*picture(0), full));
     EXPECT_TRUE(fullSizeButton(0)->isHidden());
+    ASSERT_TRUE(pumpUntil([&] { return shows(*picture(0), full); }));
     BackgroundQueue::shared().waitIdle();
     EXPECT_TRUE(pictureRequests().empty());
 }
@@ -373,6 +375,7 @@ TEST_F(PictureViewerTest, ALongPressOnThePictureSavesItToTheAlbum) {
     std::string large = png(Color::rgba(0, 0.5, 0, 1), {300, 200});
     writeCache("og_21", large);
     open(Json::array({serviceEntry("2", "21")}));
+    ASSERT_TRUE(pumpUntil([&] { return shows(*picture(0), large); }));
     ASSERT_TRUE(driver_->longPress(picture(0), 0.5));
     auto sheet = driver_->sheet();
     ASSERT_TRUE(sheet);
@@ -393,6 +396,7 @@ TEST_F(PictureViewerTest, ASaveThatCannotBeWrittenSaysSoInsteadOfSuccess) {
     // The album folder cannot be made: a file stands where its parent folder should be.
     ASSERT_TRUE(writeFileAtomically(SavedPhotosAlbum::folder().parent_path(), "in the way"));
     open(Json::array({serviceEntry("2", "22")}));
+    ASSERT_TRUE(pumpUntil([&] { return shows(*picture(0), png(Color::red())); }));
     ASSERT_TRUE(driver_->longPress(picture(0), 0.5));
     ASSERT_TRUE(driver_->pressSheetButton(0));
     EXPECT_TRUE(toastShows("图片保存失败"));
@@ -411,6 +415,7 @@ TEST_F(PictureViewerTest, ALongPressOnTheSpinnerOrCancellingSavesNothing) {
     screen_->closeImage();
     advance(0.4);
     open(Json::array({serviceEntry("3", "32")}));
+    ASSERT_TRUE(pumpUntil([&] { return shows(*picture(0), png(Color::red())); }));
     ASSERT_TRUE(driver_->longPress(picture(0), 0.5));
     auto sheet = driver_->sheet();
     ASSERT_TRUE(sheet);
@@ -453,6 +458,11 @@ TEST_F(PictureViewerTest, RenderedFullScreen) {
     writeCache("og_r1", picture->pngData());
     writeCache("og_r2", png(Color::gray(), {200, 300}));
     open(Json::array({serviceEntry("1", "r1"), serviceEntry("2", "r2")}));
+    // The first page's picture, decoded off the main thread, is in before the window is drawn.
+    ASSERT_TRUE(pumpUntil([&] {
+        auto shown = this->picture(0)->image();
+        return shown && shown->pixelWidth() == picture->pixelWidth() && shown->pixelHeight() == picture->pixelHeight();
+    }));
     std::filesystem::path file = home_ / "picture-viewer.png";
     ASSERT_TRUE(Renderer::writePNG(driver_->window(), file));
     auto shot = Image::imageWithContentsOfFile(file);

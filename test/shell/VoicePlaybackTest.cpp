@@ -6,7 +6,7 @@
 #include "core/MVTAudioRecordAndTransCoding.h"
 #include "core/MVTVoiceJoiner.h"
 #include "core/MVTtirraDataBase.h"
-#include "core/SGdownloader.h"
+#include "core/FileDownload.h"
 #include "platform/AudioPlayer.h"
 #include "platform/Files.h"
 #include "platform/AudioSession.h"

@@ -17,7 +17,7 @@ namespace testing_support {
 
 AppProcessEnding runAppProcess(const std::string& program, const std::string& baseUrl,
                                const std::filesystem::path& home, const std::string& script, double seconds,
-                               const std::vector<std::string>& extraEnvironment) {
+                               const std::vector<std::string>& extraEnvironment, const std::function<bool()>& killWhen) {
     AppProcessEnding ending;
     const std::filesystem::path scriptFile = home.string() + ".script", log = home.string() + ".log";
     if (!platform::writeFileAtomically(scriptFile, script)) return ending;
@@ -52,7 +52,7 @@ AppProcessEnding runAppProcess(const std::string& program, const std::string& ba
     int status = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (waitpid(pid, &status, WNOHANG) != pid) {
-        if (std::chrono::steady_clock::now() > end) {
+        if (std::chrono::steady_clock::now() > end || (killWhen && killWhen())) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             break;

@@ -4,6 +4,7 @@
 // one a test drives in its process (two people signed in to one sample service).
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,11 @@ struct AppProcessEnding {
 
 // Runs `program` headless against `baseUrl` with a home of its own at `home` on `script`,
 // in Chinese, with OpenAL's null device and `extraEnvironment` ("NAME=value"); kills it when
-// it has not ended within `seconds` of real time.
+// it has not ended within `seconds` of real time, or (SIGKILL, as a crash or the system
+// ends it) as soon as `killWhen` holds, asked every 50 ms.
 AppProcessEnding runAppProcess(const std::string& program, const std::string& baseUrl,
                                const std::filesystem::path& home, const std::string& script, double seconds = 60,
-                               const std::vector<std::string>& extraEnvironment = {});
+                               const std::vector<std::string>& extraEnvironment = {},
+                               const std::function<bool()>& killWhen = {});
 
 }  // namespace testing_support

@@ -198,7 +198,9 @@ TEST_F(QuestionCellTest, FormulaPictureIsFetchedOnceThenReadFromItsFile) {
                v.isDescendantOf(second.get());
     });
     ASSERT_TRUE(picture);
-    EXPECT_TRUE(std::static_pointer_cast<platform::LazyImageView>(picture)->image());
+    // Read from its file off the main thread.
+    EXPECT_TRUE(pumpUntil([&] { return std::static_pointer_cast<platform::LazyImageView>(picture)->image() != nullptr; }));
+    EXPECT_EQ(fetches(), 1u);
 }
 
 // Until its picture arrives a formula keeps its place as a grey box (and keeps it when the

@@ -105,6 +105,8 @@ struct Fault {
         CloseBeforeActing,  // the connection closes with no reply byte; the route never runs
         ServerError,        // 500 with an HTML page; the route never runs
         Body,               // 200 with `body` as it stands; the route never runs
+        CutShort,           // the route acts; its reply announces its whole length, sends the
+                            // first half of its body and the connection closes
     };
     Fault(Outcome outcome = Outcome::Answer, double delay = 0, int times = -1)
         : outcome(outcome), delay(delay), times(times) {}
@@ -117,8 +119,8 @@ struct Fault {
     std::string body;
 
     // One fault in the program's syntax, "METHOD PATTERN=WHAT[,WHAT]": WHAT is "delay:S",
-    // "act-then-close", "close-before-acting", "500", "body:TEXT" (the rest of the entry)
-    // or "times:N". Nothing when it does not read.
+    // "act-then-close", "close-before-acting", "500", "cut-short", "body:TEXT" (the rest of
+    // the entry) or "times:N". Nothing when it does not read.
     struct Entry;
     static std::optional<Entry> parse(const std::string& text);
 };

@@ -232,11 +232,11 @@ void GraphicsContext::strokePath() {
 }
 
 Size GraphicsContext::drawText(const std::string& text, const Rect& rect, const Font& font, const Color& color,
-                               TextAlignment alignment, LineBreakMode mode, int numberOfLines) {
+                               TextAlignment alignment, LineBreakMode mode, int numberOfLines, bool breakLongRuns) {
     if (text.empty()) return {};
     std::lock_guard guard(pangotext::lock());
     const auto [layout, extent, key] =
-        pangotext::laidOut(text, font, rect.width(), mode, numberOfLines, alignment, rect.height());
+        pangotext::laidOut(text, font, rect.width(), mode, numberOfLines, alignment, rect.height(), breakLongRuns);
     const Size size{std::ceil(extent.width), std::ceil(extent.height)};
     // Lines that do not fit are not drawn: clip below the last visible one.
     const Rect clip{-1, -1, rect.width() > 0 ? rect.width() + 2 : 1e6, extent.height + 1};

@@ -94,10 +94,11 @@ public:
     void strokePath();
 
     // Text in `rect`, wrapped and truncated as a label would, from the rect's top. Answers
-    // the size used.
+    // the size used. `breakLongRuns`: pangotext::kLongRun (off where an edited text's byte
+    // offsets must stay its own).
     Size drawText(const std::string& text, const Rect& rect, const Font& font, const Color& color,
                   TextAlignment alignment = TextAlignment::Left, LineBreakMode mode = LineBreakMode::WordWrap,
-                  int numberOfLines = 0);
+                  int numberOfLines = 0, bool breakLongRuns = true);
     // A single line with its top-left at `point`.
     Size drawTextAt(const std::string& text, Point point, const Font& font, const Color& color);
 

@@ -24,6 +24,7 @@ namespace {
 
 constexpr const char* kObjectReplacement = "\xEF\xBF\xBC";
 constexpr std::size_t kObjectReplacementLength = 3;
+constexpr std::size_t kZeroWidthSpaceLength = std::char_traits<char>::length(pangotext::kZeroWidthSpace);
 
 std::string lowered(std::string text) {
     for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -256,15 +257,20 @@ struct MarkupBuilder {
     bool pendingSpace = false;
     bool pendingBreak = false;
     int listDepth = 0;
+    pangotext::LongRunBreaker longRuns;
 
     // Before content: the pending paragraph break, then a collapsed space.
     void beginContent() {
         if (pendingBreak && !text.empty()) {
             text += '\n';
             atLineStart = true;
+            longRuns.reset();
         }
         pendingBreak = false;
-        if (pendingSpace && !atLineStart) text += ' ';
+        if (pendingSpace && !atLineStart) {
+            text += ' ';
+            longRuns.reset();
+        }
         pendingSpace = false;
     }
 
@@ -277,7 +283,7 @@ struct MarkupBuilder {
             }
             beginContent();
             if (start == std::string::npos) start = text.size();
-            text += c;
+            longRuns.append(text, c);
             atLineStart = false;
         }
         if (start != std::string::npos) ranges.push_back({start, text.size(), style});
@@ -289,6 +295,7 @@ struct MarkupBuilder {
         pendingSpace = false;
         text += '\n';
         atLineStart = true;
+        longRuns.reset();
     }
 
     void blockBoundary() {
@@ -331,6 +338,7 @@ struct MarkupBuilder {
         beginContent();
         pictures.push_back({text.size(), w, h, attachment});
         text += kObjectReplacement;
+        longRuns.reset();
         atLineStart = false;
     }
 
@@ -608,6 +616,11 @@ std::shared_ptr<const HtmlLayout> HtmlLayout::layoutFor(const std::string& marku
     for (std::size_t i = 0; i < text.size();) {
         if (text.compare(i, kObjectReplacementLength, kObjectReplacement) == 0) {
             i += kObjectReplacementLength;
+            continue;
+        }
+        // The places to wrap a long run were put in for the layout only.
+        if (text.compare(i, kZeroWidthSpaceLength, pangotext::kZeroWidthSpace) == 0) {
+            i += kZeroWidthSpaceLength;
             continue;
         }
         plain += text[i++];

@@ -461,6 +461,8 @@ ImageRef Image::imageWithData(const std::string& bytes, double scale, int shorte
     return ImageRef(new Image(surface, scale));
 }
 
+const char* Image::pictureType(const std::string& head) { return sniff(head); }
+
 bool Image::isPicture(const std::string& bytes) {
     const char* type = sniff(bytes);
     if (isType(type, "webp") || isType(type, "heif") || isType(type, "png")) return imageWithData(bytes) != nullptr;

@@ -72,6 +72,9 @@ public:
     static ImageRef imageWithData(const std::string& bytes, double scale = 1, int shorterSideAtLeast = 0);
     // Whether the bytes decode as a picture.
     static bool isPicture(const std::string& bytes);
+    // The format the first bytes announce ("png", "jpeg", "gif", "bmp", "tiff", "webp",
+    // "heif"), nullptr when they begin no picture the app reads. Nothing is decoded.
+    static const char* pictureType(const std::string& head);
     // A picture filled with one colour (1 x 1 points by default).
     static ImageRef imageWithColor(const Color& color, Size size = {1, 1});
     // Adopts a cairo ARGB32 surface (takes a reference).

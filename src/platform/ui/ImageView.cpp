@@ -1,5 +1,6 @@
 #include "platform/ui/ImageView.h"
 
+#include "platform/BackgroundQueue.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/GraphicsContext.h"
 
@@ -25,8 +26,43 @@ ImageView::~ImageView() {
 }
 
 void ImageView::setImage(ImageRef image) {
+    ++pictureRequest_;
     image_ = std::move(image);
     markChanged();
+}
+
+void ImageView::pictureDecoded(unsigned long request, ImageRef image, const std::function<void(bool)>& done) {
+    const bool shown = image && request == pictureRequest_;
+    if (shown) setImage(std::move(image));
+    if (done) done(shown);
+}
+
+void ImageView::setImageOfFile(const std::filesystem::path& file, std::size_t byteLimit,
+                               std::function<void(bool shown)> done) {
+    if (auto kept = Image::keptImageOfFileIfAny(file)) {
+        setImage(kept);
+        if (done) done(true);
+        return;
+    }
+    const unsigned long request = ++pictureRequest_;
+    std::weak_ptr<ImageView> weak = std::static_pointer_cast<ImageView>(shared_from_this());
+    dispatchBackground([weak, file, byteLimit, request, done = std::move(done)]() mutable {
+        ImageRef image = Image::keptImageOfFile(file, byteLimit);
+        dispatchMain([weak, image = std::move(image), request, done = std::move(done)]() mutable {
+            if (auto view = weak.lock()) view->pictureDecoded(request, std::move(image), done);
+        });
+    });
+}
+
+void ImageView::setImageDecodedFrom(std::string bytes, std::function<void(bool shown)> done) {
+    const unsigned long request = ++pictureRequest_;
+    std::weak_ptr<ImageView> weak = std::static_pointer_cast<ImageView>(shared_from_this());
+    dispatchBackground([weak, bytes = std::move(bytes), request, done = std::move(done)]() mutable {
+        ImageRef image = bytes.empty() ? nullptr : Image::imageWithData(bytes);
+        dispatchMain([weak, image = std::move(image), request, done = std::move(done)]() mutable {
+            if (auto view = weak.lock()) view->pictureDecoded(request, std::move(image), done);
+        });
+    });
 }
 
 void ImageView::setHighlightedImage(ImageRef image) {

@@ -4,6 +4,10 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/View.h"
 
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -22,6 +26,16 @@ public:
 
     ImageRef image() const { return image_; }
     void setImage(ImageRef image);
+    // The picture in `file`, never decoded on the main thread: the one the file was decoded
+    // to before when the file is unchanged (Image::keptImageOfFileIfAny) at once, else
+    // decoded on the background queue (Image::keptImageOfFile, files up to `byteLimit`
+    // bytes) and shown when ready, unless the view was given another picture meanwhile.
+    // Until then the view shows what it showed. `done` (main thread, once) hears whether the
+    // file's picture was shown; false when the file is missing or no picture.
+    void setImageOfFile(const std::filesystem::path& file, std::size_t byteLimit,
+                        std::function<void(bool shown)> done = {});
+    // The same for a picture's bytes held in memory (a stored thumbnail).
+    void setImageDecodedFrom(std::string bytes, std::function<void(bool shown)> done = {});
     ImageRef highlightedImage() const { return highlightedImage_; }
     void setHighlightedImage(ImageRef image);
     bool isHighlighted() const { return highlighted_; }
@@ -50,7 +64,10 @@ public:
 
 private:
     void step();
+    // Shows `image` when no other picture was given since request `request`.
+    void pictureDecoded(unsigned long request, ImageRef image, const std::function<void(bool)>& done);
     ImageRef image_;
+    unsigned long pictureRequest_ = 0;  // counts the pictures given, to drop late decodings
     ImageRef highlightedImage_;
     bool highlighted_ = false;
     std::vector<ImageRef> animationImages_;

@@ -98,6 +98,10 @@ void readJpegInto(jpeg_decompress_struct& info, JpegErrorTrap& trap, const std::
         return;
     }
     if (uint64_t(info.image_width) * info.image_height > kJpegMaxPixels) return;
+    // A progressive picture keeps every coefficient of its whole frame while it decodes,
+    // however small it is decoded: a few kilobytes that claim 8192 x 8192 would take hundreds
+    // of megabytes. Past kMaxDecodedPixels it is refused, as the other formats are.
+    if (info.progressive_mode && uint64_t(info.image_width) * info.image_height > uint64_t(kMaxDecodedPixels)) return;
     info.mem->max_memory_to_use = kJpegMaxMemory;
     const unsigned whole = eighthsFor(info.image_width, info.image_height);
     info.scale_num = std::min(whole, eighthsKeeping(info.image_width, info.image_height, shorterSideAtLeast));

@@ -13,6 +13,11 @@ namespace platform::pangotext {
 
 namespace {
 constexpr double kNoLimit = 1e6;
+
+// A space or a line end: where Pango may wrap, so a run ends.
+bool endsRun(unsigned char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+// The first byte of a character (not one of its continuation bytes).
+bool startsCharacter(unsigned char c) { return (c & 0xC0) != 0x80; }
 }
 
 std::recursive_mutex& lock() {
@@ -57,21 +62,53 @@ const PangoFontDescription* description(const Font& font) {
     return d;
 }
 
+void LongRunBreaker::append(std::string& out, char byte) {
+    const auto c = static_cast<unsigned char>(byte);
+    if (endsRun(c)) {
+        run_ = 0;
+    } else if (startsCharacter(c) && ++run_ > kLongRun && (run_ - kLongRun) % kLongRunStep == 1) {
+        // Before the first byte of a character, never inside one.
+        out += kZeroWidthSpace;
+    }
+    out += byte;
+}
+
+std::string breakingLongRuns(const std::string& text) {
+    // Most texts have no such run: they are handed on as they are.
+    int run = 0;
+    bool found = false;
+    for (const char byte : text) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (endsRun(c)) run = 0;
+        else if (startsCharacter(c) && ++run > kLongRun) {
+            found = true;
+            break;
+        }
+    }
+    if (!found) return text;
+    std::string out;
+    out.reserve(text.size() + text.size() / kLongRunStep * 3);
+    LongRunBreaker breaker;
+    for (const char byte : text) breaker.append(out, byte);
+    return out;
+}
+
 void configure(PangoLayout* layout, const std::string& text, const Font& font, double width, LineBreakMode mode,
-               int numberOfLines, TextAlignment alignment, double maxHeight) {
-    configure(layout, text, description(font), width, mode, numberOfLines, alignment, maxHeight);
+               int numberOfLines, TextAlignment alignment, double maxHeight, bool breakLongRuns) {
+    configure(layout, text, description(font), width, mode, numberOfLines, alignment, maxHeight, breakLongRuns);
 }
 
 void configure(PangoLayout* layout, const std::string& text, const PangoFontDescription* font, double width,
-               LineBreakMode mode, int numberOfLines, TextAlignment alignment, double maxHeight) {
+               LineBreakMode mode, int numberOfLines, TextAlignment alignment, double maxHeight, bool breakLongRuns) {
     // Callers pass huge numbers (a float's maximum) for "no limit"; pango takes ints.
     if (!(width < kNoLimit)) width = 0;
     if (!(maxHeight < kNoLimit)) maxHeight = 0;
-    if (text.size() > kShownTextLimit) {
-        const std::string shown = shownText(text);
+    const std::string& bounded = text.size() > kShownTextLimit ? shownText(text) : text;
+    if (breakLongRuns) {
+        const std::string shown = breakingLongRuns(bounded);
         pango_layout_set_text(layout, shown.c_str(), int(shown.size()));
     } else {
-        pango_layout_set_text(layout, text.c_str(), int(text.size()));
+        pango_layout_set_text(layout, bounded.c_str(), int(bounded.size()));
     }
     pango_layout_set_font_description(layout, font);
     // A single clipped line is not wrapped: it runs on and is cut at the edge.
@@ -154,7 +191,7 @@ std::string layoutKey(const std::string& text, const Font& font, double width, L
 }
 
 LaidOut laidOut(const std::string& text, const Font& font, double width, LineBreakMode mode, int numberOfLines,
-                TextAlignment alignment, double maxHeight) {
+                TextAlignment alignment, double maxHeight, bool breakLongRuns) {
     // The last texts drawn, the most recent first. Enough for every label of a few screens.
     constexpr size_t kKept = 600;
     struct Kept {
@@ -164,12 +201,13 @@ LaidOut laidOut(const std::string& text, const Font& font, double width, LineBre
     static std::list<Kept> order;
     static std::unordered_map<std::string_view, std::list<Kept>::iterator> byKey;
     std::string key = layoutKey(text, font, width, mode, numberOfLines, alignment, maxHeight);
+    key += char(breakLongRuns);
     if (auto found = byKey.find(key); found != byKey.end()) {
         order.splice(order.begin(), order, found->second);
         return found->second->laidOut;
     }
     PangoLayout* layout = pango_layout_new(sharedContext());
-    configure(layout, text, font, width, mode, numberOfLines, alignment, maxHeight);
+    configure(layout, text, font, width, mode, numberOfLines, alignment, maxHeight, breakLongRuns);
     const Extent extent = visibleExtent(layout, numberOfLines, maxHeight);
     if (order.size() >= kKept) {
         byKey.erase(order.back().key);

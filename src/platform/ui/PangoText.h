@@ -24,14 +24,37 @@ PangoContext* newContext();
 const PangoFontDescription* description(const Font& font);
 // A new description for a font (the caller frees it), for use without lock().
 PangoFontDescription* newDescription(const Font& font);
+// A run of more than kLongRun characters without a space or a line end is no word anyone
+// reads (a link, a key pressed down): Pango, finding no place to wrap it, measures what is
+// left of it again for every line it fills, seconds for a few thousand characters. Such a
+// run gets a place to wrap that shows nothing (a zero-width space) every kLongRunStep
+// characters past kLongRun; shorter words are laid out as they are. Only for what is
+// shown: the byte offsets of an edited text must stay its own.
+inline constexpr int kLongRun = 128;
+inline constexpr int kLongRunStep = 8;
+inline constexpr const char* kZeroWidthSpace = "\u200B";
+// Appends a text byte by byte, putting those places in (for a text built in pieces).
+class LongRunBreaker {
+public:
+    void append(std::string& out, char byte);
+    // Something that breaks a run came between (a picture, a line of its own).
+    void reset() { run_ = 0; }
+
+private:
+    int run_ = 0;
+};
+// The text with those places put in (the text itself when it has no such run).
+std::string breakingLongRuns(const std::string& text);
+
 // Text, font, wrapping, truncation and alignment as the views ask for them. A truncating
 // mode puts its ellipsis in the last line shown: the line limit, else the last line that
-// fits in maxHeight; with neither, nothing is cut.
+// fits in maxHeight; with neither, nothing is cut. `breakLongRuns`: see kLongRun.
 void configure(PangoLayout* layout, const std::string& text, const Font& font, double width, LineBreakMode mode,
-               int numberOfLines, TextAlignment alignment, double maxHeight = 0);
+               int numberOfLines, TextAlignment alignment, double maxHeight = 0, bool breakLongRuns = true);
 // The same with the font's description given (newDescription).
 void configure(PangoLayout* layout, const std::string& text, const PangoFontDescription* font, double width,
-               LineBreakMode mode, int numberOfLines, TextAlignment alignment, double maxHeight = 0);
+               LineBreakMode mode, int numberOfLines, TextAlignment alignment, double maxHeight = 0,
+               bool breakLongRuns = true);
 // The lines that are shown (limited by count and height) and their extent in points.
 struct Extent {
     int lines = 0;
@@ -50,7 +73,7 @@ struct LaidOut {
     const std::string* key = nullptr;
 };
 LaidOut laidOut(const std::string& text, const Font& font, double width, LineBreakMode mode, int numberOfLines,
-                TextAlignment alignment, double maxHeight);
+                TextAlignment alignment, double maxHeight, bool breakLongRuns = true);
 // Appends the bytes of `value` to a cache key.
 template <typename T>
 void appendBytes(std::string& key, const T& value) {

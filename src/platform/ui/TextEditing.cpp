@@ -81,8 +81,9 @@ long utf16Position(const std::string& utf8, size_t byte) {
 struct Layout {
     Layout(const std::string& text, const Font& font, double width, TextAlignment alignment)
         : layout(pango_layout_new(pangotext::sharedContext())) {
+        // The text's own bytes, so that its offsets are the layout's.
         pangotext::configure(layout, text, font, width, width > 0 ? LineBreakMode::WordWrap : LineBreakMode::Clip,
-                             width > 0 ? 0 : 1, alignment);
+                             width > 0 ? 0 : 1, alignment, 0, false);
         const char* laid = pango_layout_get_text(layout);
         length = laid ? std::strlen(laid) : 0;
     }

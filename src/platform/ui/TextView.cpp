@@ -260,7 +260,8 @@ void TextView::draw(GraphicsContext& context, const Rect& rect) {
         for (const Rect& r : geometry().selectionRects(selection_))
             context.fillRect(r.offsetBy(containerInset_.left, containerInset_.top));
     }
-    if (!t.empty()) context.drawText(t, area, font_, textColor_, alignment_);
+    // Laid out as the caret and the selection are (TextEditing): without places to wrap put in.
+    if (!t.empty()) context.drawText(t, area, font_, textColor_, alignment_, LineBreakMode::WordWrap, 0, false);
     if (editing_ && selection_.length == 0) {
         context.setFillColor(Color::rgba(0, 0.478, 1));
         context.fillRect(caretRectForPosition(selection_.location));

@@ -1,0 +1,379 @@
+#include "core/FileDownload.h"
+
+#include "core/AmrCodec.h"
+
+#include "platform/Files.h"
+#include "platform/HttpEngine.h"
+#include "platform/HttpRequestOperation.h"
+#include "platform/Log.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/Image.h"
+
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <string_view>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace download {
+
+namespace {
+
+// Enough of a body to tell a page, a refusal or a kind of file by; a JSON refusal is
+// parsed whole only up to this size.
+constexpr std::size_t kHeadBytes = 16 * 1024;
+constexpr const char* kTemporaryMark = ".download-";
+
+std::string lowerCased(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return out;
+}
+
+std::string_view trimmed(std::string_view text) {
+    constexpr std::string_view kSpace = " \t\r\n\f\v";
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    const auto first = text.find_first_not_of(kSpace);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+// The media type of a Content-Type value, without its parameters, in lower case.
+std::string mediaType(const std::string& contentType) {
+    return lowerCased(trimmed(std::string_view(contentType).substr(0, contentType.find(';'))));
+}
+
+bool isPageType(const std::string& suffix) {
+    return suffix == "html" || suffix == "htm" || suffix == "xhtml" || suffix == "shtml" || suffix == "mht" ||
+           suffix == "mhtml";
+}
+
+bool looksLikePage(std::string_view body) {
+    const std::string start = lowerCased(trimmed(body).substr(0, 16));
+    return start.starts_with("<!doctype html") || start.starts_with("<html");
+}
+
+// A JSON object where a file is expected: what the service answers to refuse (a failure, a
+// session that ended). Only a whole body can be one.
+bool looksLikeRefusal(std::string_view body, std::uintmax_t size) {
+    const std::string_view text = trimmed(body);
+    if (size != body.size() || text.empty() || text.front() != '{') return false;
+    return nlohmann::json::accept(text);
+}
+
+std::mutex& tellerMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::function<void(Outcome)>& teller() {
+    static std::function<void(Outcome)> installed;
+    return installed;
+}
+
+std::string headOf(const fs::path& file, std::uintmax_t size) {
+    std::ifstream in(file, std::ios::binary);
+    std::string head(static_cast<std::size_t>(std::min<std::uintmax_t>(size, kHeadBytes)), '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return head;
+}
+
+// The outcome of a reply that did not come whole as a file.
+Result failureOf(const platform::HttpError& error) {
+    if (error.systemError) {
+        const Outcome fault = storageOutcome(error.systemError);
+        if (isStorageFault(fault)) return {fault, 0, error.message};
+    }
+    return {Outcome::Failed, 0, error.message};
+}
+
+}  // namespace
+
+Expect Expect::file(std::string suffix, bool lengthRequired) {
+    Expect expect;
+    expect.suffix = lowerCased(suffix);
+    expect.lengthRequired = lengthRequired;
+    return expect;
+}
+
+Expect Expect::fileNamed(const std::string& name) {
+    std::string suffix = fs::path(name).extension().string();
+    if (!suffix.empty()) suffix.erase(0, 1);
+    return file(suffix);
+}
+
+Expect Expect::voice() {
+    Expect expect;
+    expect.kind = Kind::Voice;
+    expect.suffix = "amr";
+    return expect;
+}
+
+Expect Expect::picture() {
+    Expect expect;
+    expect.kind = Kind::Picture;
+    return expect;
+}
+
+bool isStorageFault(Outcome outcome) { return outcome == Outcome::DiskFull || outcome == Outcome::ReadOnly; }
+
+Outcome storageOutcome(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:  // past the largest file the disk or this process may write
+            return Outcome::DiskFull;
+        case EROFS:
+        case EACCES:
+        case EPERM:
+            return Outcome::ReadOnly;
+        default:
+            return Outcome::Failed;
+    }
+}
+
+Outcome examineBody(const std::string& head, std::uintmax_t size, const std::string& contentType,
+                    const std::string& contentLength, const Expect& expect) {
+    // An empty file still has to be what the reply says it is (its length, its type).
+    if (size == 0 && !expect.emptyIsFile) return Outcome::NotFound;
+    if (size == head.size() && trimmed(head) == kServiceNotFound) return Outcome::NotFound;
+    if (!contentLength.empty()) {
+        char* end = nullptr;
+        const unsigned long long announced = std::strtoull(contentLength.c_str(), &end, 10);
+        if (end == contentLength.c_str() || announced != size) return Outcome::NotTheFile;
+    } else if (expect.lengthRequired) {
+        return Outcome::NotTheFile;
+    }
+    const std::string type = mediaType(contentType);
+    const bool pageWanted = isPageType(expect.suffix);
+    const bool jsonWanted = expect.suffix == "json";
+    if (!pageWanted && (type == "text/html" || type == "application/xhtml+xml" || looksLikePage(head)))
+        return Outcome::NotTheFile;
+    if (!jsonWanted && (type == "application/json" || type.ends_with("+json") || looksLikeRefusal(head, size)))
+        return Outcome::NotTheFile;
+    switch (expect.kind) {
+        case Expect::Kind::Voice:
+            if (!head.starts_with(voicecodec::kAmrMagic)) return Outcome::NotTheFile;
+            break;
+        case Expect::Kind::Picture:
+            if (!platform::Image::pictureType(head)) return Outcome::NotTheFile;
+            break;
+        case Expect::Kind::File:
+            break;
+    }
+    return Outcome::Stored;
+}
+
+Outcome examineFile(const fs::path& body, const std::string& contentType, const std::string& contentLength,
+                    const Expect& expect) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(body, ec);
+    if (ec) return Outcome::Failed;
+    return examineBody(headOf(body, size), size, contentType, contentLength, expect);
+}
+
+bool storedFileUsable(const fs::path& path, const Expect& expect) {
+    std::error_code ec;
+    const auto status = fs::status(path, ec);
+    if (!fs::is_regular_file(status)) return false;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec) return false;
+    // A stored file has no headers left: it is judged by its bytes alone.
+    Expect stored = expect;
+    stored.lengthRequired = false;
+    if (examineBody(headOf(path, size), size, "", "", stored) == Outcome::Stored) return true;
+    platform::log("stored download is no file of its kind, removed: %s", path.c_str());
+    fs::remove(path, ec);
+    return false;
+}
+
+fs::path temporaryPathFor(const fs::path& target) {
+    static std::atomic<unsigned> counter{0};
+    // A short part of the name keeps the temporary name within what file systems take.
+    std::string name = target.filename().string().substr(0, 64);
+    return target.parent_path() /
+           ("." + name + kTemporaryMark + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+}
+
+bool isTemporaryName(const std::string& fileName) {
+    if (fileName.size() < 2 || fileName.front() != '.') return false;
+    const auto mark = fileName.rfind(kTemporaryMark);
+    if (mark == std::string::npos || mark == 0) return false;
+    const std::string_view numbers = std::string_view(fileName).substr(mark + std::string_view(kTemporaryMark).size());
+    const auto dash = numbers.find('-');
+    auto digits = [](std::string_view text) {
+        return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+    };
+    return dash != std::string_view::npos && digits(numbers.substr(0, dash)) && digits(numbers.substr(dash + 1));
+}
+
+Outcome storeBytes(const fs::path& target, const std::string& bytes) {
+    const std::error_code error = platform::writeFileAtomicallyWithError(target, bytes);
+    if (!error) return Outcome::Stored;
+    const Outcome fault = storageOutcome(error.value());
+    platform::log("not stored: %s (%s)", target.c_str(), error.message().c_str());
+    if (isStorageFault(fault)) tellStorageFault(fault);
+    return fault;
+}
+
+void setStorageFaultTeller(std::function<void(Outcome)> tell) {
+    std::lock_guard lock(tellerMutex());
+    teller() = std::move(tell);
+}
+
+void tellStorageFault(Outcome fault) {
+    if (!isStorageFault(fault)) return;
+    platform::dispatchMain([fault] {
+        std::function<void(Outcome)> tell;
+        {
+            std::lock_guard lock(tellerMutex());
+            tell = teller();
+        }
+        if (tell) tell(fault);
+    });
+}
+
+// ---- FileDownload
+
+std::shared_ptr<FileDownload> FileDownload::start(const std::string& url, const fs::path& target, Expect expect,
+                                                  double timeout, Done done, Progress progress) {
+    auto download = std::make_shared<FileDownload>();
+    download->target_ = target;
+    download->expect_ = std::move(expect);
+    download->done_ = std::move(done);
+    if (url.empty() || target.empty() || !target.has_filename()) {
+        // Reported on the next turn, as every other outcome is: the caller has set itself up.
+        platform::dispatchMain([download] { download->report({Outcome::Failed, 0, "nothing to fetch"}); });
+        return download;
+    }
+    std::error_code ec;
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+    if (ec) {
+        const int error = ec.value();
+        platform::dispatchMain([download, error] { download->failed(error, "cannot make the folder"); });
+        return download;
+    }
+    download->temporary_ = temporaryPathFor(target);
+    platform::UrlRequest request(url);
+    request.setTimeoutInterval(timeout);
+    request.setValue(kDownloaderUserAgent, "User-Agent");
+    download->operation_ = std::make_shared<platform::HttpRequestOperation>(request);
+    download->operation_->setResponseFile(download->temporary_);
+    // The handlers hold the download until it ends (the operation drops them after the call).
+    download->operation_->setCompletionBlockWithSuccess(
+        [download](platform::HttpRequestOperation&, const std::string&) { download->finished(); },
+        [download](platform::HttpRequestOperation&, const platform::HttpError& error) {
+            download->failed(error.systemError, error.message);
+        });
+    if (progress) download->operation_->setDownloadProgressBlock(std::move(progress));
+    download->operation_->start();
+    return download;
+}
+
+void FileDownload::cancel() {
+    if (operation_) operation_->cancel();  // the network thread removes what it wrote
+    operation_.reset();
+    done_ = nullptr;
+}
+
+void FileDownload::finished() {
+    auto operation = operation_;
+    if (!operation) return;
+    Outcome outcome = examineFile(temporary_, operation->responseHeader("Content-Type"),
+                                  operation->responseHeader("Content-Length"), expect_);
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(temporary_, ec);
+    if (outcome == Outcome::Stored) {
+        fs::rename(temporary_, target_, ec);
+        if (!ec) return report({Outcome::Stored, size, ""});
+        outcome = storageOutcome(ec.value());
+    }
+    fs::remove(temporary_, ec);
+    report({outcome, 0, "the reply is not the file"});
+}
+
+void FileDownload::failed(int systemError, const std::string& why) {
+    platform::HttpError error;
+    error.systemError = systemError;
+    error.message = why;
+    report(failureOf(error));
+}
+
+void FileDownload::report(Result result) {
+    operation_.reset();
+    auto done = std::move(done_);
+    done_ = nullptr;
+    if (result.outcome != Outcome::Stored) platform::log("download failed: %s: %s", target_.c_str(), result.why.c_str());
+    if (isStorageFault(result.outcome)) tellStorageFault(result.outcome);
+    if (done) done(result);
+}
+
+// ---- On the calling thread
+
+Result fetchFile(const std::string& url, const fs::path& target, const Expect& expect, double timeout) {
+    if (url.empty() || target.empty()) return {Outcome::Failed, 0, "nothing to fetch"};
+    std::error_code ec;
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+    if (ec) {
+        const Outcome fault = storageOutcome(ec.value());
+        tellStorageFault(fault);
+        return {fault, 0, "cannot make the folder"};
+    }
+    const fs::path temporary = temporaryPathFor(target);
+    platform::UrlRequest request(url);
+    request.setTimeoutInterval(timeout);
+    request.setValue(kDownloaderUserAgent, "User-Agent");
+    auto promise = std::make_shared<std::promise<platform::HttpResponse>>();
+    auto answer = promise->get_future();
+    platform::HttpEngine::shared().start(
+        request, platform::kDefaultMaxResponseBytes,
+        {[promise](platform::HttpResponse response) { promise->set_value(std::move(response)); }, nullptr}, temporary);
+    const platform::HttpResponse response = answer.get();
+    Result result;
+    if (response.error) {
+        result = failureOf(*response.error);
+    } else {
+        Outcome outcome = examineFile(temporary, response.header("Content-Type"), response.header("Content-Length"), expect);
+        const std::uintmax_t size = fs::file_size(temporary, ec);
+        if (outcome == Outcome::Stored) {
+            fs::rename(temporary, target, ec);
+            if (ec) outcome = storageOutcome(ec.value());
+        }
+        result = {outcome, outcome == Outcome::Stored ? size : 0, ""};
+        if (outcome != Outcome::Stored) fs::remove(temporary, ec);
+    }
+    if (isStorageFault(result.outcome)) tellStorageFault(result.outcome);
+    return result;
+}
+
+Picture fetchPicture(const platform::UrlRequest& request, std::size_t maxBytes, const fs::path& cacheFile,
+                     const std::function<std::shared_ptr<platform::Image>(const std::string&)>& decode, bool replace) {
+    Picture picture;
+    platform::HttpResponse response = platform::HttpEngine::shared().fetch(request, maxBytes);
+    if (response.error) return picture;
+    picture.outcome = examineBody(response.body.substr(0, kHeadBytes), response.body.size(),
+                                  response.header("Content-Type"), response.header("Content-Length"), Expect::picture());
+    if (picture.outcome != Outcome::Stored) return picture;
+    picture.image = decode ? decode(response.body) : platform::Image::imageWithData(response.body);
+    if (!picture.image) {
+        picture.outcome = Outcome::NotTheFile;
+        return picture;
+    }
+    picture.bytes = std::move(response.body);
+    std::error_code ec;
+    if (!cacheFile.empty() && (replace || !fs::exists(cacheFile, ec))) picture.outcome = storeBytes(cacheFile, picture.bytes);
+    return picture;
+}
+
+}  // namespace download
