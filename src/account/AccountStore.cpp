@@ -4,6 +4,7 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/MVTtirraDataBase.h"
 #include "core/Routes.h"
 #include "core/SavedUser.h"
 #include "shell/AccountSession.h"
@@ -226,5 +227,22 @@ bool AccountStore::registerUser(const std::string& role, const Json& param, cons
         });
     if (!sent) return false;
     running_.begin(action);
+    return true;
+}
+
+void AccountStore::rememberAccount(const Json& row) {
+    MVTtirraDataBase::ensureUserNewsSetting(textOf(row, "userId"));
+    MVTtirraDataBase::insertUsersTableWithDic(row);
+}
+
+void AccountStore::forgetAccount(const std::string& userId) {
+    MVTtirraDataBase::deleteUserNewsSettingDataWith(userId);
+    MVTtirraDataBase::deleteUsersTableWith(userId);
+}
+
+bool AccountStore::forgetSignedInUser() {
+    if (!MVTtirraDataBase::deleteSaveUser()) return false;
+    MVTtirraDataBase::deleteAllUsers();
+    MVTtirraDataBase::deleteAllUserNewsSetting();
     return true;
 }

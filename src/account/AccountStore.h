@@ -64,6 +64,16 @@ public:
     // True while `action` ("school", "class", "code", "register") is on its way.
     bool running(const std::string& action) const;
 
+    // The accounts remembered on this device. A row of the remembered accounts' table
+    // ("userName", "password", "name", "userId", "role", "power", "schoolId"), with the
+    // user's default reminder settings unless he has his own.
+    static void rememberAccount(const platform::Json& row);
+    // A remembered account and its reminder settings, forgotten.
+    static void forgetAccount(const std::string& userId);
+    // Signing out: the saved user first (false, and nothing else forgotten, when it stays
+    // stored), then every remembered account with its settings.
+    static bool forgetSignedInUser();
+
 private:
     AccountStore() = default;
     // The account as the service signs it in now (with the credentials of the one signed

@@ -1,4 +1,5 @@
 #include "account/MVTAccountManagementViewController.h"
+#include "account/AccountStore.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
@@ -229,8 +230,7 @@ void MVTAccountManagementViewController::commitEditingStyle(TableView& tableView
         return;
     }
     const std::string userId = Person::fromJson(account).uid;
-    MVTtirraDataBase::deleteUserNewsSettingDataWith(userId);
-    MVTtirraDataBase::deleteUsersTableWith(userId);
+    AccountStore::forgetAccount(userId);
     accounts_.erase(static_cast<size_t>(indexPath.row));
     tableView.reloadData();
 }

@@ -1,4 +1,5 @@
 #include "account/MVTAddAccountViewController.h"
+#include "account/AccountStore.h"
 
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
@@ -27,11 +28,6 @@ namespace {
 // The reply's value as "%@" writes it, or `fallback` when the key is not there at all.
 std::string presentText(const Json& reply, const char* key, const std::string& fallback) {
     return reply.is_object() && reply.contains(key) ? textOf(reply, key) : fallback;
-}
-
-Json defaultReminderSettings() {
-    return Json{{"news", "1"},   {"chatNews", "1"}, {"MentionNews", "1"}, {"commenNews", "1"},
-                {"HMNews", "1"}, {"NotiNews", "1"}, {"feedNews", "1"},    {"defaultTime", "60"}};
 }
 
 std::shared_ptr<AccountSession> appDelegate() {
@@ -152,8 +148,6 @@ void MVTAddAccountViewController::accountChecked(const Json& reply, const std::s
             return;
         }
     }
-    if (!MVTtirraDataBase::selectUserNewsSettingDataWith(userId).contains("defaultTime"))
-        MVTtirraDataBase::insertUserNewsSettingWithDic(defaultReminderSettings(), userId);
 
     const Json row{{"userName", userName},
                    {"password", password},
@@ -162,7 +156,7 @@ void MVTAddAccountViewController::accountChecked(const Json& reply, const std::s
                    {"role", textOf(reply, "role")},
                    {"power", presentText(reply, "director", "0")},
                    {"schoolId", presentText(reply, "schoolId", "")}};
-    MVTtirraDataBase::insertUsersTableWithDic(row);
+    AccountStore::rememberAccount(row);
 
     // The screen stays alive until the switch starts, even if it is popped meanwhile.
     auto self = std::static_pointer_cast<MVTAddAccountViewController>(shared_from_this());

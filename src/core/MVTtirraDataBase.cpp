@@ -1113,6 +1113,13 @@ bool MVTtirraDataBase::deleteSaveUser() { return dropTable(kSaveUserTable, "DROP
 
 // ---- Reminder settings -----------------------------------------------------------------------
 
+void MVTtirraDataBase::ensureUserNewsSetting(const std::string& userId) {
+    if (selectUserNewsSettingDataWith(userId).contains("defaultTime")) return;
+    insertUserNewsSettingWithDic(Json{{"news", "1"},   {"chatNews", "1"}, {"MentionNews", "1"}, {"commenNews", "1"},
+                                      {"HMNews", "1"}, {"NotiNews", "1"}, {"feedNews", "1"},    {"defaultTime", "60"}},
+                                 userId);
+}
+
 bool MVTtirraDataBase::insertUserNewsSettingWithDic(const Json& settings, const std::string& userId) {
     Session session(kUserNewsSettingTable);
     const auto t = [&](int i) -> Value { return textOf(settings, kNewsSettingKeys[i]); };

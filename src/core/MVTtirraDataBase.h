@@ -144,6 +144,8 @@ public:
     // Keys "news", "chatNews", "MentionNews", "commenNews", "NotiNews", "HMNews",
     // "feedNews" ("1"/"0") and "defaultTime" (poll period in seconds, as text).
     static bool insertUserNewsSettingWithDic(const Json& settings, const std::string& userId);
+    // Stores the default reminder settings (every kind on, every 60 s) for a user who has none.
+    static void ensureUserNewsSetting(const std::string& userId);
     // The eight keys of the user's row; an empty dictionary when the user has none.
     static Json selectUserNewsSettingDataWith(const std::string& userId);
     // Note the order: the homework value comes before the notice value.

@@ -1,4 +1,5 @@
 #include "me/MVTNewsAlertViewController.h"
+#include "me/SettingsStore.h"
 
 #include "me/SpaceShared.h"
 
@@ -70,14 +71,6 @@ void MVTNewsAlertViewController::loadSettings() {
     const int index = intervalIndexOf(textOf(row, "defaultTime"));
     timeSpace_ = index >= 0 ? timeArr()[std::size_t(index)] : std::string();
     sectionNum_ = allNews_ ? 3 : 2;
-}
-
-void MVTNewsAlertViewController::ensureRow(const std::string& userId) {
-    if (!MVTtirraDataBase::selectUserNewsSettingDataWith(userId).empty()) return;
-    MVTtirraDataBase::insertUserNewsSettingWithDic(
-        Json{{"news", "1"},   {"chatNews", "1"}, {"MentionNews", "1"}, {"commenNews", "1"},
-             {"HMNews", "1"}, {"NotiNews", "1"}, {"feedNews", "1"},    {"defaultTime", "60"}},
-        userId);
 }
 
 void MVTNewsAlertViewController::initmyTable() {
@@ -173,9 +166,8 @@ void MVTNewsAlertViewController::openOrCloseWith(bool on, int tag) {
         }
     }
     const std::string me = space::currentUserId();
-    ensureRow(me);
-    MVTtirraDataBase::upDataUserNewsSettingWith(me, flag(allNews_), flag(chatNews_), flag(MentionNews_),
-                                                flag(commenNews_), flag(HMNews_), flag(NotiNews_), flag(feedNews_));
+    SettingsStore::keepReminders(me, {flag(allNews_), flag(chatNews_), flag(MentionNews_), flag(commenNews_),
+                                      flag(HMNews_), flag(NotiNews_), flag(feedNews_)});
     NotificationCenter::defaultCenter().postNotification(kReloadNewsNotification);
     // What the screen shows is what was stored.
     loadSettings();
@@ -194,10 +186,9 @@ void MVTNewsAlertViewController::toSelectTimeSpace() {
 void MVTNewsAlertViewController::didSelectedWhichWith(int row) {
     if (row < 0 || row >= int(timeArr().size())) return;
     const std::string me = space::currentUserId();
-    ensureRow(me);
     char seconds[64];
     std::snprintf(seconds, sizeof seconds, "%f", std::stod(timeArr()[std::size_t(row)]) * 60);
-    MVTtirraDataBase::upDataUserNewsSettingWith(me, std::string(seconds));
+    SettingsStore::keepReminderInterval(me, std::string(seconds));
     loadSettings();
     initmyTable();
     NotificationCenter::defaultCenter().postNotification(kReloadTimerNotification);

@@ -63,8 +63,6 @@ public:
 private:
     // The stored row into the fields, the layout following the master.
     void loadSettings();
-    // The row of the signed-in user, made with its defaults when there is none yet.
-    static void ensureRow(const std::string& userId);
 
     std::shared_ptr<myTableView> myTable_;
     std::vector<std::string> setInfoArray_;

@@ -1,4 +1,5 @@
 #include "me/MVTUserSettingViewController.h"
+#include "account/AccountStore.h"
 #include "core/Routes.h"
 
 #include "me/MVTAboutTirraViewController.h"
@@ -280,7 +281,7 @@ void MVTUserSettingViewController::reloadRelativeAndCommentCount() {
 void MVTUserSettingViewController::quitLogin() {
     // The saved user goes first: while it stays stored, the next launch signs the same user
     // in again, so a sign-out that can't drop it says so and leaves the user signed in.
-    if (!MVTtirraDataBase::deleteSaveUser()) {
+    if (!AccountStore::forgetSignedInUser()) {
         AlertView::make("", localized("更改用户失败，本地数据无法保存，请稍后再试。"), {}, localized("确定"))->show();
         return;
     }
@@ -288,8 +289,6 @@ void MVTUserSettingViewController::quitLogin() {
         if (auto timer = tabs->refreshTimer()) timer->invalidate();
         tabs->setRefreshTimer(nullptr);
     }
-    MVTtirraDataBase::deleteAllUsers();
-    MVTtirraDataBase::deleteAllUserNewsSetting();
     if (auto session = AccountSession::shared()) session->gotosetview(true);
 }
 

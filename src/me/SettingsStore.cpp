@@ -6,6 +6,7 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/MVTtirraDataBase.h"
 #include "core/Routes.h"
 
 #include "platform/Files.h"
@@ -297,4 +298,16 @@ bool SettingsStore::uploadCover(const std::string& frontId, const std::string& b
         if (frontId.empty()) form.appendPart("image", fileName, "application/octet-stream", bytes);
     };
     return send("cover", routes::coverUpload, parameters, uploadOptions(fill), answered, lookup, std::move(done));
+}
+
+void SettingsStore::keepReminders(const std::string& userId, const std::array<std::string, 7>& kinds) {
+    MVTtirraDataBase::ensureUserNewsSetting(userId);
+    // The database takes the homework value before the notice value.
+    MVTtirraDataBase::upDataUserNewsSettingWith(userId, kinds[0], kinds[1], kinds[2], kinds[3], kinds[4], kinds[5],
+                                                kinds[6]);
+}
+
+void SettingsStore::keepReminderInterval(const std::string& userId, const std::string& seconds) {
+    MVTtirraDataBase::ensureUserNewsSetting(userId);
+    MVTtirraDataBase::upDataUserNewsSettingWith(userId, seconds);
 }

@@ -14,6 +14,7 @@
 
 #include "platform/Values.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -87,6 +88,11 @@ public:
     // chose); only the latest change may write the file and its version, so a fetch that
     // lands after a newer change is dropped. Main thread.
     static unsigned& coverChange(const std::string& ownerId);
+
+    // The user's reminder settings, kept on this device only: which kinds remind ("1" or
+    // "0": all, chat, mentions, comments, homework, notices, the class circle), and how often.
+    static void keepReminders(const std::string& userId, const std::array<std::string, 7>& kinds);
+    static void keepReminderInterval(const std::string& userId, const std::string& seconds);
 
     // An avatar upload of an earlier run whose reply never came (ActionJournal): the avatar
     // the service holds now is kept; then `finished`.

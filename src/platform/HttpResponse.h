@@ -24,14 +24,14 @@ struct HttpError {
     Kind kind = Kind::Network;
     int statusCode = 0;  // the HTTP status when one came back, else 0
     std::string message;
-    // False only when the request is known not to have left (no connection was made, a
-    // bad address): the service cannot have acted on it. Otherwise it may have, whatever
-    // came back or did not.
-    bool reachedService = true;
     // For a reply that was to go to a file: the system's error number when the file could
     // not be made or written (ENOSPC, EROFS, ...), ENOSPC when the reply was announced
     // larger than the free space; else 0.
     int systemError = 0;
+    // False only when the request is known not to have left (no connection was made, a
+    // bad address): the service cannot have acted on it. Otherwise it may have, whatever
+    // came back or did not.
+    bool reachedService = true;
 };
 
 // What came back: the final status, the header fields of the last response (in order,

@@ -74,11 +74,6 @@ Json rememberedAccountRow(const MVTAccount& account) {
                 {"schoolId", recordText(account.schoolId())}};
 }
 
-Json defaultReminderSettings() {
-    return Json{{"news", "1"},   {"chatNews", "1"}, {"MentionNews", "1"}, {"commenNews", "1"},
-                {"HMNews", "1"}, {"NotiNews", "1"}, {"feedNews", "1"},    {"defaultTime", "60"}};
-}
-
 // The sixteen fields of the record from a saved-user row; the credentials only when asked.
 void applyRow(const Json& row, bool withCredentials) {
     auto& account = MVTAccount::sharedInstance();
@@ -313,8 +308,7 @@ void MVTAppDelegate::userGetLogin() {
 
     auto& account = MVTAccount::sharedInstance();
     const std::string userId = platform::textOfOptional(account.userId());
-    if (!MVTtirraDataBase::selectUserNewsSettingDataWith(userId).contains("defaultTime"))
-        MVTtirraDataBase::insertUserNewsSettingWithDic(defaultReminderSettings(), userId);
+    MVTtirraDataBase::ensureUserNewsSetting(userId);
 
     const long long id = platform::integerValue(userId);
     bool remembered = false;

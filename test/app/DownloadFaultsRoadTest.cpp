@@ -166,11 +166,11 @@ protected:
         // Album pictures: a thumbnail, and the whole picture.
         all.push_back({"an album thumbnail (resource/view/img_thumb/%@)", "/resource/view/img_thumb/991005", picture,
                        downloads / "album_991005.png",
-                       [this, downloads] { fetchAlbumPicture(albums::thumbnailPath("991005", "m"), downloads / "album_991005.png"); },
+                       [this, downloads] { fetchAlbumPicture(albums::thumbnailUrl("991005", "m"), downloads / "album_991005.png"); },
                        [this] { return pictureEnded_; }, [] { return std::vector<std::string>(); }, false});
         all.push_back({"an album picture (resource/%@/download)", "/resource/991006/download", picture,
                        downloads / "album_991006.png",
-                       [this, downloads] { fetchAlbumPicture(albums::downloadPath("991006"), downloads / "album_991006.png"); },
+                       [this, downloads] { fetchAlbumPicture(albums::downloadUrl("991006"), downloads / "album_991006.png"); },
                        [this] { return pictureEnded_; }, [] { return std::vector<std::string>(); }, false});
         // An avatar.
         all.push_back({"an avatar (avatar route)", "", picture, MVTPublicMethod::getPathByFileName("991007", "png"),
@@ -187,9 +187,9 @@ protected:
         return all;
     }
 
-    void fetchAlbumPicture(const std::string& path, const fs::path& cache) {
+    void fetchAlbumPicture(const std::string& url, const fs::path& cache) {
         pictureEnded_ = false;
-        albums::fetchPicture(path, cache.string(), [this](std::shared_ptr<Image>) { pictureEnded_ = true; }, 0);
+        albums::fetchPicture(url, cache.string(), [this](std::shared_ptr<Image>) { pictureEnded_ = true; }, 0);
     }
 
     // The class files screen's part: what it shows of a download's end.

@@ -123,7 +123,7 @@ namespace {
 TEST(RoutesTest, NoScreenWritesTheLocalDatabase) {
     namespace fs = std::filesystem;
     const fs::path sources = TIRRA_SOURCE_DIR;
-    const std::regex write(R"(MVTtirraDataBase::(insert|update|upData|delete|drop|creat|setunread|completeMSGRows|writeLater)\w*\()");
+    const std::regex write(R"(MVTtirraDataBase::(insert|update|upData|delete|drop|creat|setunread|ensure|writeLater)\w*\()");
     std::vector<std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(sources)) {
         const fs::path& path = entry.path();

@@ -139,7 +139,7 @@ bool showsEpoch(const std::string& text) {
     char shortDay[16], longDay[16];
     std::snprintf(shortDay, sizeof shortDay, "%d-%02d", day.month, day.day);
     std::snprintf(longDay, sizeof longDay, "%02d-%02d", day.month, day.day);
-    for (const std::string form : {std::string(longDay), std::string(shortDay)}) {
+    for (const std::string& form : {std::string(longDay), std::string(shortDay)}) {
         for (auto at = text.find(form); at != std::string::npos; at = text.find(form, at + 1)) {
             const bool before = at > 0 && (std::isdigit(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '-');
             const bool after = at + form.size() < text.size() && std::isdigit(static_cast<unsigned char>(text[at + form.size()]));

@@ -210,7 +210,9 @@ TEST_F(VideoQueueTest, OneTapUploadsALessonAtMostOnceOverLostRepliesRefusalsAndS
         if (c.quit) {
             ASSERT_TRUE(pumpUntil([this] { return uploads() > 0; }, 20));
             restart();
-            if (c.serviceActs) ASSERT_TRUE(pumpUntil([acted] { return *acted > 0; }, 20));
+            if (c.serviceActs) {
+                ASSERT_TRUE(pumpUntil([acted] { return *acted > 0; }, 20));
+            }
             states.clear();
             app->resumeUploadQueues();
         }

@@ -38,7 +38,7 @@ void openTheJoinScreen(FaultTable& road) {
 // The class joined, as the service, the account record, the saved user and the class list
 // of a sign-in all have it: once.
 void joinedEverywhere(FaultTable& road, const std::string& classId) {
-    while (road.driver->alert()) road.driver->pressAlertButton(0);
+    road.answerAlerts();
     const auto user = road.sampleService().data().userWithId(FaultTable::me());
     ASSERT_TRUE(user);
     const std::string onService = user->value("classIds", "");
@@ -108,7 +108,7 @@ void fillJoinByChoiceRow(faults::Row& row, const std::string& gradeName, const s
     };
     row.leave = [](FaultTable& road) { road.backToTheTabs(); };
     row.check = [classId](FaultTable& road) {
-        while (road.driver->alert()) road.driver->pressAlertButton(0);
+        road.answerAlerts();
         // An application: filed once on the service; the account's classes do not change.
         const auto user = road.sampleService().data().userWithId(FaultTable::me());
         ASSERT_TRUE(user);

@@ -165,7 +165,7 @@ void markTheFirstPhoto(FaultTable& road) {
 // The album's photos on the service and in its grid opened again: the same.
 void photosAgree(FaultTable& road, const std::function<std::shared_ptr<MVTAlbumDetalsViewController>()>& open,
                  bool group, const std::string& albumId) {
-    while (road.driver->alert()) road.driver->pressAlertButton(0);
+    road.answerAlerts();
     const Json onService = servicePhotos(road, group, albumId);
     auto grid = open();
     ASSERT_TRUE(grid);
@@ -174,7 +174,7 @@ void photosAgree(FaultTable& road, const std::function<std::shared_ptr<MVTAlbumD
 
 // The class album `name` as the service and the class album's list opened again hold it.
 void classAlbumsAgree(FaultTable& road, const std::string& name, int expected) {
-    while (road.driver->alert()) road.driver->pressAlertButton(0);
+    road.answerAlerts();
     int onService = 0;
     for (const auto& album : serviceAlbums(road, false)) onService += textOf(album, "name") == name;
     EXPECT_EQ(onService, expected) << "albums named " << name << " on the service";
@@ -217,7 +217,7 @@ std::string groupAlbumId(FaultTable& road, const std::string& name) {
 
 // The group's albums named `name` on the service and in the group's list opened again.
 void groupAlbumsAgree(FaultTable& road, const std::string& name) {
-    while (road.driver->alert()) road.driver->pressAlertButton(0);
+    road.answerAlerts();
     int onService = 0;
     for (const auto& album : serviceAlbums(road, true)) onService += textOf(album, "name") == name;
     road.backToTheTabs();
@@ -256,7 +256,7 @@ void classAlbumEdit(faults::Row& row) {
     row.act = tapDone;
     row.leave = leaveToTheTabs;
     row.check = [](FaultTable& road) {
-        while (road.driver->alert()) road.driver->pressAlertButton(0);
+        road.answerAlerts();
         std::string name;
         for (const auto& album : serviceAlbums(road, false))
             if (textOf(valueFor(album, "id")) == "504") name = textOf(album, "name");
@@ -361,7 +361,7 @@ void groupAlbumEdit(faults::Row& row, const std::string& album) {
     row.act = tapDone;
     row.leave = leaveToTheTabs;
     row.check = [album](FaultTable& road) {
-        while (road.driver->alert()) road.driver->pressAlertButton(0);
+        road.answerAlerts();
         const std::string renamed = album + "2";
         const bool taken = !groupAlbumId(road, renamed).empty();
         EXPECT_NE(taken, !groupAlbumId(road, album).empty());

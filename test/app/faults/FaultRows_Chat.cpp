@@ -134,7 +134,7 @@ bool failedMarkShown(FaultTable& road) {
 // The message the person sent is on the service once, stored once as sent, and shown once
 // as sent (no resend mark) in the chat opened again.
 void sentOnce(FaultTable& road, const Talk& talk, const std::string& text) {
-    while (road.driver->alert()) road.driver->pressAlertButton(0);
+    road.answerAlerts();
     EXPECT_EQ(onService(road, talk, text), 1u) << "the service";
     const auto stored = storedWith(talk, text);
     ASSERT_EQ(stored.size(), 1u) << "the message table";
@@ -148,7 +148,7 @@ void sentOnce(FaultTable& road, const Talk& talk, const std::string& text) {
 
 // The deleted message is gone from the service, the table and the chat opened again.
 void deletedEverywhere(FaultTable& road, const Talk& talk, const std::string& text) {
-    while (road.driver->alert()) road.driver->pressAlertButton(0);
+    road.answerAlerts();
     EXPECT_EQ(onService(road, talk, text), 0u) << "the service";
     EXPECT_TRUE(storedWith(talk, text).empty()) << "the message table";
     openTalk(road, talk);
@@ -207,7 +207,7 @@ void swipeAndRemove(FaultTable& road, const Talk& talk) {
 
 // Gone from the service's list, the centre and the table; or kept in all three.
 void removalAgrees(FaultTable& road, const Talk& talk) {
-    while (road.driver->alert()) road.driver->pressAlertButton(0);
+    road.answerAlerts();
     const Json rows = road.serviceGet("pm/" + chatUser() + "/classify/list", {{"limit", "50"}});
     bool listed = false;
     for (const Json& row : rows)

@@ -25,10 +25,6 @@ namespace {
 
 std::string contactsUser() { return MVTAccount::sharedInstance().userId().value_or(""); }
 
-void answerAlerts(FaultTable& road) {
-    while (road.driver->alert()) road.driver->pressAlertButton(0);
-}
-
 template <class Screen>
 std::shared_ptr<Screen> shownTop(FaultTable& road) {
     return road.shownTop<Screen>();
@@ -57,7 +53,7 @@ void onTheContacts(FaultTable& road) {
 // Back by each screen's own back button until `gone` holds.
 void backUntil(FaultTable& road, const std::function<bool()>& gone) {
     for (int press = 0; press < 4 && !gone(); ++press) {
-        answerAlerts(road);
+        road.answerAlerts();
         ASSERT_TRUE(road.driver->goBack());
         road.driver->settle();
     }
@@ -107,7 +103,7 @@ void friendRemoveRow(faults::Row& row, const std::string& name, const std::strin
         backUntil(road, [&] { return !shownTop<MVTPersonDetailViewController>(road); });
     };
     row.check = [uid, name](FaultTable& road) {
-        answerAlerts(road);
+        road.answerAlerts();
         const Json info = road.serviceGet("user/" + contactsUser() + "/space/" + uid + "/info");
         EXPECT_TRUE(isNoValue(valueFor(info, "friendStatus"))) << "the service: friends no more";
         EXPECT_FALSE(cachedFriend(uid)) << "the contacts cache";
@@ -139,7 +135,7 @@ void friendApplyRow(faults::Row& row, const std::string& script) {
         backUntil(road, [&] { return !shownTop<MVTSearchFriendViewController>(road); });
     };
     row.check = [script](FaultTable& road) {
-        answerAlerts(road);
+        road.answerAlerts();
         int waiting = 0;
         for (const auto& application : road.serviceGet("friend/2002/apply/list"))
             waiting += textOf(application, "post_script") == script;
@@ -170,7 +166,7 @@ void answerRow(faults::Row& row, const std::string& friendId, const std::string&
         backUntil(road, [&] { return !shownTop<MVTNewFriendViewController>(road); });
     };
     row.check = [friendId, uid](FaultTable& road) {
-        answerAlerts(road);
+        road.answerAlerts();
         for (const auto& application : road.serviceGet("friend/" + contactsUser() + "/apply/list"))
             EXPECT_NE(textOf(application, "friend_id"), friendId) << "answered on the service";
         EXPECT_TRUE(cachedFriend(uid)) << "the contacts cache holds the new friend";
@@ -234,7 +230,7 @@ void settingRow(faults::Row& row, const std::string& group, const std::string& f
     };
     row.leave = leaveProfile;
     row.check = [group, forum, field, value, text](FaultTable& road) {
-        answerAlerts(road);
+        road.answerAlerts();
         EXPECT_EQ(integerValue(valueFor(groupData(road, forum, field), "set")), value) << "the service";
         openGroupProfile(road, group);
         EXPECT_TRUE(road.shows(text)) << "the profile opened again: " << road.shownTexts();
@@ -293,7 +289,7 @@ void createRow(faults::Row& row, const std::string& section, const std::string& 
         });
     };
     row.check = [second](FaultTable& road) {
-        answerAlerts(road);
+        road.answerAlerts();
         int made = 0;
         std::string name;
         for (const auto& group : road.serviceGet("forum/" + contactsUser() + "/list"))
@@ -329,7 +325,7 @@ FAULT_ROW(RemoveAMemberFromTheGroup, routes::groupMemberOperate, "teacher") {
         road.backToTheTabs();
     };
     row.check = [](FaultTable& road) {
-        answerAlerts(road);
+        road.answerAlerts();
         bool member = false;
         for (const auto& id : road.serviceGet("forum/601/user/" + contactsUser() + "/member/uid")) member |= integerValue(id) == 2003;
         EXPECT_FALSE(member) << "the service";
@@ -360,7 +356,7 @@ FAULT_ROW(RenameTheGroup, routes::groupRename, "teacher") {
     };
     row.leave = leaveProfile;
     row.check = [](FaultTable& road) {
-        answerAlerts(road);
+        road.answerAlerts();
         EXPECT_EQ(textOf(groupData(road, "601", "3"), "name"), "周五读书会") << "the service";
         openGroupProfile(road, kReadingGroup);
         EXPECT_TRUE(road.shows("周五读书会")) << road.shownTexts();
@@ -376,7 +372,7 @@ FAULT_ROW(DismissTheGroup, routes::groupLeave, "teacher") {
     };
     row.leave = leaveProfile;
     row.check = [](FaultTable& road) {
-        answerAlerts(road);
+        road.answerAlerts();
         EXPECT_FALSE(groupListed(road, "601")) << "the service";
         onTheContacts(road);
         road.go("tap 群组\nwait 2\n");
@@ -438,7 +434,7 @@ void noticeRemoveRow(faults::Row& row) {
         road.backToTheTabs();
     };
     row.check = [](FaultTable& road) {
-        answerAlerts(road);
+        road.answerAlerts();
         const Json left = serviceNotices(road);
         EXPECT_EQ(left.size(), 16u) << "one announcement fewer on the service";
         openNotices(road);

@@ -83,7 +83,7 @@ void leaveTheLibrary(FaultTable& road) {
 // one record of it among the finished transfers, and the library listing it once.
 template <class Library>
 void uploadAgrees(FaultTable& road, const Json& serviceList, const std::function<std::shared_ptr<Library>()>& open) {
-    while (road.driver->alert()) road.driver->pressAlertButton(0);
+    road.answerAlerts();
     int onService = 0;
     for (const auto& file : serviceList)
         onService += textOf(file, "resName") + "." + textOf(file, "suffix") == kUploadedName;
@@ -158,7 +158,7 @@ void groupFileRemove(faults::Row& row) {
     };
     row.leave = leaveTheLibrary;
     row.check = [](FaultTable& road) {
-        while (road.driver->alert()) road.driver->pressAlertButton(0);
+        road.answerAlerts();
         bool onService = false;
         for (const auto& file : groupFilesOnService(road)) onService |= textOf(file, "resName") == "读书分享会安排";
         road.backToTheTabs();

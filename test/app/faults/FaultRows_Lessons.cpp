@@ -73,7 +73,7 @@ void comment(FaultTable& road, const std::string& text) {
 // The lesson's comments as the service lists them and as its detail opened again lists
 // them: the same, in order.
 void commentsAgree(FaultTable& road) {
-    while (road.driver->alert()) road.driver->pressAlertButton(0);
+    road.answerAlerts();
     const Json onService = road.serviceGet(std::string("courseMicroComment/") + kLesson + "/list");
     ASSERT_TRUE(onService.is_array());
     onTheComments(road);
@@ -200,7 +200,7 @@ FAULT_ROW(UploadALessonFromTheLessonList, routes::lessonUpload, "teacher") {
     // Back from the status screen to the list, and from the list to the tabs.
     row.leave = [](FaultTable& road) { road.backToTheTabs(); };
     row.check = [](FaultTable& road) {
-        while (road.driver->alert()) road.driver->pressAlertButton(0);
+        road.answerAlerts();
         EXPECT_EQ(uploadedOnService(road), 1) << "uploaded once";
         // Nothing waits to go again, and the slot is free for the next pick.
         EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries("lesson", FaultTable::me()).empty());

@@ -72,10 +72,6 @@ void tapRightBarButton(FaultTable& road, ViewController& screen) {
     road.driver->settle();
 }
 
-void answerAlerts(FaultTable& road) {
-    while (road.driver->alert()) road.driver->pressAlertButton(0);
-}
-
 // ---- Privacy
 
 std::shared_ptr<MVTPrivacySettingViewController> openPrivacy(FaultTable& road) {
@@ -96,7 +92,7 @@ void fillPrivacyRow(faults::Row& row) {
     row.act = [](FaultTable& road) { ASSERT_TRUE(road.driver->tapText("仅好友")); };
     row.leave = [](FaultTable& road) { road.backToTheTabs(); };
     row.check = [](FaultTable& road) {
-        answerAlerts(road);
+        road.answerAlerts();
         const Json held = road.serviceGet("user/" + FaultTable::me() + "/privacy");
         EXPECT_EQ(textOf(held, "spacePrivacy"), "1") << "the service took the choice once";
         auto privacy = openPrivacy(road);
@@ -131,7 +127,7 @@ void fillStatusRow(faults::Row& row) {
         road.backToTheTabs();
     };
     row.check = [](FaultTable& road) {
-        answerAlerts(road);
+        road.answerAlerts();
         const Json info = road.serviceGet("user/" + FaultTable::me() + "/space/" + FaultTable::me() + "/info");
         EXPECT_EQ(textOf(info, "status"), kSignature) << "the service";
         // After a start the sign-in reads the account again from the service: waited for.

@@ -231,7 +231,7 @@ FAULT_ROW(DeleteOwnPostOnItsDetail, routes::postDelete, "teacher") {
     };
     row.check = [](FaultTable& road) {
         // Whatever the app told meanwhile (the alert of the outcome) is answered first.
-        while (road.driver->alert()) road.driver->pressAlertButton(0);
+        road.answerAlerts();
         deletionAgrees(road, "38");
     };
 }
@@ -252,7 +252,7 @@ FAULT_ROW(AnswerAVoteOnItsDetail, routes::voteAnswer, "teacher") {
     };
     row.leave = leaveDetails;
     row.check = [](FaultTable& road) {
-        while (road.driver->alert()) road.driver->pressAlertButton(0);
+        road.answerAlerts();
         const std::string me = MVTAccount::sharedInstance().userId().value_or("");
         const Json vote = road.serviceGet("user/" + me + "/refresh/501/vote")["vote"];
         onTheClassCircle(road);
@@ -294,7 +294,7 @@ FAULT_ROW(ForwardAPostFromItsDetail, routes::postForward, "teacher") {
         if (shownDetails(road)) leaveDetails(road);
     };
     row.check = [](FaultTable& road) {
-        while (road.driver->alert()) road.driver->pressAlertButton(0);
+        road.answerAlerts();
         const std::string me = MVTAccount::sharedInstance().userId().value_or("");
         int onService = 0;
         for (const auto& post : road.serviceGet("feed/" + me + "/list/1", {{"limit", "50"}}))
@@ -322,7 +322,7 @@ FAULT_ROW(DeleteOwnCommentOnThePostsDetail, routes::commentDelete, "teacher") {
     };
     row.leave = leaveDetails;
     row.check = [](FaultTable& road) {
-        while (road.driver->alert()) road.driver->pressAlertButton(0);
+        road.answerAlerts();
         commentsAgree(road, "41");
     };
 }
@@ -335,7 +335,7 @@ FAULT_ROW(PublishAPostFromTheComposer, routes::publishPost, "teacher") {
     // The composer has closed itself; the post is the queue's.
     row.leave = [](FaultTable& road) { road.go("tap 消息\n"); };
     row.check = [](FaultTable& road) {
-        while (road.driver->alert()) road.driver->pressAlertButton(0);
+        road.answerAlerts();
         const std::string me = MVTAccount::sharedInstance().userId().value_or("");
         int onService = 0;
         for (const auto& post : road.serviceGet("feed/" + me + "/list/1", {{"limit", "50"}, {"filter", "user:me"}}))

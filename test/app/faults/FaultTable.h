@@ -112,6 +112,10 @@ public:
     }
     // The signed-in user's id.
     static std::string me() { return MVTAccount::sharedInstance().userId().value_or(""); }
+    // Whatever the app told meanwhile (alerts of outcomes) is answered with its first button.
+    void answerAlerts() {
+        while (driver->alert()) driver->pressAlertButton(0);
+    }
     // The script, and fails the test when it does not run through.
     void go(const std::string& script);
     // Waits until the app has nothing in flight and the run loop is idle.
@@ -127,8 +131,6 @@ public:
     std::shared_ptr<Screen> shown() {
         return std::dynamic_pointer_cast<Screen>(frontScreen());
     }
-    // The user id of the account record.
-    static std::string me() { return MVTAccount::sharedInstance().userId().value_or(""); }
     // Every text shown on the window, "|" between them (for checks).
     std::string shownTexts();
     bool shows(const std::string& text);
