@@ -279,13 +279,15 @@ void MVTLinkManListViewController::netReply(const Json& reply) {
         alertOnScreen(localized("暂无私信接收人"));
         return;
     }
-    // Only a receiver list is kept and used: a refusal, another shape or people none of
-    // whom has an id changes neither the cache nor the sections, and is told as a failure.
+    // Only a receiver list is kept and used: a refusal or sections of people none of whom
+    // has an id changes neither the cache nor the sections, and is told as a failure. A
+    // reply that is no dictionary at all is not used either: the list shows what it had,
+    // or, having nothing, says it is empty.
     if (auto page = listmerge::page(reply, contacts::kReceiverSections)) {
         writeDataToLoacalFile(page->rows);
         dealWithData(page->rows);
         dealWithArray();
-    } else {
+    } else if (reply.is_object()) {
         netFailed();
         return;
     }

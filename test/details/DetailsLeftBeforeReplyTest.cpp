@@ -221,10 +221,14 @@ TEST_F(DetailsLeftBeforeReplyTest, TheActionCompletesWhereverTheUserWent) {
              EXPECT_EQ(rowTexts(40).find("被拒的评论"), std::string::npos);
          }},
         {"comment taken, no reply", 39, "POST", "services/norvo/user/%@/%@/feedcomment",
-         "/services/norvo/user/1001/39/feedcomment", late(O::ActThenClose), typeComment("没有回音的评论"), "评论失败", "",
+         "/services/norvo/user/1001/39/feedcomment", late(O::ActThenClose), typeComment("没有回音的评论"), "", "",
          [this] {
-             // The service has it; the app could not know until it reads the post again.
+             // The service has it, once: the app asks it instead of calling the comment failed,
+             // and shows it as it shows a comment whose reply came.
              EXPECT_EQ(serviceCommentsWith(39, "没有回音的评论"), 1);
+             ASSERT_TRUE(pumpUntil([this] { return rowTexts(39).find("没有回音的评论") != std::string::npos; }))
+                 << rowTexts(39);
+             EXPECT_EQ(textOf(cachedPost(39)["comments"][0], "content"), "没有回音的评论");
          }},
         {"voice comment", 41, "POST", "services/norvo/user/%@/%@/feedcomment", "/services/norvo/user/1001/41/feedcomment",
          late(O::Answer),

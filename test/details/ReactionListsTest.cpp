@@ -32,9 +32,10 @@ protected:
         return {{"id", std::to_string(7000 + id)}, {"uid", "2001"},      {"name", "李明"}, {"role", "student"},
                 {"type", type},                    {"dateline", "1767800000"}, {"feedId", "9"}, {"feedType", "vote"}};
     }
-    static Json reactions(int count) {
+    // `count` reactions from the `first`: a later page holds others than the first page's.
+    static Json reactions(int count, int first = 0) {
         Json page = Json::array();
-        for (int i = 0; i < count; ++i) page.push_back(reaction(i));
+        for (int i = first; i < first + count; ++i) page.push_back(reaction(i));
         return page;
     }
     static std::string pagePath(int page) { return kRelativePath + std::to_string(page) + "/list"; }
@@ -126,7 +127,7 @@ TEST_F(ReactionListsTest, AFailedLoadMoreOffersARetryOfTheSamePage) {
     EXPECT_EQ(list->pageIndex(), 2);
     EXPECT_TRUE(shows(row(10), "点击重新加载"));
 
-    service().setReply("GET", pagePath(2), sample_service::Reply::json(reactions(3)));
+    service().setReply("GET", pagePath(2), sample_service::Reply::json(reactions(3, 10)));
     service().clearRequests();
     auto retry = std::static_pointer_cast<MVTRelevantMeCell>(row(10));
     retry->againToGetListData();

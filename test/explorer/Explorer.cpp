@@ -131,15 +131,17 @@ bool hasWord(const std::string& text, const std::string& word) {
 }
 
 // The time 0 written as the app's time texts write a time: the year, or the month and day
-// ("1-01", "01-01") with no year before it.
+// ("1-01", "01-01") with no year before it and the epoch's time of day after it. (A real
+// time on the first of January shows its own time of day.)
 bool showsEpoch(const std::string& text) {
     const std::string year = platform::formatDate(0, "yyyy");
     if (text.find(year + "-") != std::string::npos || text.find(year + "年") != std::string::npos) return true;
     const platform::DateParts day = platform::dateParts(0);
+    const std::string clock = " " + platform::formatDate(0, "HH:mm");
     char shortDay[16], longDay[16];
     std::snprintf(shortDay, sizeof shortDay, "%d-%02d", day.month, day.day);
     std::snprintf(longDay, sizeof longDay, "%02d-%02d", day.month, day.day);
-    for (const std::string& form : {std::string(longDay), std::string(shortDay)}) {
+    for (const std::string& form : {std::string(longDay) + clock, std::string(shortDay) + clock}) {
         for (auto at = text.find(form); at != std::string::npos; at = text.find(form, at + 1)) {
             const bool before = at > 0 && (std::isdigit(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '-');
             const bool after = at + form.size() < text.size() && std::isdigit(static_cast<unsigned char>(text[at + form.size()]));

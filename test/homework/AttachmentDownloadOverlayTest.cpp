@@ -262,12 +262,15 @@ TEST_F(AttachmentDownloadOverlayTest, TheOtherScreensSettingsKeepAmrAsAFileOrOpe
     ASSERT_TRUE(waitForEnd());
     AlertView::clearVisible();
 
-    // The course homework list: a voice is converted and its WAV file opened.
+    // The course homework list: a voice is converted and its WAV file opened, pushed onto
+    // the list's own stack.
     makeOverlay(AttachmentDownloadOverlay::courseListOptions());
     overlay->toDownLoadAttachsWith("880001", "amr", "跟读");
     ASSERT_TRUE(waitForEnd());
     EXPECT_TRUE(played.empty());
-    auto page = openedPage();
+    driver->settle();
+    ASSERT_TRUE(host->navigationController());
+    auto page = std::dynamic_pointer_cast<MVTWebViewController>(host->navigationController()->topViewController());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->title(), "跟读");
     EXPECT_TRUE(fs::exists(cached("attachs_880001.wav")));
