@@ -26,12 +26,12 @@ using namespace platform;
 namespace {
 
 constexpr const char* kCellId = "schoolCell";
-constexpr double kFocusDelay = 0.6;
-constexpr double kSignOutDelay = 0.6;
+constexpr double kSearchFocusDelay = 0.6;
+constexpr double kSearchSignOutDelay = 0.6;
 constexpr double kSearchBarHeight = 44;
 constexpr double kTableTop = 56;
 constexpr double kTableBottomGap = 64;
-constexpr double kRowHeight = 44;
+constexpr double kSchoolRowHeight = 44;
 
 const Color kGreen = Color::rgb255(76, 184, 79);
 const Color kNameColor = Color::rgb255(60, 60, 60);
@@ -56,7 +56,7 @@ void MVTSearchSchoolViewController::viewDidLoad() {
     resultArr_ = Json::array();
     initTable();
     searchTable_->setHidden(true);
-    RunLoop::main().performAfter(kFocusDelay, [weak] {
+    RunLoop::main().performAfter(kSearchFocusDelay, [weak] {
         if (auto self = weak.lock()) self->startSearch();
     });
 }
@@ -127,7 +127,7 @@ void MVTSearchSchoolViewController::initTable() {
     searchTable_->initWithFrame({0, kTableTop, screen.width(), viewHeight - kTableTop - kTableBottomGap});
     searchTable_->setSeparatorStyle(TableViewCellSeparatorStyle::None);
     searchTable_->setBackgroundColor(Color::clear());
-    searchTable_->setRowHeight(kRowHeight);
+    searchTable_->setRowHeight(kSchoolRowHeight);
     searchTable_->setDataSource(weakAs<TableViewDataSource>().lock());
     searchTable_->setDelegate(weakAs<TableViewDelegate>().lock());
     view()->addSubview(searchTable_);
@@ -202,7 +202,7 @@ int MVTSearchSchoolViewController::numberOfRowsInSection(TableView&, int) {
     return static_cast<int>(resultArr_.size());
 }
 
-double MVTSearchSchoolViewController::heightForRowAtIndexPath(TableView&, const IndexPath&) { return kRowHeight; }
+double MVTSearchSchoolViewController::heightForRowAtIndexPath(TableView&, const IndexPath&) { return kSchoolRowHeight; }
 
 std::shared_ptr<TableViewCell> MVTSearchSchoolViewController::cellForRowAtIndexPath(TableView& tableView,
                                                                                    const IndexPath& indexPath) {
@@ -214,7 +214,7 @@ std::shared_ptr<TableViewCell> MVTSearchSchoolViewController::cellForRowAtIndexP
     content->removeAllSubviews();
 
     const double width = tableView.bounds().width();
-    auto bar = std::make_shared<View>(Rect(0, 0, 3, kRowHeight));
+    auto bar = std::make_shared<View>(Rect(0, 0, 3, kSchoolRowHeight));
     bar->setBackgroundColor(kGreen);
     content->addSubview(bar);
 
@@ -229,14 +229,14 @@ std::shared_ptr<TableViewCell> MVTSearchSchoolViewController::cellForRowAtIndexP
     circle->addSubview(picture);
 
     const Json& school = resultArr_.at(static_cast<size_t>(indexPath.row));
-    auto name = std::make_shared<Label>(Rect(56, 0, width - 66, kRowHeight));
+    auto name = std::make_shared<Label>(Rect(56, 0, width - 66, kSchoolRowHeight));
     name->setBackgroundColor(Color::clear());
     name->setFont(Font::fontWithName("Helvetica", 16));
     name->setTextColor(kNameColor);
     name->setText(visibleTextOf(school, "name"));
     content->addSubview(name);
 
-    auto line = std::make_shared<View>(Rect(56, kRowHeight - 0.6, width - 56, 0.6));
+    auto line = std::make_shared<View>(Rect(56, kSchoolRowHeight - 0.6, width - 56, 0.6));
     line->setBackgroundColor(kLineColor);
     content->addSubview(line);
     return cell;
@@ -266,7 +266,7 @@ void MVTSearchSchoolViewController::alertViewClickedButtonAtIndex(AlertView& ale
         }
     } else if (alertView.tag() == kApprovalAlertTag && index == 0) {
         auto weak = weakAs<MVTSearchSchoolViewController>();
-        RunLoop::main().performAfter(kSignOutDelay, [weak] {
+        RunLoop::main().performAfter(kSearchSignOutDelay, [weak] {
             if (auto self = weak.lock()) self->nowBackToLogin();
         });
     }

@@ -33,8 +33,8 @@ using namespace platform;
 
 namespace {
 
-constexpr const char* kPageName = "草稿箱";
-constexpr double kSendTimeout = 30;
+constexpr const char* kDraftsPageName = "草稿箱";
+constexpr double kDraftSendTimeout = 30;
 
 std::string userIdText() { return MVTAccount::sharedInstance().userId().value_or(""); }
 
@@ -52,7 +52,7 @@ MVTSaveDynamicViewController::~MVTSaveDynamicViewController() {
 
 void MVTSaveDynamicViewController::viewDidLoad() {
     ViewViewController::viewDidLoad();
-    StatisticsKit::shared().beginLogPageView(kPageName);
+    StatisticsKit::shared().beginLogPageView(kDraftsPageName);
     setTitle(localized("草稿箱"));
     auto weak = weakAs<MVTSaveDynamicViewController>();
     auto back = MVTPublicMethod::navigationleftBarButton();
@@ -243,7 +243,7 @@ void MVTSaveDynamicViewController::toSubmitWhichDynamicWith(int row) {
     }
     UrlRequest request = client->multipartFormRequestWithMethod(
         "POST", url, nullptr, [&post](HttpMultipartForm& form) { UploadQueues::appendPostParts(form, post); });
-    request.setTimeoutInterval(kSendTimeout);
+    request.setTimeoutInterval(kDraftSendTimeout);
     auto weak = weakAs<MVTSaveDynamicViewController>();
     const std::string key = textOf(post, "dynamicId");
     auto ended = [weak, key](bool sent) {
@@ -317,7 +317,7 @@ void MVTSaveDynamicViewController::goback() {
         player->setNowPage(0);
         player->setNowPlayPage(0);
     }
-    StatisticsKit::shared().endLogPageView(kPageName);
+    StatisticsKit::shared().endLogPageView(kDraftsPageName);
     dismissViewController(true);
 }
 

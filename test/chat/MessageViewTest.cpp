@@ -60,7 +60,7 @@ double timeWidth(const Json& message) {
     return TextMeasure::sizeWithFont(time, Font::systemFontOfSize(10), {140, 20}).width;
 }
 
-std::string png(const Color& colour) { return Image::imageWithColor(colour, {8, 8})->pngData(); }
+std::string squarePng(const Color& colour) { return Image::imageWithColor(colour, {8, 8})->pngData(); }
 
 class MessageViewTest : public testing_support::ChatTest {
 protected:
@@ -146,8 +146,8 @@ TEST_F(MessageViewTest, DarkOnLightTurnsTheTextGreyAndTheVoiceDark) {
 }
 
 TEST_F(MessageViewTest, ThumbnailsComeFromTheFileThenTheDefaultsThenTheService) {
-    const std::string fromFile = png(Color::red()), fromDefaults = png(Color::rgb255(0, 160, 0)),
-                      fromService = png(Color::blue());
+    const std::string fromFile = squarePng(Color::red()), fromDefaults = squarePng(Color::rgb255(0, 160, 0)),
+                      fromService = squarePng(Color::blue());
     ASSERT_TRUE(writeFileAtomically(Paths::documentsDirectory() / "41", fromFile));
     UserDefaults::standard().setData("42", fromDefaults);
     service().route("GET", "resource/view/img_thumb/%@",

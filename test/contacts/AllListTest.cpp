@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* kClassifyPath = "/services/norvo/pm/1001/receivers/classify";
 
-Json person(long long id, const std::string& name) { return {{"userId", id}, {"name", name}, {"role", "student"}}; }
+Json listPerson(long long id, const std::string& name) { return {{"userId", id}, {"name", name}, {"role", "student"}}; }
 
 class AllListTest : public testing_support::ContactsTest {
 protected:
@@ -43,9 +43,9 @@ protected:
 
 TEST_F(AllListTest, TheFirstOpeningFetchesOnceWritesBothFilesAndShowsLetterSections) {
     service().setReply("GET", kClassifyPath,
-                       Reply::json({{"clazz", Json::array({person(1, "张三"), person(2, "安娜"), person(3, "Tom"),
-                                                           person(4, "3班"), person(5, "tina")})},
-                                    {"friend", Json::array({person(6, "周老师")})}}));
+                       Reply::json({{"clazz", Json::array({listPerson(1, "张三"), listPerson(2, "安娜"), listPerson(3, "Tom"),
+                                                           listPerson(4, "3班"), listPerson(5, "tina")})},
+                                    {"friend", Json::array({listPerson(6, "周老师")})}}));
     open();
     ASSERT_TRUE(waitFor([&] { return !list->titleArray().empty(); }));
     EXPECT_EQ(requestsTo("pm/1001/receivers/classify").size(), 1u);
@@ -62,7 +62,7 @@ TEST_F(AllListTest, TheFirstOpeningFetchesOnceWritesBothFilesAndShowsLetterSecti
 
 TEST_F(AllListTest, AnUnchangedListIsNotWrittenAgain) {
     service().setReply("GET", kClassifyPath,
-                       Reply::json({{"clazz", Json::array({person(1, "张三")})}, {"friend", Json::array({person(6, "周老师")})}}));
+                       Reply::json({{"clazz", Json::array({listPerson(1, "张三")})}, {"friend", Json::array({listPerson(6, "周老师")})}}));
     open();
     ASSERT_TRUE(waitFor([&] { return !list->titleArray().empty(); }));
     const auto path = MVTAllListViewController::cachePath("1001", "classType");
@@ -79,7 +79,7 @@ TEST_F(AllListTest, AnUnchangedListIsNotWrittenAgain) {
 TEST_F(AllListTest, AnEmptyClassListAfterAReplyAsksNoSecondFetch) {
     // The friends bring people, the class-mates none: the class file holds an empty list.
     service().setReply("GET", kClassifyPath,
-                       Reply::json({{"clazz", Json::array()}, {"friend", Json::array({person(6, "周老师")})}}));
+                       Reply::json({{"clazz", Json::array()}, {"friend", Json::array({listPerson(6, "周老师")})}}));
     open();
     ASSERT_TRUE(waitFor([&] { return !list->fistGetData(); }));
     for (int i = 0; i < 5; ++i) driver->pump();
@@ -106,7 +106,7 @@ TEST_F(AllListTest, RepliesWithoutPeopleTellTheUser) {
 
 TEST_F(AllListTest, SearchMindsCaseAndTheIndexBarReportsOnlyLettersWithSections) {
     service().setReply("GET", kClassifyPath,
-                       Reply::json({{"clazz", Json::array({person(1, "张三"), person(3, "Tom")})}, {"friend", Json::array()}}));
+                       Reply::json({{"clazz", Json::array({listPerson(1, "张三"), listPerson(3, "Tom")})}, {"friend", Json::array()}}));
     open();
     ASSERT_TRUE(waitFor([&] { return list->titleArray().size() == 2; }));
     list->searchBarTextDidBeginEditing(*list->searchBar());
@@ -140,7 +140,7 @@ TEST_F(AllListTest, SearchMindsCaseAndTheIndexBarReportsOnlyLettersWithSections)
 
 TEST_F(AllListTest, TheFriendsListWithoutFriendsKeepsTheNewFriendsRow) {
     service().setReply("GET", kClassifyPath,
-                       Reply::json({{"clazz", Json::array({person(1, "张三")})}, {"friend", Json::array()}}));
+                       Reply::json({{"clazz", Json::array({listPerson(1, "张三")})}, {"friend", Json::array()}}));
     open();
     ASSERT_TRUE(waitFor([&] { return !list->titleArray().empty(); }));
     list->initTitleView();

@@ -14,7 +14,7 @@ struct CacheEntry {
     Size size;
     int lines;
 };
-std::unordered_map<std::string, CacheEntry>& cache() {
+std::unordered_map<std::string, CacheEntry>& measureCache() {
     static std::unordered_map<std::string, CacheEntry> c;
     return c;
 }
@@ -37,7 +37,7 @@ CacheEntry measure(const std::string& text, const Font& font, double maxWidth, L
     // Only the part of a long text that is laid out is measured, and keyed by.
     std::string key = pangotext::layoutKey(text, font, maxWidth, mode, lines, TextAlignment::Left, maxHeight);
     std::lock_guard guard(pangotext::lock());
-    auto& c = cache();
+    auto& c = measureCache();
     if (auto it = c.find(key); it != c.end()) return it->second;
     const CacheEntry e =
         layOut(pangotext::sharedContext(), text, pangotext::description(font), maxWidth, mode, lines, maxHeight);
@@ -88,7 +88,7 @@ int TextMeasure::lineCount(const std::string& text, const Font& font, double max
 
 void TextMeasure::clearCache() {
     std::lock_guard guard(pangotext::lock());
-    cache().clear();
+    measureCache().clear();
 }
 
 }  // namespace platform
