@@ -272,7 +272,7 @@ void FaultTable::runRow(const Row& row, Moment moment) {
 TEST(FaultTableCoverage, EveryRouteThatChangesTheServiceHasARow) {
     static const std::set<std::string> waitingForTheirRow = {
         "avatarUpload", "coverUpload",   "groupNoticeSave", "itemComment", "itemPraise",
-        "joinSchool",   "registerUser",  "spaceAccessUpdate", "testAnswer",
+        "joinSchool",   "registerUser",  "spaceAccessUpdate",
     };
     std::set<std::string> covered;
     for (const auto& [name, make] : faults::registry()) covered.insert(std::string(make().route->name));
