@@ -10,11 +10,14 @@
 //        a post of the feed as the feed shows it, else the item of another module
 //   GET  services/norvo/user/<user>/<module>/<id>/praise   praise of an item of another
 //        module ("feed" goes to the feed's own praise)
+//   GET  services/norvo/user/<user>/feed/<id>/stateCount   also the counts of an item of
+//        another module, which the detail screen asks on the feed's path
 //   GET  resource/<id>/download                           also the advert pictures
 //        (resources/school/<id>.png)
 #include "FeedStore.h"
 
 #include "platform/Files.h"
+#include "platform/Values.h"
 
 #include <algorithm>
 #include <cctype>
@@ -114,10 +117,76 @@ void addSchoolCircleRoutes(SampleService& service, const std::filesystem::path& 
         }
         return kept;
     };
-    service.route("GET", "services/norvo/relative/%@/message/%@", [&service, data, othersOf](const RecordedRequest& request) {
-        return Reply::json(pageOf(othersOf(data->mentions, request.arguments.at(0)), schoolNumber(request.arguments.at(1)),
-                                  service.baseUrl()));
-    });
+    // The state of an item of another module for the user, as its actions left it: its
+    // praisers, and the comments sent on it while the service runs after those it came with.
+    // Called under data->mutex; `comments` is the number of comments sent on it.
+    auto stateOf = [data](const std::string& key, const std::string& userId, std::size_t comments) {
+        const auto& praisers = data->praisers[key];
+        const nlohmann::json& item = data->items.contains(key) ? data->items[key] : nlohmann::json::object();
+        const long long seeded = platform::integerValue(platform::valueFor(item, "commentCount"));
+        return nlohmann::json{{"likeCount", std::to_string(praisers.size())},
+                              {"love", praisers.count(userId) ? "1" : "0"},
+                              {"commentCount", std::to_string(std::max<long long>(0, seeded) + static_cast<long long>(comments))}};
+    };
+    auto commentsSent = [store](const std::string& key) {
+        std::lock_guard guard(store->mutex);
+        auto found = store->otherComments.find(key);
+        return found != store->otherComments.end() && found->second.is_array() ? found->second.size() : std::size_t(0);
+    };
+
+    // A mention of an item someone praised or commented on while the service runs shows the
+    // item's state, as the item itself does.
+    service.route("GET", "services/norvo/relative/%@/message/%@",
+                  [&service, data, othersOf, stateOf, commentsSent](const RecordedRequest& request) {
+                      const std::string userId = request.arguments.at(0);
+                      nlohmann::json page;
+                      {
+                          std::lock_guard guard(data->mutex);
+                          page = pageOf(othersOf(data->mentions, userId), schoolNumber(request.arguments.at(1)),
+                                        service.baseUrl());
+                      }
+                      for (auto& row : page) {
+                          const std::string module = platform::textOf(row, "commentModule");
+                          if (module.empty() || module == "feed") continue;
+                          const std::string key = module + "/" + platform::textOf(row, "id");
+                          const std::size_t comments = commentsSent(key);
+                          std::lock_guard guard(data->mutex);
+                          if (comments == 0 && data->praisers[key].empty()) continue;
+                          const nlohmann::json state = stateOf(key, userId, comments);
+                          for (const auto& [field, value] : state.items()) row[field] = value;
+                      }
+                      return Reply::json(page);
+                  });
+
+    // The detail screen asks the counts of every item on the feed's path: an item of another
+    // module that is no post answers there with its own state instead of "no such post".
+    auto feedState = service.handlerFor("GET", "services/norvo/user/%@/feed/%@/stateCount");
+    service.route("GET", "services/norvo/user/%@/feed/%@/stateCount",
+                  [data, feedState, stateOf, commentsSent](const RecordedRequest& request) {
+                      if (feedState) {
+                          Reply reply = feedState(request);
+                          const nlohmann::json answer = nlohmann::json::parse(reply.body, nullptr, false);
+                          if (!answer.is_object() || platform::integerValue(platform::valueFor(answer, "success")) != 0)
+                              return reply;
+                      }
+                      const std::string userId = request.arguments.at(0), id = request.arguments.at(1);
+                      std::string key;
+                      {
+                          std::lock_guard guard(data->mutex);
+                          for (const auto& [name, item] : data->items.items())
+                              if (platform::textOf(item, "id") == id) {
+                                  key = name;
+                                  break;
+                              }
+                      }
+                      if (key.empty()) return Reply::json({{"success", 0}});
+                      const std::size_t comments = commentsSent(key);
+                      std::lock_guard guard(data->mutex);
+                      nlohmann::json state = stateOf(key, userId, comments);
+                      state["success"] = 1;
+                      state["content"] = "";
+                      return Reply::json(state);
+                  });
 
     service.route("GET", "services/norvo/comment/%@/message/%@", [&service, data, othersOf](const RecordedRequest& request) {
         return Reply::json(pageOf(othersOf(data->commentsOnMe, request.arguments.at(0)),
@@ -125,7 +194,7 @@ void addSchoolCircleRoutes(SampleService& service, const std::filesystem::path& 
     });
 
     service.route("GET", "services/norvo/user/%@/%@/%@/message",
-                  [&service, data, store](const RecordedRequest& request) {
+                  [&service, data, store, stateOf, commentsSent](const RecordedRequest& request) {
                       const std::string userId = request.arguments.at(0), module = request.arguments.at(1),
                                         id = request.arguments.at(2);
                       if (module == "feed") {
@@ -134,13 +203,13 @@ void addSchoolCircleRoutes(SampleService& service, const std::filesystem::path& 
                           if (!post) return Reply::json(nlohmann::json::object());
                           return Reply::json(store->present(*post, userId, service.baseUrl()));
                       }
-                      std::lock_guard guard(data->mutex);
                       const std::string key = module + "/" + id;
+                      const std::size_t comments = commentsSent(key);
+                      std::lock_guard guard(data->mutex);
                       if (!data->items.contains(key)) return Reply::json(nlohmann::json::object());
                       nlohmann::json item = withBaseLinks(data->items[key], service.baseUrl());
-                      const auto& praisers = data->praisers[key];
-                      item["likeCount"] = std::to_string(praisers.size());
-                      item["love"] = praisers.count(userId) ? "1" : "0";
+                      const nlohmann::json state = stateOf(key, userId, comments);
+                      for (const auto& [field, value] : state.items()) item[field] = value;
                       return Reply::json(item);
                   });
 

@@ -126,7 +126,7 @@ void PostStore::reconcile(const Json& entry, std::function<void()> finished) {
         return;
     }
     // Praise and delete of a post: what the service holds of it now. Items of other modules
-    // have no state to ask for.
+    // are kept nowhere: every screen that shows one reads it afresh.
     if (textOf(detail, "module") != "feed" || (action != "praise" && action != "delete")) return finished();
     lookUpState(session, itemId, [this, session, action, itemId, finished](const std::optional<Json>& state) {
         if (!state) return finished();
@@ -217,9 +217,32 @@ bool PostStore::praise(const std::string& module, const std::string& itemId, con
         publish(session, {PostChange::Kind::Praised, module, itemId, outcome.fields});
         if (done) done(outcome);
     };
-    if (!feed)
-        return sendAction(key("praise", module, itemId), route, {userId, module, itemId}, nullptr, answered, done, {},
-                          Json{{"action", "praise"}, {"module", module}, {"item", itemId}});
+    if (!feed) {
+        // A lost reply: the item as the service now holds it says whether the praise was
+        // taken (an item of another module is only ever praised, never unpraised).
+        auto lookup = [this, module, itemId, before](const ActionSession& session, Done told) {
+            auto sent = sendService(
+                routes::itemMessage, {session.userId(), module, itemId}, nullptr, {},
+                [this, session, module, itemId, before, told](const ServiceReply& reply) {
+                    PostOutcome outcome;
+                    const Json& item = reply.json();
+                    const bool lovedBefore = integerValue(valueFor(before, "love")) == 1;
+                    if (!item.is_object() || item.empty() || integerValue(valueFor(item, "love")) != 1 || lovedBefore)
+                        return told(outcome);
+                    const std::string count = std::to_string(integerValue(valueFor(item, "likeCount")));
+                    const Json praisers =
+                        praisersAfter(before, true, session.userId(), MVTAccount::sharedInstance().name().value_or(""));
+                    outcome.kind = PostOutcome::Kind::Done;
+                    outcome.fields = {{"likeCount", count}, {"love", "1"}, {"likeUsers", praisers}};
+                    publish(session, {PostChange::Kind::Praised, module, itemId, outcome.fields});
+                    told(outcome);
+                },
+                [told](RequestFailure) { told({}); });
+            if (!sent) told({});
+        };
+        return sendAction(key("praise", module, itemId), route, {userId, module, itemId}, nullptr, answered, done,
+                          lookup, Json{{"action", "praise"}, {"module", module}, {"item", itemId}});
+    }
     // A lost reply: the post's state on the service says whether the praise was taken.
     auto lookup = [this, itemId, before](const ActionSession& session, Done told) {
         lookUpState(session, itemId, [this, session, itemId, before, told](const std::optional<Json>& state) {
@@ -397,8 +420,9 @@ bool PostStore::comment(const std::string& module, const std::string& itemId, co
     const std::string actionKey = key("comment", module, itemId);
     if (running_.running(actionKey)) return false;
     const ActionSession session;
-    auto stored = [this, module, itemId, record, session, done, role, feed](const Json& comment) {
-        Json row = feed ? comment : otherModuleComment(comment);
+    // The comment as the reply gives it, or (`listed`) as the item's comments list it.
+    auto stored = [this, module, itemId, record, session, done, role, feed](const Json& comment, bool listed) {
+        Json row = feed || listed ? comment : otherModuleComment(comment);
         if (feed) row["role"] = role;
         PostOutcome outcome;
         outcome.kind = PostOutcome::Kind::Done;
@@ -416,7 +440,7 @@ bool PostStore::comment(const std::string& module, const std::string& itemId, co
             return;
         }
         const Json& comment = valueFor(reply.json(), "comment");
-        if (comment.is_object()) return stored(comment);
+        if (comment.is_object()) return stored(comment, false);
         // Stored, says the service, without the comment itself: the count is known, the row
         // comes with the next reading of the comments.
         PostOutcome outcome;
@@ -435,7 +459,7 @@ bool PostStore::comment(const std::string& module, const std::string& itemId, co
             if (done) done(outcome);
         };
         const bool unknown = failure == RequestFailure::NoReply || failure == RequestFailure::NotTheReply;
-        if (!unknown || module != "feed") return notHeard();
+        if (!unknown) return notHeard();
         auto sent = sendService(
             routes::itemComments, {module, itemId}, Json{{"limit", "15"}}, {},
             [this, actionKey, stored, notHeard, session, text, voice, record](const ServiceReply& reply) {
@@ -448,7 +472,7 @@ bool PostStore::comment(const std::string& module, const std::string& itemId, co
                                                 : textOf(comment, "content") == text;
                         if (!same) continue;
                         running_.end(actionKey);
-                        return stored(comment);
+                        return stored(comment, true);
                     }
                 notHeard();
             },

@@ -1,7 +1,7 @@
 // The fault table's rows of contacts, friends and groups, by touch from the contacts tab
 // and the group profile: applying for a friend, removing one, answering an application,
 // creating a group, removing a member, renaming, the message setting, leaving or
-// dismissing a group, and removing an announcement.
+// dismissing a group, and publishing or removing an announcement.
 
 #include "app/faults/FaultTable.h"
 
@@ -9,6 +9,7 @@
 #include "contacts/ContactsCacheStore.h"
 #include "contacts/MVTContactListViewController.h"
 #include "contacts/MVTContactViewController.h"
+#include "contacts/MVTGongGaoEdit.h"
 #include "contacts/MVTGongGaoViewController.h"
 #include "contacts/MVTGroupDetailViewController.h"
 #include "contacts/MVTGroupMemberViewController.h"
@@ -442,7 +443,68 @@ void noticeRemoveRow(faults::Row& row) {
     };
 }
 
+// An announcement written on the editor that 添加公告 opens and published: listed once on
+// the service, first on the list still open and on the list opened again.
+void noticeSaveRow(faults::Row& row, const std::string& title, const std::string& content) {
+    row.open = openNotices;
+    row.act = [title, content](FaultTable& road) {
+        ASSERT_TRUE(road.driver->tap(road.driver->byAccessibilityLabel("添加公告")));
+        ASSERT_TRUE(road.waitFor([&] { return shownTop<MVTEditGongGaoViewController>(road) != nullptr; }));
+        road.driver->settle();
+        ASSERT_TRUE(road.driver->tap(road.driver->byPlaceholder(" 标题(20字)")));
+        ASSERT_TRUE(road.driver->type(title));
+        // The content's text view, where its hint shows.
+        auto hint = road.driver->byText("  内容");
+        ASSERT_TRUE(hint);
+        ASSERT_TRUE(road.driver->tapPoint(road.driver->centerOf(*hint)));
+        ASSERT_TRUE(road.driver->type(content));
+        ASSERT_TRUE(road.driver->tapText("发布"));
+    };
+    row.leave = [](FaultTable& road) {
+        // The editor asks before its text is dropped; the list may be in front already.
+        auto open = [&road] { return notices(road) || shownTop<MVTEditGongGaoViewController>(road); };
+        for (int press = 0; press < 4 && open(); ++press) {
+            ASSERT_TRUE(road.driver->goBack());
+            if (road.driver->alert()) road.driver->pressAlertButton(1);  // "确定"
+            road.driver->settle();
+        }
+        road.backToTheTabs();
+    };
+    auto savedOnce = [title, content](const Json& list) {
+        int found = 0;
+        for (const auto& notice : list) found += textOf(notice, "title") == title && textOf(notice, "content") == content;
+        return found;
+    };
+    row.checkOpen = [title, savedOnce](FaultTable& road) {
+        road.answerAlerts();
+        auto list = notices(road);
+        if (!list) return;
+        ASSERT_TRUE(road.waitFor([&] { return !list->refreshing(); }));
+        const Json onService = serviceNotices(road);
+        ASSERT_EQ(savedOnce(onService), 1) << "saved once on the service";
+        ASSERT_FALSE(list->dataArray().empty());
+        EXPECT_EQ(textOf(list->dataArray()[0], "title"), title) << "the list left open";
+    };
+    row.check = [title, savedOnce](FaultTable& road) {
+        road.answerAlerts();
+        const Json onService = serviceNotices(road);
+        EXPECT_EQ(savedOnce(onService), 1) << "saved once on the service";
+        ASSERT_FALSE(onService.empty());
+        EXPECT_EQ(textOf(onService[0], "title"), title) << "the newest on the service";
+        openNotices(road);
+        EXPECT_EQ(textOf(notices(road)->dataArray()[0], "id"), textOf(onService[0], "id"))
+            << "the announcements opened again";
+        EXPECT_EQ(savedOnce(notices(road)->dataArray()), 1) << "the announcements opened again";
+    };
+}
+
 }  // namespace
+
+FAULT_ROW(PublishAnAnnouncement, routes::groupNoticeSave, "teacher") { noticeSaveRow(row, "读书会改期", "本周六的读书会改到周日上午"); }
+
+FAULT_ROW(PublishAnAnnouncementAsAnAdministrator, routes::groupNoticeSave, "student") {
+    noticeSaveRow(row, "借书提醒", "借的书请在月底前还回");
+}
 
 FAULT_ROW(RemoveAnAnnouncement, routes::groupNoticeRemove, "teacher") { noticeRemoveRow(row); }
 

@@ -1,6 +1,6 @@
 // The fault table's rows of the homework: a star on the details, an answer handed in, a
-// homework published, and a course homework assigned to another class or deleted, taken by
-// touch on the screens that hold them.
+// homework published, a course homework assigned to another class or deleted, and a test's
+// answers handed in, taken by touch on the screens that hold them.
 
 #include "app/faults/FaultTable.h"
 
@@ -15,11 +15,14 @@
 #include "homework/MVTNewHWListViewController.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
+#include "tests/MVTCourseListViewController.h"
+#include "tests/MVTTestCourseViewController.h"
 
 #include "platform/AudioRecorder.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextView.h"
 
 #include <algorithm>
 #include <set>
@@ -133,7 +136,103 @@ void noteRow(FaultTable& road, int row) {
     actedCourse = textOf(list->dataArray()[std::size_t(row)], "courseId");
 }
 
+// ---- Tests
+
+constexpr const char* kFreeAnswer = "我喜欢春天，花都开了";
+// The free answer of the sample tests is their fifth question.
+constexpr int kFreeAnswerRow = 4;
+
+std::shared_ptr<MVTCourseListViewController> answerSheet(FaultTable& road) {
+    return road.onPresentedTop<MVTCourseListViewController>();
+}
+
+// 测验 (no launcher of the grid shows it: the script's launch runs the grid's dispatch), then
+// the test's row: its answer sheet, loaded.
+void openAnswerSheet(FaultTable& road) {
+    road.go("wait 1\nlaunch 测验\nwait 1\n");
+    ASSERT_TRUE(road.waitFor([&] {
+        auto list = road.onPresentedTop<MVTTestCourseViewController>();
+        return list && !list->dataArr().empty();
+    })) << road.messages.str();
+    road.go("tap 三年级语文单元测验\nwait 1\n");
+    ASSERT_TRUE(road.waitFor([&] {
+        auto sheet = answerSheet(road);
+        return sheet && sheet->dataArr().size() == 6;
+    })) << road.messages.str();
+}
+
+// Back from the sheet by its own back button; with questions still open it asks, and 是
+// leaves.
+void leaveAnswerSheet(FaultTable& road) {
+    for (int press = 0; press < 3 && answerSheet(road); ++press) {
+        road.answerAlerts();
+        ASSERT_TRUE(road.driver->goBack());
+        if (road.driver->alert()) road.driver->pressAlertButton(1);  // "是"
+        road.driver->settle();
+    }
+    ASSERT_FALSE(answerSheet(road));
+}
+
+// The sheet shows the free answer as handed in: the question holds it and its text view
+// shows it and takes no more typing.
+void sheetShowsTheAnswer(const std::shared_ptr<MVTCourseListViewController>& sheet, const std::string& where) {
+    ASSERT_GT(sheet->dataArr().size(), std::size_t(kFreeAnswerRow));
+    EXPECT_EQ(visibleTextOf(sheet->dataArr()[kFreeAnswerRow], "stdAnswer"), kFreeAnswer) << where;
+    EXPECT_TRUE(sheet->allAnswersDic().empty()) << where << ": nothing left waiting to go";
+    auto cell = sheet->cellAtRow(kFreeAnswerRow);
+    ASSERT_TRUE(cell && cell->answerTextView()) << where;
+    EXPECT_EQ(cell->answerTextView()->text(), kFreeAnswer) << where;
+    EXPECT_FALSE(cell->answerTextView()->isEditable()) << where;
+}
+
 }  // namespace
+
+FAULT_ROW(HandInATestsFreeAnswer, routes::testAnswer, "student") {
+    row.values = {"2001"};
+    row.open = openAnswerSheet;
+    row.act = [](FaultTable& road) {
+        auto sheet = answerSheet(road);
+        ASSERT_TRUE(sheet);
+        // The free answer lies below the first screenful: the finger drags the sheet to it.
+        auto table = sheet->mytableview();
+        ASSERT_TRUE(road.tapOnceReachable(*table, [&]() -> std::shared_ptr<View> {
+            auto cell = sheet->cellAtRow(kFreeAnswerRow);
+            return cell ? cell->answerTextView() : nullptr;
+        }));
+        ASSERT_TRUE(road.driver->type(kFreeAnswer));
+        // 完成 above the keyboard ends the typing; the answer is then the sheet's.
+        road.go("tap 完成\n");
+        ASSERT_EQ(sheet->allAnswersDic().size(), 1u);
+        road.go("tap 发送\nwait 1\n");
+        ASSERT_TRUE(road.driver->alert());
+        ASSERT_TRUE(road.driver->pressAlertButton(1));  // "是"
+    };
+    row.leave = leaveAnswerSheet;
+    row.checkOpen = [](FaultTable& road) {
+        auto sheet = answerSheet(road);
+        if (!sheet) return;
+        EXPECT_NE(road.alertTexts().find("提交成功"), std::string::npos) << "the outcome told";
+        sheetShowsTheAnswer(sheet, "the sheet left open");
+    };
+    row.check = [](FaultTable& road) {
+        road.answerAlerts();
+        if (answerSheet(road)) leaveAnswerSheet(road);
+        road.backToTheTabs();
+        int answered = 0;
+        for (const auto& question : road.serviceGet("course/exam/" + FaultTable::me() + "/5101/new"))
+            if (question.contains("stdAnswer")) {
+                ++answered;
+                EXPECT_EQ(visibleTextOf(question, "stdAnswer"), kFreeAnswer) << "the service";
+            }
+        EXPECT_EQ(answered, 1) << "the service holds the one answer";
+        openAnswerSheet(road);
+        auto sheet = answerSheet(road);
+        ASSERT_TRUE(sheet);
+        sheetShowsTheAnswer(sheet, "the sheet opened again");
+        EXPECT_EQ(sheet->unDidSubmit(), 5) << "the sheet opened again";
+        leaveAnswerSheet(road);
+    };
+}
 
 FAULT_ROW(StarAHomeworkOnItsDetails, routes::homeworkStar, "student") {
     row.values = {"2001", "5002"};

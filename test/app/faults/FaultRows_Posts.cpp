@@ -1,12 +1,16 @@
 // The fault table's rows of the posts: praise, delete, votes, comments and forwarding, taken
-// by touch on the class circle and the post's detail screen.
+// by touch on the class circle and the post's detail screen; and praise and comments on the
+// items of the other modules, from the mentions list and the item's detail screen.
 
 #include "app/faults/FaultTable.h"
 
 #include "details/MVTDetailsViewController.h"
 #include "details/MVTForwardViewController.h"
+#include "details/ReferMeCell.h"
+#include "details/ReferMeViewController.h"
 #include "feed/MVTHomeViewController.h"
 #include "feed/MVTPersonCell.h"
+#include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 #include "support/ListScrolling.h"
 
@@ -193,6 +197,161 @@ void deletionAgrees(FaultTable& road, const std::string& postId) {
     EXPECT_EQ(listed(road, postId) != nullptr, kept) << "the class circle";
 }
 
+// ---- Items of the other modules
+
+std::shared_ptr<ReferMeViewController> mentions(FaultTable& road) { return road.presentedRoot<ReferMeViewController>(); }
+
+// The mentions list: no control of the app opens it, so it is shown over the tabs as the
+// road tests show it; its first page in.
+void openMentions(FaultTable& road) {
+    auto list = std::make_shared<ReferMeViewController>();
+    road.tabBar()->presentViewController(myNavigationController::withRoot(list), false);
+    ASSERT_TRUE(road.waitFor([&] { return !list->dataArray().empty(); })) << road.messages.str();
+    road.driver->settle();
+}
+
+const Json* mentioned(FaultTable& road, const std::string& itemId) {
+    auto list = mentions(road);
+    if (!list) return nullptr;
+    for (const auto& row : list->dataArray())
+        if (textOf(*row, "id") == itemId) return row.get();
+    return nullptr;
+}
+
+int mentionRow(FaultTable& road, const std::string& itemId) {
+    auto list = mentions(road);
+    for (std::size_t i = 0; list && i < list->dataArray().size(); ++i)
+        if (textOf(*list->dataArray()[i], "id") == itemId) return int(i);
+    return -1;
+}
+
+std::shared_ptr<MVTDetailsViewController> itemDetails(FaultTable& road) {
+    return road.onPresentedTop<MVTDetailsViewController>();
+}
+
+// The item's detail screen, opened by a tap on its row of the mentions list.
+void openItem(FaultTable& road, const std::string& itemId) {
+    auto list = mentions(road);
+    ASSERT_TRUE(list);
+    const int row = mentionRow(road, itemId);
+    ASSERT_GE(row, 0) << "item " << itemId << " is not mentioned";
+    auto table = list->mytableview();
+    // The row brought to the top, as a finger drags the list; the finger waits while the
+    // next page the drag showed the end of the list for comes in, then taps the row.
+    table->scrollToRowAtIndexPath(IndexPath::forRow(row, 0), TableViewScrollPosition::Top, false);
+    road.driver->settle();
+    ASSERT_TRUE(road.waitFor([&] { return !list->isloading() && !list->isReloading(); }));
+    ASSERT_TRUE(road.driver->tap(table->cellForRowAtIndexPath(IndexPath::forRow(row, 0))))
+        << road.shownTexts() << " alerts: " << road.alertTexts();
+    ASSERT_TRUE(road.waitFor([&road, itemId] {
+        auto details = itemDetails(road);
+        return details && details->modelID() == itemId && details->adjustlb();
+    })) << road.messages.str() << " front: " << (road.frontScreen() ? typeid(*road.frontScreen()).name() : "none")
+        << " details: " << (itemDetails(road) ? itemDetails(road)->modelID() + (itemDetails(road)->adjustlb() ? " head" : " no head") : "none")
+        << " shows: " << road.shownTexts();
+    road.driver->settle();
+}
+
+// The item as the service holds it for the signed-in user.
+Json itemOnService(FaultTable& road, const std::string& module, const std::string& itemId) {
+    return road.serviceGet("user/" + FaultTable::me() + "/" + module + "/" + itemId + "/message");
+}
+
+// A row praising an item of another module from its row of the mentions list.
+void itemPraiseRow(faults::Row& row, const std::string& module, const std::string& itemId) {
+    row.open = openMentions;
+    row.act = [itemId](FaultTable& road) {
+        auto list = mentions(road);
+        ASSERT_TRUE(list);
+        auto praise = [&road, itemId]() -> std::shared_ptr<View> {
+            return road.driver->find([&](const View& v) {
+                auto* button = dynamic_cast<const Button*>(&v);
+                if (!button || button->accessibilityHint() != itemId) return false;
+                for (const auto& sub : button->subviews())
+                    if (sub->tag() == ReferMeCell::kPraiseCountTag) return true;
+                return false;
+            });
+        };
+        ASSERT_TRUE(road.tapOnceReachable(*list->mytableview(), praise));
+    };
+    auto listAgrees = [itemId](FaultTable& road, const Json& item, const std::string& where) {
+        const Json* shown = mentioned(road, itemId);
+        ASSERT_TRUE(shown) << where;
+        EXPECT_EQ(textOf(*shown, "likeCount"), textOf(item, "likeCount")) << where;
+        EXPECT_EQ(textOf(*shown, "love"), textOf(item, "love")) << where;
+    };
+    row.checkOpen = [module, itemId, listAgrees](FaultTable& road) {
+        if (!mentions(road)) return;
+        listAgrees(road, itemOnService(road, module, itemId), "the mentions list left open");
+    };
+    row.check = [module, itemId, listAgrees](FaultTable& road) {
+        road.answerAlerts();
+        const Json item = itemOnService(road, module, itemId);
+        EXPECT_EQ(textOf(item, "love"), "1") << "the service took the praise";
+        openMentions(road);
+        listAgrees(road, item, "the mentions list opened again");
+        openItem(road, itemId);
+        auto details = itemDetails(road);
+        ASSERT_TRUE(details);
+        EXPECT_EQ(textOf(*details->myDict(), "likeCount"), textOf(item, "likeCount")) << "the item opened again";
+        EXPECT_EQ(textOf(*details->myDict(), "love"), "1") << "the item opened again";
+        road.backToTheTabs();
+    };
+}
+
+// A row commenting on an item of another module on its detail screen, opened from the
+// mentions list.
+void itemCommentRow(faults::Row& row, const std::string& module, const std::string& itemId, const std::string& text) {
+    row.open = [itemId](FaultTable& road) {
+        openMentions(road);
+        openItem(road, itemId);
+    };
+    row.act = [text](FaultTable& road) { commentOnDetails(road, text); };
+    // Back from the item to the mentions list, which stays open.
+    row.leave = [](FaultTable& road) {
+        ASSERT_TRUE(road.driver->goBack());
+        road.driver->settle();
+        ASSERT_TRUE(road.waitFor([&road] { return !itemDetails(road); }));
+    };
+    // The comments on the service that are this text of the signed-in user.
+    auto sentOnService = [module, itemId, text](FaultTable& road) {
+        int sent = 0;
+        for (const auto& comment : road.serviceGet(module + "/" + itemId + "/comments/1", {{"limit", "50"}}))
+            sent += textOf(comment, "content") == text && textOf(comment, "uid") == FaultTable::me();
+        return sent;
+    };
+    auto detailsAgree = [text](const std::shared_ptr<MVTDetailsViewController>& details, const Json& item,
+                               const std::string& where) {
+        ASSERT_FALSE(details->dataArray().empty()) << where;
+        EXPECT_EQ(textOf(details->dataArray()[0], "content"), text) << where;
+        ASSERT_TRUE(details->adjustlb()) << where;
+        EXPECT_EQ(details->adjustlb()->text(), textOf(item, "commentCount")) << where;
+    };
+    row.checkOpen = [module, itemId, detailsAgree](FaultTable& road) {
+        road.answerAlerts();
+        const Json item = itemOnService(road, module, itemId);
+        if (auto details = itemDetails(road)) detailsAgree(details, item, "the item left open");
+        if (const Json* shown = mentioned(road, itemId)) {
+            EXPECT_EQ(textOf(*shown, "commentCount"), textOf(item, "commentCount")) << "the mentions list left open";
+        }
+    };
+    row.check = [module, itemId, sentOnService, detailsAgree](FaultTable& road) {
+        road.answerAlerts();
+        EXPECT_EQ(sentOnService(road), 1) << "the service holds the comment once";
+        const Json item = itemOnService(road, module, itemId);
+        openMentions(road);
+        const Json* shown = mentioned(road, itemId);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(textOf(*shown, "commentCount"), textOf(item, "commentCount")) << "the mentions list opened again";
+        openItem(road, itemId);
+        auto details = itemDetails(road);
+        ASSERT_TRUE(details);
+        ASSERT_TRUE(road.waitFor([&] { return !details->dataArray().empty(); }));
+        detailsAgree(details, item, "the item opened again");
+        road.backToTheTabs();
+    };
+}
+
 }  // namespace
 
 FAULT_ROW(PraiseFromTheClassCircle, routes::postPraise, "teacher") {
@@ -346,4 +505,10 @@ FAULT_ROW(PublishAPostFromTheComposer, routes::publishPost, "teacher") {
         for (const auto& kept : MVTtirraDataBase::selectSaveDynamicData(me))
             EXPECT_NE(textOf(kept, "content"), "明天春游，八点集合") << "offered again as unsent";
     };
+}
+
+FAULT_ROW(PraiseAClassNoticeFromTheMentions, routes::itemPraise, "teacher") { itemPraiseRow(row, "class_notice", "113"); }
+
+FAULT_ROW(CommentOnAClassNoticeFromTheMentions, routes::itemComment, "teacher") {
+    itemCommentRow(row, "class_notice", "113", "照片我也存了一份");
 }
