@@ -271,8 +271,7 @@ void FaultTable::runRow(const Row& row, Moment moment) {
 // named here so that the gap is seen, and a route added later cannot pass unnoticed.
 TEST(FaultTableCoverage, EveryRouteThatChangesTheServiceHasARow) {
     static const std::set<std::string> waitingForTheirRow = {
-        "avatarUpload", "coverUpload",   "groupNoticeSave", "itemComment", "itemPraise",
-        "joinSchool",   "registerUser",  "spaceAccessUpdate", "testAnswer",
+        "groupNoticeSave", "itemComment", "itemPraise", "joinSchool", "registerUser", "spaceAccessUpdate", "testAnswer",
     };
     std::set<std::string> covered;
     for (const auto& [name, make] : faults::registry()) covered.insert(std::string(make().route->name));
