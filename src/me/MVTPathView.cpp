@@ -16,6 +16,17 @@ namespace {
 
 const Color kPathOrange = Color::rgb255(252, 174, 28);
 
+// The clear layer over the cover: its avatar takes its own touches, and a touch anywhere
+// else on the strip goes on to the cover below, whose tap starts a cover change.
+class OverCoverLayer : public View {
+public:
+    using View::View;
+    std::shared_ptr<View> hitTest(const Point& point) override {
+        auto hit = View::hitTest(point);
+        return hit.get() == this ? nullptr : hit;
+    }
+};
+
 std::shared_ptr<Label> pathLabel(View& parent, const Rect& frame, const std::string& text, double size,
                                  const Color& color) {
     auto label = std::make_shared<Label>(frame);
@@ -58,7 +69,7 @@ void MVTPathView::initWithUserID(const std::string& userId, bool personDetail) {
     }));
     container->addSubview(img_banner_);
 
-    showView_ = std::make_shared<View>(Rect(0, 0, W, kHeight));
+    showView_ = std::make_shared<OverCoverLayer>(Rect(0, 0, W, kHeight));
     showView_->setBackgroundColor(Color::clear());
     addSubview(showView_);
     auto backing = MVTPublicMethod::imageViewWithColor(Color::whiteColor());

@@ -183,6 +183,8 @@ std::shared_ptr<TableViewCell> MVTUserSettingViewController::headerCell() {
     avatar->setAccessibilityValue(role);
     std::weak_ptr<MVTUserSettingViewController> weak = weakAs<MVTUserSettingViewController>();
     avatar->addTarget(ControlEventTouchUpInside, [weak](Control&) {
+        // The avatar takes one change at a time: while one uploads, a tap offers no other.
+        if (SettingsStore::shared().running("avatar")) return;
         if (auto self = weak.lock()) self->iconBtnClick();
     });
     cell->contentView()->addSubview(avatar);
@@ -320,6 +322,10 @@ void MVTUserSettingViewController::changeHeadImage(const ImageRef& image) {
     if (sent) {
         space::showOverlay(HUD_, view(), true);
         HUD_->setLabelText(localized("正在更换头像"));
+        // The upload is the store's and ends the same whatever the user does meanwhile, so
+        // the overlay only tells: the menu under it (another account, signing out) stays
+        // within reach, and the avatar itself waits for the outcome.
+        HUD_->setUserInteractionEnabled(false);
     } else if (!SettingsStore::shared().running("avatar")) {
         shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
     }

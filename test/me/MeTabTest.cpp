@@ -214,6 +214,26 @@ TEST_F(MeTabTest, AnAvatarFromTheLibraryIsUploadedCachedAndShown) {
     EXPECT_FALSE(AlertView::topAlert());
 }
 
+// The upload is the store's whatever the user does meanwhile: its overlay only tells, the
+// menu under it takes a finger (another account may sign in), and the avatar offers no
+// second change until the first has its outcome.
+TEST_F(MeTabTest, WhileTheAvatarUploadsTheMenuTakesAFingerAndTheAvatarWaits) {
+    service().setReply("POST", "services/norvo/user/2001/avatar/upload", Reply::silent(30));
+    auto me = openMe();
+    pickAvatar(*me);
+    ASSERT_TRUE(pumpUntil([&] { return countTo("user/2001/avatar/upload") == 1 && hudShowing(me->view()); }));
+    auto avatar = me->view()->viewWithTag(MVTUserSettingViewController::kAvatarButtonTag);
+    ASSERT_TRUE(avatar);
+    ASSERT_EQ(driver->touchLikeAFinger(avatar), UiDriver::Landing::Touched);
+    driver->settle();
+    EXPECT_FALSE(ActionSheet::topSheet()) << "no second change while the first uploads";
+    ASSERT_EQ(driver->touchLikeAFinger(driver->byText("账号管理")), UiDriver::Landing::Touched);
+    driver->settle();
+    auto accounts = presentedRoot(*me);
+    EXPECT_TRUE(accounts && accounts->className() == "MVTAccountManagementViewController");
+    EXPECT_EQ(countTo("user/2001/avatar/upload"), 1u);
+}
+
 TEST_F(MeTabTest, AvatarFailuresKeepTheCacheAndSay) {
     struct Case {
         const char* name;

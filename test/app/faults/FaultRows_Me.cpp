@@ -1,9 +1,14 @@
 // The fault table's rows of the personal space and the settings: privacy from the own space,
 // and the signature editor, which no control opens, pushed on the 我 tab as the screen's own
-// tests open it and then used by touch; by the teacher and a student.
+// tests open it and then used by touch; by the teacher and a student. The avatar from the 我
+// tab's header and the space's cover from a tap on it, each a picture from the photo library
+// framed on the crop screen (or, for the cover, a built-in one), by every role.
 
 #include "app/faults/FaultTable.h"
 
+#include "feed/MVTActivitiesViewController.h"
+#include "feed/MVTHomeViewController.h"
+#include "me/MVTChageBgImageViewController.h"
 #include "me/MVTPersonalSpaceSettingViewController.h"
 #include "me/MVTPersonalStatusChageViewController.h"
 #include "me/MVTPrivacySettingViewController.h"
@@ -22,10 +27,13 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TextView.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -34,7 +42,29 @@ namespace {
 
 
 // The 我 tab, on its first screen.
+// A parent's home lays the school's activity over every tab once its picture is in; a person
+// closes it (关闭) before going on.
+void pastTheActivity(FaultTable& road) {
+    road.settled();
+    auto tabs = road.tabBar();
+    if (!tabs || tabs->viewControllers().empty()) return;
+    auto* stack = tabs->viewControllers().front()->asNavigationController();
+    auto home = stack && !stack->viewControllers().empty()
+                    ? std::dynamic_pointer_cast<MVTHomeViewController>(stack->viewControllers().front())
+                    : nullptr;
+    if (!home) return;
+    auto shown = [&home] {
+        auto activity = home->activitiesViewController();
+        return activity && activity->isViewLoaded() && activity->view()->superview();
+    };
+    road.pumpUntil([&] { return !home->activitiesViewController() || shown(); });
+    if (!shown()) return;
+    ASSERT_EQ(road.driver->touchLikeAFinger(home->activitiesViewController()->closeButton()), UiDriver::Landing::Touched);
+    road.driver->settle();
+}
+
 std::shared_ptr<MVTUserSettingViewController> onTheMeTab(FaultTable& road) {
+    pastTheActivity(road);
     road.go("tap 我\nwait 1\n");
     std::shared_ptr<MVTUserSettingViewController> screen;
     EXPECT_TRUE(road.waitFor([&] { return (screen = road.shown<MVTUserSettingViewController>()) != nullptr; }));
@@ -140,6 +170,197 @@ void fillStatusRow(faults::Row& row) {
     };
 }
 
+// ---- Pictures: the avatar and the cover
+
+// A colour a picture is all of, as 0xRRGGBB.
+struct Shade {
+    int r, g, b;
+    bool on(std::uint32_t argb) const {
+        auto near = [argb](int shift, int want) { return std::abs(int((argb >> shift) & 0xff) - want) <= 8; };
+        return near(16, r) && near(8, g) && near(0, b);
+    }
+};
+std::ostream& operator<<(std::ostream& out, const Shade& s) {
+    return out << std::dec << s.r << "," << s.g << "," << s.b;
+}
+
+constexpr Shade kAvatarShade{40, 160, 90};
+constexpr Shade kCoverShade{150, 60, 170};
+
+// The middle pixel of a picture's bytes as stored or served; 0 when they are no picture.
+std::uint32_t middleOf(const std::string& bytes) {
+    auto image = Image::imageWithData(bytes);
+    return image ? image->pixelAt(image->pixelWidth() / 2, image->pixelHeight() / 2) : 0;
+}
+
+// What the window shows at `point` (window points).
+std::uint32_t shownAt(FaultTable& road, const Point& point) {
+    auto screen = Renderer::renderScreen(road.driver->window());
+    return screen->pixelAt(int(point.x * screen->scale()), int(point.y * screen->scale()));
+}
+
+// The photo library holds one picture, all of `shade`, as a phone's 300 x 300 photo.
+void libraryHolds(const Shade& shade) {
+    const auto file = Paths::temporaryDirectory() / "fault-row-picture.png";
+    ASSERT_TRUE(writeFileAtomically(file, Image::imageWithColor(Color::rgb255(shade.r, shade.g, shade.b), {300, 300})->pngData()));
+    ImagePickerController::setSourceFiles(ImagePickerSourceType::PhotoLibrary, {file});
+}
+
+// From an "拍照" / "相册" sheet: 相册, the library's picture, framed as it comes and 上传.
+void pickFromTheLibrary(FaultTable& road) {
+    road.go("tap 相册\nwait 1\ntap fault-row-picture.png\nwait 1\ntap 上传\nwait 1\n");
+    ImagePickerController::resetSources();
+}
+
+// What the service serves at a picture route for the signed-in user.
+std::string served(FaultTable& road, const char* pattern) {
+    auto handler = road.sampleService().handlerFor("GET", pattern);
+    EXPECT_TRUE(handler) << pattern;
+    if (!handler) return {};
+    sample_service::RecordedRequest request;
+    request.method = "GET";
+    request.arguments = {FaultTable::me()};
+    return handler(request).body;
+}
+
+// The avatar button of the 我 tab's header.
+std::shared_ptr<Button> headerAvatar(FaultTable& road, MVTUserSettingViewController& me) {
+    auto found = road.driver->find([&me](const View& v) {
+        if (v.tag() != MVTUserSettingViewController::kAvatarButtonTag || !dynamic_cast<const Button*>(&v)) return false;
+        for (auto up = v.superview(); up; up = up->superview())
+            if (up == me.view()) return true;
+        return false;
+    });
+    return std::dynamic_pointer_cast<Button>(found);
+}
+
+void fillAvatarRow(faults::Row& row) {
+    row.open = [](FaultTable& road) { ASSERT_TRUE(onTheMeTab(road)); };
+    row.act = [](FaultTable& road) {
+        auto me = road.shown<MVTUserSettingViewController>();
+        ASSERT_TRUE(me);
+        auto avatar = headerAvatar(road, *me);
+        ASSERT_TRUE(avatar);
+        libraryHolds(kAvatarShade);
+        ASSERT_EQ(road.driver->touchLikeAFinger(avatar), UiDriver::Landing::Touched);
+        road.driver->settle();
+        pickFromTheLibrary(road);
+    };
+    // The avatar is changed on the tab's first screen: a person leaves it for another tab.
+    row.leave = [](FaultTable& road) { road.go("tap 消息\nwait 1\n"); };
+    row.check = [](FaultTable& road) {
+        road.answerAlerts();
+        EXPECT_TRUE(kAvatarShade.on(middleOf(served(road, "account/%@/avatar")))) << "the service took the picture";
+        // After a start the upload whose outcome was never heard is looked up at sign-in.
+        const std::string file = MVTUserSettingViewController::avatarFile(FaultTable::me());
+        road.pumpUntil([&file] { return kAvatarShade.on(middleOf(readFile(file, 8u << 20).value_or(""))); });
+        EXPECT_TRUE(kAvatarShade.on(middleOf(readFile(file, 8u << 20).value_or("")))) << "the kept avatar";
+        auto me = onTheMeTab(road);
+        ASSERT_TRUE(me);
+        auto avatar = headerAvatar(road, *me);
+        ASSERT_TRUE(avatar);
+        std::uint32_t shown = 0;
+        road.pumpUntil([&] { return kAvatarShade.on(shown = shownAt(road, road.driver->centerOf(*avatar))); });
+        EXPECT_TRUE(kAvatarShade.on(shown)) << "the 我 header shows " << std::hex << shown << ", not " << kAvatarShade;
+        auto space = openOwnSpace(road);
+        ASSERT_TRUE(space);
+        road.pumpUntil([&] { return kAvatarShade.on(shown = shownAt(road, road.driver->centerOf(*space->headView()->bt_avatar()))); });
+        EXPECT_TRUE(kAvatarShade.on(shown)) << "the own space's header shows " << std::hex << shown;
+    };
+}
+
+// A point of the space's cover strip that no text or avatar lies over.
+Point onTheCover(MVTTimeSpaceViewController& space) {
+    const Rect strip = space.headView()->convertRectTo(space.headView()->bounds(), nullptr);
+    return {strip.x() + strip.width() - 30, strip.y() + strip.height() - 12};
+}
+
+// The own space, the cover tapped, "更换背景": the cover chooser.
+void openTheCoverChooser(FaultTable& road) {
+    auto space = openOwnSpace(road);
+    ASSERT_TRUE(space);
+    ASSERT_EQ(road.driver->touchLikeAFinger(space->headView()->img_banner()), UiDriver::Landing::Touched);
+    road.driver->settle();
+    ASSERT_TRUE(road.driver->sheet()) << "a tap on the cover offers its change";
+    road.go("tap 更换背景\nwait 1\n");
+    ASSERT_TRUE(road.waitFor([&] { return faults::shown<MVTChageBgImageViewController>(road) != nullptr; }))
+        << road.driver->dump();
+}
+
+Shade shadeOf(std::uint32_t argb) { return {int((argb >> 16) & 0xff), int((argb >> 8) & 0xff), int(argb & 0xff)}; }
+
+// The cover the service serves is the one chosen (`servedRight` of its bytes); the own space
+// opened again shows the cover the app keeps, kept under the service's version; with
+// `shade`, that cover is all of it, as the window shows it.
+void checkCover(FaultTable& road, const std::function<bool(const std::string&)>& servedRight,
+                const std::optional<Shade>& shade) {
+    road.answerAlerts();
+    const std::string me = FaultTable::me();
+    EXPECT_TRUE(servedRight(served(road, "space/%@/frontcover"))) << "the service took the cover";
+    const Json posts = road.serviceGet("user/" + me + "/space/" + me + "/feed/list", {{"page", "1"}, {"limit", "1"}});
+    const std::string version = std::to_string(integerValue(textOf(valueFor(posts, "spaceInfo"), "dateline")));
+    auto space = openOwnSpace(road);
+    ASSERT_TRUE(space);
+    // The space reads the cover's version as it opens and fetches a cover it does not keep.
+    const std::string key = MVTTimeSpaceViewController::coverVersionKey(me);
+    road.pumpUntil([&] { return textOf(UserDefaults::standard().objectForKey(key)) == version; });
+    road.settled();
+    EXPECT_EQ(textOf(UserDefaults::standard().objectForKey(key)), version) << "the kept cover's version";
+    const std::string kept = readFile(MVTTimeSpaceViewController::coverFile(me), 8u << 20).value_or("");
+    ASSERT_TRUE(Image::imageWithData(kept)) << "a cover is kept";
+    auto banner = space->headView()->img_banner()->image();
+    ASSERT_TRUE(banner);
+    EXPECT_TRUE(shadeOf(middleOf(kept)).on(banner->pixelAt(banner->pixelWidth() / 2, banner->pixelHeight() / 2)))
+        << "the header shows the kept cover";
+    if (!shade) return;
+    EXPECT_TRUE(shade->on(middleOf(kept))) << "the kept cover is the picture chosen";
+    const std::uint32_t shown = shownAt(road, onTheCover(*space));
+    EXPECT_TRUE(shade->on(shown)) << "the space's header shows " << std::hex << shown;
+}
+
+// The cover from an own picture: the chooser's 自定义, the library's picture.
+void fillOwnCoverRow(faults::Row& row) {
+    row.open = openTheCoverChooser;
+    row.act = [](FaultTable& road) {
+        libraryHolds(kCoverShade);
+        road.go("tap 自定义\nwait 1\n");
+        pickFromTheLibrary(road);
+    };
+    row.leave = [](FaultTable& road) { road.backToTheTabs(); };
+    row.check = [](FaultTable& road) {
+        checkCover(road, [](const std::string& bytes) { return kCoverShade.on(middleOf(bytes)); }, kCoverShade);
+    };
+}
+
+// The cover from a built-in picture: the chooser's 星空 (the service's cover 154), previewed
+// on the space and 确定.
+void fillBuiltInCoverRow(faults::Row& row) {
+    row.open = [](FaultTable& road) {
+        openTheCoverChooser(road);
+        road.go("tap 星空\nwait 1\n");
+        ASSERT_TRUE(road.waitFor([&] {
+            auto space = faults::shown<MVTTimeSpaceViewController>(road);
+            return space && space->isScanBackGround() && space->confirmBar() && space->confirmBar()->superview();
+        }));
+    };
+    row.act = [](FaultTable& road) {
+        auto space = faults::shown<MVTTimeSpaceViewController>(road);
+        ASSERT_TRUE(space && space->confirmBar());
+        auto confirm = road.driver->find([&space](const View& v) {
+            return v.displayedText() == "确定" && v.superview() == space->confirmBar();
+        });
+        ASSERT_TRUE(confirm);
+        ASSERT_EQ(road.driver->touchLikeAFinger(confirm), UiDriver::Landing::Touched);
+    };
+    row.leave = [](FaultTable& road) { road.backToTheTabs(); };
+    row.check = [](FaultTable& road) {
+        const auto starry = readFile(road.sampleService().options().dataDirectory / "resources" / "space" / "cover-4.png",
+                                     8u << 20);
+        ASSERT_TRUE(starry);
+        checkCover(road, [&starry](const std::string& bytes) { return bytes == *starry; }, std::nullopt);
+    };
+}
+
 }  // namespace
 
 FAULT_ROW(ChangePrivacyAsTheTeacher, routes::privacyUpdate, "teacher") { fillPrivacyRow(row); }
@@ -147,3 +368,11 @@ FAULT_ROW(ChangePrivacyAsAStudent, routes::privacyUpdate, "student") { fillPriva
 
 FAULT_ROW(ChangeTheSignatureAsTheTeacher, routes::statusUpdate, "teacher") { fillStatusRow(row); }
 FAULT_ROW(ChangeTheSignatureAsAStudent, routes::statusUpdate, "student") { fillStatusRow(row); }
+
+FAULT_ROW(ChangeTheAvatarAsTheTeacher, routes::avatarUpload, "teacher") { fillAvatarRow(row); }
+FAULT_ROW(ChangeTheAvatarAsAStudent, routes::avatarUpload, "student") { fillAvatarRow(row); }
+FAULT_ROW(ChangeTheAvatarAsAParent, routes::avatarUpload, "parent") { fillAvatarRow(row); }
+
+FAULT_ROW(ChangeTheCoverToAnOwnPictureAsTheTeacher, routes::coverUpload, "teacher") { fillOwnCoverRow(row); }
+FAULT_ROW(ChangeTheCoverToAnOwnPictureAsAParent, routes::coverUpload, "parent") { fillOwnCoverRow(row); }
+FAULT_ROW(ChangeTheCoverToABuiltInPictureAsAStudent, routes::coverUpload, "student") { fillBuiltInCoverRow(row); }

@@ -267,11 +267,16 @@ void FaultTable::runRow(const Row& row, Moment moment) {
     row.check(*this);
 }
 
-// Every route that changes the service has its row, but for those still waiting for theirs: they are
-// named here so that the gap is seen, and a route added later cannot pass unnoticed.
+// Every route that changes the service has its row, but for those still waiting for theirs and
+// those no control of the app sends: they are named here so that the gap is seen, and a route
+// added later cannot pass unnoticed.
 TEST(FaultTableCoverage, EveryRouteThatChangesTheServiceHasARow) {
     static const std::set<std::string> waitingForTheirRow = {
-        "avatarUpload", "coverUpload", "joinSchool", "registerUser", "spaceAccessUpdate",
+        "joinSchool",
+        "registerUser",
+        // The access screen of the space is opened by no other screen, and a choice on it only
+        // moves its mark: no touch sends this route.
+        "spaceAccessUpdate",
     };
     std::set<std::string> covered;
     for (const auto& [name, make] : faults::registry()) covered.insert(std::string(make().route->name));
