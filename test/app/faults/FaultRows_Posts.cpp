@@ -193,28 +193,40 @@ void deletionAgrees(FaultTable& road, const std::string& postId) {
     EXPECT_EQ(listed(road, postId) != nullptr, kept) << "the class circle";
 }
 
-}  // namespace
-
-FAULT_ROW(PraiseFromTheClassCircle, routes::postPraise, "teacher") {
-    row.values = {"1001", "42"};
+// The praise of a post in the class circle, by its row's praise button.
+void praiseRow(faults::Row& row, const std::string& userId, const std::string& postId) {
+    row.values = {userId, postId};
     row.open = [](FaultTable& road) { onTheClassCircle(road); };
-    row.act = [](FaultTable& road) {
+    row.act = [postId](FaultTable& road) {
         auto screen = home(road);
         ASSERT_TRUE(screen);
-        const int at = screen->postIndexWithId("42");
+        const int at = screen->postIndexWithId(postId);
         ASSERT_GE(at, 0);
         ASSERT_TRUE(road.driver->tap(screen->cellAtRow(at)->praiseButton()));
     };
     row.leave = [](FaultTable& road) { road.go("tap 消息\n"); };
-    row.check = [](FaultTable& road) { praiseAgrees(road, "42"); };
+    row.check = [postId](FaultTable& road) { praiseAgrees(road, postId); };
 }
 
-FAULT_ROW(CommentOnThePostsDetail, routes::postComment, "teacher") {
-    row.values = {"1001", "40"};
-    row.open = [](FaultTable& road) { openPost(road, "40"); };
-    row.act = [](FaultTable& road) { commentOnDetails(road, "下课后来办公室"); };
+// A comment typed on the post's detail screen.
+void commentRow(faults::Row& row, const std::string& userId, const std::string& postId, const std::string& text) {
+    row.values = {userId, postId};
+    row.open = [postId](FaultTable& road) { openPost(road, postId); };
+    row.act = [text](FaultTable& road) { commentOnDetails(road, text); };
     row.leave = leaveDetails;
-    row.check = [](FaultTable& road) { commentsAgree(road, "40"); };
+    row.check = [postId](FaultTable& road) { commentsAgree(road, postId); };
+}
+
+}  // namespace
+
+FAULT_ROW(PraiseFromTheClassCircle, routes::postPraise, "teacher") { praiseRow(row, "1001", "42"); }
+
+FAULT_ROW(PraiseFromTheClassCircleAsAParent, routes::postPraise, "parent") { praiseRow(row, "3001", "42"); }
+
+FAULT_ROW(CommentOnThePostsDetail, routes::postComment, "teacher") { commentRow(row, "1001", "40", "下课后来办公室"); }
+
+FAULT_ROW(CommentOnThePostsDetailAsAParent, routes::postComment, "parent") {
+    commentRow(row, "3001", "40", "谢谢老师，周末愉快");
 }
 
 FAULT_ROW(DeleteOwnPostOnItsDetail, routes::postDelete, "teacher") {
