@@ -1,6 +1,7 @@
 // The fault table's rows of the personal space and the settings: privacy from the own space,
 // and the signature editor, which no control opens, pushed on the 我 tab as the screen's own
-// tests open it and then used by touch; by the teacher and a student.
+// tests open it and then used by touch; by the teacher and a student, and the signature
+// by a parent too (a parent's own space has no settings button).
 
 #include "app/faults/FaultTable.h"
 
@@ -147,3 +148,4 @@ FAULT_ROW(ChangePrivacyAsAStudent, routes::privacyUpdate, "student") { fillPriva
 
 FAULT_ROW(ChangeTheSignatureAsTheTeacher, routes::statusUpdate, "teacher") { fillStatusRow(row); }
 FAULT_ROW(ChangeTheSignatureAsAStudent, routes::statusUpdate, "student") { fillStatusRow(row); }
+FAULT_ROW(ChangeTheSignatureAsAParent, routes::statusUpdate, "parent") { fillStatusRow(row); }
