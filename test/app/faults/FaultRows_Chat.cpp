@@ -265,6 +265,11 @@ FAULT_ROW(SendAChatMessageToTheTeacher, routes::chatSend, "student") {
     sendRow(row, kTeacher, "王老师，第三题我会了");
 }
 
+FAULT_ROW(SendAChatMessageToTheTeacherAsAParent, routes::chatSend, "parent") {
+    row.values = {"3001", "1001"};
+    sendRow(row, kTeacher, "王老师，李明今天请假一天");
+}
+
 FAULT_ROW(SendAChatMessageInTheClassGroup, routes::chatSend, "teacher") {
     row.values = {"1001", "501"};
     sendRow(row, kClassGroupTalk, "家长会几点开始");
@@ -278,6 +283,10 @@ FAULT_ROW(DeleteOwnChatMessageToTheTeacher, routes::chatRemove, "student") {
     deleteRow(row, kTeacher, "这条我要撤回");
 }
 
+FAULT_ROW(DeleteOwnChatMessageToTheTeacherAsAParent, routes::chatRemove, "parent") {
+    deleteRow(row, kTeacher, "这条家长发错了");
+}
+
 FAULT_ROW(RemoveAConversationFromTheMessageCentre, routes::conversationRemove, "teacher") {
     row.values = {"1001", "3001"};
     removeRow(row, kLiMingsParent);
@@ -286,6 +295,11 @@ FAULT_ROW(RemoveAConversationFromTheMessageCentre, routes::conversationRemove, "
 FAULT_ROW(RemoveAConversationFromTheMessageCentreAsAStudent, routes::conversationRemove, "student") {
     row.values = {"2001", "3001"};
     removeRow(row, kLiMingsParent);
+}
+
+FAULT_ROW(RemoveAConversationFromTheMessageCentreAsAParent, routes::conversationRemove, "parent") {
+    row.values = {"3001", "2001"};
+    removeRow(row, kLiMing);
 }
 
 FAULT_ROW(RemoveAGroupConversationFromTheMessageCentre, routes::conversationRemove, "teacher") {
@@ -305,6 +319,11 @@ FAULT_ROW(OpenAnUnreadConversationAsAStudent, routes::conversationRead, "student
 
 FAULT_ROW(OpenAnUnreadGroupConversation, routes::conversationRead, "teacher") {
     row.values = {"1001", "501"};
+    readRow(row, kClassGroupTalk);
+}
+
+FAULT_ROW(OpenAnUnreadGroupConversationAsAParent, routes::conversationRead, "parent") {
+    row.values = {"3001", "501"};
     readRow(row, kClassGroupTalk);
 }
 

@@ -1,13 +1,12 @@
 // The fault table's rows of the personal space and the settings: privacy from the own space,
 // and the signature editor, which no control opens, pushed on the 我 tab as the screen's own
-// tests open it and then used by touch; by the teacher and a student. The avatar from the 我
-// tab's header and the space's cover from a tap on it, each a picture from the photo library
-// framed on the crop screen (or, for the cover, a built-in one), by every role.
+// tests open it and then used by touch; by the teacher and a student, and the signature by a
+// parent too (a parent's own space has no settings button). The avatar from the 我 tab's header
+// and the space's cover from a tap on it, each a picture from the photo library framed on the
+// crop screen (or, for the cover, a built-in one), by every role.
 
 #include "app/faults/FaultTable.h"
 
-#include "feed/MVTActivitiesViewController.h"
-#include "feed/MVTHomeViewController.h"
 #include "me/MVTChageBgImageViewController.h"
 #include "me/MVTPersonalSpaceSettingViewController.h"
 #include "me/MVTPersonalStatusChageViewController.h"
@@ -41,30 +40,8 @@ namespace fs = std::filesystem;
 namespace {
 
 
-// The 我 tab, on its first screen.
-// A parent's home lays the school's activity over every tab once its picture is in; a person
-// closes it (关闭) before going on.
-void pastTheActivity(FaultTable& road) {
-    road.settled();
-    auto tabs = road.tabBar();
-    if (!tabs || tabs->viewControllers().empty()) return;
-    auto* stack = tabs->viewControllers().front()->asNavigationController();
-    auto home = stack && !stack->viewControllers().empty()
-                    ? std::dynamic_pointer_cast<MVTHomeViewController>(stack->viewControllers().front())
-                    : nullptr;
-    if (!home) return;
-    auto shown = [&home] {
-        auto activity = home->activitiesViewController();
-        return activity && activity->isViewLoaded() && activity->view()->superview();
-    };
-    road.pumpUntil([&] { return !home->activitiesViewController() || shown(); });
-    if (!shown()) return;
-    ASSERT_EQ(road.driver->touchLikeAFinger(home->activitiesViewController()->closeButton()), UiDriver::Landing::Touched);
-    road.driver->settle();
-}
-
+// The 我 tab, on its first screen (the table closed the school's advert over the tabs).
 std::shared_ptr<MVTUserSettingViewController> onTheMeTab(FaultTable& road) {
-    pastTheActivity(road);
     road.go("tap 我\nwait 1\n");
     std::shared_ptr<MVTUserSettingViewController> screen;
     EXPECT_TRUE(road.waitFor([&] { return (screen = road.shown<MVTUserSettingViewController>()) != nullptr; }));
@@ -368,6 +345,7 @@ FAULT_ROW(ChangePrivacyAsAStudent, routes::privacyUpdate, "student") { fillPriva
 
 FAULT_ROW(ChangeTheSignatureAsTheTeacher, routes::statusUpdate, "teacher") { fillStatusRow(row); }
 FAULT_ROW(ChangeTheSignatureAsAStudent, routes::statusUpdate, "student") { fillStatusRow(row); }
+FAULT_ROW(ChangeTheSignatureAsAParent, routes::statusUpdate, "parent") { fillStatusRow(row); }
 
 FAULT_ROW(ChangeTheAvatarAsTheTeacher, routes::avatarUpload, "teacher") { fillAvatarRow(row); }
 FAULT_ROW(ChangeTheAvatarAsAStudent, routes::avatarUpload, "student") { fillAvatarRow(row); }

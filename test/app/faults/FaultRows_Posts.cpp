@@ -352,33 +352,35 @@ void itemCommentRow(faults::Row& row, const std::string& module, const std::stri
     };
 }
 
-}  // namespace
-
-FAULT_ROW(PraiseFromTheClassCircle, routes::postPraise, "teacher") {
-    row.values = {"1001", "42"};
+// The praise of a post in the class circle, by its row's praise button.
+void praiseRow(faults::Row& row, const std::string& userId, const std::string& postId) {
+    row.values = {userId, postId};
     row.open = [](FaultTable& road) { onTheClassCircle(road); };
-    row.act = [](FaultTable& road) {
+    row.act = [postId](FaultTable& road) {
         auto screen = home(road);
         ASSERT_TRUE(screen);
-        const int at = screen->postIndexWithId("42");
+        const int at = screen->postIndexWithId(postId);
         ASSERT_GE(at, 0);
         ASSERT_TRUE(road.driver->tap(screen->cellAtRow(at)->praiseButton()));
     };
     row.leave = [](FaultTable& road) { road.go("tap 消息\n"); };
-    row.check = [](FaultTable& road) { praiseAgrees(road, "42"); };
+    row.check = [postId](FaultTable& road) { praiseAgrees(road, postId); };
 }
 
-FAULT_ROW(CommentOnThePostsDetail, routes::postComment, "teacher") {
-    row.values = {"1001", "40"};
-    row.open = [](FaultTable& road) { openPost(road, "40"); };
-    row.act = [](FaultTable& road) { commentOnDetails(road, "下课后来办公室"); };
+// A comment typed on the post's detail screen.
+void commentRow(faults::Row& row, const std::string& userId, const std::string& postId, const std::string& text) {
+    row.values = {userId, postId};
+    row.open = [postId](FaultTable& road) { openPost(road, postId); };
+    row.act = [text](FaultTable& road) { commentOnDetails(road, text); };
     row.leave = leaveDetails;
-    row.check = [](FaultTable& road) { commentsAgree(road, "40"); };
+    row.check = [postId](FaultTable& road) { commentsAgree(road, postId); };
 }
 
-FAULT_ROW(DeleteOwnPostOnItsDetail, routes::postDelete, "teacher") {
-    row.values = {"1001", "38"};
-    row.open = [](FaultTable& road) { openPost(road, "38"); };
+
+// The own post deleted by 删除 on its detail screen.
+void deletePostRow(faults::Row& row, const std::string& userId, const std::string& postId) {
+    row.values = {userId, postId};
+    row.open = [postId](FaultTable& road) { openPost(road, postId); };
     row.act = [](FaultTable& road) {
         ASSERT_TRUE(road.driver->tapText("删除"));
         ASSERT_TRUE(road.driver->alert());
@@ -388,15 +390,16 @@ FAULT_ROW(DeleteOwnPostOnItsDetail, routes::postDelete, "teacher") {
         // The screen may be gone with its post already.
         if (shownDetails(road)) leaveDetails(road);
     };
-    row.check = [](FaultTable& road) {
+    row.check = [postId](FaultTable& road) {
         // Whatever the app told meanwhile (the alert of the outcome) is answered first.
         road.answerAlerts();
-        deletionAgrees(road, "38");
+        deletionAgrees(road, postId);
     };
 }
 
-FAULT_ROW(AnswerAVoteOnItsDetail, routes::voteAnswer, "teacher") {
-    row.values = {"1001", "501"};
+// The second choice of the vote in post 9, on its detail screen.
+void voteRow(faults::Row& row, const std::string& userId) {
+    row.values = {userId, "501"};
     row.open = [](FaultTable& road) { openPost(road, "9"); };
     row.act = [](FaultTable& road) {
         auto front = [&road](const std::function<bool(const Button&)>& test) -> std::shared_ptr<View> {
@@ -426,10 +429,11 @@ FAULT_ROW(AnswerAVoteOnItsDetail, routes::voteAnswer, "teacher") {
     };
 }
 
-FAULT_ROW(ForwardAPostFromItsDetail, routes::postForward, "teacher") {
-    row.values = {"1001", "42"};
+// Post 42 forwarded with a text from its detail screen.
+void forwardRow(faults::Row& row, const std::string& userId, const std::string& text) {
+    row.values = {userId, "42"};
     row.open = [](FaultTable& road) { openPost(road, "42"); };
-    row.act = [](FaultTable& road) {
+    row.act = [text](FaultTable& road) {
         auto details = shownDetails(road);
         ASSERT_TRUE(details);
         ASSERT_TRUE(road.driver->tap(road.driver->byAccessibilityValue("转发")));
@@ -439,7 +443,7 @@ FAULT_ROW(ForwardAPostFromItsDetail, routes::postForward, "teacher") {
         auto forward = std::dynamic_pointer_cast<MVTForwardViewController>(stack->viewControllers().front());
         ASSERT_TRUE(forward);
         ASSERT_TRUE(road.driver->tap(forward->messageTextView()));
-        ASSERT_TRUE(road.driver->type("转给大家看看"));
+        ASSERT_TRUE(road.driver->type(text));
         ASSERT_TRUE(road.driver->tap(forward->sendBtn()));
     };
     row.leave = [](FaultTable& road) {
@@ -452,28 +456,29 @@ FAULT_ROW(ForwardAPostFromItsDetail, routes::postForward, "teacher") {
         }
         if (shownDetails(road)) leaveDetails(road);
     };
-    row.check = [](FaultTable& road) {
+    row.check = [text](FaultTable& road) {
         road.answerAlerts();
         const std::string me = MVTAccount::sharedInstance().userId().value_or("");
         int onService = 0;
         for (const auto& post : road.serviceGet("feed/" + me + "/list/1", {{"limit", "50"}}))
-            onService += textOf(post, "content") == "转给大家看看";
+            onService += textOf(post, "content") == text;
         EXPECT_EQ(onService, 1);
     };
 }
 
-FAULT_ROW(DeleteOwnCommentOnThePostsDetail, routes::commentDelete, "teacher") {
-    row.open = [](FaultTable& road) {
+// An own comment on post 41, written first, then deleted from its menu.
+void deleteCommentRow(faults::Row& row, const std::string& text) {
+    row.open = [text](FaultTable& road) {
         openPost(road, "41");
-        commentOnDetails(road, "写错了，删掉");
+        commentOnDetails(road, text);
         auto details = shownDetails(road);
         ASSERT_TRUE(road.pumpUntil([&] {
-            return !details->dataArray().empty() && textOf(details->dataArray()[0], "content") == "写错了，删掉";
+            return !details->dataArray().empty() && textOf(details->dataArray()[0], "content") == text;
         }));
         road.driver->settle();
     };
-    row.act = [](FaultTable& road) {
-        ASSERT_TRUE(road.driver->tapText("写错了，删掉"));
+    row.act = [text](FaultTable& road) {
+        ASSERT_TRUE(road.driver->tapText(text));
         road.driver->settle();
         ASSERT_TRUE(road.driver->tapText("删 除"));
         ASSERT_TRUE(road.driver->alert());
@@ -486,26 +491,56 @@ FAULT_ROW(DeleteOwnCommentOnThePostsDetail, routes::commentDelete, "teacher") {
     };
 }
 
-FAULT_ROW(PublishAPostFromTheComposer, routes::publishPost, "teacher") {
+// A text post from the composer of the class circle's "+".
+void publishRow(faults::Row& row, const std::string& text) {
     row.open = [](FaultTable& road) { onTheClassCircle(road); };
-    row.act = [](FaultTable& road) {
-        road.go("tap +\nwait 1\ntap 图文\nwait 1\ntap 文字内容\ntype 明天春游，八点集合\ntap 完成\ntap 发布\nwait 1\n");
+    row.act = [text](FaultTable& road) {
+        road.go("tap +\nwait 1\ntap 图文\nwait 1\ntap 文字内容\ntype " + text + "\ntap 完成\ntap 发布\nwait 1\n");
     };
     // The composer has closed itself; the post is the queue's.
     row.leave = [](FaultTable& road) { road.go("tap 消息\n"); };
-    row.check = [](FaultTable& road) {
+    row.check = [text](FaultTable& road) {
         road.answerAlerts();
         const std::string me = MVTAccount::sharedInstance().userId().value_or("");
         int onService = 0;
         for (const auto& post : road.serviceGet("feed/" + me + "/list/1", {{"limit", "50"}, {"filter", "user:me"}}))
-            onService += textOf(post, "content") == "明天春游，八点集合";
+            onService += textOf(post, "content") == text;
         EXPECT_EQ(onService, 1) << "published once";
         // Not waiting to go again, and not in the box of unsent posts.
         EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries("post", me).empty());
         for (const auto& kept : MVTtirraDataBase::selectSaveDynamicData(me))
-            EXPECT_NE(textOf(kept, "content"), "明天春游，八点集合") << "offered again as unsent";
+            EXPECT_NE(textOf(kept, "content"), text) << "offered again as unsent";
     };
 }
+
+}  // namespace
+
+FAULT_ROW(PraiseFromTheClassCircle, routes::postPraise, "teacher") { praiseRow(row, "1001", "42"); }
+
+FAULT_ROW(PraiseFromTheClassCircleAsAParent, routes::postPraise, "parent") { praiseRow(row, "3001", "42"); }
+
+FAULT_ROW(CommentOnThePostsDetail, routes::postComment, "teacher") { commentRow(row, "1001", "40", "下课后来办公室"); }
+
+FAULT_ROW(CommentOnThePostsDetailAsAParent, routes::postComment, "parent") {
+    commentRow(row, "3001", "40", "谢谢老师，周末愉快");
+}
+
+FAULT_ROW(DeleteOwnPostOnItsDetail, routes::postDelete, "teacher") { deletePostRow(row, "1001", "38"); }
+FAULT_ROW(DeleteOwnPostOnItsDetailAsAParent, routes::postDelete, "parent") { deletePostRow(row, "3001", "35"); }
+
+FAULT_ROW(AnswerAVoteOnItsDetail, routes::voteAnswer, "teacher") { voteRow(row, "1001"); }
+FAULT_ROW(AnswerAVoteOnItsDetailAsAParent, routes::voteAnswer, "parent") { voteRow(row, "3001"); }
+
+FAULT_ROW(ForwardAPostFromItsDetail, routes::postForward, "teacher") { forwardRow(row, "1001", "转给大家看看"); }
+FAULT_ROW(ForwardAPostFromItsDetailAsAParent, routes::postForward, "parent") { forwardRow(row, "3001", "家长们都看看"); }
+
+FAULT_ROW(DeleteOwnCommentOnThePostsDetail, routes::commentDelete, "teacher") { deleteCommentRow(row, "写错了，删掉"); }
+FAULT_ROW(DeleteOwnCommentOnThePostsDetailAsAParent, routes::commentDelete, "parent") {
+    deleteCommentRow(row, "家长写错了，删掉");
+}
+
+FAULT_ROW(PublishAPostFromTheComposer, routes::publishPost, "teacher") { publishRow(row, "明天春游，八点集合"); }
+FAULT_ROW(PublishAPostFromTheComposerAsAParent, routes::publishPost, "parent") { publishRow(row, "孩子今天表现很好"); }
 
 FAULT_ROW(PraiseAClassNoticeFromTheMentions, routes::itemPraise, "teacher") { itemPraiseRow(row, "class_notice", "113"); }
 

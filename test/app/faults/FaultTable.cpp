@@ -1,7 +1,10 @@
 #include "app/faults/FaultTable.h"
 
 #include "shell/ServiceRequest.h"
+#include "chat/ChatStore.h"
 #include "core/MVTtirraDataBase.h"
+#include "feed/MVTActivitiesViewController.h"
+#include "feed/MVTHomeViewController.h"
 #include "files/MVTDownLoadViewController.h"
 #include "shell/Store.h"
 
@@ -62,6 +65,28 @@ void FaultTable::signInAs(const std::string& user) {
     signIn(user, passwordOf(user));
     freshLogin_ = false;
     ASSERT_TRUE(tabBar()) << messages.str();
+    closeTheAdvert();
+}
+
+void FaultTable::closeTheAdvert() {
+    auto home = [this]() -> std::shared_ptr<MVTHomeViewController> {
+        auto tabs = tabBar();
+        auto stack = tabs && !tabs->viewControllers().empty() ? tabs->viewControllers().front()->asNavigationController()
+                                                              : nullptr;
+        return stack && !stack->viewControllers().empty()
+                   ? std::dynamic_pointer_cast<MVTHomeViewController>(stack->viewControllers().front())
+                   : nullptr;
+    };
+    // The home asks for the school's advert as its view loads; once the reply is in, an
+    // overlay it named comes as soon as its picture is on the handset, at no set moment.
+    ASSERT_TRUE(pumpUntil([&] { return home() && home()->isViewLoaded(); })) << "the home did not load";
+    ASSERT_TRUE(settled());
+    auto overlay = home()->activitiesViewController();
+    if (!overlay) return;
+    ASSERT_TRUE(waitFor([&] { return overlay->isViewLoaded() && overlay->view()->superview(); }))
+        << "the advert overlay did not come";
+    ASSERT_TRUE(driver->tap(overlay->closeButton()));
+    ASSERT_TRUE(waitFor([&] { return !overlay->view()->superview(); })) << "the advert overlay stays";
 }
 
 void FaultTable::backToTheTabs() {
@@ -163,8 +188,11 @@ void FaultTable::runRow(const Row& row, Moment moment) {
     row_ = &row;
     moment_ = moment;
     user_ = row.user;
-    // No transfer of an earlier road in this process runs on into this one.
+    // No transfer of an earlier road in this process runs on into this one, and no message
+    // id of an earlier road's service (each road has a fresh one, counting from the same
+    // ids) counts as one this road's sends already claimed.
     MVTDownLoadViewController::resetForTesting();
+    ChatStore::shared().resetForTests();
     const Route& route = *row.route;
     const std::string pattern = "services/norvo/" + std::string(route.pattern);
     const std::string method(route.method);
@@ -237,6 +265,7 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         letGoAndWait();
         start();
         ASSERT_TRUE(waitFor([this] { return tabBar() != nullptr; })) << messages.str();
+        closeTheAdvert();
         ASSERT_TRUE(settled());
         break;
     case Moment::SwitchedAccounts: {
@@ -255,6 +284,7 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         go("tap 我\nwait 1\ntap 账号管理\nwait 1\ntap " + user_ + "\n");
         ASSERT_TRUE(waitFor([&mine] { return MVTAccount::sharedInstance().userId() == std::optional<std::string>(mine); }))
             << messages.str();
+        closeTheAdvert();
         ASSERT_TRUE(settled());
         break;
     }

@@ -96,6 +96,9 @@ public:
     using testing_support::AppTest::waitUntil;
     // Signs `user` in by the login screen and waits for the tabs.
     void signInAs(const std::string& user);
+    // The school's advert overlay, where the home's advert brings one, closed by its cross
+    // as a person does before touching the tabs under it.
+    void closeTheAdvert();
     // Back from whatever is shown over the tabs (pushed and presented screens), by each
     // screen's own back.
     void backToTheTabs();
