@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -69,6 +70,9 @@ private:
     // Some part of it shows on screen.
     bool isVisible(const platform::View& v) const;
     bool fail(int number, const std::string& message, int code);
+    // Turns the run loop, the clock on by a tenth of a second a step, until `done` holds
+    // (true) or `limit` seconds of the clock have passed (false).
+    bool stepUntil(const std::function<bool()>& done, double limit);
 
     // Requests answered since the runner began: the paths of their addresses, in order.
     std::vector<std::string> answered_;
