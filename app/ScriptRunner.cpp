@@ -13,6 +13,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/UiDriver.h"
@@ -146,6 +147,14 @@ std::shared_ptr<View> ScriptRunner::findShowing(const std::string& text) const {
     return all.empty() ? nullptr : all.back();  // front-most: last in drawing order
 }
 
+bool ScriptRunner::underProgressOverlay(const View& target) const {
+    const Rect shown = driver_.visibleRectOf(target);
+    if (shown.isEmpty()) return false;
+    for (auto hit = driver_.window().viewAtPoint({shown.midX(), shown.midY()}); hit; hit = hit->superview())
+        if (auto* overlay = dynamic_cast<const ProgressHUD*>(hit.get()); overlay && !overlay->isHidden()) return true;
+    return false;
+}
+
 bool ScriptRunner::stepUntil(const std::function<bool()>& done, double limit) {
     driver_.pump();
     // The clock moves no faster than real time while work is underway (a request on its
@@ -210,6 +219,10 @@ int ScriptRunner::runLine(const std::string& line, int number, bool& quit) {
             target = findShowing(arg);
         }
         if (!target) return error("nothing to tap showing \"" + arg + "\"");
+        // A person waits while the screen's progress overlay lies over what they mean to
+        // touch: a finger on it would do nothing.
+        if (!stepUntil([&] { return !underProgressOverlay(*target); }, kWaitForLimit))
+            return error("\"" + arg + "\" stays under a progress overlay");
         auto landing = driver_.touchLikeAFinger(target, hold);
         if (landing == UiDriver::Landing::Covered) return error("\"" + arg + "\" is under another screen");
         if (landing == UiDriver::Landing::NotShowing) return error("\"" + arg + "\" is not on screen");
