@@ -1388,8 +1388,10 @@ TEST_F(WindowPickerRoadTest, TheChatsPicturePickerShowsThumbnailsScrollsAndOffer
 
     // The first tile shows its picture's colour.
     PointBox first = boxOfFrame((*byLabel(d, "photo01.jpg"))["frame"]);
-    EXPECT_GT(pixelsLike(capture(), first, {200, 45, 40}, 30), int(first.w * first.h * scale_ * scale_ / 2))
-        << "the tile shows no thumbnail";
+    // Thumbnails are made off the main thread: each shows once it is made.
+    EXPECT_TRUE(holdsWithin(20, [&] {
+        return pixelsLike(capture(), first, {200, 45, 40}, 30) > int(first.w * first.h * scale_ * scale_ / 2);
+    })) << "the tile shows no thumbnail";
 
     // The last picture lies below the screen until the wheel scrolls the grid.
     const std::string last = "photo32.jpg";
@@ -1406,8 +1408,9 @@ TEST_F(WindowPickerRoadTest, TheChatsPicturePickerShowsThumbnailsScrollsAndOffer
     ASSERT_TRUE(byLabel(d, last));
     PointBox lastTile = boxOfFrame((*byLabel(d, last))["frame"]);
     ASSERT_LT(lastTile.y + lastTile.h, 568) << "the wheel did not scroll the picker";
-    EXPECT_GT(pixelsLike(capture(), lastTile, {200, 200, 40}, 30), int(lastTile.w * lastTile.h * scale_ * scale_ / 2))
-        << "the scrolled tile shows no thumbnail";
+    EXPECT_TRUE(holdsWithin(20, [&] {
+        return pixelsLike(capture(), lastTile, {200, 200, 40}, 30) > int(lastTile.w * lastTile.h * scale_ * scale_ / 2);
+    })) << "the scrolled tile shows no thumbnail";
     click(lastTile.midX(), lastTile.midY());
     d = dumpUntil([&](const json& j) { return byText(j, "相机胶卷") == nullptr; });
     EXPECT_FALSE(byText(d, "相机胶卷")) << "a click on a picture did not pick it";
