@@ -9,9 +9,11 @@
 #include "platform/HttpRequestOperation.h"
 #include "platform/RunLoop.h"
 #include "platform/Values.h"
+#include "platform/WorkUnderway.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/UiDriver.h"
@@ -145,6 +147,33 @@ std::shared_ptr<View> ScriptRunner::findShowing(const std::string& text) const {
     return all.empty() ? nullptr : all.back();  // front-most: last in drawing order
 }
 
+bool ScriptRunner::underProgressOverlay(const View& target) const {
+    const Rect shown = driver_.visibleRectOf(target);
+    if (shown.isEmpty()) return false;
+    for (auto hit = driver_.window().viewAtPoint({shown.midX(), shown.midY()}); hit; hit = hit->superview())
+        if (auto* overlay = dynamic_cast<const ProgressHUD*>(hit.get()); overlay && !overlay->isHidden()) return true;
+    return false;
+}
+
+bool ScriptRunner::stepUntil(const std::function<bool()>& done, double limit) {
+    driver_.pump();
+    // The clock moves no faster than real time while work is underway (a request on its
+    // way, a background task), so that a run loop on a test's clock waits for what that
+    // work brings as the app's own loop does, however slow the machine.
+    auto stepBegan = std::chrono::steady_clock::now();
+    for (double spent = 0; !done();) {
+        if (spent >= limit) return false;
+        if (workUnderway()) {
+            RunLoop::main().runOnce(0.01);
+            if (std::chrono::steady_clock::now() - stepBegan < std::chrono::duration<double>(kWaitForStep)) continue;
+        }
+        driver_.advance(kWaitForStep);
+        spent += kWaitForStep;
+        stepBegan = std::chrono::steady_clock::now();
+    }
+    return true;
+}
+
 int ScriptRunner::runLine(const std::string& line, int number, bool& quit) {
     if (line.empty() || line[0] == '#') return 0;
     size_t space = line.find(' ');
@@ -190,6 +219,10 @@ int ScriptRunner::runLine(const std::string& line, int number, bool& quit) {
             target = findShowing(arg);
         }
         if (!target) return error("nothing to tap showing \"" + arg + "\"");
+        // A person waits while the screen's progress overlay lies over what they mean to
+        // touch: a finger on it would do nothing.
+        if (!stepUntil([&] { return !underProgressOverlay(*target); }, kWaitForLimit))
+            return error("\"" + arg + "\" stays under a progress overlay");
         auto landing = driver_.touchLikeAFinger(target, hold);
         if (landing == UiDriver::Landing::Covered) return error("\"" + arg + "\" is under another screen");
         if (landing == UiDriver::Landing::NotShowing) return error("\"" + arg + "\" is not on screen");
@@ -267,13 +300,9 @@ int ScriptRunner::runLine(const std::string& line, int number, bool& quit) {
     }
     if (command == "waitfor") {
         if (arg.empty()) return error("waitfor wants a text");
-        driver_.pump();
-        for (double waited = 0; !findShowing(arg); waited += kWaitForStep) {
-            if (waited >= kWaitForLimit) {
-                fail(number, "waited in vain to see \"" + arg + "\"", kExpectFailed);
-                return kExpectFailed;
-            }
-            driver_.advance(kWaitForStep);
+        if (!stepUntil([&] { return findShowing(arg) != nullptr; }, kWaitForLimit)) {
+            fail(number, "waited in vain to see \"" + arg + "\"", kExpectFailed);
+            return kExpectFailed;
         }
         return 0;
     }
@@ -297,22 +326,9 @@ int ScriptRunner::runLine(const std::string& line, int number, bool& quit) {
                                              [&](const std::string& path) { return std::regex_search(path, route); }));
         };
         std::size_t& waited = waitedReplies_[arg];
-        driver_.pump();
-        // The clock moves no faster than real time while a request is on its way, so that
-        // a run loop on a test's clock waits for the reply as the app's own does.
-        auto stepBegan = std::chrono::steady_clock::now();
-        for (double spent = 0; count() <= waited;) {
-            if (spent >= kWaitReplyLimit) {
-                fail(number, "waited in vain for an answer to " + arg, kExpectFailed);
-                return kExpectFailed;
-            }
-            if (HttpRequestOperation::runningOperations() > 0) {
-                RunLoop::main().runOnce(0.01);
-                if (std::chrono::steady_clock::now() - stepBegan < std::chrono::duration<double>(kWaitForStep)) continue;
-            }
-            driver_.advance(kWaitForStep);
-            spent += kWaitForStep;
-            stepBegan = std::chrono::steady_clock::now();
+        if (!stepUntil([&] { return count() > waited; }, kWaitReplyLimit)) {
+            fail(number, "waited in vain for an answer to " + arg, kExpectFailed);
+            return kExpectFailed;
         }
         waited = count();
         return 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -19,7 +20,8 @@ class FrameTimes;
 //                         title, placeholder or accessibility label), or with that tag:
 //                         it lands on the centre of the part that shows and touches
 //                         whatever is there; refused when another screen (an alert, a
-//                         sheet, the keyboard, a presented screen) lies over it
+//                         sheet, the keyboard, a presented screen) lies over it; waits,
+//                         as waitfor, while its screen's progress overlay lies over it
 //   longpress [Ns] TEXT   hold a finger on it for N seconds (default 1); TEXT or #TAG
 //   drag X1 Y1 X2 Y2      drag in window points
 //   launch NAME           select the Apps tab and run its tap handler for a launcher
@@ -69,6 +71,11 @@ private:
     // Some part of it shows on screen.
     bool isVisible(const platform::View& v) const;
     bool fail(int number, const std::string& message, int code);
+    // Turns the run loop, the clock on by a tenth of a second a step, until `done` holds
+    // (true) or `limit` seconds of the clock have passed (false).
+    bool stepUntil(const std::function<bool()>& done, double limit);
+    // A progress overlay (ProgressHUD) is what a finger on the middle of `target` would land on.
+    bool underProgressOverlay(const platform::View& target) const;
 
     // Requests answered since the runner began: the paths of their addresses, in order.
     std::vector<std::string> answered_;

@@ -1,5 +1,6 @@
 #include "contacts/ContactsCacheStore.h"
 
+#include "platform/JsonText.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -46,7 +47,7 @@ std::optional<std::string> ContactsCacheStore::readText(const std::string& userI
 std::optional<Json> ContactsCacheStore::readObject(const std::string& userId) {
     auto text = readText(userId);
     if (!text || isNullCacheText(*text)) return std::nullopt;
-    auto object = Json::parse(*text, nullptr, false);
+    auto object = platform::parseJson(*text);
     if (!object.is_object()) return std::nullopt;
     return object;
 }
@@ -68,7 +69,7 @@ ContactsCacheStore::FriendChange ContactsCacheStore::changeFriends(const std::st
     std::lock_guard lock(contactsCacheMutex());
     auto text = readContactsText(userId);
     if (!text || isNullCacheText(*text)) return FriendChange::NoCache;
-    auto object = Json::parse(*text, nullptr, false);
+    auto object = platform::parseJson(*text);
     if (!object.is_object()) {
         if (!nonObjectAsEmpty) return FriendChange::Unchanged;
         object = Json::object();

@@ -9,6 +9,7 @@
 #include "core/Routes.h"
 #include "core/ServiceId.h"
 
+#include "platform/JsonText.h"
 #include "platform/Files.h"
 #include "platform/HttpMultipartForm.h"
 #include "platform/NotificationCenter.h"
@@ -445,7 +446,7 @@ bool ContactsStore::saveNotice(const std::string& groupId, const std::string& fi
     // Any answer is read as it came: only an object whose "success" says yes saved it.
     action.options.plainReply = true;
     action.read = [](const ServiceReply& reply) {
-        return ServiceReply::fromJson(Json::parse(plainBody(reply), nullptr, false)).succeeded();
+        return ServiceReply::fromJson(platform::parseJson(plainBody(reply))).succeeded();
     };
     // A lost reply: the newest announcements hold it when it was saved.
     action.lookup = [groupId, fieldId, title, content](const ActionSession& session, Told told) {

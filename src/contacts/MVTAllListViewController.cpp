@@ -13,6 +13,7 @@
 #include "shell/AppTabBar.h"
 #include "shell/myTableView.h"
 
+#include "platform/JsonText.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
@@ -239,7 +240,7 @@ void MVTAllListViewController::dealWithArray(const Json& people, const std::stri
     if (held.is_array() && held == sorted) return;
     const auto path = cachePath(contacts::accountUserId(), type);
     if (auto text = readFile(path, kAllListCacheMaxBytes)) {
-        const Json present = Json::parse(*text, nullptr, false);
+        const Json present = platform::parseJson(*text);
         if (present.is_array() && !present.empty()) std::filesystem::remove(path);
     }
     writeFileAtomically(path, sorted.dump(-1, ' ', false, Json::error_handler_t::replace));

@@ -16,6 +16,7 @@
 #include "shell/VoicePlayer.h"
 #include "shell/myimagePickerViewController.h"
 
+#include "platform/JsonText.h"
 #include "platform/BackgroundQueue.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -581,7 +582,7 @@ void MVTEditGongGaoViewController::save() {
             if (!result.done()) {
                 // The answer as it came; a message without a value is no message.
                 const Json reply = result.reply.is_string()
-                                       ? Json::parse(result.reply.get<std::string>(), nullptr, false)
+                                       ? platform::parseJson(result.reply.get<std::string>())
                                        : result.reply;
                 const Json& message = valueFor(reply, "msg");
                 AlertView::make(localized("保存失败,请重新发送"), isNoValue(message) ? "" : textOf(message), {},

@@ -17,6 +17,7 @@
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 
+#include "platform/JsonText.h"
 #include "platform/Clock.h"
 #include "platform/RunLoop.h"
 #include "platform/StatisticsKit.h"
@@ -218,7 +219,7 @@ void MVTLinkManListViewController::getData() {
         netGetData();
         return;
     }
-    const Json parsed = Json::parse(cached, nullptr, false);
+    const Json parsed = platform::parseJson(cached);
     if (!listmerge::page(parsed, contacts::kReceiverSections)) {
         // A damaged cache (cut short, not JSON, a refusal kept by an older version) is set
         // aside and the list pulled again: it would otherwise leave the list empty for good.

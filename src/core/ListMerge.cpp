@@ -1,5 +1,6 @@
 #include "core/ListMerge.h"
 
+#include "platform/JsonText.h"
 #include "platform/Files.h"
 
 #include <system_error>
@@ -203,7 +204,7 @@ std::optional<Json> readCache(const std::filesystem::path& file, const ListShape
         const std::string plain = platform::trimmed(*text);
         // What the app writes for a list it has none of: nothing cached, nothing damaged.
         if (plain.empty() || isNoValue(Json(plain))) return std::nullopt;
-        Json stored = Json::parse(*text, nullptr, false);
+        Json stored = platform::parseJson(*text);
         if (!stored.is_discarded() && page(stored, shape)) return stored;
     }
     setAside(file);

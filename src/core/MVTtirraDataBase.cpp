@@ -1,5 +1,6 @@
 #include "core/MVTtirraDataBase.h"
 
+#include "platform/JsonText.h"
 #include "platform/BackgroundQueue.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
@@ -131,7 +132,7 @@ std::string jsonText(const Json& value) {
 // parsed or holds something else.
 Json parseContainer(const std::string& text, const Json& empty) {
     if (text.empty()) return empty;
-    Json parsed = Json::parse(text, nullptr, false);
+    Json parsed = platform::parseJson(text);
     if (parsed.is_array() || parsed.is_object()) return parsed;
     return empty;
 }

@@ -2,6 +2,7 @@
 
 #include "core/PinyinInitial.h"
 
+#include "platform/JsonText.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Values.h"
@@ -84,7 +85,7 @@ std::filesystem::path recipientCachePath(const std::string& userId) {
 nlohmann::json readRecipientCache(const std::string& userId) {
     const auto text = platform::readFile(recipientCachePath(userId), kMaxCacheBytes);
     if (!text) return nlohmann::json::array();
-    auto list = nlohmann::json::parse(*text, nullptr, false);
+    auto list = platform::parseJson(*text);
     if (!list.is_array()) return nlohmann::json::array();
     for (const auto& entry : list)
         if (!entry.is_object()) return nlohmann::json::array();

@@ -10,6 +10,7 @@
 #include "shell/InternationalControl.h"
 #include "shell/ServiceRequest.h"
 
+#include "platform/JsonText.h"
 #include "platform/BackgroundQueue.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -371,7 +372,7 @@ void MVTUpLoadTask::send(const std::string& fileBytes) {
             auto task = self();
             if (!task) return;
             task->deleteTempFile();
-            const Json reply = Json::parse(body, nullptr, false);
+            const Json reply = platform::parseJson(body);
             // Not the record the route answers: it says nothing of what was done.
             if (!reply.is_object()) return task->replyLost();
             // Only a true "success" counts: the upload is then recorded as finished.

@@ -7,6 +7,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
+#include "platform/JsonText.h"
 #include "platform/RunLoop.h"
 
 #include "platform/HttpClient.h"
@@ -51,7 +52,7 @@ constexpr std::size_t kLargestRefusal = 64 * 1024;
 
 bool uploadRefused(const std::string& body) {
     if (body.size() > kLargestRefusal) return false;
-    const ServiceReply answer = ServiceReply::fromJson(Json::parse(body, nullptr, false));
+    const ServiceReply answer = ServiceReply::fromJson(platform::parseJson(body));
     return answer.hasSuccess() && !answer.succeeded();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Records.h"
 
+#include "platform/JsonText.h"
 #include "platform/NotificationCenter.h"
 
 #include <set>
@@ -31,7 +32,7 @@ Json idList(const std::string& joined) {
 bool publishedReply(const ServiceReply& reply) {
     const std::string body = reply.json().is_string() ? trimmed(reply.json().get<std::string>()) : std::string();
     if (body.empty() || body == "null") return false;
-    const ServiceReply answer = ServiceReply::fromJson(Json::parse(body, nullptr, false));
+    const ServiceReply answer = ServiceReply::fromJson(platform::parseJson(body));
     return !(answer.hasSuccess() && !answer.succeeded());
 }
 

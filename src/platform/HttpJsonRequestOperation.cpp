@@ -1,5 +1,7 @@
 #include "platform/HttpJsonRequestOperation.h"
 
+#include "platform/JsonText.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -48,7 +50,7 @@ std::optional<HttpError> HttpJsonRequestOperation::examineResponse(const HttpRes
         json_ = nullptr;
         return std::nullopt;
     }
-    json_ = nlohmann::json::parse(body, nullptr, false);
+    json_ = platform::parseJson(body);
     if (json_.is_discarded()) {
         json_ = nullptr;
         return HttpError{HttpError::Kind::BadJson, response.statusCode, "reply is not JSON"};

@@ -1,5 +1,7 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/JsonText.h"
+
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -35,7 +37,7 @@ void UserDefaults::reloadStandard() {
 UserDefaults::UserDefaults(fs::path file) : file_(std::move(file)) {
     auto text = readFile(file_);
     if (!text) return;
-    auto parsed = json::parse(*text, nullptr, false);
+    auto parsed = platform::parseJson(*text);
     if (parsed.is_object()) {
         values_ = std::move(parsed);
     } else {

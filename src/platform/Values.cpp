@@ -1,5 +1,7 @@
 #include "platform/Values.h"
 
+#include "platform/JsonText.h"
+
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
@@ -192,7 +194,7 @@ std::string shownText(const std::string& text, std::size_t limit) {
 }
 
 bool replyRefuses(const std::string& body) {
-    return serviceBoolean(valueFor(Json::parse(body, nullptr, false), "success")) == false;
+    return serviceBoolean(valueFor(platform::parseJson(body), "success")) == false;
 }
 
 std::u16string toUtf16(const std::string& text) {

@@ -15,6 +15,7 @@
 #include "feed/MVTHomeViewController.h"
 #include "chat/MVTInteractionViewController.h"
 
+#include "platform/JsonText.h"
 #include "platform/AfterDisplay.h"
 #include "platform/BackgroundQueue.h"
 #include "platform/Files.h"
@@ -61,7 +62,7 @@ bool readsAsPreferencesDictionary(const std::filesystem::path& file) {
     if (ec || !std::filesystem::is_regular_file(status)) return false;
     auto text = platform::readFile(file, 16u * 1024 * 1024);
     if (!text) return false;
-    auto value = nlohmann::json::parse(*text, nullptr, false);
+    auto value = platform::parseJson(*text);
     return !value.is_discarded() && value.is_object();
 }
 

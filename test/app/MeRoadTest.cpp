@@ -46,7 +46,7 @@ protected:
 
 TEST_F(MeRoadTest, TheTeacherOpensMeAndTheReminderSettings) {
     signIn("teacher", "teacher123");
-    go("tap 我\nwait 1\nexpect 王老师\nexpect 更改用户\nexpect 系统设置\n" + shot("me"));
+    go("tap 我\nwaitfor 更改用户\nwaitfor 王老师\nexpect 系统设置\n" + shot("me"));
     go("tap 系统设置\n");
     ASSERT_TRUE(waitFor([this] { return showing<MVTUniversalViewSettingViewController>(); })) << messages.str();
     go("expect 语言设置\ntap 消息提醒\nwait 1\n" + shot("reminders"));
@@ -72,8 +72,8 @@ TEST_F(MeKeptUserRoadTest, ChangingUserOnAReadOnlyDatabaseSaysItFailedAndKeepsTh
     signIn("teacher", "teacher123");
     MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault::ReadOnlyFile);
     // Opening 我 already writes: the app says once that its local data can't be saved.
-    go("tap 我\nwait 1\nexpect 本地数据无法保存，更改将不会保留。\nalert 0\nwait 0.5\n");
-    go("tap 更改用户\nwait 0.5\nexpect 更改用户失败，本地数据无法保存，请稍后再试。\n" + shot("change-user-failed"));
+    go("tap 我\nwaitfor 本地数据无法保存，更改将不会保留。\nalert 0\nwait 0.5\n");
+    go("tap 更改用户\nwaitfor 更改用户失败，本地数据无法保存，请稍后再试。\n" + shot("change-user-failed"));
     EXPECT_NE(tabBar(), nullptr);
     EXPECT_EQ(MVTAccount::sharedInstance().userId(), std::optional<std::string>("1001"));
 
@@ -82,7 +82,7 @@ TEST_F(MeKeptUserRoadTest, ChangingUserOnAReadOnlyDatabaseSaysItFailedAndKeepsTh
     AlertView::clearVisible();
     start();
     ASSERT_TRUE(waitFor([this] { return tabBar() != nullptr; })) << messages.str();
-    go("tap 我\nwait 1\nexpect 王老师\nexpect 更改用户\n");
+    go("tap 我\nwaitfor 更改用户\nwaitfor 王老师\n");
 }
 
 // Every other way out of 我: the remembered accounts and back, the language page to English
@@ -102,7 +102,7 @@ TEST_F(MeRoadTest, AccountsLanguageAndTheAboutPageWithItsIntroAndVersionCheck) {
     ASSERT_TRUE(waitFor([this] { return showing<MVTInternationalViewController>(); })) << messages.str();
     go("tap English\nwait 0.5\n" + shot("language") + "tap 返回\n");
     ASSERT_TRUE(waitFor([this] { return nothingPresented(); })) << messages.str();
-    go("tap Me\nwait 1\nexpect Settings\nexpect Change user\n" + shot("me-english"));
+    go("tap Me\nwaitfor Change user\nexpect Settings\n" + shot("me-english"));
 
     // And back to Chinese from the English pages.
     go("tap Settings\n");
@@ -111,7 +111,7 @@ TEST_F(MeRoadTest, AccountsLanguageAndTheAboutPageWithItsIntroAndVersionCheck) {
     ASSERT_TRUE(waitFor([this] { return showing<MVTInternationalViewController>(); })) << messages.str();
     go("tap 简体中文\nwait 0.5\ntap 返回\n");
     ASSERT_TRUE(waitFor([this] { return nothingPresented(); })) << messages.str();
-    go("tap 我\nwait 1\nexpect 系统设置\nexpect 更改用户\n");
+    go("tap 我\nwaitfor 更改用户\nexpect 系统设置\n");
 
     // The about page: a first visit of this version shows the intro over it; it is paged to
     // its last picture and closed with the button there.

@@ -471,9 +471,44 @@ protected:
                       int(std::lround(originX_ + px * scale_)), int(std::lround(originY_ + py * scale_)), seconds);
         x("xdotool mousemove --window " + windowId_ + " " + at);
     }
-    // Types characters the keyboard map has no key for: xdotool remaps a spare key for each,
-    // slowly enough that the app has taken each new mapping before the next key comes.
-    void typeSlowly(const std::string& text) { x("xdotool type --delay 150 '" + text + "'"); }
+    // Types characters the keyboard map has no key for into the edited field (at its end),
+    // as a keyboard layout that has them would: a spare key is given each character in turn,
+    // pressed, and keeps that character until the field shows it. (xdotool's own way maps a
+    // key only for the moment it presses it: a window that reads the key a moment later, on
+    // a busy machine, finds it mapped back to nothing, and the character is gone.)
+    void typeByKeymap(const std::string& text) {
+#ifdef TIRRA_MAP_KEY_BINARY
+        const std::string mapKey = TIRRA_MAP_KEY_BINARY;
+        const std::string key = trimmed(x(mapKey + " spare"));
+        ASSERT_FALSE(key.empty()) << "no spare key in the keyboard map";
+        std::string typed;
+        for (size_t at = 0; at < text.size();) {
+            const auto lead = static_cast<unsigned char>(text[at]);
+            const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            unsigned long point = length == 1 ? lead : lead & (0x3F >> (length - 1));
+            for (size_t i = 1; i < length && at + i < text.size(); ++i)
+                point = point << 6 | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+            typed += text.substr(at, length);
+            at += length;
+            char symbol[16];
+            std::snprintf(symbol, sizeof symbol, "U%04lX", point);
+            x(mapKey + " " + key + " " + std::to_string(point));
+            x(std::string("xdotool key ") + symbol);
+            const json d = dumpUntil([&](const json& j) {
+                const json* input = editedInput(j);
+                const std::string shown = input ? input->value("text", "") : "";
+                return shown.size() >= typed.size() && shown.compare(shown.size() - typed.size(), typed.size(), typed) == 0;
+            });
+            const json* input = editedInput(d);
+            ASSERT_TRUE(input) << "no field is edited";
+            ASSERT_TRUE(input->value("text", "").ends_with(typed))
+                << "typed \"" << typed << "\", the field holds \"" << input->value("text", "") << "\"";
+        }
+        x(mapKey + " " + key + " 0");
+#else
+        GTEST_FAIL() << "map-key was not built (it needs libx11-dev): bash scripts/setup; typing " << text;
+#endif
+    }
     // Puts `text` on the desktop's clipboard, held by xclip.
     void putOnClipboard(const std::string& text) {
         const auto file = home_ / "clipboard.txt";
@@ -906,7 +941,7 @@ TEST_F(WindowRoadTest, ChineseTextIsEditedByWordsAndEveryEditUndone) {
         d = dumpUntil([&](const json& j) { return stateOf(j) == wanted; });
         EXPECT_EQ(stateOf(d), wanted) << "after " << keys;
     };
-    typeSlowly("你好，世界。再见");
+    typeByKeymap("你好，世界。再见");
     d = dumpUntil([&](const json& j) { return stateOf(j) == State{"你好，世界。再见", {8, 0}}; });
     ASSERT_EQ(stateOf(d), (State{"你好，世界。再见", {8, 0}})) << "the typing did not arrive";
     press("ctrl+BackSpace", {"你好，世界。", {6, 0}});
@@ -944,7 +979,7 @@ TEST_F(WindowRoadTest, ChineseTextIsEditedByWordsAndEveryEditUndone) {
     // A double click on 照片 of 今天的春游照片 selects that word alone: its light blue lies
     // over it and not over the words before it. Typing replaces it; Ctrl+Z brings it back.
     x("xdotool key ctrl+a");
-    typeSlowly("今天的春游照片");
+    typeByKeymap("今天的春游照片");
     d = dumpUntil([&](const json& j) { return stateOf(j) == State{"今天的春游照片", {7, 0}}; });
     ASSERT_EQ(stateOf(d), (State{"今天的春游照片", {7, 0}}));
     const json* field = editedInput(d);
@@ -1353,8 +1388,10 @@ TEST_F(WindowPickerRoadTest, TheChatsPicturePickerShowsThumbnailsScrollsAndOffer
 
     // The first tile shows its picture's colour.
     PointBox first = boxOfFrame((*byLabel(d, "photo01.jpg"))["frame"]);
-    EXPECT_GT(pixelsLike(capture(), first, {200, 45, 40}, 30), int(first.w * first.h * scale_ * scale_ / 2))
-        << "the tile shows no thumbnail";
+    // Thumbnails are made off the main thread: each shows once it is made.
+    EXPECT_TRUE(holdsWithin(20, [&] {
+        return pixelsLike(capture(), first, {200, 45, 40}, 30) > int(first.w * first.h * scale_ * scale_ / 2);
+    })) << "the tile shows no thumbnail";
 
     // The last picture lies below the screen until the wheel scrolls the grid.
     const std::string last = "photo32.jpg";
@@ -1371,8 +1408,9 @@ TEST_F(WindowPickerRoadTest, TheChatsPicturePickerShowsThumbnailsScrollsAndOffer
     ASSERT_TRUE(byLabel(d, last));
     PointBox lastTile = boxOfFrame((*byLabel(d, last))["frame"]);
     ASSERT_LT(lastTile.y + lastTile.h, 568) << "the wheel did not scroll the picker";
-    EXPECT_GT(pixelsLike(capture(), lastTile, {200, 200, 40}, 30), int(lastTile.w * lastTile.h * scale_ * scale_ / 2))
-        << "the scrolled tile shows no thumbnail";
+    EXPECT_TRUE(holdsWithin(20, [&] {
+        return pixelsLike(capture(), lastTile, {200, 200, 40}, 30) > int(lastTile.w * lastTile.h * scale_ * scale_ / 2);
+    })) << "the scrolled tile shows no thumbnail";
     click(lastTile.midX(), lastTile.midY());
     d = dumpUntil([&](const json& j) { return byText(j, "相机胶卷") == nullptr; });
     EXPECT_FALSE(byText(d, "相机胶卷")) << "a click on a picture did not pick it";
@@ -1400,7 +1438,7 @@ TEST_F(WindowPickerRoadTest, ThePostComposerAndItsPickerTakeClicksWithAPhysicalK
     click(boxOfFrame((*body)["frame"]).midX(), boxOfFrame((*body)["frame"]).midY());
     d = dumpUntil([&](const json& j) { return editedInput(j) != nullptr; });
     ASSERT_TRUE(editedInput(d)) << "the click did not start editing the text";
-    typeSlowly("春游照片");
+    typeByKeymap("春游照片");
     d = dumpUntil([&](const json& j) { return editedInput(j) && editedInput(j)->value("text", "") == "春游照片"; });
     ASSERT_TRUE(editedInput(d) && editedInput(d)->value("text", "") == "春游照片") << "the typing did not arrive";
     EXPECT_FALSE(drawnKey(d, "空格")) << "the drawn keyboard is up while the physical one types";

@@ -163,13 +163,10 @@ TEST_F(GroupDetailTest, RepliesThatAreNoGroupDataChangeNothing) {
         SCOPED_TRACE(n++);
         service().setReply("GET", dataPath("601", "3"), reply);
         profile->netGetData();
-        // Generous: the 3 MB reply takes a while to refuse on a loaded machine.
-        ASSERT_TRUE(pumpUntil(
-            [&] {
-                driver->pump();
-                return !profile->isLoadIng();
-            },
-            3 * kWaitBound));
+        ASSERT_TRUE(pumpUntil([&] {
+            driver->pump();
+            return !profile->isLoadIng();
+        }));
         if (n < 5) {
             EXPECT_EQ(profile->dataDictionary(), before);
         }

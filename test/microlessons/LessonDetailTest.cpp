@@ -626,6 +626,8 @@ TEST_F(LessonCommentTest, OnlyOnesOwnCommentIsDeletedAndByItsId) {
     ASSERT_TRUE(waitForRequests("courseMicroComment/1/list", 2, detail->view()));
     detail->lastAlert()->clickButtonAtIndex(1);
     ASSERT_TRUE(waitForRequests("courseMicroComment/" + user() + "/c2/remove", 1, detail->view()));
+    // The request has gone; its answer takes the row away once it is handled.
+    ASSERT_TRUE(pumpUntil([&] { return detail->pointArray().size() == 2; }));
     std::vector<std::string> left;
     for (const auto& c : detail->pointArray()) left.push_back(c["id"]);
     EXPECT_EQ(left, (std::vector<std::string>{"c0", "c1"}));
@@ -669,14 +671,15 @@ TEST_F(LessonCommentTest, SampleLessonCommentsAreSentAndRemovedByTheirAuthor) {
     EXPECT_EQ(detail->title(), "分数的初步认识");
     pressTab(*detail, Detail::kCommentTab);
     ASSERT_TRUE(waitForRequests("courseMicroComment/6001/list", 1, detail->view()));
-    ASSERT_EQ(detail->pointArray().size(), 3u);
+    // A request seen by the service is not yet an answer handled: wait for the rows.
+    ASSERT_TRUE(pumpUntil([&] { return detail->pointArray().size() == 3u; }));
     EXPECT_TRUE(driver->byTextContaining("回复 王小红"));
 
     detail->showCommentMessageTextView();
     driver->pump();
     type(*detail, "孩子说听懂了");
     ASSERT_TRUE(waitForRequests("courseMicroComment/6001/list", 2, detail->view()));
-    ASSERT_EQ(detail->pointArray().size(), 4u);
+    ASSERT_TRUE(pumpUntil([&] { return detail->pointArray().size() == 4u; }));
     EXPECT_EQ(detail->pointArray().back()["message"], "孩子说听懂了");
 
     // The voice comment (row 2) is the parent's own: removed.
@@ -686,7 +689,7 @@ TEST_F(LessonCommentTest, SampleLessonCommentsAreSentAndRemovedByTheirAuthor) {
     driver->pump();
     detail->lastAlert()->clickButtonAtIndex(1);
     ASSERT_TRUE(waitForRequests("courseMicroComment/" + user() + "/80003/remove", 1, detail->view()));
-    EXPECT_EQ(detail->pointArray().size(), 3u);
+    EXPECT_TRUE(pumpUntil([&] { return detail->pointArray().size() == 3u; }));
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ protected:
         return pages;
     }
     // Generous: the 9 MB reply takes half a minute to refuse on a loaded machine.
-    bool settled() { return pumpUntil([&] { return !list->isloading(); }, 3 * kWaitBound); }
+    bool settled() { return pumpUntil([&] { return !list->isloading(); }); }
     // What the table would do when its footer row comes on screen.
     void showFooter() {
         auto cell = list->buildCell(int(list->myArray().size()));

@@ -136,10 +136,15 @@ TEST_F(HttpOperationTest, JsonOperationAcceptsOnlyItsFourContentTypesAndParsable
         {"application/xml", "<a/>", false, HttpError::Kind::BadContentType},
         {"application/json", "true\n<html>", false, HttpError::Kind::BadJson},
         {"text/html", "<html><body>Server error</body></html>", false, HttpError::Kind::BadJson},
+        // Nested past the depth limit: refused before anything is built.
+        {"application/json", std::string(2u * 1024 * 1024, '['), false, HttpError::Kind::BadJson},
+        {"application/json", std::string(600, '[') + std::string(600, ']'), false, HttpError::Kind::BadJson},
+        // Brackets inside texts are no nesting.
+        {"application/json", "{\"a\":\"" + std::string(4096, '[') + "\"}", true, {}},
     };
     int index = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.contentType + " " + c.body);
+        SCOPED_TRACE(c.contentType + " " + c.body.substr(0, 40));
         std::string path = "case/" + std::to_string(index++);
         service().setReply("GET", path, Reply::text(c.body, c.contentType));
         Outcome outcome;

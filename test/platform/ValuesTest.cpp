@@ -1,4 +1,5 @@
 #include "platform/Dates.h"
+#include "platform/JsonText.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "platform/Markup.h"
@@ -156,6 +157,38 @@ TEST(ValuesTest, Base64RoundTrip) {
     for (const std::string& s : std::vector<std::string>{"", "a", "ab", "abc", "abcd", std::string("\0\xff\x10", 3)})
         EXPECT_EQ(base64Decode(base64Encode(s)), s);
     EXPECT_EQ(base64Encode("qwpan:bragtolsen"), "cXdwYW46YnJhZ3RvbHNlbg==");
+}
+
+TEST(ValuesTest, JsonNestedPastTheLimitIsRefusedAndTextsInsideStringsDoNotCount) {
+    auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    struct Case {
+        std::string text;
+        bool tooDeep;
+    } cases[] = {
+        {nested(kJsonDepthLimit), false},
+        {nested(kJsonDepthLimit + 1), true},
+        {std::string(9u * 1024 * 1024, '['), true},
+        {std::string(kJsonDepthLimit + 1, '{'), true},
+        // Brackets in a text, an escaped quote that does not end the text, closes with
+        // nothing open: none nests.
+        {"[\"" + std::string(2000, '[') + "\"]", false},
+        {"[\"\\\"" + std::string(2000, '{') + "\"]", false},
+        {std::string(2000, ']') + nested(10), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40) + " (" + std::to_string(c.text.size()) + " bytes)");
+        EXPECT_EQ(nestsDeeperThan(c.text), c.tooDeep);
+        if (c.tooDeep) {
+            EXPECT_TRUE(parseJson(c.text).is_discarded());
+        }
+    }
+    // Within the limit the value is read as the parser reads it.
+    json deepest = parseJson(nested(kJsonDepthLimit));
+    ASSERT_TRUE(deepest.is_array());
+    for (std::size_t level = 1; level < kJsonDepthLimit; ++level) deepest = json(deepest[0]);
+    EXPECT_EQ(deepest, json::array());
+    EXPECT_EQ(parseJson("[\"" + std::string(2000, '[') + "\"]")[0], std::string(2000, '['));
+    EXPECT_TRUE(parseJson("{\"a\":").is_discarded());
 }
 
 TEST(DatesTest, FormatAndParseInUtcAndLocalTime) {

@@ -2,10 +2,10 @@
 
 #include "platform/BackgroundQueue.h"
 #include "platform/Files.h"
-#include "platform/HttpEngine.h"
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
+#include "platform/WorkUnderway.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -42,12 +42,7 @@ bool AppTest::pumpUntil(const std::function<bool()>& condition, double timeout) 
 
 namespace {
 
-// Work that will post to the main loop in its own time: a transfer, a background task or a
-// task already queued.
-bool workUnderway() {
-    return platform::HttpEngine::shared().activeCount() > 0 || !platform::BackgroundQueue::shared().isIdle() ||
-           platform::RunLoop::main().hasPendingTasks();
-}
+using platform::workUnderway;
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -192,7 +192,8 @@ void answerRow(faults::Row& row, const std::string& friendId, const std::string&
 
 // The group's profile, from its chat opened in the message centre.
 void openGroupProfile(FaultTable& road, const std::string& group) {
-    road.go("tap 消息\nwait 1\ntap " + group + "\nwait 1\n");
+    // The conversations come with a reply: the group is tapped once it shows.
+    road.go("tap 消息\nwaitfor " + group + "\ntap " + group + "\nwait 1\n");
     ASSERT_TRUE(road.waitFor([&] { return road.onTabPresentedTop<MVTChatViewController>() != nullptr; }));
     road.go("tap 群资料\nwait 1\n");
     ASSERT_TRUE(road.waitFor([&] {

@@ -217,6 +217,8 @@ void FaultTable::runRow(const Row& row, Moment moment) {
     if (moment == Moment::SwitchedAccounts) signInAs(otherUser());
     signInAs(user_);
     row.open(*this);
+    // A screen that did not open leaves nothing to act on.
+    ASSERT_FALSE(HasFatalFailure()) << "the screen of the action did not open";
     ASSERT_TRUE(settled());
     service().clearRequests();
     auto leave = [this, &row] {
