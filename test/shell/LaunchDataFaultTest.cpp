@@ -12,6 +12,8 @@
 
 #include "platform/BackgroundQueue.h"
 #include "platform/Files.h"
+#include "platform/HttpEngine.h"
+#include "platform/HttpRequestOperation.h"
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
 
@@ -141,7 +143,16 @@ protected:
         advance(MVTAppDelegate::kSplashSeconds);
         EXPECT_TRUE(waitForTabBar());
         advance(MVTAppDelegate::kRecheckDelay);
-        EXPECT_TRUE(waitForReplies());
+        if (lock_) {
+            // The database writer waits on a file another program holds for as long as it
+            // holds it: the launch is at rest once the replies are in.
+            EXPECT_TRUE(pumpUntil([] {
+                return HttpRequestOperation::runningOperations() == 0 && HttpEngine::shared().activeCount() == 0 &&
+                       BackgroundQueue::shared().isIdle();
+            }));
+        } else {
+            EXPECT_TRUE(waitForReplies());
+        }
     }
 
     std::vector<std::string> alertTexts() {
