@@ -277,13 +277,13 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         // The accounts are switched on 我, under whatever the screens left open.
         backToTheTabs();
         const std::string mine = MVTAccount::sharedInstance().userId().value_or("");
-        go("tap 我\nwait 1\ntap 账号管理\nwait 1\ntap " + otherUser() + "\n");
+        go("tap 我\nwait 1\nwaitfor 账号管理\ntap 账号管理\nwait 1\nwaitfor " + otherUser() + "\ntap " + otherUser() + "\n");
         ASSERT_TRUE(waitFor([&mine] { return MVTAccount::sharedInstance().userId().value_or(mine) != mine; }))
             << messages.str();
         // The reply comes to the other account's session.
         letGoAndWait();
         ASSERT_TRUE(settled());
-        go("tap 我\nwait 1\ntap 账号管理\nwait 1\ntap " + user_ + "\n");
+        go("tap 我\nwait 1\nwaitfor 账号管理\ntap 账号管理\nwait 1\nwaitfor " + user_ + "\ntap " + user_ + "\n");
         ASSERT_TRUE(waitFor([&mine] { return MVTAccount::sharedInstance().userId() == std::optional<std::string>(mine); }))
             << messages.str();
         closeTheAdvert();
