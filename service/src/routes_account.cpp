@@ -29,8 +29,8 @@ void addAccountRoutes(SampleService& service, const std::filesystem::path&) {
         return Reply::json({{"success", 0}, {"message", "用户名或密码错误"}});
     });
 
-    // GET user/<user id>/new/count: the new-item poll. The sample school is quiet: nothing
-    // new for anyone.
+    // GET user/<user id>/new/count: the new-item poll. Nothing new here; the homework
+    // routes tell whether the user's homework is unread.
     service.route("GET", "services/norvo/user/%@/new/count", [](const RecordedRequest&) {
         return Reply::json({{"success", 1},
                             {"newNotice", false},

@@ -260,6 +260,9 @@ TEST_F(ChatScreenTest, TheReadMarkGoesOutWhileMessagesAreUnreadAndIsConfirmedByT
         if (c.posted) {
             ASSERT_TRUE(waitFor([&] { return posts.size() == 2; }));
         }
+        // The mark's answer handled before the next case opens the chat again: a mark still
+        // on its way covers a second one asked meanwhile, which is then not sent.
+        ASSERT_TRUE(waitForReplies());
         driver->settle();
         EXPECT_EQ(requestsTo("pm/1001/conversation/2001/readed").size(), c.asked ? 1u : 0u);
         EXPECT_EQ(posts, c.posted ? std::vector<std::string>({"chatReaded", "reloadTimer"}) : std::vector<std::string>());

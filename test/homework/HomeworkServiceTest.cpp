@@ -112,4 +112,26 @@ TEST_F(HomeworkServiceTest, StarsFiltersAndTheTeachersOfAPupil) {
     EXPECT_TRUE(get("homework/2001/content/999999").value("success", true) == false);
 }
 
+// The new-item poll answers for the user who asks: new homework while any of theirs is unread,
+// none once they have opened it all, and new again when more is published to them.
+TEST_F(HomeworkServiceTest, ThePollTellsEachUserWhetherTheirHomeworkIsUnread) {
+    const auto newHomework = [this](const std::string& uid) {
+        return get("user/" + uid + "/new/count", {{"feedId", "40"}}).value("newHomework", false);
+    };
+    EXPECT_TRUE(newHomework("2001"));
+    EXPECT_TRUE(newHomework("3001"));
+    for (const auto& row : get("homework/list/2001", {{"page", "1"}, {"limit", "100"}}))
+        get("homework/2001/content/" + textOf(row, "id"));
+    EXPECT_FALSE(newHomework("2001"));
+    EXPECT_TRUE(newHomework("3001"));
+
+    ASSERT_NE(integerValue(post("homework/publish/1001", [](HttpMultipartForm& form) {
+                  form.appendPart("classes", "11");
+                  form.appendPart("content", "新的古诗背诵");
+              })),
+              0);
+    EXPECT_TRUE(newHomework("2001"));
+    EXPECT_FALSE(newHomework("999999"));
+}
+
 }  // namespace
