@@ -688,6 +688,9 @@ TEST_F(WindowRoadTest, ANewUserSignsInByMouseAndKeyboardAndSwitchesTabs) {
                                  << (byLabel(d, "文字内容") ? byLabel(d, "文字内容")->value("text", "") : "") << "\"";
     // The physical keyboard typed: no drawn one covers 发布, which sends.
     EXPECT_FALSE(drawnKey(d, "空格")) << "the drawn keyboard is up over the composer";
+    // The refresh's answer comes a few seconds late, as on a slow link, so that the header
+    // stays open for longer than a capture takes on a busy machine.
+    service().setFault("GET", "services/norvo/feed/%@/list/1", sample_service::Fault(sample_service::Fault::Outcome::Answer, 5, 1));
     clickText(d, "发布");
     EXPECT_TRUE(holdsWithin(20, headerShows)) << "the feed did not refresh after the post";
     // The refresh's result bar lies over the open header for a moment, so its closing is
@@ -1338,12 +1341,16 @@ TEST_F(WindowRoadTest, ClosingTheWindowEndsTheAppAtOnce) {
             ASSERT_NO_FATAL_FAILURE(startApp("again"));
         }
         openChat(signIn("teacher", "teacher123"), "李明");
-        // How fast the app answers just now (a dump asked and read back): on a busy machine or
-        // in a sanitized build everything it does takes longer, its ending too, while a fixed
-        // wait on the way out stays as long as it is.
-        const auto dumpAsked = SteadyClock::now();
-        ASSERT_TRUE(dump().is_object());
-        const double answer = std::chrono::duration<double>(SteadyClock::now() - dumpAsked).count();
+        // How fast the app answers just now (the slowest of a few dumps asked and read back):
+        // on a busy machine or in a sanitized build everything it does takes longer, its
+        // ending too, while a fixed wait on the way out stays as long as it is. One dump can
+        // fall in a quiet moment of a busy machine; the slowest of three seldom does.
+        double answer = 0;
+        for (int i = 0; i < 3; ++i) {
+            const auto dumpAsked = SteadyClock::now();
+            ASSERT_TRUE(dump().is_object());
+            answer = std::max(answer, std::chrono::duration<double>(SteadyClock::now() - dumpAsked).count());
+        }
         x(c.command + " " + windowId_);
         const auto asked = SteadyClock::now();
         ASSERT_TRUE(holdsWithin(10, [&] { return !app_.running(); })) << "the app goes on:\n" << logText();

@@ -547,3 +547,16 @@ FAULT_ROW(PraiseAClassNoticeFromTheMentions, routes::itemPraise, "teacher") { it
 FAULT_ROW(CommentOnAClassNoticeFromTheMentions, routes::itemComment, "teacher") {
     itemCommentRow(row, "class_notice", "113", "照片我也存了一份");
 }
+FAULT_ROW(PraiseAClassNoticeFromTheMentionsAsAStudent, routes::itemPraise, "student") {
+    itemPraiseRow(row, "class_notice", "115");
+}
+FAULT_ROW(PraiseAClassNoticeFromTheMentionsAsAParent, routes::itemPraise, "parent") {
+    itemPraiseRow(row, "class_notice", "117");
+}
+
+FAULT_ROW(CommentOnACourseDocumentFromTheMentionsAsAStudent, routes::itemComment, "student") {
+    itemCommentRow(row, "course_doc", "118", "这份资料我下载了");
+}
+FAULT_ROW(CommentOnAClassNoticeFromTheMentionsAsAParent, routes::itemComment, "parent") {
+    itemCommentRow(row, "class_notice", "113", "收到，谢谢老师");
+}
