@@ -1,14 +1,18 @@
 // The fault table's rows of the account: joining a class by its code, or by choosing it
 // (an application the class's administrator approves), from 联系人's "+" menu, by the
-// teacher.
+// teacher; and before any tabs, a school joined by a student who has none, and a parent's
+// registration.
 
 #include "app/faults/FaultTable.h"
 
 #include "account/MVTAddToClassBySelectViewController.h"
 #include "account/MVTAddToClassViewController.h"
+#include "account/MVTInterClassViewController.h"
+#include "account/MVTLoginViewController.h"
 
 #include "core/MVTtirraDataBase.h"
 
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PickerView.h"
@@ -117,7 +121,116 @@ void fillJoinByChoiceRow(faults::Row& row, const std::string& gradeName, const s
     };
 }
 
+// The join screen a user without a school lands on after signing in.
+std::shared_ptr<MVTInterClassViewController> landedJoinScreen(FaultTable& road) {
+    auto stack = road.app && road.app->window() && road.app->window()->rootViewController()
+                     ? road.app->window()->rootViewController()->asNavigationController()
+                     : nullptr;
+    return stack && !stack->viewControllers().empty()
+               ? std::dynamic_pointer_cast<MVTInterClassViewController>(stack->viewControllers().front())
+               : nullptr;
+}
+
+// Back, screen by screen, to the login screen.
+void backToTheLogin(FaultTable& road) {
+    for (int i = 0; i < 6 && !road.login(); ++i) {
+        road.answerAlerts();
+        if (!road.driver->goBack()) break;
+        road.driver->settle();
+        road.waitFor([] { return true; });
+    }
+    ASSERT_TRUE(road.waitFor([&road] { return road.login() != nullptr; })) << "no way back to the login screen";
+}
+
+constexpr const char* kNewcomerId = "2002";
+constexpr const char* kJoinedSchoolId = "1";
+
+// The newcomer, a student without a school, signs in and lands on the join screen; its
+// "only the school" link leads to the school search, where 实验 is searched.
+void fillJoinSchoolRow(faults::Row& row) {
+    row.beforeTheTabs = true;
+    row.open = [](FaultTable& road) {
+        ASSERT_NO_FATAL_FAILURE(road.typeSignIn("newcomer", "newcomer123"));
+        ASSERT_TRUE(road.waitFor([&road] { return landedJoinScreen(road) != nullptr; })) << road.messages.str();
+        road.go("waitfor 不知道班级编号，仅加入学校\ntap 不知道班级编号，仅加入学校\nwait 1\n"
+                "tap 输入文字（支持模糊查询）\ntype 实验\nkey return\nwaitfor 青禾实验小学\n");
+    };
+    row.act = [](FaultTable& road) {
+        road.go("tap 青禾实验小学\n");
+        ASSERT_TRUE(road.waitFor([] { return AlertView::topAlert() != nullptr; }));
+        road.go("expect 确定加入【青禾实验小学】？\nalert 0\n");
+    };
+    row.toTheLogin = backToTheLogin;
+    // Still the newcomer's session: the school is in his account record, wherever he is.
+    // A start restores the saved account, which has no school, onto the join screen without
+    // asking the service (the launch checks with the service only an account with a school);
+    // the next sign-in reads the school (the check below).
+    row.checkOpen = [](FaultTable& road) {
+        road.answerAlerts();
+        if (FaultTable::me() != kNewcomerId) return;
+        if (road.moment() == faults::Moment::QuitAndStartedAgain) {
+            EXPECT_TRUE(landedJoinScreen(road)) << "the start of the newcomer did not open the join screen";
+            return;
+        }
+        EXPECT_EQ(MVTAccount::sharedInstance().schoolId().value_or(""), kJoinedSchoolId) << "the account record";
+    };
+    row.check = [](FaultTable& road) {
+        road.answerAlerts();
+        const auto user = road.sampleService().data().userWithId(kNewcomerId);
+        ASSERT_TRUE(user);
+        EXPECT_EQ(user->value("schoolId", ""), kJoinedSchoolId) << "the service";
+        // Signed in anew, the newcomer has his school: the tabs, not the join screen.
+        ASSERT_NO_FATAL_FAILURE(road.startSignedOut());
+        ASSERT_NO_FATAL_FAILURE(road.typeSignIn("newcomer", "newcomer123"));
+        ASSERT_TRUE(road.waitFor([&road] { return road.tabBar() != nullptr || landedJoinScreen(road) != nullptr; }));
+        EXPECT_TRUE(road.tabBar()) << "the newcomer signed in again lands on the join screen";
+        EXPECT_EQ(MVTAccount::sharedInstance().schoolId().value_or(""), kJoinedSchoolId);
+        EXPECT_EQ(MVTtirraDataBase::selectSaveUserTableData().value("schoolId", ""), kJoinedSchoolId) << "the saved user";
+    };
+}
+
+// A parent registers from the login screen's 我要注册: the role sheet, the mobile and the
+// password, then the child's access code, the name and the e-mail; 完成 registers.
+constexpr const char* kNewMobile = "15912345678";
+constexpr const char* kNewPassword = "newparent1";
+
+void fillRegisterRow(faults::Row& row) {
+    row.beforeTheTabs = true;
+    row.open = [](FaultTable& road) {
+        road.go("tap 我要注册\nwaitfor 请选择角色\nalert 2\nwait 1\nwaitfor 注册\n");
+        road.go(std::string("tap 手机号（可以作为登录用户名）\ntype ") + kNewMobile + "\ntap 登录密码\ntype " + kNewPassword +
+                "\ntap 下一步\nwaitfor 完善信息\n");
+        road.go("wait 1\ntype LM2001\ntap 真实姓名\ntype 李雷爸爸\ntap 邮箱（可作为登录账号）\ntype li@example.com\n");
+    };
+    row.act = [](FaultTable& road) { road.go("tap 完成\n"); };
+    row.leave = [](FaultTable& road) {
+        ASSERT_TRUE(road.driver->goBack()) << "no way back from the registration";
+        road.driver->settle();
+    };
+    row.toTheLogin = backToTheLogin;
+    row.check = [](FaultTable& road) {
+        road.answerAlerts();
+        int accounts = 0;
+        for (const auto& user : road.sampleService().data().users()) accounts += user.value("userName", "") == kNewMobile;
+        EXPECT_EQ(accounts, 1) << "the service made the account once";
+        const auto moment = road.moment();
+        if (moment == faults::Moment::LeftBeforeTheReply || moment == faults::Moment::ReplyLostAfterActing) {
+            // The registering person is still the app's: the new account is signed in.
+            EXPECT_TRUE(road.tabBar()) << "the new account was not signed in";
+            EXPECT_EQ(MVTAccount::sharedInstance().userName().value_or(""), kNewMobile);
+        }
+        // The account signs in from the login screen.
+        ASSERT_NO_FATAL_FAILURE(road.startSignedOut());
+        ASSERT_NO_FATAL_FAILURE(road.typeSignIn(kNewMobile, kNewPassword));
+        ASSERT_TRUE(road.waitFor([&road] { return road.tabBar() != nullptr; })) << road.messages.str();
+        EXPECT_EQ(MVTAccount::sharedInstance().name().value_or(""), "李雷爸爸");
+    };
+}
+
 }  // namespace
+
+FAULT_ROW(JoinASchoolAsAStudentWithoutOne, routes::joinSchool, "newcomer") { fillJoinSchoolRow(row); }
+FAULT_ROW(RegisterAsAParent, routes::registerUser, "parent") { fillRegisterRow(row); }
 
 FAULT_ROW(JoinAClassByItsCodeAsTheTeacher, routes::joinClassByCode, "teacher") { fillJoinByCodeRow(row, "300201", "13"); }
 

@@ -1,6 +1,7 @@
 #include "app/faults/FaultTable.h"
 
 #include "shell/ServiceRequest.h"
+#include "account/MVTLoginViewController.h"
 #include "chat/ChatStore.h"
 #include "core/MVTtirraDataBase.h"
 #include "feed/MVTActivitiesViewController.h"
@@ -66,6 +67,34 @@ void FaultTable::signInAs(const std::string& user) {
     freshLogin_ = false;
     ASSERT_TRUE(tabBar()) << messages.str();
     closeTheAdvert();
+}
+
+void FaultTable::startSignedOut() {
+    freshLogin_ = true;
+    start();
+    freshLogin_ = false;
+    ASSERT_TRUE(waitFor([this] { return login() != nullptr; })) << messages.str();
+    driver->settle();
+}
+
+void FaultTable::typeSignIn(const std::string& userName, const std::string& password) {
+    ASSERT_TRUE(waitFor([this] { return login() != nullptr; })) << "no login screen:\n" << messages.str();
+    auto screen = login();
+    for (const auto& [field, text] : {std::pair{screen->jidField(), userName}, std::pair{screen->passwordField(), password}}) {
+        ASSERT_TRUE(field);
+        ASSERT_TRUE(driver->tap(field));
+        // What the field held is taken away key by key, as a thumb does.
+        for (std::size_t left = field->text().size(); left > 0 && !field->text().empty(); --left) go("key backspace\n");
+        ASSERT_EQ(field->text(), "");
+        go("type " + text + "\n");
+    }
+    go("tap 登录\n");
+}
+
+std::shared_ptr<MVTLoginViewController> FaultTable::login() const {
+    auto screen = app && app->window() ? std::dynamic_pointer_cast<MVTLoginViewController>(app->window()->rootViewController())
+                                       : nullptr;
+    return screen && !screen->presentedViewController() ? screen : nullptr;
 }
 
 void FaultTable::closeTheAdvert() {
@@ -213,9 +242,13 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         return reply;
     });
     if (!held) gate->let();
-    // The account a switch goes to has signed in on this home before.
-    if (moment == Moment::SwitchedAccounts) signInAs(otherUser());
-    signInAs(user_);
+    if (row.beforeTheTabs) {
+        ASSERT_NO_FATAL_FAILURE(startSignedOut());
+    } else {
+        // The account a switch goes to has signed in on this home before.
+        if (moment == Moment::SwitchedAccounts) signInAs(otherUser());
+        signInAs(user_);
+    }
     row.open(*this);
     // A screen that did not open leaves nothing to act on.
     ASSERT_FALSE(HasFatalFailure()) << "the screen of the action did not open";
@@ -244,7 +277,8 @@ void FaultTable::runRow(const Row& row, Moment moment) {
     case Moment::ReplyLostAfterActing: {
         // A read first: the client holds a connection to the service that it could reuse.
         bool warm = false;
-        sendService(routes::newCounts, {MVTAccount::sharedInstance().userId().value_or("")}, nullptr, {},
+        // (Signed out, the poll of a user the service does not know.)
+        sendService(routes::newCounts, {me().empty() ? std::string("0") : me()}, nullptr, {},
                     [&warm](const ServiceReply&) { warm = true; }, [&warm](RequestFailure) { warm = true; });
         ASSERT_TRUE(pumpUntil([&warm] { return warm; }));
         service().clearRequests();
@@ -266,11 +300,30 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         app = MVTAppDelegate::sharedAppDelegate();
         letGoAndWait();
         start();
-        ASSERT_TRUE(waitFor([this] { return tabBar() != nullptr; })) << messages.str();
-        closeTheAdvert();
+        if (!row.beforeTheTabs) {
+            ASSERT_TRUE(waitFor([this] { return tabBar() != nullptr; })) << messages.str();
+            closeTheAdvert();
+        }
         ASSERT_TRUE(settled());
         break;
     case Moment::SwitchedAccounts: {
+        if (row.beforeTheTabs) {
+            ASSERT_TRUE(row.toTheLogin) << "a row taken before the tabs says how its user goes back to the login";
+            row.act(*this);
+            ASSERT_TRUE(reachedTheService());
+            leave();
+            row.toTheLogin(*this);
+            ASSERT_NO_FATAL_FAILURE(typeSignIn(otherUser(), passwordOf(otherUser())));
+            ASSERT_TRUE(waitFor([this] { return tabBar() != nullptr; })) << messages.str();
+            const std::string other = MVTAccount::sharedInstance().userId().value_or("");
+            letGoAndWait();
+            ASSERT_TRUE(settled());
+            closeTheAdvert();
+            // The reply was the earlier session's: the account signed in since stays.
+            EXPECT_EQ(MVTAccount::sharedInstance().userId().value_or(""), other) << "the late reply took the session over";
+            EXPECT_TRUE(tabBar()) << "the late reply left the tabs";
+            break;
+        }
         row.act(*this);
         ASSERT_TRUE(reachedTheService());
         leave();
@@ -304,8 +357,6 @@ void FaultTable::runRow(const Row& row, Moment moment) {
 // added later cannot pass unnoticed.
 TEST(FaultTableCoverage, EveryRouteThatChangesTheServiceHasARow) {
     static const std::set<std::string> waitingForTheirRow = {
-        "joinSchool",
-        "registerUser",
         // The access screen of the space is opened by no other screen, and a choice on it only
         // moves its mark: no touch sends this route.
         "spaceAccessUpdate",

@@ -32,6 +32,7 @@
 #include <vector>
 
 class FaultTable;
+class MVTLoginViewController;
 
 namespace faults {
 
@@ -58,6 +59,15 @@ struct Row {
     std::function<void(FaultTable&)> check;
     // How many requests of the action the service should see; 1 unless the row says.
     int expectedRequests = 1;
+    // The action is taken before any tabs exist: a registration at the login screen, or a
+    // school joined by a user without one on the screen his sign-in lands on. The road then
+    // starts signed out on the login screen and `open` goes on from there, signing in where
+    // it needs to; a start after a quit lands where the app's start takes it, not on the
+    // tabs; for the account switch, `toTheLogin` goes back from the screen left to the login
+    // screen, where the other account signs in while the reply is late. `check` runs
+    // wherever the moment left the app.
+    bool beforeTheTabs = false;
+    std::function<void(FaultTable&)> toTheLogin;
 };
 
 // The rows, as the files of the subsystems add them.
@@ -82,6 +92,7 @@ public:
     using Moment = faults::Moment;
     // What the rows use of the road.
     using RoadTest::dragUntil;
+    using RoadTest::app;
     using RoadTest::driver;
     using RoadTest::messages;
     using RoadTest::onPresentedTop;
@@ -96,6 +107,13 @@ public:
     using testing_support::AppTest::waitUntil;
     // Signs `user` in by the login screen and waits for the tabs.
     void signInAs(const std::string& user);
+    // A start with nobody signed in: the login screen.
+    void startSignedOut();
+    // On the login screen shown now, whatever its fields hold: the name and password typed
+    // over them, and 登录.
+    void typeSignIn(const std::string& userName, const std::string& password);
+    // The login screen, while it is the window's screen and nothing is presented over it.
+    std::shared_ptr<MVTLoginViewController> login() const;
     // The school's advert overlay, where the home's advert brings one, closed by its cross
     // as a person does before touching the tabs under it.
     void closeTheAdvert();
@@ -151,7 +169,8 @@ protected:
 
 private:
     bool freshLogin_ = false;
-    // The other account a switch goes to: one that has signed in on this home before.
+    // The other account a switch goes to: one that has signed in on this home before (a
+    // row taken before the tabs signs it in at the switch).
     std::string otherUser() const;
     const Row* row_ = nullptr;
     Moment moment_ = Moment::LeftBeforeTheReply;
