@@ -560,3 +560,15 @@ FAULT_ROW(CommentOnACourseDocumentFromTheMentionsAsAStudent, routes::itemComment
 FAULT_ROW(CommentOnAClassNoticeFromTheMentionsAsAParent, routes::itemComment, "parent") {
     itemCommentRow(row, "class_notice", "113", "收到，谢谢老师");
 }
+
+FAULT_ROW(PraiseFromTheClassCircleAsAStudent, routes::postPraise, "student") { praiseRow(row, "2001", "42"); }
+FAULT_ROW(CommentOnThePostsDetailAsAStudent, routes::postComment, "student") {
+    commentRow(row, "2001", "40", "老师周末愉快");
+}
+FAULT_ROW(DeleteOwnPostOnItsDetailAsAStudent, routes::postDelete, "student") { deletePostRow(row, "2001", "39"); }
+FAULT_ROW(AnswerAVoteOnItsDetailAsAStudent, routes::voteAnswer, "student") { voteRow(row, "2001"); }
+FAULT_ROW(ForwardAPostFromItsDetailAsAStudent, routes::postForward, "student") { forwardRow(row, "2001", "同学们快来看"); }
+FAULT_ROW(DeleteOwnCommentOnThePostsDetailAsAStudent, routes::commentDelete, "student") {
+    deleteCommentRow(row, "我写错字了，删掉");
+}
+FAULT_ROW(PublishAPostFromTheComposerAsAStudent, routes::publishPost, "student") { publishRow(row, "今天学会了游泳"); }
