@@ -261,6 +261,11 @@ FAULT_ROW(ApplyForAFriendFoundBySearchAsAStudent, routes::friendApply, "student"
     friendApplyRow(row, "一起学习吧");
 }
 
+FAULT_ROW(ApplyForAFriendFoundBySearchAsAParent, routes::friendApply, "parent") {
+    row.values = {"3001", "2002"};
+    friendApplyRow(row, "你好，我是李明的家长");
+}
+
 FAULT_ROW(AcceptAFriendRequest, routes::friendApplicationAnswer, "teacher") {
     answerRow(row, "71", "2103");
 }
@@ -399,6 +404,10 @@ FAULT_ROW(SetTheGroupsMessages, routes::groupSettings, "teacher") {
 
 FAULT_ROW(SetTheGroupsMessagesAsAStudent, routes::groupSettings, "student") {
     settingRow(row, kClassGroupName, "501", "1", 0, "接收消息并提醒");
+}
+
+FAULT_ROW(SetTheGroupsMessagesAsAParent, routes::groupSettings, "parent") {
+    settingRow(row, kClassGroupName, "501", "1", 2, "屏蔽群消息");
 }
 
 namespace {
