@@ -561,6 +561,16 @@ void MVTNHWAddViewController::endSending() {
     isSubmiting_ = false;
     waitingSend_.cancel();
     submitBtn_->setEnabled(true);
+    letGoOnceTheSendWent();
+}
+
+void MVTNHWAddViewController::keepWhileTheSendWaits() {
+    if (waitingSend_.waiting()) keptForSend_ = std::static_pointer_cast<MVTNHWAddViewController>(shared_from_this());
+}
+
+void MVTNHWAddViewController::letGoOnceTheSendWent() {
+    // Let go on a later turn: this may be the last hold on the screen, and it is running.
+    if (keptForSend_) RunLoop::main().post([kept = std::move(keptForSend_)] {});
 }
 
 void MVTNHWAddViewController::sendWhenReady() {
@@ -576,6 +586,7 @@ void MVTNHWAddViewController::sendWhenReady() {
             sendPublish();
         else
             sendAnswer();
+        letGoOnceTheSendWent();
     });
 }
 
@@ -669,6 +680,7 @@ void MVTNHWAddViewController::goback() {
     StatisticsKit::shared().endLogPageView(kPageName);
     stopObservingKeyboard();
     stopPlayback();
+    keepWhileTheSendWaits();
     dropTake();
     if (auto stack = navigationController()) stack->popViewController(true);
 }
@@ -676,14 +688,15 @@ void MVTNHWAddViewController::goback() {
 void MVTNHWAddViewController::goToRoot() {
     stopObservingKeyboard();
     stopPlayback();
+    keepWhileTheSendWaits();
     dropTake();
     if (auto stack = navigationController()) stack->popToRootViewController(true);
 }
 
-// The screen goes, sent or not: its take's files go with it (once the send on its way, if
-// any, has its outcome).
+// The screen goes, sent or not: its take's files go with it (once the send on its way or
+// waiting, if any, has its outcome).
 void MVTNHWAddViewController::dropTake() {
-    if (takeOnItsWay_) {
+    if (takeOnItsWay_ || waitingSend_.waiting()) {
         takeLeft_ = true;
         return;
     }

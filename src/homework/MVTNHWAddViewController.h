@@ -212,6 +212,12 @@ private:
     // A send with the take's files is on its way; the composer was left meanwhile.
     bool takeOnItsWay_ = false;
     bool takeLeft_ = false;
+    // The screen itself, while a send asked for waits for its pictures or its take's
+    // conversion after the screen was left: the send still goes, through the store, once
+    // they are ready (or is given up), and the screen goes then.
+    std::shared_ptr<MVTNHWAddViewController> keptForSend_;
+    void keepWhileTheSendWaits();
+    void letGoOnceTheSendWent();
     WaitingSend waitingSend_;
     std::string dateline_;
     std::string didClassIds_;

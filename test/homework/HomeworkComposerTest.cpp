@@ -373,6 +373,43 @@ TEST_F(HomeworkComposerTest, ASendRightAfterATakeWaitsForItsConversion) {
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
 }
 
+// Left while the send it was asked for waits for the take's conversion: the answer still
+// goes, once, when the take is whole, and the take's files go after its outcome.
+TEST_F(HomeworkComposerTest, ASendAskedForGoesWhenTheComposerIsLeftWhileTheTakeConverts) {
+    open("student", "5002");
+    record(2.2);
+    auto recorder = composer->audioRecord();
+    ASSERT_TRUE(pumpUntil([&] { return recorder->isWavToAmrCompleted(); }));
+    driver->settle();
+    recorder->setIsWavToAmrCompleted(false);
+    composer->toSubmit();
+    ASSERT_TRUE(composer->isWaitingToSend());
+    const std::string take = composer->vedioPath();
+    const std::string amrPath = MVTAudioRecordAndTransCoding::amrPathForName(take);
+    const std::string amr = *readFile(amrPath);
+
+    ASSERT_TRUE(driver->goBack());
+    driver->settle();
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    std::weak_ptr<Composer> left = composer;
+    composer.reset();
+    EXPECT_TRUE(requestsTo("homework/2001/answer/5002").empty());
+    EXPECT_TRUE(fs::exists(amrPath)) << "the take went with the screen before it was sent";
+
+    recorder->setIsWavToAmrCompleted(true);
+    ASSERT_TRUE(recorder->delegate());
+    recorder->delegate()->wavToAmrComplete();
+    ASSERT_TRUE(pumpUntil([&] { return !requestsTo("homework/2001/answer/5002").empty(); }));
+    ASSERT_TRUE(waitForReplies());
+    driver->settle();
+    const auto sent = requestsTo("homework/2001/answer/5002");
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_FALSE(sent[0].parts.empty());
+    EXPECT_EQ(sent[0].parts[0].bytes, amr);
+    EXPECT_TRUE(left.expired()) << "the screen stays after its send went";
+    EXPECT_FALSE(fs::exists(amrPath)) << "the take's files stay after the outcome";
+}
+
 TEST_F(HomeworkComposerTest, PlayingTheTakeAndRemovingIt) {
     open("student", "5002");
     record(1.2);
