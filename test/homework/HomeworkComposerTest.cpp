@@ -96,6 +96,19 @@ protected:
         if (!releaseInside) driver->moveTouch(finger, {button.x, button.y - 200});
         driver->endTouch(finger);
     }
+    // The student's answer to 5002 by a take of 2.2 s, sent while the take is still being
+    // converted: the real conversion finishes first, so the file is whole when the send goes;
+    // then the recorder is told the file is still being written. The take's recorder.
+    std::shared_ptr<MVTAudioRecordAndTransCoding> sendWhileTheTakeConverts() {
+        open("student", "5002");
+        record(2.2);
+        auto recorder = composer->audioRecord();
+        if (!recorder || !pumpUntil([&] { return recorder->isWavToAmrCompleted(); })) return nullptr;
+        driver->settle();
+        recorder->setIsWavToAmrCompleted(false);
+        composer->toSubmit();
+        return recorder;
+    }
     std::optional<RecordedRequest> waitForSend(const std::string& path, size_t count = 1) {
         if (!pumpUntil([&] { return requestsTo(path).size() >= count && !composer->isSubmiting(); })) return {};
         return requestsTo(path).back();
@@ -335,16 +348,9 @@ TEST_F(HomeworkComposerTest, TheRecordingGestureBelongsToTheRecordButton) {
 }
 
 TEST_F(HomeworkComposerTest, ASendRightAfterATakeWaitsForItsConversion) {
-    open("student", "5002");
-    record(2.2);
+    auto recorder = sendWhileTheTakeConverts();
+    ASSERT_TRUE(recorder);
     ASSERT_FALSE(composer->videoBtn()->isHidden());
-    // The real conversion finishes first, so the file is whole when the send goes; then the
-    // recorder is told the file is still being written.
-    auto recorder = composer->audioRecord();
-    ASSERT_TRUE(pumpUntil([&] { return recorder->isWavToAmrCompleted(); }));
-    driver->settle();
-    recorder->setIsWavToAmrCompleted(false);
-    composer->toSubmit();
     EXPECT_TRUE(composer->isWaitingToSend());
     EXPECT_TRUE(composer->isSubmiting());
     EXPECT_FALSE(composer->submitBtn()->isEnabled());
@@ -376,13 +382,8 @@ TEST_F(HomeworkComposerTest, ASendRightAfterATakeWaitsForItsConversion) {
 // Left while the send it was asked for waits for the take's conversion: the answer still
 // goes, once, when the take is whole, and the take's files go after its outcome.
 TEST_F(HomeworkComposerTest, ASendAskedForGoesWhenTheComposerIsLeftWhileTheTakeConverts) {
-    open("student", "5002");
-    record(2.2);
-    auto recorder = composer->audioRecord();
-    ASSERT_TRUE(pumpUntil([&] { return recorder->isWavToAmrCompleted(); }));
-    driver->settle();
-    recorder->setIsWavToAmrCompleted(false);
-    composer->toSubmit();
+    auto recorder = sendWhileTheTakeConverts();
+    ASSERT_TRUE(recorder);
     ASSERT_TRUE(composer->isWaitingToSend());
     const std::string take = composer->vedioPath();
     const std::string amrPath = MVTAudioRecordAndTransCoding::amrPathForName(take);
