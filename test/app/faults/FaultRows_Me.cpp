@@ -342,15 +342,19 @@ void fillBuiltInCoverRow(faults::Row& row) {
 
 FAULT_ROW(ChangePrivacyAsTheTeacher, routes::privacyUpdate, "teacher") { fillPrivacyRow(row); }
 FAULT_ROW(ChangePrivacyAsAStudent, routes::privacyUpdate, "student") { fillPrivacyRow(row); }
+FAULT_ROW(ChangePrivacyAsTheAdministrator, routes::privacyUpdate, "admin") { fillPrivacyRow(row); }
 
 FAULT_ROW(ChangeTheSignatureAsTheTeacher, routes::statusUpdate, "teacher") { fillStatusRow(row); }
 FAULT_ROW(ChangeTheSignatureAsAStudent, routes::statusUpdate, "student") { fillStatusRow(row); }
 FAULT_ROW(ChangeTheSignatureAsAParent, routes::statusUpdate, "parent") { fillStatusRow(row); }
+FAULT_ROW(ChangeTheSignatureAsTheAdministrator, routes::statusUpdate, "admin") { fillStatusRow(row); }
 
 FAULT_ROW(ChangeTheAvatarAsTheTeacher, routes::avatarUpload, "teacher") { fillAvatarRow(row); }
 FAULT_ROW(ChangeTheAvatarAsAStudent, routes::avatarUpload, "student") { fillAvatarRow(row); }
 FAULT_ROW(ChangeTheAvatarAsAParent, routes::avatarUpload, "parent") { fillAvatarRow(row); }
+FAULT_ROW(ChangeTheAvatarAsTheAdministrator, routes::avatarUpload, "admin") { fillAvatarRow(row); }
 
 FAULT_ROW(ChangeTheCoverToAnOwnPictureAsTheTeacher, routes::coverUpload, "teacher") { fillOwnCoverRow(row); }
 FAULT_ROW(ChangeTheCoverToAnOwnPictureAsAParent, routes::coverUpload, "parent") { fillOwnCoverRow(row); }
+FAULT_ROW(ChangeTheCoverToAnOwnPictureAsTheAdministrator, routes::coverUpload, "admin") { fillOwnCoverRow(row); }
 FAULT_ROW(ChangeTheCoverToABuiltInPictureAsAStudent, routes::coverUpload, "student") { fillBuiltInCoverRow(row); }

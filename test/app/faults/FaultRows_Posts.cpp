@@ -572,3 +572,8 @@ FAULT_ROW(DeleteOwnCommentOnThePostsDetailAsAStudent, routes::commentDelete, "st
     deleteCommentRow(row, "我写错字了，删掉");
 }
 FAULT_ROW(PublishAPostFromTheComposerAsAStudent, routes::publishPost, "student") { publishRow(row, "今天学会了游泳"); }
+
+FAULT_ROW(PraiseFromTheClassCircleAsTheAdministrator, routes::postPraise, "admin") { praiseRow(row, "1101", "23"); }
+FAULT_ROW(PublishAPostFromTheComposerAsTheAdministrator, routes::publishPost, "admin") {
+    publishRow(row, "全校运动会下周举行");
+}
