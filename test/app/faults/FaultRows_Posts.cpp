@@ -577,3 +577,6 @@ FAULT_ROW(PraiseFromTheClassCircleAsTheAdministrator, routes::postPraise, "admin
 FAULT_ROW(PublishAPostFromTheComposerAsTheAdministrator, routes::publishPost, "admin") {
     publishRow(row, "全校运动会下周举行");
 }
+FAULT_ROW(CommentOnThePostsDetailAsTheAdministrator, routes::postComment, "admin") {
+    commentRow(row, "1101", "23", "请各班主任提前通知学生");
+}
