@@ -189,8 +189,8 @@ void MVTPersonDetailViewController::handleInfoReply(const Json& reply) {
     myDict_ = reply;
     if (!isMySelf()) initButton();
     initmytable();
-    const Json& status = valueFor(reply, "status");
-    if (status.is_string() && !status.get<std::string>().empty()) headView_->setUserSignLabel(status.get<std::string>());
+    // A signature the service gave as null, or as its "<null>" text, is none.
+    if (const std::string sign = visibleTextOf(valueFor(reply, "status")); !sign.empty()) headView_->setUserSignLabel(sign);
     refreshLevelLabels();
 }
 

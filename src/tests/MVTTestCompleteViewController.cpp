@@ -80,9 +80,7 @@ std::shared_ptr<TableViewCell> MVTTestCompleteViewController::cellForRowAtIndexP
         line->setBackgroundColor(Color::rgb255(225, 225, 225));
         cell->contentView()->addSubview(line);
     }
-    const Json& student = dataArray_[std::size_t(path.row)];
-    const Json& name = valueFor(student, "name");
-    cell->textLabel()->setText(name.is_string() ? name.get<std::string>() : std::string());
+    cell->textLabel()->setText(visibleTextOf(dataArray_[std::size_t(path.row)], "name"));
     return cell;
 }
 

@@ -221,6 +221,24 @@ TEST_F(ProfileTest, FeedRowOpensTheSpaceOrPopsBackAndIsShutByFeedError) {
     EXPECT_EQ(navigation->viewControllers().size(), depth);
 }
 
+// The signature under the name is the one the service gives; one it gives as null, or as
+// its "<null>" text, leaves the line as it was.
+TEST_F(ProfileTest, TheSignatureLineShowsTheServicesTextAndNeverItsNull) {
+    signIn("2001");
+    for (const Json& status : {Json("好好学习"), Json("<null>"), Json(nullptr), Json("")}) {
+        SCOPED_TRACE(status.dump());
+        service().route("GET", "services/norvo/user/%@/space/1001/info", [status](const RecordedRequest&) {
+            return Reply::json({{"success", 1}, {"id", "1001"}, {"name", "王老师"}, {"role", "teacher"}, {"status", status}});
+        });
+        auto page = openProfile("1001", "linkMan");
+        ASSERT_TRUE(waitForReplies());
+        ASSERT_TRUE(page->headView());
+        const std::string shown = page->headView()->userSignLabel()->text();
+        if (status == Json("好好学习")) EXPECT_EQ(shown, "好好学习");
+        else EXPECT_TRUE(shown.find("null") == std::string::npos && shown != "好好学习") << shown;
+    }
+}
+
 TEST_F(ProfileTest, HonorWallCountsRowsAndOpensDescriptions) {
     signIn("2001");
     auto wall = std::make_shared<MVTHonorWallViewController>();
