@@ -104,10 +104,12 @@ protected:
         std::string screens;
         for (const auto& name : explorer.screens()) screens += (screens.empty() ? "" : ", ") + name;
         std::printf("  screens: %s\n", screens.c_str());
-        // The budget of a school's old computer for the whole app after every screen: 150 MB.
+        // The peak of this process, which holds the sample service and its data beside the app:
+        // a figure to watch. The app's own aim (150 MB on a school's old computer) is measured
+        // by bench/feed.cpp, with the app alone in its process.
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);  // the peak resident size, in kB
-        std::printf("  peak memory %.0f MB (bound 150 MB)\n", double(usage.ru_maxrss) / 1024);
+        std::printf("  peak memory %.0f MB (app and sample service together)\n", double(usage.ru_maxrss) / 1024);
         std::fflush(stdout);
         for (const auto& fault : explorer.faults()) ADD_FAILURE() << fault;
         // Every request of every screen went by a route of the table.
