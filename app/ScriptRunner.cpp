@@ -209,20 +209,27 @@ int ScriptRunner::runLine(const std::string& line, int number, bool& quit) {
             }
         }
         if (arg.empty()) return error(command + " wants a text or #TAG");
-        std::shared_ptr<View> target;
-        if (arg.size() > 1 && arg[0] == '#') {
-            double tag = 0;
-            if (!parseNumber(arg.substr(1), tag)) return error("bad tag " + arg);
-            auto all = driver_.findAll([&](const View& v) { return v.tag() == int(tag) && isVisible(v); });
-            if (!all.empty()) target = all.back();
-        } else {
-            target = findShowing(arg);
-        }
+        double tag = 0;
+        if (arg.size() > 1 && arg[0] == '#' && !parseNumber(arg.substr(1), tag)) return error("bad tag " + arg);
+        auto find = [&]() -> std::shared_ptr<View> {
+            if (arg.size() > 1 && arg[0] == '#') {
+                auto all = driver_.findAll([&](const View& v) { return v.tag() == int(tag) && isVisible(v); });
+                return all.empty() ? nullptr : all.back();
+            }
+            return findShowing(arg);
+        };
+        std::shared_ptr<View> target = find();
         if (!target) return error("nothing to tap showing \"" + arg + "\"");
-        // A person waits while the screen's progress overlay lies over what they mean to
-        // touch: a finger on it would do nothing.
-        if (!stepUntil([&] { return !underProgressOverlay(*target); }, kWaitForLimit))
-            return error("\"" + arg + "\" stays under a progress overlay");
+        // A person waits while what they mean to touch is on its way onto the screen (a
+        // screen sliding in, a list laid out again as its reply comes) and while the
+        // screen's progress overlay lies over it: a finger there would do nothing.
+        auto reachable = [&] {
+            if (auto again = find()) target = again;
+            return !driver_.visibleRectOf(*target).isEmpty() && !underProgressOverlay(*target);
+        };
+        if (!stepUntil(reachable, kWaitForLimit)) {
+            if (underProgressOverlay(*target)) return error("\"" + arg + "\" stays under a progress overlay");
+        }
         auto landing = driver_.touchLikeAFinger(target, hold);
         if (landing == UiDriver::Landing::Covered) return error("\"" + arg + "\" is under another screen");
         if (landing == UiDriver::Landing::NotShowing) return error("\"" + arg + "\" is not on screen");

@@ -22,6 +22,8 @@ class FrameTimes;
 //                         whatever is there; refused when another screen (an alert, a
 //                         sheet, the keyboard, a presented screen) lies over it; waits,
 //                         as waitfor, while its screen's progress overlay lies over it
+//                         and while it is not yet on the screen (sliding in, laid out
+//                         again)
 //   longpress [Ns] TEXT   hold a finger on it for N seconds (default 1); TEXT or #TAG
 //   drag X1 Y1 X2 Y2      drag in window points
 //   launch NAME           select the Apps tab and run its tap handler for a launcher

@@ -303,6 +303,26 @@ TEST_F(ScriptTest, BackgroundAndForegroundMoveTheAppThroughItsLifecycle) {
     Application::shared().reset();
 }
 
+// A list laid out again just as the finger comes (its reply handled on that turn) puts the
+// text on a new row: the tap lands on the row that shows it then.
+TEST_F(ScriptTest, ATapFollowsItsTextToTheViewThatShowsItWhenTheFingerLands) {
+    auto old = Button::buttonWithType(ButtonType::Custom);
+    old->setFrame({20, 200, 200, 40});
+    old->setTitle("读书小组");
+    button->superview()->addSubview(old);
+    int newTaps = 0;
+    auto fresh = Button::buttonWithType(ButtonType::Custom);
+    fresh->setFrame({20, 240, 200, 40});
+    fresh->setTitle("读书小组");
+    fresh->addTarget(ControlEventTouchUpInside, [&](Control&) { ++newTaps; });
+    RunLoop::main().post([&] {
+        old->removeFromSuperview();
+        button->superview()->addSubview(fresh);
+    });
+    EXPECT_EQ(run("tap 读书小组\n"), 0) << messages.str();
+    EXPECT_EQ(newTaps, 1);
+}
+
 TEST_F(ScriptTest, FailuresStopWithTheirExitCodes) {
     struct Case {
         std::string script;
