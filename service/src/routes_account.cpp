@@ -46,4 +46,16 @@ void addAccountRoutes(SampleService& service, const std::filesystem::path&) {
     });
 }
 
+void extendPoll(SampleService& service, std::function<void(const RecordedRequest& request, nlohmann::json& answer)> add) {
+    const char* const pattern = "services/norvo/user/%@/new/count";
+    auto before = service.handlerFor("GET", pattern);
+    service.route("GET", pattern, [before, add = std::move(add)](const RecordedRequest& request) {
+        Reply reply = before ? before(request) : Reply::json({{"success", 1}});
+        nlohmann::json answer = nlohmann::json::parse(reply.body, nullptr, false);
+        if (!answer.is_object()) return reply;
+        add(request, answer);
+        return Reply::json(answer, reply.status);
+    });
+}
+
 }  // namespace sample_service

@@ -367,14 +367,9 @@ void addChatRoutes(SampleService& service, const std::filesystem::path& dataDire
     add("GET", "services/norvo/pm/%@/removeSession/%@", &ChatRoutes::removeSession);
 
     // The new-item poll reports the unread messages too.
-    auto poll = service.handlerFor("GET", "services/norvo/user/%@/new/count");
-    service.route("GET", "services/norvo/user/%@/new/count", [chat, poll](const RecordedRequest& request) {
+    extendPoll(service, [chat](const RecordedRequest& request, json& answer) {
         chat->noteAppUser(request.arguments.at(0));
-        Reply reply = poll ? poll(request) : Reply::json({{"success", 1}});
-        json body = json::parse(reply.body, nullptr, false);
-        if (!body.is_object()) return reply;
-        body["newPm"] = chat->unreadSum(request.arguments.at(0));
-        return Reply::json(body, reply.status);
+        answer["newPm"] = chat->unreadSum(request.arguments.at(0));
     });
     // Pictures sent while the service runs; every other thumbnail as before.
     auto thumbnails = service.handlerFor("GET", "resource/view/img_thumb/%@");

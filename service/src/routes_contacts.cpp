@@ -360,13 +360,8 @@ void addContactsRoutes(SampleService& service, const std::filesystem::path& data
     });
 
     // The new-item poll tells of applications that wait.
-    auto poll = service.handlerFor("GET", "services/norvo/user/%@/new/count");
-    service.route("GET", "services/norvo/user/%@/new/count", [contacts, poll](const RecordedRequest& request) {
-        Reply reply = poll ? poll(request) : Reply::json({{"success", 1}});
-        json body = json::parse(reply.body, nullptr, false);
-        if (!body.is_object()) return reply;
-        body["newApply"] = contacts->applicationsWait(request.arguments.at(0));
-        return Reply::json(body, reply.status);
+    extendPoll(service, [contacts](const RecordedRequest& request, json& answer) {
+        answer["newApply"] = contacts->applicationsWait(request.arguments.at(0));
     });
 }
 

@@ -424,26 +424,21 @@ public:
 
     void setAvatarBefore(SampleService::Handler before) { avatarBefore_ = std::move(before); }
 
-    // The new-item poll tells whether homework that concerns the user is still unread, as
-    // the user's list shows it; the rest of its answer is the earlier route's.
-    Reply poll(const RecordedRequest& request) {
-        Reply reply = pollBefore_ ? pollBefore_(request) : Reply::json(json::object());
-        json answer = json::parse(reply.body, nullptr, false);
-        if (!answer.is_object()) return reply;
+    // Whether homework that concerns the user is still unread, as the user's list shows it:
+    // what the new-item poll tells.
+    bool hasUnread(const std::string& uid) {
         std::lock_guard lock(store_->mutex);
-        auto who = viewer(request.arguments.at(0));
-        bool unread = false;
+        auto who = viewer(uid);
+        if (!who) return false;
         for (const auto& h : store_->homework)
-            if (who && concerns(h, *who) && !store_->read[who->uid].count(platform::textOf(h, "id"))) unread = true;
-        answer["newHomework"] = unread;
-        return Reply::json(answer, reply.status);
+            if (concerns(h, *who) && !store_->read[who->uid].count(platform::textOf(h, "id"))) return true;
+        return false;
     }
-    void setPollBefore(SampleService::Handler before) { pollBefore_ = std::move(before); }
 
 private:
     SampleService& service_;
     std::shared_ptr<HomeworkStore> store_;
-    SampleService::Handler avatarBefore_, pollBefore_;
+    SampleService::Handler avatarBefore_;
 };
 
 std::shared_ptr<HomeworkStore> loadHomeworkStore(const std::filesystem::path& dataDirectory) {
@@ -498,8 +493,9 @@ void addHomeworkRoutes(SampleService& service, const std::filesystem::path& data
     add("GET", "resource/hw%@/download", &HomeworkRoutes::resource);
     homework->setAvatarBefore(service.handlerFor("GET", "account/%@/avatar"));
     add("GET", "account/%@/avatar", &HomeworkRoutes::avatar);
-    homework->setPollBefore(service.handlerFor("GET", "services/norvo/user/%@/new/count"));
-    add("GET", "services/norvo/user/%@/new/count", &HomeworkRoutes::poll);
+    extendPoll(service, [homework](const RecordedRequest& request, json& answer) {
+        answer["newHomework"] = homework->hasUnread(request.arguments.at(0));
+    });
 }
 
 }  // namespace sample_service

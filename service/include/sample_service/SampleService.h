@@ -235,6 +235,10 @@ private:
 void addSampleRoutes(SampleService& service);
 void addConfigRoutes(SampleService& service, const std::filesystem::path& dataDirectory);
 void addAccountRoutes(SampleService& service, const std::filesystem::path& dataDirectory);
+// The new-item poll ("user/%@/new/count") as the routes added before answer it, with the
+// fields of one more area: `add` sets them in that answer (one that is no object goes out as
+// it is). Each area that has something new to tell extends the poll so.
+void extendPoll(SampleService& service, std::function<void(const RecordedRequest& request, nlohmann::json& answer)> add);
 // Downloads of resources by id ("resource/%@/download"), listed in resources.json.
 void addResourceRoutes(SampleService& service, const std::filesystem::path& dataDirectory);
 // The class circle: its list, praise, votes, new-post counts and the post pictures.
