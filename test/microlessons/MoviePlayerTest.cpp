@@ -21,7 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -415,6 +418,80 @@ TEST_F(MoviePlayerTest, SoundOnlyFilesPlayToTheirEnd) {
         ASSERT_EQ(finishes.size(), 1u);
         EXPECT_EQ(finishes.front()[MoviePlayerController::kFinishReasonKey], 0);
         EXPECT_EQ(player->picturesShown(), 0);
+    }
+}
+
+// The threads of the process (its entries in /proc/self/task).
+long threadsOfTheProcess() {
+    long count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+
+// Keeps the calling thread, and every thread it starts meanwhile, to the first core it may
+// run on.
+class OneCore {
+public:
+    OneCore() {
+        sched_getaffinity(0, sizeof before_, &before_);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &before_)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OneCore() { sched_setaffinity(0, sizeof before_, &before_); }
+    bool pinned() const { return pinned_; }
+
+private:
+    cpu_set_t before_;
+    bool pinned_ = false;
+};
+
+// A movie plays and seeks alike whether the process has one core or many; on one core its
+// decoding keeps to a thread beside the one that scales its pictures, as threads beyond the
+// cores only take turns on the same one.
+TEST_F(MoviePlayerTest, SeekingShowsThePictureOfItsTimeOnOneCoreAsOnMany) {
+    // One second of red, then one of blue, a key picture every ten.
+    const fs::path path = home_ / "red-then-blue.mp4";
+    ASSERT_TRUE(testing_support::ffmpegClip(
+        path, "-f lavfi -i color=c=red:s=320x180:r=25:d=1 -f lavfi -i color=c=blue:s=320x180:r=25:d=1 "
+              "-filter_complex \"[0][1]concat=n=2:v=1\" -c:v libx264 -pix_fmt yuv420p -g 10"));
+    for (const bool oneCore : {true, false}) {
+        SCOPED_TRACE(oneCore ? "on one core" : "on every core");
+        std::optional<OneCore> pinned;
+        if (oneCore) {
+            pinned.emplace();
+            ASSERT_TRUE(pinned->pinned());
+        }
+        finishes.clear();
+        const long threadsBefore = threadsOfTheProcess();
+        makePlayer(path.string());
+        player->play();
+        ASSERT_TRUE(pumpUntil([&] { return player->picturesShown() == 1; }));
+        if (oneCore) {
+            EXPECT_LE(threadsOfTheProcess() - threadsBefore, 2);
+        }
+        EXPECT_EQ(colourName(centreColour()), 'r');
+
+        // Forward into the blue second, between two key pictures: the picture of that time.
+        player->setCurrentPlaybackTime(1.5);
+        ASSERT_TRUE(pumpUntil([&] { return colourName(centreColour()) == 'b'; }));
+        EXPECT_NEAR(player->currentPlaybackTime(), 1.5, 0.001);
+        // Back into the red one.
+        player->setCurrentPlaybackTime(0.3);
+        ASSERT_TRUE(pumpUntil([&] { return colourName(centreColour()) == 'r'; }));
+        EXPECT_NEAR(player->currentPlaybackTime(), 0.3, 0.001);
+
+        // And on from there to its end, into the blue again.
+        ASSERT_TRUE(playToEnd(0.04, 200));
+        EXPECT_EQ(finishes.front()[MoviePlayerController::kFinishReasonKey], 0);
+        EXPECT_NEAR(player->currentPlaybackTime(), 1.96, 0.01);
+        EXPECT_EQ(colourName(centreColour()), 'b');
+        player.reset();
     }
 }
 

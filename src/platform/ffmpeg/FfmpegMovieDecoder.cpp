@@ -7,6 +7,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/cpu.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
@@ -78,8 +79,8 @@ SwsContext* viewScaler(SwsContext* scaler, const AVFrame* decoded, int width, in
 void keepPixels(void*, uint8_t*) {}
 
 // Scales `decoded` into `pixels` (stride bytes a row), which the scaler must not free.
-bool scaleInto(SwsContext* scaler, const AVFrame* decoded, std::vector<std::uint8_t>& pixels, int width, int height,
-               int stride) {
+template <class Pixels>
+bool scaleInto(SwsContext* scaler, const AVFrame* decoded, Pixels& pixels, int width, int height, int stride) {
     AVFrame* target = av_frame_alloc();
     if (!target) return false;
     target->format = AV_PIX_FMT_BGRA;
@@ -92,6 +93,11 @@ bool scaleInto(SwsContext* scaler, const AVFrame* decoded, std::vector<std::uint
     av_frame_free(&target);
     return ok;
 }
+
+// The cores this process may run on (its affinity, not the machine's count): threads beyond
+// them only take turns on the same core, and a frame-threaded decoder on one core spends a
+// tenth longer than one thread on the same pictures.
+int usableCores() { return std::max(1, av_cpu_count()); }
 
 struct PictureSize {
     int width, height;
@@ -109,7 +115,8 @@ PictureSize fittedSize(double width, double height, int boxWidth, int boxHeight)
 FfmpegMovieDecoder::FfmpegMovieDecoder(std::string url, int width, int height, std::function<void()> changed)
     : url_(std::move(url)), changed_(std::move(changed)), targetWidth_(std::max(2, width)),
       targetHeight_(std::max(2, height)) {
-    for (auto& scaler : scalerThreads_) scaler = std::thread([this] { scalePictures(); });
+    const int scalers = std::min(int(std::size(scalerThreads_)), usableCores());
+    for (int i = 0; i < scalers; ++i) scalerThreads_[i] = std::thread([this] { scalePictures(); });
     thread_ = std::thread([this] { run(); });
 }
 
@@ -256,7 +263,7 @@ bool FfmpegMovieDecoder::openInput(AVFormatContext*& format, Codec& video, Codec
         if (!codec.context || avcodec_parameters_to_context(codec.context, stream->codecpar) < 0) return false;
         // Each frame thread holds pictures of its own: four keep up with any lesson, and more
         // only cost memory.
-        codec.context->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+        codec.context->thread_count = std::min(usableCores(), 4);
         if (avcodec_open2(codec.context, decoder, nullptr) < 0) return false;
         codec.index = index;
         codec.timeBase = stream->time_base;

@@ -1,8 +1,9 @@
 #pragma once
 
 // The movie decoder of the FFmpeg module: libavformat reads, libavcodec decodes on a thread
-// of its own, two more threads scale the pictures with libswscale, libswresample resamples
-// the sound (see platform/media/MovieDecoder.h for what the player sees).
+// of its own, two more threads (one where the process has a single core) scale the pictures
+// with libswscale, libswresample resamples the sound (see platform/media/MovieDecoder.h for
+// what the player sees).
 
 #include "platform/media/MovieDecoder.h"
 
@@ -82,7 +83,7 @@ private:
     bool seekRequested_ = false;
     double seekTarget_ = 0;
     std::string error_;
-    std::thread scalerThreads_[2];
+    std::thread scalerThreads_[2];  // as many started as the process has cores
     std::thread thread_;
 };
 

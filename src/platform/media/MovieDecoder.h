@@ -1,7 +1,8 @@
 #pragma once
 
 // Reads a movie (a file or an http address) with libavformat and decodes it on a thread of
-// its own with libavcodec; two more threads scale the pictures with libswscale, as cairo's
+// its own with libavcodec (with as many threads as the process may use cores, up to four);
+// two more threads (one on a single core) scale the pictures with libswscale, as cairo's
 // native 32-bit pixels, to the size they show at in the view (their shape kept, turned
 // upright as a phone's display matrix says), and sound is resampled by libswresample to
 // 16-bit stereo at 44.1 kHz. A movie may be sound only. What is decoded waits in bounded
@@ -13,9 +14,33 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace platform {
+
+// Memory that is written whole before it is read: its bytes are left as they come instead
+// of zeroed first (zeroing each picture's pixels took about 4 % of a movie's decoding).
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <class U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* place) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(place)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* place, Args&&... args) {
+        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+};
+using MoviePixels = std::vector<std::uint8_t, UnsetAllocator<std::uint8_t>>;
 
 // One decoded picture: `pts` seconds from the start of the movie, pixels in cairo's
 // ARGB32 layout (premultiplied, opaque), `stride` bytes a row, upright and in the movie's
@@ -25,7 +50,7 @@ struct MovieFrame {
     int width = 0;
     int height = 0;
     int stride = 0;
-    std::vector<std::uint8_t> pixels;
+    MoviePixels pixels;
 };
 
 enum class MovieDecoderState { Opening, Ready, Ended, Failed };

@@ -34,12 +34,12 @@ constexpr double kDueSlack = 0.001;
 // copy of each would both double what a playing movie holds and cost the main thread.
 ImageRef pictureFromFrame(MovieFrame&& frame) {
     static cairo_user_data_key_t ownedPixels;
-    auto* pixels = new std::vector<std::uint8_t>(std::move(frame.pixels));
+    auto* pixels = new MoviePixels(std::move(frame.pixels));
     cairo_surface_t* surface =
         cairo_image_surface_create_for_data(pixels->data(), CAIRO_FORMAT_ARGB32, frame.width, frame.height, frame.stride);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
         cairo_surface_set_user_data(surface, &ownedPixels, pixels,
-                                    [](void* owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); }) !=
+                                    [](void* owned) { delete static_cast<MoviePixels*>(owned); }) !=
             CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         delete pixels;
