@@ -1,10 +1,15 @@
 // Lesson video: decoding a 60-second 720p30 H.264 + AAC file as the player does (pictures
-// scaled to a 320 x 200 view at scale 2), paired with Debian's ffmpeg decoding the same file
-// to nothing with the same threads; the pair runs several times, the two in turns, and the
-// median of the pairs' ratios is printed at the end (aim: at most 1.1 on an idle machine;
-// ffmpeg also makes the file, and without it that measurement is skipped with a message);
-// one 720p picture scaled to the view's pixels (aim: 2 ms); one full-screen frame of the
-// lesson detail while its clip plays (aim: 8 ms).
+// scaled to fit a 320 x 200 view at scale 2, as BGRA; the sound as 16-bit stereo at
+// 44.1 kHz), paired with Debian's ffmpeg doing the same work on the same file: its pictures
+// scaled to the size the player made them, with the same scaler and into the same pixel
+// format, its sound made the same, and both thrown away (decoding to nothing, ffmpeg would
+// leave out the scaling, about a quarter of the work). Both take their decoding threads from
+// the cores they may run on: one each, pinned to one core as scripts/bench runs them. The
+// pair runs several times, the two in turns, and the median of every pair's ratio is
+// printed at the end (aim: at most 1.1; ffmpeg also makes the file, and without it that
+// measurement is skipped with a message); one 720p picture scaled to the view's pixels as
+// the player scales it (aim: 2 ms); one full-screen frame of the lesson detail while its
+// clip plays (aim: 8 ms).
 #include "support/Peers.h"
 #include "support/ScreenBench.h"
 
@@ -37,6 +42,8 @@ using namespace platform;
 namespace {
 
 constexpr int kViewWidth = 640, kViewHeight = 400;  // 320 x 200 points at scale 2
+// A 720p picture fitted into the view, its shape kept.
+constexpr int kPictureWidth = 640, kPictureHeight = 360;
 
 bool haveFfmpeg() { return bench_support::programThere("ffmpeg"); }
 
@@ -60,14 +67,22 @@ double seconds(std::chrono::steady_clock::duration d) { return std::chrono::dura
 
 constexpr int kPairs = 7;
 
-double& medianRatio() {
-    static double ratio = 0;
-    return ratio;
+// Every pair's ratio, of every repetition.
+std::vector<double>& allRatios() {
+    static std::vector<double> ratios;
+    return ratios;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // Seconds to decode the whole file as the player does: the consumer sleeps until the
-// decoder says something changed, takes every picture and all the sound.
-double decodeAsThePlayerDoes(const std::filesystem::path& movie, long& pictures) {
+// decoder says something changed, takes every picture and all the sound. `shown` is the
+// last picture taken.
+double decodeAsThePlayerDoes(const std::filesystem::path& movie, long& pictures, MovieFrame& shown) {
     const auto start = std::chrono::steady_clock::now();
     std::mutex mutex;
     std::condition_variable changed;
@@ -92,13 +107,21 @@ double decodeAsThePlayerDoes(const std::filesystem::path& movie, long& pictures)
         changed.wait_for(lock, std::chrono::milliseconds(5), [&] { return changes != seen; });
         seen = changes;
     }
-    return seconds(std::chrono::steady_clock::now() - start);
+    const double took = seconds(std::chrono::steady_clock::now() - start);
+    shown = std::move(frame);
+    return took;
 }
 
-// Seconds ffmpeg takes to decode the file to nothing; -1 when it fails.
-double ffmpegDecode(const std::filesystem::path& movie) {
+// Seconds ffmpeg takes to decode the file as the player does, its results thrown away; -1
+// when it fails. The player makes a picture smaller by averaging the area each pixel covers,
+// as ffmpeg's scaler is told to here; the null output takes the pictures as they come and
+// the sound as 16-bit samples.
+double ffmpegDecode(const std::filesystem::path& movie, int width, int height) {
     const auto before = std::chrono::steady_clock::now();
-    const std::string command = "ffmpeg -v error -i '" + movie.string() + "' -f null -";
+    const std::string command = "ffmpeg -v error -i '" + movie.string() + "' -vf scale=" + std::to_string(width) +
+                                ":" + std::to_string(height) + ":flags=area,format=bgra -ac " +
+                                std::to_string(MovieDecoder::kChannels) + " -ar " +
+                                std::to_string(MovieDecoder::kSampleRate) + " -f null -";
     if (std::system(command.c_str()) != 0) return -1;
     return seconds(std::chrono::steady_clock::now() - before);
 }
@@ -123,11 +146,16 @@ void BM_DecodeLessonAgainstFfmpeg(benchmark::State& state) {
             double ourSeconds = 0, theirSeconds = 0;
             for (int turn = 0; turn < 2; ++turn) {
                 if ((turn == 0) == (pair % 2 == 0)) {
-                    long shown = 0;
-                    ourSeconds = decodeAsThePlayerDoes(movie, shown);
-                    pictures += shown;
+                    long taken = 0;
+                    MovieFrame last;
+                    ourSeconds = decodeAsThePlayerDoes(movie, taken, last);
+                    pictures += taken;
+                    if (last.width != kPictureWidth || last.height != kPictureHeight) {
+                        state.SkipWithError("the player made its pictures at another size than the view's fit");
+                        return;
+                    }
                 } else {
-                    theirSeconds = ffmpegDecode(movie);
+                    theirSeconds = ffmpegDecode(movie, kPictureWidth, kPictureHeight);
                     if (theirSeconds < 0) {
                         state.SkipWithError("ffmpeg could not decode the test file");
                         return;
@@ -142,14 +170,11 @@ void BM_DecodeLessonAgainstFfmpeg(benchmark::State& state) {
             std::fflush(stdout);
         }
     }
-    std::sort(ratios.begin(), ratios.end());
-    const double median = ratios.size() % 2 ? ratios[ratios.size() / 2]
-                                            : (ratios[ratios.size() / 2 - 1] + ratios[ratios.size() / 2]) / 2;
     state.counters["player_s"] = ours / kPairs;
     state.counters["ffmpeg_s"] = theirs / kPairs;
-    state.counters["median_ratio"] = median;
+    state.counters["median_ratio"] = median(ratios);
     state.counters["pictures"] = double(pictures) / kPairs;
-    medianRatio() = median;
+    allRatios().insert(allRatios().end(), ratios.begin(), ratios.end());
 }
 BENCHMARK(BM_DecodeLessonAgainstFfmpeg)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
@@ -159,11 +184,12 @@ void BM_Scale720pPictureToView(benchmark::State& state) {
                                           std::vector<std::uint8_t>(640 * 360, 140)};
     const std::uint8_t* source[4] = {planes[0].data(), planes[1].data(), planes[2].data(), nullptr};
     const int sourceStrides[4] = {1280, 640, 640, 0};
-    std::vector<std::uint8_t> pixels(std::size_t(kViewWidth) * kViewHeight * 4);
+    std::vector<std::uint8_t> pixels(std::size_t(kPictureWidth) * kPictureHeight * 4);
     std::uint8_t* target[4] = {pixels.data(), nullptr, nullptr, nullptr};
-    const int targetStrides[4] = {kViewWidth * 4, 0, 0, 0};
-    SwsContext* scaler = sws_getContext(1280, 720, AV_PIX_FMT_YUV420P, kViewWidth, kViewHeight, AV_PIX_FMT_BGRA,
-                                        SWS_BILINEAR, nullptr, nullptr, nullptr);
+    const int targetStrides[4] = {kPictureWidth * 4, 0, 0, 0};
+    // As the player makes a picture smaller: each pixel the average of the area it covers.
+    SwsContext* scaler = sws_getContext(1280, 720, AV_PIX_FMT_YUV420P, kPictureWidth, kPictureHeight,
+                                        AV_PIX_FMT_BGRA, SWS_AREA, nullptr, nullptr, nullptr);
     for (auto _ : state) {
         sws_scale(scaler, source, sourceStrides, 0, 720, target, targetStrides);
         benchmark::DoNotOptimize(pixels.data());
@@ -193,9 +219,11 @@ void BM_PlayingLessonFrame(benchmark::State& state) {
 BENCHMARK(BM_PlayingLessonFrame)->Unit(benchmark::kMillisecond);
 
 void printMedian() {
-    if (medianRatio() > 0)
-        std::printf("Lesson decoding, player / ffmpeg: median ratio %.3f of %d pairs (aim: at most 1.1)\n",
-                    medianRatio(), kPairs);
+    const auto& ratios = allRatios();
+    if (ratios.empty()) return;
+    const auto [least, most] = std::minmax_element(ratios.begin(), ratios.end());
+    std::printf("Lesson decoding, player / ffmpeg: median ratio %.3f of %zu pairs (%.2f-%.2f; aim: at most 1.1)\n",
+                median(ratios), ratios.size(), *least, *most);
 }
 
 }  // namespace
