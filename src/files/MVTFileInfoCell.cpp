@@ -41,18 +41,44 @@ bool fileRowSafeName(const std::string& text) {
 
 }  // namespace
 
+std::optional<std::uintmax_t> fileListedSize(const MVTFIleInfo& info) {
+    const auto bytes = MVTFIleInfo::wholeNumber(info.size);
+    if (!bytes || *bytes <= 0) return std::nullopt;
+    return static_cast<std::uintmax_t>(*bytes);
+}
+
 std::string fileLocalPath(const MVTFIleInfo& info) {
     if (!info.hasFileName()) return {};
     const std::string folder =
         MVTDownLoadViewController::downloadsFolder(MVTAccount::sharedInstance().userId().value_or(""));
     std::error_code ec;
     std::filesystem::create_directory(folder, ec);
-    std::string stored = std::filesystem::path(info.resName).filename().string();
-    if (!fileRowSafeName(stored)) stored = textOf(info.resourceId);
-    std::string path = folder + "/" + stored;
+    // Each file's copy is named by its id, a "^" and the last part of its name, so that two
+    // files whose names end alike ("3/15作业", "4/15作业") never share one copy. A last part
+    // that cannot be one file name leaves the id alone.
+    const std::string id = textOf(info.resourceId);
+    const std::string name = visibleTextOf(info.raw, "resName");
+    const std::string last = name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
+    std::string stored = id + "^" + last;
+    if (!fileRowSafeName(last) || !fileRowSafeName(stored)) stored = id;
+    // An id that cannot be one file name names no copy: such a file is never downloaded.
+    if (!fileRowSafeName(stored) || stored.empty()) return {};
     // A suffix that would reach into another folder is left off: the row's path stays one
     // file of the downloads folder (such a file is never downloaded).
-    if (auto extension = info.suffixText(); extension && fileRowSafeName(*extension)) path += "." + *extension;
+    std::string extension;
+    if (auto suffix = info.suffixText(); suffix && fileRowSafeName(*suffix)) extension = "." + *suffix;
+    const std::string path = folder + "/" + stored + extension;
+    // Earlier versions named the copy of a file whose name holds a "/" by the name's last
+    // part alone. Such a copy is this file's only when it has the size the list gives this
+    // file; otherwise it may be another file's, and this one is fetched under its own name.
+    if (stored != id && last.find('^') == std::string::npos && name.find('/') != std::string::npos &&
+        !std::filesystem::exists(path, ec)) {
+        const std::string earlier = folder + "/" + last + extension;
+        const auto listed = fileListedSize(info);
+        if (listed && std::filesystem::is_regular_file(earlier, ec) && std::filesystem::file_size(earlier, ec) == *listed &&
+            !ec)
+            return earlier;
+    }
     return path;
 }
 
@@ -144,7 +170,7 @@ void MVTFileInfoCell::initCell() {
     std::string title;
     if (manager->isHaveThisTask(address + "?token=")) {
         title = localized("下载中");
-    } else if (!path.empty() && download::storedFileUsable(path, libraryFileExpect(path))) {
+    } else if (!path.empty() && download::storedFileUsable(path, libraryFileExpect(fileListedSize(fileInfo_)))) {
         title = localized("查看");
         button_->setAccessibilityHint(path);
         auto delegate = delegate_;
@@ -167,10 +193,10 @@ void MVTFileInfoCell::initCell() {
 }
 
 void MVTFileInfoCell::fileDown(Button& button) {
-    // A size of none, no file name, or a suffix that cannot be part of one file name: nothing
-    // can be fetched.
+    // A size of none, no file name, an id or a suffix that cannot be part of one file name:
+    // nothing can be fetched.
     const auto suffix = fileInfo_.suffixText();
-    if (myFilesSize_ == localized("未知") || !fileInfo_.hasFileName() || (suffix && !fileRowSafeName(*suffix))) {
+    if (myFilesSize_ == localized("未知") || fileLocalPath(fileInfo_).empty() || (suffix && !fileRowSafeName(*suffix))) {
         AlertView::make(localized("提示"), localized("文件异常,无法下载"), {}, localized("知道了"))->show();
         return;
     }

@@ -9,6 +9,7 @@
 #include "platform/Values.h"
 #include "platform/ui/TableViewCell.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,8 +21,11 @@ class Label;
 }  // namespace platform
 
 // The path of a library row's downloaded copy in the user's downloads folder (created when
-// missing); empty for a row without a file name, which is never downloaded.
+// missing): "<id>^<last part of the name>.<suffix>"; empty for a row without a file name or
+// with an id that cannot be part of one, which is never downloaded.
 std::string fileLocalPath(const MVTFIleInfo& info);
+// The file's size in bytes as the list gave it; nothing when the list gave no usable size.
+std::optional<std::uintmax_t> fileListedSize(const MVTFIleInfo& info);
 
 class fileDownLoadDelegate {
 public:
