@@ -5,6 +5,7 @@
 #include "files/MVTFilesManagersViewController.h"
 #include "files/MVTShowFileViewController.h"
 #include "core/MVTPublicMethod.h"
+#include "shell/DropNotice.h"
 #include "shell/myTableView.h"
 #include "support/ZipWriter.h"
 
@@ -238,8 +239,9 @@ TEST_F(ClassFilesTest, TheBottomBarFollowsTransfersButNotARemovedOne) {
     EXPECT_EQ(screen->showDownLoadListBtn()->titleForState(ControlStateNormal), "上传失败");
 }
 
-// A failed transfer is said by the green notice, which drops in under the title bar where
-// it can be read, in the interface language, and then rises back out of sight.
+// A failed transfer is said by the green notice, which drops in under the title bar, stays
+// there whole long enough to be read, in the interface language, and then rises out of
+// sight and leaves the screen.
 TEST_F(ClassFilesTest, AFailedTransferIsSaidUnderTheTitleBarInTheInterfaceLanguage) {
     struct Case {
         const char* language;
@@ -250,26 +252,31 @@ TEST_F(ClassFilesTest, AFailedTransferIsSaidUnderTheTitleBarInTheInterfaceLangua
         InternationalControl::setUserlanguage(c.language, false);
         open(page(3, 5, 0));
         screen->updateFileMangeView(-1.0f, "", "报告.pdf");
-        advance(0.1);
-        driver->pump();
         auto notice = screen->newsLabel();
         ASSERT_TRUE(notice);
         EXPECT_EQ(notice->text(), c.text);
-        // Where it is drawn now, in the window.
+        // Where it is drawn, in the window.
         auto drawnAt = [&] { return notice->superview()->convertRectTo(notice->presentation().frame(), nullptr); };
-        const Rect shown = drawnAt();
         const double barBottom = navigation->navigationBar().convertRectTo(navigation->navigationBar().bounds(), nullptr).maxY();
-        EXPECT_GE(shown.y(), barBottom) << "under the title bar";
-        EXPECT_EQ(notice->presentation().alpha, 1);
-        EXPECT_NE(driver->dump().find(c.text), std::string::npos);
-        auto shot = Renderer::render(driver->window(), {320, 568}, 1);
-        const Color middle = shot->colorAt(int(shown.midX()), int(shown.y() + 3));
-        EXPECT_NEAR(middle.r, 58 / 255.0, 0.05);
-        EXPECT_NEAR(middle.g, 145 / 255.0, 0.05);
-        EXPECT_NEAR(middle.b, 32 / 255.0, 0.05);
-        advance(2.0);
+        // Whole under the bar from the end of its fall to the end of its hold, and green there.
+        for (const double step : {shell::kDropNoticeFall, shell::kDropNoticeHold / 2, shell::kDropNoticeHold / 2 - 0.05}) {
+            advance(step);
+            driver->pump();
+            const Rect shown = drawnAt();
+            EXPECT_GE(shown.y(), barBottom) << "under the title bar";
+            EXPECT_EQ(notice->presentation().alpha, 1);
+            EXPECT_NE(driver->dump().find(c.text), std::string::npos);
+            auto shot = Renderer::render(driver->window(), {320, 568}, 1);
+            const Color middle = shot->colorAt(int(shown.midX()), int(shown.y() + 3));
+            EXPECT_NEAR(middle.r, 58 / 255.0, 0.05);
+            EXPECT_NEAR(middle.g, 145 / 255.0, 0.05);
+            EXPECT_NEAR(middle.b, 32 / 255.0, 0.05);
+        }
+        // Then it rises out of sight, and nothing behind the bar still says it.
+        advance(shell::kDropNoticeRise + 0.05);
         driver->pump();
-        EXPECT_LE(drawnAt().maxY(), barBottom) << "gone under the bar again";
+        EXPECT_FALSE(notice->superview());
+        EXPECT_EQ(driver->dump().find(c.text), std::string::npos);
     }
 }
 
