@@ -436,7 +436,16 @@ std::shared_ptr<TableViewCell> FileLibraryScreen::cellForRowAtIndexPath(TableVie
     cell->contentView()->removeAllSubviews();
     cell->setDelegate(weakAs<fileDownLoadDelegate>());
     const auto& files = section(titleArray_.at(static_cast<std::size_t>(indexPath.section)));
-    cell->setFileInfo(files.at(static_cast<std::size_t>(indexPath.row)));
+    const MVTFIleInfo& file = files.at(static_cast<std::size_t>(indexPath.row));
+    // A copy an earlier version named without the id is this file's only when no other
+    // listed file could own it (the same earlier name and size).
+    bool shared = false;
+    if (const std::string earlier = fileEarlierName(file); !earlier.empty())
+        for (const auto& other : allDataArray_)
+            shared = shared || (textOf(other.resourceId) != textOf(file.resourceId) && fileEarlierName(other) == earlier &&
+                                fileListedSize(other) == fileListedSize(file));
+    cell->setEarlierCopyShared(shared);
+    cell->setFileInfo(file);
     cell->initCell();
     cell->setBackgroundColor(Color::clear());
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);

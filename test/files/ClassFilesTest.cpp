@@ -10,6 +10,7 @@
 #include "support/ZipWriter.h"
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
 
 #include "platform/BackgroundQueue.h"
@@ -147,6 +148,60 @@ TEST_F(ClassFilesTest, ASuffixThatIsNoPartOfOneFileNameANameWithoutAFileOrAnUnkn
             EXPECT_EQ(manager().tasks().size(), 1u) << i;
             MVTDownLoadViewController::resetForTesting();
         }
+    }
+}
+
+// Two files whose names end alike ("3/15作业", "4/15作业") each get their own copy, named by
+// the file's id, while both rows still show "15作业.docx". A copy an earlier version kept
+// under the name's last part alone is the copy of the row whose listed size it has; when
+// another listed file has that name and size too, it cannot be told whose it is, and each
+// row offers its own download.
+TEST_F(ClassFilesTest, EachFileHasItsOwnCopyAndAnEarlierVersionsCopyGoesToTheRowOfItsSize) {
+    std::filesystem::create_directories(downloadsFolder());
+    ASSERT_TRUE(writeFileAtomically(downloadsFolder() + "/15作业.docx", std::string(200, 'b')));
+    struct Row {
+        long long id;
+        const char* name;
+        long long size;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Row> rows;
+        // What each row shows: its button and the copy it names, by id.
+        std::map<long long, std::pair<std::string, std::string>> shown;
+    } cases[] = {
+        {"the earlier copy has one row's size",
+         {{907, "3/15作业", 100}, {908, "4/15作业", 200}, {906, "作业", 300}},
+         {{907, {"下载", "907^15作业.docx"}}, {908, {"查看", "15作业.docx"}}, {906, {"下载", "906^作业.docx"}}}},
+        {"two rows could own it",
+         {{907, "3/15作业", 100}, {908, "4/15作业", 200}, {909, "5/15作业", 200}},
+         {{907, {"下载", "907^15作业.docx"}}, {908, {"下载", "908^15作业.docx"}}, {909, {"下载", "909^15作业.docx"}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json items = Json::array();
+        for (const auto& row : c.rows) items.push_back(fileItem(row.id, row.name, "docx", row.size, 0));
+        if (!screen) {
+            open(items);
+        } else {
+            service().setReply("GET", "/services/norvo/" + std::string(kListPath), Reply::json(items));
+            screen->getDataObjects("");
+            ASSERT_TRUE(waitForRequests(kListPath, 2, screen->view()));
+        }
+        ASSERT_TRUE(pumpUntil([&] { return screen->allDataArray().size() == c.rows.size() && !screen->refreshing(); }));
+        driver->settle();
+        std::size_t seen = 0;
+        for (const auto& cell : screen->mytableview()->visibleCells()) {
+            auto row = std::dynamic_pointer_cast<MVTFileInfoCell>(cell);
+            if (!row) continue;
+            const auto& expected = c.shown.at(row->fileInfo().idNumber());
+            const std::string name = visibleTextOf(row->fileInfo().raw, "resName");
+            EXPECT_EQ(row->nameLabel()->text(), name.substr(name.rfind('/') + 1) + ".docx");
+            EXPECT_EQ(row->button()->titleForState(ControlStateNormal), expected.first) << name;
+            EXPECT_EQ(row->button()->accessibilityHint(), downloadsFolder() + "/" + expected.second) << name;
+            ++seen;
+        }
+        EXPECT_EQ(seen, c.rows.size());
     }
 }
 
