@@ -3,7 +3,7 @@
 // holding HTML, a JSON file. What is not the file keeps nothing: the service's not-found
 // text or an error status, a body cut short or shorter than its list says, a page where a
 // voice or a picture belongs, a disk that is full or read-only; the person is told once,
-// and the next tap fetches the file.
+// and the next tap (a space opened again) fetches the file.
 
 #include "RoadFixture.h"
 #include "albums/AlbumCommon.h"
@@ -12,6 +12,7 @@
 #include "files/MVTFilesManagersViewController.h"
 #include "files/MVTGroupFilesViewController.h"
 #include "files/MVTShowFileViewController.h"
+#include "me/MVTTimeSpaceViewController.h"
 #include "parts/PostRecord.h"
 #include "shell/AttachmentDownloadOverlay.h"
 #include "shell/MVTWebViewController.h"
@@ -342,6 +343,28 @@ protected:
             route.saysFailure = false;
             all.push_back(route);
         }
+        // A space's cover, as the space fetches it when the cover's version is new to it.
+        {
+            FileRoute route;
+            route.name = "a space's cover (space/%@/frontcover)";
+            route.kind = Kind::Picture;
+            route.path = "/space/991009/frontcover";
+            route.file = {"a picture", "封面", "png", picture, "image/png", ""};
+            route.target = fixed(MVTTimeSpaceViewController::coverFile("991009"));
+            route.tap = [this](const Served&, std::uintmax_t) {
+                // Each visit finds a newer cover than the one it kept.
+                service().setReply("GET", "/services/norvo/user/1001/space/991009/feed/list",
+                                   Reply::json({{"spaceInfo", {{"dateline", 1767600000 + ++coverVersion_}}},
+                                                {"list", nlohmann::json::array()}}));
+                space_ = std::make_shared<MVTTimeSpaceViewController>();
+                space_->setUserDict({{"id", "991009"}, {"name", "李明"}});
+                driver->show(myNavigationController::withRoot(space_));
+            };
+            route.ended = [] { return BackgroundQueue::shared().isIdle() && HttpEngine::shared().activeCount() == 0; };
+            route.saidSinceTap = [] { return 0; };
+            route.saysFailure = false;
+            all.push_back(route);
+        }
         return all;
     }
 
@@ -364,6 +387,8 @@ protected:
     ObserverToken voiceToken_;
     bool pictureEnded_ = false;
     std::shared_ptr<ImageView> avatarView_;
+    std::shared_ptr<MVTTimeSpaceViewController> space_;
+    int coverVersion_ = 0;
     std::vector<download::Outcome> told_;
 };
 
@@ -434,7 +459,7 @@ TEST_F(DownloadRoutesTest, EveryFileRouteStoresAndOpensTheRealFileAndKeepsNothin
             fetch(route, file, file.bytes.size());
             const fs::path target = route.target(file);
             ASSERT_TRUE(fs::exists(target));
-            if (route.name.find("avatar") == std::string::npos) {
+            if (route.name.find("avatar") == std::string::npos && route.name.find("cover") == std::string::npos) {
                 EXPECT_TRUE(fileBytes(target) == file.bytes);
             } else {
                 EXPECT_TRUE(Image::imageWithContentsOfFile(target));  // kept as the app's JPEG
