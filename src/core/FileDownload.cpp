@@ -95,13 +95,20 @@ Outcome storageOutcome(int error) {
     }
 }
 
+namespace {
+
+// The service's answer for a resource it does not have is exactly its 18 bytes (a text that
+// merely begins or ends like it is a file); an empty body is its way of having none, but
+// where a library keeps empty files.
+bool isServiceNotFound(const std::string& head, std::uintmax_t size, const Expect& expect) {
+    if (size == std::string_view(kServiceNotFound).size() && head == kServiceNotFound) return true;
+    return size == 0 && !expect.emptyIsFile;
+}
+
 // What a body is for `expect` by the facts a stored file still has: its bytes' count and,
 // for a checkable kind, its first bytes.
 Outcome examineBytes(const std::string& head, std::uintmax_t size, const Expect& expect) {
-    // The service's answer for a resource it does not have is exactly its 18 bytes; a text
-    // that merely begins or ends like it is a file.
-    if (size == std::string_view(kServiceNotFound).size() && head == kServiceNotFound) return Outcome::NotFound;
-    if (size == 0 && !expect.emptyIsFile) return Outcome::NotFound;
+    if (isServiceNotFound(head, size, expect)) return Outcome::NotFound;
     if (expect.listedSize && size < *expect.listedSize) return Outcome::NotTheFile;
     switch (expect.kind) {
         case Expect::Kind::Voice:
@@ -116,8 +123,11 @@ Outcome examineBytes(const std::string& head, std::uintmax_t size, const Expect&
     return Outcome::Stored;
 }
 
+}  // namespace
+
 Outcome examineBody(const std::string& head, std::uintmax_t size, const std::string& contentLength,
                     const Expect& expect) {
+    if (isServiceNotFound(head, size, expect)) return Outcome::NotFound;
     if (!contentLength.empty()) {
         char* end = nullptr;
         const unsigned long long announced = std::strtoull(contentLength.c_str(), &end, 10);

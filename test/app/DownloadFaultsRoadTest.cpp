@@ -219,13 +219,30 @@ protected:
         return route;
     }
 
+    // A route of a kind the app checks (a voice, a picture), its file kept in one place;
+    // `said` counts the screen's words of a failure since the tap (none: it says nothing).
+    static FileRoute checkedRoute(std::string name, Kind kind, std::string path, Served file, fs::path target,
+                                  std::function<void()> tap, std::function<bool()> ended,
+                                  std::function<int()> said = {}) {
+        FileRoute route;
+        route.name = std::move(name);
+        route.kind = kind;
+        route.path = std::move(path);
+        route.file = std::move(file);
+        route.target = [target](const Served&) { return target; };
+        route.tap = [tap](const Served&, std::uintmax_t) { tap(); };
+        route.ended = std::move(ended);
+        route.saysFailure = static_cast<bool>(said);
+        route.saidSinceTap = said ? std::move(said) : [] { return 0; };
+        return route;
+    }
+
     // The file routes and the screens that fetch them.
     std::vector<FileRoute> routes() {
         std::vector<FileRoute> all;
         const std::string voice = sampleFile("voice-1s.amr");
         const std::string picture = sampleFile("feed/881001.png");
         const fs::path downloads = fs::path(MVTPublicMethod::getPathByFileName("x", "x")).parent_path();
-        auto fixed = [](fs::path path) { return [path](const Served&) { return path; }; };
 
         // Attachments of notices, homework and the course centre: opened in the web page
         // screen.
@@ -256,115 +273,77 @@ protected:
             all.push_back(route);
         }
         // A lesson's voice from the course homework list: kept as AMR, its WAV opened.
-        {
-            FileRoute route;
-            route.name = "a lesson's voice (resource/%@/download)";
-            route.kind = Kind::Voice;
-            route.path = "/resource/991002/download";
-            route.file = {"a voice", "朗读", "amr", voice, "audio/amr", ""};
-            route.target = fixed(downloads / "attachs_991002.amr");
-            route.tap = [this](const Served&, std::uintmax_t) {
-                driver->show(hostStack_);
-                lessonSaid_.clear();
-                lessons_->toDownLoadAttachsWith("991002", "amr", "朗读");
-            };
-            route.ended = [this] { return !lessons_->attDownloading(); };
-            route.saidSinceTap = [this] { return static_cast<int>(lessonSaid_.size()); };
-            all.push_back(route);
-        }
-        // A voice of a post, a comment or a chat message.
-        {
-            FileRoute route;
-            route.name = "a voice (resource/%@/download)";
-            route.kind = Kind::Voice;
-            route.path = "/resource/991003/download";
-            route.file = {"a voice", "语音", "amr", voice, "audio/amr", ""};
-            route.target = fixed(post::voiceFile("991003"));
-            route.tap = [this](const Served&, std::uintmax_t) {
+        all.push_back(checkedRoute("a lesson's voice (resource/%@/download)", Kind::Voice, "/resource/991002/download",
+                                   {"a voice", "朗读", "amr", voice, "audio/amr", ""}, downloads / "attachs_991002.amr",
+                                   [this] {
+                                       driver->show(hostStack_);
+                                       lessonSaid_.clear();
+                                       lessons_->toDownLoadAttachsWith("991002", "amr", "朗读");
+                                   },
+                                   [this] { return !lessons_->attDownloading(); },
+                                   [this] { return static_cast<int>(lessonSaid_.size()); }));
+        // A voice of a post, a comment or a chat message. The voice lists say "音频下载失败"
+        // (or nothing) for a failure; a fault the downloader told needs no word of theirs.
+        all.push_back(checkedRoute(
+            "a voice (resource/%@/download)", Kind::Voice, "/resource/991003/download",
+            {"a voice", "语音", "amr", voice, "audio/amr", ""}, post::voiceFile("991003"),
+            [this] {
                 voiceWords_.clear();
                 voiceToken_ = NotificationCenter::defaultCenter().addObserver("991003", [this](const Notification& n) {
                     voiceWords_.push_back(isToldStorageFault(n.userInfo) ? "told" : textOf(n.object));
                 });
                 VoicePlayer::downloadVoice(ServiceAddress::resourceDownloadUrl("991003", shell::getTokenWith("991003")),
                                            post::voiceFile("991003"), "991003");
-            };
-            route.ended = [this] { return !voiceWords_.empty(); };
-            // The voice lists say "音频下载失败" (or nothing) for a failure; a fault the
-            // downloader told needs no word of theirs.
-            route.saidSinceTap = [this] {
-                return static_cast<int>(std::count(voiceWords_.begin(), voiceWords_.end(), "downloadFailed"));
-            };
-            all.push_back(route);
-        }
+            },
+            [this] { return !voiceWords_.empty(); },
+            [this] { return static_cast<int>(std::count(voiceWords_.begin(), voiceWords_.end(), "downloadFailed")); }));
         // Class and group files, from their rows' 下载, with the size their lists give.
         all.push_back(libraryRoute("a class file (resource/%@/download)", "991004", classFiles_, classStack_,
                                    "/services/norvo/user/1001/class/lib/list", false));
         all.push_back(libraryRoute("a group file (resource/%@/download)", "991008", groupFiles_, groupStack_,
                                    "/services/norvo/forum/1001/601/3/lib/list", true));
-        // Album pictures: a thumbnail, and the whole picture.
-        for (const auto& [name, path, url] :
+        // Pictures say nothing of a failure: their placeholder stays. Album pictures (a
+        // thumbnail, and the whole picture), an avatar, and a space's cover.
+        const Served photo{"a picture", "照片", "png", picture, "image/png", ""};
+        auto idle = [] { return BackgroundQueue::shared().isIdle() && HttpEngine::shared().activeCount() == 0; };
+        for (const auto& [name, id, url] :
              {std::tuple<std::string, std::string, std::string>{"an album thumbnail (resource/view/img_thumb/%@)",
-                                                                "/resource/view/img_thumb/991005",
-                                                                albums::thumbnailUrl("991005", "m")},
-              {"an album picture (resource/%@/download)", "/resource/991006/download", albums::downloadUrl("991006")}}) {
-            FileRoute route;
-            route.name = name;
-            route.kind = Kind::Picture;
-            route.path = path;
-            route.file = {"a picture", "照片", "png", picture, "image/png", ""};
-            const fs::path cache = downloads / ("album_" + path.substr(path.find("9910"), 6) + ".png");
-            route.target = fixed(cache);
-            route.tap = [this, url, cache](const Served&, std::uintmax_t) {
-                pictureEnded_ = false;
-                albums::fetchPicture(url, cache.string(), [this](std::shared_ptr<Image>) { pictureEnded_ = true; }, 0);
-            };
-            route.ended = [this] { return pictureEnded_; };
-            route.saidSinceTap = [] { return 0; };
-            route.saysFailure = false;
-            all.push_back(route);
+                                                                "991005", albums::thumbnailUrl("991005", "m")},
+              {"an album picture (resource/%@/download)", "991006", albums::downloadUrl("991006")}}) {
+            const fs::path cache = downloads / ("album_" + id + ".png");
+            all.push_back(checkedRoute(
+                name, Kind::Picture,
+                id == "991005" ? "/resource/view/img_thumb/991005" : "/resource/991006/download", photo, cache,
+                [this, url, cache] {
+                    pictureEnded_ = false;
+                    albums::fetchPicture(url, cache.string(), [this](std::shared_ptr<Image>) { pictureEnded_ = true; }, 0);
+                },
+                [this] { return pictureEnded_; }));
         }
-        // An avatar.
-        {
-            FileRoute route;
-            route.name = "an avatar (avatar route)";
-            route.kind = Kind::Picture;
-            route.path = "/" + ServiceAddress::avatarUrl("991007").substr(ServiceAddress::baseUrl().size());
-            route.path = route.path.substr(0, route.path.find('?'));
-            route.file = {"a picture", "头像", "png", picture, "image/png", ""};
-            route.target = fixed(MVTPublicMethod::getPathByFileName("991007", "png"));
-            route.tap = [this](const Served&, std::uintmax_t) {
-                avatarView_ = std::make_shared<ImageView>(Rect(0, 0, 40, 40));
-                avatarView_->setAccessibilityHint("991007");
-                std::weak_ptr<View> view = avatarView_;
-                dispatchBackground([view] { MVTPublicMethod::getFaceImage(view); });
-            };
-            route.ended = [] { return BackgroundQueue::shared().isIdle() && HttpEngine::shared().activeCount() == 0; };
-            route.saidSinceTap = [] { return 0; };
-            route.saysFailure = false;
-            all.push_back(route);
-        }
-        // A space's cover, as the space fetches it when the cover's version is new to it.
-        {
-            FileRoute route;
-            route.name = "a space's cover (space/%@/frontcover)";
-            route.kind = Kind::Picture;
-            route.path = "/space/991009/frontcover";
-            route.file = {"a picture", "封面", "png", picture, "image/png", ""};
-            route.target = fixed(MVTTimeSpaceViewController::coverFile("991009"));
-            route.tap = [this](const Served&, std::uintmax_t) {
-                // Each visit finds a newer cover than the one it kept.
-                service().setReply("GET", "/services/norvo/user/1001/space/991009/feed/list",
-                                   Reply::json({{"spaceInfo", {{"dateline", 1767600000 + ++coverVersion_}}},
-                                                {"list", nlohmann::json::array()}}));
-                space_ = std::make_shared<MVTTimeSpaceViewController>();
-                space_->setUserDict({{"id", "991009"}, {"name", "李明"}});
-                driver->show(myNavigationController::withRoot(space_));
-            };
-            route.ended = [] { return BackgroundQueue::shared().isIdle() && HttpEngine::shared().activeCount() == 0; };
-            route.saidSinceTap = [] { return 0; };
-            route.saysFailure = false;
-            all.push_back(route);
-        }
+        const std::string avatar = "/" + ServiceAddress::avatarUrl("991007").substr(ServiceAddress::baseUrl().size());
+        all.push_back(checkedRoute("an avatar (avatar route)", Kind::Picture, avatar.substr(0, avatar.find('?')), photo,
+                                   MVTPublicMethod::getPathByFileName("991007", "png"),
+                                   [this] {
+                                       avatarView_ = std::make_shared<ImageView>(Rect(0, 0, 40, 40));
+                                       avatarView_->setAccessibilityHint("991007");
+                                       std::weak_ptr<View> view = avatarView_;
+                                       dispatchBackground([view] { MVTPublicMethod::getFaceImage(view); });
+                                   },
+                                   idle));
+        // The space fetches its cover when the cover's version is new to it: each visit
+        // finds a newer one than it kept.
+        all.push_back(checkedRoute("a space's cover (space/%@/frontcover)", Kind::Picture, "/space/991009/frontcover",
+                                   photo, MVTTimeSpaceViewController::coverFile("991009"),
+                                   [this] {
+                                       service().setReply(
+                                           "GET", "/services/norvo/user/1001/space/991009/feed/list",
+                                           Reply::json({{"spaceInfo", {{"dateline", 1767600000 + ++coverVersion_}}},
+                                                        {"list", nlohmann::json::array()}}));
+                                       space_ = std::make_shared<MVTTimeSpaceViewController>();
+                                       space_->setUserDict({{"id", "991009"}, {"name", "李明"}});
+                                       driver->show(myNavigationController::withRoot(space_));
+                                   },
+                                   idle));
         return all;
     }
 
