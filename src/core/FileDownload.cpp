@@ -9,8 +9,6 @@
 #include "platform/RunLoop.h"
 #include "platform/ui/Image.h"
 
-#include <nlohmann/json.hpp>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,47 +28,9 @@ namespace download {
 
 namespace {
 
-// Enough of a body to tell a page, a refusal or a kind of file by; a JSON refusal is
-// parsed whole only up to this size.
+// Enough of a body to tell the not-found answer and a checkable kind of file by.
 constexpr std::size_t kHeadBytes = 16 * 1024;
 constexpr const char* kTemporaryMark = ".download-";
-
-std::string lowerCased(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return out;
-}
-
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view kSpace = " \t\r\n\f\v";
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    const auto first = text.find_first_not_of(kSpace);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
-
-// The media type of a Content-Type value, without its parameters, in lower case.
-std::string mediaType(const std::string& contentType) {
-    return lowerCased(trimmed(std::string_view(contentType).substr(0, contentType.find(';'))));
-}
-
-bool isPageType(const std::string& suffix) {
-    return suffix == "html" || suffix == "htm" || suffix == "xhtml" || suffix == "shtml" || suffix == "mht" ||
-           suffix == "mhtml";
-}
-
-bool looksLikePage(std::string_view body) {
-    const std::string start = lowerCased(trimmed(body).substr(0, 16));
-    return start.starts_with("<!doctype html") || start.starts_with("<html");
-}
-
-// A JSON object where a file is expected: what the service answers to refuse (a failure, a
-// session that ended). Only a whole body can be one.
-bool looksLikeRefusal(std::string_view body, std::uintmax_t size) {
-    const std::string_view text = trimmed(body);
-    if (size != body.size() || text.empty() || text.front() != '{') return false;
-    return nlohmann::json::accept(text);
-}
 
 std::mutex& tellerMutex() {
     static std::mutex mutex;
@@ -100,23 +60,15 @@ Result failureOf(const platform::HttpError& error) {
 
 }  // namespace
 
-Expect Expect::file(std::string suffix, bool lengthRequired) {
+Expect Expect::file(bool lengthRequired) {
     Expect expect;
-    expect.suffix = lowerCased(suffix);
     expect.lengthRequired = lengthRequired;
     return expect;
-}
-
-Expect Expect::fileNamed(const std::string& name) {
-    std::string suffix = fs::path(name).extension().string();
-    if (!suffix.empty()) suffix.erase(0, 1);
-    return file(suffix);
 }
 
 Expect Expect::voice() {
     Expect expect;
     expect.kind = Kind::Voice;
-    expect.suffix = "amr";
     return expect;
 }
 
@@ -143,25 +95,21 @@ Outcome storageOutcome(int error) {
     }
 }
 
-Outcome examineBody(const std::string& head, std::uintmax_t size, const std::string& contentType,
-                    const std::string& contentLength, const Expect& expect) {
-    // An empty file still has to be what the reply says it is (its length, its type).
-    if (size == 0 && !expect.emptyIsFile) return Outcome::NotFound;
-    if (size == head.size() && trimmed(head) == kServiceNotFound) return Outcome::NotFound;
-    if (!contentLength.empty()) {
-        char* end = nullptr;
-        const unsigned long long announced = std::strtoull(contentLength.c_str(), &end, 10);
-        if (end == contentLength.c_str() || announced != size) return Outcome::NotTheFile;
-    } else if (expect.lengthRequired) {
-        return Outcome::NotTheFile;
-    }
-    const std::string type = mediaType(contentType);
-    const bool pageWanted = isPageType(expect.suffix);
-    const bool jsonWanted = expect.suffix == "json";
-    if (!pageWanted && (type == "text/html" || type == "application/xhtml+xml" || looksLikePage(head)))
-        return Outcome::NotTheFile;
-    if (!jsonWanted && (type == "application/json" || type.ends_with("+json") || looksLikeRefusal(head, size)))
-        return Outcome::NotTheFile;
+namespace {
+
+// The service's answer for a resource it does not have is exactly its 18 bytes (a text that
+// merely begins or ends like it is a file); an empty body is its way of having none, but
+// where a library keeps empty files.
+bool isServiceNotFound(const std::string& head, std::uintmax_t size, const Expect& expect) {
+    if (size == std::string_view(kServiceNotFound).size() && head == kServiceNotFound) return true;
+    return size == 0 && !expect.emptyIsFile;
+}
+
+// What a body is for `expect` by the facts a stored file still has: its bytes' count and,
+// for a checkable kind, its first bytes.
+Outcome examineBytes(const std::string& head, std::uintmax_t size, const Expect& expect) {
+    if (isServiceNotFound(head, size, expect)) return Outcome::NotFound;
+    if (expect.listedSize && size < *expect.listedSize) return Outcome::NotTheFile;
     switch (expect.kind) {
         case Expect::Kind::Voice:
             if (!head.starts_with(voicecodec::kAmrMagic)) return Outcome::NotTheFile;
@@ -175,12 +123,26 @@ Outcome examineBody(const std::string& head, std::uintmax_t size, const std::str
     return Outcome::Stored;
 }
 
-Outcome examineFile(const fs::path& body, const std::string& contentType, const std::string& contentLength,
+}  // namespace
+
+Outcome examineBody(const std::string& head, std::uintmax_t size, const std::string& contentLength,
                     const Expect& expect) {
+    if (isServiceNotFound(head, size, expect)) return Outcome::NotFound;
+    if (!contentLength.empty()) {
+        char* end = nullptr;
+        const unsigned long long announced = std::strtoull(contentLength.c_str(), &end, 10);
+        if (end == contentLength.c_str() || announced != size) return Outcome::NotTheFile;
+    } else if (expect.lengthRequired) {
+        return Outcome::NotTheFile;
+    }
+    return examineBytes(head, size, expect);
+}
+
+Outcome examineFile(const fs::path& body, const std::string& contentLength, const Expect& expect) {
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(body, ec);
     if (ec) return Outcome::Failed;
-    return examineBody(headOf(body, size), size, contentType, contentLength, expect);
+    return examineBody(headOf(body, size), size, contentLength, expect);
 }
 
 bool storedFileUsable(const fs::path& path, const Expect& expect) {
@@ -189,11 +151,9 @@ bool storedFileUsable(const fs::path& path, const Expect& expect) {
     if (!fs::is_regular_file(status)) return false;
     const std::uintmax_t size = fs::file_size(path, ec);
     if (ec) return false;
-    // A stored file has no headers left: it is judged by its bytes alone.
-    Expect stored = expect;
-    stored.lengthRequired = false;
-    if (examineBody(headOf(path, size), size, "", "", stored) == Outcome::Stored) return true;
-    platform::log("stored download is no file of its kind, removed: %s", path.c_str());
+    // A stored file has no headers left: it is judged by what its bytes still tell.
+    if (examineBytes(headOf(path, size), size, expect) == Outcome::Stored) return true;
+    platform::log("stored download is not the file, removed: %s", path.c_str());
     fs::remove(path, ec);
     return false;
 }
@@ -290,8 +250,7 @@ void FileDownload::cancel() {
 void FileDownload::finished() {
     auto operation = operation_;
     if (!operation) return;
-    Outcome outcome = examineFile(temporary_, operation->responseHeader("Content-Type"),
-                                  operation->responseHeader("Content-Length"), expect_);
+    Outcome outcome = examineFile(temporary_, operation->responseHeader("Content-Length"), expect_);
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(temporary_, ec);
     if (outcome == Outcome::Stored) {
@@ -344,7 +303,7 @@ Result fetchFile(const std::string& url, const fs::path& target, const Expect& e
     if (response.error) {
         result = failureOf(*response.error);
     } else {
-        Outcome outcome = examineFile(temporary, response.header("Content-Type"), response.header("Content-Length"), expect);
+        Outcome outcome = examineFile(temporary, response.header("Content-Length"), expect);
         const std::uintmax_t size = fs::file_size(temporary, ec);
         if (outcome == Outcome::Stored) {
             fs::rename(temporary, target, ec);
@@ -363,7 +322,7 @@ Picture fetchPicture(const platform::UrlRequest& request, std::size_t maxBytes, 
     platform::HttpResponse response = platform::HttpEngine::shared().fetch(request, maxBytes);
     if (response.error) return picture;
     picture.outcome = examineBody(response.body.substr(0, kHeadBytes), response.body.size(),
-                                  response.header("Content-Type"), response.header("Content-Length"), Expect::picture());
+                                  response.header("Content-Length"), Expect::picture());
     if (picture.outcome != Outcome::Stored) return picture;
     picture.image = decode ? decode(response.body) : platform::Image::imageWithData(response.body);
     if (!picture.image) {

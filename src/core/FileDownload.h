@@ -2,9 +2,12 @@
 
 // The one way a file the app fetches reaches the disk: attachments, class and group files,
 // voices, pictures, covers and lesson files. The body goes to a hidden temporary name
-// beside the target; only once the reply is seen to be the file (a good status, no page or
-// refusal where a file is expected, the whole length, the kind of file asked for) is it
-// renamed into place. So the target holds the file or nothing: a failed, refused,
+// beside the target; only once the reply is seen to be the file is it renamed into place.
+// A reply is judged by facts, never by how its body looks: its status, the length it
+// announced, the size the list gave for the file (when one did), and the service's exact
+// not-found answer; only a route whose kind can be checked (an AMR voice, a picture) has
+// its body examined for that kind. A document that happens to be a web page, HTML or JSON
+// is a document like any other. So the target holds the file or nothing: a failed,
 // cancelled or killed download leaves nothing under its name, and what a killed one left
 // beside it is removed at the next start (leftovers::removeInterruptedWrites).
 //
@@ -15,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -31,23 +35,21 @@ namespace download {
 // What a route answers with, so that a reply can be told from the file.
 struct Expect {
     enum class Kind {
-        File,     // any file; `suffix` says which kind, when known
+        File,     // any file: its bytes are never examined for a kind
         Voice,    // an AMR voice
         Picture,  // a picture the app reads (PNG, JPEG, GIF, BMP, TIFF, WebP, HEIF)
     };
     Kind kind = Kind::File;
-    // The file's type in lower case ("pdf", "html", "json"): a page or a JSON text is the
-    // file only when the file is one.
-    std::string suffix;
     // A reply that states no length is refused (the attachment downloads).
     bool lengthRequired = false;
     // An empty body is the file (a library keeps empty files); otherwise it is the
     // service's way of having none. A voice or a picture is never empty.
     bool emptyIsFile = false;
+    // The file's size in bytes as the list that named it gave it; a body shorter than that
+    // is not the whole file.
+    std::optional<std::uintmax_t> listedSize;
 
-    static Expect file(std::string suffix, bool lengthRequired = false);
-    // A file of the type its name ends in ("作业.pdf": "pdf").
-    static Expect fileNamed(const std::string& name);
+    static Expect file(bool lengthRequired = false);
     static Expect voice();
     static Expect picture();
 };
@@ -55,7 +57,7 @@ struct Expect {
 enum class Outcome {
     Stored,      // the file is at the target
     NotFound,    // the service's text for a resource it does not have, or an empty body (see emptyIsFile)
-    NotTheFile,  // a page, a JSON refusal, a body cut short or without its length, another kind
+    NotTheFile,  // a body cut short, without the length it needs, shorter than listed, another kind
     Failed,      // no connection, a timeout, an error status, the file could not be renamed
     DiskFull,    // no space left (or the space a file may take)
     ReadOnly,    // the folder cannot be written
@@ -72,22 +74,24 @@ struct Result {
     std::string why;           // for the log
 };
 
-// The service's whole answer for a resource it does not have.
+// The service's whole answer for a resource it does not have: a body of exactly these 18
+// bytes, nothing before or after them.
 inline constexpr const char* kServiceNotFound = "没有找到资源";
 
 // ---- Telling a reply from the file
 
 // What a reply whose body is `head` (its first bytes; `size` in all) is, for `expect`:
-// Stored when it is the file, else why not. `contentType` and `contentLength` are the
-// reply's headers (empty when absent).
-Outcome examineBody(const std::string& head, std::uintmax_t size, const std::string& contentType,
-                    const std::string& contentLength, const Expect& expect);
+// Stored when it is the file, else why not. `contentLength` is the reply's header (empty
+// when absent). The reply's type header is no fact about the file: a document served as a
+// web page is still the document.
+Outcome examineBody(const std::string& head, std::uintmax_t size, const std::string& contentLength,
+                    const Expect& expect);
 // The same for a body in a file.
-Outcome examineFile(const std::filesystem::path& body, const std::string& contentType,
-                    const std::string& contentLength, const Expect& expect);
-// Whether a usable file is stored at `path`. One that is not (empty, or an error body an
-// earlier download kept: the service's not-found text, a page, a JSON refusal, another kind
-// of file) is removed, so that it counts as missing and is fetched again.
+Outcome examineFile(const std::filesystem::path& body, const std::string& contentLength, const Expect& expect);
+// Whether a usable file is stored at `path`. One that is not (empty, the service's
+// not-found text an earlier version kept, shorter than the list says the file is, or not of
+// a checkable kind asked for) is removed, so that it counts as missing and is fetched again.
+// A stored document is never judged by how its bytes look.
 bool storedFileUsable(const std::filesystem::path& path, const Expect& expect);
 
 // ---- Names and writing

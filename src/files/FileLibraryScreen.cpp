@@ -333,9 +333,15 @@ void FileLibraryScreen::fileDown(Button& button) {
     const double w = TextMeasure::sizeWithFont(downloading, Font::systemFontOfSize(12)).width;
     const Rect frame = button.frame();
     button.setFrame({Screen::mainScreen().bounds().width() - 5 - w, frame.y(), w, frame.height()});
-    const std::string token = shell::getTokenWith(button.accessibilityValue());
-    const std::string url = ServiceAddress::resourceDownloadUrl(button.accessibilityValue(), token);
-    auto task = MVTDownLoadViewController::shareDownLoadViewController()->downFileUrl(url, button.accessibilityHint());
+    const std::string id = button.accessibilityValue();
+    const std::string token = shell::getTokenWith(id);
+    const std::string url = ServiceAddress::resourceDownloadUrl(id, token);
+    // The size the list gave for this file goes with the download: a shorter body is not it.
+    std::optional<std::uintmax_t> listedSize;
+    for (const auto& file : allDataArray_)
+        if (textOf(file.resourceId) == id) listedSize = fileListedSize(file);
+    auto task =
+        MVTDownLoadViewController::shareDownLoadViewController()->downFileUrl(url, button.accessibilityHint(), listedSize);
     if (task) task->setDelegateUp(weakAs<MVTTaskFileDelegate>());
 }
 
@@ -373,6 +379,8 @@ void FileLibraryScreen::updateFileMangeView(float progress, const std::string&, 
     }
     showProgress(progress, fileName);
     if (progress == 1.0f) {
+        // A failure said before no longer holds once a download has come whole.
+        shell::hideDropNotice(newsLabel_);
         mytableview_->reloadData();
         cleanDownLoadListBtn();
     }
@@ -402,9 +410,16 @@ void FileLibraryScreen::cleanDown(const std::string& name) {
     deleteTaskName_ = name;
     showDownLoadListBtn_->setTitle(localized("文件列表"));
     progressTrack_->removeFromSuperview();
+    // The task is gone from the transfer manager (failed or deleted): its row offers 下载
+    // again rather than still saying 下载中.
+    if (mytableview_) mytableview_->reloadData();
 }
 
-void FileLibraryScreen::showReloadNews(const std::string& text) { shell::showDropNotice(newsLabel_, *view(), text); }
+// Only failures are said here: the notice stays whole under the title bar long enough to be
+// read before it rises.
+void FileLibraryScreen::showReloadNews(const std::string& text) {
+    shell::showDropNotice(newsLabel_, *view(), text, shell::kDropNoticeHold);
+}
 
 int FileLibraryScreen::numberOfSectionsInTableView(TableView&) { return static_cast<int>(titleArray_.size()); }
 
@@ -421,7 +436,16 @@ std::shared_ptr<TableViewCell> FileLibraryScreen::cellForRowAtIndexPath(TableVie
     cell->contentView()->removeAllSubviews();
     cell->setDelegate(weakAs<fileDownLoadDelegate>());
     const auto& files = section(titleArray_.at(static_cast<std::size_t>(indexPath.section)));
-    cell->setFileInfo(files.at(static_cast<std::size_t>(indexPath.row)));
+    const MVTFIleInfo& file = files.at(static_cast<std::size_t>(indexPath.row));
+    // A copy an earlier version named without the id is this file's only when no other
+    // listed file could own it (the same earlier name and size).
+    bool shared = false;
+    if (const std::string earlier = fileEarlierName(file); !earlier.empty())
+        for (const auto& other : allDataArray_)
+            shared = shared || (textOf(other.resourceId) != textOf(file.resourceId) && fileEarlierName(other) == earlier &&
+                                fileListedSize(other) == fileListedSize(file));
+    cell->setEarlierCopyShared(shared);
+    cell->setFileInfo(file);
     cell->initCell();
     cell->setBackgroundColor(Color::clear());
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);

@@ -343,12 +343,13 @@ void MVTDownLoadViewController::showRefusal(const std::string& message) {
 }
 
 std::shared_ptr<MVTDownloadTask> MVTDownLoadViewController::downFileUrl(const std::string& url,
-                                                                        const std::string& filePath) {
-    // A stored error body (an earlier version kept the service's answer as the file) is
-    // removed here and fetched again.
+                                                                        const std::string& filePath,
+                                                                        std::optional<std::uintmax_t> listedSize) {
+    // A stored copy that is not the file (the service's not-found answer an earlier version
+    // kept, or shorter than its list says) is removed here and fetched again.
     std::error_code ec;
     const bool regular = std::filesystem::is_regular_file(filePath, ec);
-    if (regular ? download::storedFileUsable(filePath, libraryFileExpect(filePath)) : fileExists(filePath)) {
+    if (regular ? download::storedFileUsable(filePath, libraryFileExpect(listedSize)) : fileExists(filePath)) {
         showRefusal("文件已经下载，请勿重复下载");
         return nullptr;
     }
@@ -358,6 +359,7 @@ std::shared_ptr<MVTDownloadTask> MVTDownLoadViewController::downFileUrl(const st
     }
     auto task = MVTDownloadTask::initWithUrl(url, filePath);
     if (!task) return nullptr;
+    task->setListedSize(listedSize);
     addTask(task);
     return task;
 }
@@ -488,8 +490,8 @@ void MVTDownLoadViewController::fileShow(Button& button) {
 void MVTDownLoadViewController::loadFinishedfiles() {
     const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
     finishedList_ = readFinishedList(userId);
-    // A download an earlier version finished with the service's error answer as its file is
-    // no finished file: the file goes (storedFileUsable) and so does its row.
+    // A download an earlier version finished with the service's not-found answer as its file
+    // is no finished file: the file goes (storedFileUsable) and so does its row.
     const std::string folder = downloadsFolder(userId);
     Json kept = Json::array();
     for (const auto& record : finishedList_) {
@@ -498,7 +500,7 @@ void MVTDownLoadViewController::loadFinishedfiles() {
         std::error_code ec;
         const bool errorBody = textOf(record, "filePath") != "upLoad" && !name.empty() &&
                                std::filesystem::is_regular_file(file, ec) &&
-                               !download::storedFileUsable(file, libraryFileExpect(name));
+                               !download::storedFileUsable(file, libraryFileExpect());
         if (!errorBody) kept.push_back(record);
     }
     // Written back only over a well-formed list (one that is not is kept as it is).

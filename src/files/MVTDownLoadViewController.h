@@ -15,7 +15,9 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TableViewCell.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,7 +96,9 @@ public:
     static void resetForTesting();
 
     // Queues a download; nothing (after its alert) when the file exists or is queued.
-    std::shared_ptr<MVTDownloadTask> downFileUrl(const std::string& url, const std::string& filePath);
+    // `listedSize`: the file's size as its list gave it, which the file must reach.
+    std::shared_ptr<MVTDownloadTask> downFileUrl(const std::string& url, const std::string& filePath,
+                                                 std::optional<std::uintmax_t> listedSize = std::nullopt);
     void addUpLoadTask(std::shared_ptr<platform::Image> image, const std::string& video, int type,
                        const std::string& fileName, std::weak_ptr<MVTUploadFileDelegate> delegate,
                        const platform::Json& parms, const std::string& fileUpUrl);

@@ -39,20 +39,73 @@ bool fileRowSafeName(const std::string& text) {
            text != ".." && text.find('\0') == std::string::npos;
 }
 
+
+// The parts of a row's copy's name: the id, the last part of the file's name, the suffix.
+struct CopyName {
+    std::string stored;     // "<id>^<last part>", or the id alone; empty: no copy
+    std::string last;       // the last part of the name
+    std::string extension;  // "." and the suffix, or nothing
+    bool nameHasFolder = false;
+};
+
+CopyName copyNameOf(const MVTFIleInfo& info) {
+    CopyName copy;
+    if (!info.hasFileName()) return copy;
+    // Each file's copy is named by its id, a "^" and the last part of its name, so that two
+    // files whose names end alike ("3/15作业", "4/15作业") never share one copy. A last part
+    // that cannot be one file name leaves the id alone.
+    const std::string id = textOf(info.resourceId);
+    const std::string name = visibleTextOf(info.raw, "resName");
+    const auto slash = name.rfind('/');
+    copy.nameHasFolder = slash != std::string::npos;
+    copy.last = copy.nameHasFolder ? name.substr(slash + 1) : name;
+    copy.stored = id + "^" + copy.last;
+    if (!fileRowSafeName(copy.last) || !fileRowSafeName(copy.stored)) copy.stored = id;
+    // An id that cannot be one file name names no copy: such a file is never downloaded.
+    if (copy.stored.empty() || !fileRowSafeName(copy.stored)) copy.stored.clear();
+    // A suffix that would reach into another folder is left off: the row's path stays one
+    // file of the downloads folder (such a file is never downloaded).
+    if (auto suffix = info.suffixText(); suffix && fileRowSafeName(*suffix)) copy.extension = "." + *suffix;
+    return copy;
+}
+
 }  // namespace
 
-std::string fileLocalPath(const MVTFIleInfo& info) {
-    if (!info.hasFileName()) return {};
+std::optional<std::uintmax_t> fileListedSize(const MVTFIleInfo& info) {
+    const auto bytes = MVTFIleInfo::wholeNumber(info.size);
+    if (!bytes || *bytes <= 0) return std::nullopt;
+    return static_cast<std::uintmax_t>(*bytes);
+}
+
+std::string fileEarlierName(const MVTFIleInfo& info) {
+    const CopyName copy = copyNameOf(info);
+    // Earlier versions named the copy of a file whose name holds a "/" by the name's last
+    // part alone; any other copy's name is what it was.
+    if (copy.stored.empty() || !copy.nameHasFolder || copy.stored == textOf(info.resourceId) ||
+        copy.last.find('^') != std::string::npos)
+        return {};
+    return copy.last + copy.extension;
+}
+
+std::string fileLocalPath(const MVTFIleInfo& info, bool earlierCopyShared) {
+    const CopyName copy = copyNameOf(info);
+    if (copy.stored.empty()) return {};
     const std::string folder =
         MVTDownLoadViewController::downloadsFolder(MVTAccount::sharedInstance().userId().value_or(""));
     std::error_code ec;
     std::filesystem::create_directory(folder, ec);
-    std::string stored = std::filesystem::path(info.resName).filename().string();
-    if (!fileRowSafeName(stored)) stored = textOf(info.resourceId);
-    std::string path = folder + "/" + stored;
-    // A suffix that would reach into another folder is left off: the row's path stays one
-    // file of the downloads folder (such a file is never downloaded).
-    if (auto extension = info.suffixText(); extension && fileRowSafeName(*extension)) path += "." + *extension;
+    const std::string path = folder + "/" + copy.stored + copy.extension;
+    // A copy an earlier version kept under the last part alone is this file's only when it
+    // has the size the list gives this file and no other listed file could own it;
+    // otherwise this file is fetched under its own name.
+    const std::string earlier = fileEarlierName(info);
+    const auto listed = fileListedSize(info);
+    if (!earlier.empty() && !earlierCopyShared && listed && !std::filesystem::exists(path, ec)) {
+        const std::string earlierPath = folder + "/" + earlier;
+        if (std::filesystem::is_regular_file(earlierPath, ec) && std::filesystem::file_size(earlierPath, ec) == *listed &&
+            !ec)
+            return earlierPath;
+    }
     return path;
 }
 
@@ -128,7 +181,7 @@ void MVTFileInfoCell::initCell() {
     time->setText(shell::getDateWith(fileInfo_.dateline));
     content->addSubview(time);
 
-    const std::string path = fileLocalPath(fileInfo_);
+    const std::string path = fileLocalPath(fileInfo_, earlierCopyShared_);
     // An id that cannot be one path segment gives no address: its download fails at once.
     const auto segment = pathSegment(fileInfo_.resourceId);
     const std::string address = segment ? routes::resourceDownload.urlOfSegments({*segment}) : "";
@@ -144,7 +197,7 @@ void MVTFileInfoCell::initCell() {
     std::string title;
     if (manager->isHaveThisTask(address + "?token=")) {
         title = localized("下载中");
-    } else if (!path.empty() && download::storedFileUsable(path, libraryFileExpect(path))) {
+    } else if (!path.empty() && download::storedFileUsable(path, libraryFileExpect(fileListedSize(fileInfo_)))) {
         title = localized("查看");
         button_->setAccessibilityHint(path);
         auto delegate = delegate_;
@@ -167,10 +220,10 @@ void MVTFileInfoCell::initCell() {
 }
 
 void MVTFileInfoCell::fileDown(Button& button) {
-    // A size of none, no file name, or a suffix that cannot be part of one file name: nothing
-    // can be fetched.
+    // A size of none, no file name, an id or a suffix that cannot be part of one file name:
+    // nothing can be fetched.
     const auto suffix = fileInfo_.suffixText();
-    if (myFilesSize_ == localized("未知") || !fileInfo_.hasFileName() || (suffix && !fileRowSafeName(*suffix))) {
+    if (myFilesSize_ == localized("未知") || copyNameOf(fileInfo_).stored.empty() || (suffix && !fileRowSafeName(*suffix))) {
         AlertView::make(localized("提示"), localized("文件异常,无法下载"), {}, localized("知道了"))->show();
         return;
     }

@@ -9,6 +9,7 @@
 #include "platform/Values.h"
 #include "platform/ui/TableViewCell.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,8 +21,16 @@ class Label;
 }  // namespace platform
 
 // The path of a library row's downloaded copy in the user's downloads folder (created when
-// missing); empty for a row without a file name, which is never downloaded.
-std::string fileLocalPath(const MVTFIleInfo& info);
+// missing): "<id>^<last part of the name>.<suffix>"; empty for a row without a file name or
+// with an id that cannot be part of one, which is never downloaded. A copy an earlier
+// version named by the last part alone is the row's when it has the row's listed size,
+// unless `earlierCopyShared` (another listed file has that earlier name and size).
+std::string fileLocalPath(const MVTFIleInfo& info, bool earlierCopyShared = false);
+// The name earlier versions gave the row's copy when it differs from today's (a name holding
+// a "/" was stored under its last part alone); empty otherwise.
+std::string fileEarlierName(const MVTFIleInfo& info);
+// The file's size in bytes as the list gave it; nothing when the list gave no usable size.
+std::optional<std::uintmax_t> fileListedSize(const MVTFIleInfo& info);
 
 class fileDownLoadDelegate {
 public:
@@ -38,6 +47,9 @@ public:
     void setFileInfo(MVTFIleInfo info) { fileInfo_ = std::move(info); }
     const MVTFIleInfo& fileInfo() const { return fileInfo_; }
     void setDelegate(std::weak_ptr<fileDownLoadDelegate> delegate) { delegate_ = std::move(delegate); }
+    // Another listed file has the same earlier copy name and size (fileLocalPath): a copy
+    // under that name cannot be told to be this row's.
+    void setEarlierCopyShared(bool shared) { earlierCopyShared_ = shared; }
     const std::string& myFilesSize() const { return myFilesSize_; }
 
     void initCell();
@@ -55,6 +67,7 @@ public:
 private:
     MVTFIleInfo fileInfo_;
     std::weak_ptr<fileDownLoadDelegate> delegate_;
+    bool earlierCopyShared_ = false;
     std::string myFilesSize_;
     std::shared_ptr<platform::Button> button_;
     std::shared_ptr<platform::Label> nameLabel_, sizeLabel_;

@@ -45,9 +45,10 @@ std::string filesShownName(const std::string& path) {
     return caret == std::string::npos ? last : last.substr(caret + 1);
 }
 
-download::Expect libraryFileExpect(const std::string& name) {
-    download::Expect expect = download::Expect::fileNamed(name);
+download::Expect libraryFileExpect(std::optional<std::uintmax_t> listedSize) {
+    download::Expect expect = download::Expect::file();
     expect.emptyIsFile = true;
+    expect.listedSize = listedSize;
     return expect;
 }
 
@@ -95,10 +96,11 @@ void MVTDownloadTask::start() {
     std::weak_ptr<MVTTransferTask> weak = weak_from_this();
     auto self = [weak] { return std::static_pointer_cast<MVTDownloadTask>(weak.lock()); };
     // The limit is the time without data moving (connecting included), never the whole
-    // download: a large file on a slow link keeps going while bytes come. The file is what
-    // the row's name says it is: a page or a refusal in its place is a failed download.
+    // download: a large file on a slow link keeps going while bytes come. A body shorter
+    // than the size the list gave is a failed download; what the file holds is never
+    // judged by how it looks.
     download_ = download::FileDownload::start(
-        url_, filePath_, libraryFileExpect(fileNameDealed_), gDownloadIdleTimeout,
+        url_, filePath_, libraryFileExpect(listedSize_), gDownloadIdleTimeout,
         [self](const download::Result& result) {
             auto task = self();
             if (!task) return;
@@ -133,8 +135,11 @@ void MVTDownloadTask::finished(long long received) {
     // byte is in the file, so it completes now.
     progress_ = 1.0f;
     bytesProgress_ = formatByteCount(received) + "/" + formatByteCount(received);
-    updateFileMangeView(progress_, bytesProgress_);
+    // The transfer manager hears of the end first (through the row's relay and
+    // "downComplete") and lets the task go, so that the library redrawing next finds the
+    // file in place and no task for it: its row reads 查看, not 下载中.
     updateCell(progress_, bytesProgress_);
+    updateFileMangeView(progress_, bytesProgress_);
 }
 
 void MVTDownloadTask::failed(const std::string& why, bool storageFault) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/FileDownload.h"
@@ -98,6 +99,10 @@ public:
     std::string shownName() const override { return fileNameDealed_; }
 
     const std::string& fileNameDealed() const { return fileNameDealed_; }
+    // The file's size as the library's list gave it: a body shorter than that is not the
+    // file. Set before the task starts.
+    const std::optional<std::uintmax_t>& listedSize() const { return listedSize_; }
+    void setListedSize(std::optional<std::uintmax_t> size) { listedSize_ = size; }
     const std::string& bytesTotal() const { return bytesTotal_; }
     const std::string& error() const { return error_; }
     std::shared_ptr<MVTTaskFileDelegate> delegateUp() const { return delegateUp_.lock(); }
@@ -115,6 +120,7 @@ private:
     void complete();
 
     std::string fileNameDealed_;
+    std::optional<std::uintmax_t> listedSize_;
     std::string bytesTotal_;
     std::string error_;
     std::weak_ptr<MVTTaskFileDelegate> delegateUp_;
@@ -196,7 +202,7 @@ private:
 // The text after the first "^" of a path's last component (the whole component without one).
 std::string filesShownName(const std::string& path);
 
-// What a library file named so must be: a file of the type its name ends in, which may be
-// empty.
-download::Expect libraryFileExpect(const std::string& name);
+// What a library file must be: any file, which may be empty, and not shorter than the size
+// its list gave (when it gave one).
+download::Expect libraryFileExpect(std::optional<std::uintmax_t> listedSize = std::nullopt);
 

@@ -115,7 +115,7 @@ download::Expect AttachmentDownloadOverlay::expected() const {
         voice.lengthRequired = true;
         return voice;
     }
-    return download::Expect::file(realType_, true);
+    return download::Expect::file(true);
 }
 
 std::string AttachmentDownloadOverlay::downloadTarget() const {

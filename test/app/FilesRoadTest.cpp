@@ -11,6 +11,7 @@
 #include "files/MVTFilesManagersViewController.h"
 #include "files/MVTShowFileViewController.h"
 #include "files/MVTUpLoadViewController.h"
+#include "shell/DropNotice.h"
 #include "shell/myTableView.h"
 #include "support/MovieWriter.h"
 #include "support/PdfWriter.h"
@@ -175,6 +176,38 @@ protected:
         EXPECT_TRUE(closed.expired());
         EXPECT_FALSE(driver->alert() && driver->alert()->isVisible());
         EXPECT_NE(driver->dump().find(name), std::string::npos);
+    }
+
+    // Signs the teacher in and opens 班级文件 as a finger does, its first page loaded.
+    void openClassFiles() {
+        signIn("teacher", "teacher123");
+        ASSERT_EQ(run("wait 1\ntap 发现\nwait 1\ntap 班级文件\nwaitfor 下载\n"), 0) << messages.str();
+        ASSERT_TRUE(waitFor([&] {
+            files_ = onPresentedTop<MVTFilesManagersViewController>();
+            return files_ && !files_->allDataArray().empty() && !files_->refreshing();
+        })) << messages.str();
+    }
+    // Searches the list for `text` as a finger and the keyboard do, until `rows` rows show.
+    void search(const std::string& text, std::size_t rows) {
+        ASSERT_EQ(run("tap 输入文件名/上传者姓名\ntype " + text + "\nkey return\n"), 0) << messages.str();
+        ASSERT_TRUE(waitFor([&] { return !files_->refreshing() && shownRows().size() == rows; })) << messages.str();
+    }
+    // The rows the list shows now, as they are drawn (not made anew for the question).
+    std::vector<std::shared_ptr<MVTFileInfoCell>> shownRows() const {
+        std::vector<std::shared_ptr<MVTFileInfoCell>> rows;
+        for (const auto& cell : files_->mytableview()->visibleCells())
+            if (auto row = std::dynamic_pointer_cast<MVTFileInfoCell>(cell)) rows.push_back(row);
+        return rows;
+    }
+    // The drawn row of the file with that id, and what its button says.
+    std::shared_ptr<MVTFileInfoCell> shownRow(long long id) const {
+        for (const auto& row : shownRows())
+            if (row->fileInfo().idNumber() == id) return row;
+        return nullptr;
+    }
+    std::string shownButton(long long id) const {
+        auto row = shownRow(id);
+        return row ? row->button()->titleForState(ControlStateNormal) : "";
     }
 
     std::shared_ptr<MVTFilesManagersViewController> files_;
@@ -398,6 +431,155 @@ TEST_F(FilesRoadTest, ALongPdfOpensFromTheListWithoutHoldingUpAFrame) {
     // Opened again and closed while it is still being read: the reading is dropped.
     backToList("讲义");
     closeWhileReading("讲义");
+}
+
+// A download that fails is said in the green notice under the title bar, where a person
+// reads it: whole below the bar and on top of the list, for as long as it holds, and its row
+// offers 下载 again at once. The retry that brings the file takes the notice away while it
+// would still be showing, and the row reads 查看.
+TEST_F(FilesRoadTest, AFailedDownloadIsSaidWhereItCanBeReadAndASuccessfulRetryClearsItAndTheRow) {
+    service().setFault("GET", "resource/940/download", sample_service::Fault(sample_service::Fault::Outcome::ServerError, 0, 1));
+    openClassFiles();
+    ASSERT_EQ(shownButton(940), "下载");
+    ASSERT_TRUE(driver->tap(shownRow(940)->button()));
+    const std::string said = "期中复习资料.docx下载失败";
+    // Until the failure is told; the person's time runs only from then on.
+    ASSERT_TRUE(pumpUntil([&] { return files_->newsLabel() && files_->newsLabel()->text() == said; }));
+    const double told = clock_->now();
+    EXPECT_EQ(shownButton(940), "下载");
+
+    auto bar = files_->navigationController()->navigationBar().shared_from_this();
+    const double barBottom = bar->convertRectTo(bar->bounds(), nullptr).maxY();
+    auto notice = files_->newsLabel();
+    // Where the notice is drawn in the window now.
+    auto drawn = [&] { return notice->superview()->convertRectTo(notice->presentation().frame(), nullptr); };
+    auto readable = [&] {
+        driver->pump();
+        const Rect shown = drawn();
+        if (shown.minY() < barBottom || !notice->superview() || notice->presentation().alpha < 1) return false;
+        if (driver->dump().find(said) == std::string::npos) return false;
+        // Its green over the list, where the bar does not reach.
+        auto screen = Renderer::render(driver->window(), {320, 568}, 1);
+        const Color left = screen->colorAt(int(shown.minX() + 3), int(shown.midY()));
+        return std::abs(left.r - 58 / 255.0) < 0.05 && std::abs(left.g - 145 / 255.0) < 0.05 &&
+               std::abs(left.b - 32 / 255.0) < 0.05;
+    };
+    driver->advance(shell::kDropNoticeFall);
+    EXPECT_TRUE(readable()) << drawn().minY() << " under a bar ending at " << barBottom;
+    driver->advance(shell::kDropNoticeHold / 2);
+    EXPECT_TRUE(readable()) << drawn().minY();
+
+    // The retry, while the notice still shows: the file comes whole, the notice goes.
+    ASSERT_TRUE(driver->tap(shownRow(940)->button()));
+    ASSERT_TRUE(pumpUntil([&] { return shownButton(940) == "查看"; })) << shownButton(940);
+    EXPECT_LT(clock_->now() - told, shell::kDropNoticeFall + shell::kDropNoticeHold);
+    driver->pump();
+    EXPECT_FALSE(notice->superview());
+    EXPECT_EQ(driver->dump().find("下载失败"), std::string::npos);
+    EXPECT_TRUE(fileExists(MVTDownLoadViewController::downloadsFolder("1001") + "/940^期中复习资料.docx"));
+}
+
+// A failure nobody retries: the notice stays readable through its hold, then rises out of
+// sight and leaves the screen; nothing behind the bar still says it.
+TEST_F(FilesRoadTest, AFailedDownloadsNoticeLeavesTheScreenAfterItWasRead) {
+    service().setFault("GET", "resource/937/download", sample_service::Fault(sample_service::Fault::Outcome::ServerError));
+    openClassFiles();
+    ASSERT_TRUE(driver->tap(shownRow(937)->button()));
+    ASSERT_TRUE(pumpUntil([&] { return files_->newsLabel() && files_->newsLabel()->text() == "安全须知.txt下载失败"; }));
+    auto notice = files_->newsLabel();
+    driver->advance(shell::kDropNoticeFall + shell::kDropNoticeHold - 0.1);
+    EXPECT_TRUE(notice->superview());
+    EXPECT_NE(driver->dump().find("安全须知.txt下载失败"), std::string::npos);
+    driver->advance(shell::kDropNoticeRise + 0.2);
+    EXPECT_FALSE(notice->superview());
+    EXPECT_EQ(driver->dump().find("下载失败"), std::string::npos);
+    EXPECT_EQ(shownButton(937), "下载");
+}
+
+// Two files filed as 3/15作业 and 4/15作业 both show as 15作业.docx, and each downloads into
+// a copy of its own: downloading one leaves the other offering 下载, and each opens its own
+// content.
+TEST_F(FilesRoadTest, TwoFilesNamedAlikeEachDownloadAndOpenTheirOwnContent) {
+    openClassFiles();
+    search("15作业", 2);
+    for (const long long id : {921, 920}) {
+        ASSERT_TRUE(shownRow(id)) << id;
+        EXPECT_EQ(shownRow(id)->nameLabel()->text(), "15作业.docx");
+        EXPECT_EQ(shownButton(id), "下载");
+    }
+    ASSERT_TRUE(driver->tap(shownRow(921)->button()));
+    ASSERT_TRUE(waitFor([&] { return shownButton(921) == "查看"; })) << messages.str();
+    EXPECT_EQ(shownButton(920), "下载") << "the other file is not downloaded yet";
+    ASSERT_TRUE(driver->tap(shownRow(920)->button()));
+    ASSERT_TRUE(waitFor([&] { return shownButton(920) == "查看"; })) << messages.str();
+
+    const std::string folder = MVTDownLoadViewController::downloadsFolder("1001");
+    EXPECT_TRUE(readFile(folder + "/921^15作业.docx") == testing_support::sampleLibraryFile("homework-0315.docx"));
+    EXPECT_TRUE(readFile(folder + "/920^15作业.docx") == testing_support::sampleLibraryFile("homework-0415.docx"));
+    struct Opened {
+        long long id;
+        const char* shows;
+        const char* notShown;
+    } opened[] = {{921, "3月15日作业", "4月15日作业"}, {920, "4月15日作业", "3月15日作业"}};
+    for (const auto& o : opened) {
+        SCOPED_TRACE(o.id);
+        // Covered by a viewer, the list ends its search: it is searched again.
+        if (!shownRow(o.id)) search("15作业", 2);
+        ASSERT_EQ(shownButton(o.id), "查看");
+        ASSERT_TRUE(driver->tap(shownRow(o.id)->button()));
+        ASSERT_TRUE(waitFor([&] {
+            viewer_ = onPresentedTop<MVTShowFileViewController>();
+            return viewer_ && viewer_->fileViewDemo() && !viewer_->fileViewDemo()->isLoading() &&
+                   !viewer_->fileViewDemo()->pageText().empty();
+        })) << messages.str();
+        EXPECT_EQ(viewer_->title(), "15作业.docx");
+        const std::string dump = driver->dump();
+        EXPECT_NE(dump.find(o.shows), std::string::npos);
+        EXPECT_EQ(dump.find(o.notShown), std::string::npos);
+        ASSERT_EQ(run("tap 返回\nwait 1\n"), 0) << messages.str();
+        ASSERT_TRUE(waitFor([&] { return onPresentedTop<MVTFilesManagersViewController>() == files_ && !files_->refreshing(); }));
+    }
+}
+
+// What teachers share that looks like something else downloads and opens as the document
+// it is: a sheet saved as a web page, a text holding HTML, a JSON file.
+TEST_F(FilesRoadTest, DocumentsThatLookLikeWebPagesOrJsonDownloadAndOpen) {
+    openClassFiles();
+    struct Document {
+        const char* search;
+        long long id;
+        const char* stored;
+        const char* file;
+    } documents[] = {
+        {"期末成绩单", 919, "919^期末成绩单.xls", "scores-webpage.xls"},
+        {"家长会通知", 918, "918^家长会通知.txt", "notice-html.txt"},
+        {"座位表", 917, "917^座位表.json", "seating.json"},
+    };
+    for (const auto& d : documents) {
+        SCOPED_TRACE(d.search);
+        search(d.search, 1);
+        ASSERT_TRUE(driver->tap(shownRow(d.id)->button()));
+        ASSERT_TRUE(waitFor([&] { return shownButton(d.id) == "查看"; })) << messages.str();
+        const std::string path = MVTDownLoadViewController::downloadsFolder("1001") + "/" + d.stored;
+        EXPECT_TRUE(readFile(path) == testing_support::sampleLibraryFile(d.file));
+        EXPECT_EQ(driver->dump().find("下载失败"), std::string::npos);
+        // Its 查看 opens the viewer on it.
+        ASSERT_TRUE(driver->tap(shownRow(d.id)->button()));
+        ASSERT_TRUE(waitFor([&] {
+            viewer_ = onPresentedTop<MVTShowFileViewController>();
+            return viewer_ != nullptr;
+        })) << messages.str();
+        EXPECT_EQ(viewer_->unEncodingURL(), path);
+        if (d.id == 918) {
+            // A text is shown as text: its markup is what it says.
+            ASSERT_TRUE(waitFor([&] { return viewer_->fileViewDemo() && !viewer_->fileViewDemo()->isLoading(); }));
+            EXPECT_NE(driver->dump().find("<p>家长会通知</p>"), std::string::npos);
+        }
+        AlertView::clearVisible();
+        ASSERT_EQ(run("tap 返回\nwait 1\n"), 0) << messages.str();
+        // Covered by the viewer, the list ended its search and loaded its first page again.
+        ASSERT_TRUE(waitFor([&] { return onPresentedTop<MVTFilesManagersViewController>() == files_ && !files_->refreshing(); }));
+    }
 }
 
 }  // namespace

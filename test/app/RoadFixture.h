@@ -15,6 +15,7 @@
 #include "support/ServiceFixture.h"
 
 #include "platform/Application.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Keyboard.h"
@@ -31,6 +32,15 @@
 #include <vector>
 
 namespace testing_support {
+
+// The sample service's own files: a resource (data/resources) and a class or group file
+// (data/files); empty when missing.
+inline std::string sampleFile(const std::string& name) {
+    return platform::readFile(sample_service::SampleService::defaultDataDirectory() / "resources" / name).value_or("");
+}
+inline std::string sampleLibraryFile(const std::string& name) {
+    return platform::readFile(sample_service::SampleService::defaultDataDirectory() / "files" / name).value_or("");
+}
 
 class RoadTest : public ServiceTest {
 protected:

@@ -139,7 +139,7 @@ protected:
     }
 
     std::shared_ptr<download::FileDownload> start(const std::string& url, const fs::path& target,
-                                                  download::Expect expect = download::Expect::file("bin")) {
+                                                  download::Expect expect = download::Expect::file()) {
         return download::FileDownload::start(
             url, target, std::move(expect), 60, [this](const download::Result& r) { reports_.results.push_back(r); },
             [this](long long received, long long expected) { reports_.progress.emplace_back(received, expected); });
@@ -223,44 +223,59 @@ TEST_F(DownloaderTest, ProgressFollowsTheChunksThenTheFileTakesItsName) {
     EXPECT_EQ(request.find("Authorization"), std::string::npos);
 }
 
-// Every way a reply is not the file: nothing takes the file's name, an earlier file stays,
-// and no temporary file is left beside it.
-TEST_F(DownloaderTest, AReplyThatIsNotTheFileNeverTakesItsName) {
+// A reply is judged by facts: its status, the length it announced, the size the list gave,
+// the service's exact not-found answer, and the kind of a voice or a picture. A document is
+// stored whatever it looks like (a sheet saved as a web page, a text holding HTML, a JSON
+// file, a type header that says HTML); what is not the file never takes its name, an
+// earlier file stays, and no temporary file is left beside it.
+TEST_F(DownloaderTest, AReplyIsJudgedByItsFactsNeverByItsLooks) {
+    const std::string sheetPage =
+        "<html xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><head><meta charset=\"gbk\"></head>"
+        "<body><table><tr><td>姓名</td><td>成绩</td></tr></table></body></html>";
     const std::string page = "<!DOCTYPE html><html><body>服务器维护中</body></html>";
-    const std::string refusal = R"({"success":false,"message":"没有权限"})";
+    const std::string json = R"({"success":false,"message":"没有权限"})";
     const std::string amr = "#!AMR\n" + std::string(32, '\x3c');
     const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0');
+    auto listed = [](Expect expect, std::uintmax_t size) {
+        expect.listedSize = size;
+        return expect;
+    };
     struct Case {
         const char* what;
         Reply reply;
         Expect expect;
         Outcome outcome;
     } cases[] = {
-        {"the service's not-found text, status 200", Reply::text("没有找到资源"), Expect::file("doc"), Outcome::NotFound},
-        {"the not-found text with a line end", Reply::text("没有找到资源\n"), Expect::file("doc"), Outcome::NotFound},
-        {"an empty body", Reply::text("", "application/octet-stream"), Expect::file("doc"), Outcome::NotFound},
-        {"an HTML page, status 200", Reply::text(page, "text/html; charset=utf-8"), Expect::file("pdf"),
+        // Documents, whatever their bytes look like.
+        {"a sheet saved as a web page, served as one", Reply::text(sheetPage, "text/html; charset=gbk"), Expect::file(true),
+         Outcome::Stored},
+        {"a text file holding HTML", Reply::text(page, "text/plain"), Expect::file(), Outcome::Stored},
+        {"a JSON file", Reply::text(json, "application/json"), Expect::file(true), Outcome::Stored},
+        {"a web page of the listed size", Reply::text(page, "text/html"), listed(Expect::file(), page.size()),
+         Outcome::Stored},
+        {"a text that begins with the not-found words", Reply::text("没有找到资源，请联系老师"), Expect::file(),
+         Outcome::Stored},
+        {"the not-found words and a line end", Reply::text("没有找到资源\n"), Expect::file(), Outcome::Stored},
+        // Not the file.
+        {"the service's not-found text, status 200", Reply::text("没有找到资源"), Expect::file(true), Outcome::NotFound},
+        {"an empty body", Reply::text("", "application/octet-stream"), Expect::file(), Outcome::NotFound},
+        {"an error status with a page", Reply::text(page, "text/html", 500), Expect::file(), Outcome::Failed},
+        {"an error status with the file's own bytes", Reply::text(json, "application/json", 404), Expect::file(),
+         Outcome::Failed},
+        {"a body shorter than the listed size", Reply::text(json, "application/json"), listed(Expect::file(), 4096),
          Outcome::NotTheFile},
-        {"an HTML page called a file", Reply::text(page, "application/octet-stream"), Expect::file("zip"),
-         Outcome::NotTheFile},
-        {"a JSON refusal", Reply::text(refusal, "application/json"), Expect::file("txt"), Outcome::NotTheFile},
-        {"a JSON refusal called text", Reply::text(refusal, "text/plain"), Expect::file("docx"), Outcome::NotTheFile},
+        {"the not-found text where a size is listed", Reply::text("没有找到资源"), listed(Expect::file(), 4096),
+         Outcome::NotFound},
+        // A voice and a picture are checked for their kind.
+        {"a page where a voice is expected", Reply::text(page, "audio/amr"), Expect::voice(), Outcome::NotTheFile},
         {"a text where a voice is expected", Reply::text("作业要求见附件"), Expect::voice(), Outcome::NotTheFile},
-        {"a voice where a picture is expected", Reply::text(amr, "audio/amr"), Expect::picture(), Outcome::NotTheFile},
-        {"an error status", Reply::text(page, "text/html", 500), Expect::file("pdf"), Outcome::Failed},
-        // What the file is may be a page or JSON itself; and a text that only begins like
-        // the not-found answer is a file.
-        {"a page that is the file", Reply::text(page, "text/html"), Expect::file("html"), Outcome::Stored},
-        {"a JSON file", Reply::text(refusal, "application/json"), Expect::file("json"), Outcome::Stored},
-        {"a text beginning with the not-found words", Reply::text("没有找到资源，请联系老师"), Expect::file("txt"),
-         Outcome::Stored},
-        {"a voice", Reply::text(amr, "audio/amr"), Expect::voice(), Outcome::Stored},
-        {"a picture", Reply::text(png, "image/png"), Expect::picture(), Outcome::Stored},
-        // A library keeps empty files, but an empty body is still no page and no voice.
-        {"an empty library file", Reply::text("", "application/octet-stream"), emptyAllowed(Expect::file("txt")),
-         Outcome::Stored},
-        {"an empty page for a library file", Reply::text("", "text/html"), emptyAllowed(Expect::file("doc")),
-         Outcome::NotTheFile},
+        {"a voice where a picture is expected", Reply::text(amr, "image/png"), Expect::picture(), Outcome::NotTheFile},
+        {"a voice", Reply::text(amr, "text/html"), Expect::voice(), Outcome::Stored},
+        {"a picture", Reply::text(png, "application/json"), Expect::picture(), Outcome::Stored},
+        // A library keeps empty files, unless the list says the file has bytes.
+        {"an empty library file", Reply::text("", "text/html"), emptyAllowed(Expect::file()), Outcome::Stored},
+        {"an empty body where the list gives a size", Reply::text("", "application/octet-stream"),
+         listed(emptyAllowed(Expect::file()), 10), Outcome::NotTheFile},
         {"an empty voice", Reply::text("", "audio/amr"), emptyAllowed(Expect::voice()), Outcome::NotTheFile},
     };
     int id = 100;
@@ -283,17 +298,17 @@ TEST_F(DownloaderTest, ABodyCutShortOrWithoutTheLengthItNeedsIsNoFile) {
     {
         // The length says 2000 and the connection closes after 1000 bytes.
         RawServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 2000\r\nConnection: close\r\n\r\n" + payload(1000), false}});
-        EXPECT_EQ(fetch(server.url(), target, Expect::file("zip")), Outcome::Failed);
+        EXPECT_EQ(fetch(server.url(), target, Expect::file()), Outcome::Failed);
     }
     {
         // A body without a length, where the file must come with one.
         RawServer server({{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + payload(500), false}});
-        EXPECT_EQ(fetch(server.url(), target, Expect::file("zip", true)), Outcome::NotTheFile);
+        EXPECT_EQ(fetch(server.url(), target, Expect::file(true)), Outcome::NotTheFile);
     }
     {
         // Without a length, where none is needed, the whole body is the file.
         RawServer server({{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + payload(500), false}});
-        EXPECT_EQ(fetch(server.url(), target, Expect::file("zip")), Outcome::Stored);
+        EXPECT_EQ(fetch(server.url(), target, Expect::file()), Outcome::Stored);
         EXPECT_EQ(platform::readFile(target).value_or(""), payload(500));
     }
     EXPECT_EQ(namesIn(target.parent_path()), std::vector<std::string>{"cut.zip"});
@@ -316,7 +331,7 @@ TEST_F(DownloaderTest, NothingIsReportedOrLeftAfterCancel) {
     EXPECT_TRUE(namesIn(target.parent_path()).empty());
 
     // Without a URL the download fails on the next turn, never at once.
-    download::FileDownload::start("", target, Expect::file("pdf"), 60,
+    download::FileDownload::start("", target, Expect::file(), 60,
                                   [this](const download::Result& r) { reports_.results.push_back(r); });
     EXPECT_TRUE(reports_.results.empty());
     ASSERT_TRUE(pumpUntil([&] { return !reports_.results.empty(); }));
@@ -340,48 +355,55 @@ TEST_F(DownloaderTest, AFullOrReadOnlyDiskIsToldOnceAndLeavesNothing) {
     struct rlimit limited = before;
     limited.rlim_cur = 256 * 1024;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const Outcome limitedOutcome = fetch(resourceUrl("7"), target, Expect::file("zip"));
+    const Outcome limitedOutcome = fetch(resourceUrl("7"), target, Expect::file());
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(limitedOutcome, Outcome::DiskFull);
     EXPECT_TRUE(namesIn(folder).empty());
 
     platform::setStorageFault(folder, ENOSPC);
-    EXPECT_EQ(fetch(resourceUrl("7"), target, Expect::file("zip")), Outcome::DiskFull);
+    EXPECT_EQ(fetch(resourceUrl("7"), target, Expect::file()), Outcome::DiskFull);
     EXPECT_TRUE(namesIn(folder).empty());
     platform::setStorageFault(folder, EROFS);
-    EXPECT_EQ(fetch(resourceUrl("7"), target, Expect::file("zip")), Outcome::ReadOnly);
+    EXPECT_EQ(fetch(resourceUrl("7"), target, Expect::file()), Outcome::ReadOnly);
     EXPECT_TRUE(namesIn(folder).empty());
     ASSERT_TRUE(pumpUntil([&] { return told_.size() == 3; }));
     EXPECT_EQ(told_, (std::vector<Outcome>{Outcome::DiskFull, Outcome::DiskFull, Outcome::ReadOnly}));
 
     // Room again: the next try fetches the file.
     platform::setStorageFault(folder, 0);
-    EXPECT_EQ(fetch(resourceUrl("7"), target, Expect::file("zip")), Outcome::Stored);
+    EXPECT_EQ(fetch(resourceUrl("7"), target, Expect::file()), Outcome::Stored);
     EXPECT_EQ(platform::readFile(target).value_or("").size(), big.size());
     platform::RunLoop::main().pump();
     EXPECT_EQ(told_.size(), 3u);
 }
 
-// What an earlier version kept as a file although it was the service's answer counts as
-// missing: it is removed, so that it is fetched again.
-TEST_F(DownloaderTest, AStoredErrorBodyCountsAsMissing) {
+// What an earlier version kept as a file although it was the service's answer (its
+// not-found text, nothing, less than the list says the file is, no voice where a voice
+// belongs) counts as missing: it is removed, so that it is fetched again. A kept document
+// stays whatever it looks like.
+TEST_F(DownloaderTest, AStoredCopyThatIsNotTheFileCountsAsMissing) {
+    auto listed = [](Expect expect, std::uintmax_t size) {
+        expect.listedSize = size;
+        return expect;
+    };
     struct Case {
         const char* what;
         std::string bytes;
         Expect expect;
         bool usable;
     } cases[] = {
-        {"the not-found text", "没有找到资源", Expect::file("doc"), false},
-        {"an empty file", "", Expect::file("doc"), false},
-        {"an HTML error page", "<html><head><title>500</title></head></html>", Expect::file("pdf"), false},
-        {"a JSON refusal", R"({"success":0,"message":"token 无效"})", Expect::file("mp3"), false},
+        {"the not-found text", "没有找到资源", Expect::file(), false},
+        {"an empty file", "", Expect::file(), false},
+        {"a copy shorter than its listed size", "<html><body>404</body></html>", listed(Expect::file(), 2048), false},
         {"a text where a voice belongs", "not a voice", Expect::voice(), false},
-        {"a text file", "第一单元的作业", Expect::file("txt"), true},
-        {"a page that is the file", "<html></html>", Expect::file("htm"), true},
+        {"the not-found text as a library file", "没有找到资源", emptyAllowed(Expect::file()), false},
+        {"a text file", "第一单元的作业", Expect::file(), true},
+        {"a document saved as a web page", "<html><head><title>成绩</title></head></html>", Expect::file(), true},
+        {"a JSON file", R"({"success":0,"message":"token 无效"})", Expect::file(), true},
+        {"a copy of its listed size", "<html></html>", listed(Expect::file(), 13), true},
         {"a voice", "#!AMR\n<voice>", Expect::voice(), true},
-        {"an empty library file", "", emptyAllowed(Expect::file("doc")), true},
-        {"the not-found text as a library file", "没有找到资源", emptyAllowed(Expect::file("doc")), false},
+        {"an empty library file", "", emptyAllowed(Expect::file()), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -390,7 +412,7 @@ TEST_F(DownloaderTest, AStoredErrorBodyCountsAsMissing) {
         EXPECT_EQ(download::storedFileUsable(file, c.expect), c.usable);
         EXPECT_EQ(fs::exists(file), c.usable);
     }
-    EXPECT_FALSE(download::storedFileUsable(home_ / "stored" / "missing", Expect::file("doc")));
+    EXPECT_FALSE(download::storedFileUsable(home_ / "stored" / "missing", Expect::file()));
 }
 
 TEST_F(DownloaderTest, FileDownloadWritesTheFileAndPostsSuccess) {
@@ -420,12 +442,12 @@ TEST_F(DownloaderTest, FileDownloadWritesAnyNonEmptyBodyAndFailuresLeaveNoFile) 
     } cases[] = {
         {"empty body", Reply::text("", "application/octet-stream"), false},
         {"error page", Reply::text("<html>gone</html>", "text/html", 500), false},
-        // Whatever comes with a success status is the file, but for the service's answer
-        // that it has none, a page or a refusal.
+        // Whatever comes whole with a success status is the file, but for the service's
+        // answer that it has none.
         {"a text", Reply::text("作业要求见附件"), true},
         {"the service's not-found text", Reply::text("没有找到资源", "text/plain; charset=utf-8"), false},
-        {"a page with status 200", Reply::text("<html><body>登录已过期</body></html>", "text/html"), false},
-        {"a JSON refusal", Reply::text(R"({"success":false})", "application/json"), false},
+        {"a page with status 200", Reply::text("<html><body>课程安排</body></html>", "text/html"), true},
+        {"a JSON file", Reply::text(R"({"success":false})", "application/json"), true},
         {"a picture", Reply::text(std::string("\x89PNG\r\n\x1a\n\0\0", 10), "image/png"), true},
     };
     for (auto& c : cases) {

@@ -26,7 +26,7 @@ protected:
         std::optional<download::Result> result;
         long long lastReceived = 0, lastExpected = 0;
         auto running = download::FileDownload::start(
-            url(id), target, download::Expect::file(""), 60, [&](const download::Result& r) { result = r; },
+            url(id), target, download::Expect::file(), 60, [&](const download::Result& r) { result = r; },
             [&](long long received, long long expected) { lastReceived = received, lastExpected = expected; });
         if (!pumpUntil([&] { return result.has_value(); })) return std::nullopt;
         if (outcome) *outcome = result->outcome;

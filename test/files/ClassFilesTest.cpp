@@ -5,10 +5,12 @@
 #include "files/MVTFilesManagersViewController.h"
 #include "files/MVTShowFileViewController.h"
 #include "core/MVTPublicMethod.h"
+#include "shell/DropNotice.h"
 #include "shell/myTableView.h"
 #include "support/ZipWriter.h"
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
 
 #include "platform/BackgroundQueue.h"
@@ -149,6 +151,60 @@ TEST_F(ClassFilesTest, ASuffixThatIsNoPartOfOneFileNameANameWithoutAFileOrAnUnkn
     }
 }
 
+// Two files whose names end alike ("3/15作业", "4/15作业") each get their own copy, named by
+// the file's id, while both rows still show "15作业.docx". A copy an earlier version kept
+// under the name's last part alone is the copy of the row whose listed size it has; when
+// another listed file has that name and size too, it cannot be told whose it is, and each
+// row offers its own download.
+TEST_F(ClassFilesTest, EachFileHasItsOwnCopyAndAnEarlierVersionsCopyGoesToTheRowOfItsSize) {
+    std::filesystem::create_directories(downloadsFolder());
+    ASSERT_TRUE(writeFileAtomically(downloadsFolder() + "/15作业.docx", std::string(200, 'b')));
+    struct Row {
+        long long id;
+        const char* name;
+        long long size;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Row> rows;
+        // What each row shows: its button and the copy it names, by id.
+        std::map<long long, std::pair<std::string, std::string>> shown;
+    } cases[] = {
+        {"the earlier copy has one row's size",
+         {{907, "3/15作业", 100}, {908, "4/15作业", 200}, {906, "作业", 300}},
+         {{907, {"下载", "907^15作业.docx"}}, {908, {"查看", "15作业.docx"}}, {906, {"下载", "906^作业.docx"}}}},
+        {"two rows could own it",
+         {{907, "3/15作业", 100}, {908, "4/15作业", 200}, {909, "5/15作业", 200}},
+         {{907, {"下载", "907^15作业.docx"}}, {908, {"下载", "908^15作业.docx"}}, {909, {"下载", "909^15作业.docx"}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json items = Json::array();
+        for (const auto& row : c.rows) items.push_back(fileItem(row.id, row.name, "docx", row.size, 0));
+        if (!screen) {
+            open(items);
+        } else {
+            service().setReply("GET", "/services/norvo/" + std::string(kListPath), Reply::json(items));
+            screen->getDataObjects("");
+            ASSERT_TRUE(waitForRequests(kListPath, 2, screen->view()));
+        }
+        ASSERT_TRUE(pumpUntil([&] { return screen->allDataArray().size() == c.rows.size() && !screen->refreshing(); }));
+        driver->settle();
+        std::size_t seen = 0;
+        for (const auto& cell : screen->mytableview()->visibleCells()) {
+            auto row = std::dynamic_pointer_cast<MVTFileInfoCell>(cell);
+            if (!row) continue;
+            const auto& expected = c.shown.at(row->fileInfo().idNumber());
+            const std::string name = visibleTextOf(row->fileInfo().raw, "resName");
+            EXPECT_EQ(row->nameLabel()->text(), name.substr(name.rfind('/') + 1) + ".docx");
+            EXPECT_EQ(row->button()->titleForState(ControlStateNormal), expected.first) << name;
+            EXPECT_EQ(row->button()->accessibilityHint(), downloadsFolder() + "/" + expected.second) << name;
+            ++seen;
+        }
+        EXPECT_EQ(seen, c.rows.size());
+    }
+}
+
 TEST_F(ClassFilesTest, SectionsByLocalDayAndSevenDays) {
     const long long now = 1767600000;  // the manual clock's start
     EXPECT_EQ(MVTFilesManagersViewController::sectionKeyFor(now - 60, now), "today");
@@ -238,8 +294,9 @@ TEST_F(ClassFilesTest, TheBottomBarFollowsTransfersButNotARemovedOne) {
     EXPECT_EQ(screen->showDownLoadListBtn()->titleForState(ControlStateNormal), "上传失败");
 }
 
-// A failed transfer is said by the green notice, which drops in under the title bar where
-// it can be read, in the interface language, and then rises back out of sight.
+// A failed transfer is said by the green notice, which drops in under the title bar, stays
+// there whole long enough to be read, in the interface language, and then rises out of
+// sight and leaves the screen.
 TEST_F(ClassFilesTest, AFailedTransferIsSaidUnderTheTitleBarInTheInterfaceLanguage) {
     struct Case {
         const char* language;
@@ -250,26 +307,31 @@ TEST_F(ClassFilesTest, AFailedTransferIsSaidUnderTheTitleBarInTheInterfaceLangua
         InternationalControl::setUserlanguage(c.language, false);
         open(page(3, 5, 0));
         screen->updateFileMangeView(-1.0f, "", "报告.pdf");
-        advance(0.1);
-        driver->pump();
         auto notice = screen->newsLabel();
         ASSERT_TRUE(notice);
         EXPECT_EQ(notice->text(), c.text);
-        // Where it is drawn now, in the window.
+        // Where it is drawn, in the window.
         auto drawnAt = [&] { return notice->superview()->convertRectTo(notice->presentation().frame(), nullptr); };
-        const Rect shown = drawnAt();
         const double barBottom = navigation->navigationBar().convertRectTo(navigation->navigationBar().bounds(), nullptr).maxY();
-        EXPECT_GE(shown.y(), barBottom) << "under the title bar";
-        EXPECT_EQ(notice->presentation().alpha, 1);
-        EXPECT_NE(driver->dump().find(c.text), std::string::npos);
-        auto shot = Renderer::render(driver->window(), {320, 568}, 1);
-        const Color middle = shot->colorAt(int(shown.midX()), int(shown.y() + 3));
-        EXPECT_NEAR(middle.r, 58 / 255.0, 0.05);
-        EXPECT_NEAR(middle.g, 145 / 255.0, 0.05);
-        EXPECT_NEAR(middle.b, 32 / 255.0, 0.05);
-        advance(2.0);
+        // Whole under the bar from the end of its fall to the end of its hold, and green there.
+        for (const double step : {shell::kDropNoticeFall, shell::kDropNoticeHold / 2, shell::kDropNoticeHold / 2 - 0.05}) {
+            advance(step);
+            driver->pump();
+            const Rect shown = drawnAt();
+            EXPECT_GE(shown.y(), barBottom) << "under the title bar";
+            EXPECT_EQ(notice->presentation().alpha, 1);
+            EXPECT_NE(driver->dump().find(c.text), std::string::npos);
+            auto shot = Renderer::render(driver->window(), {320, 568}, 1);
+            const Color middle = shot->colorAt(int(shown.midX()), int(shown.y() + 3));
+            EXPECT_NEAR(middle.r, 58 / 255.0, 0.05);
+            EXPECT_NEAR(middle.g, 145 / 255.0, 0.05);
+            EXPECT_NEAR(middle.b, 32 / 255.0, 0.05);
+        }
+        // Then it rises out of sight, and nothing behind the bar still says it.
+        advance(shell::kDropNoticeRise + 0.05);
         driver->pump();
-        EXPECT_LE(drawnAt().maxY(), barBottom) << "gone under the bar again";
+        EXPECT_FALSE(notice->superview());
+        EXPECT_EQ(driver->dump().find(c.text), std::string::npos);
     }
 }
 

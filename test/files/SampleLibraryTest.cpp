@@ -55,8 +55,8 @@ TEST_F(SampleLibraryTest, TheClassFilesComeInTwoPagesOverTodayThisWeekAndEarlier
     EXPECT_EQ(screen->moreBtn()->titleForState(ControlStateNormal), "点击加载更多");
     screen->toGetMoreCourseData();
     ASSERT_TRUE(pumpUntil([&] { return requestsTo(kClassList).size() == 2 && !screen->refreshing(); }));
-    EXPECT_EQ(screen->allDataArray().size(), 19u);
-    EXPECT_EQ(screen->allDataArray().back().idNumber(), 922);
+    EXPECT_EQ(screen->allDataArray().size(), 24u);
+    EXPECT_EQ(screen->allDataArray().back().idNumber(), 917);
     EXPECT_EQ(screen->moreBtn()->titleForState(ControlStateNormal), "已经加载全部");
 }
 
