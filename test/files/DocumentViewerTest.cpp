@@ -2,7 +2,8 @@
 // writer shows its first page, a long one its last page when scrolled to the end with only
 // the pages near the view drawn, and two fingers zoom a page and draw it sharp again; a .docx, a .xlsx and a .pptx written as Office writes them
 // show their headings, paragraphs, lists, tables and pictures in reading order; text files
-// in GBK and in UTF-16 with a byte-order mark show their characters.
+// in GBK and in UTF-16 with a byte-order mark show their characters, and with bad bytes a
+// mark at each.
 #include "FilesFixture.h"
 
 #include "support/PdfWriter.h"
@@ -411,6 +412,35 @@ TEST_F(DocumentViewerTest, TextFilesInGbkAndUtf16ShowTheirCharacters) {
         ASSERT_TRUE(viewer);
         EXPECT_NE(driver->dump().find("班级通知：明天春游"), std::string::npos) << driver->dump();
         EXPECT_EQ(viewer->fileViewDemo()->pageText(), "班级通知：明天春游");
+    }
+}
+
+// A text with bytes that are not valid in its encoding shows its characters with U+FFFD at
+// each bad byte, in the encoding that meets fewer of them: one bad byte in a GBK text
+// (a lead byte cut off, a byte no GBK text has) does not turn the rest into mojibake.
+TEST_F(DocumentViewerTest, ATextWithBadBytesShowsItsCharactersAndAMarkAtEachBadByte) {
+    const std::string gbkNotice = "\xB0\xE0\xBC\xB6\xCD\xA8\xD6\xAA";  // 班级通知 in GBK
+    const std::string gbkTrip = "\xC3\xF7\xCC\xEC\xB4\xBA\xD3\xCE";    // 明天春游 in GBK
+    const std::string mark = "\xEF\xBF\xBD";                                  // U+FFFD in UTF-8
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string shown;
+    } cases[] = {
+        {"坏字节.txt", gbkNotice + "\xFF" + gbkTrip, "班级通知" + mark + "明天春游"},
+        {"断行.txt", gbkNotice + "\xB0\n" + gbkTrip + "\x80", "班级通知" + mark + "\n明天春游" + mark},
+        {"两处.txt", "\xFF" + gbkNotice + "\xFF\xFF" + gbkTrip, mark + "班级通知" + mark + mark + "明天春游"},
+        // UTF-8 with a bad byte stays UTF-8.
+        {"utf8坏字节.txt", "班级通知\xFF明天春游\n", "班级通知" + mark + "明天春游\n"},
+        // A byte-order mark decides, bad bytes or not.
+        {"bom坏字节.txt", "\xEF\xBB\xBF班级通知\xB0\xE0明天春游", "班级通知" + mark + mark + "明天春游"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto viewer = view(c.name, c.bytes);
+        ASSERT_TRUE(viewer);
+        EXPECT_EQ(viewer->fileViewDemo()->pageText(), c.shown);
+        EXPECT_NE(driver->dump().find("明天春游"), std::string::npos);
     }
 }
 

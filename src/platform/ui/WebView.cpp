@@ -857,7 +857,7 @@ void WebView::readFileUrl(unsigned long generation) {
         return std::any_of(std::begin(list), std::end(list), [&](const char* t) { return ext == t; });
     };
     if (is(htmlTypes)) showHtml(*bytes, request_.url(), charsetIn(*bytes));
-    else if (is(textTypes)) showText(decodeTextFile(*bytes).value_or(decodeLossy(*bytes, "")));
+    else if (is(textTypes)) showText(decodeTextFileShowingBadBytes(*bytes));
     else if (is(pictureTypes) && Image::isPicture(*bytes)) showPicture(*bytes);
     else showDocument(std::filesystem::path(path).filename().string());
     finish(generation);
