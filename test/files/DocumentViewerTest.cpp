@@ -264,6 +264,29 @@ TEST_F(DocumentViewerTest, APdfPopplerCannotReadIsOfferedToOtherPrograms) {
     EXPECT_EQ(driver->alert()->tag(), MVTShowFileViewController::kQuestionAlertTag);
 }
 
+// The old binary Office files cannot be read here: the viewer asks whether to open one
+// with another program, and no page shows the name it is stored under.
+TEST_F(DocumentViewerTest, AnOldBinaryOfficeFileIsOfferedToOtherPrograms) {
+    const std::string compoundFile = std::string("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8) + std::string(504, '\0');
+    signIn("teacher");
+    root_ = showRoot(std::make_shared<ViewViewController>());
+    for (const char* name : {"作业.doc", "成绩.xls", "课件.ppt"}) {
+        SCOPED_TRACE(name);
+        const std::string path = downloadsFolder() + "/9^" + name;
+        ASSERT_TRUE(writeFileAtomically(path, compoundFile));
+        MVTShowFileViewController::openFile(*root_, path, name, [](std::shared_ptr<AlertView>) {});
+        advance(1);
+        ASSERT_TRUE(pumpUntil([&] { return driver->alert() && driver->alert()->isVisible(); }));
+        EXPECT_EQ(driver->alert()->tag(), MVTShowFileViewController::kQuestionAlertTag);
+        const std::string shown = driver->dump();
+        EXPECT_NE(shown.find("不能打开此类型文件,使用第三方软件打开此文件"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("9^"), std::string::npos) << shown;
+        ASSERT_TRUE(driver->tapText("取消"));
+        advance(1);
+        ASSERT_TRUE(pumpUntil([&] { return top() == root_ && !(driver->alert() && driver->alert()->isVisible()); }));
+    }
+}
+
 TEST_F(DocumentViewerTest, ADocxShowsItsHeadingsParagraphsListTableAndPictureInOrder) {
     const std::string w = R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" )"
                           R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" )"
