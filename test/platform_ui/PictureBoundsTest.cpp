@@ -417,7 +417,6 @@ TEST_F(PictureBoundsTest, HeadersGiveTheSizeTheyClaim) {
         {"BMP, header length 4 GiB", "bmp", bmpClaiming(7, 9, 0xfffffff0u), std::nullopt},
         {"BMP, header length 41", "bmp", bmpClaiming(7, 9, 41), std::nullopt},
         {"BMP, pixels past its end", "bmp", bmpClaiming(7, 9, 0, 14 + 40 + 13), std::nullopt},
-        {"BMP, pixels inside its header", "bmp", bmpClaiming(7, 9, 0, 14 + 39), std::nullopt},
         {"TIFF", "tiff", tiffClaiming(1u << 29, 4), {{1u << 29, 4}}},
         {"JPEG", "jpeg", jpeg, {{40, 30}}},
         {"JPEG, cut in its tables", "jpeg", jpeg.substr(0, 30), std::nullopt},

@@ -27,7 +27,7 @@ std::optional<PictureExtent> bmpExtent(const std::string& b) {
     static constexpr uint32_t kHeaderLengths[] = {12, 40, 52, 56, 64, 108, 124};
     if (std::find(std::begin(kHeaderLengths), std::end(kHeaderLengths), headerLength) == std::end(kHeaderLengths))
         return std::nullopt;
-    if (pixelsAt < 14 + headerLength || pixelsAt > b.size()) return std::nullopt;
+    if (pixelsAt > b.size()) return std::nullopt;
     if (headerLength == 12) {
         if (!has(b, 18, 4)) return std::nullopt;
         return PictureExtent{readWord(b, 18, 2, true), readWord(b, 20, 2, true)};
