@@ -380,14 +380,20 @@ namespace {
 std::string unpackedShortOf(const ArchiveOutcome& outcome, std::uint64_t maxEntries) {
     std::string text;
     auto line = [&text](const std::string& piece) { text += (text.empty() ? "" : "\n") + piece; };
-    auto filled = [](std::string format, std::uint64_t count) {
-        if (const auto at = format.find("%@"); at != std::string::npos) format.replace(at, 2, std::to_string(count));
+    // Each "%@" of the format in turn.
+    auto filled = [](std::string format, std::initializer_list<std::string> pieces) {
+        std::size_t at = 0;
+        for (const auto& piece : pieces) {
+            if ((at = format.find("%@", at)) == std::string::npos) break;
+            format.replace(at, 2, piece);
+            at += piece.size();
+        }
         return format;
     };
-    if (outcome.tooManyEntries) line(filled(localized("文件过多，只解压了前%@个"), maxEntries));
+    if (outcome.tooManyEntries) line(filled(localized("文件过多，只解压了前%@个"), {std::to_string(maxEntries)}));
     if (outcome.restUnreadable) line(localized("压缩包后面的部分已损坏"));
     if (outcome.skippedCount == 0) return text;
-    line(filled(localized("以下%@个文件未能解压："), outcome.skippedCount));
+    line(filled(localized("以下%@个文件未能解压："), {std::to_string(outcome.skippedCount)}));
     constexpr std::size_t kNamed = 8;
     for (std::size_t i = 0; i < outcome.skipped.size() && i < kNamed; ++i) {
         using Reason = SkippedEntry::Reason;
@@ -398,7 +404,8 @@ std::string unpackedShortOf(const ArchiveOutcome& outcome, std::uint64_t maxEntr
                                 : reason == Reason::Damaged          ? localized("已损坏")
                                 : reason == Reason::ReplacedByFolder ? localized("被同名文件夹取代")
                                                                      : localized("无法保存");
-        line(outcome.skipped[i].name + "（" + why + "）");
+        // The name and why, in the interface language's brackets.
+        line(filled(localized("%@（%@）"), {outcome.skipped[i].name, why}));
     }
     if (outcome.skippedCount > kNamed) line(localized("等"));
     return text;
@@ -422,6 +429,11 @@ void MVTShowFileViewController::unpacked(bool zip, const ArchiveOutcome& outcome
     }
     if (outcome.status == ArchiveStatus::Encrypted) {
         showMessage(localized("解压失败"), localized("压缩包已加密，暂时无法解压"));
+        pathArry_.push_back(filePath_);
+        return;
+    }
+    if (outcome.status == ArchiveStatus::SplitPart) {
+        showMessage(localized("解压失败"), localized("这是分卷压缩包的一部分，需要全部分卷才能解压"));
         pathArry_.push_back(filePath_);
         return;
     }

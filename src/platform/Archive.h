@@ -43,6 +43,8 @@ enum class ArchiveStatus {
     CannotOpen,  // not an archive of the kind, or unreadable
     Encrypted,   // nothing came out, the files being encrypted (no passwords are asked)
     Failed,      // over the bytes allowed, stopped, or the destination could not be made
+    SplitPart,   // one part of an archive split into volumes: nothing is written (its files
+                 // continue in the other parts, which are not here)
 };
 
 // An entry that was not written, and why (for the person who opened the archive).

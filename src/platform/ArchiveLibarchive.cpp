@@ -6,6 +6,8 @@
 #include <archive_entry.h>
 
 #include <clocale>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <locale.h>
 #include <vector>
@@ -34,8 +36,43 @@ struct LibarchiveUtf8Locale {
     locale_t previous = LC_GLOBAL_LOCALE;
 };
 
+// The file as libarchive is to read it: its bytes with the corrections applied as they are
+// read, through libarchive's callbacks (reads, seeks and skips).
+struct CorrectedFile {
+    std::FILE* file = nullptr;
+    std::vector<ByteCorrection> corrections;
+    std::vector<char> buffer = std::vector<char>(kLibarchiveReadPiece);
+
+    ~CorrectedFile() {
+        if (file) std::fclose(file);
+    }
+
+    static la_ssize_t read(struct archive*, void* data, const void** out) {
+        auto& self = *static_cast<CorrectedFile*>(data);
+        const off_t at = ftello(self.file);
+        const std::size_t got = std::fread(self.buffer.data(), 1, self.buffer.size(), self.file);
+        if (at < 0 || (got == 0 && std::ferror(self.file))) return ARCHIVE_FATAL;
+        for (const auto& correction : self.corrections)
+            if (correction.offset >= std::uint64_t(at) && correction.offset - std::uint64_t(at) < got)
+                self.buffer[correction.offset - std::uint64_t(at)] &= static_cast<char>(~correction.clear);
+        *out = self.buffer.data();
+        return static_cast<la_ssize_t>(got);
+    }
+    static la_int64_t seek(struct archive*, void* data, la_int64_t offset, int whence) {
+        auto& self = *static_cast<CorrectedFile*>(data);
+        if (fseeko(self.file, static_cast<off_t>(offset), whence) != 0) return ARCHIVE_FATAL;
+        return ftello(self.file);
+    }
+    static la_int64_t skip(struct archive*, void* data, la_int64_t request) {
+        auto& self = *static_cast<CorrectedFile*>(data);
+        return fseeko(self.file, static_cast<off_t>(request), SEEK_CUR) == 0 ? request : 0;
+    }
+};
+
 struct LibarchiveHandle {
-    LibarchiveHandle(const std::filesystem::path& path, LibarchiveFormat format) : reader(archive_read_new()) {
+    LibarchiveHandle(const std::filesystem::path& path, LibarchiveFormat format,
+                     const std::vector<ByteCorrection>& corrections = {})
+        : reader(archive_read_new()) {
         if (format == LibarchiveFormat::Rar) {
             archive_read_support_format_rar(reader);
             archive_read_support_format_rar5(reader);
@@ -45,10 +82,22 @@ struct LibarchiveHandle {
             archive_read_support_format_zip_seekable(reader);
             archive_read_support_format_zip_streamable(reader);
         }
-        opened = archive_read_open_filename(reader, path.c_str(), kLibarchiveReadPiece) == ARCHIVE_OK;
+        if (corrections.empty()) {
+            opened = archive_read_open_filename(reader, path.c_str(), kLibarchiveReadPiece) == ARCHIVE_OK;
+            return;
+        }
+        corrected.file = std::fopen(path.c_str(), "rb");
+        corrected.corrections = corrections;
+        if (!corrected.file) return;
+        archive_read_set_callback_data(reader, &corrected);
+        archive_read_set_read_callback(reader, &CorrectedFile::read);
+        archive_read_set_seek_callback(reader, &CorrectedFile::seek);
+        archive_read_set_skip_callback(reader, &CorrectedFile::skip);
+        opened = archive_read_open1(reader) == ARCHIVE_OK;
     }
     ~LibarchiveHandle() { archive_read_free(reader); }
     LibarchiveUtf8Locale locale;
+    CorrectedFile corrected;
     struct archive* reader;
     bool opened = false;
 };
@@ -143,40 +192,72 @@ bool canOpenWithLibarchive(const std::filesystem::path& archive, LibarchiveForma
 
 namespace {
 
-// Whether the RAR's headers are encrypted: RAR 4's main header says so by a flag, RAR 5
-// puts an archive encryption header first. Without the password libarchive reads no entry
-// of such an archive, and it is not damaged.
-bool rarHeadersEncrypted(const std::filesystem::path& archive) {
+// What a RAR's first header says of the whole archive: whether its headers are encrypted
+// (RAR 4's main header says so by a flag, RAR 5 puts an archive encryption header first;
+// without the password libarchive reads no entry of such an archive, and it is not
+// damaged), and whether it is one volume of several (the volume flag of RAR 4's main header
+// and of RAR 5's main archive flags, set in every part, the first included).
+struct RarMainHeader {
+    bool headersEncrypted = false;
+    bool volume = false;
+};
+
+RarMainHeader rarMainHeader(const std::filesystem::path& archive) {
     std::ifstream in(archive, std::ios::binary);
-    char head[24] = {};
+    char head[48] = {};
     in.read(head, sizeof head);
     const std::string bytes(head, static_cast<std::size_t>(in.gcount()));
+    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+    RarMainHeader main;
     if (bytes.size() >= 12 && bytes.compare(0, 7, std::string("Rar!\x1a\x07\x00", 7)) == 0) {
         // HEAD_CRC (2), HEAD_TYPE (1), HEAD_FLAGS (2)
-        const auto flags = static_cast<unsigned char>(bytes[10]) | (static_cast<unsigned char>(bytes[11]) << 8);
-        return static_cast<unsigned char>(bytes[9]) == 0x73 && (flags & 0x0080) != 0;
+        const unsigned flags = byte(10) | (byte(11) << 8);
+        if (byte(9) == 0x73) {
+            main.headersEncrypted = (flags & 0x0080) != 0;
+            main.volume = (flags & 0x0001) != 0;
+        }
+        return main;
     }
     if (bytes.size() >= 14 && bytes.compare(0, 8, std::string("Rar!\x1a\x07\x01\x00", 8)) == 0) {
-        // CRC32 (4), the header's size (a variable-length number), then its type.
+        // CRC32 (4), then variable-length numbers: the header's size, its type, its flags,
+        // the extra area's size (flag 1) and the data's (flag 2), then a main header's
+        // archive flags.
         std::size_t at = 12;
-        while (at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0x80)) ++at;
-        return at + 1 < bytes.size() && bytes[at + 1] == 4;
+        auto number = [&]() -> std::optional<std::uint64_t> {
+            std::uint64_t value = 0;
+            for (int shift = 0; at < bytes.size() && shift < 64; shift += 7) {
+                const unsigned char b = byte(at++);
+                value |= std::uint64_t(b & 0x7f) << shift;
+                if (!(b & 0x80)) return value;
+            }
+            return std::nullopt;
+        };
+        const auto size = number(), type = number(), flags = number();
+        if (!size || !type || !flags) return main;
+        main.headersEncrypted = *type == 4;
+        if (*type != 1) return main;
+        if ((*flags & 0x1) && !number()) return main;
+        if ((*flags & 0x2) && !number()) return main;
+        if (const auto archiveFlags = number()) main.volume = (*archiveFlags & 0x1) != 0;
     }
-    return false;
+    return main;
 }
 
 }  // namespace
 
 ArchiveOutcome extractWithLibarchive(const std::filesystem::path& archive, LibarchiveFormat format,
                                      const std::filesystem::path& destination, const ArchiveLimits& limits,
-                                     const ArchiveContinue& keepGoing) {
+                                     const ArchiveContinue& keepGoing, const std::vector<ByteCorrection>& corrections) {
+    const RarMainHeader rar = format == LibarchiveFormat::Rar ? rarMainHeader(archive) : RarMainHeader{};
+    // Alone, a volume's files that go on into the next part would come out cut short, the
+    // first part's last one empty: nothing is written as if unpacked.
+    if (rar.volume) return {ArchiveStatus::SplitPart, "one volume of several: " + archive.string()};
     if (!canOpenWithLibarchive(archive, format)) {
-        if (format == LibarchiveFormat::Rar && rarHeadersEncrypted(archive))
-            return {ArchiveStatus::Encrypted, "the headers are encrypted: " + archive.string()};
+        if (rar.headersEncrypted) return {ArchiveStatus::Encrypted, "the headers are encrypted: " + archive.string()};
         return {ArchiveStatus::CannotOpen, (format == LibarchiveFormat::Rar ? "not a rar archive: " : "not a zip archive: ") +
                                                archive.string()};
     }
-    LibarchiveHandle handle(archive, format);
+    LibarchiveHandle handle(archive, format, corrections);
     if (!handle.opened) return {ArchiveStatus::CannotOpen, "cannot open " + archive.string()};
     auto outcome =
         unpackBeside(destination, limits, keepGoing, [&](ArchiveSink& sink) { return libarchiveReadInto(handle.reader, sink); });

@@ -19,6 +19,14 @@ TIRRA_CALL_ON_FIRST_USE(kArchive, int, archive_read_support_format_zip_streamabl
 TIRRA_CALL_ON_FIRST_USE(kArchive, int, archive_read_open_filename, (struct archive* a, const char* file, size_t blockSize),
                         (a, file, blockSize))
 TIRRA_CALL_ON_FIRST_USE(kArchive, int, archive_read_open_memory, (struct archive* a, const void* bytes, size_t size), (a, bytes, size))
+TIRRA_CALL_ON_FIRST_USE(kArchive, int, archive_read_set_callback_data, (struct archive* a, void* data), (a, data))
+TIRRA_CALL_ON_FIRST_USE(kArchive, int, archive_read_set_read_callback, (struct archive* a, archive_read_callback* callback),
+                        (a, callback))
+TIRRA_CALL_ON_FIRST_USE(kArchive, int, archive_read_set_seek_callback, (struct archive* a, archive_seek_callback* callback),
+                        (a, callback))
+TIRRA_CALL_ON_FIRST_USE(kArchive, int, archive_read_set_skip_callback, (struct archive* a, archive_skip_callback* callback),
+                        (a, callback))
+TIRRA_CALL_ON_FIRST_USE(kArchive, int, archive_read_open1, (struct archive* a), (a))
 TIRRA_CALL_ON_FIRST_USE(kArchive, int, archive_read_next_header, (struct archive* a, struct archive_entry** entry), (a, entry))
 TIRRA_CALL_ON_FIRST_USE(kArchive, la_ssize_t, archive_read_data, (struct archive* a, void* bytes, size_t size), (a, bytes, size))
 TIRRA_CALL_ON_FIRST_USE(kArchive, int, archive_read_data_skip, (struct archive* a), (a))

@@ -4,7 +4,8 @@
 // opens a folder and the transfer screen's finished list. Then "+" → 上传视频: two videos
 // of the photo library picked, shown by their first pictures, and uploaded. A spreadsheet
 // of 20,000 rows opens from the list without holding up a frame, its first page shown, and
-// one closed while it is still being read goes away cleanly; so does a PDF of 6,000 pages.
+// one closed while it is still being read goes away cleanly; so does a PDF of 6,000 pages,
+// and a phone's photo of 12 million pixels shows without holding up a frame.
 
 #include "RoadFixture.h"
 #include "files/MVTDownLoadViewController.h"
@@ -15,6 +16,7 @@
 #include "shell/myTableView.h"
 #include "support/MovieWriter.h"
 #include "support/PdfWriter.h"
+#include "support/PhotoWriters.h"
 #include "support/SheetWriter.h"
 #include "support/ThreadTime.h"
 
@@ -580,6 +582,54 @@ TEST_F(FilesRoadTest, DocumentsThatLookLikeWebPagesOrJsonDownloadAndOpen) {
         // Covered by the viewer, the list ended its search and loaded its first page again.
         ASSERT_TRUE(waitFor([&] { return onPresentedTop<MVTFilesManagersViewController>() == files_ && !files_->refreshing(); }));
     }
+TEST_F(FilesRoadTest, ABigPhotoOpensFromTheListWithoutHoldingUpAFrame) {
+    // A phone's photo of 4000 x 3000 in the four colours of the test picture, grain in every
+    // pixel so that its decoding costs what a real photo's does.
+    const int width = 4000, height = 3000;
+    const auto quarters = testing_support::quarters(width, height);
+    const auto path = home_ / "photo.jpg";
+    ASSERT_TRUE(testing_support::writeJpeg(path, {.width = width, .height = height, .quality = 92}, [&](int x, int y) {
+        const uint32_t grain = (uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 27;  // 0..31
+        const uint32_t rgb = quarters(x, y);
+        auto channel = [&](int shift) {
+            const int value = int((rgb >> shift) & 0xff) + (int(grain) - 16);
+            return uint32_t(std::clamp(value, 0, 255)) << shift;
+        };
+        return channel(16) | channel(8) | channel(0);
+    }));
+    const std::string photo = *readFile(path, 64u << 20);
+    openListAndDownload({{993, "运动会合影", "jpg", photo}});
+    auto pictureShown = [](WebView& web) {
+        for (const auto& view : web.scrollView()->subviews())
+            if (auto picture = std::dynamic_pointer_cast<ImageView>(view); picture && picture->image()) return true;
+        return false;
+    };
+
+    // Read and decoded off the main thread (decoded twice on it, a turn held the screen
+    // still for 230 ms): no turn of the main thread, the frame it draws included, passes
+    // 100 ms by its own time, and the display's record of its frames keeps half of them
+    // within a list frame's budget. (The longest frame it records, in time that passes,
+    // is printed: on a machine busy with other work it waits for a processor now and then.)
+    constexpr double kHeldMs = 100 * kBuildSlowness;
+    cycle->recordFrameTimes(true);
+    cycle->frameTimes().clear();
+    const double longest = open("运动会合影", pictureShown);
+    ASSERT_TRUE(viewer_ && viewer_->fileViewDemo() && !viewer_->fileViewDemo()->isLoading()) << messages.str();
+    EXPECT_TRUE(pictureShown(*viewer_->fileViewDemo()));
+    EXPECT_FALSE(viewer_->loadHud());
+    EXPECT_GT(cycle->frameTimes().count(), 0u);
+    std::printf("%zu-byte photo of %d x %d: longest main-thread turn %.1f ms, longest frame %.1f ms, frame median %.1f ms\n",
+                photo.size(), width, height, longest, cycle->frameTimes().max(), cycle->frameTimes().percentile(50));
+    EXPECT_LE(cycle->frameTimes().percentile(50), kListFrameMs / 2);
+    EXPECT_LE(longest, kHeldMs);
+    // On the screen: the photo's four quarters where the viewer shows it.
+    driver->pump();
+    auto screen = Renderer::render(driver->window(), {320, 568}, 1);
+    const Rect shown = driver->visibleRectOf(*viewer_->fileViewDemo());
+    const std::string seen = testing_support::quartersIn(shown.width(), shown.width() * height / width, [&](int x, int y) {
+        return screen->pixelAt(int(shown.minX()) + x, int(shown.minY()) + y);
+    });
+    EXPECT_EQ(seen, "rgwb");
 }
 
 }  // namespace

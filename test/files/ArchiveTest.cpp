@@ -1,8 +1,9 @@
 // Zip and rar extraction: names in GBK, flagged UTF-8 and with "\", entries that would
 // leave the folder (skipped), links, size bounds, corrupt data and a stop half-way; RAR 4 and RAR 5
-// from the store-only writer.
+// from the store-only writer; parts of archives split into volumes, told as such.
 #include "support/AppTest.h"
 #include "support/LoadedLibraries.h"
+#include "support/PeerPrograms.h"
 #include "support/RarWriter.h"
 #include "support/ZipWriter.h"
 
@@ -11,7 +12,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 using namespace platform;
 using testing_support::RarEntry;
@@ -203,6 +206,66 @@ TEST_F(ArchiveTest, ARarWithEncryptedHeadersIsToldAsEncrypted) {
     plain[10] = 0;  // the low byte of the main header's flags
     const auto damaged = file(plain, "broken.rar");
     EXPECT_EQ(extractRarArchive(damaged, out()).status, ArchiveStatus::CannotOpen);
+}
+
+// One part of an archive split into volumes: alone, its files that go on into the next part
+// would come out cut short (the first part of a RAR 5 set left its last file empty and said
+// it was unpacked). Each part is told as such and nothing is written; the part stays.
+TEST_F(ArchiveTest, APartOfASplitArchiveIsToldAsSuchAndNothingIsWritten) {
+    ASSERT_EQ(std::system(testing_support::peerCommand("command -v zip >/dev/null").c_str()), 0)
+        << "zip is missing: run scripts/setup";
+    // Info-ZIP's split zip of two files across parts of 64 KB: "s.z01", "s.z02", ... and the
+    // last part "s.zip", with the central directory.
+    const auto source = home_ / "source";
+    std::filesystem::create_directories(source);
+    std::string noise(150000, '\0');
+    std::uint32_t state = 7;
+    for (auto& c : noise) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+    ASSERT_TRUE(writeFileAtomically(source / "录像.bin", noise));
+    ASSERT_TRUE(writeFileAtomically(source / "说明.txt", "read me\n"));
+    const auto parts = home_ / "parts";
+    std::filesystem::create_directories(parts);
+    ASSERT_EQ(std::system(testing_support::peerCommand("cd '" + source.string() + "' && zip -q -s 64k '" +
+                                                       (parts / "s.zip").string() + "' 录像.bin 说明.txt")
+                              .c_str()),
+              0);
+    ASSERT_TRUE(fileExists(parts / "s.z01"));
+    const std::vector<RarEntry> entries = {{"说明.txt", "read me\n"}, {"录像.bin", noise}};
+    struct Case {
+        const char* name;
+        std::string bytes;
+        ArchiveStatus status;
+    } cases[] = {
+        {"rar5 first volume", testing_support::rar5Archive(entries, {.first = true}), ArchiveStatus::SplitPart},
+        {"rar4 first volume", testing_support::rar4Archive(entries, {.first = true}), ArchiveStatus::SplitPart},
+        {"zip, its last part", *readFile(parts / "s.zip"), ArchiveStatus::SplitPart},
+        {"zip, its first part", *readFile(parts / "s.z01"), ArchiveStatus::SplitPart},
+        // The same files whole.
+        {"rar5", testing_support::rar5Archive(entries), ArchiveStatus::Extracted},
+        {"rar4", testing_support::rar4Archive(entries), ArchiveStatus::Extracted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        std::filesystem::remove_all(out(), ec);
+        const bool isZip = std::string(c.name).rfind("zip", 0) == 0;
+        const auto archive = file(c.bytes, isZip ? "part.zip" : "part.rar");
+        auto expected = leftovers();
+        const auto outcome = isZip ? extractZipArchive(archive, out()) : extractRarArchive(archive, out());
+        EXPECT_EQ(outcome.status, c.status) << outcome.error;
+        if (c.status == ArchiveStatus::SplitPart) {
+            EXPECT_FALSE(std::filesystem::exists(out()));
+            EXPECT_EQ(outcome.files, 0u);
+        } else {
+            EXPECT_EQ(readFile(out() / "录像.bin", 1u << 20), noise);
+        }
+        EXPECT_EQ(readFile(archive), c.bytes);
+        // Nothing beside it either (no folder half unpacked).
+        if (c.status == ArchiveStatus::Extracted) expected.push_back("out");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(leftovers(), expected);
+        std::filesystem::remove(archive, ec);
+    }
 }
 
 TEST_F(ArchiveTest, AnEmptyArchiveIsAnEmptyFolder) {

@@ -7,6 +7,7 @@
 #include "core/MVTPublicMethod.h"
 #include "shell/DropNotice.h"
 #include "shell/myTableView.h"
+#include "support/RarWriter.h"
 #include "support/ZipWriter.h"
 
 #include <condition_variable>
@@ -522,6 +523,10 @@ TEST_F(ClassFilesTest, TheViewerShowsWhatCameOutNamesWhatDidNotAndKeepsTheDownlo
         {"加密.zip", markedEncrypted(*readFile(plain)), {}, "解压失败", {"压缩包已加密，暂时无法解压"}},
         {"部分.zip", *readFile(mixed), {"讲义.txt"}, "部分文件未解压",
          {"以下3个文件未能解压：", "link（链接）", "../外面.txt（路径超出文件夹）", std::string(300, 'n') + ".txt（无法保存）"}},
+        // The first part of a set of volumes: nothing comes out as if it were unpacked.
+        {"录像.part1.rar",
+         testing_support::rar5Archive({{"说明.txt", "read me"}, {"录像.mp4", std::string(4000, 'v')}}, {.first = true}),
+         {}, "解压失败", {"这是分卷压缩包的一部分，需要全部分卷才能解压"}},
     };
     int serial = 10;
     for (const Case& c : cases) {
@@ -544,6 +549,8 @@ TEST_F(ClassFilesTest, TheViewerShowsWhatCameOutNamesWhatDidNotAndKeepsTheDownlo
                 << driver->alert()->title() << " / " << driver->alert()->message();
         }
         EXPECT_EQ(readFile(path), c.bytes);
+        // What came out stands beside the download, under its name less the suffix.
+        EXPECT_EQ(std::filesystem::is_directory(path.substr(0, path.size() - 4)), c.grid.size() > 0 || !c.title);
         navigation->popToRootViewController(false);
         driver->pump();
     }
@@ -569,8 +576,12 @@ TEST_F(ClassFilesTest, TheViewersArchiveMessagesReadInTheInterfaceLanguage) {
         {InternationalControl::kChinese, "部分.zip", *readFile(mixed),
          {"部分文件未解压", "以下2个文件未能解压：", "link（链接）", "../外面.txt（路径超出文件夹）"}},
         {InternationalControl::kEnglish, "部分.zip", *readFile(mixed),
-         {"Some files were not unpacked", "These 2 files could not be unpacked:", "link（link）",
-          "../外面.txt（path leaves the folder）"}},
+         {"Some files were not unpacked", "These 2 files could not be unpacked:", "link (link)",
+          "../外面.txt (path leaves the folder)"}},
+        {InternationalControl::kChinese, "分卷.rar", testing_support::rar4Archive({{"a.txt", "aaaa"}}, {.first = true}),
+         {"解压失败", "这是分卷压缩包的一部分，需要全部分卷才能解压"}},
+        {InternationalControl::kEnglish, "分卷.rar", testing_support::rar4Archive({{"a.txt", "aaaa"}}, {.first = true}),
+         {"Unpacking failed", "This is one part of an archive split into volumes; it unpacks only with all of its parts"}},
     };
     signIn("teacher");
     int serial = 40;
@@ -585,6 +596,10 @@ TEST_F(ClassFilesTest, TheViewersArchiveMessagesReadInTheInterfaceLanguage) {
         ASSERT_TRUE(pumpUntil([&] { return !viewer->isUnpacking() && driver->alert() && driver->alert()->isVisible(); }));
         const std::string shown = driver->dump();
         for (const auto& text : c.texts) EXPECT_NE(shown.find(text), std::string::npos) << text << " not in\n" << shown;
+        // English punctuation in English: no full-width bracket around a reason.
+        if (std::string(c.language) == InternationalControl::kEnglish) {
+            EXPECT_EQ(driver->alert()->message().find("（"), std::string::npos) << driver->alert()->message();
+        }
         driver->pressAlertButton(0);
         driver->pump();
     }

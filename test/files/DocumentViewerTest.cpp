@@ -2,7 +2,8 @@
 // writer shows its first page, a long one its last page when scrolled to the end with only
 // the pages near the view drawn, and two fingers zoom a page and draw it sharp again; a .docx, a .xlsx and a .pptx written as Office writes them
 // show their headings, paragraphs, lists, tables and pictures in reading order; text files
-// in GBK and in UTF-16 with a byte-order mark show their characters.
+// in GBK and in UTF-16 with a byte-order mark show their characters, and with bad bytes a
+// mark at each.
 #include "FilesFixture.h"
 
 #include "support/PdfWriter.h"
@@ -263,6 +264,29 @@ TEST_F(DocumentViewerTest, APdfPopplerCannotReadIsOfferedToOtherPrograms) {
     EXPECT_EQ(driver->alert()->tag(), MVTShowFileViewController::kQuestionAlertTag);
 }
 
+// The old binary Office files cannot be read here: the viewer asks whether to open one
+// with another program, and no page shows the name it is stored under.
+TEST_F(DocumentViewerTest, AnOldBinaryOfficeFileIsOfferedToOtherPrograms) {
+    const std::string compoundFile = std::string("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8) + std::string(504, '\0');
+    signIn("teacher");
+    root_ = showRoot(std::make_shared<ViewViewController>());
+    for (const char* name : {"作业.doc", "成绩.xls", "课件.ppt"}) {
+        SCOPED_TRACE(name);
+        const std::string path = downloadsFolder() + "/9^" + name;
+        ASSERT_TRUE(writeFileAtomically(path, compoundFile));
+        MVTShowFileViewController::openFile(*root_, path, name, [](std::shared_ptr<AlertView>) {});
+        advance(1);
+        ASSERT_TRUE(pumpUntil([&] { return driver->alert() && driver->alert()->isVisible(); }));
+        EXPECT_EQ(driver->alert()->tag(), MVTShowFileViewController::kQuestionAlertTag);
+        const std::string shown = driver->dump();
+        EXPECT_NE(shown.find("不能打开此类型文件,使用第三方软件打开此文件"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("9^"), std::string::npos) << shown;
+        ASSERT_TRUE(driver->tapText("取消"));
+        advance(1);
+        ASSERT_TRUE(pumpUntil([&] { return top() == root_ && !(driver->alert() && driver->alert()->isVisible()); }));
+    }
+}
+
 TEST_F(DocumentViewerTest, ADocxShowsItsHeadingsParagraphsListTableAndPictureInOrder) {
     const std::string w = R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" )"
                           R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" )"
@@ -411,6 +435,35 @@ TEST_F(DocumentViewerTest, TextFilesInGbkAndUtf16ShowTheirCharacters) {
         ASSERT_TRUE(viewer);
         EXPECT_NE(driver->dump().find("班级通知：明天春游"), std::string::npos) << driver->dump();
         EXPECT_EQ(viewer->fileViewDemo()->pageText(), "班级通知：明天春游");
+    }
+}
+
+// A text with bytes that are not valid in its encoding shows its characters with U+FFFD at
+// each bad byte, in the encoding that meets fewer of them: one bad byte in a GBK text
+// (a lead byte cut off, a byte no GBK text has) does not turn the rest into mojibake.
+TEST_F(DocumentViewerTest, ATextWithBadBytesShowsItsCharactersAndAMarkAtEachBadByte) {
+    const std::string gbkNotice = "\xB0\xE0\xBC\xB6\xCD\xA8\xD6\xAA";  // 班级通知 in GBK
+    const std::string gbkTrip = "\xC3\xF7\xCC\xEC\xB4\xBA\xD3\xCE";    // 明天春游 in GBK
+    const std::string mark = "\xEF\xBF\xBD";                                  // U+FFFD in UTF-8
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string shown;
+    } cases[] = {
+        {"坏字节.txt", gbkNotice + "\xFF" + gbkTrip, "班级通知" + mark + "明天春游"},
+        {"断行.txt", gbkNotice + "\xB0\n" + gbkTrip + "\x80", "班级通知" + mark + "\n明天春游" + mark},
+        {"两处.txt", "\xFF" + gbkNotice + "\xFF\xFF" + gbkTrip, mark + "班级通知" + mark + mark + "明天春游"},
+        // UTF-8 with a bad byte stays UTF-8.
+        {"utf8坏字节.txt", "班级通知\xFF明天春游\n", "班级通知" + mark + "明天春游\n"},
+        // A byte-order mark decides, bad bytes or not.
+        {"bom坏字节.txt", "\xEF\xBB\xBF班级通知\xB0\xE0明天春游", "班级通知" + mark + mark + "明天春游"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto viewer = view(c.name, c.bytes);
+        ASSERT_TRUE(viewer);
+        EXPECT_EQ(viewer->fileViewDemo()->pageText(), c.shown);
+        EXPECT_NE(driver->dump().find("明天春游"), std::string::npos);
     }
 }
 

@@ -34,16 +34,6 @@ with zipfile.ZipFile(out + "/dos-folder.zip", "w") as z:
     z.writestr(entry("def", attr=0x10, method=zipfile.ZIP_STORED), b"")
     z.writestr(entry("def/foo", attr=0x20), b"foo data\n" * 10)
 
-# A name flagged UTF-8 that holds GBK bytes; zipfile encodes names itself, so the bytes
-# are put in place afterwards (same length).
-gbk = "作业答案.txt".encode("gbk")
-stand_in = b"X" * len(gbk)
-with zipfile.ZipFile(out + "/flagged-gbk.zip", "w") as z:
-    z.writestr(entry(stand_in.decode(), flag=0x800), b"answers\n")
-    z.writestr(entry("ok.txt"), b"ok\n")
-data = open(out + "/flagged-gbk.zip", "rb").read().replace(stand_in, gbk)
-open(out + "/flagged-gbk.zip", "wb").write(data)
-
 # Unflagged GBK names, as Chinese Windows writes them.
 with zipfile.ZipFile(out + "/gbk.zip", "w") as z:
     z.writestr(entry("XXXXXXXX/", attr=0x10), b"")
@@ -165,7 +155,6 @@ TEST_F(ZipInteropTest, EveryZipThatBsdtarUnpacksComesOutTheSame) {
              for (int i = 0; i < 10; ++i) t += "foo data\n";
              return t;
          }()},
-        {"flagged-gbk.zip", "作业答案.txt", "answers\n"},
         {"gbk.zip", "第一单元/作业答案.txt", {}},
         {"bzip2.zip", "a.txt", {}},
         {"lzma.zip", "a.txt", {}},
@@ -269,16 +258,35 @@ for method, name in ((zipfile.ZIP_DEFLATED, "unicode-path.zip"), (zipfile.ZIP_BZ
     data = open(out + "/" + name, "rb").read().replace(b"X" * len(big5), big5)
     open(out + "/" + name, "wb").write(data)
 
-# GBK bytes flagged UTF-8 beside good entries, read by libarchive (bzip2).
+# GBK names flagged UTF-8, as some Windows tools write them. zipfile encodes names itself
+# and sets the flags as it writes, so the GBK bytes are put in place of stand-ins of their
+# length afterwards, and the flag (bit 11, in each local header and directory entry whose
+# name is one of them) set by hand; the same archive unflagged is kept beside it as its
+# "-twin", which bsdtar unpacks (the flagged one it refuses: "Pathname cannot be converted
+# from UTF-8").
+def flag_gbk_names(path, names):
+    data = bytearray(open(path, "rb").read())
+    open(path[:-4] + "-twin.zip", "wb").write(bytes(data))
+    for signature, flags_at, length_at, header in ((b"PK\x03\x04", 7, 26, 30), (b"PK\x01\x02", 9, 28, 46)):
+        at = data.find(signature)
+        while at >= 0:
+            length = struct.unpack("<H", data[at + length_at:at + length_at + 2])[0]
+            if bytes(data[at + header:at + header + length]) in names:
+                data[at + flags_at] |= 0x08
+            at = data.find(signature, at + 4)
+    open(path, "wb").write(bytes(data))
+
 gbk = "作业答案.txt".encode("gbk")
-with zipfile.ZipFile(out + "/flagged-gbk-bzip2.zip", "w", compression=zipfile.ZIP_BZIP2) as z:
-    info = zipfile.ZipInfo("X" * len(gbk))
-    info.flag_bits |= 0x800
-    info.compress_type = zipfile.ZIP_BZIP2
-    z.writestr(info, b"answers\n")
-    z.writestr("good.txt", b"good\n")
-data = open(out + "/flagged-gbk-bzip2.zip", "rb").read().replace(b"X" * len(gbk), gbk)
-open(out + "/flagged-gbk-bzip2.zip", "wb").write(data)
+gbk_folder = "第一单元/".encode("gbk")
+for method, name in ((zipfile.ZIP_DEFLATED, "flagged-gbk.zip"), (zipfile.ZIP_BZIP2, "flagged-gbk-bzip2.zip"),
+                     (zipfile.ZIP_LZMA, "flagged-gbk-lzma.zip")):
+    with zipfile.ZipFile(out + "/" + name, "w", compression=method) as z:
+        z.writestr("Y" * len(gbk_folder), b"")
+        z.writestr("X" * len(gbk), b"answers\n")
+        z.writestr("good.txt", b"good\n")
+    data = open(out + "/" + name, "rb").read().replace(b"X" * len(gbk), gbk).replace(b"Y" * len(gbk_folder), gbk_folder)
+    open(out + "/" + name, "wb").write(data)
+    flag_gbk_names(out + "/" + name, (gbk, gbk_folder))
 
 # Names with a colon: in a folder's name, at the start of a file's, and a drive.
 with zipfile.ZipFile(out + "/colons.zip", "w") as z:
@@ -339,31 +347,17 @@ class Stream(io.RawIOBase):
     def write(self, b):
         self.data += b
         return len(b)
-gbk = "作业答案.txt".encode("gbk")
 for method, name in ((zipfile.ZIP_DEFLATED, "flagged-gbk-stream.zip"), (zipfile.ZIP_BZIP2, "flagged-gbk-stream-bzip2.zip"),
                      (zipfile.ZIP_LZMA, "flagged-gbk-stream-lzma.zip")):
     stream = Stream()
     with zipfile.ZipFile(stream, "w", compression=method) as z:
-        with z.open(zipfile.ZipInfo("X" * len(gbk)), "w") as f:
-            f.write(b"answers\n")
-        with z.open(zipfile.ZipInfo("good.txt"), "w") as f:
-            f.write(b"good\n")
-    data = bytearray(bytes(stream.data).replace(b"X" * len(gbk), gbk))
-    # The UTF-8 flag (bit 11) in the first entry's local header and central directory entry.
-    data[7] |= 0x08
-    central = data.find(b"PK\x01\x02")
-    data[central + 9] |= 0x08
-    open(out + "/" + name, "wb").write(bytes(data))
-
-# The same flagged GBK name in LZMA, without a data descriptor.
-with zipfile.ZipFile(out + "/flagged-gbk-lzma.zip", "w", compression=zipfile.ZIP_LZMA) as z:
-    info = zipfile.ZipInfo("X" * len(gbk))
-    info.flag_bits |= 0x800
-    info.compress_type = zipfile.ZIP_LZMA
-    z.writestr(info, b"answers\n")
-    z.writestr("good.txt", b"good\n")
-data = open(out + "/flagged-gbk-lzma.zip", "rb").read().replace(b"X" * len(gbk), gbk)
-open(out + "/flagged-gbk-lzma.zip", "wb").write(data)
+        for entry_name, data in (("X" * len(gbk), b"answers\n"), ("good.txt", b"good\n")):
+            info = zipfile.ZipInfo(entry_name)
+            info.compress_type = method
+            with z.open(info, "w") as f:
+                f.write(data)
+    open(out + "/" + name, "wb").write(bytes(stream.data).replace(b"X" * len(gbk), gbk))
+    flag_gbk_names(out + "/" + name, (gbk,))
 
 # No entries at all.
 zipfile.ZipFile(out + "/empty.zip", "w").close()
@@ -399,9 +393,10 @@ TEST_F(ZipInteropTest, OddArchivesComeOutEntryByEntryAsBsdtarWritesThemAndTheRes
         const char* zip;
         std::vector<std::pair<std::string, Reason>> skipped;  // what ours names
         std::string file, bytes;                              // a file that comes out
-        // That file is one bsdtar refuses ("Pathname cannot be converted from UTF-8"):
-        // ours reads the GBK bytes of its name as it reads every name that is no UTF-8.
-        bool beyondBsdtar = false;
+        // Its GBK names are flagged UTF-8, which bsdtar refuses ("Pathname cannot be
+        // converted from UTF-8"): ours reads them as it reads every name that is no UTF-8,
+        // and comes out as bsdtar unpacks the same archive unflagged (its "-twin").
+        bool flaggedGbk = false;
     } cases[] = {
         {"long-name.zip", {{std::string(300, 'n') + ".txt", Reason::CannotWrite}}, "after.txt", "after\n"},
         {"file-then-folder.zip", {{"same", Reason::ReplacedByFolder}}, "same/inside.txt", "inside\n"},
@@ -410,13 +405,14 @@ TEST_F(ZipInteropTest, OddArchivesComeOutEntryByEntryAsBsdtarWritesThemAndTheRes
         {"unicode-three-bzip2.zip", {}, "作业/说明.txt", "read me\n"},
         {"unicode-version2.zip", {}, "作业/答案.txt", "answers\n"},
         {"unicode-local-names.zip", {}, "作业/说明.txt", "read me\n"},
+        {"flagged-gbk.zip", {}, "作业答案.txt", "answers\n", true},
+        {"flagged-gbk-bzip2.zip", {}, "作业答案.txt", "answers\n", true},
+        {"flagged-gbk-lzma.zip", {}, "作业答案.txt", "answers\n", true},
         {"flagged-gbk-stream.zip", {}, "作业答案.txt", "answers\n", true},
         {"flagged-gbk-stream-bzip2.zip", {}, "作业答案.txt", "answers\n", true},
         {"flagged-gbk-stream-lzma.zip", {}, "作业答案.txt", "answers\n", true},
-        {"flagged-gbk-lzma.zip", {}, "作业答案.txt", "answers\n"},
         {"unicode-path.zip", {}, "第一單元.txt", "unit one\n"},
         {"unicode-path-bzip2.zip", {}, "第一單元.txt", "unit one\n"},
-        {"flagged-gbk-bzip2.zip", {}, "作业答案.txt", "answers\n"},
         {"ppmd-link.zip", {{"link", Reason::Link}}, "target.txt", "target\n"},
         {"empty.zip", {}, {}, {}},
     };
@@ -425,7 +421,17 @@ TEST_F(ZipInteropTest, OddArchivesComeOutEntryByEntryAsBsdtarWritesThemAndTheRes
         const fs::path theirs = home_ / "theirs" / c.zip, ours = home_ / "ours" / c.zip;
         fs::create_directories(theirs);
         fs::create_directories(ours.parent_path());
-        run("bsdtar -xf " + quoted(zips / c.zip) + " -C " + quoted(theirs));
+        const std::string zipName = c.zip;
+        const fs::path twin = zips / (zipName.substr(0, zipName.size() - 4) + "-twin.zip");
+        if (c.flaggedGbk) {
+            // bsdtar refuses the flagged names (and writes the rest).
+            fs::create_directories(home_ / "refused" / c.zip);
+            run("bsdtar -xf " + quoted(zips / c.zip) + " -C " + quoted(home_ / "refused" / c.zip));
+            EXPECT_FALSE(tree(home_ / "refused" / c.zip).count(c.file));
+            ASSERT_TRUE(run("bsdtar -xf " + quoted(twin) + " -C " + quoted(theirs)));
+        } else {
+            run("bsdtar -xf " + quoted(zips / c.zip) + " -C " + quoted(theirs));
+        }
         const ArchiveOutcome outcome = extractZipArchive(zips / c.zip, ours);
         ASSERT_EQ(outcome.status, ArchiveStatus::Extracted) << outcome.error;
         auto expected = tree(theirs);
@@ -434,10 +440,6 @@ TEST_F(ZipInteropTest, OddArchivesComeOutEntryByEntryAsBsdtarWritesThemAndTheRes
         // bsdtar takes a drive ("C:x") off a name and writes the rest; ours skips the entry.
         for (const auto& [name, reason] : c.skipped)
             if (reason == Reason::LeavesFolder) expected.erase(name.substr(name.find(':') + 1));
-        if (c.beyondBsdtar) {
-            EXPECT_FALSE(expected.count(c.file));
-            expected[c.file] = c.bytes;
-        }
         EXPECT_EQ(tree(ours), expected);
         std::vector<std::pair<std::string, Reason>> named;
         for (const auto& skipped : outcome.skipped) named.emplace_back(skipped.name, skipped.reason);

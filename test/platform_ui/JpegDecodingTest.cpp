@@ -234,6 +234,9 @@ TEST_F(JpegDecodingTest, PhotosAsOtherProgramsAndPhonesWriteThemDecodeUpright) {
     const Case cases[] = {
         {"ffmpeg.jpg", ffmpeg("", "-frames:v 1 -c:v mjpeg -q:v 2"), "rgwb"},
         {"progressive.jpg", jpeg({64, 32, JpegSpec::Colour::Rgb, true}), "rgwb"},
+        {"scan-per-component.jpg", jpeg({.width = 64, .height = 32, .scanPerComponent = true}), "rgwb"},
+        {"scan-per-component-cmyk.jpg",
+         jpeg({.width = 64, .height = 32, .colour = JpegSpec::Colour::Cmyk, .scanPerComponent = true}), "rgwb"},
         {"adobe-cmyk.jpg", jpeg({64, 32, JpegSpec::Colour::Cmyk}), "rgwb"},
         {"progressive-cmyk.jpg", jpeg({64, 32, JpegSpec::Colour::Cmyk, true}), "rgwb"},
         {"portrait-phone.jpg", jpeg({64, 32, JpegSpec::Colour::Rgb, false, 6}), "rgwb"},

@@ -1,6 +1,8 @@
 // Pictures whose headers claim sizes no photo has (a 35-byte GIF whose screen is 65535
-// squared, a BMP, TIFF, WebP or PNG as wide as 2^29 pixels, a HEIF grid of one small tile
-// composed on a canvas of 8192 squared) are refused or decoded within bounded memory and
+// squared, a BMP, TIFF, WebP or PNG as wide as 2^29 pixels, a JPEG of several scans claiming
+// 8192 squared, a HEIF grid of one small tile composed on a canvas of 8192 squared) or
+// whose headers are broken so as to make a decoder reserve gigabytes (a BMP's header
+// length) are refused or decoded within bounded memory and
 // work (processor time counted in decodes of a small picture, so a busy or slow machine
 // moves both alike; the decoding times themselves are bench_albums'), whatever few bytes
 // follow; pictures cut short, and a GIF without its trailer, are shown as far as they go.
@@ -56,18 +58,22 @@ void putBig(std::string& out, uint64_t value, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) out += char((value >> (8 * i)) & 0xff);
 }
 
-// A 24-bit Windows BMP header claiming width x height, then a few pixels' bytes.
-std::string bmpClaiming(uint32_t width, uint32_t height) {
+// A 24-bit Windows BMP header claiming width x height, then a few pixels' bytes. The
+// header's own length and where its pixels start may claim others (0: the true ones).
+std::string bmpClaiming(uint32_t width, uint32_t height, uint32_t headerLength = 0, uint32_t pixelsAt = 0) {
     std::string b = "BM";
-    putLittle(b, 14 + 40 + 12, 4), putLittle(b, 0, 4), putLittle(b, 14 + 40, 4);
-    putLittle(b, 40, 4), putLittle(b, width, 4), putLittle(b, height, 4);
+    putLittle(b, 14 + 40 + 12, 4), putLittle(b, 0, 4), putLittle(b, pixelsAt ? pixelsAt : 14 + 40, 4);
+    putLittle(b, headerLength ? headerLength : 40, 4), putLittle(b, width, 4), putLittle(b, height, 4);
     putLittle(b, 1, 2), putLittle(b, 24, 2), putLittle(b, 0, 4), putLittle(b, 12, 4);
     putLittle(b, 2835, 4), putLittle(b, 2835, 4), putLittle(b, 0, 4), putLittle(b, 0, 4);
     return b + std::string(12, '\x7f');
 }
 
-// A little-endian RGB TIFF of one strip claiming width x height, with 12 bytes of pixels.
-std::string tiffClaiming(uint32_t width, uint32_t height) {
+// A little-endian RGB TIFF of 8-bit samples claiming width x height, with 12 bytes of
+// pixels: in one strip, or in one tile of tileWidth x tileLength when those are given.
+// `samples` a pixel (3 for RGB) may claim more.
+std::string tiffClaiming(uint32_t width, uint32_t height, uint32_t tileWidth = 0, uint32_t tileLength = 0,
+                         uint32_t samples = 3) {
     std::string t = "II*";
     t += '\0';
     putLittle(t, 8, 4);
@@ -75,19 +81,25 @@ std::string tiffClaiming(uint32_t width, uint32_t height) {
         uint16_t tag, type;
         uint32_t value;
     };
-    const uint32_t entries = 10, pixelsAt = 8 + 2 + entries * 12 + 4 + 6;
-    const Entry list[entries] = {{256, 4, width}, {257, 4, height},  {258, 3, 8},         {259, 3, 1},
-                                 {262, 3, 2},     {273, 4, pixelsAt}, {277, 3, 3},        {278, 4, height},
-                                 {279, 4, 12},    {284, 3, 1}};
-    putLittle(t, entries, 2);
+    std::vector<Entry> list = {{256, 4, width}, {257, 4, height}, {258, 3, 8}, {259, 3, 1}, {262, 3, 2}, {277, 3, samples}};
+    if (tileWidth)
+        list.insert(list.end(), {{284, 3, 1}, {322, 4, tileWidth}, {323, 4, tileLength}, {324, 4, 0}, {325, 4, 12}});
+    else
+        list.insert(list.begin() + 5, {273, 4, 0}), list.insert(list.end(), {{278, 4, height}, {279, 4, 12}, {284, 3, 1}});
+    const uint32_t pixelBytes = 12;
+    const uint32_t pixelsAt = 8 + 2 + uint32_t(list.size()) * 12 + 4;
+    for (Entry& e : list) {
+        if (e.tag == 273 || e.tag == 324) e.value = pixelsAt;
+        if (e.tag == 279 || e.tag == 325) e.value = pixelBytes;
+    }
+    putLittle(t, list.size(), 2);
     for (const Entry& e : list) {
         putLittle(t, e.tag, 2), putLittle(t, e.type, 2), putLittle(t, 1, 4);
         putLittle(t, e.value, e.type == 3 ? 2 : 4);
         if (e.type == 3) putLittle(t, 0, 2);
     }
     putLittle(t, 0, 4);
-    t += std::string(6, '\0');  // to where the pixels start
-    return t + std::string(12, '\x7f');
+    return t + std::string(pixelBytes, '\x7f');
 }
 
 // A PNG (RGB, 8 bits) of width x height drawn by `colour`, its chunks' sums right, its rows
@@ -236,16 +248,22 @@ std::string codedAs(const std::string& tile, uint32_t width, uint32_t height) {
     return file.replace(file.find(old), old.size(), hvcC);
 }
 
+// How a JPEG's pixels are laid out in scans: one scan of every component interleaved
+// (decoded a band at a time), or several scans, progressive or one per component (decoded
+// from the coefficients of the whole frame).
+enum class JpegScans { Interleaved, Progressive, PerComponent };
+
 // A small JPEG whose frame header (SOF0 or SOF2) is set to claim width x height: its few
 // bytes of data stand for a whole frame of that size.
-std::string jpegClaiming(const std::filesystem::path& path, bool progressive, uint16_t width, uint16_t height) {
+std::string jpegClaiming(const std::filesystem::path& path, JpegScans scans, uint16_t width, uint16_t height) {
     testing_support::JpegSpec spec;
     spec.width = spec.height = 16;
-    spec.progressive = progressive;
+    spec.progressive = scans == JpegScans::Progressive;
+    spec.scanPerComponent = scans == JpegScans::PerComponent;
     if (!testing_support::writeJpeg(path, spec, testing_support::quarters(16, 16))) return {};
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto frame = bytes.find(std::string("\xff") + (progressive ? "\xc2" : "\xc0"));
+    const auto frame = bytes.find(std::string("\xff") + (spec.progressive ? "\xc2" : "\xc0"));
     if (frame == std::string::npos || frame + 9 > bytes.size()) return {};
     bytes[frame + 5] = char(height >> 8), bytes[frame + 6] = char(height & 0xff);
     bytes[frame + 7] = char(width >> 8), bytes[frame + 8] = char(width & 0xff);
@@ -278,14 +296,33 @@ TEST_F(PictureBoundsTest, HeadersClaimingHugeSizesAreDecodedOrRefusedWithinBound
         {"GIF, 30000 x 4 screen", gif({.width = 1, .height = 1, .screenWidth = 30000, .screenHeight = 4}), true},
         {"GIF, second frame 65535 x 65535", gif({.width = 4, .height = 4, .secondFrameWidth = 65535, .secondFrameHeight = 65535}),
          true},
-        // A progressive decoding keeps the coefficients of the whole frame it claims.
-        {"progressive JPEG, 1 KB claiming 8192 x 8192", jpegClaiming(home_ / "p.jpg", true, 8192, 8192), false},
-        {"progressive JPEG, 1 KB claiming 4097 x 4096", jpegClaiming(home_ / "q.jpg", true, 4097, 4096), false},
+        // A decoding of several scans keeps the coefficients of the whole frame it claims;
+        // one of a single scan decodes a band at a time, scaled down.
+        {"progressive JPEG, 1 KB claiming 8192 x 8192", jpegClaiming(home_ / "p.jpg", JpegScans::Progressive, 8192, 8192),
+         false},
+        {"progressive JPEG, 1 KB claiming 4097 x 4096", jpegClaiming(home_ / "q.jpg", JpegScans::Progressive, 4097, 4096),
+         false},
+        {"baseline JPEG, a scan per component, 1 KB claiming 8192 x 8192",
+         jpegClaiming(home_ / "s.jpg", JpegScans::PerComponent, 8192, 8192), false},
+        {"baseline JPEG, a scan per component, 1 KB claiming 4097 x 4096",
+         jpegClaiming(home_ / "t.jpg", JpegScans::PerComponent, 4097, 4096), false},
+        {"baseline JPEG, a scan per component, 1 KB claiming 2048 x 2048",
+         jpegClaiming(home_ / "u.jpg", JpegScans::PerComponent, 2048, 2048), true},
+        {"baseline JPEG, one scan, 1 KB claiming 8192 x 8192", jpegClaiming(home_ / "v.jpg", JpegScans::Interleaved, 8192, 8192),
+         true},
         {"BMP 65535 x 65535", bmpClaiming(65535, 65535), false},
         {"BMP 2^29 x 4", bmpClaiming(wide, 4), false},
         {"BMP 4 x -2^31", bmpClaiming(4, 0x80000000u), false},
+        // gdk-pixbuf reserves the header's length, then up to where the pixels start.
+        {"BMP 2 x 2, header length 4 GiB", bmpClaiming(2, 2, 0xfffffff0u), false},
+        {"BMP 2 x 2, pixels 4 GiB on", bmpClaiming(2, 2, 0, 0xfffffff0u), false},
+        {"BMP 2 x 2", bmpClaiming(2, 2), true},
         {"TIFF 65535 x 65535", tiffClaiming(65535, 65535), false},
         {"TIFF 2^29 x 4", tiffClaiming(wide, 4), false},
+        // Sizes libtiff would reserve beside the picture's: a whole tile, rows of every sample.
+        {"TIFF 2 x 2 in a 65520 x 65520 tile", tiffClaiming(2, 2, 65520, 65520), false},
+        {"TIFF 4096 x 1, 65535 samples a pixel", tiffClaiming(4096, 1, 0, 0, 65535), false},
+        {"TIFF 2 x 2", tiffClaiming(2, 2), true},
         {"PNG 65535 x 65535", pngClaiming(65535, 65535), false},
         {"PNG 2^29 x 4", pngClaiming(wide, 4), false},
         {"WebP canvas 65535 x 65535", webpClaiming(65535, 65535, false), false},
@@ -369,6 +406,17 @@ TEST_F(PictureBoundsTest, HeadersGiveTheSizeTheyClaim) {
         {"GIF, no picture", "gif", gif({.width = 2, .height = 3}).substr(0, 13 + 768), std::nullopt},
         {"BMP", "bmp", bmpClaiming(65535, 65535), {{65535, 65535}}},
         {"BMP, top-down", "bmp", bmpClaiming(7, uint32_t(-9)), {{7, 9}}},
+        {"BMP, OS/2's header", "bmp",
+         [] {
+             std::string b = "BM";
+             putLittle(b, 14 + 12 + 8, 4), putLittle(b, 0, 4), putLittle(b, 14 + 12, 4);
+             putLittle(b, 12, 4), putLittle(b, 5, 2), putLittle(b, 6, 2), putLittle(b, 1, 2), putLittle(b, 24, 2);
+             return b + std::string(8, '\x7f');
+         }(),
+         {{5, 6}}},
+        {"BMP, header length 4 GiB", "bmp", bmpClaiming(7, 9, 0xfffffff0u), std::nullopt},
+        {"BMP, header length 41", "bmp", bmpClaiming(7, 9, 41), std::nullopt},
+        {"BMP, pixels past its end", "bmp", bmpClaiming(7, 9, 0, 14 + 40 + 13), std::nullopt},
         {"TIFF", "tiff", tiffClaiming(1u << 29, 4), {{1u << 29, 4}}},
         {"JPEG", "jpeg", jpeg, {{40, 30}}},
         {"JPEG, cut in its tables", "jpeg", jpeg.substr(0, 30), std::nullopt},

@@ -185,11 +185,35 @@ TEST_F(WebViewTest, LocalFilesShowByTheirKindAndTextIsNeverMarkup) {
     EXPECT_EQ(web->pageTitle(), "本地");
     EXPECT_EQ(web->imageSources(), (std::vector<std::string>{"a.png"}));
 
-    const auto document = home_ / "report.doc";
-    ASSERT_TRUE(writeFileAtomically(document, std::string("\xd0\xcf\x11\xe0 binary", 11)));
-    load(WebView::fileUrlWithPath(document.string()));
-    EXPECT_EQ(delegate->events, (std::vector<std::string>{"start", "finish"}));
-    EXPECT_EQ(web->pageText(), "report.doc");
+    // The old binary Office formats are not read here: such a file fails to load (its
+    // owner offers it to other programs), whatever it holds but a page saved under their
+    // names, which shows as that page.
+    const std::string compoundFile("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1 binary", 15);
+    struct OfficeCase {
+        const char* name;
+        std::string bytes;
+        const char* shown;  // nullptr: the load fails
+    } officeCases[] = {
+        {"report.doc", compoundFile, nullptr},
+        {"marks.xls", compoundFile, nullptr},
+        {"lesson.ppt", compoundFile, nullptr},
+        {"letter.doc", "{\\rtf1 rich text}", nullptr},
+        {"成绩.xls",
+         "\xEF\xBB\xBF\r\n<html xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><head><meta charset=\"utf-8\"></head>"
+         "<body><table><tr><td>语文</td><td>95</td></tr></table></body></html>",
+         "语文"},
+    };
+    for (const auto& c : officeCases) {
+        SCOPED_TRACE(c.name);
+        const auto document = home_ / c.name;
+        ASSERT_TRUE(writeFileAtomically(document, c.bytes));
+        load(WebView::fileUrlWithPath(document.string()));
+        EXPECT_EQ(delegate->events, (std::vector<std::string>{"start", c.shown ? "finish" : "fail"}));
+        if (c.shown) {
+            EXPECT_NE(web->pageText().find(c.shown), std::string::npos) << web->pageText();
+        }
+        EXPECT_EQ(web->pageText().find(c.name), std::string::npos) << web->pageText();
+    }
 
     load(WebView::fileUrlWithPath((home_ / "gone.txt").string()));
     EXPECT_EQ(delegate->events, (std::vector<std::string>{"start", "fail"}));

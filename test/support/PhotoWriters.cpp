@@ -87,6 +87,18 @@ bool writeJpeg(const std::filesystem::path& path, const JpegSpec& spec, const Pi
     jpeg_set_quality(&info, spec.quality, TRUE);
     if (spec.colour == JpegSpec::Colour::Cmyk) info.write_Adobe_marker = TRUE;
     if (spec.progressive) jpeg_simple_progression(&info);
+    std::vector<jpeg_scan_info> scans;
+    if (spec.scanPerComponent && !spec.progressive) {
+        for (int c = 0; c < channels; ++c) {
+            jpeg_scan_info scan{};
+            scan.comps_in_scan = 1;
+            scan.component_index[0] = c;
+            scan.Ss = 0, scan.Se = DCTSIZE2 - 1, scan.Ah = 0, scan.Al = 0;
+            scans.push_back(scan);
+        }
+        info.scan_info = scans.data();
+        info.num_scans = channels;
+    }
     jpeg_start_compress(&info, TRUE);
     if (spec.exifOrientation > 0) {
         const std::string exif = exifPayload(spec.exifOrientation);

@@ -25,6 +25,10 @@ struct JpegSpec {
     bool progressive = false;
     int exifOrientation = 0;  // 0: no EXIF segment; 1-8 as EXIF numbers them
     int quality = 90;
+    // Baseline with a scan of its own for each component (not interleaved), as some
+    // scanners and encoders write: a decoder holds the whole frame's coefficients, as for
+    // a progressive one.
+    bool scanPerComponent = false;
 };
 
 bool writeJpeg(const std::filesystem::path& path, const JpegSpec& spec, const PixelColour& colour);

@@ -80,43 +80,50 @@ std::string rar5Header(const std::string& header) {
 
 }  // namespace
 
-std::string rar4Archive(const std::vector<RarEntry>& entries) {
+std::string rar4Archive(const std::vector<RarEntry>& entries, RarFirstVolume volume) {
     std::string out("Rar!\x1a\x07\x00", 7);
-    out += rar4Block(0x73, 0, std::string(6, '\0'));
-    for (const auto& entry : entries) {
+    out += rar4Block(0x73, volume.first ? 0x0101 : 0, std::string(6, '\0'));  // a volume, the first
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto& entry = entries[i];
+        const bool cut = volume.first && i + 1 == entries.size();
+        const std::string data = cut ? entry.data.substr(0, entry.data.size() / 2) : entry.data;
         const std::string name = entry.unicode ? rar4UnicodeName(entry.name) : entry.name;
         std::uint16_t flags = 0x8000;  // a data size follows
         if (entry.unicode) flags |= 0x0200;
         if (entry.folder) flags |= 0x00E0;
+        if (cut) flags |= 0x0002;  // continued in the next volume
         std::string body;
-        putLittle(body, entry.data.size(), 4);   // packed size
-        putLittle(body, entry.data.size(), 4);   // unpacked size
-        body += static_cast<char>(2);            // made on Windows
-        putLittle(body, rarCrc(entry.data), 4);  // data CRC
+        putLittle(body, data.size(), 4);        // packed size (here)
+        putLittle(body, entry.data.size(), 4);  // unpacked size
+        body += static_cast<char>(2);           // made on Windows
+        putLittle(body, rarCrc(data), 4);       // data CRC (of this part)
         putLittle(body, dosTime(entry.modified), 4);
         body += static_cast<char>(20);    // version 2.0 unpacks it
         body += static_cast<char>(0x30);  // stored
         putLittle(body, name.size(), 2);
         putLittle(body, entry.folder ? 0x10 : 0x20, 4);
         body += name;
-        out += rar4Block(0x74, flags, body) + entry.data;
+        out += rar4Block(0x74, flags, body) + data;
     }
-    out += rar4Block(0x7B, 0x4000, {});
+    out += rar4Block(0x7B, volume.first ? 0x4001 : 0x4000, {});  // a next volume follows
     return out;
 }
 
-std::string rar5Archive(const std::vector<RarEntry>& entries) {
+std::string rar5Archive(const std::vector<RarEntry>& entries, RarFirstVolume volume) {
     std::string out("Rar!\x1a\x07\x01\x00", 8);
     std::string main;
-    putVint(main, 1);  // main archive header
-    putVint(main, 0);  // header flags
-    putVint(main, 0);  // archive flags
+    putVint(main, 1);                       // main archive header
+    putVint(main, 0);                       // header flags
+    putVint(main, volume.first ? 0x1 : 0);  // archive flags: a volume (the first has no number)
     out += rar5Header(main);
-    for (const auto& entry : entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto& entry = entries[i];
+        const bool cut = volume.first && i + 1 == entries.size();
+        const std::string data = cut ? entry.data.substr(0, entry.data.size() / 2) : entry.data;
         std::string header;
-        putVint(header, 2);  // file header
-        putVint(header, 0x2);  // a data area follows
-        putVint(header, entry.data.size());
+        putVint(header, 2);                    // file header
+        putVint(header, cut ? 0x12 : 0x2);     // a data area follows (continued in the next volume)
+        putVint(header, data.size());
         putVint(header, (entry.folder ? 0x1 : 0) | 0x2 | (entry.folder ? 0 : 0x4));  // mtime, CRC
         putVint(header, entry.data.size());
         putVint(header, entry.folder ? 0x10 : 0x20);
@@ -126,12 +133,12 @@ std::string rar5Archive(const std::vector<RarEntry>& entries) {
         putVint(header, 0);  // made on Windows
         putVint(header, entry.name.size());
         header += entry.name;
-        out += rar5Header(header) + entry.data;
+        out += rar5Header(header) + data;
     }
     std::string end;
     putVint(end, 5);
     putVint(end, 0);
-    putVint(end, 0);
+    putVint(end, volume.first ? 0x1 : 0);  // not the last volume
     out += rar5Header(end);
     return out;
 }

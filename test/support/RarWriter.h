@@ -22,8 +22,15 @@ struct RarEntry {
     std::time_t modified = 1700000000;
 };
 
-std::string rar4Archive(const std::vector<RarEntry>& entries);
-std::string rar5Archive(const std::vector<RarEntry>& entries);
+// The first part of an archive split into volumes (as "x.part1.rar" of a set): the volume
+// flags set, and the last entry's data going on into the next part, of which only the
+// first half is here.
+struct RarFirstVolume {
+    bool first = false;
+};
+
+std::string rar4Archive(const std::vector<RarEntry>& entries, RarFirstVolume volume = {});
+std::string rar5Archive(const std::vector<RarEntry>& entries, RarFirstVolume volume = {});
 // An archive made with its headers encrypted (RAR 4's main header flag, RAR 5's archive
 // encryption header): what follows stands for the cipher text, which no reader without
 // the password gets through.

@@ -49,11 +49,24 @@ double docNumber(const std::string& text, double fallback) {
 }
 
 // Bytes in `charset` to UTF-8; nothing when a byte sequence is not valid in it.
-std::optional<std::string> docDecode(const std::string& bytes, const char* charset) {
+// Counts each bad sequence a converter meets and puts U+FFFD in its place.
+void docCountingSubstitute(const void* context, UConverterToUnicodeArgs* args, const char* units, int32_t length,
+                           UConverterCallbackReason reason, UErrorCode* status) {
+    if (reason == UCNV_ILLEGAL || reason == UCNV_UNASSIGNED || reason == UCNV_IRREGULAR)
+        ++*static_cast<std::size_t*>(const_cast<void*>(context));
+    UCNV_TO_U_CALLBACK_SUBSTITUTE(nullptr, args, units, length, reason, status);
+}
+
+// Bytes in `charset` as UTF-8. Strict: nothing at the first bad sequence; otherwise each
+// bad sequence becomes U+FFFD and is counted in `bad`.
+std::optional<std::string> docDecode(const std::string& bytes, const char* charset, std::size_t* bad = nullptr) {
     UErrorCode status = U_ZERO_ERROR;
     UConverter* converter = ucnv_open(charset, &status);
     if (U_FAILURE(status)) return std::nullopt;
-    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    if (bad)
+        ucnv_setToUCallBack(converter, docCountingSubstitute, bad, nullptr, nullptr, &status);
+    else
+        ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     std::u16string wide(bytes.size() + 1, u'\0');
     const int32_t length = ucnv_toUChars(converter, reinterpret_cast<UChar*>(wide.data()),
                                          static_cast<int32_t>(wide.size()), bytes.data(),
@@ -727,15 +740,42 @@ private:
 
 }  // namespace
 
-std::optional<std::string> decodeTextFile(const std::string& bytes) {
+namespace {
+
+// The byte-order mark a text begins with: its length and the encoding it names.
+struct DocByteOrderMark {
+    std::size_t length;
+    const char* charset;
+};
+std::optional<DocByteOrderMark> docByteOrderMark(const std::string& bytes) {
     auto starts = [&](const char* mark, std::size_t length) {
         return bytes.size() >= length && std::memcmp(bytes.data(), mark, length) == 0;
     };
-    if (starts("\xEF\xBB\xBF", 3)) return docDecode(bytes.substr(3), "UTF-8");
-    if (starts("\xFF\xFE", 2)) return docDecode(bytes.substr(2), "UTF-16LE");
-    if (starts("\xFE\xFF", 2)) return docDecode(bytes.substr(2), "UTF-16BE");
+    if (starts("\xEF\xBB\xBF", 3)) return DocByteOrderMark{3, "UTF-8"};
+    if (starts("\xFF\xFE", 2)) return DocByteOrderMark{2, "UTF-16LE"};
+    if (starts("\xFE\xFF", 2)) return DocByteOrderMark{2, "UTF-16BE"};
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> decodeTextFile(const std::string& bytes) {
+    if (const auto mark = docByteOrderMark(bytes)) return docDecode(bytes.substr(mark->length), mark->charset);
     if (isValidUtf8(bytes)) return bytes;
     return docDecode(bytes, "GB18030");
+}
+
+std::string decodeTextFileShowingBadBytes(const std::string& bytes) {
+    if (auto whole = decodeTextFile(bytes)) return *whole;
+    std::size_t badUtf8 = 0, badGb = 0;
+    if (const auto mark = docByteOrderMark(bytes))
+        return docDecode(bytes.substr(mark->length), mark->charset, &badUtf8).value_or("");
+    // Neither reads whole: the one that meets fewer bad bytes. A GBK text with a byte gone
+    // wrong is GBK with one mark, not a page of mojibake from reading it as UTF-8.
+    auto utf8 = docDecode(bytes, "UTF-8", &badUtf8);
+    auto gb = docDecode(bytes, "GB18030", &badGb);
+    if (gb && (!utf8 || badGb < badUtf8)) return *gb;
+    return utf8.value_or("");
 }
 
 bool isPdfExtension(const std::string& extension) { return extension == "pdf"; }

@@ -23,6 +23,10 @@ class PdfPages;
 // one, UTF-8 when the bytes are valid UTF-8, else GB18030 (what Chinese Windows writes, GBK
 // included). Nothing when the bytes are not valid in the encoding so chosen.
 std::optional<std::string> decodeTextFile(const std::string& bytes);
+// The same for showing a text that is not valid in any of these: each bad byte (or bad
+// sequence) shows as U+FFFD, in the encoding among UTF-8 and GB18030 that meets fewer of
+// them (the byte-order mark's when there is one).
+std::string decodeTextFileShowingBadBytes(const std::string& bytes);
 
 // Whether the extension (lower case, no dot) names a document the functions below read.
 bool isPdfExtension(const std::string& extension);

@@ -1,8 +1,10 @@
 #include "platform/ui/Image.h"
 
+#include "platform/BackgroundQueue.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/RunLoop.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/JpegDecoder.h"
 #include "platform/ui/PhoneFormatDecoder.h"
@@ -459,6 +461,23 @@ ImageRef Image::imageWithData(const std::string& bytes, double scale, int shorte
     g_object_unref(pixbuf);
     if (!surface) return nullptr;
     return ImageRef(new Image(surface, scale));
+}
+
+void Image::decodeInBackground(std::string bytes, std::function<void(ImageRef)> done) {
+    dispatchBackground([bytes = std::move(bytes), done = std::move(done)]() mutable {
+        ImageRef image = bytes.empty() ? nullptr : imageWithData(bytes);
+        bytes = {};
+        dispatchMain([image = std::move(image), done = std::move(done)] { done(image); });
+    });
+}
+
+void Image::decodeFileInBackground(std::filesystem::path path, std::size_t byteLimit,
+                                   std::function<void(ImageRef)> done) {
+    dispatchBackground([path = std::move(path), byteLimit, done = std::move(done)]() mutable {
+        const auto bytes = readFile(path, byteLimit);
+        ImageRef image = bytes && !bytes->empty() ? imageWithData(*bytes) : nullptr;
+        dispatchMain([image = std::move(image), done = std::move(done)] { done(image); });
+    });
 }
 
 const char* Image::pictureType(const std::string& head) { return sniff(head); }

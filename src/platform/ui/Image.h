@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -70,6 +71,12 @@ public:
     // Decodes bytes; nullptr when they are not a picture. A file named "@2x" or a
     // scale given here sets the points-per-pixel ratio.
     static ImageRef imageWithData(const std::string& bytes, double scale = 1, int shorterSideAtLeast = 0);
+    // Decodes on the background queue and hands the picture (nullptr when there is none) to
+    // `done` on the main thread: a large picture never holds the screen still while it
+    // decodes. The file's bytes are read there too, up to `byteLimit` (more: no picture).
+    static void decodeInBackground(std::string bytes, std::function<void(ImageRef)> done);
+    static void decodeFileInBackground(std::filesystem::path path, std::size_t byteLimit,
+                                       std::function<void(ImageRef)> done);
     // Whether the bytes decode as a picture.
     static bool isPicture(const std::string& bytes);
     // The format the first bytes announce ("png", "jpeg", "gif", "bmp", "tiff", "webp",

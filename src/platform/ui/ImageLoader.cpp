@@ -89,9 +89,12 @@ void ImageLoader::setImageWithURL(const std::shared_ptr<ImageView>& view, const 
     auto operation = HttpRequestOperation::operationWithRequest(
         std::move(request),
         [url](HttpRequestOperation&, const std::string& body) {
-            ImageRef image = Image::imageWithData(body);
-            if (image) remember(url, image);
-            fetchEnded(url, image);
+            // Decoded on a worker; the views waiting meanwhile (and any that join them)
+            // get it when it comes.
+            Image::decodeInBackground(body, [url](ImageRef image) {
+                if (image) remember(url, image);
+                fetchEnded(url, image);
+            });
         },
         [url](HttpRequestOperation&, const HttpError&) { fetchEnded(url, nullptr); });
     operation->setMaxResponseBytes(kMaxPictureBytes);

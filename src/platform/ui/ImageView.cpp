@@ -57,11 +57,8 @@ void ImageView::setImageOfFile(const std::filesystem::path& file, std::size_t by
 void ImageView::setImageDecodedFrom(std::string bytes, std::function<void(bool shown)> done) {
     const unsigned long request = ++pictureRequest_;
     std::weak_ptr<ImageView> weak = std::static_pointer_cast<ImageView>(shared_from_this());
-    dispatchBackground([weak, bytes = std::move(bytes), request, done = std::move(done)]() mutable {
-        ImageRef image = bytes.empty() ? nullptr : Image::imageWithData(bytes);
-        dispatchMain([weak, image = std::move(image), request, done = std::move(done)]() mutable {
-            if (auto view = weak.lock()) view->pictureDecoded(request, std::move(image), done);
-        });
+    Image::decodeInBackground(std::move(bytes), [weak, request, done = std::move(done)](ImageRef image) {
+        if (auto view = weak.lock()) view->pictureDecoded(request, std::move(image), done);
     });
 }
 

@@ -20,10 +20,11 @@ namespace {
 // A header may claim any size up to 65,535 squared; more than this many pixels is no photo
 // the app shows (decoding it, even scaled down, would only take long).
 constexpr uint64_t kJpegMaxPixels = 256ull * 1024 * 1024;
-// The most libjpeg may allocate for one picture: a progressive file keeps all its
-// coefficients while it decodes, which for a huge picture would exhaust memory; past this
-// the decoding fails (there is no backing store) and the bytes are no picture.
-constexpr long kJpegMaxMemory = 400L * 1024 * 1024;
+// The most libjpeg may allocate for one picture: a file of several scans keeps all its
+// coefficients while it decodes (4096 x 4096 in four full-size components: 128 MB), which
+// for a huge picture would exhaust memory; past this the decoding fails (there is no
+// backing store) and the bytes are no picture.
+constexpr long kJpegMaxMemory = 160L * 1024 * 1024;
 
 // The eighths (1-8) to decode a width x height picture at, so that it fits kMaxDecodedPixels.
 unsigned eighthsFor(uint64_t width, uint64_t height) {
@@ -91,17 +92,29 @@ void readJpegInto(jpeg_decompress_struct& info, JpegErrorTrap& trap, const std::
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || trap.cutOff) return;
     for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next)
         if (m->marker == JPEG_APP0 + 1) result.exifOrientation = exifOrientationIn(m->data, m->data_length);
+    if (uint64_t(info.image_width) * info.image_height > kJpegMaxPixels) return;
+    // A picture of more than one scan (every progressive one, and a baseline one that keeps
+    // a scan per component) is decoded from the coefficients of its whole frame, held until
+    // its last scan, however small it is decoded: a few kilobytes that claim 8192 x 8192
+    // would take hundreds of megabytes. Past kMaxDecodedPixels, or when its coefficients
+    // alone would pass the memory allowed, it is refused here, before any decoder (this one
+    // or gdk-pixbuf's, which takes the colours this one leaves) reserves them; a picture of
+    // one scan is decoded a band at a time.
+    if (jpeg_has_multiple_scans(&info)) {
+        uint64_t coefficientBytes = 0;
+        for (int c = 0; c < info.num_components; ++c)
+            coefficientBytes += uint64_t(info.comp_info[c].width_in_blocks) * info.comp_info[c].height_in_blocks *
+                                DCTSIZE2 * sizeof(JCOEF);
+        if (uint64_t(info.image_width) * info.image_height > uint64_t(kMaxDecodedPixels) ||
+            coefficientBytes > uint64_t(kJpegMaxMemory))
+            return;
+    }
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     if (info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_GRAYSCALE &&
         info.jpeg_color_space != JCS_RGB && !cmyk) {
         result.outcome = JpegDecoding::Outcome::Unhandled;
         return;
     }
-    if (uint64_t(info.image_width) * info.image_height > kJpegMaxPixels) return;
-    // A progressive picture keeps every coefficient of its whole frame while it decodes,
-    // however small it is decoded: a few kilobytes that claim 8192 x 8192 would take hundreds
-    // of megabytes. Past kMaxDecodedPixels it is refused, as the other formats are.
-    if (info.progressive_mode && uint64_t(info.image_width) * info.image_height > uint64_t(kMaxDecodedPixels)) return;
     info.mem->max_memory_to_use = kJpegMaxMemory;
     const unsigned whole = eighthsFor(info.image_width, info.image_height);
     info.scale_num = std::min(whole, eighthsKeeping(info.image_width, info.image_height, shorterSideAtLeast));

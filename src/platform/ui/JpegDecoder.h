@@ -10,8 +10,9 @@ namespace platform {
 // another buffer), which is what a camera photo of twelve million pixels needs to show
 // quickly. Baseline and progressive, grey, colour and CMYK (a print shop's or Photoshop's).
 // A picture of more than kMaxDecodedPixels is scaled down while it is decoded (by eighths,
-// libjpeg-turbo's scaled decoding), so that memory stays bounded whatever the camera; a
-// progressive one is refused, since its decoding holds the coefficients of its whole frame.
+// libjpeg-turbo's scaled decoding), so that memory stays bounded whatever the camera; one
+// of several scans (progressive, or baseline with a scan per component) is refused, since
+// its decoding holds the coefficients of its whole frame.
 constexpr long kMaxDecodedPixels = 4096L * 4096L;
 
 struct JpegDecoding {

@@ -79,6 +79,8 @@ void LazyImageView::setUrl(const std::string& url) {
         operation_->cancel();
         operation_.reset();
     }
+    ++request_;
+    decoding_ = false;
     url_ = url;
     requested_ = false;
     if (auto cached = pictureCache().find(url_)) {
@@ -117,7 +119,17 @@ void LazyImageView::startLoading() {
 
 void LazyImageView::loaded(const std::string& body) {
     operation_.reset();
-    auto picture = Image::imageWithData(body);
+    // Decoded on a worker; shown when it comes unless the view was given another address.
+    decoding_ = true;
+    const unsigned long request = request_;
+    std::weak_ptr<LazyImageView> weak = std::static_pointer_cast<LazyImageView>(shared_from_this());
+    Image::decodeInBackground(body, [weak, request](ImageRef picture) {
+        if (auto self = weak.lock(); self && self->request_ == request) self->decoded(picture);
+    });
+}
+
+void LazyImageView::decoded(const ImageRef& picture) {
+    decoding_ = false;
     if (!picture) return;
     pictureCache().put(url_, picture);
     setImage(picture);

@@ -59,7 +59,8 @@ public:
     // strip that scrolls sideways leaves it to its owner, which starts the pictures coming
     // into view: the others would be fetched, decoded and held for nothing.
     void setLoadsInWindow(bool loads) { loadsInWindow_ = loads; }
-    bool isLoading() const { return operation_ != nullptr; }
+    // Fetching or decoding the picture.
+    bool isLoading() const { return operation_ != nullptr || decoding_; }
 
     static bool isRemoteAddress(const std::string& url);
     static void clearCache();
@@ -69,7 +70,11 @@ protected:
 
 private:
     void loaded(const std::string& body);
+    void decoded(const ImageRef& picture);
     std::string url_;
+    // Counts the addresses given: a picture decoded for an earlier one is not shown.
+    unsigned long request_ = 0;
+    bool decoding_ = false;
     Size displaySize_;
     std::weak_ptr<LazyImageViewDelegate> delegate_;
     std::shared_ptr<HttpRequestOperation> operation_;

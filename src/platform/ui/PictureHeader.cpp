@@ -16,15 +16,23 @@ uint32_t readWord(const std::string& b, size_t at, int bytes, bool little) {
 bool has(const std::string& b, size_t at, size_t length) { return at <= b.size() && b.size() - at >= length; }
 
 std::optional<PictureExtent> bmpExtent(const std::string& b) {
-    // A 14-byte file header, then the bitmap header, whose first word is its own length:
-    // 12 for OS/2's (16-bit sizes), more for Windows' (32-bit, a negative height top-down).
+    // A 14-byte file header (its last word: where the pixels start), then the bitmap
+    // header, whose first word is its own length: 12 for OS/2's (16-bit sizes), one of the
+    // lengths of Windows' versions for theirs (32-bit, a negative height top-down).
+    // gdk-pixbuf reserves the header's length, and then up to where the pixels start, before
+    // it reads a byte more: a length or a start that no file of these bytes has asks for up
+    // to 4 GiB, so the header is no picture's.
     if (!has(b, 14, 4)) return std::nullopt;
-    const uint32_t headerLength = readWord(b, 14, 4, true);
+    const uint32_t headerLength = readWord(b, 14, 4, true), pixelsAt = readWord(b, 10, 4, true);
+    static constexpr uint32_t kHeaderLengths[] = {12, 40, 52, 56, 64, 108, 124};
+    if (std::find(std::begin(kHeaderLengths), std::end(kHeaderLengths), headerLength) == std::end(kHeaderLengths))
+        return std::nullopt;
+    if (pixelsAt > b.size()) return std::nullopt;
     if (headerLength == 12) {
         if (!has(b, 18, 4)) return std::nullopt;
         return PictureExtent{readWord(b, 18, 2, true), readWord(b, 20, 2, true)};
     }
-    if (headerLength < 16 || !has(b, 18, 8)) return std::nullopt;
+    if (!has(b, 18, 8)) return std::nullopt;
     const int32_t width = int32_t(readWord(b, 18, 4, true)), height = int32_t(readWord(b, 22, 4, true));
     if (width < 0) return std::nullopt;
     return PictureExtent{uint64_t(width), height < 0 ? uint64_t(-int64_t(height)) : uint64_t(height)};

@@ -19,7 +19,8 @@ struct PictureExtent {
 // For the formats gdk-pixbuf decodes for the app: "gif", "bmp", "tiff" and "jpeg" (the
 // JPEGs libjpeg-turbo's path leaves to it), as Image's sniffing names them; the decoders
 // of PNG, WebP and HEIF read their headers themselves before they allocate. Nothing when
-// the header is cut short or broken.
+// the header is cut short or broken, or holds numbers that make gdk-pixbuf reserve more
+// than the picture (a BMP header's own length, where its pixels start).
 std::optional<PictureExtent> pictureExtent(std::string_view type, const std::string& bytes);
 
 // The largest picture (by pixels) libheif would hold for a HEIF file whatever the

@@ -137,6 +137,15 @@ std::string charsetIn(const std::string& text) {
     return head.substr(at, end - at);
 }
 
+// Whether a file's bytes are markup: after a UTF-8 byte-order mark and white space, a tag.
+// What an office suite saves "as a web page" under its old binary name begins so; the
+// binary form itself (a compound file) and a text export do not.
+bool isMarkupDocument(const std::string& bytes) {
+    size_t at = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    while (at < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[at]))) ++at;
+    return at < bytes.size() && bytes[at] == '<';
+}
+
 void initParser() {
     static std::once_flag once;
     std::call_once(once, [] { xmlInitParser(); });
@@ -796,8 +805,15 @@ void WebView::startHttp(unsigned long generation) {
             self->operation_.reset();
             self->statusCode_ = op.statusCode();
             std::string type = lower(op.responseHeader("Content-Type"));
-            if (type.rfind("image/", 0) == 0) self->showPicture(body);
-            else if (type.rfind("text/plain", 0) == 0) self->showText(decodeLossy(body, charsetIn(type)));
+            if (type.rfind("image/", 0) == 0) {
+                // Decoded on a worker; the load ends when it shows.
+                self->readOffMain(generation, [body](const std::function<bool()>&) -> std::function<void(WebView&)> {
+                    ImageRef image = Image::imageWithData(body);
+                    return [image](WebView& view) { view.showPicture(image); };
+                });
+                return;
+            }
+            if (type.rfind("text/plain", 0) == 0) self->showText(decodeLossy(body, charsetIn(type)));
             else {
                 std::string charset = charsetIn(type);
                 if (charset.empty()) charset = charsetIn(body);
@@ -845,38 +861,88 @@ void WebView::readFileUrl(unsigned long generation) {
         readDocument(generation, path, ext);
         return;
     }
+    static const char* htmlTypes[] = {"html", "htm", "xhtml", "shtml"};
+    static const char* textTypes[] = {"txt", "text", "log", "csv", "md", "json", "c", "h", "cpp", "ini"};
+    static const char* pictureTypes[] = {"png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "ico"};
+    // The binary Office formats before their XML packages: no reader here knows them.
+    static const char* binaryOfficeTypes[] = {"doc", "dot", "xls", "xlt", "ppt", "pps", "pot"};
+    auto is = [&](const auto& list) {
+        return std::any_of(std::begin(list), std::end(list), [&](const char* t) { return ext == t; });
+    };
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (is(pictureTypes)) {
+        // Read and decoded on a worker: a large picture took seconds there, the screen
+        // held still. What is no picture shows its name, as before.
+        readOffMain(generation, [path, name](const std::function<bool()>& keepGoing) -> std::function<void(WebView&)> {
+            const auto bytes = readFile(path, kMaxPageBytes);
+            if (!bytes) {
+                return [path](WebView& view) {
+                    view.fail(view.generation_, HttpError{HttpError::Kind::TooLarge, 0, "the file cannot be read: " + path});
+                };
+            }
+            ImageRef image = keepGoing() ? Image::imageWithData(*bytes) : nullptr;
+            return [image, name](WebView& view) {
+                if (image) view.showPicture(image);
+                else view.showDocument(name);
+            };
+        });
+        return;
+    }
     auto bytes = readFile(path, kMaxPageBytes);
     if (!bytes) {
         fail(generation, HttpError{HttpError::Kind::TooLarge, 0, "the file cannot be read: " + path});
         return;
     }
-    static const char* htmlTypes[] = {"html", "htm", "xhtml", "shtml"};
-    static const char* textTypes[] = {"txt", "text", "log", "csv", "md", "json", "c", "h", "cpp", "ini"};
-    static const char* pictureTypes[] = {"png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "ico"};
-    auto is = [&](const auto& list) {
-        return std::any_of(std::begin(list), std::end(list), [&](const char* t) { return ext == t; });
-    };
+    if (is(binaryOfficeTypes)) {
+        // Saved as a web page (as office suites and school systems export a sheet or a
+        // letter), it is that page; in its own binary form (a compound file) or any
+        // other, it cannot be shown here, and the load fails so that its owner offers it
+        // to other programs.
+        if (isMarkupDocument(*bytes)) {
+            showHtml(*bytes, request_.url(), charsetIn(*bytes));
+            finish(generation);
+            return;
+        }
+        fail(generation, HttpError{HttpError::Kind::Network, 0, "not a readable document: " + path});
+        return;
+    }
     if (is(htmlTypes)) showHtml(*bytes, request_.url(), charsetIn(*bytes));
-    else if (is(textTypes)) showText(decodeTextFile(*bytes).value_or(decodeLossy(*bytes, "")));
-    else if (is(pictureTypes) && Image::isPicture(*bytes)) showPicture(*bytes);
-    else showDocument(std::filesystem::path(path).filename().string());
+    else if (is(textTypes)) showText(decodeTextFileShowingBadBytes(*bytes));
+    else showDocument(name);
     finish(generation);
+}
+
+// A load stopped meanwhile (or a view gone) stops the reading and drops what it made.
+void WebView::readOffMain(unsigned long generation,
+                          std::function<std::function<void(WebView&)>(const std::function<bool()>& keepGoing)> work) {
+    std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(shared_from_this());
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    documentRead_ = stopped;
+    dispatchBackground([weak, generation, stopped, work = std::move(work)] {
+        auto keepGoing = [stopped] { return !stopped->load(); };
+        auto show = work(keepGoing);
+        if (!keepGoing()) return;
+        dispatchMain([weak, generation, stopped, show = std::move(show)] {
+            auto self = weak.lock();
+            if (!self || *stopped || self->generation_ != generation) return;
+            self->documentRead_.reset();
+            show(*self);
+            // A failure has ended the load already.
+            if (self->loading_) self->finish(generation);
+        });
+    });
 }
 
 // A PDF or an Office document is read on a worker (a PDF by poppler, with the sizes of all
 // its pages; an Office one turned into a page and its tables laid out), so that a document
 // of thousands of pages or rows never holds up the screen; the load ends when it is shown.
-// A load stopped meanwhile (or a view gone) stops the reading and drops what it made.
 void WebView::readDocument(unsigned long generation, const std::string& path, const std::string& extension) {
-    std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(shared_from_this());
-    auto stopped = std::make_shared<std::atomic<bool>>(false);
-    documentRead_ = stopped;
     const std::string url = request_.url();
     const std::filesystem::path caches = Paths::cachesDirectory();
     const double width = bounds().width(), height = bounds().height();
     const bool scales = scalesPageToFit_;
-    dispatchBackground([weak, generation, stopped, path, extension, url, caches, width, height, scales] {
-        auto keepGoing = [stopped] { return !stopped->load(); };
+    readOffMain(generation, [path, extension, url, caches, width, height,
+                             scales](const std::function<bool()>& keepGoing) -> std::function<void(WebView&)> {
         std::shared_ptr<Page> page;
         std::shared_ptr<PdfDocument> pdf;
         bool tooLarge = false;
@@ -894,27 +960,22 @@ void WebView::readDocument(unsigned long generation, const std::string& path, co
         } else {
             tooLarge = true;
         }
-        if (!keepGoing()) return;
-        dispatchMain([weak, generation, stopped, page, pdf, isPdf, path, tooLarge] {
-            auto self = weak.lock();
-            if (!self || *stopped || self->generation_ != generation) return;
-            self->documentRead_.reset();
+        return [page, pdf, isPdf, path, tooLarge](WebView& view) {
             if (!page && !pdf) {
                 const HttpError error =
                     tooLarge ? HttpError{HttpError::Kind::TooLarge, 0, "the file cannot be read: " + path}
                              : HttpError{HttpError::Kind::Network, 0,
                                          (isPdf ? "not a readable PDF: " : "not a readable document: ") + path};
-                self->fail(generation, error);
+                view.fail(view.generation_, error);
                 return;
             }
             if (pdf) {
-                self->showPdf(pdf);
+                view.showPdf(pdf);
             } else {
-                self->showPage(page, self->request_.url());
-                self->title_ = std::filesystem::path(path).filename().string();
+                view.showPage(page, view.request_.url());
+                view.title_ = std::filesystem::path(path).filename().string();
             }
-            self->finish(generation);
-        });
+        };
     });
 }
 
@@ -981,7 +1042,7 @@ void WebView::showText(const std::string& text) {
     buildBlocks();
 }
 
-void WebView::showPicture(const std::string& bytes) {
+void WebView::showPicture(const ImageRef& image) {
     clearPage();
     baseUrl_ = request_.url();
     page_->deviceWidth = true;
@@ -990,7 +1051,7 @@ void WebView::showPicture(const std::string& bytes) {
     Block block;
     block.kind = Block::Kind::Picture;
     block.src = request_.url();
-    block.image = Image::imageWithData(bytes);
+    block.image = image;
     page_->blocks.push_back(std::move(block));
     buildBlocks();
 }
@@ -1181,11 +1242,12 @@ void WebView::fetchPicture(size_t index) {
     const std::string url = resolveUrl(baseUrl_.empty() ? request_.url() : baseUrl_, src);
     std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(shared_from_this());
     std::weak_ptr<Page> page = page_;
-    auto deliver = [weak, page, index](const std::string& bytes) {
+    // Decoded on a worker (a page's large picture held the screen still), shown when it
+    // comes if its page still shows.
+    auto deliver = [weak, page, index](const ImageRef& image) {
         auto self = weak.lock();
         auto shown = page.lock();
         if (!self || !shown || shown != self->page_ || index >= shown->blocks.size()) return;
-        auto image = Image::imageWithData(bytes);
         if (!image) return;
         Block& block = shown->blocks[index];
         block.image = image;
@@ -1199,17 +1261,14 @@ void WebView::fetchPicture(size_t index) {
     if (scheme == "http" || scheme == "https") {
         if (!isValidAddress(url) || (textPage_ && !isMarkupPictureAllowed(url))) return;
         auto operation = HttpRequestOperation::operationWithRequest(
-            UrlRequest(url), [deliver](HttpRequestOperation&, const std::string& body) { deliver(body); },
+            UrlRequest(url),
+            [deliver](HttpRequestOperation&, const std::string& body) { Image::decodeInBackground(body, deliver); },
             [](HttpRequestOperation&, const HttpError&) {});
         operation->setMaxResponseBytes(kMaxPictureBytes);
         pictureOperations_.push_back(operation);
         operation->start();
     } else if (scheme == "file") {
-        std::string path = url.substr(7);
-        if (auto bytes = readFile(percentDecode(path), kMaxPictureBytes)) {
-            std::string body = *bytes;
-            RunLoop::main().post([deliver, body] { deliver(body); });
-        }
+        Image::decodeFileInBackground(percentDecode(url.substr(7)), kMaxPictureBytes, deliver);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/ui/ScrollView.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -162,10 +163,15 @@ private:
     void showPage(const std::shared_ptr<Page>& page, const std::string& url);
     // A .docx, .xlsx or .pptx read off the main thread.
     void readDocument(unsigned long generation, const std::string& path, const std::string& extension);
+    // Runs `work` on a worker for the load `generation`; what it answers is run on the main
+    // thread with the view while that load is still wanted, and then the load ends (unless
+    // what it ran failed it). `keepGoing` turns false once the load is stopped.
+    void readOffMain(unsigned long generation,
+                     std::function<std::function<void(WebView&)>(const std::function<bool()>& keepGoing)> work);
     // Gives the rows of the tables near what shows their labels.
     void updateTableRows();
     void showText(const std::string& text);
-    void showPicture(const std::string& bytes);
+    void showPicture(const ImageRef& image);
     // A PDF's pages, one below the other at the view's width.
     void showPdf(const std::shared_ptr<PdfDocument>& document);
     // Draws the PDF's pages that near the visible part at the density they show at (on a
