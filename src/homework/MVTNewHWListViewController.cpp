@@ -47,8 +47,9 @@ Json listRowWithValue(const Json& row, const char* key, const std::string& value
     return copy;
 }
 
-// A page of homework: rows named by their id.
-const ListShape kHomeworkRows;
+// A page of homework: rows named by their id, each showing its text, time, counts or star;
+// a row with none of them (an id and nulls) would show as an empty "[附件]" row.
+const ListShape kHomeworkRows = ListShape{}.showing({"content", "dateline", "stdCount", "submitCount", "star"});
 
 }  // namespace
 
