@@ -333,10 +333,10 @@ void MVTCreateAlbumViewController::createAnswered(const std::shared_ptr<MVTCreat
     if (form) form->showHUDWithBool(false);
     logText("album create reply: " + outcome.reply.dump());
     if (outcome.kind == AlbumOutcome::Kind::Failed) return tell(form, outcome, localized("创建相册失败"));
-    if (outcome.kind == AlbumOutcome::Kind::Refused) {
-        const bool told = outcome.reply.is_object() && outcome.reply.contains("message");
-        return tell(form, outcome, told ? albums::text(outcome.reply, "message") : localized("创建相册失败"));
-    }
+    // Refused: the service's reason, or, when it gives none (no key, null, empty), the
+    // failure's own words.
+    if (outcome.kind == AlbumOutcome::Kind::Refused)
+        return tell(form, outcome, visibleTextOr(outcome.reply, "message", localized("创建相册失败")));
     // The upload screen below hears of the new album whether or not the form is still
     // open; the form's own steps (its button, the photo question, the way back) only while
     // it is.
@@ -396,9 +396,10 @@ void MVTCreateAlbumViewController::startEdit(const AlbumPlace& place, const std:
             }
             return tell(self, outcome, localized("编辑相册成功"));
         }
-        // A group album's refusal says why; every other failure is a failed edit.
+        // A group album's refusal says why (a refusal without a reason is a failed edit);
+        // every other failure is a failed edit.
         if (place.group && outcome.kind == AlbumOutcome::Kind::Refused)
-            return tell(self, outcome, albums::text(outcome.reply, "msg"));
+            return tell(self, outcome, visibleTextOr(outcome.reply, "msg", localized("编辑相册失败")));
         tell(self, outcome, localized("编辑相册失败"));
     };
     // The done button takes one tap until the outcome.

@@ -30,9 +30,10 @@ namespace contacts {
 inline constexpr long kJoinClassAlertTag = 10010;
 
 // The classified receiver list ("pm/%@/receivers/group/classify", the contacts cache): its
-// sections of people named by "userId", classes and groups holding such people.
-inline const ListShape kReceiverSections =
-    ListShape::sections({"friend", "teacher", "parent", "student", "groups"}, "userId");
+// sections of people named by "userId", classes and groups holding such people. A class or
+// group known by its name stands also without its list: its section shows empty.
+inline const ListShape kReceiverSections = ListShape::sections({"friend", "teacher", "parent", "student", "groups"},
+                                                               "userId", {"className", "groupName"});
 
 std::string accountUserId();
 std::string accountRole();

@@ -24,8 +24,7 @@ std::string memberOperateUrl(const std::string& groupId, const std::string& user
 }
 
 void showRefusal(const Json& reply) {
-    const Json& msg = valueFor(reply, "msg");
-    AlertView::make(localized("提示"), msg.is_string() ? msg.get<std::string>() : textOf(msg), {}, "确定")->show();
+    AlertView::make(localized("提示"), visibleTextOf(reply, "msg"), {}, "确定")->show();
 }
 
 std::string memberUid(const Json& member) { return std::to_string(Person::fromJson(member).uidNumber()); }

@@ -584,9 +584,7 @@ void MVTEditGongGaoViewController::save() {
                 const Json reply = result.reply.is_string()
                                        ? platform::parseJson(result.reply.get<std::string>())
                                        : result.reply;
-                const Json& message = valueFor(reply, "msg");
-                AlertView::make(localized("保存失败,请重新发送"), isNoValue(message) ? "" : textOf(message), {},
-                                localized("确定"))
+                AlertView::make(localized("保存失败,请重新发送"), visibleTextOf(reply, "msg"), {}, localized("确定"))
                     ->show();
                 return;
             }

@@ -126,6 +126,14 @@ void MVTLinkManListViewController::viewDidLoad() {
     receiversToken_ = NotificationCenter::defaultCenter().addObserver(kReceiversChanged, [weak](const Notification& note) {
         if (auto self = weak.lock()) self->receiversChange(note);
     });
+    // A friend accepted anywhere (the friend requests screen over this list) is in the
+    // contacts cache by now: the sections are built from it again.
+    contactsToken_ = ContactsStore::shared().observe([weak](const ContactsChange& change) {
+        auto self = weak.lock();
+        if (self && change.kind == ContactsChange::Kind::FriendAdded && self->sectionsCreated_ &&
+            !self->isInteractionViewSearch_)
+            self->getData();
+    });
 }
 
 void MVTLinkManListViewController::initTitleView() {

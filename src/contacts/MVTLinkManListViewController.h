@@ -231,4 +231,6 @@ protected:
     std::shared_ptr<platform::ProgressHUD> hud_;
     platform::ObserverToken receiversToken_;
     platform::ObserverToken goBackToken_;
+    // The contacts store's changes, while the list's view lives.
+    std::shared_ptr<void> contactsToken_;
 };

@@ -53,11 +53,8 @@ std::string noticeAvatarId(const std::string& id) {
     return at == std::string::npos ? id : id.substr(at + 2);
 }
 
-// A refusal's "msg" as the picker shows it; none shows an empty message.
-std::string refusalText(const Json& reply) {
-    const Json& msg = valueFor(reply, "msg");
-    return msg.is_discarded() ? std::string() : textOf(msg);
-}
+// A refusal's "msg" as the picker shows it; none (null, "<null>" too) shows an empty message.
+std::string refusalText(const Json& reply) { return visibleTextOf(reply, "msg"); }
 
 }  // namespace
 

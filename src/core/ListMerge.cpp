@@ -3,6 +3,7 @@
 #include "platform/JsonText.h"
 #include "platform/Files.h"
 
+#include <algorithm>
 #include <system_error>
 #include <unordered_map>
 
@@ -23,45 +24,69 @@ std::string idText(const Json& row, const std::string& key) {
     return platform::visibleTextOf(row, key);
 }
 
-// The rows of `rows` that name themselves (by `identity`, else at `idKey`); with
-// `innerKey`, those that keep a usable inner row too, with only their usable inner rows.
-Json usableRows(const Json& rows, const std::string& idKey, const std::string& innerKey, const std::string& innerIdKey,
-                const std::function<std::string(const Json&)>& identity = {}) {
+bool hasValue(const Json& row, const std::string& key) { return !isNoValue(valueFor(row, key)); }
+
+// Whether `row` holds a value its screen shows: at one of `shown`, or, none given, at a
+// field other than `idKey` and `innerKey` (rows named by an identity: at two fields at
+// least, since any one of them may be all that names it).
+bool showsAValue(const Json& row, const std::vector<std::string>& shown, const std::string& idKey,
+                 const std::string& innerKey, bool byIdentity) {
+    if (!shown.empty())
+        return std::any_of(shown.begin(), shown.end(), [&](const std::string& key) { return hasValue(row, key); });
+    std::size_t valued = 0;
+    for (const auto& [key, value] : row.items()) {
+        if (isNoValue(value) || key == innerKey || (!byIdentity && key == idKey)) continue;
+        if (!byIdentity || ++valued >= 2) return true;
+    }
+    return false;
+}
+
+// The rows of `rows` that name themselves (by `identity`, else at `idKey`) and show a
+// value; with `innerRowsKey`, those that keep a usable inner row or, holding none, a value
+// of their own, with only their usable inner rows.
+Json usableRows(const Json& rows, const ListShape& shape) {
     Json kept = Json::array();
+    const bool byIdentity = static_cast<bool>(shape.identity);
+    const ListShape innerShape = ListShape::byId(shape.innerIdKey);
     for (const auto& row : rows) {
         if (!row.is_object()) continue;
-        if (identity ? identity(row).empty() : !idKey.empty() && idText(row, idKey).empty()) continue;
-        if (innerKey.empty()) {
-            kept.push_back(row);
+        if (byIdentity ? shape.identity(row).empty() : !shape.idKey.empty() && idText(row, shape.idKey).empty()) continue;
+        if (shape.innerRowsKey.empty()) {
+            if (showsAValue(row, shape.shownKeys, shape.idKey, "", byIdentity)) kept.push_back(row);
             continue;
         }
-        const Json& inner = valueFor(row, innerKey);
-        if (!inner.is_array()) continue;
-        Json innerKept = usableRows(inner, innerIdKey, "", "");
-        // A course without tests is a course; one whose tests are all malformed is not.
-        if (innerKept.empty() && !inner.empty()) continue;
+        const Json& inner = valueFor(row, shape.innerRowsKey);
+        Json innerKept = inner.is_array() ? usableRows(inner, innerShape) : Json::array();
+        if (innerKept.empty()) {
+            // A course whose tests are all malformed is no course; one without tests is a
+            // course when it shows anything of its own.
+            if (inner.is_array() && !inner.empty()) continue;
+            if (!showsAValue(row, shape.shownKeys, shape.idKey, shape.innerRowsKey, byIdentity)) continue;
+        }
         Json copy = row;
-        copy[innerKey] = std::move(innerKept);
+        copy[shape.innerRowsKey] = std::move(innerKept);
         kept.push_back(std::move(copy));
     }
     return kept;
 }
 
-// A section's elements: rows that name themselves, and groups whose own lists hold rows.
-Json sectionRows(const Json& rows, const std::string& idKey) {
+// A section's elements: rows that name themselves and show a value, and groups (named at
+// one of the group keys, or holding lists of their own) with their lists read the same way.
+Json sectionRows(const Json& rows, const ListShape& shape) {
     Json kept = Json::array();
     for (const auto& row : rows) {
         if (!row.is_object()) continue;
-        if (!idText(row, idKey).empty()) {
-            kept.push_back(row);
+        if (!idText(row, shape.idKey).empty()) {
+            if (showsAValue(row, shape.shownKeys, shape.idKey, "", false)) kept.push_back(row);
             continue;
         }
-        bool group = false;
+        bool group = std::any_of(shape.groupKeys.begin(), shape.groupKeys.end(),
+                                 [&](const std::string& key) { return hasValue(row, key); });
         Json copy = row;
         for (auto& [key, value] : copy.items()) {
             if (!value.is_array()) continue;
             group = true;
-            value = sectionRows(value, idKey);
+            value = sectionRows(value, shape);
         }
         if (group) kept.push_back(std::move(copy));
     }
@@ -72,17 +97,19 @@ std::optional<ListPage> sectionsPage(const Json& reply, const ListShape& shape) 
     if (!reply.is_object()) return std::nullopt;
     ListPage page;
     page.rows = reply;
-    bool usable = false, any = false;
+    bool listed = false, usable = false, any = false;
     for (const auto& key : shape.sectionKeys) {
         const Json& rows = valueFor(reply, key);
         if (!rows.is_array()) continue;
-        Json kept = sectionRows(rows, shape.idKey);
+        listed = true;
+        Json kept = sectionRows(rows, shape);
         any = any || !rows.empty();
         usable = usable || !kept.empty();
         page.received += rows.size();
         page.rows[key] = std::move(kept);
     }
-    if (any && !usable) return std::nullopt;
+    // {} or every section null: no list of anybody, not a list of nobody.
+    if (!listed || (any && !usable)) return std::nullopt;
     page.pageRows = page.rows;
     return page;
 }
@@ -159,7 +186,7 @@ std::optional<ListPage> page(const Json& reply, const ListShape& shape) {
     if (!rows->is_array()) return std::nullopt;
     ListPage taken;
     taken.received = rows->size();
-    taken.pageRows = usableRows(*rows, shape.idKey, shape.innerRowsKey, shape.innerIdKey, shape.identity);
+    taken.pageRows = usableRows(*rows, shape);
     if (taken.pageRows.empty() && !rows->empty()) return std::nullopt;
     taken.rows = taken.pageRows;
     return taken;

@@ -2,11 +2,12 @@
 
 // The one way a list that pages or refreshes takes a reply in. A reply is a page of the
 // list only when it has the shape the route answers with; then every row without a value
-// at its id is left out, and a row the list holds already keeps each field the reply gives
+// at its id is left out, and so is a row that names itself but holds no value its screen
+// shows (an id and nulls); a row the list holds already keeps each field the reply gives
 // no value for (null, "<null>", "(null)", a missing key). A reply that is no page (another
-// shape, a refusal, no body) or whose rows are all malformed changes nothing: the caller
-// keeps what it caches and shows and tells its failure. Screens and stores call it with
-// the rows they hold; it holds nothing itself.
+// shape, a refusal, no body, a record without any of its sections) or whose rows are all
+// malformed changes nothing: the caller keeps what it caches and shows and tells its
+// failure. Screens and stores call it with the rows they hold; it holds nothing itself.
 
 #include "platform/Values.h"
 
@@ -22,21 +23,32 @@ struct ListShape {
     // The field that names a row: a row without a value there is no row. A row whose id is
     // listed already stands in its place.
     std::string idKey = "id";
+    // The fields a row's screen shows: a row that names itself but holds a value at none of
+    // them shows nothing and is left out. None given: every field but the one that names
+    // the row counts (rows named by `identity`: a row holding a value at one field at most
+    // holds nothing beyond its name).
+    std::vector<std::string> shownKeys;
     // The keys that lead to the rows inside an object reply ({"data": {"list": [...]}}:
     // {"data", "list"}); none: the reply is the array of rows itself.
     std::vector<std::string> rowsPath;
     // Rows that hold rows of their own (a course and its tests under "examList"): the inner
-    // rows are known by `innerIdKey`; an outer row stands while it holds a list of them,
-    // empty or with at least one usable row. An outer row without an `idKey` ("" by
-    // default then) is never taken for another.
+    // rows are known by `innerIdKey` and read by the same rules. An outer row stands while
+    // it holds at least one usable inner row, or, holding no list or an empty one, a value
+    // of its own (a course without tests is a course); one whose inner rows are all
+    // malformed is not. An outer row without an `idKey` ("" by default then) is never
+    // taken for another.
     std::string innerRowsKey;
     std::string innerIdKey = "id";
     // A reply that is a record of sections rather than one list (the contacts' friends,
-    // teachers, classes): an object, not a refusal, whose sections are these keys ({}
-    // lists nobody; a section that holds no list is read as empty by its screen). A
-    // section's element is a row when it names itself at `idKey`, or a group of rows when
-    // it holds lists of its own (a class and its people), which are read the same way.
+    // teachers, classes): an object, not a refusal, with a list at one of these keys at
+    // least ({} and a record whose sections are all null are no such record; a user
+    // without anybody gets empty lists; a section that holds no list is read as empty by
+    // its screen). A section's element is a row when it names itself at `idKey`, or a group
+    // of rows when it has a value at one of `groupKeys` (a class by its name) or holds
+    // lists of its own: its lists are read the same way, and a group without its list
+    // stands as an empty one.
     std::vector<std::string> sectionKeys;
+    std::vector<std::string> groupKeys;
     // Rows known by more than one field (a conversation by its id, its group or its
     // person; a message only once it has all it is filed by): the text that names a row,
     // empty for a row that names nothing. Takes the place of `idKey` when set.
@@ -65,10 +77,17 @@ struct ListShape {
         shape.identity = std::move(identity);
         return shape;
     }
-    static ListShape sections(std::vector<std::string> keys, std::string idKey) {
+    static ListShape sections(std::vector<std::string> keys, std::string idKey, std::vector<std::string> groupKeys = {}) {
         ListShape shape;
         shape.sectionKeys = std::move(keys);
         shape.idKey = std::move(idKey);
+        shape.groupKeys = std::move(groupKeys);
+        return shape;
+    }
+    // The same shape, a row standing only with a value at one of `keys`.
+    ListShape showing(std::vector<std::string> keys) const {
+        ListShape shape = *this;
+        shape.shownKeys = std::move(keys);
         return shape;
     }
 };

@@ -14,6 +14,7 @@
 #include "shell/AppTabBar.h"
 #include "shell/myTableView.h"
 
+#include "core/ListMerge.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
 #include "core/ServiceAddress.h"
@@ -31,13 +32,11 @@ using namespace platform;
 
 namespace {
 
-// What the cache can keep of a reply: dictionaries with an id.
+// What the cache can keep of a reply: the posts the list takes of it (dictionaries with an
+// id that show something beside it).
 Json cacheable(const Json& reply) {
-    Json posts = Json::array();
-    if (!reply.is_array()) return posts;
-    for (const auto& entry : reply)
-        if (entry.is_object() && !post::isBlankOrNullText(valueFor(entry, "id"))) posts.push_back(entry);
-    return posts;
+    auto page = listmerge::page(reply, ListShape{});
+    return page ? std::move(page->pageRows) : Json::array();
 }
 
 // A praiser list from a refresh entry: names joined by "," (or, from a service that sends

@@ -79,6 +79,10 @@ bool HomeworkStore::star(const std::string& hwId, bool star, Done done) {
         std::move(done));
 }
 
+void HomeworkStore::contentRead(const std::string& hwId) {
+    if (!hwId.empty()) publishChange(ActionSession(), {HomeworkChange::Kind::Read, hwId});
+}
+
 bool HomeworkStore::handIn(const std::string& hwId, FormParts parts, Done done) {
     using namespace store_action;
     const std::string url = routes::homeworkHandIn.url({signedInUserId(), hwId});

@@ -27,6 +27,7 @@ struct HomeworkChange {
     enum class Kind {
         Starred,                  // `itemId`: the homework; `fields`: "star" ("1" starred, "0" not)
         HandedIn,                 // `itemId`: the homework the user answered
+        Read,                     // `itemId`: the homework whose content came to the user
         Published,                // `itemId`: the new homework; `fields`: its row for the homework list
         CourseHomeworkPublished,  // `itemId`: the course; `fields`: "title"
         CourseHomeworkAssigned,   // `itemId`: the course homework; `fields`: "shareTargets"
@@ -60,6 +61,10 @@ public:
     bool star(const std::string& hwId, bool star, Done done);
     // Hands in the user's answer to homework `hwId`.
     bool handIn(const std::string& hwId, FormParts parts, Done done);
+    // The content of homework `hwId` came to the signed-in user, which reads it on the
+    // service: every list showing it drops its unread mark, whether or not the screen that
+    // asked is still open.
+    void contentRead(const std::string& hwId);
     // Publishes a homework; `row` is its row for the homework list but for its id ("content",
     // "dateline", "stdCount", ...). Done: `fields` is the row with the new homework's id.
     bool publish(const platform::Json& row, FormParts parts, Done done);

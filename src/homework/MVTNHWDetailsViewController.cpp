@@ -69,6 +69,7 @@ void MVTNHWDetailsViewController::makeStatisticsButton(bool enabled) {
 
 void MVTNHWDetailsViewController::createInfoView() {
     if (subCount_ && intValue(*subCount_) != 0) makeStatisticsButton(false);
+    auto weak = weakAs<MVTNHWDetailsViewController>();
     if (homework::currentRole() == "student") {
         starBtn_ = Button::buttonWithType(ButtonType::Custom);
         starBtn_->setFrame({detailsScreenBounds().width() - 44, 0, 44, 44});
@@ -76,19 +77,23 @@ void MVTNHWDetailsViewController::createInfoView() {
         starBtn_->setImage(Image::imageNamed("collected.png"), ControlStateSelected);
         starBtn_->setImageEdgeInsets({10, 18, 18, 10});
         starBtn_->setSelected(isStar_);
-        auto weak = weakAs<MVTNHWDetailsViewController>();
         starBtn_->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
             if (auto self = weak.lock()) self->toStarHomework(static_cast<Button&>(control));
         });
         contentScrol_->addSubview(starBtn_);
         starBtn_->setEnabled(false);
         rightBtn_ = starBtn_;
-        storeToken_ = HomeworkStore::shared().observe([weak](const HomeworkChange& change) {
-            auto self = weak.lock();
-            if (!self || change.kind != HomeworkChange::Kind::Starred || change.itemId != self->hwId_) return;
-            self->starBtn_->setSelected(textOf(change.fields, "star") == "1");
-        });
     }
+    // The homework's star and its hand-in, taken here or anywhere else, while the screen is
+    // open.
+    storeToken_ = HomeworkStore::shared().observe([weak](const HomeworkChange& change) {
+        auto self = weak.lock();
+        if (!self || change.itemId != self->hwId_) return;
+        if (change.kind == HomeworkChange::Kind::Starred && self->starBtn_)
+            self->starBtn_->setSelected(textOf(change.fields, "star") == "1");
+        else if (change.kind == HomeworkChange::Kind::HandedIn)
+            self->handedIn();
+    });
     getInfoData();
 }
 
@@ -98,15 +103,25 @@ void MVTNHWDetailsViewController::loadEnded() {
 
 void MVTNHWDetailsViewController::getInfoData() {
     auto weak = weakAs<MVTNHWDetailsViewController>();
+    // The content, once it comes, has read the homework on the service: the lists showing it
+    // hear so also when the screen was left before it came.
+    const std::string hwId = hwId_;
     auto operation = sendRequest(
         "GET", routes::homeworkContent.path({homework::currentUserId(), hwId_}), nullptr,
-        [weak](const Json& reply) {
+        [weak, hwId](const Json& reply) {
+            if (reply.is_null() || reply.is_object()) HomeworkStore::shared().contentRead(hwId);
             if (auto self = weak.lock()) self->handleContentReply(reply);
         },
         [weak] {
             if (auto self = weak.lock()) self->loadEnded();
-        });
+        },
+        true, homework::kRequestTimeout, true);
     if (!operation) loadEnded();
+}
+
+void MVTNHWDetailsViewController::handedIn() {
+    answered_ = true;
+    if (downBtn_) downBtn_->setTitle(localized("查看作业提交"));
 }
 
 void MVTNHWDetailsViewController::handleContentReply(const Json& reply) {
@@ -132,7 +147,9 @@ void MVTNHWDetailsViewController::handleContentReply(const Json& reply) {
     }
     const std::string role = homework::currentRole();
     if (role != "teacher" && role != "admin") {
-        const bool answered = reply.contains("isAnswered") && homework::wholeNumber(reply["isAnswered"]) != 0;
+        // An answer handed in while the content was on its way counts too.
+        const bool answered =
+            answered_ || (reply.contains("isAnswered") && homework::wholeNumber(reply["isAnswered"]) != 0);
         if (answered)
             createDownView(localized("查看作业提交"), true);
         else if (role == "student")
@@ -153,11 +170,13 @@ void MVTNHWDetailsViewController::createDownView(const std::string& title, bool 
     downBtn_->setTitle(title);
     downBtn_->setTitleColor(homework::kAccent);
     downBtn_->titleLabel()->setFont(Font::systemFontOfSize(16));
+    answered_ = answered;
     auto weak = weakAs<MVTNHWDetailsViewController>();
-    downBtn_->addTarget(ControlEventTouchUpInside, [weak, answered](Control&) {
+    // What the bar does follows the hand-in: an answer handed in meanwhile is looked at.
+    downBtn_->addTarget(ControlEventTouchUpInside, [weak](Control&) {
         auto self = weak.lock();
         if (!self) return;
-        if (answered)
+        if (self->answered_)
             self->toSeeDidSubmit();
         else
             self->toSubmitNewHomework();

@@ -69,6 +69,8 @@ public:
 private:
     void handleContentReply(const platform::Json& reply);
     void loadEnded();
+    // The user's answer went in: the bar looks at it instead of offering to hand one in.
+    void handedIn();
     void makeStatisticsButton(bool enabled);
 
     std::string hwId_;
@@ -77,6 +79,8 @@ private:
     bool didSubmit_ = false;
     std::weak_ptr<MVTNHWDetailsViewDelegate> delegate_;
     bool readReported_ = false;
+    // The user has handed in an answer (the content said so, or the store since).
+    bool answered_ = false;
 
     std::shared_ptr<platform::Button> rightBtn_;
     std::shared_ptr<platform::Button> starBtn_;

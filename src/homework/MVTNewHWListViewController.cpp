@@ -47,8 +47,9 @@ Json listRowWithValue(const Json& row, const char* key, const std::string& value
     return copy;
 }
 
-// A page of homework: rows named by their id.
-const ListShape kHomeworkRows;
+// A page of homework: rows named by their id, each showing its text, time, counts or star;
+// a row with none of them (an id and nulls) would show as an empty "[附件]" row.
+const ListShape kHomeworkRows = ListShape{}.showing({"content", "dateline", "stdCount", "submitCount", "star"});
 
 }  // namespace
 
@@ -96,13 +97,16 @@ void MVTNewHWListViewController::viewDidLoad() {
     else
         selectFlag_ = kNoTabs;
     initAddBtn();
-    // Stars taken here, on the details or anywhere else, and homework published by the
-    // composer, whether or not it is still open.
+    // Stars taken here, on the details or anywhere else, homework read (also by details left
+    // before its content came) and homework published by the composer, whether or not it is
+    // still open.
     storeToken_ = HomeworkStore::shared().observe([weak](const HomeworkChange& change) {
         auto self = weak.lock();
         if (!self) return;
         if (change.kind == HomeworkChange::Kind::Starred)
             self->didStarOrNotHomeworkWith(change.itemId, textOf(change.fields, "star") == "1");
+        else if (change.kind == HomeworkChange::Kind::Read)
+            self->homeworkRead(change.itemId);
         else if (change.kind == HomeworkChange::Kind::Published)
             self->didAddSuccessWith(change.fields);
     });
@@ -548,9 +552,16 @@ int MVTNewHWListViewController::replaceRowsWithId(Json& rows, const Json& row) {
     return replaced;
 }
 
-void MVTNewHWListViewController::didReadHomework() {
-    const int i = interDetailsIndex_;
-    if (i < 0 || i >= static_cast<int>(dataArray_.size())) return;
+void MVTNewHWListViewController::didReadHomework() { readRowAt(interDetailsIndex_); }
+
+void MVTNewHWListViewController::homeworkRead(const std::string& hwId) {
+    for (std::size_t i = 0; i < dataArray_.size(); ++i)
+        if (textOf(dataArray_[i], "id") == hwId) return readRowAt(static_cast<int>(i));
+}
+
+void MVTNewHWListViewController::readRowAt(int i) {
+    // A row read already (reported twice: by the store and by the details) stays as it is.
+    if (i < 0 || i >= static_cast<int>(dataArray_.size()) || !isUnreadListRow(dataArray_[i])) return;
     const std::string role = homework::currentRole();
     const int before = unReadCount_;
     const Json read = listRowWithValue(dataArray_[i], "readed", "1");

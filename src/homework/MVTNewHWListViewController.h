@@ -70,7 +70,11 @@ public:
     void goback();
 
     // ---- Reports of the details screen, the filter, the homework store and the rows.
+    // The homework opened last was read; `homeworkRead`: the homework `hwId` was (the store's
+    // change, also for details left before the content came). A row still unread loses its
+    // dot and its count; a row read already stays as it is.
     void didReadHomework() override;
+    void homeworkRead(const std::string& hwId);
     // The homework `hwId` is now starred or not (the store's change, from a row, the
     // details or elsewhere): its rows and the tabs' rows follow.
     void didStarOrNotHomeworkWith(const std::string& hwId, bool starred);
@@ -135,6 +139,8 @@ private:
     void pageFailed(int flag);
     // The first page of `flag`'s list again; false when the reply is no page (nothing changed).
     bool refreshed(const platform::Json& reply, int flag);
+    // Marks the shown row `index` read, as the role counts it.
+    void readRowAt(int index);
     // Replaces every row with the id in `rows` by `row`; answers how many were replaced.
     static int replaceRowsWithId(platform::Json& rows, const platform::Json& row);
     void scheduleEndOfRefresh();

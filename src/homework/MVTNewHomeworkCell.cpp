@@ -117,10 +117,11 @@ void MVTNewHomeworkCell::reloadDataWith(const Json& row, int index) {
     if (row.contains("dateline")) timeLa_->setText(shell::getDateWith(textOf(row, "dateline")));
 
     subCountLa_->setFrame({width - 215, y, 200, 20});
-    if (row.contains("stdCount") && homework::wholeNumber(row["stdCount"]) != 0)
-        subCountLa_->setText(homework::fill(localized("发布%@人"), {textOf(row, "stdCount")}));
-    if (row.contains("submitCount") && homework::wholeNumber(row["submitCount"]) != 0) {
-        const std::string handedIn = homework::fill(localized("%@人提交"), {textOf(row, "submitCount")});
+    // Counts as counts: one of another kind ("12abc", true) is shown as none, not as it came.
+    if (const auto published = countOf(row, "stdCount"); published && *published != 0)
+        subCountLa_->setText(homework::fill(localized("发布%@人"), {std::to_string(*published)}));
+    if (const auto submitted = countOf(row, "submitCount"); submitted && *submitted != 0) {
+        const std::string handedIn = homework::fill(localized("%@人提交"), {std::to_string(*submitted)});
         subCountLa_->setText(subCountLa_->text().empty() ? handedIn
                                                          : homework::fill("%@/%@", {handedIn, subCountLa_->text()}));
     }

@@ -92,7 +92,7 @@ bool LessonStore::sendComment(const std::string& lessonId, bool openLesson, cons
             }
             if (!reply.succeeded()) {
                 running_.end(actionKey);
-                if (done) done({LessonOutcome::Kind::Refused, textOf(reply.json(), "message"), RequestFailure::NoReply});
+                if (done) done({LessonOutcome::Kind::Refused, visibleTextOf(reply.json(), "message"), RequestFailure::NoReply});
                 return;
             }
             readComments(lessonId, openLesson, [this, actionKey, applied](const std::optional<Json>& comments) {
@@ -138,7 +138,7 @@ bool LessonStore::removeComment(const std::string& lessonId, bool openLesson, co
             // An answer that is no record tells nothing, as before: the row stays.
             if (!reply.json().is_object()) return;
             if (reply.succeeded()) return removed();
-            if (done) done({LessonOutcome::Kind::Refused, textOf(reply.json(), "message"), RequestFailure::NoReply});
+            if (done) done({LessonOutcome::Kind::Refused, visibleTextOf(reply.json(), "message"), RequestFailure::NoReply});
         },
         [this, actionKey, lessonId, openLesson, commentId, removed, done](RequestFailure failure) {
             if (!lostOnTheWay(failure)) {

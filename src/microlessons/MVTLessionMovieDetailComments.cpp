@@ -363,9 +363,10 @@ void MVTLessionMovieDetailViewController::sendButton() {
             auto self = weak.lock();
             if (!self) return;
             self->showHUDWithBool(false);
-            if (outcome.kind == LessonOutcome::Kind::Refused)
+            // Refused: the service's reason, or, when it gives none, the failure's own words.
+            if (outcome.kind == LessonOutcome::Kind::Refused && !outcome.message.empty())
                 self->alert(outcome.message, "", 0, localized("知道了"));
-            else if (outcome.kind == LessonOutcome::Kind::Failed)
+            else if (outcome.kind != LessonOutcome::Kind::Done)
                 self->alert(localized("发送失败,请重新发送"), "", 0, localized("知道了"));
         });
     if (sent) showHUDWithBool(true);

@@ -5,11 +5,13 @@
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace platform {
 
@@ -73,6 +75,31 @@ long long visibleCountOf(const Json& dict, const std::string& key) { return visi
 std::string visibleCountTextOf(const Json& dict, const std::string& key) {
     return std::to_string(visibleCountOf(dict, key));
 }
+
+std::optional<long long> countOf(const Json& value) {
+    if (value.is_number_unsigned()) {
+        const auto count = value.get<unsigned long long>();
+        if (count > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) return std::nullopt;
+        return static_cast<long long>(count);
+    }
+    if (value.is_number_integer()) {
+        const auto count = value.get<long long>();
+        return count < 0 ? std::nullopt : std::optional<long long>(count);
+    }
+    if (value.is_number_float()) {
+        const double count = value.get<double>();
+        if (!std::isfinite(count) || count < 0 || count != std::floor(count) || count > 9.0e18) return std::nullopt;
+        return static_cast<long long>(count);
+    }
+    if (!value.is_string()) return std::nullopt;
+    const std::string text = trimmed(value.get_ref<const std::string&>());
+    if (text.empty() || text.size() > 18 ||
+        !std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return std::stoll(text);
+}
+
+std::optional<long long> countOf(const Json& dict, const std::string& key) { return countOf(valueFor(dict, key)); }
 
 std::optional<double> visibleTimeOf(const Json& value) {
     if (isNoValue(value)) return std::nullopt;

@@ -35,6 +35,12 @@ long long visibleCountOf(const Json& value);
 long long visibleCountOf(const Json& dict, const std::string& key);
 // The count as text ("0" when none).
 std::string visibleCountTextOf(const Json& dict, const std::string& key);
+// A count as the service gives one: a whole number not below 0, or a text that is one
+// (blanks around it allowed). Nothing for a value that is none or of another kind (true, a
+// list, a dictionary, "3人", "2.5", "-1"): a screen shows its own empty form for it, never
+// the value as it came.
+std::optional<long long> countOf(const Json& value);
+std::optional<long long> countOf(const Json& dict, const std::string& key);
 // A time stamp, seconds since 1970: nothing for a value that is none, reads as no number
 // or is not after 1970, so that no screen shows 1970 or "01-01" for a missing time.
 std::optional<double> visibleTimeOf(const Json& value);

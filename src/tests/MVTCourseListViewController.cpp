@@ -168,7 +168,7 @@ void MVTCourseListViewController::getCourseData() {
                 for (const auto& question : reply) {
                     const Json record = question.is_object() ? question : Json::object();
                     self->dataArr_.push_back(record);
-                    if (!record.contains("stdAnswer")) ++self->unDidSubmit_;
+                    if (isNoValue(valueFor(record, "stdAnswer"))) ++self->unDidSubmit_;
                 }
                 if (!self->myheadView_) {
                     self->createHeadView();

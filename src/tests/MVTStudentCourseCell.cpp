@@ -31,11 +31,7 @@ const char* const kCellKindNames[quiz::kKindCount] = {"单选", "多选", "问�
 double cellWidth() { return Screen::mainScreen().bounds().width(); }
 
 // Missing, null, empty or "<null>".
-bool cellTextIsAbsent(const Json& value) {
-    if (value.is_discarded() || value.is_null()) return true;
-    const std::string text = textOf(value);
-    return text.empty() || text == "<null>" || text == "(null)";
-}
+bool cellTextIsAbsent(const Json& value) { return visibleTextOf(value).empty(); }
 
 std::shared_ptr<Label> cellLabel(const Rect& frame, const Font& font, const Color& color) {
     auto label = std::make_shared<Label>(frame);
@@ -125,7 +121,8 @@ void MVTStudentCourseCell::reloadWith(const Json& question, int row) {
     const bool student = userRole_ == "student";
     const char* storedKey = student ? "stdAnswer" : "answer";
     int verdict = 0;
-    if (question.is_object() && question.contains(storedKey)) {
+    // An answer kept as null, "<null>" or "(null)" is no answer: the question is still open.
+    if (!isNoValue(valueFor(question, storedKey))) {
         didSubmit_ = true;
         verdict = intValue(textOf(question, "success"));
         if (student) showSuccessOrFailedWith(verdict != 0, row, type_, picture);
@@ -190,7 +187,7 @@ void MVTStudentCourseCell::reloadWith(const Json& question, int row) {
         if (cellTextIsAbsent(analysis)) {
             if (!right) y = showAnalysis("", y, false);
         } else {
-            y = showAnalysis(homework::fill("%@：%@", {localized("解析"), textOf(analysis)}), y, right);
+            y = showAnalysis(homework::fill("%@：%@", {localized("解析"), visibleTextOf(analysis)}), y, right);
         }
     }
 

@@ -101,7 +101,10 @@ void MVTStudentTestCell::reloaddataWith(const Json& test, bool last) {
         timeLa_->setHidden(false);
     }
 
-    const std::string complete = visibleTextOf(test, "complete");
+    // The counts as counts: a value of another kind (true, a list, "3人") is shown as none,
+    // never as it came.
+    const std::optional<long long> completed = countOf(test, "complete");
+    const std::string complete = completed ? std::to_string(*completed) : std::string();
     if (personLa_) {
         const bool shown = !complete.empty();
         personLa_->setHidden(!shown);
@@ -112,10 +115,10 @@ void MVTStudentTestCell::reloaddataWith(const Json& test, bool last) {
             countLa_->setText(complete);
         }
     } else if (completeButton_) {
-        const std::string published = visibleCountTextOf(test, "stdCount");
+        const std::string published = std::to_string(countOf(test, "stdCount").value_or(0));
         const std::string text = published == "0" ? localized("未发布")
                                                    : homework::fill(localized("%@个人完成/发布%@人"),
-                                                                    {visibleCountTextOf(test, "complete"), published});
+                                                                    {complete.empty() ? "0" : complete, published});
         const double w = std::min(TextMeasure::sizeWithFont(text, Font::systemFontOfSize(12)).width, W);
         // Every fill sets what the button carries: a reused cell keeps nothing of the
         // test it showed before.

@@ -174,6 +174,10 @@ TEST_F(AlbumCreateTest, RefusedOrUnusableCreateRepliesKeepTheFormAndTheDoneButto
     } cases[] = {
         {Reply::json({{"success", 0}, {"message", "相册名称已存在"}}), "相册名称已存在"},
         {Reply::json({{"success", false}}), "创建相册失败"},
+        // A reason without a value is no reason: never an empty or "<null>" alert.
+        {Reply::json({{"success", false}, {"message", nullptr}}), "创建相册失败"},
+        {Reply::json({{"success", false}, {"message", "<null>"}}), "创建相册失败"},
+        {Reply::json({{"success", false}, {"message", ""}}), "创建相册失败"},
         {Reply::json(Json::array({1, 2})), "创建相册失败"},
         {Reply::text("<html>error</html>", "text/html"), "创建相册失败"},
         {Reply::json({{"success", 1}}, 500), "创建相册失败"},
@@ -241,9 +245,18 @@ TEST_F(AlbumCreateTest, AGroupEditSendsOnlyChangesAndHandsThemBackInTheAlbum) {
     EXPECT_EQ(textOf(*album, "name"), "旧名");
     dismissAlert();
 
-    service().setReply("POST", servicePath(kGroupSave), Reply::json({{"success", 1}}));
+    // A refusal without a reason is a failed edit, not an empty alert.
+    service().setReply("POST", servicePath(kGroupSave), Reply::json({{"success", 0}, {"msg", nullptr}}));
     screen->doneCreateAlbum();
     ASSERT_TRUE(waitFor(kGroupSave, 2, screen->view()));
+    ASSERT_TRUE(pumpUntil([&] { return driver->alert() != nullptr; }));
+    EXPECT_EQ(alertTitle(), "编辑相册失败");
+    EXPECT_EQ(textOf(*album, "name"), "旧名");
+    dismissAlert();
+
+    service().setReply("POST", servicePath(kGroupSave), Reply::json({{"success", 1}}));
+    screen->doneCreateAlbum();
+    ASSERT_TRUE(waitFor(kGroupSave, 3, screen->view()));
     ASSERT_TRUE(pumpUntil([&] { return driver->alert() != nullptr; }));
     EXPECT_EQ(alertTitle(), "编辑相册成功");
     const auto parts = partsOf(requestsTo(kGroupSave).back());

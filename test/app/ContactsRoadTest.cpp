@@ -128,6 +128,36 @@ TEST_F(ContactsRoadTest, TheTeacherAcceptsARequestAndAppliesToAStranger) {
     expectShots({"requests", "accepted", "found", "prompt", "applied"});
 }
 
+// 王老师 accepts 孙悦's request in 新的好友 over the open 联系人: back on it, 孙悦 is among his
+// friends there, without a pull.
+TEST_F(ContactsRoadTest, AFriendAcceptedShowsInTheOpenContacts) {
+    signIn("teacher", "teacher123");
+    openContacts();
+    ASSERT_EQ(run("tap 我的好友\nwait 1\nexpect 赵老师\n"), 0) << messages.str();
+    ASSERT_EQ(driver->dump().find("\"孙悦\""), std::string::npos) << "孙悦 is a friend already";
+    ASSERT_EQ(run("tap 新的好友\nwait 2\n"), 0) << messages.str();
+    ASSERT_TRUE(waitFor([this] {
+        auto requests = shownTop<MVTNewFriendViewController>();
+        return requests && requests->myApplyArray().size() == 2;
+    }));
+    ASSERT_EQ(textOf(shownTop<MVTNewFriendViewController>()->myApplyArray()[0], "name"), "孙悦");
+    ASSERT_EQ(run("tap 同意\nwait 2\n"), 0) << messages.str();
+    ASSERT_TRUE(waitFor([this] { return shownTop<MVTNewFriendViewController>()->myApplyArray().size() == 1; }));
+    ASSERT_EQ(run("tap 返回\nwait 1\n"), 0) << messages.str();
+    ASSERT_TRUE(waitFor([this] { return shownTop<MVTNewFriendViewController>() == nullptr; }));
+    // The list was built again from what it keeps, its sections closed.
+    ASSERT_EQ(run("tap 我的好友\nwait 1\nexpect 孙悦\n" + shot("friend-added")), 0)
+        << messages.str() << driver->dump();
+    auto friendRow = driver->find([&](const View& v) {
+        return v.displayedText() == "孙悦" && !driver->visibleRectOf(v).isEmpty();
+    });
+    ASSERT_TRUE(friendRow);
+    // A row a finger reaches: it opens 孙悦's profile.
+    ASSERT_TRUE(driver->tap(friendRow));
+    ASSERT_TRUE(waitFor([this] { return shownTop<MVTPersonDetailViewController>() != nullptr; }));
+    expectShots({"friend-added"});
+}
+
 // When the receivers' route answers something other than a list of sections, the friends
 // list has nothing to show and says so, but only once it is opened: signing in leaves the
 // feed in front without the friends list's alert over it.

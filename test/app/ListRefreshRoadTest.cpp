@@ -1,9 +1,11 @@
 // Every list route a screen refreshes, answered with what is no page of its list: rows that
 // are malformed (no records, records without their id), a refusal, a reply of another
-// shape, and rows whose every field is null. A person pulls the list down each time; the
-// rows it shows stay as they were, and where the list is cached, the cache too (the screen
-// opened again with the service unreachable shows the same rows). A good refresh after
-// them still comes through.
+// shape, {}, a record whose lists are null, rows whose every field is null and rows that
+// hold an id and nothing else. A person pulls the list down each time; the rows it shows
+// stay as they were, and where the list is cached, the cache too (the screen opened again
+// with the service unreachable shows the same rows). A page where a part lacks its list (a
+// class without its parents, a course without its tests) shows what its Part shows: the
+// part, empty. A good refresh after them still comes through.
 
 #include "RoadFixture.h"
 
@@ -108,34 +110,65 @@ const std::pair<const Route*, const char*> kElsewhere[] = {
     {&routes::channels, "no control opens it"},
 };
 
-// What is no page of a list of `shape`, by name.
-std::vector<std::pair<std::string, std::string>> noPages(Shape shape) {
+// A reply a pull brings, by name, and what its Part shows of it: nothing new (`shows`
+// empty: the rows stay as they were), or a list that shows each of `shows`.
+struct Answer {
+    std::string name;
+    std::string body;
+    std::vector<std::string> shows = {};
+};
+
+// What is no page of a list of `shape`, and what is a page although a part of it lacks its
+// list, with what each shows.
+std::vector<Answer> answers(Shape shape) {
     const std::string malformedRows =
         R"j([{"content": "新的一条", "name": "某人", "dateline": "1767000000"}, 7, "x", [1]])j";
     const std::string nullRows =
         R"j([{"id": null, "name": null, "content": null, "dateline": null}, {"id": "<null>"}, {"id": "(null)"}])j";
+    // A row that names itself and holds nothing a screen shows.
+    const std::string idAndNulls =
+        R"j([{"id": 9101, "name": null, "title": null, "content": null, "dateline": null, "fileName": null,
+             "msg": null, "uid": "<null>", "stdCount": null, "readed": "(null)"}])j";
     const std::string refusal = R"j({"success": false, "msg": "没有权限"})j";
     switch (shape) {
         case Shape::Rows:
             return {{"malformed rows", malformedRows},
                     {"a refusal", refusal},
                     {"no list", R"j({"id": 1, "name": "一条"})j"},
-                    {"all-null rows", nullRows}};
+                    {"{}", "{}"},
+                    {"all-null rows", nullRows},
+                    {"rows of an id and nulls", idAndNulls}};
         case Shape::UnderList:
             return {{"malformed rows", R"j({"success": true, "list": )j" + malformedRows + "}"},
                     {"a refusal", refusal},
                     {"no list", R"j({"success": true, "list": {"id": 1}})j"},
-                    {"all-null rows", R"j({"success": true, "list": )j" + nullRows + "}"}};
+                    {"{}", "{}"},
+                    {"a null list", R"j({"success": true, "list": null})j"},
+                    {"all-null rows", R"j({"success": true, "list": )j" + nullRows + "}"},
+                    {"rows of an id and nulls", R"j({"success": true, "list": )j" + idAndNulls + "}"}};
         case Shape::Courses:
             return {{"malformed rows", R"j([{"courseName": "语文", "examList": [{"examName": "x"}], "resList": [7]}])j"},
                     {"a refusal", refusal},
                     {"no list", R"j({"courseName": "语文"})j"},
-                    {"all-null rows", R"j([{"courseName": null, "examList": null, "resList": null}])j"}};
+                    {"{}", "{}"},
+                    {"all-null rows", R"j([{"courseName": null, "examList": null, "resList": null}])j"},
+                    {"rows of an id and nulls",
+                     R"j([{"courseName": "语文", "examList": )j" + idAndNulls + R"j(, "resList": )j" + idAndNulls + "}]"},
+                    // A course without its tests or lessons is a course: its section shows.
+                    {"a course without its list", R"j([{"courseName": "书法课"}])j", {"书法课"}}};
         case Shape::Sections:
             return {{"malformed rows", R"j({"friend": [{"name": "某人", "role": "student"}, 3]})j"},
                     {"a refusal", refusal},
                     {"no list", R"j(["friend"])j"},
-                    {"all-null rows", R"j({"friend": [{"userId": null, "name": null}], "teacher": [{"userId": "<null>"}]})j"}};
+                    {"{}", "{}"},
+                    {"null keys", R"j({"friend": null, "teacher": null, "parent": null, "student": null, "groups": null})j"},
+                    {"all-null rows", R"j({"friend": [{"userId": null, "name": null}], "teacher": [{"userId": "<null>"}]})j"},
+                    {"people of an id and nulls", R"j({"friend": [{"userId": 9101, "name": null, "role": "<null>"}]})j"},
+                    // A class without its list of parents keeps its section, empty.
+                    {"a class without its list",
+                     R"j({"friend": [{"userId": 1002, "name": "赵老师", "role": "teacher"}],
+                         "parent": [{"className": "三年级二班"}]})j",
+                     {"我的好友", "三年级二班家长"}}};
     }
     return {};
 }
@@ -238,16 +271,20 @@ TEST_P(ListRefreshRoadTest, NoPageChangesWhatIsShownOrCached) {
     openScreen();
     if (HasFatalFailure()) return;
     const std::vector<std::string> shown = shownRows();
-
-    for (const auto& [name, body] : noPages(route.shape)) {
-        SCOPED_TRACE(name);
+    auto answered = [&](const Answer& answer) {
         Fault fault(Fault::Outcome::Body);
-        fault.body = body;
+        fault.body = answer.body;
         service().setFault(std::string(route.route->method), pattern(route), fault);
         pull();
-        if (HasFatalFailure()) return;
         AlertView::clearVisible();
-        EXPECT_EQ(joined(shownRows()), joined(shown)) << body;
+    };
+
+    for (const auto& answer : answers(route.shape)) {
+        if (!answer.shows.empty()) continue;
+        SCOPED_TRACE(answer.name);
+        answered(answer);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(joined(shownRows()), joined(shown)) << answer.body;
     }
 
     if (route.cached) {
@@ -258,6 +295,17 @@ TEST_P(ListRefreshRoadTest, NoPageChangesWhatIsShownOrCached) {
         openScreen();
         if (HasFatalFailure()) return;
         EXPECT_EQ(joined(shownRows()), joined(shown));
+    }
+
+    // What its Part shows of a page that lacks a part's list.
+    for (const auto& answer : answers(route.shape)) {
+        if (answer.shows.empty()) continue;
+        SCOPED_TRACE(answer.name);
+        answered(answer);
+        if (HasFatalFailure()) return;
+        const std::vector<std::string> now = shownRows();
+        for (const auto& text : answer.shows)
+            EXPECT_NE(std::find(now.begin(), now.end(), text), now.end()) << text << " is not shown:\n" << joined(now);
     }
 
     // The route answering again, a pull shows its list.

@@ -8,6 +8,9 @@
 #include "shell/myTableView.h"
 
 #include "platform/Files.h"
+#include "platform/ui/Label.h"
+
+#include <filesystem>
 
 using Json = nlohmann::json;
 using sample_service::Reply;
@@ -239,20 +242,69 @@ TEST_F(ContactListTest, ASearchShowsTheOverlayOrTheNoResultAlert) {
     EXPECT_FALSE(list->SearchListView());
 }
 
-TEST_F(ContactListTest, AParentsCachedListWithoutSectionsShowsAnEmptyTableThatAPullRefreshes) {
+// A cache that lists nobody ({}, a record of other keys, every section null: what an
+// earlier version kept of such a reply) is no list: it is set aside and the list asked for
+// at once, instead of an empty list kept for good.
+TEST_F(ContactListTest, ACachedRecordWithoutAnySectionIsSetAsideAndTheListAsked) {
     signIn("3001", "parent");
-    ASSERT_TRUE(ContactsCacheStore::writeObject("3001", Json{{"classes", 2}}));
+    const auto path = ContactsCacheStore::cachePath("3001");
+    for (const Json& kept : {Json::object(), Json{{"classes", 2}},
+                             Json{{"friend", nullptr}, {"teacher", nullptr}, {"parent", nullptr},
+                                  {"student", nullptr}, {"groups", nullptr}}}) {
+        SCOPED_TRACE(kept.dump());
+        service().clearRequests();
+        std::filesystem::remove(path.string() + ".damaged");
+        ASSERT_TRUE(ContactsCacheStore::writeObject("3001", kept));
+        service().setReply("GET", "/services/norvo/pm/3001/receivers/group/classify", Reply::json(reply()));
+        open();
+        // 我的好友, 班级老师 and the group.
+        ASSERT_TRUE(waitFor([&] { return !list->loading() && list->sections().count() == 3u; }));
+        EXPECT_EQ(list->sections().titleAt(0), "我的好友");
+        EXPECT_EQ(requestsTo("pm/3001/receivers/group/classify").size(), 1u);
+        EXPECT_TRUE(std::filesystem::exists(path.string() + ".damaged"));
+        EXPECT_EQ(ContactsCacheStore::readObject("3001"), reply());
+    }
+}
+
+// A reply that lists nobody ({}, other keys, every section null), or people that are an id
+// and nulls, changes neither the list nor its cache: it is told as a failed request, and the
+// next start reads the list it had.
+TEST_F(ContactListTest, AReplyThatListsNobodyChangesNeitherTheListNorItsCache) {
+    ASSERT_TRUE(ContactsCacheStore::writeObject("1001", reply()));
     open();
-    ASSERT_TRUE(list->mytableview());
-    EXPECT_EQ(list->sections().count(), 0u);
-    driver->pump();
-    EXPECT_TRUE(requestsTo("pm/3001/receivers/group/classify").empty());
-    ASSERT_TRUE(list->refreshHeaderView());
-    service().setReply("GET", "/services/norvo/pm/3001/receivers/group/classify", Reply::json(reply()));
-    list->reloadTableViewDataSource();
-    // 我的好友, 班级老师 and the group.
-    ASSERT_TRUE(waitFor([&] { return list->sections().count() == 3u; }));
-    EXPECT_EQ(list->sections().titleAt(0), "我的好友");
+    const ReceiverSections before = list->sections();
+    ASSERT_EQ(before.count(), 4u);
+    for (const char* body : {"{}", R"j({"classes": 2})j",
+                             R"j({"friend": null, "teacher": null, "parent": null, "student": null, "groups": null})j",
+                             R"j({"friend": [{"userId": 9101, "name": null, "role": null}]})j"}) {
+        SCOPED_TRACE(body);
+        service().setReply("GET", "/services/norvo/pm/1001/receivers/group/classify",
+                           Reply::text(body, "application/json"));
+        // The banner of the case before has left.
+        ASSERT_TRUE(waitUntil([&] { return bannerText().empty(); }));
+        list->netGetData();
+        ASSERT_TRUE(waitFor([&] { return !list->loading(); }));
+        EXPECT_EQ(ContactsCacheStore::readObject("1001"), reply());
+        EXPECT_EQ(list->sections().groupArray, before.groupArray);
+        EXPECT_EQ(list->sections().myFriendArray, before.myFriendArray);
+        EXPECT_EQ(bannerText(), "请求失败,请稍后再试");
+    }
+}
+
+// A teacher's class without its list of parents or pupils keeps its section, empty: the
+// class name with "家长" and the count 0.
+TEST_F(ContactListTest, AClassWithoutItsListKeepsAnEmptySection) {
+    Json classes = reply();
+    classes["parent"] = Json::parse(R"j([{"className": "三年级二班"}, {"className": "三年级一班", "parent": null}])j");
+    service().setReply("GET", "/services/norvo/pm/1001/receivers/group/classify", Reply::json(classes));
+    open();
+    ASSERT_TRUE(waitFor([&] { return !list->loading() && list->sections().count() == 6u; }));
+    EXPECT_EQ(list->sections().titleAt(3), "三年级二班家长");
+    EXPECT_EQ(list->sections().groupUserNum[3], "0");
+    EXPECT_EQ(list->sections().titleAt(4), "三年级一班家长");
+    EXPECT_EQ(list->sections().groupUserNum[4], "0");
+    EXPECT_EQ(ContactsCacheStore::readObject("1001"), classes);
+    EXPECT_NE(driver->dump().find("三年级二班家长"), std::string::npos);
 }
 
 TEST_F(ContactListTest, AParentHasNoAddFriendButtonAndNoNewFriendsEntry) {

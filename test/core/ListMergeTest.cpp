@@ -43,6 +43,9 @@ TEST(ListMergeTest, AReplyThatIsNoPageChangesNothing) {
         {"rows all without an id", R"j([{"id": null, "title": "x"}, {"id": "<null>"}, {"id": "(null)"}, {"title": "y"}])j"},
         {"all null rows", R"j([{"courseName": null, "examList": null}])j"},
         {"a row whose id is empty text", R"j([{"id": ""}])j"},
+        {"{}", "{}"},
+        {"rows of an id and nulls",
+         R"j([{"id": 3, "title": null, "count": "<null>", "dateline": "(null)"}, {"id": 4}])j"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,8 +99,9 @@ TEST(ListMergeTest, AFurtherPageAddsNewRowsAfterAndUpdatesListedOnesInPlace) {
     EXPECT_EQ(appended->rows[2]["title"], "五又");
     EXPECT_EQ(idsOf(appended->pageRows), (std::vector<std::string>{"1", "5", "5"}));
 
-    auto prepended = listmerge::prepend(kListed, Json::parse(R"j([{"id": 8}, {"id": 7}, {"id": "2", "title": null}])j"),
-                                        ListShape{});
+    auto prepended = listmerge::prepend(
+        kListed, Json::parse(R"j([{"id": 8, "title": "八"}, {"id": 7, "title": "七"}, {"id": "2", "title": null, "count": 6}])j"),
+        ListShape{});
     ASSERT_TRUE(prepended);
     EXPECT_EQ(idsOf(prepended->rows), (std::vector<std::string>{"8", "7", "1", "2"}));
     EXPECT_EQ(prepended->rows[3]["title"], "二");
@@ -105,43 +109,98 @@ TEST(ListMergeTest, AFurtherPageAddsNewRowsAfterAndUpdatesListedOnesInPlace) {
 
 TEST(ListMergeTest, RowsUnderAKeyAndRowsWithinRows) {
     const ListShape under = ListShape::under({"data", "list"}, "userId");
-    auto page = listmerge::page(Json::parse(R"j({"data": {"list": [{"userId": 3}, {"userId": null}]}})j"), under);
+    auto page = listmerge::page(
+        Json::parse(R"j({"data": {"list": [{"userId": 3, "name": "三"}, {"userId": null, "name": "无id"}]}})j"), under);
     ASSERT_TRUE(page);
     EXPECT_EQ(idsOf(page->rows, "userId"), (std::vector<std::string>{"3"}));
     EXPECT_FALSE(listmerge::page(Json::parse(R"j({"data": null})j"), under));
-    EXPECT_FALSE(listmerge::page(Json::parse(R"j([{"userId": 3}])j"), under));
+    EXPECT_FALSE(listmerge::page(Json::parse(R"j([{"userId": 3, "name": "三"}])j"), under));
+    EXPECT_FALSE(listmerge::page(Json::parse(R"j({"data": {"list": null}})j"), under));
 
-    // A course stands while it keeps a test with an id, with only such tests.
+    // A course stands while it keeps a usable test, with only such tests, or, without tests,
+    // while it shows a name of its own: its section shows empty.
     const ListShape courses = ListShape::nested("examList");
-    EXPECT_FALSE(listmerge::page(Json::parse(R"j([{"courseName": null, "examList": null}])j"), courses));
-    EXPECT_FALSE(listmerge::page(Json::parse(R"j([{"courseName": "语文", "examList": [{"id": null}]}])j"), courses));
+    for (const char* noCourses : {R"j([{"courseName": null, "examList": null}])j",
+                                  R"j([{"courseName": "<null>"}, {"courseName": null, "examList": []}])j",
+                                  R"j([{"courseName": "语文", "examList": [{"id": null, "examName": "x"}]}])j",
+                                  R"j([{"courseName": "语文", "examList": [{"id": 4, "examName": null}]}])j"}) {
+        SCOPED_TRACE(noCourses);
+        EXPECT_FALSE(listmerge::page(Json::parse(noCourses), courses));
+    }
     page = listmerge::page(Json::parse(R"j([
-        {"courseName": "语文", "examList": [{"id": 1}, {"id": "<null>"}]},
+        {"courseName": "语文", "examList": [{"id": 1, "examName": "一"}, {"id": "<null>"}, {"id": 2}]},
         {"courseName": "数学", "examList": []},
+        {"courseName": "物理"},
+        {"courseName": "化学", "examList": null},
+        {"courseName": null, "examList": null},
         {"courseName": "英语", "examList": [{"examName": "无id"}]}])j"), courses);
     ASSERT_TRUE(page);
-    ASSERT_EQ(page->rows.size(), 2u);
-    EXPECT_EQ(page->rows[0]["examList"].size(), 1u);
+    ASSERT_EQ(page->rows.size(), 4u);
+    EXPECT_EQ(page->rows[0]["examList"], Json::parse(R"j([{"id": 1, "examName": "一"}])j"));
     EXPECT_EQ(page->rows[1]["courseName"], "数学");
+    EXPECT_EQ(page->rows[2], Json::parse(R"j({"courseName": "物理", "examList": []})j"));
+    EXPECT_EQ(page->rows[3], Json::parse(R"j({"courseName": "化学", "examList": []})j"));
+}
+
+// A row is left out when it shows none of the values its screen shows: the homework row
+// with an id and nulls never stands for a list of homework.
+TEST(ListMergeTest, ARowShowingNoneOfItsShownValuesIsLeftOut) {
+    const ListShape homework = ListShape{}.showing({"content", "dateline", "stdCount", "submitCount", "star"});
+    const Json listed = Json::parse(R"j([{"id": 1, "content": "读课文"}, {"id": 2, "content": "背单词"}])j");
+    for (const char* noPage : {R"j([{"id": 9, "content": null, "dateline": null, "stdCount": "<null>", "readed": "0"}])j",
+                               R"j([{"id": 9, "readed": 1, "title": "x"}])j"}) {
+        SCOPED_TRACE(noPage);
+        EXPECT_FALSE(listmerge::refresh(listed, Json::parse(noPage), homework));
+    }
+    auto page = listmerge::refresh(listed, Json::parse(R"j([
+        {"id": 3, "content": null, "dateline": null},
+        {"id": 4, "content": "", "readed": "0"},
+        {"id": 5, "dateline": "1767000000"},
+        {"id": 6, "submitCount": 0}])j"), homework);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(idsOf(page->rows), (std::vector<std::string>{"4", "5", "6"}));
+    EXPECT_EQ(page->received, 4u);
+
+    // Rows known by an identity: one field with a value is all that names it.
+    const ListShape byName = ListShape::identifiedBy([](const Json& row) { return platform::visibleTextOf(row, "uid"); });
+    EXPECT_FALSE(listmerge::page(Json::parse(R"j([{"uid": 7, "content": null}])j"), byName));
+    EXPECT_TRUE(listmerge::page(Json::parse(R"j([{"uid": 7, "content": "在吗"}])j"), byName));
 }
 
 TEST(ListMergeTest, ARecordOfSectionsKeepsItsPeopleAndGroups) {
-    const ListShape contacts = ListShape::sections({"friend", "teacher", "student"}, "userId");
-    EXPECT_FALSE(listmerge::page(Json::parse(R"j({"success": false})j"), contacts));
-    EXPECT_FALSE(listmerge::page(Json::parse(R"j([{"userId": 1}])j"), contacts));
-    EXPECT_FALSE(listmerge::page(Json::parse(R"j({"friend": [{"userId": null, "name": null}]})j"), contacts));
-    // A user without anybody yet is a list, and so is a section without its list.
+    const ListShape contacts =
+        ListShape::sections({"friend", "teacher", "parent", "student", "groups"}, "userId", {"className", "groupName"});
+    // No record of anybody: a refusal, another shape, {}, a record of other keys or of
+    // nulls only, people none of whom has an id or shows anything but it.
+    for (const char* noPage : {R"j({"success": false})j", R"j([{"userId": 1, "name": "一"}])j", "{}",
+                               R"j({"classes": 2, "success": true})j",
+                               R"j({"friend": null, "teacher": null, "parent": null, "student": null, "groups": null})j",
+                               R"j({"friend": "<null>", "teacher": {"userId": 3, "name": "三"}})j",
+                               R"j({"friend": [{"userId": null, "name": null}]})j",
+                               R"j({"friend": [{"userId": 7, "name": null, "role": "<null>"}], "teacher": [{"userId": 8}]})j",
+                               R"j({"parent": [{"className": null, "parent": null}, {}]})j"}) {
+        SCOPED_TRACE(noPage);
+        EXPECT_FALSE(listmerge::page(Json::parse(noPage), contacts));
+    }
+    // A user without anybody yet is a list, and so is a section without its list beside one
+    // with it.
     EXPECT_TRUE(listmerge::page(Json::parse(R"j({"friend": []})j"), contacts));
-    EXPECT_TRUE(listmerge::page(Json::object(), contacts));
-    EXPECT_TRUE(listmerge::page(Json::parse(R"j({"friend": null, "teacher": [{"userId": 3}]})j"), contacts));
+    EXPECT_TRUE(listmerge::page(Json::parse(R"j({"friend": null, "teacher": [{"userId": 3, "name": "三"}]})j"), contacts));
     auto page = listmerge::page(Json::parse(R"j({
-        "friend": [{"userId": 1}, {"userId": "<null>", "name": "无id"}],
-        "student": [{"className": "一班", "student": [{"userId": 2}, {"name": null}]}]})j"),
+        "friend": [{"userId": 1, "name": "一"}, {"userId": "<null>", "name": "无id"}, {"userId": 5, "name": null}],
+        "parent": [{"className": "三年级二班"}, {"className": "三年级三班", "parent": null},
+                   {"className": null, "parent": null}],
+        "student": [{"className": "一班", "student": [{"userId": 2, "name": "二"}, {"name": null}]}],
+        "groups": [{"groupName": "读书小组"}]})j"),
                                 contacts);
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->rows["friend"].size(), 1u);
+    EXPECT_EQ(page->rows["friend"], Json::parse(R"j([{"userId": 1, "name": "一"}])j"));
+    // A class without its list of people stands as it came: its section shows empty.
+    EXPECT_EQ(page->rows["parent"],
+              Json::parse(R"j([{"className": "三年级二班"}, {"className": "三年级三班", "parent": null}])j"));
     ASSERT_EQ(page->rows["student"].size(), 1u);
     EXPECT_EQ(page->rows["student"][0]["student"].size(), 1u);
+    EXPECT_EQ(page->rows["groups"], Json::parse(R"j([{"groupName": "读书小组"}])j"));
 }
 
 TEST(ListMergeTest, ADamagedCacheIsSetAsideAndAGoodOneRead) {
@@ -160,6 +219,14 @@ TEST(ListMergeTest, ADamagedCacheIsSetAsideAndAGoodOneRead) {
         EXPECT_FALSE(listmerge::readCache(file, ListShape{}));
         EXPECT_FALSE(std::filesystem::exists(file));
         EXPECT_EQ(platform::readFile(aside), damaged);
+    }
+    // A cached record of sections that lists nobody ({}, nulls: what an earlier version kept
+    // of such a reply) is no list either: set aside, so that the list is asked again.
+    const ListShape sections = ListShape::sections({"friend", "teacher"}, "userId");
+    for (const std::string& record : {std::string("{}"), std::string(R"j({"friend": null, "teacher": null})j")}) {
+        ASSERT_TRUE(platform::writeFileAtomically(file, record));
+        EXPECT_FALSE(listmerge::readCache(file, sections));
+        EXPECT_EQ(platform::readFile(aside), record);
     }
     // What the app writes for no list is no list, not damage.
     ASSERT_TRUE(platform::writeFileAtomically(file, "(null)"));

@@ -230,7 +230,8 @@ TEST_F(DetailsLoadingTest, CommentPagesOfTheWrongShapeAddNothing) {
     EXPECT_TRUE(details->dataArray().empty());
     ASSERT_TRUE(details->headView());
     service().setReply("GET", "/services/norvo/feed/640/comments/1",
-                       sample_service::Reply::json(Json::array({"x", 3, {{"content", "无编号"}}, {{"id", 7}}})));
+                       sample_service::Reply::json(Json::array(
+                           {"x", 3, {{"content", "无编号"}}, {{"id", 8}, {"content", nullptr}}, {{"id", 7}, {"content", "有编号"}}})));
     details->initData();
     settle();
     ASSERT_EQ(details->dataArray().size(), 1u);

@@ -376,12 +376,14 @@ TEST_F(FeedLoadingTest, PostsOfOddShapesAreListedWithoutHarm) {
     });
     service().setReply("GET", listPath(), Reply::json(reply));
     show();
-    ASSERT_TRUE(pumpUntil([&] { return listedIds().size() == 3; }));
+    // The post that holds nothing but its id shows nothing: it is left out.
+    ASSERT_TRUE(pumpUntil([&] { return listedIds().size() == 2; }));
     settle();
-    // Every row was drawn: three posts and the load-more row.
-    EXPECT_EQ(home->myTable()->numberOfRowsInSection(MVTHomeViewController::kPostSection), 4);
+    EXPECT_EQ(listedIds(), (decltype(listedIds()){8, 7}));
+    // Every row was drawn: two posts and the load-more row.
+    EXPECT_EQ(home->myTable()->numberOfRowsInSection(MVTHomeViewController::kPostSection), 3);
     EXPECT_TRUE(home->cellAtRow(0));
-    EXPECT_EQ(cached().size(), 3u);
+    EXPECT_EQ(cached().size(), 2u);
 }
 
 TEST_F(FeedLoadingTest, AFirstPageOnItsWayIsNotAskedForASecondTime) {

@@ -41,6 +41,10 @@ TEST_F(HomeworkCellTest, TextsAndCountsOfATeachersRow) {
         {{{"content", " \n\n  "}, {"stdCount", "0"}, {"submitCount", "3"}}, "[附件]", "3人提交"},
         {{{"content", "口算"}, {"stdCount", "12"}}, "口算", "发布12人"},
         {{{"stdCount", "0"}, {"submitCount", "0"}}, "", ""},
+        // Counts of another kind show as none, never as they came.
+        {{{"content", "口算"}, {"stdCount", "12abc"}, {"submitCount", true}}, "口算", ""},
+        {{{"content", "口算"}, {"stdCount", Json::array({12})}, {"submitCount", "<null>"}}, "口算", ""},
+        {{{"content", "口算"}, {"stdCount", " 12 "}, {"submitCount", "2人"}}, "口算", "发布12人"},
     };
     for (const Case& c : cases) {
         auto cell = filled(c.row);

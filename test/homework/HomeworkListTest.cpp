@@ -459,6 +459,32 @@ TEST_F(HomeworkListTest, ARefreshReplacesTheRowsAndKeepsThemWhenItFails) {
     EXPECT_EQ(list->dataArray().size(), 3u);
 }
 
+// A homework row with its id but none of what a row shows (text, time, counts, star) is
+// left out: a refresh of only such a row keeps the listed homework, and no "[附件]" row.
+TEST_F(HomeworkListTest, ARowOfAnIdAndNullsNeverReplacesTheListedHomework) {
+    open("teacher");
+    ASSERT_TRUE(waitForPage(kListTeacherPath, 1));
+    const auto before = list->dataArray();
+    ASSERT_GT(before.size(), 1u);
+    const int unread = list->unReadCount();
+    const Json idAndNulls = {{"id", 9101},        {"content", nullptr},    {"dateline", nullptr}, {"stdCount", "<null>"},
+                             {"submitCount", nullptr}, {"star", "(null)"}, {"readed", "0"}};
+    for (bool refresh : {true, false}) {
+        SCOPED_TRACE(refresh ? "refresh" : "next page");
+        const std::size_t asked = requestsTo(kListTeacherPath).size();
+        service().setReply("GET", servicePath(kListTeacherPath), Reply::json(Json::array({idAndNulls})));
+        if (refresh)
+            list->reloadNewHomeworkData();
+        else
+            list->getNewHomeworkData();
+        ASSERT_TRUE(waitForPage(kListTeacherPath, asked + 1));
+        ASSERT_TRUE(waitForQuiet());
+        EXPECT_EQ(list->dataArray(), before);
+        EXPECT_EQ(list->unReadCount(), unread);
+        EXPECT_FALSE(driver->byTextContaining("[附件]"));
+    }
+}
+
 TEST_F(HomeworkListTest, RowsWithoutAnIdNeitherReplaceNorJoinTheListedHomework) {
     open("teacher");
     ASSERT_TRUE(waitForPage(kListTeacherPath, 1));

@@ -589,6 +589,10 @@ TEST_F(LessonCommentTest, EmptyTextIsRefusedAndRefusalsShowTheirMessage) {
     };
     const Case cases[] = {
         {sample_service::Reply::json({{"success", 0}, {"message", "含有敏感词"}}), "含有敏感词"},
+        // A refusal without a reason: the failure's own words, never "(null)" or "<null>".
+        {sample_service::Reply::json({{"success", 0}}), "发送失败,请重新发送"},
+        {sample_service::Reply::json({{"success", 0}, {"message", nullptr}}), "发送失败,请重新发送"},
+        {sample_service::Reply::json({{"success", 0}, {"message", "(null)"}}), "发送失败,请重新发送"},
         {sample_service::Reply::json(Json::array()), "发送失败,请重新发送"},
         {sample_service::Reply::text("not json"), "发送失败,请重新发送"},
         {sample_service::Reply::json({{"success", 1}}, 500), "发送失败,请重新发送"},

@@ -93,6 +93,29 @@ TEST_F(AnswerSheetTest, ConfirmationCountsAnsweredAndUnanswered) {
     EXPECT_EQ(alertTitle(), "已答完所有题目，是否提交？");
 }
 
+// Questions whose kept answer has no value (null, "<null>", "(null)") are still to be
+// answered: counted so, shown open, and the send button stays.
+TEST_F(AnswerSheetTest, AKeptAnswerWithoutAValueIsNoAnswer) {
+    signIn("student");
+    Json questions = fiveQuestions();
+    questions[0]["stdAnswer"] = nullptr;
+    questions[1]["stdAnswer"] = "<null>";
+    questions[2]["stdAnswer"] = "(null)";
+    questions[3]["stdAnswer"] = "1";
+    questions[3]["success"] = "1";
+    service().setReply("GET", kSheetPath, sample_service::Reply::json(questions));
+    auto sheet = open(1);
+    EXPECT_EQ(sheet->unDidSubmit(), 4);
+    EXPECT_TRUE(sheet->sendButton());
+    for (int row : {0, 1, 2}) {
+        auto cell = sheet->cellAtRow(row);
+        ASSERT_TRUE(cell);
+        EXPECT_FALSE(cell->didSubmit()) << row;
+        EXPECT_FALSE(cell->resultLabel()) << row;
+    }
+    EXPECT_TRUE(sheet->cellAtRow(3)->didSubmit());
+}
+
 TEST_F(AnswerSheetTest, TheLastSendReportsTheCountOnceFromARow) {
     signIn("student");
     service().setReply("GET", kSheetPath, sample_service::Reply::json(fiveQuestions()));

@@ -153,6 +153,29 @@ TEST_F(QuestionCellTest, SubmittedAnswerIsMarkedAndLocked) {
     EXPECT_FALSE(cell->analysisView()) << "a free answer with a verdict and no analysis shows no box";
 }
 
+// A stored answer without a value (null, "<null>", "(null)") is no answer: the question
+// opens to be answered, with no verdict and without the right answer.
+TEST_F(QuestionCellTest, AnAnswerWithoutAValueLeavesTheQuestionOpen) {
+    for (const Json& none : {Json(nullptr), Json("<null>"), Json("(null)")}) {
+        SCOPED_TRACE(none.dump());
+        Json question = {{"id", "q6"},  {"questionType", 0}, {"questionTitle", "单选"},
+                         {"options", Json::array({{{"text", "甲"}}, {{"text", "乙"}}})},
+                         {"answer", "1"}, {"stdAnswer", none}, {"success", "0"}, {"analysis", "乙是对的"}};
+        auto cell = fill(question);
+        EXPECT_FALSE(cell->didSubmit());
+        EXPECT_FALSE(cell->resultLabel()) << cell->resultLabel()->text();
+        EXPECT_FALSE(cell->analysisView());
+        ASSERT_EQ(cell->allBtnArr().size(), 2u);
+        EXPECT_FALSE(cell->allBtnArr()[1]->isSelected()) << "the right answer shows";
+        EXPECT_TRUE(cell->allBtnArr()[0]->isUserInteractionEnabled());
+        // It is answered as any open question is.
+        driver->tap(cell->allBtnArr()[1]);
+        ASSERT_EQ(sheet->sent.size(), 1u);
+        EXPECT_EQ(sheet->sent[0].first["success"], "1");
+        sheet->sent.clear();
+    }
+}
+
 TEST_F(QuestionCellTest, OddQuestionsStillLayOut) {
     const Json odd[] = {
         {{"id", "x"}, {"questionType", 9}, {"questionTitle", "?"}},

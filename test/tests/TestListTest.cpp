@@ -152,6 +152,48 @@ TEST_F(TestListTest, TeacherRowsOpenTheCompletionListOrExplain) {
     EXPECT_EQ(complete->title(), "三年级语文单元测验");
 }
 
+// A completion count is shown only as a count: one of another kind (true, a list, text that
+// is no whole number) shows as none, never as it came, and the button then carries nothing.
+TEST_F(TestListTest, ACountOfAnotherKindShowsAsNone) {
+    struct Case {
+        Json complete;
+        const char* student;  // the count a student sees; "" none
+        const char* teacher;  // the button's title
+        bool carries;         // the button carries the test's id
+    };
+    const Case cases[] = {
+        {"12", "12", "12个人完成/发布40人", true},
+        {7, "7", "7个人完成/发布40人", true},
+        {" 3 ", "3", "3个人完成/发布40人", true},
+        {"0", "0", "0个人完成/发布40人", false},
+        {true, "", "0个人完成/发布40人", false},
+        {Json::array({3}), "", "0个人完成/发布40人", false},
+        {Json{{"n", 3}}, "", "0个人完成/发布40人", false},
+        {"3人", "", "0个人完成/发布40人", false},
+        {"2.5", "", "0个人完成/发布40人", false},
+        {-1, "", "0个人完成/发布40人", false},
+        {"<null>", "", "0个人完成/发布40人", false},
+    };
+    for (const char* role : {"student", "teacher"}) {
+        signIn(role);
+        auto cell = MVTStudentTestCell::make("c");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(role) + " " + c.complete.dump());
+            cell->reloaddataWith({{"id", "10"}, {"examName", "第十"}, {"complete", c.complete}, {"stdCount", "40"}}, false);
+            if (std::string(role) == "student") {
+                EXPECT_EQ(cell->countLa()->isHidden(), std::string(c.student).empty());
+                EXPECT_EQ(cell->personLa()->isHidden(), std::string(c.student).empty());
+                if (!cell->countLa()->isHidden()) {
+                    EXPECT_EQ(cell->countLa()->text(), c.student);
+                }
+            } else {
+                EXPECT_EQ(cell->completeButton()->currentTitle(), c.teacher);
+                EXPECT_EQ(cell->completeButton()->accessibilityHint(), c.carries ? "10" : "");
+            }
+        }
+    }
+}
+
 TEST_F(TestListTest, ACompletedTestCountsOneMoreOnItsRowOnly) {
     signIn("student");
     auto list = openList();
