@@ -643,12 +643,14 @@ void MVTClassAlbumViewController::sendPraisePicWith(Button& button) {
         if (albums::text(*item, "id") == postId) record = *item;
     auto weak = weakAs<MVTClassAlbumViewController>();
     // The row has taken the change (postsChanged); here the count and the icon growing into place.
-    const bool sent = PostStore::shared().praise("feed", postId, record, [weak, target](const PostOutcome& outcome) {
+    PostStore::shared().praise("feed", postId, record, [weak, target](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (!self) return;
-        if (outcome.kind == PostOutcome::Kind::Gone) return;
-        if (outcome.kind != PostOutcome::Kind::Done && outcome.kind != PostOutcome::Kind::AlreadyDone)
-            return shell::showNetworkMessage(shell::NetworkMessageFailed);
+        if (outcome.gone) return;
+        if (!outcome.done()) {
+            if (!store_action::tellNotDone(outcome)) shell::showNetworkMessage(shell::NetworkMessageFailed);
+            return;
+        }
         if (auto label = std::dynamic_pointer_cast<Label>(target->viewWithTag(MVTClassPicCell::kPraiseCountTag)))
             label->setText(albums::text(outcome.fields, "likeCount"));
         target->setUserInteractionEnabled(false);
@@ -658,7 +660,6 @@ void MVTClassAlbumViewController::sendPraisePicWith(Button& button) {
             animate(0.3, [icon] { icon->setFrame({10, 12, 16, 16}); });
         }
     });
-    if (!sent) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
 void MVTClassAlbumViewController::toDeletePicWith(const std::string& postId, int) {
@@ -673,16 +674,13 @@ void MVTClassAlbumViewController::toDeletePicWith(const std::string& postId, int
     for (const auto& item : picDataArr_)
         if (albums::text(*item, "id") == postId) record = *item;
     // The row leaves with the store's change, wherever the user has gone meanwhile.
-    const bool sent = PostStore::shared().deletePost(record, [refused](const PostOutcome& outcome) {
-        if (outcome.kind == PostOutcome::Kind::Done) return;
+    PostStore::shared().deletePost(record, [refused](const StoreOutcome& outcome) {
+        if (outcome.done()) return;
         // An answer that is no record says nothing either way.
-        if (outcome.kind == PostOutcome::Kind::Refused && !outcome.reply.is_object()) return;
+        if (outcome.kind == StoreOutcome::Kind::Refused && !outcome.reply.is_object()) return;
+        if (outcome.kind != StoreOutcome::Kind::Refused && store_action::tellNotDone(outcome)) return;
         refused();
     });
-    if (!sent) {
-        MVTPublicMethod::stopWaitAnimation(view());
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-    }
 }
 
 void MVTClassAlbumViewController::postsChanged(const PostChange& change) {

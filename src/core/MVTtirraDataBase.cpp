@@ -80,6 +80,14 @@ constexpr const char* kUploadQueueTable =
     "CREATE TABLE IF NOT EXISTS upload_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT, uid TEXT, "
     "entry TEXT, files TEXT)";
 
+// The actions on their way to the service and those whose outcome nothing could tell yet,
+// each under its user: written before its request leaves, gone once its outcome is known.
+// `record` holds what identifies the action's result on the service (what went on the wire,
+// the newest id the lookup's list held before it); `state` is "sending" or "unknown".
+constexpr const char* kActionJournalTable =
+    "CREATE TABLE IF NOT EXISTS action_journal (key TEXT PRIMARY KEY, uid TEXT, store TEXT, action TEXT, "
+    "item TEXT, state TEXT, record TEXT, began INTEGER)";
+
 // Saved-user dictionary keys, in the order of the columns that hold them.
 constexpr const char* kSaveUserKeys[] = {"userName", "userPassword", "userId",     "role",
                                          "status",   "power",        "schoolId",   "ecampus",
@@ -1561,3 +1569,51 @@ bool MVTtirraDataBase::deleteSaveDynamicWith(const std::string& userId, const st
     Session session(kSaveDynamicTable, Durability::Synced);
     return session.run("DELETE FROM saveDynamicTable WHERE uid=? and dynamicId=?", {userId, dynamicId});
 }
+
+// ---- The action journal ------------------------------------------------------------------
+
+bool MVTtirraDataBase::insertJournalEntry(const Json& entry) {
+    Session session(kActionJournalTable, Durability::Synced);
+    if (!session.run("BEGIN IMMEDIATE", {})) return false;
+    const bool written =
+        session.run("INSERT OR REPLACE INTO action_journal (key,uid,store,action,item,state,record,began) "
+                    "VALUES (?,?,?,?,?,?,?,?)",
+                    {textOf(entry, "key"), textOf(entry, "user"), textOf(entry, "store"), textOf(entry, "action"),
+                     textOf(entry, "item"), textOf(entry, "state"), jsonText(entry.value("record", Json::object())),
+                     static_cast<std::int64_t>(entry.value("began", 0LL))});
+    if (!written || !session.run("COMMIT", {})) {
+        session.run("ROLLBACK", {});
+        return false;
+    }
+    return tookWrite(session);
+}
+
+bool MVTtirraDataBase::updateJournalEntry(const std::string& key, const std::string& state, const Json& record) {
+    Session session(kActionJournalTable, Durability::Synced);
+    return session.run("UPDATE action_journal SET state=?, record=? WHERE key=?", {state, jsonText(record), key}) &&
+           tookWrite(session);
+}
+
+bool MVTtirraDataBase::deleteJournalEntry(const std::string& key) {
+    Session session(kActionJournalTable, Durability::Synced);
+    return session.run("DELETE FROM action_journal WHERE key=?", {key}) && tookWrite(session);
+}
+
+Json MVTtirraDataBase::selectJournalEntries(const std::string& userId) {
+    Session session(kActionJournalTable);
+    Json entries = Json::array();
+    session.select("SELECT key,uid,store,action,item,state,record,began FROM action_journal WHERE uid=? "
+                   "ORDER BY began, key",
+                   {userId}, [&](const Row& row) {
+                       entries.push_back({{"key", row.text(0)},
+                                          {"user", row.text(1)},
+                                          {"store", row.text(2)},
+                                          {"action", row.text(3)},
+                                          {"item", row.text(4)},
+                                          {"state", row.text(5)},
+                                          {"record", parseContainer(row.text(6), Json::object())},
+                                          {"began", row.int64(7)}});
+                   });
+    return entries;
+}
+

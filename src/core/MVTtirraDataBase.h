@@ -308,4 +308,15 @@ public:
     static bool deleteUploadQueueEntry(std::int64_t rowId);
     // Replaces the stored entry (its mark that a send began, kept before the send goes out).
     static bool updateUploadQueueEntry(std::int64_t rowId, const Json& entry);
+
+    // ---- The action journal: the actions on their way and those whose outcome is not yet
+    // known, under the user who took them ({"key", "user", "store", "action", "item",
+    // "state", "record", "began"}). Versions never drop it.
+    // Written in one transaction before the action's request leaves: false when the file
+    // took no write (then nothing may be sent).
+    static bool insertJournalEntry(const Json& entry);
+    static bool updateJournalEntry(const std::string& key, const std::string& state, const Json& record);
+    static bool deleteJournalEntry(const std::string& key);
+    // That user's entries, oldest first.
+    static Json selectJournalEntries(const std::string& userId);
 };

@@ -8,6 +8,7 @@
 #include "platform/UrlRequest.h"
 
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -46,20 +47,25 @@ int matchScore(std::string_view pattern, std::string_view path) {
 std::mutex unknownMutex;
 std::vector<std::string> unknown;
 
-void applyRoutePolicy(platform::UrlRequest& request) {
+std::atomic<ChangingRouteGuard> changingRouteGuard{nullptr};
+
+bool applyRoutePolicy(platform::UrlRequest& request) {
     const Route* route = routeOf(request.httpMethod(), request.url());
     if (route) {
-        if (route->changes()) request.setChangesService(true);
-        return;
+        if (!route->changes()) return true;
+        request.setChangesService(true);
+        const auto guard = changingRouteGuard.load();
+        return !guard || guard(*route, request);
     }
     const std::string service = ServiceAddress::servicePrefix();
     const std::string& url = request.url();
-    if (url.compare(0, service.size(), service) != 0) return;
+    if (url.compare(0, service.size(), service) != 0) return true;
     std::string path = url.substr(service.size());
     path = path.substr(0, path.find('?'));
     platform::logText("request to a route the table does not know: " + request.httpMethod() + " " + path);
     std::lock_guard lock(unknownMutex);
     unknown.push_back(request.httpMethod() + " " + path);
+    return true;
 }
 
 }  // namespace
@@ -108,6 +114,8 @@ const Route* routeOf(std::string_view method, std::string_view url) {
 }
 
 void installRoutePolicy() { platform::HttpEngine::setRequestFilter(&applyRoutePolicy); }
+
+void setChangingRouteGuard(ChangingRouteGuard guard) { changingRouteGuard = guard; }
 
 namespace {
 // Every program that can send a request through the table has it in place before main.

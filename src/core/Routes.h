@@ -16,6 +16,10 @@
 #include <string>
 #include <string_view>
 
+namespace platform {
+class UrlRequest;
+}
+
 enum class RouteBase {
     Service,  // under the service prefix, "<base>services/norvo/"
     Site,     // directly under the base address (resources, pictures, pages)
@@ -240,6 +244,10 @@ const Route* routeOf(std::string_view method, std::string_view url);
 // the client), and one to a service address the table does not know is noted (see
 // unknownRequests). Called once at start; calling it again does nothing.
 void installRoutePolicy();
+// What decides whether a request to a route that changes the service may go (false: it is
+// refused and never leaves). The app's send path installs it; none lets every request go.
+using ChangingRouteGuard = bool (*)(const Route& route, const platform::UrlRequest& request);
+void setChangingRouteGuard(ChangingRouteGuard guard);
 
 // "METHOD path" of each request to the service's prefix that matched no route, in the order
 // sent (tests read it to prove that every request goes by the table).

@@ -318,12 +318,14 @@ private:
     // list take it; `fields` as the store's outcome gives them.
     static void commentStored(const ItemScope& scope, MVTDetailsViewController* screen, const platform::Json& fields);
     // Sends the comment through the posts' store; false when nothing was sent.
+    // The id of the comment being written: the same for every send of it until it is stored.
+    std::string commentDraftId_;
     bool sendComment(const CommentDraft& draft);
     // `recording`: the file name stem of the voice sent (empty for a text).
     static void postCommentReplied(const ItemScope& scope, MVTDetailsViewController* screen,
-                                   const PostOutcome& outcome, const std::string& recording);
+                                   const StoreOutcome& outcome, const std::string& recording);
     static void otherCommentReplied(const ItemScope& scope, MVTDetailsViewController* screen,
-                                    const PostOutcome& outcome, const std::string& commentName);
+                                    const StoreOutcome& outcome, const std::string& commentName);
     void endSubmitting();
     void showToolBar();
     void closeInput();
@@ -335,7 +337,7 @@ private:
     void stopCommentRow();
     void downloadVoice(const std::string& resourceId, std::function<void(MVTDetailsViewController&)> then);
     void showDetailsAlert(const std::string& title, const std::string& message);
-    static void praiseReplied(const ItemScope& scope, MVTDetailsViewController* screen, const PostOutcome& outcome);
+    static void praiseReplied(const ItemScope& scope, MVTDetailsViewController* screen, const StoreOutcome& outcome);
     void sendVote(const std::string& postId, const std::string& voteId, const std::string& answerIds, bool refresh);
     void firstPictureForShare();
 

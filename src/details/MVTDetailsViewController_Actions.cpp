@@ -104,11 +104,14 @@ void MVTDetailsViewController::toSendDeleteCellWith(const std::string& commentId
     auto weak = weakAs<MVTDetailsViewController>();
     // The store keeps the item's count and newest comments; the screen's list, while it
     // lives, loses the row.
-    const bool sent = PostStore::shared().deleteComment(
-        scope.module, scope.itemId, scope.record(), commentId, [scope, weak, failure, commentId](const PostOutcome& outcome) {
+    PostStore::shared().deleteComment(
+        scope.module, scope.itemId, scope.record(), commentId, [scope, weak, failure, commentId](const StoreOutcome& outcome) {
             auto self = weak.lock();
             if (self) self->showHUDWithBool(false);
-            if (outcome.kind != PostOutcome::Kind::Done) return tell(self.get(), failure);
+            if (!outcome.done()) {
+                if (!store_action::tellNotDone(outcome)) tell(self.get(), failure);
+                return;
+            }
             Json item{{"commentCount", valueFor(outcome.fields, "commentCount")}};
             if (outcome.fields.contains("comments")) item["comments"] = outcome.fields["comments"];
             scope.apply(item);
@@ -124,7 +127,6 @@ void MVTDetailsViewController::toSendDeleteCellWith(const std::string& commentId
             self->initmytableview();
         },
         Json(dataArray_));
-    if (!sent) return banner(shell::NetworkMessageNoNetwork);
     showHUDWithBool(true);
 }
 
@@ -155,12 +157,10 @@ void MVTDetailsViewController::praiseBtnClicked(Button&) {
     // A failed request shows the network banner.
     if (praiseUrl(userId(), modelName_, modelID_).empty()) return banner(shell::NetworkMessageFailed);
     auto weak = weakAs<MVTDetailsViewController>();
-    const bool sent = PostStore::shared().praise(scope.module, scope.itemId, scope.record(),
-                                                 [scope, weak](const PostOutcome& outcome) {
-                                                     praiseReplied(scope, weak.lock().get(), outcome);
-                                                 });
-    if (!sent) return banner(shell::NetworkMessageNoNetwork);
-    // The reply comes on a later turn of the run loop, after the overlay is up.
+    PostStore::shared().praise(scope.module, scope.itemId, scope.record(), [scope, weak](const StoreOutcome& outcome) {
+        praiseReplied(scope, weak.lock().get(), outcome);
+    });
+    // The outcome comes on a later turn of the run loop, after the overlay is up.
     showHUDWithBool(true);
 }
 
@@ -171,11 +171,14 @@ std::string MVTDetailsViewController::praiseUrl(const std::string& userId, const
 }
 
 void MVTDetailsViewController::praiseReplied(const ItemScope& scope, MVTDetailsViewController* self,
-                                             const PostOutcome& outcome) {
+                                             const StoreOutcome& outcome) {
     if (self) self->showHUDWithBool(false);
     // A post the service no longer has is gone from the cache and the lists already.
-    if (outcome.kind == PostOutcome::Kind::Gone) return;
-    if (outcome.kind != PostOutcome::Kind::Done) return banner(shell::NetworkMessageFailed);
+    if (outcome.gone) return;
+    if (!outcome.done()) {
+        if (!store_action::tellNotDone(outcome)) banner(shell::NetworkMessageFailed);
+        return;
+    }
     scope.apply(outcome.fields);
     if (!self) return;
     const std::string name = MVTAccount::sharedInstance().name().value_or("");
@@ -218,10 +221,13 @@ void MVTDetailsViewController::toDeleteInfo() {
     if (PostStore::shared().running("delete", id)) return;
     auto weak = weakAs<MVTDetailsViewController>();
     // The store takes the post out of the cache and the circles.
-    const bool sent = PostStore::shared().deletePost(item(), [weak, failure](const PostOutcome& outcome) {
+    PostStore::shared().deletePost(item(), [weak, failure](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->showHUDWithBool(false);
-        if (outcome.kind != PostOutcome::Kind::Done) return tell(self.get(), failure);
+        if (!outcome.done()) {
+            if (!store_action::tellNotDone(outcome)) tell(self.get(), failure);
+            return;
+        }
         // Its button leaves the screen, while there is one.
         auto alert = AlertView::make("", "删除成功", self ? self->weakAs<AlertViewDelegate>()
                                                           : std::weak_ptr<AlertViewDelegate>(),
@@ -229,7 +235,6 @@ void MVTDetailsViewController::toDeleteInfo() {
         alert->setTag(kDeletedPostAlertTag);
         alert->show();
     });
-    if (!sent) return banner(shell::NetworkMessageNoNetwork);
     showHUDWithBool(true);
 }
 
@@ -253,20 +258,22 @@ void MVTDetailsViewController::sendVote(const std::string& postId, const std::st
     if (PostStore::shared().running(refresh ? "refresh vote" : "vote", postId)) return;
     const ItemScope scope = itemScope();
     auto weak = weakAs<MVTDetailsViewController>();
-    auto done = [scope, weak, failure, refresh](const PostOutcome& outcome) {
+    auto done = [scope, weak, failure, refresh](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->showHUDWithBool(false);
-        if (outcome.kind == PostOutcome::Kind::Failed) return tell(self.get(), failure);
-        if (outcome.kind != PostOutcome::Kind::Done) {
+        if (!outcome.done() && outcome.kind != StoreOutcome::Kind::Refused) {
+            if (!store_action::tellNotDone(outcome)) tell(self.get(), failure);
+            return;
+        }
+        if (!outcome.done()) {
             if (refresh) return tell(self.get(), failure);
             return tell(self.get(), visibleTextOr(outcome.reply, "message", "投票失败"));
         }
         scope.apply(outcome.fields);
         if (self) self->reloadHeadView();
     };
-    const bool sent = refresh ? PostStore::shared().refreshVote(postId, voteId, done)
-                              : PostStore::shared().answerVote(postId, voteId, answerIds, done);
-    if (!sent) return banner(shell::NetworkMessageNoNetwork);
+    if (refresh) PostStore::shared().refreshVote(postId, voteId, done);
+    else PostStore::shared().answerVote(postId, voteId, answerIds, done);
     showHUDWithBool(true);
 }
 

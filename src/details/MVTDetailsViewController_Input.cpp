@@ -364,22 +364,23 @@ bool MVTDetailsViewController::sendComment(const CommentDraft& draft) {
         failed(this);
         return false;
     }
-    if (PostStore::shared().running("comment", scope.itemId, scope.module)) return false;
     auto weak = weakAs<MVTDetailsViewController>();
     const std::string recording = feed && !draft.voice.empty() ? vedioPath_ : std::string();
     const std::string name = commentName_;
+    // The comment being written keeps its id until it is stored: a second 发送 after a lost
+    // reply is looked up before it goes again.
+    if (commentDraftId_.empty()) commentDraftId_ = store_action::newDraftId();
+    CommentDraft sending = draft;
+    sending.id = commentDraftId_;
     // The store keeps the comment wherever the user has gone; this screen shows it while it lives.
-    const bool sent = PostStore::shared().comment(
-        scope.module, scope.itemId, scope.record(), draft, [scope, weak, recording, name, feed](const PostOutcome& outcome) {
-            auto self = weak.lock();
-            if (feed) postCommentReplied(scope, self.get(), outcome, recording);
-            else otherCommentReplied(scope, self.get(), outcome, name);
-        });
-    if (!sent) {
-        if (!feed) showHUDWithBool(false);
-        banner(shell::NetworkMessageNoNetwork);
-    }
-    return sent;
+    PostStore::shared().comment(scope.module, scope.itemId, scope.record(), sending,
+                                [scope, weak, recording, name, feed](const StoreOutcome& outcome) {
+                                    auto self = weak.lock();
+                                    if (self && outcome.done()) self->commentDraftId_.clear();
+                                    if (feed) postCommentReplied(scope, self.get(), outcome, recording);
+                                    else otherCommentReplied(scope, self.get(), outcome, name);
+                                });
+    return true;
 }
 
 std::string MVTDetailsViewController::commentUrl(const std::string& userId, const std::string& module,
@@ -400,10 +401,14 @@ void MVTDetailsViewController::commentStored(const ItemScope& scope, MVTDetailsV
 }
 
 void MVTDetailsViewController::postCommentReplied(const ItemScope& scope, MVTDetailsViewController* self,
-                                                  const PostOutcome& outcome, const std::string& recording) {
+                                                  const StoreOutcome& outcome, const std::string& recording) {
     if (self) self->endSubmitting();
-    if (outcome.kind == PostOutcome::Kind::Failed) return tell(self, "评论失败");
-    if (outcome.kind != PostOutcome::Kind::Done) {
+    if (!outcome.done()) {
+        if (self) self->showToolBar();
+        if (outcome.kind != StoreOutcome::Kind::Refused) {
+            if (!store_action::tellNotDone(outcome)) tell(self, "评论失败");
+            return;
+        }
         const std::string message = visibleTextOf(outcome.reply, "message");
         return tell(self, message.empty() ? "评论失败" : message);
     }
@@ -434,9 +439,12 @@ void MVTDetailsViewController::postCommentReplied(const ItemScope& scope, MVTDet
 }
 
 void MVTDetailsViewController::otherCommentReplied(const ItemScope& scope, MVTDetailsViewController* self,
-                                                   const PostOutcome& outcome, const std::string& commentName) {
+                                                   const StoreOutcome& outcome, const std::string& commentName) {
     if (self) self->showHUDWithBool(false);
-    if (outcome.kind != PostOutcome::Kind::Done) return tell(self, "评论失败");
+    if (!outcome.done()) {
+        if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome)) tell(self, "评论失败");
+        return;
+    }
     Json fields = outcome.fields;
     if (fields.contains("comment") && fields["comment"].is_object()) {
         if (!commentName.empty()) fields["comment"]["replyName"] = commentName;

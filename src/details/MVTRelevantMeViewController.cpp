@@ -565,14 +565,17 @@ void MVTRelevantMeViewController::sendPraiseWith(Button& praiseButton) {
     const std::string itemId = textOf(record, "id");
     auto target = std::static_pointer_cast<Button>(praiseButton.shared_from_this());
     auto weak = weakAs<MVTRelevantMeViewController>();
-    const bool sent = PostStore::shared().praise("feed", postId, record, [weak, target, itemId](const PostOutcome& outcome) {
+    PostStore::shared().praise("feed", postId, record, [weak, target, itemId](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (!self) return;
         self->showWait(false);
         const int at = self->rowOfItem(itemId);
-        switch (outcome.kind) {
-        case PostOutcome::Kind::Done:
-        case PostOutcome::Kind::AlreadyDone: {
+        if (outcome.gone) return self->deleteOneCell(at);
+        if (!outcome.done()) {
+            if (!store_action::tellNotDone(outcome)) shell::showNetworkMessage(shell::NetworkMessageFailed);
+            return;
+        }
+        {
             const std::string count = textOf(outcome.fields, "likeCount");
             if (auto label = std::dynamic_pointer_cast<Label>(target->viewWithTag(1121))) label->setText(count);
             target->setUserInteractionEnabled(false);
@@ -584,14 +587,8 @@ void MVTRelevantMeViewController::sendPraiseWith(Button& praiseButton) {
                 heart->setImage(Image::imageNamed("liked.png"));
                 feedlist::animateHeart(heart, {6, 8, 24, 24}, {10, 12, 16, 16});
             }
-            return;
-        }
-        case PostOutcome::Kind::Gone: return self->deleteOneCell(at);
-        case PostOutcome::Kind::Refused:
-        case PostOutcome::Kind::Failed: return shell::showNetworkMessage(shell::NetworkMessageFailed);
         }
     });
-    if (!sent) return shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
     showWait(true);
 }
 

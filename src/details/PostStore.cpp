@@ -11,9 +11,11 @@
 #include "platform/HttpMultipartForm.h"
 #include "platform/Markup.h"
 #include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
 #include "platform/UrlEncoding.h"
 
 #include <algorithm>
+#include <chrono>
 
 using namespace platform;
 
@@ -31,11 +33,62 @@ std::optional<Json> voteOfReply(const std::string& userId, const std::string& po
     return post::voteOfReply(reply, valueFor(MVTtirraDataBase::selectDynamicWithId(userId, postId), "vote"));
 }
 
-std::string key(const std::string& action, const std::string& module, const std::string& itemId) {
-    return action + " " + module + " " + itemId;
+// The item an action on `itemId` of `module` is on, in the journal and in flight.
+std::string itemKey(const std::string& module, const std::string& itemId) { return module + "/" + itemId; }
+
+// Whether a record shows the user's praise.
+bool lovedIn(const Json& record) { return textOf(record, "love") == "1" || integerValue(valueFor(record, "love")) == 1; }
+
+constexpr std::size_t kNewestComments = 3;
+constexpr double kPostCommentTimeout = 30;
+constexpr double kOtherCommentTimeout = 15;
+// The comments a lookup reads: a page of the item's comments, newest first.
+constexpr int kCommentPage = 15;
+// The comments a delete's lookup reads a page, to find the comment or the list's end.
+constexpr int kCommentDeletePage = 50;
+
+store_action::ListQuery commentsOf(const std::string& module, const std::string& itemId) {
+    store_action::ListQuery query;
+    query.route = &routes::itemComments;
+    query.values = {module, itemId};
+    query.limit = kCommentPage;
+    return query;
 }
 
 }  // namespace
+
+
+namespace post_actions {
+
+using store_action::Action;
+const Action praise("posts", "praise", routes::postPraise,
+                    [](const store_action::Lookup& l, store_action::Finish f) { PostStore::shared().lookUpPraise(l, f); });
+const Action praiseItem("posts", "praise item", routes::itemPraise,
+                        [](const store_action::Lookup& l, store_action::Finish f) { PostStore::shared().lookUpPraise(l, f); });
+const Action remove("posts", "delete", routes::postDelete,
+                    [](const store_action::Lookup& l, store_action::Finish f) { PostStore::shared().lookUpDelete(l, f); });
+const Action vote("posts", "vote", routes::voteAnswer,
+                  [](const store_action::Lookup& l, store_action::Finish f) { PostStore::shared().lookUpVote(l, f); });
+// A comment's lookup reads the item's newest comments: their newest id before the send is
+// its baseline.
+const Action comment(
+    "posts", "comment", routes::postComment,
+    [](const store_action::Lookup& l, store_action::Finish f) { PostStore::shared().lookUpComment(l, f); },
+    [](const ActionSession&, const store_action::Entry& entry, std::function<void(Json)> told) {
+        store_action::newestId(commentsOf(textOf(entry.record, "module"), textOf(entry.record, "itemId")), told);
+    });
+const Action commentItem(
+    "posts", "comment item", routes::itemComment,
+    [](const store_action::Lookup& l, store_action::Finish f) { PostStore::shared().lookUpComment(l, f); },
+    [](const ActionSession&, const store_action::Entry& entry, std::function<void(Json)> told) {
+        store_action::newestId(commentsOf(textOf(entry.record, "module"), textOf(entry.record, "itemId")), told);
+    });
+const Action removeComment("posts", "delete comment", routes::commentDelete,
+                           [](const store_action::Lookup& l, store_action::Finish f) {
+                               PostStore::shared().lookUpCommentDelete(l, f);
+                           });
+
+}  // namespace post_actions
 
 void PostChange::applyTo(Json& record) const {
     if (!record.is_object() || !fields.is_object()) return;
@@ -49,7 +102,12 @@ PostStore& PostStore::shared() {
 }
 
 bool PostStore::running(const std::string& action, const std::string& itemId, const std::string& module) const {
-    return running_.running(key(action, module, itemId));
+    if (action == "praise")
+        return store_action::onItsWay(module == "feed" ? post_actions::praise : post_actions::praiseItem,
+                                      itemKey(module, itemId));
+    if (action == "delete") return store_action::onItsWay(post_actions::remove, itemId);
+    if (action == "vote") return store_action::onItsWay(post_actions::vote, itemId);
+    return false;
 }
 
 void PostStore::publish(const ActionSession& session, PostChange change) {
@@ -62,99 +120,10 @@ void PostStore::publish(const ActionSession& session, PostChange change) {
 PostStore::Done PostStore::toldInItsSession(Done done) {
     if (!done) return done;
     const ActionSession session;
-    return [session, done = std::move(done)](const PostOutcome& outcome) {
+    return [session, done = std::move(done)](const StoreOutcome& outcome) {
         if (session.current()) done(outcome);
     };
 }
-
-bool PostStore::sendAction(const std::string& actionKey, const Route& route, std::initializer_list<Json> values,
-                           const Json& param, std::function<void(const ActionSession&, const ServiceReply&)> answered,
-                           Done done, Lookup lookup, const Json& detail) {
-    if (running_.running(actionKey)) return false;
-    const ActionSession session;
-    // On disk before it goes: a quit before the outcome leaves it to be looked up at the
-    // next start (reconcile).
-    const std::string journal = ActionJournal::begin("posts", actionKey, actionKey, session.userId(), detail);
-    auto sent = sendService(
-        route, values, param, {},
-        [this, actionKey, journal, session, answered](const ServiceReply& reply) {
-            running_.end(actionKey);
-            ActionJournal::end(journal);
-            answered(session, reply);
-        },
-        [this, actionKey, journal, session, done, lookup](RequestFailure failure) {
-            // The action may have been done: the service is asked, the action never sent again.
-            const bool unknown = failure == RequestFailure::NoReply || failure == RequestFailure::NotTheReply;
-            if (unknown && lookup) {
-                lookup(session, [this, actionKey, journal, failure, done](PostOutcome outcome) {
-                    running_.end(actionKey);
-                    ActionJournal::end(journal);
-                    if (outcome.kind == PostOutcome::Kind::Failed) outcome.failure = failure;
-                    if (done) done(outcome);
-                });
-                return;
-            }
-            running_.end(actionKey);
-            ActionJournal::end(journal);
-            PostOutcome outcome;
-            outcome.kind = PostOutcome::Kind::Failed;
-            outcome.failure = failure;
-            if (done) done(outcome);
-        });
-    if (!sent) {
-        ActionJournal::end(journal);
-        return false;
-    }
-    running_.begin(actionKey);
-    return true;
-}
-
-void PostStore::reconcile(const Json& entry, std::function<void()> finished) {
-    const Json detail = valueFor(entry, "detail");
-    const std::string action = textOf(detail, "action"), itemId = textOf(detail, "item");
-    ActionSession session(textOf(entry, "user"));
-    if (action == "vote") {
-        auto sent = sendService(
-            routes::voteRefresh, {session.userId(), textOf(detail, "vote")}, nullptr, {},
-            [this, session, itemId, finished](const ServiceReply& reply) {
-                if (const auto vote = voteOfReply(session.userId(), itemId, reply.json()))
-                    voteChanged(session, itemId, *vote);
-                finished();
-            },
-            [finished](RequestFailure) { finished(); });
-        if (!sent) finished();
-        return;
-    }
-    // Praise and delete of a post: what the service holds of it now. Items of other modules
-    // are kept nowhere: every screen that shows one reads it afresh.
-    if (textOf(detail, "module") != "feed" || (action != "praise" && action != "delete")) return finished();
-    lookUpState(session, itemId, [this, session, action, itemId, finished](const std::optional<Json>& state) {
-        if (!state) return finished();
-        if (!ServiceReply::fromJson(*state).succeeded()) {
-            postGone(session, "feed", itemId);
-            return finished();
-        }
-        if (action == "praise") {
-            const bool loved = integerValue(valueFor(*state, "love")) == 1;
-            const std::string count = std::to_string(integerValue(valueFor(*state, "likeCount")));
-            const Json before = MVTtirraDataBase::selectDynamicWithId(session.userId(), itemId);
-            const bool lovedBefore = integerValue(valueFor(before, "love")) == 1;
-            const Json praisers = loved == lovedBefore ? post::listOf(before, "likeUsers")
-                                                       : praisersAfter(before, loved, session.userId(),
-                                                                       MVTAccount::sharedInstance().name().value_or(""));
-            praiseChanged(session, "feed", itemId, count, loved, praisers);
-        }
-        finished();
-    });
-}
-
-namespace {
-// Actions of an earlier run whose outcome it never heard are looked up once their user is
-// signed in again.
-[[maybe_unused]] const bool reconcilerSet = (ActionJournal::setReconciler("posts", [](const Json& entry, std::function<void()> done) {
-    PostStore::shared().reconcile(entry, std::move(done));
-}), true);
-}  // namespace
 
 void PostStore::lookUpState(const ActionSession& session, const std::string& postId,
                             std::function<void(const std::optional<Json>& state)> told) {
@@ -174,188 +143,198 @@ Json PostStore::praisersAfter(const Json& record, bool loved, const std::string&
     return praisers.empty() ? praisers : feedlist::withoutOwnPraise(praisers, userId, name);
 }
 
-bool PostStore::praise(const std::string& module, const std::string& itemId, const Json& record, Done done) {
+// ---- Praise -------------------------------------------------------------------------------
+
+void PostStore::praise(const std::string& module, const std::string& itemId, const Json& record, Done done) {
     done = toldInItsSession(std::move(done));
     const bool feed = module == "feed";
     const std::string shownCount = textOf(record, "likeCount");
-    const Route& route = feed ? routes::postPraise : routes::itemPraise;
-    const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
     const Json before = record;
-    auto answered = [this, module, itemId, feed, shownCount, before, done](const ActionSession& session,
-                                                                            const ServiceReply& reply) {
-        PostOutcome outcome;
-        outcome.reply = reply.json();
+    store_action::Request request;
+    request.item = itemKey(module, itemId);
+    const std::string userId = store_action::signedInUserId();
+    request.values = feed ? std::vector<Json>{userId, itemId} : std::vector<Json>{userId, module, itemId};
+    // A toggle: the state it turned, as shown before the tap.
+    request.record = {{"module", module},
+                      {"itemId", itemId},
+                      {"before",
+                       {{"love", lovedIn(record) ? "1" : "0"},
+                        {"likeCount", valueFor(record, "likeCount")},
+                        {"likeUsers", post::listOf(record, "likeUsers")}}}};
+    auto answered = [this, module, itemId, feed, shownCount, before](const ActionSession& session,
+                                                                      const ServiceReply& reply,
+                                                                      store_action::Finish finish) {
         if (!reply.succeeded()) {
-            outcome.message = reply.message();
+            StoreOutcome outcome = store_action::refusal(session, reply);
             if (outcome.message == kGoneMessage) {
-                outcome.kind = PostOutcome::Kind::Gone;
+                outcome.gone = true;
                 postGone(session, module, itemId);
             } else if (outcome.message == kAlreadyPraisedMessage) {
                 // Praised already: the count shown, at least 1, and the praisers as they are.
-                outcome.kind = PostOutcome::Kind::AlreadyDone;
+                outcome.kind = StoreOutcome::Kind::Done;
+                outcome.already = true;
                 const std::string count = feedlist::alreadyPraisedCount(shownCount);
                 outcome.fields = {{"likeCount", count}, {"love", "1"}};
                 if (feed) MVTtirraDataBase::updateDynamicDataWithIDWithLikeCount(session.userId(), itemId, count);
                 publish(session, {PostChange::Kind::Praised, module, itemId, outcome.fields});
-            } else {
-                outcome.kind = PostOutcome::Kind::Refused;
             }
-            if (done) done(outcome);
-            return;
+            return finish(std::move(outcome));
         }
         const Json& json = reply.json();
         const std::string count = std::to_string(integerValue(valueFor(json, "count")));
         // Lists that only praise are answered without "love": a praise.
         const bool loved = json.is_object() && json.contains("love") ? integerValue(valueFor(json, "love")) == 1 : true;
-        const std::string name = MVTAccount::sharedInstance().name().value_or("");
-        const Json praisers = praisersAfter(before, loved, session.userId(), name);
-        outcome.kind = PostOutcome::Kind::Done;
-        outcome.fields = {{"likeCount", count}, {"love", loved ? "1" : "0"}, {"likeUsers", praisers}};
-        if (feed)
-            MVTtirraDataBase::updateDynamicData(session.userId(), itemId, count, loved ? "1" : "0",
-                                                praisers.empty() ? std::string() : praisers.dump());
-        publish(session, {PostChange::Kind::Praised, module, itemId, outcome.fields});
-        if (done) done(outcome);
+        const Json praisers = praisersAfter(before, loved, session.userId(), MVTAccount::sharedInstance().name().value_or(""));
+        praiseChanged(session, module, itemId, count, loved, praisers);
+        finish(store_action::outcome(StoreOutcome::Kind::Done, session,
+                                     {{"likeCount", count}, {"love", loved ? "1" : "0"}, {"likeUsers", praisers}}));
     };
-    if (!feed) {
-        // A lost reply: the item as the service now holds it says whether the praise was
-        // taken (an item of another module is only ever praised, never unpraised).
-        auto lookup = [this, module, itemId, before](const ActionSession& session, Done told) {
-            auto sent = sendService(
-                routes::itemMessage, {session.userId(), module, itemId}, nullptr, {},
-                [this, session, module, itemId, before, told](const ServiceReply& reply) {
-                    PostOutcome outcome;
-                    const Json& item = reply.json();
-                    const bool lovedBefore = integerValue(valueFor(before, "love")) == 1;
-                    if (!item.is_object() || item.empty() || integerValue(valueFor(item, "love")) != 1 || lovedBefore)
-                        return told(outcome);
-                    const std::string count = std::to_string(integerValue(valueFor(item, "likeCount")));
-                    const Json praisers =
-                        praisersAfter(before, true, session.userId(), MVTAccount::sharedInstance().name().value_or(""));
-                    outcome.kind = PostOutcome::Kind::Done;
-                    outcome.fields = {{"likeCount", count}, {"love", "1"}, {"likeUsers", praisers}};
-                    publish(session, {PostChange::Kind::Praised, module, itemId, outcome.fields});
-                    told(outcome);
-                },
-                [told](RequestFailure) { told({}); });
-            if (!sent) told({});
-        };
-        return sendAction(key("praise", module, itemId), route, {userId, module, itemId}, nullptr, answered, done,
-                          lookup, Json{{"action", "praise"}, {"module", module}, {"item", itemId}});
-    }
-    // A lost reply: the post's state on the service says whether the praise was taken.
-    auto lookup = [this, itemId, before](const ActionSession& session, Done told) {
-        lookUpState(session, itemId, [this, session, itemId, before, told](const std::optional<Json>& state) {
-            PostOutcome outcome;
-            if (!state || !ServiceReply::fromJson(*state).succeeded()) return told(outcome);
-            const bool loved = integerValue(valueFor(*state, "love")) == 1;
-            if (loved == (textOf(before, "love") == "1" || integerValue(valueFor(before, "love")) == 1))
-                return told(outcome);  // as it was: the service did not act
-            const std::string count = std::to_string(integerValue(valueFor(*state, "likeCount")));
-            const Json praisers =
-                praisersAfter(before, loved, session.userId(), MVTAccount::sharedInstance().name().value_or(""));
-            outcome.kind = PostOutcome::Kind::Done;
-            outcome.fields = {{"likeCount", count}, {"love", loved ? "1" : "0"}, {"likeUsers", praisers}};
-            MVTtirraDataBase::updateDynamicData(session.userId(), itemId, count, loved ? "1" : "0",
-                                                praisers.empty() ? std::string() : praisers.dump());
-            publish(session, {PostChange::Kind::Praised, "feed", itemId, outcome.fields});
-            told(outcome);
-        });
-    };
-    return sendAction(key("praise", module, itemId), route, {userId, itemId}, nullptr, answered, done, lookup,
-                      Json{{"action", "praise"}, {"module", module}, {"item", itemId}});
+    store_action::send(feed ? post_actions::praise : post_actions::praiseItem, std::move(request), answered, done);
 }
 
-bool PostStore::deletePost(const Json& record, Done done) {
+void PostStore::lookUpPraise(const store_action::Lookup& lookup, store_action::Finish finish) {
+    const ActionSession session = lookup.session;
+    const std::string module = textOf(lookup.entry.record, "module");
+    const std::string itemId = textOf(lookup.entry.record, "itemId");
+    const Json before = valueFor(lookup.entry.record, "before");
+    const bool lovedBefore = lovedIn(before);
+    // The state the service holds now against the state before: turned, the praise was
+    // taken; as it was, the service did not act.
+    auto judge = [this, session, module, itemId, before, lovedBefore, overtaken = lookup.overtaken,
+                  finish](bool loved, const std::string& count) {
+        if (loved == lovedBefore) return finish(store_action::notTaken(session));
+        const Json praisers = praisersAfter(before, loved, session.userId(), MVTAccount::sharedInstance().name().value_or(""));
+        if (!overtaken()) praiseChanged(session, module, itemId, count, loved, praisers);
+        finish(store_action::outcome(StoreOutcome::Kind::Done, session,
+                                     {{"likeCount", count}, {"love", loved ? "1" : "0"}, {"likeUsers", praisers}}));
+    };
+    if (module == "feed") {
+        return lookUpState(session, itemId, [this, session, itemId, judge, overtaken = lookup.overtaken,
+                                             finish](const std::optional<Json>& state) {
+            const ServiceReply reply = ServiceReply::fromJson(state.value_or(Json()));
+            if (reply.refused()) {
+                // The post is gone from the service.
+                if (!overtaken()) postGone(session, "feed", itemId);
+                StoreOutcome outcome = store_action::outcome(StoreOutcome::Kind::Refused, session);
+                outcome.gone = true;
+                return finish(std::move(outcome));
+            }
+            if (!reply.succeeded() || !state->contains("love")) return finish(store_action::unknown(session));
+            judge(integerValue(valueFor(*state, "love")) == 1,
+                  std::to_string(integerValue(valueFor(*state, "likeCount"))));
+        });
+    }
+    // An item of another module as the service holds it now.
+    store_action::read(routes::itemMessage, {session.userId(), module, itemId}, nullptr,
+                       [session, judge, finish](const Json* item) {
+                           if (!item || !item->is_object() || !item->contains("love"))
+                               return finish(store_action::unknown(session));
+                           judge(integerValue(valueFor(*item, "love")) == 1,
+                                 std::to_string(integerValue(valueFor(*item, "likeCount"))));
+                       });
+}
+
+// ---- Delete --------------------------------------------------------------------------------
+
+void PostStore::deletePost(const Json& record, Done done) {
     done = toldInItsSession(std::move(done));
     const std::string postId = textOf(record, "id");
-    const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
-    auto answered = [this, record, done](const ActionSession& session, const ServiceReply& reply) {
-        PostOutcome outcome;
-        outcome.reply = reply.json();
-        if (reply.succeeded()) {
-            outcome.kind = PostOutcome::Kind::Done;
-            postDeleted(session, record);
-        } else {
-            outcome.kind = PostOutcome::Kind::Refused;
-            outcome.message = reply.message();
-        }
-        if (done) done(outcome);
+    store_action::Request request;
+    request.item = postId;
+    request.values = {store_action::signedInUserId(), postId};
+    request.record = {{"post", record}};
+    auto answered = [this, record](const ActionSession& session, const ServiceReply& reply, store_action::Finish finish) {
+        if (!reply.succeeded()) return finish(store_action::refusal(session, reply));
+        postDeleted(session, record);
+        finish(store_action::outcome(StoreOutcome::Kind::Done, session));
     };
-    // A lost reply: a post the service no longer has was deleted.
-    auto lookup = [this, postId, record](const ActionSession& session, Done told) {
-        lookUpState(session, postId, [this, session, record, told](const std::optional<Json>& state) {
-            PostOutcome outcome;
-            if (!state || ServiceReply::fromJson(*state).succeeded()) return told(outcome);
-            outcome.kind = PostOutcome::Kind::Done;
-            postDeleted(session, record);
-            told(outcome);
-        });
-    };
-    return sendAction(key("delete", "feed", postId), routes::postDelete, {userId, postId}, nullptr, answered, done,
-                      lookup, Json{{"action", "delete"}, {"module", "feed"}, {"item", postId}});
+    store_action::send(post_actions::remove, std::move(request), answered, done);
 }
 
-bool PostStore::answerVote(const std::string& postId, const std::string& voteId, const std::string& answerIds,
+void PostStore::lookUpDelete(const store_action::Lookup& lookup, store_action::Finish finish) {
+    const ActionSession session = lookup.session;
+    const Json record = valueFor(lookup.entry.record, "post");
+    lookUpState(session, lookup.entry.item, [this, session, record, overtaken = lookup.overtaken,
+                                             finish](const std::optional<Json>& state) {
+        const ServiceReply reply = ServiceReply::fromJson(state.value_or(Json()));
+        // Only a well-formed answer tells: the service says it has no such post, or shows it.
+        if (reply.succeeded()) return finish(store_action::notTaken(session));
+        if (!reply.refused()) return finish(store_action::unknown(session));
+        if (!overtaken()) postDeleted(session, record);
+        finish(store_action::outcome(StoreOutcome::Kind::Done, session));
+    });
+}
+
+// ---- Votes ---------------------------------------------------------------------------------
+
+void PostStore::answerVote(const std::string& postId, const std::string& voteId, const std::string& answerIds,
                            Done done) {
     done = toldInItsSession(std::move(done));
-    const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
-    auto answered = [this, postId, done](const ActionSession& session, const ServiceReply& reply) {
-        voteAnswered(session, postId, reply, done);
+    store_action::Request request;
+    request.item = postId;
+    request.values = {store_action::signedInUserId(), voteId};
+    request.param = {{"answerIds", answerIds}};
+    request.record = {{"voteId", voteId}, {"wire", {{"answerIds", answerIds}}}};
+    auto answered = [this, postId](const ActionSession& session, const ServiceReply& reply, store_action::Finish finish) {
+        voteAnswered(session, postId, reply, finish);
     };
-    // A lost reply: the vote as the service now counts it, with the user's own answers.
-    auto lookup = [this, postId, voteId](const ActionSession& session, Done told) {
-        auto sent = sendService(
-            routes::voteRefresh, {session.userId(), voteId}, nullptr, {},
-            [this, session, postId, told](const ServiceReply& reply) {
-                PostOutcome outcome;
-                if (const auto vote = voteOfReply(session.userId(), postId, reply.json())) {
-                    voteChanged(session, postId, *vote);
-                    outcome.fields = {{"vote", *vote}};
-                    // Counted: the user's answer is in.
-                    if (isVotedBy(*vote)) outcome.kind = PostOutcome::Kind::Done;
-                }
-                told(outcome);
-            },
-            [told](RequestFailure) { told({}); });
-        if (!sent) told({});
-    };
-    return sendAction(key("vote", "feed", postId), routes::voteAnswer, {userId, voteId}, Json{{"answerIds", answerIds}},
-                      answered, done, lookup, Json{{"action", "vote"}, {"module", "feed"}, {"item", postId}, {"vote", voteId}});
+    store_action::send(post_actions::vote, std::move(request), answered, done);
 }
 
-bool PostStore::refreshVote(const std::string& postId, const std::string& voteId, Done done) {
+void PostStore::lookUpVote(const store_action::Lookup& lookup, store_action::Finish finish) {
+    const ActionSession session = lookup.session;
+    const std::string postId = lookup.entry.item;
+    store_action::read(routes::voteRefresh, {session.userId(), textOf(lookup.entry.record, "voteId")}, nullptr,
+                       [this, session, postId, overtaken = lookup.overtaken, finish](const Json* reply) {
+                           const auto vote = reply ? voteOfReply(session.userId(), postId, *reply) : std::nullopt;
+                           if (!vote) return finish(store_action::unknown(session));
+                           // Counted with the user's answer: it was taken.
+                           if (!isVotedBy(*vote)) return finish(store_action::notTaken(session));
+                           if (!overtaken()) voteChanged(session, postId, *vote);
+                           finish(store_action::outcome(StoreOutcome::Kind::Done, session, {{"vote", *vote}}));
+                       });
+}
+
+void PostStore::refreshVote(const std::string& postId, const std::string& voteId, Done done) {
     done = toldInItsSession(std::move(done));
-    const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
-    auto answered = [this, postId, done](const ActionSession& session, const ServiceReply& reply) {
-        voteAnswered(session, postId, reply, done);
+    const ActionSession session;
+    auto finish = [done](StoreOutcome outcome) {
+        if (done) done(outcome);
     };
-    return sendAction(key("refresh vote", "feed", postId), routes::voteRefresh, {userId, voteId}, nullptr, answered,
-                      done);
+    // A read: sent again by the link when its reply is lost, never journaled.
+    auto sent = sendService(
+        routes::voteRefresh, {session.userId(), voteId}, nullptr, {},
+        [this, session, postId, finish](const ServiceReply& reply) { voteAnswered(session, postId, reply, finish); },
+        [session, finish](RequestFailure failure) {
+            // A read changes nothing: no answer of its kind is a refresh that failed.
+            StoreOutcome outcome = store_action::outcome(
+                failure == RequestFailure::NotSent ? StoreOutcome::Kind::NotSent : StoreOutcome::Kind::Refused, session);
+            if (failure == RequestFailure::NotSent) outcome.why = StoreOutcome::Why::NoNetwork;
+            outcome.failure = failure;
+            finish(std::move(outcome));
+        });
+    if (!sent) {
+        StoreOutcome outcome = store_action::outcome(StoreOutcome::Kind::NotSent, session);
+        outcome.why = StoreOutcome::Why::NoNetwork;
+        // On the next turn, as every outcome comes.
+        platform::RunLoop::main().post([finish, outcome] { finish(outcome); });
+    }
 }
 
 void PostStore::voteAnswered(const ActionSession& session, const std::string& postId, const ServiceReply& reply,
-                             const Done& done) {
-    PostOutcome outcome;
-    outcome.reply = reply.json();
+                             const store_action::Finish& finish) {
     const auto vote = voteOfReply(session.userId(), postId, reply.json());
-    if (!vote) {
-        // A refusal, or an answer without a vote that names itself: the vote as stored stays.
-        outcome.kind = PostOutcome::Kind::Refused;
-        outcome.message = reply.message();
-    } else {
-        outcome.kind = PostOutcome::Kind::Done;
-        outcome.fields = {{"vote", *vote}};
-        voteChanged(session, postId, *vote);
-    }
-    if (done) done(outcome);
+    // A refusal, or an answer without a vote that names itself: the vote as stored stays.
+    if (!vote) return finish(store_action::refusal(session, reply));
+    voteChanged(session, postId, *vote);
+    StoreOutcome outcome = store_action::outcome(StoreOutcome::Kind::Done, session, {{"vote", *vote}});
+    outcome.reply = reply.json();
+    finish(std::move(outcome));
 }
 
-namespace {
+// ---- Comments ------------------------------------------------------------------------------
 
-constexpr std::size_t kNewestComments = 3;
-constexpr double kPostCommentTimeout = 30;
-constexpr double kOtherCommentTimeout = 15;
+namespace {
 
 // A comment of another module as the service answers it, as the lists show it.
 Json otherModuleComment(const Json& comment) {
@@ -411,81 +390,49 @@ Json PostStore::commentRemoved(const ActionSession& session, const std::string& 
     return fields;
 }
 
-bool PostStore::comment(const std::string& module, const std::string& itemId, const Json& record,
+Json PostStore::commentStored(const ActionSession& session, const std::string& module, const std::string& itemId,
+                              const Json& record, const Json& comment, bool listed) {
+    const bool feed = module == "feed";
+    Json row = feed || listed ? comment : otherModuleComment(comment);
+    if (feed) row["role"] = MVTAccount::sharedInstance().role().value_or("");
+    return commentAdded(session, module, itemId, record, row);
+}
+
+namespace {
+
+// What a record of an item keeps for the count once a comment is added: its count and
+// newest comments, nothing more.
+Json shownCounts(const Json& record) {
+    Json shown = Json::object();
+    if (record.is_object() && record.contains("commentCount")) shown["commentCount"] = record["commentCount"];
+    if (record.is_object() && record.contains("comments")) shown["comments"] = post::listOf(record, "comments");
+    return shown;
+}
+
+}  // namespace
+
+void PostStore::comment(const std::string& module, const std::string& itemId, const Json& record,
                         const CommentDraft& draft, Done done) {
     done = toldInItsSession(std::move(done));
     const bool feed = module == "feed";
-    const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
-    const std::string role = MVTAccount::sharedInstance().role().value_or("");
-    const std::string actionKey = key("comment", module, itemId);
-    if (running_.running(actionKey)) return false;
-    const ActionSession session;
-    // The comment as the reply gives it, or (`listed`) as the item's comments list it.
-    auto stored = [this, module, itemId, record, session, done, role, feed](const Json& comment, bool listed) {
-        Json row = feed || listed ? comment : otherModuleComment(comment);
-        if (feed) row["role"] = role;
-        PostOutcome outcome;
-        outcome.kind = PostOutcome::Kind::Done;
-        outcome.fields = commentAdded(session, module, itemId, record, row);
-        if (done) done(outcome);
-    };
-    auto answered = [this, actionKey, done, stored, module, itemId, session](const ServiceReply& reply) {
-        running_.end(actionKey);
-        if (!reply.json().is_object() || !reply.succeeded()) {
-            PostOutcome outcome;
-            outcome.kind = PostOutcome::Kind::Refused;
-            outcome.reply = reply.json();
-            outcome.message = reply.json().is_object() ? reply.message() : std::string();
-            if (done) done(outcome);
-            return;
-        }
-        const Json& comment = valueFor(reply.json(), "comment");
-        if (comment.is_object()) return stored(comment, false);
-        // Stored, says the service, without the comment itself: the count is known, the row
-        // comes with the next reading of the comments.
-        PostOutcome outcome;
-        outcome.kind = PostOutcome::Kind::Done;
-        outcome.reply = reply.json();
-        if (done) done(outcome);
-    };
-    // A lost reply: the comment is looked for among the newest on the service.
+    const std::string userId = store_action::signedInUserId();
+    // The text as it goes on the wire, and as the service keeps it.
     const std::string text = draft.text.empty() ? std::string() : escapeTypedText(draft.text);
     const bool voice = !draft.voice.empty();
-    auto failed = [this, actionKey, done, stored, module, itemId, session, text, voice, record](RequestFailure failure) {
-        auto notHeard = [this, actionKey, done, failure] {
-            running_.end(actionKey);
-            PostOutcome outcome;
-            outcome.failure = failure;
-            if (done) done(outcome);
-        };
-        const bool unknown = failure == RequestFailure::NoReply || failure == RequestFailure::NotTheReply;
-        if (!unknown) return notHeard();
-        auto sent = sendService(
-            routes::itemComments, {module, itemId}, Json{{"limit", "15"}}, {},
-            [this, actionKey, stored, notHeard, session, text, voice, record](const ServiceReply& reply) {
-                const Json& known = post::listOf(record, "comments");
-                if (reply.json().is_array())
-                    for (const auto& comment : reply.json()) {
-                        if (Person::fromJson(comment).uid != session.userId()) continue;
-                        if (post::indexWithId(known, textOf(comment, "id")) >= 0) continue;
-                        const bool same = voice ? !post::listOf(comment, "attachmentList").empty()
-                                                : textOf(comment, "content") == text;
-                        if (!same) continue;
-                        running_.end(actionKey);
-                        return stored(comment, true);
-                    }
-                notHeard();
-            },
-            [notHeard](RequestFailure) { notHeard(); });
-        if (!sent) notHeard();
-    };
-    ServiceRequest sent;
+    store_action::Request request;
+    request.item = itemKey(module, itemId) + "/" + (draft.id.empty() ? store_action::newDraftId() : draft.id);
+    const Json shown = shownCounts(record);
+    request.record = {{"module", module},
+                      {"itemId", itemId},
+                      {"shown", shown},
+                      {"wire", {{"text", voice ? std::string() : text}, {"voice", voice}, {"duration", draft.duration},
+                                {"replyId", draft.replyId}}}};
     if (feed) {
-        SendOptions options;
-        options.timeout = kPostCommentTimeout;
+        request.values = {userId, itemId};
+        request.options.timeout = kPostCommentTimeout;
         const std::string device = MVTPublicMethod::currentDevicemodel();
         // The voice (or the text), then the reply's id: the service reads the parts in this order.
-        options.multipart = [draft, text, device](platform::HttpMultipartForm& form) {
+        request.options.multipart = [draft, text, device](platform::HttpMultipartForm& form) {
             if (!draft.voice.empty()) {
                 form.appendPart("audio", "来自" + platform::percentEscape(device) + "的音频.amr",
                                 "application/octet-stream", draft.voice);
@@ -495,53 +442,103 @@ bool PostStore::comment(const std::string& module, const std::string& itemId, co
             }
             if (!draft.replyId.empty()) form.appendPart("replyId", draft.replyId);
         };
-        sent = sendService(routes::postComment, {userId, itemId}, nullptr, options, answered, failed);
     } else {
-        SendOptions options;
-        options.timeout = kOtherCommentTimeout;
-        Json parameters = {{"msg", text}};
-        if (!draft.replyId.empty()) parameters["replyId"] = draft.replyId;
-        sent = sendService(routes::itemComment, {userId, module, itemId}, parameters, options, answered, failed);
+        request.values = {userId, module, itemId};
+        request.options.timeout = kOtherCommentTimeout;
+        request.param = {{"msg", text}};
+        if (!draft.replyId.empty()) request.param["replyId"] = draft.replyId;
     }
-    if (!sent) return false;
-    running_.begin(actionKey);
-    return true;
+    auto answered = [this, module, itemId, shown](const ActionSession& session, const ServiceReply& reply,
+                                                  store_action::Finish finish) {
+        if (!reply.json().is_object() || !reply.succeeded()) {
+            StoreOutcome outcome = store_action::outcome(StoreOutcome::Kind::Refused, session);
+            outcome.reply = reply.json();
+            outcome.message = reply.json().is_object() ? reply.message() : std::string();
+            return finish(std::move(outcome));
+        }
+        const Json& comment = valueFor(reply.json(), "comment");
+        // Stored, says the service, without the comment itself: the count is known, the row
+        // comes with the next reading of the comments.
+        if (!comment.is_object()) {
+            StoreOutcome outcome = store_action::outcome(StoreOutcome::Kind::Done, session);
+            outcome.reply = reply.json();
+            return finish(std::move(outcome));
+        }
+        finish(store_action::outcome(StoreOutcome::Kind::Done, session,
+                                     commentStored(session, module, itemId, shown, comment, false)));
+    };
+    store_action::send(feed ? post_actions::comment : post_actions::commentItem, std::move(request), answered, done);
 }
 
-bool PostStore::deleteComment(const std::string& module, const std::string& itemId, const Json& record,
+void PostStore::lookUpComment(const store_action::Lookup& lookup, store_action::Finish finish) {
+    const ActionSession session = lookup.session;
+    const Json& record = lookup.entry.record;
+    const std::string module = textOf(record, "module"), itemId = textOf(record, "itemId");
+    const Json shown = valueFor(record, "shown");
+    const Json wire = lookup.entry.wire();
+    const bool voice = valueFor(wire, "voice") == true;
+    const std::string text = textOf(wire, "text");
+    // The user's comment newer than the newest before the send, with what was sent: the
+    // same text as it went on the wire, or a voice.
+    auto matches = [session, voice, text](const Json& comment) {
+        if (Person::fromJson(comment).uid != session.userId()) return false;
+        if (voice) return !post::listOf(comment, "attachmentList").empty();
+        return post::listOf(comment, "attachmentList").empty() && textOf(comment, "content") == text;
+    };
+    store_action::findNewer(commentsOf(module, itemId), lookup.entry.baseline(), matches,
+                            [this, session, module, itemId, shown, overtaken = lookup.overtaken,
+                             finish](const store_action::Found& found) {
+                                if (found.kind != StoreOutcome::Kind::Done) {
+                                    return finish(found.kind == StoreOutcome::Kind::NotSent
+                                                      ? store_action::notTaken(session)
+                                                      : store_action::unknown(session));
+                                }
+                                Json fields = overtaken() ? Json{{"comment", found.row}}
+                                                          : commentStored(session, module, itemId, shown, found.row, true);
+                                finish(store_action::outcome(StoreOutcome::Kind::Done, session, std::move(fields)));
+                            });
+}
+
+void PostStore::deleteComment(const std::string& module, const std::string& itemId, const Json& record,
                               const std::string& commentId, Done done, const Json& loaded) {
     done = toldInItsSession(std::move(done));
-    const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
-    auto answered = [this, module, itemId, record, commentId, loaded, done](const ActionSession& session,
-                                                                             const ServiceReply& reply) {
-        PostOutcome outcome;
-        outcome.reply = reply.json();
-        if (!reply.succeeded()) {
-            outcome.kind = PostOutcome::Kind::Refused;
-            outcome.message = reply.message();
-        } else {
-            outcome.kind = PostOutcome::Kind::Done;
-            outcome.fields = commentRemoved(session, module, itemId, record, commentId, loaded);
-        }
-        if (done) done(outcome);
+    // The comments that may move up into the newest ones, no more.
+    Json next = Json::array();
+    if (loaded.is_array())
+        for (const auto& comment : loaded)
+            if (next.size() <= kNewestComments) next.push_back(comment);
+    store_action::Request request;
+    request.item = commentId;
+    request.values = {store_action::signedInUserId(), commentId};
+    request.record = {{"module", module}, {"itemId", itemId}, {"shown", shownCounts(record)}, {"loaded", next}};
+    auto answered = [this, module, itemId, record, commentId, next](const ActionSession& session,
+                                                                    const ServiceReply& reply,
+                                                                    store_action::Finish finish) {
+        if (!reply.succeeded()) return finish(store_action::refusal(session, reply));
+        finish(store_action::outcome(StoreOutcome::Kind::Done, session,
+                                     commentRemoved(session, module, itemId, record, commentId, next)));
     };
-    // A lost reply: gone from the item's comments on the service, it was deleted.
-    auto lookup = [this, module, itemId, record, commentId, loaded](const ActionSession& session, Done told) {
-        auto sent = sendService(
-            routes::itemComments, {module, itemId}, Json{{"limit", "50"}}, {},
-            [this, session, module, itemId, record, commentId, loaded, told](const ServiceReply& reply) {
-                PostOutcome outcome;
-                if (reply.json().is_array() && post::indexWithId(reply.json(), commentId) < 0) {
-                    outcome.kind = PostOutcome::Kind::Done;
-                    outcome.fields = commentRemoved(session, module, itemId, record, commentId, loaded);
-                }
-                told(outcome);
-            },
-            [told](RequestFailure) { told({}); });
-        if (!sent) told({});
-    };
-    return sendAction(key("delete comment", module, commentId), routes::commentDelete, {userId, commentId}, nullptr,
-                      answered, done, lookup);
+    store_action::send(post_actions::removeComment, std::move(request), answered, done);
+}
+
+void PostStore::lookUpCommentDelete(const store_action::Lookup& lookup, store_action::Finish finish) {
+    const ActionSession session = lookup.session;
+    const Json& record = lookup.entry.record;
+    const std::string module = textOf(record, "module"), itemId = textOf(record, "itemId");
+    const std::string commentId = lookup.entry.item;
+    const Json shown = valueFor(record, "shown"), loaded = valueFor(record, "loaded");
+    // The item's comments to their end: still there, the service did not delete it.
+    store_action::ListQuery query = commentsOf(module, itemId);
+    query.limit = kCommentDeletePage;
+    store_action::findInPages(query, [commentId](const Json& comment) { return post::hasId(comment, commentId); },
+                            [this, session, module, itemId, shown, loaded, commentId, overtaken = lookup.overtaken,
+                             finish](bool read, const Json* row) {
+                                if (!read) return finish(store_action::unknown(session));
+                                if (row) return finish(store_action::notTaken(session));
+                                Json fields = overtaken() ? Json::object()
+                                                          : commentRemoved(session, module, itemId, shown, commentId, loaded);
+                                finish(store_action::outcome(StoreOutcome::Kind::Done, session, std::move(fields)));
+                            });
 }
 
 void PostStore::keepPage(const ActionSession& session, const Json& posts) {

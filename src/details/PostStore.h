@@ -10,6 +10,7 @@
 
 #include "shell/ServiceRequest.h"
 #include "shell/Store.h"
+#include "shell/StoreAction.h"
 
 #include "platform/Values.h"
 
@@ -37,34 +38,32 @@ struct PostChange {
     void applyTo(platform::Json& record) const;
 };
 
-// How an action ended, for the screen that took it.
-struct PostOutcome {
-    enum class Kind {
-        Done,         // the service acted: the change is published
-        AlreadyDone,  // the service had it already (a second praise): published as done
-        Gone,         // the item is gone from the service: published as Gone
-        Refused,      // the service said no; `message` is its reason, when it gave one
-        Failed,       // no answer of the route's kind; `failure` says what is known
-    };
-    Kind kind = Kind::Failed;
-    std::string message;
-    RequestFailure failure = RequestFailure::NoReply;
-    platform::Json reply;   // the service's answer, when one came
-    platform::Json fields;  // what changed (as in PostChange)
-};
-
 // A comment as its screen hands it over: a text, or a voice (AMR bytes and its seconds),
-// answering another comment when `replyId` is set.
+// answering another comment when `replyId` is set. `id` names this comment while it is
+// being written, the same for every send of it (a second 发送 after a failure): the store
+// looks an earlier send of it up before it sends again. Made by the store when empty.
 struct CommentDraft {
     std::string text;
     std::string voice;
     int duration = 0;
     std::string replyId;
+    std::string id;
 };
+
+// The actions on posts, as the send path knows them (each has its rows in the fault table).
+namespace post_actions {
+extern const store_action::Action praise;         // a post of the circles, toggled
+extern const store_action::Action praiseItem;     // an item of another module
+extern const store_action::Action remove;         // the user's own post
+extern const store_action::Action vote;           // a post's vote answered
+extern const store_action::Action comment;        // on a post
+extern const store_action::Action commentItem;    // on an item of another module
+extern const store_action::Action removeComment;  // the user's own comment
+}  // namespace post_actions
 
 class PostStore {
 public:
-    using Done = std::function<void(const PostOutcome& outcome)>;
+    using Done = store_action::Done;
 
     static PostStore& shared();
 
@@ -73,30 +72,32 @@ public:
         return changes_.observe(std::move(handler));
     }
 
-    // Each action is sent for the signed-in user and answered to `done` (on the main thread)
-    // whoever is signed in by then; its effects on the stored post are that user's. False,
-    // and nothing sent, while the same action on the same item is on its way, without an
-    // address or without a network (the caller shows why).
+    // Each action goes through the send path for the signed-in user and tells `done` exactly
+    // once (on the main thread) while that user is signed in; its effects on the stored post
+    // are that user's whoever is signed in by then. Done: the change is published (fields
+    // as in PostChange; `already` for a praise the service had); Refused (`gone` when the
+    // item is gone from the service, published as Gone); NotSent (why); Unknown.
 
     // Praises the item `itemId` of `module` ("feed" for a post) or takes the praise back, as
     // the service toggles it. `record` is the item as shown: its praisers and its count.
-    bool praise(const std::string& module, const std::string& itemId, const platform::Json& record, Done done);
+    void praise(const std::string& module, const std::string& itemId, const platform::Json& record, Done done);
     // Deletes the user's own post.
-    bool deletePost(const platform::Json& record, Done done);
-    // Answers a post's vote with the chosen answers ("a,b"), or asks for its newest counts.
-    bool answerVote(const std::string& postId, const std::string& voteId, const std::string& answerIds, Done done);
-    bool refreshVote(const std::string& postId, const std::string& voteId, Done done);
+    void deletePost(const platform::Json& record, Done done);
+    // Answers a post's vote with the chosen answers ("a,b"), or asks for its newest counts
+    // (a read: Done, Refused or NotSent).
+    void answerVote(const std::string& postId, const std::string& voteId, const std::string& answerIds, Done done);
+    void refreshVote(const std::string& postId, const std::string& voteId, Done done);
     // True while `action` ("praise", "delete", "vote", "refresh vote") on the item is on
     // its way.
     bool running(const std::string& action, const std::string& itemId, const std::string& module = "feed") const;
     // Comments on the item (`record` as shown: its count and newest comments). Done: the
     // outcome's "comment" is the stored comment as the service gave it back (or found it
     // after a lost reply), "commentCount" and, for a post, "comments" the item's now.
-    bool comment(const std::string& module, const std::string& itemId, const platform::Json& record,
+    void comment(const std::string& module, const std::string& itemId, const platform::Json& record,
                  const CommentDraft& draft, Done done);
     // Deletes the user's own comment of that id on the item. `loaded`: the item's comments as a
     // screen has them, newest first; the newest comments are refilled from them.
-    bool deleteComment(const std::string& module, const std::string& itemId, const platform::Json& record,
+    void deleteComment(const std::string& module, const std::string& itemId, const platform::Json& record,
                        const std::string& commentId, Done done, const platform::Json& loaded = platform::Json());
 
     // Effects of actions whose requests their screens send (comments): applied to the
@@ -117,27 +118,24 @@ public:
     // A listed post's counts, praisers and newest comments as a refresh brought them.
     void keepCounts(const ActionSession& session, const platform::Json& post);
 
-    // An action of an earlier run whose reply never came (ActionJournal): the service is
-    // asked what it holds of the item, and that is applied; then `finished`.
-    void reconcile(const platform::Json& entry, std::function<void()> finished);
-
     // The praisers of `record` once the user praised it (first) or took the praise back.
     static platform::Json praisersAfter(const platform::Json& record, bool loved, const std::string& userId,
                                         const std::string& name);
 
+    // The lookups of the actions (after a lost reply, at the next start, sign-in and pull).
+    void lookUpPraise(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpDelete(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpVote(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpComment(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpCommentDelete(const store_action::Lookup& lookup, store_action::Finish finish);
+
 private:
     PostStore() = default;
     void publish(const ActionSession& session, PostChange change);
-    // What an action does once its reply is lost (it left, and the service may have acted):
-    // it asks the service what it now holds and tells that, never sending the action again.
-    using Lookup = std::function<void(const ActionSession&, Done)>;
-    bool sendAction(const std::string& key, const Route& route, std::initializer_list<platform::Json> values,
-                    const platform::Json& param, std::function<void(const ActionSession&, const ServiceReply&)> answered,
-                    Done done, Lookup lookup = {}, const platform::Json& detail = platform::Json::object());
     static Done toldInItsSession(Done done);
     // A vote's answer or its newest counts: the stored vote takes it, or stays on a refusal.
     void voteAnswered(const ActionSession& session, const std::string& postId, const ServiceReply& reply,
-                      const Done& done);
+                      const store_action::Finish& finish);
     // The item's count and newest comments once `row` is its newest comment, or once the
     // comment of that id is gone; published and stored for the session's user.
     platform::Json commentAdded(const ActionSession& session, const std::string& module, const std::string& itemId,
@@ -145,10 +143,12 @@ private:
     platform::Json commentRemoved(const ActionSession& session, const std::string& module, const std::string& itemId,
                                   const platform::Json& record, const std::string& commentId,
                                   const platform::Json& loaded = platform::Json());
+    // A comment stored by the service (from its reply, or as the item's comments list it).
+    platform::Json commentStored(const ActionSession& session, const std::string& module, const std::string& itemId,
+                                 const platform::Json& record, const platform::Json& comment, bool listed);
     // Asks the service for the post's praise and comment counts.
     void lookUpState(const ActionSession& session, const std::string& postId,
                      std::function<void(const std::optional<platform::Json>& state)> told);
 
     ChangeFeed<PostChange> changes_;
-    ActionsInFlight running_;
 };

@@ -396,12 +396,13 @@ void ReferMeViewController::sendPraiseWith(Button& praiseButton) {
     if (PostStore::shared().running("praise", itemId, module)) return;
     auto button = std::static_pointer_cast<Button>(praiseButton.shared_from_this());
     auto weak = weakAs<ReferMeViewController>();
-    const bool sent = PostStore::shared().praise(module, itemId, *dataArray_[size_t(row)],
-                                                 [weak, button](const PostOutcome& outcome) {
+    PostStore::shared().praise(module, itemId, *dataArray_[size_t(row)], [weak, button](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (!self) return;
-        if (outcome.kind != PostOutcome::Kind::Done && outcome.kind != PostOutcome::Kind::AlreadyDone)
-            return shell::showNetworkMessage(shell::NetworkMessageFailed);
+        if (!outcome.done()) {
+            if (!store_action::tellNotDone(outcome)) shell::showNetworkMessage(shell::NetworkMessageFailed);
+            return;
+        }
         auto countLabel = std::dynamic_pointer_cast<Label>(button->viewWithTag(ReferMeCell::kPraiseCountTag));
         if (countLabel) countLabel->setText(textOf(outcome.fields, "likeCount"));
         button->setUserInteractionEnabled(false);
@@ -410,7 +411,6 @@ void ReferMeViewController::sendPraiseWith(Button& praiseButton) {
             feedlist::animateHeart(icon, {6, 8, 24, 24}, {10, 12, 16, 16});
         }
     });
-    if (!sent) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
 void ReferMeViewController::postsChanged(const PostChange& change) {

@@ -250,20 +250,16 @@ void FeedPostList::toDeleteDynamicWith(const std::string& postId, int row) {
     // The store takes the post out of the cache and out of both circles (their delete
     // notices); this list only tells of a failure.
     auto weak = weakAs<FeedPostList>();
-    const bool sent = PostStore::shared().deletePost(record, [weak, failed](const PostOutcome& outcome) {
+    PostStore::shared().deletePost(record, [weak, failed](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->showHUDWithBool(false);
-        if (outcome.kind == PostOutcome::Kind::Done) return;
+        if (outcome.done()) return;
         // An empty answer says nothing either way.
-        if (outcome.kind == PostOutcome::Kind::Refused && !outcome.reply.is_object()) return;
+        if (outcome.kind == StoreOutcome::Kind::Refused && !outcome.reply.is_object()) return;
+        if (store_action::tellNotDone(outcome)) return;
         failed();
     });
-    if (!sent) {
-        MVTPublicMethod::stopWaitAnimation(view());
-        banner(shell::NetworkMessageNoNetwork);
-        return;
-    }
-    // The reply comes on a later turn of the run loop, after the overlay is up.
+    // The outcome comes on a later turn of the run loop, after the overlay is up.
     showHUDWithBool(true);
 }
 
@@ -297,29 +293,24 @@ void FeedPostList::sendPraiseWith(Button& praiseButton) {
     auto button = std::static_pointer_cast<Button>(praiseButton.shared_from_this());
     auto weak = weakAs<FeedPostList>();
     ownPraise_.insert(postId);
-    const bool sent = PostStore::shared().praise("feed", postId, record, [weak, button, postId](const PostOutcome& outcome) {
+    PostStore::shared().praise("feed", postId, record, [weak, button, postId](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (!self) return;
         self->ownPraise_.erase(postId);
         self->showHUDWithBool(false);
         self->praiseReplied(button, postId, outcome);
     });
-    if (!sent) {
-        ownPraise_.erase(postId);
-        return banner(shell::NetworkMessageNoNetwork);
-    }
     showHUDWithBool(true);
 }
 
 void FeedPostList::praiseReplied(const std::shared_ptr<Button>& button, const std::string& postId,
-                                 const PostOutcome& outcome) {
+                                 const StoreOutcome& outcome) {
     // The row itself has taken the change (postsChanged); here only what the button shows.
     const int row = postIndexWithId(postId);
     auto countLabel = std::dynamic_pointer_cast<Label>(button->viewWithTag(MVTPersonCell::kPraiseCountTag));
     auto heart = std::dynamic_pointer_cast<ImageView>(button->viewWithTag(MVTPersonCell::kPraiseIconTag));
-    switch (outcome.kind) {
-    case PostOutcome::Kind::Gone: return;  // the row is gone with the post
-    case PostOutcome::Kind::AlreadyDone:
+    if (outcome.gone) return;  // the row is gone with the post
+    if (outcome.done() && outcome.already) {
         if (countLabel) countLabel->setText(visibleCountTextOf(outcome.fields, "likeCount"));
         button->setUserInteractionEnabled(false);
         if (heart) {
@@ -327,9 +318,10 @@ void FeedPostList::praiseReplied(const std::shared_ptr<Button>& button, const st
             feedlist::animateHeart(heart, praisedHeartFrom(), praisedHeartTo());
         }
         return;
-    case PostOutcome::Kind::Refused:
-    case PostOutcome::Kind::Failed: return banner(shell::NetworkMessageFailed);
-    case PostOutcome::Kind::Done: break;
+    }
+    if (!outcome.done()) {
+        if (!store_action::tellNotDone(outcome)) banner(shell::NetworkMessageFailed);
+        return;
     }
     const std::string love = textOf(outcome.fields, "love");
     if (countLabel) countLabel->setText(visibleCountTextOf(outcome.fields, "likeCount"));
@@ -399,12 +391,15 @@ void FeedPostList::sendVote(const std::string& postId, const std::string& voteId
     if (route.url({userId(), voteId}).empty()) return voteAlert(failed);
     if (PostStore::shared().running(refresh ? "refresh vote" : "vote", postId)) return;
     auto weak = weakAs<FeedPostList>();
-    auto done = [weak, failed, refresh](const PostOutcome& outcome) {
+    auto done = [weak, failed, refresh](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (!self) return;
         self->showHUDWithBool(false);
-        if (outcome.kind == PostOutcome::Kind::Failed) return voteAlert(failed);
-        if (outcome.kind == PostOutcome::Kind::Done) return;  // the row has taken the vote
+        if (outcome.done()) return;  // the row has taken the vote
+        if (outcome.kind != StoreOutcome::Kind::Refused) {
+            if (!store_action::tellNotDone(outcome)) voteAlert(failed);
+            return;
+        }
         if (refresh) return voteAlert("刷新失败");
         if (!self->voteFailure().serviceReason) return voteAlert("投票失败");
         const Json& reply = outcome.reply;
@@ -414,9 +409,8 @@ void FeedPostList::sendVote(const std::string& postId, const std::string& voteId
         if (MVTPublicMethod::stringIsClassNull(message)) return voteAlert("投票失败");
         AlertView::make(visibleTextOf(message), "", {}, localized("知道了"))->show();
     };
-    const bool sent = refresh ? PostStore::shared().refreshVote(postId, voteId, done)
-                              : PostStore::shared().answerVote(postId, voteId, answerIds, done);
-    if (!sent) return banner(shell::NetworkMessageNoNetwork);
+    if (refresh) PostStore::shared().refreshVote(postId, voteId, done);
+    else PostStore::shared().answerVote(postId, voteId, answerIds, done);
     showHUDWithBool(true);
 }
 

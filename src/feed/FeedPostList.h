@@ -246,7 +246,7 @@ protected:
                     const std::string& postId, int row, bool strip);
     // A praise reply: the post of that id, its row and the list's copy take the answer.
     void praiseReplied(const std::shared_ptr<platform::Button>& button, const std::string& postId,
-                       const PostOutcome& outcome);
+                       const StoreOutcome& outcome);
     void sendVote(const std::string& postId, const std::string& voteId, const std::string& answerIds, bool refresh);
     // A change of a post from the posts' store: the listed copy takes it and its row redraws.
     void postsChanged(const PostChange& change);

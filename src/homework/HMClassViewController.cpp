@@ -130,7 +130,7 @@ void HMClassViewController::sendBtnClicked() {
     auto weak = weakAs<HMClassViewController>();
     // The change is the store's: the course homework list shows the new classes, also when
     // this screen has closed before the answer.
-    const bool sent = HomeworkStore::shared().assignCourseHomework(
+    HomeworkStore::shared().assignCourseHomework(
         dataDic_, abolishIds(), publishIds(), newShareTargets(), [weak](const StoreOutcome& outcome) {
             auto self = weak.lock();
             if (self) self->sendEnded();
@@ -143,18 +143,10 @@ void HMClassViewController::sendBtnClicked() {
             if (!outcome.current) return;
             // A "success" that reads false is the service refusing the change.
             const bool refused = outcome.kind == StoreOutcome::Kind::Refused;
+            if (!refused && store_action::tellNotDone(outcome)) return;
             AlertView::make(localized("提示"), localized(refused ? "保存失败,请重新发送" : "发送失败,请重新发送"), {},
                             localized("确定"))
                 ->show();
         });
-    if (sent) {
-        showWaitingOverlay(true, localized("正在发送"));
-        return;
-    }
-    sendButton_->setEnabled(true);
-    MVTPublicMethod::stopWaitAnimation(view());
-    if (!MVTPublicMethod::connectedToNetwork())
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-    else  // no address to send to
-        AlertView::make(localized("提示"), localized("发送失败,请重新发送"), {}, localized("确定"))->show();
+    showWaitingOverlay(true, localized("正在发送"));
 }

@@ -20,13 +20,70 @@ constexpr double kSendTimeout = 30;
 constexpr int kListPage = 20;
 constexpr int kPagesLookedAt = 10;
 
-std::string key(const std::string& action, const std::string& itemId) { return action + " " + itemId; }
-
 std::string bodyOf(const ServiceReply& reply) {
     return reply.json().is_string() ? trimmed(reply.json().get<std::string>()) : std::string();
 }
 
+store_action::ListQuery homeworkListOf(const std::string& userId, Json param = Json::object()) {
+    store_action::ListQuery query;
+    query.route = &routes::homeworkList;
+    query.values = {userId};
+    query.param = std::move(param);
+    query.limit = kListPage;
+    query.maxPages = kPagesLookedAt;
+    query.pageKey = "page";
+    return query;
+}
+
+store_action::ListQuery courseHomeworkOf(const std::string& courseId, const std::string& userId) {
+    store_action::ListQuery query;
+    query.route = &routes::courseHomework;
+    query.values = {courseId, userId};
+    query.limit = kListPage;
+    query.maxPages = kPagesLookedAt;
+    query.pageKey = "pageNum";
+    return query;
+}
+
+// The class ids of a course homework's row.
+std::set<std::string> classesOf(const Json& row) {
+    std::set<std::string> classes;
+    for (const auto& target : valueFor(row, "shareTargets")) classes.insert(textOf(target, "id"));
+    return classes;
+}
+
+using Lookup = store_action::Lookup;
+using Finish = store_action::Finish;
+
 }  // namespace
+
+namespace homework_actions {
+
+using store_action::Action;
+const Action star("homework", "star", routes::homeworkStar,
+                  [](const Lookup& l, Finish f) { HomeworkStore::shared().lookUpStar(l, f); });
+const Action handIn("homework", "hand in", routes::homeworkHandIn,
+                    [](const Lookup& l, Finish f) { HomeworkStore::shared().lookUpHandIn(l, f); });
+const Action publish(
+    "homework", "publish", routes::homeworkPublish,
+    [](const Lookup& l, Finish f) { HomeworkStore::shared().lookUpPublish(l, f); },
+    [](const ActionSession& session, const store_action::Entry&, std::function<void(Json)> told) {
+        store_action::newestId(homeworkListOf(session.userId()), told);
+    });
+const Action publishCourse(
+    "homework", "publish course", routes::courseHomeworkPublish,
+    [](const Lookup& l, Finish f) { HomeworkStore::shared().lookUpPublishCourse(l, f); },
+    [](const ActionSession& session, const store_action::Entry& entry, std::function<void(Json)> told) {
+        store_action::newestId(courseHomeworkOf(textOf(entry.record, "courseId"), session.userId()), told);
+    });
+const Action assign("homework", "assign", routes::courseHomeworkAssign,
+                    [](const Lookup& l, Finish f) { HomeworkStore::shared().lookUpAssign(l, f); });
+const Action removeCourse("homework", "delete course", routes::courseHomeworkDelete,
+                          [](const Lookup& l, Finish f) { HomeworkStore::shared().lookUpDeleteCourse(l, f); });
+const Action answerTest("homework", "answer test", routes::testAnswer,
+                        [](const Lookup& l, Finish f) { HomeworkStore::shared().lookUpAnswerTest(l, f); });
+
+}  // namespace homework_actions
 
 bool HomeworkStore::isPublishedReply(const std::string& body) {
     const std::string text = trimmed(body);
@@ -41,7 +98,15 @@ HomeworkStore& HomeworkStore::shared() {
 }
 
 bool HomeworkStore::running(const std::string& action, const std::string& itemId) const {
-    return running_.running(key(action, itemId));
+    namespace actions = homework_actions;
+    if (action == "star") return store_action::onItsWay(actions::star, itemId);
+    if (action == "hand in") return store_action::onItsWay(actions::handIn, itemId);
+    if (action == "publish") return store_action::onItsWay(actions::publish, itemId);
+    if (action == "publish course") return store_action::onItsWay(actions::publishCourse, itemId);
+    if (action == "assign") return store_action::onItsWay(actions::assign, itemId);
+    if (action == "delete") return store_action::onItsWay(actions::removeCourse, itemId);
+    if (action == "answer") return store_action::onItsWay(actions::answerTest, itemId);
+    return false;
 }
 
 void HomeworkStore::publishChange(const ActionSession& session, HomeworkChange change) {
@@ -49,32 +114,28 @@ void HomeworkStore::publishChange(const ActionSession& session, HomeworkChange c
     if (session.current()) changes_.publish(change);
 }
 
-StoreOutcome HomeworkStore::applied(const ActionSession& session, HomeworkChange change) {
+StoreOutcome HomeworkStore::applied(const ActionSession& session, HomeworkChange change, bool apply) {
     StoreOutcome told = store_action::outcome(StoreOutcome::Kind::Done, session, change.fields);
-    publishChange(session, std::move(change));
+    if (apply) publishChange(session, std::move(change));
     return told;
 }
 
-bool HomeworkStore::star(const std::string& hwId, bool star, Done done) {
+// ---- Star
+
+void HomeworkStore::star(const std::string& hwId, bool star, Done done) {
     using namespace store_action;
+    Request request;
+    request.item = hwId;
+    request.values = {signedInUserId(), hwId};
+    request.param = {{"flag", star ? "1" : "0"}};
+    request.options.timeout = kStarTimeout;
+    request.record = {{"wire", {{"star", star}}}};
     const HomeworkChange starred{HomeworkChange::Kind::Starred, hwId, Json{{"star", star ? "1" : "0"}}};
-    SendOptions options;
-    options.timeout = kStarTimeout;
-    return send(
-        running_, key("star", hwId), routes::homeworkStar, {signedInUserId(), hwId}, Json{{"flag", star ? "1" : "0"}},
-        options,
+    send(
+        homework_actions::star, std::move(request),
         [this, starred](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!reply.succeeded()) return finish(refusal(session, reply));
             finish(applied(session, starred));
-        },
-        // A lost answer: the user's starred homework lists it when the star was taken.
-        [this, hwId, star, starred](const ActionSession& session, Finish finish) {
-            findInPages(routes::homeworkList, {session.userId()}, Json{{"flag", "3"}}, "page", kListPage, kPagesLookedAt,
-                        [hwId](const Json& row) { return textOf(row, "id") == hwId; },
-                        [this, session, star, starred, finish](bool read, const Json* row) {
-                            if (!read || (row != nullptr) != star) return finish(outcome(StoreOutcome::Kind::Failed, session));
-                            finish(applied(session, starred));
-                        });
         },
         std::move(done));
 }
@@ -83,188 +144,277 @@ void HomeworkStore::contentRead(const std::string& hwId) {
     if (!hwId.empty()) publishChange(ActionSession(), {HomeworkChange::Kind::Read, hwId});
 }
 
-bool HomeworkStore::handIn(const std::string& hwId, FormParts parts, Done done) {
+void HomeworkStore::lookUpStar(const Lookup& lookup, Finish finish) {
+    using namespace store_action;
+    const std::string hwId = lookup.entry.item;
+    const bool star = valueFor(lookup.entry.wire(), "star") == true;
+    const HomeworkChange starred{HomeworkChange::Kind::Starred, hwId, Json{{"star", star ? "1" : "0"}}};
+    // The user's starred homework lists it when the star was taken.
+    findInPages(homeworkListOf(lookup.session.userId(), {{"flag", "3"}}),
+                [hwId](const Json& row) { return textOf(row, "id") == hwId; },
+                [this, lookup, star, starred, finish](bool read, const Json* row) {
+                    if (!read) return finish(unknown(lookup.session));
+                    if ((row != nullptr) != star) return finish(notTaken(lookup.session));
+                    finish(applied(lookup.session, starred, !lookup.overtaken()));
+                });
+}
+
+// ---- Hand in
+
+void HomeworkStore::handIn(const std::string& hwId, FormParts parts, Done done) {
     using namespace store_action;
     const std::string url = routes::homeworkHandIn.url({signedInUserId(), hwId});
-    SendOptions options;
-    options.timeout = kSendTimeout;
-    options.multipart = std::move(parts);
+    Request request;
+    request.item = hwId;
+    request.url = url.empty() ? url : url + "?default=false";
+    if (request.url.empty()) request.values = {signedInUserId(), hwId};
+    request.options.timeout = kSendTimeout;
+    request.options.multipart = std::move(parts);
     const HomeworkChange handedIn{HomeworkChange::Kind::HandedIn, hwId};
-    return send(
-        running_, key("hand in", hwId), routes::homeworkHandIn, url.empty() ? url : url + "?default=false", nullptr,
-        options,
+    send(
+        homework_actions::handIn, std::move(request),
         [this, handedIn](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!reply.succeeded()) return finish(refusal(session, reply));
             finish(applied(session, handedIn));
         },
-        // A lost answer: the homework's content says whether the user has answered it.
-        [this, hwId, handedIn](const ActionSession& session, Finish finish) {
-            read(routes::homeworkContent, {session.userId(), hwId}, nullptr,
-                 [this, session, handedIn, finish](const Json* reply) {
-                     if (reply && integerValue(textOf(*reply, "isAnswered")) != 0) return finish(applied(session, handedIn));
-                     finish(outcome(StoreOutcome::Kind::Failed, session));
-                 });
-        },
         std::move(done));
 }
 
-bool HomeworkStore::publish(const Json& row, FormParts parts, Done done) {
+void HomeworkStore::lookUpHandIn(const Lookup& lookup, Finish finish) {
     using namespace store_action;
-    SendOptions options;
-    options.timeout = kSendTimeout;
-    options.multipart = std::move(parts);
+    const HomeworkChange handedIn{HomeworkChange::Kind::HandedIn, lookup.entry.item};
+    // The homework's content says whether the user has answered it.
+    read(routes::homeworkContent, {lookup.session.userId(), lookup.entry.item}, nullptr,
+         [this, lookup, handedIn, finish](const Json* reply) {
+             const ServiceReply content = ServiceReply::fromJson(reply ? *reply : Json());
+             if (!content.succeeded() || !reply->contains("isAnswered")) return finish(unknown(lookup.session));
+             if (integerValue(textOf(*reply, "isAnswered")) == 0) return finish(notTaken(lookup.session));
+             finish(applied(lookup.session, handedIn, !lookup.overtaken()));
+         });
+}
+
+// ---- Publish
+
+void HomeworkStore::publish(const Json& row, const std::string& draftId, FormParts parts, Done done) {
+    using namespace store_action;
+    Request request;
+    request.item = draftId;
+    request.values = {signedInUserId()};
+    request.options.timeout = kSendTimeout;
+    request.options.multipart = std::move(parts);
     // The service answers the new homework's id as bare text.
-    options.plainReply = true;
-    auto published = [this, row](const ActionSession& session, const std::string& id) {
-        Json listed = row;
-        listed["id"] = id;
-        return applied(session, {HomeworkChange::Kind::Published, id, listed});
-    };
-    return send(
-        running_, key("publish", ""), routes::homeworkPublish, {signedInUserId()}, nullptr, options,
-        [published](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+    request.options.plainReply = true;
+    // What the list shows of it: its text and how many it went to.
+    request.record = {{"row", row}, {"wire", {{"content", valueFor(row, "content")}, {"stdCount", valueFor(row, "stdCount")}}}};
+    send(
+        homework_actions::publish, std::move(request),
+        [this, row](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             const std::string body = bodyOf(reply);
             if (!isPublishedReply(body)) return finish(refusal(session, reply));
-            finish(published(session, body));
-        },
-        // A lost answer: the user's newest homework holds it, under its text, when it went out.
-        // A homework of a voice or pictures alone cannot be told from another.
-        [row, published](const ActionSession& session, Finish finish) {
-            const std::string content = textOf(row, "content");
-            if (content.empty()) return finish(outcome(StoreOutcome::Kind::Failed, session));
-            read(routes::homeworkList, {session.userId()}, Json{{"page", "1"}, {"limit", std::to_string(kListPage)}},
-                 [session, content, published, finish](const Json* reply) {
-                     if (reply && reply->is_array())
-                         for (const auto& listed : *reply)
-                             if (textOf(listed, "content") == content) return finish(published(session, textOf(listed, "id")));
-                     finish(outcome(StoreOutcome::Kind::Failed, session));
-                 });
+            finish(published(session, row, body, true));
         },
         std::move(done));
 }
 
-bool HomeworkStore::publishCourseHomework(const std::string& courseId, const std::string& title,
-                                          const std::string& content, FormParts parts, Done done) {
+StoreOutcome HomeworkStore::published(const ActionSession& session, const Json& row, const std::string& id, bool apply) {
+    Json listed = row;
+    listed["id"] = id;
+    return applied(session, {HomeworkChange::Kind::Published, id, listed}, apply);
+}
+
+void HomeworkStore::lookUpPublish(const Lookup& lookup, Finish finish) {
     using namespace store_action;
-    SendOptions options;
-    options.timeout = kSendTimeout;
-    options.multipart = std::move(parts);
-    // The service answers the new homework's id as bare text; "0" is a refusal.
-    options.plainReply = true;
-    auto published = [this, courseId, title](const ActionSession& session) {
-        StoreOutcome told = applied(session, {HomeworkChange::Kind::CourseHomeworkPublished, courseId, Json{{"title", title}}});
-        if (session.current()) {
-            auto& center = NotificationCenter::defaultCenter();
-            center.postNotification("publishNewHM");
-            center.postNotification("reloadTimer");
-        }
-        return told;
+    const Json wire = lookup.entry.wire();
+    const Json row = valueFor(lookup.entry.record, "row");
+    const std::string userId = lookup.session.userId();
+    // The user's homework newer than the newest before the send, with its text and its
+    // recipients' count.
+    auto matches = [userId, wire](const Json& listed) {
+        return textOf(listed, "teacherId") == userId && textOf(listed, "content") == textOf(wire, "content") &&
+               textOf(listed, "stdCount") == textOf(wire, "stdCount");
     };
-    return send(
-        running_, key("publish course", courseId), routes::courseHomeworkPublish, {courseId}, nullptr, options,
-        [published](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+    findNewer(homeworkListOf(userId), lookup.entry.baseline(), matches,
+              [this, lookup, row, finish](const Found& found) {
+                  if (found.kind == StoreOutcome::Kind::NotSent) return finish(notTaken(lookup.session));
+                  if (found.kind != StoreOutcome::Kind::Done) return finish(unknown(lookup.session));
+                  finish(published(lookup.session, row, textOf(found.row, "id"), !lookup.overtaken()));
+              });
+}
+
+// ---- Course homework
+
+void HomeworkStore::publishCourseHomework(const std::string& courseId, const std::string& title,
+                                          const std::string& content, const std::string& draftId, FormParts parts,
+                                          Done done) {
+    using namespace store_action;
+    Request request;
+    request.item = draftId;
+    request.values = {courseId};
+    request.options.timeout = kSendTimeout;
+    request.options.multipart = std::move(parts);
+    // The service answers the new homework's id as bare text; "0" is a refusal.
+    request.options.plainReply = true;
+    request.record = {{"courseId", courseId}, {"wire", {{"title", title}, {"content", content}}}};
+    send(
+        homework_actions::publishCourse, std::move(request),
+        [this, courseId, title](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (integerValue(bodyOf(reply)) == 0) return finish(refusal(session, reply));
-            finish(published(session));
-        },
-        // A lost answer: the course's newest homework holds it, under its title and text.
-        [courseId, title, content, published](const ActionSession& session, Finish finish) {
-            read(routes::courseHomework, {courseId, session.userId()},
-                 Json{{"pageNum", "1"}, {"limit", std::to_string(kListPage)}},
-                 [session, title, content, published, finish](const Json* reply) {
-                     if (reply && reply->is_array())
-                         for (const auto& listed : *reply)
-                             if (textOf(listed, "title") == title && textOf(listed, "content") == content)
-                                 return finish(published(session));
-                     finish(outcome(StoreOutcome::Kind::Failed, session));
-                 });
+            finish(coursePublished(session, courseId, title, true));
         },
         std::move(done));
 }
 
-bool HomeworkStore::assignCourseHomework(const Json& record, const std::string& abolishIds,
+StoreOutcome HomeworkStore::coursePublished(const ActionSession& session, const std::string& courseId,
+                                            const std::string& title, bool apply) {
+    StoreOutcome told =
+        applied(session, {HomeworkChange::Kind::CourseHomeworkPublished, courseId, Json{{"title", title}}}, apply);
+    if (apply && session.current()) {
+        auto& center = NotificationCenter::defaultCenter();
+        center.postNotification("publishNewHM");
+        center.postNotification("reloadTimer");
+    }
+    return told;
+}
+
+void HomeworkStore::lookUpPublishCourse(const Lookup& lookup, Finish finish) {
+    using namespace store_action;
+    const std::string courseId = textOf(lookup.entry.record, "courseId");
+    const Json wire = lookup.entry.wire();
+    // The course's homework newer than the newest before the send, under its title and text.
+    auto matches = [wire](const Json& listed) {
+        return textOf(listed, "title") == textOf(wire, "title") && textOf(listed, "content") == textOf(wire, "content");
+    };
+    findNewer(courseHomeworkOf(courseId, lookup.session.userId()), lookup.entry.baseline(), matches,
+              [this, lookup, courseId, wire, finish](const Found& found) {
+                  if (found.kind == StoreOutcome::Kind::NotSent) return finish(notTaken(lookup.session));
+                  if (found.kind != StoreOutcome::Kind::Done) return finish(unknown(lookup.session));
+                  finish(coursePublished(lookup.session, courseId, textOf(wire, "title"), !lookup.overtaken()));
+              });
+}
+
+void HomeworkStore::assignCourseHomework(const Json& record, const std::string& abolishIds,
                                          const std::string& publishIds, const Json& shareTargets, Done done) {
     using namespace store_action;
     const std::string courseId = textOf(record, "courseId"), hwId = textOf(record, "id");
-    const Json param{{"abolishIds", abolishIds},
-                     {"publishIds", publishIds},
-                     {"type", "course_homework"},
+    Request request;
+    request.item = hwId;
+    request.values = {courseId, hwId};
+    request.param = {{"abolishIds", abolishIds}, {"publishIds", publishIds}, {"type", "course_homework"},
                      {"uid", signedInUserId()}};
-    auto assigned = [this, hwId](const ActionSession& session, const Json& targets) {
-        return applied(session, {HomeworkChange::Kind::CourseHomeworkAssigned, hwId, Json{{"shareTargets", targets}}});
-    };
-    return send(
-        running_, key("assign", hwId), routes::courseHomeworkAssign, {courseId, hwId}, param, {},
+    std::vector<std::string> before;
+    for (const auto& id : classesOf(record)) before.push_back(id);
+    request.record = {{"courseId", courseId},
+                      {"before", before},
+                      {"shareTargets", shareTargets},
+                      {"wire", {{"abolishIds", abolishIds}, {"publishIds", publishIds}}}};
+    send(
+        homework_actions::assign, std::move(request),
         // A "success" that reads false is the service refusing the change.
-        [assigned, shareTargets](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+        [this, hwId, shareTargets](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!reply.succeeded()) return finish(refusal(session, reply));
-            finish(assigned(session, shareTargets));
-        },
-        // A lost answer: the homework's classes on the service say whether the change was made.
-        [courseId, hwId, abolishIds, publishIds, assigned](const ActionSession& session, Finish finish) {
-            findInPages(routes::courseHomework, {courseId, session.userId()}, Json::object(), "pageNum", kListPage,
-                        kPagesLookedAt, [hwId](const Json& row) { return textOf(row, "id") == hwId; },
-                        [session, abolishIds, publishIds, assigned, finish](bool read, const Json* row) {
-                            if (!read || !row) return finish(outcome(StoreOutcome::Kind::Failed, session));
-                            std::set<std::string> classes;
-                            for (const auto& target : valueFor(*row, "shareTargets")) classes.insert(textOf(target, "id"));
-                            for (const auto& id : idsOf(publishIds))
-                                if (!classes.count(id)) return finish(outcome(StoreOutcome::Kind::Failed, session));
-                            for (const auto& id : idsOf(abolishIds))
-                                if (classes.count(id)) return finish(outcome(StoreOutcome::Kind::Failed, session));
-                            finish(assigned(session, valueFor(*row, "shareTargets")));
-                        });
+            finish(applied(session, {HomeworkChange::Kind::CourseHomeworkAssigned, hwId, Json{{"shareTargets", shareTargets}}}));
         },
         std::move(done));
 }
 
-bool HomeworkStore::deleteCourseHomework(const Json& record, Done done) {
+void HomeworkStore::lookUpAssign(const Lookup& lookup, Finish finish) {
+    using namespace store_action;
+    const std::string hwId = lookup.entry.item;
+    const Json record = lookup.entry.record;
+    // The homework's classes on the service: as asked, the change was made; as before, it
+    // was not; anything else cannot be told.
+    findInPages(courseHomeworkOf(textOf(record, "courseId"), lookup.session.userId()),
+                [hwId](const Json& row) { return textOf(row, "id") == hwId; },
+                [this, lookup, hwId, record, finish](bool read, const Json* row) {
+                    if (!read || !row) return finish(unknown(lookup.session));
+                    const std::set<std::string> now = classesOf(*row);
+                    std::set<std::string> before;
+                    for (const auto& id : valueFor(record, "before")) before.insert(textOf(id));
+                    std::set<std::string> asked = before;
+                    for (const auto& id : idsOf(textOf(lookup.entry.wire(), "abolishIds"))) asked.erase(id);
+                    for (const auto& id : idsOf(textOf(lookup.entry.wire(), "publishIds"))) asked.insert(id);
+                    if (now == asked && now != before)
+                        return finish(applied(lookup.session,
+                                              {HomeworkChange::Kind::CourseHomeworkAssigned, hwId,
+                                               Json{{"shareTargets", valueFor(*row, "shareTargets")}}},
+                                              !lookup.overtaken()));
+                    if (now == before) return finish(notTaken(lookup.session));
+                    finish(unknown(lookup.session));
+                });
+}
+
+void HomeworkStore::deleteCourseHomework(const Json& record, Done done) {
     using namespace store_action;
     const std::string courseId = textOf(record, "courseId"), hwId = textOf(record, "id");
+    Request request;
+    request.item = hwId;
+    request.values = {hwId};
+    request.param = {{"courseId", courseId}};
+    request.record = {{"courseId", courseId}};
     const HomeworkChange deleted{HomeworkChange::Kind::CourseHomeworkDeleted, hwId};
-    return send(
-        running_, key("delete", hwId), routes::courseHomeworkDelete, {hwId}, Json{{"courseId", courseId}}, {},
+    send(
+        homework_actions::removeCourse, std::move(request),
         // Only a "success" that reads true is a delete; false is the service refusing.
         [this, deleted](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!reply.succeeded()) return finish(refusal(session, reply));
             finish(applied(session, deleted));
         },
-        // A lost answer: the homework is deleted when the course no longer lists it.
-        [this, courseId, hwId, deleted](const ActionSession& session, Finish finish) {
-            findInPages(routes::courseHomework, {courseId, session.userId()}, Json::object(), "pageNum", kListPage,
-                        kPagesLookedAt, [hwId](const Json& row) { return textOf(row, "id") == hwId; },
-                        [this, session, deleted, finish](bool read, const Json* row) {
-                            if (read && !row) return finish(applied(session, deleted));
-                            finish(outcome(StoreOutcome::Kind::Failed, session));
-                        });
-        },
         std::move(done));
 }
 
-bool HomeworkStore::answerTest(const std::string& examId, const Json& answers, bool completes, Done done) {
+void HomeworkStore::lookUpDeleteCourse(const Lookup& lookup, Finish finish) {
     using namespace store_action;
+    const std::string hwId = lookup.entry.item;
+    const HomeworkChange deleted{HomeworkChange::Kind::CourseHomeworkDeleted, hwId};
+    // Deleted when the course no longer lists it.
+    findInPages(courseHomeworkOf(textOf(lookup.entry.record, "courseId"), lookup.session.userId()),
+                [hwId](const Json& row) { return textOf(row, "id") == hwId; },
+                [this, lookup, deleted, finish](bool read, const Json* row) {
+                    if (!read) return finish(unknown(lookup.session));
+                    if (row) return finish(notTaken(lookup.session));
+                    finish(applied(lookup.session, deleted, !lookup.overtaken()));
+                });
+}
+
+// ---- Tests
+
+void HomeworkStore::answerTest(const std::string& examId, const Json& answers, bool completes, Done done) {
+    using namespace store_action;
+    Request request;
+    request.item = examId;
+    request.values = {signedInUserId()};
+    request.param = {{"answers", answers.dump()}, {"examId", examId}};
+    request.record = {{"answers", answers}, {"completes", completes}};
     const HomeworkChange answered{HomeworkChange::Kind::TestAnswered, examId,
                                   Json{{"answers", answers}, {"completes", completes}}};
-    return send(
-        running_, key("answer", examId), routes::testAnswer, {signedInUserId()},
-        Json{{"answers", answers.dump()}, {"examId", examId}}, {},
+    send(
+        homework_actions::answerTest, std::move(request),
         [this, answered](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (textOf(reply.json(), "result") != "success") return finish(refusal(session, reply));
             finish(applied(session, answered));
         },
-        // A lost answer: the user's sheet holds an answer to every question sent when they
-        // were taken.
-        [this, examId, answers, answered](const ActionSession& session, Finish finish) {
-            read(routes::testSheet, {session.userId(), examId}, nullptr,
-                 [this, session, answers, answered, finish](const Json* reply) {
-                     if (!reply || !reply->is_array() || reply->empty())
-                         return finish(outcome(StoreOutcome::Kind::Failed, session));
-                     std::set<std::string> stored;
-                     for (const auto& question : *reply)
-                         if (question.is_object() && question.contains("stdAnswer")) stored.insert(textOf(question, "id"));
-                     for (const auto& record : answers)
-                         if (!stored.count(textOf(record, "id"))) return finish(outcome(StoreOutcome::Kind::Failed, session));
-                     finish(applied(session, answered));
-                 });
-        },
         std::move(done));
+}
+
+void HomeworkStore::lookUpAnswerTest(const Lookup& lookup, Finish finish) {
+    using namespace store_action;
+    const Json answers = valueFor(lookup.entry.record, "answers");
+    const HomeworkChange answered{HomeworkChange::Kind::TestAnswered, lookup.entry.item,
+                                  Json{{"answers", answers}, {"completes", valueFor(lookup.entry.record, "completes")}}};
+    // The user's sheet: an answer to every question sent, they were taken; to none of them,
+    // they were not.
+    read(routes::testSheet, {lookup.session.userId(), lookup.entry.item}, nullptr,
+         [this, lookup, answers, answered, finish](const Json* reply) {
+             if (!reply || !reply->is_array() || reply->empty()) return finish(unknown(lookup.session));
+             std::set<std::string> stored;
+             for (const auto& question : *reply) {
+                 if (!question.is_object()) return finish(unknown(lookup.session));
+                 if (!isNoValue(valueFor(question, "stdAnswer"))) stored.insert(textOf(question, "id"));
+             }
+             std::size_t found = 0;
+             for (const auto& record : answers) found += stored.count(textOf(record, "id"));
+             if (found == 0) return finish(notTaken(lookup.session));
+             if (found < answers.size()) return finish(unknown(lookup.session));
+             finish(applied(lookup.session, answered, !lookup.overtaken()));
+         });
 }

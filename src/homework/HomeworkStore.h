@@ -52,39 +52,49 @@ public:
         return changes_.observe(std::move(handler));
     }
 
-    // Each action is sent for the signed-in user and answered to `done` on the main thread,
-    // whoever is signed in by then (StoreOutcome::current says whether that user still is).
-    // False, and nothing sent, while the same action on the same item is on its way, without
-    // an address or without a network.
+    // Each action goes through the send path for the signed-in user and tells `done` exactly
+    // once, on the main thread, whoever is signed in by then (StoreOutcome::current says
+    // whether that user still is).
 
     // Stars the homework `hwId` (`star` true) or takes the star away.
-    bool star(const std::string& hwId, bool star, Done done);
+    void star(const std::string& hwId, bool star, Done done);
     // Hands in the user's answer to homework `hwId`.
-    bool handIn(const std::string& hwId, FormParts parts, Done done);
+    void handIn(const std::string& hwId, FormParts parts, Done done);
     // The content of homework `hwId` came to the signed-in user, which reads it on the
     // service: every list showing it drops its unread mark, whether or not the screen that
     // asked is still open.
     void contentRead(const std::string& hwId);
     // Publishes a homework; `row` is its row for the homework list but for its id ("content",
-    // "dateline", "stdCount", ...). Done: `fields` is the row with the new homework's id.
-    bool publish(const platform::Json& row, FormParts parts, Done done);
+    // "dateline", "stdCount", ...). `draftId` names this homework while its composer has it
+    // (a second 发布 after a failure is looked up before it goes again). Done: `fields` is
+    // the row with the new homework's id.
+    void publish(const platform::Json& row, const std::string& draftId, FormParts parts, Done done);
     // Publishes a course homework titled `title` to course `courseId`. Done: the subject
     // grid hears "publishNewHM", the tab bar "reloadTimer".
-    bool publishCourseHomework(const std::string& courseId, const std::string& title, const std::string& content,
-                               FormParts parts, Done done);
+    void publishCourseHomework(const std::string& courseId, const std::string& title, const std::string& content,
+                               const std::string& draftId, FormParts parts, Done done);
     // Assigns the course homework `record` to the classes `publishIds` and withdraws it from
     // `abolishIds` (ids joined by ","); `shareTargets` is its class list once done.
-    bool assignCourseHomework(const platform::Json& record, const std::string& abolishIds,
+    void assignCourseHomework(const platform::Json& record, const std::string& abolishIds,
                               const std::string& publishIds, const platform::Json& shareTargets, Done done);
     // Deletes the course homework `record`.
-    bool deleteCourseHomework(const platform::Json& record, Done done);
+    void deleteCourseHomework(const platform::Json& record, Done done);
     // Hands in the answer records `answers` to test `examId`; `completes`: no question is
     // left unanswered once they are in.
-    bool answerTest(const std::string& examId, const platform::Json& answers, bool completes, Done done);
+    void answerTest(const std::string& examId, const platform::Json& answers, bool completes, Done done);
 
     // True while `action` ("star", "hand in", "publish", "publish course", "assign",
     // "delete", "answer") on `itemId` is on its way.
     bool running(const std::string& action, const std::string& itemId = "") const;
+
+    // The lookups of the actions (after a lost reply, at the next start, sign-in and pull).
+    void lookUpStar(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpHandIn(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpPublish(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpPublishCourse(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpAssign(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpDeleteCourse(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpAnswerTest(const store_action::Lookup& lookup, store_action::Finish finish);
 
     // A homework publish's answer: the new homework's id, digits that are not all "0".
     static bool isPublishedReply(const std::string& body);
@@ -92,9 +102,23 @@ public:
 private:
     HomeworkStore() = default;
     void publishChange(const ActionSession& session, HomeworkChange change);
-    // Applies a change for `session` and gives the outcome that tells it.
-    StoreOutcome applied(const ActionSession& session, HomeworkChange change);
+    // Applies a change for `session` (unless a newer action overtook the lookup that found
+    // it) and gives the outcome that tells it.
+    StoreOutcome applied(const ActionSession& session, HomeworkChange change, bool apply = true);
+    StoreOutcome published(const ActionSession& session, const platform::Json& row, const std::string& id, bool apply);
+    StoreOutcome coursePublished(const ActionSession& session, const std::string& courseId, const std::string& title,
+                                 bool apply);
 
     ChangeFeed<HomeworkChange> changes_;
-    ActionsInFlight running_;
 };
+
+// The actions on homework and tests, as the send path knows them.
+namespace homework_actions {
+extern const store_action::Action star;
+extern const store_action::Action handIn;
+extern const store_action::Action publish;
+extern const store_action::Action publishCourse;
+extern const store_action::Action assign;
+extern const store_action::Action removeCourse;
+extern const store_action::Action answerTest;
+}  // namespace homework_actions

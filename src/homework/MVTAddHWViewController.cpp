@@ -475,12 +475,14 @@ void MVTAddHWViewController::sendBtnClicked(Button*) {
     // The homework goes out whether or not the composer is still open; the store tells the
     // subject grid and the tab bar, and the outcome's alert is shown wherever the user is.
     auto weak = weakAs<MVTAddHWViewController>();
-    const bool sent = HomeworkStore::shared().publishCourseHomework(
-        course, title, body, parts, [weak](const StoreOutcome& outcome) {
+    if (draftId_.empty()) draftId_ = store_action::newDraftId();
+    HomeworkStore::shared().publishCourseHomework(
+        course, title, body, draftId_, parts, [weak](const StoreOutcome& outcome) {
             auto self = weak.lock();
             if (self) self->finishSend();
             if (outcome.done()) {
                 if (!self) return;
+                self->draftId_.clear();
                 // Sent: the take's files have done their work.
                 self->deleteVedio();
                 self->dismissViewController(true);
@@ -488,14 +490,9 @@ void MVTAddHWViewController::sendBtnClicked(Button*) {
             }
             if (!outcome.current) return;
             if (outcome.kind == StoreOutcome::Kind::Refused) showAlert(localized("保存失败,请重新发送"), localized("确定"));
-            else showAlert(localized("发送失败,请重新发送"), localized("确定"));
+            // No address to send to, or the service is seen not to have it.
+            else if (!store_action::tellNotDone(outcome)) showAlert(localized("发送失败,请重新发送"), localized("确定"));
         });
-    if (sent) return;
-    finishSend();
-    if (!MVTPublicMethod::connectedToNetwork())
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-    else  // no address to send to
-        showAlert(localized("发送失败,请重新发送"), localized("确定"));
 }
 
 bool MVTAddHWViewController::isEmpty() const {

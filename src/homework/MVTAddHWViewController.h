@@ -77,6 +77,8 @@ public:
     int selectTag() const { return selectTag_; }
 
 private:
+    // The homework being written, until it is sent (see store_action::newDraftId).
+    std::string draftId_;
     std::shared_ptr<platform::Label> labelNamed(const std::string& text, const platform::Rect& rect);
     std::shared_ptr<platform::Button> addBtnWithTag(int tag);
     void addSeparator(platform::View& content, double y);

@@ -303,22 +303,17 @@ void MVTHomeworkListViewController::deleteRow(int row) {
     // The homework goes whether or not the list is still open; its row goes by the store's
     // change, found by its id (the list may have changed meanwhile).
     auto weak = weakAs<MVTHomeworkListViewController>();
-    const bool sent = HomeworkStore::shared().deleteCourseHomework(record, [weak](const StoreOutcome& outcome) {
-        if (auto self = weak.lock()) self->showHUDWithBool(false);
-        if (!outcome.done() && outcome.current)
+    if (HomeworkStore::shared().running("delete", textOf(record, "id"))) return;
+    HomeworkStore::shared().deleteCourseHomework(record, [weak](const StoreOutcome& outcome) {
+        auto self = weak.lock();
+        if (self) self->showHUDWithBool(false);
+        if (outcome.done() || !outcome.current) return;
+        if (outcome.why == StoreOutcome::Why::NoNetwork && self) self->initmytableview();
+        // A homework without a usable id cannot be deleted: said as a refused delete.
+        if (!store_action::tellNotDone(outcome))
             AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, localized("确定"))->show();
     });
-    if (sent) {
-        showWaitingOverlay(true, localized("正在发送"));
-        return;
-    }
-    if (!MVTPublicMethod::connectedToNetwork()) {
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-        initmytableview();
-    } else if (!HomeworkStore::shared().running("delete", textOf(record, "id"))) {
-        // A homework without a usable id cannot be deleted: said as a refused delete.
-        AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, localized("确定"))->show();
-    }
+    showWaitingOverlay(true, localized("正在发送"));
 }
 
 void MVTHomeworkListViewController::homeworkChanged(const HomeworkChange& change) {

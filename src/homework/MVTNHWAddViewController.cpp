@@ -626,7 +626,7 @@ store_action::Done MVTNHWAddViewController::sendOutcome(const std::string& failu
         if (!self || self->takeLeft_)
             for (const auto& take : takes) PressToTalk::deleteTakeFiles(take);
         if (!outcome.done()) {
-            if (outcome.current)
+            if (outcome.current && (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome)))
                 AlertView::make(localized(failureTitle), "",
                                 self ? self->weakAs<AlertViewDelegate>() : std::weak_ptr<AlertViewDelegate>(),
                                 localized("知道了"))
@@ -634,6 +634,7 @@ store_action::Done MVTNHWAddViewController::sendOutcome(const std::string& failu
             return;
         }
         if (!self) return;
+        self->draftId_.clear();
         RunLoop::main().performAfter(kLeaveDelay, [weak, leave] {
             if (auto self = weak.lock()) ((*self).*leave)();
         });
@@ -648,8 +649,9 @@ void MVTNHWAddViewController::sendPublish() {
                       {"submitCount", "0"},
                       {"stdCount", std::to_string(allSelectCount_)},
                       {"readed", "1"}};
-    const bool sent = HomeworkStore::shared().publish(
-        row,
+    if (draftId_.empty()) draftId_ = store_action::newDraftId();
+    HomeworkStore::shared().publish(
+        row, draftId_,
         [this, text](HttpMultipartForm& form) {
             if (!didClassIds_.empty()) form.appendPart("classes", didClassIds_);
             if (!didStudentIds_.empty()) form.appendPart("students", didStudentIds_);
@@ -657,21 +659,13 @@ void MVTNHWAddViewController::sendPublish() {
             appendMediaParts(form);
         },
         sendOutcome("发布失败", &MVTNHWAddViewController::goback));
-    if (sent) takeOnItsWay_ = true;
-    else sendNotSent();
+    takeOnItsWay_ = true;
 }
 
 void MVTNHWAddViewController::sendAnswer() {
-    const bool sent = HomeworkStore::shared().handIn(
-        hwId_, [this](HttpMultipartForm& form) { appendMediaParts(form); },
-        sendOutcome("提交失败", &MVTNHWAddViewController::goToRoot));
-    if (sent) takeOnItsWay_ = true;
-    else sendNotSent();
-}
-
-void MVTNHWAddViewController::sendNotSent() {
-    endSending();
-    shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+    HomeworkStore::shared().handIn(hwId_, [this](HttpMultipartForm& form) { appendMediaParts(form); },
+                                   sendOutcome("提交失败", &MVTNHWAddViewController::goToRoot));
+    takeOnItsWay_ = true;
 }
 
 void MVTNHWAddViewController::alertViewClickedButtonAtIndex(AlertView&, long) {}

@@ -174,8 +174,6 @@ private:
     // What a send's outcome does: the send ends; done, the composer leaves by `leave`;
     // not done, the alert with `failureTitle` shows.
     store_action::Done sendOutcome(const std::string& failureTitle, void (MVTNHWAddViewController::*leave)());
-    // Nothing went (no network, no address): the send ends with the network banner.
-    void sendNotSent();
     void sendPublish();
     void sendAnswer();
     void appendMediaParts(platform::HttpMultipartForm& form);
@@ -211,6 +209,8 @@ private:
     bool isSubmiting_ = false;
     // A send with the take's files is on its way; the composer was left meanwhile.
     bool takeOnItsWay_ = false;
+    // The homework being written, until it is sent (see store_action::newDraftId).
+    std::string draftId_;
     bool takeLeft_ = false;
     // The screen itself, while a send asked for waits for its pictures or its take's
     // conversion after the screen was left: the send still goes, through the store, once

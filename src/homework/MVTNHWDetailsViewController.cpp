@@ -233,16 +233,13 @@ void MVTNHWDetailsViewController::toStarHomework(Button& sender) {
     auto weak = weakAs<MVTNHWDetailsViewController>();
     // The star is the store's: it reaches every list showing the homework, also when this
     // screen has closed before the answer. The button follows the store's change.
-    const bool sent = HomeworkStore::shared().star(hwId_, !sender.isSelected(), [weak](const StoreOutcome&) {
+    HomeworkStore::shared().star(hwId_, !sender.isSelected(), [weak](const StoreOutcome& outcome) {
+        if (!outcome.done() && outcome.current) store_action::tellNotDone(outcome);
         auto self = weak.lock();
         if (!self) return;
         self->showHUDWithBool(false);
         self->starBtn_->setUserInteractionEnabled(true);
     });
-    if (!sent) {
-        sender.setUserInteractionEnabled(true);
-        return;
-    }
     showHUDWithBool(true);
 }
 

@@ -652,11 +652,13 @@ void MVTNewHWListViewController::didAddSuccessWith(const Json& row) {
 void MVTNewHWListViewController::newHomeworkCellStarClick(Button& button) {
     // The star is the store's; the rows follow its change (didStarOrNotHomeworkWith).
     auto weak = weakAs<MVTNewHWListViewController>();
-    const bool sent = HomeworkStore::shared().star(button.accessibilityValue(), !button.isSelected(),
-                                                   [weak](const StoreOutcome&) {
-                                                       if (auto self = weak.lock()) self->showHUDWithBool(false);
-                                                   });
-    if (sent) showHUDWithBool(true);
+    const std::string hwId = button.accessibilityValue();
+    if (HomeworkStore::shared().running("star", hwId)) return;
+    HomeworkStore::shared().star(hwId, !button.isSelected(), [weak](const StoreOutcome& outcome) {
+        if (auto self = weak.lock()) self->showHUDWithBool(false);
+        if (!outcome.done() && outcome.current) store_action::tellNotDone(outcome);
+    });
+    showHUDWithBool(true);
 }
 
 // ---- Composer, join-a-class guard and leaving

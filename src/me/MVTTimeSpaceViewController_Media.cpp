@@ -63,15 +63,15 @@ void MVTTimeSpaceViewController::sendVote(const std::string& postId, const std::
     if (PostStore::shared().running(refresh ? "refresh vote" : "vote", postId)) return;
     std::weak_ptr<MVTTimeSpaceViewController> weak = weakAs<MVTTimeSpaceViewController>();
     // The store keeps the cached post and every list's row; a malformed answer changes nothing.
-    auto done = [weak, fail](const PostOutcome& outcome) {
+    auto done = [weak, fail](const StoreOutcome& outcome) {
         auto screen = weak.lock();
         if (!screen) return;
         screen->showHUD(false);
-        if (outcome.kind != PostOutcome::Kind::Done) fail();
+        if (outcome.done()) return;
+        if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome)) fail();
     };
-    const bool sent = refresh ? PostStore::shared().refreshVote(postId, voteId, done)
-                              : PostStore::shared().answerVote(postId, voteId, answerIds, done);
-    if (!sent) return shell::showNetworkMessage(0);
+    if (refresh) PostStore::shared().refreshVote(postId, voteId, done);
+    else PostStore::shared().answerVote(postId, voteId, answerIds, done);
     showHUD(true);
 }
 

@@ -491,11 +491,14 @@ void MVTAddNotViewController::sendBtnClicked(Button*) {
     // The notice goes out whether or not the composer is still open: the store tells the
     // lists, and the outcome's alert is shown wherever the user now is.
     auto weak = weakAs<MVTAddNotViewController>();
-    const bool sent = NoticeStore::shared().publish(draft, [weak](const StoreOutcome& outcome) {
+    if (draftId_.empty()) draftId_ = store_action::newDraftId();
+    draft.id = draftId_;
+    NoticeStore::shared().publish(draft, [weak](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->finishSend();
         if (outcome.done()) {
             if (self) {
+                self->draftId_.clear();
                 // Sent: the take's files have done their work.
                 self->deleteVedio();
                 self->dismissViewController(true);
@@ -505,13 +508,8 @@ void MVTAddNotViewController::sendBtnClicked(Button*) {
         if (!outcome.current) return;
         // A reply that says it did not save, or no reply at all, is no publication.
         if (outcome.kind == StoreOutcome::Kind::Refused) showAlert(localized("保存失败,请重新发送"), localized("确定"));
-        else showAlert(localized("发送失败,请重新发送"), localized("确定"));
+        else if (!store_action::tellNotDone(outcome)) showAlert(localized("发送失败,请重新发送"), localized("确定"));
     });
-    if (!sent) {
-        // No network, or no address to send to.
-        finishSend();
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-    }
 }
 
 void MVTAddNotViewController::leave() {

@@ -86,6 +86,8 @@ public:
     std::vector<Row> rows() const;
 
 private:
+    // The notice being written, until it is sent (see store_action::newDraftId).
+    std::string draftId_;
     std::shared_ptr<platform::Label> labelNamed(const std::string& text, const platform::Rect& rect);
     void ensureKeyboardBar(double keyboardHeight);
     static void showAlert(const std::string& message, const std::string& button);

@@ -200,15 +200,12 @@ void MVTNewsCenterViewController::deleteNews(int index) {
     auto weak = weakAs<MVTNewsCenterViewController>();
     // The event goes whether or not the centre is still open; the row goes by the store's
     // change, found by its id (the rows may have been reloaded meanwhile).
-    const bool sent = NoticeStore::shared().removeCourseEvent(eventId, [weak](const StoreOutcome& outcome) {
+    NoticeStore::shared().removeCourseEvent(eventId, [weak](const StoreOutcome& outcome) {
         if (auto self = weak.lock()) self->showWaitingOverlay(false);
-        if (!outcome.done() && outcome.current)
+        if (outcome.done() || !outcome.current) return;
+        if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome))
             AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, localized("确定"))->show();
     });
-    if (!sent) {
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-        return;
-    }
     showWaitingOverlay(true, localized("正在删除"));
 }
 

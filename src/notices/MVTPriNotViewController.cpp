@@ -408,19 +408,15 @@ void MVTPriNotViewController::sendPriOrMessageNotifinationWithType(const std::st
     // The reminder goes whether or not this screen is still open: its outcome is told
     // wherever the user now is, and the reminded rows are marked by the store's change.
     auto weak = weakAs<MVTPriNotViewController>();
-    const bool sent = NoticeStore::shared().remind(noticeId, kind, tickedUids(), [weak](const StoreOutcome& outcome) {
+    NoticeStore::shared().remind(noticeId, kind, tickedUids(), [weak](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->showHUDWithBool(false);
         if (!outcome.current) return;
         if (outcome.done())
             AlertView::make(localized("提示"), localized("发送成功"), {}, localized("确定"))->show();
-        else
+        else if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome))
             shell::showNetworkMessage(shell::NetworkMessageFailed);
     });
-    if (!sent) {
-        showHUDWithBool(false);
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-    }
 }
 
 void MVTPriNotViewController::reloadPriTableView(const std::string& kind, const Json& uids) {

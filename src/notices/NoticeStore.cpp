@@ -19,8 +19,6 @@ constexpr double kRemoveTimeout = 30;
 constexpr int kEventPage = 10;
 constexpr int kEventPagesLookedAt = 30;
 
-std::string key(const std::string& action, const std::string& itemId) { return action + " " + itemId; }
-
 // The ids of `joined` as a list for a change.
 Json idList(const std::string& joined) {
     Json list = Json::array();
@@ -36,7 +34,53 @@ bool publishedReply(const ServiceReply& reply) {
     return !(answer.hasSuccess() && !answer.succeeded());
 }
 
+store_action::ListQuery courseEventsOf(const std::string& userId) {
+    store_action::ListQuery query;
+    query.route = &routes::courseNotifications;
+    query.values = {userId};
+    query.limit = kEventPage;
+    query.maxPages = kEventPagesLookedAt;
+    query.pageKey = "page";
+    return query;
+}
+
+// The first page of a receiver's notices (its page is part of the address).
+store_action::ListQuery noticesOf(bool admin, const std::string& userId, const std::string& receiver) {
+    store_action::ListQuery query;
+    query.route = admin ? &routes::schoolNotices : &routes::classNotices;
+    query.values = {userId, receiver, 1};
+    query.maxPages = 1;
+    return query;
+}
+
+using Lookup = store_action::Lookup;
+using Finish = store_action::Finish;
+
 }  // namespace
+
+namespace notice_actions {
+
+using store_action::Action;
+const Action remind("notices", "remind", routes::noticeRemind,
+                    [](const Lookup& l, Finish f) { NoticeStore::shared().lookUpRemind(l, f); });
+// Every notice's lookup reads its first receiver's newest notices: their newest id before
+// the send is its baseline.
+const Action publishClass(
+    "notices", "publish", routes::classNoticePublish,
+    [](const Lookup& l, Finish f) { NoticeStore::shared().lookUpPublish(l, f); },
+    [](const ActionSession& session, const store_action::Entry& entry, std::function<void(Json)> told) {
+        store_action::newestId(noticesOf(false, session.userId(), textOf(entry.record, "receiver")), told);
+    });
+const Action publishSchool(
+    "notices", "publish school", routes::schoolNoticePublish,
+    [](const Lookup& l, Finish f) { NoticeStore::shared().lookUpPublish(l, f); },
+    [](const ActionSession& session, const store_action::Entry& entry, std::function<void(Json)> told) {
+        store_action::newestId(noticesOf(true, session.userId(), textOf(entry.record, "receiver")), told);
+    });
+const Action removeEvent("notices", "remove event", routes::courseNotificationRemove,
+                         [](const Lookup& l, Finish f) { NoticeStore::shared().lookUpRemoveEvent(l, f); });
+
+}  // namespace notice_actions
 
 NoticeStore& NoticeStore::shared() {
     static NoticeStore store;
@@ -44,7 +88,12 @@ NoticeStore& NoticeStore::shared() {
 }
 
 bool NoticeStore::running(const std::string& action, const std::string& itemId) const {
-    return running_.running(key(action, itemId));
+    if (action == "remind") return store_action::onItsWay(notice_actions::remind, itemId);
+    if (action == "publish")
+        return store_action::onItsWay(notice_actions::publishClass, itemId) ||
+               store_action::onItsWay(notice_actions::publishSchool, itemId);
+    if (action == "remove event") return store_action::onItsWay(notice_actions::removeEvent, itemId);
+    return false;
 }
 
 void NoticeStore::publishChange(const ActionSession& session, NoticeChange change) {
@@ -52,118 +101,153 @@ void NoticeStore::publishChange(const ActionSession& session, NoticeChange chang
     if (session.current()) changes_.publish(change);
 }
 
-bool NoticeStore::remind(const std::string& noticeId, const std::string& kind, const std::string& uids, Done done) {
+// ---- Reminders
+
+StoreOutcome NoticeStore::reminded(const ActionSession& session, const std::string& noticeId, const Json& fields,
+                                   bool apply) {
+    if (apply) publishChange(session, {NoticeChange::Kind::Reminded, noticeId, fields});
+    return store_action::outcome(StoreOutcome::Kind::Done, session, fields);
+}
+
+void NoticeStore::remind(const std::string& noticeId, const std::string& kind, const std::string& uids, Done done) {
     using namespace store_action;
     const Json fields{{"kind", kind}, {"uids", idList(uids)}};
-    auto reminded = [this, noticeId, fields](const ActionSession& session) {
-        publishChange(session, {NoticeChange::Kind::Reminded, noticeId, fields});
-        return outcome(StoreOutcome::Kind::Done, session, fields);
-    };
-    SendOptions options;
+    Request request;
+    request.item = noticeId;
+    request.values = {noticeId, kind};
+    request.param = {{"uids", uids}};
     // Whatever the service answers, the reminder went.
-    options.plainReply = true;
-    return send(
-        running_, key("remind", noticeId), routes::noticeRemind, {noticeId, kind}, Json{{"uids", uids}}, options,
-        [reminded](const ActionSession& session, const ServiceReply& reply, Finish finish) {
-            StoreOutcome told = reminded(session);
+    request.options.plainReply = true;
+    request.record = {{"wire", {{"kind", kind}, {"uids", uids}}}};
+    send(
+        notice_actions::remind, std::move(request),
+        [this, noticeId, fields](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            StoreOutcome told = reminded(session, noticeId, fields, true);
             told.reply = reply.json();
             finish(told);
-        },
-        // A lost answer: the read status names how each unread receiver was last reminded.
-        [noticeId, kind, uids, reminded](const ActionSession& session, Finish finish) {
-            const std::vector<std::string> ids = store_action::idsOf(uids);
-            const std::set<std::string> wanted(ids.begin(), ids.end());
-            if (wanted.empty()) return finish(outcome(StoreOutcome::Kind::Failed, session));
-            read(routes::noticeReaders, {noticeId}, nullptr, [session, wanted, kind, reminded, finish](const Json* reply) {
-                const Json& unread = reply ? valueFor(*reply, "unread") : Json();
-                if (!unread.is_array()) return finish(outcome(StoreOutcome::Kind::Failed, session));
-                // Those who have read it since need no reminder; every other one names it.
-                for (const auto& receiver : unread)
-                    if (wanted.count(textOf(receiver, "uid")) && textOf(receiver, "smsType") != kind)
-                        return finish(outcome(StoreOutcome::Kind::Failed, session));
-                finish(reminded(session));
-            });
         },
         std::move(done));
 }
 
-bool NoticeStore::publish(const NoticeDraft& draft, Done done) {
+void NoticeStore::lookUpRemind(const Lookup& lookup, Finish finish) {
     using namespace store_action;
-    const Route& route = draft.admin ? routes::schoolNoticePublish : routes::classNoticePublish;
-    const std::string userId = store_action::signedInUserId();
-    const Json fields{{"title", draft.title}, {"admin", draft.admin}};
-    auto published = [this, fields](const ActionSession& session) {
+    const std::string noticeId = lookup.entry.item;
+    const std::string kind = textOf(lookup.entry.wire(), "kind"), uids = textOf(lookup.entry.wire(), "uids");
+    const Json fields{{"kind", kind}, {"uids", idList(uids)}};
+    const std::vector<std::string> ids = idsOf(uids);
+    const std::set<std::string> wanted(ids.begin(), ids.end());
+    if (wanted.empty()) return finish(unknown(lookup.session));
+    // The read status names how each unread receiver was last reminded: every one still
+    // unread by this kind, it went; none, it did not.
+    read(routes::noticeReaders, {noticeId}, nullptr, [this, lookup, noticeId, fields, wanted, kind, finish](const Json* reply) {
+        const Json& unread = reply ? valueFor(*reply, "unread") : Json();
+        if (!unread.is_array()) return finish(unknown(lookup.session));
+        std::size_t byKind = 0, otherwise = 0;
+        for (const auto& receiver : unread) {
+            if (!wanted.count(textOf(receiver, "uid"))) continue;
+            if (textOf(receiver, "smsType") == kind) ++byKind;
+            else ++otherwise;
+        }
+        if (otherwise == 0) return finish(reminded(lookup.session, noticeId, fields, !lookup.overtaken()));
+        if (byKind == 0) return finish(notTaken(lookup.session));
+        finish(unknown(lookup.session));
+    });
+}
+
+// ---- Publishing
+
+StoreOutcome NoticeStore::published(const ActionSession& session, const Json& fields, bool apply) {
+    if (apply) {
         publishChange(session, {NoticeChange::Kind::Published, "", fields});
         if (session.current()) {
             auto& center = NotificationCenter::defaultCenter();
             center.postNotification(kPublishNewNoti);
             center.postNotification(kReloadTimer);
         }
-        return outcome(StoreOutcome::Kind::Done, session, fields);
-    };
-    SendOptions options;
-    options.timeout = kPublishTimeout;
-    options.multipart = draft.parts;
-    options.plainReply = true;
+    }
+    return store_action::outcome(StoreOutcome::Kind::Done, session, fields);
+}
+
+void NoticeStore::publish(const NoticeDraft& draft, Done done) {
+    using namespace store_action;
+    const Json fields{{"title", draft.title}, {"admin", draft.admin}};
+    Request request;
+    request.item = draft.id.empty() ? newDraftId() : draft.id;
+    request.values = {signedInUserId()};
+    request.param = draft.parameters;
+    request.options.timeout = kPublishTimeout;
+    request.options.multipart = draft.parts;
+    request.options.plainReply = true;
     // The list of the first receiver (a class, or an administrator's receiver group) is
     // where a published notice shows first.
-    const std::string firstReceiver = draft.receivers.substr(0, draft.receivers.find(','));
-    return send(
-        running_, key("publish", ""), route, {userId}, draft.parameters, options,
-        [published](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+    request.record = {{"receiver", draft.receivers.substr(0, draft.receivers.find(','))},
+                      {"fields", fields},
+                      {"wire", {{"title", draft.title}}}};
+    send(
+        draft.admin ? notice_actions::publishSchool : notice_actions::publishClass, std::move(request),
+        [this, fields](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!publishedReply(reply)) {
                 StoreOutcome told = outcome(StoreOutcome::Kind::Refused, session);
                 told.reply = reply.json();
                 return finish(told);
             }
-            StoreOutcome told = published(session);
+            StoreOutcome told = published(session, fields, true);
             told.reply = reply.json();
             finish(told);
-        },
-        // A lost answer: the newest notices of the first receiver hold it when it went out
-        // (the user's own, under its title). A receiver that is a person has no list to ask.
-        [admin = draft.admin, title = draft.title, firstReceiver, published](const ActionSession& session,
-                                                                            Finish finish) {
-            const Route& list = admin ? routes::schoolNotices : routes::classNotices;
-            read(list, {session.userId(), firstReceiver, 1}, nullptr,
-                 [session, title, published, finish](const Json* reply) {
-                     if (reply && reply->is_array())
-                         for (const auto& notice : *reply)
-                             if (textOf(notice, "title") == title && textOf(notice, "uid") == session.userId())
-                                 return finish(published(session));
-                     finish(outcome(StoreOutcome::Kind::Failed, session));
-                 });
         },
         std::move(done));
 }
 
-bool NoticeStore::removeCourseEvent(const std::string& eventId, Done done) {
+void NoticeStore::lookUpPublish(const Lookup& lookup, Finish finish) {
     using namespace store_action;
-    const std::string userId = store_action::signedInUserId();
-    auto removed = [this, eventId](const ActionSession& session) {
-        publishChange(session, {NoticeChange::Kind::CourseEventRemoved, eventId});
-        return outcome(StoreOutcome::Kind::Done, session);
-    };
-    SendOptions options;
-    options.timeout = kRemoveTimeout;
+    const Json fields = valueFor(lookup.entry.record, "fields");
+    const bool admin = valueFor(fields, "admin") == true;
+    const std::string title = textOf(lookup.entry.wire(), "title");
+    const std::string userId = lookup.session.userId();
+    // The user's notice newer than the newest before the send, under its title. A receiver
+    // that is a person has no list to ask: nothing can tell then.
+    findNewer(noticesOf(admin, userId, textOf(lookup.entry.record, "receiver")), lookup.entry.baseline(),
+              [title, userId](const Json& notice) {
+                  return textOf(notice, "title") == title && textOf(notice, "uid") == userId;
+              },
+              [this, lookup, fields, finish](const Found& found) {
+                  if (found.kind == StoreOutcome::Kind::NotSent) return finish(notTaken(lookup.session));
+                  if (found.kind != StoreOutcome::Kind::Done) return finish(unknown(lookup.session));
+                  finish(published(lookup.session, fields, !lookup.overtaken()));
+              });
+}
+
+// ---- The notification centre
+
+void NoticeStore::removeCourseEvent(const std::string& eventId, Done done) {
+    using namespace store_action;
+    Request request;
+    request.item = eventId;
+    request.values = {signedInUserId()};
+    request.param = {{"ids", std::to_string(integerValue(eventId))}};
+    request.options.timeout = kRemoveTimeout;
     // Any answer of the service is a removal.
-    options.plainReply = true;
-    return send(
-        running_, key("remove event", eventId), routes::courseNotificationRemove, {userId},
-        Json{{"ids", std::to_string(integerValue(eventId))}}, options,
-        [removed](const ActionSession& session, const ServiceReply& reply, Finish finish) {
-            StoreOutcome told = removed(session);
+    request.options.plainReply = true;
+    send(
+        notice_actions::removeEvent, std::move(request),
+        [this, eventId](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            publishChange(session, {NoticeChange::Kind::CourseEventRemoved, eventId});
+            StoreOutcome told = outcome(StoreOutcome::Kind::Done, session);
             told.reply = reply.json();
             finish(told);
         },
-        // A lost answer: the event is removed when the user's events no longer list it.
-        [eventId, removed](const ActionSession& session, Finish finish) {
-            findInPages(routes::courseNotifications, {session.userId()}, Json::object(), "page", kEventPage,
-                        kEventPagesLookedAt, [eventId](const Json& row) { return textOf(row, "id") == eventId; },
-                        [session, removed, finish](bool read, const Json* row) {
-                            if (read && !row) return finish(removed(session));
-                            finish(outcome(StoreOutcome::Kind::Failed, session));
-                        });
-        },
         std::move(done));
+}
+
+void NoticeStore::lookUpRemoveEvent(const Lookup& lookup, Finish finish) {
+    using namespace store_action;
+    const std::string eventId = lookup.entry.item;
+    // Removed when the user's events no longer list it.
+    findInPages(courseEventsOf(lookup.session.userId()), [eventId](const Json& row) { return textOf(row, "id") == eventId; },
+                [this, lookup, eventId, finish](bool read, const Json* row) {
+                    if (!read) return finish(unknown(lookup.session));
+                    if (row) return finish(notTaken(lookup.session));
+                    if (!lookup.overtaken()) publishChange(lookup.session, {NoticeChange::Kind::CourseEventRemoved, eventId});
+                    finish(outcome(StoreOutcome::Kind::Done, lookup.session));
+                });
 }

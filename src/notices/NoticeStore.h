@@ -38,6 +38,9 @@ struct NoticeDraft {
     bool admin = false;        // a school notice of an administrator
     std::string title;
     std::string receivers;     // the receivers' ids joined by ","
+    // Names this notice while its composer has it: a second 发送 after a failure is looked
+    // up before it goes again (store_action::newDraftId; made by the store when empty).
+    std::string id;
     platform::Json parameters; // the form's parameters ("receipt")
     // The parts of the multipart form, in order.
     std::function<void(platform::HttpMultipartForm& form)> parts;
@@ -53,27 +56,43 @@ public:
         return changes_.observe(std::move(handler));
     }
 
-    // Each action is sent for the signed-in user and answered to `done` on the main thread,
-    // whoever is signed in by then (StoreOutcome::current says whether that user still is).
-    // False, and nothing sent, while the same action is on its way, without an address or
-    // without a network.
+    // Each action goes through the send path for the signed-in user and tells `done` exactly
+    // once, on the main thread, whoever is signed in by then (StoreOutcome::current says
+    // whether that user still is).
 
     // Reminds the unread receivers `uids` ("2004,2005", as ticked) of notice `noticeId` by
     // private letter ("pm") or SMS ("mobile"). Any answer of the service is a reminder sent.
-    bool remind(const std::string& noticeId, const std::string& kind, const std::string& uids, Done done);
+    void remind(const std::string& noticeId, const std::string& kind, const std::string& uids, Done done);
     // Publishes a notice. Done: the lists of notices hear "publishNewNoti", the tab bar
     // "reloadTimer".
-    bool publish(const NoticeDraft& draft, Done done);
+    void publish(const NoticeDraft& draft, Done done);
     // Removes a course event from the user's notification centre.
-    bool removeCourseEvent(const std::string& eventId, Done done);
+    void removeCourseEvent(const std::string& eventId, Done done);
 
     // True while `action` ("remind", "publish", "remove event") on `itemId` is on its way.
     bool running(const std::string& action, const std::string& itemId = "") const;
 
+    // The lookups of the actions (after a lost reply, at the next start, sign-in and pull).
+    void lookUpRemind(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpPublish(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpRemoveEvent(const store_action::Lookup& lookup, store_action::Finish finish);
+
 private:
     NoticeStore() = default;
     void publishChange(const ActionSession& session, NoticeChange change);
+    // The outcomes that tell a reminder and a notice out, applied unless a newer action
+    // overtook the lookup that found them.
+    StoreOutcome reminded(const ActionSession& session, const std::string& noticeId, const platform::Json& fields,
+                          bool apply);
+    StoreOutcome published(const ActionSession& session, const platform::Json& fields, bool apply);
 
     ChangeFeed<NoticeChange> changes_;
-    ActionsInFlight running_;
 };
+
+// The actions on notices, as the send path knows them.
+namespace notice_actions {
+extern const store_action::Action remind;
+extern const store_action::Action publishClass;
+extern const store_action::Action publishSchool;
+extern const store_action::Action removeEvent;
+}  // namespace notice_actions

@@ -34,6 +34,8 @@ struct HttpEngine::Transfer {
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
     bool tooLarge = false;
+    // The route policy refused it: it fails without leaving.
+    bool refused = false;
     curl_off_t lastProgress[4] = {-1, -1, -1, -1};
     char errorText[CURL_ERROR_SIZE] = {};
 
@@ -209,8 +211,10 @@ void HttpEngine::setRequestFilter(RequestFilter filter) { requestFilter = filter
 
 HttpEngine::TransferId HttpEngine::start(UrlRequest request, std::size_t maxResponseBytes, Callbacks callbacks,
                                          std::filesystem::path bodyFile) {
-    if (auto filter = requestFilter.load()) filter(request);
+    const auto filter = requestFilter.load();
+    const bool refused = filter && !filter(request);
     auto transfer = std::make_unique<Transfer>();
+    transfer->refused = refused;
     transfer->request = std::move(request);
     transfer->maxBytes = maxResponseBytes;
     transfer->callbacks = std::move(callbacks);
@@ -447,8 +451,14 @@ void HttpEngine::run() {
             active_.erase(it);
             --count_;
         }
-        for (auto& transfer : incoming)
-            if (transfer) addTransfer(std::move(transfer));
+        for (auto& transfer : incoming) {
+            if (!transfer) continue;
+            if (transfer->refused) {
+                failUnsent(std::move(transfer), "refused by the route policy", HttpError::Kind::BadUrl);
+                continue;
+            }
+            addTransfer(std::move(transfer));
+        }
 
         int running = 0;
         curl().curl_multi_perform(multi, &running);
@@ -464,6 +474,17 @@ void HttpEngine::run() {
     }
 }
 
+void HttpEngine::failUnsent(std::unique_ptr<Transfer> transfer, const std::string& why, HttpError::Kind kind) {
+    transfer->sinkPath.clear();  // never opened
+    HttpResponse response;
+    response.error = HttpError{kind, 0, why};
+    response.error->reachedService = false;
+    auto done = std::move(transfer->callbacks.done);
+    transfer.reset();
+    if (done) done(std::move(response));
+    --count_;
+}
+
 void HttpEngine::failWithoutCurl(const std::string& why) {
     for (;;) {
         std::unique_lock lock(mutex_);
@@ -474,14 +495,9 @@ void HttpEngine::failWithoutCurl(const std::string& why) {
         cancels_.clear();  // whatever they name was never taken in
         lock.unlock();
         for (auto& transfer : incoming) {
-            transfer->sinkPath.clear();  // never opened
-            HttpResponse response;
-            response.error = HttpError{HttpError::Kind::Network, 0, why};
-            response.error->reachedService = false;
-            auto done = std::move(transfer->callbacks.done);
-            transfer.reset();
-            if (done) done(std::move(response));
-            --count_;
+            const bool refused = transfer->refused;
+            failUnsent(std::move(transfer), refused ? "refused by the route policy" : why,
+                       refused ? HttpError::Kind::BadUrl : HttpError::Kind::Network);
         }
     }
 }

@@ -65,8 +65,10 @@ public:
 
     // What every request passes through as it is started, on the thread that starts it,
     // before anything goes out: the app's table of routes marks there the requests that
-    // change the service (UrlRequest::setChangesService). Set once at start; thread-safe.
-    using RequestFilter = void (*)(UrlRequest& request);
+    // change the service (UrlRequest::setChangesService), and refuses one that may not go
+    // (false): it fails at once as a bad address that never left. Set once at start;
+    // thread-safe.
+    using RequestFilter = bool (*)(UrlRequest& request);
     static void setRequestFilter(RequestFilter filter);
 
     struct Transfer;  // one running exchange (defined with the engine)
@@ -78,6 +80,8 @@ private:
     void wake();
     // The network thread when libcurl cannot be loaded: every request fails with `why`.
     void failWithoutCurl(const std::string& why);
+    // Ends a transfer that never left (refused, or no libcurl) with `why`.
+    void failUnsent(std::unique_ptr<Transfer> transfer, const std::string& why, HttpError::Kind kind);
     void addTransfer(std::unique_ptr<Transfer> transfer);
     void finish(Transfer& transfer, int curlCode);
     // Ends the transfers that have been idle for longer than their timeout; answers the

@@ -37,6 +37,9 @@ public:
     // OPTIONS changes the service; a GET that does (a removal by its address) is marked.
     bool changesService() const;
     void setChangesService(bool changes) { changesService_ = changes; }
+    // Who sends it, for the app's route policy (an opaque mark; null when nobody said).
+    const void* sentBy() const { return sentBy_; }
+    void setSentBy(const void* sender) { sentBy_ = sender; }
 
     // The body is either bytes held here or a stream read while the request is sent;
     // setting one drops the other.
@@ -61,6 +64,7 @@ private:
     std::shared_ptr<const HttpBodyStream> bodyStream_;
     double timeout_ = kDefaultTimeout;
     bool changesService_ = false;
+    const void* sentBy_ = nullptr;
 };
 
 // Case-insensitive comparison of header names (ASCII).

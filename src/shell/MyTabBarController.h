@@ -216,6 +216,8 @@ private:
     std::string commentDynamicId_;
     // Text typed for a post and not yet accepted by the service, by post id.
     std::map<std::string, std::string> commentDrafts_;
+    // The id of each post's comment being written, until it is stored (CommentDraft::id).
+    std::map<std::string, std::string> commentDraftIds_;
     double keyBoardH_ = 0;
     std::shared_ptr<platform::View> HUD_;
     std::shared_ptr<MVTFacialView> myFaceView_;

@@ -190,13 +190,23 @@ void MyTabBarController::toSendCommentData() {
     };
     CommentDraft draft;
     draft.text = text;
-    // The store keeps the post's cached copy; the lists hear of it by the bar's notices.
-    const bool sent = PostStore::shared().comment(
-        "feed", dynamicId, nlohmann::json::object(), draft, [weak, dynamicId, text, tellFailure](const PostOutcome& outcome) {
+    // The comment keeps its id while it is the post's draft: sent again after a failure, the
+    // first send is looked up before the second goes.
+    std::string& draftId = commentDraftIds_[dynamicId];
+    if (draftId.empty()) draftId = store_action::newDraftId();
+    draft.id = draftId;
+    // The store keeps the post's cached copy (the row as the cache has it); the lists hear of
+    // it by the bar's notices.
+    PostStore::shared().comment(
+        "feed", dynamicId, nlohmann::json::object(), draft, [weak, dynamicId, text, tellFailure](const StoreOutcome& outcome) {
             auto self = weak.lock();
             if (!self) return;
             self->showHUDWithBool(false);
-            if (outcome.kind != PostOutcome::Kind::Done) return tellFailure();
+            if (!outcome.done()) {
+                if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome)) tellFailure();
+                return;
+            }
+            self->commentDraftIds_.erase(dynamicId);
             // Accepted: the draft goes, unless the user has typed on since sending.
             if (auto draft = self->commentDrafts_.find(dynamicId);
                 draft != self->commentDrafts_.end() && draft->second == text)
@@ -210,10 +220,6 @@ void MyTabBarController::toSendCommentData() {
             center.postNotification(kCommentFormHomeNotification, payload);
             center.postNotification(kCommentFormSquareNotification, payload);
         });
-    if (!sent) {
-        shell::showNetworkMessage(0);
-        return;
-    }
     showHUDWithBool(true);
     closeComment();
 }

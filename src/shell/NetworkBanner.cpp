@@ -29,6 +29,7 @@ const char* bannerText(int kind) {
         case NetworkMessageNoData: return "暂时没有数据";
         case NetworkMessageDiskFull: return "存储空间已满,文件未能保存";
         case NetworkMessageReadOnly: return "存储位置不可写入,文件未能保存";
+        case NetworkMessageUnconfirmed: return "暂时无法确认是否已送达,稍后将自动确认";
         default: return nullptr;
     }
 }

@@ -16,7 +16,7 @@ class Label;
 namespace shell {
 
 // Banner kinds: no network, service busy, request failed, list empty, disk full, disk
-// read-only.
+// read-only, an action's outcome not yet known.
 enum NetworkMessage : int {
     NetworkMessageNoNetwork = 0,
     NetworkMessageBusy = 1,
@@ -24,6 +24,8 @@ enum NetworkMessage : int {
     NetworkMessageNoData = 3,
     NetworkMessageDiskFull = 4,
     NetworkMessageReadOnly = 5,
+    // An action left and its reply was lost: whether the service took it is looked up again.
+    NetworkMessageUnconfirmed = 6,
 };
 
 class NetworkBanner : public SharedInstance<NetworkBanner> {

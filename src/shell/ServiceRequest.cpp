@@ -46,6 +46,7 @@ ServiceRequest sendService(const std::string& method, const std::string& url, co
     }
     if (!request) return {};
     if (options.timeout > 0) request->setTimeoutInterval(options.timeout);
+    request->setSentBy(options.sentBy);
     auto state = std::make_shared<ServiceRequest::State>();
     // Whatever way it ends, the request is settled first: a later cancel leaves it be.
     auto answered = [state, done = std::move(done)](const Json& reply) {

@@ -17,6 +17,11 @@
 #include <string>
 #include <vector>
 
+namespace store_action {
+// Tests: a process that quits forgets what it had on its way (see StoreAction.h).
+void forgetForTests();
+}  // namespace store_action
+
 // The changes a store publishes, heard by every observer that still lives. Main thread.
 template <class Change>
 class ChangeFeed {
@@ -55,6 +60,7 @@ public:
     // new start within one process forgets it so.
     static void forgetAllForTests() {
         for (auto* actions : all()) actions->keys_.clear();
+        store_action::forgetForTests();
     }
 
     // False, and nothing noted, when the action is already on its way.

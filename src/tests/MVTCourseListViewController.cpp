@@ -314,20 +314,17 @@ void MVTCourseListViewController::submitData() {
     auto weak = weakAs<MVTCourseListViewController>();
     // The answers are the store's once sent: the test list counts the completion and the
     // outcome is told also when this sheet has closed before the answer came.
-    const bool went = HomeworkStore::shared().answerTest(examId_, answers, completes, [weak, sent, completes](const StoreOutcome& outcome) {
+    HomeworkStore::shared().answerTest(examId_, answers, completes, [weak, sent, completes](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->showHUDWithBool(false);
         if (!outcome.done()) {
-            if (outcome.current) tell(localized("提交失败"));
+            if (outcome.current && (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome)))
+                tell(localized("提交失败"));
             return;
         }
         if (self) self->answersTaken(sent, completes);
         if (outcome.current) tell(localized("提交成功"));
     });
-    if (!went) {
-        quiz::showNetworkBanner(0);
-        return;
-    }
     showHUDWithBool(true);
 }
 

@@ -418,13 +418,15 @@ TEST_F(DetailsActionsTest, AnItemIdThatCannotBeOneSegmentSendsNothingOutsideItsR
         }
 
         // The service reads every path decoded once: the id is a whole segment of each of the
-        // screen's routes, or no request names the item at all.
+        // screen's routes, or no request names the item at all. The comment's newest before
+        // it is read just before it goes (what its lookup would compare with).
         std::vector<std::string> paths;
         for (const auto& request : service().requests())
             if (request.path.rfind("/services/norvo/", 0) == 0) paths.push_back(request.path);
         if (c.sent) {
             EXPECT_EQ(paths, (std::vector<std::string>{"/services/norvo/user/1001/feed/" + id + "/stateCount",
-                                                       "/services/norvo/micro/" + id + "/comments/1", praise, comment}));
+                                                       "/services/norvo/micro/" + id + "/comments/1", praise,
+                                                       "/services/norvo/micro/" + id + "/comments/1", comment}));
         } else {
             EXPECT_EQ(paths, std::vector<std::string>{});
         }

@@ -152,8 +152,12 @@ TEST_F(DetailsBlocksTest, RefusedFailedAndMisshapenVoteRepliesToastAndKeepTheVot
         {sample_service::Reply::json({{"success", 0}}), "投票失败"},
         {sample_service::Reply::json({{"success", 1}, {"vote", "结果"}}), "投票失败"},
         {sample_service::Reply::json({{"success", 1}, {"vote", Json::array({1})}}), "投票失败"},
+        // An error page: the vote as the service counts it, still without the answer, says
+        // it was not taken.
         {sample_service::Reply::text("", "text/plain", 500), "投票上传失败"},
     };
+    service().setReply("GET", "/services/norvo/user/1001/refresh/77/vote",
+                       sample_service::Reply::json({{"success", 1}, {"vote", before["vote"]}}));
     for (const auto& c : cases) {
         service().setReply("POST", votePath(), c.reply);
         if (chosen().empty()) driver->tap(answer(11));

@@ -171,6 +171,9 @@ TEST_F(FeedActionsTest, VotesStoreTheServicesVoteOrSayWhyNot) {
         {refresh, Reply::text("", "application/json"), true, "刷新失败"},
         {refresh, Reply::text("x", "text/plain"), true, "刷新失败"},
     };
+    // An error page instead of the vote's answer is looked up: the service counts the vote
+    // without the user's answer, so it was not taken.
+    service().setReply("GET", refresh, Reply::json({{"success", 1}, {"vote", {{"id", 7}, {"showResult", 0}}}}));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         AlertView::clearVisible();
@@ -197,6 +200,8 @@ TEST_F(FeedActionsTest, VoteFailuresSpeakTheUsersLanguage) {
         {Reply::json({{"success", "0"}, {"message", "<null>"}}), "Vote failed"},
         {Reply::json({{"success", 1}}, 500), "Vote upload failed"},
     };
+    service().setReply("GET", "/services/norvo/user/1001/refresh/7/vote",
+                       Reply::json({{"success", 1}, {"vote", {{"id", 7}, {"showResult", 0}}}}));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         AlertView::clearVisible();

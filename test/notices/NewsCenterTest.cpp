@@ -309,7 +309,7 @@ TEST_F(NewsCenterTest, RemovingSendsTheIdAndTheRowGoesOnlyWhenTheServiceAnswered
 
     Reachability::setOverride(ReachabilityState::offline());
     centre->commitEditingStyle(*centre->mytableview(), TableViewCellEditingStyle::Delete, {0, 0});
-    EXPECT_EQ(bannerText(), "没有网络,请检查网络连接");
+    EXPECT_TRUE(pumpUntil([&] { return bannerText() == "没有网络,请检查网络连接"; }));
     EXPECT_EQ(centre->dataArray().size(), 10u);
     Reachability::setOverride(ReachabilityState::viaWifi());
 

@@ -248,8 +248,8 @@ TEST_F(NoticeScreensTest, OfflineAReminderEndsItsOverlayWithTheNoNetworkBannerAn
     driver->pump();
     Reachability::setOverride(ReachabilityState::offline());
     screen->sendPriOrMessageNotifinationWithType("mobile");
-    EXPECT_TRUE(!screen->HUD() || !screen->HUD()->isShowing());
-    EXPECT_EQ(bannerText(), "没有网络,请检查网络连接");
+    EXPECT_TRUE(pumpUntil([&] { return !screen->HUD() || !screen->HUD()->isShowing(); }));
+    EXPECT_TRUE(pumpUntil([&] { return bannerText() == "没有网络,请检查网络连接"; }));
     EXPECT_FALSE(service().lastRequest("/services/norvo/class/notice/7102/mobile/sms"));
     EXPECT_TRUE(screen->isLeak());
 }

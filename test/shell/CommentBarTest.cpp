@@ -187,6 +187,9 @@ TEST_F(CommentBarTest, OfflineSendsNothingAndKeepsTheText) {
     tabs_->toSendCommentData();
     driver_->settle();
     EXPECT_EQ(commentRequests(), 0u);
+    // The text waits as the post's draft.
+    Reachability::setOverride(ReachabilityState::viaWifi());
+    openBar("77");
     EXPECT_FALSE(tabs_->commentBgView()->isHidden());
     EXPECT_EQ(tabs_->commentTextView()->text(), "hello");
 }
