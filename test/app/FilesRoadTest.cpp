@@ -582,6 +582,8 @@ TEST_F(FilesRoadTest, DocumentsThatLookLikeWebPagesOrJsonDownloadAndOpen) {
         // Covered by the viewer, the list ended its search and loaded its first page again.
         ASSERT_TRUE(waitFor([&] { return onPresentedTop<MVTFilesManagersViewController>() == files_ && !files_->refreshing(); }));
     }
+}
+
 TEST_F(FilesRoadTest, ABigPhotoOpensFromTheListWithoutHoldingUpAFrame) {
     // A phone's photo of 4000 x 3000 in the four colours of the test picture, grain in every
     // pixel so that its decoding costs what a real photo's does.
