@@ -1,8 +1,11 @@
-// A library upload is kept with its author from the moment it is queued: a quit (the queue
-// forgotten, every request cancelled) never makes it go twice. At the next start one whose
-// send began is looked up among the library's newest files (found: recorded as finished;
-// not found: shown failed with its question, sent again only when the user asks); one that
-// never began goes, once. And the upload screen's 上传 takes one tap.
+// A library upload is kept with its author from the moment it is queued, and its send is
+// journaled before it goes: a quit (the queue forgotten, every request cancelled) never
+// makes it go twice, nor lets it be told finished when the service has nothing. At the next
+// start one whose send began is looked up among the library's files newer than the newest
+// before it (found: recorded as finished; not taken: it goes again); one whose outcome the
+// lookup cannot tell stays marked, is never shown failed nor sent by itself, and is looked up
+// again (at a sign-in, or before 重新上传 sends anything). A failed one asks before it goes
+// again; one that never began goes, once. And the upload screen's 上传 takes one tap.
 #include "FilesFixture.h"
 
 #include "files/FileStore.h"
@@ -31,6 +34,7 @@ class StoredUploadTest : public testing_support::FilesTest {
 protected:
     static constexpr const char* kClassSave = "user/1001/class/lib/save";
     static constexpr const char* kSavePattern = "services/norvo/user/%@/class/lib/save";
+    static constexpr const char* kListPattern = "services/norvo/user/%@/class/lib/list";
     static constexpr const char* kName = "来自iPhone的1照片.png";
 
     void SetUp() override {
@@ -48,6 +52,23 @@ protected:
         ActionsInFlight::forgetAllForTests();
     }
     Json kept() { return MVTtirraDataBase::selectUploadQueueEntries(FileStore::kUploadKind, "1001"); }
+    // The teacher's journal entries of class file uploads.
+    std::size_t journaled() {
+        std::size_t entries = 0;
+        for (const auto& stored : MVTtirraDataBase::selectJournalEntries("1001"))
+            entries += textOf(stored, "action") == file_actions::classUpload.name();
+        return entries;
+    }
+    std::shared_ptr<MVTUpLoadTask> upload(std::size_t index) {
+        return std::dynamic_pointer_cast<MVTUpLoadTask>(manager().tasks().at(index));
+    }
+    // The transfer screen's row of the task at `index`, made afresh.
+    std::shared_ptr<downLodingCell> row(int index) {
+        auto table = manager().downloadingTable();
+        table->reloadData();
+        driver->settle();
+        return std::dynamic_pointer_cast<downLodingCell>(table->cellForRowAtIndexPath({0, index}));
+    }
     int onService(const char* name = kName) {
         int n = 0;
         UrlRequest request(serviceUrl("user/1001/class/lib/list?limit=100"));
@@ -66,22 +87,30 @@ protected:
     }
 };
 
-TEST_F(StoredUploadTest, AnUploadCutShortByAQuitIsLookedUpAtTheNextStartNeverSentAgain) {
+TEST_F(StoredUploadTest, AnUploadCutShortByAQuitIsLookedUpAtTheNextStartAndGoesAgainOnlyWhenNotTaken) {
     struct Case {
         const char* what;
         Fault fault;
         bool acted;
-        const char* name;  // a name of its own: the other case's file is on the service
+        // The same photo uploaded before, a finished upload of the same name and size on
+        // the service: never taken for this one.
+        bool earlierCopy;
+        const char* name;  // a name of its own: the other cases' files are on the service
     } cases[] = {
-        {"the service took it", Fault(Fault::Outcome::Answer, 2, 1), true, kName},
-        {"the link broke before it acted", Fault(Fault::Outcome::CloseBeforeActing, 0.5, 1), false,
+        {"the service took it", Fault(Fault::Outcome::Answer, 2, 1), true, false, kName},
+        {"the link broke before it acted", Fault(Fault::Outcome::CloseBeforeActing, 0.5, 1), false, false,
          "来自iPhone的2照片.png"},
+        {"the link broke before it acted, an earlier copy on the service", Fault(Fault::Outcome::CloseBeforeActing, 0.5, 1),
+         false, true, "来自iPhone的3照片.png"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         MVTDownLoadViewController::resetForTesting();
-        for (const auto& stored : kept()) MVTtirraDataBase::deleteUploadQueueEntry(stored.value("rowId", std::int64_t{-1}));
-        const int before = onService(c.name);
+        if (c.earlierCopy) {
+            queuePhoto(c.name);
+            ASSERT_TRUE(pumpUntil([&] { return manager().tasks().empty() && recorded(c.name) == 1; }));
+        }
+        const int before = onService(c.name), recordedBefore = recorded(c.name);
         const std::size_t sent = requestsTo(kClassSave).size();
         std::atomic<int> acted{0};
         auto handler = service().handlerFor("POST", kSavePattern);
@@ -95,30 +124,81 @@ TEST_F(StoredUploadTest, AnUploadCutShortByAQuitIsLookedUpAtTheNextStartNeverSen
         queuePhoto(c.name);
         ASSERT_EQ(kept().size(), 1u);
         ASSERT_TRUE(pumpUntil([&] { return requestsTo(kClassSave).size() == sent + 1; }));
-        // Its mark is on disk before the reply could come.
-        EXPECT_TRUE(kept()[0]["entry"].contains("sendBegan"));
+        // Its journal entry is on disk before the request could be answered.
+        ASSERT_EQ(journaled(), 1u);
         quit();
         service().clearFaults();
         if (c.acted) {
             ASSERT_TRUE(pumpUntil([&] { return acted.load() > 0; }, 30));
         }
 
-        // The next start of the same user.
+        // The next start of the same user: the library is read for it before anything goes.
         ActionJournal::reconcileFor("1001");
-        if (c.acted) {
-            ASSERT_TRUE(pumpUntil([&] { return kept().empty(); }));
-            EXPECT_EQ(recorded(c.name), 1);
-            EXPECT_TRUE(manager().tasks().empty());
-        } else {
-            ASSERT_TRUE(pumpUntil([&] { return manager().tasks().size() == 1 && manager().tasks()[0]->isFailed(); }));
-            EXPECT_EQ(recorded(c.name), 0);
-            ASSERT_EQ(kept().size(), 1u);  // kept, failed, for another start too
-            EXPECT_TRUE(kept()[0]["entry"].value("failed", false));
-        }
+        ASSERT_TRUE(pumpUntil([&] { return kept().empty() && manager().tasks().empty(); }));
+        driver->pump();
+        EXPECT_EQ(requestsTo(kClassSave).size(), sent + (c.acted ? 1 : 2)) << "sent again only when not taken";
+        EXPECT_EQ(onService(c.name), before + 1);
+        EXPECT_EQ(recorded(c.name), recordedBefore + 1) << "the finished transfers";
+        EXPECT_EQ(journaled(), 0u);
+        service().route("POST", kSavePattern, handler);
+    }
+}
+
+TEST_F(StoredUploadTest, AnUploadWhoseOutcomeIsNotKnownStaysMarkedAndIsLookedUpBeforeAnythingGoes) {
+    struct Case {
+        const char* what;
+        Fault::Outcome lost;
+        bool byTheRow;  // looked up again by 重新上传 on its row, else at the next sign-in
+        std::size_t requests;
+    } cases[] = {
+        {"the service took it; the next sign-in looks", Fault::Outcome::ActThenClose, false, 1},
+        {"the service took it; 重新上传 looks first", Fault::Outcome::ActThenClose, true, 1},
+        {"the service never got it; the next sign-in looks, then it goes", Fault::Outcome::CloseBeforeActing, false, 2},
+        {"the service never got it; 重新上传 looks, then it goes", Fault::Outcome::CloseBeforeActing, true, 2},
+    };
+    showRoot(std::static_pointer_cast<ViewViewController>(MVTDownLoadViewController::shareDownLoadViewController()));
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AlertView::clearVisible();
+        const std::string name = "来自iPhone的" + std::to_string(10 + n++) + "照片.png";
+        const std::size_t sent = requestsTo(kClassSave).size();
+        // The reply is lost a second after the request came, and the lookup after it fails.
+        service().setFault("POST", kSavePattern, Fault(c.lost, 1, 1));
+        queuePhoto(name.c_str());
+        ASSERT_TRUE(pumpUntil([&] { return requestsTo(kClassSave).size() == sent + 1; }));
+        service().setFault("GET", kListPattern, Fault(Fault::Outcome::ServerError, 0, 1));
+        ASSERT_TRUE(pumpUntil([&] { return manager().tasks().size() == 1 && upload(0)->isUnknown(); }));
+        // Not failed: it waits for its outcome, said so on its row, and nothing goes.
+        EXPECT_FALSE(upload(0)->isFailed());
+        auto cell = row(0);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->downLoading()->text(), "等待确认");
+        EXPECT_EQ(cell->lblBytes()->text(), "稍后将自动确认");
+        ASSERT_EQ(kept().size(), 1u);
+        EXPECT_TRUE(kept()[0]["entry"].value("unknown", false));
+        ASSERT_EQ(journaled(), 1u);
+        EXPECT_EQ(recorded(name.c_str()), 0);
+        advance(5);
         driver->pump();
         EXPECT_EQ(requestsTo(kClassSave).size(), sent + 1) << "sent again by itself";
-        EXPECT_EQ(onService(c.name), before + (c.acted ? 1 : 0));
-        service().route("POST", kSavePattern, handler);
+
+        if (c.byTheRow) {
+            driver->settle();
+            ASSERT_TRUE(driver->tap(cell));
+            ASSERT_TRUE(driver->alert());
+            EXPECT_EQ(driver->alert()->title(), "等待确认");
+            ASSERT_TRUE(driver->pressAlertButton(0));  // "重新上传"
+        } else {
+            ActionJournal::reconcileFor("1001");
+        }
+        ASSERT_TRUE(pumpUntil([&] { return manager().tasks().empty(); }));
+        driver->pump();
+        EXPECT_EQ(requestsTo(kClassSave).size(), sent + c.requests);
+        EXPECT_EQ(onService(name.c_str()), 1);
+        EXPECT_EQ(recorded(name.c_str()), 1);
+        EXPECT_TRUE(kept().empty());
+        EXPECT_EQ(journaled(), 0u);
     }
 }
 
