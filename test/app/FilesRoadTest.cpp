@@ -8,6 +8,9 @@
 // and a phone's photo of 12 million pixels shows without holding up a frame.
 
 #include "RoadFixture.h"
+#include "core/MVTtirraDataBase.h"
+#include "feed/MVTActivitiesViewController.h"
+#include "feed/MVTHomeViewController.h"
 #include "files/MVTDownLoadViewController.h"
 #include "files/MVTFilesManagersViewController.h"
 #include "files/MVTShowFileViewController.h"
@@ -34,9 +37,12 @@
 #include "platform/ui/WebView.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <fstream>
+#include <mutex>
 
 using namespace platform;
 
@@ -632,6 +638,120 @@ TEST_F(FilesRoadTest, ABigPhotoOpensFromTheListWithoutHoldingUpAFrame) {
         return screen->pixelAt(int(shown.minX()) + x, int(shown.minY()) + y);
     });
     EXPECT_EQ(seen, "rgwb");
+}
+
+}  // namespace
+
+namespace {
+
+// Two accounts on one home: each launch starts at the login screen, where an account signs
+// in; both are then remembered for 账号管理.
+class FilesSwitchRoadTest : public FilesRoadTest {
+protected:
+    // A download waits for its bytes as long as the road takes, whatever the scripts' waits.
+    void SetUp() override {
+        FilesRoadTest::SetUp();
+        MVTDownloadTask::setIdleTimeout(600);
+    }
+    void TearDown() override {
+        MVTDownloadTask::setIdleTimeout(5);
+        FilesRoadTest::TearDown();
+    }
+    void beforeLaunch() override { MVTtirraDataBase::deleteSaveUser(); }
+    // Switches to the remembered account `user` on 我 → 账号管理, as a finger does.
+    void switchTo(const std::string& user, const std::string& id) {
+        for (int i = 0; i < 8 && (tabBar()->presentedViewController() || driver->alert()); ++i) {
+            while (driver->alert()) driver->pressAlertButton(0);
+            if (tabBar()->presentedViewController()) ASSERT_TRUE(driver->goBack());
+            driver->settle();
+        }
+        ASSERT_EQ(run("tap 我\nwait 1\nwaitfor 账号管理\ntap 账号管理\nwait 1\nwaitfor " + user + "\ntap " + user + "\n"), 0)
+            << messages.str();
+        ASSERT_TRUE(waitFor([&id] { return MVTAccount::sharedInstance().userId() == std::optional<std::string>(id); }))
+            << messages.str();
+        driver->settle();
+    }
+    // The school's advert that a parent's home brings as its reply comes, closed by its cross
+    // as a person does before touching the tabs under it.
+    void closeTheParentsAdvert() {
+        std::shared_ptr<MVTActivitiesViewController> overlay;
+        ASSERT_TRUE(waitFor([&] {
+            auto stack = tabBar()->viewControllers().front()->asNavigationController();
+            auto home = stack ? std::dynamic_pointer_cast<MVTHomeViewController>(stack->viewControllers().front()) : nullptr;
+            overlay = home ? home->activitiesViewController() : nullptr;
+            return overlay && overlay->isViewLoaded() && overlay->view()->superview();
+        })) << messages.str();
+        ASSERT_TRUE(driver->tap(overlay->closeButton()));
+        ASSERT_TRUE(waitFor([&] { return !overlay->view()->superview(); }));
+    }
+    // 班级文件 opened from 发现, then its 文件列表: the transfer screen.
+    std::shared_ptr<MVTDownLoadViewController> openTheTransfers() {
+        EXPECT_EQ(run("tap 发现\nwait 1\ntap 班级文件\nwait 1\nwaitfor 文件列表\ntap 文件列表\nwait 1\n"), 0) << messages.str();
+        std::shared_ptr<MVTDownLoadViewController> transfers;
+        EXPECT_TRUE(waitFor([&] { return (transfers = onPresentedTop<MVTDownLoadViewController>()) != nullptr; }));
+        return transfers;
+    }
+};
+
+// The teacher's download is under way when 李明家长 is switched to on 账号管理: 李明家长's transfer
+// screen shows nothing of it (he can neither see nor cancel it), and nothing of it is
+// written or recorded while he is signed in; back on the teacher, it comes whole and is his.
+TEST_F(FilesSwitchRoadTest, ADownloadUnderWayAtASwitchIsNeitherShownToTheNextAccountNorFinishedForIt) {
+    // The file's requests are held at the service until the test lets them go.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        std::atomic<int> waiting{0}, answered{0};
+    };
+    auto gate = std::make_shared<Gate>();
+    auto served = service().handlerFor("GET", "resource/%@/download");
+    service().route("GET", "resource/%@/download", [gate, served](const sample_service::RecordedRequest& request) {
+        const bool held = request.arguments.at(0) == "940";
+        if (held) {
+            ++gate->waiting;
+            std::unique_lock lock(gate->mutex);
+            gate->opened.wait_for(lock, std::chrono::seconds(20), [&gate] { return gate->open; });
+        }
+        auto reply = served(request);
+        if (held) ++gate->answered;
+        return reply;
+    });
+    const std::string teachers = MVTDownLoadViewController::downloadsFolder("1001") + "/940^期中复习资料.docx";
+    signIn("parent", "parent123");
+    openClassFiles();
+    ASSERT_TRUE(driver->tap(shownRow(940)->button()));
+    ASSERT_TRUE(pumpUntil([&] { return gate->waiting.load() > 0; }));
+
+    switchTo("parent", "3001");
+    closeTheParentsAdvert();
+    auto transfers = openTheTransfers();
+    ASSERT_TRUE(transfers);
+    EXPECT_EQ(transfers->downloadingTable()->numberOfRowsInSection(0), 0);
+    EXPECT_EQ(driver->dump().find("期中复习资料"), std::string::npos) << "the teacher's download on 李明家长's screen";
+    // The held reply comes now, while 李明家长 is signed in: nothing of it is kept.
+    {
+        std::lock_guard lock(gate->mutex);
+        gate->open = true;
+    }
+    gate->opened.notify_all();
+    ASSERT_TRUE(pumpUntil([&] { return gate->answered.load() > 0; }));
+    ASSERT_TRUE(waitForReplies());
+    driver->settle();
+    EXPECT_FALSE(fileExists(teachers));
+    EXPECT_TRUE(MVTDownLoadViewController::readFinishedList("1001").empty());
+    EXPECT_TRUE(MVTDownLoadViewController::readFinishedList("3001").empty());
+    EXPECT_EQ(driver->dump().find("期中复习资料"), std::string::npos);
+
+    // Back on the teacher: his download again, from its first byte, whole, and his.
+    switchTo("teacher", "1001");
+    transfers = openTheTransfers();
+    ASSERT_TRUE(transfers);
+    ASSERT_TRUE(waitFor([&] { return fileExists(teachers) && transfers->tasks().empty(); })) << messages.str();
+    ASSERT_EQ(run("tap 已完成\nwait 1\n"), 0) << messages.str();
+    EXPECT_NE(driver->dump().find("期中复习资料"), std::string::npos);
+    EXPECT_EQ(MVTDownLoadViewController::readFinishedList("1001").size(), 1u);
+    EXPECT_TRUE(MVTDownLoadViewController::readFinishedList("3001").empty());
 }
 
 }  // namespace
