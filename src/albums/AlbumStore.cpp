@@ -47,6 +47,7 @@ store_action::ListQuery albumsOf(const AlbumPlace& place, const std::string& use
     store_action::ListQuery query;
     query.limit = kLookupPageSize;
     query.maxPages = kLookupPages;
+    query.rowsHaveIds = true;
     if (place.group) {
         query.route = &routes::groupAlbums;
         query.values = {userId, place.forumId, place.fieldId};
@@ -65,6 +66,7 @@ store_action::ListQuery photosOf(const AlbumPlace& place, const std::string& use
     query.limit = kLookupPageSize;
     query.maxPages = kLookupPages;
     query.pageKey = "page";
+    query.rowsHaveIds = true;
     if (place.group) {
         query.route = &routes::groupAlbumPhotos;
         query.values = {userId, place.forumId, place.fieldId, albumId};
@@ -430,15 +432,22 @@ void AlbumStore::lookUpDeleted(const Lookup& lookup, Finish finish) {
     if (asked.empty()) return finish(unknown(lookup.session));
     // The album's photos to their end: the service deletes every photo asked for that it
     // holds in one go, so one of them still listed means the request was not taken.
-    auto listed = std::make_shared<std::size_t>(0);
+    struct Walk {
+        std::size_t listed = 0;
+        bool wellFormed = true;
+    };
+    auto walk = std::make_shared<Walk>();
     findInPages(photosOf(place, lookup.session.userId(), albumId),
-                [listed, asked, place](const Json& photo) {
-                    *listed += asked.count(albums::text(photo, deleteKeyOf(place)));
-                    return false;
+                [walk, asked, place](const Json& photo) {
+                    // A photo without the key it is deleted by says nothing of the others.
+                    const std::string key = albums::text(photo, deleteKeyOf(place));
+                    if (key.empty()) walk->wellFormed = false;
+                    walk->listed += asked.count(key);
+                    return key.empty();
                 },
-                [this, lookup, place, albumId, photos, listed, finish](bool read, const Json*) {
-                    if (!read) return finish(unknown(lookup.session));
-                    if (*listed > 0) return finish(notTaken(lookup.session));
+                [this, lookup, place, albumId, photos, walk, finish](bool read, const Json*) {
+                    if (!read || !walk->wellFormed) return finish(unknown(lookup.session));
+                    if (walk->listed > 0) return finish(notTaken(lookup.session));
                     finish(photosDeleted(lookup.session, place, albumId, photos, !lookup.overtaken()));
                 });
 }

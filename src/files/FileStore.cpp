@@ -405,6 +405,7 @@ void FileStore::lookUpRemoved(const Lookup& lookup, Finish finish) {
     query.values = {lookup.session.userId(), forumId, fieldId};
     query.rowsKey = "list";
     query.limit = kRemovalLookupPage;
+    query.rowsHaveIds = true;
     // Gone when the group's files, read to their end, no longer list it.
     findInPages(query, [file](const Json& item) { return textOf(valueFor(item, "id")) == file; },
                 [this, lookup, forumId, fieldId, file, finish](bool read, const Json* row) {

@@ -467,6 +467,7 @@ void readPage(std::shared_ptr<PageWalk> walk, int page, std::optional<long long>
             if (!rows.is_array()) return walk->told(false, nullptr);
             std::optional<long long> oldest;
             for (const auto& row : rows) {
+                if (walk->query.rowsHaveIds && !numericId(row)) return walk->told(false, nullptr);
                 if (walk->found(row)) return walk->told(true, &row);
                 if (const auto id = numericId(row)) oldest = oldest ? std::min(*oldest, *id) : *id;
             }

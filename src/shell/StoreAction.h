@@ -196,6 +196,9 @@ struct ListQuery {
     // The rows are the reply's list at this key (a record that holds its page, {"list": [...]});
     // empty: the reply is the list.
     std::string rowsKey;
+    // findInPages: every row is a record with an id, and a page with any other row is not
+    // read (a row's absence from such a page says nothing).
+    bool rowsHaveIds = false;
 };
 // The rows of the list newer than the baseline that match, read page by page until a row at
 // or below the baseline, a short page, or `maxPages`. Told Done with the one row when a
