@@ -9,6 +9,7 @@
 #include "FilesFixture.h"
 
 #include "files/FileStore.h"
+#include "files/MVTFilesManagersViewController.h"
 #include "files/MVTUpLoadViewController.h"
 #include "core/MVTtirraDataBase.h"
 #include "shell/Store.h"
@@ -145,18 +146,26 @@ TEST_F(StoredUploadTest, AnUploadCutShortByAQuitIsLookedUpAtTheNextStartAndGoesA
 }
 
 TEST_F(StoredUploadTest, AnUploadWhoseOutcomeIsNotKnownStaysMarkedAndIsLookedUpBeforeAnythingGoes) {
+    // Where it is looked up again: at the next sign-in, by 重新上传 on its row, or at a pull
+    // of the class files.
+    enum class Again { SignIn, Row, Pull };
     struct Case {
         const char* what;
         Fault::Outcome lost;
-        bool byTheRow;  // looked up again by 重新上传 on its row, else at the next sign-in
+        Again again;
         std::size_t requests;
     } cases[] = {
-        {"the service took it; the next sign-in looks", Fault::Outcome::ActThenClose, false, 1},
-        {"the service took it; 重新上传 looks first", Fault::Outcome::ActThenClose, true, 1},
-        {"the service never got it; the next sign-in looks, then it goes", Fault::Outcome::CloseBeforeActing, false, 2},
-        {"the service never got it; 重新上传 looks, then it goes", Fault::Outcome::CloseBeforeActing, true, 2},
+        {"the service took it; the next sign-in looks", Fault::Outcome::ActThenClose, Again::SignIn, 1},
+        {"the service took it; 重新上传 looks first", Fault::Outcome::ActThenClose, Again::Row, 1},
+        {"the service took it; a pull of the library looks", Fault::Outcome::ActThenClose, Again::Pull, 1},
+        {"the service never got it; the next sign-in looks, then it goes", Fault::Outcome::CloseBeforeActing, Again::SignIn, 2},
+        {"the service never got it; 重新上传 looks, then it goes", Fault::Outcome::CloseBeforeActing, Again::Row, 2},
+        {"the service never got it; a pull looks, then it goes", Fault::Outcome::CloseBeforeActing, Again::Pull, 2},
     };
     showRoot(std::static_pointer_cast<ViewViewController>(MVTDownLoadViewController::shareDownLoadViewController()));
+    // The class files, whose pull the person may make meanwhile.
+    auto library = std::make_shared<MVTFilesManagersViewController>();
+    library->view();
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,14 +192,16 @@ TEST_F(StoredUploadTest, AnUploadWhoseOutcomeIsNotKnownStaysMarkedAndIsLookedUpB
         driver->pump();
         EXPECT_EQ(requestsTo(kClassSave).size(), sent + 1) << "sent again by itself";
 
-        if (c.byTheRow) {
+        switch (c.again) {
+        case Again::Row:
             driver->settle();
             ASSERT_TRUE(driver->tap(cell));
             ASSERT_TRUE(driver->alert());
             EXPECT_EQ(driver->alert()->title(), "等待确认");
             ASSERT_TRUE(driver->pressAlertButton(0));  // "重新上传"
-        } else {
-            ActionJournal::reconcileFor("1001");
+            break;
+        case Again::SignIn: ActionJournal::reconcileFor("1001"); break;
+        case Again::Pull: library->reloadTableViewDataSource(); break;
         }
         ASSERT_TRUE(pumpUntil([&] { return manager().tasks().empty(); }));
         driver->pump();
