@@ -93,7 +93,7 @@ std::optional<store_action::ListQuery> filesOf(const std::string& uploadUrl) {
 
 // A library file is the upload when it shows the name the upload went with and has its size.
 bool isTheUpload(const Json& file, const Json& wire) {
-    std::string shown = textOf(file, "resName");
+    std::string shown = visibleTextOf(file, "resName");
     if (const std::string suffix = textOf(file, "suffix"); !MVTPublicMethod::stringIsClassNull(suffix))
         shown += "." + suffix;
     const auto size = valueFor(file, "size");
@@ -104,9 +104,9 @@ bool isTheUpload(const Json& file, const Json& wire) {
 // The kept content goes with its entry (a video stays: it is the photo library's).
 void forget(std::int64_t rowId, const Json& entry) {
     if (rowId >= 0) MVTtirraDataBase::deleteUploadQueueEntry(rowId);
-    if (integerValue(valueFor(entry, "type")) == 1 && !textOf(entry, "content").empty()) {
+    if (const std::string content = visibleTextOf(entry, "content"); integerValue(valueFor(entry, "type")) == 1 && !content.empty()) {
         std::error_code ec;
-        std::filesystem::remove(textOf(entry, "content"), ec);
+        std::filesystem::remove(content, ec);
     }
 }
 
@@ -129,7 +129,7 @@ std::shared_ptr<MVTUpLoadTask> queuedUpload(const std::string& userId, const std
 
 // The newest file of the library an upload goes to, before it goes.
 void newestFile(const ActionSession&, const store_action::Entry& entry, std::function<void(Json)> told) {
-    const auto query = filesOf(textOf(entry.record, "url"));
+    const auto query = filesOf(visibleTextOf(entry.record, "url"));
     if (!query) return told(nullptr);
     store_action::newestId(*query, std::move(told));
 }
@@ -249,7 +249,7 @@ StoreOutcome FileStore::uploadTaken(const ActionSession& session, const std::str
         MVTDownLoadViewController::recordFinishedUpload(session.userId(), fileName);
         for (const auto& stored : MVTtirraDataBase::selectUploadQueueEntries(kUploadKind, session.userId())) {
             const Json entry = valueFor(stored, "entry");
-            if (textOf(entry, "draft") == draft) forget(stored.value("rowId", std::int64_t{-1}), entry);
+            if (visibleTextOf(entry, "draft") == draft) forget(stored.value("rowId", std::int64_t{-1}), entry);
         }
         if (auto task = queuedUpload(session.userId(), draft)) task->setStored(-1, Json::object());
     }
@@ -258,7 +258,7 @@ StoreOutcome FileStore::uploadTaken(const ActionSession& session, const std::str
 
 void FileStore::lookUpUpload(const Lookup& lookup, Finish finish) {
     using namespace store_action;
-    const auto query = filesOf(textOf(lookup.entry.record, "url"));
+    const auto query = filesOf(visibleTextOf(lookup.entry.record, "url"));
     if (!query) return finish(unknown(lookup.session));
     const Json wire = lookup.entry.wire();
     // The library's files newer than the newest before the send, of the name and the size

@@ -251,13 +251,13 @@ void MVTUpLoadTask::complete() {
 
 std::shared_ptr<MVTUpLoadTask> MVTUpLoadTask::restored(std::int64_t rowId, const Json& entry) {
     const int type = static_cast<int>(integerValue(valueFor(entry, "type")));
-    const std::string content = textOf(entry, "content");
+    const std::string content = visibleTextOf(entry, "content");
     if (content.empty()) return nullptr;
     auto task = initWithData(nullptr, type == 1 ? std::filesystem::path() : std::filesystem::path(content), type,
                              textOf(entry, "fileName"), valueFor(entry, "parms"), textOf(entry, "url"));
     task->setStored(rowId, entry);
     // An entry an earlier version kept has no draft id: it is given one, kept with it.
-    if (const std::string draft = textOf(entry, "draft"); !draft.empty()) {
+    if (const std::string draft = visibleTextOf(entry, "draft"); !draft.empty()) {
         task->draftId_ = draft;
     } else {
         task->storedEntry_["draft"] = task->draftId_;
@@ -342,7 +342,7 @@ void MVTUpLoadTask::start() {
     isWaitting_ = false;
     if (fileType_ == 1) {
         // A kept picture goes as it was kept; one the store could not keep, as it is now.
-        const std::string kept = textOf(storedEntry_, "content");
+        const std::string kept = visibleTextOf(storedEntry_, "content");
         auto bytes = !kept.empty() ? readFile(kept)
                      : image_      ? std::optional<std::string>(MVTPublicMethod::imageData(image_))
                                    : std::nullopt;

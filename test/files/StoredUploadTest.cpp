@@ -15,15 +15,18 @@
 #include "shell/Store.h"
 #include "shell/myTableView.h"
 
+#include "platform/Files.h"
 #include "platform/HttpEngine.h"
 #include "platform/HttpRequestOperation.h"
 #include "platform/Paths.h"
 #include "platform/PhotoLibrary.h"
+#include "platform/UrlEncoding.h"
 #include "platform/ui/AssetsPickerController.h"
 #include "platform/ui/Image.h"
 
 #include <atomic>
 #include <fstream>
+#include <map>
 
 using namespace platform;
 using sample_service::Fault;
@@ -211,6 +214,83 @@ TEST_F(StoredUploadTest, AnUploadWhoseOutcomeIsNotKnownStaysMarkedAndIsLookedUpB
         EXPECT_TRUE(kept().empty());
         EXPECT_EQ(journaled(), 0u);
     }
+}
+
+// What an earlier version kept of its queued uploads still shows and goes, once: one never
+// begun goes; a failed one waits for the person; one whose send began (the earlier version
+// kept no journal of it, nor the library's newest file before it) goes when the library has
+// no file of its name and size, and otherwise waits for its outcome, neither finished nor
+// failed, since an earlier file of the same name and size cannot be told from it.
+TEST_F(StoredUploadTest, UploadsAnEarlierVersionKeptStillShowAndNoneGoesTwice) {
+    const std::string bytes = Image::imageWithColor(Color::rgb255(90, 30, 160), {6, 6})->pngData();
+    const double began = clock_->now();
+    int made = 0;
+    auto keepAsBefore = [&](const std::string& name, Json marks) {
+        const std::string content = (Paths::documentsPath() + "/1001Uploads/earlier-") + std::to_string(++made) + ".jpg";
+        ASSERT_TRUE(writeFileAtomically(content, bytes));
+        Json entry{{"url", serviceUrl(kClassSave)}, {"fileName", name}, {"type", 1}, {"parms", Json::object()},
+                   {"content", content}, {"size", bytes.size()}};
+        entry.update(marks);
+        ASSERT_GE(MVTtirraDataBase::insertUploadQueueEntry(FileStore::kUploadKind, "1001", entry, Json::array({content})), 0);
+    };
+    // "已在库中.png" is in the library already, as the earlier version's send may have left it.
+    auto save = service().handlerFor("POST", kSavePattern);
+    sample_service::RecordedRequest earlier;
+    earlier.arguments = {"1001"};
+    earlier.parts = {{"image", percentEscape("已在库中.png"), "application/octet-stream", bytes}};
+    save(earlier);
+    keepAsBefore("从未开始.png", Json::object());
+    keepAsBefore("失败了.png", {{"sendBegan", began}, {"failed", true}});
+    keepAsBefore("没有送到.png", {{"sendBegan", began}});
+    keepAsBefore("已在库中.png", {{"sendBegan", began}});
+
+    ActionJournal::reconcileFor("1001");
+    auto task = [&](const std::string& name) -> std::shared_ptr<MVTUpLoadTask> {
+        for (std::size_t i = 0; i < manager().tasks().size(); ++i)
+            if (upload(i)->fileName() == name) return upload(i);
+        return nullptr;
+    };
+    auto shown = [&](const std::string& name) {
+        for (std::size_t i = 0; i < manager().tasks().size(); ++i)
+            if (upload(i)->fileName() == name) return row(int(i))->downLoading()->text();
+        return std::string("(none)");
+    };
+    // The one never begun went; the failed one holds the head of the queue, with the one not
+    // on the service waiting behind it and the one that cannot be told waiting for its outcome.
+    ASSERT_TRUE(pumpUntil([&] {
+        return onService("从未开始.png") == 1 && manager().tasks().size() == 3 && task("没有送到.png") &&
+               task("没有送到.png")->isWaitting() && task("已在库中.png") && task("已在库中.png")->isUnknown();
+    }));
+    EXPECT_EQ(recorded("从未开始.png"), 1);
+    EXPECT_EQ(shown("失败了.png"), "上传失败");
+    EXPECT_EQ(shown("没有送到.png"), "正在等待上传…");
+    EXPECT_EQ(shown("已在库中.png"), "等待确认");
+    // The person gives the failed one up: the next goes, once.
+    for (std::size_t i = 0; i < manager().tasks().size(); ++i)
+        if (upload(i)->fileName() == "失败了.png") manager().removeTask(int(i));
+    ASSERT_TRUE(pumpUntil([&] { return onService("没有送到.png") == 1 && manager().tasks().size() == 1; }));
+    driver->pump();
+    EXPECT_EQ(recorded("没有送到.png"), 1);
+    EXPECT_EQ(requestsTo(kClassSave).size(), 2u);
+    EXPECT_EQ(onService("已在库中.png"), 1);
+    EXPECT_EQ(recorded("已在库中.png"), 0);
+    EXPECT_EQ(shown("已在库中.png"), "等待确认");
+    EXPECT_EQ(onService("失败了.png"), 0);
+    // The one left is kept, now with an id of its own that every later send of it goes by.
+    ASSERT_EQ(kept().size(), 1u);
+    for (const auto& stored : kept()) EXPECT_FALSE(textOf(stored["entry"], "draft").empty());
+}
+
+// A picture that cannot be kept on the disk (its folder cannot be made) still goes, from
+// memory, once; nothing of it is kept for a later start.
+TEST_F(StoredUploadTest, APictureThatCannotBeKeptGoesFromMemory) {
+    ASSERT_TRUE(writeFileAtomically(Paths::documentsPath() + "/1001Uploads", "a file where the folder would be"));
+    queuePhoto();
+    EXPECT_TRUE(kept().empty());
+    ASSERT_TRUE(pumpUntil([&] { return manager().tasks().empty(); }));
+    EXPECT_EQ(requestsTo(kClassSave).size(), 1u);
+    EXPECT_EQ(onService(), 1);
+    EXPECT_EQ(recorded(), 1);
 }
 
 TEST_F(StoredUploadTest, AFailedUploadAsksBeforeItGoesAgainAndOneThatNeverBeganGoesOnce) {

@@ -339,6 +339,9 @@ TEST_F(TransferManagerTest, AnUploadIsMultipartAndCountsOnlyOnATrueSuccess) {
     EXPECT_EQ(first.parts[1].contentType, "application/octet-stream");
     EXPECT_EQ(percentDecode(first.parts[1].fileName), "来自iPhone的1照片.png");
     EXPECT_TRUE(Image::isPicture(first.parts[1].bytes));
+    // Its body's progress came before the answer, below 1 until the service took it.
+    EXPECT_TRUE(std::any_of(spy->seen.begin(), spy->seen.end(), [](float p) { return p > 0 && p < 1; }));
+    EXPECT_EQ(std::count(spy->seen.begin(), spy->seen.end(), 1.0f), 1);
     // The first answered success and was recorded; the second's false stays at the head.
     EXPECT_EQ(uploaded, 1);
     EXPECT_EQ(manager().tasks().size(), 1u);
