@@ -3,6 +3,8 @@
 
 #include "shell/MVTAppDelegate.h"
 
+#include "composer/PostQueue.h"
+
 #include "core/LeftoverFiles.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
@@ -147,9 +149,8 @@ bool MVTAppDelegate::didFinishLaunching(const nlohmann::json&) {
     // The queues stored by an earlier run go on when their authors sign in
     // (resumeUploadQueues).
     upMicroArr_ = nlohmann::json::array();
-    setUpDynamicArr(nlohmann::json::array());
     // Posts that could not be stored live as long as the run that had them.
-    unsavedPosts_.clear();
+    PostQueue::shared().reset();
 
     // Pictures and takes of screens of an earlier run that nothing stored names any more,
     // and what a killed run left half written; off the main thread, and never a file of
