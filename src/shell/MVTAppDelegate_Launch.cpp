@@ -23,6 +23,7 @@
 #include "platform/Files.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "platform/Log.h"
 #include "platform/ShareKit.h"
 #include "platform/StatisticsKit.h"
 #include "platform/UserDefaults.h"
@@ -98,6 +99,9 @@ void dropTheSixTables() {
 
 bool MVTAppDelegate::didFinishLaunching(const nlohmann::json&) {
     isFull_ = true;
+    // The home is this copy's (the program's start took its lock first; a delegate started
+    // without it takes it here).
+    if (!platform::Paths::lockHome()) platform::logText("the home is in use by another copy of the app");
 
     window_ = std::make_shared<platform::Window>();
     window_->setFrame(platform::Screen::mainScreen().bounds());
