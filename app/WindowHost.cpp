@@ -350,13 +350,20 @@ bool editingKey(KeySym key, bool ctrl, bool shift) {
     else if (ctrl && (key == XK_x || key == XK_X)) edit = EditingKey::Cut;
     else if (ctrl && (key == XK_a || key == XK_A)) edit = EditingKey::SelectAll;
     else if (ctrl && key == XK_BackSpace) edit = EditingKey::DeleteWordBackward;
+    // As in GTK and Qt: Ctrl+Delete the word after the caret; Shift+Delete cuts, Shift+Insert
+    // pastes and Ctrl+Insert copies (the older keys of the pasteboard).
+    else if (ctrl && (key == XK_Delete || key == XK_KP_Delete)) edit = EditingKey::DeleteWordForward;
+    else if (shift && key == XK_Delete) edit = EditingKey::Cut;
+    else if (shift && (key == XK_Insert || key == XK_KP_Insert)) edit = EditingKey::Paste;
+    else if (ctrl && (key == XK_Insert || key == XK_KP_Insert)) edit = EditingKey::Copy;
     else if (key == XK_Delete || key == XK_KP_Delete) edit = EditingKey::Delete;
     else if (key == XK_ISO_Left_Tab || (key == XK_Tab && shift)) edit = EditingKey::PreviousField;
     else if (key == XK_Tab || key == XK_KP_Tab) edit = EditingKey::NextField;
     else if (left) edit = shift ? EditingKey::SelectLeft : EditingKey::Left;
     else if (right) edit = shift ? EditingKey::SelectRight : EditingKey::Right;
-    else if (!ctrl && (key == XK_Home || key == XK_KP_Home)) edit = shift ? EditingKey::SelectHome : EditingKey::Home;
-    else if (!ctrl && (key == XK_End || key == XK_KP_End)) edit = shift ? EditingKey::SelectEnd : EditingKey::End;
+    // Home and End go to the text's ends, with Ctrl as without.
+    else if (key == XK_Home || key == XK_KP_Home) edit = shift ? EditingKey::SelectHome : EditingKey::Home;
+    else if (key == XK_End || key == XK_KP_End) edit = shift ? EditingKey::SelectEnd : EditingKey::End;
     else return false;
     return Keyboard::edit(edit);
 }

@@ -126,11 +126,15 @@ void MyTabBarController::toCommentDynamic(const Notification& notification) {
     // A comment that was not accepted (or a bar closed before sending) comes back for its post.
     auto draft = commentDrafts_.find(commentDynamicId_);
     commentTextView_->setText(draft == commentDrafts_.end() ? "" : draft->second);
-    commentTextView_->becomeFirstResponder();
+    keyboardFollower_.focus(*commentTextView_);
 }
 
 void MyTabBarController::keyboardWillShow(const Notification& notification) {
-    keyBoardH_ = keyboardFrameFromUserInfo(notification.userInfo, kKeyboardFrameEndUserInfoKey).height();
+    sitCommentBarOn(keyboardFrameFromUserInfo(notification.userInfo, kKeyboardFrameEndUserInfoKey));
+}
+
+void MyTabBarController::sitCommentBarOn(const Rect& keyboard) {
+    keyBoardH_ = keyboard.height();
     if (myFaceView_) myFaceView_->setHidden(true);
     if (!commentBgView_) return;
     const double top = view()->bounds().height() - kBarHeight - keyBoardH_;
@@ -157,7 +161,7 @@ void MyTabBarController::selectedFacialView(const std::string& token) {
 
 void MyTabBarController::sendMessage() {
     if (myFaceView_) myFaceView_->setHidden(true);
-    commentTextView_->becomeFirstResponder();
+    keyboardFollower_.focus(*commentTextView_);
 }
 
 void MyTabBarController::toSendCommentData() {
