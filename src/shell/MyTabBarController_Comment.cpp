@@ -137,6 +137,8 @@ void MyTabBarController::sitCommentBarOn(const Rect& keyboard) {
     keyBoardH_ = keyboard.height();
     if (myFaceView_) myFaceView_->setHidden(true);
     if (!commentBgView_) return;
+    // At the bottom it lies where the tab bar is, which was laid over it: it comes in front.
+    view()->bringSubviewToFront(commentBgView_);
     const double top = view()->bounds().height() - kBarHeight - keyBoardH_;
     animate(0.24, [this, top] { commentBgView_->setFrame(Rect(0, top, commentScreenWidth(), kBarHeight)); });
 }

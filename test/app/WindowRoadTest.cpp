@@ -397,15 +397,22 @@ protected:
         else if (turn == "right") click(568 - py, px);
         else click(px, py);
     }
-    // Where `text` shows once it has come to rest: in the same place for a second and a
+    // Where `text` (or a control labelled so) shows once it has come to rest: in the same place for a second and a
     // half (a list that loads, scrolls to its end or redraws its header moves its rows
     // under the pointer).
     std::optional<PointBox> restingBoxOf(const std::string& text) {
+        return restingBoxWhere([&](const json& d) {
+            const json* node = byText(d, text);
+            return node ? node : byLabel(d, text);
+        });
+    }
+    // The same for the node `find` picks out of a dump.
+    std::optional<PointBox> restingBoxWhere(const std::function<const json*(const json&)>& find) {
         std::optional<PointBox> seen, resting;
         auto since = SteadyClock::now();
         holdsWithin(30, [&] {
             const json d = dump();
-            const json* node = byText(d, text);
+            const json* node = find(d);
             const std::optional<PointBox> now = node ? std::optional(boxOfFrame((*node)["frame"])) : std::nullopt;
             const bool same = now && seen && now->x == seen->x && now->y == seen->y && now->w == seen->w &&
                               now->h == seen->h;
@@ -1555,6 +1562,210 @@ PixelColour meanColour(const WindowPicture& c, double originX, double originY, d
         }
     if (n == 0) return {};
     return {int(r / n), int(g / n), int(bl / n)};
+}
+
+// The feed's comment bar sits on the drawn keyboard and, while the keyboard is down for the
+// physical one, at the bottom of the window: opened with it down (as after signing in by
+// keyboard) the bar shows at the bottom, F8 lifts it onto the keyboard, and a key typed
+// lowers it again with the keyboard. Its colour shows where the dump says it is.
+TEST_F(WindowRoadTest, TheCommentBarSitsOnTheDrawnKeyboardAndAtTheBottomWithoutIt) {
+    json d = signIn("teacher", "teacher123");
+    ASSERT_TRUE(tabTitle(d, "消息")) << "not signed in:\n" << logText();
+    // A post's comment bubble on the screen (the school's circle beside it is off it).
+    auto bubbleOf = [](const json& j) {
+        return findDumpNode(treeOf(j), [](const json& n) {
+            if (n.value("accessibilityLabel", "") != "评论" || !n.contains("frame")) return false;
+            const PointBox b = boxOfFrame(n["frame"]);
+            return b.x >= 0 && b.x + b.w <= 320 && b.y > 64 && b.y + b.h < 568 - 49;
+        });
+    };
+    d = dumpUntil([&](const json& j) { return bubbleOf(j) != nullptr; });
+    ASSERT_TRUE(bubbleOf(d)) << "the feed shows no comment bubble:\n" << logText();
+    const auto bubble = restingBoxWhere(bubbleOf);
+    ASSERT_TRUE(bubble) << "the feed does not come to rest";
+    // The bar's input lies 9 points below the bar's top, 50 from its left; the bar is 50 high.
+    auto barTop = [&](const json& j) -> std::optional<double> {
+        const json* input = findDumpNode(treeOf(j), [](const json& n) {
+            return n.value("class", "") == "TextView" && n.contains("frame") && n["frame"][0].get<double>() == 50;
+        });
+        if (!input) return std::nullopt;
+        return boxOfFrame((*input)["frame"]).y - 9;
+    };
+    const PixelColour barColour{246, 248, 245};
+    auto barShowsAt = [&](double top) {
+        const PointBox band{50, top + 1.5, 200, 6};
+        return holdsWithin(10, [&] { return pixelsLike(capture(), band, barColour, 8) > int(200 * 6 * scale_ * scale_ * 0.8); });
+    };
+    auto keyboardUp = [&](const json& j) {
+        return findDumpNode(treeOf(j), [](const json& n) { return n.value("class", "") == "Keyboard"; }) != nullptr;
+    };
+
+    // Signed in by typing, so the drawn keyboard is down: the bar opens at the bottom.
+    click(bubble->midX(), bubble->midY());
+    d = dumpUntil([&](const json& j) { return barTop(j) && std::abs(*barTop(j) - (568 - 50)) < 1; });
+    ASSERT_TRUE(barTop(d)) << "the bar did not open:\n" << logText();
+    EXPECT_NEAR(*barTop(d), 568 - 50, 1) << "the bar is not at the bottom of the window";
+    EXPECT_FALSE(keyboardUp(d));
+    EXPECT_TRUE(barShowsAt(568 - 50)) << "the window does not show the bar at its bottom";
+    x("xdotool type --delay 30 good");
+    d = dumpUntil([&](const json& j) { return editedInput(j) && editedInput(j)->value("text", "") == "good"; });
+    EXPECT_EQ(editedInput(d) ? editedInput(d)->value("text", "") : "<none>", "good") << "the bar's input took no keys";
+
+    // F8: the drawn keyboard comes up and the bar sits on it.
+    x("xdotool key F8");
+    d = dumpUntil([&](const json& j) { return keyboardUp(j) && barTop(j) && std::abs(*barTop(j) - (568 - 216 - 50)) < 1; });
+    ASSERT_TRUE(keyboardUp(d)) << "F8 brought no keyboard";
+    EXPECT_NEAR(barTop(d).value_or(-1), 568 - 216 - 50, 1) << "the bar does not sit on the keyboard";
+    EXPECT_TRUE(barShowsAt(568 - 216 - 50)) << "the window does not show the bar on the keyboard";
+
+    // A key typed lowers the keyboard: the bar goes down with it, not left over an empty half.
+    x("xdotool type s");
+    d = dumpUntil([&](const json& j) { return !keyboardUp(j) && barTop(j) && std::abs(*barTop(j) - (568 - 50)) < 1; });
+    EXPECT_FALSE(keyboardUp(d));
+    EXPECT_NEAR(barTop(d).value_or(-1), 568 - 50, 1) << "the bar stayed where the keyboard was";
+    EXPECT_TRUE(barShowsAt(568 - 50));
+    EXPECT_EQ(editedInput(d) ? editedInput(d)->value("text", "") : "<none>", "goods");
+    EXPECT_TRUE(app_.running()) << logText();
+}
+
+// The chat's input shows every glyph whole at the height it has: after a long paste, while
+// it is still one line tall, and emptied, while it is still tall. Whole means the line's
+// ink from its Chinese tops to its Latin descenders (16 points of a 16-point font), where a
+// box that left a line 16 points between its insets cut 3 of them. A triple click there
+// selects the paragraph.
+TEST_F(WindowRoadTest, TheChatInputShowsItsGlyphsWholeAtEveryHeight) {
+    if (pathOf("xclip").empty()) GTEST_SKIP() << "xclip is not installed (scripts/setup installs it)";
+    json d = openChat(signIn("teacher", "teacher123"), "李明");
+    auto input = [](const json& j) {
+        return findDumpNode(treeOf(j), [](const json& n) { return n.value("class", "") == "TextView" && n.contains("frame"); });
+    };
+    ASSERT_TRUE(input(d)) << "the chat has no input:\n" << logText();
+    PointBox box = boxOfFrame((*input(d))["frame"]);
+    click(box.midX(), box.midY());
+    d = dumpUntil([&](const json& j) { return editedInput(j) != nullptr; });
+    ASSERT_TRUE(editedInput(d)) << "the click did not start editing the input";
+    // The rows of the box (inside its rounded border) with dark ink: the first and the last,
+    // in points below the box's top; nothing when there is none.
+    auto inkRows = [&](const PointBox& b) -> std::optional<std::pair<double, double>> {
+        const WindowPicture shot = capture();
+        std::optional<std::pair<double, double>> rows;
+        for (int y = int(originY_ + (b.y + 1) * scale_); y < int(originY_ + (b.y + b.h - 1) * scale_); ++y) {
+            const int dark = shot.count(int(originX_ + (b.x + 8) * scale_), y, int(originX_ + (b.x + b.w - 8) * scale_),
+                                        y + 1, {0, 0, 0}, 200);
+            if (dark == 0) continue;
+            const double at = (y - originY_) / scale_ - b.y;
+            rows = rows ? std::pair{rows->first, at} : std::pair{at, at};
+        }
+        return rows;
+    };
+    auto wholeLineShows = [&](const PointBox& b) {
+        std::optional<std::pair<double, double>> rows;
+        const bool held = holdsWithin(10, [&] {
+            rows = inkRows(b);
+            return rows && rows->second - rows->first > 15;
+        });
+        EXPECT_TRUE(held) << "the ink of the box's line spans "
+                          << (rows ? std::to_string(rows->second - rows->first) : std::string("nothing"))
+                          << " points: cut";
+        return held;
+    };
+
+    std::string longText;
+    for (int i = 0; i < 12; ++i) longText += "春游照片gjpqy";
+    putOnClipboard(longText);
+    x("xdotool key ctrl+v");
+    d = dumpUntil([&](const json& j) { return input(j) && input(j)->value("text", "") == longText; });
+    ASSERT_TRUE(input(d) && input(d)->value("text", "") == longText) << "the paste did not arrive";
+    box = boxOfFrame((*input(d))["frame"]);
+    EXPECT_LT(box.h, 40) << "the input was to keep its height until the next change";
+    wholeLineShows(box);
+
+    // Emptied: the box keeps its height of several lines until the next change, showing no
+    // ink left over; what is typed then shows whole.
+    x("xdotool type z");
+    d = dumpUntil([&](const json& j) { return input(j) && boxOfFrame((*input(j))["frame"]).h > 60; });
+    x("xdotool key ctrl+a BackSpace");
+    d = dumpUntil([&](const json& j) { return input(j) && input(j)->value("text", "").empty(); });
+    ASSERT_TRUE(input(d) && input(d)->value("text", "").empty()) << "the input was not emptied";
+    box = boxOfFrame((*input(d))["frame"]);
+    EXPECT_GT(box.h, 60) << "the emptied input was to keep its height until the next change";
+    EXPECT_TRUE(holdsWithin(10, [&] { return !inkRows(box); })) << "the emptied input still shows ink";
+    typeByKeymap("中");
+    x("xdotool type gy");
+    d = dumpUntil([&](const json& j) { return input(j) && input(j)->value("text", "") == "中gy"; });
+    box = boxOfFrame((*input(d))["frame"]);
+    wholeLineShows(box);
+
+    // A triple click on the last of three paragraphs selects it (第三段, after two breaks).
+    putOnClipboard("第一段\n第二段内容\n第三段");
+    x("xdotool key ctrl+a ctrl+v");
+    d = dumpUntil([&](const json& j) { return editedInput(j) && editedInput(j)->value("text", "") == "第一段\n第二段内容\n第三段"; });
+    ASSERT_TRUE(editedInput(d)) << "the paragraphs were not pasted";
+    box = boxOfFrame((*input(d))["frame"]);
+    const auto rows = inkRows(box);
+    ASSERT_TRUE(rows) << "the input shows no text";
+    click(box.x + 30, box.y + rows->second - 6, 1, 3);
+    d = dumpUntil([&](const json& j) {
+        return editedInput(j) && (*editedInput(j))["selection"] == json::array({10, 3});
+    });
+    EXPECT_EQ(editedInput(d) ? (*editedInput(d))["selection"] : json(), json::array({10, 3}))
+        << "the triple click did not select the last paragraph";
+    EXPECT_TRUE(app_.running()) << logText();
+}
+
+// The editing keys of GTK and Qt in a field: Ctrl+Delete takes the word after the caret,
+// Ctrl+Home and Ctrl+End go to the ends (with Shift they select), Shift+Delete cuts to the
+// desktop's clipboard, Shift+Insert pastes from it and Ctrl+Insert copies to it; a triple
+// click selects the whole line.
+TEST_F(WindowRoadTest, TheDesktopsOlderEditingKeysWork) {
+    if (pathOf("xclip").empty()) GTEST_SKIP() << "xclip is not installed (scripts/setup installs it)";
+    const std::string userField = "用户名/邮箱/手机号";
+    json d = dumpUntil([&](const json& j) { return byText(j, userField) != nullptr; });
+    ASSERT_TRUE(byText(d, userField)) << "the login screen did not show:\n" << logText();
+    readPlacement(d);
+    clickText(d, userField);
+    d = dumpUntil([&](const json& j) { return editedInput(j) != nullptr; });
+    ASSERT_TRUE(editedInput(d)) << "the click did not start editing the field";
+    using State = std::pair<std::string, json>;
+    auto stateOf = [&](const json& j) {
+        const json* in = editedInput(j);
+        return in ? State{in->value("text", ""), (*in)["selection"]} : State{"<not edited>", json()};
+    };
+    auto press = [&](const std::string& keys, const std::string& text, long at, long length) {
+        x("xdotool key " + keys);
+        const State wanted{text, json::array({at, length})};
+        d = dumpUntil([&](const json& j) { return stateOf(j) == wanted; });
+        EXPECT_EQ(stateOf(d), wanted) << "after " << keys;
+    };
+    x("xdotool type --delay 30 'hello big world'");
+    d = dumpUntil([&](const json& j) { return stateOf(j).first == "hello big world"; });
+    ASSERT_EQ(stateOf(d).first, "hello big world");
+    press("ctrl+Home", "hello big world", 0, 0);
+    press("ctrl+Delete", " big world", 0, 0);
+    press("ctrl+Delete", " world", 0, 0);
+    press("ctrl+End", " world", 6, 0);
+    press("ctrl+shift+Home", " world", 0, 6);
+    press("shift+Delete", "", 0, 0);
+    EXPECT_TRUE(holdsWithin(10, [&] { return x("xclip -o -selection clipboard") == " world"; }))
+        << "Shift+Delete did not cut to the clipboard: it holds \"" << x("xclip -o -selection clipboard") << "\"";
+    putOnClipboard("teacher one");
+    press("shift+Insert", "teacher one", 11, 0);
+    press("ctrl+shift+Home", "teacher one", 0, 11);
+    press("Left", "teacher one", 0, 0);
+    press("ctrl+shift+End", "teacher one", 0, 11);
+    putOnClipboard("something else");
+    x("xdotool key ctrl+Insert");
+    EXPECT_TRUE(holdsWithin(10, [&] { return x("xclip -o -selection clipboard") == "teacher one"; }))
+        << "Ctrl+Insert did not copy: the clipboard holds \"" << x("xclip -o -selection clipboard") << "\"";
+    // A triple click in the field selects all of its line.
+    press("End", "teacher one", 11, 0);
+    const json* field = editedInput(d);
+    ASSERT_TRUE(field && field->contains("caretStops"));
+    const PointBox box = boxOfFrame((*field)["frame"]);
+    click((*field)["caretStops"][2].get<double>(), box.midY(), 1, 3);
+    d = dumpUntil([&](const json& j) { return stateOf(j).second == json::array({0, 11}); });
+    EXPECT_EQ(stateOf(d).second, json::array({0, 11})) << "the triple click did not select the line";
+    EXPECT_TRUE(app_.running()) << logText();
 }
 
 // Escape in the window closes the layer in front and nothing more: the class album's "+"

@@ -78,6 +78,9 @@ public:
     }
     // Holds lines and paragraphs (a text view), not one line (a field).
     virtual bool takesManyLines() const { return false; }
+    // The caret (at the selection's moving end) in the input's own points, where it is drawn:
+    // where the desktop's input method shows what is being composed. Nothing when unknown.
+    virtual std::optional<Rect> inputCaretRect() const { return std::nullopt; }
 };
 
 // The editing keys of a desktop keyboard: caret moves (by a character, a word with Ctrl,

@@ -94,6 +94,9 @@ public:
     std::optional<long> positionOnAdjacentLine(long position, bool down, double x) const override;
     double caretX(long position) const override;
     bool takesManyLines() const override { return true; }
+    std::optional<Rect> inputCaretRect() const override {
+        return caretRectForPosition(selection_.location + selection_.length);
+    }
 
     // A tap puts the caret where it landed, a double tap selects the word, a long press
     // shows the edit menu; a drag scrolls.
