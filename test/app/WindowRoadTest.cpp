@@ -63,9 +63,12 @@ public:
     SpawnedProgram& operator=(const SpawnedProgram&) = delete;
     ~SpawnedProgram() { stop(); }
 
+    // `ownGroup`: the program and all it starts form a process group of their own, which
+    // stop() ends whole (a program that leaves helpers of its own behind).
     bool start(const std::vector<std::string>& args, const std::vector<std::string>& env,
-               const std::filesystem::path& log) {
+               const std::filesystem::path& log, bool ownGroup = false) {
         status_.reset();
+        ownGroup_ = ownGroup;
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -94,6 +97,7 @@ public:
             // Goes with the test: a test killed at its time limit leaves no display or app.
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (getppid() != parent) _exit(127);
+            if (ownGroup) setpgid(0, 0);
             dup2(in, 0);
             dup2(out, 1);
             dup2(out, 2);
@@ -120,21 +124,24 @@ public:
     std::optional<int> endStatus() const { return status_; }
     void stop() {
         if (!running()) return;
-        kill(pid_, SIGTERM);
+        const pid_t target = ownGroup_ ? -pid_ : pid_;
+        kill(target, SIGTERM);
         for (auto end = SteadyClock::now() + std::chrono::seconds(5); SteadyClock::now() < end;) {
             if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                if (ownGroup_) kill(target, SIGKILL);  // what of the group is left
                 pid_ = -1;
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        kill(pid_, SIGKILL);
+        kill(target, SIGKILL);
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
 
 private:
     pid_t pid_ = -1;
+    bool ownGroup_ = false;
     std::optional<int> status_;
 };
 
@@ -285,6 +292,10 @@ protected:
         ASSERT_TRUE(holdsWithin(20, [&] { return displayAnswers(); }))
             << "Xvfb on " << displayName_ << " answers no client:\n" << logText();
 
+        if (withInputMethod_) {
+            ASSERT_NO_FATAL_FAILURE(startInputMethod());
+            if (IsSkipped()) return;
+        }
         ASSERT_NO_FATAL_FAILURE(startApp("app"));
     }
 
@@ -293,7 +304,7 @@ protected:
         ASSERT_TRUE(app_.start({TIRRA_APP_BINARY, "--base-url", baseUrl(), "--home", (home_ / home).string(),
                                 "--dump", dumpFile_.string()},
                                {"DISPLAY=" + displayName_, "LANGUAGE=zh_CN", "LANG=zh_CN.UTF-8",
-                                "ALSOFT_DRIVERS=null"},
+                                "ALSOFT_DRIVERS=null", withInputMethod_ ? "XMODIFIERS=@im=ibus" : "XMODIFIERS="},
                                log_));
         ASSERT_TRUE(holdsWithin(30, [&] {
             windowId_ = trimmed(x("xdotool search --name '^Tirra$'"));
@@ -308,8 +319,34 @@ protected:
         x("xdotool windowfocus " + windowId_);
     }
 
+    // The desktop's input method, as a Chinese user has it: ibus on its own session bus,
+    // serving X programs (XIM) with its pinyin engine, no panel. Skips the test without it.
+    void startInputMethod() {
+        if (pathOf("ibus-daemon").empty() || pathOf("dbus-run-session").empty() ||
+            !std::filesystem::exists("/usr/share/ibus/component/libpinyin.xml"))
+            GTEST_SKIP() << "ibus with its pinyin engine is not installed (scripts/setup installs it)";
+        const auto home = home_ / "ibus";
+        std::filesystem::create_directories(home);
+        const auto ready = home / "ready";
+        // The engine is chosen once the daemon answers; then the test may go on.
+        const std::string script = "ibus-daemon --xim --panel=disable --replace & for i in $(seq 200); do "
+                                   "[ \"$(ibus engine 2>/dev/null)\" = libpinyin ] && break; ibus engine libpinyin "
+                                   ">/dev/null 2>&1; sleep 0.1; done; touch '" +
+                                   ready.string() + "'; wait";
+        ASSERT_TRUE(inputMethod_.start({"dbus-run-session", "--", "sh", "-c", script},
+                                       {"DISPLAY=" + displayName_, "HOME=" + home.string(), "LANG=C.UTF-8",
+                                        // No accessibility bus: it would outlive the test.
+                                        "NO_AT_BRIDGE=1", "GTK_A11Y=none"},
+                                       log_, true));
+        ASSERT_TRUE(holdsWithin(30, [&] {
+            return std::filesystem::exists(ready) &&
+                   x("xprop -root XIM_SERVERS").find("@server=ibus") != std::string::npos;
+        })) << "ibus did not come up:\n" << logText();
+    }
+
     void TearDown() override {
         app_.stop();
+        inputMethod_.stop();
         display_.stop();
         ServiceTest::TearDown();
     }
@@ -523,6 +560,18 @@ protected:
         x("sh -c 'xclip -selection clipboard -i " + file.string() + " >/dev/null 2>&1'");
     }
 
+    // Clicks into the login screen's user field; answers the dump with it being edited.
+    json editUserField() {
+        const std::string userField = "用户名/邮箱/手机号";
+        json d = dumpUntil([&](const json& j) { return byText(j, userField) != nullptr; });
+        EXPECT_TRUE(byText(d, userField)) << "the login screen did not show:\n" << logText();
+        readPlacement(d);
+        clickText(d, userField);
+        d = dumpUntil([&](const json& j) { return editedInput(j) != nullptr; });
+        EXPECT_TRUE(editedInput(d)) << "the click did not start editing the field";
+        return d;
+    }
+
     // Signs in from the login screen with the keyboard, as a person does; answers the dump
     // with the tab bar.
     json signIn(const std::string& user, const std::string& password) {
@@ -564,8 +613,8 @@ protected:
         std::ofstream(folder / "clip.mp4", std::ios::binary) << "not shown by a picture picker";
     }
 
-    bool withPhotos_ = false;
-    SpawnedProgram display_, app_;
+    bool withPhotos_ = false, withInputMethod_ = false;
+    SpawnedProgram display_, app_, inputMethod_;
     std::string displayName_, windowId_;
     std::filesystem::path log_, dumpFile_;
     double scale_ = 1, originX_ = 0, originY_ = 0;
@@ -932,13 +981,8 @@ TEST_F(WindowRoadTest, TextFieldsEditAsOnADesktop) {
 // at once, and a middle click pastes what another program selected.
 TEST_F(WindowRoadTest, ChineseTextIsEditedByWordsAndEveryEditUndone) {
     if (pathOf("xclip").empty()) GTEST_SKIP() << "xclip is not installed (scripts/setup installs it)";
-    const std::string userField = "用户名/邮箱/手机号";
-    json d = dumpUntil([&](const json& j) { return byText(j, userField) != nullptr; });
-    ASSERT_TRUE(byText(d, userField)) << "the login screen did not show:\n" << logText();
-    readPlacement(d);
-    clickText(d, userField);
-    d = dumpUntil([&](const json& j) { return editedInput(j) != nullptr; });
-    ASSERT_TRUE(editedInput(d)) << "the click did not start editing the field";
+    json d = editUserField();
+    ASSERT_TRUE(editedInput(d)) << logText();
     using State = std::pair<std::string, std::pair<long, long>>;
     auto stateOf = [&](const json& j) {
         const json* input = editedInput(j);
@@ -1719,13 +1763,8 @@ TEST_F(WindowRoadTest, TheChatInputShowsItsGlyphsWholeAtEveryHeight) {
 // click selects the whole line.
 TEST_F(WindowRoadTest, TheDesktopsOlderEditingKeysWork) {
     if (pathOf("xclip").empty()) GTEST_SKIP() << "xclip is not installed (scripts/setup installs it)";
-    const std::string userField = "用户名/邮箱/手机号";
-    json d = dumpUntil([&](const json& j) { return byText(j, userField) != nullptr; });
-    ASSERT_TRUE(byText(d, userField)) << "the login screen did not show:\n" << logText();
-    readPlacement(d);
-    clickText(d, userField);
-    d = dumpUntil([&](const json& j) { return editedInput(j) != nullptr; });
-    ASSERT_TRUE(editedInput(d)) << "the click did not start editing the field";
+    json d = editUserField();
+    ASSERT_TRUE(editedInput(d)) << logText();
     using State = std::pair<std::string, json>;
     auto stateOf = [&](const json& j) {
         const json* in = editedInput(j);
@@ -1849,6 +1888,65 @@ TEST_F(WindowRoadTest, EscapeClosesTheLayerInFrontAndLeavesTheScreenUnderIt) {
     EXPECT_NE(barTexts(d).find("与我相关"), std::string::npos) << "Escape left 与我相关 with its kinds";
     EXPECT_TRUE(holdsWithin(10, [&] { return pixelsLike(capture(), panel, chosen, 40) <= blueBefore + 3; }))
         << "the panel of kinds still shows";
+    EXPECT_TRUE(app_.running()) << logText();
+}
+
+// With ibus (its pinyin engine over XIM) as the desktop's input method, as a Chinese user
+// types: the input context is over the spot, the keys the method composes with put the drawn
+// keyboard down from the first of a fresh launch, what it commits arrives in the field, and
+// the place given to the input context is the caret's, told again as the caret moves.
+class WindowInputMethodRoadTest : public WindowRoadTest {
+protected:
+    void SetUp() override {
+        withInputMethod_ = true;
+        WindowRoadTest::SetUp();
+    }
+    static std::string styleOf(const json& d) {
+        return d.is_object() && d.contains("inputMethod") ? d["inputMethod"].value("style", "") : "";
+    }
+    static std::optional<std::pair<double, double>> spotOf(const json& d) {
+        if (!d.is_object() || !d.contains("inputMethod") || !d["inputMethod"].contains("spot")) return std::nullopt;
+        return std::pair{d["inputMethod"]["spot"][0].get<double>(), d["inputMethod"]["spot"][1].get<double>()};
+    }
+};
+
+TEST_F(WindowInputMethodRoadTest, PinyinIsComposedAtTheCaretWithTheDrawnKeyboardDown) {
+    const std::string userField = "用户名/邮箱/手机号";
+    json d = dumpUntil([&](const json& j) { return byText(j, userField) && styleOf(j) == "over-the-spot"; });
+    ASSERT_TRUE(byText(d, userField)) << "the login screen did not show:\n" << logText();
+    ASSERT_EQ(styleOf(d), "over-the-spot") << "the input context is not over the spot";
+    readPlacement(d);
+    clickText(d, userField);
+    d = dumpUntil([&](const json& j) { return editedInput(j) && drawnKey(j, "下一项"); });
+    ASSERT_TRUE(editedInput(d)) << "the click did not start editing the field";
+    ASSERT_TRUE(drawnKey(d, "下一项")) << "a fresh launch shows the drawn keyboard for the field";
+
+    // Composing: the keys go to the method, nothing is typed yet, the drawn keyboard goes.
+    x("xdotool type --delay 80 ni");
+    d = dumpUntil([&](const json& j) { return editedInput(j) && !drawnKey(j, "下一项"); });
+    EXPECT_FALSE(drawnKey(d, "下一项")) << "the drawn keyboard stayed up while the method composed";
+    EXPECT_EQ(editedInput(d) ? editedInput(d)->value("text", "") : "<none>", "") << "the pinyin went into the field";
+    x("xdotool type --delay 80 hao");
+    x("xdotool key space");
+    d = dumpUntil([&](const json& j) { return editedInput(j) && editedInput(j)->value("text", "") == "你好"; });
+    ASSERT_EQ(editedInput(d) ? editedInput(d)->value("text", "") : "<none>", "你好") << logText();
+
+    // The spot: the caret's left edge, between the field's top and bottom, in window pixels.
+    auto spotAtCaret = [&](const json& j, int position) {
+        const json* field = editedInput(j);
+        const auto spot = spotOf(j);
+        if (!field || !spot || !field->contains("caretStops") || int((*field)["caretStops"].size()) <= position)
+            return false;
+        const PointBox box = boxOfFrame((*field)["frame"]);
+        const double x = originX_ + (*field)["caretStops"][size_t(position)].get<double>() * scale_;
+        return std::abs(spot->first - x) <= 2 && spot->second > originY_ + box.y * scale_ &&
+               spot->second <= originY_ + (box.y + box.h) * scale_;
+    };
+    d = dumpUntil([&](const json& j) { return spotAtCaret(j, 2); });
+    EXPECT_TRUE(spotAtCaret(d, 2)) << "the input context's spot " << d["inputMethod"].dump() << " is not at the caret";
+    x("xdotool key Left");
+    d = dumpUntil([&](const json& j) { return spotAtCaret(j, 1); });
+    EXPECT_TRUE(spotAtCaret(d, 1)) << "the spot did not follow the caret: " << d["inputMethod"].dump();
     EXPECT_TRUE(app_.running()) << logText();
 }
 
