@@ -3,6 +3,7 @@
 #include "platform/JsonText.h"
 #include "platform/Files.h"
 
+#include <algorithm>
 #include <system_error>
 #include <unordered_map>
 
@@ -23,23 +24,40 @@ std::string idText(const Json& row, const std::string& key) {
     return platform::visibleTextOf(row, key);
 }
 
-// The rows of `rows` that name themselves (by `identity`, else at `idKey`); with
-// `innerKey`, those that keep a usable inner row too, with only their usable inner rows.
+bool usableRow(const Json& row, const std::string& idKey, const std::string& innerKey, const std::string& innerIdKey,
+               const std::function<std::string(const Json&)>& identity = {});
+
+// Whether `rows` holds a usable row (see usableRow), without copying any.
+bool anyUsableRow(const Json& rows, const std::string& idKey, const std::string& innerKey = "",
+                  const std::string& innerIdKey = "", const std::function<std::string(const Json&)>& identity = {}) {
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](const Json& row) { return usableRow(row, idKey, innerKey, innerIdKey, identity); });
+}
+
+// A row that names itself (by `identity`, else at `idKey`); with `innerKey`, one that also
+// holds a list of inner rows, empty or with a usable one: a course without tests is a
+// course, one whose tests are all malformed is not.
+bool usableRow(const Json& row, const std::string& idKey, const std::string& innerKey, const std::string& innerIdKey,
+               const std::function<std::string(const Json&)>& identity) {
+    if (!row.is_object()) return false;
+    if (identity ? identity(row).empty() : !idKey.empty() && idText(row, idKey).empty()) return false;
+    if (innerKey.empty()) return true;
+    const Json& inner = valueFor(row, innerKey);
+    return inner.is_array() && (inner.empty() || anyUsableRow(inner, innerIdKey));
+}
+
+// The usable rows of `rows`; with `innerKey`, each with only its usable inner rows.
 Json usableRows(const Json& rows, const std::string& idKey, const std::string& innerKey, const std::string& innerIdKey,
                 const std::function<std::string(const Json&)>& identity = {}) {
     Json kept = Json::array();
     for (const auto& row : rows) {
-        if (!row.is_object()) continue;
-        if (identity ? identity(row).empty() : !idKey.empty() && idText(row, idKey).empty()) continue;
+        if (!usableRow(row, idKey, innerKey, innerIdKey, identity)) continue;
         if (innerKey.empty()) {
             kept.push_back(row);
             continue;
         }
         const Json& inner = valueFor(row, innerKey);
-        if (!inner.is_array()) continue;
         Json innerKept = usableRows(inner, innerIdKey, "", "");
-        // A course without tests is a course; one whose tests are all malformed is not.
-        if (innerKept.empty() && !inner.empty()) continue;
         Json copy = row;
         copy[innerKey] = std::move(innerKept);
         kept.push_back(std::move(copy));
@@ -47,42 +65,53 @@ Json usableRows(const Json& rows, const std::string& idKey, const std::string& i
     return kept;
 }
 
-// A section's elements: rows that name themselves, and groups whose own lists hold rows.
+// A section's element: a row that names itself, or a group that holds lists of rows.
+bool sectionElement(const Json& row, const std::string& idKey) {
+    if (!row.is_object()) return false;
+    if (!idText(row, idKey).empty()) return true;
+    return std::any_of(row.begin(), row.end(), [](const Json& value) { return value.is_array(); });
+}
+
+// A section's elements, each group with only the elements of its own lists.
 Json sectionRows(const Json& rows, const std::string& idKey) {
     Json kept = Json::array();
     for (const auto& row : rows) {
-        if (!row.is_object()) continue;
+        if (!sectionElement(row, idKey)) continue;
         if (!idText(row, idKey).empty()) {
             kept.push_back(row);
             continue;
         }
-        bool group = false;
         Json copy = row;
-        for (auto& [key, value] : copy.items()) {
-            if (!value.is_array()) continue;
-            group = true;
-            value = sectionRows(value, idKey);
-        }
-        if (group) kept.push_back(std::move(copy));
+        for (auto& value : copy)
+            if (value.is_array()) value = sectionRows(value, idKey);
+        kept.push_back(std::move(copy));
     }
     return kept;
 }
 
-std::optional<ListPage> sectionsPage(const Json& reply, const ListShape& shape) {
-    if (!reply.is_object()) return std::nullopt;
-    ListPage page;
-    page.rows = reply;
-    bool usable = false, any = false;
+// A record of sections is no page when its sections hold elements and none of them is one.
+bool sectionsUsable(const Json& reply, const ListShape& shape) {
+    bool any = false;
     for (const auto& key : shape.sectionKeys) {
         const Json& rows = valueFor(reply, key);
         if (!rows.is_array()) continue;
-        Json kept = sectionRows(rows, shape.idKey);
         any = any || !rows.empty();
-        usable = usable || !kept.empty();
-        page.received += rows.size();
-        page.rows[key] = std::move(kept);
+        if (std::any_of(rows.begin(), rows.end(), [&](const Json& row) { return sectionElement(row, shape.idKey); }))
+            return true;
     }
-    if (any && !usable) return std::nullopt;
+    return !any;
+}
+
+std::optional<ListPage> sectionsPage(const Json& reply, const ListShape& shape) {
+    if (!reply.is_object() || !sectionsUsable(reply, shape)) return std::nullopt;
+    ListPage page;
+    page.rows = reply;
+    for (const auto& key : shape.sectionKeys) {
+        const Json& rows = valueFor(reply, key);
+        if (!rows.is_array()) continue;
+        page.received += rows.size();
+        page.rows[key] = sectionRows(rows, shape.idKey);
+    }
     page.pageRows = page.rows;
     return page;
 }
@@ -165,6 +194,18 @@ std::optional<ListPage> page(const Json& reply, const ListShape& shape) {
     return taken;
 }
 
+bool takes(const Json& reply, const ListShape& shape) {
+    if (refuses(reply)) return false;
+    if (!shape.sectionKeys.empty()) return reply.is_object() && sectionsUsable(reply, shape);
+    const Json* rows = &reply;
+    for (const auto& key : shape.rowsPath) {
+        if (!rows->is_object()) return false;
+        rows = &valueFor(*rows, key);
+    }
+    return rows->is_array() &&
+           (rows->empty() || anyUsableRow(*rows, shape.idKey, shape.innerRowsKey, shape.innerIdKey, shape.identity));
+}
+
 std::optional<ListPage> refresh(const Json& listed, const Json& reply, const ListShape& shape) {
     return merge(listed, reply, shape, Where::Replace);
 }
@@ -205,7 +246,7 @@ std::optional<Json> readCache(const std::filesystem::path& file, const ListShape
         // What the app writes for a list it has none of: nothing cached, nothing damaged.
         if (plain.empty() || isNoValue(Json(plain))) return std::nullopt;
         Json stored = platform::parseJson(*text);
-        if (!stored.is_discarded() && page(stored, shape)) return stored;
+        if (!stored.is_discarded() && takes(stored, shape)) return stored;
     }
     setAside(file);
     return std::nullopt;
