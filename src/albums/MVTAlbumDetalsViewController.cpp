@@ -384,8 +384,6 @@ void MVTAlbumDetalsViewController::scrollViewDidEndDragging(ScrollView& scrollVi
 }
 
 void MVTAlbumDetalsViewController::reloadTableViewDataSource() {
-    // A pull also asks after the actions whose outcome is not known yet.
-    store_action::lookUpAgain(store_action::signedInUserId());
     reloadAlbumPicData();
     reloading_ = true;
 }

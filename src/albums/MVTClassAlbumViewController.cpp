@@ -1,5 +1,4 @@
 #include "albums/MVTClassAlbumViewController.h"
-#include "shell/StoreAction.h"
 #include "details/PostStore.h"
 #include "core/Routes.h"
 
@@ -493,8 +492,6 @@ void MVTClassAlbumViewController::albumPageArrived(const Json& reply, bool refre
 }
 
 void MVTClassAlbumViewController::reloadTableViewDataSource() {
-    // A pull also asks after the actions whose outcome is not known yet.
-    store_action::lookUpAgain(store_action::signedInUserId());
     const bool albums = showsAlbums();
     // The load on its way would be answered as well: the same rows would come twice.
     if (!beginPull(albums ? albumLoading_ : picLoading_, albums ? albumTableview_.get() : picTableview_.get())) return;

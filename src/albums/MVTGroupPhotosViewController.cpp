@@ -161,8 +161,6 @@ void MVTGroupPhotosViewController::pageArrived(const Json& reply, bool refresh) 
 }
 
 void MVTGroupPhotosViewController::reloadTableViewDataSource() {
-    // A pull also asks after the actions whose outcome is not known yet.
-    store_action::lookUpAgain(store_action::signedInUserId());
     reloadAlbumData();
     reloading_ = true;
 }

@@ -1,5 +1,4 @@
 #include "files/FileLibraryScreen.h"
-#include "shell/StoreAction.h"
 
 #include "files/MVTDownLoadViewController.h"
 #include "files/MVTShowFileViewController.h"
@@ -242,9 +241,6 @@ void FileLibraryScreen::toGetMoreCourseData() {
 }
 
 void FileLibraryScreen::reloadTableViewDataSource() {
-    // A pull also asks after the actions whose outcome is not known yet (an upload whose
-    // reply was lost).
-    store_action::lookUpAgain(store_action::signedInUserId());
     reloading_ = true;
     getDataObjects("");
 }

@@ -204,6 +204,8 @@ void FileStore::upload(const std::shared_ptr<MVTUpLoadTask>& task, std::string b
     const Action* action = uploadActionOf(url);
     std::weak_ptr<MVTUpLoadTask> weak = task;
     Request request;
+    // Its author's, whoever is signed in when it goes.
+    request.userId = task->userId();
     request.item = task->draftId();
     request.url = action ? url : std::string();
     request.param = task->parms();

@@ -7,6 +7,7 @@
 // again (at a sign-in, or before 重新上传 sends anything). A failed one asks before it goes
 // again; one that never began goes, once. And the upload screen's 上传 takes one tap.
 #include "FilesFixture.h"
+#include "support/ListScrolling.h"
 
 #include "files/FileStore.h"
 #include "files/MVTFilesManagersViewController.h"
@@ -165,14 +166,13 @@ TEST_F(StoredUploadTest, AnUploadWhoseOutcomeIsNotKnownStaysMarkedAndIsLookedUpB
         {"the service never got it; 重新上传 looks, then it goes", Fault::Outcome::CloseBeforeActing, Again::Row, 2},
         {"the service never got it; a pull looks, then it goes", Fault::Outcome::CloseBeforeActing, Again::Pull, 2},
     };
-    showRoot(std::static_pointer_cast<ViewViewController>(MVTDownLoadViewController::shareDownLoadViewController()));
     // The class files, whose pull the person may make meanwhile.
     auto library = std::make_shared<MVTFilesManagersViewController>();
-    library->view();
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         AlertView::clearVisible();
+        showRoot(std::static_pointer_cast<ViewViewController>(MVTDownLoadViewController::shareDownLoadViewController()));
         const std::string name = "来自iPhone的" + std::to_string(10 + n++) + "照片.png";
         const std::size_t sent = requestsTo(kClassSave).size();
         // The reply is lost a second after the request came, and the lookup after it fails.
@@ -204,7 +204,12 @@ TEST_F(StoredUploadTest, AnUploadWhoseOutcomeIsNotKnownStaysMarkedAndIsLookedUpB
             ASSERT_TRUE(driver->pressAlertButton(0));  // "重新上传"
             break;
         case Again::SignIn: ActionJournal::reconcileFor("1001"); break;
-        case Again::Pull: library->reloadTableViewDataSource(); break;
+        case Again::Pull:
+            // The class files pulled down from their top and let go, as a finger does.
+            showRoot(library);
+            driver->settle();
+            testing_support::pullDown(*driver, library->mytableview());
+            break;
         }
         ASSERT_TRUE(pumpUntil([&] { return manager().tasks().empty(); }));
         driver->pump();
