@@ -333,6 +333,8 @@ void FileStore::resume(const std::string& userId) {
             forget(rowId, entry);
             continue;
         }
+        // The draft id an entry of an earlier version was given goes with it from now on.
+        if (!entry.contains("draft")) rewrite(*task);
         if (entry.contains(kFailed)) {
             task->markFailed();
             manager->addTask(task);

@@ -6,7 +6,6 @@
 #include "core/FileDownload.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
-#include "core/MVTtirraDataBase.h"
 #include "core/Records.h"
 #include "shell/InternationalControl.h"
 #include "shell/StoreAction.h"
@@ -256,13 +255,10 @@ std::shared_ptr<MVTUpLoadTask> MVTUpLoadTask::restored(std::int64_t rowId, const
     auto task = initWithData(nullptr, type == 1 ? std::filesystem::path() : std::filesystem::path(content), type,
                              textOf(entry, "fileName"), valueFor(entry, "parms"), textOf(entry, "url"));
     task->setStored(rowId, entry);
-    // An entry an earlier version kept has no draft id: it is given one, kept with it.
-    if (const std::string draft = visibleTextOf(entry, "draft"); !draft.empty()) {
-        task->draftId_ = draft;
-    } else {
-        task->storedEntry_["draft"] = task->draftId_;
-        if (rowId >= 0) MVTtirraDataBase::updateUploadQueueEntry(rowId, task->storedEntry_);
-    }
+    // An entry an earlier version kept has no draft id: it is given one (the files' store
+    // keeps it with the entry).
+    if (const std::string draft = visibleTextOf(entry, "draft"); !draft.empty()) task->draftId_ = draft;
+    else task->storedEntry_["draft"] = task->draftId_;
     task->unknown_ = valueFor(entry, "unknown") == true;
     return task;
 }

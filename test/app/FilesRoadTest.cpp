@@ -16,6 +16,8 @@
 #include "files/MVTShowFileViewController.h"
 #include "files/MVTUpLoadViewController.h"
 #include "shell/DropNotice.h"
+#include "shell/MVTAppDelegate.h"
+#include "shell/Store.h"
 #include "shell/myTableView.h"
 #include "support/MovieWriter.h"
 #include "support/PdfWriter.h"
@@ -26,6 +28,7 @@
 #include "platform/BackgroundQueue.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/HttpRequestOperation.h"
 #include "platform/PhotoLibrary.h"
 #include "platform/ui/AssetsPickerController.h"
 #include "platform/ui/Button.h"
@@ -752,6 +755,94 @@ TEST_F(FilesSwitchRoadTest, ADownloadUnderWayAtASwitchIsNeitherShownToTheNextAcc
     EXPECT_NE(driver->dump().find("期中复习资料"), std::string::npos);
     EXPECT_EQ(MVTDownLoadViewController::readFinishedList("1001").size(), 1u);
     EXPECT_TRUE(MVTDownLoadViewController::readFinishedList("3001").empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The teacher uploads a photo of the library to the class files, whole; then the same photo
+// again, and the program quits while the link breaks before the service took it. At the next
+// start the upload is looked for among the files newer than the newest before it went: the
+// earlier copy of the same name and size is not it, so it goes again, once; the transfer
+// screen lists two finished uploads, nothing in progress, and the library holds both.
+TEST_F(FilesRoadTest, APhotoUploadCutByAQuitBeforeTheServiceTookItGoesOnceAfterTheNextStart) {
+    const std::filesystem::path library = home_ / PhotoLibrary::kHomeFolder;
+    std::filesystem::create_directories(library);
+    std::ofstream(library / "合影.png", std::ios::binary) << Image::imageWithColor(Color::rgb255(60, 160, 90), {12, 9})->pngData();
+    ImagePickerController::setSourceFiles(ImagePickerSourceType::PhotoLibrary, PhotoLibrary::assetsInFolder(library));
+    const std::string save = "/services/norvo/user/1001/class/lib/save";
+    auto saves = [&] {
+        std::size_t n = 0;
+        for (const auto& request : service().requests()) n += request.path == save;
+        return n;
+    };
+    auto openTheClassFiles = [&] {
+        ASSERT_EQ(run("tap 发现\nwait 1\ntap 班级文件\nwait 1\n"), 0) << messages.str();
+        ASSERT_TRUE(waitFor([&] {
+            files_ = onPresentedTop<MVTFilesManagersViewController>();
+            return files_ && !files_->allDataArray().empty() && !files_->refreshing();
+        })) << messages.str();
+    };
+    auto uploadThePhoto = [&] {
+        ASSERT_EQ(run("tap +\nwait 1\ntap 上传照片\nwait 1\n"), 0) << messages.str();
+        std::shared_ptr<MVTUpLoadViewController> upload;
+        ASSERT_TRUE(waitFor([&] {
+            auto stack = std::dynamic_pointer_cast<NavigationController>(files_->presentedViewController());
+            upload = stack ? std::dynamic_pointer_cast<MVTUpLoadViewController>(stack->topViewController()) : nullptr;
+            return upload != nullptr;
+        })) << messages.str();
+        ASSERT_EQ(run("tap addPic\nwait 1\ntap #1\ntap 完成\nwait 1\n"), 0) << messages.str();
+        ASSERT_TRUE(waitFor([&] { return upload->pickCount() == 1 && upload->pickImage(0); })) << messages.str();
+        ASSERT_EQ(run("tap 上传\n"), 0) << messages.str();
+    };
+    auto named = [](const Json& list) {
+        int n = 0;
+        for (const auto& file : list) n += textOf(file, "resName") == "来自iPhone的1照片";
+        return n;
+    };
+
+    signIn("teacher", "teacher123");
+    openTheClassFiles();
+    uploadThePhoto();
+    ASSERT_TRUE(waitFor([] { return MVTDownLoadViewController::readFinishedList("1001").size() == 1; })) << messages.str();
+    service().setFault("POST", "services/norvo/user/%@/class/lib/save",
+                       sample_service::Fault(sample_service::Fault::Outcome::CloseBeforeActing, 5, 1));
+    uploadThePhoto();
+    ASSERT_TRUE(waitFor([&] { return saves() == 2; })) << messages.str();
+
+    // The program ends: nothing it had in flight is heard of again, what it stored stays.
+    Application::shared().terminate();
+    HttpRequestOperation::cancelAllOperations();
+    ActionsInFlight::forgetAllForTests();
+    MVTDownLoadViewController::resetForTesting();
+    MVTAppDelegate::forgetSharedForTests();
+    app = MVTAppDelegate::sharedAppDelegate();
+    service().clearFaults();
+    start();
+    ASSERT_TRUE(waitFor([this] { return tabBar() != nullptr; })) << messages.str();
+    ASSERT_TRUE(waitFor([] {
+        return MVTDownLoadViewController::readFinishedList("1001").size() == 2 &&
+               MVTDownLoadViewController::shareDownLoadViewController()->tasks().empty();
+    })) << messages.str();
+    EXPECT_EQ(saves(), 3u);
+    EXPECT_EQ(named(serviceGet("user/1001/class/lib/list", {{"limit", "100"}})), 2);
+
+    // What the person sees: nothing in progress, both finished, both in the library.
+    openTheClassFiles();
+    ASSERT_EQ(run("tap 文件列表\nwait 1\n"), 0) << messages.str();
+    auto transfers = onPresentedTop<MVTDownLoadViewController>();
+    ASSERT_TRUE(transfers);
+    EXPECT_EQ(transfers->downloadingTable()->numberOfRowsInSection(0), 0);
+    ASSERT_EQ(run("tap 已完成\nwait 1\nexpect 来自iPhone的1照片.png\n"), 0) << messages.str();
+    EXPECT_EQ(transfers->finishedTable()->numberOfRowsInSection(0), 2);
+    ASSERT_TRUE(driver->goBack());
+    driver->settle();
+    files_->getDataObjects("");
+    ASSERT_TRUE(waitFor([&] { return !files_->refreshing(); }));
+    int listed = 0;
+    for (const auto& file : files_->allDataArray()) listed += filesShownName(file.resName) == "来自iPhone的1照片";
+    EXPECT_EQ(listed, 2);
 }
 
 }  // namespace
