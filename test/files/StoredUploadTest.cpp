@@ -103,9 +103,9 @@ TEST_F(StoredUploadTest, AnUploadCutShortByAQuitIsLookedUpAtTheNextStartAndGoesA
         const char* name;  // a name of its own: the other cases' files are on the service
     } cases[] = {
         {"the service took it", Fault(Fault::Outcome::Answer, 2, 1), true, false, kName},
-        {"the link broke before it acted", Fault(Fault::Outcome::CloseBeforeActing, 0.5, 1), false, false,
+        {"the link broke before it acted", Fault(Fault::Outcome::CloseBeforeActing, 5, 1), false, false,
          "来自iPhone的2照片.png"},
-        {"the link broke before it acted, an earlier copy on the service", Fault(Fault::Outcome::CloseBeforeActing, 0.5, 1),
+        {"the link broke before it acted, an earlier copy on the service", Fault(Fault::Outcome::CloseBeforeActing, 5, 1),
          false, true, "来自iPhone的3照片.png"},
     };
     for (const auto& c : cases) {
@@ -155,17 +155,18 @@ TEST_F(StoredUploadTest, AnUploadWhoseOutcomeIsNotKnownStaysMarkedAndIsLookedUpB
     enum class Again { SignIn, Row, Pull };
     struct Case {
         const char* what;
-        Fault::Outcome lost;
+        bool taken;  // the service stored it before the connection closed without a reply
         Again again;
         std::size_t requests;
     } cases[] = {
-        {"the service took it; the next sign-in looks", Fault::Outcome::ActThenClose, Again::SignIn, 1},
-        {"the service took it; 重新上传 looks first", Fault::Outcome::ActThenClose, Again::Row, 1},
-        {"the service took it; a pull of the library looks", Fault::Outcome::ActThenClose, Again::Pull, 1},
-        {"the service never got it; the next sign-in looks, then it goes", Fault::Outcome::CloseBeforeActing, Again::SignIn, 2},
-        {"the service never got it; 重新上传 looks, then it goes", Fault::Outcome::CloseBeforeActing, Again::Row, 2},
-        {"the service never got it; a pull looks, then it goes", Fault::Outcome::CloseBeforeActing, Again::Pull, 2},
+        {"the service took it; the next sign-in looks", true, Again::SignIn, 1},
+        {"the service took it; 重新上传 looks first", true, Again::Row, 1},
+        {"the service took it; a pull of the library looks", true, Again::Pull, 1},
+        {"the service never got it; the next sign-in looks, then it goes", false, Again::SignIn, 2},
+        {"the service never got it; 重新上传 looks, then it goes", false, Again::Row, 2},
+        {"the service never got it; a pull looks, then it goes", false, Again::Pull, 2},
     };
+    auto save = service().handlerFor("POST", kSavePattern);
     // The class files, whose pull the person may make meanwhile.
     auto library = std::make_shared<MVTFilesManagersViewController>();
     int n = 0;
@@ -175,11 +176,16 @@ TEST_F(StoredUploadTest, AnUploadWhoseOutcomeIsNotKnownStaysMarkedAndIsLookedUpB
         showRoot(std::static_pointer_cast<ViewViewController>(MVTDownLoadViewController::shareDownLoadViewController()));
         const std::string name = "来自iPhone的" + std::to_string(10 + n++) + "照片.png";
         const std::size_t sent = requestsTo(kClassSave).size();
-        // The reply is lost a second after the request came, and the lookup after it fails.
-        service().setFault("POST", kSavePattern, Fault(c.lost, 1, 1));
+        // The route stores the file (or not), the library's list fails from then on, and the
+        // connection closes without a reply.
+        auto& svc = service();
+        service().route("POST", kSavePattern, [&svc, save, taken = c.taken](const sample_service::RecordedRequest& request) {
+            svc.setFault("GET", kListPattern, Fault(Fault::Outcome::ServerError, 0, 1));
+            return taken ? save(request) : sample_service::Reply::json({{"success", true}});
+        });
+        service().setFault("POST", kSavePattern, Fault(Fault::Outcome::ActThenClose, 0, 1));
         queuePhoto(name.c_str());
         ASSERT_TRUE(pumpUntil([&] { return requestsTo(kClassSave).size() == sent + 1; }));
-        service().setFault("GET", kListPattern, Fault(Fault::Outcome::ServerError, 0, 1));
         ASSERT_TRUE(pumpUntil([&] { return manager().tasks().size() == 1 && upload(0)->isUnknown(); }));
         // Not failed: it waits for its outcome, said so on its row, and nothing goes.
         EXPECT_FALSE(upload(0)->isFailed());
@@ -195,6 +201,7 @@ TEST_F(StoredUploadTest, AnUploadWhoseOutcomeIsNotKnownStaysMarkedAndIsLookedUpB
         driver->pump();
         EXPECT_EQ(requestsTo(kClassSave).size(), sent + 1) << "sent again by itself";
 
+        service().route("POST", kSavePattern, save);
         switch (c.again) {
         case Again::Row:
             driver->settle();
