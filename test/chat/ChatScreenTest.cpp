@@ -368,7 +368,8 @@ TEST_F(ChatScreenTest, WithoutNetworkTheRowFailsAtOnceAndTheBannerShows) {
     type("离线");
     chat->sendButton();
     ASSERT_EQ(chat->dataArray().size(), 1u);
-    EXPECT_EQ(platform::textOf(chat->dataArray()[0], "issuccess"), "0");
+    // The outcome comes on the next turn of the run loop.
+    ASSERT_TRUE(waitFor([&] { return platform::textOf(chat->dataArray()[0], "issuccess") == "0"; }));
     EXPECT_EQ(chat->messageTextView()->text(), "");
     EXPECT_EQ(bannerText(), "没有网络,请检查网络连接");
     EXPECT_TRUE(requestsTo("pm/1001/send/2001").empty());
