@@ -304,8 +304,14 @@ std::optional<ChatStore::Sent> ChatStore::sendAs(std::string item, ChatOutgoing 
         // looks it up again.
         if (outcome.unknown())
             if (auto entry = store_action::entryOf(chat_actions::send, item);
-                entry && integerValue(valueFor(chatRecordOf(entry->record), "rowId")) != pending->row.rowId)
-                MVTtirraDataBase::updateJournalEntry(entry->key, "unknown", pending->record);
+                entry && integerValue(valueFor(chatRecordOf(entry->record), "rowId")) != pending->row.rowId) {
+                // What was sent and the baseline stay the first send's.
+                Json record = chatRecordOf(entry->record);
+                if (!record.contains("wire")) record["wire"] = chatWireOf(record);
+                if (entry->record.contains("baseline")) record["baseline"] = entry->record["baseline"];
+                for (const char* key : {"conversation", "rowId", "temporaryTime"}) record[key] = pending->record[key];
+                MVTtirraDataBase::updateJournalEntry(entry->key, "unknown", record);
+            }
         if (done) done(outcome);
     };
     store_action::send(

@@ -186,6 +186,7 @@ TEST_P(ContactsLookupTest, TheOutcomeIsWhatTheServiceShows) {
     road.unknownKept = [this] { return unknownKept(); };
     road.misshapen = row().misshapen;
     testing_support::checkLookupMoment(moment(), road);
+    testing_support::checkNothingOutsideTheSendPath(*row().action);
 }
 
 std::string caseName(const testing::TestParamInfo<testing_support::LookupCase>& info) {

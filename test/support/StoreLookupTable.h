@@ -88,6 +88,12 @@ struct LookupRoad {
     std::string misshapen;                     // well-formed JSON of the lookup's route, without the fields it reads
 };
 
+// No request to the action's route went around the send path (the route policy notes each).
+inline void checkNothingOutsideTheSendPath(const store_action::Action& action) {
+    const std::string sent = std::string(action.route().method) + " " + std::string(action.route().name);
+    for (const auto& outside : requestsOutsideTheSendPath()) EXPECT_NE(outside, sent) << "sent outside the send path";
+}
+
 inline void checkLookupMoment(LookupMoment moment, const LookupRoad& road) {
     using sample_service::Fault;
     using Kind = StoreOutcome::Kind;
