@@ -202,12 +202,6 @@ void ChatStore::markFailed(const ActionSession& session, std::int64_t rowId) {
 
 bool ChatStore::isWaiting(std::int64_t rowId) const { return sending_.count(rowId) || lookingUp_.count(rowId); }
 
-bool ChatStore::isUnknown(std::int64_t rowId) const {
-    for (const auto& entry : store_action::unknownEntries(&chat_actions::send))
-        if (integerValue(valueFor(chatRecordOf(entry.record), "rowId")) == rowId) return true;
-    return false;
-}
-
 bool ChatStore::settleStranded(const ChatMessages& rows) {
     bool settled = false;
     for (std::size_t i = 0; i < rows.size(); ++i) {

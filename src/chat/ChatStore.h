@@ -117,8 +117,6 @@ public:
     // The temporary row still waits for its outcome in this run (its reply, or the lookup
     // of a send whose reply was lost or that an earlier run left).
     bool isWaiting(std::int64_t rowId) const;
-    // The failed row's send has an outcome nobody could tell yet (it is looked up again).
-    bool isUnknown(std::int64_t rowId) const;
     // Rows shown as being sent whose outcome nothing waits for any more (their send ended
     // with an earlier run that left no note) are marked failed; true when there were any.
     bool settleStranded(const ChatMessages& rows);

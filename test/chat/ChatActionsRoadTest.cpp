@@ -267,7 +267,9 @@ TEST_F(ChatActionsRoadTest, AMessageWhoseOutcomeIsNotKnownIsLookedUpBeforeItsRes
     ASSERT_EQ(storedWith(text).size(), 1u);
     EXPECT_EQ(platform::textOf(storedWith(text)[0], "issuccess"), "0");
 
-    auto resend = [&] {
+    // The chat opened again, and 重发 on the message's resend mark when it shows one.
+    // `markShown`: the row must still show its mark.
+    auto resend = [&](bool markShown) {
         auto opened = openChat();
         EXPECT_TRUE(opened);
         if (!opened) return opened;
@@ -277,7 +279,9 @@ TEST_F(ChatActionsRoadTest, AMessageWhoseOutcomeIsNotKnownIsLookedUpBeforeItsRes
         auto mark = driver->find([](const platform::View& view) {
             return view.tag() >= MVTChatCell::kFailedMarkTagBase && platform::UiDriver::isOnScreen(view);
         });
-        EXPECT_TRUE(mark) << driver->dump();
+        if (markShown) {
+            EXPECT_TRUE(mark) << driver->dump();
+        }
         if (!mark) return opened;
         const std::size_t lookups = requestsTo("pm/1001/conversation/2001").size();
         EXPECT_TRUE(driver->tap(mark));
@@ -290,7 +294,7 @@ TEST_F(ChatActionsRoadTest, AMessageWhoseOutcomeIsNotKnownIsLookedUpBeforeItsRes
         return opened;
     };
     // 重发 while the service still cannot tell: nothing is sent, the row waits as it was.
-    chat = resend();
+    chat = resend(true);
     EXPECT_EQ(requestsTo("pm/1001/send/2001").size(), 1u) << "not sent a second time";
     EXPECT_EQ(driver->alert(), nullptr);
     ASSERT_EQ(storedWith(text).size(), 1u);
@@ -298,9 +302,10 @@ TEST_F(ChatActionsRoadTest, AMessageWhoseOutcomeIsNotKnownIsLookedUpBeforeItsRes
     leave();
     chat.reset();
 
-    // 重发 once the service answers again: the message is found, the row becomes it.
+    // Once the service answers again the message is found, by the chat's own fetch or by
+    // 重发 (whichever asks first), and the row becomes it.
     service().clearFaults();
-    chat = resend();
+    chat = resend(false);
     ASSERT_TRUE(chat);
     ASSERT_TRUE(waitFor([&] { return rowsInState(0) == 0; }));
     EXPECT_EQ(requestsTo("pm/1001/send/2001").size(), 1u) << "sent once in all";

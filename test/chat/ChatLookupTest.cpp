@@ -13,6 +13,10 @@
 #include "core/MVTtirraDataBase.h"
 #include "support/StoreLookupTable.h"
 
+#include "platform/UserDefaults.h"
+
+#include <algorithm>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -206,5 +210,62 @@ INSTANTIATE_TEST_SUITE_P(MakingNew, ChatLookupTable,
                          testing::Combine(testing::ValuesIn(testing_support::lookupRows(rows(), true)),
                                           testing::Values(LookupMoment::TwoCopies)),
                          caseName);
+
+}  // namespace
+
+namespace {
+
+// A message an earlier version sent just before it quit, noted in its journal (the defaults
+// key "actionsOnTheirWay", with the newest stored message before it as "after"): the service
+// took it. At the next sign-in it is looked up, and its row becomes the service's message.
+TEST_F(ChatLookupTest, AMessageAnEarlierVersionLeftOnItsWayIsLookedUpAndConfirmed) {
+    signIn("1001", "teacher", "11,12");
+    auto conversationOnService = [this] {
+        auto handler = service().handlerFor("GET", "services/norvo/pm/%@/conversation/%@");
+        sample_service::RecordedRequest asked;
+        asked.method = "GET";
+        asked.arguments = {"1001", "2001"};
+        asked.query = {{"limit", "50"}};
+        return Json::parse(handler(asked).body);
+    };
+    long long newest = 0;
+    for (const Json& message : conversationOnService()) newest = std::max(newest, platform::integerValue(message["id"]));
+    ASSERT_GT(newest, 0);
+    // The row the earlier version showed as being sent, and the message the service took.
+    const ChatOutgoing out = message();
+    const std::int64_t rowId = MVTtirraDataBase::insertMSGtablewith(Json::array({out.row}), "1001");
+    ASSERT_GT(rowId, 0);
+    sample_service::RecordedRequest sent;
+    sent.method = "POST";
+    sent.arguments = {"1001", "2001"};
+    sent.parts = {{"msg", "", "", kText}};
+    service().handlerFor("POST", "services/norvo/pm/%@/send/%@")(sent);
+    const std::string item = std::to_string(rowId) + ":" + platform::textOf(out.row, "sendTime");
+    platform::UserDefaults::standard().setObject(
+        "actionsOnTheirWay",
+        {{"chat send " + item + " 1001",
+          {{"store", "chat"},
+           {"action", "send"},
+           {"item", item},
+           {"user", "1001"},
+           {"detail",
+            {{"conversation", withLiMing().toJson()},
+             {"rowId", rowId},
+             {"temporaryTime", platform::textOf(out.row, "sendTime")},
+             {"text", kText},
+             {"kind", ""},
+             {"began", 1767000000},
+             {"after", std::to_string(newest)}}}}}});
+
+    ActionJournal::reconcileFor("1001");
+    ASSERT_TRUE(waitFor([&] {
+        const auto rows = stored();
+        return rows.size() == 1 && platform::textOf(rows[0], "issuccess") == "1";
+    }));
+    EXPECT_GT(platform::integerValue(platform::textOf(stored()[0], "id")), newest);
+    EXPECT_TRUE(store_action::unknownEntries(&chat_actions::send).empty());
+    EXPECT_FALSE(store_action::entryOf(chat_actions::send, item)) << "settled";
+    EXPECT_TRUE(requestsTo("pm/1001/send/2001").empty()) << "never sent again";
+}
 
 }  // namespace
