@@ -475,7 +475,7 @@ void ChatStore::lookUpRemove(const Lookup& lookup, Finish finish) {
     const ActionSession session = lookup.session;
     const Json record = chatRecordOf(lookup.entry.record);
     const ChatConversation conversation = ChatConversation::fromJson(valueFor(record, "conversation"));
-    const std::string messageId = lookup.entry.item;
+    const std::string messageId = textOf(record, "message").empty() ? lookup.entry.item : textOf(record, "message");
     const long long id = integerValue(messageId);
     if (id <= 0) return finish(store_action::unknown(session));
     // The newest message up to this one: the message itself while the service holds it.

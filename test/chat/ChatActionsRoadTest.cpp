@@ -101,14 +101,7 @@ protected:
         }));
     }
     // The conversation as the service holds it (as 李明's side reads it).
-    Json serviceMessages() {
-        auto handler = service().handlerFor("GET", "services/norvo/pm/%@/conversation/%@");
-        sample_service::RecordedRequest asked;
-        asked.method = "GET";
-        asked.arguments = {"2001", "1001"};
-        asked.query = {{"limit", "50"}};
-        return Json::parse(handler(asked).body);
-    }
+    Json serviceMessages() { return conversationOnService("2001", "1001"); }
     std::size_t onService(const std::string& text) {
         Json page = serviceMessages();
         return static_cast<std::size_t>(std::count_if(

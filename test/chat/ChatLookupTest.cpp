@@ -220,16 +220,8 @@ namespace {
 // took it. At the next sign-in it is looked up, and its row becomes the service's message.
 TEST_F(ChatLookupTest, AMessageAnEarlierVersionLeftOnItsWayIsLookedUpAndConfirmed) {
     signIn("1001", "teacher", "11,12");
-    auto conversationOnService = [this] {
-        auto handler = service().handlerFor("GET", "services/norvo/pm/%@/conversation/%@");
-        sample_service::RecordedRequest asked;
-        asked.method = "GET";
-        asked.arguments = {"1001", "2001"};
-        asked.query = {{"limit", "50"}};
-        return Json::parse(handler(asked).body);
-    };
     long long newest = 0;
-    for (const Json& message : conversationOnService()) newest = std::max(newest, platform::integerValue(message["id"]));
+    for (const Json& message : conversationOnService("1001", "2001")) newest = std::max(newest, platform::integerValue(message["id"]));
     ASSERT_GT(newest, 0);
     // The row the earlier version showed as being sent, and the message the service took.
     const ChatOutgoing out = message();
