@@ -210,12 +210,22 @@ ContactsStore& ContactsStore::shared() {
     return store;
 }
 
-bool ContactsStore::running(const std::string& action, const std::string& item) const {
+namespace {
+
+// Every action of the store.
+const std::vector<const store_action::Action*>& everyContactsAction() {
     namespace actions = contacts_actions;
-    for (const store_action::Action* known :
-         {&actions::applyForFriend, &actions::removeFriend, &actions::answerApplication, &actions::createGroup,
-          &actions::operateMembers, &actions::renameGroup, &actions::leaveGroup, &actions::messageSetting,
-          &actions::saveNotice, &actions::removeNotice})
+    static const std::vector<const store_action::Action*> all{
+        &actions::applyForFriend, &actions::removeFriend, &actions::answerApplication, &actions::createGroup,
+        &actions::operateMembers, &actions::renameGroup,  &actions::leaveGroup,        &actions::messageSetting,
+        &actions::saveNotice,     &actions::removeNotice};
+    return all;
+}
+
+}  // namespace
+
+bool ContactsStore::running(const std::string& action, const std::string& item) const {
+    for (const store_action::Action* known : everyContactsAction())
         if (known->name() == action) return store_action::onItsWay(*known, item);
     return false;
 }
@@ -361,6 +371,11 @@ bool ContactsStore::saveAcceptedFriend(const Json& record) { return friendAccept
 bool ContactsStore::receiversFetched(const Json& reply) { return ContactsCacheStore::writeObject(me(), reply); }
 
 void ContactsStore::friendWroteFirst(const Json& entry) { ContactsCacheStore::addFriendOnce(me(), entry); }
+
+void ContactsStore::pulled() {
+    for (const store_action::Action* action : everyContactsAction())
+        if (!store_action::unknownEntries(action).empty()) return store_action::lookUpAgain(me());
+}
 
 // ---- Groups
 

@@ -1,4 +1,5 @@
 #include "contacts/MVTGroupListViewController.h"
+#include "contacts/ContactsStore.h"
 #include "core/Routes.h"
 
 #include "shell/ScreenOpeners.h"
@@ -213,6 +214,7 @@ void MVTGroupListViewController::initmytable() {
 void MVTGroupListViewController::doneLoadingTableViewData() { endRefreshHeaderLoading(mytableview_.get()); }
 
 void MVTGroupListViewController::reloadTableViewDataSource() {
+    ContactsStore::shared().pulled();
     reloading_ = true;
     netGetData();
 }

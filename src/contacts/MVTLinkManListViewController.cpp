@@ -721,6 +721,7 @@ void MVTLinkManListViewController::pushInformation(const Json& row) {
 // ---- Pull-to-refresh
 
 void MVTLinkManListViewController::reloadTableViewDataSource() {
+    ContactsStore::shared().pulled();
     netGetData();
     reloading_ = true;
     // The load may have ended at once (offline): the pull ends with it.

@@ -8,10 +8,12 @@
 #include "ContactsFixture.h"
 
 #include "contacts/ContactsStore.h"
+#include "contacts/MVTGroupListViewController.h"
 
 #include "support/StoreLookupTable.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -202,5 +204,35 @@ INSTANTIATE_TEST_SUITE_P(MakingNew, ContactsLookupTest,
                          testing::Combine(testing::ValuesIn(testing_support::lookupRows(rows(), true)),
                                           testing::Values(LookupMoment::TwoCopies)),
                          caseName);
+
+}  // namespace
+
+namespace {
+
+// An action whose outcome is not yet known is looked up again when a list of the contacts
+// tab is pulled to refresh: a rename the service took is then told to the lists.
+class ContactsPullTest : public testing_support::ContactsTest {};
+
+TEST_F(ContactsPullTest, APullLooksUpAnActionWhoseOutcomeIsNotYetKnown) {
+    signIn("1001", "teacher", "11,12");
+    std::optional<StoreOutcome> told;
+    service().setFault("POST", "services/norvo/forum/%@/user/%@/name/update", Fault(Fault::Outcome::ActThenClose, 0.3, 1));
+    ContactsStore::shared().renameGroup("601", "3", "周五读书会", [&](const StoreOutcome& outcome) { told = outcome; });
+    ASSERT_TRUE(waitFor([&] { return !requestsTo("forum/601/user/1001/name/update").empty(); }));
+    service().setFault("GET", "services/norvo/%@/forum/%@/%@/data", Fault(Fault::Outcome::ServerError));
+    ASSERT_TRUE(waitFor([&] { return told.has_value(); }));
+    ASSERT_EQ(told->kind, StoreOutcome::Kind::Unknown);
+    service().clearFaults();
+
+    auto renamed = count(ContactsStore::kGroupDetailChanged);
+    auto list = std::make_shared<MVTGroupListViewController>();
+    showRoot(list);
+    ASSERT_TRUE(waitFor([&] { return !list->isLoading(); }));
+    EXPECT_FALSE(store_action::unknownEntries(&contacts_actions::renameGroup).empty()) << "opening is no pull";
+    list->reloadTableViewDataSource();
+    ASSERT_TRUE(waitFor([&] { return store_action::unknownEntries(&contacts_actions::renameGroup).empty(); }));
+    EXPECT_TRUE(waitFor([&] { return renamed->count == 1; }));
+    EXPECT_EQ(requestsTo("forum/601/user/1001/name/update").size(), 1u);
+}
 
 }  // namespace
