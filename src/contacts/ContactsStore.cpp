@@ -54,7 +54,7 @@ StoreOutcome refused(const ActionSession& session, const ServiceReply& reply) {
     return outcome;
 }
 
-StoreOutcome done(const ActionSession& session, Json fields = nullptr) {
+StoreOutcome doneFor(const ActionSession& session, Json fields = nullptr) {
     return store_action::outcome(StoreOutcome::Kind::Done, session, std::move(fields));
 }
 
@@ -257,7 +257,7 @@ void ContactsStore::applyForFriend(const std::string& uid, const std::string& sc
         contacts_actions::applyForFriend, std::move(request),
         [](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (replyRefuses(plainBody(reply))) return finish(refused(session, reply));
-            finish(::done(session));
+            finish(doneFor(session));
         },
         std::move(done));
 }
@@ -267,7 +267,7 @@ void ContactsStore::lookUpApply(const Lookup& lookup, Finish finish) {
     // The profile says whether an application waits (or they are friends).
     lookUpRelation(session, textOf(recordOf(lookup), "uid"), [session, finish](std::optional<bool> related) {
         if (!related) return finish(store_action::unknown(session));
-        finish(*related ? ::done(session) : store_action::notTaken(session));
+        finish(*related ? doneFor(session) : store_action::notTaken(session));
     });
 }
 
@@ -284,7 +284,7 @@ void ContactsStore::removeFriend(const Json& person, Done done) {
         [this, entry](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!reply.succeeded()) return finish(refused(session, reply));
             friendRemoved(session, entry, reply.json());
-            StoreOutcome outcome = ::done(session);
+            StoreOutcome outcome = doneFor(session);
             outcome.reply = reply.json();
             finish(std::move(outcome));
         },
@@ -300,7 +300,7 @@ void ContactsStore::lookUpRemoveFriend(const Lookup& lookup, Finish finish) {
                        if (!related) return finish(store_action::unknown(session));
                        if (*related) return finish(store_action::notTaken(session));
                        if (!overtaken()) friendRemoved(session, entry, Json());
-                       finish(::done(session));
+                       finish(doneFor(session));
                    });
 }
 
@@ -333,7 +333,7 @@ void ContactsStore::answerApplication(const Json& record, bool agree, Done done)
         [this, record, agree](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (reply.json() != "true") return finish(refused(session, reply));
             if (agree) friendAccepted(session, record);
-            finish(::done(session));
+            finish(doneFor(session));
         },
         std::move(done));
 }
@@ -353,7 +353,7 @@ void ContactsStore::lookUpAnswer(const Lookup& lookup, Finish finish) {
                                if (textOf(listed, "friend_id") == friendId) return finish(store_action::notTaken(session));
                            }
                            if (agree && !overtaken()) friendAccepted(session, record);
-                           finish(::done(session));
+                           finish(doneFor(session));
                        });
 }
 
@@ -406,7 +406,7 @@ void ContactsStore::createGroup(const std::string& uids, const std::string& draf
             if (!reply.succeeded()) return finish(refused(session, reply));
             refreshGroups(session);
             const Json& made = reply.json();
-            StoreOutcome outcome = ::done(session, {{"forumId", valueFor(made, "forumId")},
+            StoreOutcome outcome = doneFor(session, {{"forumId", valueFor(made, "forumId")},
                                                     {"fieldId", valueFor(made, "fieldId")},
                                                     {"name", valueFor(made, "name")}});
             outcome.reply = made;
@@ -462,7 +462,7 @@ void ContactsStore::lookUpCreateGroup(const Lookup& lookup, Finish finish) {
                                   if (found->empty()) return finish(store_action::notTaken(session));
                                   const Json& group = found->front();
                                   if (!overtaken()) refreshGroups(session);
-                                  finish(::done(session, {{"forumId", valueFor(group, "id")},
+                                  finish(doneFor(session, {{"forumId", valueFor(group, "id")},
                                                           {"fieldId", valueFor(group, "fieldId")},
                                                           {"name", valueFor(group, "name")}}));
                               });
@@ -480,7 +480,7 @@ void ContactsStore::operateMembers(const std::string& groupId, const std::string
         [this, profileToo](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!reply.succeeded()) return finish(refused(session, reply));
             membersChanged(session, profileToo);
-            finish(::done(session));
+            finish(doneFor(session));
         },
         std::move(done));
 }
@@ -508,7 +508,7 @@ void ContactsStore::lookUpOperate(const Lookup& lookup, Finish finish) {
         if (!all && !none) return finish(store_action::unknown(session));
         if ((operation.cancel && all) || (!operation.cancel && none)) return finish(store_action::notTaken(session));
         if (!overtaken()) membersChanged(session, profileToo);
-        finish(::done(session));
+        finish(doneFor(session));
     };
     if (!operation.admin) {
         store_action::read(routes::groupMemberIds, {groupId, session.userId()}, nullptr, [judge](const Json* reply) {
@@ -535,7 +535,7 @@ void ContactsStore::renameGroup(const std::string& groupId, const std::string& f
         [this](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!reply.succeeded()) return finish(refused(session, reply));
             renamed(session);
-            finish(::done(session));
+            finish(doneFor(session));
         },
         std::move(done));
 }
@@ -553,7 +553,7 @@ void ContactsStore::lookUpRename(const Lookup& lookup, Finish finish) {
                         if (!data || data->contains("mesage")) return finish(store_action::unknown(session));
                         if (visibleTextOf(*data, "name") != name) return finish(store_action::notTaken(session));
                         if (!overtaken()) renamed(session);
-                        finish(::done(session));
+                        finish(doneFor(session));
                     });
 }
 
@@ -570,7 +570,7 @@ void ContactsStore::leaveGroup(const std::string& groupId, const std::string& fi
         [this](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!groups::plainReplySucceeded(plainBody(reply))) return finish(refused(session, reply));
             refreshGroups(session);
-            finish(::done(session));
+            finish(doneFor(session));
         },
         std::move(done));
 }
@@ -584,7 +584,7 @@ void ContactsStore::lookUpLeave(const Lookup& lookup, Finish finish) {
                         if (!data) return finish(store_action::unknown(session));
                         if (!data->contains("mesage")) return finish(store_action::notTaken(session));
                         if (!overtaken()) refreshGroups(session);
-                        finish(::done(session));
+                        finish(doneFor(session));
                     });
 }
 
@@ -603,7 +603,7 @@ void ContactsStore::setMessageSetting(const std::string& groupId, const std::str
             // A body that says "success": false is a refusal, not a change.
             if (!groups::plainReplySucceeded(plainBody(reply))) return finish(refused(session, reply));
             publish(session, changed);
-            finish(::done(session));
+            finish(doneFor(session));
         },
         std::move(done));
 }
@@ -618,7 +618,7 @@ void ContactsStore::lookUpSetting(const Lookup& lookup, Finish finish) {
                             return finish(store_action::unknown(session));
                         if (integerValue(valueFor(*data, "set")) != value) return finish(store_action::notTaken(session));
                         if (!overtaken()) publish(session, changed);
-                        finish(::done(session));
+                        finish(doneFor(session));
                     });
 }
 
@@ -646,7 +646,7 @@ void ContactsStore::saveNotice(const std::string& groupId, const std::string& fi
         [this](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!ServiceReply::fromJson(parseJson(plainBody(reply))).succeeded()) return finish(refused(session, reply));
             post(session, kNoticesChanged);
-            finish(::done(session));
+            finish(doneFor(session));
         },
         std::move(done));
 }
@@ -671,7 +671,7 @@ void ContactsStore::lookUpSaveNotice(const Lookup& lookup, Finish finish) {
             if (found > 1) return finish(store_action::unknown(session));
             if (found == 0) return finish(store_action::notTaken(session));
             if (!overtaken()) post(session, kNoticesChanged);
-            finish(::done(session));
+            finish(doneFor(session));
         });
 }
 
@@ -689,7 +689,7 @@ void ContactsStore::removeNotice(const std::string& groupId, const std::string& 
             // A "success" that is false or 0 is a refusal, not a deletion.
             if (!reply.isObject() || !reply.succeeded()) return finish(refused(session, reply));
             publish(session, removed);
-            finish(::done(session));
+            finish(doneFor(session));
         },
         std::move(done));
 }
@@ -707,6 +707,6 @@ void ContactsStore::lookUpRemoveNotice(const Lookup& lookup, Finish finish) {
             for (const auto& row : rows)
                 if (textOf(row, "id") == noticeId) return finish(store_action::notTaken(session));
             if (!overtaken()) publish(session, removed);
-            finish(::done(session));
+            finish(doneFor(session));
         });
 }
