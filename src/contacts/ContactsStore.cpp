@@ -372,11 +372,6 @@ bool ContactsStore::receiversFetched(const Json& reply) { return ContactsCacheSt
 
 void ContactsStore::friendWroteFirst(const Json& entry) { ContactsCacheStore::addFriendOnce(me(), entry); }
 
-void ContactsStore::pulled() {
-    for (const store_action::Action* action : everyContactsAction())
-        if (!store_action::unknownEntries(action).empty()) return store_action::lookUpAgain(me());
-}
-
 // ---- Groups
 
 void ContactsStore::refreshGroups(const ActionSession& session) {

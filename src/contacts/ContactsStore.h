@@ -94,10 +94,6 @@ public:
     // friends of the cache once.
     void friendWroteFirst(const platform::Json& entry);
 
-    // A list of contacts, groups or announcements was pulled to refresh: the signed-in
-    // user's actions whose outcome is not yet known are looked up again.
-    void pulled();
-
     // ---- Groups
 
     // Makes a group of the user and the people `uids` ("a,b"). `draftId` names this group

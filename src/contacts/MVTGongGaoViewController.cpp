@@ -210,7 +210,6 @@ void MVTGongGaoViewController::toGetMoreCourseData() {
 void MVTGongGaoViewController::reloadCurrentData() { getDataObjects(std::nullopt); }
 
 void MVTGongGaoViewController::reloadTableViewDataSource() {
-    ContactsStore::shared().pulled();
     reloading_ = true;
     getDataObjects(std::nullopt);
 }

@@ -1,5 +1,4 @@
 #include "contacts/MVTGroupListViewController.h"
-#include "contacts/ContactsStore.h"
 #include "core/Routes.h"
 
 #include "shell/ScreenOpeners.h"
@@ -214,7 +213,6 @@ void MVTGroupListViewController::initmytable() {
 void MVTGroupListViewController::doneLoadingTableViewData() { endRefreshHeaderLoading(mytableview_.get()); }
 
 void MVTGroupListViewController::reloadTableViewDataSource() {
-    ContactsStore::shared().pulled();
     reloading_ = true;
     netGetData();
 }

@@ -69,6 +69,11 @@ ServiceRequest sendService(const std::string& method, const std::string& url, co
             std::move(*request), [answered](HttpJsonRequestOperation&, const Json& reply) { answered(reply); },
             failure);
     if (options.maxBytes > 0) operation->setMaxResponseBytes(options.maxBytes);
+    if (options.moved) {
+        auto moved = [moved = options.moved](long long, long long) { moved(); };
+        operation->setUploadProgressBlock(moved);
+        operation->setDownloadProgressBlock(moved);
+    }
     state->operation = operation;
     operation->start();
     return ServiceRequest(state);

@@ -10,6 +10,7 @@
 #include "contacts/ContactsStore.h"
 #include "contacts/MVTGroupListViewController.h"
 
+#include "support/ListScrolling.h"
 #include "support/StoreLookupTable.h"
 
 #include <functional>
@@ -210,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(MakingNew, ContactsLookupTest,
 namespace {
 
 // An action whose outcome is not yet known is looked up again when a list of the contacts
-// tab is pulled to refresh: a rename the service took is then told to the lists.
+// tab is pulled to refresh by a finger: a rename the service took is then told to the lists.
 class ContactsPullTest : public testing_support::ContactsTest {};
 
 TEST_F(ContactsPullTest, APullLooksUpAnActionWhoseOutcomeIsNotYetKnown) {
@@ -229,7 +230,7 @@ TEST_F(ContactsPullTest, APullLooksUpAnActionWhoseOutcomeIsNotYetKnown) {
     showRoot(list);
     ASSERT_TRUE(waitFor([&] { return !list->isLoading(); }));
     EXPECT_FALSE(store_action::unknownEntries(&contacts_actions::renameGroup).empty()) << "opening is no pull";
-    list->reloadTableViewDataSource();
+    testing_support::pullDown(*driver, list->mytableview());
     ASSERT_TRUE(waitFor([&] { return store_action::unknownEntries(&contacts_actions::renameGroup).empty(); }));
     EXPECT_TRUE(waitFor([&] { return renamed->count == 1; }));
     EXPECT_EQ(requestsTo("forum/601/user/1001/name/update").size(), 1u);
