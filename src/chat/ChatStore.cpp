@@ -147,12 +147,14 @@ namespace chat_actions {
 
 using store_action::Action;
 // A message's lookup reads the conversation's messages: their newest id before the send is
-// its baseline.
+// its baseline (the newest message alone tells it).
 const Action send(
     "chat", "send", routes::chatSend, [](const Lookup& l, Finish f) { ChatStore::shared().lookUpSend(l, f); },
     [](const ActionSession& session, const store_action::Entry& entry, std::function<void(Json)> told) {
-        const ChatConversation conversation = ChatConversation::fromJson(valueFor(entry.record, "conversation"));
-        store_action::newestId(chatMessagesOf(session.userId(), conversation), told);
+        store_action::ListQuery newest =
+            chatMessagesOf(session.userId(), ChatConversation::fromJson(valueFor(entry.record, "conversation")));
+        newest.limit = 1;
+        store_action::newestId(newest, told);
     },
     [](const ActionSession& session, const store_action::Entry& entry, const StoreOutcome& outcome) {
         ChatStore::shared().sendSettledLater(session, entry, outcome);

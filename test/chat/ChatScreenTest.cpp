@@ -320,9 +320,9 @@ TEST_F(ChatScreenTest, ASentTextIsStoredAsBeingSentThenConfirmedByTheReply) {
 // asked before the message was stored and may not bring what came with it, so the confirmed
 // send's own fetch follows it instead of being dropped.
 TEST_F(ChatScreenTest, AConfirmedSendsFetchWaitsForAFetchOnItsWayAndThenGoes) {
-    // The chat's fetches; the store reads the conversation too before a send (the newest
-    // message a lost reply's lookup starts from), a page of 50 that is no fetch of the chat.
-    auto isFetch = [](const RecordedRequest& request) { return request.queryValue("limit") != "50"; };
+    // The chat's fetches, pages of 10; the store reads the conversation too before a send
+    // (the newest message, where a lost reply's lookup starts from), which is no fetch.
+    auto isFetch = [](const RecordedRequest& request) { return request.queryValue("limit") == "10"; };
     auto chatFetches = [&] {
         std::vector<RecordedRequest> found;
         for (const auto& request : requestsTo("pm/1001/conversation/2001"))
