@@ -16,6 +16,7 @@
 #include "me/MVTAboutTirraViewController.h"
 #include "shell/MVTIntroViewController.h"
 #include "shell/myTableView.h"
+#include "tests/MVTSchoolTimeTableViewController.h"
 
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
@@ -299,6 +300,16 @@ const LayerCase kLayers[] = {
          ASSERT_TRUE(t.driver->tap(t.front<MVTFilesManagersViewController>()->selectBtn()));
      },
      showing("上传视频"), "班级文件", nullptr},
+    {"TimetableDayPicker", "teacher",
+     [](EscapeLayersRoadTest& t) {
+         t.reachScreen<MVTSchoolTimeTableViewController>("wait 1\nlaunch 课程表\n");
+         ASSERT_TRUE(t.waitFor([&t] { return t.driver->byText("第1节") != nullptr; })) << t.screenText();
+     },
+     [](EscapeLayersRoadTest& t) {
+         ASSERT_TRUE(t.driver->tap(t.front<MVTSchoolTimeTableViewController>()->titleBtn()));
+     },
+     [](EscapeLayersRoadTest& t) { return t.driver->byClass("RBCustomDatePickerView") != nullptr; }, "第1节",
+     nullptr},
 };
 
 // The rows of kLayers of these names.
