@@ -69,6 +69,7 @@ ServiceRequest sendService(const std::string& method, const std::string& url, co
             std::move(*request), [answered](HttpJsonRequestOperation&, const Json& reply) { answered(reply); },
             failure);
     if (options.maxBytes > 0) operation->setMaxResponseBytes(options.maxBytes);
+    if (options.uploadProgress) operation->setUploadProgressBlock(options.uploadProgress);
     state->operation = operation;
     operation->start();
     return ServiceRequest(state);

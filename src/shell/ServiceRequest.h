@@ -43,6 +43,8 @@ struct SendOptions {
     // The reply is taken as the text it is, not as JSON (services that answer "true" or
     // a bare word): the record holds that text as a JSON string.
     bool plainReply = false;
+    // Told on the main thread as the body goes out: the bytes sent so far and in all.
+    std::function<void(long long sent, long long expected)> uploadProgress;
     // The action of the send path that sends it (store_action::send sets it): the route
     // policy refuses a request that changes the service without one.
     const void* sentBy = nullptr;

@@ -1,9 +1,8 @@
 #pragma once
 
-// The app's upload queues: the posts the composers hand over, sent one at a time, and
-// the one picked video lesson. The application delegate implements them; the composers,
-// the box of unsent posts and the lesson upload screens use them, and the home feed
-// listens to the post queue.
+// The app's post upload queue: the posts the composers hand over, sent one at a time. The
+// application delegate implements it; the composers and the box of unsent posts use it, and
+// the home feed listens to it. (The video lesson upload queue is the lessons' store's.)
 
 #include "shell/SharedService.h"
 
@@ -59,23 +58,4 @@ public:
     static nlohmann::json postFiles(const nlohmann::json& post);
     // Deletes a sent or discarded post's files (postFiles); files already gone are skipped.
     static void deletePostFiles(const nlohmann::json& post);
-
-    // ---- The video lesson (see MVTAppDelegate's video lesson upload queue)
-    static constexpr const char* kToGetSubmitMicroState = "toGetSubmitMicroState";
-    // Takes the picked video into the slot and starts copying it.
-    virtual void GetUpMicroAssetWith(const nlohmann::json& asset) = 0;
-    // Uploads the file (also the status screen's retry with MP4Path).
-    virtual void startUpMicroWith(const std::string& path) = 0;
-    // The slot: at most one picked video (its file path).
-    virtual nlohmann::json& upMicroArr() = 0;
-    virtual void setUpMicroArr(const nlohmann::json& list) = 0;
-    virtual const std::string& MP4Path() const = 0;
-    virtual void setMP4Path(const std::string& path) = 0;
-    virtual const std::string& selectedCourseId() const = 0;
-    virtual void setSelectedCourseId(const std::string& id) = 0;
-    virtual const std::string& microDetailsStr() const = 0;
-    virtual void setMicroDetailsStr(const std::string& text) = 0;
-    // The last result reported for the lesson in the slot ("上传失败", "视频过大，不支持",
-    // ...), empty while it is on its way: a status screen opened later shows it.
-    virtual const std::string& microResult() const = 0;
 };
