@@ -107,7 +107,7 @@ void MVTPrivacySettingViewController::changPrivaacy(const Json& values) {
         if (!outcome.current || outcome.done()) return;
         if (outcome.kind == StoreOutcome::Kind::Refused) {
             // An empty answer changed nothing and tells nothing.
-            if (!outcome.reply.is_object() || outcome.reply.empty()) return;
+            if (SettingsStore::isEmptyAnswer(outcome)) return;
             const std::string reason = visibleTextOf(outcome.reply, "message");
             return showPrivacyAlert(reason.empty() ? localized("隐私权限获取失败") : reason);
         }

@@ -131,6 +131,10 @@ bool SettingsStore::running(const std::string& kind) const {
     return false;
 }
 
+bool SettingsStore::isEmptyAnswer(const StoreOutcome& outcome) {
+    return outcome.kind == StoreOutcome::Kind::Refused && valueFor(outcome.fields, "emptyAnswer") == true;
+}
+
 void SettingsStore::publish(const ActionSession& session, SettingsChange change) {
     if (session.current()) changes_.publish(change);
 }
@@ -173,8 +177,12 @@ void SettingsStore::updatePrivacy(const Json& values, Done done) {
         settings_actions::privacy, "privacy", std::move(request),
         [this, parameters](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             // An empty answer ends there, with nothing changed and nothing told.
-            if (!reply.json().is_object() || reply.json().empty() || !reply.succeeded())
-                return finish(refusal(session, reply));
+            if (!reply.json().is_object() || reply.json().empty()) {
+                StoreOutcome told = refusal(session, reply);
+                told.fields = {{"emptyAnswer", true}};
+                return finish(told);
+            }
+            if (!reply.succeeded()) return finish(refusal(session, reply));
             applyPrivacy(session, parameters);
             finish(outcome(StoreOutcome::Kind::Done, session, parameters));
         },

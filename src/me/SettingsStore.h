@@ -53,8 +53,8 @@ public:
     // still is).
 
     // Saves who may see the space: `values` with "spacePrivacy" and "messagePrivacy" (a
-    // missing one is not sent). An empty answer is told as a refusal with an empty `reply`:
-    // nothing changed, nothing to tell.
+    // missing one is not sent). An empty answer is told as one (isEmptyAnswer): nothing
+    // changed, nothing to tell.
     void updatePrivacy(const platform::Json& values, Done done);
     // Sends the space's access level `code`. Nothing reads the level back: a lost reply
     // stays unknown.
@@ -73,6 +73,8 @@ public:
                      const std::string& kept, Done done);
     // True while `action` ("privacy", "access", "status", "avatar", "cover") is on its way.
     bool running(const std::string& action) const;
+    // The service answered with nothing to tell (an empty answer).
+    static bool isEmptyAnswer(const StoreOutcome& outcome);
 
     // The lookups of the actions (after a lost reply, at the next start, sign-in and pull).
     void lookUpPrivacy(const store_action::Lookup& lookup, store_action::Finish finish);
