@@ -1,4 +1,4 @@
-// The lesson upload queue: copy out of the photo library, conversion to MP4, size test,
+// The lessons' store (LessonStore.h), its upload queue: copy out of the photo library, conversion to MP4, size test,
 // the stored entry, the multipart upload through the send path and the state reports. One
 // lesson per account: each lesson is its author's, from the pick to its outcome, and a
 // switch of accounts never shows, sends, retries or cancels another account's lesson.
