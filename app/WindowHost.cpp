@@ -126,13 +126,22 @@ struct Placement {
         if (turn == WindowTurn::Right) return {shown.y, screen.height - shown.x};
         return shown;
     }
+    // A point of the screen to a pixel of the window: toPoint's way back.
+    Point toPixel(Point point, WindowTurn turn = WindowTurn::Upright, Size screen = {}) const {
+        Point shown = point;
+        if (turn == WindowTurn::Left) shown = {point.y, screen.width - point.x};
+        else if (turn == WindowTurn::Right) shown = {screen.height - point.y, point.x};
+        return {x + shown.x * scale, y + shown.y * scale};
+    }
 };
 
 // What the window shows, for a test that drives the window from outside: the app's state,
 // where the screen sits in the window (its top-left corner and window coordinates per
 // point) and the visible view tree.
-bool writeWindowDump(const std::string& file, View& root, double pixelsPerPoint, Point origin, WindowTurn turn) {
+bool writeWindowDump(const std::string& file, View& root, double pixelsPerPoint, Point origin, WindowTurn turn,
+                     const nlohmann::json& inputMethod) {
     nlohmann::json dump = {{"applicationState", stateName(Application::shared().applicationState())},
+                           {"inputMethod", inputMethod},
                            {"pixelsPerPoint", pixelsPerPoint},
                            {"origin", {origin.x, origin.y}},
                            {"turn", turn == WindowTurn::Left ? "left" : turn == WindowTurn::Right ? "right" : "none"},
@@ -350,13 +359,20 @@ bool editingKey(KeySym key, bool ctrl, bool shift) {
     else if (ctrl && (key == XK_x || key == XK_X)) edit = EditingKey::Cut;
     else if (ctrl && (key == XK_a || key == XK_A)) edit = EditingKey::SelectAll;
     else if (ctrl && key == XK_BackSpace) edit = EditingKey::DeleteWordBackward;
+    // As in GTK and Qt: Ctrl+Delete the word after the caret; Shift+Delete cuts, Shift+Insert
+    // pastes and Ctrl+Insert copies (the older keys of the pasteboard).
+    else if (ctrl && (key == XK_Delete || key == XK_KP_Delete)) edit = EditingKey::DeleteWordForward;
+    else if (shift && key == XK_Delete) edit = EditingKey::Cut;
+    else if (shift && (key == XK_Insert || key == XK_KP_Insert)) edit = EditingKey::Paste;
+    else if (ctrl && (key == XK_Insert || key == XK_KP_Insert)) edit = EditingKey::Copy;
     else if (key == XK_Delete || key == XK_KP_Delete) edit = EditingKey::Delete;
     else if (key == XK_ISO_Left_Tab || (key == XK_Tab && shift)) edit = EditingKey::PreviousField;
     else if (key == XK_Tab || key == XK_KP_Tab) edit = EditingKey::NextField;
     else if (left) edit = shift ? EditingKey::SelectLeft : EditingKey::Left;
     else if (right) edit = shift ? EditingKey::SelectRight : EditingKey::Right;
-    else if (!ctrl && (key == XK_Home || key == XK_KP_Home)) edit = shift ? EditingKey::SelectHome : EditingKey::Home;
-    else if (!ctrl && (key == XK_End || key == XK_KP_End)) edit = shift ? EditingKey::SelectEnd : EditingKey::End;
+    // Home and End go to the text's ends, with Ctrl as without.
+    else if (key == XK_Home || key == XK_KP_Home) edit = shift ? EditingKey::SelectHome : EditingKey::Home;
+    else if (key == XK_End || key == XK_KP_End) edit = shift ? EditingKey::SelectEnd : EditingKey::End;
     else return false;
     return Keyboard::edit(edit);
 }
@@ -373,6 +389,13 @@ std::string characterOfKeySym(KeySym key) {
     return out;
 }
 
+// A key of the physical keyboard that types into the text input being edited (not a
+// modifier, a function key or Escape): the drawn keyboard goes down for it.
+bool typesIntoInput(KeySym key) {
+    return dynamic_cast<TextInput*>(View::firstResponder().get()) && key != XK_Escape && !IsModifierKey(key) &&
+           !IsFunctionKey(key);
+}
+
 // Text a key typed, as the field takes it: control characters are keys of their own.
 bool isTypedText(const std::string& text) {
     if (text.empty()) return false;
@@ -384,11 +407,17 @@ bool isTypedText(const std::string& text) {
 // compose key, an input method server). Opening it reads the locale's compose table, which
 // costs more than the first frame itself: it is opened once that frame is on the screen.
 // Without one, keys type the characters their symbols name.
+//
+// Where the method can, what is being composed and its candidates show at the caret (the
+// "over the spot" style): the caret's place in the window is given to the input context as
+// it moves. A method that cannot (the built-in compose table) takes the keys with nothing
+// shown.
 class InputMethod {
 public:
     InputMethod(Display* display, ::Window window) : display_(display), window_(window) {}
     ~InputMethod() {
         if (context_) XDestroyIC(context_);
+        if (fonts_) XFreeFontSet(display_, fonts_);
         if (method_) XCloseIM(method_);
     }
 
@@ -403,7 +432,8 @@ public:
         if (located && XSupportsLocale()) {
             XSetLocaleModifiers("");
             method_ = XOpenIM(display_, nullptr, nullptr, nullptr);
-            if (method_)
+            if (method_ && offersOverTheSpot()) context_ = overTheSpot();
+            if (method_ && !context_)
                 context_ = XCreateIC(method_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
                                      window_, XNFocusWindow, window_, nullptr);
         }
@@ -422,6 +452,28 @@ public:
     }
     // The method takes the event for itself (part of a composition).
     bool filter(XEvent& event) { return method_ && XFilterEvent(&event, None); }
+
+    // The caret is at `spot` (window pixels, the caret's bottom left): the composition shows
+    // there. Told again only when it moved.
+    void caretAt(XPoint spot) {
+        if (!context_ || !overTheSpot_ || (told_ && spot.x == spot_.x && spot.y == spot_.y)) return;
+        spot_ = spot;
+        told_ = true;
+        XVaNestedList attributes = XVaCreateNestedList(0, XNSpotLocation, &spot_, nullptr);
+        XSetICValues(context_, XNPreeditAttributes, attributes, nullptr);
+        XFree(attributes);
+    }
+
+    // What the window dump says of the method: its style and, over the spot, the place last
+    // given to the input context. (It is not asked back of the context: ibus's XIM bridge
+    // ends itself when asked for the spot.)
+    nlohmann::json describe() const {
+        if (!context_) return {{"style", "none"}};
+        if (!overTheSpot_) return {{"style", "root"}};
+        nlohmann::json out = {{"style", "over-the-spot"}};
+        if (told_) out["spot"] = {spot_.x, spot_.y};
+        return out;
+    }
 
     // The key's symbol and the text it typed.
     std::pair<KeySym, std::string> lookUp(XKeyEvent& key) {
@@ -443,10 +495,45 @@ public:
     }
 
 private:
+    static constexpr XIMStyle kOverTheSpot = XIMPreeditPosition | XIMStatusNothing;
+
+    bool offersOverTheSpot() const {
+        XIMStyles* styles = nullptr;
+        if (XGetIMValues(method_, XNQueryInputStyle, &styles, nullptr) || !styles) return false;
+        bool offered = false;
+        for (unsigned short i = 0; i < styles->count_styles; ++i)
+            offered |= styles->supported_styles[i] == kOverTheSpot;
+        XFree(styles);
+        return offered;
+    }
+
+    // An input context over the spot, starting at the window's top left. The style asks for
+    // a font set (a method that draws in the window uses it); any the server has will do.
+    XIC overTheSpot() {
+        char** missing = nullptr;
+        int missingCount = 0;
+        char* fallback = nullptr;
+        fonts_ = XCreateFontSet(display_, "-*-*-medium-r-normal--16-*-*-*-*-*-*-*,-*-*-*-*-*--*-*-*-*-*-*-*-*,*",
+                                &missing, &missingCount, &fallback);
+        if (missing) XFreeStringList(missing);
+        spot_ = {0, 0};
+        XVaNestedList attributes = fonts_ ? XVaCreateNestedList(0, XNSpotLocation, &spot_, XNFontSet, fonts_, nullptr)
+                                          : XVaCreateNestedList(0, XNSpotLocation, &spot_, nullptr);
+        XIC context = XCreateIC(method_, XNInputStyle, kOverTheSpot, XNClientWindow, window_, XNFocusWindow, window_,
+                                XNPreeditAttributes, attributes, nullptr);
+        XFree(attributes);
+        overTheSpot_ = context != nullptr;
+        return context;
+    }
+
     Display* display_;
     ::Window window_;
     XIM method_ = nullptr;
     XIC context_ = nullptr;
+    XFontSet fonts_ = nullptr;
+    bool overTheSpot_ = false;
+    bool told_ = false;
+    XPoint spot_{0, 0};
 };
 
 // The window's pixels, in memory the display server reads itself (shared memory) where it
@@ -709,6 +796,7 @@ int runInWindow(const HostOptions& options) {
     } clipboardGone;
     InputMethod inputMethod(display, xWindow);
     bool inputMethodOpened = false;
+    unsigned long caretFrame = 0;  // the frame the caret's place was last looked at after
 
     // Where the screen sits in the window's pixels (mouse events come in the same).
     Placement placement;
@@ -789,7 +877,13 @@ int runInWindow(const HostOptions& options) {
             pixels.read();
             return;
         }
-        if (inputMethod.filter(event)) return;
+        if (inputMethod.filter(event)) {
+            // A key the input method takes for what it composes is typed on the physical
+            // keyboard all the same: the drawn one goes down from the first of them.
+            if (event.type == KeyPress && typesIntoInput(XLookupKeysym(&event.xkey, 0)))
+                Keyboard::shared().physicalKeysTyped();
+            return;
+        }
         if (event.type == KeyPress || event.type == ButtonPress || event.type == ButtonRelease)
             lastInputTime = event.xkey.type == KeyPress ? event.xkey.time : event.xbutton.time;
         switch (event.type) {
@@ -861,9 +955,7 @@ int runInWindow(const HostOptions& options) {
                     else Keyboard::shared().physicalKeysTyped();
                     break;
                 }
-                if (dynamic_cast<TextInput*>(View::firstResponder().get()) && symbol != XK_Escape &&
-                    !IsModifierKey(symbol) && !IsFunctionKey(symbol))
-                    Keyboard::shared().physicalKeysTyped();
+                if (typesIntoInput(symbol)) Keyboard::shared().physicalKeysTyped();
                 // Return presses the default button of an alert in front, else types.
                 if (symbol == XK_Return || symbol == XK_KP_Enter) driver.pressAlertDefaultButton() || driver.type("\n");
                 else if (symbol == XK_BackSpace && !ctrl) driver.type("\b");
@@ -972,13 +1064,27 @@ int runInWindow(const HostOptions& options) {
             cycle.invalidate();
             barsShown = false;
         }
+        // The input method composes at the caret: its place, told as it moves (it moves with
+        // a frame drawn).
+        if (inputMethodOpened && cycle.framesDrawn() != caretFrame) {
+            caretFrame = cycle.framesDrawn();
+            auto responder = View::firstResponder();
+            auto* input = dynamic_cast<TextInput*>(responder.get());
+            if (auto caret = input ? input->inputCaretRect() : std::nullopt) {
+                const Rect shown = responder->convertRectTo(*caret, nullptr);
+                const Point spot = placement.toPixel({shown.minX(), shown.maxY()}, turn, points);
+                inputMethod.caretAt({short(std::clamp(std::lround(spot.x), -32768L, 32767L)),
+                                     short(std::clamp(std::lround(spot.y), -32768L, 32767L))});
+            }
+        }
         if (!inputMethodOpened && cycle.framesDrawn() > 0) {
             inputMethodOpened = true;
             if (long wanted = inputMethod.open()) XSelectInput(display, xWindow, attributes.event_mask | wanted);
         }
         if (dumpRequested) {
             dumpRequested = 0;
-            if (!writeWindowDump(options.dumpFile, *window, placement.scale, {placement.x, placement.y}, turn))
+            if (!writeWindowDump(options.dumpFile, *window, placement.scale, {placement.x, placement.y}, turn,
+                                 inputMethod.describe()))
                 std::cerr << "tirra: cannot write " << options.dumpFile << "\n";
         }
     }

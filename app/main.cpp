@@ -8,6 +8,7 @@
 #include "shell/MVTAppDelegate.h"
 
 #include "platform/HttpEngine.h"
+#include "platform/Paths.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -21,6 +22,13 @@ int main(int argc, char** argv) {
     }
     options->apply();
     if (options->headless) setenv("ALSOFT_DRIVERS", "null", 0);
+    // One copy of the app per home: a second start (a double click on the launcher) leaves
+    // the one running untouched.
+    if (!platform::Paths::lockHome()) {
+        std::cerr << "tirra: already running on " << platform::Paths::home().string()
+                  << "; this copy does not start\n";
+        return 75;
+    }
 
     // The application delegate registers itself with the application object.
     MVTAppDelegate::sharedAppDelegate();

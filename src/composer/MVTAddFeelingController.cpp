@@ -1,4 +1,6 @@
 #include "composer/MVTAddFeelingController.h"
+
+#include "composer/PostQueue.h"
 #include "core/Routes.h"
 #include "composer/ComposerScreen.h"
 
@@ -36,9 +38,6 @@ using namespace platform;
 namespace {
 
 constexpr const char* kPageName = "发布心情";
-constexpr double kSendTimeout = 30;
-// The reply is a small number; anything longer is not an answer of the service.
-constexpr std::size_t kMaxReplyBytes = 4096;
 constexpr double kPanelHeight = 216;
 
 
@@ -66,9 +65,9 @@ constexpr const char* kParentFirstPhrase = "能看到孩子们每日的成长是
 
 MVTAddFeelingController::MVTAddFeelingController() = default;
 
-MVTAddFeelingController::~MVTAddFeelingController() {
-    if (operation_) operation_->cancel();
-}
+// A mood on its way goes on when the composer is left: its outcome is told wherever the
+// user is.
+MVTAddFeelingController::~MVTAddFeelingController() = default;
 
 // ---- The one-a-day rule -------------------------------------------------------------------
 
@@ -378,12 +377,6 @@ void MVTAddFeelingController::sendBtnClicked() {
         mytextView->resignFirstResponder();
         if (hidKeyBoardView) hidKeyBoardView->setHidden(true);
     }
-    const std::string url = routes::publishPost.url({userId});
-    auto client = MVTPublicMethod::clientWithUrl(url);
-    if (!client) {
-        shell::showNetworkMessage(0);
-        return;
-    }
     issending = true;
     sendButton_->setEnabled(false);
     hud_ = ProgressHUD::showHUDAddedTo(view(), true);
@@ -391,45 +384,37 @@ void MVTAddFeelingController::sendBtnClicked() {
 
     const std::string relative = composer_text::mentionsText(postListArray);
     const std::string mood = std::to_string(feelingNum + 50);
-    auto request = client->multipartFormRequestWithMethod("POST", url, nullptr, [&](HttpMultipartForm& form) {
-        form.appendPart("content", escapeTypedText(content));
-        if (!relative.empty()) form.appendPart("relative", relative);
-        form.appendPart("mood", mood);
-    });
-    request.setTimeoutInterval(kSendTimeout);
-
+    // The mood keeps its id while this composer has it: a second 发送 after a lost reply is
+    // looked up before it goes again.
+    if (draftId_.empty()) draftId_ = store_action::newDraftId();
     std::weak_ptr<MVTAddFeelingController> weak = weakAs<MVTAddFeelingController>();
-    operation_ = client->HTTPRequestOperationWithRequest(
-        std::move(request),
-        [weak, userId](HttpRequestOperation&, const std::string& body) {
-            auto self = weak.lock();
+    PostQueue::shared().publishMood(content, relative, mood, draftId_, [weak, userId](const StoreOutcome& outcome) {
+        auto self = weak.lock();
+        if (self) self->finishSending();
+        if (!outcome.current) return;
+        if (outcome.done()) {
+            recordToday(userId);
+            NotificationCenter::defaultCenter().postNotification(kToGetNewDataNotification);
             if (!self) return;
-            self->finishSending();
-            const long long answer = integerValue(trimmed(body));
-            if (answer == -1) {
-                AlertView::make(localized("提示"), localized("今天你已经发布过心情"), {}, localized("确定"))->show();
-                recordToday(userId);
-            } else if (answer == 0) {
-                AlertView::make(localized("提示"), localized("保存失败,请重新发送"), {}, localized("确定"))->show();
-            } else {
-                recordToday(userId);
-                StatisticsKit::shared().endLogPageView(kPageName);
-                self->dismissViewController(true);
-                NotificationCenter::defaultCenter().postNotification(kToGetNewDataNotification);
-            }
-        },
-        [weak](HttpRequestOperation&, const HttpError&) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->finishSending();
+            self->draftId_.clear();
+            StatisticsKit::shared().endLogPageView(kPageName);
+            self->dismissViewController(true);
+            return;
+        }
+        const std::string body = outcome.reply.is_string() ? trimmed(outcome.reply.get<std::string>()) : std::string();
+        if (outcome.kind == StoreOutcome::Kind::Refused && body == "-1") {
+            AlertView::make(localized("提示"), localized("今天你已经发布过心情"), {}, localized("确定"))->show();
+            recordToday(userId);
+        } else if (outcome.kind == StoreOutcome::Kind::Refused) {
+            // Any other answer of the service is no post published.
+            AlertView::make(localized("提示"), localized("保存失败,请重新发送"), {}, localized("确定"))->show();
+        } else if (!store_action::tellNotDone(outcome)) {
             AlertView::make(localized("提示"), localized("发送失败,请重新发送"), {}, localized("确定"))->show();
-        });
-    operation_->setMaxResponseBytes(kMaxReplyBytes);
-    operation_->start();
+        }
+    });
 }
 
 void MVTAddFeelingController::finishSending() {
-    operation_.reset();
     issending = false;
     sendButton_->setEnabled(true);
     if (hud_) {

@@ -116,6 +116,7 @@ private:
     std::shared_ptr<platform::Label> placeholder_;
     std::shared_ptr<platform::TextViewDelegate> textDelegate_;
     std::shared_ptr<platform::ProgressHUD> hud_;
-    std::shared_ptr<platform::HttpRequestOperation> operation_;
+    // The mood being written, until it is sent (see store_action::newDraftId).
+    std::string draftId_;
     std::vector<platform::ObserverToken> observers_;
 };

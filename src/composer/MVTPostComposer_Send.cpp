@@ -1,6 +1,7 @@
 // Sending a post: the checks in their order, the wait for the voice conversion and for the
 // picture files, the PendingPost and the hand-over to the upload queue.
 #include "composer/MVTPostComposerViewController.h"
+#include "composer/PostQueue.h"
 
 #include "composer/ComposerText.h"
 #include "core/MVTAccount.h"
@@ -8,7 +9,6 @@
 #include "core/MVTtirraDataBase.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
-#include "shell/UploadQueues.h"
 
 #include "platform/Clock.h"
 #include "platform/Values.h"
@@ -54,13 +54,11 @@ nlohmann::json MVTPostComposerViewController::pendingPost() const {
 // share it.
 std::string MVTPostComposerViewController::nextDynamicId() const {
     std::set<std::string> used;
-    auto queues = UploadQueues::shared();
-    if (queues)
-        for (const auto& queued : queues->upDynamicArr()) used.insert(textOf(queued, "dynamicId"));
+    auto& queue = PostQueue::shared();
+    for (const auto& queued : queue.upDynamicArr()) used.insert(textOf(queued, "dynamicId"));
     const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
     if (!userId.empty()) {
-        if (queues)
-            for (const auto& unsaved : queues->unsavedPosts(userId)) used.insert(textOf(unsaved, "dynamicId"));
+        for (const auto& unsaved : queue.unsavedPosts(userId)) used.insert(textOf(unsaved, "dynamicId"));
         for (const auto& unsent : MVTtirraDataBase::selectSaveDynamicData(userId))
             used.insert(textOf(unsent, "dynamicId"));
     }
@@ -151,7 +149,7 @@ void MVTPostComposerViewController::sendBtnClicked(Button* sender) {
     }
     waitingSend_.cancel();
 
-    if (auto queues = UploadQueues::shared()) queues->getOneDynamicWith(pendingPost());
+    PostQueue::shared().getOneDynamicWith(pendingPost());
     close();
 }
 

@@ -1,6 +1,7 @@
 // The box of unsent posts: loading, the rows, deleting, sending again, the notice and the
 // voice of a row.
 #include "composer/MVTSaveDynamicViewController.h"
+#include "composer/PostQueue.h"
 
 #include "composer/ComposerScreen.h"
 #include "core/MVTAccount.h"
@@ -10,7 +11,6 @@
 #include "shell/DropNotice.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
-#include "shell/UploadQueues.h"
 #include "shell/VoicePlayer.h"
 #include "shell/myTableView.h"
 
@@ -34,7 +34,6 @@ using namespace platform;
 namespace {
 
 constexpr const char* kDraftsPageName = "草稿箱";
-constexpr double kDraftSendTimeout = 30;
 
 std::string userIdText() { return MVTAccount::sharedInstance().userId().value_or(""); }
 
@@ -46,9 +45,8 @@ bool isUsablePost(const nlohmann::json& post) {
 
 }  // namespace
 
-MVTSaveDynamicViewController::~MVTSaveDynamicViewController() {
-    if (sending_) sending_->cancel();
-}
+// A send of the box goes on when the box is left: the queue ends it and keeps its rows.
+MVTSaveDynamicViewController::~MVTSaveDynamicViewController() = default;
 
 void MVTSaveDynamicViewController::viewDidLoad() {
     ViewViewController::viewDidLoad();
@@ -111,9 +109,8 @@ void MVTSaveDynamicViewController::toGetData() {
     nlohmann::json posts = nlohmann::json::array();
     // Posts of this run that the database could not take come first (asked first: one it
     // takes now is read back below with the stored ones).
-    if (auto queues = UploadQueues::shared())
-        for (auto& post : queues->unsavedPosts(userIdText()))
-            if (isUsablePost(post)) posts.push_back(std::move(post));
+    for (auto& post : PostQueue::shared().unsavedPosts(userIdText()))
+        if (isUsablePost(post)) posts.push_back(std::move(post));
     for (auto& post : MVTtirraDataBase::selectSaveDynamicData(userIdText()))
         if (isUsablePost(post)) posts.push_back(std::move(post));
     if (!posts.empty()) {
@@ -192,7 +189,7 @@ void MVTSaveDynamicViewController::alertViewClickedButtonAtIndex(AlertView& aler
 void MVTSaveDynamicViewController::removePost(int row) {
     if (row < 0 || row >= static_cast<int>(dataArray_.size())) return;
     const nlohmann::json post = dataArray_.at(row);
-    if (auto queues = UploadQueues::shared()) queues->discardUnsentPost(userIdText(), post);
+    PostQueue::shared().discardUnsentPost(userIdText(), post);
     dataArray_.erase(dataArray_.begin() + row);
     // The playing row moves with the rows under the removed one.
     if (myTable_ && myTable_->tag() > row) myTable_->setTag(myTable_->tag() - 1);
@@ -233,40 +230,36 @@ void MVTSaveDynamicViewController::toSubmitWhichDynamicWith(int row) {
     subIndex_ = row;
     const nlohmann::json post = dataArray_.at(row);
     showHud2(true);
-    const std::string url = UploadQueues::publishUrl(userIdText());
-    auto client = MVTPublicMethod::clientWithUrl(url);
-    if (!client) {
-        shell::showNetworkMessage(0);
-        showHud2(false);
-        if (auto cell = cellAt(row)) cell->changeSubmitBtnState(false);
-        return;
-    }
-    UrlRequest request = client->multipartFormRequestWithMethod(
-        "POST", url, nullptr, [&post](HttpMultipartForm& form) { UploadQueues::appendPostParts(form, post); });
-    request.setTimeoutInterval(kDraftSendTimeout);
+    sending_ = true;
     auto weak = weakAs<MVTSaveDynamicViewController>();
     const std::string key = textOf(post, "dynamicId");
-    auto ended = [weak, key](bool sent) {
+    // The post goes again as the same post: when an earlier send of it may have reached the
+    // service, the service is asked first and it goes only when the service does not have it.
+    PostQueue::shared().sendAgain(post, [weak, key](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (!self) return;
-        self->sending_.reset();
+        self->sending_ = false;
         int at = -1;
         for (int i = 0; i < static_cast<int>(self->dataArray_.size()); ++i)
             if (textOf(self->dataArray_.at(i), "dynamicId") == key) at = i;
-        self->submitEnded(at, sent);
-    };
-    sending_ = client->HTTPRequestOperationWithRequest(
-        request, [ended](HttpRequestOperation&, const std::string& body) { ended(integerValue(body) != 0); },
-        [ended](HttpRequestOperation&, const HttpError&) { ended(false); });
-    sending_->start();
+        self->submitEnded(at, outcome);
+    });
 }
 
-void MVTSaveDynamicViewController::submitEnded(int row, bool sent) {
+void MVTSaveDynamicViewController::submitEnded(int row, const StoreOutcome& outcome) {
     if (auto cell = cellAt(row)) cell->changeSubmitBtnState(false);
-    if (sent) {
+    if (outcome.done()) {
         showReloadNews(localized("图说发送成功"));
-        removePost(row);
+        // Sent: the queue has taken its files and its stored row away.
+        if (row >= 0 && row < static_cast<int>(dataArray_.size())) dataArray_.erase(dataArray_.begin() + row);
+        if (myTable_ && myTable_->tag() > row) myTable_->setTag(myTable_->tag() - 1);
+        initTable();
+    } else if (outcome.unknown()) {
+        // It may be on the service: it stays, and is looked up again before it goes.
+        showReloadNews(localized("暂时无法确认是否已送达,稍后将自动确认"));
+        initTable();
     } else {
+        if (outcome.notSent() && outcome.why == StoreOutcome::Why::NoNetwork) shell::showNetworkMessage(0);
         showReloadNews(localized("图说发送失败"));
         initTable();
     }

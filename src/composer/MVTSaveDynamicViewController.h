@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/StoreAction.h"
+
 // The box of unsent posts, "草稿箱": the signed-in user's posts whose upload failed, newest
 // first, each of which can be sent again, deleted or have its voice played. It sends a
 // post again by itself, with the same request and parts as the upload queue, and removes
@@ -69,11 +71,11 @@ public:
     std::shared_ptr<myTableView> myTable() const { return myTable_; }
     // The visible row of a post, when the list has made it.
     std::shared_ptr<MVTSaveDynamicCell> cellAt(int row) const;
-    bool isSending() const { return sending_ != nullptr; }
+    bool isSending() const { return sending_; }
 
 private:
     std::shared_ptr<MVTSaveDynamicCell> makeCell(int row, bool loadPictures = true);
-    void submitEnded(int row, bool sent);
+    void submitEnded(int row, const StoreOutcome& outcome);
     void removePost(int row);
     void showHud2(bool show);
 
@@ -86,6 +88,7 @@ private:
     int subIndex_ = -1;
     std::shared_ptr<platform::Label> showCountLa_;
     std::vector<platform::ObserverToken> observers_;
-    std::shared_ptr<platform::HttpRequestOperation> sending_;
+    // A post of the box is on its way (one at a time).
+    bool sending_ = false;
     bool left_ = false;
 };

@@ -112,16 +112,13 @@ void MVTDetailsViewController::viewWillAppear(bool animated) {
 void MVTDetailsViewController::viewDidAppear(bool animated) {
     ViewViewController::viewDidAppear(animated);
     auto weak = weakAs<MVTDetailsViewController>();
-    keyboardToken_ = NotificationCenter::defaultCenter().addObserver(
-        kKeyboardWillShowNotification, [weak](const Notification& notification) {
-            if (auto self = weak.lock()) self->keyboardWillShow(notification);
-        });
+    keyboardFollower_.follow(weak, &MVTDetailsViewController::messageTextView_, &MVTDetailsViewController::sitInputBarOn);
 }
 
 void MVTDetailsViewController::viewWillDisappear(bool animated) {
     ViewViewController::viewWillDisappear(animated);
     closeInput();
-    keyboardToken_ = ObserverToken();
+    keyboardFollower_.stop();
     // A take does not go on behind the next screen.
     talk_->leave();
 }

@@ -16,6 +16,7 @@
 #include "platform/UrlRequest.h"
 #include "platform/Values.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/KeyboardFollower.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextView.h"
 
@@ -187,6 +188,9 @@ public:
     bool textViewShouldChangeText(platform::Range range, const std::string& replacement);
     void changeButtomViewFrame();
     void keyboardWillShow(const platform::Notification& notification);
+    // The input bar and the list make way for a keyboard of this frame; one of no height
+    // (down for a physical keyboard while the comment is typed) leaves the bar at the bottom.
+    void sitInputBarOn(const platform::Rect& keyboard);
     void hideKeyboard();
     void faceBtClick();
     void selectedFacialView(const std::string& token) override;
@@ -420,7 +424,7 @@ private:
     std::shared_ptr<platform::Json> lastShare_;
 
     std::vector<platform::ObserverToken> observers_;
-    platform::ObserverToken keyboardToken_;
+    platform::KeyboardFollower keyboardFollower_;
     std::map<std::string, platform::ObserverToken> downloadTokens_;
     std::shared_ptr<DetailsTextDelegate> textDelegate_;
 };

@@ -195,8 +195,13 @@ void MVTDetailsViewController::changeButtomViewFrame() {
 }
 
 void MVTDetailsViewController::keyboardWillShow(const Notification& notification) {
+    sitInputBarOn(keyboardFrameFromUserInfo(notification.userInfo, kKeyboardFrameEndUserInfoKey));
+}
+
+void MVTDetailsViewController::sitInputBarOn(const Rect& keyboard) {
+    if (!touchDownView_ || !buttomView_ || !mytableview_) return;
     touchDownView_->setHidden(false);
-    keyBoardH_ = keyboardFrameFromUserInfo(notification.userInfo, kKeyboardFrameEndUserInfoKey).height();
+    keyBoardH_ = keyboard.height();
     auto weak = weakAs<MVTDetailsViewController>();
     animate(0.25, [weak] {
         auto self = weak.lock();

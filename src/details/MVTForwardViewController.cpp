@@ -446,43 +446,29 @@ void MVTForwardViewController::sendButton() {
         return;
     }
     showHUDWithBool(true);
-    const std::string address = routes::postForward.urlOfSegments({*uid, *post});
     const std::string message = messageTextView_->text();
     const std::string permission = std::to_string(permissionNum_);
-    RequestOptions options = ownFeedbackOptions(kForwardTimeout, 0);
-    options.multipart = [&](HttpMultipartForm& form) {
-        form.appendPart("message", escapeTypedText(message));
-        form.appendPart("permission", permission);
-    };
+    // This forward keeps its id until the service has it: a second 发送 after a failure is
+    // looked up before it goes again.
+    if (draftId_.empty()) draftId_ = store_action::newDraftId();
+    auto weak = weakAs<MVTForwardViewController>();
     // The outcome is told also when the screen was closed before the reply came: the
     // toast by the opener, or over the window when the opener is gone or out of sight.
-    options.outlivesScreen = true;
-    auto weak = weakAs<MVTForwardViewController>();
-    auto sent = sendRequest(
-        "POST", address, nullptr, options,
-        [weak, opener = delegate_](const ServiceReply& answer) {
-            auto self = weak.lock();
-            if (self) self->sendFinished();
-            const Json& reply = answer.json();
-            if (!reply.is_object()) {
-                showForwardAlert(self, localized("转发失败，请重试"));
-            } else if (answer.succeeded()) {
-                forwarded(opener.lock(), self != nullptr, localized("转发成功"));
-                if (self) self->goback();
-            } else {
-                const std::string message = visibleTextOf(reply, "message");
-                showForwardAlert(self, message.empty() ? localized("转发失败，请重试") : message);
-            }
-        },
-        [weak] {
-            auto self = weak.lock();
-            if (self) self->sendFinished();
-            showForwardAlert(self, localized("转发失败，请重试"));
-        });
-    if (!sent) {
-        sendFinished();
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-    }
+    PostStore::shared().forward(myDict_, message, permission, draftId_, [weak, opener = delegate_](const StoreOutcome& outcome) {
+        auto self = weak.lock();
+        if (self) self->sendFinished();
+        if (outcome.done()) {
+            if (self) self->draftId_.clear();
+            forwarded(opener.lock(), self != nullptr, localized("转发成功"));
+            if (self) self->goback();
+            return;
+        }
+        if (outcome.kind == StoreOutcome::Kind::Refused) {
+            const std::string message = outcome.reply.is_object() ? visibleTextOf(outcome.reply, "message") : std::string();
+            return showForwardAlert(self, message.empty() ? localized("转发失败，请重试") : message);
+        }
+        if (!store_action::tellNotDone(outcome)) showForwardAlert(self, localized("转发失败，请重试"));
+    });
 }
 
 // ---- Leaving

@@ -128,6 +128,8 @@ private:
     std::string modelID_;
     int permissionNum_ = -1;
     bool issending_ = false;
+    // This forward's id until the service has it (see store_action::newDraftId).
+    std::string draftId_;
     bool isShare_ = false;
     platform::Json imageArray_ = platform::Json::array();
     std::shared_ptr<platform::ScrollView> myView_;

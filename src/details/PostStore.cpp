@@ -47,6 +47,17 @@ constexpr int kCommentPage = 15;
 // The comments a delete's lookup reads a page, to find the comment or the list's end.
 constexpr int kCommentDeletePage = 50;
 
+// The user's own posts, newest first, as a lookup reads them.
+store_action::ListQuery ownPostsOf(const std::string& userId) {
+    store_action::ListQuery query;
+    query.route = &routes::feedList;
+    query.values = {userId};
+    query.param = {{"filter", "user:me"}};
+    return query;
+}
+
+constexpr double kForwardTimeout = 30;
+
 store_action::ListQuery commentsOf(const std::string& module, const std::string& itemId) {
     store_action::ListQuery query;
     query.route = &routes::itemComments;
@@ -87,6 +98,15 @@ const Action removeComment("posts", "delete comment", routes::commentDelete,
                            [](const store_action::Lookup& l, store_action::Finish f) {
                                PostStore::shared().lookUpCommentDelete(l, f);
                            });
+
+// A forward's lookup reads the user's own posts: their newest id before the send is its
+// baseline.
+const Action forward(
+    "posts", "forward", routes::postForward,
+    [](const store_action::Lookup& l, store_action::Finish f) { PostStore::shared().lookUpForward(l, f); },
+    [](const ActionSession& session, const store_action::Entry&, std::function<void(Json)> told) {
+        store_action::newestId(ownPostsOf(session.userId()), told);
+    });
 
 }  // namespace post_actions
 
@@ -601,4 +621,51 @@ void PostStore::postDeleted(const ActionSession& session, const Json& record) {
     auto& centre = NotificationCenter::defaultCenter();
     centre.postNotification("synchronousDeleteFormSquare", Json(record));
     centre.postNotification("synchronousDeleteFormHome", Json(record));
+}
+
+// ---- Forwarding ----------------------------------------------------------------------------
+
+void PostStore::forward(const Json& record, const std::string& message, const std::string& permission,
+                        const std::string& draftId, Done done) {
+    done = toldInItsSession(std::move(done));
+    const std::string text = escapeTypedText(message);
+    store_action::Request request;
+    request.item = draftId.empty() ? store_action::newDraftId() : draftId;
+    request.values = {store_action::signedInUserId(), valueFor(record, "id")};
+    request.options.timeout = kForwardTimeout;
+    request.options.multipart = [text, permission](platform::HttpMultipartForm& form) {
+        form.appendPart("message", text);
+        form.appendPart("permission", permission);
+    };
+    // The forward shows in the user's circle as a post of its own: its words as sent, its
+    // audience and what it forwards.
+    request.record = {{"wire", {{"message", text}, {"permission", permission}, {"post", valueFor(record, "id")},
+                                {"sharedContent", valueFor(record, "content")}}}};
+    auto answered = [](const ActionSession& session, const ServiceReply& reply, store_action::Finish finish) {
+        if (!reply.isObject() || !reply.succeeded()) return finish(store_action::refusal(session, reply));
+        StoreOutcome told = store_action::outcome(StoreOutcome::Kind::Done, session);
+        told.reply = reply.json();
+        finish(told);
+    };
+    store_action::send(post_actions::forward, std::move(request), answered, done);
+}
+
+void PostStore::lookUpForward(const store_action::Lookup& lookup, store_action::Finish finish) {
+    const Json wire = lookup.entry.wire();
+    const std::string userId = lookup.session.userId();
+    auto matches = [wire, userId](const Json& row) {
+        if (Person::fromJson(row).uid != userId || textOf(row, "type") != "share") return false;
+        if (textOf(row, "content") != textOf(wire, "message")) return false;
+        if (!isNoValue(valueFor(row, "perm")) && textOf(row, "perm") != textOf(wire, "permission")) return false;
+        const Json& shared = valueFor(row, "share");
+        return isNoValue(valueFor(shared, "content")) || textOf(shared, "content") == textOf(wire, "sharedContent");
+    };
+    store_action::findNewer(ownPostsOf(userId), lookup.entry.baseline(), matches,
+                            [lookup, finish](const store_action::Found& found) {
+                                if (found.kind == StoreOutcome::Kind::NotSent)
+                                    return finish(store_action::notTaken(lookup.session));
+                                if (found.kind != StoreOutcome::Kind::Done)
+                                    return finish(store_action::unknown(lookup.session));
+                                finish(store_action::outcome(StoreOutcome::Kind::Done, lookup.session));
+                            });
 }

@@ -59,6 +59,7 @@ extern const store_action::Action vote;           // a post's vote answered
 extern const store_action::Action comment;        // on a post
 extern const store_action::Action commentItem;    // on an item of another module
 extern const store_action::Action removeComment;  // the user's own comment
+extern const store_action::Action forward;        // a post forwarded into the user's circle
 }  // namespace post_actions
 
 class PostStore {
@@ -99,6 +100,13 @@ public:
     // screen has them, newest first; the newest comments are refilled from them.
     void deleteComment(const std::string& module, const std::string& itemId, const platform::Json& record,
                        const std::string& commentId, Done done, const platform::Json& loaded = platform::Json());
+
+    // Forwards the post `record` with the user's words `message` to the audience
+    // `permission`. `draftId` names this forward while its screen has it: a second 发送
+    // after a failure looks the first up before it goes. Done: the service took it.
+    void forward(const platform::Json& record, const std::string& message, const std::string& permission,
+                 const std::string& draftId, Done done);
+    void lookUpForward(const store_action::Lookup& lookup, store_action::Finish finish);
 
     // Effects of actions whose requests their screens send (comments): applied to the
     // stored post of `session`'s user and published while that user is signed in.

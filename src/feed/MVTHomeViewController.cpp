@@ -2,6 +2,7 @@
 // relevant-to-me bar, the publishing row, short messages and the notices it answers.
 
 #include "feed/MVTHomeViewController.h"
+#include "composer/PostQueue.h"
 #include "details/PostStore.h"
 
 #include "parts/FeedListParts.h"
@@ -10,7 +11,6 @@
 #include "details/MVTRelevantMeViewController.h"
 
 #include "shell/AttachmentDownloadOverlay.h"
-#include "shell/UploadQueues.h"
 #include "shell/VoicePlayer.h"
 #include "shell/AppTabBar.h"
 #include "shell/myNavigationController.h"
@@ -48,7 +48,7 @@ MVTHomeViewController::~MVTHomeViewController() = default;
 
 void MVTHomeViewController::viewDidLoad() {
     ViewViewController::viewDidLoad();
-    UploadQueues::setPostQueueListener(weakAs<PostQueueListener>());
+    PostQueue::shared().setListener(weakAs<PostQueueListener>());
     StatisticsKit::shared().beginLogPageView("动态");
     const bool squareShown = MVTAccount::sharedInstance().hideSquare().value_or("") == "n";
     titleColor_ = squareShown ? Color::whiteColor() : Color::black();

@@ -6,7 +6,7 @@
 #include "feed/MVTTitleDownSelectView.h"
 #include "details/MVTDetailsViewController.h"
 #include "shell/EGORefreshTableHeaderView.h"
-#include "shell/UploadQueues.h"
+#include "composer/PostQueue.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/NotificationCenter.h"

@@ -248,10 +248,15 @@ void MVTLessionMovieDetailViewController::showCommentMessageTextView() {
     messageTextView_->setTextAlignment(TextAlignment::Left);
     buttomView_->addSubview(messageTextView_);
     view()->addSubview(buttomView_);
-    messageTextView_->becomeFirstResponder();
+    barTookKeptText_ = false;
+    keyboardFollower_.focus(*messageTextView_);
 }
 
 void MVTLessionMovieDetailViewController::keyboardWillShow(const Notification& notification) {
+    sitCommentBarOn(keyboardFrameFromUserInfo(notification.userInfo, kKeyboardFrameEndUserInfoKey));
+}
+
+void MVTLessionMovieDetailViewController::sitCommentBarOn(const Rect& keyboard) {
     if (!buttomView_ || !messageTextView_) return;
     const Size screen = commentScreenSize();
     if (!touchDownView_) {
@@ -269,8 +274,9 @@ void MVTLessionMovieDetailViewController::keyboardWillShow(const Notification& n
     }
     view()->addSubview(touchDownView_);
     touchDownView_->setHidden(false);
-    messageTextView_->setText(commentString_);
-    const double y = keyboardFrameFromUserInfo(notification.userInfo, kKeyboardFrameEndUserInfoKey).y();
+    if (!barTookKeptText_) messageTextView_->setText(commentString_);
+    barTookKeptText_ = true;
+    const double y = keyboard.y();
     auto bar = buttomView_;
     auto weak = weakAs<MVTLessionMovieDetailViewController>();
     animate(kBarAnimation, [bar, y, screen] { bar->setFrame({0, y - 118, screen.width, 54}); },

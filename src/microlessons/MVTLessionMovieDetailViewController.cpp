@@ -121,10 +121,8 @@ void MVTLessionMovieDetailViewController::viewDidLoad() {
     commentBut_->addTarget(ControlEventTouchUpInside, [weak](Control&) {
         if (auto self = weak.lock()) self->showCommentMessageTextView();
     });
-    keyboardToken_.reset();
-    keyboardToken_ = centre.addObserver(kKeyboardWillShowNotification, [weak](const Notification& note) {
-        if (auto self = weak.lock()) self->keyboardWillShow(note);
-    });
+    keyboardFollower_.follow(weak, &MVTLessionMovieDetailViewController::messageTextView_,
+                             &MVTLessionMovieDetailViewController::sitCommentBarOn);
     movieChanged_ = false;
     micResourceId_ = 0;
     if (isOpenLesson()) getCourseData();
@@ -160,7 +158,7 @@ void MVTLessionMovieDetailViewController::goback() {
         show_->stop();
         show_->stopWhenBack();
     }
-    keyboardToken_.reset();
+    keyboardFollower_.stop();
     if (auto* navigation = navigationController()) navigation->popViewController(true);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/Values.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/KeyboardFollower.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/WebView.h"
@@ -90,6 +91,9 @@ public:
     void selectWhichCell(int row);
     void showCommentMessageTextView();
     void keyboardWillShow(const platform::Notification& notification);
+    // The comment bar sits on a keyboard of this frame (screen points); on one of no height
+    // at the screen's bottom (down for a physical keyboard) it sits at the bottom.
+    void sitCommentBarOn(const platform::Rect& keyboard);
     void toWhom();
     void toSender();
     void hideKeyboard();
@@ -193,6 +197,9 @@ private:
     std::shared_ptr<platform::ImageView> buttomView_;
     std::shared_ptr<platform::TextView> messageTextView_;
     std::string commentString_;
+    // The bar made last took the kept text: later keyboards (F8, a physical key) keep what
+    // has been typed since.
+    bool barTookKeptText_ = false;
     std::shared_ptr<platform::View> touchDownView_;
     std::shared_ptr<platform::View> whomView_;
     bool isRe_ = false;
@@ -202,7 +209,8 @@ private:
     std::shared_ptr<platform::AlertView> lastAlert_;
 
     std::shared_ptr<platform::TextViewDelegate> fieldDelegate_;
-    platform::ObserverToken orientationToken_, keyboardToken_, enterToken_, exitToken_;
+    platform::ObserverToken orientationToken_, enterToken_, exitToken_;
+    platform::KeyboardFollower keyboardFollower_;
     // The lessons' store is heard while the screen lives.
     std::shared_ptr<void> lessonsToken_;
     // The comment being sent, until the service has it: the same comment (lesson, text and

@@ -1,4 +1,8 @@
 #include "platform/Paths.h"
+#include <cerrno>
+#include <map>
+#include <sys/file.h>
+#include <fcntl.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -79,6 +83,24 @@ void Paths::setHome(const fs::path& home) {
     std::lock_guard lock(pathsMutex);
     homeSlot() = home;
     makeFolders(home);
+}
+
+bool Paths::lockHome() {
+    static std::mutex locking;
+    static std::map<std::string, int> held;
+    const fs::path path = home() / ".lock";
+    std::lock_guard guard(locking);
+    if (held.count(path.string())) return true;
+    // Kept open for the rest of the process: the lock goes with the descriptor.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return true;  // a home that takes no file cannot be shared either way
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool taken = errno == EWOULDBLOCK;
+        ::close(fd);
+        return !taken;
+    }
+    held[path.string()] = fd;
+    return true;
 }
 
 fs::path Paths::documentsDirectory() { return home() / "Documents"; }

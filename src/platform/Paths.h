@@ -32,6 +32,11 @@ public:
     // Path of a bundle resource ("nodataImg.png", or name plus type); empty when missing.
     static std::filesystem::path resourcePath(const std::string& name, const std::string& type = "");
 
+    // One copy of the app runs on a home: takes the home's lock ("<home>/.lock", held until
+    // the process ends, released by the system when it dies). True when this process holds
+    // it (also when it already did); false when another process does.
+    static bool lockHome();
+
     // Text forms, as the app builds file names by appending to them.
     static std::string documentsPath() { return documentsDirectory().string(); }
 };

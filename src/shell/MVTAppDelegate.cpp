@@ -1,5 +1,8 @@
 #include "shell/MVTAppDelegate.h"
 
+#include "composer/PostQueue.h"
+#include "shell/StoreAction.h"
+
 #include "core/MVTPublicMethod.h"
 #include "shell/InternationalControl.h"
 
@@ -25,7 +28,6 @@ void MVTAppDelegate::shareServices() {
     banner_ = shell::NetworkBanner::share(banner_);
     voice_ = VoicePlayer::share(voice_);
     AccountSession::registerShared(shared_from_this());
-    UploadQueues::registerShared(shared_from_this());
     AppOrientation::registerShared(shared_from_this());
 }
 
@@ -57,4 +59,13 @@ bool MVTAppDelegate::handleOpenURL(const std::string& url) { return platform::Sh
 
 bool MVTAppDelegate::openURL(const std::string& url, const std::string&, const nlohmann::json&) {
     return platform::ShareKit::shared().handleOpenURL(url);
+}
+
+std::string MVTAppDelegate::signedInUserId() { return store_action::signedInUserId(); }
+
+void MVTAppDelegate::resumeUploadQueues() {
+    const std::string userId = signedInUserId();
+    if (userId.empty()) return;
+    PostQueue::shared().resumeFor(userId);
+    LessonStore::shared().resumeLesson(userId);
 }

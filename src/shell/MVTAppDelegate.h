@@ -1,10 +1,10 @@
 #pragma once
 
 // The one application delegate: owns the window and decides what it shows, signs in and
-// out, runs the post upload queue, shows the network banner, makes
-// resource tokens and time texts, and keeps the shared voice playback state. Screens do
-// not reach it: they use the narrow services it implements or shares (shell/
-// AccountSession.h, UploadQueues.h, AppOrientation.h, NetworkBanner.h, VoicePlayer.h,
+// out, takes up at each sign-in what the post and lesson upload queues stored, shows the
+// network banner, makes resource tokens and time texts, and keeps the shared voice playback
+// state. Screens do not reach it: they use the narrow services it implements or shares
+// (shell/AccountSession.h, AppOrientation.h, NetworkBanner.h, VoicePlayer.h,
 // ResourceToken.h, TimeTexts.h, RecordPermission.h, AppVersion.h); every method it had
 // before those stays here, forwarding where the work moved.
 
@@ -17,7 +17,6 @@
 #include "shell/RecordPermission.h"
 #include "shell/ResourceToken.h"
 #include "shell/TimeTexts.h"
-#include "shell/UploadQueues.h"
 #include "shell/VoicePlayer.h"
 #include "platform/Application.h"
 #include "platform/UrlRequest.h"
@@ -46,7 +45,6 @@ class MVTAppDelegate : public platform::ApplicationDelegate,
                        public platform::AlertViewDelegate,
                        public soundManagerDelegate,
                        public AccountSession,
-                       public UploadQueues,
                        public AppOrientation,
                        public AppVersion,
                        public std::enable_shared_from_this<MVTAppDelegate> {
@@ -178,77 +176,14 @@ public:
     // Every alert of this delegate has its tag set to 0 afterwards.
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
 
-    // ---- Post upload queue -------------------------------------------------------------
-    // Posts handed over by the composers are sent one at a time as multipart requests; the
-    // queue's listener (the home feed) is told when each starts and ends. A post that
-    // cannot be sent is kept as an unsent post of its user, its files left in place.
-    // Each entry is stored with its author as it is handed over and goes out under that
-    // author, whoever is signed in by its turn; one that a quit cut short goes on when its
-    // author is next signed in (resumeUploadQueues), and is sent once: a send whose reply
-    // is lost is a failed send, never sent again by itself.
-    //
-    // getOneDynamicWith: appends the post and starts it when it is the only one. A post
-    // handed over offline is not dropped: its turn ends as a failed send (no network), so
-    // it is kept as unsent and the home feed shows the same notice as for any failed send.
-    void getOneDynamicWith(const nlohmann::json& post) override;
-    // Tells the queue's listener, then sends the first entry.
-    void willToUpOneDynamic();
-    // POST <service>postMessage/essay/<userId>/publish for the first entry. Without a
-    // network the entry ends as a failure at once. The request's timeout is an idle limit,
-    // and so is the queue's own watchdog on the app clock: when no data has moved for
-    // kPostUploadTimeout seconds (a link that stalls, a reply that never comes) the entry
-    // ends as a failure, so the queue never stalls; a slow upload that keeps moving runs on.
-    void toUpOneDynamic();
-    // oneDynamicDidUpSucOrErr: ends the first entry, "1" sent, anything else failed:
-    // files removed or the post stored as unsent, the entry removed, the listener told,
-    // and the next entry started kNextPostDelay seconds later.
-    void oneDynamicDidUpSucOrErr(const std::string& result);
-    // publishUrl, appendPostParts and deletePostFiles are UploadQueues'.
-    static constexpr double kPostUploadTimeout = 30.0;
-    static constexpr double kNextPostDelay = 1.0;
-    // Takes up the stored entries of the user now signed in that are not queued yet (posts
-    // and the lesson a quit cut short) and starts them. Called as each sign-in opens.
+    // Takes up what the user now signed in left waiting when the app last quit: the posts
+    // (PostQueue) and the lesson a quit cut short. Called as each sign-in opens.
     void resumeUploadQueues();
-    nlohmann::json unsavedPosts(const std::string& userId) override;
-    void forgetUnsavedPost(const std::string& userId, const std::string& dynamicId) override;
-    void discardUnsentPost(const std::string& userId, const nlohmann::json& post) override;
-    // What the user is told when a failed post could not be stored.
-    static constexpr const char* kPostNotSavedText = "图说发布失败，且未能保存到本地，退出后将丢失，请在草稿箱中重新发送。";
-    // True while a request of the queue runs.
-    bool isSendingPost() const { return postOperation_ != nullptr; }
-    // The request of the queue that runs now; nothing between sends.
-    std::shared_ptr<platform::HttpRequestOperation> postOperation() const { return postOperation_; }
 
 private:
     // The user id of the account record; empty when nobody is signed in.
     static std::string signedInUserId();
-    // Stores the post as unsent for the user; the files stay where they are. False when the
-    // database did not take it.
-    static bool storeUnsentPost(const nlohmann::json& post, const std::string& userId);
-    // (Re)arms the idle watchdog of the running send to end it kPostUploadTimeout seconds
-    // after postLastActivity_, unless data moves again before.
-    void armPostWatchdog();
-    std::shared_ptr<platform::HttpRequestOperation> postOperation_;
-    std::shared_ptr<platform::Timer> postTimeout_;
-    double postLastActivity_ = 0;  // app clock: the send began or last moved data
-    // For each entry of upDynamicArr_, in the same order: who wrote it and its stored row
-    // (-1 when it could not be stored).
-    struct QueuedPost {
-        std::string author;
-        std::int64_t rowId = -1;
-    };
-    std::vector<QueuedPost> queuedPosts_;
-    // Failed posts the database did not take, oldest first, for this run only.
-    struct UnsavedPost {
-        QueuedPost entry;
-        nlohmann::json post;
-    };
-    std::vector<UnsavedPost> unsavedPosts_;
-    // The front entry's earlier send may have reached the service: it is being looked for
-    // there (lookUpQueuedPost), and nothing else is sent meanwhile. `earlierRun`: the send
-    // began in a run that ended before its outcome.
-    bool lookingUp_ = false;
-    void lookUpQueuedPost(bool earlierRun);
+
 public:
 
     // ---- Video lesson upload queue -----------------------------------------------------
@@ -259,8 +194,6 @@ public:
     void GetUpMicroAssetWith(const nlohmann::json& asset) { LessonStore::shared().GetUpMicroAssetWith(asset); }
     void ToUpMicroWith(const std::vector<std::string>& paths) { LessonStore::shared().ToUpMicroWith(paths); }
     void startUpMicroWith(const std::string& path) { LessonStore::shared().startUpMicroWith(path); }
-    // The lesson the signed-in user left stored by an earlier run (resumeUploadQueues).
-    void resumeLesson(const std::string& userId) { LessonStore::shared().resumeLesson(userId); }
     std::string microResult() const { return LessonStore::shared().microResult(); }
 
     // ---- Network banner, resource token and time texts ---------------------------------
@@ -315,10 +248,6 @@ public:
     void setNowPage(int page) { voice_->setNowPage(page); }
     bool isFull() const override { return isFull_; }
     void setIsFull(bool full) override { isFull_ = full; }
-    // The post upload queue: PendingPost dictionaries; the first is being sent.
-    const nlohmann::json& upDynamicArr() const override { return upDynamicArr_; }
-    // The queue replaced by `list`, each entry the signed-in user's and not stored.
-    void setUpDynamicArr(const nlohmann::json& list);
     // The video lesson upload slot of the signed-in user: at most one picked video (its file
     // path). An empty slot is no lesson waiting: its stored entry goes too.
     nlohmann::json upMicroArr() const { return LessonStore::shared().upMicroArr(); }
@@ -352,6 +281,5 @@ private:
     // This delegate's banner and voice player; the app's one delegate shares them.
     std::shared_ptr<shell::NetworkBanner> banner_ = std::make_shared<shell::NetworkBanner>();
     std::shared_ptr<VoicePlayer> voice_ = std::make_shared<VoicePlayer>();
-    nlohmann::json upDynamicArr_ = nlohmann::json::array();
     bool isFull_ = true;
 };

@@ -3,6 +3,8 @@
 
 #include "shell/MVTAppDelegate.h"
 
+#include "composer/PostQueue.h"
+
 #include "core/LeftoverFiles.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
@@ -21,6 +23,7 @@
 #include "platform/Files.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "platform/Log.h"
 #include "platform/ShareKit.h"
 #include "platform/StatisticsKit.h"
 #include "platform/UserDefaults.h"
@@ -96,6 +99,9 @@ void dropTheSixTables() {
 
 bool MVTAppDelegate::didFinishLaunching(const nlohmann::json&) {
     isFull_ = true;
+    // The home is this copy's (the program's start took its lock first; a delegate started
+    // without it takes it here).
+    if (!platform::Paths::lockHome()) platform::logText("the home is in use by another copy of the app");
 
     window_ = std::make_shared<platform::Window>();
     window_->setFrame(platform::Screen::mainScreen().bounds());
@@ -147,9 +153,8 @@ bool MVTAppDelegate::didFinishLaunching(const nlohmann::json&) {
     LessonStore::shared().emptyQueue();
     autoLogin();
 
-    setUpDynamicArr(nlohmann::json::array());
     // Posts that could not be stored live as long as the run that had them.
-    unsavedPosts_.clear();
+    PostQueue::shared().reset();
 
     // Pictures and takes of screens of an earlier run that nothing stored names any more,
     // and what a killed run left half written; off the main thread, and never a file of

@@ -91,16 +91,12 @@ void MyTabBarController::viewDidLoad() {
 void MyTabBarController::viewDidAppear(bool animated) {
     TabBarController::viewDidAppear(animated);
     std::weak_ptr<MyTabBarController> weak = std::static_pointer_cast<MyTabBarController>(shared_from_this());
-    keyboardToken_ = NotificationCenter::defaultCenter().addObserver(kKeyboardWillShowNotification,
-                                                                    [weak](const Notification& note) {
-                                                                        if (auto self = weak.lock())
-                                                                            self->keyboardWillShow(note);
-                                                                    });
+    keyboardFollower_.follow(weak, &MyTabBarController::commentTextView_, &MyTabBarController::sitCommentBarOn);
 }
 
 void MyTabBarController::viewWillDisappear(bool animated) {
     TabBarController::viewWillDisappear(animated);
-    keyboardToken_.reset();
+    keyboardFollower_.stop();
 }
 
 void MyTabBarController::viewDidDisappear(bool animated) {

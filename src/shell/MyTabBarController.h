@@ -14,6 +14,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AssetsPickerController.h"
 #include "platform/ui/ImagePickerController.h"
+#include "platform/ui/KeyboardFollower.h"
 
 #include <nlohmann/json.hpp>
 
@@ -109,6 +110,9 @@ public:
     void toCommentDynamic(const platform::Notification& notification);
     // keyboardWillShow: moves the comment bar above the keyboard.
     void keyboardWillShow(const platform::Notification& notification);
+    // The comment bar sits on a keyboard of this frame (of no height at the bottom: the
+    // keyboard is down for a physical one and the bar sits at the bottom of the view).
+    void sitCommentBarOn(const platform::Rect& keyboard);
     void toSendCommentData();
     void closeComment();
     // showHUDWithBool: shows a new progress overlay or hides the current one.
@@ -227,6 +231,6 @@ private:
     std::shared_ptr<platform::Button> middleAddBtn_;
 
     std::vector<platform::ObserverToken> observers_;
-    platform::ObserverToken keyboardToken_;
+    platform::KeyboardFollower keyboardFollower_;
     platform::TimerRef reloadTimerDelay_;
 };

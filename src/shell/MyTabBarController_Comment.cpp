@@ -126,13 +126,19 @@ void MyTabBarController::toCommentDynamic(const Notification& notification) {
     // A comment that was not accepted (or a bar closed before sending) comes back for its post.
     auto draft = commentDrafts_.find(commentDynamicId_);
     commentTextView_->setText(draft == commentDrafts_.end() ? "" : draft->second);
-    commentTextView_->becomeFirstResponder();
+    keyboardFollower_.focus(*commentTextView_);
 }
 
 void MyTabBarController::keyboardWillShow(const Notification& notification) {
-    keyBoardH_ = keyboardFrameFromUserInfo(notification.userInfo, kKeyboardFrameEndUserInfoKey).height();
+    sitCommentBarOn(keyboardFrameFromUserInfo(notification.userInfo, kKeyboardFrameEndUserInfoKey));
+}
+
+void MyTabBarController::sitCommentBarOn(const Rect& keyboard) {
+    keyBoardH_ = keyboard.height();
     if (myFaceView_) myFaceView_->setHidden(true);
     if (!commentBgView_) return;
+    // At the bottom it lies where the tab bar is, which was laid over it: it comes in front.
+    view()->bringSubviewToFront(commentBgView_);
     const double top = view()->bounds().height() - kBarHeight - keyBoardH_;
     animate(0.24, [this, top] { commentBgView_->setFrame(Rect(0, top, commentScreenWidth(), kBarHeight)); });
 }
@@ -157,7 +163,7 @@ void MyTabBarController::selectedFacialView(const std::string& token) {
 
 void MyTabBarController::sendMessage() {
     if (myFaceView_) myFaceView_->setHidden(true);
-    commentTextView_->becomeFirstResponder();
+    keyboardFollower_.focus(*commentTextView_);
 }
 
 void MyTabBarController::toSendCommentData() {

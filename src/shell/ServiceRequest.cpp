@@ -69,7 +69,15 @@ ServiceRequest sendService(const std::string& method, const std::string& url, co
             std::move(*request), [answered](HttpJsonRequestOperation&, const Json& reply) { answered(reply); },
             failure);
     if (options.maxBytes > 0) operation->setMaxResponseBytes(options.maxBytes);
-    if (options.uploadProgress) operation->setUploadProgressBlock(options.uploadProgress);
+    if (options.moved || options.uploadProgress) {
+        operation->setUploadProgressBlock(
+            [moved = options.moved, progress = options.uploadProgress](long long sent, long long expected) {
+                if (moved) moved();
+                if (progress) progress(sent, expected);
+            });
+        if (options.moved)
+            operation->setDownloadProgressBlock([moved = options.moved](long long, long long) { moved(); });
+    }
     state->operation = operation;
     operation->start();
     return ServiceRequest(state);

@@ -48,6 +48,9 @@ struct SendOptions {
     // The action of the send path that sends it (store_action::send sets it): the route
     // policy refuses a request that changes the service without one.
     const void* sentBy = nullptr;
+    // Told on the main thread whenever data moves either way (a watchdog of the caller's
+    // own sees that a long upload is alive).
+    std::function<void()> moved;
 };
 
 // A request sent by sendService: true when it went out. cancel() stops it, and nobody is

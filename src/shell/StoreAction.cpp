@@ -149,6 +149,16 @@ const Action* Action::named(const std::string& store, const std::string& name) {
     return nullptr;
 }
 
+struct Sending;
+
+namespace {
+// The sends whose request is on the wire, by entry key (main thread).
+std::map<std::string, std::weak_ptr<Sending>>& waitingSends() {
+    static std::map<std::string, std::weak_ptr<Sending>> sends;
+    return sends;
+}
+}  // namespace
+
 // One send of an action, from its first step to its outcome.
 struct Sending : std::enable_shared_from_this<Sending> {
     const Action& action;
@@ -160,15 +170,17 @@ struct Sending : std::enable_shared_from_this<Sending> {
     Action::Answered answered;
     Done done;
     bool finished = false;
+    ServiceRequest request;  // while it waits for its reply
 
-    Sending(const Action& a, Entry e, std::string u, Json p, SendOptions o, Action::Answered an, Done d)
-        : action(a), entry(std::move(e)), url(std::move(u)), param(std::move(p)), options(std::move(o)),
-          answered(std::move(an)), done(std::move(d)) {}
+    Sending(const Action& a, ActionSession s, Entry e, std::string u, Json p, SendOptions o, Action::Answered an, Done d)
+        : action(a), session(std::move(s)), entry(std::move(e)), url(std::move(u)), param(std::move(p)),
+          options(std::move(o)), answered(std::move(an)), done(std::move(d)) {}
 
     // Tells the outcome once; the entry is settled and the action leaves the ones on their way.
     void finish(StoreOutcome told, bool journaled) {
         if (finished) return;
         finished = true;
+        waitingSends().erase(entry.key);
         if (journaled) settle(entry, told);
         onTheirWay().erase(entry.key);
         told.current = session.current();
@@ -221,8 +233,16 @@ struct Sending : std::enable_shared_from_this<Sending> {
         sendOptions.sentBy = &action;
         auto sent = sendService(
             std::string(action.route().method), url, param, sendOptions,
-            [self](const ServiceReply& reply) { self->answered(self->session, reply, self->finisher(true)); },
-            [self](RequestFailure failure) { self->failed(failure); });
+            [self](const ServiceReply& reply) {
+                waitingSends().erase(self->entry.key);
+                self->answered(self->session, reply, self->finisher(true));
+            },
+            [self](RequestFailure failure) {
+                waitingSends().erase(self->entry.key);
+                self->failed(failure);
+            });
+        request = sent;
+        if (sent) waitingSends()[entry.key] = self;
         if (!sent) {
             MVTtirraDataBase::deleteJournalEntry(entry.key);
             finish(notSent(session, StoreOutcome::Why::NoNetwork), false);
@@ -252,7 +272,7 @@ struct Sending : std::enable_shared_from_this<Sending> {
 };
 
 void send(const Action& action, Request request, Action::Answered answered, Done given) {
-    const ActionSession session;
+    const ActionSession session = request.userId.empty() ? ActionSession() : ActionSession(request.userId);
     // An outcome told while the caller is still in this call comes on the next turn of the
     // loop: whatever the caller sets up after the call (a waiting overlay) is there first.
     auto inside = std::make_shared<bool>(true);
@@ -314,14 +334,26 @@ void send(const Action& action, Request request, Action::Answered answered, Done
     beingLookedUp().erase(entry.key);
     ++generations()[entry.key];
     onTheirWay().insert(entry.key);
-    auto sending = std::make_shared<Sending>(action, std::move(entry), std::move(url), std::move(request.param),
+    auto sending = std::make_shared<Sending>(action, session, std::move(entry), std::move(url), std::move(request.param),
                                              std::move(request.options), std::move(answered), std::move(done));
     sending->begin(earlier);
     *inside = false;
 }
 
-bool onItsWay(const Action& action, const std::string& item) {
-    return onTheirWay().count(entryKey(action.store(), action.name(), item, signedInUserId())) > 0;
+bool onItsWay(const Action& action, const std::string& item, const std::string& userId) {
+    return onTheirWay().count(entryKey(action.store(), action.name(), item, userId.empty() ? signedInUserId() : userId)) > 0;
+}
+
+bool giveUp(const Action& action, const std::string& item, const std::string& userId) {
+    const std::string key = entryKey(action.store(), action.name(), item, userId);
+    auto it = waitingSends().find(key);
+    if (it == waitingSends().end()) return false;
+    auto sending = it->second.lock();
+    waitingSends().erase(it);
+    if (!sending) return false;
+    sending->request.cancel();
+    sending->failed(RequestFailure::NoReply);
+    return true;
 }
 
 void lookUpAgain(const std::string& userId) {
@@ -366,6 +398,7 @@ std::optional<Entry> entryOf(const Action& action, const std::string& item) {
 void forgetForTests() {
     onTheirWay().clear();
     beingLookedUp().clear();
+    waitingSends().clear();
 }
 
 // ---- Reading lists -----------------------------------------------------------------------

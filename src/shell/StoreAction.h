@@ -160,6 +160,8 @@ struct Request {
     // The exact record (see Entry::record); "wire" should hold what the request carries that
     // identifies its result.
     platform::Json record = platform::Json::object();
+    // The user it is sent for (a queued post's author); the signed-in user when empty.
+    std::string userId;
 };
 
 // Sends `request` as `action` for the signed-in user and tells `done` exactly once (at once
@@ -168,8 +170,14 @@ struct Request {
 // the service is seen not to hold it; otherwise its outcome is told.
 void send(const Action& action, Request request, Action::Answered answered, Done done);
 
-// True while `action` on `item` of the signed-in user is on its way (or looked up first).
-bool onItsWay(const Action& action, const std::string& item);
+// True while `action` on `item` of the signed-in user (or of `userId`) is on its way (or
+// looked up first).
+bool onItsWay(const Action& action, const std::string& item, const std::string& userId = "");
+// The send of `action` on `item` for `userId` that is on its way stops waiting for its reply
+// (a caller's watchdog saw no data move for too long): the request is cancelled and, since
+// it left, the service is asked what it holds, as after a lost reply. False when no such
+// send is waiting for its reply.
+bool giveUp(const Action& action, const std::string& item, const std::string& userId);
 
 // The user's journal entries of an earlier run, and those whose outcome is unknown, looked
 // up again (next start, sign-in, pull); each found outcome goes to its action's Later. An

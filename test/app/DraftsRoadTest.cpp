@@ -49,13 +49,14 @@ TEST_F(DraftsRoadTest, ARefusedPostTheDatabaseCannotStoreIsShownInTheBoxAndSentA
     signIn("student", "student123");
     go("tap +\nwait 1\ntap 图文\nwait 1\ntap 文字内容\ntype 没能保存的图说\ntap 完成\n");
 
-    // From here on the disk takes no writes, and the service refuses the first post.
-    MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault::ReadOnlyFile);
-    sample_service::Fault refused(sample_service::Fault::Outcome::Body, 0, 1);
+    // The service refuses the first post, late; once it has gone out the disk takes no
+    // more writes (the post left with its journal entry written).
+    sample_service::Fault refused(sample_service::Fault::Outcome::Body, 1, 1);
     refused.body = "0";
     service().setFault("POST", "services/norvo/postMessage/essay/%@/publish", refused);
     go("tap 发布\n");
     ASSERT_TRUE(waitFor([this] { return publishes() == 1; })) << messages.str();
+    MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault::ReadOnlyFile);
 
     // The user is told that the post was not saved, not only that it failed.
     ASSERT_TRUE(waitFor([this] { return driver->byTextContaining("且未能保存到本地") != nullptr; })) << messages.str();
@@ -72,8 +73,10 @@ TEST_F(DraftsRoadTest, ARefusedPostTheDatabaseCannotStoreIsShownInTheBoxAndSentA
     go("expect 没能保存的图说\nexpect 发送\nexpect 删除\n" + shot("drafts-unsaved"));
     ASSERT_EQ(box()->dataArray().size(), 1u);
 
-    // Sent again from there: the service takes it, the row goes and the box leaves (a
-    // failed send keeps both).
+    // The disk takes writes again; sent from the box, the post goes once more (the service
+    // is seen not to hold the refused one): the service takes it, the row goes and the box
+    // leaves (a failed send keeps both).
+    MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault::None);
     go("tap 发送\n");
     ASSERT_TRUE(waitFor([this] { return publishes() == 2; })) << messages.str();
     EXPECT_EQ(publishedContent(1), "没能保存的图说");

@@ -5,6 +5,7 @@
 // and the next start. Driven through the automation against the sample service.
 
 #include "PhotoOnScreen.h"
+#include "composer/PostQueue.h"
 #include "RoadFixture.h"
 #include "composer/AddPicViewController.h"
 #include "core/MVTtirraDataBase.h"
@@ -157,7 +158,7 @@ TEST_F(HomeFilesRoadTest, ASentPostAndATakeRemovedAndRecordedAnewLeaveTheHomeAsI
 
     go("tap 文字内容\ntype 两张照片一段声音\ntap 完成\nwait 0.5\ntap 发送\nwait 1\n");
     ASSERT_TRUE(waitFor([this] { return publishes() == 1; })) << messages.str();
-    ASSERT_TRUE(waitFor([this] { return !tabBar()->presentedViewController() && !app->isSendingPost(); }))
+    ASSERT_TRUE(waitFor([this] { return !tabBar()->presentedViewController() && !PostQueue::shared().isSendingPost(); }))
         << messages.str();
     ASSERT_TRUE(waitFor([this] { return driver->byTextContaining("两张照片一段声音") != nullptr; })) << messages.str();
     // The feed shows the new post with its pictures as the service serves them.

@@ -187,7 +187,7 @@ TEST_F(RouteHostileIdTest, EveryAddressBuilderKeepsTheIdInsideItsRoute) {
              return postReportAddress(nlohmann::json{{"id", id}, {"uid", "2002"}, {"type", "feed"}}, "1001");
          },
          base + "report/", "?targetUid=2002&uid=1001"},
-        {"queued post publish, account id", [](const std::string& id) { return MVTAppDelegate::publishUrl(id); },
+        {"queued post publish, account id", [](const std::string& id) { return routes::publishPost.url({id}); },
          prefix + "postMessage/essay/", "/publish"},
     };
     for (const auto& builder : builders)

@@ -6,6 +6,7 @@
 // empty box closes. The real application delegate, headless, against the sample service.
 
 #include "RoadFixture.h"
+#include "composer/PostQueue.h"
 #include "composer/AddPicViewController.h"
 #include "composer/MVTSaveDynamicViewController.h"
 #include "core/MVTtirraDataBase.h"
@@ -71,7 +72,7 @@ TEST_F(VoiceRoadTest, AVoicePostWithATuneThenARefusedPostSentAgainFromTheBox) {
     EXPECT_NE(field(post, "amr"), "(none)");
     EXPECT_EQ(field(post, "duration"), "2");
     EXPECT_EQ(field(post, "bg"), "2");
-    ASSERT_TRUE(waitFor([&] { return !tabBar()->presentedViewController() && !app->isSendingPost(); }));
+    ASSERT_TRUE(waitFor([&] { return !tabBar()->presentedViewController() && !PostQueue::shared().isSendingPost(); }));
 
     // The service refuses the next post: the queue keeps it as unsent.
     service().setReply("POST", kVoicePublish, sample_service::Reply::text("0"));

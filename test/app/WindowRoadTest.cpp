@@ -63,9 +63,12 @@ public:
     SpawnedProgram& operator=(const SpawnedProgram&) = delete;
     ~SpawnedProgram() { stop(); }
 
+    // `ownGroup`: the program and all it starts form a process group of their own, which
+    // stop() ends whole (a program that leaves helpers of its own behind).
     bool start(const std::vector<std::string>& args, const std::vector<std::string>& env,
-               const std::filesystem::path& log) {
+               const std::filesystem::path& log, bool ownGroup = false) {
         status_.reset();
+        ownGroup_ = ownGroup;
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -94,6 +97,7 @@ public:
             // Goes with the test: a test killed at its time limit leaves no display or app.
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (getppid() != parent) _exit(127);
+            if (ownGroup) setpgid(0, 0);
             dup2(in, 0);
             dup2(out, 1);
             dup2(out, 2);
@@ -120,21 +124,24 @@ public:
     std::optional<int> endStatus() const { return status_; }
     void stop() {
         if (!running()) return;
-        kill(pid_, SIGTERM);
+        const pid_t target = ownGroup_ ? -pid_ : pid_;
+        kill(target, SIGTERM);
         for (auto end = SteadyClock::now() + std::chrono::seconds(5); SteadyClock::now() < end;) {
             if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                if (ownGroup_) kill(target, SIGKILL);  // what of the group is left
                 pid_ = -1;
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        kill(pid_, SIGKILL);
+        kill(target, SIGKILL);
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
 
 private:
     pid_t pid_ = -1;
+    bool ownGroup_ = false;
     std::optional<int> status_;
 };
 
@@ -285,6 +292,10 @@ protected:
         ASSERT_TRUE(holdsWithin(20, [&] { return displayAnswers(); }))
             << "Xvfb on " << displayName_ << " answers no client:\n" << logText();
 
+        if (withInputMethod_) {
+            ASSERT_NO_FATAL_FAILURE(startInputMethod());
+            if (IsSkipped()) return;
+        }
         ASSERT_NO_FATAL_FAILURE(startApp("app"));
     }
 
@@ -293,7 +304,7 @@ protected:
         ASSERT_TRUE(app_.start({TIRRA_APP_BINARY, "--base-url", baseUrl(), "--home", (home_ / home).string(),
                                 "--dump", dumpFile_.string()},
                                {"DISPLAY=" + displayName_, "LANGUAGE=zh_CN", "LANG=zh_CN.UTF-8",
-                                "ALSOFT_DRIVERS=null"},
+                                "ALSOFT_DRIVERS=null", withInputMethod_ ? "XMODIFIERS=@im=ibus" : "XMODIFIERS="},
                                log_));
         ASSERT_TRUE(holdsWithin(30, [&] {
             windowId_ = trimmed(x("xdotool search --name '^Tirra$'"));
@@ -308,8 +319,34 @@ protected:
         x("xdotool windowfocus " + windowId_);
     }
 
+    // The desktop's input method, as a Chinese user has it: ibus on its own session bus,
+    // serving X programs (XIM) with its pinyin engine, no panel. Skips the test without it.
+    void startInputMethod() {
+        if (pathOf("ibus-daemon").empty() || pathOf("dbus-run-session").empty() ||
+            !std::filesystem::exists("/usr/share/ibus/component/libpinyin.xml"))
+            GTEST_SKIP() << "ibus with its pinyin engine is not installed (scripts/setup installs it)";
+        const auto home = home_ / "ibus";
+        std::filesystem::create_directories(home);
+        const auto ready = home / "ready";
+        // The engine is chosen once the daemon answers; then the test may go on.
+        const std::string script = "ibus-daemon --xim --panel=disable --replace & for i in $(seq 200); do "
+                                   "[ \"$(ibus engine 2>/dev/null)\" = libpinyin ] && break; ibus engine libpinyin "
+                                   ">/dev/null 2>&1; sleep 0.1; done; touch '" +
+                                   ready.string() + "'; wait";
+        ASSERT_TRUE(inputMethod_.start({"dbus-run-session", "--", "sh", "-c", script},
+                                       {"DISPLAY=" + displayName_, "HOME=" + home.string(), "LANG=C.UTF-8",
+                                        // No accessibility bus: it would outlive the test.
+                                        "NO_AT_BRIDGE=1", "GTK_A11Y=none"},
+                                       log_, true));
+        ASSERT_TRUE(holdsWithin(30, [&] {
+            return std::filesystem::exists(ready) &&
+                   x("xprop -root XIM_SERVERS").find("@server=ibus") != std::string::npos;
+        })) << "ibus did not come up:\n" << logText();
+    }
+
     void TearDown() override {
         app_.stop();
+        inputMethod_.stop();
         display_.stop();
         ServiceTest::TearDown();
     }
@@ -397,15 +434,22 @@ protected:
         else if (turn == "right") click(568 - py, px);
         else click(px, py);
     }
-    // Where `text` shows once it has come to rest: in the same place for a second and a
+    // Where `text` (or a control labelled so) shows once it has come to rest: in the same place for a second and a
     // half (a list that loads, scrolls to its end or redraws its header moves its rows
     // under the pointer).
     std::optional<PointBox> restingBoxOf(const std::string& text) {
+        return restingBoxWhere([&](const json& d) {
+            const json* node = byText(d, text);
+            return node ? node : byLabel(d, text);
+        });
+    }
+    // The same for the node `find` picks out of a dump.
+    std::optional<PointBox> restingBoxWhere(const std::function<const json*(const json&)>& find) {
         std::optional<PointBox> seen, resting;
         auto since = SteadyClock::now();
         holdsWithin(30, [&] {
             const json d = dump();
-            const json* node = byText(d, text);
+            const json* node = find(d);
             const std::optional<PointBox> now = node ? std::optional(boxOfFrame((*node)["frame"])) : std::nullopt;
             const bool same = now && seen && now->x == seen->x && now->y == seen->y && now->w == seen->w &&
                               now->h == seen->h;
@@ -516,6 +560,18 @@ protected:
         x("sh -c 'xclip -selection clipboard -i " + file.string() + " >/dev/null 2>&1'");
     }
 
+    // Clicks into the login screen's user field; answers the dump with it being edited.
+    json editUserField() {
+        const std::string userField = "用户名/邮箱/手机号";
+        json d = dumpUntil([&](const json& j) { return byText(j, userField) != nullptr; });
+        EXPECT_TRUE(byText(d, userField)) << "the login screen did not show:\n" << logText();
+        readPlacement(d);
+        clickText(d, userField);
+        d = dumpUntil([&](const json& j) { return editedInput(j) != nullptr; });
+        EXPECT_TRUE(editedInput(d)) << "the click did not start editing the field";
+        return d;
+    }
+
     // Signs in from the login screen with the keyboard, as a person does; answers the dump
     // with the tab bar.
     json signIn(const std::string& user, const std::string& password) {
@@ -557,8 +613,8 @@ protected:
         std::ofstream(folder / "clip.mp4", std::ios::binary) << "not shown by a picture picker";
     }
 
-    bool withPhotos_ = false;
-    SpawnedProgram display_, app_;
+    bool withPhotos_ = false, withInputMethod_ = false;
+    SpawnedProgram display_, app_, inputMethod_;
     std::string displayName_, windowId_;
     std::filesystem::path log_, dumpFile_;
     double scale_ = 1, originX_ = 0, originY_ = 0;
@@ -925,13 +981,8 @@ TEST_F(WindowRoadTest, TextFieldsEditAsOnADesktop) {
 // at once, and a middle click pastes what another program selected.
 TEST_F(WindowRoadTest, ChineseTextIsEditedByWordsAndEveryEditUndone) {
     if (pathOf("xclip").empty()) GTEST_SKIP() << "xclip is not installed (scripts/setup installs it)";
-    const std::string userField = "用户名/邮箱/手机号";
-    json d = dumpUntil([&](const json& j) { return byText(j, userField) != nullptr; });
-    ASSERT_TRUE(byText(d, userField)) << "the login screen did not show:\n" << logText();
-    readPlacement(d);
-    clickText(d, userField);
-    d = dumpUntil([&](const json& j) { return editedInput(j) != nullptr; });
-    ASSERT_TRUE(editedInput(d)) << "the click did not start editing the field";
+    json d = editUserField();
+    ASSERT_TRUE(editedInput(d)) << logText();
     using State = std::pair<std::string, std::pair<long, long>>;
     auto stateOf = [&](const json& j) {
         const json* input = editedInput(j);
@@ -1557,6 +1608,205 @@ PixelColour meanColour(const WindowPicture& c, double originX, double originY, d
     return {int(r / n), int(g / n), int(bl / n)};
 }
 
+// The feed's comment bar sits on the drawn keyboard and, while the keyboard is down for the
+// physical one, at the bottom of the window: opened with it down (as after signing in by
+// keyboard) the bar shows at the bottom, F8 lifts it onto the keyboard, and a key typed
+// lowers it again with the keyboard. Its colour shows where the dump says it is.
+TEST_F(WindowRoadTest, TheCommentBarSitsOnTheDrawnKeyboardAndAtTheBottomWithoutIt) {
+    json d = signIn("teacher", "teacher123");
+    ASSERT_TRUE(tabTitle(d, "消息")) << "not signed in:\n" << logText();
+    // A post's comment bubble on the screen (the school's circle beside it is off it).
+    auto bubbleOf = [](const json& j) {
+        return findDumpNode(treeOf(j), [](const json& n) {
+            if (n.value("accessibilityLabel", "") != "评论" || !n.contains("frame")) return false;
+            const PointBox b = boxOfFrame(n["frame"]);
+            return b.x >= 0 && b.x + b.w <= 320 && b.y > 64 && b.y + b.h < 568 - 49;
+        });
+    };
+    d = dumpUntil([&](const json& j) { return bubbleOf(j) != nullptr; });
+    ASSERT_TRUE(bubbleOf(d)) << "the feed shows no comment bubble:\n" << logText();
+    const auto bubble = restingBoxWhere(bubbleOf);
+    ASSERT_TRUE(bubble) << "the feed does not come to rest";
+    // The bar's input lies 9 points below the bar's top, 50 from its left; the bar is 50 high.
+    auto barTop = [&](const json& j) -> std::optional<double> {
+        const json* input = findDumpNode(treeOf(j), [](const json& n) {
+            return n.value("class", "") == "TextView" && n.contains("frame") && n["frame"][0].get<double>() == 50;
+        });
+        if (!input) return std::nullopt;
+        return boxOfFrame((*input)["frame"]).y - 9;
+    };
+    const PixelColour barColour{246, 248, 245};
+    auto barShowsAt = [&](double top) {
+        const PointBox band{50, top + 1.5, 200, 6};
+        return holdsWithin(10, [&] { return pixelsLike(capture(), band, barColour, 8) > int(200 * 6 * scale_ * scale_ * 0.8); });
+    };
+    auto keyboardUp = [&](const json& j) {
+        return findDumpNode(treeOf(j), [](const json& n) { return n.value("class", "") == "Keyboard"; }) != nullptr;
+    };
+
+    // Signed in by typing, so the drawn keyboard is down: the bar opens at the bottom.
+    click(bubble->midX(), bubble->midY());
+    d = dumpUntil([&](const json& j) { return barTop(j) && std::abs(*barTop(j) - (568 - 50)) < 1; });
+    ASSERT_TRUE(barTop(d)) << "the bar did not open:\n" << logText();
+    EXPECT_NEAR(*barTop(d), 568 - 50, 1) << "the bar is not at the bottom of the window";
+    EXPECT_FALSE(keyboardUp(d));
+    EXPECT_TRUE(barShowsAt(568 - 50)) << "the window does not show the bar at its bottom";
+    x("xdotool type --delay 30 good");
+    d = dumpUntil([&](const json& j) { return editedInput(j) && editedInput(j)->value("text", "") == "good"; });
+    EXPECT_EQ(editedInput(d) ? editedInput(d)->value("text", "") : "<none>", "good") << "the bar's input took no keys";
+
+    // F8: the drawn keyboard comes up and the bar sits on it.
+    x("xdotool key F8");
+    d = dumpUntil([&](const json& j) { return keyboardUp(j) && barTop(j) && std::abs(*barTop(j) - (568 - 216 - 50)) < 1; });
+    ASSERT_TRUE(keyboardUp(d)) << "F8 brought no keyboard";
+    EXPECT_NEAR(barTop(d).value_or(-1), 568 - 216 - 50, 1) << "the bar does not sit on the keyboard";
+    EXPECT_TRUE(barShowsAt(568 - 216 - 50)) << "the window does not show the bar on the keyboard";
+
+    // A key typed lowers the keyboard: the bar goes down with it, not left over an empty half.
+    x("xdotool type s");
+    d = dumpUntil([&](const json& j) { return !keyboardUp(j) && barTop(j) && std::abs(*barTop(j) - (568 - 50)) < 1; });
+    EXPECT_FALSE(keyboardUp(d));
+    EXPECT_NEAR(barTop(d).value_or(-1), 568 - 50, 1) << "the bar stayed where the keyboard was";
+    EXPECT_TRUE(barShowsAt(568 - 50));
+    EXPECT_EQ(editedInput(d) ? editedInput(d)->value("text", "") : "<none>", "goods");
+    EXPECT_TRUE(app_.running()) << logText();
+}
+
+// The chat's input shows every glyph whole at the height it has: after a long paste, while
+// it is still one line tall, and emptied, while it is still tall. Whole means the line's
+// ink from its Chinese tops to its Latin descenders (16 points of a 16-point font), where a
+// box that left a line 16 points between its insets cut 3 of them. A triple click there
+// selects the paragraph.
+TEST_F(WindowRoadTest, TheChatInputShowsItsGlyphsWholeAtEveryHeight) {
+    if (pathOf("xclip").empty()) GTEST_SKIP() << "xclip is not installed (scripts/setup installs it)";
+    json d = openChat(signIn("teacher", "teacher123"), "李明");
+    auto input = [](const json& j) {
+        return findDumpNode(treeOf(j), [](const json& n) { return n.value("class", "") == "TextView" && n.contains("frame"); });
+    };
+    ASSERT_TRUE(input(d)) << "the chat has no input:\n" << logText();
+    PointBox box = boxOfFrame((*input(d))["frame"]);
+    click(box.midX(), box.midY());
+    d = dumpUntil([&](const json& j) { return editedInput(j) != nullptr; });
+    ASSERT_TRUE(editedInput(d)) << "the click did not start editing the input";
+    // The rows of the box (inside its rounded border) with dark ink: the first and the last,
+    // in points below the box's top; nothing when there is none.
+    auto inkRows = [&](const PointBox& b) -> std::optional<std::pair<double, double>> {
+        const WindowPicture shot = capture();
+        std::optional<std::pair<double, double>> rows;
+        for (int y = int(originY_ + (b.y + 1) * scale_); y < int(originY_ + (b.y + b.h - 1) * scale_); ++y) {
+            const int dark = shot.count(int(originX_ + (b.x + 8) * scale_), y, int(originX_ + (b.x + b.w - 8) * scale_),
+                                        y + 1, {0, 0, 0}, 200);
+            if (dark == 0) continue;
+            const double at = (y - originY_) / scale_ - b.y;
+            rows = rows ? std::pair{rows->first, at} : std::pair{at, at};
+        }
+        return rows;
+    };
+    auto wholeLineShows = [&](const PointBox& b) {
+        std::optional<std::pair<double, double>> rows;
+        const bool held = holdsWithin(10, [&] {
+            rows = inkRows(b);
+            return rows && rows->second - rows->first > 15;
+        });
+        EXPECT_TRUE(held) << "the ink of the box's line spans "
+                          << (rows ? std::to_string(rows->second - rows->first) : std::string("nothing"))
+                          << " points: cut";
+        return held;
+    };
+
+    std::string longText;
+    for (int i = 0; i < 12; ++i) longText += "春游照片gjpqy";
+    putOnClipboard(longText);
+    x("xdotool key ctrl+v");
+    d = dumpUntil([&](const json& j) { return input(j) && input(j)->value("text", "") == longText; });
+    ASSERT_TRUE(input(d) && input(d)->value("text", "") == longText) << "the paste did not arrive";
+    box = boxOfFrame((*input(d))["frame"]);
+    EXPECT_LT(box.h, 40) << "the input was to keep its height until the next change";
+    wholeLineShows(box);
+
+    // Emptied: the box keeps its height of several lines until the next change, showing no
+    // ink left over; what is typed then shows whole.
+    x("xdotool type z");
+    d = dumpUntil([&](const json& j) { return input(j) && boxOfFrame((*input(j))["frame"]).h > 60; });
+    x("xdotool key ctrl+a BackSpace");
+    d = dumpUntil([&](const json& j) { return input(j) && input(j)->value("text", "").empty(); });
+    ASSERT_TRUE(input(d) && input(d)->value("text", "").empty()) << "the input was not emptied";
+    box = boxOfFrame((*input(d))["frame"]);
+    EXPECT_GT(box.h, 60) << "the emptied input was to keep its height until the next change";
+    EXPECT_TRUE(holdsWithin(10, [&] { return !inkRows(box); })) << "the emptied input still shows ink";
+    typeByKeymap("中");
+    x("xdotool type gy");
+    d = dumpUntil([&](const json& j) { return input(j) && input(j)->value("text", "") == "中gy"; });
+    box = boxOfFrame((*input(d))["frame"]);
+    wholeLineShows(box);
+
+    // A triple click on the last of three paragraphs selects it (第三段, after two breaks).
+    putOnClipboard("第一段\n第二段内容\n第三段");
+    x("xdotool key ctrl+a ctrl+v");
+    d = dumpUntil([&](const json& j) { return editedInput(j) && editedInput(j)->value("text", "") == "第一段\n第二段内容\n第三段"; });
+    ASSERT_TRUE(editedInput(d)) << "the paragraphs were not pasted";
+    box = boxOfFrame((*input(d))["frame"]);
+    const auto rows = inkRows(box);
+    ASSERT_TRUE(rows) << "the input shows no text";
+    click(box.x + 30, box.y + rows->second - 6, 1, 3);
+    d = dumpUntil([&](const json& j) {
+        return editedInput(j) && (*editedInput(j))["selection"] == json::array({10, 3});
+    });
+    EXPECT_EQ(editedInput(d) ? (*editedInput(d))["selection"] : json(), json::array({10, 3}))
+        << "the triple click did not select the last paragraph";
+    EXPECT_TRUE(app_.running()) << logText();
+}
+
+// The editing keys of GTK and Qt in a field: Ctrl+Delete takes the word after the caret,
+// Ctrl+Home and Ctrl+End go to the ends (with Shift they select), Shift+Delete cuts to the
+// desktop's clipboard, Shift+Insert pastes from it and Ctrl+Insert copies to it; a triple
+// click selects the whole line.
+TEST_F(WindowRoadTest, TheDesktopsOlderEditingKeysWork) {
+    if (pathOf("xclip").empty()) GTEST_SKIP() << "xclip is not installed (scripts/setup installs it)";
+    json d = editUserField();
+    ASSERT_TRUE(editedInput(d)) << logText();
+    using State = std::pair<std::string, json>;
+    auto stateOf = [&](const json& j) {
+        const json* in = editedInput(j);
+        return in ? State{in->value("text", ""), (*in)["selection"]} : State{"<not edited>", json()};
+    };
+    auto press = [&](const std::string& keys, const std::string& text, long at, long length) {
+        x("xdotool key " + keys);
+        const State wanted{text, json::array({at, length})};
+        d = dumpUntil([&](const json& j) { return stateOf(j) == wanted; });
+        EXPECT_EQ(stateOf(d), wanted) << "after " << keys;
+    };
+    x("xdotool type --delay 30 'hello big world'");
+    d = dumpUntil([&](const json& j) { return stateOf(j).first == "hello big world"; });
+    ASSERT_EQ(stateOf(d).first, "hello big world");
+    press("ctrl+Home", "hello big world", 0, 0);
+    press("ctrl+Delete", " big world", 0, 0);
+    press("ctrl+Delete", " world", 0, 0);
+    press("ctrl+End", " world", 6, 0);
+    press("ctrl+shift+Home", " world", 0, 6);
+    press("shift+Delete", "", 0, 0);
+    EXPECT_TRUE(holdsWithin(10, [&] { return x("xclip -o -selection clipboard") == " world"; }))
+        << "Shift+Delete did not cut to the clipboard: it holds \"" << x("xclip -o -selection clipboard") << "\"";
+    putOnClipboard("teacher one");
+    press("shift+Insert", "teacher one", 11, 0);
+    press("ctrl+shift+Home", "teacher one", 0, 11);
+    press("Left", "teacher one", 0, 0);
+    press("ctrl+shift+End", "teacher one", 0, 11);
+    putOnClipboard("something else");
+    x("xdotool key ctrl+Insert");
+    EXPECT_TRUE(holdsWithin(10, [&] { return x("xclip -o -selection clipboard") == "teacher one"; }))
+        << "Ctrl+Insert did not copy: the clipboard holds \"" << x("xclip -o -selection clipboard") << "\"";
+    // A triple click in the field selects all of its line.
+    press("End", "teacher one", 11, 0);
+    const json* field = editedInput(d);
+    ASSERT_TRUE(field && field->contains("caretStops"));
+    const PointBox box = boxOfFrame((*field)["frame"]);
+    click((*field)["caretStops"][2].get<double>(), box.midY(), 1, 3);
+    d = dumpUntil([&](const json& j) { return stateOf(j).second == json::array({0, 11}); });
+    EXPECT_EQ(stateOf(d).second, json::array({0, 11})) << "the triple click did not select the line";
+    EXPECT_TRUE(app_.running()) << logText();
+}
+
 // Escape in the window closes the layer in front and nothing more: the class album's "+"
 // menu (the album stays; a second Escape leaves it), then the kinds of 与我相关 over its
 // list. The layer's pixels go with it: the album is no longer dimmed, the kinds' chosen
@@ -1638,6 +1888,65 @@ TEST_F(WindowRoadTest, EscapeClosesTheLayerInFrontAndLeavesTheScreenUnderIt) {
     EXPECT_NE(barTexts(d).find("与我相关"), std::string::npos) << "Escape left 与我相关 with its kinds";
     EXPECT_TRUE(holdsWithin(10, [&] { return pixelsLike(capture(), panel, chosen, 40) <= blueBefore + 3; }))
         << "the panel of kinds still shows";
+    EXPECT_TRUE(app_.running()) << logText();
+}
+
+// With ibus (its pinyin engine over XIM) as the desktop's input method, as a Chinese user
+// types: the input context is over the spot, the keys the method composes with put the drawn
+// keyboard down from the first of a fresh launch, what it commits arrives in the field, and
+// the place given to the input context is the caret's, told again as the caret moves.
+class WindowInputMethodRoadTest : public WindowRoadTest {
+protected:
+    void SetUp() override {
+        withInputMethod_ = true;
+        WindowRoadTest::SetUp();
+    }
+    static std::string styleOf(const json& d) {
+        return d.is_object() && d.contains("inputMethod") ? d["inputMethod"].value("style", "") : "";
+    }
+    static std::optional<std::pair<double, double>> spotOf(const json& d) {
+        if (!d.is_object() || !d.contains("inputMethod") || !d["inputMethod"].contains("spot")) return std::nullopt;
+        return std::pair{d["inputMethod"]["spot"][0].get<double>(), d["inputMethod"]["spot"][1].get<double>()};
+    }
+};
+
+TEST_F(WindowInputMethodRoadTest, PinyinIsComposedAtTheCaretWithTheDrawnKeyboardDown) {
+    const std::string userField = "用户名/邮箱/手机号";
+    json d = dumpUntil([&](const json& j) { return byText(j, userField) && styleOf(j) == "over-the-spot"; });
+    ASSERT_TRUE(byText(d, userField)) << "the login screen did not show:\n" << logText();
+    ASSERT_EQ(styleOf(d), "over-the-spot") << "the input context is not over the spot";
+    readPlacement(d);
+    clickText(d, userField);
+    d = dumpUntil([&](const json& j) { return editedInput(j) && drawnKey(j, "下一项"); });
+    ASSERT_TRUE(editedInput(d)) << "the click did not start editing the field";
+    ASSERT_TRUE(drawnKey(d, "下一项")) << "a fresh launch shows the drawn keyboard for the field";
+
+    // Composing: the keys go to the method, nothing is typed yet, the drawn keyboard goes.
+    x("xdotool type --delay 80 ni");
+    d = dumpUntil([&](const json& j) { return editedInput(j) && !drawnKey(j, "下一项"); });
+    EXPECT_FALSE(drawnKey(d, "下一项")) << "the drawn keyboard stayed up while the method composed";
+    EXPECT_EQ(editedInput(d) ? editedInput(d)->value("text", "") : "<none>", "") << "the pinyin went into the field";
+    x("xdotool type --delay 80 hao");
+    x("xdotool key space");
+    d = dumpUntil([&](const json& j) { return editedInput(j) && editedInput(j)->value("text", "") == "你好"; });
+    ASSERT_EQ(editedInput(d) ? editedInput(d)->value("text", "") : "<none>", "你好") << logText();
+
+    // The spot: the caret's left edge, between the field's top and bottom, in window pixels.
+    auto spotAtCaret = [&](const json& j, int position) {
+        const json* field = editedInput(j);
+        const auto spot = spotOf(j);
+        if (!field || !spot || !field->contains("caretStops") || int((*field)["caretStops"].size()) <= position)
+            return false;
+        const PointBox box = boxOfFrame((*field)["frame"]);
+        const double x = originX_ + (*field)["caretStops"][size_t(position)].get<double>() * scale_;
+        return std::abs(spot->first - x) <= 2 && spot->second > originY_ + box.y * scale_ &&
+               spot->second <= originY_ + (box.y + box.h) * scale_;
+    };
+    d = dumpUntil([&](const json& j) { return spotAtCaret(j, 2); });
+    EXPECT_TRUE(spotAtCaret(d, 2)) << "the input context's spot " << d["inputMethod"].dump() << " is not at the caret";
+    x("xdotool key Left");
+    d = dumpUntil([&](const json& j) { return spotAtCaret(j, 1); });
+    EXPECT_TRUE(spotAtCaret(d, 1)) << "the spot did not follow the caret: " << d["inputMethod"].dump();
     EXPECT_TRUE(app_.running()) << logText();
 }
 

@@ -4,6 +4,7 @@
 // sample service behind it, and helpers to open a composer the way its openers do.
 
 #include "shell/TabBarFixture.h"
+#include "composer/PostQueue.h"
 
 #include "composer/AddFeedViewController.h"
 #include "composer/AddPicViewController.h"
@@ -35,7 +36,7 @@ protected:
         platform::ImagePickerController::resetSources();
         app_ = MVTAppDelegate::sharedAppDelegate();
         // The delegate outlives a test: start with an idle queue that holds its posts.
-        app_->setUpDynamicArr(nlohmann::json::array());
+        PostQueue::shared().setUpDynamicArr(nlohmann::json::array());
         service().setReply("POST", "services/norvo/postMessage/essay/12/publish", sample_service::Reply::silent(30));
         // The tab bar fetches the mention list ahead; an empty one leaves no cache behind.
         service().setReply("GET", "services/norvo/postMessage/essay/12/recipient",
@@ -51,10 +52,10 @@ protected:
     void TearDown() override {
         platform::BackgroundQueue::shared().waitIdle();
         // A post still being sent would hold the delegate's queue for the next test.
-        if (app_->isSendingPost()) app_->oneDynamicDidUpSucOrErr("0");
+        PostQueue::shared().reset();
         platform::AlertView::clearVisible();
         platform::ImagePickerController::resetSources();
-        app_->setUpDynamicArr(nlohmann::json::array());
+        PostQueue::shared().setUpDynamicArr(nlohmann::json::array());
         TabBarFixture::TearDown();
     }
 
@@ -96,7 +97,7 @@ protected:
         driver_->pump();
     }
     // The posts handed to the upload queue.
-    const nlohmann::json& queued() { return app_->upDynamicArr(); }
+    const nlohmann::json& queued() { return PostQueue::shared().upDynamicArr(); }
     std::string alertMessage() {
         auto alert = platform::AlertView::topAlert();
         return alert ? alert->message() : "";

@@ -1,6 +1,7 @@
 // Sending from the three post composers: the checks in their order and by role, the post
 // handed to the upload queue, one hand-over for two presses, and the waits.
 #include "ComposerFixture.h"
+#include "composer/PostQueue.h"
 
 #include "core/MVTtirraDataBase.h"
 
@@ -99,7 +100,7 @@ TEST_F(SendTest, ChecksByComposerAndRole) {
             ASSERT_EQ(queued().size(), 1u);
             EXPECT_EQ(queued()[0]["content"], c.text);
         }
-        app_->setUpDynamicArr(Json::array());
+        PostQueue::shared().setUpDynamicArr(Json::array());
         closePresented();
     }
 }
@@ -140,7 +141,7 @@ TEST_F(SendTest, AnIdAlreadyUsedByAQueuedOrUnsentPostMovesToTheNextSecond) {
     const auto now = static_cast<long long>(clock_->now());
     MVTtirraDataBase::insertSaveDynamicWithDic(Json{{"content", "old"}, {"dynamicId", std::to_string(now + 1)}},
                                                std::to_string(now + 1), "12");
-    app_->setUpDynamicArr(Json::array({Json{{"content", "waiting"}, {"dynamicId", std::to_string(now)}}}));
+    PostQueue::shared().setUpDynamicArr(Json::array({Json{{"content", "waiting"}, {"dynamicId", std::to_string(now)}}}));
     EXPECT_EQ(composer->pendingPost()["dynamicId"], std::to_string(now + 2));
 }
 

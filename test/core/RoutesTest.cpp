@@ -131,7 +131,7 @@ TEST(RoutesTest, NoScreenWritesTheLocalDatabase) {
         const std::string relative = fs::relative(path, sources).string();
         const std::string name = path.stem().string();
         const bool owner = relative.rfind("core/", 0) == 0 || relative.rfind("platform/", 0) == 0 ||
-                           name.ends_with("Store") || name == "StoreAction" || name.rfind("MVTAppDelegate", 0) == 0;
+                           name.ends_with("Store") || name == "StoreAction" || name == "PostQueue" || name.rfind("MVTAppDelegate", 0) == 0;
         if (owner) continue;
         std::ifstream in(path);
         std::string line;

@@ -108,7 +108,9 @@ TEST_F(LessonActionsTest, ACommentWhoseReplyIsLostIsToldByTheLessonsComments) {
             continue;
         }
         EXPECT_TRUE(changes.empty()) << "published what the service was not seen to hold";
-        if (c.expected == Kind::NotSent) EXPECT_EQ(first->why, StoreOutcome::Why::NotTaken);
+        if (c.expected == Kind::NotSent) {
+            EXPECT_EQ(first->why, StoreOutcome::Why::NotTaken);
+        }
 
         // The same comment sent again.
         auto second = comment(text, draft);

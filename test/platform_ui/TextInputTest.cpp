@@ -5,9 +5,11 @@
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardFollower.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/TextEditing.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SearchBar.h"
@@ -917,6 +919,145 @@ TEST_F(TextEditingTest, TheCaretStaysInViewWhileTypingAndPasting) {
     EXPECT_LE(caret.maxX(), field->textRect().maxX() + 0.5);
     Keyboard::edit(EditingKey::Home);
     EXPECT_GE(field->caretRect(0).x(), field->textRect().x() - 0.5);
+}
+
+// A bar that follows the keyboard sits on it when it comes up, at the screen's bottom when
+// it goes down while the bar's input is still edited (a physical keyboard), and where the
+// screen puts it when the editing ends (not here); given the focus while the keyboard stays
+// down, or is up already for another input, the bar sits on the keyboard as it stands, once.
+TEST_F(TextInputTest, AFollowerSitsItsBarOnTheKeyboardAsItComesAndGoes) {
+    auto other = addField({20, 100, 280, 30}, "Other");
+    auto bar = addField({20, 500, 280, 30}, "Bar");
+    std::vector<Rect> sat;
+    KeyboardFollower follower;
+    follower.follow([&]() -> std::shared_ptr<View> { return bar; }, [&](const Rect& frame) { sat.push_back(frame); });
+    const Rect up(0, 568 - 216, 320, 216), down(0, 568, 320, 0);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<Rect> sits;
+    };
+    const std::vector<Step> steps = {
+        {"focus with the keyboard coming up", [&] { follower.focus(*bar); }, {up}},
+        {"a physical key while the bar is edited", [&] { Keyboard::shared().physicalKeysTyped(); }, {down}},
+        {"F8 brings the keyboard back", [&] { Keyboard::shared().bringBack(); }, {up}},
+        {"the editing ends", [&] { bar->resignFirstResponder(); }, {}},
+        {"focus with the keyboard lowered", [&] {
+             Keyboard::shared().physicalKeysTyped();
+             follower.focus(*bar);
+         }, {down}},
+        {"another input lowers it", [&] {
+             Keyboard::shared().bringBack();
+             sat.clear();
+             other->becomeFirstResponder();
+             Keyboard::shared().physicalKeysTyped();
+         }, {}},
+        {"focus with the keyboard up for another input", [&] {
+             Keyboard::shared().bringBack();
+             sat.clear();
+             follower.focus(*bar);
+         }, {up}},
+        {"stopped", [&] {
+             follower.stop();
+             Keyboard::shared().physicalKeysTyped();
+             Keyboard::shared().bringBack();
+         }, {}},
+    };
+    for (const auto& step : steps) {
+        sat.clear();
+        step.act();
+        EXPECT_EQ(sat, step.sits) << step.what;
+    }
+}
+
+// Ctrl+Delete takes the word after the caret (the spaces before it with it) or the
+// selection; a triple click selects the whole of a field and the paragraph of a text view,
+// its line break with it.
+TEST_F(TextEditingTest, CtrlDeleteTakesTheNextWordAndATripleClickTheParagraph) {
+    for (auto& in : inputs("hello big world")) {
+        SCOPED_TRACE(in.name);
+        ASSERT_TRUE(driver_->tap(in.view));
+        in.input->setInputSelection({5, 0});
+        Keyboard::edit(EditingKey::DeleteWordForward);
+        EXPECT_EQ(fromUtf16(in.input->inputText()), "hello world");
+        in.input->setInputSelection({0, 2});
+        Keyboard::edit(EditingKey::DeleteWordForward);
+        EXPECT_EQ(fromUtf16(in.input->inputText()), "llo world");
+        in.input->setInputSelection({9, 0});
+        Keyboard::edit(EditingKey::DeleteWordForward);  // nothing after the caret
+        EXPECT_EQ(fromUtf16(in.input->inputText()), "llo world");
+        Keyboard::edit(EditingKey::Undo);
+        EXPECT_EQ(fromUtf16(in.input->inputText()), "hello world");
+        in.view->resignFirstResponder();
+    }
+    driver_->settle();
+    auto all = inputs("first line\nsecond 段落 here\nthird");
+    for (auto& in : all) {
+        SCOPED_TRACE(in.name);
+        const bool field = dynamic_cast<TextField*>(in.view.get()) != nullptr;
+        ASSERT_TRUE(driver_->tap(in.view));
+        driver_->settle();
+        const Point at = caretPoint(in, field ? 3 : 14);
+        for (int i = 0; i < 3; ++i) driver_->tapPoint(at);
+        EXPECT_EQ(in.input->inputSelection(), (field ? Range{0, 31} : Range{11, 15}));
+        driver_->settle();
+    }
+    // At the end of the text, the last paragraph, which has no line break after it.
+    auto& view = all[1];
+    view.input->setInputSelection({31, 0});
+    Keyboard::edit(EditingKey::SelectParagraph);
+    EXPECT_EQ(view.input->inputSelection(), (Range{26, 5}));
+}
+
+// An input shows each line of its text whole or not at all, at any height: one line in a
+// box shorter than a line and its insets (its insets give way), and after a paste of many
+// lines, scrolled to its end, the lines at its edges. Each line's ink is compared with the
+// same line drawn in a box tall enough for all of them.
+TEST_F(TextEditingTest, AnInputShowsEveryLineWholeOrNotAtAll) {
+    const std::string oneLine = "你好 Agjpq", many = "第一行文字 gjpq\n第二行 Ag\n第三行文字很长一些\n最后一行 yg";
+    const Font font = Font::systemFontOfSize(16);
+    constexpr double kScale = 2, kWidth = 200;
+    auto inkOf = [&](const Image& image, double top, double bottom) {
+        int n = 0;
+        for (int y = std::max(0, int(top * kScale)); y < std::min(image.pixelHeight(), int(bottom * kScale)); ++y)
+            for (int x = 0; x < image.pixelWidth(); ++x)
+                if ((image.pixelAt(x, y) & 0xff) < 128) ++n;
+        return n;
+    };
+    // The ink of each line of `text` as the input of `height` shows it (with the caret at
+    // the end, as after a paste), line by line in the lines' own places.
+    auto linesInk = [&](const std::string& text, double height) {
+        auto box = std::make_shared<View>(Rect(0, 0, kWidth, height));
+        auto view = std::make_shared<TextView>(Rect(0, 0, kWidth, height));
+        view->setFont(font);
+        box->addSubview(view);
+        screen_->view()->addSubview(box);
+        EXPECT_TRUE(view->becomeFirstResponder());
+        Keyboard::paste(text);
+        view->resignFirstResponder();  // the caret is not ink of a line
+        auto image = Renderer::render(*box, {kWidth, height}, kScale);
+        const double top = view->caretRectForPosition(0).y() - view->contentOffset().y;
+        std::vector<int> ink;
+        for (const auto& [lineTop, lineBottom] : TextLayoutGeometry(toUtf16(text), font, kWidth - 10).lineExtents())
+            ink.push_back(inkOf(*image, top + lineTop, top + lineBottom));
+        box->removeFromSuperview();
+        return ink;
+    };
+    for (const auto& text : {oneLine, many}) {
+        const std::vector<int> whole = linesInk(text, 200);
+        for (double height : {26.0, 32.0, 45.0, 62.0, 76.0}) {
+            SCOPED_TRACE("height " + std::to_string(height) + ", " + text);
+            const std::vector<int> shown = linesInk(text, height);
+            ASSERT_EQ(shown.size(), whole.size());
+            for (size_t i = 0; i < shown.size(); ++i) {
+                EXPECT_GT(whole[i], 50);
+                const bool none = shown[i] == 0, all = std::abs(shown[i] - whole[i]) <= whole[i] / 10;
+                EXPECT_TRUE(none || all) << "line " << i << ": " << shown[i] << " of " << whole[i] << " ink";
+            }
+            // The last line, where the caret was, always shows.
+            EXPECT_GT(shown.back(), whole.back() * 9 / 10);
+        }
+    }
 }
 
 // The pasteboard is the desktop's clipboard when one is given: a copy writes to it and a

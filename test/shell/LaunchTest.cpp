@@ -1,4 +1,5 @@
 #include "DelegateFixture.h"
+#include "composer/PostQueue.h"
 
 #include "chat/MVTInteractionViewController.h"
 #include "feed/MVTHomeViewController.h"
@@ -131,7 +132,7 @@ TEST_F(LaunchTest, LaunchRegistersTheKitsAndSetsUpTheDelegate) {
     app->setNowPlayPage(4444);
     app->setNowPlayId("9");
     app->setIsFull(false);
-    app->setUpDynamicArr(Json::array({{{"content", "x"}}}));
+    PostQueue::shared().setUpDynamicArr(Json::array({{{"content", "x"}}}));
     launch();
     ASSERT_NE(app->window(), nullptr);
     EXPECT_TRUE(app->window()->isKeyWindow());
@@ -142,7 +143,7 @@ TEST_F(LaunchTest, LaunchRegistersTheKitsAndSetsUpTheDelegate) {
     EXPECT_EQ(app->nowPlayPage(), 0);
     EXPECT_EQ(app->nowPlayId(), "");
     EXPECT_EQ(app->nowPlayPath(), "");
-    EXPECT_TRUE(app->upDynamicArr().empty());
+    EXPECT_TRUE(PostQueue::shared().upDynamicArr().empty());
     EXPECT_TRUE(app->upMicroArr().is_array() && app->upMicroArr().empty());
     EXPECT_EQ(ShareKit::shared().registeredAppKey(), "a91e7c3f20db");
     EXPECT_EQ(ShareKit::shared().weChatAppId(), "wx0a9c3b7d5e1f4a2b");

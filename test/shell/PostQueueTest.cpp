@@ -1,4 +1,5 @@
 #include "shell/DelegateFixture.h"
+#include "composer/PostQueue.h"
 
 #include "core/MVTPublicMethod.h"
 #include "feed/MVTHomeViewController.h"
@@ -62,8 +63,7 @@ protected:
         account.setUserId("12");
         account.setRole("teacher");
         // The delegate outlives a test: start with an idle queue.
-        app->setUpDynamicArr(Json::array());
-        app->oneDynamicDidUpSucOrErr("0");
+        PostQueue::shared().reset();
         window_ = std::make_shared<platform::Window>();
         app->setWindow(window_);
         home_ = std::make_shared<MVTHomeViewController>();
@@ -81,10 +81,9 @@ protected:
         MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault::None);
         // A post kept unsaved by a failing test goes into this test's database, not on to
         // the next test (the delegate outlives a test).
-        app->unsavedPosts("12");
+        PostQueue::shared().unsavedPosts("12");
         platform::Reachability::setOverride(platform::ReachabilityState::viaWifi());
-        app->setUpDynamicArr(Json::array());
-        app->oneDynamicDidUpSucOrErr("0");
+        PostQueue::shared().reset();
         if (tabs_) tabs_->clearNotif();
         DelegateTest::TearDown();
     }
@@ -203,7 +202,7 @@ TEST_F(PostQueueTest, BodyPartsComeInOrderWithTheirNamesAndFileNames) {
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
         service().clearRequests();
-        app->getOneDynamicWith(cases[i].post);
+        PostQueue::shared().getOneDynamicWith(cases[i].post);
         ASSERT_TRUE(waitForEnds(i + 1));
         auto sent = publishes();
         ASSERT_EQ(sent.size(), 1u);
@@ -223,17 +222,17 @@ TEST_F(PostQueueTest, BodyPartsComeInOrderWithTheirNamesAndFileNames) {
 }
 
 TEST_F(PostQueueTest, PostsGoOneAtATimeInOrderASecondApart) {
-    app->getOneDynamicWith(post("1", "a"));
-    app->getOneDynamicWith(post("2", "b"));
-    app->getOneDynamicWith(post("3", "c"));
-    EXPECT_EQ(app->upDynamicArr().size(), 3u);
+    PostQueue::shared().getOneDynamicWith(post("1", "a"));
+    PostQueue::shared().getOneDynamicWith(post("2", "b"));
+    PostQueue::shared().getOneDynamicWith(post("3", "c"));
+    EXPECT_EQ(PostQueue::shared().upDynamicArr().size(), 3u);
     for (size_t n = 1; n <= 3; ++n) {
         SCOPED_TRACE(n);
         ASSERT_TRUE(waitForEnds(n));
         EXPECT_EQ(publishes().size(), n);
         EXPECT_EQ(home_->addNewUpDynamicCount(), int(n));
-        EXPECT_EQ(app->upDynamicArr().size(), 3 - n);
-        EXPECT_FALSE(app->isSendingPost());
+        EXPECT_EQ(PostQueue::shared().upDynamicArr().size(), 3 - n);
+        EXPECT_FALSE(PostQueue::shared().isSendingPost());
         if (n == 3) break;
         // The next one starts a second after the previous ended, not before.
         advance(0.9);
@@ -242,7 +241,7 @@ TEST_F(PostQueueTest, PostsGoOneAtATimeInOrderASecondApart) {
         advance(0.1);
         EXPECT_EQ(home_->addNewUpDynamicCount(), int(n + 1));
         // Started: still on its way, or (a fast reply handled in the same turn) already sent.
-        EXPECT_TRUE(app->isSendingPost() || publishes().size() == n + 1);
+        EXPECT_TRUE(PostQueue::shared().isSendingPost() || publishes().size() == n + 1);
     }
     auto sent = publishes();
     ASSERT_EQ(sent.size(), 3u);
@@ -259,8 +258,8 @@ TEST_F(PostQueueTest, PostsGoOneAtATimeInOrderASecondApart) {
 // after the last one is sent, not after each.
 TEST_F(PostQueueTest, TheFeedRefreshesOnlyAfterTheLastWaitingPostIsSent) {
     const int before = home_->reloadCount();
-    app->getOneDynamicWith(post("1", "a"));
-    app->getOneDynamicWith(post("2", "b"));
+    PostQueue::shared().getOneDynamicWith(post("1", "a"));
+    PostQueue::shared().getOneDynamicWith(post("2", "b"));
     ASSERT_TRUE(waitForEnds(1));
     EXPECT_EQ(home_->upDynamicResults(), std::vector<bool>{true});
     advance(1.0);  // the second starts; a refresh after the first would be due now
@@ -291,7 +290,7 @@ TEST_F(PostQueueTest, ReplyDecidesBetweenRemovingTheFilesAndKeepingAnUnsentPost)
         const std::string pic = picture("p" + id + ".png", "PIC");
         voice("v" + id, 1);
         service().setReply("POST", kPublish, cases[i].reply);
-        app->getOneDynamicWith(post(id, "x", Json::array({pic}), "v" + id));
+        PostQueue::shared().getOneDynamicWith(post(id, "x", Json::array({pic}), "v" + id));
         ASSERT_TRUE(waitForEnds(i + 1));
         EXPECT_EQ(home_->upDynamicResults().back(), cases[i].sent);
         EXPECT_EQ(unsentIds().count(id), cases[i].sent ? 0u : 1u);
@@ -299,7 +298,7 @@ TEST_F(PostQueueTest, ReplyDecidesBetweenRemovingTheFilesAndKeepingAnUnsentPost)
         EXPECT_EQ(MVTPublicMethod::fileExistsAtPath(MVTPublicMethod::getPathByFileName("v" + id, "wav")), !cases[i].sent);
         EXPECT_EQ(MVTPublicMethod::fileExistsAtPath(MVTPublicMethod::getPathByFileName("v" + id + "wavToAmr", "amr")),
                   !cases[i].sent);
-        EXPECT_TRUE(app->upDynamicArr().empty());
+        EXPECT_TRUE(PostQueue::shared().upDynamicArr().empty());
     }
     // The stored row is the whole post.
     auto rows = MVTtirraDataBase::selectSaveDynamicData("12");
@@ -311,7 +310,7 @@ TEST_F(PostQueueTest, ReplyDecidesBetweenRemovingTheFilesAndKeepingAnUnsentPost)
 TEST_F(PostQueueTest, SentPostRemovesItsEarlierUnsentRow) {
     MVTtirraDataBase::insertSaveDynamicWithDic(post("500", "again"), "500", "12");
     ASSERT_EQ(unsentIds().count("500"), 1u);
-    app->getOneDynamicWith(post("500", "again"));
+    PostQueue::shared().getOneDynamicWith(post("500", "again"));
     ASSERT_TRUE(waitForEnds(1));
     EXPECT_TRUE(home_->upDynamicResults()[0]);
     EXPECT_TRUE(unsentIds().empty());
@@ -320,11 +319,12 @@ TEST_F(PostQueueTest, SentPostRemovesItsEarlierUnsentRow) {
 TEST_F(PostQueueTest, PostHandedOverOfflineIsKeptAsUnsentWithTheNoticeOfAFailedSend) {
     const std::string pic = picture("off.png", "PIC");
     platform::Reachability::setOverride(platform::ReachabilityState::offline());
-    app->getOneDynamicWith(post("700", "offline", Json::array({pic})));
+    PostQueue::shared().getOneDynamicWith(post("700", "offline", Json::array({pic})));
     // The home feed shows its row for the post and marks it failed, as for any failed send.
+    ASSERT_TRUE(waitForEnds(1));
     EXPECT_EQ(home_->addNewUpDynamicCount(), 1);
     EXPECT_EQ(home_->upDynamicResults(), std::vector<bool>{false});
-    EXPECT_TRUE(app->upDynamicArr().empty());
+    EXPECT_TRUE(PostQueue::shared().upDynamicArr().empty());
     EXPECT_EQ(unsentIds(), std::set<std::string>{"700"});
     EXPECT_TRUE(MVTPublicMethod::fileExistsAtPath(pic));
     advance(2);
@@ -333,16 +333,16 @@ TEST_F(PostQueueTest, PostHandedOverOfflineIsKeptAsUnsentWithTheNoticeOfAFailedS
 
 TEST_F(PostQueueTest, QueueGoesOnWithoutTheTabBar) {
     window_->setRootViewController(nullptr);
-    app->getOneDynamicWith(post("1", "a"));
-    app->getOneDynamicWith(post("2", "b"));
-    ASSERT_TRUE(pumpUntil([&] { return publishes().size() == 1 && !app->isSendingPost(); }));
+    PostQueue::shared().getOneDynamicWith(post("1", "a"));
+    PostQueue::shared().getOneDynamicWith(post("2", "b"));
+    ASSERT_TRUE(pumpUntil([&] { return publishes().size() == 1 && !PostQueue::shared().isSendingPost(); }));
     advance(1.0);
-    ASSERT_TRUE(pumpUntil([&] { return publishes().size() == 2 && app->upDynamicArr().empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return publishes().size() == 2 && PostQueue::shared().upDynamicArr().empty(); }));
     EXPECT_EQ(home_->addNewUpDynamicCount(), 0);
 }
 
 TEST_F(PostQueueTest, NetworkLostMidQueueLosesNoPost) {
-    for (int i = 1; i <= 4; ++i) app->getOneDynamicWith(post(std::to_string(i), "post " + std::to_string(i)));
+    for (int i = 1; i <= 4; ++i) PostQueue::shared().getOneDynamicWith(post(std::to_string(i), "post " + std::to_string(i)));
     ASSERT_TRUE(waitForEnds(1));
     // The network goes away: the waiting posts end at once instead of stalling the queue.
     platform::Reachability::setOverride(platform::ReachabilityState::offline());
@@ -351,7 +351,7 @@ TEST_F(PostQueueTest, NetworkLostMidQueueLosesNoPost) {
     advance(1.0);
     advance(1.0);
     EXPECT_EQ(home_->upDynamicResults(), (std::vector<bool>{true, false, false, false}));
-    EXPECT_TRUE(app->upDynamicArr().empty());
+    EXPECT_TRUE(PostQueue::shared().upDynamicArr().empty());
 
     std::set<std::string> sent;
     for (auto& request : publishes()) sent.insert(request.parts[0].bytes);
@@ -362,16 +362,16 @@ TEST_F(PostQueueTest, NetworkLostMidQueueLosesNoPost) {
 TEST_F(PostQueueTest, SendThatKeepsMovingPastTheTimeoutIsSent) {
     service().setReply("POST", kPublish, trickledReply("1234"));
     const std::string pic = picture("slow.png", std::string(200000, 'p'));
-    app->getOneDynamicWith(post("1", "slow", Json::array({pic})));
-    auto operation = app->postOperation();
-    ASSERT_TRUE(operation);
+    auto& queue = PostQueue::shared();
+    queue.getOneDynamicWith(post("1", "slow", Json::array({pic})));
     // The reply comes in four parts, 20 s apart on the app clock: 60 s in all, never 30 s
-    // without data.
+    // without data. Each part is seen to move data at the time it comes.
     for (int part = 1; part <= 3; ++part) {
         SCOPED_TRACE(part);
-        ASSERT_TRUE(pumpUntil([&] { return operation->bytesReceived() >= part; }));
+        ASSERT_TRUE(pumpUntil([&] { return queue.lastMoved() >= platform::now(); }));
         advance(20);
-        EXPECT_EQ(app->postOperation(), operation);
+        EXPECT_TRUE(queue.isSendingPost());
+        EXPECT_TRUE(home_->upDynamicResults().empty());
         gate_->open();
     }
     ASSERT_TRUE(waitForEnds(1));
@@ -384,18 +384,17 @@ TEST_F(PostQueueTest, LinkThatStallsEndsThePostAsUnsentAndTheQueueGoesOn) {
     // The reply's first two parts come, then the link stalls, as when the network drops
     // mid-way.
     service().setReply("POST", kPublish, trickledReply("1234"));
-    app->getOneDynamicWith(post("1", "lost"));
-    app->getOneDynamicWith(post("2", "later"));
-    auto operation = app->postOperation();
-    ASSERT_TRUE(operation);
-    ASSERT_TRUE(pumpUntil([&] { return operation->bytesReceived() >= 1; }));
+    auto& queue = PostQueue::shared();
+    queue.getOneDynamicWith(post("1", "lost"));
+    queue.getOneDynamicWith(post("2", "later"));
+    ASSERT_TRUE(pumpUntil([&] { return queue.isSendingPost() && queue.lastMoved() >= platform::now(); }));
     advance(20);
     gate_->open();
-    ASSERT_TRUE(pumpUntil([&] { return operation->bytesReceived() >= 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return queue.lastMoved() >= platform::now(); }));
     // 30 s from when data last moved, not from the start of the send.
     advance(29);
     EXPECT_TRUE(home_->upDynamicResults().empty());
-    EXPECT_TRUE(app->isSendingPost());
+    EXPECT_TRUE(PostQueue::shared().isSendingPost());
     advance(1);
     // The service is asked first whether it took the post: it did not.
     ASSERT_TRUE(pumpUntil([&] { return !home_->upDynamicResults().empty(); }));
@@ -408,7 +407,7 @@ TEST_F(PostQueueTest, LinkThatStallsEndsThePostAsUnsentAndTheQueueGoesOn) {
     ASSERT_TRUE(waitForEnds(2));
     EXPECT_EQ(home_->upDynamicResults(), (std::vector<bool>{false, true}));
     EXPECT_EQ(unsentIds(), std::set<std::string>{"1"});
-    EXPECT_TRUE(app->upDynamicArr().empty());
+    EXPECT_TRUE(PostQueue::shared().upDynamicArr().empty());
 }
 
 // A failed post that the box of unsent posts can't take (the disk took the queue's entry,
@@ -418,7 +417,7 @@ TEST_F(PostQueueTest, LinkThatStallsEndsThePostAsUnsentAndTheQueueGoesOn) {
 TEST_F(PostQueueTest, AFailedPostTheDatabaseCannotTakeIsKeptForTheRunUntilItCanBeStored) {
     const std::string pic = picture("kept.png", "PIC");
     service().setReply("POST", kPublish, sample_service::Reply::text("0"));
-    app->getOneDynamicWith(post("800", "refused", Json::array({pic})));
+    PostQueue::shared().getOneDynamicWith(post("800", "refused", Json::array({pic})));
     ASSERT_EQ(MVTtirraDataBase::selectUploadQueueEntries("post", "12").size(), 1u);
     MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault::ReadOnlyFile);
     ASSERT_TRUE(waitForEnds(1));
@@ -426,20 +425,21 @@ TEST_F(PostQueueTest, AFailedPostTheDatabaseCannotTakeIsKeptForTheRunUntilItCanB
     EXPECT_TRUE(unsentIds().empty());
     std::vector<std::string> told;
     for (const auto& alert : platform::AlertView::visibleAlerts()) told.push_back(alert->message());
-    EXPECT_NE(std::find(told.begin(), told.end(), localized(MVTAppDelegate::kPostNotSavedText)), told.end());
+    EXPECT_NE(std::find(told.begin(), told.end(), localized(PostQueue::kPostNotSavedText)), told.end());
 
-    const Json kept = app->unsavedPosts("12");
+    const Json kept = PostQueue::shared().unsavedPosts("12");
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0], post("800", "refused", Json::array({pic})));
-    EXPECT_TRUE(app->unsavedPosts("13").empty());
+    EXPECT_TRUE(PostQueue::shared().unsavedPosts("13").empty());
     EXPECT_TRUE(MVTPublicMethod::fileExistsAtPath(pic));
     app->resumeUploadQueues();
-    EXPECT_TRUE(app->upDynamicArr().empty());
+    EXPECT_TRUE(PostQueue::shared().upDynamicArr().empty());
     advance(2);
-    EXPECT_EQ(publishes().size(), 1u);
+    // Nothing went: a send whose journal entry cannot be written does not leave.
+    EXPECT_EQ(publishes().size(), 0u);
 
     MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault::None);
-    EXPECT_TRUE(app->unsavedPosts("12").empty());
+    EXPECT_TRUE(PostQueue::shared().unsavedPosts("12").empty());
     EXPECT_EQ(unsentIds(), std::set<std::string>{"800"});
     EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries("post", "12").empty());
     EXPECT_TRUE(MVTPublicMethod::fileExistsAtPath(pic));
@@ -448,25 +448,25 @@ TEST_F(PostQueueTest, AFailedPostTheDatabaseCannotTakeIsKeptForTheRunUntilItCanB
 // One sent again or deleted from the box leaves the list, with its stored queue entry.
 TEST_F(PostQueueTest, AnUnsavedPostForgottenTakesItsQueueEntryWithIt) {
     service().setReply("POST", kPublish, sample_service::Reply::text("0"));
-    app->getOneDynamicWith(post("801", "first"));
-    app->getOneDynamicWith(post("802", "second"));
+    PostQueue::shared().getOneDynamicWith(post("801", "first"));
+    PostQueue::shared().getOneDynamicWith(post("802", "second"));
     MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault::ReadOnlyFile);
     ASSERT_TRUE(waitForEnds(1));
     advance(1.0);
     ASSERT_TRUE(waitForEnds(2));
     platform::AlertView::clearVisible();
-    const Json kept = app->unsavedPosts("12");
+    const Json kept = PostQueue::shared().unsavedPosts("12");
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept[0]["dynamicId"], "802");  // newest first
     EXPECT_EQ(kept[1]["dynamicId"], "801");
 
     MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault::None);
-    app->forgetUnsavedPost("13", "801");  // not that user's: nothing
-    app->forgetUnsavedPost("12", "801");
+    PostQueue::shared().forgetUnsavedPost("13", "801");  // not that user's: nothing
+    PostQueue::shared().forgetUnsavedPost("12", "801");
     const Json waiting = MVTtirraDataBase::selectUploadQueueEntries("post", "12");
     ASSERT_EQ(waiting.size(), 1u);
     EXPECT_EQ(waiting[0]["entry"]["dynamicId"], "802");
-    const Json left = app->unsavedPosts("12");  // stored now
+    const Json left = PostQueue::shared().unsavedPosts("12");  // stored now
     EXPECT_TRUE(left.empty());
     EXPECT_EQ(unsentIds(), std::set<std::string>{"802"});
     EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries("post", "12").empty());
@@ -476,9 +476,9 @@ TEST_F(PostQueueTest, AnUnsavedPostForgottenTakesItsQueueEntryWithIt) {
 // out under the one who wrote it, never under whoever is signed in by its turn.
 TEST_F(PostQueueTest, EachWaitingPostGoesOutUnderItsAuthorAfterASwitch) {
     service().setFaults("POST services/norvo/postMessage/essay/%@/publish=delay:0.5");
-    app->getOneDynamicWith(post("1", "the teacher's"));
+    PostQueue::shared().getOneDynamicWith(post("1", "the teacher's"));
     MVTAccount::sharedInstance().setUserId("13");
-    app->getOneDynamicWith(post("2", "the student's"));
+    PostQueue::shared().getOneDynamicWith(post("2", "the student's"));
     MVTAccount::sharedInstance().setUserId("14");
     ASSERT_TRUE(waitForEnds(1));
     advance(1.0);
@@ -500,7 +500,7 @@ TEST_F(PostQueueTest, StoredPostsWaitForTheirOwnAuthorAndGoOnce) {
     service().setFaults("POST services/norvo/postMessage/essay/12/publish=500,times:1");
     app->resumeUploadQueues();
     app->resumeUploadQueues();  // a second sign-in of the same user adds nothing
-    EXPECT_EQ(app->upDynamicArr().size(), 2u);
+    EXPECT_EQ(PostQueue::shared().upDynamicArr().size(), 2u);
     ASSERT_TRUE(waitForEnds(1));
     advance(1.0);
     ASSERT_TRUE(waitForEnds(2));

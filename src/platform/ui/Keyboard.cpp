@@ -542,6 +542,19 @@ bool Keyboard::edit(EditingKey key) {
             input->setInputSelection(word);
             break;
         }
+        case EditingKey::SelectParagraph: {
+            if (!input->takesManyLines() || input->hidesInput()) {
+                input->setInputSelection({0, size});
+                break;
+            }
+            // From the line break before the caret to the one after it, which goes with it.
+            const size_t breakBefore = start > 0 ? text.rfind(u'\n', size_t(start - 1)) : std::u16string::npos;
+            const size_t breakAfter = text.find(u'\n', size_t(start));
+            const long from = breakBefore == std::u16string::npos ? 0 : long(breakBefore) + 1;
+            const long to = breakAfter == std::u16string::npos ? size : long(breakAfter) + 1;
+            input->setInputSelection({from, to - from});
+            break;
+        }
         case EditingKey::Copy:
         case EditingKey::Cut:
             if (end == start || input->hidesInput()) break;
@@ -555,6 +568,11 @@ bool Keyboard::edit(EditingKey key) {
         case EditingKey::DeleteWordBackward: {
             const long from = start == end ? wordBefore(start) : start;
             removeRange({from, end - from});
+            break;
+        }
+        case EditingKey::DeleteWordForward: {
+            const long to = start == end ? wordAfter(end) : end;
+            removeRange({start, to - start});
             break;
         }
         case EditingKey::Undo: input->undoEdit(); break;

@@ -76,19 +76,25 @@ public:
         (void)position;
         return 0;
     }
+    // Holds lines and paragraphs (a text view), not one line (a field).
+    virtual bool takesManyLines() const { return false; }
+    // The caret (at the selection's moving end) in the input's own points, where it is drawn:
+    // where the desktop's input method shows what is being composed. Nothing when unknown.
+    virtual std::optional<Rect> inputCaretRect() const { return std::nullopt; }
 };
 
 // The editing keys of a desktop keyboard: caret moves (by a character, a word with Ctrl,
 // a line up or down), the same with Shift held (the selection grows from where it began),
-// select all and the word, the pasteboard, Delete (the character after the caret),
-// Ctrl+Backspace (the word before it), undo and redo, and Tab / Shift+Tab (the next /
+// select all, the word and the paragraph (a triple click: the whole text of a field of one
+// line), the pasteboard, Delete (the character after the caret), Ctrl+Backspace and
+// Ctrl+Delete (the word before and after it), undo and redo, and Tab / Shift+Tab (the next /
 // previous text input of the screen).
 enum class EditingKey {
     Left, Right, Home, End, WordLeft, WordRight, Up, Down,
     SelectLeft, SelectRight, SelectHome, SelectEnd, SelectWordLeft, SelectWordRight, SelectUp, SelectDown,
-    SelectAll, SelectWord,
+    SelectAll, SelectWord, SelectParagraph,
     Copy, Cut, Paste,
-    Delete, DeleteWordBackward,
+    Delete, DeleteWordBackward, DeleteWordForward,
     Undo, Redo,
     NextField, PreviousField
 };

@@ -213,6 +213,21 @@ Rect TextLayoutGeometry::caretRect(long position) const {
     return {r.x(), r.y(), 2, std::max(r.height(), font_.lineHeight())};
 }
 
+std::vector<std::pair<double, double>> TextLayoutGeometry::lineExtents() const {
+    const std::string utf8 = fromUtf16(text_);
+    std::lock_guard guard(pangotext::lock());
+    Layout laid(utf8, font_, width_, alignment_);
+    std::vector<std::pair<double, double>> lines;
+    PangoLayoutIter* iter = pango_layout_get_iter(laid.layout);
+    do {
+        int y0 = 0, y1 = 0;
+        pango_layout_iter_get_line_yrange(iter, &y0, &y1);
+        lines.emplace_back(double(y0) / PANGO_SCALE, double(y1) / PANGO_SCALE);
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+    return lines;
+}
+
 std::vector<Rect> TextLayoutGeometry::selectionRects(Range range) const {
     std::vector<Rect> rects;
     if (range.length <= 0) return rects;
@@ -310,7 +325,9 @@ void TextTouchEditing::ended(long position, int tapCount) {
     tracking_ = false;
     if (!tap || !input_.become()) return;
     input_.select({position, 0});
-    if (tapCount >= 2) Keyboard::edit(EditingKey::SelectWord);
+    // A second tap selects the word; a third the line of a field, the paragraph of a text.
+    if (tapCount >= 3) Keyboard::edit(EditingKey::SelectParagraph);
+    else if (tapCount == 2) Keyboard::edit(EditingKey::SelectWord);
 }
 
 void TextTouchEditing::cancelled() {

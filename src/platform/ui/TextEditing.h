@@ -110,6 +110,9 @@ public:
     Rect caretRect(long position) const;
     // The rectangles a selection covers, one a line.
     std::vector<Rect> selectionRects(Range range) const;
+    // Where each line lies from top to bottom (its top and bottom edge), in order. The
+    // empty text has one line.
+    std::vector<std::pair<double, double>> lineExtents() const;
     // The glyph boundary nearest `x` on the line above (or below) the one `position` lies
     // on: Up and Down. From the first line Up goes to the start; from the last, Down to
     // the end.

@@ -106,6 +106,7 @@ public:
     void returnKeyPressed() override;
     std::u16string inputText() const override { return text_; }
     Range inputSelection() const override { return selection_; }
+    std::optional<Rect> inputCaretRect() const override { return caretRect(selection_.location + selection_.length); }
     void setInputSelection(Range range) override { setSelectedRange(range); }
     bool hidesInput() const override { return secure_; }
     void deleteRange(Range range) override;

@@ -70,7 +70,18 @@ double TextView::textHeight() const {
     return h + containerInset_.top + containerInset_.bottom;
 }
 
-void TextView::updateContentSize() { setContentSize({bounds().width(), textHeight()}); }
+void TextView::updateContentSize() {
+    // The insets give way (evenly) where the view is too short to show its tallest line
+    // between them, so that a line shows whole at any height that holds one.
+    double tallest = font_.lineHeight();
+    lines_ = geometry().lineExtents();
+    for (const auto& [top, bottom] : lines_) tallest = std::max(tallest, bottom - top);
+    const double inset = containerInset_.top + containerInset_.bottom;
+    const double spare = std::clamp(bounds().height() - tallest, 0.0, inset);
+    shownTop_ = inset > 0 ? spare * containerInset_.top / inset : 0;
+    shownBottom_ = spare - shownTop_;
+    setContentSize({bounds().width(), textHeight() - inset + spare});
+}
 
 void TextView::setSelectedRange(Range range) {
     long n = static_cast<long>(text_.size());
@@ -91,20 +102,25 @@ TextLayoutGeometry TextView::geometry() const {
 Rect TextView::caretRectForPosition(long position) const {
     position = std::clamp(position, 0L, static_cast<long>(text_.size()));
     Rect caret = geometry().caretRect(position);
-    return caret.offsetBy(containerInset_.left, containerInset_.top);
+    return caret.offsetBy(containerInset_.left, shownTop_);
 }
 
 long TextView::positionAtPoint(Point point) const {
-    return geometry().positionAtPoint({point.x - containerInset_.left, point.y - containerInset_.top});
+    return geometry().positionAtPoint({point.x - containerInset_.left, point.y - shownTop_});
 }
 
 void TextView::keepCaretInView() {
     if (!editing_ || bounds().height() <= 0) return;
     Rect caret = caretRectForPosition(selection_.location + selection_.length);
-    // The caret's whole line shows inside the insets, where the text is drawn (see draw).
-    scrollRectToVisible({caret.x(), caret.y() - containerInset_.top, caret.width(),
-                         caret.height() + containerInset_.top + containerInset_.bottom},
-                        false);
+    // The caret's whole line shows inside the insets, where the text is drawn (see draw): the
+    // line's own extent, taller than the caret where a fallback font (Chinese) sets it.
+    double top = caret.y() - shownTop_, bottom = caret.maxY() - shownTop_;
+    for (const auto& [lineTop, lineBottom] : lines_)
+        if (lineTop <= caret.midY() - shownTop_ && caret.midY() - shownTop_ <= lineBottom) {
+            top = std::min(top, lineTop);
+            bottom = std::max(bottom, lineBottom);
+        }
+    scrollRectToVisible({caret.x(), top, caret.width(), bottom - top + shownTop_ + shownBottom_}, false);
 }
 
 bool TextView::becomeFirstResponder() {
@@ -246,19 +262,31 @@ void TextView::touchesEnded(const Touches& touches) {
 
 void TextView::draw(GraphicsContext& context, const Rect& rect) {
     double width = std::max(0.0, bounds().width() - containerInset_.left - containerInset_.right);
-    Rect area{containerInset_.left, containerInset_.top, width, std::max(0.0, contentSize().height)};
+    Rect area{containerInset_.left, shownTop_, width, std::max(0.0, contentSize().height)};
     std::string t = fromUtf16(text_);
     // The text keeps inside the insets of the box as it scrolls: a line scrolled partly out
-    // is cut there, not drawn across the view's border (a rounded box's top and bottom).
+    // is not drawn across the view's border (a rounded box's top and bottom). An input shows
+    // only its lines that fit whole between the insets, so no glyph of what is typed is cut.
     context.save();
     const Rect shown = bounds();
-    context.clipToRect({shown.x(), shown.y() + containerInset_.top, shown.width(),
-                        std::max(0.0, shown.height() - containerInset_.top - containerInset_.bottom)});
+    const double innerTop = shown.y() + shownTop_, innerBottom = shown.maxY() - shownBottom_;
+    double clipTop = innerTop, clipBottom = std::max(innerTop, innerBottom);
+    if (editable_) {
+        clipTop = clipBottom = innerTop;
+        bool any = false;
+        for (const auto& [top, bottom] : lines_) {
+            if (shownTop_ + top < innerTop - 0.5 || shownTop_ + bottom > innerBottom + 0.5) continue;
+            clipTop = any ? clipTop : shownTop_ + top;
+            clipBottom = shownTop_ + bottom;
+            any = true;
+        }
+    }
+    context.clipToRect({shown.x(), clipTop, shown.width(), clipBottom - clipTop});
     if (editing_ && selection_.length > 0) {
         // The selection: a light blue behind the text.
         context.setFillColor(Color::rgba(0, 0.478, 1, 0.28));
         for (const Rect& r : geometry().selectionRects(selection_))
-            context.fillRect(r.offsetBy(containerInset_.left, containerInset_.top));
+            context.fillRect(r.offsetBy(containerInset_.left, shownTop_));
     }
     // Laid out as the caret and the selection are (TextEditing): without places to wrap put in.
     if (!t.empty()) context.drawText(t, area, font_, textColor_, alignment_, LineBreakMode::WordWrap, 0, false);

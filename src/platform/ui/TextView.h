@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -91,6 +93,10 @@ public:
     bool redoEdit() override;
     std::optional<long> positionOnAdjacentLine(long position, bool down, double x) const override;
     double caretX(long position) const override;
+    bool takesManyLines() const override { return true; }
+    std::optional<Rect> inputCaretRect() const override {
+        return caretRectForPosition(selection_.location + selection_.length);
+    }
 
     // A tap puts the caret where it landed, a double tap selects the word, a long press
     // shows the edit menu; a drag scrolls.
@@ -129,6 +135,10 @@ private:
     std::weak_ptr<TextViewDelegate> textDelegate_;
     bool editing_ = false;
     Range selection_;
+    // The lines as laid out (their top and bottom in the text), and the insets above and
+    // below them as shown: the container's, smaller where the view is too short for a line.
+    std::vector<std::pair<double, double>> lines_;
+    double shownTop_ = 8, shownBottom_ = 8;
     TextTouchEditing touchEditing_;
     TextUndoHistory history_;
 };

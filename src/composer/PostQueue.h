@@ -1,0 +1,146 @@
+#pragma once
+
+// The posts being published: the composers hand over finished posts and close; the queue
+// sends them one after the other, each under the user who wrote it, through the one send
+// path, and keeps every post that did not go as an unsent post of its author (the box of
+// unsent posts, 草稿箱), so that none is lost. The box's 发送 and the mood composer publish
+// through the same action.
+//
+// What identifies a post on the service is recorded as it goes (its text as sent, its
+// audience, its pictures and voice, the newest of its author's posts before it): a post
+// whose reply was lost, or that a quit cut short, is looked for among its author's posts
+// newer than that one, never matched by its text alone. One the service is seen to hold is
+// published; one it is seen not to hold goes (again) once; one nothing can tell stays
+// unknown: it waits in the box, is looked up again at the next start, sign-in and pull, and
+// the box's 发送 looks it up before it sends.
+
+#include "shell/StoreAction.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+class HttpMultipartForm;
+class Timer;
+}  // namespace platform
+
+// Told when a post of the queue starts and ends its send.
+class PostQueueListener {
+public:
+    virtual ~PostQueueListener() = default;
+    virtual void postSendWillStart() = 0;
+    // `sent` the service took it; `queueEmpty` no other post waits.
+    virtual void postSendDidEnd(bool sent, bool queueEmpty) = 0;
+};
+
+// The action that publishes a post (the queue's, the box's and the mood composer's).
+namespace composer_actions {
+extern const store_action::Action publish;
+}  // namespace composer_actions
+
+class PostQueue {
+public:
+    static PostQueue& shared();
+
+    // ---- The queue
+    // getOneDynamicWith: appends the post (a PendingPost dictionary: "dynamicId", "content",
+    // "relative", "permission", "imagePath", "vedioPath", "vedioBg") under the signed-in user
+    // and starts it when it is the only one. Also offline: the composer has closed, so the
+    // post is kept; its turn ends as not sent and it waits in the box.
+    void getOneDynamicWith(const nlohmann::json& post);
+    // The waiting posts; the first is being sent.
+    const nlohmann::json& upDynamicArr() const { return waiting_; }
+    // True while a post of the queue is on its way.
+    bool isSendingPost() const { return sending_; }
+    // Takes up the stored entries of `userId` that are not queued yet (what a quit cut
+    // short) and starts them. Called as each sign-in opens.
+    void resumeFor(const std::string& userId);
+    // A new run (the app's launch): nothing of an earlier one is in memory.
+    void reset();
+    // The queue replaced by `list`, each entry the signed-in user's and not stored (tests).
+    void setUpDynamicArr(const nlohmann::json& list);
+    // When data of the running send last moved, on the app's clock.
+    double lastMoved() const { return lastActivity_; }
+
+    // ---- The box of unsent posts
+    // Failed posts that the database could not take as unsent (a disk that takes no writes)
+    // are kept for this run, so that the box still shows them and can send them again; the
+    // user is told they were not saved. unsavedPosts: the user's, newest first. Each is
+    // offered to the database again first: one it takes now is an unsent post like the
+    // others and leaves this list.
+    nlohmann::json unsavedPosts(const std::string& userId);
+    // A post of that list sent again or deleted leaves it, with the stored queue entry it
+    // may still have.
+    void forgetUnsavedPost(const std::string& userId, const std::string& dynamicId);
+    // The user discards a post of the box: its files, its stored row and its queue entry go.
+    void discardUnsentPost(const std::string& userId, const nlohmann::json& post);
+    // The box's 发送: the post goes again under the signed-in user. When an earlier send of
+    // it has an outcome nothing could tell yet, it is looked up first: Done when the service
+    // has it (the post leaves the box), Unknown when nothing can tell yet (it stays).
+    void sendAgain(const nlohmann::json& post, store_action::Done done);
+
+    // ---- The mood composer
+    // Publishes a mood post (its text as typed, its mentions and its mood code) under the
+    // signed-in user; `draftId` names it while its composer has it. Done: the service took
+    // it; Refused: its reply ("-1" once a day, "0" refused) in `reply`.
+    void publishMood(const std::string& content, const std::string& relative, const std::string& mood,
+                     const std::string& draftId, store_action::Done done);
+
+    // ---- The listener (the home feed), held weakly
+    void setListener(std::weak_ptr<PostQueueListener> listener) { listener_ = std::move(listener); }
+    std::shared_ptr<PostQueueListener> listener() const { return listener_.lock(); }
+
+    // ---- The request of a post
+    // The parts of a post's body, in order: "content" (escaped as typed text is) and
+    // "relative" when not empty, "permission", an "image" part for each picture file, and
+    // for a voice its "amr" file, "duration" and "bg" (when not empty). A file that is gone
+    // is left out.
+    static void appendPostParts(platform::HttpMultipartForm& form, const nlohmann::json& post);
+    // The files a post owns: its picture files, and its voice's WAV and AMR files.
+    static nlohmann::json postFiles(const nlohmann::json& post);
+    // Deletes a sent or discarded post's files (postFiles); files already gone are skipped.
+    static void deletePostFiles(const nlohmann::json& post);
+
+    // The send's idle limit: no data moving for this long ends the wait for its reply (the
+    // service is then asked whether it has the post).
+    static constexpr double kPostUploadTimeout = 30.0;
+    // The next post starts this long after the previous one ended.
+    static constexpr double kNextPostDelay = 1.0;
+    // What the user is told when a failed post could not be stored.
+    static constexpr const char* kPostNotSavedText = "图说发布失败，且未能保存到本地，退出后将丢失，请在草稿箱中重新发送。";
+
+    // The outcome of a post found by a later lookup (no screen waits for it).
+    void laterOutcome(const ActionSession& session, const store_action::Entry& entry, const StoreOutcome& outcome);
+
+private:
+    PostQueue() = default;
+    struct Queued {
+        std::string author;
+        std::int64_t rowId = -1;  // the stored queue entry; -1 when it could not be stored
+    };
+    struct Unsaved {
+        Queued entry;
+        nlohmann::json post;
+    };
+    void willToUpOneDynamic();
+    void toUpOneDynamic();
+    // Ends the first entry with `outcome`: done, its files and rows go; otherwise it waits
+    // in the box. The next entry starts kNextPostDelay seconds later.
+    void oneDynamicDidUpSucOrErr(const StoreOutcome& outcome);
+    void armWatchdog();
+    static bool storeUnsentPost(const nlohmann::json& post, const std::string& userId);
+
+    nlohmann::json waiting_ = nlohmann::json::array();
+    std::vector<Queued> queued_;
+    std::vector<Unsaved> unsaved_;
+    bool sending_ = false;
+    std::shared_ptr<platform::Timer> watchdog_;
+    double lastActivity_ = 0;  // app clock: the send began or last moved data
+    std::weak_ptr<PostQueueListener> listener_;
+    // Bumped by reset(): a send of an earlier run's queue ends without touching this one.
+    unsigned long long run_ = 0;
+};
