@@ -24,24 +24,6 @@ namespace {
 
 class AccountActionsTest : public testing_support::StoreActionTest {
 protected:
-    struct Case {
-        bool acts;
-        LookupFault fault;
-        Kind expected() const {
-            if (fault != LookupFault::None) return Kind::Unknown;
-            return acts ? Kind::Done : Kind::NotSent;
-        }
-        std::string name() const {
-            return std::string(acts ? "taken" : "not taken") + ", lookup " + testing_support::nameOf(fault);
-        }
-    };
-    static std::vector<Case> cases() {
-        std::vector<Case> all = {{true, LookupFault::None}, {false, LookupFault::None}};
-        for (LookupFault fault : {LookupFault::ServerError, LookupFault::WebPage, LookupFault::WrongShape,
-                                  LookupFault::CutShort, LookupFault::Closed})
-            for (bool acts : {true, false}) all.push_back({acts, fault});
-        return all;
-    }
     std::string onService(const std::string& userId, const char* field) {
         const auto user = service().data().userWithId(userId);
         return user ? user->value(field, "") : std::string();
@@ -52,7 +34,7 @@ protected:
 TEST_F(AccountActionsTest, ASchoolJoinWhoseReplyIsLostIsToldByTheAccountSignedInAgain) {
     signedInAs("2002", "newcomer", "newcomer123");
     auto join = [](store_action::Done done) { AccountStore::shared().joinSchool("1", std::move(done)); };
-    for (const Case& c : cases()) {
+    for (const auto& c : testing_support::lostReplyCases()) {
         SCOPED_TRACE(c.name());
         service().data().updateUser("2002", [](Json& user) { user["schoolId"] = ""; });
         MVTAccount::sharedInstance().setSchoolId("");
@@ -81,7 +63,7 @@ TEST_F(AccountActionsTest, AClassCodeJoinWhoseReplyIsLostIsToldByTheClassesTheAc
     MVTAccount::sharedInstance().setSchoolId("1");
     auto join = [](store_action::Done done) { AccountStore::shared().joinClassByCode("300201", false, std::move(done)); };
     auto hasClass13 = [](const std::string& list) { return ("," + list + ",").find(",13,") != std::string::npos; };
-    for (const Case& c : cases()) {
+    for (const auto& c : testing_support::lostReplyCases()) {
         SCOPED_TRACE(c.name());
         service().data().updateUser("1001", [](Json& user) { user["classIds"] = "11,12"; });
         MVTAccount::sharedInstance().setClassId("11,12");
@@ -112,7 +94,7 @@ TEST_F(AccountActionsTest, AClassCodeJoinWhoseReplyIsLostIsToldByTheClassesTheAc
 TEST_F(AccountActionsTest, ARegistrationWhoseReplyIsLostIsToldByTheAccountSigningIn) {
     MVTAccount::resetSharedInstanceForTests();
     int n = 0;
-    for (const Case& c : cases()) {
+    for (const auto& c : testing_support::lostReplyCases()) {
         SCOPED_TRACE(c.name());
         const std::string mobile = "1590000" + std::to_string(1000 + ++n);
         const std::string draft = store_action::newDraftId();

@@ -55,27 +55,6 @@ protected:
         request.arguments = {"1001"};
         return service().handlerFor("GET", pattern)(request).body;
     }
-    // Every row: the reply lost after the service acted or before, then a lookup that answers
-    // or fails in each way; the value sent again after anything but done.
-    struct Case {
-        bool acts;
-        LookupFault fault;
-        Kind expected() const {
-            if (fault != LookupFault::None) return Kind::Unknown;
-            return acts ? Kind::Done : Kind::NotSent;
-        }
-        std::string name() const {
-            return std::string(acts ? "taken" : "not taken") + ", lookup " + testing_support::nameOf(fault);
-        }
-    };
-    static std::vector<Case> cases() {
-        std::vector<Case> all = {{true, LookupFault::None}, {false, LookupFault::None}};
-        for (LookupFault fault : {LookupFault::ServerError, LookupFault::WebPage, LookupFault::WrongShape,
-                                  LookupFault::CutShort, LookupFault::Closed})
-            for (bool acts : {true, false}) all.push_back({acts, fault});
-        return all;
-    }
-
     std::vector<SettingsChange> changes;
     std::shared_ptr<void> token_;
 };
@@ -86,7 +65,7 @@ TEST_F(SettingsActionsTest, APrivacyWhoseReplyIsLostIsToldByThePrivacyTheService
             SettingsStore::shared().updatePrivacy(Json{{"spacePrivacy", space}, {"messagePrivacy", "1"}}, std::move(done));
         };
     };
-    for (const Case& c : cases()) {
+    for (const auto& c : testing_support::lostReplyCases()) {
         SCOPED_TRACE(c.name());
         // The service holds another privacy to begin with.
         ASSERT_TRUE(act(save("3"))->done());
@@ -115,7 +94,7 @@ TEST_F(SettingsActionsTest, APrivacyWhoseReplyIsLostIsToldByThePrivacyTheService
 
 TEST_F(SettingsActionsTest, ASignatureWhoseReplyIsLostIsToldByTheSignatureTheServiceShows) {
     int n = 0;
-    for (const Case& c : cases()) {
+    for (const auto& c : testing_support::lostReplyCases()) {
         SCOPED_TRACE(c.name());
         const std::string text = "签名第" + std::to_string(++n) + "版";
         auto save = [text](store_action::Done done) { SettingsStore::shared().updateStatus(text, std::move(done)); };
@@ -163,7 +142,7 @@ TEST_F(SettingsActionsTest, AnotherSignatureGoesWhileTheLastOneIsNotYetKnown) {
 TEST_F(SettingsActionsTest, AnAvatarWhoseReplyIsLostIsToldByThePictureTheServiceServes) {
     const std::string file = MVTUserSettingViewController::avatarFile("1001");
     int n = 0;
-    for (const Case& c : cases()) {
+    for (const auto& c : testing_support::lostReplyCases()) {
         SCOPED_TRACE(c.name());
         const std::string bytes = picture(10 * ++n);
         auto upload = [bytes](store_action::Done done) {
@@ -199,7 +178,7 @@ TEST_F(SettingsActionsTest, ACoverWhoseReplyIsLostIsToldByTheCoverAndItsVersion)
                    "dateline")));
     };
     int n = 0;
-    for (const Case& c : cases()) {
+    for (const auto& c : testing_support::lostReplyCases()) {
         for (const bool builtIn : {false, true}) {
             SCOPED_TRACE(c.name() + (builtIn ? ", a built-in cover" : ", an own picture"));
             const std::string bytes = picture(10 * ++n);

@@ -54,40 +54,20 @@ protected:
         return outcomeOf(
             [&](store_action::Done done) { LessonStore::shared().removeComment(kLesson, false, commentId, std::move(done)); });
     }
-    static std::vector<LookupFault> lookupFaults() {
-        return {LookupFault::ServerError, LookupFault::WebPage, LookupFault::WrongShape, LookupFault::CutShort,
-                LookupFault::Closed};
-    }
-
     std::vector<LessonChange> changes;
     std::shared_ptr<void> token_;
 };
-
-struct Case {
-    bool acts;
-    bool twice;
-    LookupFault fault;
-    Kind expected;
-};
-
-std::string nameOf(const Case& c) {
-    return std::string(c.acts ? (c.twice ? "taken twice" : "taken") : "not taken") + ", lookup " +
-           testing_support::nameOf(c.fault);
-}
 
 // A comment whose reply is lost: the teacher's comment of the text as sent, newer than the
 // newest before the send, found once is the comment (its list published); none, it was not
 // taken; two, or a lookup that fails in any way, unknown, nothing published. Sent again
 // (the same draft), it is looked up first and goes only when the service does not hold it.
 TEST_F(LessonActionsTest, ACommentWhoseReplyIsLostIsToldByTheLessonsComments) {
-    std::vector<Case> cases = {{true, false, LookupFault::None, Kind::Done},
-                               {false, false, LookupFault::None, Kind::NotSent},
-                               {true, true, LookupFault::None, Kind::Unknown}};
-    for (LookupFault fault : lookupFaults())
-        for (bool acts : {true, false}) cases.push_back({acts, false, fault, Kind::Unknown});
+    auto cases = testing_support::lostReplyCases();
+    cases.push_back({true, LookupFault::None, true});
     int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(nameOf(c));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name());
         // The text as typed holds what the service lists escaped.
         const std::string text = "第" + std::to_string(++n) + "条 <讲得> & 好";
         const std::string listed = "第" + std::to_string(n) + "条 &lt;讲得&gt; &amp; 好";
@@ -97,18 +77,18 @@ TEST_F(LessonActionsTest, ACommentWhoseReplyIsLostIsToldByTheLessonsComments) {
         LostReply lost(service(), routes::lessonComment, c.acts, c.twice, routes::lessonComments, c.fault);
         auto first = comment(text, draft);
         ASSERT_TRUE(first);
-        EXPECT_EQ(first->kind, c.expected);
+        EXPECT_EQ(first->kind, c.expected());
         lost.end();
         EXPECT_EQ(requestsTo(routes::lessonComment), 1u);
         EXPECT_EQ(own(listed), c.acts ? (c.twice ? 2 : 1) : 0);
-        if (c.expected == Kind::Done) {
+        if (c.expected() == Kind::Done) {
             ASSERT_EQ(changes.size(), 1u);
             EXPECT_EQ(changes[0].kind, LessonChange::Kind::Comments);
             EXPECT_NE(changes[0].comments.dump().find(idOf(listed)), std::string::npos);
             continue;
         }
         EXPECT_TRUE(changes.empty()) << "published what the service was not seen to hold";
-        if (c.expected == Kind::NotSent) {
+        if (c.expected() == Kind::NotSent) {
             EXPECT_EQ(first->why, StoreOutcome::Why::NotTaken);
         }
 
@@ -138,12 +118,9 @@ TEST_F(LessonActionsTest, ACommentAnsweredByNoRecordIsLookedUp) {
 // comments is the removal (published); still there, it was not taken; a lookup that fails,
 // unknown, nothing published. Removed again, it is looked up first.
 TEST_F(LessonActionsTest, ARemovalWhoseReplyIsLostIsToldByTheLessonsComments) {
-    std::vector<Case> cases = {{true, false, LookupFault::None, Kind::Done}, {false, false, LookupFault::None, Kind::NotSent}};
-    for (LookupFault fault : lookupFaults())
-        for (bool acts : {true, false}) cases.push_back({acts, false, fault, Kind::Unknown});
     int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(nameOf(c));
+    for (const auto& c : testing_support::lostReplyCases()) {
+        SCOPED_TRACE(c.name());
         const std::string text = "要删的第" + std::to_string(++n) + "条";
         auto made = comment(text, store_action::newDraftId());
         ASSERT_TRUE(made && made->done());
@@ -154,10 +131,10 @@ TEST_F(LessonActionsTest, ARemovalWhoseReplyIsLostIsToldByTheLessonsComments) {
         LostReply lost(service(), routes::lessonCommentRemove, c.acts, false, routes::lessonComments, c.fault);
         auto first = remove(id);
         ASSERT_TRUE(first);
-        EXPECT_EQ(first->kind, c.expected);
+        EXPECT_EQ(first->kind, c.expected());
         lost.end();
         EXPECT_EQ(own(text), c.acts ? 0 : 1);
-        if (c.expected == Kind::Done) {
+        if (c.expected() == Kind::Done) {
             ASSERT_EQ(changes.size(), 1u);
             EXPECT_EQ(changes[0].kind, LessonChange::Kind::CommentRemoved);
             EXPECT_EQ(changes[0].commentId, id);

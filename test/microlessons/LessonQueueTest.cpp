@@ -391,20 +391,12 @@ TEST_F(LessonQueueTest, ALostUploadIsToldOnlyByWhatTheServiceHolds) {
     using testing_support::LookupFault;
     const std::string done = localized("上传成功"), failed = localized("上传失败"),
                       unconfirmed = localized(LessonStore::kUnconfirmed);
-    struct Case {
-        bool acts;
-        bool twice;
-        LookupFault fault;
-    };
-    std::vector<Case> cases = {{true, false, LookupFault::None}, {false, false, LookupFault::None}, {true, true, LookupFault::None}};
-    for (LookupFault fault : {LookupFault::ServerError, LookupFault::WebPage, LookupFault::WrongShape, LookupFault::CutShort,
-                              LookupFault::Closed})
-        for (bool acts : {true, false}) cases.push_back({acts, false, fault});
+    auto cases = testing_support::lostReplyCases();
+    cases.push_back({true, LookupFault::None, true});
     int n = 0;
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         const std::string description = "查找第" + std::to_string(++n) + "课";
-        SCOPED_TRACE(description + (c.acts ? (c.twice ? ", taken twice" : ", taken") : ", not taken") + ", lookup " +
-                     testing_support::nameOf(c.fault));
+        SCOPED_TRACE(description + ", " + c.name());
         restart();
         signInAgain();
         states.clear();
@@ -414,7 +406,7 @@ TEST_F(LessonQueueTest, ALostUploadIsToldOnlyByWhatTheServiceHolds) {
         testing_support::LostReply lost(service(), routes::lessonUpload, c.acts, c.twice, routes::lessons, c.fault);
         app->GetUpMicroAssetWith(pickedFile("find" + std::to_string(n) + ".mp4", "lesson bytes").string());
         ASSERT_TRUE(pumpUntil([this] { return !states.empty() && states.back().find('.') == std::string::npos; }, 60));
-        const bool known = c.fault == LookupFault::None && !c.twice;
+        const bool known = c.expected() != StoreOutcome::Kind::Unknown;
         EXPECT_EQ(states.back(), known ? (c.acts ? done : failed) : unconfirmed);
         EXPECT_EQ(uploads(), 1u);
         lost.end();

@@ -63,6 +63,37 @@ inline sample_service::Fault faultOf(LookupFault fault) {
     return made;
 }
 
+// One row of a lookup table: the reply lost after the service acted (twice, with `twice`) or
+// before it did, then the lookup answering or failing in one of its ways.
+struct LostReplyCase {
+    bool acts;
+    LookupFault fault;
+    bool twice = false;
+    // Only a lookup that answers, finding one result or none, tells.
+    StoreOutcome::Kind expected() const {
+        if (fault != LookupFault::None || twice) return StoreOutcome::Kind::Unknown;
+        return acts ? StoreOutcome::Kind::Done : StoreOutcome::Kind::NotSent;
+    }
+    std::string name() const {
+        return std::string(acts ? (twice ? "taken twice" : "taken") : "not taken") + ", lookup " + nameOf(fault);
+    }
+};
+
+// Every way a lookup fails.
+inline std::vector<LookupFault> failedLookups() {
+    return {LookupFault::ServerError, LookupFault::WebPage, LookupFault::WrongShape, LookupFault::CutShort,
+            LookupFault::Closed};
+}
+
+// The rows every action with a lookup meets: found, not there, and each failed lookup after
+// the service acted and after it did not.
+inline std::vector<LostReplyCase> lostReplyCases() {
+    std::vector<LostReplyCase> all = {{true, LookupFault::None}, {false, LookupFault::None}};
+    for (LookupFault fault : failedLookups())
+        for (bool acts : {true, false}) all.push_back({acts, fault});
+    return all;
+}
+
 // A route's pattern as the sample service names it: under the service prefix, or under the
 // base address for a site route.
 inline std::string servicePattern(const Route& route) {
