@@ -105,7 +105,8 @@ void MVTPrivacySettingViewController::changPrivaacy(const Json& values) {
     SettingsStore::shared().updatePrivacy(values, [weak](const StoreOutcome& outcome) {
         if (auto self = weak.lock()) self->showHUD(false);
         if (!outcome.current || outcome.done()) return;
-        if (outcome.kind == StoreOutcome::Kind::Refused) {
+        // An error status is a failed request, told as one; a refusal is the service's answer.
+        if (outcome.kind == StoreOutcome::Kind::Refused && outcome.failure != RequestFailure::Refused) {
             // An empty answer changed nothing and tells nothing.
             if (SettingsStore::isEmptyAnswer(outcome)) return;
             const std::string reason = visibleTextOf(outcome.reply, "message");
