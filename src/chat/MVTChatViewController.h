@@ -241,7 +241,7 @@ private:
     // shows its row. `recording` is the recording a voice carries.
     void startSend(ChatOutgoing message, const std::string& recording);
     // What the screen itself does once the table holds the outcome of a send.
-    void sendFinished(const std::string& recording, bool resend, ChatStore::SendOutcome outcome);
+    void sendFinished(const std::string& recording, bool resend, const StoreOutcome& outcome);
     // Reads the rows again after the table changed under the screen (a change of the store).
     void rowsChanged();
     void buildInputBar();
