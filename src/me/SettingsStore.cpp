@@ -75,13 +75,15 @@ void readPicture(const Route& route, const std::string& userId, const Json& para
     if (!sent) told(std::nullopt);
 }
 
-// The space's cover version as its timeline tells it: nothing when it cannot be read.
+// The space's cover version as its timeline tells it (0 for a space that never had a cover
+// of its own): nothing when the timeline cannot be read.
 void readCoverVersion(const std::string& userId, std::function<void(const std::optional<long long>& version)> told) {
     store_action::read(routes::spacePosts, {userId, userId}, Json{{"page", "1"}, {"limit", "1"}},
                        [told](const Json* reply) {
-                           const Json& dateline = reply ? valueFor(valueFor(*reply, "spaceInfo"), "dateline") : Json();
-                           if (MVTPublicMethod::stringIsClassNull(dateline)) return told(std::nullopt);
-                           told(integerValue(textOf(dateline)));
+                           const Json& info = reply ? valueFor(*reply, "spaceInfo") : Json();
+                           if (!info.is_object()) return told(std::nullopt);
+                           const Json& dateline = valueFor(info, "dateline");
+                           told(MVTPublicMethod::stringIsClassNull(dateline) ? 0 : integerValue(textOf(dateline)));
                        });
 }
 
@@ -362,8 +364,8 @@ void SettingsStore::lookUpCover(const Lookup& lookup, Finish finish) {
         if (!version) return finish(unknown(lookup.session));
         const bool ownPicture = !wire.contains("front");
         if (before && *version == *before) return finish(notTaken(lookup.session));
-        // A built-in cover is told by the version alone.
-        if (!ownPicture && !before) return finish(unknown(lookup.session));
+        // A built-in cover is told by the version alone: a later one than before the send.
+        if (!ownPicture && !(before && *version > *before)) return finish(unknown(lookup.session));
         readPicture(routes::spaceCover, me, nullptr,
                     [this, lookup, wire, ownPicture, version, fresh, finish](const std::optional<std::string>& served) {
                         const bool picture = served && Image::imageWithData(*served);

@@ -279,7 +279,8 @@ void LessonStore::lookUpUpload(const Lookup& lookup, Finish finish) {
         const std::string title = textOf(wire, "title");
         Matches matches;
         for (const auto& course : *reply) {
-            if (!course.is_object()) return finish(unknown(lookup.session));
+            // A course that names no id cannot be told from the one looked in.
+            if (!course.is_object() || isNoValue(valueFor(course, "id"))) return finish(unknown(lookup.session));
             if (textOf(course, "id") != textOf(wire, "courseId")) continue;
             const Json& lessons = valueFor(course, "resList");
             if (!lessons.is_array()) return finish(unknown(lookup.session));

@@ -12,7 +12,7 @@
 #include "microlessons/MVTUploadForm.h"
 #include "microlessons/MVTUploadStatus.h"
 #include "support/MovieWriter.h"
-#include "support/StoreActionTable.h"
+#include "support/StoreActionFixture.h"
 
 #include "platform/PhotoLibrary.h"
 #include "platform/ui/AssetsPickerController.h"
@@ -129,8 +129,8 @@ TEST_F(LessonUploadRoadTest, AnUploadWhoseReplyAndLookupWereLostIsNotYetKnownAnd
         if (serviceActs) signInFresh("teacher", "teacher123");
         auto list = openLessons();
         ASSERT_TRUE(list);
-        testing_support::LostReply lost(service(), routes::lessonUpload, serviceActs, false, routes::lessons,
-                                        testing_support::LookupFault::ServerError);
+        auto asItIs = testing_support::loseTheReply(service(), routes::lessonUpload, serviceActs, false, routes::lessons,
+                                                    Fault(Fault::Outcome::ServerError));
         uploadFromTheList(description);
         auto status = statusShowing("上传结果待确认");
         ASSERT_TRUE(status);
@@ -140,7 +140,7 @@ TEST_F(LessonUploadRoadTest, AnUploadWhoseReplyAndLookupWereLostIsNotYetKnownAnd
         EXPECT_EQ(uploadsOf("1001"), 1u);
 
         // The service answers again; the finger taps 重新上传.
-        lost.end();
+        asItIs();
         EXPECT_EQ(lessonsOnService("1001", description), serviceActs ? 1 : 0);
         service().clearRequests();
         ASSERT_EQ(run("tap 重新上传\n"), 0) << messages.str();

@@ -1,26 +1,117 @@
-// The lesson store's actions on the send path against the sample service: a comment and the
-// removal of one's own comment whose replies are lost, looked up in the lesson's comments;
-// a view whose reply is lost. Each ends with one outcome that only what the service holds
-// decides, and a second send of the same action looks the first one up before it goes.
+// The lesson store's actions on the send path against the sample service when a reply is
+// lost: a comment and the removal of one's own comment are looked up in the lesson's
+// comments, and only a well-formed answer decides (support/StoreLookupTable.h); a view,
+// which nothing reads back, stays unknown; an answer that is no record is looked up too.
 
 #include "microlessons/LessonStore.h"
-#include "support/StoreActionTable.h"
+#include "support/StoreActionFixture.h"
 
+#include "platform/Markup.h"
 #include "platform/Values.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 using platform::Json;
 using platform::textOf;
-using testing_support::LookupFault;
-using testing_support::LostReply;
+using sample_service::Fault;
 using Kind = StoreOutcome::Kind;
+using testing_support::LookupMoment;
 
 namespace {
 
 constexpr const char* kLesson = "6001";
+// The text as typed; the service lists it escaped as it was sent.
+constexpr const char* kCommentText = "讲得真好 <例子> & 练习";
+
+struct Row {
+    const char* name;
+    std::function<void(store_action::Done)> act;
+    const store_action::Action* action;
+    // A well-formed list of comments without what the lookup judges by (the ids).
+    const char* misshapen;
+    // The comment a second time on the service, as the route makes it.
+    std::function<void(sample_service::SampleService&)> secondCopy;
+};
+
+const std::vector<Row>& rows() {
+    static const std::vector<Row> all = {
+        {"Comment",
+         [](store_action::Done done) {
+             LessonStore::shared().sendComment(kLesson, false, kCommentText, "", "", "draft-comment", std::move(done));
+         },
+         &lesson_actions::comment, R"([{"uid": "1001", "message": "讲得真好"}])",
+         [](sample_service::SampleService& service) {
+             sample_service::RecordedRequest again;
+             again.method = "POST";
+             again.arguments = {"1001", kLesson};
+             again.parts = {{"msg", "", "", platform::escapeTypedText(kCommentText)}};
+             service.handlerFor("POST", "services/norvo/courseMicro/%@/%@/comment")(again);
+         }},
+        // The teacher's own comment of the sample lesson.
+        {"RemoveOwnComment",
+         [](store_action::Done done) { LessonStore::shared().removeComment(kLesson, false, "80002", std::move(done)); },
+         &lesson_actions::removeComment, R"([{"uid": "1001", "message": "谢谢"}])", {}},
+    };
+    return all;
+}
+
+class LessonLookupTest : public testing_support::StoreActionTest,
+                         public testing::WithParamInterface<testing_support::LookupCase> {
+protected:
+    const Row& row() const { return rows()[std::get<0>(GetParam())]; }
+    LookupMoment moment() const { return std::get<1>(GetParam()); }
+    void SetUp() override {
+        StoreActionTest::SetUp();
+        signedInAs("1001", "teacher", "teacher123");
+        // The lesson's comments, as its screen listed them before the action.
+        ASSERT_TRUE(serviceGet(std::string("courseMicroComment/") + kLesson + "/list").is_array());
+        token_ = LessonStore::shared().observe([this](const LessonChange& change) { changes.push_back(change); });
+    }
+    const Route& sent() const { return row().action->route(); }
+    std::vector<LessonChange> changes;
+    std::shared_ptr<void> token_;
+};
+
+TEST_P(LessonLookupTest, TheOutcomeIsWhatTheServiceShows) {
+    SCOPED_TRACE(std::string(row().name) + " " + testing_support::lookupMomentName(moment()));
+    TableAction table;
+    table.action = row().action;
+    table.act = row().act;
+    table.lookup = &routes::lessonComments;
+    table.misshapen = row().misshapen;
+    // A comment sent: the lesson's comments as the service lists them, with it, heard by every
+    // screen of the lesson; a removal: the comment gone from them.
+    table.applied = [this](const StoreOutcome&) {
+        if (changes.empty()) return false;
+        const LessonChange& last = changes.back();
+        if (row().action == &lesson_actions::removeComment)
+            return last.kind == LessonChange::Kind::CommentRemoved && last.commentId == "80002";
+        for (const auto& comment : last.comments)
+            if (textOf(comment, "uid") == "1001" && textOf(comment, "message") == platform::escapeTypedText(kCommentText))
+                return last.kind == LessonChange::Kind::Comments;
+        return false;
+    };
+    table.nothingApplied = [this] { return changes.empty(); };
+    if (row().secondCopy) table.copy = [this] { row().secondCopy(service()); };
+    checkTableAction(moment(), table);
+}
+
+std::string caseName(const testing::TestParamInfo<testing_support::LookupCase>& info) {
+    return testing_support::lookupCaseName(rows(), info);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryAction, LessonLookupTest,
+                         testing::Combine(testing::ValuesIn(testing_support::lookupRows(rows(), false)),
+                                          testing::ValuesIn(testing_support::everyLookupMoment())),
+                         caseName);
+// What makes something new can find two copies of it.
+INSTANTIATE_TEST_SUITE_P(MakingNew, LessonLookupTest,
+                         testing::Combine(testing::ValuesIn(testing_support::lookupRows(rows(), true)),
+                                          testing::Values(LookupMoment::TwoCopies)),
+                         caseName);
 
 class LessonActionsTest : public testing_support::StoreActionTest {
 protected:
@@ -29,132 +120,26 @@ protected:
         signedInAs("1001", "teacher", "teacher123");
         token_ = LessonStore::shared().observe([this](const LessonChange& change) { changes.push_back(change); });
     }
-    void TearDown() override {
-        token_.reset();
-        StoreActionTest::TearDown();
-    }
-    Json comments() { return serviceGet(std::string("courseMicroComment/") + kLesson + "/list"); }
-    // The teacher's comments of `text` on the service.
-    int own(const std::string& text) {
-        int n = 0;
-        for (const auto& comment : comments()) n += textOf(comment, "uid") == "1001" && textOf(comment, "message") == text;
-        return n;
-    }
-    std::string idOf(const std::string& text) {
-        for (const auto& comment : comments())
-            if (textOf(comment, "uid") == "1001" && textOf(comment, "message") == text) return textOf(comment, "id");
-        return "";
-    }
-    std::optional<StoreOutcome> comment(const std::string& text, const std::string& draftId) {
-        return outcomeOf([&](store_action::Done done) {
-            LessonStore::shared().sendComment(kLesson, false, text, "", "", draftId, std::move(done));
-        });
-    }
-    std::optional<StoreOutcome> remove(const std::string& commentId) {
-        return outcomeOf(
-            [&](store_action::Done done) { LessonStore::shared().removeComment(kLesson, false, commentId, std::move(done)); });
-    }
     std::vector<LessonChange> changes;
     std::shared_ptr<void> token_;
 };
 
-// A comment whose reply is lost: the teacher's comment of the text as sent, newer than the
-// newest before the send, found once is the comment (its list published); none, it was not
-// taken; two, or a lookup that fails in any way, unknown, nothing published. Sent again
-// (the same draft), it is looked up first and goes only when the service does not hold it.
-TEST_F(LessonActionsTest, ACommentWhoseReplyIsLostIsToldByTheLessonsComments) {
-    auto cases = testing_support::lostReplyCases();
-    cases.push_back({true, LookupFault::None, true});
-    int n = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name());
-        // The text as typed holds what the service lists escaped.
-        const std::string text = "第" + std::to_string(++n) + "条 <讲得> & 好";
-        const std::string listed = "第" + std::to_string(n) + "条 &lt;讲得&gt; &amp; 好";
-        const std::string draft = store_action::newDraftId();
-        changes.clear();
-        service().clearRequests();
-        LostReply lost(service(), routes::lessonComment, c.acts, c.twice, routes::lessonComments, c.fault);
-        auto first = comment(text, draft);
-        ASSERT_TRUE(first);
-        EXPECT_EQ(first->kind, c.expected());
-        lost.end();
-        EXPECT_EQ(requestsTo(routes::lessonComment), 1u);
-        EXPECT_EQ(own(listed), c.acts ? (c.twice ? 2 : 1) : 0);
-        if (c.expected() == Kind::Done) {
-            ASSERT_EQ(changes.size(), 1u);
-            EXPECT_EQ(changes[0].kind, LessonChange::Kind::Comments);
-            EXPECT_NE(changes[0].comments.dump().find(idOf(listed)), std::string::npos);
-            continue;
-        }
-        EXPECT_TRUE(changes.empty()) << "published what the service was not seen to hold";
-        if (c.expected() == Kind::NotSent) {
-            EXPECT_EQ(first->why, StoreOutcome::Why::NotTaken);
-        }
-
-        // The same comment sent again.
-        auto second = comment(text, draft);
-        ASSERT_TRUE(second);
-        EXPECT_EQ(second->kind, c.twice ? Kind::Unknown : Kind::Done);
-        EXPECT_EQ(requestsTo(routes::lessonComment), c.acts ? 1u : 2u) << "sent again though the service had it";
-        EXPECT_EQ(own(listed), c.twice ? 2 : 1);
-    }
-    testing_support::expectAllThroughTheSendPath();
-}
-
 // An answer that is no record says nothing of what the service did: the comments tell.
 TEST_F(LessonActionsTest, ACommentAnsweredByNoRecordIsLookedUp) {
-    sample_service::Fault list(sample_service::Fault::Outcome::Body, 0, 1);
-    list.body = "[]";
-    service().setFault("POST", "services/norvo/courseMicro/%@/%@/comment", list);
-    auto told = comment("没有回音", store_action::newDraftId());
+    service().setFault("POST", "services/norvo/courseMicro/%@/%@/comment", testing_support::bodyFault("[]"));
+    auto told = outcomeOf([](store_action::Done done) {
+        LessonStore::shared().sendComment(kLesson, false, "没有回音", "", "", "draft-echo", std::move(done));
+    });
     ASSERT_TRUE(told);
     EXPECT_EQ(told->kind, Kind::NotSent);
     EXPECT_EQ(told->why, StoreOutcome::Why::NotTaken);
     EXPECT_TRUE(changes.empty());
 }
 
-// The removal of one's own comment whose reply is lost: the comment gone from the lesson's
-// comments is the removal (published); still there, it was not taken; a lookup that fails,
-// unknown, nothing published. Removed again, it is looked up first.
-TEST_F(LessonActionsTest, ARemovalWhoseReplyIsLostIsToldByTheLessonsComments) {
-    int n = 0;
-    for (const auto& c : testing_support::lostReplyCases()) {
-        SCOPED_TRACE(c.name());
-        const std::string text = "要删的第" + std::to_string(++n) + "条";
-        auto made = comment(text, store_action::newDraftId());
-        ASSERT_TRUE(made && made->done());
-        const std::string id = idOf(text);
-        ASSERT_FALSE(id.empty());
-        changes.clear();
-        service().clearRequests();
-        LostReply lost(service(), routes::lessonCommentRemove, c.acts, false, routes::lessonComments, c.fault);
-        auto first = remove(id);
-        ASSERT_TRUE(first);
-        EXPECT_EQ(first->kind, c.expected());
-        lost.end();
-        EXPECT_EQ(own(text), c.acts ? 0 : 1);
-        if (c.expected() == Kind::Done) {
-            ASSERT_EQ(changes.size(), 1u);
-            EXPECT_EQ(changes[0].kind, LessonChange::Kind::CommentRemoved);
-            EXPECT_EQ(changes[0].commentId, id);
-            continue;
-        }
-        EXPECT_TRUE(changes.empty());
-        auto second = remove(id);
-        ASSERT_TRUE(second);
-        EXPECT_EQ(second->kind, Kind::Done);
-        EXPECT_EQ(requestsTo(routes::lessonCommentRemove), c.acts ? 1u : 2u);
-        EXPECT_EQ(own(text), 0);
-    }
-    testing_support::expectAllThroughTheSendPath();
-}
-
 // Nothing reads a view back: a view whose reply is lost stays unknown and is never sent again
 // by itself, and the next view of the lesson is a view of its own.
 TEST_F(LessonActionsTest, AViewWhoseReplyIsLostStaysUnknownAndTheNextViewGoes) {
-    service().setFault("GET", "services/norvo/coursemicro/viewlog/%@/%@",
-                       sample_service::Fault(sample_service::Fault::Outcome::ActThenClose, 0, 1));
+    service().setFault("GET", "services/norvo/coursemicro/viewlog/%@/%@", Fault(Fault::Outcome::ActThenClose, 0, 1));
     auto lost = outcomeOf([](store_action::Done done) { LessonStore::shared().viewed(kLesson, "", std::move(done)); });
     ASSERT_TRUE(lost);
     EXPECT_EQ(lost->kind, Kind::Unknown);
@@ -164,9 +149,10 @@ TEST_F(LessonActionsTest, AViewWhoseReplyIsLostStaysUnknownAndTheNextViewGoes) {
     ASSERT_TRUE(next);
     EXPECT_EQ(next->kind, Kind::Done);
     EXPECT_EQ(requestsTo(routes::lessonViewed), 2u);
+    EXPECT_EQ(store_action::unknownEntries(&lesson_actions::viewed).size(), 1u);
     EXPECT_EQ(service().lastRequest(std::string("/services/norvo/coursemicro/viewlog/1001/") + kLesson)->queryValue("moduleType"),
               "micro");
-    testing_support::expectAllThroughTheSendPath();
+    testing_support::checkNothingOutsideTheSendPath(lesson_actions::viewed);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "microlessons/LessonStore.h"
 #include "shell/InternationalControl.h"
 #include "shell/Store.h"
-#include "support/StoreActionTable.h"
+#include "support/StoreActionFixture.h"
 
 #include "platform/HttpEngine.h"
 #include "platform/HttpRequestOperation.h"
@@ -388,30 +388,42 @@ TEST_F(LessonQueueTest, QuickTimeMovieBecomesDecodableMp4) {
 // sign-in looks it up again, and the retry looks it up before it sends, sending only when
 // the service is seen not to hold it.
 TEST_F(LessonQueueTest, ALostUploadIsToldOnlyByWhatTheServiceHolds) {
-    using testing_support::LookupFault;
+    using testing_support::LookupMoment;
+    using sample_service::Fault;
     const std::string done = localized("上传成功"), failed = localized("上传失败"),
                       unconfirmed = localized(LessonStore::kUnconfirmed);
-    auto cases = testing_support::lostReplyCases();
-    cases.push_back({true, LookupFault::None, true});
+    auto moments = testing_support::everyLookupMoment();
+    moments.push_back(LookupMoment::TwoCopies);
     int n = 0;
-    for (const auto& c : cases) {
+    for (const LookupMoment moment : moments) {
         const std::string description = "查找第" + std::to_string(++n) + "课";
-        SCOPED_TRACE(description + ", " + c.name());
+        SCOPED_TRACE(testing_support::lookupMomentName(moment));
+        const bool acts = moment != LookupMoment::NeverTaken && moment != LookupMoment::AgainAfterUnknownNotTaken;
+        const bool twice = moment == LookupMoment::TwoCopies;
+        const bool again = moment == LookupMoment::AgainAfterUnknownTaken || moment == LookupMoment::AgainAfterUnknownNotTaken;
+        std::optional<Fault> lookup;
+        if (moment == LookupMoment::LookupServerError || again) lookup = Fault(Fault::Outcome::ServerError);
+        if (moment == LookupMoment::LookupErrorPage) lookup = testing_support::bodyFault("<html><body>出错了</body></html>");
+        if (moment == LookupMoment::LookupMisshapen) lookup = testing_support::bodyFault(R"([{"courseName": "三年级英语"}])");
+        if (moment == LookupMoment::LookupCutShort) lookup = Fault(Fault::Outcome::CutShort);
         restart();
         signInAgain();
         states.clear();
         service().clearRequests();
         app->setSelectedCourseId("9101");
         app->setMicroDetailsStr(description);
-        testing_support::LostReply lost(service(), routes::lessonUpload, c.acts, c.twice, routes::lessons, c.fault);
+        auto asItIs = testing_support::loseTheReply(service(), routes::lessonUpload, acts, twice, routes::lessons, lookup);
         app->GetUpMicroAssetWith(pickedFile("find" + std::to_string(n) + ".mp4", "lesson bytes").string());
         ASSERT_TRUE(pumpUntil([this] { return !states.empty() && states.back().find('.') == std::string::npos; }, 60));
-        const bool known = c.expected() != StoreOutcome::Kind::Unknown;
-        EXPECT_EQ(states.back(), known ? (c.acts ? done : failed) : unconfirmed);
+        const std::string first = moment == LookupMoment::TakenReplyLost ? done
+                                  : moment == LookupMoment::NeverTaken   ? failed
+                                                                         : unconfirmed;
+        EXPECT_EQ(states.back(), first);
         EXPECT_EQ(uploads(), 1u);
-        lost.end();
-        EXPECT_EQ(lessonsOnService(description), c.acts ? (c.twice ? 2 : 1) : 0);
-        if (known && c.acts) {
+        asItIs();
+        EXPECT_EQ(lessonsOnService(description), acts ? (twice ? 2 : 1) : 0);
+        EXPECT_EQ(store_action::unknownEntries(&lesson_actions::upload).size(), first == unconfirmed ? 1u : 0u);
+        if (first == done) {
             EXPECT_TRUE(app->upMicroArr().empty());
             EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries(LessonStore::kQueuedLesson, "77").empty());
             continue;
@@ -421,18 +433,20 @@ TEST_F(LessonQueueTest, ALostUploadIsToldOnlyByWhatTheServiceHolds) {
         EXPECT_EQ(app->upMicroArr().size(), 1u);
         EXPECT_TRUE(fs::exists(app->MP4Path()));
 
-        // The next start: a lesson not yet known is looked up again; none goes by itself.
-        restart();
-        states.clear();
-        signInAgain();
-        ASSERT_TRUE(waitForReplies());
-        ASSERT_FALSE(states.empty());
-        const std::string afterStart = c.twice ? unconfirmed : c.acts ? done : failed;
-        EXPECT_EQ(states.back(), afterStart);
-        EXPECT_EQ(uploads(), 1u);
-        if (afterStart == done) {
-            EXPECT_TRUE(app->upMicroArr().empty());
-            continue;
+        if (!again) {
+            // The next start: a lesson not yet known is looked up again; none goes by itself.
+            restart();
+            states.clear();
+            signInAgain();
+            ASSERT_TRUE(waitForReplies());
+            ASSERT_FALSE(states.empty());
+            const std::string afterStart = twice ? unconfirmed : acts ? done : failed;
+            EXPECT_EQ(states.back(), afterStart);
+            EXPECT_EQ(uploads(), 1u);
+            if (afterStart == done) {
+                EXPECT_TRUE(app->upMicroArr().empty());
+                continue;
+            }
         }
         // The retry (a second tap while the first is on its way adds nothing).
         states.clear();
@@ -440,13 +454,13 @@ TEST_F(LessonQueueTest, ALostUploadIsToldOnlyByWhatTheServiceHolds) {
         app->startUpMicroWith(app->MP4Path());
         ASSERT_TRUE(waitForReplies());
         ASSERT_FALSE(states.empty());
-        EXPECT_EQ(states.back(), c.twice ? unconfirmed : done);
-        EXPECT_EQ(uploads(), c.twice ? 1u : 2u);
-        EXPECT_EQ(lessonsOnService(description), c.twice ? 2 : 1);
+        EXPECT_EQ(states.back(), twice ? unconfirmed : done);
+        EXPECT_EQ(uploads(), acts ? 1u : 2u) << "sent again though the service had it";
+        EXPECT_EQ(lessonsOnService(description), twice ? 2 : 1);
         // What is left is cleared as the status screen's cancel clears it.
         app->setUpMicroArr(nlohmann::json::array());
     }
-    testing_support::expectAllThroughTheSendPath();
+    testing_support::checkNothingOutsideTheSendPath(lesson_actions::upload);
 }
 
 // Each account's lesson is its own. Another account signed in finds its own slot empty; its
