@@ -73,11 +73,8 @@ const std::vector<Row>& rows() {
     return all;
 }
 
-class AccountLookupTest : public testing_support::StoreActionTest,
-                          public testing::WithParamInterface<testing_support::LookupCase> {
+class AccountLookupTest : public testing_support::StoreLookupTest<Row, rows> {
 protected:
-    const Row& row() const { return rows()[std::get<0>(GetParam())]; }
-    LookupMoment moment() const { return std::get<1>(GetParam()); }
     void SetUp() override {
         StoreActionTest::SetUp();
         MVTAccount::resetSharedInstanceForTests();

@@ -58,11 +58,8 @@ const std::vector<Row>& rows() {
     return all;
 }
 
-class LessonLookupTest : public testing_support::StoreActionTest,
-                         public testing::WithParamInterface<testing_support::LookupCase> {
+class LessonLookupTest : public testing_support::StoreLookupTest<Row, rows> {
 protected:
-    const Row& row() const { return rows()[std::get<0>(GetParam())]; }
-    LookupMoment moment() const { return std::get<1>(GetParam()); }
     void SetUp() override {
         StoreActionTest::SetUp();
         signedInAs("1001", "teacher", "teacher123");

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -155,6 +156,15 @@ protected:
         checkLookupMoment(moment, road);
         checkNothingOutsideTheSendPath(*table.action);
     }
+};
+
+// A table test over a store's actions: the row and the moment of each case of
+// INSTANTIATE_TEST_SUITE_P over lookupRows(rows()) and the lookup moments.
+template <class Row, const std::vector<Row>& (*rows)()>
+class StoreLookupTest : public StoreActionTest, public testing::WithParamInterface<LookupCase> {
+protected:
+    const Row& row() const { return rows()[std::get<0>(GetParam())]; }
+    LookupMoment moment() const { return std::get<1>(GetParam()); }
 };
 
 }  // namespace testing_support
