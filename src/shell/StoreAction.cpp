@@ -310,7 +310,9 @@ void send(const Action& action, Request request, Action::Answered answered, Done
         // After whatever the request puts first (its parameters as text fields).
         request.options.multipart = [form](HttpMultipartForm& target) {
             for (const auto& part : form->parts()) {
-                if (!part.file.empty()) target.appendPartWithFile(part.name, part.file, part.fileName, part.contentType);
+                // The file was taken at its size when the caller added it, whatever limit it set.
+                if (!part.file.empty())
+                    target.appendPartWithFile(part.name, part.file, part.fileName, part.contentType, part.fileSize);
                 else if (part.fileName.empty() && part.contentType.empty()) target.appendPart(part.name, part.bytes);
                 else target.appendPart(part.name, part.fileName, part.contentType, part.bytes);
             }
