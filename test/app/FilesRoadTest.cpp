@@ -665,7 +665,9 @@ protected:
     void switchTo(const std::string& user, const std::string& id) {
         for (int i = 0; i < 8 && (tabBar()->presentedViewController() || driver->alert()); ++i) {
             while (driver->alert()) driver->pressAlertButton(0);
-            if (tabBar()->presentedViewController()) ASSERT_TRUE(driver->goBack());
+            if (tabBar()->presentedViewController()) {
+                ASSERT_TRUE(driver->goBack());
+            }
             driver->settle();
         }
         ASSERT_EQ(run("tap 我\nwait 1\nwaitfor 账号管理\ntap 账号管理\nwait 1\nwaitfor " + user + "\ntap " + user + "\n"), 0)
