@@ -213,7 +213,13 @@ TEST_F(StoredUploadTest, AnUploadWhoseOutcomeIsNotKnownStaysMarkedAndIsLookedUpB
         case Again::SignIn: ActionJournal::reconcileFor("1001"); break;
         case Again::Pull:
             // The class files pulled down from their top and let go, as a finger does.
+            // A person pulls a list they see: the library's first page is shown first (a
+            // page landing under the finger moves the list it drags).
             showRoot(library);
+            ASSERT_TRUE(pumpUntil([&] {
+                auto table = library->mytableview();
+                return table->numberOfSections() > 0 && table->numberOfRowsInSection(0) > 0;
+            }));
             driver->settle();
             testing_support::pullDown(*driver, library->mytableview());
             break;
