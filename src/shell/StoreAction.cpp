@@ -10,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/UrlRequest.h"
+#include "platform/UserDefaults.h"
 
 #include <algorithm>
 #include <atomic>
@@ -375,6 +376,57 @@ void lookUpAgain(const std::string& userId) {
             if (action->later_) action->later_(session, entry, told);
         });
     }
+}
+
+namespace {
+
+std::map<std::string, Resumer>& resumers() {
+    static std::map<std::string, Resumer> all;
+    return all;
+}
+
+// Where earlier versions kept the journal: the defaults key "actionsOnTheirWay", {key:
+// {"store", "action", "item", "user", "detail"}}. Its entries move into the database's
+// journal as they were (what they hold is the record's "detail"); the key goes only once
+// every entry is written there.
+constexpr const char* kOldJournalKey = "actionsOnTheirWay";
+
+void moveOldJournal() {
+    auto& defaults = UserDefaults::standard();
+    const Json old = defaults.objectForKey(kOldJournalKey);
+    if (old.is_null()) return;
+    bool moved = true;
+    if (old.is_object())
+        for (const auto& [key, stored] : old.items()) {
+            if (!stored.is_object()) continue;
+            Entry entry;
+            entry.key = key;
+            entry.userId = visibleTextOf(stored, "user");
+            entry.store = visibleTextOf(stored, "store");
+            entry.action = visibleTextOf(stored, "action");
+            entry.item = visibleTextOf(stored, "item");
+            entry.record = {{"detail", stored.value("detail", Json::object())}};
+            Json row = entryJson(entry);
+            row["began"] = 0;
+            moved = MVTtirraDataBase::insertJournalEntry(row) && moved;
+        }
+    if (!moved) return;
+    defaults.removeObjectForKey(kOldJournalKey);
+    defaults.synchronize();
+}
+
+}  // namespace
+
+void setResumer(const std::string& store, Resumer resume) {
+    if (resume) resumers()[store] = std::move(resume);
+    else resumers().erase(store);
+}
+
+void signedIn(const std::string& userId) {
+    if (userId.empty()) return;
+    moveOldJournal();
+    for (const auto& [store, resume] : resumers()) resume(userId);
+    lookUpAgain(userId);
 }
 
 std::vector<Entry> unknownEntries(const Action* action) {

@@ -298,7 +298,7 @@ TEST_F(SendPathTest, AnEarlierVersionsJournalMovesIntoTheDatabaseAndTheDefaultsN
                              {{"store", "posts"}, {"action", "praise feed 40"}, {"item", "feed 40"}, {"user", "1001"},
                               {"detail", {{"action", "praise"}}}}}});
     defaults.synchronize();
-    ActionJournal::reconcileFor("1001");
+    store_action::signedIn("1001");
     const Json entries = journal();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(textOf(entries[0], "store"), "posts");
@@ -307,6 +307,33 @@ TEST_F(SendPathTest, AnEarlierVersionsJournalMovesIntoTheDatabaseAndTheDefaultsN
     defaults.removeObjectForKey("actionsOnTheirWay");
     defaults.synchronize();
     EXPECT_EQ(journal().size(), 1u);
+}
+
+// The entries an earlier version left in the defaults are looked up at the sign-in that
+// moves them, after each store has taken up its own queue for that user.
+TEST_F(SendPathTest, ASignInTakesUpTheStoresQueuesThenLooksUpEveryEntryTheEarlierVersionLeft) {
+    auto resumed = std::make_shared<std::vector<std::pair<std::string, int>>>();
+    store_action::setResumer("test", [resumed](const std::string& userId) {
+        resumed->emplace_back(userId, held().lookups);
+    });
+    auto& defaults = UserDefaults::standard();
+    defaults.setObject("actionsOnTheirWay",
+                       Json{{"test poke 9 1001",
+                             {{"store", "test"}, {"action", "poke"}, {"item", "9"}, {"user", "1001"},
+                              {"detail", {{"item", "9"}}}}}});
+    defaults.synchronize();
+    store_action::signedIn("1001");
+    ASSERT_TRUE(pumpUntil([] { return held().later > 0; }));
+    EXPECT_EQ(*resumed, (std::vector<std::pair<std::string, int>>{{"1001", 0}}));
+    ASSERT_TRUE(held().laterOutcome);
+    EXPECT_TRUE(held().laterOutcome->done());
+    EXPECT_TRUE(journal().empty()) << "settled by its lookup";
+    EXPECT_TRUE(defaults.objectForKey("actionsOnTheirWay").is_null());
+    EXPECT_EQ(pokesOnTheWire(), 0u) << "looked up, never sent again";
+    // Nobody signed in: nothing is taken up.
+    store_action::signedIn("");
+    EXPECT_EQ(resumed->size(), 1u);
+    store_action::setResumer("test", {});
 }
 
 }  // namespace
