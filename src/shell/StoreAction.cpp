@@ -63,16 +63,6 @@ std::string urlOf(const Route& route, const std::vector<Json>& values) {
     }
 }
 
-// A number given as a number or as its decimal text; nothing for anything else.
-std::optional<long long> numberOf(const Json& value) {
-    if (value.is_number_integer()) return value.get<long long>();
-    if (!value.is_string()) return std::nullopt;
-    const std::string& text = value.get_ref<const std::string&>();
-    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    return std::stoll(text);
-}
-
 long long systemSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
@@ -130,7 +120,7 @@ StoreOutcome notSent(const ActionSession& session, StoreOutcome::Why why,
 
 const Json& Entry::wire() const { return valueFor(record, "wire"); }
 
-std::optional<long long> Entry::baseline() const { return numberOf(valueFor(record, "baseline")); }
+std::optional<long long> Entry::baseline() const { return idNumberOf(valueFor(record, "baseline")); }
 
 Action::Action(std::string store, std::string name, const Route& route, LookUp lookUp, Baseline baseline, Later later)
     : store_(std::move(store)),
@@ -521,7 +511,7 @@ void readNewerPage(std::shared_ptr<NewerWalk> walk, int page, std::optional<long
 
 }  // namespace
 
-std::optional<long long> numericId(const Json& row) { return numberOf(valueFor(row, "id")); }
+std::optional<long long> numericId(const Json& row) { return idNumberOf(valueFor(row, "id")); }
 
 void findNewer(ListQuery query, std::optional<long long> baseline, std::function<bool(const Json& row)> matches,
                std::function<void(const Found& found)> told) {
