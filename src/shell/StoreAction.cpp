@@ -679,7 +679,8 @@ namespace {
 
 std::mutex outsideMutex;
 std::vector<std::string> outside;
-std::atomic<bool> enforcedGuard{false};
+// On from the start: only a test of the service or of the link itself lets such requests go.
+std::atomic<bool> enforcedGuard{true};
 
 bool cameThroughTheSendPath(const Route& route, const platform::UrlRequest& request) {
     const void* sender = request.sentBy();

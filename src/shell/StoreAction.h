@@ -285,8 +285,10 @@ void forgetForTests();
 }  // namespace store_action
 
 // The route policy's guard: a request to a route that changes the service is refused (it
-// never leaves) unless it comes through store_action::send. Installed once, before main.
-// While `enforced` is false the guard only notes such a request and lets it go.
+// never leaves) unless it comes through store_action::send, and is named among
+// requestsOutsideTheSendPath. Installed once, before main, and enforced from the start.
+// A test of the sample service or of the link itself, which sends such routes as bare
+// requests, turns `enforced` off: the guard then only names them and lets them go.
 void installSendPathGuard();
 void setSendPathEnforced(bool enforced);
 // The changing requests the guard refused in this process ("METHOD path"), for tests.

@@ -90,7 +90,7 @@ protected:
     }
     void TearDown() override {
         MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault::None);
-        setSendPathEnforced(false);
+        setSendPathEnforced(true);
         clearRequestsOutsideTheSendPath();
         ServiceTest::TearDown();
     }
@@ -118,6 +118,15 @@ protected:
         return told->empty() ? StoreOutcome{} : told->front();
     }
     static Json journal() { return MVTtirraDataBase::selectJournalEntries("1001"); }
+    // The one entry of user 1001 in the journal of an earlier version (the defaults key).
+    static void earlierVersionLeft(const std::string& store, const std::string& action, const std::string& item,
+                                   const Json& detail) {
+        auto& defaults = UserDefaults::standard();
+        defaults.setObject("actionsOnTheirWay",
+                           Json{{store + " " + action + " " + item + " 1001",
+                                 {{"store", store}, {"action", action}, {"item", item}, {"user", "1001"}, {"detail", detail}}}});
+        defaults.synchronize();
+    }
     std::size_t pokesOnTheWire() {
         std::size_t n = 0;
         for (const auto& request : service().requests()) n += request.path.ends_with("/praise");
@@ -269,7 +278,7 @@ TEST_F(SendPathTest, ASendIsRefusedWhileTheSameIsOnItsWayAndNothingGoesWhenTheJo
     EXPECT_TRUE(journal().empty());
 }
 
-TEST_F(SendPathTest, AChangingRouteSentOutsideThePathIsNotedAndOnceEnforcedNeverLeaves) {
+TEST_F(SendPathTest, AChangingRouteSentOutsideThePathNeverLeavesAndIsNoted) {
     auto send = [this] {
         auto ended = std::make_shared<std::optional<RequestFailure>>();
         auto answered = std::make_shared<bool>(false);
@@ -279,25 +288,25 @@ TEST_F(SendPathTest, AChangingRouteSentOutsideThePathIsNotedAndOnceEnforcedNever
         return *answered;
     };
     clearRequestsOutsideTheSendPath();
-    EXPECT_TRUE(send());
-    EXPECT_EQ(requestsOutsideTheSendPath(), std::vector<std::string>{"GET postPraise"});
-    setSendPathEnforced(true);
-    const std::size_t before = pokesOnTheWire();
+    // As the program starts: refused before it leaves, and named.
     EXPECT_FALSE(send());
-    EXPECT_EQ(pokesOnTheWire(), before);
+    EXPECT_EQ(pokesOnTheWire(), 0u);
+    EXPECT_EQ(acted(), 0);
+    EXPECT_EQ(requestsOutsideTheSendPath(), std::vector<std::string>{"GET postPraise"});
     // A read goes as it always did.
     auto read = std::make_shared<bool>(false);
     sendService(routes::newCounts, {"1001"}, nullptr, {}, [read](const ServiceReply&) { *read = true; }, {});
     EXPECT_TRUE(pumpUntil([read] { return *read; }));
+    // A test of the service itself may let such requests go: they are still named.
+    setSendPathEnforced(false);
+    EXPECT_TRUE(send());
+    EXPECT_EQ(acted(), 1);
+    EXPECT_EQ(requestsOutsideTheSendPath(), (std::vector<std::string>{"GET postPraise", "GET postPraise"}));
 }
 
 TEST_F(SendPathTest, AnEarlierVersionsJournalMovesIntoTheDatabaseAndTheDefaultsNoLongerHoldIt) {
     auto& defaults = UserDefaults::standard();
-    defaults.setObject("actionsOnTheirWay",
-                       Json{{"posts praise feed 40 1001",
-                             {{"store", "posts"}, {"action", "praise feed 40"}, {"item", "feed 40"}, {"user", "1001"},
-                              {"detail", {{"action", "praise"}}}}}});
-    defaults.synchronize();
+    earlierVersionLeft("posts", "praise feed 40", "feed 40", {{"action", "praise"}});
     store_action::signedIn("1001");
     const Json entries = journal();
     ASSERT_EQ(entries.size(), 1u);
@@ -317,11 +326,7 @@ TEST_F(SendPathTest, ASignInTakesUpTheStoresQueuesThenLooksUpEveryEntryTheEarlie
         resumed->emplace_back(userId, held().lookups);
     });
     auto& defaults = UserDefaults::standard();
-    defaults.setObject("actionsOnTheirWay",
-                       Json{{"test poke 9 1001",
-                             {{"store", "test"}, {"action", "poke"}, {"item", "9"}, {"user", "1001"},
-                              {"detail", {{"item", "9"}}}}}});
-    defaults.synchronize();
+    earlierVersionLeft("test", "poke", "9", {{"item", "9"}});
     store_action::signedIn("1001");
     ASSERT_TRUE(pumpUntil([] { return held().later > 0; }));
     EXPECT_EQ(*resumed, (std::vector<std::pair<std::string, int>>{{"1001", 0}}));
