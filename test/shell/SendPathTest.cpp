@@ -318,6 +318,22 @@ TEST_F(SendPathTest, AnEarlierVersionsJournalMovesIntoTheDatabaseAndTheDefaultsN
     EXPECT_EQ(journal().size(), 1u);
 }
 
+// An entry whose ids the earlier version wrote as numbers is moved with them as text; one
+// that is no entry at all is left out, and the sign-in goes on.
+TEST_F(SendPathTest, AnEarlierVersionsEntryWithNumbersForIdsMovesAndNoEntryIsLeftOut) {
+    auto& defaults = UserDefaults::standard();
+    defaults.setObject("actionsOnTheirWay",
+                       Json{{"posts praise feed 41 1001",
+                             {{"store", "posts"}, {"action", "praise feed 41"}, {"item", 41}, {"user", 1001}}},
+                            {"damaged", "not an entry"}});
+    defaults.synchronize();
+    store_action::signedIn("1001");
+    const Json entries = journal();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(textOf(entries[0], "item"), "41");
+    EXPECT_TRUE(defaults.objectForKey("actionsOnTheirWay").is_null());
+}
+
 // The entries an earlier version left in the defaults are looked up at the sign-in that
 // moves them, after each store has taken up its own queue for that user.
 TEST_F(SendPathTest, ASignInTakesUpTheStoresQueuesThenLooksUpEveryEntryTheEarlierVersionLeft) {
