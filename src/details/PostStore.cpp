@@ -1,5 +1,6 @@
 #include "details/PostStore.h"
 
+#include "composer/PostQueue.h"
 #include "parts/FeedListParts.h"
 #include "parts/PostRecord.h"
 
@@ -253,6 +254,8 @@ PostStore& PostStore::shared() {
 }
 
 PostStore::PostStore() {
+    // A post the user published shows in the lists of the user's own posts at once.
+    PostQueue::setPublished([](const ActionSession& session) { PostStore::shared().postPublished(session); });
     // Other code was told of a deleted post by the notifications it has always had: they
     // are posted here, from the one change, and nowhere else.
     notices_ = changes_.observe([](const PostChange& change) {
@@ -1147,24 +1150,19 @@ void PostStore::postPublished(const ActionSession& session) { listNewOwnPosts(se
 
 void PostStore::listNewOwnPosts(const ActionSession& session) {
     if (!session.current()) return;
-    // The user's posts newer than the newest of theirs a list holds: the lists that show
-    // the user's own posts (我的, a filter they match, the user's space) put them at the
-    // top. The class circle keeps its order by the service's refresh, which asks for what
-    // is newer than its newest post: a post put above it would hide the others' between.
-    long long newest = 0;
+    // The lists that show the user's own posts (我的, a filter they match, the user's space)
+    // put the user's new posts at the top. The class circle keeps its order by the service's
+    // refresh, which asks for what is newer than its newest post: a post put above it would
+    // hide the others' between.
+    auto showsOwn = [session](const PostList& list) {
+        return list.kind() == PostList::Kind::Filtered ||
+               (list.kind() == PostList::Kind::Space && list.scope() == session.userId());
+    };
     bool any = false;
-    live([&](PostList& list) {
-        const bool own = (list.kind() == PostList::Kind::Filtered && list.scope() == "user:me") ||
-                         (list.kind() == PostList::Kind::Space && list.scope() == session.userId());
-        if (!own) return;
-        any = true;
-        for (const auto& key : list.keys_) newest = std::max(newest, integerValue(key.id));
-    });
+    live([&](PostList& list) { any = any || showsOwn(list); });
     if (!any) return;
-    Json param{{"filter", "user:me"}, {"limit", "15"}};
-    if (newest > 0) param["minIdNotIncludeSelf"] = std::to_string(newest);
-    sendService(routes::feedList, {session.userId()}, param, {},
-                [this, session](const ServiceReply& reply) {
+    sendService(routes::feedList, {session.userId()}, Json{{"filter", "user:me"}, {"limit", "15"}}, {},
+                [this, session, showsOwn](const ServiceReply& reply) {
                     if (!session.current()) return;
                     auto page = listmerge::page(reply.json(), ListShape{});
                     if (!page || page->pageRows.empty()) return;
@@ -1177,13 +1175,22 @@ void PostStore::listNewOwnPosts(const ActionSession& session) {
                         fresh.push_back(key);
                     }
                     live([&](PostList& list) {
-                        const bool mine = list.kind() == PostList::Kind::Space && list.scope() == session.userId();
-                        const bool filtered = list.kind() == PostList::Kind::Filtered;
-                        if (!mine && !filtered) return;
+                        if (!showsOwn(list)) return;
+                        // New to a list is newer than the newest it holds, in the list's own
+                        // order: by id in the circle's lists, by time in a space, whose rows
+                        // include posts of no class numbered apart from the circle's.
+                        const bool space = list.kind() == PostList::Kind::Space;
+                        auto rank = [this, space](const PostKey& key) {
+                            if (!space) return integerValue(key.id);
+                            auto post = record(key);
+                            return post ? integerValue(post->time) : 0;
+                        };
+                        long long newest = 0;
+                        for (const auto& key : list.keys_) newest = std::max(newest, rank(key));
                         std::vector<PostKey> above;
                         for (const auto& key : fresh) {
-                            if (list.contains(key)) continue;
-                            if (filtered && !filterShowsOwn(list.scope(), record(key)->raw)) continue;
+                            if (list.contains(key) || rank(key) <= newest) continue;
+                            if (!space && !filterShowsOwn(list.scope(), record(key)->raw)) continue;
                             above.push_back(key);
                         }
                         if (above.empty()) return;
