@@ -7,7 +7,7 @@
 #include "microlessons/MVTLessionMovieDetailViewController.h"
 #include "microlessons/MVTMicroLessonList.h"
 #include "microlessons/MVTUploadStatus.h"
-#include "shell/UploadQueues.h"
+#include "microlessons/LessonStore.h"
 #include "support/MovieWriter.h"
 
 #include "core/MVTtirraDataBase.h"
@@ -204,9 +204,7 @@ FAULT_ROW(UploadALessonFromTheLessonList, routes::lessonUpload, "teacher") {
         EXPECT_EQ(uploadedOnService(road), 1) << "uploaded once";
         // Nothing waits to go again, and the slot is free for the next pick.
         EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries("lesson", FaultTable::me()).empty());
-        auto queues = UploadQueues::shared();
-        ASSERT_TRUE(queues);
-        EXPECT_TRUE(queues->upMicroArr().empty());
+        EXPECT_TRUE(LessonStore::shared().upMicroArr().empty());
         openTheLessonList(road);
         auto list = road.shown<MVTMicroLessonViewController>();
         ASSERT_TRUE(list);
