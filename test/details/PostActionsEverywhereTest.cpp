@@ -57,6 +57,10 @@ struct Seen {
     // screen shows none).
     std::string praises;
     std::string comments;
+    // The rows a list screen draws, and the rows of its list in the store: the same once
+    // the screen has redrawn on the change (-1 on the screens of one post).
+    int drawnRows = -1;
+    int heldRows = -1;
     // Every text the post's row (or the detail screen's header and comments) shows.
     std::vector<std::string> texts;
 
@@ -119,6 +123,9 @@ public:
         show();
         settle();
         pageClassCircleTo(row.postId);
+        // The user left each list with the post in sight: its row is drawn before the action
+        // and must change where it is, as the screen comes back.
+        bringIntoSight(home->myTable(), MVTHomeViewController::kPostSection, home->postIndexWithId(row.postId));
         NavigationController* stack = home->navigationController();
         ASSERT_TRUE(stack);
         std::vector<Screen> order{Screen::Space, Screen::ClassAlbum, Screen::Relevant, Screen::Details};
@@ -140,8 +147,14 @@ public:
             ASSERT_TRUE(pumpUntil([&] { return loaded(screen); })) << nameOf(screen) << " did not load its list";
             settle();
             // An older post is listed once a finger has taken the list down to it.
-            if (screen == Screen::Space) pageDownTo(space()->tableView(), space()->dataArray(), row.postId);
-            if (screen == Screen::ClassAlbum) pageAlbumDownTo(row.postId);
+            if (screen == Screen::Space) {
+                pageDownTo(space()->tableView(), space()->dataArray(), row.postId);
+                bringIntoSight(space()->tableView(), 0, space()->dataArray().rowOf(row.postId));
+            }
+            if (screen == Screen::ClassAlbum) {
+                pageAlbumDownTo(row.postId);
+                bringIntoSight(album()->picTableview(), 0, album()->picDataArr().rowOf(row.postId));
+            }
         }
         requestsBefore_ = service().requests().size();
     }
@@ -219,6 +232,11 @@ public:
             settle();
         }
     }
+    void bringIntoSight(const std::shared_ptr<myTableView>& table, int section, int row) {
+        if (row < 0) return;
+        table->scrollToRowAtIndexPath({section, row}, TableViewScrollPosition::Top, false);
+        settle();
+    }
     void pageClassCircleTo(const std::string& postId) {
         pageDownTo(home->myTable(), home->dataArray(), postId);
         ASSERT_GE(home->postIndexWithId(postId), 0) << "post " << postId << " is not in the class circle";
@@ -265,6 +283,9 @@ public:
         Seen seen;
         switch (which) {
         case Screen::ClassCircle: {
+            seen.drawnRows = home->myTable()->numberOfRowsInSection(MVTHomeViewController::kPostSection);
+            // The posts, and the row under the last one that loads the next page.
+            seen.heldRows = home->dataArray().empty() ? 0 : int(home->dataArray().size()) + 1;
             const int row = home->postIndexWithId(postId);
             if (row < 0) return seen;
             seen.listed = true;
@@ -278,6 +299,8 @@ public:
             return seen;
         }
         case Screen::Space: {
+            seen.drawnRows = space()->tableView()->numberOfRowsInSection(0);
+            seen.heldRows = int(space()->dataArray().size());
             const int row = space()->dataArray().rowOf(postId);
             if (row < 0) return seen;
             seen.listed = true;
@@ -287,6 +310,8 @@ public:
             return seen;
         }
         case Screen::ClassAlbum: {
+            seen.drawnRows = album()->picTableview()->numberOfRowsInSection(0);
+            seen.heldRows = int(album()->picDataArr().size());
             const int row = album()->picDataArr().rowOf(postId);
             if (row < 0) return seen;
             seen.listed = true;
@@ -299,6 +324,9 @@ public:
             return seen;
         }
         case Screen::Relevant: {
+            // The reactions, and the row under the last one that loads the next page.
+            seen.drawnRows = relevant()->myTable()->numberOfRowsInSection(0);
+            seen.heldRows = relevant()->dataArray().empty() ? 0 : int(relevant()->dataArray().size()) + 1;
             // A reaction row stands for the post it concerns.
             for (const auto& reaction : relevant()->dataArray())
                 if (textOf(reaction.raw, "feedId") == postId) seen.listed = true;
@@ -579,7 +607,9 @@ TEST_P(PostActionsEverywhereTest, IsSeenAtOnceOnEveryOtherOpenScreenThatShowsThe
                      [this](const auto& a, const auto& b) { return depthOf(a.first) > depthOf(b.first); });
     for (const auto& [screen, check] : checks) {
         SCOPED_TRACE(nameOf(screen));
-        check(seenOn(screen, shown));
+        const Seen seen = seenOn(screen, shown);
+        EXPECT_EQ(seen.drawnRows, seen.heldRows) << "the screen draws another list than it holds";
+        check(seen);
         if (HasFatalFailure()) return;
     }
     // Seen with no reload: no screen asked for its list again.
