@@ -123,7 +123,7 @@ private:
 };
 
 long long newestId(const MVTHomeViewController& home) {
-    return home.dataArray().empty() ? 0 : integerValue(valueFor(*home.dataArray().front(), "id"));
+    return home.dataArray().empty() ? 0 : integerValue(valueFor(home.dataArray().at(0).raw, "id"));
 }
 
 void BM_FeedRefreshCycle(benchmark::State& state) {
@@ -187,7 +187,9 @@ void BM_FeedReloadAfterOnePraise(benchmark::State& state) {
     home->myTable()->layoutIfNeeded();
     int count = 0;
     for (auto _ : state) {
-        (*home->dataArray()[50])["likeCount"] = std::to_string(++count);
+        // A praise of row 50, as the posts' store keeps it.
+        PostStore::shared().stateRead(ActionSession(), {"feed", home->dataArray().idAt(50)}, std::to_string(++count), "0",
+                                      true, std::nullopt);
         home->myTable()->reloadData();
         home->myTable()->layoutIfNeeded();
         state.counters["rows_measured"] = home->myTable()->rowsMeasuredInLastLoad();

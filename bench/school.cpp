@@ -89,7 +89,7 @@ private:
 };
 
 long long newestId(const MVTSquareViewController& square) {
-    return square.squareArray().empty() ? 0 : integerValue(valueFor(*square.squareArray().front(), "id"));
+    return square.squareArray().empty() ? 0 : integerValue(valueFor(square.squareArray().at(0).raw, "id"));
 }
 
 void BM_SchoolCircleRefresh(benchmark::State& state) {

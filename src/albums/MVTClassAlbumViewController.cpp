@@ -39,9 +39,6 @@ constexpr double kClassAlbumMenuSlide = 0.3;
 Rect classAlbumScreen() { return Screen::mainScreen().bounds(); }
 bool classAlbumChinese() { return InternationalControl::userLanguage() == InternationalControl::kChinese; }
 
-// A page of photo posts: rows named by their id.
-std::optional<ListPage> classAlbumItems(const Json& reply) { return listmerge::page(reply, ListShape{}); }
-
 }  // namespace
 
 MVTClassAlbumViewController::MVTClassAlbumViewController() = default;
@@ -52,7 +49,7 @@ void MVTClassAlbumViewController::viewDidLoad() {
     {
         auto weak = weakAs<MVTClassAlbumViewController>();
         postChanges_ = PostStore::shared().observe([weak](const PostChange& change) {
-            if (auto self = weak.lock()) self->postsChanged(change);
+            if (auto self = weak.lock()) self->storeChanged(change);
         });
         albumChanges_ = AlbumStore::shared().observe([weak](const AlbumChange& change) {
             if (auto self = weak.lock()) self->albumChanged(change);
@@ -69,7 +66,7 @@ void MVTClassAlbumViewController::viewDidLoad() {
     });
 
     createSegView();
-    picDataArr_.clear();
+    PostStore::shared().clear(*picDataArr_);
     albumDataArr_ = Json::array();
     initAlbumTableView();
     albumTableview_->setHidden(true);
@@ -358,7 +355,7 @@ void MVTClassAlbumViewController::listFailed(PagedListFooter& footer, double end
 
 void MVTClassAlbumViewController::getPicData() {
     Json parameters = {{"limit", "15"}, {"filter", "type:class_album"}};
-    if (!picDataArr_.empty()) parameters["maxIdNotIncludeSelf"] = albums::text(*picDataArr_.back(), "id");
+    if (!picDataArr_->empty()) parameters["maxIdNotIncludeSelf"] = picDataArr_->idAt(picDataArr_->size() - 1);
     auto weak = weakAs<MVTClassAlbumViewController>();
     sendListRequest(
         &MVTClassAlbumViewController::picLoading_, routes::feedList.path({homework::currentUserId()}),
@@ -372,26 +369,26 @@ void MVTClassAlbumViewController::getPicData() {
 }
 
 void MVTClassAlbumViewController::picPageArrived(const Json& reply) {
-    auto items = classAlbumItems(reply);
-    if (!items) {
+    const bool hadPosts = !picDataArr_->empty();
+    // A page of photo posts: rows named by their id.
+    const PostPage items = PostStore::shared().take(*picDataArr_, reply, PostStore::Placement::After);
+    if (!items.taken) {
         listFailed(picMore_, 0.1);
         return;
     }
-    const bool hadPosts = !picDataArr_.empty();
-    for (const auto& item : items->pageRows) picDataArr_.push_back(std::make_shared<Json>(item));
     if (!picMore_.exists()) {
         auto weak = weakAs<MVTClassAlbumViewController>();
         picMore_.install(*picTableview_, homework::loadMoreFooterStyle(), [weak] {
             if (auto self = weak.lock()) self->getPicData();
         });
     }
-    if (items->received >= kPicPageSize) {
+    if (items.received >= kPicPageSize) {
         picMore_.show("点击加载更多", true);
         initPicTableView();
         return;
     }
-    picMore_.show(items->received != 0 || hadPosts ? "已加载全部" : "没有相关内容", false);
-    if (items->received != 0)
+    picMore_.show(items.received != 0 || hadPosts ? "已加载全部" : "没有相关内容", false);
+    if (items.received != 0)
         initPicTableView();
     else
         endRefreshAfter(0.1);
@@ -399,7 +396,7 @@ void MVTClassAlbumViewController::picPageArrived(const Json& reply) {
 
 void MVTClassAlbumViewController::reloadPicData() {
     Json parameters = {{"limit", "15"}, {"filter", "type:class_album"}};
-    if (!picDataArr_.empty()) parameters["minIdNotIncludeSelf"] = albums::text(*picDataArr_.front(), "id");
+    if (!picDataArr_->empty()) parameters["minIdNotIncludeSelf"] = picDataArr_->idAt(0);
     auto weak = weakAs<MVTClassAlbumViewController>();
     sendListRequest(
         &MVTClassAlbumViewController::picLoading_, routes::feedList.path({homework::currentUserId()}),
@@ -413,8 +410,9 @@ void MVTClassAlbumViewController::reloadPicData() {
 }
 
 void MVTClassAlbumViewController::picRefreshArrived(const Json& reply) {
-    auto items = classAlbumItems(reply);
-    if (!items) {
+    // New photo posts go first.
+    const PostPage items = PostStore::shared().take(*picDataArr_, reply, PostStore::Placement::Before);
+    if (!items.taken) {
         listFailed(picMore_, 0.5);
         return;
     }
@@ -424,18 +422,14 @@ void MVTClassAlbumViewController::picRefreshArrived(const Json& reply) {
             if (auto self = weak.lock()) self->getPicData();
         });
     }
-    if (items->received == 0) {
+    if (items.received == 0) {
         endRefreshAfter(0.5);
         return;
     }
-    std::vector<std::shared_ptr<Json>> fresh;
-    for (const auto& item : items->pageRows) fresh.push_back(std::make_shared<Json>(item));
-    fresh.insert(fresh.end(), picDataArr_.begin(), picDataArr_.end());
-    picDataArr_ = std::move(fresh);
-    if (picDataArr_.size() < 16) {
+    if (picDataArr_->size() < 16) {
         picMore_.show("已加载全部", false);
     } else {
-        picDataArr_.resize(15);
+        PostStore::shared().clear(*picDataArr_, 15);
         picMore_.show("点击加载更多", true);
     }
     initPicTableView();
@@ -497,7 +491,7 @@ void MVTClassAlbumViewController::reloadTableViewDataSource() {
     if (!beginPull(albums ? albumLoading_ : picLoading_, albums ? albumTableview_.get() : picTableview_.get())) return;
     if (albums)
         reloadAlbumData();
-    else if (!picDataArr_.empty())
+    else if (!picDataArr_->empty())
         reloadPicData();
     else
         getPicData();
@@ -546,7 +540,7 @@ void MVTClassAlbumViewController::toReloadCurrentPicData() {
 // ---- Table
 
 int MVTClassAlbumViewController::numberOfRowsInSection(TableView& tableView, int) {
-    if (tableView.tag() == kPicTableTag) return int(picDataArr_.size());
+    if (tableView.tag() == kPicTableTag) return int(picDataArr_->size());
     return int((albumDataArr_.size() + 1) / 2);
 }
 
@@ -557,7 +551,7 @@ std::shared_ptr<TableViewCell> MVTClassAlbumViewController::cellForRowAtIndexPat
         auto cell = MVTClassPicCell::make();
         cell->contentView()->setTag(row);
         cell->setDelegate(weakAs<MVTClassPicCellDelegate>());
-        if (row >= 0 && std::size_t(row) < picDataArr_.size()) cell->reloadDataWith(*picDataArr_[std::size_t(row)]);
+        if (row >= 0 && std::size_t(row) < picDataArr_->size()) cell->reloadDataWith(picDataArr_->at(std::size_t(row)).raw);
         cell->contentView()->setBackgroundColor(Color::white(0.961));
         cell->setSelectionStyle(TableViewCellSelectionStyle::None);
         return cell;
@@ -579,36 +573,23 @@ std::shared_ptr<TableViewCell> MVTClassAlbumViewController::cellForRowAtIndexPat
 
 double MVTClassAlbumViewController::heightForRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
     if (tableView.tag() != kPicTableTag) return MVTAlbumCell::rowHeight();
-    if (indexPath.row < 0 || std::size_t(indexPath.row) >= picDataArr_.size()) return 0;
+    if (indexPath.row < 0 || std::size_t(indexPath.row) >= picDataArr_->size()) return 0;
     auto cell = MVTClassPicCell::make();
-    cell->reloadDataWith(*picDataArr_[std::size_t(indexPath.row)], false);
+    cell->reloadDataWith(picDataArr_->at(std::size_t(indexPath.row)).raw, false);
     return cell->frame().height();
 }
 
 void MVTClassAlbumViewController::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
-    if (tableView.tag() != kPicTableTag || indexPath.row < 0 || std::size_t(indexPath.row) >= picDataArr_.size())
+    if (tableView.tag() != kPicTableTag || indexPath.row < 0 || std::size_t(indexPath.row) >= picDataArr_->size())
         return;
-    selectdIndexPath_ = indexPath;
-    auto post = picDataArr_[std::size_t(indexPath.row)];
+    // The detail screen shows the store's record of the post, as this row does.
     auto details = std::make_shared<MVTDetailsViewController>();
     details->setDelegate(weakAs<MVTDetailsViewControllerDelegate>().lock());
-    details->setMyDict(post);
     details->setModelName("feed");
-    details->setModelID(albums::text(*post, "id"));
+    details->setModelID(picDataArr_->idAt(std::size_t(indexPath.row)));
     details->setSelfIndexStr(std::to_string(indexPath.row));
     details->view()->setTag(4);
     if (auto stack = navigationController()) stack->pushViewController(details, true);
-}
-
-void MVTClassAlbumViewController::reloadOneCell() {
-    if (selectdIndexPath_ && picTableview_ && std::size_t(selectdIndexPath_->row) < picDataArr_.size())
-        picTableview_->reloadRowsAtIndexPaths({*selectdIndexPath_}, TableViewRowAnimation::None);
-}
-
-void MVTClassAlbumViewController::deleteOneCell(int row) {
-    if (row < 0 || std::size_t(row) >= picDataArr_.size()) return;
-    picDataArr_.erase(picDataArr_.begin() + row);
-    picTableview_->reloadData();
 }
 
 void MVTClassAlbumViewController::scrollViewDidScroll(ScrollView& scrollView) {
@@ -638,12 +619,10 @@ void MVTClassAlbumViewController::sendPraisePicWith(Button& button) {
         return shell::showNetworkMessage(shell::NetworkMessageFailed);
     if (PostStore::shared().running("praise", postId)) return;
     auto target = std::static_pointer_cast<Button>(button.ptr());
-    Json record = Json{{"id", postId}};
-    for (const auto& item : picDataArr_)
-        if (albums::text(*item, "id") == postId) record = *item;
     auto weak = weakAs<MVTClassAlbumViewController>();
-    // The row has taken the change (postsChanged); here the count and the icon growing into place.
-    PostStore::shared().praise("feed", postId, record, [weak, target](const StoreOutcome& outcome) {
+    // The row shows the store's record (storeChanged); here the count and the icon growing
+    // into place on the button tapped.
+    PostStore::shared().praise("feed", postId, [weak, target, postId](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (!self) return;
         if (outcome.gone) return;
@@ -651,8 +630,9 @@ void MVTClassAlbumViewController::sendPraisePicWith(Button& button) {
             if (!store_action::tellNotDone(outcome)) shell::showNetworkMessage(shell::NetworkMessageFailed);
             return;
         }
-        if (auto label = std::dynamic_pointer_cast<Label>(target->viewWithTag(MVTClassPicCell::kPraiseCountTag)))
-            label->setText(albums::text(outcome.fields, "likeCount"));
+        if (auto post = PostStore::shared().post(postId))
+            if (auto label = std::dynamic_pointer_cast<Label>(target->viewWithTag(MVTClassPicCell::kPraiseCountTag)))
+                label->setText(post->likeCount);
         target->setUserInteractionEnabled(false);
         if (auto icon = std::dynamic_pointer_cast<ImageView>(target->viewWithTag(MVTClassPicCell::kPraiseIconTag))) {
             icon->setImage(Image::imageNamed("liked.png"));
@@ -670,11 +650,8 @@ void MVTClassAlbumViewController::toDeletePicWith(const std::string& postId, int
     };
     if (routes::postDelete.url({homework::currentUserId(), postId}).empty()) return refused();
     if (PostStore::shared().running("delete", postId)) return;
-    Json record = Json{{"id", postId}};
-    for (const auto& item : picDataArr_)
-        if (albums::text(*item, "id") == postId) record = *item;
     // The row leaves with the store's change, wherever the user has gone meanwhile.
-    PostStore::shared().deletePost(record, [refused](const StoreOutcome& outcome) {
+    PostStore::shared().deletePost(postId, [refused](const StoreOutcome& outcome) {
         if (outcome.done()) return;
         // An answer that is no record says nothing either way.
         if (outcome.kind == StoreOutcome::Kind::Refused && !outcome.reply.is_object()) return;
@@ -683,44 +660,25 @@ void MVTClassAlbumViewController::toDeletePicWith(const std::string& postId, int
     });
 }
 
-void MVTClassAlbumViewController::postsChanged(const PostChange& change) {
-    if (change.module != "feed") return;
-    switch (change.kind) {
-    case PostChange::Kind::Gone:
-    case PostChange::Kind::Deleted: return removePicDataWith(change.itemId);
-    case PostChange::Kind::Praised:
-    case PostChange::Kind::Voted:
-    case PostChange::Kind::Commented:
-        for (const auto& item : picDataArr_)
-            if (albums::text(*item, "id") == change.itemId) change.applyTo(*item);
-        return;
+void MVTClassAlbumViewController::storeChanged(const PostChange& change) {
+    if (!picTableview_ || !change.touches(*picDataArr_)) return;
+    if (change.reshaped(*picDataArr_)) {
+        const bool gone = change.kind == PostChange::Kind::Deleted || change.kind == PostChange::Kind::Gone;
+        if (gone && change.record) deleteCachedPictures(*change.record);
+        return picTableview_->reloadData();
     }
+    for (int row : change.rowsIn(*picDataArr_))
+        picTableview_->reloadRowsAtIndexPaths({IndexPath::forRow(row, 0)}, TableViewRowAnimation::None);
 }
 
-void MVTClassAlbumViewController::deleteCachedPictures(const Json& post) {
-    const Json& attachments = valueFor(post, "attachments");
-    if (!attachments.is_array()) return;
-    for (const auto& attachment : attachments) {
-        if (albums::text(attachment, "type") != "image") continue;
-        const std::pair<const char*, const char*> caches[] = {{"account_", "id"}, {"og_", "resModuleId"}};
-        for (const auto& [prefix, key] : caches) {
-            const std::string id = albums::text(attachment, key);
-            if (!isPlainServiceId(id)) continue;
-            const std::string file = MVTPublicMethod::getPathByFileName(prefix + id, "png");
+void MVTClassAlbumViewController::deleteCachedPictures(const Post& post) {
+    for (const auto& picture : post.pictures) {
+        const std::pair<const char*, const std::string*> caches[] = {{"account_", &picture.id}, {"og_", &picture.resourceId}};
+        for (const auto& [prefix, id] : caches) {
+            if (!isPlainServiceId(*id)) continue;
+            const std::string file = MVTPublicMethod::getPathByFileName(prefix + *id, "png");
             if (MVTPublicMethod::fileExistsAtPath(file) && MVTPublicMethod::isNewmodify(file)) std::filesystem::remove(file);
         }
-    }
-}
-
-void MVTClassAlbumViewController::removePicDataWith(const std::string& postId) {
-    for (std::size_t i = picDataArr_.size(); i-- > 0;) {
-        if (albums::text(*picDataArr_[i], "id") != postId) continue;
-        deleteCachedPictures(*picDataArr_[i]);
-        picDataArr_.erase(picDataArr_.begin() + long(i));
-        picTableview_->beginUpdates();
-        picTableview_->deleteRowsAtIndexPaths({IndexPath::forRow(int(i), 0)}, TableViewRowAnimation::Right);
-        picTableview_->endUpdates();
-        return;
     }
 }
 

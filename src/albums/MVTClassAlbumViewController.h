@@ -77,11 +77,9 @@ public:
     void sendPraisePicWith(platform::Button& button) override;
     void toDeletePicWith(const std::string& postId, int row) override;
     void goToAlbumDetailsWith(const std::string& index) override;
-    void reloadOneCell() override;
-    void deleteOneCell(int row) override;
-    void removePicDataWith(const std::string& postId);
-    // A change of a post from the posts' store: the recent photos' copy takes it.
-    void postsChanged(const PostChange& change);
+    // A change of the posts' store: the recent photos it names are drawn again (all of them
+    // when rows came or went; a deleted post's cached pictures go).
+    void storeChanged(const PostChange& change);
 
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
     int numberOfRowsInSection(platform::TableView& tableView, int section) override;
@@ -93,7 +91,7 @@ public:
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
 
     // ---- State, readable by tests and the benchmark.
-    const std::vector<std::shared_ptr<platform::Json>>& picDataArr() const { return picDataArr_; }
+    const PostList& picDataArr() const { return *picDataArr_; }
     const platform::Json& albumDataArr() const { return albumDataArr_; }
     std::shared_ptr<myTableView> picTableview() const { return picTableview_; }
     std::shared_ptr<myTableView> albumTableview() const { return albumTableview_; }
@@ -123,18 +121,18 @@ private:
     // banner 0 and ends as a failure.
     void sendListRequest(bool MVTClassAlbumViewController::*loading, const std::optional<std::string>& path,
                          const platform::Json& parameters, Reply reply, Failure failure);
-    void deleteCachedPictures(const platform::Json& post);
+    void deleteCachedPictures(const Post& post);
     void closeMenu(bool animated);
     double triX(bool albums) const;
 
-    std::vector<std::shared_ptr<platform::Json>> picDataArr_;
+    // The recent photo posts, as the posts' store keeps them.
+    std::shared_ptr<PostList> picDataArr_ = PostStore::shared().makeList(PostList::Kind::ClassAlbum);
     platform::Json albumDataArr_ = platform::Json::array();
     std::shared_ptr<myTableView> picTableview_, albumTableview_;
     // Each list's header; the host's header is the one of the list shown.
     std::shared_ptr<EGORefreshTableHeaderView> picRefreshHeaderView_, albumRefreshHeaderView_;
     bool picLoading_ = false, albumLoading_ = false;
     PagedListFooter picMore_, albumMore_;
-    std::optional<platform::IndexPath> selectdIndexPath_;
     std::shared_ptr<platform::View> segView_;
     std::shared_ptr<platform::ImageView> triImageView_;
     std::shared_ptr<platform::Button> selectBtn_;

@@ -104,6 +104,7 @@ void lookUpPublish(const store_action::Lookup& lookup, store_action::Finish fini
                                     return finish(store_action::notTaken(lookup.session));
                                 if (found.kind != StoreOutcome::Kind::Done)
                                     return finish(store_action::unknown(lookup.session));
+                                if (!lookup.overtaken()) PostQueue::published(lookup.session);
                                 finish(store_action::outcome(StoreOutcome::Kind::Done, lookup.session,
                                                              {{"id", valueFor(found.row, "id")}}));
                             });
@@ -118,9 +119,15 @@ void publishAnswered(const ActionSession& session, const ServiceReply& reply, st
         told.reply = reply.json();
         return finish(told);
     }
+    PostQueue::published(session);
     StoreOutcome told = store_action::outcome(StoreOutcome::Kind::Done, session, {{"id", body}});
     told.reply = reply.json();
     finish(told);
+}
+
+std::function<void(const ActionSession&)>& publishedHook() {
+    static std::function<void(const ActionSession&)> hook;
+    return hook;
 }
 
 // The request of a post of the queue or the box.
@@ -162,6 +169,14 @@ namespace {
 [[maybe_unused]] const bool postsResumerSet =
     (store_action::setResumer("posts", [](const std::string& userId) { PostQueue::shared().resumeFor(userId); }), true);
 }  // namespace
+
+void PostQueue::setPublished(std::function<void(const ActionSession& session)> published) {
+    publishedHook() = std::move(published);
+}
+
+void PostQueue::published(const ActionSession& session) {
+    if (auto& hook = publishedHook()) hook(session);
+}
 
 // ---- The request of a post ------------------------------------------------------------------
 

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,6 +116,12 @@ public:
 
     // The outcome of a post found by a later lookup (no screen waits for it).
     void laterOutcome(const ActionSession& session, const store_action::Entry& entry, const StoreOutcome& outcome);
+
+    // Told each time the service is seen to have published a post of the session's user
+    // (from the queue, the box or the mood composer, or found by a lookup): the posts'
+    // store puts it in the lists that show the user's own posts.
+    static void setPublished(std::function<void(const ActionSession& session)> published);
+    static void published(const ActionSession& session);
 
 private:
     PostQueue() = default;

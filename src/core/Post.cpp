@@ -30,6 +30,18 @@ Post Post::fromJson(const Json& record) {
     post.loved = !love.empty() && platform::integerValue(love) != 0;
     post.likeCount = countOf(record, "likeCount");
     post.commentCount = countOf(record, "commentCount");
+    const Json& praisers = valueFor(record, "likeUsers");
+    if (praisers.is_array())
+        for (const Json& entry : praisers) {
+            if (entry.is_object()) {
+                post.praisers.push_back(Person::fromJson(entry));
+            } else if (entry.is_string()) {
+                // A refresh may name a praiser alone.
+                Person named;
+                named.name = entry.get<std::string>();
+                post.praisers.push_back(std::move(named));
+            }
+        }
     const std::string perm = records::textOrEmpty(valueFor(record, "perm"));
     if (!perm.empty()) post.perm = platform::integerValue(perm);
     const Json& attachments = valueFor(record, "attachments");
@@ -51,6 +63,10 @@ Post Post::fromJson(const Json& record) {
 bool Post::praised() const {
     return loved && records::textOrEmpty(valueFor(raw, "likeCount")) != "0";
 }
+
+std::string Post::visibleLikeCount() const { return platform::visibleCountTextOf(raw, "likeCount"); }
+
+std::string Post::visibleCommentCount() const { return platform::visibleCountTextOf(raw, "commentCount"); }
 
 bool Post::isOwnBy(const std::string& userId) const {
     if (userId.empty() || author.uid.empty()) return false;

@@ -12,6 +12,9 @@
 #include <vector>
 
 struct Post {
+    // Made by fromJson: never brace-initialised from a dictionary's pairs.
+    Post() = default;
+
     // "id" as text; empty when missing or null.
     std::string id;
     // "type": "class_album", "class_notice", ...; empty for a plain post.
@@ -30,6 +33,8 @@ struct Post {
     // "likeCount" and "commentCount" as text; "0" when they stand for none.
     std::string likeCount = "0";
     std::string commentCount = "0";
+    // "likeUsers", who praised it, newest first (a refresh may name them without ids).
+    std::vector<Person> praisers;
     // "perm", who may see it (0 to 4 name a circle); none when it names none.
     std::optional<long long> perm;
     // "attachments" split by kind, in list order.
@@ -45,6 +50,9 @@ struct Post {
     // Praised as the heart shows it: loved, unless the service counts "0" likes. A love
     // without a count stays praised: the user's own praise is not undone by a missing count.
     bool praised() const;
+    // The counts as a count label shows them: a number of 0 or more.
+    std::string visibleLikeCount() const;
+    std::string visibleCommentCount() const;
     // Written by the user with that id (ids compared as numbers).
     bool isOwnBy(const std::string& userId) const;
     // The Chinese key of the visibility label the writer sees for the viewer's role; empty

@@ -29,14 +29,14 @@ void CommentMeViewController::getData() {
 std::shared_ptr<TableViewCell> CommentMeViewController::cellForRowAtIndexPath(TableView& tableView,
                                                                              const IndexPath& indexPath) {
     const int row = indexPath.row;
-    if (row >= int(dataArray_.size())) return moreCell(tableView);
+    if (row >= int(dataArray_->size())) return moreCell(tableView);
     auto cell = std::dynamic_pointer_cast<CommentMeCell>(tableView.dequeueReusableCellWithIdentifier(kItemIdentifier));
     if (cell) {
         cell->setNowIndex(row);
-        cell->reuseCellWithDic(*dataArray_[size_t(row)]);
+        cell->reuseCellWithDic(dataArray_->at(size_t(row)).raw);
         return cell;
     }
-    return CommentMeCell::initWithtDict(*dataArray_[size_t(row)], kItemIdentifier,
+    return CommentMeCell::initWithtDict(dataArray_->at(size_t(row)).raw, kItemIdentifier,
                                         std::dynamic_pointer_cast<CellDelegate>(shared_from_this()), row);
 }
 
@@ -45,7 +45,7 @@ double CommentMeViewController::heightForRowAtIndexPath(TableView& tableView, co
 }
 
 void CommentMeViewController::getDetailFor(int row) {
-    if (row < 0 || row >= int(dataArray_.size())) return;
-    const Json& item = *dataArray_[size_t(row)];
+    if (row < 0 || row >= int(dataArray_->size())) return;
+    const Json& item = dataArray_->at(size_t(row)).raw;
     openDetail(textOf(item, "module"), textOf(item, "moduleId"), std::nullopt, false);
 }

@@ -142,10 +142,10 @@ std::string MVTCommentCell::commentHtml(const std::string& content, const std::s
     return std::regex_replace(html, servicePicture, face);
 }
 
-void MVTCommentCell::reloadDataWithDic(const Json& comment, const std::string& playing) {
+void MVTCommentCell::reloadDataWithDic(const Post& comment, const std::string& playing) {
     const double W = commentScreenWidth();
     faceImageView_->setImage(Image::imageNamed("default_user"));
-    myDic_ = comment.is_object() ? comment : Json::object();
+    myDic_ = comment.raw.is_object() ? comment.raw : Json::object();
     const Person author = Person::fromJson(myDic_);
     const std::string uid = author.uid, role = author.role;
     faceImageView_->setAccessibilityValue(role);

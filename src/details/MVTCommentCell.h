@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Post.h"
+
 // One comment row: the author's avatar and name, the comment's text (with emoticon
 // pictures) or a voice bubble with the recording's length, the name of the user it
 // answers, the time and a separator. The cell sizes itself to its comment; hosts read the
@@ -47,7 +49,11 @@ public:
 
     // reloadDataWithDic:with: shows the comment; `playing` is "1" while the row's voice
     // plays. Sets the cell's frame to (0, 0, W, height).
-    void reloadDataWithDic(const platform::Json& comment, const std::string& playing);
+    void reloadDataWithDic(const Post& comment, const std::string& playing);
+    // The same for a comment as a lesson's page gives it.
+    void reloadDataWithDic(const platform::Json& comment, const std::string& playing) {
+        reloadDataWithDic(Post::fromJson(comment), playing);
+    }
 
     void clickHeadBtn();
     void toPlayVideo(platform::Button& button);

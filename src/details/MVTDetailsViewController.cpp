@@ -55,10 +55,24 @@ std::string MVTDetailsViewController::userId() { return MVTAccount::sharedInstan
 
 void MVTDetailsViewController::banner(int kind) { shell::showNetworkMessage(kind); }
 
-Json& MVTDetailsViewController::item() {
-    if (!myDict_) myDict_ = std::make_shared<Json>(Json::object());
-    if (!myDict_->is_object()) *myDict_ = Json::object();
-    return *myDict_;
+PostKey MVTDetailsViewController::itemKey() const {
+    // An opener that names no id names the item by its dictionary's.
+    const std::string id = modelID_.empty() ? records::textOrEmpty(valueFor(opening_, "id")) : modelID_;
+    return {isFeed() ? "feed" : modelName_, id};
+}
+
+const Post& MVTDetailsViewController::item() const {
+    static const Post none = Post::fromJson(Json::object());
+    return item_ && !item_->empty() ? item_->at(0) : none;
+}
+
+const Json& MVTDetailsViewController::myDict() const { return item().raw; }
+
+std::vector<std::string> MVTDetailsViewController::stateArr() const {
+    std::vector<std::string> states;
+    for (std::size_t i = 0; comments_ && i < comments_->size(); ++i)
+        states.push_back(!playingComment_.empty() && comments_->idAt(i) == playingComment_ ? "1" : "0");
+    return states;
 }
 
 double MVTDetailsViewController::screenHeight() const { return Screen::mainScreen().bounds().height(); }
@@ -79,9 +93,18 @@ void MVTDetailsViewController::viewDidLoad() {
     messageType_ = 1;
     vedioStart_ = false;
     HCStr_.clear();
-    dataArray_.clear();
-    stateArr_.clear();
-    item();
+    // The store holds the item (as the opener fetched it, or as a list shows it) and its
+    // comments while this screen shows them.
+    const PostKey key = itemKey();
+    auto& store = PostStore::shared();
+    item_ = store.makeList(PostList::Kind::Item);
+    store.hold(*item_, key, opening_);
+    opening_ = nullptr;
+    comments_ = store.makeList(PostList::Kind::Comments, commentsModule(key.module, key.id));
+    storeChanges_ = store.observe([weak](const PostChange& change) {
+        if (auto self = weak.lock()) self->storeChanged(change);
+    });
+    playingComment_.clear();
     renderer_ = std::make_shared<DetailKindRenderer>(*this);
     renderer_->setSelf(renderer_);
     initmytableview();
@@ -140,11 +163,6 @@ bool MVTDetailsViewController::sendJson(const std::string& method, const std::st
         });
 }
 
-ItemScope MVTDetailsViewController::itemScope() {
-    item();
-    return ItemScope{myDict_, delegate_, userId(), isFeed(), isFeed() ? "feed" : modelName_, modelID_, {}};
-}
-
 void MVTDetailsViewController::tell(MVTDetailsViewController* screen, const std::string& text) {
     if (screen && screen->isViewLoaded() && screen->view()->window()) screen->shareResult(text);
     else showWindowToast(text);
@@ -186,14 +204,10 @@ void MVTDetailsViewController::stateReplied(const Json& reply) {
         initData();
         return;
     }
-    Json& record = item();
-    const std::string id = textOf(record, "id");
+    const PostKey key = itemKey();
     if (!*present) {
-        // The opener drops its row first, by its place; then the store takes the post out of
-        // the cache and out of every other list, by its id.
-        if (!selfIndexStr_.empty())
-            if (auto opener = delegate()) opener->deleteOneCell(int(integerValue(Json(selfIndexStr_))));
-        PostStore::shared().postGone(ActionSession(), isFeed() ? "feed" : modelName_, isFeed() ? id : modelID_);
+        // The store takes the item out of the cache and out of every list, the opener's too.
+        PostStore::shared().postGone(ActionSession(), key.module, key.id);
         auto alert = AlertView::make("该动态已被删除", "", weakAs<AlertViewDelegate>(), "知道了");
         alert->setTag(kDeletedAlertTag);
         alert->show();
@@ -203,54 +217,38 @@ void MVTDetailsViewController::stateReplied(const Json& reply) {
     const Post state = Post::fromJson(reply);
     // A count or praise the reply gives no value (null, "<null>", missing) stays as the item
     // has it.
-    const Post known = Post::fromJson(record);
-    const auto fresh = [&reply](const char* key) { return !isNoValue(valueFor(reply, key)); };
+    const Post& known = item();
+    const auto fresh = [&reply](const char* name) { return !isNoValue(valueFor(reply, name)); };
     const std::string commentCount = fresh("commentCount") ? state.commentCount : known.commentCount;
     const std::string likeCount = fresh("likeCount") ? state.likeCount : known.likeCount;
-    const std::string love = fresh("love")                         ? textOf(reply, "love")
-                             : !isNoValue(valueFor(record, "love")) ? textOf(record, "love")
-                                                                    : "0";
+    const bool loved = fresh("love") ? state.loved : known.loved;
     HCStr_ = state.content;
     SHStr_ = reply.contains("shareContent") ? visibleTextOf(reply, "shareContent") : std::string();
-    if (buttomLa_) buttomLa_->setText(integerValue(Json(love)) != 0 ? "已赞" : "赞");
+    if (buttomLa_) buttomLa_->setText(loved ? "已赞" : "赞");
 
+    std::optional<std::vector<std::string>> praisers;
     const Json& likeUser = valueFor(reply, "likeUser");
     if (!MVTPublicMethod::stringIsClassNull(likeUser)) {
         nameString_ = textOf(likeUser);
-        Json names = Json::array();
+        praisers.emplace();
         std::size_t start = 0;
         while (true) {
             const std::size_t comma = nameString_.find(',', start);
-            names.push_back(Json{{"name", nameString_.substr(start, comma - start)}, {"uid", ""}});
+            praisers->push_back(nameString_.substr(start, comma - start));
             if (comma == std::string::npos) break;
             start = comma + 1;
         }
-        record["likeUsers"] = names;
     }
-    const Post before = Post::fromJson(record);
-    const std::string& oldLike = before.likeCount;
-    const std::string& oldComment = before.commentCount;
-    const std::string oldLove = textOf(record, "love");
-    record["commentCount"] = commentCount;
-    record["likeCount"] = likeCount;
-    record["love"] = love;
     // The store keeps the counts the service gave (a reply without praisers leaves them as
     // they are) and tells every list that shows the item.
-    const ActionSession session;
-    const std::string module = isFeed() ? "feed" : modelName_;
-    const std::string itemId = isFeed() ? id : modelID_;
-    PostStore::shared().praiseChanged(session, module, itemId, likeCount, integerValue(Json(love)) != 0,
-                                      post::listOf(record, "likeUsers"));
-    if (oldComment != commentCount) PostStore::shared().commentsChanged(session, module, itemId, commentCount, Json());
-    if (oldLike != likeCount || oldComment != commentCount || oldLove != love)
-        if (auto opener = delegate()) opener->reloadOneCell();
+    PostStore::shared().stateRead(ActionSession(), key, likeCount, commentCount, loved, praisers);
     initData();
 }
 
 void MVTDetailsViewController::initData() {
     Json parameters = nullptr;
-    if (!dataArray_.empty())
-        parameters = Json{{"limit", std::to_string(kPageSize)}, {"maxIdNotIncludeSelf", textOf(dataArray_.back(), "id")}};
+    if (!comments_->empty())
+        parameters = Json{{"limit", std::to_string(kPageSize)}, {"maxIdNotIncludeSelf", comments_->idAt(comments_->size() - 1)}};
     auto failed = [](MVTDetailsViewController& self) {
         self.showHUDWithBool(false);
         self.initmytableview();
@@ -271,30 +269,35 @@ void MVTDetailsViewController::pageReplied(const Json& reply) {
     showHUDWithBool(false);
     // Only dictionaries with an id make rows; anything else the service sent is left out
     // (an id of null or "<null>" is none: it would be asked for as the next page's bound).
-    auto taken = listmerge::append(dataArray_, reply, ListShape{});
-    if (!taken) {
+    const bool first = comments_->empty();
+    const PostPage page = PostStore::shared().take(*comments_, reply, PostStore::Placement::After);
+    if (!page.taken) {
         initmytableview();
         return;
     }
-    const Json& page = taken->pageRows;
-    if (page.empty()) {
+    if (page.rows == 0) {
         initmytableview();
         showClickMore(false);
         return;
     }
-    if (dataArray_.empty()) {
-        Json newest = Json::array();
-        for (std::size_t i = 0; i < page.size() && i < 3; ++i) newest.push_back(page[i]);
-        item()["comments"] = newest;
-        PostStore::shared().commentsChanged(ActionSession(), isFeed() ? "feed" : modelName_,
-                                            isFeed() ? textOf(item(), "id") : modelID_,
-                                            textOf(item(), "commentCount"), isFeed() ? newest : Json());
-        if (auto opener = delegate()) opener->reloadOneCell();
-    }
-    dataArray_ = std::move(taken->rows);
-    stateArr_.resize(dataArray_.size(), "0");
+    // The first page's newest comments are the item's, in every list that shows it.
+    if (first) PostStore::shared().newestCommentsRead(ActionSession(), itemKey(), *comments_);
     initmytableview();
-    showClickMore(taken->received >= std::size_t(kPageSize));
+    showClickMore(page.received >= std::size_t(kPageSize));
+}
+
+void MVTDetailsViewController::storeChanged(const PostChange& change) {
+    if (!isViewLoaded()) return;
+    const bool item = change.names(itemKey());
+    const bool comments = change.touches(*comments_);
+    if (!item && !comments) return;
+    if (item && headView_) {
+        // The counts and praise the header shows, as the store has them now.
+        changeCommentCountFrameWith(this->item().commentCount);
+        showPraise();
+        if (change.kind == PostChange::Kind::Voted) reloadHeadView();
+    }
+    if (comments && mytableview_) mytableview_->reloadData();
 }
 
 void MVTDetailsViewController::initmytableview() {
@@ -365,7 +368,7 @@ void MVTDetailsViewController::alertViewClickedButtonAtIndex(AlertView& alert, l
     }
     if (alert.tag() == kDeleteCommentAlertTag && index == 1) {
         const std::size_t row = std::size_t(selectIndex_);
-        if (row < dataArray_.size()) toSendDeleteCellWith(textOf(dataArray_[row], "id"));
+        if (row < comments_->size()) toSendDeleteCellWith(comments_->idAt(row));
         return;
     }
     if (alert.tag() == kDeletedPostAlertTag && index == 0) {
@@ -394,7 +397,7 @@ void MVTDetailsViewController::goback() {
 
 // ---- Comment table
 
-int MVTDetailsViewController::numberOfRowsInSection(TableView&, int) { return int(dataArray_.size()); }
+int MVTDetailsViewController::numberOfRowsInSection(TableView&, int) { return comments_ ? int(comments_->size()) : 0; }
 
 std::shared_ptr<TableViewCell> MVTDetailsViewController::cellForRowAtIndexPath(TableView& tableView,
                                                                                 const IndexPath& indexPath) {
@@ -403,7 +406,10 @@ std::shared_ptr<TableViewCell> MVTDetailsViewController::cellForRowAtIndexPath(T
     cell->setDelegate(weakAs<MVTCommentCellDelegate>());
     cell->setTag(indexPath.row);
     const std::size_t row = std::size_t(indexPath.row);
-    if (row < dataArray_.size()) cell->reloadDataWithDic(dataArray_[row], row < stateArr_.size() ? stateArr_[row] : "0");
+    if (row < comments_->size()) {
+        const bool playing = !playingComment_.empty() && comments_->idAt(row) == playingComment_;
+        cell->reloadDataWithDic(comments_->at(row), playing ? "1" : "0");
+    }
     return cell;
 }
 
@@ -440,12 +446,12 @@ void MVTDetailsViewController::toSendCommentForDynamic() {
     toSender();
 }
 
-void MVTDetailsViewController::toSendCommentOtherPersonWith(const Json& comment) {
+void MVTDetailsViewController::toSendCommentOtherPersonWith(const Post& comment) {
     messageTextView_->setText("");
-    commentName_ = Person::fromJson(comment).name;
-    replyId_ = textOf(comment, "id");
-    if (comment.contains("module")) module_ = textOf(comment, "module");
-    if (comment.contains("moduleId")) moduleId_ = textOf(comment, "moduleId");
+    commentName_ = comment.author.name;
+    replyId_ = comment.id;
+    if (comment.raw.contains("module")) module_ = textOf(comment.raw, "module");
+    if (comment.raw.contains("moduleId")) moduleId_ = textOf(comment.raw, "moduleId");
     if (!UserDefaults::standard().boolForKey(kIsTextKey)) {
         if (isFeed()) {
             vedioBt_->setSelected(true);
@@ -508,7 +514,7 @@ void MVTDetailsViewController::toSendVedio(const std::optional<std::string>& res
     if (!resourceId) {
         player->stopPlayAudio();
         isCommentVedio_ = false;
-        if (row >= 0 && std::size_t(row) < stateArr_.size()) stateArr_[std::size_t(row)] = "0";
+        if (row >= 0 && comments_->idAt(std::size_t(row)) == playingComment_) playingComment_.clear();
         return;
     }
     const std::string id = *resourceId;
@@ -525,8 +531,8 @@ void MVTDetailsViewController::toSendVedio(const std::optional<std::string>& res
         player->setNowPlayPage(VoicePlayer::VoicePageDetails);
         player->toSetAudio(returnAudioPath(id), "");
         player->setNowPlayId(id);
-        if (row >= 0 && std::size_t(row) < self.stateArr_.size()) {
-            self.stateArr_[std::size_t(row)] = "1";
+        if (row >= 0 && std::size_t(row) < self.comments_->size()) {
+            self.playingComment_ = self.comments_->idAt(std::size_t(row));
             if (self.mytableview_)
                 self.mytableview_->reloadRowsAtIndexPaths({{0, row}}, TableViewRowAnimation::None);
         }
@@ -539,11 +545,10 @@ void MVTDetailsViewController::toSendVedio(const std::optional<std::string>& res
 }
 
 void MVTDetailsViewController::stopCommentRow() {
-    for (std::size_t i = 0; i < stateArr_.size(); ++i) {
-        if (stateArr_[i] != "1") continue;
-        stateArr_[i] = "0";
-        if (mytableview_) mytableview_->reloadRowsAtIndexPaths({{0, int(i)}}, TableViewRowAnimation::None);
-    }
+    if (playingComment_.empty()) return;
+    const int row = comments_->rowOf(playingComment_);
+    playingComment_.clear();
+    if (mytableview_ && row >= 0) mytableview_->reloadRowsAtIndexPaths({{0, row}}, TableViewRowAnimation::None);
 }
 
 void MVTDetailsViewController::toStopDetailsRecord() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "details/ItemScope.h"
+#include "details/DetailsToast.h"
 #include "details/MVTCommentCell.h"
 #include "details/MVTForwardViewController.h"
 #include "details/PostStore.h"
@@ -43,14 +43,12 @@ class myTableView;
 class MVTFacialView;
 class DetailKindRenderer;
 
-// What the detail screen tells the list that opened it.
+// What the detail screen tells the list that opened it. The item's changes (comments,
+// counts, praise, votes, its being gone) reach the opener's row through the posts' store,
+// as they reach every other list that shows it.
 class MVTDetailsViewControllerDelegate {
 public:
     virtual ~MVTDetailsViewControllerDelegate() = default;
-    // The item's dictionary changed (comment, counts, praise, vote): redraw its row.
-    virtual void reloadOneCell() = 0;
-    // The item is gone from the service (its cached copy already deleted): drop the row.
-    virtual void deleteOneCell(int row) = 0;
     // Voice events, sent only when the screen was opened from a feed list (its view's
     // accessibility hint is "feed").
     virtual void toStartHomeAudio() {}
@@ -64,12 +62,13 @@ public:
 // emoticons and (for posts) voice, and the tool bar for praise, comments, forwarding, the
 // share link and the report page.
 //
-// Its opener makes it, then, before its view loads, hands it the item's own dictionary
-// (which the screen changes in place), the module, the item's id, the row it came from
-// and itself as delegate; it marks the view with tag 1 when it presents the screen
-// modally (the back button then dismisses it instead of popping) and with the hint "feed"
-// when it opens from a feed list. Every change of the item reaches the service first,
-// then the dictionary, the user's cached copy (posts only) and the opener.
+// Its opener makes it, then, before its view loads, hands it the module, the item's id,
+// the row it came from and itself as delegate, and the item's dictionary when it fetched
+// the item itself (a list's row is the store's already); it marks the view with tag 1 when
+// it presents the screen modally (the back button then dismisses it instead of popping)
+// and with the hint "feed" when it opens from a feed list. The screen draws the store's
+// record of the item and its comments; every change goes through the posts' store, which
+// keeps the user's cached copy and tells every list that shows the item.
 class MVTDetailsViewController : public ViewViewController,
                                  public platform::TableViewDataSource,
                                  public platform::TableViewDelegate,
@@ -108,8 +107,10 @@ public:
     static constexpr const char* kIsTextKey = "istext";
 
     // ---- Opening contract
-    std::shared_ptr<platform::Json> myDict() const { return myDict_; }
-    void setMyDict(std::shared_ptr<platform::Json> item) { myDict_ = std::move(item); }
+    // The item as the store keeps it (its record's dictionary).
+    const platform::Json& myDict() const;
+    // The item as its opener fetched it: the store takes it as the screen loads.
+    void setMyDict(const platform::Json& item) { opening_ = item; }
     const std::string& modelName() const { return modelName_; }
     void setModelName(const std::string& name) { modelName_ = name; }
     const std::string& modelID() const { return modelID_; }
@@ -202,7 +203,7 @@ public:
     void touchesCancelled(const platform::Touches& touches) override;
     void wavToAmrComplete() override;
     void toSendCommentForDynamic();
-    void toSendCommentOtherPersonWith(const platform::Json& comment);
+    void toSendCommentOtherPersonWith(const Post& comment);
     void toWhom();
     void toSender();
     void toSendVedio(const std::optional<std::string>& resourceId, int row) override;
@@ -245,8 +246,9 @@ public:
     void actionSheetClickedButtonAtIndex(platform::ActionSheet& sheet, long index) override;
 
     // ---- State (tests and the road)
-    const std::vector<platform::Json>& dataArray() const { return dataArray_; }
-    const std::vector<std::string>& stateArr() const { return stateArr_; }
+    // The comments, as the store keeps them, and each one's voice state ("1" playing).
+    const PostList& dataArray() const { return *comments_; }
+    std::vector<std::string> stateArr() const;
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
     std::shared_ptr<platform::View> headView() const { return headView_; }
     std::shared_ptr<platform::Button> footerBtn() const { return footerBtn_; }
@@ -300,7 +302,11 @@ private:
     static std::string userId();
     static void banner(int kind);
     bool isFeed() const { return modelName_ == "feed"; }
-    platform::Json& item();
+    // The item, as the store keeps it.
+    const Post& item() const;
+    PostKey itemKey() const;
+    // A change of the store: the header, the counts and the comments show it.
+    void storeChanged(const PostChange& change);
     // A JSON request, sent through sendRequest with no overlay and no banner of its own (the
     // screen shows its own); `timeout` 0 keeps the usual limit. With `multipart` it goes as a
     // multipart form (the parameters first, then what it adds). `done` and `failed` are heard
@@ -309,27 +315,20 @@ private:
                   std::function<void(MVTDetailsViewController&, const platform::Json&)> done,
                   std::function<void(MVTDetailsViewController&)> failed,
                   std::function<void(platform::HttpMultipartForm&)> multipart = {});
-    // The item's scope for an action through the posts' store, taken as it is sent: its
-    // effects on the item and the opener apply whether the screen is still open or not.
-    ItemScope itemScope();
     // A result message: the screen's toast while it shows, else over the window.
     static void tell(MVTDetailsViewController* screen, const std::string& text);
     // No network for the counts or a comment page.
     void openedOffline();
     void stateReplied(const platform::Json& reply);
     void pageReplied(const platform::Json& reply);
-    // A comment the store kept: the item, the opener's row and (while it lives) the screen's
-    // list take it; `fields` as the store's outcome gives them.
-    static void commentStored(const ItemScope& scope, MVTDetailsViewController* screen, const platform::Json& fields);
     // Sends the comment through the posts' store; false when nothing was sent.
     // The id of the comment being written: the same for every send of it until it is stored.
     std::string commentDraftId_;
     bool sendComment(const CommentDraft& draft);
     // `recording`: the file name stem of the voice sent (empty for a text).
-    static void postCommentReplied(const ItemScope& scope, MVTDetailsViewController* screen,
-                                   const StoreOutcome& outcome, const std::string& recording);
-    static void otherCommentReplied(const ItemScope& scope, MVTDetailsViewController* screen,
-                                    const StoreOutcome& outcome, const std::string& commentName);
+    static void postCommentReplied(MVTDetailsViewController* screen, const StoreOutcome& outcome,
+                                   const std::string& recording);
+    static void otherCommentReplied(MVTDetailsViewController* screen, const StoreOutcome& outcome);
     void endSubmitting();
     void showToolBar();
     void closeInput();
@@ -341,19 +340,26 @@ private:
     void stopCommentRow();
     void downloadVoice(const std::string& resourceId, std::function<void(MVTDetailsViewController&)> then);
     void showDetailsAlert(const std::string& title, const std::string& message);
-    static void praiseReplied(const ItemScope& scope, MVTDetailsViewController* screen, const StoreOutcome& outcome);
+    static void praiseReplied(MVTDetailsViewController* screen, const StoreOutcome& outcome);
+    // The praise, its count and the praisers' names as the store keeps them.
+    void showPraise();
     void sendVote(const std::string& postId, const std::string& voteId, const std::string& answerIds, bool refresh);
     void firstPictureForShare();
 
-    std::shared_ptr<platform::Json> myDict_;
+    // The item as the opener fetched it, until the store holds it.
+    platform::Json opening_;
+    // The store's lists of this screen: the item, and its comments newest first.
+    std::shared_ptr<PostList> item_;
+    std::shared_ptr<PostList> comments_;
+    std::shared_ptr<void> storeChanges_;
     std::string modelName_;
     std::string modelID_;
     std::string selfIndexStr_;
     std::weak_ptr<MVTDetailsViewControllerDelegate> delegate_;
 
     std::shared_ptr<myTableView> mytableview_;
-    std::vector<platform::Json> dataArray_;
-    std::vector<std::string> stateArr_;
+    // The comment whose voice plays.
+    std::string playingComment_;
     std::string module_;
     std::string moduleId_;
     std::string replyId_;

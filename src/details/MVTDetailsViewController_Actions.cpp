@@ -19,7 +19,6 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
-#include "core/MVTtirraDataBase.h"
 #include "core/Post.h"
 #include "core/Records.h"
 #include "core/Routes.h"
@@ -35,36 +34,12 @@
 
 using namespace platform;
 
-namespace {
-
-// The comma list of praisers' names as a list, and back.
-std::vector<std::string> splitNames(const std::string& names) {
-    std::vector<std::string> parts;
-    if (names.empty()) return parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = names.find(',', start);
-        parts.push_back(names.substr(start, comma - start));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    return parts;
-}
-
-std::string joinNames(const std::vector<std::string>& names) {
-    std::string joined;
-    for (const auto& name : names) joined += (joined.empty() ? "" : ",") + name;
-    return joined;
-}
-
-}  // namespace
-
 // ---- The comment sheet
 
 void MVTDetailsViewController::selectWhichCell(int row) {
-    if (row < 0 || std::size_t(row) >= dataArray_.size()) return;
+    if (row < 0 || std::size_t(row) >= comments_->size()) return;
     selectIndex_ = row;
-    isSelf_ = Person::fromJson(dataArray_[std::size_t(row)]).uidNumber() == integerValue(Json(userId()));
+    isSelf_ = comments_->at(std::size_t(row)).author.uidNumber() == integerValue(Json(userId()));
     const std::vector<std::string> buttons = isSelf_
                                                  ? std::vector<std::string>{localized("删 除")}
                                                  : std::vector<std::string>{localized("回 复"), localized("举 报")};
@@ -79,7 +54,7 @@ void MVTDetailsViewController::actionSheetClickedButtonAtIndex(ActionSheet& shee
     }
     if (index < 0 || index == sheet.cancelButtonIndex()) return;
     const std::size_t row = std::size_t(selectIndex_);
-    if (row >= dataArray_.size()) return;
+    if (row >= comments_->size()) return;
     if (isSelf_) {
         if (index != 0) return;
         auto alert = AlertView::make(localized("确认删除？"), "", weakAs<AlertViewDelegate>(), localized("取消"),
@@ -88,7 +63,7 @@ void MVTDetailsViewController::actionSheetClickedButtonAtIndex(ActionSheet& shee
         alert->show();
         return;
     }
-    if (index == 0) toSendCommentOtherPersonWith(dataArray_[row]);
+    if (index == 0) toSendCommentOtherPersonWith(comments_->at(row));
     else if (index == 1) reportWithWeb();
 }
 
@@ -99,47 +74,26 @@ std::string MVTDetailsViewController::commentDeleteUrl(const std::string& userId
 void MVTDetailsViewController::toSendDeleteCellWith(const std::string& commentId) {
     const std::string failure = localized("删除失败,请重新删除");
     if (commentDeleteUrl(userId(), commentId).empty()) return tell(this, failure);
-    const ItemScope scope = itemScope();
-    if (PostStore::shared().running("delete comment", commentId, scope.module)) return;
+    const PostKey key = itemKey();
+    if (PostStore::shared().running("delete comment", commentId, key.module)) return;
     auto weak = weakAs<MVTDetailsViewController>();
-    // The store keeps the item's count and newest comments; the screen's list, while it
-    // lives, loses the row.
-    PostStore::shared().deleteComment(
-        scope.module, scope.itemId, scope.record(), commentId, [scope, weak, failure, commentId](const StoreOutcome& outcome) {
-            auto self = weak.lock();
-            if (self) self->showHUDWithBool(false);
-            if (!outcome.done()) {
-                if (!store_action::tellNotDone(outcome)) tell(self.get(), failure);
-                return;
-            }
-            Json item{{"commentCount", valueFor(outcome.fields, "commentCount")}};
-            if (outcome.fields.contains("comments")) item["comments"] = outcome.fields["comments"];
-            scope.apply(item);
-            if (!self) return;
-            // The comment is found again by its id: rows may have moved since the tap.
-            for (std::size_t i = 0; i < self->dataArray_.size(); ++i) {
-                if (textOf(self->dataArray_[i], "id") != commentId) continue;
-                self->dataArray_.erase(self->dataArray_.begin() + long(i));
-                if (i < self->stateArr_.size()) self->stateArr_.erase(self->stateArr_.begin() + long(i));
-                break;
-            }
-            self->changeCommentCountFrameWith(textOf(outcome.fields, "commentCount"));
-            self->initmytableview();
-        },
-        Json(dataArray_));
+    // The store keeps the item's count and newest comments and takes the comment out of
+    // every list of the item's comments, this screen's too.
+    PostStore::shared().deleteComment(key.module, key.id, commentId, [weak, failure](const StoreOutcome& outcome) {
+        auto self = weak.lock();
+        if (self) self->showHUDWithBool(false);
+        if (!outcome.done() && !store_action::tellNotDone(outcome)) tell(self.get(), failure);
+    });
     showHUDWithBool(true);
 }
 
 void MVTDetailsViewController::reportWithWeb() {
     const std::size_t row = std::size_t(selectIndex_);
-    if (row >= dataArray_.size()) return;
-    const Json& comment = dataArray_[row];
+    if (row >= comments_->size()) return;
+    const Post& comment = comments_->at(row);
     // The report builder's post fields, filled from the comment: the token reads the
     // viewer, the comment's author, the comment's id and "comment".
-    const Json target{{"id", textOf(comment, "id")},
-                      {"uid", Person::fromJson(comment).uid},
-                      {"name", Person::fromJson(comment).name},
-                      {"type", "comment"}};
+    const Json target{{"id", comment.id}, {"uid", comment.author.uid}, {"name", comment.author.name}, {"type", "comment"}};
     reportUrl_ = postReportAddress(target, userId());
     auto report = std::make_shared<MVTReportViewController>();
     report->setATag(1);
@@ -152,14 +106,13 @@ void MVTDetailsViewController::reportWithWeb() {
 
 void MVTDetailsViewController::praiseBtnClicked(Button&) {
     if (needsClass()) return;
-    const ItemScope scope = itemScope();
-    if (PostStore::shared().running("praise", scope.itemId, scope.module)) return;
+    const PostKey key = itemKey();
+    if (PostStore::shared().running("praise", key.id, key.module)) return;
     // A failed request shows the network banner.
     if (praiseUrl(userId(), modelName_, modelID_).empty()) return banner(shell::NetworkMessageFailed);
     auto weak = weakAs<MVTDetailsViewController>();
-    PostStore::shared().praise(scope.module, scope.itemId, scope.record(), [scope, weak](const StoreOutcome& outcome) {
-        praiseReplied(scope, weak.lock().get(), outcome);
-    });
+    PostStore::shared().praise(key.module, key.id,
+                               [weak](const StoreOutcome& outcome) { praiseReplied(weak.lock().get(), outcome); });
     // The outcome comes on a later turn of the run loop, after the overlay is up.
     showHUDWithBool(true);
 }
@@ -170,8 +123,7 @@ std::string MVTDetailsViewController::praiseUrl(const std::string& userId, const
                                : routes::itemPraise.url({userId, modelName, modelId});
 }
 
-void MVTDetailsViewController::praiseReplied(const ItemScope& scope, MVTDetailsViewController* self,
-                                             const StoreOutcome& outcome) {
+void MVTDetailsViewController::praiseReplied(MVTDetailsViewController* self, const StoreOutcome& outcome) {
     if (self) self->showHUDWithBool(false);
     // A post the service no longer has is gone from the cache and the lists already.
     if (outcome.gone) return;
@@ -179,28 +131,30 @@ void MVTDetailsViewController::praiseReplied(const ItemScope& scope, MVTDetailsV
         if (!store_action::tellNotDone(outcome)) banner(shell::NetworkMessageFailed);
         return;
     }
-    scope.apply(outcome.fields);
-    if (!self) return;
-    const std::string name = MVTAccount::sharedInstance().name().value_or("");
-    const std::string count = visibleCountTextOf(outcome.fields, "likeCount");
-    const bool loved = textOf(outcome.fields, "love") == "1";
-    std::vector<std::string> names = splitNames(self->nameString_);
-    if (loved) {
-        names.insert(names.begin(), name);
-    } else if (auto first = std::find(names.begin(), names.end(), name); first != names.end()) {
-        names.erase(first);
+    // The header shows the store's record (storeChanged); the heart the user tapped beats.
+    if (!self || !self->headPraiseBtn_) return;
+    if (auto heart = std::dynamic_pointer_cast<ImageView>(self->headPraiseBtn_->viewWithTag(102))) {
+        heart->setFrame({8, 8, 24, 24});
+        animate(0.3, [heart] { heart->setFrame({12, 12, 16, 16}); });
     }
-    self->nameString_ = joinNames(names);
-    if (self->buttomLa_) self->buttomLa_->setText(loved ? "已赞" : "赞");
-    if (auto button = self->headPraiseBtn_) {
-        if (auto label = std::dynamic_pointer_cast<Label>(button->viewWithTag(1121))) label->setText(count);
-        if (auto heart = std::dynamic_pointer_cast<ImageView>(button->viewWithTag(102))) {
-            heart->setImage(Image::imageNamed(loved ? "liked.png" : "like.png"));
-            heart->setFrame({8, 8, 24, 24});
-            animate(0.3, [heart] { heart->setFrame({12, 12, 16, 16}); });
-        }
+}
+
+void MVTDetailsViewController::showPraise() {
+    const Post& now = item();
+    if (buttomLa_) buttomLa_->setText(now.loved ? "已赞" : "赞");
+    if (auto button = headPraiseBtn_) {
+        if (auto label = std::dynamic_pointer_cast<Label>(button->viewWithTag(1121))) label->setText(now.visibleLikeCount());
+        if (auto heart = std::dynamic_pointer_cast<ImageView>(button->viewWithTag(102)))
+            heart->setImage(Image::imageNamed(now.praised() ? "liked.png" : "like.png"));
     }
-    self->newLike();
+    // The praisers' names as the store has them: the service's, with the user's own praise
+    // first or taken out.
+    std::string names;
+    for (const auto& praiser : now.praisers)
+        if (!praiser.name.empty()) names += (names.empty() ? "" : ",") + praiser.name;
+    if (names == nameString_) return;
+    nameString_ = names;
+    newLike();
 }
 
 // ---- Deleting the post
@@ -216,12 +170,12 @@ void MVTDetailsViewController::toDeleteInfo() {
     auto player = VoicePlayer::shared();
     if (!player->nowPlayPath().empty()) player->stopPlayAudio();
     const std::string failure = localized("删除失败,请重新删除");
-    const std::string id = textOf(item(), "id");
+    const std::string id = item().id;
     if (routes::postDelete.url({userId(), id}).empty()) return tell(this, failure);
     if (PostStore::shared().running("delete", id)) return;
     auto weak = weakAs<MVTDetailsViewController>();
-    // The store takes the post out of the cache and the circles.
-    PostStore::shared().deletePost(item(), [weak, failure](const StoreOutcome& outcome) {
+    // The store takes the post out of the cache and out of every list.
+    PostStore::shared().deletePost(id, [weak, failure](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->showHUDWithBool(false);
         if (!outcome.done()) {
@@ -256,9 +210,9 @@ void MVTDetailsViewController::sendVote(const std::string& postId, const std::st
     const Route& route = refresh ? routes::voteRefresh : routes::voteAnswer;
     if (route.url({userId(), voteId}).empty()) return tell(this, failure);
     if (PostStore::shared().running(refresh ? "refresh vote" : "vote", postId)) return;
-    const ItemScope scope = itemScope();
     auto weak = weakAs<MVTDetailsViewController>();
-    auto done = [scope, weak, failure, refresh](const StoreOutcome& outcome) {
+    // The header shows the stored vote (storeChanged); here only what went wrong.
+    auto done = [weak, failure, refresh](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->showHUDWithBool(false);
         if (!outcome.done() && outcome.kind != StoreOutcome::Kind::Refused) {
@@ -269,8 +223,6 @@ void MVTDetailsViewController::sendVote(const std::string& postId, const std::st
             if (refresh) return tell(self.get(), failure);
             return tell(self.get(), visibleTextOr(outcome.reply, "message", "投票失败"));
         }
-        scope.apply(outcome.fields);
-        if (self) self->reloadHeadView();
     };
     if (refresh) PostStore::shared().refreshVote(postId, voteId, done);
     else PostStore::shared().answerVote(postId, voteId, answerIds, done);

@@ -56,9 +56,6 @@ const Color kHeaderButtonBorder = Color::rgb255(225, 225, 225);
 
 double headerWidth() { return Screen::mainScreen().bounds().width(); }
 
-// The text the header shows, and copies, for an item.
-std::string headerText(const Json& record) { return Post::fromJson(record).bodyText(); }
-
 // The post's voice on the detail screen, under its own page code; the route stays as it is.
 void playPostVoice(const std::string& wav, const std::string& track, const std::string& postId) {
     cardvoice::play({.wav = wav, .track = track, .page = VoicePlayer::VoicePageDetails, .playId = postId, .nearEar = false});
@@ -69,9 +66,7 @@ void playPostVoice(const std::string& wav, const std::string& track, const std::
 // ---- The kind renderer on the screen's item
 
 const Json& DetailKindRenderer::postRecord() const {
-    static const Json empty = Json::object();
-    auto record = screen_.myDict();
-    return record ? *record : empty;
+    return screen_.myDict();
 }
 
 std::shared_ptr<CellDelegate> DetailKindRenderer::postDelegate() const {
@@ -90,14 +85,14 @@ PostGeometry DetailKindRenderer::geometry() const {
 
 void MVTDetailsViewController::createHeadView() {
     const double W = headerWidth();
-    Json& record = item();
+    const Json& record = item().raw;
     if (!headView_) {
         headView_ = std::make_shared<View>(Rect(0, 0, W, 0));
         headView_->setBackgroundColor(Color::clear());
     }
     detailsFeedId_ = textOf(record, "id");
     auto weak = weakAs<MVTDetailsViewController>();
-    const Post headPost = Post::fromJson(record);
+    const Post& headPost = item();
     const Person& author = headPost.author;
     const std::string uid = author.uid, role = author.role;
 
@@ -297,7 +292,7 @@ std::shared_ptr<View> MVTDetailsViewController::showShareWithDic(const Json& sha
     double v = height + 15;
 
     // A forwarded post carries its pictures, voice and files on the outer post.
-    const post::Attachments split = post::splitAttachments(item());
+    const post::Attachments split = post::splitAttachments(item().raw);
     if (!split.pictures.empty() || !split.voices.empty() || !split.files.empty()) {
         imageArray_ = split.pictures;
         renderer_->setImageArray(imageArray_);
@@ -319,7 +314,7 @@ std::shared_ptr<View> MVTDetailsViewController::showShareWithDic(const Json& sha
         }
     };
     addRows(split.files, false);
-    addRows(post::listOf(item(), "links"), true);
+    addRows(post::listOf(item().raw, "links"), true);
     white->setFrame({0, 0, W, v});
     block->setFrame({0, y, W, v});
     return block;
@@ -459,11 +454,11 @@ void MVTDetailsViewController::readyToCopyContent() {
 
 void MVTDetailsViewController::copyContentString() {
     // As stored: emoticon codes stay codes and the extra text of the state reply is not added.
-    Pasteboard::generalPasteboard().setString(headerText(item()));
+    Pasteboard::generalPasteboard().setString(item().bodyText());
 }
 
 void MVTDetailsViewController::clickHeadBtn() {
-    const Person author = Post::fromJson(item()).author;
+    const Person author = item().author;
     chooseNamed(Json{{"id", author.uid}, {"name", author.name}, {"role", author.role}});
 }
 
@@ -799,6 +794,6 @@ void MVTDetailsViewController::toShowMoreMember() {
     auto list = std::make_shared<MVTFeedLoveMemberViewController>();
     list->setModule(modelName_);
     list->setModuleId(modelID_);
-    list->setLoveCount(std::to_string(integerValue(Json(Post::fromJson(item()).likeCount))));
+    list->setLoveCount(std::to_string(integerValue(Json(item().likeCount))));
     if (auto* navigation = navigationController()) navigation->pushViewController(list, true);
 }

@@ -354,8 +354,8 @@ void MVTDetailsViewController::sendButton() {
 }
 
 bool MVTDetailsViewController::sendComment(const CommentDraft& draft) {
-    const ItemScope scope = itemScope();
-    const bool feed = scope.feed;
+    const PostKey key = itemKey();
+    const bool feed = isFeed();
     auto failed = [feed](MVTDetailsViewController* self) {
         if (self) {
             if (feed) self->endSubmitting();
@@ -371,20 +371,21 @@ bool MVTDetailsViewController::sendComment(const CommentDraft& draft) {
     }
     auto weak = weakAs<MVTDetailsViewController>();
     const std::string recording = feed && !draft.voice.empty() ? vedioPath_ : std::string();
-    const std::string name = commentName_;
     // The comment being written keeps its id until it is stored: a second 发送 after a lost
     // reply is looked up before it goes again.
     if (commentDraftId_.empty()) commentDraftId_ = store_action::newDraftId();
     CommentDraft sending = draft;
     sending.id = commentDraftId_;
-    // The store keeps the comment wherever the user has gone; this screen shows it while it lives.
-    PostStore::shared().comment(scope.module, scope.itemId, scope.record(), sending,
-                                [scope, weak, recording, name, feed](const StoreOutcome& outcome) {
-                                    auto self = weak.lock();
-                                    if (self && outcome.done()) self->commentDraftId_.clear();
-                                    if (feed) postCommentReplied(scope, self.get(), outcome, recording);
-                                    else otherCommentReplied(scope, self.get(), outcome, name);
-                                });
+    sending.replyName = commentName_;
+    sending.recording = recording;
+    // The store keeps the comment wherever the user has gone and puts it first in every list
+    // of the item's comments; this screen shows it while it lives.
+    PostStore::shared().comment(key.module, key.id, sending, [weak, recording, feed](const StoreOutcome& outcome) {
+        auto self = weak.lock();
+        if (self && outcome.done()) self->commentDraftId_.clear();
+        if (feed) postCommentReplied(self.get(), outcome, recording);
+        else otherCommentReplied(self.get(), outcome);
+    });
     return true;
 }
 
@@ -393,20 +394,8 @@ std::string MVTDetailsViewController::commentUrl(const std::string& userId, cons
     return routes::itemComment.url({userId, module, moduleId});
 }
 
-void MVTDetailsViewController::commentStored(const ItemScope& scope, MVTDetailsViewController* self,
-                                             const Json& fields) {
-    // The item and the opener's row take the count and the newest comments the store keeps.
-    Json item{{"commentCount", valueFor(fields, "commentCount")}};
-    if (fields.contains("comments")) item["comments"] = fields["comments"];
-    scope.apply(item);
-    if (!self) return;
-    self->dataArray_.insert(self->dataArray_.begin(), valueFor(fields, "comment"));
-    self->stateArr_.insert(self->stateArr_.begin(), "0");
-    self->changeCommentCountFrameWith(textOf(fields, "commentCount"));
-}
-
-void MVTDetailsViewController::postCommentReplied(const ItemScope& scope, MVTDetailsViewController* self,
-                                                  const StoreOutcome& outcome, const std::string& recording) {
+void MVTDetailsViewController::postCommentReplied(MVTDetailsViewController* self, const StoreOutcome& outcome,
+                                                  const std::string& recording) {
     if (self) self->endSubmitting();
     if (!outcome.done()) {
         if (self) self->showToolBar();
@@ -420,22 +409,6 @@ void MVTDetailsViewController::postCommentReplied(const ItemScope& scope, MVTDet
     // Stored, says the service. Without the comment itself there is no row to show until
     // the comments are read again, but the text is gone from the input all the same: sent
     // again, it would be stored twice.
-    const Json& comment = valueFor(outcome.fields, "comment");
-    if (comment.is_object()) commentStored(scope, self, outcome.fields);
-    else scope.reloadOpener();
-    if (!recording.empty()) {
-        const Json& attachments = post::listOf(comment, "attachmentList");
-        const std::string id = attachments.empty() ? std::string() : Attachment::fromJson(attachments[0]).resourceId;
-        // The id names the voice's file: only a plain name is used.
-        if (post::isPlainName(id)) {
-            const std::string target = returnAudioPath(id);
-            const std::string file = MVTPublicMethod::getPathByFileName(recording, "wav");
-            if (!MVTPublicMethod::fileExistsAtPath(target)) {
-                std::error_code error;
-                std::filesystem::rename(file, target, error);
-            }
-        }
-    }
     if (!self) return;
     if (recording.empty()) self->messageTextView_->setText("");
     self->toSender();
@@ -443,19 +416,11 @@ void MVTDetailsViewController::postCommentReplied(const ItemScope& scope, MVTDet
     self->showToolBar();
 }
 
-void MVTDetailsViewController::otherCommentReplied(const ItemScope& scope, MVTDetailsViewController* self,
-                                                   const StoreOutcome& outcome, const std::string& commentName) {
+void MVTDetailsViewController::otherCommentReplied(MVTDetailsViewController* self, const StoreOutcome& outcome) {
     if (self) self->showHUDWithBool(false);
     if (!outcome.done()) {
         if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome)) tell(self, "评论失败");
         return;
-    }
-    Json fields = outcome.fields;
-    if (fields.contains("comment") && fields["comment"].is_object()) {
-        if (!commentName.empty()) fields["comment"]["replyName"] = commentName;
-        commentStored(scope, self, fields);
-    } else {
-        scope.reloadOpener();
     }
     if (!self) return;
     self->mytableview_->reloadData();

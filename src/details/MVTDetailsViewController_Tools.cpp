@@ -101,7 +101,7 @@ void MVTDetailsViewController::createButtomToolView() {
     white->addSubview(line);
     buttomToolView_->addSubview(white);
 
-    const auto titles = toolTitlesFor(item(), userId());
+    const auto titles = toolTitlesFor(item().raw, userId());
     const double w = W / double(titles.size());
     auto weak = weakAs<MVTDetailsViewController>();
     for (std::size_t i = 0; i < titles.size(); ++i) {
@@ -128,7 +128,7 @@ void MVTDetailsViewController::createButtomToolView() {
         buttomToolView_->addSubview(button);
         if (i == 0) {
             buttomLa_ = label;
-            buttomLa_->setText(Post::fromJson(item()).loved ? "已赞" : "赞");
+            buttomLa_->setText(item().loved ? "已赞" : "赞");
         }
     }
 }
@@ -152,9 +152,9 @@ void MVTDetailsViewController::whichButtomBtnClicked(Button& button) {
 void MVTDetailsViewController::toForwardViewController() {
     if (needsClass()) return;
     auto forward = std::make_shared<MVTForwardViewController>();
-    forward->initWithDic(item());
+    forward->initWithDic(item().raw);
     forward->setModelName("feed");
-    forward->setModelID(textOf(item(), "id"));
+    forward->setModelID(item().id);
     forward->view()->setTag(MVTForwardViewController::kModalTag);
     forward->setDelegate(weakAs<MVTForwardDelegate>());
     presentViewController(myNavigationController::withRoot(forward), true);
@@ -185,7 +185,7 @@ Json MVTDetailsViewController::shareDictionaryFor(const Json& record, const std:
 
 void MVTDetailsViewController::sendBtnClicked(Button& sender) {
     if (needsClass()) return;
-    Json share = shareDictionaryFor(item(), msgString_);
+    Json share = shareDictionaryFor(item().raw, msgString_);
     firstPictureForShare();
     if (shareImageData_.empty()) {
         if (auto picture = Image::imageNamed("tirra.png")) shareImageData_ = picture->pngData();
@@ -201,7 +201,7 @@ void MVTDetailsViewController::sendBtnClicked(Button& sender) {
 
 void MVTDetailsViewController::reportFeedWithWeb() {
     if (needsClass()) return;
-    reportUrl_ = postReportAddress(item(), userId());
+    reportUrl_ = postReportAddress(item().raw, userId());
     auto report = std::make_shared<MVTReportViewController>();
     report->setATag(1);
     presentViewController(report, true);

@@ -3,7 +3,7 @@
 
 #include "details/MVTForwardViewController.h"
 #include "core/Routes.h"
-#include "details/ItemScope.h"
+#include "details/DetailsToast.h"
 #include "details/PostReport.h"
 
 #include "composer/AudienceChoice.h"
@@ -454,7 +454,7 @@ void MVTForwardViewController::sendButton() {
     auto weak = weakAs<MVTForwardViewController>();
     // The outcome is told also when the screen was closed before the reply came: the
     // toast by the opener, or over the window when the opener is gone or out of sight.
-    PostStore::shared().forward(myDict_, message, permission, draftId_, [weak, opener = delegate_](const StoreOutcome& outcome) {
+    PostStore::shared().forward(textOf(myDict_, "id"), message, permission, draftId_, [weak, opener = delegate_](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->sendFinished();
         if (outcome.done()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Post.h"
+
 // A row of the relevant-to-me list. A record row draws one reaction to the user: who
 // (avatar, name, the role's colour bar), what ("提到了你", "评论了你", "赞了你", "参与了"),
 // when, the comment or voice comment, and a white box quoting the post it concerns (its
@@ -33,6 +35,7 @@ public:
 
     // initWithtData: a record row, laid out at once; its frame is (0, 0, W, height).
     static std::shared_ptr<MVTRelevantMeCell> initWithtData(const platform::Json& record);
+    static std::shared_ptr<MVTRelevantMeCell> initWithtData(const Post& record) { return initWithtData(record.raw); }
     // initWithStyle:reuseIdentifier:isLoad:isFalse: the load-more row, 40 high.
     static std::shared_ptr<MVTRelevantMeCell> initWithStyle(const std::string& identifier, bool isLoad, bool isFalse);
 

@@ -18,8 +18,6 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
-#include "core/MVTtirraDataBase.h"
-#include "core/ListMerge.h"
 #include "core/Routes.h"
 #include "core/ServiceAddress.h"
 
@@ -80,7 +78,7 @@ void MVTRelevantMeViewController::viewDidLoad() {
     {
         auto weak = weakAs<MVTRelevantMeViewController>();
         postChanges_ = PostStore::shared().observe([weak](const PostChange& change) {
-            if (auto self = weak.lock()) self->postsChanged(change);
+            if (auto self = weak.lock()) self->storeChanged(change);
         });
     }
     const Rect screen = Screen::mainScreen().bounds();
@@ -171,7 +169,7 @@ void MVTRelevantMeViewController::viewDidLoad() {
         litebgView_->addSubview(button);
     }
 
-    dataArray_.clear();
+    PostStore::shared().clear(*rows_);
     initTableView();
     pageIndex_ = 1;
     relevantMeType_.clear();
@@ -321,12 +319,6 @@ void MVTRelevantMeViewController::sendListRequest(int page,
     }
 }
 
-// The rows with a page taken in (the first page: in their place), through the one list
-// merge: nothing when the reply is no page, a refusal, or rows none of which is usable.
-static std::optional<ListPage> relevantPage(const std::vector<Json>& rows, const Json& reply, bool firstPage) {
-    return listmerge::take(Json(rows), reply, ListShape{}, firstPage);
-}
-
 void MVTRelevantMeViewController::toReloadRelevantMeData() {
     showWait(true);
     titleBtn_->setUserInteractionEnabled(false);
@@ -339,8 +331,10 @@ void MVTRelevantMeViewController::toReloadRelevantMeData() {
             self.titleBtn_->setUserInteractionEnabled(true);
             MVTAccount::sharedInstance().setNewRelevantMe(0);
             NotificationCenter::defaultCenter().postNotification(kMarkUpsideNotification);
-            const auto taken = relevantPage(self.dataArray_, reply, true);
-            if (!taken) {
+            // The rows with the page taken in (in their place), through the one list merge:
+            // nothing when the reply is no page, a refusal, or rows none of which is usable.
+            const PostPage taken = PostStore::shared().take(*self.rows_, reply, PostStore::Placement::Instead);
+            if (!taken.taken) {
                 // An empty, unreadable or malformed body is a failed refresh: the rows shown
                 // stay, under their own title.
                 self.restoreShownKind();
@@ -353,8 +347,7 @@ void MVTRelevantMeViewController::toReloadRelevantMeData() {
             }
             self.shownKindKnown_ = false;  // the rows are the chosen kind's now
             self.pageIndex_ = 2;
-            self.dataArray_ = taken->rows.get<std::vector<Json>>();
-            self.isLoading_ = taken->received >= std::size_t(kPageFull);
+            self.isLoading_ = taken.received >= std::size_t(kPageFull);
             self.isFalse_ = false;
             self.initTableView();
             self.myTable_->setContentOffset({0, 0}, false);
@@ -378,9 +371,9 @@ void MVTRelevantMeViewController::initRelevantMeData() {
         pageIndex_,
         [](MVTRelevantMeViewController& self, const Json& reply) {
             self.showWait(false);
-            if (const auto taken = relevantPage(self.dataArray_, reply, false)) {
-                self.dataArray_ = taken->rows.get<std::vector<Json>>();
-                self.isLoading_ = taken->received >= std::size_t(kPageFull);
+            if (const PostPage taken = PostStore::shared().take(*self.rows_, reply, PostStore::Placement::After);
+                taken.taken) {
+                self.isLoading_ = taken.received >= std::size_t(kPageFull);
                 self.isFalse_ = false;
             } else {
                 self.isLoading_ = false;
@@ -394,8 +387,8 @@ void MVTRelevantMeViewController::initRelevantMeData() {
             self.isLoading_ = false;
             self.isFalse_ = true;
             self.isMoring_ = false;
-            if (!self.dataArray_.empty())
-                self.myTable_->reloadRowsAtIndexPaths({{0, int(self.dataArray_.size())}}, TableViewRowAnimation::None);
+            if (!self.rows_->empty())
+                self.myTable_->reloadRowsAtIndexPaths({{0, int(self.rows_->size())}}, TableViewRowAnimation::None);
         });
 }
 
@@ -432,12 +425,12 @@ void MVTRelevantMeViewController::initTableView() {
 // ---- Rows
 
 int MVTRelevantMeViewController::numberOfRowsInSection(TableView&, int) {
-    return dataArray_.empty() ? 0 : int(dataArray_.size()) + 1;
+    return rows_->empty() ? 0 : int(rows_->size()) + 1;
 }
 
 std::shared_ptr<TableViewCell> MVTRelevantMeViewController::cellForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
     const std::size_t row = std::size_t(indexPath.row);
-    auto cell = row < dataArray_.size() ? MVTRelevantMeCell::initWithtData(dataArray_[row])
+    auto cell = row < rows_->size() ? MVTRelevantMeCell::initWithtData(rows_->at(row))
                                         : MVTRelevantMeCell::initWithStyle("aCell", isLoading_, isFalse_);
     cell->setDelegate(weakAs<MVTRelevantMeCellDelegate>());
     cell->contentView()->setBackgroundColor(Color::white(0.961));
@@ -449,7 +442,7 @@ double MVTRelevantMeViewController::heightForRowAtIndexPath(TableView& tableView
 }
 
 void MVTRelevantMeViewController::willDisplayCell(TableView&, TableViewCell&, const IndexPath& indexPath) {
-    if (std::size_t(indexPath.row) != dataArray_.size() || !isLoading_ || isMoring_) return;
+    if (std::size_t(indexPath.row) != rows_->size() || !isLoading_ || isMoring_) return;
     isMoring_ = true;
     auto weak = weakAs<MVTRelevantMeViewController>();
     RunLoop::main().performAfter(0.01, [weak] {
@@ -458,7 +451,7 @@ void MVTRelevantMeViewController::willDisplayCell(TableView&, TableViewCell&, co
 }
 
 void MVTRelevantMeViewController::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
-    if (std::size_t(indexPath.row) >= dataArray_.size()) return;
+    if (std::size_t(indexPath.row) >= rows_->size()) return;
     tableView.deselectRowAtIndexPath(indexPath, true);
     selectedRow_ = indexPath.row;
     goToDetailWith(indexPath.row);
@@ -493,8 +486,8 @@ Json MVTRelevantMeViewController::decorationFromContent(const std::string& conte
 }
 
 void MVTRelevantMeViewController::goToDetailWith(int row) {
-    if (row < 0 || std::size_t(row) >= dataArray_.size()) return;
-    const Json& record = dataArray_[std::size_t(row)];
+    if (row < 0 || std::size_t(row) >= rows_->size()) return;
+    const Json& record = rows_->at(std::size_t(row)).raw;
     const std::string postId = textOf(record, "feedId"), kind = textOf(record, "feedType");
     const std::string url = routes::postMessage.url({userId(), postId});
     // A row without a usable post id opens nothing, as when the post cannot be read.
@@ -505,8 +498,7 @@ void MVTRelevantMeViewController::goToDetailWith(int row) {
             self.showWait(false);
             self.view()->setUserInteractionEnabled(true);
             if (!reply.is_object() || reply.empty()) return;
-            self.selectdict_ = std::make_shared<Json>(reply);
-            Json& post = *self.selectdict_;
+            Json post = reply;
             if (kind == "decoration") {
                 // Without a picture path or a span there is no medal to draw: the post
                 // opens as it came.
@@ -517,8 +509,9 @@ void MVTRelevantMeViewController::goToDetailWith(int row) {
                 }
             }
             post["type"] = kind;
+            // The detail screen hands the post as it came to the store.
             auto details = std::make_shared<MVTDetailsViewController>();
-            details->setMyDict(self.selectdict_);
+            details->setMyDict(post);
             details->setModelName("feed");
             details->setModelID(postId);
             details->setDelegate(self.weakAs<MVTDetailsViewControllerDelegate>().lock());
@@ -536,100 +529,50 @@ void MVTRelevantMeViewController::goToDetailWith(int row) {
     view()->setUserInteractionEnabled(false);
 }
 
-void MVTRelevantMeViewController::reloadOneCell() {
-    if (!selectdict_ || selectedRow_ < 0 || std::size_t(selectedRow_) >= dataArray_.size()) return;
-    Json& record = dataArray_[std::size_t(selectedRow_)];
-    bool changed = false;
-    // The praise state comes as the detail screen left it: praise taken back stays taken back.
-    if (textOf(*selectdict_, "likeCount") != textOf(record, "likeCount") ||
-        textOf(*selectdict_, "love") != textOf(record, "love")) {
-        record["likeCount"] = textOf(*selectdict_, "likeCount");
-        record["love"] = textOf(*selectdict_, "love");
-        changed = true;
-    }
-    if (textOf(*selectdict_, "commentCount") != textOf(record, "commentCount")) {
-        record["commentCount"] = textOf(*selectdict_, "commentCount");
-        changed = true;
-    }
-    if (changed && myTable_) myTable_->reloadRowsAtIndexPaths({{0, selectedRow_}}, TableViewRowAnimation::None);
-}
-
-void MVTRelevantMeViewController::deleteOneCell(int row) {
-    if (row < 0 || std::size_t(row) >= dataArray_.size()) return;
-    dataArray_.erase(dataArray_.begin() + row);
-    if (myTable_) myTable_->reloadData();
-}
-
 // ---- Praise, voices, attachments and links of post rows
 
 void MVTRelevantMeViewController::sendPraiseWith(Button& praiseButton) {
-    const int row = praiseButton.tag();
     const std::string postId = praiseButton.accessibilityHint();
     if (routes::postPraise.url({userId(), postId}).empty()) return shell::showNetworkMessage(shell::NetworkMessageFailed);
     if (PostStore::shared().running("praise", postId)) return;
-    // The reply finds its row by the row's own id: the list may change while it is on its
-    // way (a refresh, another kind, a deleted row). The store keeps the cached post.
-    const Json record = row >= 0 && std::size_t(row) < dataArray_.size() ? dataArray_[std::size_t(row)] : Json::object();
-    const std::string itemId = textOf(record, "id");
+    // The store keeps the praise wherever the post is listed; the button shows it grow.
     auto target = std::static_pointer_cast<Button>(praiseButton.shared_from_this());
     auto weak = weakAs<MVTRelevantMeViewController>();
-    PostStore::shared().praise("feed", postId, record, [weak, target, itemId](const StoreOutcome& outcome) {
+    PostStore::shared().praise("feed", postId, [weak, target, postId](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (!self) return;
         self->showWait(false);
-        const int at = self->rowOfItem(itemId);
-        if (outcome.gone) return self->deleteOneCell(at);
+        if (outcome.gone) return;
         if (!outcome.done()) {
             if (!store_action::tellNotDone(outcome)) shell::showNetworkMessage(shell::NetworkMessageFailed);
             return;
         }
-        {
-            const std::string count = textOf(outcome.fields, "likeCount");
-            if (auto label = std::dynamic_pointer_cast<Label>(target->viewWithTag(1121))) label->setText(count);
-            target->setUserInteractionEnabled(false);
-            if (at >= 0) {
-                self->dataArray_[std::size_t(at)]["likeCount"] = count;
-                self->dataArray_[std::size_t(at)]["love"] = "1";
-            }
-            if (auto heart = std::dynamic_pointer_cast<ImageView>(target->viewWithTag(102))) {
-                heart->setImage(Image::imageNamed("liked.png"));
-                feedlist::animateHeart(heart, {6, 8, 24, 24}, {10, 12, 16, 16});
-            }
+        if (auto post = PostStore::shared().post(postId))
+            if (auto label = std::dynamic_pointer_cast<Label>(target->viewWithTag(1121))) label->setText(post->likeCount);
+        target->setUserInteractionEnabled(false);
+        if (auto heart = std::dynamic_pointer_cast<ImageView>(target->viewWithTag(102))) {
+            heart->setImage(Image::imageNamed("liked.png"));
+            feedlist::animateHeart(heart, {6, 8, 24, 24}, {10, 12, 16, 16});
         }
     });
     showWait(true);
 }
 
-void MVTRelevantMeViewController::postsChanged(const PostChange& change) {
-    if (change.module != "feed") return;
-    const int row = rowOfItem(change.itemId);
-    if (row < 0) return;
-    switch (change.kind) {
-    case PostChange::Kind::Gone:
-    case PostChange::Kind::Deleted: return deleteOneCell(row);
-    case PostChange::Kind::Praised: {
-        // The rows take the count and the praise; their praisers are not shown here.
-        PostChange counted = change;
-        counted.fields = {{"likeCount", valueFor(change.fields, "likeCount")}, {"love", valueFor(change.fields, "love")}};
-        counted.applyTo(dataArray_[std::size_t(row)]);
-        break;
-    }
-    case PostChange::Kind::Voted:
-    case PostChange::Kind::Commented: change.applyTo(dataArray_[std::size_t(row)]); break;
-    }
+void MVTRelevantMeViewController::storeChanged(const PostChange& change) {
+    if (!myTable_ || !change.touches(*rows_)) return;
+    if (change.reshaped(*rows_)) return myTable_->reloadData();
+    for (int row : change.rowsIn(*rows_)) myTable_->reloadRowsAtIndexPaths({{0, row}}, TableViewRowAnimation::None);
 }
 
-int MVTRelevantMeViewController::rowOfItem(const std::string& itemId) const {
-    return post::indexWithId(dataArray_, itemId);
-}
+int MVTRelevantMeViewController::rowOfItem(const std::string& itemId) const { return rows_->rowOf(itemId); }
 
 void MVTRelevantMeViewController::toDownLoadAudioWith(const std::string& resourceId, int row) {
-    if (!post::isPlainName(resourceId) || row < 0 || std::size_t(row) >= dataArray_.size()) return;
+    if (!post::isPlainName(resourceId) || row < 0 || std::size_t(row) >= rows_->size()) return;
     auto player = VoicePlayer::shared();
     if (!player->nowPlayPath().empty()) player->stopPlayAudio();
     downloading_ = true;
     voiceRow_ = row;
-    audioFeedId_ = textOf(dataArray_[std::size_t(row)], "id");
+    audioFeedId_ = rows_->idAt(std::size_t(row));
     auto weak = weakAs<MVTRelevantMeViewController>();
     // Each download has its own notice, observed until it ends or the screen goes.
     const std::string name = "relevantMe" + resourceId;
@@ -642,7 +585,7 @@ void MVTRelevantMeViewController::toDownLoadAudioWith(const std::string& resourc
             const bool ok = textOf(notification.object) == "downloadSuccess" && cardvoice::ensureWav(resourceId);
             if (ok) {
                 self->playRecord(resourceId, self->voiceRow_);
-            } else if (!self->dataArray_.empty() && self->myTable_) {
+            } else if (!self->rows_->empty() && self->myTable_) {
                 MVTPublicMethod::deleteFileAtPath(post::voiceFile(resourceId));
                 self->myTable_->reloadRowsAtIndexPaths({{0, self->voiceRow_}}, TableViewRowAnimation::None);
             }
@@ -652,10 +595,10 @@ void MVTRelevantMeViewController::toDownLoadAudioWith(const std::string& resourc
 }
 
 void MVTRelevantMeViewController::playRecord(const std::optional<std::string>& resourceId, int row) {
-    if (row < 0 || std::size_t(row) >= dataArray_.size()) return;
+    if (row < 0 || std::size_t(row) >= rows_->size()) return;
     auto player = VoicePlayer::shared();
     player->setNowPlayPage(VoicePlayer::VoicePageRelevantMe);
-    audioFeedId_ = textOf(dataArray_[std::size_t(row)], "id");
+    audioFeedId_ = rows_->idAt(std::size_t(row));
     if (player->nowPlayPath().empty() && !downloading_) {
         if (resourceId) startVoice(*resourceId, row);
         return;
@@ -670,7 +613,7 @@ void MVTRelevantMeViewController::playRecord(const std::optional<std::string>& r
 }
 
 void MVTRelevantMeViewController::startVoice(const std::string& resourceId, int row) {
-    if (!cardvoice::playDownloaded(resourceId, cardvoice::trackOf(dataArray_[std::size_t(row)]),
+    if (!cardvoice::playDownloaded(resourceId, cardvoice::trackOf(rows_->at(std::size_t(row)).raw),
                                    VoicePlayer::VoicePageRelevantMe, audioFeedId_, false)) {
         if (myTable_) myTable_->reloadRowsAtIndexPaths({{0, row}}, TableViewRowAnimation::None);
         return;

@@ -77,9 +77,7 @@ public:
     // name before the first "：", description after the last. Nothing without both.
     static platform::Json decorationFromContent(const std::string& content);
 
-    // ---- Detail screen and post cell answers
-    void reloadOneCell() override;
-    void deleteOneCell(int row) override;
+    // ---- Post cell answers
     void sendPraiseWith(platform::Button& praiseButton) override;
     void toDownLoadAudioWith(const std::string& resourceId, int row) override;
     void playRecord(const std::optional<std::string>& resourceId, int row) override;
@@ -100,7 +98,7 @@ public:
     void reloadTableViewDataSource() override;
 
     // ---- State (tests and the road)
-    const std::vector<platform::Json>& dataArray() const { return dataArray_; }
+    const PostList& dataArray() const { return *rows_; }
     int pageIndex() const { return pageIndex_; }
     const std::string& relevantMeType() const { return relevantMeType_; }
     bool isLoading() const { return isLoading_; }
@@ -111,7 +109,6 @@ public:
     std::shared_ptr<platform::Label> titleLa() const { return titleLa_; }
     std::shared_ptr<platform::View> titleSelectView() const { return titleSelectView_; }
     std::shared_ptr<platform::View> litebgView() const { return litebgView_; }
-    std::shared_ptr<platform::Json> selectdict() const { return selectdict_; }
     std::shared_ptr<AttachmentDownloadOverlay> attachments() const { return attachments_; }
 
 private:
@@ -134,10 +131,12 @@ private:
     std::shared_ptr<platform::Button> titleBtn_;
     // The row of the listed item with that id; -1 when none.
     int rowOfItem(const std::string& itemId) const;
-    // A change of a post from the posts' store: the rows of that post take it.
-    void postsChanged(const PostChange& change);
+    // A change of the posts' store: the rows it names are drawn again (all of them when
+    // rows came or went: the reactions to a deleted post go with it).
+    void storeChanged(const PostChange& change);
     std::shared_ptr<void> postChanges_;
-    std::vector<platform::Json> dataArray_;
+    // The reactions, as the posts' store keeps them.
+    std::shared_ptr<PostList> rows_ = PostStore::shared().makeList(PostList::Kind::Relevant);
     int pageIndex_ = 1;
     std::string relevantMeType_;
     // The kind whose rows the list shows (its title and type): a change of kind that fails
@@ -154,7 +153,6 @@ private:
     std::shared_ptr<myTableView> myTable_;
     bool isFalse_ = false;
     int selectedRow_ = -1;
-    std::shared_ptr<platform::Json> selectdict_;
     bool downloading_ = false;
     std::string audioFeedId_;
     std::string vedioStr_;

@@ -1,5 +1,6 @@
 #include "details/PostStore.h"
 
+#include "composer/PostQueue.h"
 #include "parts/FeedListParts.h"
 #include "parts/PostRecord.h"
 
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <set>
 
 using namespace platform;
 
@@ -23,18 +26,25 @@ namespace {
 
 constexpr const char* kGoneMessage = "该内容已被删除";
 constexpr const char* kAlreadyPraisedMessage = "已经赞过了，不能再赞了";
+// The notifications the circles were told of a deleted post by; posted for whoever still
+// listens, from the store's change.
+constexpr const char* kSynchronousDeleteFormSquare = "synchronousDeleteFormSquare";
+constexpr const char* kSynchronousDeleteFormHome = "synchronousDeleteFormHome";
+
+// A list was let go of since the rows were last pruned. A plain flag, not a member: a
+// screen may let go of its list while the program ends, after the store has gone.
+bool listReleased = false;
+// The rows of reaction lists that name no item, each a key of its own.
+long long unnamedRows = 0;
 
 // A vote that shows its results to the user: the user has voted.
 bool isVotedBy(const Json& vote) { return integerValue(valueFor(vote, "showResult")) != 0; }
 
-// The vote a reply brings for a cached post: a field the reply gives no value keeps the
-// cached vote's (see post::voteOfReply).
-std::optional<Json> voteOfReply(const std::string& userId, const std::string& postId, const Json& reply) {
-    return post::voteOfReply(reply, valueFor(MVTtirraDataBase::selectDynamicWithId(userId, postId), "vote"));
-}
-
 // The item an action on `itemId` of `module` is on, in the journal and in flight.
 std::string itemKey(const std::string& module, const std::string& itemId) { return module + "/" + itemId; }
+
+// How the store files a row.
+std::string rowKey(const PostKey& key) { return key.module + '\x1f' + key.id; }
 
 // Whether a record shows the user's praise.
 bool lovedIn(const Json& record) { return textOf(record, "love") == "1" || integerValue(valueFor(record, "love")) == 1; }
@@ -66,8 +76,136 @@ store_action::ListQuery commentsOf(const std::string& module, const std::string&
     return query;
 }
 
+// A praiser list from a refresh entry: names joined by "," (or, from a service that sends
+// it so, a list of names or praisers).
+Json praisersFrom(const Json& value) {
+    Json list = Json::array();
+    if (value.is_array()) {
+        for (const auto& entry : value) {
+            if (entry.is_object()) list.push_back(entry);
+            else if (entry.is_string()) list.push_back({{"name", entry}, {"uid", ""}});
+        }
+        return list;
+    }
+    if (MVTPublicMethod::stringIsClassNull(value)) return list;
+    const std::string names = textOf(value);
+    std::size_t start = 0;
+    while (true) {
+        std::size_t comma = names.find(',', start);
+        list.push_back({{"name", names.substr(start, comma == std::string::npos ? std::string::npos : comma - start)},
+                        {"uid", ""}});
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return list;
+}
+
+// What the cache can keep of a reply: the posts a list takes of it (dictionaries with an
+// id that show something beside it).
+Json cacheable(const Json& reply) {
+    auto page = listmerge::page(reply, ListShape{});
+    return page ? std::move(page->pageRows) : Json::array();
+}
+
+// What a record of an item keeps for the count once a comment is added: its count and
+// newest comments, nothing more.
+Json shownCounts(const Json& record) {
+    Json shown = Json::object();
+    if (record.is_object() && record.contains("commentCount")) shown["commentCount"] = record["commentCount"];
+    if (record.is_object() && record.contains("comments")) shown["comments"] = post::listOf(record, "comments");
+    return shown;
+}
+
+// A comment of another module as the service answers it, as the lists show it.
+Json otherModuleComment(const Json& comment) {
+    return {{"content", valueFor(comment, "message")}, {"createDate", valueFor(comment, "dateline")},
+            {"module", valueFor(comment, "moduleType")}, {"moduleId", valueFor(comment, "moduleTypeId")},
+            {"id", valueFor(comment, "id")},           {"name", valueFor(comment, "name")},
+            {"uid", valueFor(comment, "uid")}};
+}
+
+// A voice comment's recording kept as the stored comment's voice file, so that it plays
+// without a download.
+void keepRecordedVoice(const std::string& recording, const Json& comment) {
+    const Json& attachments = post::listOf(comment, "attachmentList");
+    const std::string voiceId = attachments.empty() ? std::string() : Attachment::fromJson(attachments[0]).resourceId;
+    // Both name files: only plain names are used.
+    if (recording.empty() || !post::isPlainName(voiceId) || !post::isPlainName(recording)) return;
+    const std::string target = post::wavFile(voiceId);
+    if (MVTPublicMethod::fileExistsAtPath(target)) return;
+    std::error_code error;
+    std::filesystem::rename(MVTPublicMethod::getPathByFileName(recording, "wav"), target, error);
+}
+
+// Whether a filtered list of the class circle lists a post of the user's of that type.
+bool filterShowsOwn(const std::string& filter, const Json& post) {
+    const Person author = Person::fromJson(post);
+    if (filter == "user:me") return true;
+    if (filter.rfind("user:", 0) == 0) return author.role == filter.substr(5);
+    if (filter.rfind("type:", 0) == 0) return textOf(post, "type") == filter.substr(5);
+    return false;
+}
+
 }  // namespace
 
+std::string commentsModule(const std::string& module, const std::string& itemId) {
+    return "comments of " + module + " " + itemId;
+}
+
+// ---- Lists -------------------------------------------------------------------------------
+
+const PostKey& PostList::keyAt(std::size_t row) const {
+    static const PostKey none;
+    return row < keys_.size() ? keys_[row] : none;
+}
+
+std::shared_ptr<const Post> PostList::recordAt(std::size_t row) const {
+    return row < keys_.size() ? PostStore::shared().record(keys_[row]) : nullptr;
+}
+
+const Post& PostList::at(std::size_t row) const {
+    static const Post none = Post::fromJson(Json::object());
+    auto record = recordAt(row);
+    // The store holds every row a live list names; the record stays while the list does.
+    return record ? *record : none;
+}
+
+int PostList::rowOf(const std::string& id) const {
+    if (id.empty()) return -1;
+    for (std::size_t i = 0; i < keys_.size(); ++i)
+        if (keys_[i].id == id) return int(i);
+    // Ids that read as the same number ("12" and 12 as the service may send them).
+    for (std::size_t i = 0; i < keys_.size(); ++i)
+        if (post::hasId(Json{{"id", keys_[i].id}}, id)) return int(i);
+    return -1;
+}
+
+int PostList::rowOf(const PostKey& key) const {
+    auto found = std::find(keys_.begin(), keys_.end(), key);
+    return found == keys_.end() ? -1 : int(found - keys_.begin());
+}
+
+bool PostChange::isPost(const std::string& id) const {
+    return std::any_of(items.begin(), items.end(), [&](const PostKey& key) { return key.isPost(id); });
+}
+
+bool PostChange::names(const PostKey& key) const { return std::find(items.begin(), items.end(), key) != items.end(); }
+
+bool PostChange::reshaped(const PostList& list) const {
+    return std::find(reshaped_.begin(), reshaped_.end(), &list) != reshaped_.end();
+}
+
+bool PostChange::touches(const PostList& list) const {
+    if (reshaped(list)) return true;
+    return std::any_of(items.begin(), items.end(), [&](const PostKey& key) { return list.contains(key); });
+}
+
+std::vector<int> PostChange::rowsIn(const PostList& list) const {
+    std::vector<int> rows;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (names(list.keyAt(i))) rows.push_back(int(i));
+    return rows;
+}
 
 namespace post_actions {
 
@@ -110,15 +248,22 @@ const Action forward(
 
 }  // namespace post_actions
 
-void PostChange::applyTo(Json& record) const {
-    if (!record.is_object() || !fields.is_object()) return;
-    if (kind != Kind::Praised && kind != Kind::Voted && kind != Kind::Commented) return;
-    for (const auto& [name, value] : fields.items()) record[name] = value;
-}
-
 PostStore& PostStore::shared() {
     static PostStore store;
     return store;
+}
+
+PostStore::PostStore() {
+    // A post the user published shows in the lists of the user's own posts at once.
+    PostQueue::setPublished([](const ActionSession& session) { PostStore::shared().postPublished(session); });
+    // Other code was told of a deleted post by the notifications it has always had: they
+    // are posted here, from the one change, and nowhere else.
+    notices_ = changes_.observe([](const PostChange& change) {
+        if (change.kind != PostChange::Kind::Deleted || !change.record) return;
+        auto& centre = NotificationCenter::defaultCenter();
+        centre.postNotification(kSynchronousDeleteFormSquare, Json(change.record->raw));
+        centre.postNotification(kSynchronousDeleteFormHome, Json(change.record->raw));
+    });
 }
 
 bool PostStore::running(const std::string& action, const std::string& itemId, const std::string& module) const {
@@ -127,6 +272,7 @@ bool PostStore::running(const std::string& action, const std::string& itemId, co
                                       itemKey(module, itemId));
     if (action == "delete") return store_action::onItsWay(post_actions::remove, itemId);
     if (action == "vote") return store_action::onItsWay(post_actions::vote, itemId);
+    if (action == "delete comment") return store_action::onItsWay(post_actions::removeComment, itemId);
     return false;
 }
 
@@ -144,6 +290,298 @@ PostStore::Done PostStore::toldInItsSession(Done done) {
         if (session.current()) done(outcome);
     };
 }
+
+// ---- Rows ----------------------------------------------------------------------------------
+
+std::shared_ptr<PostList> PostStore::makeList(PostList::Kind kind, const std::string& scope) {
+    prune();
+    // The list tells the store when its screen lets go of it, so that rows nobody lists
+    // any more are dropped.
+    auto list = std::shared_ptr<PostList>(new PostList(kind, scope), [](PostList* gone) {
+        delete gone;
+        listReleased = true;
+    });
+    lists_.push_back(list);
+    return list;
+}
+
+void PostStore::live(const std::function<void(PostList& list)>& each) {
+    for (const auto& weak : lists_)
+        if (auto list = weak.lock()) each(*list);
+}
+
+void PostStore::prune() {
+    if (!listReleased) return;
+    listReleased = false;
+    std::erase_if(lists_, [](const auto& weak) { return weak.expired(); });
+    std::set<std::string> held;
+    live([&](PostList& list) {
+        for (const auto& key : list.keys_) held.insert(rowKey(key));
+    });
+    std::erase_if(rows_, [&](const auto& row) { return !held.count(row.first); });
+}
+
+std::shared_ptr<const Post> PostStore::record(const PostKey& key) const {
+    auto found = rows_.find(rowKey(key));
+    return found == rows_.end() ? nullptr : found->second;
+}
+
+PostKey PostStore::keyFor(const PostList& list, const Json& row) {
+    const std::string id = records::textOrEmpty(valueFor(row, "id"));
+    if (id.empty()) return {};
+    switch (list.kind()) {
+    case PostList::Kind::Relevant: return {"reaction", id};
+    case PostList::Kind::Mentions: return {records::textOrEmpty(valueFor(row, "commentModule")), id};
+    case PostList::Kind::Comments: return {list.scope(), id};
+    default: return {"feed", id};
+    }
+}
+
+bool PostStore::keepRecord(const PostKey& key, Json record, bool keepingValues) {
+    auto& held = rows_[rowKey(key)];
+    if (held) {
+        if (keepingValues) record = listmerge::keepingValues(std::move(record), held->raw);
+        if (record == held->raw) return false;
+        held = std::make_shared<const Post>(Post::fromJson(record));
+        return true;
+    }
+    held = std::make_shared<const Post>(Post::fromJson(record));
+    return false;
+}
+
+PostPage PostStore::take(PostList& list, const Json& reply, Placement placement, const ListShape& shape) {
+    prune();
+    PostPage result;
+    auto page = listmerge::page(reply, shape);
+    if (!page) return result;
+    result.taken = true;
+    result.received = page->received;
+    result.rows = page->pageRows.size();
+    std::vector<PostKey> fresh;
+    std::vector<PostKey> changed;
+    for (auto& row : page->pageRows) {
+        const PostKey key = keyFor(list, row);
+        if (key.id.empty()) continue;
+        if (keepRecord(key, std::move(row), true)) changed.push_back(key);
+        if (std::find(fresh.begin(), fresh.end(), key) == fresh.end()) fresh.push_back(key);
+    }
+    const std::size_t before = list.keys_.size();
+    switch (placement) {
+    case Placement::After:
+        for (const auto& key : fresh)
+            if (!list.contains(key)) list.keys_.push_back(key);
+        break;
+    case Placement::Before: {
+        std::vector<PostKey> above;
+        for (const auto& key : fresh)
+            if (!list.contains(key)) above.push_back(key);
+        list.keys_.insert(list.keys_.begin(), above.begin(), above.end());
+        break;
+    }
+    case Placement::Instead: list.keys_ = fresh; break;
+    case Placement::Renew:
+        if (page->received != 0) list.keys_ = fresh;
+        break;
+    }
+    result.added = list.keys_.size() > before ? list.keys_.size() - before : 0;
+    prune();
+    // The rows other lists show are theirs too: they draw them again.
+    std::erase_if(changed, [&](const PostKey& key) {
+        bool elsewhere = false;
+        live([&](PostList& other) {
+            if (&other != &list && other.contains(key)) elsewhere = true;
+        });
+        return !elsewhere;
+    });
+    if (!changed.empty()) changes_.publish({PostChange::Kind::Updated, changed, nullptr});
+    return result;
+}
+
+PostPage PostStore::takeNewer(PostList& list, const Json& reply, std::size_t pageSize) {
+    auto page = listmerge::page(reply, ListShape{});
+    if (page && !page->pageRows.empty()) {
+        const Json& total = valueFor(page->pageRows.front(), "totalCount");
+        if (!post::isBlank(total) && integerValue(total) > (long long)pageSize)
+            return take(list, reply, Placement::Instead);
+    }
+    return take(list, reply, Placement::Before);
+}
+
+std::size_t PostStore::takeRows(PostList& list, const Json& reply, bool firstPage) {
+    if (!reply.is_array()) return 0;
+    std::size_t rows = 0;
+    for (const auto& row : reply)
+        if (row.is_object()) ++rows;
+    if (rows == 0) return 0;
+    if (firstPage) clear(list);
+    append(list, reply);
+    return rows;
+}
+
+void PostStore::append(PostList& list, const Json& rows) {
+    if (!rows.is_array()) return;
+    std::vector<PostKey> changed;
+    for (const auto& row : rows) {
+        if (!row.is_object()) continue;
+        PostKey key = keyFor(list, row);
+        // A reaction list shows every record, also one that names no item (a praise names
+        // its item under other keys): it is a row of this list alone.
+        if (key.id.empty() && list.kind() == PostList::Kind::Mentions) key = {"unnamed", std::to_string(++unnamedRows)};
+        if (key.id.empty()) continue;
+        if (keepRecord(key, row, true)) changed.push_back(key);
+        list.keys_.push_back(key);
+    }
+    // Rows other lists show too are drawn again there.
+    if (!changed.empty()) changes_.publish({PostChange::Kind::Updated, changed, nullptr});
+}
+
+void PostStore::hold(PostList& list, const PostKey& key, const Json& record) {
+    if (record.is_object()) keepRecord(key, record, true);
+    else if (!rows_.count(rowKey(key))) keepRecord(key, Json{{"id", key.id}}, false);
+    list.keys_ = {key};
+}
+
+void PostStore::clear(PostList& list, std::size_t from) {
+    if (from >= list.keys_.size()) return;
+    list.keys_.erase(list.keys_.begin() + long(from), list.keys_.end());
+    listReleased = true;
+    prune();
+}
+
+void PostStore::removeRow(PostList& list, std::size_t row) {
+    if (row >= list.keys_.size()) return;
+    list.keys_.erase(list.keys_.begin() + long(row));
+    listReleased = true;
+    prune();
+}
+
+Json PostStore::shown(const ActionSession& session, const PostKey& key) const {
+    if (session.current())
+        if (auto held = record(key); held && held->raw.is_object()) return held->raw;
+    if (key.module == "feed") {
+        Json cached = MVTtirraDataBase::selectDynamicWithId(session.userId(), key.id);
+        if (cached.is_object()) return cached;
+    }
+    return Json{{"id", key.id}};
+}
+
+bool PostStore::patch(const ActionSession& session, const PostKey& key, const Json& fields) {
+    if (!session.current() || !fields.is_object()) return false;
+    auto found = rows_.find(rowKey(key));
+    if (found == rows_.end()) return false;
+    Json record = found->second->raw.is_object() ? found->second->raw : Json::object();
+    for (const auto& [name, value] : fields.items()) record[name] = value;
+    found->second = std::make_shared<const Post>(Post::fromJson(record));
+    return true;
+}
+
+std::vector<const PostList*> PostStore::removeEverywhere(const PostKey& key) {
+    std::vector<const PostList*> left;
+    live([&](PostList& list) {
+        // A detail screen keeps showing its item until it leaves.
+        if (list.kind() == PostList::Kind::Item) return;
+        const std::size_t before = list.keys_.size();
+        std::erase(list.keys_, key);
+        // The reactions to a deleted post go with it.
+        if (key.module == "feed" && list.kind() == PostList::Kind::Relevant)
+            std::erase_if(list.keys_, [&](const PostKey& reaction) {
+                auto held = record(reaction);
+                return held && records::textOrEmpty(valueFor(held->raw, "feedId")) == key.id;
+            });
+        if (list.keys_.size() != before) left.push_back(&list);
+    });
+    if (!left.empty()) listReleased = true;
+    return left;
+}
+
+// ---- The class circle's cache ----------------------------------------------------------------
+
+bool PostStore::listCachedPage(PostList& list) {
+    const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
+    const Json rows = MVTtirraDataBase::selectDynamicData(userId, int(list.size()));
+    if (!rows.is_array() || rows.empty()) return false;
+    append(list, rows);
+    return true;
+}
+
+void PostStore::keepPage(const ActionSession& session, const Json& reply) {
+    // The page shows at once; its caching waits for the writer, so a slow disk never holds
+    // up the frame.
+    MVTtirraDataBase::writeLater(
+        [posts = cacheable(reply), uid = session.userId()] { MVTtirraDataBase::insertDynamicWithArr(posts, uid); });
+}
+
+void PostStore::keepRefresh(const ActionSession& session, PostList& list, const Json& reply, bool replaces) {
+    if (replaces) MVTtirraDataBase::deleteDynamicWith(session.userId());
+    MVTtirraDataBase::insertDynamicWithArr(cacheable(reply), session.userId());
+    const Json rows = MVTtirraDataBase::selectDynamicData(session.userId(), 0);
+    list.keys_.clear();
+    listReleased = true;
+    append(list, rows);
+    prune();
+}
+
+PostStore::CircleRefresh PostStore::takeRefresh(const ActionSession& session, PostList& list, const Json& reply) {
+    CircleRefresh result;
+    // A reply that is no list of posts ends the refresh and changes nothing.
+    if (!reply.is_array() || reply.empty() || !reply[0].is_object()) return result;
+    const Json& first = reply[0];
+    // null, "<null>" and "(null)" are no value, as a missing key is: no time to send back
+    // as "dateline", no new post (a first element without an id is the update of listed
+    // posts, and must not empty the cache as a page of new posts would).
+    const Json& updateTime = valueFor(first, "updateTime");
+    if (!MVTPublicMethod::stringIsClassNull(updateTime)) result.updateTime = textOf(updateTime);
+    if (MVTPublicMethod::stringIsClassNull(valueFor(first, "id"))) {
+        result.kind = CircleRefresh::Kind::Counts;
+        if (first.contains("updateData")) result.counts = keepCounts(session, valueFor(first, "updateData"));
+        return result;
+    }
+    result.kind = CircleRefresh::Kind::Posts;
+    const Json& total = valueFor(first, "totalCount");
+    if (!post::isBlankOrNullText(total)) {
+        result.total = integerValue(total);
+        if (*result.total < kRefreshReplaces) {
+            if (first.contains("updateData")) result.counts = keepCounts(session, valueFor(first, "updateData"));
+        } else {
+            result.replaced = true;
+        }
+    }
+    keepRefresh(session, list, reply, result.replaced);
+    return result;
+}
+
+bool PostStore::keepCounts(const ActionSession& session, const Json& updates) {
+    if (!updates.is_array()) return false;
+    bool any = false;
+    std::vector<PostKey> changed;
+    const auto jsonOrEmpty = [](const Json& value) { return value.empty() ? std::string() : value.dump(); };
+    for (const auto& entry : updates) {
+        if (!entry.is_object()) continue;
+        any = true;
+        const PostKey key{"feed", textOf(entry, "id")};
+        auto held = record(key);
+        if (!held) continue;
+        // What the entry leaves without a value stays as the post had it.
+        Json fields = Json::object();
+        for (const char* name : {"commentCount", "likeCount", "love"})
+            if (!isNoValue(valueFor(entry, name))) fields[name] = textOf(entry, name);
+        const Json& praisers = valueFor(entry, "likeUsers");
+        if (!isNoValue(praisers)) fields["likeUsers"] = praisersFrom(praisers);
+        const Json& comments = valueFor(entry, "comments");
+        if (comments.is_array()) fields["comments"] = comments;
+        if (!patch(session, key, fields)) continue;
+        const Json& post = record(key)->raw;
+        MVTtirraDataBase::updateDynamicData(session.userId(), key.id, textOf(post, "likeCount"), textOf(post, "love"),
+                                            jsonOrEmpty(valueFor(post, "likeUsers")));
+        MVTtirraDataBase::updateDynamicData(session.userId(), key.id, jsonOrEmpty(valueFor(post, "comments")),
+                                            textOf(post, "commentCount"));
+        changed.push_back(key);
+    }
+    if (!changed.empty()) publish(session, {PostChange::Kind::Updated, changed, nullptr});
+    return any;
+}
+
+// ---- Effects ---------------------------------------------------------------------------------
 
 void PostStore::lookUpState(const ActionSession& session, const std::string& postId,
                             std::function<void(const std::optional<Json>& state)> told) {
@@ -163,13 +601,95 @@ Json PostStore::praisersAfter(const Json& record, bool loved, const std::string&
     return praisers.empty() ? praisers : feedlist::withoutOwnPraise(praisers, userId, name);
 }
 
+void PostStore::praiseChanged(const ActionSession& session, const PostKey& key, const std::string& count, bool loved,
+                              const Json& praisers) {
+    if (key.module == "feed")
+        MVTtirraDataBase::updateDynamicData(session.userId(), key.id, count, loved ? "1" : "0",
+                                            praisers.empty() ? std::string() : praisers.dump());
+    patch(session, key, Json{{"likeCount", count}, {"love", loved ? "1" : "0"}, {"likeUsers", praisers}});
+    publish(session, {PostChange::Kind::Praised, {key}, nullptr});
+}
+
+void PostStore::commentsChanged(const ActionSession& session, const PostKey& key, const std::string& count,
+                                const Json& newest) {
+    Json fields{{"commentCount", count}};
+    if (key.module == "feed") {
+        if (newest.is_array()) MVTtirraDataBase::updateDynamicData(session.userId(), key.id, newest.dump(), count);
+        else MVTtirraDataBase::updateDynamicDataWithIDWithcommentCount(session.userId(), key.id, count);
+    }
+    if (newest.is_array()) fields["comments"] = newest;
+    patch(session, key, fields);
+}
+
+void PostStore::voteChanged(const ActionSession& session, const std::string& postId, const Json& vote) {
+    MVTtirraDataBase::updateDynamicData(session.userId(), postId, vote);
+    patch(session, {"feed", postId}, Json{{"vote", vote}});
+    publish(session, {PostChange::Kind::Voted, {{"feed", postId}}, nullptr});
+}
+
+void PostStore::postGone(const ActionSession& session, const std::string& module, const std::string& itemId) {
+    const PostKey key{module, itemId};
+    if (module == "feed") MVTtirraDataBase::deleteDynamicWith(session.userId(), itemId);
+    if (!session.current()) return;
+    PostChange change{PostChange::Kind::Gone, {key}, record(key)};
+    change.reshaped_ = removeEverywhere(key);
+    changes_.publish(change);
+    prune();
+}
+
+void PostStore::postDeleted(const ActionSession& session, const std::string& postId, const Json& deleted) {
+    const PostKey key{"feed", postId};
+    MVTtirraDataBase::deleteDynamicWith(session.userId(), postId);
+    if (!session.current()) return;
+    auto held = record(key);
+    PostChange change{PostChange::Kind::Deleted, {key},
+                      deleted.is_object() ? std::make_shared<const Post>(Post::fromJson(deleted)) : held};
+    if (!change.record) change.record = std::make_shared<const Post>(Post::fromJson(Json{{"id", postId}}));
+    change.reshaped_ = removeEverywhere(key);
+    changes_.publish(change);
+    prune();
+}
+
+void PostStore::stateRead(const ActionSession& session, const PostKey& key, const std::string& likeCount,
+                          const std::string& commentCount, bool loved, std::optional<std::vector<std::string>> praisers) {
+    const Json held = shown(session, key);
+    Json likeUsers = post::listOf(held, "likeUsers");
+    if (praisers) {
+        likeUsers = Json::array();
+        for (const auto& name : *praisers) likeUsers.push_back(Json{{"name", name}, {"uid", ""}});
+    }
+    const bool commentsMoved = textOf(held, "commentCount") != commentCount;
+    const bool praiseMoved = textOf(held, "likeCount") != likeCount || lovedIn(held) != loved ||
+                             post::listOf(held, "likeUsers") != likeUsers;
+    // The count shown takes the state; a reply without praisers leaves them as they are.
+    if (key.module == "feed")
+        MVTtirraDataBase::updateDynamicData(session.userId(), key.id, likeCount, loved ? "1" : "0",
+                                            likeUsers.empty() ? std::string() : likeUsers.dump());
+    patch(session, key, Json{{"likeCount", likeCount}, {"love", loved ? "1" : "0"}, {"likeUsers", likeUsers}});
+    if (commentsMoved) commentsChanged(session, key, commentCount, Json());
+    if (praiseMoved || commentsMoved)
+        publish(session, {praiseMoved ? PostChange::Kind::Praised : PostChange::Kind::Commented, {key}, nullptr});
+}
+
+void PostStore::newestCommentsRead(const ActionSession& session, const PostKey& key, const PostList& comments) {
+    Json newest = Json::array();
+    for (std::size_t i = 0; i < comments.size() && newest.size() < kNewestComments; ++i)
+        if (auto comment = comments.recordAt(i)) newest.push_back(comment->raw);
+    const Json held = shown(session, key);
+    if (post::listOf(held, "comments") == newest) return;
+    commentsChanged(session, key, textOf(held, "commentCount"), key.module == "feed" ? newest : Json());
+    if (key.module != "feed") patch(session, key, Json{{"comments", newest}});
+    publish(session, {PostChange::Kind::Commented, {key}, nullptr});
+}
+
 // ---- Praise -------------------------------------------------------------------------------
 
-void PostStore::praise(const std::string& module, const std::string& itemId, const Json& record, Done done) {
+void PostStore::praise(const std::string& module, const std::string& itemId, Done done) {
     done = toldInItsSession(std::move(done));
     const bool feed = module == "feed";
-    const std::string shownCount = textOf(record, "likeCount");
-    const Json before = record;
+    const PostKey key{module, itemId};
+    const Json before = shown(ActionSession(), key);
+    const std::string shownCount = textOf(before, "likeCount");
     store_action::Request request;
     request.item = itemKey(module, itemId);
     const std::string userId = store_action::signedInUserId();
@@ -178,25 +698,25 @@ void PostStore::praise(const std::string& module, const std::string& itemId, con
     request.record = {{"module", module},
                       {"itemId", itemId},
                       {"before",
-                       {{"love", lovedIn(record) ? "1" : "0"},
-                        {"likeCount", valueFor(record, "likeCount")},
-                        {"likeUsers", post::listOf(record, "likeUsers")}}}};
-    auto answered = [this, module, itemId, feed, shownCount, before](const ActionSession& session,
-                                                                      const ServiceReply& reply,
-                                                                      store_action::Finish finish) {
+                       {{"love", lovedIn(before) ? "1" : "0"},
+                        {"likeCount", valueFor(before, "likeCount")},
+                        {"likeUsers", post::listOf(before, "likeUsers")}}}};
+    auto answered = [this, key, feed, shownCount, before](const ActionSession& session, const ServiceReply& reply,
+                                                         store_action::Finish finish) {
         if (!reply.succeeded()) {
             StoreOutcome outcome = store_action::refusal(session, reply);
             if (outcome.message == kGoneMessage) {
                 outcome.gone = true;
-                postGone(session, module, itemId);
+                postGone(session, key.module, key.id);
             } else if (outcome.message == kAlreadyPraisedMessage) {
                 // Praised already: the count shown, at least 1, and the praisers as they are.
                 outcome.kind = StoreOutcome::Kind::Done;
                 outcome.already = true;
                 const std::string count = feedlist::alreadyPraisedCount(shownCount);
                 outcome.fields = {{"likeCount", count}, {"love", "1"}};
-                if (feed) MVTtirraDataBase::updateDynamicDataWithIDWithLikeCount(session.userId(), itemId, count);
-                publish(session, {PostChange::Kind::Praised, module, itemId, outcome.fields});
+                if (feed) MVTtirraDataBase::updateDynamicDataWithIDWithLikeCount(session.userId(), key.id, count);
+                patch(session, key, outcome.fields);
+                publish(session, {PostChange::Kind::Praised, {key}, nullptr});
             }
             return finish(std::move(outcome));
         }
@@ -205,7 +725,7 @@ void PostStore::praise(const std::string& module, const std::string& itemId, con
         // Lists that only praise are answered without "love": a praise.
         const bool loved = json.is_object() && json.contains("love") ? integerValue(valueFor(json, "love")) == 1 : true;
         const Json praisers = praisersAfter(before, loved, session.userId(), MVTAccount::sharedInstance().name().value_or(""));
-        praiseChanged(session, module, itemId, count, loved, praisers);
+        praiseChanged(session, key, count, loved, praisers);
         finish(store_action::outcome(StoreOutcome::Kind::Done, session,
                                      {{"likeCount", count}, {"love", loved ? "1" : "0"}, {"likeUsers", praisers}}));
     };
@@ -214,27 +734,26 @@ void PostStore::praise(const std::string& module, const std::string& itemId, con
 
 void PostStore::lookUpPraise(const store_action::Lookup& lookup, store_action::Finish finish) {
     const ActionSession session = lookup.session;
-    const std::string module = textOf(lookup.entry.record, "module");
-    const std::string itemId = textOf(lookup.entry.record, "itemId");
+    const PostKey key{textOf(lookup.entry.record, "module"), textOf(lookup.entry.record, "itemId")};
     const Json before = valueFor(lookup.entry.record, "before");
     const bool lovedBefore = lovedIn(before);
     // The state the service holds now against the state before: turned, the praise was
     // taken; as it was, the service did not act.
-    auto judge = [this, session, module, itemId, before, lovedBefore, overtaken = lookup.overtaken,
+    auto judge = [this, session, key, before, lovedBefore, overtaken = lookup.overtaken,
                   finish](bool loved, const std::string& count) {
         if (loved == lovedBefore) return finish(store_action::notTaken(session));
         const Json praisers = praisersAfter(before, loved, session.userId(), MVTAccount::sharedInstance().name().value_or(""));
-        if (!overtaken()) praiseChanged(session, module, itemId, count, loved, praisers);
+        if (!overtaken()) praiseChanged(session, key, count, loved, praisers);
         finish(store_action::outcome(StoreOutcome::Kind::Done, session,
                                      {{"likeCount", count}, {"love", loved ? "1" : "0"}, {"likeUsers", praisers}}));
     };
-    if (module == "feed") {
-        return lookUpState(session, itemId, [this, session, itemId, judge, overtaken = lookup.overtaken,
+    if (key.module == "feed") {
+        return lookUpState(session, key.id, [this, session, key, judge, overtaken = lookup.overtaken,
                                              finish](const std::optional<Json>& state) {
             const ServiceReply reply = ServiceReply::fromJson(state.value_or(Json()));
             if (reply.refused()) {
                 // The post is gone from the service.
-                if (!overtaken()) postGone(session, "feed", itemId);
+                if (!overtaken()) postGone(session, "feed", key.id);
                 StoreOutcome outcome = store_action::outcome(StoreOutcome::Kind::Refused, session);
                 outcome.gone = true;
                 return finish(std::move(outcome));
@@ -245,7 +764,7 @@ void PostStore::lookUpPraise(const store_action::Lookup& lookup, store_action::F
         });
     }
     // An item of another module as the service holds it now.
-    store_action::read(routes::itemMessage, {session.userId(), module, itemId}, nullptr,
+    store_action::read(routes::itemMessage, {session.userId(), key.module, key.id}, nullptr,
                        [session, judge, finish](const Json* item) {
                            if (!item || !item->is_object() || !item->contains("love"))
                                return finish(store_action::unknown(session));
@@ -256,16 +775,17 @@ void PostStore::lookUpPraise(const store_action::Lookup& lookup, store_action::F
 
 // ---- Delete --------------------------------------------------------------------------------
 
-void PostStore::deletePost(const Json& record, Done done) {
+void PostStore::deletePost(const std::string& postId, Done done) {
     done = toldInItsSession(std::move(done));
-    const std::string postId = textOf(record, "id");
+    const Json record = shown(ActionSession(), {"feed", postId});
     store_action::Request request;
     request.item = postId;
     request.values = {store_action::signedInUserId(), postId};
     request.record = {{"post", record}};
-    auto answered = [this, record](const ActionSession& session, const ServiceReply& reply, store_action::Finish finish) {
+    auto answered = [this, postId, record](const ActionSession& session, const ServiceReply& reply,
+                                           store_action::Finish finish) {
         if (!reply.succeeded()) return finish(store_action::refusal(session, reply));
-        postDeleted(session, record);
+        postDeleted(session, postId, record);
         finish(store_action::outcome(StoreOutcome::Kind::Done, session));
     };
     store_action::send(post_actions::remove, std::move(request), answered, done);
@@ -274,13 +794,14 @@ void PostStore::deletePost(const Json& record, Done done) {
 void PostStore::lookUpDelete(const store_action::Lookup& lookup, store_action::Finish finish) {
     const ActionSession session = lookup.session;
     const Json record = valueFor(lookup.entry.record, "post");
-    lookUpState(session, lookup.entry.item, [this, session, record, overtaken = lookup.overtaken,
-                                             finish](const std::optional<Json>& state) {
+    const std::string postId = lookup.entry.item;
+    lookUpState(session, postId, [this, session, postId, record, overtaken = lookup.overtaken,
+                                  finish](const std::optional<Json>& state) {
         const ServiceReply reply = ServiceReply::fromJson(state.value_or(Json()));
         // Only a well-formed answer tells: the service says it has no such post, or shows it.
         if (reply.succeeded()) return finish(store_action::notTaken(session));
         if (!reply.refused()) return finish(store_action::unknown(session));
-        if (!overtaken()) postDeleted(session, record);
+        if (!overtaken()) postDeleted(session, postId, record);
         finish(store_action::outcome(StoreOutcome::Kind::Done, session));
     });
 }
@@ -306,7 +827,8 @@ void PostStore::lookUpVote(const store_action::Lookup& lookup, store_action::Fin
     const std::string postId = lookup.entry.item;
     store_action::read(routes::voteRefresh, {session.userId(), textOf(lookup.entry.record, "voteId")}, nullptr,
                        [this, session, postId, overtaken = lookup.overtaken, finish](const Json* reply) {
-                           const auto vote = reply ? voteOfReply(session.userId(), postId, *reply) : std::nullopt;
+                           const auto vote = reply ? post::voteOfReply(*reply, valueFor(shown(session, {"feed", postId}), "vote"))
+                                                   : std::nullopt;
                            if (!vote) return finish(store_action::unknown(session));
                            // Counted with the user's answer: it was taken.
                            if (!isVotedBy(*vote)) return finish(store_action::notTaken(session));
@@ -343,7 +865,8 @@ void PostStore::refreshVote(const std::string& postId, const std::string& voteId
 
 void PostStore::voteAnswered(const ActionSession& session, const std::string& postId, const ServiceReply& reply,
                              const store_action::Finish& finish) {
-    const auto vote = voteOfReply(session.userId(), postId, reply.json());
+    // A field the reply gives no value keeps the shown vote's (see post::voteOfReply).
+    const auto vote = post::voteOfReply(reply.json(), valueFor(shown(session, {"feed", postId}), "vote"));
     // A refusal, or an answer without a vote that names itself: the vote as stored stays.
     if (!vote) return finish(store_action::refusal(session, reply));
     voteChanged(session, postId, *vote);
@@ -354,46 +877,52 @@ void PostStore::voteAnswered(const ActionSession& session, const std::string& po
 
 // ---- Comments ------------------------------------------------------------------------------
 
-namespace {
-
-// A comment of another module as the service answers it, as the lists show it.
-Json otherModuleComment(const Json& comment) {
-    return {{"content", valueFor(comment, "message")}, {"createDate", valueFor(comment, "dateline")},
-            {"module", valueFor(comment, "moduleType")}, {"moduleId", valueFor(comment, "moduleTypeId")},
-            {"id", valueFor(comment, "id")},           {"name", valueFor(comment, "name")},
-            {"uid", valueFor(comment, "uid")}};
-}
-
-}  // namespace
-
-Json PostStore::commentAdded(const ActionSession& session, const std::string& module, const std::string& itemId,
-                             const Json& shown, const Json& row) {
-    // The item as shown, else the user's cached copy of a post; without either, its count is
-    // unknown here and every list counts the comment itself.
-    Json record = shown;
-    if (!record.contains("commentCount") && module == "feed") {
-        const Json cached = MVTtirraDataBase::selectDynamicWithId(session.userId(), itemId);
-        if (cached.is_object()) record = cached;
+Json PostStore::commentAdded(const ActionSession& session, const PostKey& key, const Json& shown, const Json& row) {
+    const bool feed = key.module == "feed";
+    const PostKey commentKey{commentsModule(key.module, key.id), records::textOrEmpty(valueFor(row, "id"))};
+    // The comment first in the item's comment lists.
+    std::vector<const PostList*> grew;
+    if (session.current() && !commentKey.id.empty()) {
+        keepRecord(commentKey, row, true);
+        live([&](PostList& list) {
+            if (list.kind() != PostList::Kind::Comments || list.scope() != commentKey.module || list.contains(commentKey))
+                return;
+            list.keys_.insert(list.keys_.begin(), commentKey);
+            grew.push_back(&list);
+        });
     }
-    if (!record.contains("commentCount")) {
-        publish(session, {PostChange::Kind::Commented, module, itemId, Json{{"comment", row}}});
+    auto added = std::make_shared<const Post>(Post::fromJson(row));
+    // The item as shown when the comment was sent, else as the store holds it now; without
+    // either its count is unknown here and nothing is counted.
+    Json counted = shown;
+    auto held = session.current() ? record(key) : nullptr;
+    if (!counted.contains("commentCount") && held) counted = shownCounts(held->raw);
+    if (!counted.contains("commentCount") && !held) {
+        PostChange change{PostChange::Kind::Commented, {key, commentKey}, added};
+        change.reshaped_ = grew;
+        publish(session, change);
         return Json{{"comment", row}};
     }
-    const long long count = std::max<long long>(0, integerValue(valueFor(record, "commentCount"))) + 1;
+    // The count's "%@" text one more ("(null)" for none counts as 0); an empty text stays
+    // empty, as the lists have always counted it.
+    const std::string before = textOf(counted, "commentCount");
+    const std::string count = before.empty() ? before : std::to_string(std::max<long long>(0, integerValue(before)) + 1);
     Json newest = Json::array({row});
-    for (const auto& comment : post::listOf(record, "comments"))
+    for (const auto& comment : post::listOf(counted, "comments"))
         if (newest.size() < kNewestComments && !post::hasId(comment, textOf(row, "id"))) newest.push_back(comment);
-    const bool feed = module == "feed";
-    commentsChanged(session, module, itemId, std::to_string(count), feed ? newest : Json());
-    Json fields{{"commentCount", std::to_string(count)}, {"comment", row}};
+    commentsChanged(session, key, count, feed ? newest : Json());
+    PostChange change{PostChange::Kind::Commented, {key, commentKey}, added};
+    change.reshaped_ = grew;
+    publish(session, change);
+    Json fields{{"commentCount", count}, {"comment", row}};
     if (feed) fields["comments"] = newest;
     return fields;
 }
 
-Json PostStore::commentRemoved(const ActionSession& session, const std::string& module, const std::string& itemId,
-                               const Json& record, const std::string& commentId, const Json& loaded) {
-    const long long count = std::max<long long>(0, integerValue(valueFor(record, "commentCount")) - 1);
-    const Json& listed = post::listOf(record, "comments");
+Json PostStore::commentRemoved(const ActionSession& session, const PostKey& key, const Json& shown,
+                               const std::string& commentId, const Json& loaded) {
+    const long long count = std::max<long long>(0, integerValue(valueFor(shown, "commentCount")) - 1);
+    const Json& listed = post::listOf(shown, "comments");
     // The newest comments change only when the deleted one was among them; the next one
     // loaded, if any, moves up into them.
     Json newest = nullptr;
@@ -403,50 +932,47 @@ Json PostStore::commentRemoved(const ActionSession& session, const std::string& 
         for (const auto& comment : from)
             if (newest.size() < kNewestComments && !post::hasId(comment, commentId)) newest.push_back(comment);
     }
-    const bool feed = module == "feed";
-    commentsChanged(session, module, itemId, std::to_string(count), feed ? newest : Json());
+    const bool feed = key.module == "feed";
+    commentsChanged(session, key, std::to_string(count), feed ? newest : Json());
+    const PostKey commentKey{commentsModule(key.module, key.id), commentId};
+    PostChange change{PostChange::Kind::Commented, {key, commentKey}, nullptr};
+    if (session.current()) change.reshaped_ = removeEverywhere(commentKey);
+    publish(session, change);
+    prune();
     Json fields{{"commentCount", std::to_string(count)}, {"deleted", commentId}};
     if (feed && newest.is_array()) fields["comments"] = newest;
     return fields;
 }
 
-Json PostStore::commentStored(const ActionSession& session, const std::string& module, const std::string& itemId,
-                              const Json& record, const Json& comment, bool listed) {
-    const bool feed = module == "feed";
+Json PostStore::commentStored(const ActionSession& session, const PostKey& key, const Json& shown, const Json& comment,
+                              bool listed, const std::string& replyName) {
+    const bool feed = key.module == "feed";
     Json row = feed || listed ? comment : otherModuleComment(comment);
     if (feed) row["role"] = MVTAccount::sharedInstance().role().value_or("");
-    return commentAdded(session, module, itemId, record, row);
+    else if (!listed && !replyName.empty()) row["replyName"] = replyName;
+    return commentAdded(session, key, shown, row);
 }
 
-namespace {
-
-// What a record of an item keeps for the count once a comment is added: its count and
-// newest comments, nothing more.
-Json shownCounts(const Json& record) {
-    Json shown = Json::object();
-    if (record.is_object() && record.contains("commentCount")) shown["commentCount"] = record["commentCount"];
-    if (record.is_object() && record.contains("comments")) shown["comments"] = post::listOf(record, "comments");
-    return shown;
-}
-
-}  // namespace
-
-void PostStore::comment(const std::string& module, const std::string& itemId, const Json& record,
-                        const CommentDraft& draft, Done done) {
+void PostStore::comment(const std::string& module, const std::string& itemId, const CommentDraft& draft, Done done) {
     done = toldInItsSession(std::move(done));
     const bool feed = module == "feed";
+    const PostKey key{module, itemId};
     const std::string userId = store_action::signedInUserId();
     // The text as it goes on the wire, and as the service keeps it.
     const std::string text = draft.text.empty() ? std::string() : escapeTypedText(draft.text);
     const bool voice = !draft.voice.empty();
     store_action::Request request;
     request.item = itemKey(module, itemId) + "/" + (draft.id.empty() ? store_action::newDraftId() : draft.id);
-    const Json shown = shownCounts(record);
+    // Only what the row shows counts: a post the store holds no row of and the cache has no
+    // copy of counts its comment itself.
+    const ActionSession session;
+    const Json shown = session.current() && (record(key) || feed) ? shownCounts(this->shown(session, key)) : Json::object();
     request.record = {{"module", module},
                       {"itemId", itemId},
                       {"shown", shown},
                       {"wire", {{"text", voice ? std::string() : text}, {"voice", voice}, {"duration", draft.duration},
-                                {"replyId", draft.replyId}}}};
+                                {"replyId", draft.replyId}}},
+                      {"recording", draft.recording}};
     if (feed) {
         request.values = {userId, itemId};
         request.options.timeout = kPostCommentTimeout;
@@ -468,8 +994,8 @@ void PostStore::comment(const std::string& module, const std::string& itemId, co
         request.param = {{"msg", text}};
         if (!draft.replyId.empty()) request.param["replyId"] = draft.replyId;
     }
-    auto answered = [this, module, itemId, shown](const ActionSession& session, const ServiceReply& reply,
-                                                  store_action::Finish finish) {
+    auto answered = [this, key, shown, replyName = draft.replyName, recording = draft.recording](
+                        const ActionSession& session, const ServiceReply& reply, store_action::Finish finish) {
         if (!reply.json().is_object() || !reply.succeeded()) {
             StoreOutcome outcome = store_action::outcome(StoreOutcome::Kind::Refused, session);
             outcome.reply = reply.json();
@@ -484,8 +1010,9 @@ void PostStore::comment(const std::string& module, const std::string& itemId, co
             outcome.reply = reply.json();
             return finish(std::move(outcome));
         }
+        keepRecordedVoice(recording, comment);
         finish(store_action::outcome(StoreOutcome::Kind::Done, session,
-                                     commentStored(session, module, itemId, shown, comment, false)));
+                                     commentStored(session, key, shown, comment, false, replyName)));
     };
     store_action::send(feed ? post_actions::comment : post_actions::commentItem, std::move(request), answered, done);
 }
@@ -493,7 +1020,7 @@ void PostStore::comment(const std::string& module, const std::string& itemId, co
 void PostStore::lookUpComment(const store_action::Lookup& lookup, store_action::Finish finish) {
     const ActionSession session = lookup.session;
     const Json& record = lookup.entry.record;
-    const std::string module = textOf(record, "module"), itemId = textOf(record, "itemId");
+    const PostKey key{textOf(record, "module"), textOf(record, "itemId")};
     const Json shown = valueFor(record, "shown");
     const Json wire = lookup.entry.wire();
     const bool voice = valueFor(wire, "voice") == true;
@@ -505,38 +1032,46 @@ void PostStore::lookUpComment(const store_action::Lookup& lookup, store_action::
         if (voice) return !post::listOf(comment, "attachmentList").empty();
         return post::listOf(comment, "attachmentList").empty() && textOf(comment, "content") == text;
     };
-    store_action::findNewer(commentsOf(module, itemId), lookup.entry.baseline(), matches,
-                            [this, session, module, itemId, shown, overtaken = lookup.overtaken,
+    const std::string recording = textOf(record, "recording");
+    store_action::findNewer(commentsOf(key.module, key.id), lookup.entry.baseline(), matches,
+                            [this, session, key, shown, recording, overtaken = lookup.overtaken,
                              finish](const store_action::Found& found) {
                                 if (found.kind != StoreOutcome::Kind::Done) {
                                     return finish(found.kind == StoreOutcome::Kind::NotSent
                                                       ? store_action::notTaken(session)
                                                       : store_action::unknown(session));
                                 }
+                                keepRecordedVoice(recording, found.row);
                                 Json fields = overtaken() ? Json{{"comment", found.row}}
-                                                          : commentStored(session, module, itemId, shown, found.row, true);
+                                                          : commentStored(session, key, shown, found.row, true);
                                 finish(store_action::outcome(StoreOutcome::Kind::Done, session, std::move(fields)));
                             });
 }
 
-void PostStore::deleteComment(const std::string& module, const std::string& itemId, const Json& record,
-                              const std::string& commentId, Done done, const Json& loaded) {
+void PostStore::deleteComment(const std::string& module, const std::string& itemId, const std::string& commentId,
+                              Done done) {
     done = toldInItsSession(std::move(done));
-    // The comments that may move up into the newest ones, no more.
+    const PostKey key{module, itemId};
+    const ActionSession session;
+    const Json record = shown(session, key);
+    // The comments that may move up into the newest ones, no more: those a list of the
+    // item's comments holds, newest first.
     Json next = Json::array();
-    if (loaded.is_array())
-        for (const auto& comment : loaded)
-            if (next.size() <= kNewestComments) next.push_back(comment);
+    const std::string scope = commentsModule(module, itemId);
+    live([&](PostList& list) {
+        if (list.kind() != PostList::Kind::Comments || list.scope() != scope || !next.empty()) return;
+        for (std::size_t i = 0; i < list.size() && next.size() <= kNewestComments; ++i)
+            if (auto comment = list.recordAt(i)) next.push_back(comment->raw);
+    });
     store_action::Request request;
     request.item = commentId;
     request.values = {store_action::signedInUserId(), commentId};
     request.record = {{"module", module}, {"itemId", itemId}, {"shown", shownCounts(record)}, {"loaded", next}};
-    auto answered = [this, module, itemId, record, commentId, next](const ActionSession& session,
-                                                                    const ServiceReply& reply,
-                                                                    store_action::Finish finish) {
+    auto answered = [this, key, record, commentId, next](const ActionSession& session, const ServiceReply& reply,
+                                                        store_action::Finish finish) {
         if (!reply.succeeded()) return finish(store_action::refusal(session, reply));
         finish(store_action::outcome(StoreOutcome::Kind::Done, session,
-                                     commentRemoved(session, module, itemId, record, commentId, next)));
+                                     commentRemoved(session, key, record, commentId, next)));
     };
     store_action::send(post_actions::removeComment, std::move(request), answered, done);
 }
@@ -544,91 +1079,30 @@ void PostStore::deleteComment(const std::string& module, const std::string& item
 void PostStore::lookUpCommentDelete(const store_action::Lookup& lookup, store_action::Finish finish) {
     const ActionSession session = lookup.session;
     const Json& record = lookup.entry.record;
-    const std::string module = textOf(record, "module"), itemId = textOf(record, "itemId");
+    const PostKey key{textOf(record, "module"), textOf(record, "itemId")};
     const std::string commentId = lookup.entry.item;
     const Json shown = valueFor(record, "shown"), loaded = valueFor(record, "loaded");
     // The item's comments to their end: still there, the service did not delete it.
-    store_action::ListQuery query = commentsOf(module, itemId);
+    store_action::ListQuery query = commentsOf(key.module, key.id);
     query.limit = kCommentDeletePage;
     store_action::findInPages(query, [commentId](const Json& comment) { return post::hasId(comment, commentId); },
-                            [this, session, module, itemId, shown, loaded, commentId, overtaken = lookup.overtaken,
-                             finish](bool read, const Json* row) {
-                                if (!read) return finish(store_action::unknown(session));
-                                if (row) return finish(store_action::notTaken(session));
-                                Json fields = overtaken() ? Json::object()
-                                                          : commentRemoved(session, module, itemId, shown, commentId, loaded);
-                                finish(store_action::outcome(StoreOutcome::Kind::Done, session, std::move(fields)));
-                            });
+                              [this, session, key, shown, loaded, commentId, overtaken = lookup.overtaken,
+                               finish](bool read, const Json* row) {
+                                  if (!read) return finish(store_action::unknown(session));
+                                  if (row) return finish(store_action::notTaken(session));
+                                  Json fields = overtaken() ? Json::object()
+                                                            : commentRemoved(session, key, shown, commentId, loaded);
+                                  finish(store_action::outcome(StoreOutcome::Kind::Done, session, std::move(fields)));
+                              });
 }
 
-void PostStore::keepPage(const ActionSession& session, const Json& posts) {
-    // The page shows at once; its caching waits for the writer, so a slow disk never holds
-    // up the frame.
-    MVTtirraDataBase::writeLater([posts, uid = session.userId()] { MVTtirraDataBase::insertDynamicWithArr(posts, uid); });
-}
+// ---- Forwarding and new posts ------------------------------------------------------------------
 
-Json PostStore::keepRefresh(const ActionSession& session, const Json& posts, bool replaces) {
-    if (replaces) MVTtirraDataBase::deleteDynamicWith(session.userId());
-    MVTtirraDataBase::insertDynamicWithArr(posts, session.userId());
-    return MVTtirraDataBase::selectDynamicData(session.userId(), 0);
-}
-
-void PostStore::keepCounts(const ActionSession& session, const Json& post) {
-    const std::string id = textOf(post, "id");
-    const auto jsonOrEmpty = [](const Json& value) { return value.empty() ? std::string() : value.dump(); };
-    MVTtirraDataBase::updateDynamicData(session.userId(), id, textOf(post, "likeCount"), textOf(post, "love"),
-                                        jsonOrEmpty(valueFor(post, "likeUsers")));
-    MVTtirraDataBase::updateDynamicData(session.userId(), id, jsonOrEmpty(valueFor(post, "comments")),
-                                        textOf(post, "commentCount"));
-}
-
-void PostStore::commentsChanged(const ActionSession& session, const std::string& module, const std::string& itemId,
-                                const std::string& count, const Json& newest) {
-    Json fields{{"commentCount", count}};
-    if (module == "feed") {
-        if (newest.is_array()) MVTtirraDataBase::updateDynamicData(session.userId(), itemId, newest.dump(), count);
-        else MVTtirraDataBase::updateDynamicDataWithIDWithcommentCount(session.userId(), itemId, count);
-    }
-    if (newest.is_array()) fields["comments"] = newest;
-    publish(session, {PostChange::Kind::Commented, module, itemId, fields});
-}
-
-void PostStore::praiseChanged(const ActionSession& session, const std::string& module, const std::string& itemId,
-                              const std::string& count, bool loved, const Json& praisers) {
-    if (module == "feed")
-        MVTtirraDataBase::updateDynamicData(session.userId(), itemId, count, loved ? "1" : "0",
-                                            praisers.empty() ? std::string() : praisers.dump());
-    publish(session, {PostChange::Kind::Praised, module, itemId,
-                      Json{{"likeCount", count}, {"love", loved ? "1" : "0"}, {"likeUsers", praisers}}});
-}
-
-void PostStore::voteChanged(const ActionSession& session, const std::string& postId, const Json& vote) {
-    MVTtirraDataBase::updateDynamicData(session.userId(), postId, vote);
-    publish(session, {PostChange::Kind::Voted, "feed", postId, Json{{"vote", vote}}});
-}
-
-void PostStore::postGone(const ActionSession& session, const std::string& module, const std::string& itemId) {
-    if (module == "feed") MVTtirraDataBase::deleteDynamicWith(session.userId(), itemId);
-    publish(session, {PostChange::Kind::Gone, module, itemId, Json::object()});
-}
-
-void PostStore::postDeleted(const ActionSession& session, const Json& record) {
-    const std::string postId = textOf(record, "id");
-    MVTtirraDataBase::deleteDynamicWith(session.userId(), postId);
-    if (!session.current()) return;
-    changes_.publish({PostChange::Kind::Deleted, "feed", postId, record});
-    // The circles' lists hear of it by the notifications they have always had.
-    auto& centre = NotificationCenter::defaultCenter();
-    centre.postNotification("synchronousDeleteFormSquare", Json(record));
-    centre.postNotification("synchronousDeleteFormHome", Json(record));
-}
-
-// ---- Forwarding ----------------------------------------------------------------------------
-
-void PostStore::forward(const Json& record, const std::string& message, const std::string& permission,
+void PostStore::forward(const std::string& postId, const std::string& message, const std::string& permission,
                         const std::string& draftId, Done done) {
     done = toldInItsSession(std::move(done));
     const std::string text = escapeTypedText(message);
+    const Json record = shown(ActionSession(), {"feed", postId});
     store_action::Request request;
     request.item = draftId.empty() ? store_action::newDraftId() : draftId;
     request.values = {store_action::signedInUserId(), valueFor(record, "id")};
@@ -641,10 +1115,11 @@ void PostStore::forward(const Json& record, const std::string& message, const st
     // audience and what it forwards.
     request.record = {{"wire", {{"message", text}, {"permission", permission}, {"post", valueFor(record, "id")},
                                 {"sharedContent", valueFor(record, "content")}}}};
-    auto answered = [](const ActionSession& session, const ServiceReply& reply, store_action::Finish finish) {
+    auto answered = [this](const ActionSession& session, const ServiceReply& reply, store_action::Finish finish) {
         if (!reply.isObject() || !reply.succeeded()) return finish(store_action::refusal(session, reply));
         StoreOutcome told = store_action::outcome(StoreOutcome::Kind::Done, session);
         told.reply = reply.json();
+        listNewOwnPosts(session);
         finish(told);
     };
     store_action::send(post_actions::forward, std::move(request), answered, done);
@@ -661,11 +1136,73 @@ void PostStore::lookUpForward(const store_action::Lookup& lookup, store_action::
         return isNoValue(valueFor(shared, "content")) || textOf(shared, "content") == textOf(wire, "sharedContent");
     };
     store_action::findNewer(ownPostsOf(userId), lookup.entry.baseline(), matches,
-                            [lookup, finish](const store_action::Found& found) {
+                            [this, lookup, finish](const store_action::Found& found) {
                                 if (found.kind == StoreOutcome::Kind::NotSent)
                                     return finish(store_action::notTaken(lookup.session));
                                 if (found.kind != StoreOutcome::Kind::Done)
                                     return finish(store_action::unknown(lookup.session));
+                                if (!lookup.overtaken()) listNewOwnPosts(lookup.session);
                                 finish(store_action::outcome(StoreOutcome::Kind::Done, lookup.session));
                             });
+}
+
+void PostStore::postPublished(const ActionSession& session) { listNewOwnPosts(session); }
+
+void PostStore::listNewOwnPosts(const ActionSession& session) {
+    if (!session.current()) return;
+    // The lists that show the user's own posts (我的, a filter they match, the user's space)
+    // put the user's new posts at the top. The class circle keeps its order by the service's
+    // refresh, which asks for what is newer than its newest post: a post put above it would
+    // hide the others' between.
+    auto showsOwn = [session](const PostList& list) {
+        return list.kind() == PostList::Kind::Filtered ||
+               (list.kind() == PostList::Kind::Space && list.scope() == session.userId());
+    };
+    bool any = false;
+    live([&](PostList& list) { any = any || showsOwn(list); });
+    if (!any) return;
+    sendService(routes::feedList, {session.userId()}, Json{{"filter", "user:me"}, {"limit", "15"}}, {},
+                [this, session, showsOwn](const ServiceReply& reply) {
+                    if (!session.current()) return;
+                    auto page = listmerge::page(reply.json(), ListShape{});
+                    if (!page || page->pageRows.empty()) return;
+                    std::vector<PostKey> fresh;
+                    std::vector<const PostList*> grew;
+                    for (const auto& row : page->pageRows) {
+                        if (Person::fromJson(row).uid != session.userId()) continue;
+                        const PostKey key{"feed", textOf(row, "id")};
+                        keepRecord(key, row, true);
+                        fresh.push_back(key);
+                    }
+                    live([&](PostList& list) {
+                        if (!showsOwn(list)) return;
+                        // New to a list is newer than the newest it holds, in the list's own
+                        // order: by id in the circle's lists, by time in a space, whose rows
+                        // include posts of no class numbered apart from the circle's.
+                        const bool space = list.kind() == PostList::Kind::Space;
+                        auto rank = [this, space](const PostKey& key) {
+                            if (!space) return integerValue(key.id);
+                            auto post = record(key);
+                            return post ? integerValue(post->time) : 0;
+                        };
+                        long long newest = 0;
+                        for (const auto& key : list.keys_) newest = std::max(newest, rank(key));
+                        std::vector<PostKey> above;
+                        for (const auto& key : fresh) {
+                            if (list.contains(key) || rank(key) <= newest) continue;
+                            if (!space && !filterShowsOwn(list.scope(), record(key)->raw)) continue;
+                            above.push_back(key);
+                        }
+                        if (above.empty()) return;
+                        list.keys_.insert(list.keys_.begin(), above.begin(), above.end());
+                        grew.push_back(&list);
+                    });
+                    listReleased = true;
+                    prune();
+                    if (grew.empty()) return;
+                    PostChange change{PostChange::Kind::Listed, fresh, nullptr};
+                    change.reshaped_ = grew;
+                    changes_.publish(change);
+                },
+                [](RequestFailure) {});
 }

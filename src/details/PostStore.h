@@ -1,13 +1,21 @@
 #pragma once
 
-// The posts' store: the actions on a post (or on an item of another module that is
-// praised and commented as posts are) and their effects, in one place for every screen that
-// shows posts: the class and school circles, the detail screen, 与我相关, 提到我的, the class
-// album's posts and the personal space. An action is sent once, applied to the user's
-// cached copy of the post, and published as one change; every open screen that lists the
-// item applies the change to its own rows and redraws. The screen that took the action
-// hears its outcome too, for what only it shows (a toast, an alert, a heart growing).
+// The posts' store: the rows of every screen that shows posts (the class and school
+// circles, 我的, the detail screen, 与我相关, 提到我的, the class album's posts and the
+// personal space), the actions on a post (or on an item of another module that is praised
+// and commented as posts are) and their effects, in one place.
+//
+// A row is a record read once from the reply that brought it (core/Post.h), kept by its
+// key (the item's module and id) and keeping the JSON it came as, so that what is cached
+// or forwarded stays byte for byte. A screen holds a list of the store (ordered keys) and
+// draws each row from its record; it keeps no copy of its own. An action is sent once,
+// applied once here (to the row, the user's cached copy and every list), and published as
+// one typed change naming the items that changed; every open screen that lists one of them
+// redraws it. The screen that took the action hears its outcome too, for what only it shows
+// (a toast, an alert, a heart growing).
 
+#include "core/ListMerge.h"
+#include "core/Post.h"
 #include "shell/ServiceRequest.h"
 #include "shell/Store.h"
 #include "shell/StoreAction.h"
@@ -15,27 +23,129 @@
 #include "platform/Values.h"
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
-// One change of a post or item, as every screen listing it applies it.
+// An item of the store: its module ("feed" for a post of the circles, a module's name for
+// its items, "reaction" for a row of 与我相关, and kComments... for a comment) and its id as
+// text.
+struct PostKey {
+    std::string module;
+    std::string id;
+    bool operator==(const PostKey&) const = default;
+    bool isPost(const std::string& postId) const { return module == "feed" && id == postId; }
+};
+
+// The module of the comments of an item.
+std::string commentsModule(const std::string& module, const std::string& itemId);
+
+// An ordered list of the store's rows, held by the screen that shows it and kept by the
+// store while that screen holds it: a change removes a row from every list at once.
+class PostList {
+public:
+    enum class Kind {
+        ClassCircle,   // the class circle: the user's cache first, then the service
+        Filtered,      // the class circle under a filter (我的, by kind of author or post)
+        SchoolCircle,  // 学校圈
+        Relevant,      // 与我相关: the reactions to the user's posts
+        Mentions,      // 提到我的 (and the other lists of reactions: items of any module)
+        ClassAlbum,    // the class album's recent photo posts
+        Space,         // a personal space's timeline
+        Comments,      // an item's comments, newest first
+        Item,          // the one item of a detail screen
+    };
+
+    Kind kind() const { return kind_; }
+    // The filter of a Filtered list ("user:me", "type:vote"...), the owner of a Space.
+    const std::string& scope() const { return scope_; }
+    std::size_t size() const { return keys_.size(); }
+    bool empty() const { return keys_.empty(); }
+    const std::vector<PostKey>& keys() const { return keys_; }
+    // The key of a row; an empty key past the end.
+    const PostKey& keyAt(std::size_t row) const;
+    const std::string& idAt(std::size_t row) const { return keyAt(row).id; }
+    // The record of a row: the store's, as it is now. An empty record past the end.
+    const Post& at(std::size_t row) const;
+    std::shared_ptr<const Post> recordAt(std::size_t row) const;
+    // The first row of the item with that id (any module), or of that key; -1 when none.
+    int rowOf(const std::string& id) const;
+    int rowOf(const PostKey& key) const;
+    bool contains(const PostKey& key) const { return rowOf(key) >= 0; }
+
+    // The records in order.
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Post;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Post*;
+        using reference = const Post&;
+        Iterator() = default;
+        Iterator(const PostList& list, std::size_t row) : list_(&list), row_(row) {}
+        const Post& operator*() const { return list_->at(row_); }
+        const Post* operator->() const { return &list_->at(row_); }
+        Iterator& operator++() {
+            ++row_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++row_;
+            return before;
+        }
+        bool operator==(const Iterator& other) const = default;
+
+    private:
+        const PostList* list_ = nullptr;
+        std::size_t row_ = 0;
+    };
+    Iterator begin() const { return {*this, 0}; }
+    Iterator end() const { return {*this, keys_.size()}; }
+
+private:
+    friend class PostStore;
+    PostList(Kind kind, std::string scope) : kind_(kind), scope_(std::move(scope)) {}
+    Kind kind_;
+    std::string scope_;
+    std::vector<PostKey> keys_;
+};
+
+// One change of the store, as every screen that shows one of its items hears it.
 struct PostChange {
     enum class Kind {
-        Praised,    // `fields`: "likeCount", "love", "likeUsers"
-        Voted,      // `fields`: "vote"
-        Commented,  // `fields`: "commentCount" and "comments" (the newest) when known, else "comment" alone
-        Deleted,    // deleted here by the user; `fields`: the post as it was listed
-        Gone,       // the service no longer has it
+        Praised,    // the item's praise, count and praisers
+        Voted,      // the post's vote
+        Commented,  // the item's comment count and newest comments; comment lists gained or lost a row
+        Deleted,    // deleted here by the user: gone from every list
+        Gone,       // the service no longer has it: gone from every list
+        Updated,    // read again from the service or the cache (a page, a refresh's counts)
+        Listed,     // a new post of the user (published, forwarded) put at the top of the lists that show it
     };
-    Kind kind;
-    std::string module;  // "feed" for a post of the circles
-    std::string itemId;
-    platform::Json fields = platform::Json::object();
+    PostChange(Kind kind, std::vector<PostKey> items, std::shared_ptr<const Post> record = nullptr)
+        : kind(kind), items(std::move(items)), record(std::move(record)) {}
 
-    bool isPost(const std::string& id) const { return module == "feed" && itemId == id; }
-    // Writes `fields` into a listed copy of the item (Praised, Voted, Commented).
-    void applyTo(platform::Json& record) const;
+    Kind kind;
+    // The items that changed (for Commented also the comment added or removed).
+    std::vector<PostKey> items;
+    // Deleted: the post as it was; Commented: the comment added, when one was.
+    std::shared_ptr<const Post> record;
+
+    bool isPost(const std::string& id) const;
+    bool names(const PostKey& key) const;
+    // One of the list's rows changed, or rows came or went.
+    bool touches(const PostList& list) const;
+    // Rows of the list came or went: the list is drawn again whole.
+    bool reshaped(const PostList& list) const;
+    // The rows of the list whose items changed (for a list not reshaped).
+    std::vector<int> rowsIn(const PostList& list) const;
+
+private:
+    friend class PostStore;
+    std::vector<const PostList*> reshaped_;
 };
 
 // A comment as its screen hands it over: a text, or a voice (AMR bytes and its seconds),
@@ -48,6 +158,11 @@ struct CommentDraft {
     int duration = 0;
     std::string replyId;
     std::string id;
+    // The name of the one answered, shown with a comment on an item of another module.
+    std::string replyName;
+    // The recorded voice's WAV file (its name without ".wav"): once the service has stored
+    // the comment, it is kept as that voice's file, so that it plays without a download.
+    std::string recording;
 };
 
 // The actions on posts, as the send path knows them (each has its rows in the fault table).
@@ -62,6 +177,17 @@ extern const store_action::Action removeComment;  // the user's own comment
 extern const store_action::Action forward;        // a post forwarded into the user's circle
 }  // namespace post_actions
 
+// A page a list took in.
+struct PostPage {
+    // The reply was a page of the list; otherwise the list stays as it was.
+    bool taken = false;
+    // How many rows the reply held (malformed ones too): what a footer compares with its page size.
+    std::size_t received = 0;
+    // How many usable rows the page held, and how many of them the list gained.
+    std::size_t rows = 0;
+    std::size_t added = 0;
+};
+
 class PostStore {
 public:
     using Done = store_action::Done;
@@ -73,58 +199,122 @@ public:
         return changes_.observe(std::move(handler));
     }
 
+    // ---- Rows and lists
+
+    // A new list of that kind for a screen, empty; kept while the screen holds it.
+    std::shared_ptr<PostList> makeList(PostList::Kind kind, const std::string& scope = "");
+    // The record of an item; null when no list holds it.
+    std::shared_ptr<const Post> record(const PostKey& key) const;
+    std::shared_ptr<const Post> post(const std::string& id) const { return record({"feed", id}); }
+
+    // Where a page goes in a list.
+    enum class Placement {
+        After,    // a further page: after the listed rows
+        Before,   // newer rows: above the listed ones, in the page's order
+        Instead,  // the first page again: the list becomes the page
+        Renew,    // the first page again when it brings rows; one that brings none leaves the list
+    };
+    // Takes a reply of a list route into `list`, read by the one list merge: only rows that
+    // name themselves, each read once into a record; a row the store holds already takes
+    // the page's values in its place (keeping what the page gives no value for) and is
+    // listed once. A reply that is no page changes nothing.
+    PostPage take(PostList& list, const platform::Json& reply, Placement placement,
+                  const ListShape& shape = ListShape{});
+    // Newer rows of a filtered list or a circle (a pull): above the listed ones, or, when the
+    // service counts more new posts than a page holds ("totalCount" of the first), instead of
+    // them, since a gap would stand between.
+    PostPage takeNewer(PostList& list, const platform::Json& reply, std::size_t pageSize);
+    // The rows of a reply that is a plain list (dictionaries naming themselves by their id,
+    // as the lists of reactions to the user send them): after the list's rows, or in their
+    // place for a first page that brings any. How many rows it brought.
+    std::size_t takeRows(PostList& list, const platform::Json& reply, bool firstPage);
+    // Puts rows (as a cache gives them back) after the list's rows.
+    void append(PostList& list, const platform::Json& rows);
+    // The item a detail screen shows, as its opener hands it over: the list holds it alone.
+    void hold(PostList& list, const PostKey& key, const platform::Json& record);
+    // Drops the list's rows (all of them, or those from `from` on).
+    void clear(PostList& list, std::size_t from = 0);
+    // Drops one row of the list.
+    void removeRow(PostList& list, std::size_t row);
+
+    // ---- The class circle's cache
+
+    // Lists the cached posts from `offset` (a page) after the list's rows; false when the
+    // cache has none there.
+    bool listCachedPage(PostList& list);
+    // A page of the class circle as the service sent it, kept in the user's cache (written
+    // later, on the cache's writer).
+    void keepPage(const ActionSession& session, const platform::Json& reply);
+    // What a refresh of the class circle brought.
+    struct CircleRefresh {
+        enum class Kind {
+            Nothing,  // no list of posts: nothing changes
+            Counts,   // only the counts of listed posts ("updateData")
+            Posts,    // new posts: the list is the cache's first page again
+        };
+        Kind kind = Kind::Nothing;
+        // "updateTime", the time to send back as the next refresh's "dateline"; empty for none.
+        std::string updateTime;
+        // "totalCount" of the new posts, when the reply gives one.
+        std::optional<long long> total;
+        // The new posts were more than the cache keeps in step with: it was emptied first.
+        bool replaced = false;
+        // The counts of listed posts were kept (an "updateData" with entries).
+        bool counts = false;
+    };
+    // Takes a refresh of the class circle into the list and the user's cache: new posts go
+    // into the cache (emptied first when more came than a refresh keeps in step with) and
+    // the list becomes the cache's first page; the counts, praisers and newest comments
+    // of listed posts ("updateData") are kept and shown.
+    CircleRefresh takeRefresh(const ActionSession& session, PostList& list, const platform::Json& reply);
+    // The new posts of a refresh that replace the cache rather than join it.
+    static constexpr long long kRefreshReplaces = 16;
+
+    // ---- Actions
     // Each action goes through the send path for the signed-in user and tells `done` exactly
     // once (on the main thread) while that user is signed in; its effects on the stored post
-    // are that user's whoever is signed in by then. Done: the change is published (fields
-    // as in PostChange; `already` for a praise the service had); Refused (`gone` when the
-    // item is gone from the service, published as Gone); NotSent (why); Unknown.
+    // are that user's whoever is signed in by then. Done: the change is published (`already`
+    // for a praise the service had); Refused (`gone` when the item is gone from the service,
+    // published as Gone); NotSent (why); Unknown.
 
     // Praises the item `itemId` of `module` ("feed" for a post) or takes the praise back, as
-    // the service toggles it. `record` is the item as shown: its praisers and its count.
-    void praise(const std::string& module, const std::string& itemId, const platform::Json& record, Done done);
+    // the service toggles it.
+    void praise(const std::string& module, const std::string& itemId, Done done);
     // Deletes the user's own post.
-    void deletePost(const platform::Json& record, Done done);
+    void deletePost(const std::string& postId, Done done);
     // Answers a post's vote with the chosen answers ("a,b"), or asks for its newest counts
     // (a read: Done, Refused or NotSent).
     void answerVote(const std::string& postId, const std::string& voteId, const std::string& answerIds, Done done);
     void refreshVote(const std::string& postId, const std::string& voteId, Done done);
-    // True while `action` ("praise", "delete", "vote", "refresh vote") on the item is on
-    // its way.
+    // True while `action` ("praise", "delete", "vote", "refresh vote", "delete comment") on
+    // the item is on its way.
     bool running(const std::string& action, const std::string& itemId, const std::string& module = "feed") const;
-    // Comments on the item (`record` as shown: its count and newest comments). Done: the
-    // outcome's "comment" is the stored comment as the service gave it back (or found it
-    // after a lost reply), "commentCount" and, for a post, "comments" the item's now.
-    void comment(const std::string& module, const std::string& itemId, const platform::Json& record,
-                 const CommentDraft& draft, Done done);
-    // Deletes the user's own comment of that id on the item. `loaded`: the item's comments as a
-    // screen has them, newest first; the newest comments are refilled from them.
-    void deleteComment(const std::string& module, const std::string& itemId, const platform::Json& record,
-                       const std::string& commentId, Done done, const platform::Json& loaded = platform::Json());
-
-    // Forwards the post `record` with the user's words `message` to the audience
-    // `permission`. `draftId` names this forward while its screen has it: a second 发送
-    // after a failure looks the first up before it goes. Done: the service took it.
-    void forward(const platform::Json& record, const std::string& message, const std::string& permission,
+    // Comments on the item. Done: the comment is first in the item's comment lists, its
+    // count and newest comments the item's now.
+    void comment(const std::string& module, const std::string& itemId, const CommentDraft& draft, Done done);
+    // Deletes the user's own comment of that id on the item; the next comment a list holds
+    // moves up into the newest ones.
+    void deleteComment(const std::string& module, const std::string& itemId, const std::string& commentId, Done done);
+    // Forwards the post with the user's words `message` to the audience `permission`.
+    // `draftId` names this forward while its screen has it: a second 发送 after a failure
+    // looks the first up before it goes. Done: the service took it.
+    void forward(const std::string& postId, const std::string& message, const std::string& permission,
                  const std::string& draftId, Done done);
     void lookUpForward(const store_action::Lookup& lookup, store_action::Finish finish);
+    // A post of the user's was published: the lists that show the user's posts put it at
+    // the top once the service lists it.
+    void postPublished(const ActionSession& session);
 
-    // Effects of actions whose requests their screens send (comments): applied to the
-    // stored post of `session`'s user and published while that user is signed in.
-    void commentsChanged(const ActionSession& session, const std::string& module, const std::string& itemId,
-                         const std::string& count, const platform::Json& newest);
-    void praiseChanged(const ActionSession& session, const std::string& module, const std::string& itemId,
-                       const std::string& count, bool loved, const platform::Json& praisers);
-    void voteChanged(const ActionSession& session, const std::string& postId, const platform::Json& vote);
+    // The state of an item as the detail screen read it from the service: its counts,
+    // praise and praisers (a value the reply gives none keeps the item's).
+    void stateRead(const ActionSession& session, const PostKey& key, const std::string& likeCount,
+                   const std::string& commentCount, bool loved, std::optional<std::vector<std::string>> praisers);
+    // The newest comments of an item as its first page of comments (the list) shows them.
+    void newestCommentsRead(const ActionSession& session, const PostKey& key, const PostList& comments);
+    // The item is gone from the service.
     void postGone(const ActionSession& session, const std::string& module, const std::string& itemId);
-    void postDeleted(const ActionSession& session, const platform::Json& record);
-
-    // The class circle's pages as the service sends them, kept in the user's cache: a page
-    // after the listed ones (written later, on the cache's writer), and a refresh (the
-    // cache emptied first when it `replaces` what was kept); answers the cache's first page.
-    void keepPage(const ActionSession& session, const platform::Json& posts);
-    platform::Json keepRefresh(const ActionSession& session, const platform::Json& posts, bool replaces);
-    // A listed post's counts, praisers and newest comments as a refresh brought them.
-    void keepCounts(const ActionSession& session, const platform::Json& post);
+    // The user deleted the post.
+    void postDeleted(const ActionSession& session, const std::string& postId, const platform::Json& record);
 
     // The praisers of `record` once the user praised it (first) or took the praise back.
     static platform::Json praisersAfter(const platform::Json& record, bool loved, const std::string& userId,
@@ -137,26 +327,61 @@ public:
     void lookUpComment(const store_action::Lookup& lookup, store_action::Finish finish);
     void lookUpCommentDelete(const store_action::Lookup& lookup, store_action::Finish finish);
 
+    // Tests: the rows the store holds.
+    std::size_t rowCount() const { return rows_.size(); }
+
 private:
-    PostStore() = default;
+    PostStore();
     void publish(const ActionSession& session, PostChange change);
     static Done toldInItsSession(Done done);
+
+    // The item as shown (the store's row), else the user's cached copy of a post, else an
+    // object with its id.
+    platform::Json shown(const ActionSession& session, const PostKey& key) const;
+    // Writes `fields` into the held row of the item (while the session is current); true
+    // when there is one.
+    bool patch(const ActionSession& session, const PostKey& key, const platform::Json& fields);
+    // The key a row of the list is held by; empty when it names no item.
+    static PostKey keyFor(const PostList& list, const platform::Json& row);
+    // Holds the record under its key, replaced by a fresher one; true when it differs from
+    // the one held before.
+    bool keepRecord(const PostKey& key, platform::Json record, bool keepingValues);
+    // Takes the item out of every list (and the reactions to a post); the lists it left.
+    std::vector<const PostList*> removeEverywhere(const PostKey& key);
+    void live(const std::function<void(PostList& list)>& each);
+    // Drops the rows no list holds any longer.
+    void prune();
+
+    void praiseChanged(const ActionSession& session, const PostKey& key, const std::string& count, bool loved,
+                       const platform::Json& praisers);
+    void commentsChanged(const ActionSession& session, const PostKey& key, const std::string& count,
+                         const platform::Json& newest);
+    void voteChanged(const ActionSession& session, const std::string& postId, const platform::Json& vote);
     // A vote's answer or its newest counts: the stored vote takes it, or stays on a refusal.
     void voteAnswered(const ActionSession& session, const std::string& postId, const ServiceReply& reply,
                       const store_action::Finish& finish);
     // The item's count and newest comments once `row` is its newest comment, or once the
-    // comment of that id is gone; published and stored for the session's user.
-    platform::Json commentAdded(const ActionSession& session, const std::string& module, const std::string& itemId,
-                                const platform::Json& record, const platform::Json& row);
-    platform::Json commentRemoved(const ActionSession& session, const std::string& module, const std::string& itemId,
-                                  const platform::Json& record, const std::string& commentId,
-                                  const platform::Json& loaded = platform::Json());
+    // comment of that id is gone; stored and published for the session's user.
+    platform::Json commentAdded(const ActionSession& session, const PostKey& key, const platform::Json& shown,
+                                const platform::Json& row);
+    platform::Json commentRemoved(const ActionSession& session, const PostKey& key, const platform::Json& shown,
+                                  const std::string& commentId, const platform::Json& loaded);
     // A comment stored by the service (from its reply, or as the item's comments list it).
-    platform::Json commentStored(const ActionSession& session, const std::string& module, const std::string& itemId,
-                                 const platform::Json& record, const platform::Json& comment, bool listed);
+    platform::Json commentStored(const ActionSession& session, const PostKey& key, const platform::Json& shown,
+                                 const platform::Json& comment, bool listed, const std::string& replyName = "");
     // Asks the service for the post's praise and comment counts.
     void lookUpState(const ActionSession& session, const std::string& postId,
                      std::function<void(const std::optional<platform::Json>& state)> told);
+    void keepRefresh(const ActionSession& session, PostList& list, const platform::Json& reply, bool replaces);
+    // The counts, praisers and newest comments a refresh brought for held posts, kept and
+    // shown; false when it held no entry.
+    bool keepCounts(const ActionSession& session, const platform::Json& updates);
+    // Reads the user's newest posts above the newest the lists hold and puts the user's new
+    // ones at the top of the lists that show them.
+    void listNewOwnPosts(const ActionSession& session);
 
     ChangeFeed<PostChange> changes_;
+    std::shared_ptr<void> notices_;
+    std::unordered_map<std::string, std::shared_ptr<const Post>> rows_;
+    std::vector<std::weak_ptr<PostList>> lists_;
 };

@@ -32,8 +32,8 @@ void PraiseMeViewController::getData() {
 std::shared_ptr<TableViewCell> PraiseMeViewController::cellForRowAtIndexPath(TableView& tableView,
                                                                              const IndexPath& indexPath) {
     const std::size_t row = std::size_t(indexPath.row);
-    if (row >= dataArray_.size()) return moreCell(tableView);
-    const Json& record = *dataArray_[row];
+    if (row >= dataArray_->size()) return moreCell(tableView);
+    const Json& record = dataArray_->at(row).raw;
     auto cell = std::dynamic_pointer_cast<MVTPraseMeCell>(tableView.dequeueReusableCellWithIdentifier(kItemIdentifier));
     if (cell) {
         cell->reuseCellWithDic(record);
@@ -45,11 +45,11 @@ std::shared_ptr<TableViewCell> PraiseMeViewController::cellForRowAtIndexPath(Tab
 }
 
 double PraiseMeViewController::heightForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
-    return std::size_t(indexPath.row) < dataArray_.size() ? kRowHeight : kMoreRowHeight;
+    return std::size_t(indexPath.row) < dataArray_->size() ? kRowHeight : kMoreRowHeight;
 }
 
 void PraiseMeViewController::getDetailFor(int row) {
-    if (row < 0 || std::size_t(row) >= dataArray_.size()) return;
-    const Json& record = *dataArray_[std::size_t(row)];
+    if (row < 0 || std::size_t(row) >= dataArray_->size()) return;
+    const Json& record = dataArray_->at(std::size_t(row)).raw;
     openDetail(textOf(record, "module_type"), textOf(record, "module_type_id"), kDetailTimeout, false);
 }

@@ -42,8 +42,13 @@ public:
     // controls built with it reach the list.
     static std::shared_ptr<ReferMeCell> initWithtDict(const platform::Json& item, const std::string& reuseIdentifier,
                                                       const std::shared_ptr<CellDelegate>& delegate, int nowIndex = 0);
+    static std::shared_ptr<ReferMeCell> initWithtDict(const Post& item, const std::string& reuseIdentifier,
+                                                      const std::shared_ptr<CellDelegate>& delegate, int nowIndex = 0) {
+        return initWithtDict(item.raw, reuseIdentifier, delegate, nowIndex);
+    }
     // Empties the row and lays it out for another item.
     void reuseCellWithDic(const platform::Json& item);
+    void reuseCellWithDic(const Post& item) { reuseCellWithDic(item.raw); }
     // Lays the row out and sets the cell's frame.
     virtual void all();
     // The quoted post's box at `h`; its frame's height is the room it takes.

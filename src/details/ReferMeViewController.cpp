@@ -91,13 +91,12 @@ void ReferMeViewController::viewDidLoad() {
     {
         auto weak = weakAs<ReferMeViewController>();
         postChanges_ = PostStore::shared().observe([weak](const PostChange& change) {
-            if (auto self = weak.lock()) self->postsChanged(change);
+            if (auto self = weak.lock()) self->storeChanged(change);
         });
     }
     StatisticsKit::shared().beginLogPageView(navigationItem().title());
     makeBackButton();
-    dataArray_.clear();
-    selectdict_ = std::make_shared<Json>(Json::object());
+    PostStore::shared().clear(*dataArray_);
     MVTPublicMethod::showWaitAnimation(view(), true);
     currentpage_ = 1;
     isMoring_ = true;
@@ -150,19 +149,14 @@ void ReferMeViewController::getData() {
 
 void ReferMeViewController::pageArrived(const Json& reply, const std::string& emptyMessage) {
     isloading_ = false;
-    std::vector<std::shared_ptr<Json>> items;
-    for (const auto& entry : reply)
-        if (entry.is_object()) items.push_back(std::make_shared<Json>(entry));
-    if (!items.empty()) {
-        if (currentpage_ == 1) dataArray_.clear();
-        for (auto& item : items) dataArray_.push_back(std::move(item));
+    if (PostStore::shared().takeRows(*dataArray_, reply, currentpage_ == 1) != 0) {
         isMoring_ = int(reply.size()) > kLastPageSize;
         // Items came: the empty-state label of an earlier empty page goes.
         if (auto label = view()->viewWithTag(kNoDataLabelTag)) label->removeFromSuperview();
     } else {
         isMoring_ = false;
         if (currentpage_ == 1) {
-            dataArray_.clear();
+            PostStore::shared().clear(*dataArray_);
             MVTPublicMethod::stopWaitAnimation(view());
             showNoDataLabel();
             AlertView::make(localized("提示"), emptyMessage, weakAs<AlertViewDelegate>(), localized("确定"))->show();
@@ -187,7 +181,7 @@ void ReferMeViewController::showNoDataLabel() {
 void ReferMeViewController::pageFailed(bool offline) {
     isloading_ = false;
     reloading_ = false;
-    if (!failed_ && !dataArray_.empty()) {
+    if (!failed_ && !dataArray_->empty()) {
         failed_ = true;
         redrawMoreRow();
     }
@@ -197,7 +191,7 @@ void ReferMeViewController::pageFailed(bool offline) {
 }
 
 void ReferMeViewController::redrawMoreRow() {
-    if (mytableview_) mytableview_->reloadRowsAtIndexPaths({{0, int(dataArray_.size())}}, TableViewRowAnimation::None);
+    if (mytableview_) mytableview_->reloadRowsAtIndexPaths({{0, int(dataArray_->size())}}, TableViewRowAnimation::None);
 }
 
 void ReferMeViewController::alertViewClickedButtonAtIndex(AlertView&, long) {}
@@ -225,20 +219,20 @@ void ReferMeViewController::initmytable() {
 int ReferMeViewController::numberOfSectionsInTableView(TableView&) { return 1; }
 
 int ReferMeViewController::numberOfRowsInSection(TableView&, int) {
-    return dataArray_.empty() ? 0 : int(dataArray_.size()) + 1;
+    return dataArray_->empty() ? 0 : int(dataArray_->size()) + 1;
 }
 
 std::shared_ptr<TableViewCell> ReferMeViewController::cellForRowAtIndexPath(TableView& tableView,
                                                                            const IndexPath& indexPath) {
     const int row = indexPath.row;
-    if (row >= int(dataArray_.size())) return moreCell(tableView);
+    if (row >= int(dataArray_->size())) return moreCell(tableView);
     auto me = std::dynamic_pointer_cast<CellDelegate>(shared_from_this());
     auto cell = std::dynamic_pointer_cast<ReferMeCell>(tableView.dequeueReusableCellWithIdentifier(kItemIdentifier));
     if (cell) {
         cell->setNowIndex(row);
-        cell->reuseCellWithDic(*dataArray_[size_t(row)]);
+        cell->reuseCellWithDic(dataArray_->at(size_t(row)));
     } else {
-        cell = ReferMeCell::initWithtDict(*dataArray_[size_t(row)], kItemIdentifier, me, row);
+        cell = ReferMeCell::initWithtDict(dataArray_->at(size_t(row)), kItemIdentifier, me, row);
     }
     // The marked row shows what its voice does now: a stopped voice shows stopped.
     int state = 0;
@@ -293,7 +287,7 @@ std::shared_ptr<View> ReferMeViewController::moreView() {
 }
 
 double ReferMeViewController::builtRowHeight(TableView& tableView, const IndexPath& indexPath) {
-    if (indexPath.row >= int(dataArray_.size())) return kMoreRowHeight;
+    if (indexPath.row >= int(dataArray_->size())) return kMoreRowHeight;
     return cellForRowAtIndexPath(tableView, indexPath)->frame().height();
 }
 
@@ -302,7 +296,7 @@ double ReferMeViewController::heightForRowAtIndexPath(TableView& tableView, cons
 }
 
 void ReferMeViewController::willDisplayCell(TableView&, TableViewCell&, const IndexPath& indexPath) {
-    if (indexPath.row != int(dataArray_.size()) || !isMoring_ || reloading_ || failed_) return;
+    if (indexPath.row != int(dataArray_->size()) || !isMoring_ || reloading_ || failed_) return;
     ++currentpage_;
     reloading_ = true;
     getData();
@@ -310,7 +304,7 @@ void ReferMeViewController::willDisplayCell(TableView&, TableViewCell&, const In
 
 void ReferMeViewController::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, true);
-    if (indexPath.row >= int(dataArray_.size())) return;
+    if (indexPath.row >= int(dataArray_->size())) return;
     selectedRow_ = indexPath.row;
     getDetailFor(indexPath.row);
 }
@@ -335,9 +329,9 @@ void ReferMeViewController::doneLoadingTableViewData() { endRefreshHeaderLoading
 // ---- Details
 
 void ReferMeViewController::getDetailFor(int row) {
-    if (row < 0 || row >= int(dataArray_.size())) return;
-    const Json& item = *dataArray_[size_t(row)];
-    openDetail(textOf(item, "commentModule"), textOf(item, "id"), kDetailTimeout, true);
+    if (row < 0 || row >= int(dataArray_->size())) return;
+    const PostKey& item = dataArray_->keyAt(size_t(row));
+    openDetail(item.module, item.id, kDetailTimeout, true);
 }
 
 void ReferMeViewController::openDetail(const std::string& module, const std::string& itemId,
@@ -350,9 +344,9 @@ void ReferMeViewController::openDetail(const std::string& module, const std::str
         [module, itemId, withDelegate](ReferMeViewController& self, const Json& reply) {
             self.view()->setUserInteractionEnabled(true);
             if (!reply.is_object() || reply.empty()) return;
-            self.selectdict_ = std::make_shared<Json>(reply);
+            // The detail screen hands the item as it came to the store.
             auto details = std::make_shared<MVTDetailsViewController>();
-            details->setMyDict(self.selectdict_);
+            details->setMyDict(reply);
             details->setModelName(module);
             details->setModelID(itemId);
             if (withDelegate) details->setDelegate(self.weakAs<MVTDetailsViewControllerDelegate>().lock());
@@ -369,42 +363,25 @@ void ReferMeViewController::openDetail(const std::string& module, const std::str
     }
 }
 
-void ReferMeViewController::reloadOneCell() {
-    if (!selectdict_ || selectedRow_ < 0 || selectedRow_ >= int(dataArray_.size())) return;
-    Json& item = *dataArray_[size_t(selectedRow_)];
-    bool changed = false;
-    for (const char* key : {"likeCount", "commentCount"}) {
-        const std::string value = textOf(*selectdict_, key);
-        if (textOf(item, key) != value) {
-            item[key] = value;
-            changed = true;
-        }
-    }
-    if (changed && mytableview_) mytableview_->reloadRowsAtIndexPaths({{0, selectedRow_}}, TableViewRowAnimation::None);
-}
-
-void ReferMeViewController::deleteOneCell(int) {}
-
 // ---- Praise
 
 void ReferMeViewController::sendPraiseWith(Button& praiseButton) {
     const int row = praiseButton.tag();
-    if (row < 0 || row >= int(dataArray_.size())) return;
+    if (row < 0 || row >= int(dataArray_->size())) return;
     const std::string itemId = praiseButton.accessibilityHint();
-    const std::string module = textOf(*dataArray_[size_t(row)], "commentModule");
+    const std::string module = dataArray_->keyAt(size_t(row)).module;
     if (!post::isPlainName(module) || !post::isPlainName(itemId)) return;
     if (PostStore::shared().running("praise", itemId, module)) return;
+    // The row shows the store's record (storeChanged); the icon the user tapped grows.
     auto button = std::static_pointer_cast<Button>(praiseButton.shared_from_this());
     auto weak = weakAs<ReferMeViewController>();
-    PostStore::shared().praise(module, itemId, *dataArray_[size_t(row)], [weak, button](const StoreOutcome& outcome) {
+    PostStore::shared().praise(module, itemId, [weak, button](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (!self) return;
         if (!outcome.done()) {
             if (!store_action::tellNotDone(outcome)) shell::showNetworkMessage(shell::NetworkMessageFailed);
             return;
         }
-        auto countLabel = std::dynamic_pointer_cast<Label>(button->viewWithTag(ReferMeCell::kPraiseCountTag));
-        if (countLabel) countLabel->setText(textOf(outcome.fields, "likeCount"));
         button->setUserInteractionEnabled(false);
         if (auto icon = std::dynamic_pointer_cast<ImageView>(button->viewWithTag(ReferMeCell::kPraiseIconTag))) {
             icon->setImage(Image::imageNamed("liked.png"));
@@ -413,18 +390,11 @@ void ReferMeViewController::sendPraiseWith(Button& praiseButton) {
     });
 }
 
-void ReferMeViewController::postsChanged(const PostChange& change) {
-    for (auto& item : dataArray_) {
-        if (!post::hasId(*item, change.itemId) || textOf(*item, "commentModule") != change.module) continue;
-        if (change.kind == PostChange::Kind::Praised) {
-            // A row here shows the count and the praise, never the praisers.
-            PostChange counted = change;
-            counted.fields = {{"likeCount", valueFor(change.fields, "likeCount")}, {"love", valueFor(change.fields, "love")}};
-            counted.applyTo(*item);
-        } else {
-            change.applyTo(*item);
-        }
-    }
+void ReferMeViewController::storeChanged(const PostChange& change) {
+    if (!mytableview_ || !change.touches(*dataArray_)) return;
+    if (change.reshaped(*dataArray_)) return mytableview_->reloadData();
+    for (int row : change.rowsIn(*dataArray_))
+        mytableview_->reloadRowsAtIndexPaths({{0, row}}, TableViewRowAnimation::None);
 }
 
 // ---- People
@@ -475,9 +445,9 @@ void ReferMeViewController::playRecord(const std::optional<std::string>& resourc
         wasActive = true;
     }
     if (!resourceId) return;
-    if (row < 0 || row >= int(dataArray_.size())) return;
+    if (row < 0 || row >= int(dataArray_->size())) return;
     // The mention list has no page code of its own: its end is timed here, not announced.
-    if (!cardvoice::playDownloaded(*resourceId, cardvoice::trackOf(*dataArray_[size_t(row)]),
+    if (!cardvoice::playDownloaded(*resourceId, cardvoice::trackOf(dataArray_->at(size_t(row)).raw),
                                    VoicePlayer::shared()->nowPlayPage(), ""))
         return;
     vedioStr_ = *resourceId;
@@ -505,7 +475,7 @@ void ReferMeViewController::tostop() {
 
 void ReferMeViewController::reloadCell() {
     const int row = markedRow();
-    if (mytableview_ && row >= 0 && row < int(dataArray_.size()))
+    if (mytableview_ && row >= 0 && row < int(dataArray_->size()))
         mytableview_->reloadRowsAtIndexPaths({{0, row}}, TableViewRowAnimation::None);
 }
 

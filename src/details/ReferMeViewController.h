@@ -96,10 +96,6 @@ public:
     void doneLoadingTableViewData();
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
 
-    // ---- Detail screen answers
-    void reloadOneCell() override;
-    void deleteOneCell(int row) override;
-
     // ---- Row taps (CellDelegate)
     void sendPraiseWith(platform::Button& praiseButton) override;
     void chooseNamed(const platform::Json& user) override;
@@ -111,8 +107,7 @@ public:
     void playAgain();
 
     // ---- State, for the derived lists and the tests
-    const std::vector<std::shared_ptr<platform::Json>>& dataArray() const { return dataArray_; }
-    std::shared_ptr<platform::Json> selectdict() const { return selectdict_; }
+    const PostList& dataArray() const { return *dataArray_; }
     int selectedRow() const { return selectedRow_; }
     int currentpage() const { return currentpage_; }
     bool isMoring() const { return isMoring_; }
@@ -139,8 +134,9 @@ protected:
     bool sendJson(const std::string& url, std::optional<double> timeout,
                   std::function<void(ReferMeViewController&, const platform::Json&)> reply,
                   std::function<void(ReferMeViewController&)> failure);
-    // A change of an item from the posts' store: the rows of that item take it.
-    void postsChanged(const PostChange& change);
+    // A change of the posts' store: the rows it names are drawn again (all of them when
+    // rows came or went).
+    void storeChanged(const PostChange& change);
     std::shared_ptr<void> postChanges_;
     // A page reply: page 1 replaces the rows; an empty first page shows the "暂无数据"
     // label and the alert with `emptyMessage`; then the table is redrawn.
@@ -156,8 +152,8 @@ protected:
     void openDetail(const std::string& module, const std::string& itemId, std::optional<double> timeout,
                     bool withDelegate);
 
-    std::vector<std::shared_ptr<platform::Json>> dataArray_;
-    std::shared_ptr<platform::Json> selectdict_;
+    // The items, as the posts' store keeps them.
+    std::shared_ptr<PostList> dataArray_ = PostStore::shared().makeList(PostList::Kind::Mentions);
     int selectedRow_ = 0;
     int currentpage_ = 1;
     bool isMoring_ = false;

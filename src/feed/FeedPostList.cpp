@@ -54,7 +54,8 @@ const PostSheet* postSheet(long kind) {
 
 }  // namespace
 
-FeedPostList::FeedPostList(int postSection, int voicePage) : postSection_(postSection), voicePage_(voicePage) {}
+FeedPostList::FeedPostList(int postSection, int voicePage, PostList::Kind kind)
+    : postSection_(postSection), voicePage_(voicePage), posts_(PostStore::shared().makeList(kind)) {}
 FeedPostList::~FeedPostList() = default;
 
 std::string FeedPostList::userId() { return MVTAccount::sharedInstance().userId().value_or(""); }
@@ -62,11 +63,9 @@ std::string FeedPostList::userId() { return MVTAccount::sharedInstance().userId(
 void FeedPostList::banner(int kind) { shell::showNetworkMessage(kind); }
 
 bool FeedPostList::sendReply(const std::string& method, const std::string& url, const Json& parameters, double timeout,
-                             std::function<void(const Json&)> success, std::function<void()> failure) {
+                             std::function<void(const ServiceReply&)> success, std::function<void()> failure) {
     const RequestOptions options = ownFeedbackOptions(timeout, kMaxReplyBytes);
-    return sendRequest(
-        method, url, parameters, options, [success](const ServiceReply& reply) { success(reply.json()); },
-        [failure] { failure(); });
+    return sendRequest(method, url, parameters, options, std::move(success), [failure] { failure(); });
 }
 
 // ---- Rows
@@ -76,27 +75,19 @@ std::shared_ptr<MVTPersonCell> FeedPostList::cellAtRow(int row) const {
     return std::dynamic_pointer_cast<MVTPersonCell>(table_->cellForRowAtIndexPath({postSection_, row}));
 }
 
-int FeedPostList::postIndexWithId(const std::string& postId) const {
-    for (std::size_t i = 0; i < posts_.size(); ++i)
-        if (post::hasId(*posts_[i], postId)) return int(i);
-    return -1;
-}
+int FeedPostList::postIndexWithId(const std::string& postId) const { return posts_->rowOf(postId); }
 
-int FeedPostList::detailRow() const {
-    for (std::size_t i = 0; i < posts_.size(); ++i)
-        if (posts_[i] == detailRecord_) return int(i);
-    return -1;
-}
+int FeedPostList::detailRow() const { return posts_->rowOf(detailId_); }
 
 void FeedPostList::reloadPostRow(int row, TableViewRowAnimation animation) {
-    if (table_ && row >= 0 && row < int(posts_.size())) table_->reloadRowsAtIndexPaths({{postSection_, row}}, animation);
+    if (table_ && row >= 0 && row < int(posts_->size())) table_->reloadRowsAtIndexPaths({{postSection_, row}}, animation);
 }
 
 std::shared_ptr<MVTPersonCell> FeedPostList::postCell(int row, const Color& background) {
     auto self = std::static_pointer_cast<FeedPostList>(shared_from_this());
     std::shared_ptr<MVTPersonCell> cell;
-    if (row < int(posts_.size()))
-        cell = MVTPersonCell::initWithtData(*posts_[size_t(row)], kListTag, row, self);
+    if (row < int(posts_->size()))
+        cell = MVTPersonCell::initWithtData(posts_->recordAt(size_t(row)), kListTag, row, self);
     else
         cell = MVTPersonCell::initWithStyle(TableViewCellStyle::Default, "aCell", isLoading_, isFalse_, self);
     cell->contentView()->setBackgroundColor(background);
@@ -122,7 +113,7 @@ void FeedPostList::showPraise(const std::shared_ptr<Button>& button, const std::
         const int at = self->postIndexWithId(postId);
         if (at < 0) return;
         if (strip) {
-            if (auto cell = self->cellAtRow(at)) cell->reloadpraiseUsersWith(*self->posts_[size_t(at)]);
+            if (auto cell = self->cellAtRow(at)) cell->reloadpraiseUsersWith(self->posts_->at(size_t(at)));
             return;
         }
         // The praisers line comes or goes, and with it the row's height.
@@ -163,8 +154,8 @@ void FeedPostList::makeTable(View& host, double height, const std::string& name)
 void FeedPostList::toReloadPraiseCell(int row) { reloadPostRow(row, TableViewRowAnimation::Automatic); }
 
 void FeedPostList::removeDataFromArr(int row) {
-    if (row < 0 || row >= int(posts_.size())) return;
-    posts_.erase(posts_.begin() + row);
+    if (row < 0 || row >= int(posts_->size())) return;
+    PostStore::shared().removeRow(*posts_, size_t(row));
     postRemoved();
 }
 
@@ -178,12 +169,11 @@ void FeedPostList::deleteDynamicWith(const std::string& postId, int row, int kin
     DynamicId_ = postId;
     deleteIndex_ = row;
     showATag_ = kind;
-    if (row >= 0 && row < int(posts_.size())) {
-        const Json& record = *posts_[size_t(row)];
-        const Person author = Person::fromJson(record);
-        DynamicUid_ = author.uid;
-        DynamicType_ = textOf(record, "type");
-        DynamicName_ = author.name;
+    if (row >= 0 && row < int(posts_->size())) {
+        const Post& record = posts_->at(size_t(row));
+        DynamicUid_ = record.author.uid;
+        DynamicType_ = record.type;
+        DynamicName_ = record.author.name;
     }
     const PostSheet* shown = postSheet(kind);
     if (showAS_ || !shown) return;
@@ -245,12 +235,10 @@ void FeedPostList::toDeleteDynamicWith(const std::string& postId, int row) {
     auto failed = [] { AlertView::make(localized("删除失败,请重新删除"), "", {}, localized("知道了"))->show(); };
     if (routes::postDelete.url({userId(), postId}).empty()) return failed();
     if (PostStore::shared().running("delete", postId)) return;
-    const int listed = postIndexWithId(postId);
-    const Json record = listed >= 0 ? *posts_[size_t(listed)] : Json{{"id", postId}};
-    // The store takes the post out of the cache and out of both circles (their delete
-    // notices); this list only tells of a failure.
+    // The store takes the post out of the cache and out of every list; this list only
+    // tells of a failure.
     auto weak = weakAs<FeedPostList>();
-    PostStore::shared().deletePost(record, [weak, failed](const StoreOutcome& outcome) {
+    PostStore::shared().deletePost(postId, [weak, failed](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->showHUDWithBool(false);
         if (outcome.done()) return;
@@ -270,12 +258,12 @@ void FeedPostList::readyToForwardWith(const std::string& row) {
 
 void FeedPostList::toForwardViewController() {
     if (!mayAct()) return;
-    if (deleteIndex_ < 0 || deleteIndex_ >= int(posts_.size())) return;
-    const Json& record = *posts_[size_t(deleteIndex_)];
+    if (deleteIndex_ < 0 || deleteIndex_ >= int(posts_->size())) return;
     auto forward = std::make_shared<MVTForwardViewController>();
-    forward->initWithDic(record);
+    // The forward screen keeps what it forwards as the post is now.
+    forward->initWithDic(posts_->at(size_t(deleteIndex_)).raw);
     forward->setModelName("feed");
-    forward->setModelID(textOf(record, "id"));
+    forward->setModelID(posts_->idAt(size_t(deleteIndex_)));
     forward->view()->setTag(1);
     forward->setDelegate(weakAs<MVTForwardDelegate>());
     showScreen(forward);
@@ -288,30 +276,29 @@ void FeedPostList::sendPraiseWith(Button& praiseButton) {
     const std::string postId = praiseButton.accessibilityHint();
     if (routes::postPraise.url({userId(), postId}).empty()) return banner(shell::NetworkMessageFailed);  // as a failed request
     if (PostStore::shared().running("praise", postId)) return;
-    const int row = postIndexWithId(postId);
-    const Json record = row >= 0 ? *posts_[size_t(row)] : Json{{"id", postId}};
     auto button = std::static_pointer_cast<Button>(praiseButton.shared_from_this());
     auto weak = weakAs<FeedPostList>();
-    ownPraise_.insert(postId);
-    PostStore::shared().praise("feed", postId, record, [weak, button, postId](const StoreOutcome& outcome) {
+    ownPraise_[postId] = PostStore::shared().post(postId);
+    PostStore::shared().praise("feed", postId, [weak, button, postId](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (!self) return;
-        self->ownPraise_.erase(postId);
         self->showHUDWithBool(false);
         self->praiseReplied(button, postId, outcome);
+        self->ownPraise_.erase(postId);
     });
     showHUDWithBool(true);
 }
 
 void FeedPostList::praiseReplied(const std::shared_ptr<Button>& button, const std::string& postId,
                                  const StoreOutcome& outcome) {
-    // The row itself has taken the change (postsChanged); here only what the button shows.
+    // The row itself shows the store's record; here what the button shows meanwhile.
     const int row = postIndexWithId(postId);
     auto countLabel = std::dynamic_pointer_cast<Label>(button->viewWithTag(MVTPersonCell::kPraiseCountTag));
     auto heart = std::dynamic_pointer_cast<ImageView>(button->viewWithTag(MVTPersonCell::kPraiseIconTag));
     if (outcome.gone) return;  // the row is gone with the post
+    const auto now = PostStore::shared().post(postId);
     if (outcome.done() && outcome.already) {
-        if (countLabel) countLabel->setText(visibleCountTextOf(outcome.fields, "likeCount"));
+        if (countLabel && now) countLabel->setText(now->visibleLikeCount());
         button->setUserInteractionEnabled(false);
         if (heart) {
             heart->setImage(Image::imageNamed("liked.png"));
@@ -323,50 +310,30 @@ void FeedPostList::praiseReplied(const std::shared_ptr<Button>& button, const st
         if (!store_action::tellNotDone(outcome)) banner(shell::NetworkMessageFailed);
         return;
     }
-    const std::string love = textOf(outcome.fields, "love");
-    if (countLabel) countLabel->setText(visibleCountTextOf(outcome.fields, "likeCount"));
-    if (heart) heart->setImage(Image::imageNamed(love == "1" ? "liked.png" : "like.png"));
+    if (!now) return;
+    if (countLabel) countLabel->setText(now->visibleLikeCount());
+    if (heart) heart->setImage(Image::imageNamed(now->loved ? "liked.png" : "like.png"));
     if (row < 0) return;
-    const bool strip = !post::listOf(praisedBefore_[postId], "likeUsers").empty() &&
-                       !post::listOf(*posts_[size_t(row)], "likeUsers").empty();
-    praisedBefore_.erase(postId);
+    const auto before = ownPraise_[postId];
+    const bool strip = before && !before->praisers.empty() && !now->praisers.empty();
     showPraise(button, heart, postId, row, strip);
 }
 
 void FeedPostList::observePostStore() {
     auto weak = weakAs<FeedPostList>();
     postChanges_ = PostStore::shared().observe([weak](const PostChange& change) {
-        if (auto self = weak.lock()) self->postsChanged(change);
+        if (auto self = weak.lock()) self->storeChanged(change);
     });
 }
 
-void FeedPostList::postsChanged(const PostChange& change) {
-    if (change.module != "feed") return;
-    const int row = postIndexWithId(change.itemId);
-    if (row < 0) return;
-    switch (change.kind) {
-    case PostChange::Kind::Gone: return removeDataFromArr(row);
-    case PostChange::Kind::Deleted: return;  // the circles' delete notices take the row out
-    case PostChange::Kind::Praised:
-        if (ownPraise_.count(change.itemId)) {
-            // The praise this list sent: its button shows the change as it comes (praiseReplied).
-            praisedBefore_[change.itemId] = *posts_[size_t(row)];
-            change.applyTo(*posts_[size_t(row)]);
-            return;
-        }
-        break;
-    case PostChange::Kind::Commented:
-        // Without the item's count (a post the store had no copy of): the row counts it itself.
-        if (!change.fields.contains("commentCount")) {
-            if (addComment(change.itemId, valueFor(change.fields, "comment")) >= 0)
-                reloadPostRow(row, TableViewRowAnimation::None);
-            return;
-        }
-        break;
-    case PostChange::Kind::Voted: break;
+void FeedPostList::storeChanged(const PostChange& change) {
+    if (!change.touches(*posts_)) return;
+    if (change.reshaped(*posts_)) return change.kind == PostChange::Kind::Deleted ? postDeleted() : postRemoved();
+    for (int row : change.rowsIn(*posts_)) {
+        // The praise this list sent: its button shows the change as it comes (praiseReplied).
+        if (change.kind == PostChange::Kind::Praised && ownPraise_.count(posts_->idAt(size_t(row)))) continue;
+        reloadPostRow(row, TableViewRowAnimation::None);
     }
-    change.applyTo(*posts_[size_t(row)]);
-    reloadPostRow(row, TableViewRowAnimation::None);
 }
 
 void FeedPostList::toSendVoteWith(const std::string& postId, const std::string& voteId, const std::string& answerIds,
@@ -432,52 +399,23 @@ void FeedPostList::toCommentDynamicWith(const std::string& postId) {
     NotificationCenter::defaultCenter().postNotification(kToCommentDynamicNotification, postId);
 }
 
-int FeedPostList::addCommentFrom(const Notification& notification) {
-    const Json& payload = notification.object;
-    if (!payload.is_array() || payload.size() < 2 || !payload[1].is_object()) return -1;
-    return addComment(textOf(payload[0]), payload[1]);
-}
-
-int FeedPostList::addComment(const std::string& postId, const Json& comment) {
-    const int row = postIndexWithId(postId);
-    if (row < 0) return -1;
-    Json& record = *posts_[size_t(row)];
-    // Heard already (the posts' store tells of it before the comment bar's notice comes).
-    const std::string commentId = textOf(comment, "id");
-    if (!commentId.empty() && post::indexWithId(post::listOf(record, "comments"), commentId) >= 0) return -1;
-    std::string count = textOf(record, "commentCount");
-    if (!count.empty()) count = std::to_string(integerValue(count) + 1);
-    Json comments = post::listOf(record, "comments");
-    comments.insert(comments.begin(), comment);
-    record["commentCount"] = count;
-    record["comments"] = comments;
-    return row;
-}
-
 // ---- The detail screen
 
 void FeedPostList::toPresentViewWith(int row) {
-    if (row < 0 || row >= int(posts_.size())) return;
+    if (row < 0 || row >= int(posts_->size())) return;
     indexPathsArr_ = {row};
-    detailRecord_ = posts_[size_t(row)];
+    detailId_ = posts_->idAt(size_t(row));
     VoicePlayer::shared()->setNowPage(VoicePlayer::VoicePageDetails);
+    // The detail screen shows the store's record of the post, as this row does.
     auto details = std::make_shared<MVTDetailsViewController>();
     details->setDelegate(weakAs<MVTDetailsViewControllerDelegate>().lock());
-    details->setMyDict(detailRecord_);
     details->setModelName("feed");
-    details->setModelID(textOf(*detailRecord_, "id"));
+    details->setModelID(detailId_);
     details->setSelfIndexStr(std::to_string(row));
     details->view()->setTag(MVTDetailsViewController::kModalTag);
     details->view()->setAccessibilityHint("feed");
     showScreen(details);
 }
-
-void FeedPostList::reloadOneCell() {
-    const int row = detailRow();
-    if (table_ && row >= 0) table_->reloadRowsAtIndexPaths({{postSection_, row}}, TableViewRowAnimation::None);
-}
-
-void FeedPostList::deleteOneCell(int) { removeDataFromArr(detailRow()); }
 
 void FeedPostList::toStartHomeAudio() { isNewPlay_ = true; }
 
@@ -536,7 +474,8 @@ void FeedPostList::toDownLoadAudioWith(const std::string& resourceId, int row) {
     if (!player->nowPlayPath().empty()) player->stopPlayAudio();
     downloading_ = true;
     setVoiceRow(row);
-    audioFeedId_ = row >= 0 && row < int(posts_.size()) ? textOf(*posts_[size_t(row)], "id") : "";
+    audioFeedId_ = posts_->idAt(size_t(std::max(row, 0)));
+    if (row < 0) audioFeedId_.clear();
     const std::string url = ServiceAddress::resourceDownloadUrl(resourceId, shell::getTokenWith(resourceId));
     auto weak = weakAs<FeedPostList>();
     audioTokens_.erase(resourceId);
@@ -567,8 +506,8 @@ void FeedPostList::reloadCell() { reloadPostRow(voiceRow(), TableViewRowAnimatio
 void FeedPostList::playRecord(const std::optional<std::string>& resourceId, int row) {
     auto player = VoicePlayer::shared();
     player->setNowPlayPage(voicePage_);
-    const bool listed = row >= 0 && row < int(posts_.size());
-    audioFeedId_ = listed ? textOf(*posts_[size_t(row)], "id") : "";
+    const bool listed = row >= 0 && row < int(posts_->size());
+    audioFeedId_ = listed ? posts_->idAt(size_t(row)) : "";
     if (!player->nowPlayPath().empty() || downloading_) {
         if (row == voiceRow()) {
             if (resourceId) player->playsound();
@@ -578,7 +517,7 @@ void FeedPostList::playRecord(const std::optional<std::string>& resourceId, int 
         player->stopPlayAudio();
     }
     if (!resourceId || !listed) return;
-    if (!cardvoice::playDownloaded(*resourceId, cardvoice::trackOf(*posts_[size_t(row)]), voicePage_, audioFeedId_)) {
+    if (!cardvoice::playDownloaded(*resourceId, cardvoice::trackOf(posts_->at(size_t(row)).raw), voicePage_, audioFeedId_)) {
         setVoiceRow(row);
         return reloadCell();
     }

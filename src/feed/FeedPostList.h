@@ -85,9 +85,7 @@ public:
     void toReloadPraiseCell(int row);
     void showHUDWithBool(bool show);
     void showReloadNews(const std::string& text);
-    // The detail screen's answers.
-    void reloadOneCell() override;
-    void deleteOneCell(int row) override;
+    // The detail screen's answers (its changes of the post reach the rows through the store).
     void toStartHomeAudio() override;
     void toStopHomeAudio() override;
     void toPlayOrStopAudio(bool playing) override;
@@ -140,13 +138,15 @@ public:
     std::shared_ptr<MVTPersonCell> cellAtRow(int row) const;
     // The row of the listed post with that id; -1 when none.
     int postIndexWithId(const std::string& postId) const;
+    // The rows, as the posts' store keeps them.
+    const PostList& posts() const { return *posts_; }
     // Starts hearing the posts' store: the subclasses call it as their view loads.
     void observePostStore();
 
 protected:
     // The section of the post rows, the voice page the player reports and the list's name
     // for the statistics of each list.
-    explicit FeedPostList(int postSection, int voicePage);
+    FeedPostList(int postSection, int voicePage, PostList::Kind kind);
     ~FeedPostList() override;
 
     static std::string userId();
@@ -161,6 +161,8 @@ protected:
     virtual void reportWithWeb() = 0;
     // A row left the list: the table shows the list again.
     virtual void postRemoved() = 0;
+    // The user deleted a listed post (here or on another screen): the store has taken it out.
+    virtual void postDeleted() { postRemoved(); }
     // How a list tells of a vote that did not go through (every text is looked up in the
     // string table): the class circle names the service's reason when it gives one and says
     // nothing of an empty answer; the school circle has one text for every failure.
@@ -183,7 +185,7 @@ protected:
     // Whether the list keeps the pages the service sends (asked when the page is asked for)
     // and keeping one.
     virtual bool keepsPages() const { return false; }
-    virtual void keepPage(const platform::Json& reply) { (void)reply; }
+    virtual void keepPage(const ServiceReply& reply) { (void)reply; }
     // Asks for the posts above the newest listed one.
     virtual void refreshAboveNewest() = 0;
     // The table of the rows is made (on the first display).
@@ -199,31 +201,29 @@ protected:
     // Shows the rows (making the table the first time) and ends the pull-to-refresh.
     void showList();
     // Sends the list request with the filter in force and these parameters (sendReply).
-    bool sendListRequest(platform::Json parameters, double timeout, std::function<void(const platform::Json&)> success,
+    bool sendListRequest(platform::Json parameters, double timeout, std::function<void(const ServiceReply&)> success,
                          std::function<void()> failure);
     // No request could be made: the list ends with the offline banner.
     void listImpossible();
     // A page that failed (or was no list): the load-more row offers a retry.
     void listFailed();
-    // Puts the posts of a refresh at the top in the reply's order; a post already listed
-    // (by id) takes its new fields in place.
-    void mergeNewPosts(const std::vector<std::shared_ptr<platform::Json>>& posts);
     // Asks for the posts above the newest listed one with `parameters` added; `done` gets
-    // the posts of the reply (none for anything but a list).
-    void sendRefresh(platform::Json parameters, std::function<void(std::vector<std::shared_ptr<platform::Json>>, const platform::Json&)> done,
+    // the reply.
+    void sendRefresh(platform::Json parameters, std::function<void(const ServiceReply&)> done,
                      std::function<void()> failed);
+    // The list again (of that kind, under another filter or user): no rows, and the
+    // replies of the loads before it forgotten.
+    void startList(PostList::Kind kind, const std::string& scope = "");
     // Runs `step` while this list lives, after `delay` seconds.
     void later(double delay, std::function<void(FeedPostList&)> step);
     // A restart (another filter or user) forgets the replies of the loads before it.
     void restartList();
-    // The posts of a reply that can be listed: dictionaries only; anything but a list is none.
-    static std::vector<std::shared_ptr<platform::Json>> postsOf(const platform::Json& reply);
     // Sends a JSON request through sendRequest, with no overlay and no banner of its own (the
     // list shows its own), and hands the reply or the failure back while the list lives;
     // `timeout` 0 keeps the usual limit. False when nothing was sent (offline or without
     // an address).
     bool sendReply(const std::string& method, const std::string& url, const platform::Json& parameters, double timeout,
-                   std::function<void(const platform::Json&)> success, std::function<void()> failure);
+                   std::function<void(const ServiceReply&)> success, std::function<void()> failure);
     // Carries out the action sheet's answer `n` for the remembered post; `deleteOnAny`: a
     // sheet of kind 2 deletes on any button but the first.
     void answerSheet(long long n, bool deleteOnAny);
@@ -233,12 +233,6 @@ protected:
     void confirmDelete();
     // The remembered post of the action sheet, as the report page wants it.
     platform::Json reportedPost() const;
-    // A comment the detail screen sent ({post id, comment}) put on the listed post's record;
-    // the row of that post, or -1 when it is not listed.
-    int addCommentFrom(const platform::Notification& notification);
-    // The comment first among the post's newest and its count one more; the row, or -1 when
-    // the post is not listed or has the comment already.
-    int addComment(const std::string& postId, const platform::Json& comment);
     void reloadPostRow(int row, platform::TableViewRowAnimation animation);
     // After a praise reply: the heart beats and the row shows the new praisers; a button of
     // a row rebuilt meanwhile is no longer shown, so the row is drawn anew.
@@ -248,8 +242,9 @@ protected:
     void praiseReplied(const std::shared_ptr<platform::Button>& button, const std::string& postId,
                        const StoreOutcome& outcome);
     void sendVote(const std::string& postId, const std::string& voteId, const std::string& answerIds, bool refresh);
-    // A change of a post from the posts' store: the listed copy takes it and its row redraws.
-    void postsChanged(const PostChange& change);
+    // A change of the posts' store: the rows it names are drawn again (all of them when
+    // rows came or went).
+    void storeChanged(const PostChange& change);
     // Watches the notification of that name while the list lives.
     void observe(const char* name, std::function<void(const platform::Notification&)> handler);
     // Makes the table of the post rows with its pull-to-refresh header on `host`.
@@ -271,7 +266,7 @@ protected:
 
     const int postSection_;
     const int voicePage_;
-    std::vector<std::shared_ptr<platform::Json>> posts_;
+    std::shared_ptr<PostList> posts_;
     std::shared_ptr<myTableView> table_;
     std::shared_ptr<EGORefreshTableHeaderView> refreshHeader_;
     feedlist::PostHeightKeys heightKeys_;
@@ -288,8 +283,8 @@ protected:
     // Counts restarts: a reply of a load made before the last restart is dropped.
     int listGeneration_ = 0;
     std::vector<int> indexPathsArr_;
-    // The post whose detail screen was opened last (the detail screen edits this object).
-    std::shared_ptr<platform::Json> detailRecord_;
+    // The post whose detail screen was opened last.
+    std::string detailId_;
     // The post of the action sheet.
     std::string DynamicId_;
     std::string DynamicUid_;
@@ -306,7 +301,7 @@ protected:
     std::map<std::string, platform::ObserverToken> audioTokens_;
     std::vector<platform::ObserverToken> observers_;
     std::shared_ptr<void> postChanges_;
-    // Posts whose praise this list sent and awaits, and each one's copy before the change.
-    std::set<std::string> ownPraise_;
-    std::map<std::string, platform::Json> praisedBefore_;
+    // Posts whose praise this list sent and awaits, and each one's record before the tap:
+    // the row shows the change as the heart beats.
+    std::map<std::string, std::shared_ptr<const Post>> ownPraise_;
 };

@@ -18,18 +18,8 @@
 
 #include "platform/RunLoop.h"
 
-#include <unordered_map>
 
 using namespace platform;
-
-std::vector<std::shared_ptr<Json>> FeedPostList::postsOf(const Json& reply) {
-    std::vector<std::shared_ptr<Json>> posts;
-    // Only dictionaries with an id are posts: an element whose id is null, "<null>",
-    // "(null)", empty or missing (a refresh's counts, a malformed entry) makes no row.
-    if (auto page = listmerge::page(reply, ListShape{}))
-        for (auto& entry : page->pageRows) posts.push_back(std::make_shared<Json>(std::move(entry)));
-    return posts;
-}
 
 void FeedPostList::later(double delay, std::function<void(FeedPostList&)> step) {
     auto weak = weakAs<FeedPostList>();
@@ -44,7 +34,7 @@ void FeedPostList::changeReloadDynamic(bool armed) {
     if (auto* bar = tabs()) bar->changeReloadDynamicAndNewsBtnWith(0, armed);
 }
 
-bool FeedPostList::sendListRequest(Json parameters, double timeout, std::function<void(const Json&)> success,
+bool FeedPostList::sendListRequest(Json parameters, double timeout, std::function<void(const ServiceReply&)> success,
                                    std::function<void()> failure) {
     parameters["limit"] = std::to_string(kPageSize);
     if (const std::string filter = listFilter(); !filter.empty()) parameters["filter"] = filter;
@@ -55,6 +45,11 @@ bool FeedPostList::sendListRequest(Json parameters, double timeout, std::functio
 void FeedPostList::restartList() {
     ++listGeneration_;
     firstPageLoading_ = false;
+}
+
+void FeedPostList::startList(PostList::Kind kind, const std::string& scope) {
+    posts_ = PostStore::shared().makeList(kind, scope);
+    restartList();
 }
 
 // ---- Showing the rows
@@ -101,8 +96,8 @@ void FeedPostList::listFailed() {
     isLoading_ = false;
     isFalse_ = true;
     banner(shell::NetworkMessageFailed);
-    if (table_ && !posts_.empty())
-        table_->reloadRowsAtIndexPaths({{postSection_, int(posts_.size())}}, TableViewRowAnimation::None);
+    if (table_ && !posts_->empty())
+        table_->reloadRowsAtIndexPaths({{postSection_, int(posts_->size())}}, TableViewRowAnimation::None);
     else showList();
     later(0.5, [](FeedPostList& self) { self.doneLoadingTableViewData(); });
 }
@@ -115,29 +110,30 @@ void FeedPostList::getData() {
     showEmptyState(false);
     if (listStoredPage()) return;
     Json parameters = Json::object();
-    if (!posts_.empty()) parameters["maxIdNotIncludeSelf"] = textOf(*posts_.back(), "id");
-    const bool first = posts_.empty();
+    if (!posts_->empty()) parameters["maxIdNotIncludeSelf"] = posts_->idAt(posts_->size() - 1);
+    const bool first = posts_->empty();
     const bool keep = keepsPages();
     const int generation = listGeneration_;
     const bool sent = sendListRequest(
         parameters, kNextPageTimeout,
-        [this, keep, generation](const Json& reply) {
+        [this, keep, generation](const ServiceReply& reply) {
             if (generation != listGeneration_) return;
             firstPageLoading_ = false;
             // Anything but a list is no page: the list stays as it was and offers a retry.
-            if (!reply.is_array()) return listFailed();
-            auto posts = postsOf(reply);
-            if (!posts.empty()) {
+            if (!reply.json().is_array()) return listFailed();
+            // Only dictionaries with an id are posts: an element whose id is null, "<null>",
+            // "(null)", empty or missing (a refresh's counts, a malformed entry) makes no row.
+            const PostPage page = PostStore::shared().take(*posts_, reply.json(), PostStore::Placement::After);
+            if (page.added != 0) {
                 isLoading_ = true;
-                for (auto& record : posts) posts_.push_back(std::move(record));
             } else {
                 isLoading_ = false;
-                if (posts_.empty()) banner(shell::NetworkMessageNoData);
+                if (posts_->empty()) banner(shell::NetworkMessageNoData);
             }
             if (keep) keepPage(reply);
             isFalse_ = false;
             showList();
-            showEmptyState(posts_.empty());
+            showEmptyState(posts_->empty());
         },
         [this, generation] {
             if (generation != listGeneration_) return;
@@ -158,7 +154,7 @@ void FeedPostList::againGetListData() {
 // ---- Refresh
 
 void FeedPostList::reloadTableViewDataSource() {
-    if (!posts_.empty()) {
+    if (!posts_->empty()) {
         reloadNewData();
     } else if (!firstPageLoading_) {
         // A refresh of an empty list asks for the first page; one already on its way is
@@ -172,19 +168,18 @@ void FeedPostList::reloadTableViewDataSource() {
 void FeedPostList::reloadNewData() {
     changeReloadDynamic(false);
     showEmptyState(false);
-    if (posts_.empty()) return;
+    if (posts_->empty()) return;
     refreshAboveNewest();
 }
 
-void FeedPostList::sendRefresh(Json parameters,
-                               std::function<void(std::vector<std::shared_ptr<Json>>, const Json&)> done,
+void FeedPostList::sendRefresh(Json parameters, std::function<void(const ServiceReply&)> done,
                                std::function<void()> failed) {
-    parameters["minIdNotIncludeSelf"] = textOf(*posts_.front(), "id");
+    parameters["minIdNotIncludeSelf"] = posts_->idAt(0);
     const int generation = listGeneration_;
     const bool sent = sendListRequest(
         parameters, refreshTimeout(),
-        [this, done, generation](const Json& reply) {
-            if (generation == listGeneration_) done(postsOf(reply), reply);
+        [this, done, generation](const ServiceReply& reply) {
+            if (generation == listGeneration_) done(reply);
         },
         [this, failed, generation] {
             if (generation == listGeneration_) failed();
@@ -192,25 +187,6 @@ void FeedPostList::sendRefresh(Json parameters,
     if (!sent) {
         banner(shell::NetworkMessageNoNetwork);
         showList();
-    }
-}
-
-void FeedPostList::mergeNewPosts(const std::vector<std::shared_ptr<Json>>& posts) {
-    // The listed posts are looked up by id once, not walked for every post of the reply;
-    // the first with an id counts.
-    std::unordered_map<std::string, std::shared_ptr<Json>> listed;
-    for (const auto& record : posts_)
-        if (const Json& id = valueFor(*record, "id"); !id.is_discarded()) listed.emplace(textOf(id), record);
-    for (auto it = posts.rbegin(); it != posts.rend(); ++it) {
-        const Json& id = valueFor(**it, "id");
-        auto found = id.is_discarded() ? listed.end() : listed.find(textOf(id));
-        if (found != listed.end()) {
-            // What the reply leaves without a value stays as the listed post had it.
-            *found->second = listmerge::keepingValues(**it, *found->second);
-            continue;
-        }
-        posts_.insert(posts_.begin(), *it);
-        if (!id.is_discarded()) listed[textOf(id)] = *it;
     }
 }
 
@@ -228,7 +204,7 @@ void FeedPostList::getNewData() {
 // ---- Table
 
 void FeedPostList::willDisplayCell(TableView&, TableViewCell&, const IndexPath& indexPath) {
-    if (indexPath.section != postSection_ || indexPath.row != int(posts_.size())) return;
+    if (indexPath.section != postSection_ || indexPath.row != int(posts_->size())) return;
     if (!isLoading_ || isMoring_) return;
     isMoring_ = true;
     later(0.01, [](FeedPostList& self) { self.getData(); });
@@ -236,7 +212,7 @@ void FeedPostList::willDisplayCell(TableView&, TableViewCell&, const IndexPath& 
 
 void FeedPostList::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, true);
-    if (indexPath.section == postSection_ && indexPath.row < int(posts_.size())) toPresentViewWith(indexPath.row);
+    if (indexPath.section == postSection_ && indexPath.row < int(posts_->size())) toPresentViewWith(indexPath.row);
 }
 
 void FeedPostList::scrollViewDidScroll(ScrollView& scrollView) {

@@ -18,7 +18,6 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
-#include "core/MVTtirraDataBase.h"
 
 #include "platform/ProximitySensor.h"
 #include "platform/RunLoop.h"
@@ -42,7 +41,7 @@ const Color kRowGrey = Color::white(0.961);
 }  // namespace
 
 MVTHomeViewController::MVTHomeViewController()
-    : FeedPostList(kPostSection, VoicePlayer::VoicePageHome), squareViewController_(std::make_shared<MVTSquareViewController>()) {}
+    : FeedPostList(kPostSection, VoicePlayer::VoicePageHome, PostList::Kind::ClassCircle), squareViewController_(std::make_shared<MVTSquareViewController>()) {}
 
 MVTHomeViewController::~MVTHomeViewController() = default;
 
@@ -65,7 +64,7 @@ void MVTHomeViewController::viewDidLoad() {
     initTitleView();
     navigationItem().setTitleView(titleView_);
 
-    posts_.clear();
+    startList(PostList::Kind::ClassCircle);
     newDynamicArray_.clear();
     adArray_ = Json::array();
     isLoading_ = true;
@@ -92,11 +91,9 @@ void MVTHomeViewController::observeNotifications() {
     // The handlers run only while the screen lives.
     observePostStore();
     observe(kToGetNewData, [this](const Notification&) { toGetNewData(); });
-    observe(kSynchronousDeleteFormHome, [this](const Notification& n) { synchronousDeleteFormHome(n); });
     observe(kShowDidSelectItemNotification, [this](const Notification& n) { showDidSelectItem(n); });
     observe(kToStopHomeAudioPlay, [this](const Notification&) { toStopHomeAudioPlay(); });
     observe(VoicePlayer::kToShowHomeProgress, [this](const Notification& n) { toShowHomeProgress(n); });
-    observe(kCommentFormHomeNotification, [this](const Notification& n) { commentFormHome(n); });
 }
 
 void MVTHomeViewController::viewWillAppear(bool animated) {
@@ -136,7 +133,7 @@ int MVTHomeViewController::numberOfRowsInSection(TableView&, int section) {
     case 2: return int(newDynamicArray_.size());
     default:
         heightKeys_.startLoad();
-        return posts_.empty() ? 0 : int(posts_.size()) + 1;
+        return posts_->empty() ? 0 : int(posts_->size()) + 1;
     }
 }
 
@@ -220,16 +217,16 @@ double MVTHomeViewController::heightForRowAtIndexPath(TableView& tableView, cons
     case 1: return 56;
     case 2: return 60;
     default:
-        if (indexPath.row >= int(posts_.size())) return 40;
+        if (indexPath.row >= int(posts_->size())) return 40;
         // The row is as high as the cell built for it says.
         return cellForRowAtIndexPath(tableView, indexPath)->frame().height();
     }
 }
 
 std::string MVTHomeViewController::heightKeyForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
-    if (indexPath.section != kPostSection || indexPath.row >= int(posts_.size()))
+    if (indexPath.section != kPostSection || indexPath.row >= int(posts_->size()))
         return "fixed:" + std::to_string(indexPath.section) + ":" + std::to_string(adH_);
-    return heightKeys_.keyFor(*posts_[size_t(indexPath.row)]);
+    return heightKeys_.keyFor(posts_->at(size_t(indexPath.row)));
 }
 
 // ---- Relevant-to-me bar
@@ -373,13 +370,8 @@ void MVTHomeViewController::showTurnSuccessWith(const std::string& text) {
     feedlist::showTurnToast(showTurnLa_, *view(), table_ ? table_->frame().maxY() : view()->bounds().height(), text);
 }
 
-void MVTHomeViewController::synchronousDeleteFormHome(const Notification& notification) {
-    const int row = postIndexWithId(textOf(notification.object, "id"));
-    if (row < 0) return;
-    const std::string id = textOf(*posts_[size_t(row)], "id");
-    posts_.erase(posts_.begin() + row);
-    // Gone from the cache and from every other list, by the store.
-    PostStore::shared().postGone(ActionSession(), "feed", id);
+void MVTHomeViewController::synchronousDeleteFormHome() {
+    // The store has taken the post out of this list and out of the user's cache.
     if (table_) table_->reloadData();
 }
 
@@ -388,9 +380,7 @@ void MVTHomeViewController::toShowHomeProgress(const Notification& notification)
 }
 
 bool MVTHomeViewController::listFirstCachePage() {
-    const Json rows = MVTtirraDataBase::selectDynamicData(userId(), 0);
-    if (!rows.is_array() || rows.empty()) return false;
-    for (const auto& row : rows) posts_.push_back(std::make_shared<Json>(row));
+    if (!PostStore::shared().listCachedPage(*posts_)) return false;
     initTable();
     return true;
 }

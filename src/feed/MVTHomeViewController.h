@@ -103,7 +103,6 @@ public:
     // list's; the cache of posts and the refresh time are this list's own)
     void myTableGetData();
     void myTableReloadNewData();
-    void refreshPraiseAndCommentWith(const platform::Json& first, bool redisplay);
     void toGetNewData();
     // On the school circle's page, the school circle's refresh.
     void getNewData() override;
@@ -116,9 +115,10 @@ public:
     // ---- Post actions (the post cells' questions)
     void chooseNamed(const platform::Json& user) override;
     void sendLinkWith(const std::string& url, const std::string& title) override;
-    void commentFormHome(const platform::Notification& notification);
     void toPresent(const std::shared_ptr<platform::ViewController>& screen);
-    void synchronousDeleteFormHome(const platform::Notification& notification);
+    // A post the user deleted, here or on another screen: the store has taken it out of
+    // the list and the cache.
+    void synchronousDeleteFormHome();
     void toShowHomeProgress(const platform::Notification& notification);
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
 
@@ -187,7 +187,7 @@ public:
     double heightForHeaderInSection(platform::TableView& tableView, int section) override;
 
     // ---- State, for the tab bar, the school circle and the tests
-    const std::vector<std::shared_ptr<platform::Json>>& dataArray() const { return posts_; }
+    const PostList& dataArray() const { return *posts_; }
     std::shared_ptr<myTableView> myTable() const { return table_; }
     std::shared_ptr<platform::ScrollView> showAttachmentScrollView() const { return showAttachmentScrollView_; }
     std::shared_ptr<platform::Label> selectLa() const { return selectLa_; }
@@ -214,7 +214,7 @@ private:
     // The cache's first page: the unfiltered list's posts.
     bool listStoredPage() override;
     bool keepsPages() const override { return !isSeleted_; }
-    void keepPage(const platform::Json& reply) override;
+    void keepPage(const ServiceReply& reply) override;
     std::string listFilter() const override;
     void refreshAboveNewest() override { myTableReloadNewData(); }
     void makeListTable() override;
@@ -223,10 +223,10 @@ private:
     VoteFailure voteFailure() const override { return {"投票上传失败", true}; }
     // Join-a-class check: true (and the alert) when the user belongs to no class.
     bool needsClass();
-    void cacheComments(const platform::Json& record);
     bool mayAct() override { return !needsClass(); }
     void showScreen(const std::shared_ptr<platform::ViewController>& screen) override { toPresent(screen); }
     void postRemoved() override;
+    void postDeleted() override { synchronousDeleteFormHome(); }
     // Lists the first cache page; false (and nothing listed) when the cache has none.
     bool listFirstCachePage();
     void toChangeRelevantMeView();

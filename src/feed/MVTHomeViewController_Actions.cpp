@@ -19,7 +19,6 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
-#include "core/MVTtirraDataBase.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 
@@ -48,20 +47,6 @@ void MVTHomeViewController::alertViewClickedButtonAtIndex(AlertView& alert, long
 
 void MVTHomeViewController::postRemoved() {
     if (table_) table_->reloadData();
-}
-
-// ---- Copying
-
-// ---- Comments
-
-void MVTHomeViewController::commentFormHome(const Notification& notification) {
-    const int row = addCommentFrom(notification);
-    if (row < 0) return;
-    // The cached copy is the posts' store's to keep.
-    const Json& record = *posts_[size_t(row)];
-    PostStore::shared().commentsChanged(ActionSession(), "feed", textOf(record, "id"), textOf(record, "commentCount"),
-                                        valueFor(record, "comments"));
-    reloadPostRow(row, TableViewRowAnimation::None);
 }
 
 // ---- The detail screen

@@ -30,7 +30,7 @@ void MVTHomeViewController::getAdvertisementData() {
     // The screen outlives none of its replies: `this` is alive whenever they arrive.
     sendReply(
         "GET", url, Json{{"role", account.role().value_or("")}}, kAdvertTimeout,
-        [this](const Json& reply) { advertReplied(reply); }, [] { log("err = advert request failed"); });
+        [this](const ServiceReply& reply) { advertReplied(reply.json()); }, [] { log("err = advert request failed"); });
 }
 
 void MVTHomeViewController::advertReplied(const Json& reply) {

@@ -14,9 +14,7 @@
 #include "shell/AppTabBar.h"
 #include "shell/myTableView.h"
 
-#include "core/ListMerge.h"
 #include "core/MVTPublicMethod.h"
-#include "core/MVTtirraDataBase.h"
 #include "core/ServiceAddress.h"
 
 #include "platform/Clock.h"
@@ -29,42 +27,6 @@
 #include <cstdio>
 
 using namespace platform;
-
-namespace {
-
-// What the cache can keep of a reply: the posts the list takes of it (dictionaries with an
-// id that show something beside it).
-Json cacheable(const Json& reply) {
-    auto page = listmerge::page(reply, ListShape{});
-    return page ? std::move(page->pageRows) : Json::array();
-}
-
-// A praiser list from a refresh entry: names joined by "," (or, from a service that sends
-// it so, a list of names or praisers).
-Json praisersFrom(const Json& value) {
-    Json list = Json::array();
-    if (value.is_array()) {
-        for (const auto& entry : value) {
-            if (entry.is_object()) list.push_back(entry);
-            else if (entry.is_string()) list.push_back({{"name", entry}, {"uid", ""}});
-        }
-        return list;
-    }
-    if (MVTPublicMethod::stringIsClassNull(value)) return list;
-    const std::string names = textOf(value);
-    std::size_t start = 0;
-    while (true) {
-        std::size_t comma = names.find(',', start);
-        list.push_back({{"name", names.substr(start, comma == std::string::npos ? std::string::npos : comma - start)},
-                        {"uid", ""}});
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    return list;
-}
-
-
-}  // namespace
 
 std::string MVTHomeViewController::getNowRefreshTime() {
     char text[64];
@@ -90,9 +52,7 @@ void MVTHomeViewController::myTableGetData() { getData(); }
 
 bool MVTHomeViewController::listStoredPage() {
     if (isSeleted_) return false;
-    const Json rows = MVTtirraDataBase::selectDynamicData(userId(), int(posts_.size()));
-    if (!rows.is_array() || rows.empty()) return false;
-    for (const auto& row : rows) posts_.push_back(std::make_shared<Json>(row));
+    if (!PostStore::shared().listCachedPage(*posts_)) return false;
     isLoading_ = true;
     auto weak = weakAs<MVTHomeViewController>();
     RunLoop::main().post([weak] {
@@ -101,26 +61,21 @@ bool MVTHomeViewController::listStoredPage() {
     return true;
 }
 
-void MVTHomeViewController::keepPage(const Json& reply) {
-    PostStore::shared().keepPage(ActionSession(), cacheable(reply));
-}
+void MVTHomeViewController::keepPage(const ServiceReply& reply) { PostStore::shared().keepPage(ActionSession(), reply.json()); }
 
 // ---- Refresh
 
 void MVTHomeViewController::myTableReloadNewData() {
     showEmptyState(false);
-    if (posts_.empty()) return;
+    if (posts_->empty()) return;
     if (isSeleted_) {
         sendRefresh(
             Json::object(),
-            [this](std::vector<std::shared_ptr<Json>> posts, const Json&) {
-                if (!posts.empty()) {
-                    // More new posts than a page leave a gap: the list starts again from them.
-                    const Json& total = valueFor(*posts.front(), "totalCount");
-                    if (!post::isBlank(total) && integerValue(total) > kPageSize) posts_.clear();
-                    mergeNewPosts(posts);
-                    isLoading_ = !posts_.empty();
-                    showEmptyState(posts_.empty());
+            [this](const ServiceReply& reply) {
+                // More new posts than a page leave a gap: the list starts again from them.
+                if (PostStore::shared().takeNewer(*posts_, reply.json(), kPageSize).rows != 0) {
+                    isLoading_ = !posts_->empty();
+                    showEmptyState(posts_->empty());
                 }
                 initTable();
             },
@@ -131,56 +86,40 @@ void MVTHomeViewController::myTableReloadNewData() {
     const int generation = listGeneration_;
     const bool sent = sendReply(
         "GET", routes::feedList.url({userId()}),
-        Json{{"minIdNotIncludeSelf", textOf(*posts_.front(), "id")},
+        Json{{"minIdNotIncludeSelf", posts_->idAt(0)},
              {"limit", std::to_string(kPageSize)},
              {"dateline", stored ? *stored : getNowRefreshTime()}},
         0,
-        [this, generation](const Json& reply) {
+        [this, generation](const ServiceReply& reply) {
             if (generation != listGeneration_) return;
             const std::string uid = userId();
-            // A reply that is no list of posts ends the refresh and changes nothing.
-            if (!reply.is_array() || reply.empty() || !reply[0].is_object()) {
+            const auto refresh = PostStore::shared().takeRefresh(ActionSession(), *posts_, reply.json());
+            using Kind = PostStore::CircleRefresh::Kind;
+            if (refresh.kind == Kind::Nothing) {
                 reloadNullTableView();
-                showEmptyState(posts_.empty());
+                showEmptyState(posts_->empty());
                 return;
             }
-            const Json& first = reply[0];
-            // null, "<null>" and "(null)" are no value, as a missing key is: no time to send
-            // back as "dateline", no new post (a first element without an id is the update
-            // of listed posts, and must not empty the cache as a page of new posts would).
-            const Json& updateTime = valueFor(first, "updateTime");
-            UserDefaults::standard().setString(refreshTimeKey(uid), MVTPublicMethod::stringIsClassNull(updateTime)
-                                                                        ? getNowRefreshTime()
-                                                                        : textOf(updateTime));
-            if (MVTPublicMethod::stringIsClassNull(valueFor(first, "id"))) {
-                if (first.contains("updateData")) refreshPraiseAndCommentWith(first, true);
+            UserDefaults::standard().setString(refreshTimeKey(uid), refresh.updateTime.empty() ? getNowRefreshTime()
+                                                                                                : refresh.updateTime);
+            if (refresh.kind == Kind::Counts) {
+                if (refresh.counts) initTable();
                 else reloadNullTableView();
-                showEmptyState(posts_.empty());
+                showEmptyState(posts_->empty());
                 return;
             }
             std::string message;
-            bool replaces = false;
-            const Json& total = valueFor(first, "totalCount");
-            if (!post::isBlankOrNullText(total)) {
-                const long long count = integerValue(total);
-                if (count < 16) {
-                    if (first.contains("updateData")) refreshPraiseAndCommentWith(first, false);
-                    message = localized("发现") + " " + std::to_string(count) + " " + localized("条") + localized("动态");
-                } else {
-                    replaces = true;
-                    message = post::fill(localized("发现 %d 条新动态"), {std::to_string(count)});
-                }
+            if (refresh.total) {
+                const std::string count = std::to_string(*refresh.total);
+                message = refresh.replaced ? post::fill(localized("发现 %d 条新动态"), {count})
+                                           : localized("发现") + " " + count + " " + localized("条") + localized("动态");
             }
-            const Json rows = PostStore::shared().keepRefresh(ActionSession(), cacheable(reply), replaces);
-            posts_.clear();
-            if (rows.is_array())
-                for (const auto& row : rows) posts_.push_back(std::make_shared<Json>(row));
-            isLoading_ = !posts_.empty();
+            isLoading_ = !posts_->empty();
             showReloadNews(message);
             if (auto* bar = tabs()) bar->cleanNewMarks(0);
             later(0, [](FeedPostList& self) { self.doneLoadingTableViewData(); });
             initTable();
-            showEmptyState(posts_.empty());
+            showEmptyState(posts_->empty());
         },
         [this, generation] {
             if (generation != listGeneration_) return;
@@ -192,33 +131,6 @@ void MVTHomeViewController::myTableReloadNewData() {
         reloadNullTableView();
         MVTPublicMethod::stopWaitAnimation(view());
     }
-}
-
-void MVTHomeViewController::refreshPraiseAndCommentWith(const Json& first, bool redisplay) {
-    const Json& updates = valueFor(first, "updateData");
-    bool any = false;
-    if (updates.is_array()) {
-        for (const auto& entry : updates) {
-            if (!entry.is_object()) continue;
-            any = true;
-            const std::string id = textOf(entry, "id");
-            for (auto& record : posts_) {
-                if (!post::hasId(*record, id)) continue;
-                Json& post = *record;
-                // What the entry leaves without a value stays as the post had it.
-                for (const char* key : {"commentCount", "likeCount", "love"})
-                    if (!isNoValue(valueFor(entry, key))) post[key] = textOf(entry, key);
-                const Json& praisers = valueFor(entry, "likeUsers");
-                if (!isNoValue(praisers)) post["likeUsers"] = praisersFrom(praisers);
-                const Json& comments = valueFor(entry, "comments");
-                if (comments.is_array()) post["comments"] = comments;
-                PostStore::shared().keepCounts(ActionSession(), post);
-            }
-        }
-    }
-    if (!redisplay) return;
-    if (any) initTable();
-    else reloadNullTableView();
 }
 
 void MVTHomeViewController::toGetNewData() {
@@ -256,8 +168,7 @@ void MVTHomeViewController::changeOtherToDynamic() {
     setTitleText(dynamicSelectStr_);
     toGetNewData();
     isSeleted_ = false;
-    posts_.clear();
-    restartList();
+    startList(PostList::Kind::ClassCircle);
     isLoading_ = true;
     if (listFirstCachePage()) return;
     MVTPublicMethod::showWaitAnimation(view(), true);

@@ -13,7 +13,6 @@
 #include "shell/myTableView.h"
 
 #include "core/MVTPublicMethod.h"
-#include "core/MVTtirraDataBase.h"
 #include "core/ServiceAddress.h"
 
 using namespace platform;

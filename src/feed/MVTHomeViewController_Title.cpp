@@ -14,7 +14,6 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
-#include "core/MVTtirraDataBase.h"
 
 #include "platform/RunLoop.h"
 #include "platform/StatisticsKit.h"
@@ -259,12 +258,12 @@ void MVTHomeViewController::showDidSelectItem(const Notification& notification) 
     // find the list empty and ask for the same page again.
     if (selectLa_ && label != selectLa_->text()) {
         isNoDataNowWith(false, table_);
-        posts_.clear();
         // A page still on its way belongs to the view before.
-        restartList();
+        const bool all = label == localized("全部");
+        startList(all ? PostList::Kind::ClassCircle : PostList::Kind::Filtered, all ? "" : filterFor(label));
         initTable();
         isLoading_ = true;
-        if (label == localized("全部")) {
+        if (all) {
             isSeleted_ = false;
             if (listFirstCachePage()) {
                 toGetNewData();

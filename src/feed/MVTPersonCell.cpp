@@ -83,18 +83,22 @@ std::weak_ptr<HtmlTextViewDelegate> MVTPersonCell::textDelegate() { return self(
 
 std::weak_ptr<PostKindRenderer> MVTPersonCell::renderer() { return self(); }
 
+std::shared_ptr<const Post> MVTPersonCell::emptyRecord() {
+    static const auto none = std::make_shared<const Post>(Post::fromJson(Json::object()));
+    return none;
+}
+
 int MVTPersonCell::voteIndex() const {
     auto content = const_cast<MVTPersonCell*>(this)->contentView();
     return content->tag();
 }
 
-std::shared_ptr<MVTPersonCell> MVTPersonCell::initWithtData(const Json& record, int tag, int index,
+std::shared_ptr<MVTPersonCell> MVTPersonCell::initWithtData(std::shared_ptr<const Post> record, int tag, int index,
                                                             const std::shared_ptr<CellDelegate>& delegate) {
     auto cell = std::make_shared<MVTPersonCell>();
     cell->setBackgroundColor(Color::clear());
     cell->setTag(tag);
-    cell->dataDic_ = record.is_object() ? record : Json::object();
-    cell->post_ = Post::fromJson(cell->dataDic_);
+    if (record && record->raw.is_object()) cell->post_ = std::move(record);
     cell->nowIndex_ = index;
     cell->delegate_ = delegate;
     cell->all();
@@ -161,8 +165,8 @@ void MVTPersonCell::againToGetListData() {
 void MVTPersonCell::all() {
     const double W = Screen::mainScreen().bounds().width();
     auto content = contentView();
-    const Json& record = dataDic_;
-    const Person& author = post_.author;
+    const Json& record = post_->raw;
+    const Person& author = post_->author;
     const std::string role = author.role;
     std::weak_ptr<MVTPersonCell> weak = self();
 
@@ -199,18 +203,18 @@ void MVTPersonCell::all() {
         content->addSubview(mark);
     }
     content->addSubview(cellLabel({W - 200, 15, 190, 20}, Font::systemFontOfSize(12), kCellGrey,
-                                  timeText(post_.time),
+                                  timeText(post_->time),
                                   TextAlignment::Right));
 
     double y = 35;
     if (role == "student") {
-        content->addSubview(cellLabel({65, 35, 190, 20}, Font::systemFontOfSize(12), kCellGrey, post_.className));
+        content->addSubview(cellLabel({65, 35, 190, 20}, Font::systemFontOfSize(12), kCellGrey, post_->className));
         y = 60;
     }
     const auto& account = MVTAccount::sharedInstance();
     const std::string viewerRole = account.role().value_or("");
-    if (post_.isOwnBy(account.userId().value_or("")) && viewerRole != "parent") {
-        const std::string key = post_.visibilityKey(viewerRole);
+    if (post_->isOwnBy(account.userId().value_or("")) && viewerRole != "parent") {
+        const std::string key = post_->visibilityKey(viewerRole);
         if (!key.empty()) {
             const Font font = Font::systemFontOfSize(10);
             const std::string text = localized(key);
@@ -286,7 +290,7 @@ void MVTPersonCell::all() {
 }
 
 double MVTPersonCell::addPostText(double y) {
-    const std::string body = post_.bodyText();
+    const std::string body = post_->bodyText();
     if (body.empty() || isDecoration_) return y;
     const double W = Screen::mainScreen().bounds().width();
     contentText_ = std::make_shared<HtmlTextView>(Rect(65, y, W - 70, 40));
@@ -294,7 +298,7 @@ double MVTPersonCell::addPostText(double y) {
     contentText_->setUserInteractionEnabled(false);
     contentText_->setDelegate(self());
     post::TextConversion conversion{"more", false, 16, false};
-    contentText_->setHtml(post::convertText(body, dataDic_, conversion), postTextOptions(1.2, 1.0));
+    contentText_->setHtml(post::convertText(body, post_->raw, conversion), postTextOptions(1.2, 1.0));
     const double height = contentText_->contentHeightForWidth(W - 70);
     if (height > 0) {
         contentText_->setFrame({65, y, W - 70, height});
@@ -316,7 +320,7 @@ double MVTPersonCell::addActionRow(double y) {
     const double W = Screen::mainScreen().bounds().width();
     auto content = contentView();
     const Font font = Font::systemFontOfSize(12);
-    const std::string comments = post_.commentCount;
+    const std::string comments = post_->commentCount;
     const double w = TextMeasure::sizeWithFont(comments, font).width + 4;
     content->addSubview(cellLabel({W - 10 - w, y, w, 40}, font, kCountColor, comments, TextAlignment::Right));
     std::weak_ptr<MVTPersonCell> weak = self();
@@ -331,7 +335,7 @@ double MVTPersonCell::addActionRow(double y) {
     const double countStart = W - 10 - (w - 4);  // set right in its label
     commentButton_->setContentHorizontalAlignment(ControlContentHorizontalAlignment::Right);
     commentButton_->setImageEdgeInsets({0, 0, 0, commentButton_->frame().maxX() - (countStart - kCountGap)});
-    commentButton_->setAccessibilityValue(post::text(dataDic_, "id"));
+    commentButton_->setAccessibilityValue(post::text(post_->raw, "id"));
     // A bubble only: the label lets the automation (and a screen reader) find it.
     commentButton_->setAccessibilityLabel(localized("评论"));
     commentButton_->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
@@ -343,15 +347,15 @@ double MVTPersonCell::addActionRow(double y) {
     praiseButton_->setFrame({commentButton_->frame().x() - 61, y, 61, 40});
     praiseButton_->setBackgroundColor(Color::clear());
     praiseButton_->setTag(nowIndex_);
-    praiseButton_->setAccessibilityHint(post::text(dataDic_, "id"));
+    praiseButton_->setAccessibilityHint(post::text(post_->raw, "id"));
     praiseButton_->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
         if (auto cell = weak.lock()) cell->praiseBtnClicked(static_cast<Button&>(control));
     });
     auto heart = std::make_shared<ImageView>(Rect(15, 13.5, 13, 13));
     heart->setTag(kPraiseIconTag);
-    heart->setImage(feedPicture(post_.praised() ? "liked.png" : "like.png"));
+    heart->setImage(feedPicture(post_->praised() ? "liked.png" : "like.png"));
     praiseButton_->addSubview(heart);
-    auto count = cellLabel({15 + 13 + kCountGap, 10, 40, 20}, font, kCountColor, post_.likeCount);
+    auto count = cellLabel({15 + 13 + kCountGap, 10, 40, 20}, font, kCountColor, post_->likeCount);
     count->setTag(kPraiseCountTag);
     praiseButton_->addSubview(count);
     content->addSubview(praiseButton_);
@@ -368,12 +372,12 @@ double MVTPersonCell::addPraisers(double y) {
     praiseUsersLa_ = cellLabel({26, 0, W - 96, 18}, Font::fontWithName("Helvetica", 12), kPraiserColor, "");
     strip->addSubview(praiseUsersLa_);
     contentView()->addSubview(strip);
-    reloadpraiseUsersWith(dataDic_);
+    reloadpraiseUsersWith(*post_);
     return y + 18.6;
 }
 
 double MVTPersonCell::addCommentPreviews(double y, bool praisersDrawn) {
-    const Json& comments = post::listOf(dataDic_, "comments");
+    const Json& comments = post::listOf(post_->raw, "comments");
     if (comments.empty()) return praisersDrawn ? y + 15 : y;
     std::string joined;
     std::size_t shown = 0;
@@ -398,7 +402,7 @@ double MVTPersonCell::addCommentPreviews(double y, bool praisersDrawn) {
     commentText_->setUserInteractionEnabled(false);
     commentText_->setDelegate(self());
     post::TextConversion conversion{nullptr, false, 15, false};
-    commentText_->setHtml(post::convertText(joined, dataDic_, conversion), postTextOptions(1.0, 1.0));
+    commentText_->setHtml(post::convertText(joined, post_->raw, conversion), postTextOptions(1.0, 1.0));
     contentView()->addSubview(white);
     contentView()->addSubview(commentText_);
     const double height = commentText_->contentHeightForWidth(W - 75);
@@ -427,8 +431,8 @@ std::string MVTPersonCell::praisersText(const Json& likeUsers) {
     return text.empty() ? text : text.substr(1);
 }
 
-void MVTPersonCell::reloadpraiseUsersWith(const Json& record) {
-    if (praiseUsersLa_) praiseUsersLa_->setText(praisersText(post::listOf(record, "likeUsers")));
+void MVTPersonCell::reloadpraiseUsersWith(const Post& record) {
+    if (praiseUsersLa_) praiseUsersLa_->setText(praisersText(post::listOf(record.raw, "likeUsers")));
 }
 
 // ---- Selection and taps
@@ -442,9 +446,9 @@ void MVTPersonCell::setHighlighted(bool, bool) {}
 
 void MVTPersonCell::clickHeadBtn() {
     if (tag() != 2) return;
-    const Json user = {{"id", valueFor(dataDic_, "uid").is_discarded() ? Json() : dataDic_["uid"]},
-                       {"name", valueFor(dataDic_, "name").is_discarded() ? Json() : dataDic_["name"]},
-                       {"role", valueFor(dataDic_, "role").is_discarded() ? Json() : dataDic_["role"]}};
+    const Json user = {{"id", valueFor(post_->raw, "uid").is_discarded() ? Json() : post_->raw["uid"]},
+                       {"name", valueFor(post_->raw, "name").is_discarded() ? Json() : post_->raw["name"]},
+                       {"role", valueFor(post_->raw, "role").is_discarded() ? Json() : post_->raw["role"]}};
     if (auto list = delegate()) list->chooseNamed(user);
 }
 
@@ -461,10 +465,10 @@ void MVTPersonCell::handleLong(GestureRecognizer& recognizer) {
     const Point at = recognizer.locationInView(recognizer.view());
     if (!longRect_.contains(at)) return;
     std::string text;
-    if (post_.type == "class_album")
-        text = post_.bodyText();
+    if (post_->type == "class_album")
+        text = post_->bodyText();
     else
-        text = post_.content;
+        text = post_->content;
     if (auto list = delegate()) list->readyToCopyContentWith(longRect_, nowIndex_, text);
 }
 
@@ -473,11 +477,11 @@ void MVTPersonCell::zfBtnClicked(Button& button) {
 }
 
 void MVTPersonCell::deleBtnClicked() {
-    if (auto list = delegate()) list->deleteState(post::text(dataDic_, "id"));
+    if (auto list = delegate()) list->deleteState(post::text(post_->raw, "id"));
 }
 
 void MVTPersonCell::DeleteDynamic(Button& button) {
-    if (auto list = delegate()) list->deleteDynamicWith(post::text(dataDic_, "id"), nowIndex_, button.tag());
+    if (auto list = delegate()) list->deleteDynamicWith(post::text(post_->raw, "id"), nowIndex_, button.tag());
 }
 
 // ---- Text view answers

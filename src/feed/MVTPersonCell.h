@@ -38,8 +38,13 @@ public:
 
     // initWithtData:tag:index: a post row. The delegate is set before the row is made,
     // so that the controls built with it can reach the list.
-    static std::shared_ptr<MVTPersonCell> initWithtData(const platform::Json& record, int tag, int index,
+    static std::shared_ptr<MVTPersonCell> initWithtData(std::shared_ptr<const Post> record, int tag, int index,
                                                         const std::shared_ptr<CellDelegate>& delegate = nullptr);
+    // The same for a post as a list without the posts' store holds it.
+    static std::shared_ptr<MVTPersonCell> initWithtData(const platform::Json& record, int tag, int index,
+                                                        const std::shared_ptr<CellDelegate>& delegate = nullptr) {
+        return initWithtData(std::make_shared<const Post>(Post::fromJson(record)), tag, index, delegate);
+    }
     using platform::TableViewCell::initWithStyle;
     // initWithStyle:reuseIdentifier:isLoad:isFalse: the last row of a paged list.
     static std::shared_ptr<MVTPersonCell> initWithStyle(platform::TableViewCellStyle style,
@@ -49,7 +54,7 @@ public:
     // Builds the whole post layout (called once by the initialiser).
     void all();
     // reloadpraiseUsersWith: the praisers line's text from the record's likeUsers.
-    void reloadpraiseUsersWith(const platform::Json& record);
+    void reloadpraiseUsersWith(const Post& record);
     // The retry button of the last row.
     void againToGetListData();
 
@@ -72,7 +77,8 @@ public:
     std::shared_ptr<CellDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<CellDelegate>& delegate) { delegate_ = delegate; }
 
-    const platform::Json& dataDic() const { return dataDic_; }
+    const platform::Json& dataDic() const { return post_->raw; }
+    const Post& record() const { return *post_; }
     int nowIndex() const { return nowIndex_; }
     bool isDecoration() const { return isDecoration_; }
     const platform::Rect& longRect() const { return longRect_; }
@@ -91,7 +97,7 @@ public:
                                                       const platform::Rect& frame) override;
 
 protected:
-    const platform::Json& postRecord() const override { return dataDic_; }
+    const platform::Json& postRecord() const override { return post_->raw; }
     std::shared_ptr<CellDelegate> postDelegate() const override { return delegate_.lock(); }
     int voteIndex() const override;
     int voiceIndex() const override { return nowIndex_; }
@@ -107,8 +113,9 @@ private:
     double addPraisers(double y);
     double addCommentPreviews(double y, bool praisersDrawn);
 
-    platform::Json dataDic_ = platform::Json::object();
-    Post post_;
+    // The record the row is drawn from, as the store held it when the row was made.
+    std::shared_ptr<const Post> post_ = emptyRecord();
+    static std::shared_ptr<const Post> emptyRecord();
     int nowIndex_ = 0;
     bool isDecoration_ = false;
     platform::Rect longRect_;

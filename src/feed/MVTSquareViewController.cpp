@@ -31,7 +31,8 @@ const Color kSquareRowGrey = Color::white(0.961);
 
 }  // namespace
 
-MVTSquareViewController::MVTSquareViewController() : FeedPostList(0, VoicePlayer::VoicePageSquare) {}
+MVTSquareViewController::MVTSquareViewController()
+    : FeedPostList(0, VoicePlayer::VoicePageSquare, PostList::Kind::SchoolCircle) {}
 MVTSquareViewController::~MVTSquareViewController() = default;
 
 void MVTSquareViewController::viewDidLoad() {
@@ -43,8 +44,7 @@ void MVTSquareViewController::viewDidLoad() {
     observeNotifications();
     MVTPublicMethod::showWaitAnimation(view(), true);
     isLoading_ = true;
-    posts_.clear();
-    restartList();
+    startList(PostList::Kind::SchoolCircle);
     initSquareTable();
     getData();
 }
@@ -56,8 +56,6 @@ void MVTSquareViewController::observeNotifications() {
     observePostStore();
     observe(kToStopSquareAudioPlay, [this](const Notification&) { toStopSquareAudioPlay(); });
     observe(VoicePlayer::kToShowSquareProgress, [this](const Notification& n) { toShowSquareProgress(n); });
-    observe(kSynchronousDeleteFormSquare, [this](const Notification& n) { synchronousDeleteFormSquare(n); });
-    observe(kCommentFormSquareNotification, [this](const Notification& n) { commentFormSquare(n); });
 }
 
 void MVTSquareViewController::viewWillAppear(bool animated) {
@@ -74,8 +72,7 @@ void MVTSquareViewController::viewWillAppear(bool animated) {
     const long long currentUser = integerValue(userId());
     if (oldUserId_ != currentUser) {
         if (bar) bar->addMyitems();
-        posts_.clear();
-        restartList();
+        startList(PostList::Kind::SchoolCircle);
         isLoading_ = true;
         MVTPublicMethod::showWaitAnimation(view(), true);
         initSquareTable();
@@ -101,20 +98,20 @@ AppTabBar* MVTSquareViewController::tabs() {
 void MVTSquareViewController::squareTableGetData() { getData(); }
 
 void MVTSquareViewController::squareReloadNewData() {
-    if (posts_.empty()) return;
+    if (posts_->empty()) return;
     sendRefresh(
         Json::object(),
-        [this](std::vector<std::shared_ptr<Json>> posts, const Json&) {
-            if (!posts.empty()) {
-                const std::string text = localized("发现") + " " + std::to_string(posts.size()) + " " +
+        [this](const ServiceReply& reply) {
+            const PostPage page = PostStore::shared().take(*posts_, reply.json(), PostStore::Placement::Before);
+            if (page.rows != 0) {
+                const std::string text = localized("发现") + " " + std::to_string(page.rows) + " " +
                                          localized("条") + localized("动态");
-                mergeNewPosts(posts);
-                isLoading_ = !posts_.empty();
+                isLoading_ = !posts_->empty();
                 showReloadNews(text);
             }
             if (auto* bar = tabs()) bar->cleanNewMarks(0);
             later(0, [](FeedPostList& self) { self.doneLoadingTableViewData(); });
-            if (!posts.empty()) initSquareTable();
+            if (page.rows != 0) initSquareTable();
             else reloadNullTableView();
         },
         [this] {
@@ -136,7 +133,7 @@ void MVTSquareViewController::willToReload() {
 
 void MVTSquareViewController::ToReload() {
     isLoading_ = true;
-    if (!posts_.empty()) reloadNewData();
+    if (!posts_->empty()) reloadNewData();
     else getData();
 }
 
@@ -152,7 +149,7 @@ int MVTSquareViewController::numberOfSectionsInTableView(TableView&) { return 1;
 
 int MVTSquareViewController::numberOfRowsInSection(TableView&, int) {
     heightKeys_.startLoad();
-    return posts_.empty() ? 0 : int(posts_.size()) + 1;
+    return posts_->empty() ? 0 : int(posts_->size()) + 1;
 }
 
 std::shared_ptr<TableViewCell> MVTSquareViewController::cellForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
@@ -160,11 +157,11 @@ std::shared_ptr<TableViewCell> MVTSquareViewController::cellForRowAtIndexPath(Ta
 }
 
 double MVTSquareViewController::heightForRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
-    if (indexPath.row >= int(posts_.size())) return 40;
+    if (indexPath.row >= int(posts_->size())) return 40;
     return cellForRowAtIndexPath(tableView, indexPath)->frame().height();
 }
 
 std::string MVTSquareViewController::heightKeyForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
-    if (indexPath.row >= int(posts_.size())) return "more";
-    return heightKeys_.keyFor(*posts_[size_t(indexPath.row)]);
+    if (indexPath.row >= int(posts_->size())) return "more";
+    return heightKeys_.keyFor(posts_->at(size_t(indexPath.row)));
 }

@@ -70,8 +70,9 @@ public:
     void showSquareSelectedWhichWith(long long answer);
     void sheetAnswered(long long answer) override { showSquareSelectedWhichWith(answer); }
     void reportWithWeb() override;
-    void synchronousDeleteFormSquare(const platform::Notification& notification);
-    void commentFormSquare(const platform::Notification& notification);
+    // A post the user deleted, here or on another screen: the store has taken it out of
+    // the list.
+    void synchronousDeleteFormSquare();
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
     void showTurnSuccessWith(const std::string& text) override;
     void toStopSquareAudioPlay();
@@ -87,7 +88,7 @@ public:
                                            const platform::IndexPath& indexPath) override;
 
     // ---- State, for the home and the tests
-    const std::vector<std::shared_ptr<platform::Json>>& squareArray() const { return posts_; }
+    const PostList& squareArray() const { return *posts_; }
     std::shared_ptr<myTableView> squareTable() const { return table_; }
     bool isMoring() const { return isMoring_; }
     const std::string& dynamicId() const { return DynamicId_; }
@@ -96,6 +97,7 @@ private:
     void observeNotifications();
     void showScreen(const std::shared_ptr<platform::ViewController>& screen) override;
     void postRemoved() override;
+    void postDeleted() override { synchronousDeleteFormSquare(); }
     VoteFailure voteFailure() const override { return {"投票失败", false}; }
     platform::Rect praisedHeartFrom() const override { return {6, 8, 24, 24}; }
     platform::Rect praisedHeartTo() const override { return {10, 12, 16, 16}; }

@@ -56,14 +56,7 @@ void MVTSquareViewController::showTurnSuccessWith(const std::string& text) {
 
 void MVTSquareViewController::postRemoved() { initSquareTable(); }
 
-void MVTSquareViewController::synchronousDeleteFormSquare(const Notification& notification) {
-    removeDataFromArr(postIndexWithId(textOf(notification.object, "id")));
-}
-
-void MVTSquareViewController::commentFormSquare(const Notification& notification) {
-    const int row = addCommentFrom(notification);
-    if (row >= 0) reloadPostRow(row, TableViewRowAnimation::None);
-}
+void MVTSquareViewController::synchronousDeleteFormSquare() { initSquareTable(); }
 
 // ---- Copying, files, links, people
 

@@ -150,7 +150,7 @@ void MVTSpaceViewController::didSelectRowAtIndexPath(TableView& tableView, const
     const std::size_t index = std::size_t(indexPath.row - 1);
     if (index >= dataArray_.size()) return;
     auto detail = std::make_shared<MVTDetailsViewController>();
-    detail->setMyDict(std::make_shared<Json>(dataArray_[index]));
+    detail->setMyDict(dataArray_[index]);
     detail->setModelName("feed");
     detail->setModelID(textOf(dataArray_[index], "id"));
     if (auto* navigation = navigationController()) navigation->pushViewController(detail, true);

@@ -59,14 +59,6 @@ std::string pageText(int page) { return std::to_string(page); }
 // A page of the timeline: posts named by their id under "list".
 const ListShape kTimelineRows = ListShape::under({"list"});
 
-Json listed(const std::vector<Json>& posts) { return Json(posts); }
-
-std::vector<Json> postsOf(Json rows) {
-    std::vector<Json> posts;
-    for (auto& entry : rows) posts.push_back(std::move(entry));
-    return posts;
-}
-
 }  // namespace
 
 MVTTimeSpaceViewController::MVTTimeSpaceViewController() = default;
@@ -89,10 +81,11 @@ bool MVTTimeSpaceViewController::isOwnSpace() const {
 
 void MVTTimeSpaceViewController::viewDidLoad() {
     ViewViewController::viewDidLoad();
+    dataArray_ = PostStore::shared().makeList(PostList::Kind::Space, ownerId());
     {
         auto weak = weakAs<MVTTimeSpaceViewController>();
         postChanges_ = PostStore::shared().observe([weak](const PostChange& change) {
-            if (auto self = weak.lock()) self->postsChanged(change);
+            if (auto self = weak.lock()) self->storeChanged(change);
         });
         settingsChanges_ = SettingsStore::shared().observe([weak](const SettingsChange& change) {
             if (auto self = weak.lock()) self->settingsChanged(change);
@@ -279,7 +272,7 @@ void MVTTimeSpaceViewController::handleRefreshReply(const Json& reply) {
     }
     const bool hasInfo = reply.contains("spaceInfo");
     if (hasInfo && reply.contains("feedError")) {
-        dataArray_.clear();
+        PostStore::shared().clear(*dataArray_);
         tableView_->reloadData();
         headView_->setHiddenOrShow(false);
         MVTPublicMethod::showMessage(localized("无权限访问该用户信息"), view());
@@ -309,14 +302,14 @@ void MVTTimeSpaceViewController::handleRefreshReply(const Json& reply) {
             navigationItem().setRightBarButtonItem(BarButtonItem::withCustomView(holder));
         }
     }
-    auto page = listmerge::refresh(listed(dataArray_), reply, kTimelineRows);
-    if (page && page->received != 0) {
+    // A first page that brings no post leaves the list as it was.
+    const PostPage page = PostStore::shared().take(*dataArray_, reply, PostStore::Placement::Renew, kTimelineRows);
+    if (page.taken && page.received != 0) {
         pages_.restartLoads();
         pages_.pageArrived();
-        const PagedList::Footer footer = pages_.footerAfterPage(page->received, false);
+        const PagedList::Footer footer = pages_.footerAfterPage(page.received, false);
         isHaveMore_ = footer.enabled;
         showFooter(footer);
-        dataArray_ = postsOf(std::move(page->rows));
         tableView_->reloadData();
     } else if (ServiceReply::fromJson(reply).succeeded()) {
         MVTPublicMethod::showMessage(localized("没有新的动态了"), view());
@@ -365,17 +358,16 @@ void MVTTimeSpaceViewController::moreFailed() {
 void MVTTimeSpaceViewController::handleMoreReply(const Json& reply) {
     // A reply without a list of posts (or with posts none of which has an id) is no page:
     // the same page is offered again.
-    auto page = listmerge::append(listed(dataArray_), reply, kTimelineRows);
-    if (!page) {
+    const PostPage page = PostStore::shared().take(*dataArray_, reply, PostStore::Placement::After, kTimelineRows);
+    if (!page.taken) {
         moreFailed();
         return;
     }
-    if (page->received != 0) {
+    if (page.received != 0) {
         pages_.pageArrived();
-        const PagedList::Footer footer = pages_.footerAfterPage(page->received, false);
+        const PagedList::Footer footer = pages_.footerAfterPage(page.received, false);
         isHaveMore_ = footer.enabled;
         showFooter(footer);
-        dataArray_ = postsOf(std::move(page->rows));
         tableView_->reloadData();
     } else {
         isHaveMore_ = false;
@@ -565,51 +557,52 @@ void MVTTimeSpaceViewController::goback() {
 // ---- Table
 
 std::optional<Json> MVTTimeSpaceViewController::previousDateline(int row) const {
-    if (row <= 0 || row > int(dataArray_.size())) return std::nullopt;
-    return valueFor(dataArray_[std::size_t(row - 1)], "dateline");
+    if (row <= 0 || row > int(dataArray_->size())) return std::nullopt;
+    return valueFor(dataArray_->at(std::size_t(row - 1)).raw, "dateline");
 }
 
 int MVTTimeSpaceViewController::numberOfRowsInSection(TableView&, int) {
-    footer_.moreBtn->setHidden(dataArray_.empty());
-    return int(dataArray_.size());
+    footer_.moreBtn->setHidden(dataArray_->empty());
+    return int(dataArray_->size());
 }
 
 std::shared_ptr<TableViewCell> MVTTimeSpaceViewController::cellForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
     const int row = indexPath.row;
-    if (row < 0 || row >= int(dataArray_.size())) return std::make_shared<TableViewCell>();
-    return MVTTimeSpaceCell::make(dataArray_[std::size_t(row)], previousDateline(row), row,
+    if (row < 0 || row >= int(dataArray_->size())) return std::make_shared<TableViewCell>();
+    return MVTTimeSpaceCell::make(dataArray_->at(std::size_t(row)).raw, previousDateline(row), row,
                                   weakAs<MVTTimeSpaceViewController>());
 }
 
 double MVTTimeSpaceViewController::heightForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
     const int row = indexPath.row;
-    if (row < 0 || row >= int(dataArray_.size())) return 0;
-    return MVTTimeSpaceCell::make(dataArray_[std::size_t(row)], previousDateline(row), row)->frame().height();
+    if (row < 0 || row >= int(dataArray_->size())) return 0;
+    return MVTTimeSpaceCell::make(dataArray_->at(std::size_t(row)).raw, previousDateline(row), row)->frame().height();
 }
 
 std::string MVTTimeSpaceViewController::heightKeyForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
     const int row = indexPath.row;
-    if (row < 0 || row >= int(dataArray_.size())) return {};
+    if (row < 0 || row >= int(dataArray_->size())) return {};
     const auto previous = previousDateline(row);
-    return dataArray_[std::size_t(row)].dump() + "|" + (previous ? textOf(*previous) : std::string("-"));
+    return dataArray_->at(std::size_t(row)).raw.dump() + "|" + (previous ? textOf(*previous) : std::string("-"));
 }
 
 void MVTTimeSpaceViewController::willDisplayCell(TableView&, TableViewCell&, const IndexPath& indexPath) {
-    if (indexPath.row == int(dataArray_.size()) - 1 && !isMoring_ && isHaveMore_) loadMore();
+    if (indexPath.row == int(dataArray_->size()) - 1 && !isMoring_ && isHaveMore_) loadMore();
 }
 
 void MVTTimeSpaceViewController::didSelectRowAtIndexPath(TableView&, const IndexPath& indexPath) {
     const int row = indexPath.row;
-    if (isScanBackGround_ || row < 0 || row >= int(dataArray_.size())) return;
+    if (isScanBackGround_ || row < 0 || row >= int(dataArray_->size())) return;
     VoicePlayer::shared()->setNowPage(VoicePlayer::VoicePageDetails);
-    auto record = std::make_shared<Json>(dataArray_[std::size_t(row)]);
-    (*record)["uid"] = valueFor(userDict_, "id");
-    (*record)["role"] = valueFor(userDict_, "role");
-    (*record)["name"] = valueFor(userDict_, "name");
+    // A timeline's post names no author: the detail screen takes the space's owner as it.
+    Json record = dataArray_->at(std::size_t(row)).raw;
+    record["uid"] = valueFor(userDict_, "id");
+    record["role"] = valueFor(userDict_, "role");
+    record["name"] = valueFor(userDict_, "name");
     auto details = std::make_shared<MVTDetailsViewController>();
     details->setMyDict(record);
     details->setModelName("feed");
-    details->setModelID(textOf(*record, "id"));
+    details->setModelID(dataArray_->idAt(std::size_t(row)));
     details->setSelfIndexStr(std::to_string(row));
     details->view()->setTag(kDetailViewTag);
     details->view()->setAccessibilityHint("feed");

@@ -134,7 +134,7 @@ public:
     void actionSheetClickedButtonAtIndex(platform::ActionSheet& sheet, long index) override;
 
     // State read by tests.
-    const std::vector<platform::Json>& dataArray() const { return dataArray_; }
+    const PostList& dataArray() const { return *dataArray_; }
     int currentPage() const { return pages_.page(); }
     bool isLoading() const { return isLoading_; }
     bool isMoring() const { return isMoring_; }
@@ -164,8 +164,9 @@ private:
     // The vote goes through the posts' store; its change lands on the post with id `postId`,
     // wherever the list has moved it meanwhile.
     void sendVote(const std::string& postId, const std::string& voteId, const std::string& answerIds, bool refresh);
-    // A change of a post from the posts' store: the listed copy takes it and its row redraws.
-    void postsChanged(const PostChange& change);
+    // A change of the posts' store: the rows it names are drawn again (all of them when
+    // rows came or went).
+    void storeChanged(const PostChange& change);
     std::shared_ptr<void> postChanges_;
     // A cover the owner chose, kept by the settings' store, shows in the header.
     void settingsChanged(const SettingsChange& change);
@@ -177,7 +178,8 @@ private:
     void showHUD(bool show);
 
     platform::Json userDict_ = platform::Json::object();
-    std::vector<platform::Json> dataArray_;
+    // The timeline, as the posts' store keeps it (made as the view loads, for its owner).
+    std::shared_ptr<PostList> dataArray_ = PostStore::shared().makeList(PostList::Kind::Space);
     // A refresh asks page 1 and starts the pages again only once its posts came, so a
     // refresh that brings none leaves the list and its next page as they were; a page that
     // was on its way for the list before no longer counts then.

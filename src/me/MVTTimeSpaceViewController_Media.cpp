@@ -75,17 +75,10 @@ void MVTTimeSpaceViewController::sendVote(const std::string& postId, const std::
     showHUD(true);
 }
 
-void MVTTimeSpaceViewController::postsChanged(const PostChange& change) {
-    if (change.module != "feed") return;
-    const int row = post::indexWithId(dataArray_, change.itemId);
-    if (row < 0) return;
-    if (change.kind == PostChange::Kind::Gone || change.kind == PostChange::Kind::Deleted) {
-        dataArray_.erase(dataArray_.begin() + row);
-        if (tableView_) tableView_->reloadData();
-        return;
-    }
-    change.applyTo(dataArray_[std::size_t(row)]);
-    if (tableView_) tableView_->reloadRowsAtIndexPaths({{0, row}}, TableViewRowAnimation::None);
+void MVTTimeSpaceViewController::storeChanged(const PostChange& change) {
+    if (!tableView_ || !change.touches(*dataArray_)) return;
+    if (change.reshaped(*dataArray_)) return tableView_->reloadData();
+    for (int row : change.rowsIn(*dataArray_)) tableView_->reloadRowsAtIndexPaths({{0, row}}, TableViewRowAnimation::None);
 }
 
 // ---- Links and pictures
@@ -121,7 +114,7 @@ void MVTTimeSpaceViewController::toDownLoadAttachWith(const std::string& resourc
 // ---- Voices
 
 void MVTTimeSpaceViewController::reloadVoiceRow() {
-    if (tableView_ && voiceRow_ >= 0 && voiceRow_ < int(dataArray_.size()))
+    if (tableView_ && voiceRow_ >= 0 && voiceRow_ < int(dataArray_->size()))
         tableView_->reloadRowsAtIndexPaths({{0, voiceRow_}}, TableViewRowAnimation::None);
 }
 
@@ -129,16 +122,15 @@ void MVTTimeSpaceViewController::playRecord(const std::optional<std::string>& re
     VoicePlayer::shared()->setNowPlayPage(VoicePlayer::VoicePageHome);
     const bool stopped = cardvoice::stopCurrent(downloading_);
     if (!resourceId) return;
-    if (row < 0 || row >= int(dataArray_.size())) return;
-    const Json& record = dataArray_[std::size_t(row)];
-    if (!cardvoice::playDownloaded(*resourceId, cardvoice::trackOf(record), VoicePlayer::VoicePageHome,
-                                   textOf(record, "id"))) {
+    if (row < 0 || row >= int(dataArray_->size())) return;
+    const Post& record = dataArray_->at(std::size_t(row));
+    if (!cardvoice::playDownloaded(*resourceId, cardvoice::trackOf(record.raw), VoicePlayer::VoicePageHome, record.id)) {
         // Nothing to play: the row rests and offers the download again.
         voiceRow_ = row;
         return reloadVoiceRow();
     }
     vedioStr_ = *resourceId;
-    if (stopped && !dataArray_.empty() && voiceRow_ != row) reloadVoiceRow();
+    if (stopped && !dataArray_->empty() && voiceRow_ != row) reloadVoiceRow();
     voiceRow_ = row;
 }
 

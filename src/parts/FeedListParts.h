@@ -4,6 +4,7 @@
 // green message bars, the praise heart's animation and the praisers list after a
 // withdrawn praise, and the progress overlay.
 
+#include "core/Post.h"
 #include "shell/DropNotice.h"
 
 #include "platform/Values.h"
@@ -40,6 +41,7 @@ public:
     // Run when the table starts a load (it asks for the number of rows first).
     void startLoad();
     std::string keyFor(const Json& record);
+    std::string keyFor(const Post& record) { return keyFor(record.raw); }
 
 private:
     std::string shared_;

@@ -201,10 +201,10 @@ void MyTabBarController::toSendCommentData() {
     std::string& draftId = commentDraftIds_[dynamicId];
     if (draftId.empty()) draftId = store_action::newDraftId();
     draft.id = draftId;
-    // The store keeps the post's cached copy (the row as the cache has it); the lists hear of
-    // it by the bar's notices.
+    // The store keeps the comment on the post, in the user's cached copy and in every list
+    // that shows it.
     PostStore::shared().comment(
-        "feed", dynamicId, nlohmann::json::object(), draft, [weak, dynamicId, text, tellFailure](const StoreOutcome& outcome) {
+        "feed", dynamicId, draft, [weak, dynamicId, text, tellFailure](const StoreOutcome& outcome) {
             auto self = weak.lock();
             if (!self) return;
             self->showHUDWithBool(false);

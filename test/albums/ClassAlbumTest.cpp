@@ -54,7 +54,7 @@ TEST_F(ClassAlbumTest, SamplePhotoPostsComeFifteenThenTheRestByTheLastId) {
     EXPECT_FALSE(first.queryValue("maxIdNotIncludeSelf").has_value());
     ASSERT_EQ(screen->picDataArr().size(), 15u);
     EXPECT_EQ(footer(screen->picMoreBtn()), "点击加载更多");
-    const std::string last = textOf(valueFor(*screen->picDataArr().back(), "id"));
+    const std::string last = textOf(valueFor(screen->picDataArr().at(screen->picDataArr().size() - 1).raw, "id"));
 
     screen->getPicData();
     ASSERT_TRUE(waitForPosts(2));
@@ -207,7 +207,7 @@ TEST_F(ClassAlbumTest, APullPutsNewPostsFirstAndKeepsFifteenAtMost) {
         EXPECT_EQ(screen->picDataArr().size(), c.kept);
         EXPECT_EQ(footer(screen->picMoreBtn()), c.footer);
         if (c.fresh) {
-            EXPECT_EQ(textOf(valueFor(*screen->picDataArr().front(), "id")), "200");
+            EXPECT_EQ(textOf(valueFor(screen->picDataArr().at(0).raw, "id")), "200");
         }
     }
 }
@@ -269,14 +269,14 @@ TEST_F(ClassAlbumTest, PraiseRepliesShowTheCountRemoveTheRowOrShowItPraised) {
         // The praise shows no overlay: the reply is waited for, not only the request.
         ASSERT_TRUE(pumpUntil([&] {
             return screen->picDataArr().size() == c.rows &&
-                   (!c.count || textOf(valueFor(*screen->picDataArr()[1], "love")) == "1");
+                   (!c.count || textOf(valueFor(screen->picDataArr().at(1).raw, "love")) == "1");
         }));
         if (!c.count) continue;
         auto label = std::dynamic_pointer_cast<Label>(cell->praiseButton()->viewWithTag(MVTClassPicCell::kPraiseCountTag));
         EXPECT_EQ(label->text(), c.count);
         EXPECT_FALSE(cell->praiseButton()->isUserInteractionEnabled());
-        EXPECT_EQ(textOf(valueFor(*screen->picDataArr()[1], "love")), "1");
-        EXPECT_EQ(textOf(valueFor(*screen->picDataArr()[1], "likeCount")), c.count);
+        EXPECT_EQ(textOf(valueFor(screen->picDataArr().at(1).raw, "love")), "1");
+        EXPECT_EQ(textOf(valueFor(screen->picDataArr().at(1).raw, "likeCount")), c.count);
     }
 }
 

@@ -161,7 +161,7 @@ TEST_F(AlbumRoadTest, ATeacherUploadsALibraryPictureWithACaptionAndFindsItsPost)
     // Back on the recent photos, refreshed: the new post comes first.
     ASSERT_TRUE(waitFor([&] {
         auto shown = onTop<MVTClassAlbumViewController>();
-        return shown && !shown->picDataArr().empty() && textOf(*shown->picDataArr().front(), "content") == "放风筝";
+        return shown && !shown->picDataArr().empty() && textOf(shown->picDataArr().at(0).raw, "content") == "放风筝";
     })) << messages.str();
     ASSERT_EQ(run("wait 1\n" + shot("uploaded")), 0) << messages.str();
 }

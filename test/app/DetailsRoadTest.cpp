@@ -63,13 +63,13 @@ TEST_F(DetailsRoadTest, TheTeacherCommentsRecordsForwardsAndReports) {
     ASSERT_EQ(run("tap 评论\nwait 0.5\ntype 收到，谢谢老师\ntap emoji\nwait 0.5\ntap [em:3:]\ntap 完成\ntap 发送\n"), 0)
         << messages.str();
     ASSERT_TRUE(pumpUntil([this] { return details()->dataArray().size() == 16; }));
-    EXPECT_EQ(details()->dataArray()[0]["content"], "收到，谢谢老师[em:3:]");
+    EXPECT_EQ(details()->dataArray().at(0).raw["content"], "收到，谢谢老师[em:3:]");
     driver->settle();
 
     // A voice comment: voice input, the finger held on the button for two seconds.
     ASSERT_EQ(run("tap 评论\nwait 0.5\ntap voice\nwait 0.3\nlongpress 2s hold to record\n"), 0) << messages.str();
     ASSERT_TRUE(pumpUntil([this] { return details()->dataArray().size() == 17; }));
-    EXPECT_FALSE(details()->dataArray()[0]["attachmentList"].empty());
+    EXPECT_FALSE(details()->dataArray().at(0).raw["attachmentList"].empty());
     EXPECT_EQ(details()->adjustlb()->text(), "42");
     driver->settle();
 
@@ -98,9 +98,9 @@ TEST_F(DetailsRoadTest, TheTeacherCommentsRecordsForwardsAndReports) {
     ASSERT_EQ(run("tap 返回\n"), 0) << messages.str();
     driver->settle();
     int row = 0;
-    while (row < int(home()->dataArray().size()) && textOf(*home()->dataArray()[size_t(row)], "id") != "40") ++row;
+    while (row < int(home()->dataArray().size()) && textOf(home()->dataArray().at(size_t(row)).raw, "id") != "40") ++row;
     home()->toPresentViewWith(row);
-    ASSERT_TRUE(pumpUntil([this] { return details() && textOf(*details()->myDict(), "id") == "40"; }));
+    ASSERT_TRUE(pumpUntil([this] { return details() && textOf(details()->myDict(), "id") == "40"; }));
     // The waiting indicator stays until the comment page has answered.
     ASSERT_TRUE(pumpUntil([this] { return service().lastRequest("/services/norvo/feed/40/comments/1").has_value(); }));
     driver->settle();

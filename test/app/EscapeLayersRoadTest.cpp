@@ -113,7 +113,7 @@ public:
     int feedRowWithPicture() const {
         const auto& rows = home()->dataArray();
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            const Json& attachments = rows[i]->value("attachments", Json::array());
+            const Json& attachments = rows.at(i).raw.value("attachments", Json::array());
             if (!attachments.is_array()) continue;
             for (const auto& attachment : attachments)
                 if (textOf(attachment, "type") == "image") return int(i);

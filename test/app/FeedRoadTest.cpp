@@ -29,7 +29,7 @@ protected:
         auto navigation = std::dynamic_pointer_cast<NavigationController>(home()->presentedViewController());
         return navigation ? navigation->viewControllers().front() : nullptr;
     }
-    Json& row(int index) const { return *home()->dataArray()[size_t(index)]; }
+    const Json& row(int index) const { return home()->dataArray().at(size_t(index)).raw; }
 };
 
 TEST_F(FeedRoadTest, TheTeacherPraisesCommentsListensOpensAFileAndWrites) {
@@ -92,7 +92,7 @@ TEST_F(FeedRoadTest, TheTeacherPraisesCommentsListensOpensAFileAndWrites) {
         return request && request->queryValue("filter") == "user:me" && !home()->dataArray().empty();
     }));
     driver->settle();
-    for (const auto& record : home()->dataArray()) EXPECT_EQ(textOf(*record, "uid"), "1001");
+    for (const auto& record : home()->dataArray()) EXPECT_EQ(textOf(record.raw, "uid"), "1001");
     ASSERT_EQ(run("expect 我的\n"), 0) << messages.str();
 
     // The "+" opens the composer menu; "图文" the text and picture composer.

@@ -75,14 +75,14 @@ TEST_F(SchoolRoadTest, TheParentClosesTheAdvertPraisesAndListensInTheSchoolCircl
     EXPECT_EQ(home()->selectLa()->text(), "学校圈");
     const auto& schoolPosts = square()->squareArray();
     EXPECT_TRUE(std::any_of(schoolPosts.begin(), schoolPosts.end(),
-                            [](const auto& post) { return textOf(*post, "classId") == "12"; }))
+                            [](const auto& post) { return textOf(post.raw, "classId") == "12"; }))
         << "the parent's child is in class 11 only";
     ASSERT_EQ(run("expect 学校圈\n" + shot("school-circle")), 0) << messages.str();
 
     // Praise the newest school post.
-    const std::string newest = textOf(*square()->squareArray()[0], "id");
+    const std::string newest = textOf(square()->squareArray().at(0).raw, "id");
     ASSERT_TRUE(driver->tap(square()->cellAtRow(0)->praiseButton()));
-    ASSERT_TRUE(waitFor([this] { return textOf(*square()->squareArray()[0], "love") == "1"; }));
+    ASSERT_TRUE(waitFor([this] { return textOf(square()->squareArray().at(0).raw, "love") == "1"; }));
     EXPECT_TRUE(service().lastRequest("/services/norvo/user/3001/feed/" + newest + "/praise"));
 
     // A voice plays in the school circle: the first post with one, the list moved by a
@@ -90,7 +90,7 @@ TEST_F(SchoolRoadTest, TheParentClosesTheAdvertPraisesAndListensInTheSchoolCircl
     auto voiceRowNow = [this] {
         const auto& rows = square()->squareArray();
         for (std::size_t i = 0; i < rows.size(); ++i)
-            for (const auto& attachment : valueFor(*rows[i], "attachments"))
+            for (const auto& attachment : valueFor(rows.at(i).raw, "attachments"))
                 if (textOf(attachment, "type") == "audio") return int(i);
         return -1;
     };
@@ -110,9 +110,9 @@ TEST_F(SchoolRoadTest, TheParentClosesTheAdvertPraisesAndListensInTheSchoolCircl
 
     // The action sheet of the parent's own post: delete or forward.
     int own = 0;
-    while (own < int(home()->dataArray().size()) && textOf(*home()->dataArray()[size_t(own)], "uid") != "3001") ++own;
+    while (own < int(home()->dataArray().size()) && textOf(home()->dataArray().at(size_t(own)).raw, "uid") != "3001") ++own;
     ASSERT_LT(own, int(home()->dataArray().size()));
-    home()->deleteDynamicWith(textOf(*home()->dataArray()[size_t(own)], "id"), own, 3);
+    home()->deleteDynamicWith(textOf(home()->dataArray().at(size_t(own)).raw, "id"), own, 3);
     ASSERT_TRUE(waitFor([this] { return driver->byText("取 消") != nullptr; }));
     ASSERT_EQ(run(shot("school-sheet") + "tap 取 消\n"), 0) << messages.str();
     ASSERT_TRUE(waitFor([this] { return driver->byText("取 消") == nullptr; }));

@@ -66,7 +66,7 @@ TEST_F(SpaceRoadTest, LiMingVisitsWangsSpaceVotesAndOpensHerProfile) {
     // Vote in the single-choice vote.
     int voteRow = -1;
     for (std::size_t i = 0; i < space->dataArray().size(); ++i)
-        if (textOf(valueFor(space->dataArray()[i], "vote"), "id") == "7101") voteRow = int(i);
+        if (textOf(valueFor(space->dataArray().at(i).raw, "vote"), "id") == "7101") voteRow = int(i);
     ASSERT_GE(voteRow, 0);
     space->tableView()->scrollToRowAtIndexPath({0, voteRow}, TableViewScrollPosition::Top, false);
     driver->settle();
@@ -75,7 +75,7 @@ TEST_F(SpaceRoadTest, LiMingVisitsWangsSpaceVotesAndOpensHerProfile) {
     ASSERT_EQ(cell->selectVoteArr().size(), 2u);
     ASSERT_TRUE(driver->tap(cell->selectVoteArr()[1]));
     ASSERT_TRUE(driver->tap(cell->voteBtn()));
-    ASSERT_TRUE(waitFor([&] { return textOf(valueFor(space->dataArray()[std::size_t(voteRow)], "vote"), "showResult") == "1"; }));
+    ASSERT_TRUE(waitFor([&] { return textOf(valueFor(space->dataArray().at(std::size_t(voteRow)).raw, "vote"), "showResult") == "1"; }));
     EXPECT_EQ(service().lastRequest("/services/norvo/user/2001/save/vote/7101/answer")->formValue("answerIds"), "71012");
 
     // The avatar opens the profile.

@@ -113,10 +113,9 @@ TEST_F(DetailsActionsTest, OpenersAreLeftAndToldByTheirContract) {
         auto host = std::make_shared<ViewViewController>();
         auto stack = myNavigationController::withRoot(host);
         driver->show(stack);
-        item = std::make_shared<Json>(samplePost(7));
         details = std::make_shared<MVTDetailsViewController>();
         details->setDelegate(opener);
-        details->setMyDict(item);
+        details->setMyDict(samplePost(7));
         details->setModelName("feed");
         details->setModelID("7");
         details->view()->setTag(c.tag);
@@ -142,12 +141,12 @@ TEST_F(DetailsActionsTest, OpenersAreLeftAndToldByTheirContract) {
     }
 }
 
-TEST_F(DetailsActionsTest, OnlyAnOpenerThatGaveItsRowHearsThatThePostIsGone) {
+TEST_F(DetailsActionsTest, APostGoneFromTheServiceLeavesEveryListWhoeverOpenedIt) {
     for (const std::string row : {"3", ""}) {
         opener = std::make_shared<testing_support::SpyOpener>();
         answerFor(kOwnPost, {{"success", 0}}, Json::array());
         open(post(kOwnPost), row);
-        EXPECT_EQ(opener->deleted, row.empty() ? std::vector<int>{} : std::vector<int>{3});
+        EXPECT_EQ(opener->deleted, std::vector<std::string>{std::to_string(kOwnPost)});
         auto alert = AlertView::topAlert();
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->title(), "该动态已被删除");
@@ -368,8 +367,8 @@ TEST_F(DetailsActionsTest, DeletingThePostTellsBothListsWithCopiesAndConfirms) {
     ASSERT_TRUE(done);
     EXPECT_EQ(done->message(), "删除成功");
     EXPECT_EQ(done->tag(), MVTDetailsViewController::kDeletedPostAlertTag);
-    // The screen reports no row itself: the lists do on the notices.
-    EXPECT_TRUE(opener->deleted.empty());
+    // The lists hear of it from the posts' store, once.
+    EXPECT_EQ(opener->deleted, std::vector<std::string>{id});
 }
 
 TEST_F(DetailsActionsTest, AnItemIdThatCannotBeOneSegmentSendsNothingOutsideItsRoute) {
@@ -390,10 +389,9 @@ TEST_F(DetailsActionsTest, AnItemIdThatCannotBeOneSegmentSendsNothingOutsideItsR
         clearBanner();
         service().setReply("GET", "/services/norvo/user/1001/feed/" + id + "/stateCount",
                            sample_service::Reply::json({{"success", 1}, {"commentCount", "0"}, {"likeCount", "0"}, {"love", "0"}}));
-        item = std::make_shared<Json>(Json{{"id", c.id}, {"commentCount", "0"}, {"type", "lesson"}});
         details = std::make_shared<MVTDetailsViewController>();
         details->setDelegate(opener);
-        details->setMyDict(item);
+        details->setMyDict(Json{{"id", c.id}, {"commentCount", "0"}, {"type", "lesson"}});
         details->setModelName("micro");
         details->setModelID(c.id);
         driver->show(myNavigationController::withRoot(details));

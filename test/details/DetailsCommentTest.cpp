@@ -45,8 +45,8 @@ TEST_F(DetailsCommentTest, ATextCommentWithAFaceGoesFirstEverywhere) {
     EXPECT_EQ(partOf(*request, "msg"), "好[em:3:]");
 
     ASSERT_EQ(details->dataArray().size(), 16u);
-    EXPECT_EQ(details->dataArray()[0]["content"], "好[em:3:]");
-    EXPECT_EQ(details->dataArray()[0]["role"], "teacher");
+    EXPECT_EQ(details->dataArray().at(0).raw["content"], "好[em:3:]");
+    EXPECT_EQ(details->dataArray().at(0).raw["role"], "teacher");
     EXPECT_EQ(details->stateArr().size(), 16u);
     EXPECT_EQ(details->adjustlb()->text(), "41");
     EXPECT_EQ(textOf(*item, "commentCount"), "41");
@@ -65,14 +65,14 @@ TEST_F(DetailsCommentTest, ATextCommentWithAFaceGoesFirstEverywhere) {
 
 TEST_F(DetailsCommentTest, AnAnswerCarriesItsReplyIdAndACommentDoesNot) {
     openSample();
-    const Json answered = details->dataArray()[1];
-    details->toSendCommentOtherPersonWith(answered);
+    const Json answered = details->dataArray().at(1).raw;
+    details->toSendCommentOtherPersonWith(details->dataArray().at(1));
     EXPECT_EQ(details->replyId(), textOf(answered, "id"));
     send("回复你");
     auto request = service().lastRequest(kCommentPath);
     ASSERT_TRUE(request);
     EXPECT_EQ(partOf(*request, "replyId"), textOf(answered, "id"));
-    EXPECT_EQ(details->dataArray()[0]["replyName"], answered["name"]);
+    EXPECT_EQ(details->dataArray().at(0).raw["replyName"], answered["name"]);
     EXPECT_EQ(details->replyId(), "");
 
     details->toSendCommentForDynamic();
@@ -109,7 +109,7 @@ TEST_F(DetailsCommentTest, AVoiceCommentIsRecordedSentAndKeptUnderItsNewName) {
     EXPECT_EQ(audio.bytes.substr(0, 6), "#!AMR\n");
     EXPECT_EQ(partOf(*request, "duration"), "2");
 
-    const Json& row = details->dataArray()[0];
+    const Json& row = details->dataArray().at(0).raw;
     const std::string resource = textOf(row["attachmentList"][0], "resModuleId");
     ASSERT_FALSE(resource.empty());
     EXPECT_TRUE(std::filesystem::exists(MVTDetailsViewController::returnAudioPath(resource)));
@@ -202,10 +202,9 @@ TEST_F(DetailsCommentTest, EmptyTextIsRefusedAndSpacesAreSent) {
 }
 
 TEST_F(DetailsCommentTest, AnotherModuleTakesAFormAndLeavesTheFeedCacheAlone) {
-    item = std::make_shared<Json>(Json{{"id", 77}, {"commentCount", "2"}, {"type", "lesson"}});
     details = std::make_shared<MVTDetailsViewController>();
     details->setDelegate(opener);
-    details->setMyDict(item);
+    details->setMyDict(Json{{"id", 77}, {"commentCount", "2"}, {"type", "lesson"}});
     details->setModelName("micro");
     details->setModelID("77");
     service().setReply("GET", "/services/norvo/user/1001/feed/77/stateCount",
@@ -214,7 +213,8 @@ TEST_F(DetailsCommentTest, AnotherModuleTakesAFormAndLeavesTheFeedCacheAlone) {
     settle();
     EXPECT_FALSE(details->vedioBt());
     EXPECT_TRUE(service().lastRequest("/services/norvo/micro/77/comments/1"));
-    details->toSendCommentOtherPersonWith({{"id", 5}, {"name", "张老师"}, {"module", "micro"}, {"moduleId", "77"}});
+    details->toSendCommentOtherPersonWith(
+        Post::fromJson({{"id", 5}, {"name", "张老师"}, {"module", "micro"}, {"moduleId", "77"}}));
     // Typed tags reach the service as text, as a post's comment does.
     send("好课<b>&");
     auto request = service().lastRequest("/services/norvo/user/1001/micro/77/comment");
@@ -222,9 +222,9 @@ TEST_F(DetailsCommentTest, AnotherModuleTakesAFormAndLeavesTheFeedCacheAlone) {
     EXPECT_EQ(request->formValue("msg"), "好课&lt;b&gt;&amp;");
     EXPECT_EQ(request->formValue("replyId"), "5");
     ASSERT_EQ(details->dataArray().size(), 1u);
-    EXPECT_EQ(details->dataArray()[0]["content"], "好课&lt;b&gt;&amp;");
-    EXPECT_EQ(details->dataArray()[0]["replyName"], "张老师");
-    EXPECT_EQ(details->dataArray()[0]["module"], "micro");
+    EXPECT_EQ(details->dataArray().at(0).raw["content"], "好课&lt;b&gt;&amp;");
+    EXPECT_EQ(details->dataArray().at(0).raw["replyName"], "张老师");
+    EXPECT_EQ(details->dataArray().at(0).raw["module"], "micro");
     EXPECT_EQ(textOf(*item, "commentCount"), "3");
     EXPECT_FALSE(item->contains("comments"));
     // The input stays open for the next comment.

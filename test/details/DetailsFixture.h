@@ -23,19 +23,34 @@
 
 namespace testing_support {
 
+// The opener of a detail screen: it hears the voice events and the forward's message
+// from the screen, and, as every list does, the store's changes of the item.
 class SpyOpener : public MVTDetailsViewControllerDelegate, public MVTForwardDelegate {
 public:
-    void reloadOneCell() override { ++reloads; }
-    void deleteOneCell(int row) override { deleted.push_back(row); }
+    SpyOpener() {
+        changes_ = PostStore::shared().observe([this](const PostChange& change) {
+            for (const auto& key : change.items) {
+                if (key.module.rfind("comments of ", 0) == 0) continue;
+                if (change.kind == PostChange::Kind::Gone || change.kind == PostChange::Kind::Deleted)
+                    deleted.push_back(key.id);
+                else
+                    ++reloads;
+            }
+        });
+    }
     void showTurnSuccessWith(const std::string& text) override { turns.push_back(text); }
     void toStartHomeAudio() override { audio.push_back("start"); }
     void toStopHomeAudio() override { audio.push_back("stopHome"); }
     void toPlayOrStopAudio(bool playing) override { audio.push_back(playing ? "resume" : "pause"); }
     void detalsStopAudio() override { audio.push_back("stopped"); }
     std::vector<std::string> audio;
+    // The changes of items the store published: how many, and the items gone.
     int reloads = 0;
-    std::vector<int> deleted;
+    std::vector<std::string> deleted;
     std::vector<std::string> turns;
+
+private:
+    std::shared_ptr<void> changes_;
 };
 
 class DetailsTest : public FeedTest {
@@ -55,10 +70,9 @@ protected:
     // Opens the screen on `record` (as row `row` of a feed list) and lets it load.
     std::shared_ptr<MVTDetailsViewController> open(const platform::Json& record, const std::string& row = "3",
                                                    bool wait = true) {
-        item = std::make_shared<platform::Json>(record);
         details = std::make_shared<MVTDetailsViewController>();
         details->setDelegate(opener);
-        details->setMyDict(item);
+        details->setMyDict(record);
         details->setModelName("feed");
         details->setModelID(platform::textOf(record, "id"));
         details->setSelfIndexStr(row);
@@ -121,8 +135,15 @@ protected:
         service().setReply("GET", commentsPath(id), sample_service::Reply::json(firstPage));
     }
 
+    // The item the screen shows, as the posts' store keeps it.
+    struct ShownItem {
+        const DetailsTest* test;
+        const platform::Json& operator*() const { return test->details->myDict(); }
+        const platform::Json* operator->() const { return &test->details->myDict(); }
+    };
+
     std::shared_ptr<SpyOpener> opener;
-    std::shared_ptr<platform::Json> item;
+    ShownItem item{this};
     std::shared_ptr<MVTDetailsViewController> details;
 };
 

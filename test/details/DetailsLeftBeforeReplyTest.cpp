@@ -42,7 +42,7 @@ protected:
         ASSERT_EQ(home->dataArray().size(), std::size(kListed));
     }
     int rowOf(long long id) const { return home->postIndexWithId(std::to_string(id)); }
-    Json& listed(long long id) { return *home->dataArray()[size_t(rowOf(id))]; }
+    const Json& listed(long long id) { return home->dataArray().at(size_t(rowOf(id))).raw; }
     std::shared_ptr<MVTDetailsViewController> shownDetails() const {
         auto stack = std::dynamic_pointer_cast<NavigationController>(home->presentedViewController());
         return stack && !stack->viewControllers().empty()
@@ -64,7 +64,7 @@ protected:
         const Point centre = driver->centerOf(*cell);
         const Rect frame = cell->frame();
         ASSERT_TRUE(driver->tapPoint({centre.x + frame.width() / 2 - 30, centre.y - frame.height() / 2 + 25}));
-        ASSERT_TRUE(pumpUntil([&] { return shownDetails() && textOf(*shownDetails()->myDict(), "id") == std::to_string(id); }));
+        ASSERT_TRUE(pumpUntil([&] { return shownDetails() && textOf(shownDetails()->myDict(), "id") == std::to_string(id); }));
         details = shownDetails();
         settle();
     }
@@ -364,7 +364,7 @@ TEST_F(DetailsLeftBeforeReplyTest, TheActionCompletesWhereverTheUserWent) {
         const Json comments = serviceComments(row.post);
         ASSERT_EQ(details->dataArray().size(), std::min<size_t>(comments.size(), 15));
         for (size_t i = 0; i < details->dataArray().size(); ++i)
-            EXPECT_EQ(details->dataArray()[i]["id"], comments[i]["id"]);
+            EXPECT_EQ(details->dataArray().at(i).raw["id"], comments[i]["id"]);
         leave();
         details.reset();
     }

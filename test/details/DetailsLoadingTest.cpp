@@ -170,7 +170,7 @@ TEST_F(DetailsLoadingTest, AGonePostIsDroppedEverywhere) {
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->tag(), MVTDetailsViewController::kDeletedAlertTag);
         EXPECT_EQ(alert->title(), "该动态已被删除");
-        EXPECT_EQ(opener->deleted, std::vector<int>{3});
+        EXPECT_EQ(opener->deleted, std::vector<std::string>{std::to_string(id)});
         EXPECT_TRUE(cachedPost(id).is_null());
         EXPECT_TRUE(requestsTo(commentsPath(id)).empty());
     }
@@ -235,7 +235,7 @@ TEST_F(DetailsLoadingTest, CommentPagesOfTheWrongShapeAddNothing) {
     details->initData();
     settle();
     ASSERT_EQ(details->dataArray().size(), 1u);
-    EXPECT_EQ(integerValue(details->dataArray()[0]["id"]), 7);
+    EXPECT_EQ(integerValue(details->dataArray().at(0).raw["id"]), 7);
     EXPECT_EQ(details->stateArr().size(), 1u);
 }
 

@@ -151,7 +151,7 @@ TEST_F(ReactionListsTest, ChoosingAKindAsksForItsFirstPage) {
     EXPECT_EQ(list->titleLa()->text(), "评论");
     EXPECT_FALSE(comments->isUserInteractionEnabled());
     EXPECT_FALSE(list->titleSelectView()->superview());
-    for (const auto& record : list->dataArray()) EXPECT_EQ(textOf(record, "type"), "comment");
+    for (const auto& record : list->dataArray()) EXPECT_EQ(textOf(record.raw, "type"), "comment");
 }
 
 // A change of kind that fails keeps the rows shown under their own title: the list goes
@@ -177,9 +177,10 @@ TEST_F(ReactionListsTest, AFailedChangeOfKindKeepsTheShownKindsTitle) {
     }
 }
 
-// A praise reply changes the item it was sent for, found by the item's id: a refresh that
-// came back first moved that item a row down.
-TEST_F(ReactionListsTest, APraiseReplyFindsItsItemByIdAfterTheListChanged) {
+// A praise from a row of this list goes to the post the row concerns, whatever a refresh did
+// to the rows meanwhile: the store keeps it on the post; a post the service no longer has
+// takes every reaction to it out of the list.
+TEST_F(ReactionListsTest, APraiseReachesItsPostAfterTheListChangedAndAGonePostTakesItsReactions) {
     struct Case {
         const char* name;
         Json reply;
@@ -190,9 +191,12 @@ TEST_F(ReactionListsTest, APraiseReplyFindsItsItemByIdAfterTheListChanged) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        service().setReply("GET", pagePath(1), sample_service::Reply::json(reactions(10)));
+        MVTtirraDataBase::insertDynamicWithArr(Json::array({post(9)}), "1001");
+        Json page = reactions(10);
+        page[5]["feedId"] = "8";
+        service().setReply("GET", pagePath(1), sample_service::Reply::json(page));
         showList();
-        ASSERT_EQ(textOf(list->dataArray()[2], "id"), "7002");
+        ASSERT_EQ(textOf(list->dataArray().at(2).raw, "id"), "7002");
         sample_service::Reply late = sample_service::Reply::json(c.reply);
         late.delay = 0.5;
         service().setReply("GET", "/services/norvo/user/1001/feed/9/praise", late);
@@ -200,32 +204,25 @@ TEST_F(ReactionListsTest, APraiseReplyFindsItsItemByIdAfterTheListChanged) {
         auto button = Button::buttonWithType(ButtonType::Custom);
         button->setTag(2);
         button->setAccessibilityHint("9");
-        auto count = std::make_shared<Label>(Rect(0, 0, 20, 20));
-        count->setTag(1121);
-        button->addSubview(count);
         list->sendPraiseWith(*button);
         // A refresh brings a newer reaction to the top before the praise is answered.
-        Json newer = reactions(10);
+        Json newer = page;
         newer.insert(newer.begin(), reaction(100));
         service().setReply("GET", pagePath(1), sample_service::Reply::json(newer));
         list->toReloadRelevantMeData();
         ASSERT_TRUE(pumpUntil([&] { return list->dataArray().size() == 11; }));
         ASSERT_TRUE(pumpUntil([&] {
-            return std::string(c.name) == "praised" ? textOf(list->dataArray()[3], "likeCount") == "4"
-                                                    : list->dataArray().size() == 10;
+            return std::string(c.name) == "praised" ? textOf(cachedPost(9), "likeCount") == "4" : cachedPost(9).is_null();
         }));
         settle();
         std::vector<std::string> ids;
-        for (const auto& record : list->dataArray()) ids.push_back(textOf(record, "id"));
+        for (const auto& record : list->dataArray()) ids.push_back(record.id);
         if (std::string(c.name) == "praised") {
-            EXPECT_EQ(ids[3], "7002");
-            EXPECT_EQ(textOf(list->dataArray()[3], "love"), "1");
-            EXPECT_FALSE(list->dataArray()[2].contains("likeCount"));
-            EXPECT_EQ(count->text(), "4");
+            EXPECT_EQ(ids.size(), 11u);
+            EXPECT_EQ(textOf(cachedPost(9), "love"), "1");
         } else {
-            EXPECT_EQ(std::count(ids.begin(), ids.end(), "7002"), 0);
-            EXPECT_EQ(std::count(ids.begin(), ids.end(), "7001"), 1);
-            EXPECT_EQ(ids.front(), "7100");
+            // Only the reaction to another post is left.
+            EXPECT_EQ(ids, std::vector<std::string>{"7005"});
         }
     }
 }
@@ -304,9 +301,9 @@ TEST_F(ReactionListsTest, ARowOpensItsPostWithTheListAsDelegate) {
     settle();
     auto details = std::dynamic_pointer_cast<MVTDetailsViewController>(list->navigationController()->topViewController());
     ASSERT_TRUE(details);
-    EXPECT_EQ(details->modelID(), textOf(list->dataArray()[0], "feedId"));
+    EXPECT_EQ(details->modelID(), textOf(list->dataArray().at(0).raw, "feedId"));
     EXPECT_EQ(details->delegate().get(), static_cast<MVTDetailsViewControllerDelegate*>(list.get()));
-    EXPECT_EQ(textOf(*details->myDict(), "type"), textOf(list->dataArray()[0], "feedType"));
+    EXPECT_EQ(textOf(details->myDict(), "type"), textOf(list->dataArray().at(0).raw, "feedType"));
 }
 
 TEST_F(ReactionListsTest, PraisersAreListedAndAnEmptyRefreshKeepsThem) {

@@ -82,7 +82,7 @@ TEST_F(ReferMeListTest, FourteenItemsEndTheListFifteenAskForTheNextPageAndAFaile
     list->egoRefreshTableHeaderDidTriggerRefresh(*std::make_shared<EGORefreshTableHeaderView>());
     settle();
     ASSERT_EQ(list->dataArray().size(), 15u);
-    EXPECT_EQ(textOf(*list->dataArray()[14], "id"), "15");
+    EXPECT_EQ(textOf(list->dataArray().at(14).raw, "id"), "15");
     EXPECT_EQ(moreText(*list), "更多...");
 
     service().setReply("GET", mentionPath(2), Reply::text("", "text/plain", 500));
@@ -106,7 +106,7 @@ TEST_F(ReferMeListTest, FourteenItemsEndTheListFifteenAskForTheNextPageAndAFaile
     list->egoRefreshTableHeaderDidTriggerRefresh(*std::make_shared<EGORefreshTableHeaderView>());
     settle();
     EXPECT_EQ(list->dataArray().size(), 2u);
-    EXPECT_EQ(textOf(*list->dataArray()[0], "id"), "100");
+    EXPECT_EQ(textOf(list->dataArray().at(0).raw, "id"), "100");
 }
 
 TEST_F(ReferMeListTest, AnItemOpensItsDetailAndAnEmptyOrBadReplyOpensNothing) {
@@ -310,7 +310,7 @@ TEST_F(ReferMeListTest, PraiseOfMeRowsNameTheModuleShowMoodsAndOpenTheItem) {
     // A praised quiz opens from the item route, pushed without a delegate.
     auto list = present<PraiseMeViewController>();
     ASSERT_GT(list->dataArray().size(), 2u);
-    ASSERT_EQ(textOf(*list->dataArray()[2], "module_type"), "course_quiz");
+    ASSERT_EQ(textOf(list->dataArray().at(2).raw, "module_type"), "course_quiz");
     list->getDetailFor(2);
     settle();
     auto request = service().lastRequest("/services/norvo/user/1001/course_quiz/504/message");

@@ -41,7 +41,7 @@ protected:
         ASSERT_TRUE(pumpUntil(handled));
         settle(1);
     }
-    Json& row(int index) { return *home->dataArray()[size_t(index)]; }
+    const Json& row(int index) { return home->dataArray().at(size_t(index)).raw; }
     int reloadsOfRow(int index) {
         int count = 0;
         for (const auto& update : home->myTable()->updates())
@@ -218,9 +218,9 @@ TEST_F(FeedActionsTest, CommentsCountOnlyOnTheirOwnPost) {
     Json missing = post(70);
     missing.erase("commentCount");
     showPosts(Json::array({empty, missing}));
-    auto comment = [](const char* id) {
-        NotificationCenter::defaultCenter().postNotification(kCommentFormHomeNotification,
-                                                             Json::array({id, {{"name", "王老师"}, {"content", "好"}}}));
+    long long commentId = 900;
+    auto comment = [&](const char* id) {
+        ASSERT_TRUE(commentOn(id, {{"id", ++commentId}, {"name", "王老师"}, {"content", "好"}}));
     };
     comment("71");
     comment("70");
@@ -272,7 +272,7 @@ TEST_F(FeedActionsTest, EachCountStandsClearOfItsIcon) {
     }
 }
 
-TEST_F(FeedActionsTest, TheDetailScreenEditsTheRowsOwnRecordAndFindsItLater) {
+TEST_F(FeedActionsTest, TheDetailScreenShowsTheRowsOwnRecordAndTheRowFollowsItsChanges) {
     showPosts(Json::array({post(82), post(81), post(80)}));
     service().setReply("GET", "/services/norvo/user/1001/feed/81/stateCount",
                        sample_service::Reply::json({{"success", 1}, {"commentCount", "0"}, {"likeCount", "0"}, {"love", "0"}}));
@@ -280,7 +280,7 @@ TEST_F(FeedActionsTest, TheDetailScreenEditsTheRowsOwnRecordAndFindsItLater) {
     settle();
     auto details = std::dynamic_pointer_cast<MVTDetailsViewController>(presentedRoot());
     ASSERT_TRUE(details);
-    EXPECT_EQ(details->myDict(), home->dataArray()[1]);
+    EXPECT_EQ(details->myDict(), home->dataArray().at(1).raw);
     EXPECT_EQ(details->modelName(), "feed");
     EXPECT_EQ(details->modelID(), "81");
     EXPECT_EQ(details->selfIndexStr(), "1");
@@ -288,12 +288,14 @@ TEST_F(FeedActionsTest, TheDetailScreenEditsTheRowsOwnRecordAndFindsItLater) {
     EXPECT_EQ(details->view()->accessibilityHint(), "feed");
     EXPECT_EQ(MVTAppDelegate::sharedAppDelegate()->nowPage(), MVTAppDelegate::VoicePageDetails);
 
-    // The list lost its first row meanwhile: the screen's answers still find post 81.
+    // The list lost its first row meanwhile: a change of post 81 still finds its row, and
+    // the screen and the row show the one record.
     home->removeDataFromArr(0);
-    (*details->myDict())["commentCount"] = "9";
-    home->reloadOneCell();
+    PostStore::shared().stateRead(ActionSession(), {"feed", "81"}, "0", "9", false, std::nullopt);
     EXPECT_EQ(reloadsOfRow(0), 1);
-    home->deleteOneCell(1);
+    EXPECT_EQ(textOf(home->dataArray().at(0).raw, "commentCount"), "9");
+    EXPECT_EQ(details->adjustlb()->text(), "9");
+    PostStore::shared().postGone(ActionSession(), "feed", "81");
     EXPECT_EQ(listedIds(), std::vector<long long>{80});
     details->goback();
     settle();

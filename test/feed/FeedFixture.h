@@ -107,6 +107,18 @@ protected:
                 {"likeCount", "0"}, {"love", "0"}, {"likeUsers", platform::Json::array()},
                 {"comments", platform::Json::array()}, {"attachments", platform::Json::array()}};
     }
+    // A comment on the post as the tab bar's comment bar sends it, through the posts' store,
+    // which the service stores as `comment`; true once the store has it.
+    bool commentOn(const std::string& postId, const platform::Json& comment) {
+        service().setReply("POST", "/services/norvo/user/" + MVTAccount::sharedInstance().userId().value_or("") + "/" +
+                                       postId + "/feedcomment",
+                           sample_service::Reply::json({{"success", 1}, {"comment", comment}}));
+        CommentDraft draft;
+        draft.text = platform::textOf(comment, "content");
+        bool done = false;
+        PostStore::shared().comment("feed", postId, draft, [&done](const StoreOutcome& outcome) { done = outcome.done(); });
+        return pumpUntil([&done] { return done; });
+    }
     // Posts with ids first, first - 1, ... (newest first).
     static platform::Json posts(long long first, int count) {
         platform::Json list = platform::Json::array();
@@ -118,7 +130,7 @@ protected:
     }
     std::vector<long long> listedIds() const {
         std::vector<long long> ids;
-        for (const auto& record : home->dataArray()) ids.push_back(platform::integerValue(platform::valueFor(*record, "id")));
+        for (const auto& record : home->dataArray()) ids.push_back(platform::integerValue(platform::valueFor(record.raw, "id")));
         return ids;
     }
     // Requests to the path, the school circle's own list requests left out.

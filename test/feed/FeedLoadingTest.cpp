@@ -165,11 +165,11 @@ TEST_F(FeedLoadingTest, ChangedCountsMatchWholeIdsOnlyAndDoNotReReadTheCache) {
                                                             {"comments", Json::array()}}})}}});
     service().setReply("GET", listPath(), Reply::json(reply));
     show();
-    ASSERT_TRUE(pumpUntil([&] { return textOf(*home->dataArray()[2], "commentCount") == "4"; }));
+    ASSERT_TRUE(pumpUntil([&] { return textOf(home->dataArray().at(2).raw, "commentCount") == "4"; }));
     EXPECT_EQ(message(), "");
-    EXPECT_EQ(textOf(*home->dataArray()[0], "commentCount"), "0");
-    EXPECT_EQ(textOf(*home->dataArray()[1], "commentCount"), "0");
-    EXPECT_EQ((*home->dataArray()[2])["likeUsers"], Json::array());
+    EXPECT_EQ(textOf(home->dataArray().at(0).raw, "commentCount"), "0");
+    EXPECT_EQ(textOf(home->dataArray().at(1).raw, "commentCount"), "0");
+    EXPECT_EQ((home->dataArray().at(2).raw)["likeUsers"], Json::array());
     const Json stored = cached();
     ASSERT_EQ(stored.size(), 3u);
     EXPECT_EQ(textOf(stored[2], "commentCount"), "4");
@@ -177,13 +177,11 @@ TEST_F(FeedLoadingTest, ChangedCountsMatchWholeIdsOnlyAndDoNotReReadTheCache) {
     EXPECT_EQ(stored[2]["likeUsers"], Json::array());
 
     // A comment for "15" goes to post 15, not 115.
-    NotificationCenter::defaultCenter().postNotification(
-        kCommentFormHomeNotification, Json::array({"15", {{"name", "王老师"}, {"content", "好"}}}));
-    EXPECT_EQ(textOf(*home->dataArray()[1], "commentCount"), "1");
-    EXPECT_EQ(textOf(*home->dataArray()[0], "commentCount"), "0");
+    ASSERT_TRUE(commentOn("15", {{"id", 901}, {"name", "王老师"}, {"content", "好"}}));
+    EXPECT_EQ(textOf(home->dataArray().at(1).raw, "commentCount"), "1");
+    EXPECT_EQ(textOf(home->dataArray().at(0).raw, "commentCount"), "0");
     // A post deleted elsewhere: 5 goes, 15 and 115 stay, in the list and in the cache.
-    NotificationCenter::defaultCenter().postNotification(MVTHomeViewController::kSynchronousDeleteFormHome,
-                                                         {{"id", 5}});
+    PostStore::shared().postDeleted(ActionSession(), "5", nullptr);
     EXPECT_EQ(listedIds(), (std::vector<long long>{115, 15}));
     EXPECT_EQ(cached().size(), 2u);
 }
@@ -226,7 +224,7 @@ TEST_F(FeedLoadingTest, ARefreshWithoutValuesNeitherWipesNorOverwritesTheCache) 
         EXPECT_EQ(listedIds().front(), 100);
         const Json stored = cached();
         ASSERT_EQ(stored.size(), 15u);
-        const Json shown = *home->dataArray().front();
+        const Json shown = home->dataArray().at(0).raw;
         for (const Json* post : {&stored[0], &shown}) {
             EXPECT_EQ(textOf(*post, "commentCount"), "3");
             EXPECT_EQ(textOf(*post, "likeCount"), "2");
@@ -299,8 +297,8 @@ TEST_F(FeedLoadingTest, AFilteredRefreshMergesPostsByIdAsTheSchoolCircleDoes) {
     settle();
     EXPECT_EQ(service().lastRequest(listPath())->queryValue("minIdNotIncludeSelf"), "48");
     EXPECT_EQ(listedIds(), (std::vector<long long>{49, 48, 40}));
-    EXPECT_EQ(textOf(*home->dataArray()[1], "likeCount"), "3");
-    EXPECT_EQ(textOf(*home->dataArray()[1], "content"), "edited");
+    EXPECT_EQ(textOf(home->dataArray().at(1).raw, "likeCount"), "3");
+    EXPECT_EQ(textOf(home->dataArray().at(1).raw, "content"), "edited");
     EXPECT_EQ(home->myTable()->numberOfRowsInSection(MVTHomeViewController::kPostSection), 4);
 }
 

@@ -48,7 +48,7 @@ protected:
         }
         return list;
     }
-    const std::vector<std::shared_ptr<Json>>& listOf(bool square) const {
+    const PostList& listOf(bool square) const {
         return square ? home->squareViewController()->squareArray() : home->dataArray();
     }
     std::vector<RecordedRequest> listRequests(bool square) {
@@ -122,16 +122,16 @@ void MalformedRefreshTest::refreshEach(bool square) {
             if (HasFatalFailure()) return;
 
             std::vector<long long> ids;
-            for (const auto& record : listOf(square)) ids.push_back(integerValue(valueFor(*record, "id")));
+            for (const auto& record : listOf(square)) ids.push_back(integerValue(valueFor(record.raw, "id")));
             EXPECT_EQ(ids, c.listed);
             // The listed posts keep every value the replies gave none for.
             for (const auto& record : listOf(square)) {
-                if (integerValue(valueFor(*record, "id")) == 21) continue;
-                EXPECT_EQ(textOf(*record, "commentCount"), "3");
-                EXPECT_EQ(textOf(*record, "likeCount"), "2");
-                EXPECT_EQ(textOf(*record, "love"), "1");
-                EXPECT_EQ((*record)["likeUsers"], listedPosts()[0]["likeUsers"]);
-                EXPECT_EQ((*record)["comments"], listedPosts()[0]["comments"]);
+                if (integerValue(valueFor(record.raw, "id")) == 21) continue;
+                EXPECT_EQ(textOf(record.raw, "commentCount"), "3");
+                EXPECT_EQ(textOf(record.raw, "likeCount"), "2");
+                EXPECT_EQ(textOf(record.raw, "love"), "1");
+                EXPECT_EQ(record.raw["likeUsers"], listedPosts()[0]["likeUsers"]);
+                EXPECT_EQ(record.raw["comments"], listedPosts()[0]["comments"]);
             }
             if (!square) {
                 const Json cached = MVTtirraDataBase::selectDynamicData("1001", 0);

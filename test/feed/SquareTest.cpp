@@ -49,7 +49,7 @@ protected:
     }
     std::vector<long long> squareIds() const {
         std::vector<long long> ids;
-        for (const auto& record : square->squareArray()) ids.push_back(integerValue(valueFor(*record, "id")));
+        for (const auto& record : square->squareArray()) ids.push_back(integerValue(valueFor(record.raw, "id")));
         return ids;
     }
     std::vector<RecordedRequest> squareRequests() {
@@ -205,7 +205,7 @@ TEST_F(SquareTest, ARefreshAddsWhatIsNewReplacesAListedPostByIdAndCountsTheWhole
     ASSERT_TRUE(pumpUntil([&] { return squareIds().size() == 4; }));
     EXPECT_EQ(squareRequests().back().queryValue("minIdNotIncludeSelf"), "20");
     EXPECT_EQ(squareIds(), (std::vector<long long>{21, 20, 19, 18}));
-    EXPECT_EQ(textOf(*square->squareArray()[1], "likeCount"), "5");
+    EXPECT_EQ(textOf(square->squareArray().at(1).raw, "likeCount"), "5");
     ASSERT_TRUE(square->showCountLa());
     EXPECT_EQ(square->showCountLa()->text(), "发现 2 条动态");
 }
@@ -231,14 +231,12 @@ TEST_F(SquareTest, DeletesAndCommentsStayInStepWithTheClassCircleBothWays) {
     ASSERT_EQ(squareIds().size(), 2u);
 
     // A comment sent from the tab bar raises the count where the post is listed.
-    NotificationCenter::defaultCenter().postNotification(
-        kCommentFormSquareNotification, Json::array({"50", {{"content", "好"}, {"role", "teacher"}}}));
-    EXPECT_EQ(textOf(*square->squareArray()[0], "commentCount"), "1");
-    EXPECT_EQ(textOf(square->squareArray()[0]->at("comments")[0], "content"), "好");
+    ASSERT_TRUE(commentOn("50", {{"id", 901}, {"content", "好"}}));
+    EXPECT_EQ(textOf(square->squareArray().at(0).raw, "commentCount"), "1");
+    EXPECT_EQ(textOf(square->squareArray().at(0).raw.at("comments")[0], "content"), "好");
 
     // A delete in the class circle or on the detail screen removes it here.
-    NotificationCenter::defaultCenter().postNotification(MVTSquareViewController::kSynchronousDeleteFormSquare,
-                                                         Json{{"id", 49}});
+    PostStore::shared().postDeleted(ActionSession(), "49", nullptr);
     EXPECT_EQ(squareIds(), (std::vector<long long>{50}));
 
     // A delete here tells the class circle before the row goes.

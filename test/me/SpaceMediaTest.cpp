@@ -57,7 +57,7 @@ protected:
 
 TEST_F(SpaceMediaTest, AVoiceIsFetchedConvertedPlayedAndRestartedOnTheOtherRoute) {
     auto space = spaceWith(Json::array({voicePost(501, 880002, "2"), voicePost(502, 880001, "")}));
-    auto cell = MVTTimeSpaceCell::make(space->dataArray()[0], std::nullopt, 0, space);
+    auto cell = MVTTimeSpaceCell::make(space->dataArray().at(0).raw, std::nullopt, 0, space);
     cell->selfplayrecord(*cell->recordBtn());
     EXPECT_TRUE(space->downloading());
     ASSERT_TRUE(pumpUntil([&] { return !app()->nowPlayPath().empty(); }));
@@ -76,7 +76,7 @@ TEST_F(SpaceMediaTest, AVoiceIsFetchedConvertedPlayedAndRestartedOnTheOtherRoute
     EXPECT_EQ(AudioRoute::shared().currentOverride(), AudioRouteOverride::None);
     EXPECT_EQ(app()->nowPlayPath(), post::wavFile("880002"));
     // A second tap on the playing row only stops it.
-    auto again = MVTTimeSpaceCell::make(space->dataArray()[0], std::nullopt, 0, space);
+    auto again = MVTTimeSpaceCell::make(space->dataArray().at(0).raw, std::nullopt, 0, space);
     again->recordBtn()->setSelected(true);
     again->selfplayrecord(*again->recordBtn());
     EXPECT_TRUE(app()->nowPlayPath().empty());
@@ -92,7 +92,7 @@ TEST_F(SpaceMediaTest, AVoiceKeptWithoutItsWavIsDecodedBeforeItPlays) {
     driver->pump();
     ASSERT_TRUE(MVTPublicMethod::fileExistsAtPath(post::voiceFile("880002")));
     MVTPublicMethod::deleteFileAtPath(post::wavFile("880002"));
-    auto cell = MVTTimeSpaceCell::make(space->dataArray()[0], std::nullopt, 0, space);
+    auto cell = MVTTimeSpaceCell::make(space->dataArray().at(0).raw, std::nullopt, 0, space);
     cell->selfplayrecord(*cell->recordBtn());
     EXPECT_FALSE(space->downloading());
     EXPECT_EQ(app()->nowPlayPath(), post::wavFile("880002"));
@@ -137,9 +137,9 @@ TEST_F(SpaceMediaTest, AVoteReachesTheRowAndTheCachedFeed) {
     MVTtirraDataBase::insertDynamicWithArr(Json::array({post}), "2001");
     auto space = spaceWith(Json::array({post}));
     space->toSendVoteWith("510", "7101", "71012", 0);
-    ASSERT_TRUE(pumpUntil([&] { return textOf(space->dataArray()[0]["vote"], "showResult") == "1"; }));
+    ASSERT_TRUE(pumpUntil([&] { return textOf(space->dataArray().at(0).raw["vote"], "showResult") == "1"; }));
     EXPECT_EQ(requestsTo("user/2001/save/vote/7101/answer").front().formValue("answerIds"), "71012");
-    EXPECT_EQ(space->dataArray()[0]["vote"]["count"], 1);
+    EXPECT_EQ(space->dataArray().at(0).raw["vote"]["count"], 1);
     const Json cached = MVTtirraDataBase::selectDynamicData("2001", 0);
     bool found = false;
     for (const auto& entry : cached)
@@ -154,7 +154,7 @@ TEST_F(SpaceMediaTest, AVoteReachesTheRowAndTheCachedFeed) {
         auto alert = AlertView::topAlert();
         return alert && alert->title() == "投票失败";
     }));
-    EXPECT_EQ(space->dataArray()[0]["vote"]["count"], 1);
+    EXPECT_EQ(space->dataArray().at(0).raw["vote"]["count"], 1);
 }
 
 // A finger pulls the timeline, then votes while the pull is answered: the pull brings a
@@ -199,10 +199,10 @@ TEST_F(SpaceMediaTest, AVoteAnswerFindsItsPostByIdAfterAPullBroughtANewerPost) {
     ASSERT_TRUE(driver->tap(cell->voteBtn()));
     ASSERT_TRUE(pumpUntil([&] { return space->dataArray().size() == after.size(); }));
     ASSERT_TRUE(pumpUntil([&] { return countTo("user/2001/save/vote/7101/answer") == 1 && !space->isLoading() &&
-                                       textOf(valueFor(space->dataArray()[1], "vote"), "showResult") == "1"; }));
+                                       textOf(valueFor(space->dataArray().at(1).raw, "vote"), "showResult") == "1"; }));
     driver->settle();
-    EXPECT_EQ(textOf(space->dataArray()[1], "id"), "510");
-    EXPECT_FALSE(space->dataArray()[0].contains("vote"));
+    EXPECT_EQ(textOf(space->dataArray().at(1).raw, "id"), "510");
+    EXPECT_FALSE(space->dataArray().at(0).raw.contains("vote"));
     // What the rows show: the totals under the voted post, none under the newer one.
     auto shows = [&](int row, const std::string& text) {
         auto shown = space->tableView()->cellForRowAtIndexPath({0, row});

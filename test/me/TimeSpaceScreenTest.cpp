@@ -544,14 +544,14 @@ TEST_F(TimeSpaceScreenTest, APullWhileTheNextPageLoadsKeepsThatPageOutOfTheNewLi
     ASSERT_TRUE(pumpUntil([&] { return !space->isMoring(); }));
     driver->settle();
     EXPECT_EQ(table->numberOfRowsInSection(0), 20);
-    EXPECT_EQ(textOf(space->dataArray().back(), "id"), "120");
+    EXPECT_EQ(space->dataArray().idAt(space->dataArray().size() - 1), "120");
     const std::size_t before = requestsTo(listPath).size();
     scrollToEnd();
     ASSERT_TRUE(pumpUntil([&] { return requestsTo(listPath).size() > before && !space->isMoring(); }));
     EXPECT_EQ(requestsTo(listPath)[before].queryValue("page"), "2");
     driver->settle();
     ASSERT_GE(table->numberOfRowsInSection(0), 40);
-    EXPECT_EQ(textOf(space->dataArray()[20], "id"), "21");
+    EXPECT_EQ(textOf(space->dataArray().at(20).raw, "id"), "21");
 }
 
 // A next page whose reply holds no list of posts is no end of the list: the footer offers

@@ -295,7 +295,7 @@ void classAlbumUpload(faults::Row& row, const std::string& caption) {
         road.backToTheTabs();
         onTheClassAlbum(road);
         int listed = 0;
-        for (const auto& post : shown<MVTClassAlbumViewController>(road)->picDataArr()) listed += textOf(*post, "content") == caption;
+        for (const auto& post : shown<MVTClassAlbumViewController>(road)->picDataArr()) listed += post.content == caption;
         EXPECT_EQ(listed, posts) << "the recent photos";
     };
 }

@@ -34,7 +34,7 @@ const Json* listed(FaultTable& road, const std::string& postId) {
     auto screen = home(road);
     if (!screen) return nullptr;
     const int row = screen->postIndexWithId(postId);
-    return row < 0 ? nullptr : screen->dataArray()[std::size_t(row)].get();
+    return row < 0 ? nullptr : &screen->dataArray().at(std::size_t(row)).raw;
 }
 
 const Json* cached(const std::string& userId, const std::string& postId, Json& rows) {
@@ -112,7 +112,7 @@ void openPost(FaultTable& road, const std::string& postId) {
     const int at = screen->postIndexWithId(postId);
     ASSERT_GE(at, 0) << "post " << postId << " is not listed; the list holds " << [&] {
         std::string ids;
-        for (const auto& row : screen->dataArray()) ids += textOf(*row, "id") + " ";
+        for (const auto& row : screen->dataArray()) ids += textOf(row.raw, "id") + " ";
         return ids;
     }();
     screen->myTable()->scrollToRowAtIndexPath({MVTHomeViewController::kPostSection, at}, TableViewScrollPosition::Top,
@@ -125,7 +125,7 @@ void openPost(FaultTable& road, const std::string& postId) {
     ASSERT_TRUE(road.driver->tapPoint({centre.x + frame.width() / 2 - 30, centre.y - frame.height() / 2 + 25}));
     ASSERT_TRUE(road.pumpUntil([&road, postId] {
         auto details = shownDetails(road);
-        return details && textOf(*details->myDict(), "id") == postId;
+        return details && textOf(details->myDict(), "id") == postId;
     }));
     // Its header (the count, the comment button) is made once its first page of comments came.
     ASSERT_TRUE(road.pumpUntil([&road] {
@@ -183,7 +183,7 @@ void commentsAgree(FaultTable& road, const std::string& postId) {
     EXPECT_EQ(details->adjustlb()->text(), count) << "the detail screen";
     ASSERT_TRUE(road.pumpUntil([&] { return details->dataArray().size() == std::min<std::size_t>(comments.size(), 15); }));
     for (std::size_t i = 0; i < details->dataArray().size() && i < comments.size(); ++i)
-        EXPECT_EQ(textOf(details->dataArray()[i], "id"), textOf(comments[i], "id"));
+        EXPECT_EQ(textOf(details->dataArray().at(i).raw, "id"), textOf(comments[i], "id"));
     leaveDetails(road);
 }
 
@@ -214,14 +214,14 @@ const Json* mentioned(FaultTable& road, const std::string& itemId) {
     auto list = mentions(road);
     if (!list) return nullptr;
     for (const auto& row : list->dataArray())
-        if (textOf(*row, "id") == itemId) return row.get();
+        if (textOf(row.raw, "id") == itemId) return &row.raw;
     return nullptr;
 }
 
 int mentionRow(FaultTable& road, const std::string& itemId) {
     auto list = mentions(road);
     for (std::size_t i = 0; list && i < list->dataArray().size(); ++i)
-        if (textOf(*list->dataArray()[i], "id") == itemId) return int(i);
+        if (textOf(list->dataArray().at(i).raw, "id") == itemId) return int(i);
     return -1;
 }
 
@@ -293,8 +293,8 @@ void itemPraiseRow(faults::Row& row, const std::string& module, const std::strin
         openItem(road, itemId);
         auto details = itemDetails(road);
         ASSERT_TRUE(details);
-        EXPECT_EQ(textOf(*details->myDict(), "likeCount"), textOf(item, "likeCount")) << "the item opened again";
-        EXPECT_EQ(textOf(*details->myDict(), "love"), "1") << "the item opened again";
+        EXPECT_EQ(textOf(details->myDict(), "likeCount"), textOf(item, "likeCount")) << "the item opened again";
+        EXPECT_EQ(textOf(details->myDict(), "love"), "1") << "the item opened again";
         road.backToTheTabs();
     };
 }
@@ -323,7 +323,7 @@ void itemCommentRow(faults::Row& row, const std::string& module, const std::stri
     auto detailsAgree = [text](const std::shared_ptr<MVTDetailsViewController>& details, const Json& item,
                                const std::string& where) {
         ASSERT_FALSE(details->dataArray().empty()) << where;
-        EXPECT_EQ(textOf(details->dataArray()[0], "content"), text) << where;
+        EXPECT_EQ(textOf(details->dataArray().at(0).raw, "content"), text) << where;
         ASSERT_TRUE(details->adjustlb()) << where;
         EXPECT_EQ(details->adjustlb()->text(), textOf(item, "commentCount")) << where;
     };
@@ -473,7 +473,7 @@ void deleteCommentRow(faults::Row& row, const std::string& text) {
         commentOnDetails(road, text);
         auto details = shownDetails(road);
         ASSERT_TRUE(road.pumpUntil([&] {
-            return !details->dataArray().empty() && textOf(details->dataArray()[0], "content") == text;
+            return !details->dataArray().empty() && textOf(details->dataArray().at(0).raw, "content") == text;
         }));
         road.driver->settle();
     };

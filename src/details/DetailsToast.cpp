@@ -1,19 +1,11 @@
-// The effects of the detail screen's actions that outlive the screen.
+// The detail screens' short messages.
 
-#include "details/ItemScope.h"
-
-#include "details/MVTDetailsViewController.h"
-
-#include "parts/PostRecord.h"
-
-#include "core/Post.h"
+#include "details/DetailsToast.h"
 
 #include "platform/ui/Animation.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
-
-#include <algorithm>
 
 using namespace platform;
 
@@ -23,26 +15,6 @@ namespace {
 constexpr double kWindowToastY = 69;
 
 }  // namespace
-
-Json& ItemScope::record() const {
-    static Json none;
-    if (!item) return none = Json::object();
-    if (!item->is_object()) *item = Json::object();
-    return *item;
-}
-
-std::string ItemScope::id() const { return textOf(record(), "id"); }
-
-void ItemScope::reloadOpener() const {
-    if (auto row = opener.lock()) row->reloadOneCell();
-}
-
-void ItemScope::apply(const Json& fields) const {
-    Json& item = record();
-    if (fields.is_object())
-        for (const auto& [name, value] : fields.items()) item[name] = value;
-    reloadOpener();
-}
 
 std::shared_ptr<Label> showDetailsToast(View& host, double y, const std::string& text) {
     const double W = Screen::mainScreen().bounds().width();
