@@ -8,7 +8,9 @@
 #include "core/MessageRecord.h"
 #include "core/Records.h"
 #include "core/Routes.h"
+#include "core/ListMerge.h"
 #include "shell/InternationalControl.h"
+#include "shell/NetworkBanner.h"
 
 #include "platform/HttpMultipartForm.h"
 #include "platform/NotificationCenter.h"
@@ -193,8 +195,134 @@ ChatStore& ChatStore::shared() {
     return store;
 }
 
+std::optional<std::string> ChatThread::newerThanIdOf(
+    const ChatMessages& rows, const std::function<std::optional<std::int64_t>()>& receivedBefore) {
+    // The newest message of the other side; else the newest confirmed one. A temporary
+    // id (a row still being sent, or failed) is a time, not a service id: never sent.
+    // Read from the stored rows: no message becomes a record for this.
+    for (std::size_t i = rows.size(); i-- > 0;)
+        if (std::to_string(rows.row(i).status).find('0') != std::string::npos) return std::to_string(rows.row(i).msgid);
+    if (receivedBefore)
+        if (auto received = receivedBefore()) return std::to_string(*received);
+    for (std::size_t i = rows.size(); i-- > 0;)
+        if (rows.row(i).issuccess == 1) return std::to_string(rows.row(i).msgid);
+    return std::nullopt;
+}
+
+const ChatThread& ChatThread::none() {
+    static const ChatThread empty(ChatConversation{}, "");
+    return empty;
+}
+
+std::vector<std::shared_ptr<ChatThread>> ChatStore::liveThreads() {
+    std::vector<std::shared_ptr<ChatThread>> live;
+    std::erase_if(threads_, [&live](const std::weak_ptr<ChatThread>& weak) {
+        auto thread = weak.lock();
+        if (!thread) return true;
+        live.push_back(std::move(thread));
+        return false;
+    });
+    // No chat is open: the records go with the last one.
+    if (live.empty()) records_.reset();
+    return live;
+}
+
+void ChatStore::computeIds(ChatThread& thread) {
+    thread.newerThan_.clear();
+    thread.olderThan_.clear();
+    if (thread.rows_.empty()) return;
+    thread.olderThan_ = std::to_string(thread.rows_.row(0).msgid);
+    // The other side's newest may be among the stored rows not listed yet.
+    std::function<std::optional<std::int64_t>()> receivedBefore;
+    if (thread.olderBefore_)
+        receivedBefore = [&thread] {
+            const ChatConversation& c = thread.conversation_;
+            return MVTtirraDataBase::selectMSGReceivedIdBefore(thread.userId_, c.key, chatForumOf(c), c.fieldId,
+                                                               *thread.olderBefore_);
+        };
+    thread.newerThan_ = ChatThread::newerThanIdOf(thread.rows_, receivedBefore).value_or("");
+}
+
+void ChatStore::refill(ChatThread& thread) {
+    const ChatConversation& c = thread.conversation_;
+    std::vector<MVTMessageRow> rows =
+        thread.olderBefore_
+            ? MVTtirraDataBase::selectMSGKeyRowsFrom(thread.userId_, c.key, chatForumOf(c), c.fieldId, *thread.olderBefore_)
+            : MVTtirraDataBase::selectMSGKeyRowswith(thread.userId_, c.key, chatForumOf(c), c.fieldId);
+    thread.rows_ = ChatMessages(std::move(rows), records_);
+    thread.rows_.sortBySendTime();
+    computeIds(thread);
+}
+
+std::shared_ptr<ChatThread> ChatStore::openThread(const ChatConversation& conversation) {
+    const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
+    auto thread = std::shared_ptr<ChatThread>(new ChatThread(conversation, userId));
+    liveThreads();
+    if (!records_) records_ = std::make_shared<ChatRecordCache>();
+    auto newest = [&] {
+        auto page = MVTtirraDataBase::selectMSGKeyPageBefore(userId, conversation.key, chatForumOf(conversation),
+                                                             conversation.fieldId, std::nullopt, kLocalPage);
+        thread->olderBefore_ = std::move(page.olderBefore);
+        thread->rows_ = ChatMessages(std::move(page.rows), records_);
+    };
+    newest();
+    if (settleStranded(thread->rows_)) newest();
+    thread->rows_.sortBySendTime();
+    computeIds(*thread);
+    threads_.push_back(thread);
+    return thread;
+}
+
+std::size_t ChatStore::readOlder(ChatThread& thread) {
+    if (!thread.olderBefore_) return 0;
+    const ChatConversation& c = thread.conversation_;
+    auto page = MVTtirraDataBase::selectMSGKeyPageBefore(thread.userId_, c.key, chatForumOf(c), c.fieldId,
+                                                         thread.olderBefore_, kLocalPage);
+    thread.olderBefore_ = std::move(page.olderBefore);
+    const std::size_t added = page.rows.size();
+    if (added == 0) return 0;
+    thread.rows_.prepend(std::move(page.rows));
+    computeIds(thread);
+    return added;
+}
+
 void ChatStore::publishRows(const ActionSession& session) {
-    if (session.current()) changes_.publish({ChatChange::Kind::Rows, session.userId(), Json()});
+    if (!session.current()) return;
+    // Each open thread of the user is read again; a change names the rows that came, went
+    // or changed, per conversation.
+    std::map<std::string, std::set<std::int64_t>> changed;
+    std::vector<std::string> order;
+    auto keysOf = [](const MVTMessageRow& row) { return std::tuple(row.msgid, row.issuccess, row.sendTime, row.status); };
+    for (const auto& thread : liveThreads()) {
+        if (thread->userId_ != session.userId()) continue;
+        std::map<std::int64_t, decltype(keysOf(MVTMessageRow{}))> before;
+        for (std::size_t i = 0; i < thread->rows_.size(); ++i) before[thread->rows_.row(i).nid] = keysOf(thread->rows_.row(i));
+        refill(*thread);
+            const std::string identity = thread->conversation_.identity();
+        if (!changed.count(identity)) order.push_back(identity);
+        auto& rows = changed[identity];
+        for (std::size_t i = 0; i < thread->rows_.size(); ++i) {
+            const MVTMessageRow& row = thread->rows_.row(i);
+            auto was = before.find(row.nid);
+            if (was == before.end() || was->second != keysOf(row)) rows.insert(row.nid);
+            if (was != before.end()) before.erase(was);
+        }
+        for (const auto& [nid, keys] : before) rows.insert(nid);
+    }
+    // A row that changed is made again the next time it is drawn.
+    if (records_)
+        for (const auto& [identity, rows] : changed)
+            for (std::int64_t nid : rows) records_->erase(nid);
+    for (const std::string& identity : order) {
+        const auto& rows = changed[identity];
+        if (rows.empty()) continue;
+        ChatChange change;
+        change.kind = ChatChange::Kind::Rows;
+        change.userId = session.userId();
+        change.conversation = identity;
+        change.rows.assign(rows.begin(), rows.end());
+        changes_.publish(change);
+    }
 }
 
 void ChatStore::markFailed(const ActionSession& session, std::int64_t rowId) {
@@ -243,7 +371,10 @@ std::optional<ChatStore::Sent> ChatStore::resend(std::int64_t failedRow, ChatOut
     return sendAs(item.empty() ? store_action::newDraftId() : item, std::move(message), {}, std::move(done));
 }
 
-void ChatStore::deleteFailedRow(std::int64_t rowId) { MVTtirraDataBase::deleteMSGRow(rowId); }
+void ChatStore::deleteFailedRow(std::int64_t rowId) {
+    MVTtirraDataBase::deleteMSGRow(rowId);
+    publishRows(ActionSession());
+}
 
 std::optional<ChatStore::Sent> ChatStore::sendAs(std::string item, ChatOutgoing message,
                                                  std::function<bool()> voiceMode, Done done) {
@@ -259,7 +390,11 @@ std::optional<ChatStore::Sent> ChatStore::sendAs(std::string item, ChatOutgoing 
         row["id"] = next;
         row["sendTime"] = next;
     }
-    if (rowId == -1) return std::nullopt;
+    if (rowId == -1) {
+        // A resend's failed row went all the same.
+        publishRows(session);
+        return std::nullopt;
+    }
     auto pending = std::make_shared<PendingSend>();
     pending->row = {rowId, textOf(row, "sendTime")};
     pending->message = std::move(message);
@@ -316,6 +451,8 @@ std::optional<ChatStore::Sent> ChatStore::sendAs(std::string item, ChatOutgoing 
             sendAnswered(answeredFor, pending, reply, finish);
         },
         told);
+    // The temporary row shows at once in every open chat of the conversation.
+    publishRows(session);
     return pending->row;
 }
 
@@ -420,6 +557,54 @@ void ChatStore::sendSettledLater(const ActionSession& session, const store_actio
 }
 
 // ---- The conversation's rows
+
+Json ChatStore::storableMessages(const Json& reply) {
+    // A message without an id, a time, a side or the conversation it is filed under has no
+    // place in the conversation, and once stored its id would keep a sound copy out.
+    auto storableId = [](const Json& message) -> std::string {
+        auto has = [&message](const char* key) { return !MVTPublicMethod::stringIsClassNull(valueFor(message, key)); };
+        if (integerValue(textOf(message, "id")) <= 0) return "";
+        if (integerValue(textOf(message, "sendTime")) <= 0 || !has("status")) return "";
+        const bool group = message.contains("forumId");
+        if (group ? !has("forumId") || !has("fieldId") : !has("uid")) return "";
+        return textOf(message, "id");
+    };
+    auto page = listmerge::page(reply, ListShape::identifiedBy(storableId));
+    return page ? std::move(page->pageRows) : Json::array();
+}
+
+bool ChatStore::fetch(const ChatThread& thread, Fetch which, std::function<void(const Fetched&)> told) {
+    const ChatConversation conversation = thread.conversation();
+    const ActionSession session;
+    Json query = {{"limit", "10"}};
+    if (conversation.group) query["fieldId"] = conversation.fieldId;
+    if (which == Fetch::Newer && !thread.newerThanId().empty()) query["minIdNotIncludeSelf"] = thread.newerThanId();
+    if (which == Fetch::Older) query["maxIdNotIncludeSelf"] = thread.olderThanId();
+    if (routes::conversation.url({session.userId(), conversation.target()}).empty()) return false;
+    auto sent = sendService(
+        routes::conversation, {session.userId(), conversation.target()}, query, {},
+        [this, session, conversation, told](const ServiceReply& reply) {
+            if (!session.current()) return;
+            Fetched fetched;
+            fetched.answered = true;
+            const Json& body = reply.json();
+            fetched.none = body.is_array() && body.empty();
+            const Json messages = storableMessages(body);
+            if (!messages.empty() && this->fetched(conversation, messages)) {
+                fetched.stored = true;
+                publishRows(session);
+            }
+            if (told) told(fetched);
+        },
+        [session, told](RequestFailure) {
+            if (session.current() && told) told(Fetched{});
+        });
+    if (!sent) {
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+        return false;
+    }
+    return true;
+}
 
 bool ChatStore::fetched(const ChatConversation& conversation, const Json& messages) {
     const ActionSession session;
@@ -552,8 +737,12 @@ void ChatStore::conversationRemoved(const ActionSession& session, const Json& ro
     else
         MVTtirraDataBase::deleteMSGListwith(session.userId(), Person::fromJson(row).uid, std::nullopt, "");
     if (!session.current()) return;
-    changes_.publish({ChatChange::Kind::ConversationRemoved, session.userId(), row});
-    changes_.publish({ChatChange::Kind::Rows, session.userId(), Json()});
+    ChatChange removed;
+    removed.kind = ChatChange::Kind::ConversationRemoved;
+    removed.userId = session.userId();
+    removed.row = row;
+    changes_.publish(removed);
+    publishRows(session);
 }
 
 // ---- Read marks

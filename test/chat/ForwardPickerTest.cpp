@@ -164,7 +164,7 @@ TEST_F(ForwardPickerTest, ARowsKindDecidesTheChatItOpens) {
         }
         // The chat sent the forwarded text as it loaded.
         ASSERT_FALSE(chat->dataArray().empty());
-        EXPECT_EQ(platform::textOf(chat->dataArray().back(), "msg"), "转给你看");
+        EXPECT_EQ(platform::textOf(chat->dataArray().back().raw, "msg"), "转给你看");
         // The picker stays below it.
         EXPECT_EQ(navigation->viewControllers()[0], picker);
     }

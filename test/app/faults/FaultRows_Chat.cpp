@@ -115,7 +115,7 @@ std::size_t listedWith(FaultTable& road, const std::string& text, const std::str
     auto screen = chat(road);
     if (!screen) return 0;
     std::size_t n = 0;
-    for (const auto& row : screen->dataArray()) n += textOf(row, "msg") == text && textOf(row, "issuccess") == state;
+    for (const auto& row : screen->dataArray()) n += row.text == text && row.sendState == state;
     return n;
 }
 
