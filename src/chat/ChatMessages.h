@@ -17,6 +17,36 @@
 #include <unordered_map>
 #include <vector>
 
+// Walks a list of the store by position, answering each row's record as the list does.
+template <class List, class Record>
+class IndexIterator {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Record;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Record*;
+    using reference = const Record&;
+
+    IndexIterator() = default;
+    IndexIterator(const List* list, std::size_t index) : list_(list), index_(index) {}
+    reference operator*() const { return (*list_)[index_]; }
+    pointer operator->() const { return &(*list_)[index_]; }
+    IndexIterator& operator++() {
+        ++index_;
+        return *this;
+    }
+    IndexIterator operator++(int) {
+        auto before = *this;
+        ++index_;
+        return before;
+    }
+    bool operator==(const IndexIterator& other) const { return index_ == other.index_; }
+
+private:
+    const List* list_ = nullptr;
+    std::size_t index_ = 0;
+};
+
 // Records made from stored rows, by their row number: shared by the lists of one user, so
 // that a message shown in two places is one record.
 using ChatRecordCache = std::unordered_map<std::int64_t, std::shared_ptr<const ChatMessage>>;
@@ -46,33 +76,7 @@ public:
     // Orders the messages by the text of their send time, keeping the order of equal ones.
     void sortBySendTime();
 
-    class const_iterator {
-    public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = ChatMessage;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const ChatMessage*;
-        using reference = const ChatMessage&;
-
-        const_iterator() = default;
-        const_iterator(const ChatMessages* list, std::size_t index) : list_(list), index_(index) {}
-        reference operator*() const { return (*list_)[index_]; }
-        pointer operator->() const { return &(*list_)[index_]; }
-        const_iterator& operator++() {
-            ++index_;
-            return *this;
-        }
-        const_iterator operator++(int) {
-            auto before = *this;
-            ++index_;
-            return before;
-        }
-        bool operator==(const const_iterator& other) const { return index_ == other.index_; }
-
-    private:
-        const ChatMessages* list_ = nullptr;
-        std::size_t index_ = 0;
-    };
+    using const_iterator = IndexIterator<ChatMessages, ChatMessage>;
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
 

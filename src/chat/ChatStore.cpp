@@ -195,6 +195,31 @@ ChatStore& ChatStore::shared() {
     return store;
 }
 
+ChatStore::ChatStore() {
+    // What other code hears of the store's changes is posted here, once for each change.
+    notices_ = changes_.observe([](const ChatChange& change) {
+        if (change.kind != ChatChange::Kind::Read) return;
+        // The message centre reloads and the tab bar's poll starts over.
+        auto& centre = NotificationCenter::defaultCenter();
+        centre.postNotification(kChatReaded);
+        centre.postNotification(kReloadTimer);
+    });
+    // A friend deleted in the contacts: the conversation with them leaves the lists. Its
+    // "userId" names them; a notice without one names nobody (it would match every group
+    // and notice row, which have no "uid").
+    friendDeleted_ = NotificationCenter::defaultCenter().addObserver(kFriendDeleted, [this](const Notification& note) {
+        const std::string friendId = visibleTextOf(note.object, "userId");
+        if (friendId.empty()) return;
+        dropConversations(
+            MVTAccount::sharedInstance().userId().value_or(""),
+            [&friendId](const ConversationRow& row) {
+                const Json& uid = valueFor(row.raw, "uid");
+                return row.person.uid == friendId || (uid.is_number() && integerValue(uid) == integerValue(friendId));
+            },
+            ChatChange::Kind::Conversations);
+    });
+}
+
 std::optional<std::string> ChatThread::newerThanIdOf(
     const ChatMessages& rows, const std::function<std::optional<std::int64_t>()>& receivedBefore) {
     // The newest message of the other side; else the newest confirmed one. A temporary
@@ -214,14 +239,25 @@ const ChatThread& ChatThread::none() {
     return empty;
 }
 
-std::vector<std::shared_ptr<ChatThread>> ChatStore::liveThreads() {
-    std::vector<std::shared_ptr<ChatThread>> live;
-    std::erase_if(threads_, [&live](const std::weak_ptr<ChatThread>& weak) {
-        auto thread = weak.lock();
-        if (!thread) return true;
-        live.push_back(std::move(thread));
+namespace {
+
+// The lists a screen still holds; those let go leave `held`.
+template <class List>
+std::vector<std::shared_ptr<List>> stillHeld(std::vector<std::weak_ptr<List>>& held) {
+    std::vector<std::shared_ptr<List>> live;
+    std::erase_if(held, [&live](const std::weak_ptr<List>& weak) {
+        auto list = weak.lock();
+        if (!list) return true;
+        live.push_back(std::move(list));
         return false;
     });
+    return live;
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<ChatThread>> ChatStore::liveThreads() {
+    auto live = stillHeld(threads_);
     // No chat is open: the records go with the last one.
     if (live.empty()) records_.reset();
     return live;
@@ -737,12 +773,151 @@ void ChatStore::conversationRemoved(const ActionSession& session, const Json& ro
     else
         MVTtirraDataBase::deleteMSGListwith(session.userId(), Person::fromJson(row).uid, std::nullopt, "");
     if (!session.current()) return;
-    ChatChange removed;
-    removed.kind = ChatChange::Kind::ConversationRemoved;
-    removed.userId = session.userId();
-    removed.row = row;
-    changes_.publish(removed);
+    // The list may have been reloaded while the request ran: the row goes, found by what it
+    // is, not by where it stood. A row that names nothing is only ever itself (two such rows
+    // are not one).
+    const std::string swiped = ConversationRow::identityOf(row);
+    const std::string type = textOf(row, "type");
+    dropConversations(
+        session.userId(),
+        [&](const ConversationRow& candidate) {
+            return candidate.raw == row || (!swiped.empty() && candidate.type == type && candidate.identity == swiped);
+        },
+        ChatChange::Kind::ConversationRemoved);
     publishRows(session);
+}
+
+// ---- The conversation lists
+
+std::shared_ptr<const ConversationRow> ConversationList::recordAt(std::size_t index) const {
+    static const auto none = std::make_shared<const ConversationRow>();
+    if (index >= ids_.size() || !records_) return none;
+    auto found = records_->find(ids_[index]);
+    return found == records_->end() ? none : found->second;
+}
+
+int ConversationList::indexOf(const std::string& identity) const {
+    auto found = std::find(ids_.begin(), ids_.end(), identity);
+    return found == ids_.end() ? -1 : static_cast<int>(found - ids_.begin());
+}
+
+std::string ConversationList::nextPageAfter() const {
+    for (std::size_t i = ids_.size(); i-- > 0;)
+        if (const auto& row = (*this)[i]; !row.id.empty()) return row.id;
+    return "";
+}
+
+std::vector<std::shared_ptr<ConversationList>> ChatStore::liveLists() {
+    auto live = stillHeld(lists_);
+    // The records no list holds go.
+    if (rowsById_) {
+        std::set<std::string> held;
+        for (const auto& list : live) held.insert(list->ids_.begin(), list->ids_.end());
+        std::erase_if(*rowsById_, [&held](const auto& entry) { return !held.count(entry.first); });
+    }
+    return live;
+}
+
+std::shared_ptr<ConversationList> ChatStore::makeConversationList() {
+    auto list = std::shared_ptr<ConversationList>(new ConversationList());
+    list->userId_ = MVTAccount::sharedInstance().userId().value_or("");
+    if (!rowsById_) rowsById_ = std::make_shared<std::unordered_map<std::string, std::shared_ptr<const ConversationRow>>>();
+    list->records_ = rowsById_;
+    liveLists();
+    lists_.push_back(list);
+    return list;
+}
+
+Json ChatStore::conversationRows(const Json& reply) {
+    auto page = listmerge::page(reply, ListShape::identifiedBy(ConversationRow::identityOf));
+    return page ? std::move(page->pageRows) : Json::array();
+}
+
+bool ChatStore::loadConversations(ConversationList& list, bool nextPage,
+                                  std::function<void(const ConversationsLoaded&)> told) {
+    const ActionSession session;
+    Json query = {{"limit", "10"}};
+    if (nextPage) query["maxIdNotIncludeSelf"] = list.nextPageAfter();
+    std::weak_ptr<ConversationList> weak;
+    for (const auto& held : liveLists())
+        if (held.get() == &list) weak = held;
+    auto sent = sendService(
+        routes::conversations, {session.userId()}, query, {},
+        [this, session, weak, nextPage, told](const ServiceReply& reply) {
+            if (!session.current()) return;
+            auto list = weak.lock();
+            ConversationsLoaded loaded;
+            if (list) {
+                // The rows as listed, for the one list merge: anything but a list of
+                // conversations that name themselves is no page.
+                Json listed = Json::array();
+                for (const auto& row : *list) listed.push_back(row.raw);
+                auto page = listmerge::take(listed, reply.json(), ListShape::identifiedBy(ConversationRow::identityOf),
+                                            !nextPage);
+                if (page) {
+                    loaded.page = true;
+                    loaded.received = page->received;
+                    if (page->received > 0) {
+                        std::vector<std::string> ids;
+                        std::vector<std::string> changed;
+                        for (const Json& row : page->rows) {
+                            auto record = std::make_shared<const ConversationRow>(ConversationRow::fromJson(row));
+                            auto& kept = (*rowsById_)[record->identity];
+                            if (!kept || kept->raw != record->raw) changed.push_back(record->identity);
+                            kept = record;
+                            ids.push_back(record->identity);
+                        }
+                        for (const std::string& id : list->ids_)
+                            if (std::find(ids.begin(), ids.end(), id) == ids.end()) changed.push_back(id);
+                        list->ids_ = std::move(ids);
+                        liveLists();
+                        ChatChange change;
+                        change.kind = ChatChange::Kind::Conversations;
+                        change.userId = session.userId();
+                        change.identities = std::move(changed);
+                        changes_.publish(change);
+                    }
+                }
+            }
+            if (told) told(loaded);
+        },
+        [session, told](RequestFailure) {
+            if (session.current() && told) told(ConversationsLoaded{});
+        });
+    return static_cast<bool>(sent);
+}
+
+void ChatStore::dropConversations(const std::string& userId, const std::function<bool(const ConversationRow&)>& leaves,
+                                  ChatChange::Kind kind) {
+    ChatChange change;
+    change.kind = kind;
+    change.userId = userId;
+    for (const auto& list : liveLists()) {
+        if (list->userId_ != userId) continue;
+        // The first row that leaves, as a swipe or a deleted friend names one.
+        for (std::size_t i = 0; i < list->size(); ++i)
+            if (leaves((*list)[i])) {
+                change.identities.push_back(list->ids_[i]);
+                list->ids_.erase(list->ids_.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
+    }
+    liveLists();
+    changes_.publish(change);
+}
+
+void ChatStore::courseCentreSeen(const std::string& identity) {
+    if (!rowsById_) return;
+    auto found = rowsById_->find(identity);
+    if (found == rowsById_->end()) return;
+    Json row = found->second->raw;
+    row["hasNew"] = "0";
+    found->second = std::make_shared<const ConversationRow>(ConversationRow::fromJson(row));
+    ChatChange change;
+    change.kind = ChatChange::Kind::Conversations;
+    change.userId = MVTAccount::sharedInstance().userId().value_or("");
+    change.identities = {identity};
+    changes_.publish(change);
 }
 
 // ---- Read marks
@@ -784,9 +959,10 @@ void ChatStore::lookUpRead(const Lookup& lookup, Finish finish) {
 
 void ChatStore::readConfirmed(const ActionSession& session) {
     if (!session.current()) return;
-    auto& centre = NotificationCenter::defaultCenter();
-    centre.postNotification(kChatReaded);
-    centre.postNotification(kReloadTimer);
+    ChatChange change;
+    change.kind = ChatChange::Kind::Read;
+    change.userId = session.userId();
+    changes_.publish(change);
 }
 
 void ChatStore::resetForTests() {

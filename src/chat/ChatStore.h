@@ -23,6 +23,7 @@
 #include "shell/Store.h"
 #include "shell/StoreAction.h"
 
+#include "platform/NotificationCenter.h"
 #include "platform/Values.h"
 
 #include <cstdint>
@@ -32,9 +33,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "chat/ChatMessages.h"
+#include "core/ConversationRecord.h"
 
 // One conversation: with a person (its key is the person's id) or inside a group (its key
 // is the group conversation's id; the group is named by its forum and field ids).
@@ -99,11 +102,43 @@ private:
     std::string newerThan_, olderThan_;
 };
 
+// The signed-in user's conversations as the message centre lists them, newest first: a list
+// of the store, held by the screen that shows it. Each row is the store's record, by its
+// identity.
+class ConversationList {
+public:
+    const std::string& userId() const { return userId_; }
+    std::size_t size() const { return ids_.size(); }
+    bool empty() const { return ids_.empty(); }
+    const ConversationRow& operator[](std::size_t index) const { return *recordAt(index); }
+    std::shared_ptr<const ConversationRow> recordAt(std::size_t index) const;
+    const std::vector<std::string>& identities() const { return ids_; }
+    // The row of that identity; -1 when none.
+    int indexOf(const std::string& identity) const;
+    // The id the next page starts after: the last row's that has one (a notice row may
+    // carry none); empty when none has.
+    std::string nextPageAfter() const;
+
+    using Iterator = IndexIterator<ConversationList, ConversationRow>;
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, ids_.size()}; }
+
+private:
+    friend class ChatStore;
+    ConversationList() = default;
+    std::string userId_;
+    std::vector<std::string> ids_;
+    // The store's records of the rows, by identity.
+    std::shared_ptr<const std::unordered_map<std::string, std::shared_ptr<const ConversationRow>>> records_;
+};
+
 // One change of the table or of the conversation list, as every screen showing it hears it.
 struct ChatChange {
     enum class Kind {
         Rows,                 // rows of the conversation `conversation` changed (a send, a delete, a fetch)
         ConversationRemoved,  // `row`, the conversation list's row, was removed for `userId`
+        Conversations,        // the conversation lists of `userId` changed: `identities` came, went or changed
+        Read,                 // the service took the read mark of `conversation`
     };
     Kind kind = Kind::Rows;
     std::string userId;
@@ -112,6 +147,8 @@ struct ChatChange {
     // came, went or changed.
     std::string conversation;
     std::vector<std::int64_t> rows;
+    // ConversationRemoved and Conversations: the rows of the conversation lists.
+    std::vector<std::string> identities;
 
     // The change is one of the thread's rows.
     bool touches(const ChatThread& thread) const {
@@ -230,6 +267,21 @@ public:
 
     // ---- The conversation list
 
+    // A new conversation list of the signed-in user's, empty; kept while the screen holds it.
+    std::shared_ptr<ConversationList> makeConversationList();
+    // Asks the service for the list's first page (the list becomes it) or the page after its
+    // last row (appended; a row listed already takes the page's values in its place). `told`
+    // hears, on the main thread while that user is signed in: whether a reply came that is a
+    // page of conversations, and how many rows it held. False when nothing went out.
+    struct ConversationsLoaded {
+        bool page = false;
+        std::size_t received = 0;
+    };
+    bool loadConversations(ConversationList& list, bool nextPage, std::function<void(const ConversationsLoaded&)> told);
+    // The rows of a reply that name a conversation, in the order received.
+    static platform::Json conversationRows(const platform::Json& reply);
+    // The course notification centre's row was opened: it shows nothing new any more.
+    void courseCentreSeen(const std::string& identity);
     // Removes the message centre's conversation `row` from the list: on the service, then
     // its cached messages here (the centre hears ConversationRemoved).
     void removeConversation(const platform::Json& row, Done done);
@@ -260,8 +312,10 @@ public:
     static constexpr const char* kChatReaded = "chatReaded";
     static constexpr const char* kReloadTimer = "reloadTimer";
 
+    static constexpr const char* kFriendDeleted = "nativeReceiversHaveChanged_hd";
+
 private:
-    ChatStore() = default;
+    ChatStore();
     struct PendingSend;
     std::optional<Sent> sendAs(std::string item, ChatOutgoing message, std::function<bool()> voiceMode, Done done);
     // Reads every open thread of the session's user again and publishes which rows changed.
@@ -286,6 +340,17 @@ private:
 
     ChangeFeed<ChatChange> changes_;
     std::vector<std::weak_ptr<ChatThread>> threads_;
+    // The conversation lists still held, and the records of their rows by identity.
+    std::vector<std::weak_ptr<ConversationList>> lists_;
+    std::shared_ptr<std::unordered_map<std::string, std::shared_ptr<const ConversationRow>>> rowsById_;
+    std::vector<std::shared_ptr<ConversationList>> liveLists();
+    // Takes rows out of every list (those `leaves` says go) and publishes the change.
+    void dropConversations(const std::string& userId, const std::function<bool(const ConversationRow&)>& leaves,
+                           ChatChange::Kind kind);
+    // The store's own observers: the notifications other code hears of its changes, and a
+    // friend deleted in the contacts.
+    std::shared_ptr<void> notices_;
+    platform::ObserverToken friendDeleted_;
     std::shared_ptr<ChatRecordCache> records_;
     // Rows whose send is on its way in this run (with its item), and rows whose send is
     // being looked up.
