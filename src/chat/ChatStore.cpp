@@ -932,9 +932,9 @@ void ChatStore::markRead(const ChatConversation& conversation, Done done) {
     request.record = {{"conversation", conversation.toJson()}};
     store_action::send(
         chat_actions::read, std::move(request),
-        [this](const ActionSession& answeredFor, const ServiceReply& reply, Finish finish) {
+        [this, conversation](const ActionSession& answeredFor, const ServiceReply& reply, Finish finish) {
             if (!reply.isObject() || !reply.succeeded()) return finish(store_action::refusal(answeredFor, reply));
-            readConfirmed(answeredFor);
+            readConfirmed(answeredFor, conversation);
             finish(store_action::outcome(StoreOutcome::Kind::Done, answeredFor));
         },
         std::move(done));
@@ -946,22 +946,39 @@ void ChatStore::lookUpRead(const Lookup& lookup, Finish finish) {
         ChatConversation::fromJson(valueFor(chatRecordOf(lookup.entry.record), "conversation"));
     // Read when the service's list counts nothing unread in it any more.
     findConversation(session, conversationIdentity(conversationRowOf(conversation)), "", 0,
-                     [this, session, overtaken = lookup.overtaken, finish](bool read, std::optional<Json> found) {
+                     [this, session, conversation, overtaken = lookup.overtaken, finish](bool read,
+                                                                                         std::optional<Json> found) {
                          if (!read || (found && isNoValue(valueFor(*found, "unreadCount"))))
                              return finish(store_action::unknown(session));
                          // Not listed, or unread still: the mark was not taken.
                          if (!found || integerValue(textOf(*found, "unreadCount")) != 0)
                              return finish(store_action::notTaken(session));
-                         if (!overtaken()) readConfirmed(session);
+                         if (!overtaken()) readConfirmed(session, conversation);
                          finish(store_action::outcome(StoreOutcome::Kind::Done, session));
                      });
 }
 
-void ChatStore::readConfirmed(const ActionSession& session) {
+void ChatStore::readConfirmed(const ActionSession& session, const ChatConversation& conversation) {
     if (!session.current()) return;
+    // Every list shows the conversation read at once (the lists then read the service again,
+    // told by the notice posted from the read change).
+    const std::string identity = conversationIdentity(conversationRowOf(conversation));
+    ChatChange listed;
+    listed.kind = ChatChange::Kind::Conversations;
+    listed.userId = session.userId();
+    if (rowsById_ && !identity.empty())
+        for (auto& [key, record] : *rowsById_) {
+            if (record->unreadCount() == 0 || conversationIdentity(record->raw) != identity) continue;
+            Json row = record->raw;
+            row["unreadCount"] = row["unreadCount"].is_string() ? Json("0") : Json(0);
+            record = std::make_shared<const ConversationRow>(ConversationRow::fromJson(row));
+            listed.identities.push_back(key);
+        }
+    if (!listed.identities.empty()) changes_.publish(listed);
     ChatChange change;
     change.kind = ChatChange::Kind::Read;
     change.userId = session.userId();
+    change.conversation = conversation.identity();
     changes_.publish(change);
 }
 

@@ -336,7 +336,7 @@ private:
     void markFailed(const ActionSession& session, std::int64_t rowId);
     void messageDeleted(const ActionSession& session, const std::string& messageId);
     void conversationRemoved(const ActionSession& session, const platform::Json& row);
-    void readConfirmed(const ActionSession& session);
+    void readConfirmed(const ActionSession& session, const ChatConversation& conversation);
 
     ChangeFeed<ChatChange> changes_;
     std::vector<std::weak_ptr<ChatThread>> threads_;
