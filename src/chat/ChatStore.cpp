@@ -183,6 +183,24 @@ ChatConversation ChatConversation::fromJson(const Json& json) {
     return conversation;
 }
 
+Json ChatOutgoing::temporaryRow() const {
+    const std::string time = std::to_string(temporaryId);
+    Json row = {{"id", time}, {"sendTime", time}, {"uid", conversation.key}, {"status", "1"}, {"msg", text},
+                {"isReaded", "1"}, {"issuccess", "2"}};
+    if (attachments.is_array() && !attachments.empty()) row["attachments"] = attachments;
+    if (conversation.group) {
+        row["fieldId"] = conversation.fieldId;
+        row["forumId"] = conversation.forumId;
+    }
+    return row;
+}
+
+Json ChatOutgoing::localAttachment(const std::string& type, const std::string& name, const std::string& duration) {
+    Json attachment = {{"id", name}, {"resModuleId", name}, {"type", type}};
+    if (type == "audio") attachment["duration"] = duration;
+    return attachment;
+}
+
 struct ChatStore::PendingSend {
     ChatOutgoing message;
     Sent row;
@@ -415,7 +433,7 @@ void ChatStore::deleteFailedRow(std::int64_t rowId) {
 std::optional<ChatStore::Sent> ChatStore::sendAs(std::string item, ChatOutgoing message,
                                                  std::function<bool()> voiceMode, Done done) {
     const ActionSession session;
-    Json row = message.row;
+    Json row = message.temporaryRow();
     std::int64_t rowId = -1;
     for (int attempt = 0; attempt < kChatTemporaryIdTries && rowId == -1; ++attempt) {
         rowId = MVTtirraDataBase::insertMSGtablewith(Json::array({row}), session.userId());

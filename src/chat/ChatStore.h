@@ -159,12 +159,21 @@ struct ChatChange {
 // A message the chat sends: the temporary row it shows (issuccess "2"), what goes out.
 struct ChatOutgoing {
     ChatConversation conversation;
-    platform::Json row;            // the temporary row as the chat builds it
+    // The temporary row's id and time.
+    std::int64_t temporaryId = 0;
+    // The attachments the temporary row shows, as the table keeps them.
+    platform::Json attachments = platform::Json::array();
     std::string text;              // "msg"
     std::string attachmentType;    // "image", "audio" or empty for a text
     std::string duration;          // voice: whole seconds
     std::string fileBytes;         // the picture or the recording
     bool resend = false;
+
+    // The temporary row as the table keeps it: one's own, read, on its way.
+    platform::Json temporaryRow() const;
+    // The attachment of a picture or voice recorded here, named as its local file.
+    static platform::Json localAttachment(const std::string& type, const std::string& name,
+                                          const std::string& duration = "");
 };
 
 // The actions of the chat, as the send path knows them.

@@ -228,7 +228,6 @@ private:
     bool readOlderRows();
     // Fills a cell (drawn or measured) from the row's record.
     void fillCell(MVTChatCell& cell, int row) const;
-    platform::Json temporaryRow(std::int64_t id, const std::string& text, const platform::Json& attachments) const;
     // Hands the message to the store (a resend replaces the failed row `resendRow_`) and
     // shows its row. `recording` is the recording a voice carries.
     void startSend(ChatOutgoing message, const std::string& recording);

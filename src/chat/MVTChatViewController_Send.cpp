@@ -53,18 +53,6 @@ std::int64_t MVTChatViewController::temporaryId() const {
     return integerValue(rows.row(rows.size() - 1).sendTime) + 1;
 }
 
-Json MVTChatViewController::temporaryRow(std::int64_t id, const std::string& text, const Json& attachments) const {
-    std::string time = std::to_string(id);
-    Json row = {{"id", time}, {"sendTime", time}, {"uid", conversationKey()}, {"status", "1"}, {"msg", text},
-                {"isReaded", "1"}, {"issuccess", "2"}};
-    if (attachments.is_array() && !attachments.empty()) row["attachments"] = attachments;
-    if (msgType_ == "forum") {
-        row["fieldId"] = fieldid_;
-        row["forumId"] = forumid_.value_or("");
-    }
-    return row;
-}
-
 std::string MVTChatViewController::sendUrl(const std::string& userId, const std::string& conversation) {
     return routes::chatSend.url({userId, conversation});
 }
@@ -82,23 +70,25 @@ void MVTChatViewController::sendButton() {
         alert->show();
         return;
     }
-    Json attachment = nullptr;
-    std::string duration;
+    // What the message carries: a voice or a picture named as its local file, or a text.
+    std::string type, name, duration;
     if (messageType_ == kVoiceMessage) {
+        type = "audio";
+        name = vedioPath_;
         duration = std::to_string(MVTPublicMethod::getVedioLength(vedioPath_));
-        attachment = {{"id", vedioPath_}, {"resModuleId", vedioPath_}, {"type", "audio"}, {"duration", duration}};
     } else if (messageType_ == kPictureMessage) {
-        std::string name = withoutPngEnding(imagePath_);
-        attachment = {{"id", name}, {"resModuleId", name}, {"type", "image"}};
+        type = "image";
+        name = withoutPngEnding(imagePath_);
     }
     std::string text = messageType_ == kTextMessage ? messageTextView_->text() : "";
-    bool hasAttachment = attachment.is_object() && !textOf(attachment, "id").empty();
+    const bool hasAttachment = !name.empty();
     if (!hasAttachment && text.empty()) return;
 
     ChatOutgoing message;
-    message.row = temporaryRow(temporaryId(), text, hasAttachment ? Json::array({attachment}) : Json::array());
+    message.temporaryId = temporaryId();
+    if (hasAttachment) message.attachments.push_back(ChatOutgoing::localAttachment(type, name, duration));
     message.text = text;
-    message.attachmentType = hasAttachment ? textOf(attachment, "type") : "";
+    message.attachmentType = hasAttachment ? type : "";
     message.duration = duration;
     message.fileBytes = sendData_;
     const std::string recording = messageType_ == kVoiceMessage ? vedioPath_ : "";
@@ -180,9 +170,9 @@ void MVTChatViewController::reSend() {
         fileBytes = std::move(*bytes);
     }
     ChatOutgoing outgoing;
+    outgoing.temporaryId = temporaryId();
     // The stored attachments go again as they are.
-    const Json& attachments = valueFor(message.raw, "attachments");
-    outgoing.row = temporaryRow(temporaryId(), message.text, attachments.is_array() ? attachments : Json::array());
+    for (const Attachment& attachment : message.attachments) outgoing.attachments.push_back(attachment.raw);
     outgoing.text = message.text;
     outgoing.attachmentType = kind;
     outgoing.fileBytes = std::move(fileBytes);
