@@ -880,10 +880,14 @@ bool ChatStore::loadConversations(ConversationList& list, bool nextPage,
                         std::vector<std::string> changed;
                         for (const Json& row : page->rows) {
                             auto record = std::make_shared<const ConversationRow>(ConversationRow::fromJson(row));
-                            auto& kept = (*rowsById_)[record->identity];
-                            if (!kept || kept->raw != record->raw) changed.push_back(record->identity);
+                            // A row handed over that names no conversation keeps a name of its own.
+                            const std::string key = record->identity.empty()
+                                                        ? "held:" + std::to_string(++unnamedRows_)
+                                                        : record->identity;
+                            auto& kept = (*rowsById_)[key];
+                            if (!kept || kept->raw != record->raw) changed.push_back(key);
                             kept = record;
-                            ids.push_back(record->identity);
+                            ids.push_back(key);
                         }
                         for (const std::string& id : list->ids_)
                             if (std::find(ids.begin(), ids.end(), id) == ids.end()) changed.push_back(id);
@@ -922,6 +926,20 @@ void ChatStore::dropConversations(const std::string& userId, const std::function
     }
     liveLists();
     changes_.publish(change);
+}
+
+void ChatStore::hold(ConversationList& list, const Json& rows) {
+    list.ids_.clear();
+    if (rows.is_array())
+        for (const Json& row : rows) {
+            if (!row.is_object()) continue;
+            auto record = std::make_shared<const ConversationRow>(ConversationRow::fromJson(row));
+            std::string key = record->identity;
+            if (key.empty() || list.indexOf(key) >= 0) key = "held:" + std::to_string(++unnamedRows_);
+            (*rowsById_)[key] = record;
+            list.ids_.push_back(key);
+        }
+    liveLists();
 }
 
 void ChatStore::courseCentreSeen(const std::string& identity) {

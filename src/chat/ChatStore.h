@@ -289,6 +289,10 @@ public:
     bool loadConversations(ConversationList& list, bool nextPage, std::function<void(const ConversationsLoaded&)> told);
     // The rows of a reply that name a conversation, in the order received.
     static platform::Json conversationRows(const platform::Json& reply);
+    // Rows handed over by another screen (the centre's, for the forward picker) become the
+    // list's, each the store's record of its conversation; a row that names none is kept as
+    // it is, under a name of its own.
+    void hold(ConversationList& list, const platform::Json& rows);
     // The course notification centre's row was opened: it shows nothing new any more.
     void courseCentreSeen(const std::string& identity);
     // Removes the message centre's conversation `row` from the list: on the service, then
@@ -353,6 +357,8 @@ private:
     std::vector<std::weak_ptr<ConversationList>> lists_;
     std::shared_ptr<std::unordered_map<std::string, std::shared_ptr<const ConversationRow>>> rowsById_;
     std::vector<std::shared_ptr<ConversationList>> liveLists();
+    // Names given to held rows that name no conversation.
+    long long unnamedRows_ = 0;
     // Takes rows out of every list (those `leaves` says go) and publishes the change.
     void dropConversations(const std::string& userId, const std::function<bool(const ConversationRow&)>& leaves,
                            ChatChange::Kind kind);

@@ -8,6 +8,7 @@
 
 #include "chat/MVTChatCell.h"
 #include "chat/MVTChatViewController.h"
+#include "chat/MVTForwardMsgViewController.h"
 #include "chat/MVTInteractionViewController.h"
 #include "core/MVTtirraDataBase.h"
 #include "shell/MyTabBarController.h"
@@ -206,9 +207,11 @@ TEST_F(ChatEveryScreenTest, AnActionOnAConversationIsSeenAtOnceOnTheCentreAndInI
         std::function<void()> act;
         // The outcome is in.
         std::function<bool()> told;
-        // The centre's rows then (name and unread count), and the rows the open chat lists.
+        // The centre's rows then (name and unread count), the rows the open chat lists, and
+        // the recent conversations an open forward picker lists.
         std::vector<std::string> centreShows;
         std::size_t chatRows;
+        std::vector<std::string> pickerRows;
     };
     const Case cases[] = {
         {"remove the conversation",
@@ -218,7 +221,8 @@ TEST_F(ChatEveryScreenTest, AnActionOnAConversationIsSeenAtOnceOnTheCentreAndInI
          },
          [this] { return !requestsTo("pm/1001/removeSession/2001").empty() && centre->dataArray().size() == 1; },
          {"1", "张华"},
-         0},
+         0,
+         {"张华/1"}},
         {"read",
          [this] { a->becomeRead(); },
          [this] {
@@ -226,7 +230,8 @@ TEST_F(ChatEveryScreenTest, AnActionOnAConversationIsSeenAtOnceOnTheCentreAndInI
              return !requestsTo("pm/1001/conversation/2001/readed").empty() && centre->loading();
          },
          {"1", "张华", "李明"},
-         1},
+         1,
+         {"李明/0", "张华/1"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action);
@@ -238,6 +243,12 @@ TEST_F(ChatEveryScreenTest, AnActionOnAConversationIsSeenAtOnceOnTheCentreAndInI
         openCentre();
         openChatBehind();
         ASSERT_TRUE(waitFor([&] { return !a->refreshing() && a->dataArray().size() == 1; }));
+        // A forward picker open with the centre's rows, as a chat hands them over.
+        auto picker = std::make_shared<MVTForwardMsgViewController>();
+        Json handed = Json::array();
+        for (const auto& row : centre->dataArray()) handed.push_back(row.raw);
+        picker->setRecelentArray(handed);
+        picker->view();
         service().clearRequests();
 
         c.act();
@@ -251,7 +262,13 @@ TEST_F(ChatEveryScreenTest, AnActionOnAConversationIsSeenAtOnceOnTheCentreAndInI
         EXPECT_EQ(centreShows, c.centreShows);
         EXPECT_EQ(a->dataArray().size(), c.chatRows);
         EXPECT_EQ(a->tableView()->numberOfRowsInSection(0), int(c.chatRows));
+        std::vector<std::string> pickerRows;
+        for (const auto& row : picker->recelentArray())
+            pickerRows.push_back(row.person.name + "/" + std::to_string(row.unreadCount()));
+        EXPECT_EQ(pickerRows, c.pickerRows);
+        EXPECT_EQ(picker->mytableView()->numberOfRowsInSection(0), int(c.pickerRows.size()));
 
+        picker.reset();
         a.reset();
         centre.reset();
         stack.reset();
