@@ -136,13 +136,12 @@ private:
 struct ChatChange {
     enum class Kind {
         Rows,                 // rows of the conversation `conversation` changed (a send, a delete, a fetch)
-        ConversationRemoved,  // `row`, the conversation list's row, was removed for `userId`
+        ConversationRemoved,  // a conversation was removed for `userId`: its rows `identities` left the lists
         Conversations,        // the conversation lists of `userId` changed: `identities` came, went or changed
         Read,                 // the service took the read mark of `conversation`
     };
     Kind kind = Kind::Rows;
     std::string userId;
-    platform::Json row;
     // Rows: the conversation (ChatConversation::identity) and the numbers of the rows that
     // came, went or changed.
     std::string conversation;
@@ -227,8 +226,6 @@ public:
     // Rows shown as being sent whose outcome nothing waits for any more (their send ended
     // with an earlier run that left no note) are marked failed; true when there were any.
     bool settleStranded(const ChatMessages& rows);
-    // Tests: the records the store holds.
-    std::size_t recordCount() const { return records_ ? records_->size() : 0; }
 
     // ---- The conversation's rows
 
