@@ -101,6 +101,10 @@ protected:
     std::shared_ptr<MVTInteractionViewController> centre;
     std::shared_ptr<myNavigationController> stack;
     std::shared_ptr<MVTChatViewController> a, b;
+    // The store published that the service took a read mark.
+    bool readTold = false;
+    std::shared_ptr<void> reads = ChatStore::shared().observe(
+        [this](const ChatChange& change) { readTold = readTold || change.kind == ChatChange::Kind::Read; });
 };
 
 Json centreRows() {
@@ -226,8 +230,8 @@ TEST_F(ChatEveryScreenTest, AnActionOnAConversationIsSeenAtOnceOnTheCentreAndInI
         {"read",
          [this] { a->becomeRead(); },
          [this] {
-             // The centre reloads on the read notice; its reply is not in yet.
-             return !requestsTo("pm/1001/conversation/2001/readed").empty() && centre->loading();
+             // The store took the read mark; the centre's reload on its notice is not answered yet.
+             return readTold && centre->loading();
          },
          {"1", "张华", "李明"},
          1,
@@ -250,6 +254,7 @@ TEST_F(ChatEveryScreenTest, AnActionOnAConversationIsSeenAtOnceOnTheCentreAndInI
         picker->setRecelentArray(handed);
         picker->view();
         service().clearRequests();
+        readTold = false;
 
         c.act();
         // Told, with the centre's own reload (after a read mark) still unanswered.
