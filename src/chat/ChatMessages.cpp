@@ -3,22 +3,40 @@
 #include <algorithm>
 #include <numeric>
 
-ChatMessages::ChatMessages(std::vector<MVTMessageRow> rows) : rows_(std::move(rows)), records_(rows_.size()) {}
+ChatMessages::ChatMessages(std::vector<MVTMessageRow> rows, std::shared_ptr<ChatRecordCache> cache)
+    : rows_(std::move(rows)), records_(rows_.size()), cache_(std::move(cache)) {}
 
 namespace {
 
 // Rows completed on each side of the one asked for: a screenful and more in one read.
 constexpr std::size_t kChatCompletedAround = 16;
 
+// The record was made from the row as it is now (a row confirmed or failed since keeps its
+// number with other keys).
+bool madeFrom(const ChatMessage& record, const MVTMessageRow& row) {
+    return record.id == std::to_string(row.msgid) && record.sendTime == row.sendTime &&
+           record.sendStateNumber() == row.issuccess;
+}
+
 }  // namespace
 
-const platform::Json& ChatMessages::operator[](std::size_t index) const {
-    platform::Json& record = records_[index];
-    if (record.is_null()) {
-        if (!rows_[index].complete) completeAround(index);
-        record = rows_[index].record();
-    }
+std::shared_ptr<const ChatMessage> ChatMessages::record(std::size_t index) const {
+    auto& record = records_[index];
+    if (record) return record;
+    const MVTMessageRow& row = rows_[index];
+    if (cache_)
+        if (auto found = cache_->find(row.nid); found != cache_->end() && madeFrom(*found->second, row))
+            return record = found->second;
+    if (!row.complete) completeAround(index);
+    record = std::make_shared<const ChatMessage>(ChatMessage::fromJson(rows_[index].record()));
+    if (cache_) (*cache_)[row.nid] = record;
     return record;
+}
+
+int ChatMessages::indexOf(std::int64_t rowId) const {
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].nid == rowId) return static_cast<int>(i);
+    return -1;
 }
 
 void ChatMessages::completeAround(std::size_t index) const {
@@ -36,9 +54,9 @@ void ChatMessages::erase(std::size_t index) {
 }
 
 void ChatMessages::prepend(std::vector<MVTMessageRow> older) {
-    const auto count = static_cast<std::ptrdiff_t>(older.size());
+    const auto count = static_cast<std::size_t>(older.size());
     rows_.insert(rows_.begin(), std::make_move_iterator(older.begin()), std::make_move_iterator(older.end()));
-    records_.insert(records_.begin(), static_cast<std::size_t>(count), platform::Json());
+    records_.insert(records_.begin(), count, nullptr);
 }
 
 void ChatMessages::sortBySendTime() {
@@ -49,7 +67,7 @@ void ChatMessages::sortBySendTime() {
     std::stable_sort(order.begin(), order.end(),
                      [this](std::size_t a, std::size_t b) { return rows_[a].sendTime < rows_[b].sendTime; });
     std::vector<MVTMessageRow> rows;
-    std::vector<platform::Json> records;
+    std::vector<std::shared_ptr<const ChatMessage>> records;
     rows.reserve(order.size());
     records.reserve(order.size());
     for (std::size_t index : order) {

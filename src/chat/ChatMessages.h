@@ -1,34 +1,74 @@
 #pragma once
 
-// The messages a chat shows, oldest first: the cached rows as listed from the message
-// table, each one's dictionary made the first time it is asked for. A conversation of
-// thousands of messages opens in the time of listing the keys of its rows; the texts are
-// read (a block of rows around the one asked for at a time) and the dictionaries made only
-// for the rows shown and those the screen's logic reads.
+// The messages of a conversation as the store lists them, oldest first: the cached rows as
+// listed from the message table, each one's record made the first time it is asked for. A
+// conversation of thousands of messages opens in the time of listing the keys of its rows;
+// the texts are read (a block of rows around the one asked for at a time) and the records
+// made only for the rows shown and those the logic reads.
 
 #include "core/MVTtirraDataBase.h"
-
-#include "platform/Values.h"
+#include "core/MessageRecord.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+// Walks a list of the store by position, answering each row's record as the list does.
+template <class List, class Record>
+class IndexIterator {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Record;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Record*;
+    using reference = const Record&;
+
+    IndexIterator() = default;
+    IndexIterator(const List* list, std::size_t index) : list_(list), index_(index) {}
+    reference operator*() const { return (*list_)[index_]; }
+    pointer operator->() const { return &(*list_)[index_]; }
+    IndexIterator& operator++() {
+        ++index_;
+        return *this;
+    }
+    IndexIterator operator++(int) {
+        auto before = *this;
+        ++index_;
+        return before;
+    }
+    bool operator==(const IndexIterator& other) const { return index_ == other.index_; }
+
+private:
+    const List* list_ = nullptr;
+    std::size_t index_ = 0;
+};
+
+// Records made from stored rows, by their row number: shared by the lists of one user, so
+// that a message shown in two places is one record.
+using ChatRecordCache = std::unordered_map<std::int64_t, std::shared_ptr<const ChatMessage>>;
 
 class ChatMessages {
 public:
     ChatMessages() = default;
-    explicit ChatMessages(std::vector<MVTMessageRow> rows);
+    explicit ChatMessages(std::vector<MVTMessageRow> rows, std::shared_ptr<ChatRecordCache> cache = nullptr);
 
     std::size_t size() const { return rows_.size(); }
     bool empty() const { return rows_.empty(); }
-    // The dictionary of a message (as MVTtirraDataBase::selectMSGListwith gives it).
-    const platform::Json& operator[](std::size_t index) const;
-    const platform::Json& front() const { return (*this)[0]; }
-    const platform::Json& back() const { return (*this)[size() - 1]; }
+    // The record of a message, made from its stored row (its `raw` is the row's dictionary,
+    // as MVTtirraDataBase::selectMSGListwith gives it).
+    const ChatMessage& operator[](std::size_t index) const { return *record(index); }
+    std::shared_ptr<const ChatMessage> record(std::size_t index) const;
+    const ChatMessage& front() const { return (*this)[0]; }
+    const ChatMessage& back() const { return (*this)[size() - 1]; }
     // The stored row's keys (row number, message id, status, success mark, send time), read
-    // without making the dictionary; its other fields may not be read yet.
+    // without making the record; its other fields may not be read yet.
     const MVTMessageRow& row(std::size_t index) const { return rows_[index]; }
+    // The position of the row of that number; -1 when it is not listed.
+    int indexOf(std::int64_t rowId) const;
 
     void erase(std::size_t index);
     // Puts rows that come before the first one in front of it, in their order.
@@ -36,33 +76,7 @@ public:
     // Orders the messages by the text of their send time, keeping the order of equal ones.
     void sortBySendTime();
 
-    class const_iterator {
-    public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = platform::Json;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const platform::Json*;
-        using reference = const platform::Json&;
-
-        const_iterator() = default;
-        const_iterator(const ChatMessages* list, std::size_t index) : list_(list), index_(index) {}
-        reference operator*() const { return (*list_)[index_]; }
-        pointer operator->() const { return &(*list_)[index_]; }
-        const_iterator& operator++() {
-            ++index_;
-            return *this;
-        }
-        const_iterator operator++(int) {
-            auto before = *this;
-            ++index_;
-            return before;
-        }
-        bool operator==(const const_iterator& other) const { return index_ == other.index_; }
-
-    private:
-        const ChatMessages* list_ = nullptr;
-        std::size_t index_ = 0;
-    };
+    using const_iterator = IndexIterator<ChatMessages, ChatMessage>;
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
 
@@ -71,6 +85,7 @@ private:
     void completeAround(std::size_t index) const;
 
     mutable std::vector<MVTMessageRow> rows_;
-    // The dictionaries made so far, by position; null until a message is first asked for.
-    mutable std::vector<platform::Json> records_;
+    // The records made so far, by position; null until a message is first asked for.
+    mutable std::vector<std::shared_ptr<const ChatMessage>> records_;
+    std::shared_ptr<ChatRecordCache> cache_;
 };

@@ -8,7 +8,9 @@
 #include "core/MessageRecord.h"
 #include "core/Records.h"
 #include "core/Routes.h"
+#include "core/ListMerge.h"
 #include "shell/InternationalControl.h"
+#include "shell/NetworkBanner.h"
 
 #include "platform/HttpMultipartForm.h"
 #include "platform/NotificationCenter.h"
@@ -181,6 +183,24 @@ ChatConversation ChatConversation::fromJson(const Json& json) {
     return conversation;
 }
 
+Json ChatOutgoing::temporaryRow() const {
+    const std::string time = std::to_string(temporaryId);
+    Json row = {{"id", time}, {"sendTime", time}, {"uid", conversation.key}, {"status", "1"}, {"msg", text},
+                {"isReaded", "1"}, {"issuccess", "2"}};
+    if (attachments.is_array() && !attachments.empty()) row["attachments"] = attachments;
+    if (conversation.group) {
+        row["fieldId"] = conversation.fieldId;
+        row["forumId"] = conversation.forumId;
+    }
+    return row;
+}
+
+Json ChatOutgoing::localAttachment(const std::string& type, const std::string& name, const std::string& duration) {
+    Json attachment = {{"id", name}, {"resModuleId", name}, {"type", type}};
+    if (type == "audio") attachment["duration"] = duration;
+    return attachment;
+}
+
 struct ChatStore::PendingSend {
     ChatOutgoing message;
     Sent row;
@@ -193,8 +213,170 @@ ChatStore& ChatStore::shared() {
     return store;
 }
 
+ChatStore::ChatStore() {
+    // What other code hears of the store's changes is posted here, once for each change.
+    notices_ = changes_.observe([](const ChatChange& change) {
+        if (change.kind != ChatChange::Kind::Read) return;
+        // The message centre reloads and the tab bar's poll starts over.
+        auto& centre = NotificationCenter::defaultCenter();
+        centre.postNotification(kChatReaded);
+        centre.postNotification(kReloadTimer);
+    });
+    // A friend deleted in the contacts: the conversation with them leaves the lists. Its
+    // "userId" names them; a notice without one names nobody (it would match every group
+    // and notice row, which have no "uid").
+    friendDeleted_ = NotificationCenter::defaultCenter().addObserver(kFriendDeleted, [this](const Notification& note) {
+        const std::string friendId = visibleTextOf(note.object, "userId");
+        if (friendId.empty()) return;
+        dropConversations(
+            MVTAccount::sharedInstance().userId().value_or(""),
+            [&friendId](const ConversationRow& row) {
+                const Json& uid = valueFor(row.raw, "uid");
+                return row.person.uid == friendId || (uid.is_number() && integerValue(uid) == integerValue(friendId));
+            },
+            ChatChange::Kind::Conversations);
+    });
+}
+
+std::optional<std::string> ChatThread::newerThanIdOf(
+    const ChatMessages& rows, const std::function<std::optional<std::int64_t>()>& receivedBefore) {
+    // The newest message of the other side; else the newest confirmed one. A temporary
+    // id (a row still being sent, or failed) is a time, not a service id: never sent.
+    // Read from the stored rows: no message becomes a record for this.
+    for (std::size_t i = rows.size(); i-- > 0;)
+        if (std::to_string(rows.row(i).status).find('0') != std::string::npos) return std::to_string(rows.row(i).msgid);
+    if (receivedBefore)
+        if (auto received = receivedBefore()) return std::to_string(*received);
+    for (std::size_t i = rows.size(); i-- > 0;)
+        if (rows.row(i).issuccess == 1) return std::to_string(rows.row(i).msgid);
+    return std::nullopt;
+}
+
+const ChatThread& ChatThread::none() {
+    static const ChatThread empty(ChatConversation{}, "");
+    return empty;
+}
+
+namespace {
+
+// The lists a screen still holds; those let go leave `held`.
+template <class List>
+std::vector<std::shared_ptr<List>> stillHeld(std::vector<std::weak_ptr<List>>& held) {
+    std::vector<std::shared_ptr<List>> live;
+    std::erase_if(held, [&live](const std::weak_ptr<List>& weak) {
+        auto list = weak.lock();
+        if (!list) return true;
+        live.push_back(std::move(list));
+        return false;
+    });
+    return live;
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<ChatThread>> ChatStore::liveThreads() {
+    auto live = stillHeld(threads_);
+    // No chat is open: the records go with the last one.
+    if (live.empty()) records_.reset();
+    return live;
+}
+
+void ChatStore::computeIds(ChatThread& thread) {
+    thread.newerThan_.clear();
+    thread.olderThan_.clear();
+    if (thread.rows_.empty()) return;
+    thread.olderThan_ = std::to_string(thread.rows_.row(0).msgid);
+    // The other side's newest may be among the stored rows not listed yet.
+    std::function<std::optional<std::int64_t>()> receivedBefore;
+    if (thread.olderBefore_)
+        receivedBefore = [&thread] {
+            const ChatConversation& c = thread.conversation_;
+            return MVTtirraDataBase::selectMSGReceivedIdBefore(thread.userId_, c.key, chatForumOf(c), c.fieldId,
+                                                               *thread.olderBefore_);
+        };
+    thread.newerThan_ = ChatThread::newerThanIdOf(thread.rows_, receivedBefore).value_or("");
+}
+
+void ChatStore::refill(ChatThread& thread) {
+    const ChatConversation& c = thread.conversation_;
+    std::vector<MVTMessageRow> rows =
+        thread.olderBefore_
+            ? MVTtirraDataBase::selectMSGKeyRowsFrom(thread.userId_, c.key, chatForumOf(c), c.fieldId, *thread.olderBefore_)
+            : MVTtirraDataBase::selectMSGKeyRowswith(thread.userId_, c.key, chatForumOf(c), c.fieldId);
+    thread.rows_ = ChatMessages(std::move(rows), records_);
+    thread.rows_.sortBySendTime();
+    computeIds(thread);
+}
+
+std::shared_ptr<ChatThread> ChatStore::openThread(const ChatConversation& conversation) {
+    const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
+    auto thread = std::shared_ptr<ChatThread>(new ChatThread(conversation, userId));
+    liveThreads();
+    if (!records_) records_ = std::make_shared<ChatRecordCache>();
+    auto newest = [&] {
+        auto page = MVTtirraDataBase::selectMSGKeyPageBefore(userId, conversation.key, chatForumOf(conversation),
+                                                             conversation.fieldId, std::nullopt, kLocalPage);
+        thread->olderBefore_ = std::move(page.olderBefore);
+        thread->rows_ = ChatMessages(std::move(page.rows), records_);
+    };
+    newest();
+    if (settleStranded(thread->rows_)) newest();
+    thread->rows_.sortBySendTime();
+    computeIds(*thread);
+    threads_.push_back(thread);
+    return thread;
+}
+
+std::size_t ChatStore::readOlder(ChatThread& thread) {
+    if (!thread.olderBefore_) return 0;
+    const ChatConversation& c = thread.conversation_;
+    auto page = MVTtirraDataBase::selectMSGKeyPageBefore(thread.userId_, c.key, chatForumOf(c), c.fieldId,
+                                                         thread.olderBefore_, kLocalPage);
+    thread.olderBefore_ = std::move(page.olderBefore);
+    const std::size_t added = page.rows.size();
+    if (added == 0) return 0;
+    thread.rows_.prepend(std::move(page.rows));
+    computeIds(thread);
+    return added;
+}
+
 void ChatStore::publishRows(const ActionSession& session) {
-    if (session.current()) changes_.publish({ChatChange::Kind::Rows, session.userId(), Json()});
+    if (!session.current()) return;
+    // Each open thread of the user is read again; a change names the rows that came, went
+    // or changed, per conversation.
+    std::map<std::string, std::set<std::int64_t>> changed;
+    std::vector<std::string> order;
+    auto keysOf = [](const MVTMessageRow& row) { return std::tuple(row.msgid, row.issuccess, row.sendTime, row.status); };
+    for (const auto& thread : liveThreads()) {
+        if (thread->userId_ != session.userId()) continue;
+        std::map<std::int64_t, decltype(keysOf(MVTMessageRow{}))> before;
+        for (std::size_t i = 0; i < thread->rows_.size(); ++i) before[thread->rows_.row(i).nid] = keysOf(thread->rows_.row(i));
+        refill(*thread);
+            const std::string identity = thread->conversation_.identity();
+        if (!changed.count(identity)) order.push_back(identity);
+        auto& rows = changed[identity];
+        for (std::size_t i = 0; i < thread->rows_.size(); ++i) {
+            const MVTMessageRow& row = thread->rows_.row(i);
+            auto was = before.find(row.nid);
+            if (was == before.end() || was->second != keysOf(row)) rows.insert(row.nid);
+            if (was != before.end()) before.erase(was);
+        }
+        for (const auto& [nid, keys] : before) rows.insert(nid);
+    }
+    // A row that changed is made again the next time it is drawn.
+    if (records_)
+        for (const auto& [identity, rows] : changed)
+            for (std::int64_t nid : rows) records_->erase(nid);
+    for (const std::string& identity : order) {
+        const auto& rows = changed[identity];
+        if (rows.empty()) continue;
+        ChatChange change;
+        change.kind = ChatChange::Kind::Rows;
+        change.userId = session.userId();
+        change.conversation = identity;
+        change.rows.assign(rows.begin(), rows.end());
+        changes_.publish(change);
+    }
 }
 
 void ChatStore::markFailed(const ActionSession& session, std::int64_t rowId) {
@@ -243,12 +425,15 @@ std::optional<ChatStore::Sent> ChatStore::resend(std::int64_t failedRow, ChatOut
     return sendAs(item.empty() ? store_action::newDraftId() : item, std::move(message), {}, std::move(done));
 }
 
-void ChatStore::deleteFailedRow(std::int64_t rowId) { MVTtirraDataBase::deleteMSGRow(rowId); }
+void ChatStore::deleteFailedRow(std::int64_t rowId) {
+    MVTtirraDataBase::deleteMSGRow(rowId);
+    publishRows(ActionSession());
+}
 
 std::optional<ChatStore::Sent> ChatStore::sendAs(std::string item, ChatOutgoing message,
                                                  std::function<bool()> voiceMode, Done done) {
     const ActionSession session;
-    Json row = message.row;
+    Json row = message.temporaryRow();
     std::int64_t rowId = -1;
     for (int attempt = 0; attempt < kChatTemporaryIdTries && rowId == -1; ++attempt) {
         rowId = MVTtirraDataBase::insertMSGtablewith(Json::array({row}), session.userId());
@@ -259,7 +444,11 @@ std::optional<ChatStore::Sent> ChatStore::sendAs(std::string item, ChatOutgoing 
         row["id"] = next;
         row["sendTime"] = next;
     }
-    if (rowId == -1) return std::nullopt;
+    if (rowId == -1) {
+        // A resend's failed row went all the same.
+        publishRows(session);
+        return std::nullopt;
+    }
     auto pending = std::make_shared<PendingSend>();
     pending->row = {rowId, textOf(row, "sendTime")};
     pending->message = std::move(message);
@@ -316,6 +505,8 @@ std::optional<ChatStore::Sent> ChatStore::sendAs(std::string item, ChatOutgoing 
             sendAnswered(answeredFor, pending, reply, finish);
         },
         told);
+    // The temporary row shows at once in every open chat of the conversation.
+    publishRows(session);
     return pending->row;
 }
 
@@ -420,6 +611,54 @@ void ChatStore::sendSettledLater(const ActionSession& session, const store_actio
 }
 
 // ---- The conversation's rows
+
+Json ChatStore::storableMessages(const Json& reply) {
+    // A message without an id, a time, a side or the conversation it is filed under has no
+    // place in the conversation, and once stored its id would keep a sound copy out.
+    auto storableId = [](const Json& message) -> std::string {
+        auto has = [&message](const char* key) { return !MVTPublicMethod::stringIsClassNull(valueFor(message, key)); };
+        if (integerValue(textOf(message, "id")) <= 0) return "";
+        if (integerValue(textOf(message, "sendTime")) <= 0 || !has("status")) return "";
+        const bool group = message.contains("forumId");
+        if (group ? !has("forumId") || !has("fieldId") : !has("uid")) return "";
+        return textOf(message, "id");
+    };
+    auto page = listmerge::page(reply, ListShape::identifiedBy(storableId));
+    return page ? std::move(page->pageRows) : Json::array();
+}
+
+bool ChatStore::fetch(const ChatThread& thread, Fetch which, std::function<void(const Fetched&)> told) {
+    const ChatConversation conversation = thread.conversation();
+    const ActionSession session;
+    Json query = {{"limit", "10"}};
+    if (conversation.group) query["fieldId"] = conversation.fieldId;
+    if (which == Fetch::Newer && !thread.newerThanId().empty()) query["minIdNotIncludeSelf"] = thread.newerThanId();
+    if (which == Fetch::Older) query["maxIdNotIncludeSelf"] = thread.olderThanId();
+    if (routes::conversation.url({session.userId(), conversation.target()}).empty()) return false;
+    auto sent = sendService(
+        routes::conversation, {session.userId(), conversation.target()}, query, {},
+        [this, session, conversation, told](const ServiceReply& reply) {
+            if (!session.current()) return;
+            Fetched fetched;
+            fetched.answered = true;
+            const Json& body = reply.json();
+            fetched.none = body.is_array() && body.empty();
+            const Json messages = storableMessages(body);
+            if (!messages.empty() && this->fetched(conversation, messages)) {
+                fetched.stored = true;
+                publishRows(session);
+            }
+            if (told) told(fetched);
+        },
+        [session, told](RequestFailure) {
+            if (session.current() && told) told(Fetched{});
+        });
+    if (!sent) {
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+        return false;
+    }
+    return true;
+}
 
 bool ChatStore::fetched(const ChatConversation& conversation, const Json& messages) {
     const ActionSession session;
@@ -552,8 +791,169 @@ void ChatStore::conversationRemoved(const ActionSession& session, const Json& ro
     else
         MVTtirraDataBase::deleteMSGListwith(session.userId(), Person::fromJson(row).uid, std::nullopt, "");
     if (!session.current()) return;
-    changes_.publish({ChatChange::Kind::ConversationRemoved, session.userId(), row});
-    changes_.publish({ChatChange::Kind::Rows, session.userId(), Json()});
+    // The list may have been reloaded while the request ran: the row goes, found by what it
+    // is, not by where it stood. A row that names nothing is only ever itself (two such rows
+    // are not one).
+    const std::string swiped = ConversationRow::identityOf(row);
+    const std::string type = textOf(row, "type");
+    dropConversations(
+        session.userId(),
+        [&](const ConversationRow& candidate) {
+            return candidate.raw == row || (!swiped.empty() && candidate.type == type && candidate.identity == swiped);
+        },
+        ChatChange::Kind::ConversationRemoved);
+    publishRows(session);
+}
+
+// ---- The conversation lists
+
+std::shared_ptr<const ConversationRow> ConversationList::recordAt(std::size_t index) const {
+    static const auto none = std::make_shared<const ConversationRow>();
+    if (index >= ids_.size() || !records_) return none;
+    auto found = records_->find(ids_[index]);
+    return found == records_->end() ? none : found->second;
+}
+
+int ConversationList::indexOf(const std::string& identity) const {
+    auto found = std::find(ids_.begin(), ids_.end(), identity);
+    return found == ids_.end() ? -1 : static_cast<int>(found - ids_.begin());
+}
+
+std::string ConversationList::nextPageAfter() const {
+    for (std::size_t i = ids_.size(); i-- > 0;)
+        if (const auto& row = (*this)[i]; !row.id.empty()) return row.id;
+    return "";
+}
+
+std::vector<std::shared_ptr<ConversationList>> ChatStore::liveLists() {
+    auto live = stillHeld(lists_);
+    // The records no list holds go.
+    if (rowsById_) {
+        std::set<std::string> held;
+        for (const auto& list : live) held.insert(list->ids_.begin(), list->ids_.end());
+        std::erase_if(*rowsById_, [&held](const auto& entry) { return !held.count(entry.first); });
+    }
+    return live;
+}
+
+std::shared_ptr<ConversationList> ChatStore::makeConversationList() {
+    auto list = std::shared_ptr<ConversationList>(new ConversationList());
+    list->userId_ = MVTAccount::sharedInstance().userId().value_or("");
+    if (!rowsById_) rowsById_ = std::make_shared<std::unordered_map<std::string, std::shared_ptr<const ConversationRow>>>();
+    list->records_ = rowsById_;
+    liveLists();
+    lists_.push_back(list);
+    return list;
+}
+
+Json ChatStore::conversationRows(const Json& reply) {
+    auto page = listmerge::page(reply, ListShape::identifiedBy(ConversationRow::identityOf));
+    return page ? std::move(page->pageRows) : Json::array();
+}
+
+bool ChatStore::loadConversations(ConversationList& list, bool nextPage,
+                                  std::function<void(const ConversationsLoaded&)> told) {
+    const ActionSession session;
+    Json query = {{"limit", "10"}};
+    if (nextPage) query["maxIdNotIncludeSelf"] = list.nextPageAfter();
+    std::weak_ptr<ConversationList> weak;
+    for (const auto& held : liveLists())
+        if (held.get() == &list) weak = held;
+    auto sent = sendService(
+        routes::conversations, {session.userId()}, query, {},
+        [this, session, weak, nextPage, told](const ServiceReply& reply) {
+            if (!session.current()) return;
+            auto list = weak.lock();
+            ConversationsLoaded loaded;
+            if (list) {
+                // The rows as listed, for the one list merge: anything but a list of
+                // conversations that name themselves is no page.
+                Json listed = Json::array();
+                for (const auto& row : *list) listed.push_back(row.raw);
+                auto page = listmerge::take(listed, reply.json(), ListShape::identifiedBy(ConversationRow::identityOf),
+                                            !nextPage);
+                if (page) {
+                    loaded.page = true;
+                    loaded.received = page->received;
+                    if (page->received > 0) {
+                        std::vector<std::string> ids;
+                        std::vector<std::string> changed;
+                        for (const Json& row : page->rows) {
+                            auto record = std::make_shared<const ConversationRow>(ConversationRow::fromJson(row));
+                            // A row handed over that names no conversation keeps a name of its own.
+                            const std::string key = record->identity.empty()
+                                                        ? "held:" + std::to_string(++unnamedRows_)
+                                                        : record->identity;
+                            auto& kept = (*rowsById_)[key];
+                            if (!kept || kept->raw != record->raw) changed.push_back(key);
+                            kept = record;
+                            ids.push_back(key);
+                        }
+                        for (const std::string& id : list->ids_)
+                            if (std::find(ids.begin(), ids.end(), id) == ids.end()) changed.push_back(id);
+                        list->ids_ = std::move(ids);
+                        liveLists();
+                        ChatChange change;
+                        change.kind = ChatChange::Kind::Conversations;
+                        change.userId = session.userId();
+                        change.identities = std::move(changed);
+                        changes_.publish(change);
+                    }
+                }
+            }
+            if (told) told(loaded);
+        },
+        [session, told](RequestFailure) {
+            if (session.current() && told) told(ConversationsLoaded{});
+        });
+    return static_cast<bool>(sent);
+}
+
+void ChatStore::dropConversations(const std::string& userId, const std::function<bool(const ConversationRow&)>& leaves,
+                                  ChatChange::Kind kind) {
+    ChatChange change;
+    change.kind = kind;
+    change.userId = userId;
+    for (const auto& list : liveLists()) {
+        if (list->userId_ != userId) continue;
+        // The first row that leaves, as a swipe or a deleted friend names one.
+        for (std::size_t i = 0; i < list->size(); ++i)
+            if (leaves((*list)[i])) {
+                change.identities.push_back(list->ids_[i]);
+                list->ids_.erase(list->ids_.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
+    }
+    liveLists();
+    changes_.publish(change);
+}
+
+void ChatStore::hold(ConversationList& list, const Json& rows) {
+    list.ids_.clear();
+    if (rows.is_array())
+        for (const Json& row : rows) {
+            if (!row.is_object()) continue;
+            auto record = std::make_shared<const ConversationRow>(ConversationRow::fromJson(row));
+            std::string key = record->identity;
+            if (key.empty() || list.indexOf(key) >= 0) key = "held:" + std::to_string(++unnamedRows_);
+            (*rowsById_)[key] = record;
+            list.ids_.push_back(key);
+        }
+    liveLists();
+}
+
+void ChatStore::courseCentreSeen(const std::string& identity) {
+    if (!rowsById_) return;
+    auto found = rowsById_->find(identity);
+    if (found == rowsById_->end()) return;
+    Json row = found->second->raw;
+    row["hasNew"] = "0";
+    found->second = std::make_shared<const ConversationRow>(ConversationRow::fromJson(row));
+    ChatChange change;
+    change.kind = ChatChange::Kind::Conversations;
+    change.userId = MVTAccount::sharedInstance().userId().value_or("");
+    change.identities = {identity};
+    changes_.publish(change);
 }
 
 // ---- Read marks
@@ -568,9 +968,9 @@ void ChatStore::markRead(const ChatConversation& conversation, Done done) {
     request.record = {{"conversation", conversation.toJson()}};
     store_action::send(
         chat_actions::read, std::move(request),
-        [this](const ActionSession& answeredFor, const ServiceReply& reply, Finish finish) {
+        [this, conversation](const ActionSession& answeredFor, const ServiceReply& reply, Finish finish) {
             if (!reply.isObject() || !reply.succeeded()) return finish(store_action::refusal(answeredFor, reply));
-            readConfirmed(answeredFor);
+            readConfirmed(answeredFor, conversation);
             finish(store_action::outcome(StoreOutcome::Kind::Done, answeredFor));
         },
         std::move(done));
@@ -582,22 +982,40 @@ void ChatStore::lookUpRead(const Lookup& lookup, Finish finish) {
         ChatConversation::fromJson(valueFor(chatRecordOf(lookup.entry.record), "conversation"));
     // Read when the service's list counts nothing unread in it any more.
     findConversation(session, conversationIdentity(conversationRowOf(conversation)), "", 0,
-                     [this, session, overtaken = lookup.overtaken, finish](bool read, std::optional<Json> found) {
+                     [this, session, conversation, overtaken = lookup.overtaken, finish](bool read,
+                                                                                         std::optional<Json> found) {
                          if (!read || (found && isNoValue(valueFor(*found, "unreadCount"))))
                              return finish(store_action::unknown(session));
                          // Not listed, or unread still: the mark was not taken.
                          if (!found || integerValue(textOf(*found, "unreadCount")) != 0)
                              return finish(store_action::notTaken(session));
-                         if (!overtaken()) readConfirmed(session);
+                         if (!overtaken()) readConfirmed(session, conversation);
                          finish(store_action::outcome(StoreOutcome::Kind::Done, session));
                      });
 }
 
-void ChatStore::readConfirmed(const ActionSession& session) {
+void ChatStore::readConfirmed(const ActionSession& session, const ChatConversation& conversation) {
     if (!session.current()) return;
-    auto& centre = NotificationCenter::defaultCenter();
-    centre.postNotification(kChatReaded);
-    centre.postNotification(kReloadTimer);
+    // Every list shows the conversation read at once (the lists then read the service again,
+    // told by the notice posted from the read change).
+    const std::string identity = conversationIdentity(conversationRowOf(conversation));
+    ChatChange listed;
+    listed.kind = ChatChange::Kind::Conversations;
+    listed.userId = session.userId();
+    if (rowsById_ && !identity.empty())
+        for (auto& [key, record] : *rowsById_) {
+            if (record->unreadCount() == 0 || conversationIdentity(record->raw) != identity) continue;
+            Json row = record->raw;
+            row["unreadCount"] = row["unreadCount"].is_string() ? Json("0") : Json(0);
+            record = std::make_shared<const ConversationRow>(ConversationRow::fromJson(row));
+            listed.identities.push_back(key);
+        }
+    if (!listed.identities.empty()) changes_.publish(listed);
+    ChatChange change;
+    change.kind = ChatChange::Kind::Read;
+    change.userId = session.userId();
+    change.conversation = conversation.identity();
+    changes_.publish(change);
 }
 
 void ChatStore::resetForTests() {

@@ -1,12 +1,16 @@
 #pragma once
 
-// The chat's store: the local message table (MSGtable) and the actions that change the
-// service's conversations, in one place for every screen: sending a message (and sending
-// a failed one again), deleting a message, removing a conversation from the message
-// centre and marking a conversation read. Each action goes through the send path once; its
-// outcome is applied to the table of the user it was sent for, whether or not the screen
-// that took it is still open and whoever is signed in by then; and every open chat and the
-// message centre hear of it as one change.
+// The chat's store: the conversations' rows (the local message table, MSGtable, as records
+// of core/MessageRecord.h) and the actions that change the service's conversations, in one
+// place for every screen: sending a message (and sending a failed one again), deleting a
+// message, removing a conversation from the message centre and marking a conversation read.
+//
+// A chat holds a ChatThread of the store: the conversation's rows in order, each drawn from
+// the store's record of it; it keeps no copy of its own. Each action goes through the send
+// path once; its outcome is applied to the table of the user it was sent for, whether or not
+// the screen that took it is still open and whoever is signed in by then; the store then
+// reads the open threads again and publishes one change naming the rows that changed, which
+// every open chat and the message centre hear.
 //
 // A reply lost on the way is answered by a lookup, never by sending again: a send's
 // message is the one newer than the conversation's newest message before the send that
@@ -19,6 +23,7 @@
 #include "shell/Store.h"
 #include "shell/StoreAction.h"
 
+#include "platform/NotificationCenter.h"
 #include "platform/Values.h"
 
 #include <cstdint>
@@ -28,9 +33,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
-class ChatMessages;
+#include "chat/ChatMessages.h"
+#include "core/ConversationRecord.h"
 
 // One conversation: with a person (its key is the person's id) or inside a group (its key
 // is the group conversation's id; the group is named by its forum and field ids).
@@ -43,30 +50,129 @@ struct ChatConversation {
     // The second segment of the send, read and fetch routes: the forum id of a group, the
     // person's id otherwise.
     const std::string& target() const { return group ? forumId : key; }
+    // What names the conversation among the user's: its person, or its group.
+    std::string identity() const { return group ? "forum:" + forumId + "/" + fieldId : "uid:" + key; }
     platform::Json toJson() const;
     static ChatConversation fromJson(const platform::Json& json);
+};
+
+// One conversation's rows as a chat shows them, oldest first: a list of the store, held by
+// the chat that shows it and kept in step by the store while it is held. It starts with the
+// newest stored rows; older ones are read a page at a time (ChatStore::readOlder).
+class ChatThread {
+public:
+    const ChatConversation& conversation() const { return conversation_; }
+    const std::string& userId() const { return userId_; }
+    std::size_t size() const { return rows_.size(); }
+    bool empty() const { return rows_.empty(); }
+    const ChatMessage& operator[](std::size_t index) const { return rows_[index]; }
+    std::shared_ptr<const ChatMessage> recordAt(std::size_t index) const { return rows_.record(index); }
+    const ChatMessage& front() const { return rows_.front(); }
+    const ChatMessage& back() const { return rows_.back(); }
+    // The stored row's keys, read without making its record.
+    const MVTMessageRow& row(std::size_t index) const { return rows_.row(index); }
+    // The position of the row of that number; -1 when it is not listed.
+    int indexOf(std::int64_t rowId) const { return rows_.indexOf(rowId); }
+    ChatMessages::const_iterator begin() const { return rows_.begin(); }
+    ChatMessages::const_iterator end() const { return rows_.end(); }
+    // Older rows are stored than those listed.
+    bool olderStored() const { return olderBefore_.has_value(); }
+    // What the service is asked from: the id of the other side's newest message, else of the
+    // newest confirmed one (empty while only temporary rows exist); and the oldest row's id.
+    const std::string& newerThanId() const { return newerThan_; }
+    const std::string& olderThanId() const { return olderThan_; }
+
+    // The newer-than id of rows: the service id of the newest message of the other side,
+    // else of the newest confirmed message; nothing while only temporary rows exist.
+    // `receivedBefore` finds the other side's newest among stored rows older than `rows`.
+    static std::optional<std::string> newerThanIdOf(
+        const ChatMessages& rows, const std::function<std::optional<std::int64_t>()>& receivedBefore = {});
+    // A thread of no conversation, with no rows.
+    static const ChatThread& none();
+
+private:
+    friend class ChatStore;
+    ChatThread(ChatConversation conversation, std::string userId)
+        : conversation_(std::move(conversation)), userId_(std::move(userId)) {}
+    ChatConversation conversation_;
+    std::string userId_;
+    ChatMessages rows_;
+    // Where the rows listed begin, while older rows are stored and not listed yet.
+    std::optional<MVTMessageKey> olderBefore_;
+    std::string newerThan_, olderThan_;
+};
+
+// The signed-in user's conversations as the message centre lists them, newest first: a list
+// of the store, held by the screen that shows it. Each row is the store's record, by its
+// identity.
+class ConversationList {
+public:
+    const std::string& userId() const { return userId_; }
+    std::size_t size() const { return ids_.size(); }
+    bool empty() const { return ids_.empty(); }
+    const ConversationRow& operator[](std::size_t index) const { return *recordAt(index); }
+    std::shared_ptr<const ConversationRow> recordAt(std::size_t index) const;
+    const std::vector<std::string>& identities() const { return ids_; }
+    // The row of that identity; -1 when none.
+    int indexOf(const std::string& identity) const;
+    // The id the next page starts after: the last row's that has one (a notice row may
+    // carry none); empty when none has.
+    std::string nextPageAfter() const;
+
+    using Iterator = IndexIterator<ConversationList, ConversationRow>;
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, ids_.size()}; }
+
+private:
+    friend class ChatStore;
+    ConversationList() = default;
+    std::string userId_;
+    std::vector<std::string> ids_;
+    // The store's records of the rows, by identity.
+    std::shared_ptr<const std::unordered_map<std::string, std::shared_ptr<const ConversationRow>>> records_;
 };
 
 // One change of the table or of the conversation list, as every screen showing it hears it.
 struct ChatChange {
     enum class Kind {
-        Rows,                 // the table's rows of `userId` changed (a send, a delete, a fetch)
-        ConversationRemoved,  // `row`, the conversation list's row, was removed for `userId`
+        Rows,                 // rows of the conversation `conversation` changed (a send, a delete, a fetch)
+        ConversationRemoved,  // a conversation was removed for `userId`: its rows `identities` left the lists
+        Conversations,        // the conversation lists of `userId` changed: `identities` came, went or changed
+        Read,                 // the service took the read mark of `conversation`
     };
     Kind kind = Kind::Rows;
     std::string userId;
-    platform::Json row;
+    // Rows: the conversation (ChatConversation::identity) and the numbers of the rows that
+    // came, went or changed.
+    std::string conversation;
+    std::vector<std::int64_t> rows;
+    // ConversationRemoved and Conversations: the rows of the conversation lists.
+    std::vector<std::string> identities;
+
+    // The change is one of the thread's rows.
+    bool touches(const ChatThread& thread) const {
+        return kind == Kind::Rows && userId == thread.userId() && conversation == thread.conversation().identity();
+    }
 };
 
 // A message the chat sends: the temporary row it shows (issuccess "2"), what goes out.
 struct ChatOutgoing {
     ChatConversation conversation;
-    platform::Json row;            // the temporary row as the chat builds it
+    // The temporary row's id and time.
+    std::int64_t temporaryId = 0;
+    // The attachments the temporary row shows, as the table keeps them.
+    platform::Json attachments = platform::Json::array();
     std::string text;              // "msg"
     std::string attachmentType;    // "image", "audio" or empty for a text
     std::string duration;          // voice: whole seconds
     std::string fileBytes;         // the picture or the recording
     bool resend = false;
+
+    // The temporary row as the table keeps it: one's own, read, on its way.
+    platform::Json temporaryRow() const;
+    // The attachment of a picture or voice recorded here, named as its local file.
+    static platform::Json localAttachment(const std::string& type, const std::string& name,
+                                          const std::string& duration = "");
 };
 
 // The actions of the chat, as the send path knows them.
@@ -123,10 +229,37 @@ public:
 
     // ---- The conversation's rows
 
-    // A page the chat fetched: stored for the signed-in user (a message already stored is
-    // left as it is). When it brings a message of one's own and a send to the conversation
-    // has an unknown outcome, the sends of unknown outcome are looked up again. False when
-    // nothing could be stored.
+    // A chat opens: the conversation's newest stored rows of the signed-in user (rows shown
+    // as being sent whose send ended with an earlier run are marked failed first). The store
+    // keeps the thread in step while the screen holds it.
+    std::shared_ptr<ChatThread> openThread(const ChatConversation& conversation);
+    // A chat opens at most this many stored rows at once, and reads older ones as many at a time.
+    static constexpr std::size_t kLocalPage = 200;
+    // Puts the page of stored rows before the first one listed in front of the thread; how
+    // many came (0 when none are left).
+    std::size_t readOlder(ChatThread& thread);
+
+    // Asks the service for a page of the thread's conversation: its first page, the
+    // messages newer than the thread's newest, or those older than its oldest. The messages
+    // are stored for the signed-in user (a message already stored is left as it is) and every
+    // open thread of the conversation shows them. `told` hears, on the main thread while that
+    // user is signed in, whether the reply came and whether it brought no message at all.
+    enum class Fetch { First, Newer, Older };
+    struct Fetched {
+        bool answered = false;
+        // An empty list of messages: nothing older is left on the service.
+        bool none = false;
+        // Messages were stored.
+        bool stored = false;
+    };
+    // False when nothing went out (no network: the banner says so; or no usable address).
+    bool fetch(const ChatThread& thread, Fetch which, std::function<void(const Fetched&)> told);
+    // The messages of a fetch reply worth storing: dictionaries with a service id, a time, a
+    // side and the conversation they are filed under.
+    static platform::Json storableMessages(const platform::Json& reply);
+    // A page the chat fetched: stored for the signed-in user. When it brings a message of
+    // one's own and a send to the conversation has an unknown outcome, the sends of unknown
+    // outcome are looked up again. False when nothing could be stored.
     bool fetched(const ChatConversation& conversation, const platform::Json& messages);
     // The chat was left: its received rows count as read in the table.
     void left(const ChatConversation& conversation);
@@ -140,6 +273,25 @@ public:
 
     // ---- The conversation list
 
+    // A new conversation list of the signed-in user's, empty; kept while the screen holds it.
+    std::shared_ptr<ConversationList> makeConversationList();
+    // Asks the service for the list's first page (the list becomes it) or the page after its
+    // last row (appended; a row listed already takes the page's values in its place). `told`
+    // hears, on the main thread while that user is signed in: whether a reply came that is a
+    // page of conversations, and how many rows it held. False when nothing went out.
+    struct ConversationsLoaded {
+        bool page = false;
+        std::size_t received = 0;
+    };
+    bool loadConversations(ConversationList& list, bool nextPage, std::function<void(const ConversationsLoaded&)> told);
+    // The rows of a reply that name a conversation, in the order received.
+    static platform::Json conversationRows(const platform::Json& reply);
+    // Rows handed over by another screen (the centre's, for the forward picker) become the
+    // list's, each the store's record of its conversation; a row that names none is kept as
+    // it is, under a name of its own.
+    void hold(ConversationList& list, const platform::Json& rows);
+    // The course notification centre's row was opened: it shows nothing new any more.
+    void courseCentreSeen(const std::string& identity);
     // Removes the message centre's conversation `row` from the list: on the service, then
     // its cached messages here (the centre hears ConversationRemoved).
     void removeConversation(const platform::Json& row, Done done);
@@ -170,11 +322,19 @@ public:
     static constexpr const char* kChatReaded = "chatReaded";
     static constexpr const char* kReloadTimer = "reloadTimer";
 
+    static constexpr const char* kFriendDeleted = "nativeReceiversHaveChanged_hd";
+
 private:
-    ChatStore() = default;
+    ChatStore();
     struct PendingSend;
     std::optional<Sent> sendAs(std::string item, ChatOutgoing message, std::function<bool()> voiceMode, Done done);
+    // Reads every open thread of the session's user again and publishes which rows changed.
     void publishRows(const ActionSession& session);
+    // Lists the thread's rows again from the table (from the oldest one listed on).
+    void refill(ChatThread& thread);
+    void computeIds(ChatThread& thread);
+    // The threads still held.
+    std::vector<std::shared_ptr<ChatThread>> liveThreads();
     void sendAnswered(const ActionSession& session, const std::shared_ptr<PendingSend>& pending,
                       const ServiceReply& reply, const store_action::Finish& finish);
     // The send's row as its outcome leaves it: the service's message once done, failed
@@ -186,9 +346,24 @@ private:
     void markFailed(const ActionSession& session, std::int64_t rowId);
     void messageDeleted(const ActionSession& session, const std::string& messageId);
     void conversationRemoved(const ActionSession& session, const platform::Json& row);
-    void readConfirmed(const ActionSession& session);
+    void readConfirmed(const ActionSession& session, const ChatConversation& conversation);
 
     ChangeFeed<ChatChange> changes_;
+    std::vector<std::weak_ptr<ChatThread>> threads_;
+    // The conversation lists still held, and the records of their rows by identity.
+    std::vector<std::weak_ptr<ConversationList>> lists_;
+    std::shared_ptr<std::unordered_map<std::string, std::shared_ptr<const ConversationRow>>> rowsById_;
+    std::vector<std::shared_ptr<ConversationList>> liveLists();
+    // Names given to held rows that name no conversation.
+    long long unnamedRows_ = 0;
+    // Takes rows out of every list (those `leaves` says go) and publishes the change.
+    void dropConversations(const std::string& userId, const std::function<bool(const ConversationRow&)>& leaves,
+                           ChatChange::Kind kind);
+    // The store's own observers: the notifications other code hears of its changes, and a
+    // friend deleted in the contacts.
+    std::shared_ptr<void> notices_;
+    platform::ObserverToken friendDeleted_;
+    std::shared_ptr<ChatRecordCache> records_;
     // Rows whose send is on its way in this run (with its item), and rows whose send is
     // being looked up.
     std::map<std::int64_t, std::string> sending_;

@@ -38,9 +38,7 @@ constexpr std::size_t kChatThumbnailLargest = 8u * 1024 * 1024;
 
 double chatScreenWidth() { return Screen::mainScreen().bounds().width(); }
 
-std::string cellDateText(const Json& message) {
-    return shell::getDateWith(ChatMessage::fromJson(message).sendTime);
-}
+std::string cellDateText(const ChatMessage& message) { return shell::getDateWith(message.sendTime); }
 
 }  // namespace
 
@@ -60,13 +58,16 @@ void MVTChatCell::fetchThumbnail(const std::string& id, std::weak_ptr<ImageView>
     });
 }
 
-void MVTChatCell::initWith(const Json& message, const std::string& friendId, const std::string& friendRole) {
+void MVTChatCell::initWith(std::shared_ptr<const ChatMessage> message, const std::string& friendId,
+                           const std::string& friendRole) {
+    if (!message) message = std::make_shared<const ChatMessage>();
     const double W = chatScreenWidth();
     // A reused cell drops the long press of its previous message.
     auto gestures = gestureRecognizers();
     for (const auto& gesture : gestures) removeGestureRecognizer(gesture);
     myDict_ = Json::object();
     dictoryForInfo_ = message;
+    const ChatMessage& record = *message;
     timeTitleLabelY_ = 5;
     timeTitleLabelHeight_ = 0;
     textView_.reset();
@@ -75,16 +76,15 @@ void MVTChatCell::initWith(const Json& message, const std::string& friendId, con
     sendMark_.reset();
     voiceButton_.reset();
     avatar_.reset();
-    const ChatMessage record = ChatMessage::fromJson(message);
     isMy_ = record.mine;
     nameLabelHeight_ = (isForum_ && !isMy_) ? 20 : 0;
 
     long long sent = record.sendTimeNumber();
-    long long above = timeString_.is_null() ? 0 : integerValue(textOf(timeString_));
+    long long above = integerValue(timeString_);
     if (sent - above >= 121) initTimeLabel();
     if (isForum_ && !isMy_) initNameLabel();
     if (record.sender.name == "friend-first-pm") {
-        initNewFriendTextView(visibleTextOf(message, "msg"));
+        initNewFriendTextView(record.text);
         return;
     }
 
@@ -122,9 +122,8 @@ void MVTChatCell::initWith(const Json& message, const std::string& friendId, con
     } else {
         avatarId = friendId;
         avatarRole = friendRole;
-        myDict_ = {{"id", friendId}, {"role", friendRole}, {"name", valueFor(message, "name").is_discarded()
-                                                                        ? Json("(null)")
-                                                                        : message["name"]}};
+        const Json& name = valueFor(record.raw, "name");
+        myDict_ = {{"id", friendId}, {"role", friendRole}, {"name", name.is_discarded() ? Json("(null)") : name}};
         avatar_->setFrame({10, timeTitleLabelHeight_, 40, 40});
         disc->setFrame({8, timeTitleLabelHeight_ - 2, 44, 44});
     }
@@ -140,9 +139,9 @@ void MVTChatCell::initWith(const Json& message, const std::string& friendId, con
 
     if (record.hasText()) initMessageTextView(record.text);
     if (record.isPicture()) {
-        initImage(message["attachments"]);
+        initImage(record.attachments);
     } else if (record.isVoice()) {
-        initAudio(message["attachments"]);
+        initAudio(record.attachments.front());
         if (textView_) textView_->removeFromSuperview();
     }
     if (!bubble_->superview()) content->addSubview(bubble_);
@@ -154,7 +153,7 @@ void MVTChatCell::initWith(const Json& message, const std::string& friendId, con
         auto cell = weakSelf.lock();
         if (!cell || recognizer.state() != GestureState::Began) return;
         if (auto delegate = cell->delegate())
-            delegate->longPressGestureWith(textOf(cell->dictoryForInfo_, "id"), cell->dictoryForInfo_, cell->index_);
+            delegate->longPressGestureWith(cell->dictoryForInfo_->id, cell->dictoryForInfo_->raw, cell->index_);
     });
     addGestureRecognizer(press);
 
@@ -189,7 +188,7 @@ void MVTChatCell::initWith(const Json& message, const std::string& friendId, con
 void MVTChatCell::initTimeLabel() {
     timeTitleLabelY_ = 30;
     timeTitleLabelHeight_ = 30;
-    std::string text = cellDateText(dictoryForInfo_);
+    std::string text = cellDateText(*dictoryForInfo_);
     Font font = Font::systemFontOfSize(12);
     double width = TextMeasure::sizeWithFont(text, font, {140, 20}).width;
     timeLabel_ = std::make_shared<Label>(Rect((chatScreenWidth() - width) / 2, 5, width, 20));
@@ -202,7 +201,7 @@ void MVTChatCell::initTimeLabel() {
 
 void MVTChatCell::initNameLabel() {
     // A sender the service names with null shows no name, not the null's text.
-    std::string text = Person::fromJson(dictoryForInfo_).name;
+    std::string text = dictoryForInfo_->sender.name;
     Font font = Font::systemFontOfSize(16);
     double width = TextMeasure::sizeWithFont(text, font, {140, 20}).width;
     nameLabel_ = std::make_shared<Label>(Rect(60, timeTitleLabelHeight_, width, 20));
@@ -256,7 +255,7 @@ void MVTChatCell::finishFrame() {
     setFrame({0, 0, chatScreenWidth(), bubble_->frame().height() + 20 + timeTitleLabelHeight_ + nameLabelHeight_});
 }
 
-void MVTChatCell::initImage(const Json& attachments) {
+void MVTChatCell::initImage(const std::vector<Attachment>& attachments) {
     const double W = chatScreenWidth();
     bool withText = textView_ && textView_->superview().get() == bubble_.get();
     double a = withText ? textView_->frame().height() + 10 : 0;
@@ -269,7 +268,7 @@ void MVTChatCell::initImage(const Json& attachments) {
         picture->setClipsToBounds(true);
         picture->setImage(Image::imageNamed("171"));
         picture->setTag(static_cast<int>(i));
-        std::string id = textOf(attachments[i], "id");
+        const std::string& id = attachments[i].id;
         picture->setAccessibilityValue(id);
         picture->setUserInteractionEnabled(true);
         auto tap = std::make_shared<TapGestureRecognizer>();
@@ -290,7 +289,7 @@ void MVTChatCell::initImage(const Json& attachments) {
             fetchThumbnail(id, picture, std::move(keep));
         }
     }
-    double P = widthOfMessage(dictoryForInfo_), Q = heightOfMessage(dictoryForInfo_);
+    double P = widthOfMessage(*dictoryForInfo_), Q = heightOfMessage(*dictoryForInfo_);
     double width, height;
     if (b > P) {
         width = b + 25;
@@ -304,17 +303,16 @@ void MVTChatCell::initImage(const Json& attachments) {
     finishFrame();
 }
 
-void MVTChatCell::initAudio(const Json& attachments) {
+void MVTChatCell::initAudio(const Attachment& first) {
     const double W = chatScreenWidth();
-    const Json& first = attachments[0];
     voiceButton_ = Button::buttonWithType(ButtonType::Custom);
     voiceButton_->setBackgroundColor(Color::clear());
-    voiceButton_->setAccessibilityHint(textOf(first, "resModuleId"));
+    voiceButton_->setAccessibilityHint(first.resourceId);
     std::weak_ptr<MVTChatCell> weakSelf = std::static_pointer_cast<MVTChatCell>(shared_from_this());
     voiceButton_->addTarget(ControlEventTouchUpInside, [weakSelf](Control& control) {
         if (auto cell = weakSelf.lock()) cell->selfplayVedio(static_cast<Button&>(control));
     });
-    const std::string duration = chat_rows::voiceDuration(first);
+    const std::string duration = first.seconds.empty() ? std::string("0") : first.seconds;
     std::string format = localized("%@秒");
     auto at = format.find("%@");
     std::string text = at == std::string::npos ? format : format.replace(at, 2, duration);
@@ -342,8 +340,8 @@ void MVTChatCell::initAudio(const Json& attachments) {
     label->setBackgroundColor(Color::clear());
     voiceButton_->addSubview(icon);
     voiceButton_->addSubview(label);
-    double width = std::max(widthOfMessage(dictoryForInfo_), w + 35) + 10;
-    double height = heightOfMessage(dictoryForInfo_) + 20;
+    double width = std::max(widthOfMessage(*dictoryForInfo_), w + 35) + 10;
+    double height = heightOfMessage(*dictoryForInfo_) + 20;
     double x = isMy_ ? W - 60 - width : 60;
     bubble_->setFrame({x, timeTitleLabelY_ + nameLabelHeight_, width, height});
     voiceButton_->setFrame({0, 0, width, height});
@@ -351,8 +349,7 @@ void MVTChatCell::initAudio(const Json& attachments) {
     finishFrame();
 }
 
-double MVTChatCell::heightOfMessage(const Json& message) const {
-    const ChatMessage record = ChatMessage::fromJson(message);
+double MVTChatCell::heightOfMessage(const ChatMessage& record) const {
     if (record.isPicture()) {
         auto count = record.attachments.size();
         return 80.0 * static_cast<double>((count + 2) / 3);
@@ -361,9 +358,8 @@ double MVTChatCell::heightOfMessage(const Json& message) const {
     return 0;
 }
 
-double MVTChatCell::widthOfMessage(const Json& message) const {
-    double t = TextMeasure::sizeWithFont(cellDateText(message), Font::systemFontOfSize(10), {140, 20}).width + 25;
-    const ChatMessage record = ChatMessage::fromJson(message);
+double MVTChatCell::widthOfMessage(const ChatMessage& record) const {
+    double t = TextMeasure::sizeWithFont(cellDateText(record), Font::systemFontOfSize(10), {140, 20}).width + 25;
     double width = t;
     if (record.isPicture()) {
         auto count = record.attachments.size();
@@ -379,11 +375,11 @@ void MVTChatCell::clickHeadBtn() {
 }
 
 void MVTChatCell::enterEssay() {
-    if (auto d = delegate()) d->enterEssay(valueFor(dictoryForInfo_, "uid"));
+    if (auto d = delegate(); d && dictoryForInfo_) d->enterEssay(valueFor(dictoryForInfo_->raw, "uid"));
 }
 
 void MVTChatCell::tapImage(int index) {
-    if (auto d = delegate()) d->showImage(valueFor(dictoryForInfo_, "attachments"), index);
+    if (auto d = delegate(); d && dictoryForInfo_) d->showImage(valueFor(dictoryForInfo_->raw, "attachments"), index);
 }
 
 void MVTChatCell::selfplayVedio(Button& button) { reportVoiceTap(delegate().get(), button); }

@@ -7,6 +7,7 @@
 // long presses and the resend mark go to the chat screen through chatCellDelegate.
 
 #include "chat/MsgShowImageDelegate.h"
+#include "core/MessageRecord.h"
 
 #include "platform/Values.h"
 #include "platform/ui/HtmlTextView.h"
@@ -45,20 +46,22 @@ public:
     static void fetchThumbnail(const std::string& id, std::weak_ptr<platform::ImageView> view,
                                std::function<void(const std::string&)> keep);
 
-    // initWith:friendId:friendRole: fills the cell and sets its frame.
-    void initWith(const platform::Json& message, const std::string& friendId, const std::string& friendRole);
+    // initWith:friendId:friendRole: fills the cell from the message's record and sets its frame.
+    void initWith(std::shared_ptr<const ChatMessage> message, const std::string& friendId,
+                  const std::string& friendRole);
 
     bool isForum() const { return isForum_; }
     void setIsForum(bool forum) { isForum_ = forum; }
     int index() const { return index_; }
     void setIndex(int index) { index_ = index; }
-    const platform::Json& timeString() const { return timeString_; }
-    void setTimeString(const platform::Json& time) { timeString_ = time; }
+    // The send time of the message above ("" for none).
+    const std::string& timeString() const { return timeString_; }
+    void setTimeString(const std::string& time) { timeString_ = time; }
     void setDelegate(std::weak_ptr<chatCellDelegate> delegate) { delegate_ = std::move(delegate); }
     bool isMy() const { return isMy_; }
     std::shared_ptr<platform::ImageView> imageView() const { return bubble_; }
     const platform::Json& myDict() const { return myDict_; }
-    const platform::Json& dictoryForInfo() const { return dictoryForInfo_; }
+    const std::shared_ptr<const ChatMessage>& dictoryForInfo() const { return dictoryForInfo_; }
     std::shared_ptr<platform::HtmlTextView> textView() const { return textView_; }
     std::shared_ptr<platform::Label> timeLabel() const { return timeLabel_; }
     std::shared_ptr<platform::Label> nameLabel() const { return nameLabel_; }
@@ -67,8 +70,8 @@ public:
     std::shared_ptr<platform::Button> voiceButton() const { return voiceButton_; }
 
     // Measures of the picture or voice content.
-    double heightOfMessage(const platform::Json& message) const;
-    double widthOfMessage(const platform::Json& message) const;
+    double heightOfMessage(const ChatMessage& message) const;
+    double widthOfMessage(const ChatMessage& message) const;
     // widthOfStrings:width: the text's width in the bubble.
     double widthOfStrings(const std::string& text, int maximum) const;
 
@@ -91,14 +94,14 @@ private:
     void initNameLabel();
     void initNewFriendTextView(const std::string& text);
     void initMessageTextView(const std::string& text);
-    void initImage(const platform::Json& attachments);
-    void initAudio(const platform::Json& attachments);
+    void initImage(const std::vector<Attachment>& attachments);
+    void initAudio(const Attachment& voice);
     void finishFrame();
     std::shared_ptr<chatCellDelegate> delegate() const { return delegate_.lock(); }
 
-    platform::Json dictoryForInfo_;
+    std::shared_ptr<const ChatMessage> dictoryForInfo_;
     platform::Json myDict_;
-    platform::Json timeString_;
+    std::string timeString_;
     double timeTitleLabelY_ = 5;
     double timeTitleLabelHeight_ = 0;
     double nameLabelHeight_ = 0;

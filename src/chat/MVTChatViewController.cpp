@@ -33,23 +33,6 @@ namespace {
 
 Rect chatScreenBounds() { return Screen::mainScreen().bounds(); }
 
-// The messages of a fetch reply worth storing: dictionaries with a service id, a time, a
-// side and the conversation they are filed under. A message without one of these has no
-// place in the conversation, and once stored its id would keep a sound copy out.
-std::string storableMessageId(const Json& message) {
-    auto has = [&message](const char* key) { return !MVTPublicMethod::stringIsClassNull(valueFor(message, key)); };
-    if (integerValue(textOf(message, "id")) <= 0) return "";
-    if (integerValue(textOf(message, "sendTime")) <= 0 || !has("status")) return "";
-    const bool group = message.contains("forumId");
-    if (group ? !has("forumId") || !has("fieldId") : !has("uid")) return "";
-    return textOf(message, "id");
-}
-
-Json chatStorableMessages(const Json& reply) {
-    auto page = listmerge::page(reply, ListShape::identifiedBy(storableMessageId));
-    return page ? std::move(page->pageRows) : Json::array();
-}
-
 }  // namespace
 
 MVTChatViewController::MVTChatViewController() = default;
@@ -70,13 +53,6 @@ ChatConversation MVTChatViewController::conversation() const {
     conversation.forumId = forumid_.value_or("");
     conversation.fieldId = fieldid_;
     return conversation;
-}
-
-ChatMessages MVTChatViewController::newestRows() {
-    auto page = MVTtirraDataBase::selectMSGKeyPageBefore(userId(), conversationKey(), forumid_, fieldid_,
-                                                         std::nullopt, kLocalPage);
-    olderRowsBefore_ = std::move(page.olderBefore);
-    return ChatMessages(std::move(page.rows));
 }
 
 void MVTChatViewController::viewDidLoad() {
@@ -103,13 +79,14 @@ void MVTChatViewController::viewDidLoad() {
     vedioStart_ = false;
     isPlay_ = false;
     isLoad_ = true;
-    dataArray_ = ChatMessages();
+    thread_.reset();
     initmytableview();
     buildInputBar();
-    // Sends and deletes end in the table, also those of a chat closed meanwhile.
+    // Sends, deletes and fetches change the store's rows, also those of a chat closed
+    // meanwhile or open twice.
     chatChanges_ = ChatStore::shared().observe([weak](const ChatChange& change) {
         auto self = weak.lock();
-        if (self && change.kind == ChatChange::Kind::Rows && change.userId == self->userId()) self->rowsChanged();
+        if (self && self->thread_ && change.touches(*self->thread_)) self->rowsChanged();
     });
     selectDataBase();
     if (forwardDictionary_.is_object()) {
@@ -164,55 +141,11 @@ void MVTChatViewController::viewWillDisappear(bool animated) {
     newerAfterFetch_ = false;
 }
 
-// ---- Local rows and ids
-
-void MVTChatViewController::sortDataArray() { dataArray_.sortBySendTime(); }
-
-std::optional<std::string> MVTChatViewController::newerThanId(
-    const ChatMessages& rows, const std::function<std::optional<std::int64_t>()>& receivedBefore) {
-    // The newest message of the other side; else the newest confirmed one. A temporary
-    // id (a row still being sent, or failed) is a time, not a service id: never sent.
-    // Read from the stored rows: no message becomes a dictionary for this.
-    for (std::size_t i = rows.size(); i-- > 0;)
-        if (std::to_string(rows.row(i).status).find('0') != std::string::npos) return std::to_string(rows.row(i).msgid);
-    if (receivedBefore)
-        if (auto received = receivedBefore()) return std::to_string(*received);
-    for (std::size_t i = rows.size(); i-- > 0;)
-        if (rows.row(i).issuccess == 1) return std::to_string(rows.row(i).msgid);
-    return std::nullopt;
-}
-
-void MVTChatViewController::computeIds() {
-    if (dataArray_.empty()) return;
-    maxIdNotIncludeSelf_ = std::to_string(dataArray_.row(0).msgid);
-    // The other side's newest may be among the stored rows not read yet.
-    std::function<std::optional<std::int64_t>()> receivedBefore;
-    if (olderRowsBefore_)
-        receivedBefore = [this] {
-            return MVTtirraDataBase::selectMSGReceivedIdBefore(userId(), conversationKey(), forumid_, fieldid_,
-                                                               *olderRowsBefore_);
-        };
-    minIdNotIncludeSelf_ = newerThanId(dataArray_, receivedBefore).value_or("");
-}
-
-void MVTChatViewController::refillFromTable() {
-    ChatMessages rows(olderRowsBefore_ ? MVTtirraDataBase::selectMSGKeyRowsFrom(userId(), conversationKey(), forumid_,
-                                                                                 fieldid_, *olderRowsBefore_)
-                                       : MVTtirraDataBase::selectMSGKeyRowswith(userId(), conversationKey(),
-                                                                                forumid_, fieldid_));
-    if (rows.empty()) return;
-    dataArray_ = std::move(rows);
-    sortDataArray();
-    computeIds();
-}
+// ---- Local rows
 
 void MVTChatViewController::selectDataBase() {
-    ChatMessages rows = newestRows();
-    if (ChatStore::shared().settleStranded(rows)) rows = newestRows();
-    if (!rows.empty()) {
-        dataArray_ = std::move(rows);
-        sortDataArray();
-        computeIds();
+    thread_ = ChatStore::shared().openThread(conversation());
+    if (!thread_->empty()) {
         initmytableview();
         scrollViewToEnd();
         fetchNewerLater();
@@ -223,12 +156,7 @@ void MVTChatViewController::selectDataBase() {
 
 bool MVTChatViewController::readOlderRows() {
     olderRowsPosted_ = false;
-    if (!olderRowsBefore_ || !mytableview_) return false;
-    auto page = MVTtirraDataBase::selectMSGKeyPageBefore(userId(), conversationKey(), forumid_, fieldid_,
-                                                         olderRowsBefore_, kLocalPage);
-    olderRowsBefore_ = std::move(page.olderBefore);
-    std::vector<MVTMessageRow>& older = page.rows;
-    if (older.empty()) return false;
+    if (!thread_ || !thread_->olderStored() || !mytableview_) return false;
     // The first row in view and how far below the top of the view it starts.
     TableView& table = *mytableview_;
     auto visible = table.indexPathsForVisibleRows();
@@ -239,9 +167,8 @@ bool MVTChatViewController::readOlderRows() {
         kept = *first;
         below = table.rectForRowAtIndexPath(*first).minY() - table.contentOffset().y;
     }
-    const int added = static_cast<int>(older.size());
-    dataArray_.prepend(std::move(older));
-    computeIds();
+    const int added = static_cast<int>(ChatStore::shared().readOlder(*thread_));
+    if (added == 0) return false;
     initmytableview();
     if (kept) {
         // Moved as the rows move, not placed: a fling under way goes on.
@@ -281,52 +208,24 @@ std::string MVTChatViewController::conversationUrl(const std::string& userId, co
 }
 
 void MVTChatViewController::getDataObjects(const std::optional<std::string>& mode) {
-    if (refreshing_) return;
+    if (refreshing_ || !thread_) return;
+    // Another kind of conversation has no page to ask for.
+    if (msgType_ != "person" && msgType_ != "forum") return;
+    const bool older = mode && *mode == "maxIdNotIncludeSelf";
+    const auto which = older                                          ? ChatStore::Fetch::Older
+                       : mode && *mode == "minIdNotIncludeSelf" ? ChatStore::Fetch::Newer
+                                                                      : ChatStore::Fetch::First;
     refreshing_ = true;
-    std::string url;
-    if (msgType_ == "person") {
-        url = conversationUrl(userId(), conversationKey());
-        if (!url.empty()) url += "?limit=10";
-    } else if (msgType_ == "forum") {
-        url = conversationUrl(userId(), forumid_.value_or(""));
-        if (!url.empty()) url += "?fieldId=" + percentEscape(fieldid_) + "&limit=10";
-    }
-    // Another kind of conversation, or one without a usable id, has no page to ask for.
-    if (url.empty()) {
-        refreshing_ = false;
-        return;
-    }
-    bool older = mode && *mode == "maxIdNotIncludeSelf";
-    if (mode && *mode == "minIdNotIncludeSelf" && !minIdNotIncludeSelf_.empty())
-        url += "&minIdNotIncludeSelf=" + percentEscape(minIdNotIncludeSelf_);
-    if (older) url += "&maxIdNotIncludeSelf=" + percentEscape(maxIdNotIncludeSelf_);
     auto weak = weakAs<MVTChatViewController>();
-    RequestOptions quiet;
-    quiet.overlay = false;
-    auto sent = sendRequest(
-        "GET", url, nullptr, quiet,
-        [weak, older](const ServiceReply& answer) {
-            auto self = weak.lock();
-            if (!self) return;
-            const Json& reply = answer.json();
-            // A fetch asked for meanwhile starts from the run loop, after these rows are read.
-            self->fetchEnded();
-            Json messages = chatStorableMessages(reply);
-            if (messages.empty()) {
-                if (older && reply.is_array() && reply.empty()) self->isLoad_ = false;
-                return;
-            }
-            // Stored by the store: a message already cached is left alone.
-            if (!ChatStore::shared().fetched(self->conversation(), messages)) return;
-            self->dataArray_ = ChatMessages();
-            self->refillFromTable();
-            self->initmytableview();
-            if (!older && !self->dataArray_.empty()) self->scrollViewToEnd();
-        },
-        [weak] {
-            if (auto self = weak.lock()) self->fetchEnded();
-        });
-    // The banner said there is no network.
+    const bool sent = ChatStore::shared().fetch(*thread_, which, [weak, older](const ChatStore::Fetched& fetched) {
+        auto self = weak.lock();
+        if (!self) return;
+        // A fetch asked for meanwhile starts from the run loop, after these rows are drawn.
+        self->fetchEnded();
+        if (older && fetched.none) self->isLoad_ = false;
+        if (fetched.stored && !older && !self->dataArray().empty()) self->scrollViewToEnd();
+    });
+    // No usable address, or the banner said there is no network.
     if (!sent) refreshing_ = false;
 }
 
@@ -350,7 +249,6 @@ void MVTChatViewController::becomeRead() {
 
 void MVTChatViewController::initmytableview() {
     if (mytableview_) {
-        sortDataArray();
         mytableview_->reloadData();
         return;
     }
@@ -367,13 +265,24 @@ void MVTChatViewController::initmytableview() {
 }
 
 void MVTChatViewController::scrollViewToEnd() {
-    if (dataArray_.empty() || !mytableview_) return;
-    int last = static_cast<int>(dataArray_.size()) - 1;
+    if (dataArray().empty() || !mytableview_) return;
+    int last = static_cast<int>(dataArray().size()) - 1;
     if (mytableview_->numberOfRowsInSection(0) <= last) mytableview_->reloadData();
     mytableview_->scrollToRowAtIndexPath({0, last}, TableViewScrollPosition::Bottom, true);
 }
 
-int MVTChatViewController::numberOfRowsInSection(TableView&, int) { return static_cast<int>(dataArray_.size()); }
+int MVTChatViewController::numberOfRowsInSection(TableView&, int) { return static_cast<int>(dataArray().size()); }
+
+void MVTChatViewController::fillCell(MVTChatCell& cell, int row) const {
+    const ChatThread& rows = dataArray();
+    auto message = rows.recordAt(static_cast<std::size_t>(row));
+    cell.setIsForum(msgType_ == "forum");
+    cell.setIndex(row);
+    // A reused cell in the first row shows its time too: it has no row above it.
+    cell.setTimeString(row > 0 ? rows.row(static_cast<std::size_t>(row - 1)).sendTime : std::string());
+    const std::string friendId = message->friendId, role = message->sender.role;
+    cell.initWith(std::move(message), friendId, role);
+}
 
 std::shared_ptr<TableViewCell> MVTChatViewController::cellForRowAtIndexPath(TableView& tableView,
                                                                              const IndexPath& indexPath) {
@@ -384,15 +293,9 @@ std::shared_ptr<TableViewCell> MVTChatViewController::cellForRowAtIndexPath(Tabl
     } else {
         cell->contentView()->removeAllSubviews();
     }
-    int row = indexPath.row;
-    const Json& message = dataArray_[static_cast<std::size_t>(row)];
-    cell->setIsForum(msgType_ == "forum");
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
     cell->setBackgroundColor(Color::clear());
-    cell->setIndex(row);
-    // A reused cell in the first row shows its time too: it has no row above it.
-    cell->setTimeString(row > 0 ? Json(dataArray_.row(static_cast<std::size_t>(row - 1)).sendTime) : Json(nullptr));
-    cell->initWith(message, textOf(message, "friendid"), textOf(message, "role"));
+    fillCell(*cell, indexPath.row);
     cell->setDelegate(weakAs<chatCellDelegate>());
     return cell;
 }
@@ -400,20 +303,15 @@ std::shared_ptr<TableViewCell> MVTChatViewController::cellForRowAtIndexPath(Tabl
 double MVTChatViewController::heightForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
     auto cell = std::make_shared<MVTChatCell>();
     cell->initWithStyle(TableViewCellStyle::Default, "Cell");
-    int row = indexPath.row;
-    const Json& message = dataArray_[static_cast<std::size_t>(row)];
-    cell->setIsForum(msgType_ == "forum");
-    cell->setIndex(row);
-    cell->setTimeString(row > 0 ? Json(dataArray_.row(static_cast<std::size_t>(row - 1)).sendTime) : Json(nullptr));
-    cell->initWith(message, textOf(message, "friendid"), textOf(message, "role"));
+    fillCell(*cell, indexPath.row);
     return std::max(cell->frame().height(), kMinimumRowHeight);
 }
 
 std::string MVTChatViewController::heightKeyForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
     // A row's height depends on its message and the time of the row above.
     int row = indexPath.row;
-    const MVTMessageRow& message = dataArray_.row(static_cast<std::size_t>(row));
-    std::string above = row > 0 ? dataArray_.row(static_cast<std::size_t>(row - 1)).sendTime : "";
+    const MVTMessageRow& message = dataArray().row(static_cast<std::size_t>(row));
+    std::string above = row > 0 ? dataArray().row(static_cast<std::size_t>(row - 1)).sendTime : "";
     return std::to_string(message.nid) + "|" + std::to_string(message.msgid) + "|" +
            std::to_string(message.issuccess) + "|" + message.sendTime + "|" + above + "|" + msgType_;
 }
@@ -428,7 +326,8 @@ void MVTChatViewController::scrollViewDidScroll(ScrollView& scrollView) {
     refreshHeaderDidScroll(scrollView);
     // Older stored rows are read before a person scrolling up reaches the first one read.
     bool moving = scrollView.isDragging() || scrollView.isDecelerating();
-    if (&scrollView != mytableview_.get() || !olderRowsBefore_ || olderRowsPosted_ || !moving) return;
+    if (&scrollView != mytableview_.get() || !thread_ || !thread_->olderStored() || olderRowsPosted_ || !moving)
+        return;
     if (scrollView.contentOffset().y > 2 * scrollView.bounds().height()) return;
     olderRowsPosted_ = true;
     auto weak = weakAs<MVTChatViewController>();

@@ -1,8 +1,9 @@
 #pragma once
 
 // The chat screen: one conversation with one person ("person") or inside a group
-// ("forum"). It shows the conversation's rows of the local message table at once, then
-// asks the service for newer messages, polls every 10 s while shown, pages back on a pull
+// ("forum"). It shows the conversation's rows as the chat's store holds them (its thread,
+// drawn by record; a change of the store redraws it) at once, then has the store ask the
+// service for newer messages, polls every 10 s while shown, pages back on a pull
 // at the top, sends the read mark, and sends texts with faces, pictures and voice, with
 // resend, delete, copy and forward.
 //
@@ -12,7 +13,6 @@
 // the root of a presented myNavigationController (or pushed on a presented stack); its
 // back button dismisses that navigation controller.
 
-#include "chat/ChatMessages.h"
 #include "chat/ChatStore.h"
 #include "chat/MVTChatCell.h"
 #include "chat/MVTKeyinputView.h"
@@ -74,7 +74,7 @@ public:
     static constexpr double kEstimatedRowHeight = 80;
     // A chat opens with its newest rows; older ones are read a page at a time as the list
     // nears the first row read.
-    static constexpr std::size_t kLocalPage = 200;
+    static constexpr std::size_t kLocalPage = ChatStore::kLocalPage;
 
     // Routes of the conversation's requests; "" when an id (the account's, the other person's
     // or group's, a message's) cannot be one segment of the path, and nothing is sent.
@@ -182,9 +182,10 @@ public:
     void reloadTableViewDataSource() override;
 
     // ---- State, for tests and the benchmark
-    const ChatMessages& dataArray() const { return dataArray_; }
-    const std::string& minIdNotIncludeSelf() const { return minIdNotIncludeSelf_; }
-    const std::string& maxIdNotIncludeSelf() const { return maxIdNotIncludeSelf_; }
+    // The conversation's rows, the store's.
+    const ChatThread& dataArray() const { return thread_ ? *thread_ : ChatThread::none(); }
+    const std::string& minIdNotIncludeSelf() const { return dataArray().newerThanId(); }
+    const std::string& maxIdNotIncludeSelf() const { return dataArray().olderThanId(); }
     bool refreshing() const { return refreshing_; }
     bool isLoad() const { return isLoad_; }
     int messageType() const { return messageType_; }
@@ -211,13 +212,9 @@ public:
     std::shared_ptr<MVTAudioRecordAndTransCoding> audioRecord() const {
         return talk_ ? talk_->recorder() : nullptr;
     }
-    const platform::Json& selectChatDic() const { return selectChatDic_; }
+    // The message held (long pressed), as a record.
+    const std::shared_ptr<const ChatMessage>& selectChatDic() const { return selectChatDic_; }
 
-    // The newer-than id to send now: the service id of the newest message of the other
-    // side, else of the newest confirmed message; nothing while only temporary rows exist.
-    // `receivedBefore` finds the other side's newest among stored rows older than `rows`.
-    static std::optional<std::string> newerThanId(
-        const ChatMessages& rows, const std::function<std::optional<std::int64_t>()>& receivedBefore = {});
     // A temporary id: one more than the newest shown sendTime, or the current time.
     std::int64_t temporaryId() const;
 
@@ -226,23 +223,17 @@ private:
     std::string userId() const;
     // The conversation as the store names it.
     ChatConversation conversation() const;
-    // The newest page of the stored conversation; notes whether older rows are stored.
-    ChatMessages newestRows();
-    // Refills dataArray from the table (the rows from the oldest one read on) when it holds
-    // rows; sorts and computes the ids.
-    void refillFromTable();
-    // Puts the page of stored rows before the first one read in front of the list, the rows
-    // in view staying where they are on screen; false when none are left.
+    // Has the store put the page of stored rows before the first one listed in front of the
+    // list, the rows in view staying where they are on screen; false when none are left.
     bool readOlderRows();
-    void computeIds();
-    void sortDataArray();
-    platform::Json temporaryRow(std::int64_t id, const std::string& text, const platform::Json& attachments) const;
+    // Fills a cell (drawn or measured) from the row's record.
+    void fillCell(MVTChatCell& cell, int row) const;
     // Hands the message to the store (a resend replaces the failed row `resendRow_`) and
     // shows its row. `recording` is the recording a voice carries.
     void startSend(ChatOutgoing message, const std::string& recording);
     // What the screen itself does once the table holds the outcome of a send.
     void sendFinished(const std::string& recording, bool resend, const StoreOutcome& outcome);
-    // Reads the rows again after the table changed under the screen (a change of the store).
+    // Redraws the rows after the store changed them.
     void rowsChanged();
     void buildInputBar();
     void setVoiceMode(bool on);
@@ -264,12 +255,8 @@ private:
     std::string fieldid_;
     platform::Json forwardDictionary_;
     platform::Json forwardRecetArray_ = platform::Json::array();
-    ChatMessages dataArray_;
-    // Where the rows read begin, while older rows are stored and not read yet.
-    std::optional<MVTMessageKey> olderRowsBefore_;
+    std::shared_ptr<ChatThread> thread_;
     bool olderRowsPosted_ = false;
-    std::string minIdNotIncludeSelf_;
-    std::string maxIdNotIncludeSelf_;
     bool refreshing_ = false;
     // A fetch of newer messages was asked for (a send confirmed, the chat opened) while
     // another fetch was on its way: it goes out once that one ends.
@@ -283,9 +270,9 @@ private:
     std::string sendData_;
     std::string imagePath_;
     std::string vedioPath_;
-    platform::Json reSendDict_;
+    std::shared_ptr<const ChatMessage> reSendDict_;
     std::string selectChatId_;
-    platform::Json selectChatDic_;
+    std::shared_ptr<const ChatMessage> selectChatDic_;
     int selectIndex_ = -1;
     std::shared_ptr<platform::ProgressHUD> hud_;
 

@@ -48,20 +48,9 @@ void showDeleteFailed() {
 }  // namespace
 
 std::int64_t MVTChatViewController::temporaryId() const {
-    if (dataArray_.empty()) return static_cast<std::int64_t>(std::floor(Clock::current()->now()));
-    return integerValue(dataArray_.row(dataArray_.size() - 1).sendTime) + 1;
-}
-
-Json MVTChatViewController::temporaryRow(std::int64_t id, const std::string& text, const Json& attachments) const {
-    std::string time = std::to_string(id);
-    Json row = {{"id", time}, {"sendTime", time}, {"uid", conversationKey()}, {"status", "1"}, {"msg", text},
-                {"isReaded", "1"}, {"issuccess", "2"}};
-    if (attachments.is_array() && !attachments.empty()) row["attachments"] = attachments;
-    if (msgType_ == "forum") {
-        row["fieldId"] = fieldid_;
-        row["forumId"] = forumid_.value_or("");
-    }
-    return row;
+    const ChatThread& rows = dataArray();
+    if (rows.empty()) return static_cast<std::int64_t>(std::floor(Clock::current()->now()));
+    return integerValue(rows.row(rows.size() - 1).sendTime) + 1;
 }
 
 std::string MVTChatViewController::sendUrl(const std::string& userId, const std::string& conversation) {
@@ -81,23 +70,25 @@ void MVTChatViewController::sendButton() {
         alert->show();
         return;
     }
-    Json attachment = nullptr;
-    std::string duration;
+    // What the message carries: a voice or a picture named as its local file, or a text.
+    std::string type, name, duration;
     if (messageType_ == kVoiceMessage) {
+        type = "audio";
+        name = vedioPath_;
         duration = std::to_string(MVTPublicMethod::getVedioLength(vedioPath_));
-        attachment = {{"id", vedioPath_}, {"resModuleId", vedioPath_}, {"type", "audio"}, {"duration", duration}};
     } else if (messageType_ == kPictureMessage) {
-        std::string name = withoutPngEnding(imagePath_);
-        attachment = {{"id", name}, {"resModuleId", name}, {"type", "image"}};
+        type = "image";
+        name = withoutPngEnding(imagePath_);
     }
     std::string text = messageType_ == kTextMessage ? messageTextView_->text() : "";
-    bool hasAttachment = attachment.is_object() && !textOf(attachment, "id").empty();
+    const bool hasAttachment = !name.empty();
     if (!hasAttachment && text.empty()) return;
 
     ChatOutgoing message;
-    message.row = temporaryRow(temporaryId(), text, hasAttachment ? Json::array({attachment}) : Json::array());
+    message.temporaryId = temporaryId();
+    if (hasAttachment) message.attachments.push_back(ChatOutgoing::localAttachment(type, name, duration));
     message.text = text;
-    message.attachmentType = hasAttachment ? textOf(attachment, "type") : "";
+    message.attachmentType = hasAttachment ? type : "";
     message.duration = duration;
     message.fileBytes = sendData_;
     const std::string recording = messageType_ == kVoiceMessage ? vedioPath_ : "";
@@ -129,10 +120,9 @@ void MVTChatViewController::startSend(ChatOutgoing message, const std::string& r
         auto self = weak.lock();
         return self && self->messageType_ == kVoiceMessage;
     };
+    // The store shows the new row in every open chat of the conversation (its change).
     if (resend) ChatStore::shared().resend(failedRow, std::move(message), done);
     else ChatStore::shared().send(std::move(message), voiceMode, done);
-    refillFromTable();
-    initmytableview();
     scrollViewToEnd();
 }
 
@@ -147,8 +137,6 @@ void MVTChatViewController::sendFinished(const std::string& recording, bool rese
 
 void MVTChatViewController::rowsChanged() {
     if (!isViewLoaded()) return;
-    dataArray_ = ChatMessages();
-    refillFromTable();
     initmytableview();
 }
 
@@ -156,8 +144,8 @@ void MVTChatViewController::rowsChanged() {
 
 void MVTChatViewController::reSendMessage(Button& mark) {
     int row = mark.tag() - MVTChatCell::kFailedMarkTagBase;
-    if (row < 0 || row >= static_cast<int>(dataArray_.size())) return;
-    reSendDict_ = dataArray_[static_cast<std::size_t>(row)];
+    if (row < 0 || row >= static_cast<int>(dataArray().size())) return;
+    reSendDict_ = dataArray().recordAt(static_cast<std::size_t>(row));
     auto alert =
         AlertView::make(localized("提示"), "", weakAs<AlertViewDelegate>(), localized("取消"), {localized("重发")});
     alert->setTag(kResendAlertTag);
@@ -165,11 +153,10 @@ void MVTChatViewController::reSendMessage(Button& mark) {
 }
 
 void MVTChatViewController::reSend() {
-    const ChatMessage message = ChatMessage::fromJson(reSendDict_);
-    if (message.sendStateNumber() != 0) return;
-    const Json& attachments = valueFor(reSendDict_, "attachments");
-    std::string kind = attachments.is_array() && !attachments.empty() ? textOf(attachments[0], "type") : "";
-    std::string resource = kind.empty() ? "" : textOf(attachments[0], "resModuleId");
+    if (!reSendDict_ || reSendDict_->sendStateNumber() != 0) return;
+    const ChatMessage& message = *reSendDict_;
+    const std::string kind = message.kind();
+    const std::string resource = kind.empty() ? "" : message.attachments.front().resourceId;
     std::string fileBytes;
     if (kind == "image" || kind == "audio") {
         // The stored picture or recording is what goes out again; without it the message
@@ -183,13 +170,15 @@ void MVTChatViewController::reSend() {
         fileBytes = std::move(*bytes);
     }
     ChatOutgoing outgoing;
-    outgoing.row = temporaryRow(temporaryId(), message.text, attachments.is_array() ? attachments : Json::array());
+    outgoing.temporaryId = temporaryId();
+    // The stored attachments go again as they are.
+    for (const Attachment& attachment : message.attachments) outgoing.attachments.push_back(attachment.raw);
     outgoing.text = message.text;
     outgoing.attachmentType = kind;
     outgoing.fileBytes = std::move(fileBytes);
     if (kind == "audio") outgoing.duration = std::to_string(MVTPublicMethod::getVedioLength(resource));
     outgoing.resend = true;
-    resendRow_ = integerValue(textOf(reSendDict_, "nid"));
+    resendRow_ = message.rowId;
     startSend(std::move(outgoing), "");
 }
 
@@ -198,7 +187,7 @@ void MVTChatViewController::reSend() {
 void MVTChatViewController::longPressGestureWith(const std::string& messageId, const Json& message, int index) {
     hideKeyboard();
     selectChatId_ = messageId;
-    selectChatDic_ = message;
+    selectChatDic_ = std::make_shared<const ChatMessage>(ChatMessage::fromJson(message));
     selectIndex_ = index;
     auto weak = weakAs<MVTChatViewController>();
     auto action = [weak](void (MVTChatViewController::*operation)()) {
@@ -225,7 +214,9 @@ void MVTChatViewController::longPressGestureWith(const std::string& messageId, c
     menu.setMenuVisible(true, true);
 }
 
-void MVTChatViewController::pasteString() { Pasteboard::generalPasteboard().setString(visibleTextOf(selectChatDic_, "msg")); }
+void MVTChatViewController::pasteString() {
+    if (selectChatDic_) Pasteboard::generalPasteboard().setString(selectChatDic_->text);
+}
 
 void MVTChatViewController::showJoinClassAlert() {
     bool parent = MVTAccount::sharedInstance().role().value_or("") == "parent";
@@ -242,15 +233,17 @@ void MVTChatViewController::forwardMsg() {
         showJoinClassAlert();
         return;
     }
-    if (ChatMessage::fromJson(selectChatDic_).sendStateNumber() != 1) return;
+    if (!selectChatDic_ || selectChatDic_->sendStateNumber() != 1) return;
     auto picker = std::make_shared<MVTForwardMsgViewController>();
-    picker->setForwardDictionary(selectChatDic_);
+    // Forwarded as it is stored.
+    picker->setForwardDictionary(selectChatDic_->raw);
     picker->setRecelentArray(forwardRecetArray_);
     if (auto* navigation = navigationController()) navigation->pushViewController(picker, true);
 }
 
 void MVTChatViewController::deleteMsg() {
-    if (ChatMessage::fromJson(selectChatDic_).sendStateNumber() == 0) {
+    if (!selectChatDic_) return;
+    if (selectChatDic_->sendStateNumber() == 0) {
         deleteSuccess();
         return;
     }
@@ -282,10 +275,9 @@ void MVTChatViewController::toDeleteSelectChat() {
 void MVTChatViewController::deleteSuccess() {
     if (hud_) hud_->hide(true);
     // A failed message was never the service's: it goes here only. A deleted one left the
-    // table with the store, and the list with it.
-    if (ChatMessage::fromJson(selectChatDic_).sendStateNumber() == 0 && selectChatDic_.contains("nid"))
-        ChatStore::shared().deleteFailedRow(integerValue(textOf(selectChatDic_, "nid")));
-    rowsChanged();
+    // store with the service's answer, and every list with it.
+    if (selectChatDic_ && selectChatDic_->sendStateNumber() == 0 && selectChatDic_->rowId > 0)
+        ChatStore::shared().deleteFailedRow(selectChatDic_->rowId);
 }
 
 void MVTChatViewController::failToDelete() {

@@ -49,10 +49,15 @@ MVTForwardMsgViewController::MVTForwardMsgViewController() = default;
 MVTForwardMsgViewController::~MVTForwardMsgViewController() = default;
 
 void MVTForwardMsgViewController::setRecelentArray(const Json& rows) {
-    recelentArray_ = Json::array();
-    if (!rows.is_array()) return;
-    for (const auto& row : rows)
-        if (row.is_object()) recelentArray_.push_back(row);
+    recelentArray_ = ChatStore::shared().makeConversationList();
+    ChatStore::shared().hold(*recelentArray_, rows);
+}
+
+const Json& MVTForwardMsgViewController::rowAt(int row) const {
+    static const Json none = Json::object();
+    const std::size_t count = isSearching_ ? searchArray_.size() : recelentArray_->size();
+    if (row < 0 || static_cast<std::size_t>(row) >= count) return none;
+    return isSearching_ ? searchArray_[static_cast<std::size_t>(row)] : (*recelentArray_)[static_cast<std::size_t>(row)].raw;
 }
 
 std::string MVTForwardMsgViewController::kindOfRow(const Json& row) {
@@ -64,6 +69,15 @@ std::string MVTForwardMsgViewController::kindOfRow(const Json& row) {
 void MVTForwardMsgViewController::viewDidLoad() {
     ViewViewController::viewDidLoad();
     isLoad_ = true;
+    // A conversation removed or changed anywhere is drawn so here too.
+    auto weakSelf = weakAs<MVTForwardMsgViewController>();
+    chatChanges_ = ChatStore::shared().observe([weakSelf](const ChatChange& change) {
+        auto self = weakSelf.lock();
+        const bool lists =
+            change.kind == ChatChange::Kind::ConversationRemoved || change.kind == ChatChange::Kind::Conversations;
+        if (self && lists && change.userId == self->recelentArray_->userId() && self->mytableView_)
+            self->mytableView_->reloadData();
+    });
     auto weak = weakAs<MVTForwardMsgViewController>();
     auto back = MVTPublicMethod::navigationleftBarButton();
     back->setAccessibilityLabel(localized("返回"));
@@ -135,7 +149,7 @@ void MVTForwardMsgViewController::buildHeader() {
 // ---- Recent rows and paging
 
 int MVTForwardMsgViewController::numberOfRowsInSection(TableView&, int) {
-    return static_cast<int>(isSearching_ ? searchArray_.size() : recelentArray_.size());
+    return static_cast<int>(isSearching_ ? searchArray_.size() : recelentArray_->size());
 }
 
 double MVTForwardMsgViewController::heightForRowAtIndexPath(TableView&, const IndexPath&) { return kRowHeight; }
@@ -149,9 +163,8 @@ std::shared_ptr<TableViewCell> MVTForwardMsgViewController::cellForRowAtIndexPat
     }
     auto& content = *cell->contentView();
     content.removeAllSubviews();
-    const Json& rows = isSearching_ ? searchArray_ : recelentArray_;
-    if (indexPath.row < 0 || indexPath.row >= static_cast<int>(rows.size())) return cell;
-    const Json& row = rows[static_cast<std::size_t>(indexPath.row)];
+    if (indexPath.row < 0 || indexPath.row >= numberOfRowsInSection(tableView, 0)) return cell;
+    const Json& row = rowAt(indexPath.row);
     const double W = forwardScreen().width();
 
     const Person person = Person::fromJson(row);
@@ -184,41 +197,32 @@ std::shared_ptr<TableViewCell> MVTForwardMsgViewController::cellForRowAtIndexPat
 }
 
 void MVTForwardMsgViewController::willDisplayCell(TableView&, TableViewCell&, const IndexPath& indexPath) {
-    if (isSearching_ || !isLoad_ || recelentArray_.empty()) return;
-    if (indexPath.row + 1 != static_cast<int>(recelentArray_.size())) return;
-    maxIdNotIncludeSelf_ = textOf(recelentArray_.back(), "id");
+    if (isSearching_ || !isLoad_ || recelentArray_->empty()) return;
+    if (indexPath.row + 1 != static_cast<int>(recelentArray_->size())) return;
+    maxIdNotIncludeSelf_ = recelentArray_->nextPageAfter();
     requestNextPage();
 }
 
 void MVTForwardMsgViewController::requestNextPage() {
     if (loading_) return;
-    Json parameters = {{"limit", std::to_string(kPageSize)}, {"maxIdNotIncludeSelf", maxIdNotIncludeSelf_}};
-    const std::string url = routes::conversations.url({contacts::accountUserId()});
-    RequestOptions options;
-    options.failureBanner = true;
     auto weak = weakAs<MVTForwardMsgViewController>();
-    loading_ = sendRequest(
-        "GET", url, parameters, options,
-        [weak](const ServiceReply& reply) {
-            if (auto self = weak.lock()) self->pageArrived(reply.json());
-        },
-        [weak] {
-            if (auto self = weak.lock()) self->loading_ = false;
-        });
-    // Without an address nothing goes out either, as when offline.
-    if (!loading_ && url.empty()) contacts::showBanner(0);
+    loading_ = ChatStore::shared().loadConversations(*recelentArray_, true, [weak](const ChatStore::ConversationsLoaded& page) {
+        if (auto self = weak.lock()) self->pageArrived(page);
+    });
+    // Offline, or without an address: nothing went out.
+    if (!loading_) return contacts::showBanner(0);
+    showWaitingOverlay(true);
 }
 
-void MVTForwardMsgViewController::pageArrived(const Json& reply) {
+void MVTForwardMsgViewController::pageArrived(const ChatStore::ConversationsLoaded& page) {
     loading_ = false;
     showWaitingOverlay(false);
-    if (!reply.is_array()) {
-        // Only a list is a page: the rows and the paging stay as they were.
+    if (!page.page) {
+        // Only a list of conversations is a page: the rows and the paging stay as they were.
         contacts::showBanner(2);
         return;
     }
-    isLoad_ = reply.size() >= static_cast<std::size_t>(kPageSize);
-    for (auto& row : MVTInteractionViewController::conversationRows(reply)) recelentArray_.push_back(std::move(row));
+    isLoad_ = page.received >= static_cast<std::size_t>(kPageSize);
     if (mytableView_) mytableView_->reloadData();
 }
 
@@ -329,9 +333,8 @@ void MVTForwardMsgViewController::cancelSearch() {
 
 void MVTForwardMsgViewController::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, true);
-    const Json& rows = isSearching_ ? searchArray_ : recelentArray_;
-    if (indexPath.row < 0 || indexPath.row >= static_cast<int>(rows.size())) return;
-    selectDict_ = rows[static_cast<std::size_t>(indexPath.row)];
+    if (indexPath.row < 0 || indexPath.row >= numberOfRowsInSection(tableView, 0)) return;
+    selectDict_ = rowAt(indexPath.row);
     std::string title = "%@:";
     title.replace(0, 2, localized("转发给"));
     auto alert = AlertView::make(title, Person::fromJson(selectDict_).name, weakAs<AlertViewDelegate>(), localized("取消"),

@@ -10,6 +10,7 @@
 // Opening: make_shared, setForwardDictionary (the message), setRecelentArray (the
 // centre's rows), then push onto the chat's stack.
 
+#include "chat/ChatStore.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/NotificationCenter.h"
@@ -50,7 +51,8 @@ public:
 
     const platform::Json& forwardDictionary() const { return forwardDictionary_; }
     void setForwardDictionary(const platform::Json& message) { forwardDictionary_ = message; }
-    const platform::Json& recelentArray() const { return recelentArray_; }
+    // The recent conversations, the store's.
+    const ConversationList& recelentArray() const { return *recelentArray_; }
     void setRecelentArray(const platform::Json& rows);
 
     void viewDidLoad() override;
@@ -101,12 +103,16 @@ public:
 private:
     void buildHeader();
     void requestNextPage();
-    void pageArrived(const platform::Json& reply);
+    void pageArrived(const ChatStore::ConversationsLoaded& page);
+    // The row shown at `row`: a search result, or a recent conversation as it came.
+    const platform::Json& rowAt(int row) const;
     // Normal layout: the bar shown, the search bar full width, the table below it.
     void restoreLayout();
 
     platform::Json forwardDictionary_ = platform::Json::object();
-    platform::Json recelentArray_ = platform::Json::array();
+    std::shared_ptr<ConversationList> recelentArray_ = ChatStore::shared().makeConversationList();
+    // The store's changes of the recent rows while the screen lives.
+    std::shared_ptr<void> chatChanges_;
     std::string searchString_;
     platform::Json searchArray_ = platform::Json::array();
     platform::Json selectDict_ = platform::Json::object();

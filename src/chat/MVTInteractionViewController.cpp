@@ -46,12 +46,10 @@ const Color kCentreBlue = Color::rgba(0.318, 0.729, 0.969);
 std::string centreUserId() { return MVTAccount::sharedInstance().userId().value_or(""); }
 std::string centreRole() { return MVTAccount::sharedInstance().role().value_or(""); }
 
-Color stripeColour(const Json& row) {
-    std::string type = textOf(row, "type");
-    if (type == "notice" || type == "message") return kCentreBlue;
-    std::string role = valueFor(row, "role").is_discarded() || valueFor(row, "role").is_null()
-                           ? std::string("group")
-                           : textOf(row, "role");
+Color stripeColour(const ConversationRow& row) {
+    if (row.isNotice() || row.isCourseCentre()) return kCentreBlue;
+    // A group's row names no role.
+    const std::string role = row.hasRole ? textOf(row.raw, "role") : std::string("group");
     if (role == "teacher" || role == "admin" || role == "system") return kCentreBlue;
     if (role == "parent") return Color::white(0.51);
     if (role == "group") return Color::rgba(0.6, 0.678, 0.482);
@@ -76,16 +74,9 @@ void placeDot(const std::shared_ptr<View>& dot, View& host) {
     }
 }
 
-std::string badgeText(const Json& row) {
-    std::string text = textOf(row, "unreadCount");
-    if (MVTPublicMethod::stringIsClassNull(valueFor(row, "unreadCount"))) return "";
-    long long count = integerValue(text);
-    if (count < 1) return "";
-    return std::to_string(std::min(count, 99LL));
-}
-
-std::string centreDate(const Json& time) {
-    return shell::getDateWith(textOf(time));
+std::string badgeText(const ConversationRow& row) {
+    if (!row.unread || *row.unread < 1) return "";
+    return std::to_string(std::min(*row.unread, 99LL));
 }
 
 }  // namespace
@@ -105,7 +96,7 @@ void MVTInteractionViewController::viewDidLoad() {
     linkManList_->setIspresent(true);
     linkManList_->setIsFormInreractionClick(true);
     isLoad_ = true;
-    dataArray_ = Json::array();
+    dataArray_ = ChatStore::shared().makeConversationList();
     headView_ = std::make_shared<View>(Rect(0, 0, Screen::mainScreen().bounds().width(), 0));
     headView_->setBackgroundColor(Color::clear());
     buildSearchBar();
@@ -113,14 +104,12 @@ void MVTInteractionViewController::viewDidLoad() {
     initmytable();
     netGetData(std::nullopt);
     auto weak = weakAs<MVTInteractionViewController>();
-    friendDeletedToken_ = NotificationCenter::defaultCenter().addObserver(
-        kFriendDeletedNotification, [weak](const Notification& note) {
-            if (auto self = weak.lock()) self->receiversChange(note);
-        });
+    // The store's lists changed (a page, a removal here or anywhere, a deleted friend).
     chatChanges_ = ChatStore::shared().observe([weak](const ChatChange& change) {
         auto self = weak.lock();
-        if (self && change.kind == ChatChange::Kind::ConversationRemoved && change.userId == centreUserId())
-            self->removeSwipedConversation(change.row);
+        const bool lists =
+            change.kind == ChatChange::Kind::ConversationRemoved || change.kind == ChatChange::Kind::Conversations;
+        if (self && lists && change.userId == self->dataArray_->userId()) self->initmytable();
     });
 }
 
@@ -174,65 +163,37 @@ void MVTInteractionViewController::changeReloadNews(bool enabled) {
 void MVTInteractionViewController::netGetData(const std::optional<std::string>& mode) {
     changeReloadNews(false);
     if (!isLoad_ || loading_) return;
-    Json parameters = {{"limit", kPageSize}};
-    bool next = mode && *mode == "maxIdNotIncludeSelf";
-    if (next) parameters["maxIdNotIncludeSelf"] = maxIdNotIncludeSelf_;
-    const std::string url = routes::conversations.url({centreUserId()});
-    RequestOptions options;
-    // Only a further page shows the overlay, and only over a list on screen.
-    options.overlay = next && isViewLoaded() && view()->window();
+    const bool next = mode && *mode == "maxIdNotIncludeSelf";
     auto weak = weakAs<MVTInteractionViewController>();
-    const bool sent = sendRequest(
-        "GET", url, parameters, options,
-        [weak, mode](const ServiceReply& reply) {
-            if (auto self = weak.lock()) self->loadReply(mode, reply.json());
-        },
-        [weak] {
-            if (auto self = weak.lock()) self->loadFailed();
+    const bool sent =
+        ChatStore::shared().loadConversations(*dataArray_, next, [weak](const ChatStore::ConversationsLoaded& page) {
+            if (auto self = weak.lock()) self->loaded(page);
         });
     if (!sent) {
         doneLoadingTableViewData();
-        // Without an address nothing goes out either, as when offline.
-        if (url.empty()) shell::showNetworkMessage(0);
+        // Offline, or without an address: nothing went out.
+        shell::showNetworkMessage(0);
         return;
     }
+    // Only a further page shows the overlay, and only over a list on screen.
+    if (next) showHUDWithBool(true);
     loading_ = true;
 }
 
-void MVTInteractionViewController::loadReply(const std::optional<std::string>& mode, const Json& reply) {
+void MVTInteractionViewController::loaded(const ChatStore::ConversationsLoaded& page) {
     loading_ = false;
     showHUDWithBool(false);
     // Anything but a list of conversations that name themselves is no page.
-    auto page = listmerge::take(dataArray_, reply, conversationShape(), !mode || *mode == "minIdNotIncludeSelf");
-    if (!page) {
+    if (!page.page) {
         loadFailed();
         return;
     }
-    if (page->received == 0) {
+    if (page.received == 0) {
         doneLoadingTableViewData();
         return;
     }
-    isLoad_ = page->received >= static_cast<std::size_t>(kPageRows);
-    dataArray_ = std::move(page->rows);
-    initmytable();
-}
-
-std::string MVTInteractionViewController::conversationIdentity(const Json& r) {
-    if (const std::string id = visibleTextOf(r, "id"); !id.empty()) return "id:" + id;
-    if (const std::string field = visibleTextOf(r, "fieldId"); !field.empty())
-        return "forum:" + visibleTextOf(r, "forumId") + "/" + field;
-    if (const std::string uid = visibleTextOf(r, "uid"); !uid.empty()) return "uid:" + uid;
-    // The class notices' and the course notification centre's rows stand for their kind.
-    if (const std::string type = visibleTextOf(r, "type"); type == "notice" || type == "message")
-        return type + ":" + visibleTextOf(r, "classId");
-    return "";
-}
-
-ListShape MVTInteractionViewController::conversationShape() { return ListShape::identifiedBy(conversationIdentity); }
-
-Json MVTInteractionViewController::conversationRows(const Json& reply) {
-    auto page = listmerge::page(reply, conversationShape());
-    return page ? std::move(page->pageRows) : Json::array();
+    // The list is drawn again on the store's change.
+    isLoad_ = page.received >= static_cast<std::size_t>(kPageRows);
 }
 
 void MVTInteractionViewController::loadFailed() {
@@ -245,13 +206,13 @@ void MVTInteractionViewController::loadFailed() {
 void MVTInteractionViewController::updateDataAndTableView() {
     if (!mytableview_) return;
     isLoad_ = true;
-    netGetData(dataArray_.empty() ? std::nullopt : std::optional<std::string>("minIdNotIncludeSelf"));
+    netGetData(dataArray_->empty() ? std::nullopt : std::optional<std::string>("minIdNotIncludeSelf"));
 }
 
 void MVTInteractionViewController::reloadTableViewDataSource() {
     reloading_ = true;
     isLoad_ = true;
-    netGetData(dataArray_.empty() ? std::nullopt : std::optional<std::string>("minIdNotIncludeSelf"));
+    netGetData(dataArray_->empty() ? std::nullopt : std::optional<std::string>("minIdNotIncludeSelf"));
 }
 
 void MVTInteractionViewController::getNewData() {
@@ -303,10 +264,7 @@ void MVTInteractionViewController::doneLoadingTableViewData() {
 
 int MVTInteractionViewController::unReadNum() const {
     long long sum = 0;
-    for (const auto& row : dataArray_) {
-        if (MVTPublicMethod::stringIsClassNull(valueFor(row, "unreadCount"))) continue;
-        sum += std::max<long long>(0, integerValue(textOf(row, "unreadCount")));
-    }
+    for (const auto& row : *dataArray_) sum += std::max<long long>(0, row.unreadCount());
     return static_cast<int>(std::min<long long>(sum, 1000000000LL));
 }
 
@@ -338,21 +296,22 @@ std::string MVTInteractionViewController::removeSessionUrl(const std::string& us
 }
 
 void MVTInteractionViewController::deleteChat(int index) {
-    if (index < 0 || index >= static_cast<int>(dataArray_.size())) return;
-    const Json row = dataArray_[static_cast<std::size_t>(index)];
+    if (index < 0 || index >= static_cast<int>(dataArray_->size())) return;
+    const auto record = dataArray_->recordAt(static_cast<std::size_t>(index));
+    const Json& row = record->raw;
     // Shown over the window, wherever the user now is.
     auto deleteFailed = [] {
         AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, localized("确定"))->show();
     };
     const bool group = row.contains("fieldId");
-    if (removeSessionUrl(centreUserId(), group ? textOf(row, "forumId") : Person::fromJson(row).uid).empty()) {
-        lowerNewPm(integerValue(textOf(row, "unreadCount")));
+    if (removeSessionUrl(centreUserId(), group ? record->forumId : record->person.uid).empty()) {
+        lowerNewPm(record->unreadCount());
         return deleteFailed();
     }
     // One removal of a conversation at a time: a second swipe while it is on its way sends
     // nothing.
     if (ChatStore::shared().removing(row)) return;
-    lowerNewPm(integerValue(textOf(row, "unreadCount")));
+    lowerNewPm(record->unreadCount());
     auto weak = weakAs<MVTInteractionViewController>();
     // The store takes the row out of this list (its change) and the conversation's cached
     // messages out of the table, also when the list was rebuilt meanwhile.
@@ -366,41 +325,12 @@ void MVTInteractionViewController::deleteChat(int index) {
     });
 }
 
-void MVTInteractionViewController::removeSwipedConversation(const Json& row) {
-    // The list may have been reloaded while the request ran: the swiped conversation goes,
-    // found by what it is, not by where it stood.
-    // A row that names nothing is only ever itself (two such rows are not one).
-    const std::string swiped = conversationIdentity(row);
-    auto same = [&row, &swiped](const Json& candidate) {
-        if (candidate == row) return true;
-        return !swiped.empty() && textOf(candidate, "type") == textOf(row, "type") &&
-               conversationIdentity(candidate) == swiped;
-    };
-    auto found = std::find_if(dataArray_.begin(), dataArray_.end(), same);
-    if (found != dataArray_.end()) dataArray_.erase(found);
-    initmytable();
-}
-
-void MVTInteractionViewController::receiversChange(const Notification& notification) {
-    // The conversation whose "uid" is the deleted friend's "userId"; a notice without an id
-    // names nobody (it would match every group and notice row, which have no "uid").
-    const std::string friendId = visibleTextOf(notification.object, "userId");
-    auto found = friendId.empty() ? dataArray_.end()
-                                  : std::find_if(dataArray_.begin(), dataArray_.end(), [&friendId](const Json& row) {
-                                        return visibleTextOf(row, "uid") == friendId ||
-                                               (valueFor(row, "uid").is_number() &&
-                                                integerValue(valueFor(row, "uid")) == integerValue(friendId));
-                                    });
-    if (found != dataArray_.end()) dataArray_.erase(found);
-    initmytable();
-}
-
 // ---- Table
 
 int MVTInteractionViewController::numberOfSectionsInTableView(TableView&) { return 2; }
 
 int MVTInteractionViewController::numberOfRowsInSection(TableView&, int section) {
-    return section == 0 ? 1 : static_cast<int>(dataArray_.size());
+    return section == 0 ? 1 : static_cast<int>(dataArray_->size());
 }
 
 double MVTInteractionViewController::heightForRowAtIndexPath(TableView&, const IndexPath&) { return kRowHeight; }
@@ -421,7 +351,7 @@ std::shared_ptr<TableViewCell> MVTInteractionViewController::cellForRowAtIndexPa
     if (indexPath.section == 0)
         drawEducationRow(content);
     else
-        drawSessionRow(content, dataArray_[static_cast<std::size_t>(indexPath.row)]);
+        drawSessionRow(content, (*dataArray_)[static_cast<std::size_t>(indexPath.row)]);
     return cell;
 }
 
@@ -451,8 +381,8 @@ void MVTInteractionViewController::drawEducationRow(View& content) {
     content.addSubview(separator);
 }
 
-std::string MVTInteractionViewController::courseLine(const Json& row) const {
-    std::string kind = textOf(row, "ntype");
+std::string MVTInteractionViewController::courseLine(const ConversationRow& row) const {
+    const std::string& kind = row.courseKind;
     std::string word = kind == "course_homework" ? localized("作业")
                        : kind == "course_quiz"   ? localized("测验")
                        : kind == "course_media"  ? localized("微课")
@@ -460,15 +390,15 @@ std::string MVTInteractionViewController::courseLine(const Json& row) const {
     std::string role = centreRole();
     std::string text = role == "teacher" || role == "admin"
                            ? localized("有学生") + " " + localized("提交了") + " " + word
-                           : Person::fromJson(row).name + " " + localized("发布了") + " " + word;
+                           : row.person.name + " " + localized("发布了") + " " + word;
     if (InternationalControl::userLanguage() == InternationalControl::kChinese)
         text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
     return text;
 }
 
-void MVTInteractionViewController::drawSessionRow(View& content, const Json& row) {
+void MVTInteractionViewController::drawSessionRow(View& content, const ConversationRow& row) {
     const double W = Screen::mainScreen().bounds().width();
-    const std::string type = textOf(row, "type");
+    const std::string& type = row.type;
     auto stripe = std::make_shared<View>(Rect(0, 3, 3, 52.5));
     stripe->setBackgroundColor(stripeColour(row));
     content.addSubview(stripe);
@@ -481,16 +411,15 @@ void MVTInteractionViewController::drawSessionRow(View& content, const Json& row
     icon->setClipsToBounds(true);
     content.addSubview(icon);
 
-    std::string title, line;
-    Json time;
+    std::string title, line, time;
     if (type == "notice") {
-        noticeClassIdString_ = textOf(row, "classId");
+        noticeClassIdString_ = row.classId;
         bool admin = centreRole() == "admin";
         title = localized(admin ? "学校通知" : "班级通知");
         std::string format = localized(admin ? "%@发来的学校通知" : "%@发来的班级通知");
-        if (auto at = format.find("%@"); at != std::string::npos) format.replace(at, 2, Person::fromJson(row).name);
+        if (auto at = format.find("%@"); at != std::string::npos) format.replace(at, 2, row.person.name);
         line = format;
-        time = valueFor(row, "sendTime");
+        time = row.sendTime;
         icon->setImage(Image::imageNamed("interaction_classNotic"));
         if (MVTAccount::sharedInstance().newNoti()) {
             if (!noticeMark_) noticeMark_ = redDot(10, 5.2, Color::red(), 0.5);
@@ -501,28 +430,26 @@ void MVTInteractionViewController::drawSessionRow(View& content, const Json& row
     } else if (type == "message") {
         title = localized("消息中心");
         line = courseLine(row);
-        time = valueFor(row, "dateline");
+        time = row.dateline;
         icon->setImage(Image::imageNamed("newsCenter"));
-        if (boolValue(valueFor(row, "hasNew"))) {
+        if (row.hasNew) {
             if (!courseMark_) courseMark_ = redDot(12, 6, Color::lightGray(), 1);
             placeDot(courseMark_, content);
         } else if (courseMark_ && courseMark_->superview().get() == &content) {
             courseMark_->removeFromSuperview();
         }
     } else {
-        if (textOf(row, "sysflag") == "friend-first-pm")
-            saveNewFriendToNative(ContactsCacheStore::friendEntry(valueFor(row, "name"), valueFor(row, "role"),
-                                                                  valueFor(row, "uid")));
+        if (row.sysflag == "friend-first-pm") saveNewFriendToNative(row);
         if (type == "forum") {
             icon->setImage(Image::imageNamed("interaction_group"));
         } else {
-            std::string uid = Person::fromJson(row).uid;
+            const std::string& uid = row.person.uid;
             icon->setAccessibilityHint(uid);
-            MVTPublicMethod::setFaceImage(icon, MVTPublicMethod::getPathByFileName(uid, "png"), textOf(row, "role"));
+            MVTPublicMethod::setFaceImage(icon, MVTPublicMethod::getPathByFileName(uid, "png"), textOf(row.raw, "role"));
         }
-        title = Person::fromJson(row).name;
-        line = chat_rows::lastMessageLine(row);
-        time = valueFor(row, "sendTime");
+        title = row.person.name;
+        line = chat_rows::lastMessageLine(row.raw);
+        time = row.sendTime;
         std::string badge = badgeText(row);
         if (!badge.empty()) {
             Font font = Font::systemFontOfSize(14);
@@ -556,7 +483,7 @@ void MVTInteractionViewController::drawSessionRow(View& content, const Json& row
     timeLabel->setTextAlignment(TextAlignment::Right);
     timeLabel->setTextColor(Color::white(0.467));
     timeLabel->setBackgroundColor(Color::clear());
-    timeLabel->setText(centreDate(time));
+    timeLabel->setText(shell::getDateWith(time));
     content.addSubview(timeLabel);
     auto separator = std::make_shared<ImageView>(Rect(60, kRowHeight - 0.3, W - 60, 0.3));
     separator->setImage(Image::imageNamed("line1"));
@@ -564,21 +491,17 @@ void MVTInteractionViewController::drawSessionRow(View& content, const Json& row
 }
 
 void MVTInteractionViewController::willDisplayCell(TableView&, TableViewCell&, const IndexPath& indexPath) {
-    if (indexPath.section != 1 || dataArray_.empty() || !isLoad_) return;
-    if (indexPath.row != static_cast<int>(dataArray_.size()) - 1) return;
+    if (indexPath.section != 1 || dataArray_->empty() || !isLoad_) return;
+    if (indexPath.row != static_cast<int>(dataArray_->size()) - 1) return;
     // The cursor is the last id the list holds: a row without one (a notice row may carry
     // none) would send a no-value and the service would start over at its first page.
-    for (auto row = dataArray_.rbegin(); row != dataArray_.rend(); ++row) {
-        if (MVTPublicMethod::stringIsClassNull(valueFor(*row, "id"))) continue;
-        maxIdNotIncludeSelf_ = textOf(*row, "id");
-        netGetData(std::string("maxIdNotIncludeSelf"));
-        return;
-    }
+    maxIdNotIncludeSelf_ = dataArray_->nextPageAfter();
+    if (!maxIdNotIncludeSelf_.empty()) netGetData(std::string("maxIdNotIncludeSelf"));
 }
 
 bool MVTInteractionViewController::canEditRowAtIndexPath(TableView&, const IndexPath& indexPath) {
-    return indexPath.section == 1 && indexPath.row < static_cast<int>(dataArray_.size()) &&
-           textOf(dataArray_[static_cast<std::size_t>(indexPath.row)], "type") != "notice";
+    return indexPath.section == 1 && indexPath.row < static_cast<int>(dataArray_->size()) &&
+           !(*dataArray_)[static_cast<std::size_t>(indexPath.row)].isNotice();
 }
 
 void MVTInteractionViewController::commitEditingStyle(TableView&, TableViewCellEditingStyle style,
@@ -608,8 +531,9 @@ std::string MVTInteractionViewController::educationServicesUrl() {
            "&userpwd=" + percentEscape(account.password().value_or(""));
 }
 
-void MVTInteractionViewController::saveNewFriendToNative(const Json& person) {
-    ContactsStore::shared().friendWroteFirst(person);
+void MVTInteractionViewController::saveNewFriendToNative(const ConversationRow& row) {
+    ContactsStore::shared().friendWroteFirst(
+        ContactsCacheStore::friendEntry(valueFor(row.raw, "name"), valueFor(row.raw, "role"), valueFor(row.raw, "uid")));
 }
 
 void MVTInteractionViewController::classNotButtonClick() {
@@ -638,15 +562,15 @@ void MVTInteractionViewController::alertViewClickedButtonAtIndex(AlertView& aler
     presentViewController(myNavigationController::withRoot(std::make_shared<MVTInterClassViewController>()), true);
 }
 
-void MVTInteractionViewController::openChat(const Json& row) {
-    if (MVTPublicMethod::isUnClassId() && Person::fromJson(row).uidNumber() != kServiceAccountId) {
+void MVTInteractionViewController::openChat(const ConversationRow& row) {
+    if (MVTPublicMethod::isUnClassId() && row.person.uidNumber() != kServiceAccountId) {
         showJoinClassAlert();
         return;
     }
     Json forward = Json::array();
     bool skippedMessage = false, skippedNotice = false;
-    for (const auto& candidate : dataArray_) {
-        std::string type = textOf(candidate, "type");
+    for (const auto& candidate : *dataArray_) {
+        const std::string& type = candidate.type;
         if (!skippedMessage && type.find("message") != std::string::npos) {
             skippedMessage = true;
             continue;
@@ -655,13 +579,13 @@ void MVTInteractionViewController::openChat(const Json& row) {
             skippedNotice = true;
             continue;
         }
-        forward.push_back(candidate);
+        forward.push_back(candidate.raw);
     }
-    lowerNewPm(integerValue(textOf(row, "unreadCount")));
-    std::string type = textOf(row, "type");
-    Json dict = row;
-    if (type != "person") dict["uid"] = valueFor(row, "id");
-    presentChat(dict, type, forward);
+    lowerNewPm(row.unreadCount());
+    // The chat opens with the row as it came, a group's named by its id.
+    Json dict = row.raw;
+    if (row.type != "person") dict["uid"] = valueFor(row.raw, "id");
+    presentChat(dict, row.type, forward);
 }
 
 void MVTInteractionViewController::presentChat(Json dict, const std::string& type, const Json& forwardRows) {
@@ -690,18 +614,15 @@ void MVTInteractionViewController::didSelectRowAtIndexPath(TableView& tableView,
         return;
     }
     tableView.deselectRowAtIndexPath(indexPath, true);
-    if (indexPath.row >= static_cast<int>(dataArray_.size())) return;
-    Json row = dataArray_[static_cast<std::size_t>(indexPath.row)];
-    if (textOf(row, "sysflag") == "friend-first-pm")
-        saveNewFriendToNative(
-            ContactsCacheStore::friendEntry(valueFor(row, "name"), valueFor(row, "role"), valueFor(row, "uid")));
-    std::string type = textOf(row, "type");
-    if (type == "notice") {
-        noticeClassIdString_ = textOf(row, "classId");
+    if (indexPath.row >= static_cast<int>(dataArray_->size())) return;
+    const auto record = dataArray_->recordAt(static_cast<std::size_t>(indexPath.row));
+    const ConversationRow& row = *record;
+    if (row.sysflag == "friend-first-pm") saveNewFriendToNative(row);
+    if (row.isNotice()) {
+        noticeClassIdString_ = row.classId;
         classNotButtonClick();
-    } else if (type == "message") {
-        row["hasNew"] = "0";
-        dataArray_[static_cast<std::size_t>(indexPath.row)] = row;
+    } else if (row.isCourseCentre()) {
+        ChatStore::shared().courseCentreSeen(row.identity);
         if (courseMark_) courseMark_->removeFromSuperview();
         notices::presentCourseCentre(*this);
     } else {

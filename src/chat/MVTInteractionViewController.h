@@ -10,6 +10,7 @@
 // and openers of other lists; the screen shows no control for them: they are entered by
 // calling searchBarTextDidBeginEditing and toAdd (MVTInteractionViewController_Search.cpp).
 
+#include "chat/ChatStore.h"
 #include "contacts/MVTLinkManListViewController.h"
 #include "core/ListMerge.h"
 #include "shell/EGORefreshTableHeaderHost.h"
@@ -48,7 +49,6 @@ public:
     std::string className() const override { return "MVTInteractionViewController"; }
 
     static constexpr const char* kChatReaded = "chatReaded";
-    static constexpr const char* kFriendDeletedNotification = "nativeReceiversHaveChanged_hd";
     static constexpr const char* kMarkUpside = "markUpside";
     static constexpr const char* kPageSize = "10";
     static constexpr int kPageRows = 10;
@@ -87,14 +87,13 @@ public:
     void reloadHeadView();
     void changeReloadNews(bool enabled);
 
-    // ---- Removal and changes
+    // ---- Removal
     void deleteChat(int row);
-    void receiversChange(const platform::Notification& notification);
     void showHUDWithBool(bool show);
 
     // ---- Routing
     void classNotButtonClick();
-    void saveNewFriendToNative(const platform::Json& person);
+    void saveNewFriendToNative(const ConversationRow& row);
     // The education-services address for the signed-in user (name and password escaped).
     static std::string educationServicesUrl();
 
@@ -143,7 +142,8 @@ public:
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
 
     // ---- State, for tests and the benchmark
-    const platform::Json& dataArray() const { return dataArray_; }
+    // The conversations, the store's.
+    const ConversationList& dataArray() const { return *dataArray_; }
     bool isLoad() const { return isLoad_; }
     bool loading() const { return loading_; }
     bool reloading() const { return reloading_; }
@@ -170,26 +170,20 @@ private:
     AppTabBar* tabBar() const;
     // "newPm" of the tab bar lowered by `count` when that leaves it at 0 or more.
     void lowerNewPm(long long count);
-    void loadReply(const std::optional<std::string>& mode, const platform::Json& reply);
+    void loaded(const ChatStore::ConversationsLoaded& loaded);
     void loadFailed();
-    void removeSwipedConversation(const platform::Json& row);
 public:
     // The conversation rows of a list reply, in the order received: every dictionary that
-    // names a conversation (conversationIdentity), kept whole; anything else is no row.
-    static platform::Json conversationRows(const platform::Json& reply);
-    // What a conversation row is: its id, else its group, its person, or for a notice or
-    // course row its kind; empty for a row that names none of them. How a page of them is
-    // read.
-    static std::string conversationIdentity(const platform::Json& row);
-    static ListShape conversationShape();
+    // names a conversation (ConversationRow::identityOf), kept whole; anything else is no row.
+    static platform::Json conversationRows(const platform::Json& reply) { return ChatStore::conversationRows(reply); }
 
 private:
-    void drawSessionRow(platform::View& content, const platform::Json& row);
+    void drawSessionRow(platform::View& content, const ConversationRow& row);
     void drawEducationRow(platform::View& content);
-    std::string courseLine(const platform::Json& row) const;
+    std::string courseLine(const ConversationRow& row) const;
     void showHintOverlay();
     void showJoinClassAlert();
-    void openChat(const platform::Json& row);
+    void openChat(const ConversationRow& row);
     // Presents the chat of a person ("uid" in the dictionary) or a group.
     void presentChat(platform::Json dict, const std::string& type, const platform::Json& forwardRows);
     void buildSearchBar();
@@ -197,7 +191,7 @@ private:
     void closeMenu();
     void presentInNavigation(const std::shared_ptr<platform::ViewController>& screen, bool crossDissolve);
 
-    platform::Json dataArray_ = platform::Json::array();
+    std::shared_ptr<ConversationList> dataArray_ = ChatStore::shared().makeConversationList();
     bool isLoad_ = true;
     bool loading_ = false;
     bool showAddClass_ = false;
@@ -207,8 +201,7 @@ private:
     std::shared_ptr<platform::View> headView_;
     std::shared_ptr<platform::View> newFriendMark_, noticeMark_, courseMark_;
     platform::ObserverToken chatReadedToken_;
-    platform::ObserverToken friendDeletedToken_;
-    // The chat store's changes (a conversation removed) while the screen lives.
+    // The chat store's changes (conversations listed, removed, changed) while the screen lives.
     std::shared_ptr<void> chatChanges_;
     platform::ObserverToken searchLinkToken_;
     std::shared_ptr<MVTLinkManListViewController> linkManList_;

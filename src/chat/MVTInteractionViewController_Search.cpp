@@ -108,21 +108,21 @@ void MVTInteractionViewController::searchData() {
     // One search is shown once, however often the contact list reports it.
     searchLinkToken_ = {};
     const std::string text = searchBar_->text();
-    Json conversations = Json::array();
-    for (const auto& row : dataArray_) {
-        const Json& name = valueFor(row, "name");
-        if (name.is_string() && name.get_ref<const std::string&>().find(text) != std::string::npos)
-            conversations.push_back(row);
+    // The overlay lists the rows as they came, conversations first.
+    Json result = Json::array();
+    std::vector<long long> withConversation;
+    for (const auto& row : *dataArray_) {
+        // Only a name the service gave as text is searched.
+        if (!valueFor(row.raw, "name").is_string() || row.person.name.find(text) == std::string::npos) continue;
+        result.push_back(row.raw);
+        withConversation.push_back(row.person.uidNumber());
     }
-    Json result = conversations;
     const Json& contacts = linkManList_->linkManListSearchArray();
     if (contacts.is_array())
         for (const auto& contact : contacts) {
             const long long userId = Person::fromJson(contact).uidNumber();
-            const bool hasConversation = std::any_of(conversations.begin(), conversations.end(), [&](const Json& row) {
-                return Person::fromJson(row).uidNumber() == userId;
-            });
-            if (!hasConversation) result.push_back(contact);
+            if (std::find(withConversation.begin(), withConversation.end(), userId) == withConversation.end())
+                result.push_back(contact);
         }
     if (!result.empty() && searchListView_) {
         searchListView_->setDataArray(result);
@@ -318,12 +318,12 @@ void MVTInteractionViewController::newFriendButtonClick() {
 
 void MVTInteractionViewController::clickedHeadImage(Button& button) {
     const int row = button.tag();
-    if (row < 0 || row >= static_cast<int>(dataArray_.size())) return;
-    const Json& conversation = dataArray_[static_cast<std::size_t>(row)];
-    if (textOf(conversation, "role") == "system") return;
-    auto space = shell::openTimeSpace({{"id", valueFor(conversation, "uid")},
-                                       {"name", valueFor(conversation, "name")},
-                                       {"role", valueFor(conversation, "role")}});
+    if (row < 0 || row >= static_cast<int>(dataArray_->size())) return;
+    const auto conversation = dataArray_->recordAt(static_cast<std::size_t>(row));
+    if (conversation->person.role == "system") return;
+    const Json& raw = conversation->raw;
+    auto space = shell::openTimeSpace({{"id", valueFor(raw, "uid")}, {"name", valueFor(raw, "name")},
+                                       {"role", valueFor(raw, "role")}});
     if (!space) return;
     presentInNavigation(space, false);
 }

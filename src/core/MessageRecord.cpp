@@ -18,5 +18,8 @@ ChatMessage ChatMessage::fromJson(const Json& record) {
     message.sendState = records::textOrEmpty(valueFor(record, "issuccess"));
     message.forumId = records::textOrEmpty(valueFor(record, "forumId"));
     message.fieldId = records::textOrEmpty(valueFor(record, "fieldId"));
+    message.rowId = platform::integerValue(valueFor(record, "nid"));
+    message.friendId = records::textOrEmpty(valueFor(record, "friendid"));
+    message.read = platform::boolValue(valueFor(record, "isReaded"));
     return message;
 }

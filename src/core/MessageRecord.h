@@ -6,6 +6,7 @@
 
 #include "core/Records.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ struct ChatMessage {
     // "forumId" and "fieldId" of a message in a group; empty in a conversation of two.
     std::string forumId;
     std::string fieldId;
+    // Of a stored row: "nid", its number in the message table (0 for a message of a reply),
+    // "friendid", the other person of the conversation, and "isReaded".
+    std::int64_t rowId = 0;
+    std::string friendId;
+    bool read = false;
     // The message as it came.
     platform::Json raw;
 
@@ -40,4 +46,9 @@ struct ChatMessage {
     bool hasText() const { return !text.empty(); }
     long long sendTimeNumber() const { return platform::integerValue(sendTime); }
     long long sendStateNumber() const { return platform::integerValue(sendState); }
+    // A stored row of the signed-in user's that failed to go out (it shows its resend mark),
+    // is on its way, or went out.
+    bool failed() const { return !sendState.empty() && sendStateNumber() == 0; }
+    bool sending() const { return sendStateNumber() == 2; }
+    bool sent() const { return sendStateNumber() == 1; }
 };

@@ -49,7 +49,7 @@ protected:
         auto screen = chat();
         if (!screen) return false;
         for (const auto& row : screen->dataArray())
-            if (textOf(row, "msg") == text && textOf(row, "issuccess") == "1") return true;
+            if (row.text == text && row.sent()) return true;
         return false;
     }
 };
@@ -76,7 +76,7 @@ TEST_F(ChatRoadTest, TheTeacherChatsWithLiMingAndTheClassGroup) {
         auto screen = chat();
         if (!screen || screen->dataArray().empty()) return false;
         const auto& last = screen->dataArray().back();
-        return last.contains("attachments") && textOf(last, "issuccess") == "1";
+        return last.isPicture() && last.sent();
     }));
     // 李明 answers the text a few seconds later; the poll brings the answer.
     const auto before = chat()->dataArray().size();

@@ -64,7 +64,7 @@ TEST_F(ForwardRoadTest, TheTeacherForwardsLiMingsMessageToTheClassGroup) {
         auto group = top<MVTChatViewController>();
         if (!group || group->msgType() != "forum") return false;
         for (const auto& row : group->dataArray())
-            if (textOf(row, "msg") == kForwarded && textOf(row, "issuccess") == "1" && textOf(row, "status") == "1")
+            if (row.text == kForwarded && row.sent() && row.mine)
                 return true;
         return false;
     }));

@@ -49,13 +49,12 @@ TEST_F(TwoAppsRoadTest, AVoiceFromTheOtherAppPlaysAndNoAnswerSpeaksForASignedInP
     auto chat = [this] { return onTabPresentedTop<MVTChatViewController>(); };
     ASSERT_TRUE(waitFor([&] {
         auto screen = chat();
-        return screen && !screen->dataArray().empty() && textOf(screen->dataArray().back(), "msg") == "老师，我录好了";
+        return screen && !screen->dataArray().empty() && screen->dataArray().back().text == "老师，我录好了";
     })) << messages.str();
     // The text is the last message: nobody answered it in 王老师's name.
     const auto& rows = chat()->dataArray();
     for (const auto& row : rows)
-        if (row.contains("attachments") && textOf(row["attachments"][0], "type") == "audio")
-            voiceId = textOf(row["attachments"][0], "resModuleId");
+        if (row.isVoice()) voiceId = row.attachments.front().resourceId;
     ASSERT_FALSE(voiceId.empty());
 
     // 王老师 plays it: the service hands out the very voice 李明's app sent.

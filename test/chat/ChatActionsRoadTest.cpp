@@ -48,9 +48,9 @@ protected:
         ChatTest::TearDown();
     }
     int rowOf(const std::string& uid) const {
-        const Json& rows = centre->dataArray();
+        const auto& rows = centre->dataArray();
         for (std::size_t i = 0; i < rows.size(); ++i)
-            if (platform::textOf(rows[i], "uid") == uid) return static_cast<int>(i);
+            if (rows[i].person.uid == uid) return static_cast<int>(i);
         return -1;
     }
     // A tap on the conversation with 李明; the chat once it has read what the service holds.

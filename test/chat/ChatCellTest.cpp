@@ -66,8 +66,8 @@ protected:
         cell->initWithStyle(TableViewCellStyle::Default, "Cell");
         cell->setIsForum(forum);
         cell->setIndex(index);
-        if (!above.is_null()) cell->setTimeString(above);
-        cell->initWith(message, "2001", "student");
+        if (!above.is_null()) cell->setTimeString(platform::textOf(above));
+        cell->initWith(std::make_shared<const ChatMessage>(ChatMessage::fromJson(message)), "2001", "student");
         return cell;
     }
     double W = 0;
@@ -129,8 +129,8 @@ TEST_F(ChatCellTest, BubblesOfTextPicturesAndVoiceTakeTheirSizes) {
 
     // Four pictures without text: two rows of three, 245 x 160.
     auto four = fill(pictures("1", 4));
-    EXPECT_EQ(four->heightOfMessage(pictures("1", 4)), 160);
-    EXPECT_EQ(four->widthOfMessage(pictures("1", 4)), 240);
+    EXPECT_EQ(four->heightOfMessage(ChatMessage::fromJson(pictures("1", 4))), 160);
+    EXPECT_EQ(four->widthOfMessage(ChatMessage::fromJson(pictures("1", 4))), 240);
     EXPECT_EQ(four->imageView()->frame(), Rect(edge - 245, 30, 245, 160));
     auto others = fill(pictures("0", 4));
     EXPECT_EQ(others->imageView()->frame(), Rect(60, 30, 245, 160));
@@ -139,8 +139,8 @@ TEST_F(ChatCellTest, BubblesOfTextPicturesAndVoiceTakeTheirSizes) {
     EXPECT_EQ(fourth->frame(), Rect(10, 80, 70, 70));
     EXPECT_EQ(pictureAt(*four, 3)->frame(), Rect(5, 80, 70, 70));
     // However many pictures, the content is at most 250 wide.
-    EXPECT_EQ(four->widthOfMessage(pictures("1", 40)), 240);
-    EXPECT_EQ(four->heightOfMessage(pictures("1", 7)), 240);
+    EXPECT_EQ(four->widthOfMessage(ChatMessage::fromJson(pictures("1", 40))), 240);
+    EXPECT_EQ(four->heightOfMessage(ChatMessage::fromJson(pictures("1", 7))), 240);
 
     // A long text with one picture: the text decides the width, the picture goes under it.
     const std::string longText(60, 'w');
@@ -148,7 +148,7 @@ TEST_F(ChatCellTest, BubblesOfTextPicturesAndVoiceTakeTheirSizes) {
     ASSERT_TRUE(mixed->textView());
     const double textWidth = mixed->textView()->frame().width();
     const double textHeight = mixed->textView()->frame().height();
-    ASSERT_GT(textWidth, mixed->widthOfMessage(pictures("0", 1, longText)));
+    ASSERT_GT(textWidth, mixed->widthOfMessage(ChatMessage::fromJson(pictures("0", 1, longText))));
     EXPECT_EQ(mixed->imageView()->frame().width(), textWidth + 25);
     EXPECT_EQ(mixed->imageView()->frame().height(), textHeight + 10 + 80 + 5);
     ASSERT_TRUE(pictureAt(*mixed, 0));

@@ -73,9 +73,7 @@ public:
     ChatOutgoing message() const {
         ChatOutgoing out;
         out.conversation = withLiMing();
-        const std::string time = std::to_string(1767000000 + sends_++);
-        out.row = {{"id", time},      {"sendTime", time}, {"uid", "2001"},     {"status", "1"},
-                   {"msg", kText},    {"isReaded", "1"},  {"issuccess", "2"}};
+        out.temporaryId = 1767000000 + sends_++;
         out.text = kText;
         return out;
     }
@@ -225,14 +223,14 @@ TEST_F(ChatLookupTest, AMessageAnEarlierVersionLeftOnItsWayIsLookedUpAndConfirme
     ASSERT_GT(newest, 0);
     // The row the earlier version showed as being sent, and the message the service took.
     const ChatOutgoing out = message();
-    const std::int64_t rowId = MVTtirraDataBase::insertMSGtablewith(Json::array({out.row}), "1001");
+    const std::int64_t rowId = MVTtirraDataBase::insertMSGtablewith(Json::array({out.temporaryRow()}), "1001");
     ASSERT_GT(rowId, 0);
     sample_service::RecordedRequest sent;
     sent.method = "POST";
     sent.arguments = {"1001", "2001"};
     sent.parts = {{"msg", "", "", kText}};
     service().handlerFor("POST", "services/norvo/pm/%@/send/%@")(sent);
-    const std::string item = std::to_string(rowId) + ":" + platform::textOf(out.row, "sendTime");
+    const std::string item = std::to_string(rowId) + ":" + platform::textOf(out.temporaryRow(), "sendTime");
     platform::UserDefaults::standard().setObject(
         "actionsOnTheirWay",
         {{"chat send " + item + " 1001",
@@ -243,7 +241,7 @@ TEST_F(ChatLookupTest, AMessageAnEarlierVersionLeftOnItsWayIsLookedUpAndConfirme
            {"detail",
             {{"conversation", withLiMing().toJson()},
              {"rowId", rowId},
-             {"temporaryTime", platform::textOf(out.row, "sendTime")},
+             {"temporaryTime", platform::textOf(out.temporaryRow(), "sendTime")},
              {"text", kText},
              {"kind", ""},
              {"began", 1767000000},

@@ -298,15 +298,15 @@ TEST_F(ChatScreenTest, ASentTextIsStoredAsBeingSentThenConfirmedByTheReply) {
     type("  ");  // spaces only go out as they are
     chat->sendButton();
     ASSERT_EQ(chat->dataArray().size(), 2u);
-    const Json& temporary = chat->dataArray().back();
+    const Json& temporary = chat->dataArray().back().raw;
     EXPECT_EQ(platform::textOf(temporary, "issuccess"), "2");
     EXPECT_EQ(platform::textOf(temporary, "id"), "1767000001");
     EXPECT_EQ(platform::textOf(temporary, "sendTime"), "1767000001");
     EXPECT_EQ(chat->messageTextView()->text(), "");
     gate->open();
-    ASSERT_TRUE(waitFor([&] { return platform::textOf(chat->dataArray().back(), "issuccess") == "1"; }));
-    EXPECT_EQ(platform::textOf(chat->dataArray().back(), "id"), "9001");
-    EXPECT_EQ(platform::textOf(chat->dataArray().back(), "sendTime"), "1767000500");
+    ASSERT_TRUE(waitFor([&] { return platform::textOf(chat->dataArray().back().raw, "issuccess") == "1"; }));
+    EXPECT_EQ(platform::textOf(chat->dataArray().back().raw, "id"), "9001");
+    EXPECT_EQ(platform::textOf(chat->dataArray().back().raw, "sendTime"), "1767000500");
     auto send = requestsTo("pm/1001/send/2001");
     ASSERT_EQ(send.size(), 1u);
     ASSERT_EQ(send[0].parts.size(), 1u);
@@ -350,7 +350,7 @@ TEST_F(ChatScreenTest, AConfirmedSendsFetchWaitsForAFetchOnItsWayAndThenGoes) {
     ASSERT_TRUE(waitFor([&] { return chatFetches().size() == 1 && chat->refreshing(); }));
     type("回来了");
     chat->sendButton();
-    ASSERT_TRUE(waitFor([&] { return platform::textOf(chat->dataArray().back(), "issuccess") == "1"; }));
+    ASSERT_TRUE(waitFor([&] { return platform::textOf(chat->dataArray().back().raw, "issuccess") == "1"; }));
     gate->open();
     ASSERT_TRUE(waitFor([&] { return chatFetches().size() == 2; }));
     EXPECT_FALSE(*overlapped);  // never two fetches at once
@@ -370,7 +370,7 @@ TEST_F(ChatScreenTest, AnEmptyTextSendsNothingAndAFirstMessageTakesTheClockAsIts
     type("第一条");
     chat->sendButton();
     ASSERT_EQ(chat->dataArray().size(), 1u);
-    EXPECT_EQ(platform::textOf(chat->dataArray()[0], "id"), "1767001234");
+    EXPECT_EQ(platform::textOf(chat->dataArray()[0].raw, "id"), "1767001234");
 }
 
 TEST_F(ChatScreenTest, ASendThatFailsLeavesAFailedRowWithItsText) {
@@ -397,9 +397,9 @@ TEST_F(ChatScreenTest, ASendThatFailsLeavesAFailedRowWithItsText) {
         type("作业收到了吗");
         chat->sendButton();
         ASSERT_TRUE(waitFor([&] {
-            return !chat->dataArray().empty() && platform::textOf(chat->dataArray().back(), "issuccess") == "0";
+            return !chat->dataArray().empty() && platform::textOf(chat->dataArray().back().raw, "issuccess") == "0";
         }));
-        EXPECT_EQ(platform::textOf(chat->dataArray().back(), "msg"), "作业收到了吗");
+        EXPECT_EQ(platform::textOf(chat->dataArray().back().raw, "msg"), "作业收到了吗");
         EXPECT_EQ(platform::textOf(stored().back(), "issuccess"), "0");
         EXPECT_EQ(alertTitle(), c.alert);
     }
@@ -413,7 +413,7 @@ TEST_F(ChatScreenTest, WithoutNetworkTheRowFailsAtOnceAndTheBannerShows) {
     chat->sendButton();
     ASSERT_EQ(chat->dataArray().size(), 1u);
     // The outcome comes on the next turn of the run loop.
-    ASSERT_TRUE(waitFor([&] { return platform::textOf(chat->dataArray()[0], "issuccess") == "0"; }));
+    ASSERT_TRUE(waitFor([&] { return platform::textOf(chat->dataArray()[0].raw, "issuccess") == "0"; }));
     EXPECT_EQ(chat->messageTextView()->text(), "");
     EXPECT_EQ(bannerText(), "没有网络,请检查网络连接");
     EXPECT_TRUE(requestsTo("pm/1001/send/2001").empty());
@@ -425,8 +425,8 @@ TEST_F(ChatScreenTest, AFailedMessageIsSentAgainFromItsMarkAsANewRow) {
     open();
     type("再发一次");
     chat->sendButton();
-    ASSERT_TRUE(waitFor([&] { return platform::textOf(chat->dataArray().back(), "issuccess") == "0"; }));
-    const std::string oldNid = platform::textOf(chat->dataArray().back(), "nid");
+    ASSERT_TRUE(waitFor([&] { return platform::textOf(chat->dataArray().back().raw, "issuccess") == "0"; }));
+    const std::string oldNid = platform::textOf(chat->dataArray().back().raw, "nid");
     service().setReply("POST", std::string("/") + kSend, Reply::json({{"id", 9100}, {"time", "1767009000"}}));
 
     platform::Button mark;
@@ -437,7 +437,7 @@ TEST_F(ChatScreenTest, AFailedMessageIsSentAgainFromItsMarkAsANewRow) {
     EXPECT_EQ(alert->tag(), MVTChatViewController::kResendAlertTag);
     EXPECT_EQ(alert->buttonTitleAtIndex(1), "重发");
     alert->clickButtonAtIndex(1);
-    ASSERT_TRUE(waitFor([&] { return platform::textOf(chat->dataArray().back(), "issuccess") == "1"; }));
+    ASSERT_TRUE(waitFor([&] { return platform::textOf(chat->dataArray().back().raw, "issuccess") == "1"; }));
     ASSERT_EQ(stored().size(), 1u);
     EXPECT_NE(platform::textOf(stored()[0], "nid"), oldNid);
     EXPECT_EQ(platform::textOf(stored()[0], "id"), "9100");
@@ -532,7 +532,7 @@ TEST_F(ChatVoiceTest, AConfirmedVoiceTakesTheServicesResourceIdUnlessTheInputLef
         record(1.2);
         ASSERT_EQ(chat->dataArray().size(), 1u);
         const std::string recording = chat->vedioPath();
-        EXPECT_EQ(platform::textOf(chat->dataArray()[0]["attachments"][0], "resModuleId"), recording);
+        EXPECT_EQ(platform::textOf(chat->dataArray()[0].raw["attachments"][0], "resModuleId"), recording);
         if (leaveVoiceMode) chat->setMessageType(MVTChatViewController::kTextMessage);
         gate->open();
         ASSERT_TRUE(waitFor([&] { return platform::textOf(stored().back(), "issuccess") == "1"; }));
@@ -656,7 +656,7 @@ TEST_F(ChatScreenTest, DeleteTakesOnlyAYes) {
         service().setReply("GET", std::string("/") + kConversation, Reply::json(held));
         service().setReply("GET", "/services/norvo/pm/1001/remove/91", c.reply);
         open();
-        Json shownRow = chat->dataArray()[0];
+        Json shownRow = chat->dataArray()[0].raw;
         chat->longPressGestureWith("91", shownRow, 0);
         chat->deleteMsg();
         ASSERT_TRUE(waitFor([&] { return !requestsTo("pm/1001/remove/91").empty(); }));
@@ -666,7 +666,7 @@ TEST_F(ChatScreenTest, DeleteTakesOnlyAYes) {
         EXPECT_EQ(chat->dataArray().size(), c.deleted ? 1u : 2u);
         EXPECT_EQ(stored().size(), c.deleted ? 1u : 2u);
         if (c.deleted) {
-            EXPECT_EQ(platform::textOf(chat->dataArray()[0], "id"), "92");
+            EXPECT_EQ(platform::textOf(chat->dataArray()[0].raw, "id"), "92");
         }
         EXPECT_EQ(alertTitle(), c.deleted ? "" : "删除失败,请重新删除");
         service().clearRequests();
@@ -679,7 +679,7 @@ TEST_F(ChatScreenTest, AFailedMessageIsDeletedHereOnly) {
     failed["issuccess"] = "0";
     cache(Json::array({message(95, "0", 1767000000), failed}));
     open();
-    Json held = chat->dataArray()[1];
+    Json held = chat->dataArray()[1].raw;
     chat->longPressGestureWith(platform::textOf(held, "id"), held, 1);
     chat->deleteMsg();
     driver->pump();
@@ -743,9 +743,9 @@ TEST_F(ChatScreenTest, ATemporaryRowWhoseIdIsTakenMovesToTheNextFreeOne) {
     type("占位");
     chat->sendButton();
     ASSERT_EQ(chat->dataArray().size(), 3u);
-    EXPECT_EQ(platform::textOf(chat->dataArray().back(), "msg"), "占位");
-    EXPECT_EQ(platform::textOf(chat->dataArray().back(), "id"), "1767000103");
-    EXPECT_EQ(platform::textOf(chat->dataArray().back(), "issuccess"), "2");
+    EXPECT_EQ(platform::textOf(chat->dataArray().back().raw, "msg"), "占位");
+    EXPECT_EQ(platform::textOf(chat->dataArray().back().raw, "id"), "1767000103");
+    EXPECT_EQ(platform::textOf(chat->dataArray().back().raw, "issuccess"), "2");
     EXPECT_EQ(stored().size(), 3u);
 }
 
@@ -863,13 +863,13 @@ TEST_F(ChatScreenTest, AGroupChatKeepsToItsOwnRowsAndSendsItsFieldId) {
     cache(Json::array({inGroup, otherGroup, message(403, "0", 1767000100, "私聊的")}));
     openGroup("1");
     ASSERT_EQ(chat->dataArray().size(), 1u);
-    EXPECT_EQ(platform::textOf(chat->dataArray()[0], "msg"), "群里的");
+    EXPECT_EQ(platform::textOf(chat->dataArray()[0].raw, "msg"), "群里的");
     EXPECT_TRUE(driver->byAccessibilityLabel("群资料") || driver->byText("群资料"));
     ASSERT_TRUE(waitFor([&] { return !requestsTo("pm/1001/conversation/501").empty() && !chat->refreshing(); }));
     EXPECT_EQ(requestsTo("pm/1001/conversation/501")[0].queryValue("fieldId"), "1");
     type("大家好");
     chat->sendButton();
-    ASSERT_TRUE(waitFor([&] { return platform::textOf(chat->dataArray().back(), "issuccess") == "1"; }));
+    ASSERT_TRUE(waitFor([&] { return platform::textOf(chat->dataArray().back().raw, "issuccess") == "1"; }));
     auto send = requestsTo("pm/1001/send/501");
     ASSERT_EQ(send.size(), 1u);
     ASSERT_EQ(send[0].parts.size(), 2u);
@@ -877,7 +877,7 @@ TEST_F(ChatScreenTest, AGroupChatKeepsToItsOwnRowsAndSendsItsFieldId) {
     EXPECT_EQ(send[0].parts[0].bytes, "1");
     EXPECT_EQ(send[0].parts[1].name, "msg");
     EXPECT_EQ(chat->dataArray().size(), 2u);
-    EXPECT_EQ(platform::textOf(chat->dataArray().back(), "forumid"), "501");
+    EXPECT_EQ(platform::textOf(chat->dataArray().back().raw, "forumid"), "501");
 }
 
 TEST_F(ChatScreenTest, AGroupRowShowsItsSendersNameAndNothingForNone) {
@@ -1004,7 +1004,7 @@ TEST_F(ChatScreenTest, TheSendKeySendsAndIsNeverTyped) {
     chat->messageTextView()->insertText("第一行");
     chat->messageTextView()->returnKeyPressed();
     ASSERT_EQ(chat->dataArray().size(), 1u);
-    EXPECT_EQ(platform::textOf(chat->dataArray()[0], "msg"), "第一行");
+    EXPECT_EQ(platform::textOf(chat->dataArray()[0].raw, "msg"), "第一行");
     EXPECT_EQ(chat->messageTextView()->text(), "");
 }
 
@@ -1043,7 +1043,7 @@ TEST_F(ChatScreenTest, VoiceModeIsRememberedAndThePanelBringsTextBack) {
     EXPECT_EQ(chat->messageTextView()->text(), "看[em:2:]");
     panel->sendMessage();
     ASSERT_EQ(chat->dataArray().size(), 1u);
-    EXPECT_EQ(platform::textOf(chat->dataArray()[0], "msg"), "看[em:2:]");
+    EXPECT_EQ(platform::textOf(chat->dataArray()[0].raw, "msg"), "看[em:2:]");
     EXPECT_EQ(chat->keyBoardH(), 0);
     platform::UserDefaults::standard().setBool(MVTChatViewController::kIsTextKey, false);
 }
@@ -1298,7 +1298,7 @@ TEST_F(ChatScreenTest, ARowLeftBeingSentByAnEarlierRunOpensAsFailed) {
     cache(Json::array({message(61, "0", 1767000000), stranded}));
     open();
     ASSERT_EQ(chat->dataArray().size(), 2u);
-    EXPECT_EQ(platform::textOf(chat->dataArray().back(), "issuccess"), "0");
+    EXPECT_EQ(platform::textOf(chat->dataArray().back().raw, "issuccess"), "0");
     EXPECT_EQ(platform::textOf(stored().back(), "issuccess"), "0");
     driver->pump();
     EXPECT_TRUE(driver->byTag(MVTChatCell::kFailedMarkTagBase + 1));

@@ -100,6 +100,29 @@ TEST_F(ForwardPickerTest, PagesFollowTheLastRowShownWhileThePagesAreFull) {
     EXPECT_EQ(pages().size(), 2u);
 }
 
+// A further page starts after the last id the rows hold: a notice row handed over without an
+// id sends no empty or null cursor (the service would start over at its first page), and a
+// row the page brings again is listed once, in its place.
+TEST_F(ForwardPickerTest, TheCursorIsTheLastIdHeldAndARowBroughtAgainIsListedOnce) {
+    service().route("GET", "services/norvo/pm/%@/classify/list", [](const RecordedRequest& request) {
+        const auto after = request.queryValue("maxIdNotIncludeSelf");
+        if (!after || after->empty() || !std::isdigit(static_cast<unsigned char>((*after)[0])))
+            return Reply::json(recentRows(1, 10));
+        // The cursor's own row again, then newer ones.
+        return Reply::json(recentRows(std::stoi(*after), 4));
+    });
+    Json handed = recentRows(1, 9);
+    handed.push_back({{"type", "notice"}, {"classId", 11}, {"name", "班级通知"}});
+    open(handed);
+    showRow(9);
+    ASSERT_TRUE(waitFor([&] { return pages().size() == 1 && !picker->loading(); }));
+    EXPECT_EQ(pages()[0].queryValue("maxIdNotIncludeSelf"), "9");
+    std::vector<std::string> names;
+    for (const auto& row : picker->recelentArray()) names.push_back(row.person.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"用户1", "用户2", "用户3", "用户4", "用户5", "用户6", "用户7",
+                                               "用户8", "用户9", "班级通知", "用户10", "用户11", "用户12"}));
+}
+
 TEST_F(ForwardPickerTest, NoPageIsAskedWithoutRowsNorWhileSearching) {
     open(Json::array());
     driver->settle();
@@ -164,7 +187,7 @@ TEST_F(ForwardPickerTest, ARowsKindDecidesTheChatItOpens) {
         }
         // The chat sent the forwarded text as it loaded.
         ASSERT_FALSE(chat->dataArray().empty());
-        EXPECT_EQ(platform::textOf(chat->dataArray().back(), "msg"), "转给你看");
+        EXPECT_EQ(platform::textOf(chat->dataArray().back().raw, "msg"), "转给你看");
         // The picker stays below it.
         EXPECT_EQ(navigation->viewControllers()[0], picker);
     }

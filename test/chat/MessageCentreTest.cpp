@@ -142,7 +142,7 @@ TEST_F(MessageCentreTest, RemovingAConversationLowersTheCountFirstAndDropsItsMes
     centre->deleteChat(1);
     EXPECT_EQ(newPm(), "6");
     ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 1; }));
-    EXPECT_EQ(platform::textOf(centre->dataArray()[0], "type"), "forum");
+    EXPECT_EQ(platform::textOf(centre->dataArray()[0].raw, "type"), "forum");
     EXPECT_TRUE(MVTtirraDataBase::selectMSGListwith("1001", "31", std::nullopt, "").empty());
     EXPECT_EQ(MVTtirraDataBase::selectMSGListwith("1001", "5", std::string("501"), "1").size(), 1u);
 }
@@ -162,7 +162,7 @@ TEST_F(MessageCentreTest, ARemovalConcernsTheSwipedConversationEvenAfterAReload)
     centre->reloadTableViewDataSource();
     ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 4; }));
     ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 3; }));
-    for (const auto& row : centre->dataArray()) EXPECT_NE(platform::textOf(row, "uid"), "5002");
+    for (const auto& row : centre->dataArray()) EXPECT_NE(row.person.uid, "5002");
 }
 
 // A removal goes on the wire once: a second swipe while it is on its way sends nothing and
@@ -192,8 +192,8 @@ TEST_F(MessageCentreTest, ADeletedFriendTakesOnlyTheRowOfThatId) {
     platform::NotificationCenter::defaultCenter().postNotification(
         "nativeReceiversHaveChanged_hd", {{"name", "x"}, {"role", "student"}, {"userId", "12"}});
     ASSERT_EQ(centre->dataArray().size(), 2u);
-    EXPECT_EQ(platform::textOf(centre->dataArray()[0], "uid"), "123");
-    EXPECT_EQ(platform::textOf(centre->dataArray()[1], "uid"), "12");
+    EXPECT_EQ(platform::textOf(centre->dataArray()[0].raw, "uid"), "123");
+    EXPECT_EQ(platform::textOf(centre->dataArray()[1].raw, "uid"), "12");
 }
 
 // A notice of a deleted friend without an id names nobody: the group and notice rows, which
@@ -213,7 +213,7 @@ TEST_F(MessageCentreTest, ADeletedFriendWithoutAnIdRemovesNoRow) {
     platform::NotificationCenter::defaultCenter().postNotification("nativeReceiversHaveChanged_hd",
                                                                    {{"name", "x"}, {"userId", 12}});
     ASSERT_EQ(centre->dataArray().size(), 2u);
-    EXPECT_EQ(platform::textOf(centre->dataArray()[1], "type"), "notice");
+    EXPECT_EQ(platform::textOf(centre->dataArray()[1].raw, "type"), "notice");
 }
 
 // Two conversations that carry no id are two rows: removing one leaves the other.
@@ -227,7 +227,7 @@ TEST_F(MessageCentreTest, RemovingARowWithoutAnIdLeavesAnotherWithoutAnId) {
     service().setReply("GET", "/services/norvo/pm/1001/removeSession/32", Reply::text("true"));
     centre->deleteChat(1);
     ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 1; }));
-    EXPECT_EQ(platform::textOf(centre->dataArray()[0], "uid"), "31");
+    EXPECT_EQ(platform::textOf(centre->dataArray()[0].raw, "uid"), "31");
 }
 
 TEST_F(MessageCentreTest, RowsShowBadgesAttachmentsAndCourseLines) {
@@ -361,7 +361,7 @@ TEST_F(MessageCentreTest, TheCourseRowOpensTheCourseNotificationCentre) {
     open();
     ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 1; }));
     centre->didSelectRowAtIndexPath(*centre->mytableview(), {1, 0});
-    EXPECT_EQ(platform::textOf(centre->dataArray()[0], "hasNew"), "0");
+    EXPECT_EQ(platform::textOf(centre->dataArray()[0].raw, "hasNew"), "0");
     auto stack = centre->presentedViewController() ? centre->presentedViewController()->asNavigationController() : nullptr;
     ASSERT_TRUE(stack);
     EXPECT_TRUE(std::dynamic_pointer_cast<MVTNewsCenterViewController>(stack->topViewController()));
@@ -455,11 +455,16 @@ TEST_F(MessageCentreTest, ReadMarksWhileALoadRunsStartNoSecondRequest) {
         return held;
     };
     // One read mark first: every message centre alive asks once (a centre left over from
-    // another test of this process included).
+    // another test of this process included), and each page taken in is one change of the
+    // store: the mark is over once every page asked for was taken in.
+    int pagesTaken = 0;
+    auto taken = ChatStore::shared().observe(
+        [&pagesTaken](const ChatChange& change) { pagesTaken += change.kind == ChatChange::Kind::Conversations; });
+    auto allTaken = [&] { return pagesTaken >= int(requestsTo("pm/1001/classify/list").size()); };
     service().setReply("GET", "/services/norvo/pm/1001/classify/list", heldPage(4));
     service().clearRequests();
     platform::NotificationCenter::defaultCenter().postNotification("chatReaded");
-    ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 4 && !centre->loading(); }));
+    ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 4 && !centre->loading() && allTaken(); }));
     const auto once = requestsTo("pm/1001/classify/list").size();
     ASSERT_GE(once, 1u);
     // A reload after a read mark asks for the first page again, with no cursor.
@@ -469,6 +474,7 @@ TEST_F(MessageCentreTest, ReadMarksWhileALoadRunsStartNoSecondRequest) {
     // Twenty while the load runs ask no more than one did.
     service().setReply("GET", "/services/norvo/pm/1001/classify/list", heldPage(5));
     service().clearRequests();
+    pagesTaken = 0;
     for (int i = 0; i < 20; ++i) platform::NotificationCenter::defaultCenter().postNotification("chatReaded");
     ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 5 && !centre->loading(); }));
     EXPECT_EQ(requestsTo("pm/1001/classify/list").size(), once);

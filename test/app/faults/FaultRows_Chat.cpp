@@ -45,11 +45,11 @@ std::shared_ptr<MVTChatViewController> chat(FaultTable& road) { return road.onTa
 int rowOf(FaultTable& road, const Talk& talk) {
     auto list = centre(road);
     if (!list) return -1;
-    const Json& rows = list->dataArray();
+    const auto& rows = list->dataArray();
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const bool group = rows[i].contains("fieldId");
+        const bool group = rows[i].raw.contains("fieldId");
         if (group != !talk.fieldId.empty()) continue;
-        if (group ? textOf(rows[i], "forumId") == talk.peer : textOf(rows[i], "uid") == talk.peer) return int(i);
+        if (group ? rows[i].forumId == talk.peer : rows[i].person.uid == talk.peer) return int(i);
     }
     return -1;
 }
@@ -115,7 +115,7 @@ std::size_t listedWith(FaultTable& road, const std::string& text, const std::str
     auto screen = chat(road);
     if (!screen) return 0;
     std::size_t n = 0;
-    for (const auto& row : screen->dataArray()) n += textOf(row, "msg") == text && textOf(row, "issuccess") == state;
+    for (const auto& row : screen->dataArray()) n += row.text == text && row.sendState == state;
     return n;
 }
 
@@ -248,7 +248,7 @@ void readRow(faults::Row& row, const Talk& talk) {
         onTheMessages(road, talk);
         ASSERT_TRUE(road.pumpUntil([&] {
             const int at = rowOf(road, talk);
-            return at >= 0 && integerValue(valueFor(centre(road)->dataArray()[std::size_t(at)], "unreadCount")) == 0;
+            return at >= 0 && centre(road)->dataArray()[std::size_t(at)].unreadCount() == 0;
         })) << "the message centre shows it read";
     };
 }

@@ -1,0 +1,53 @@
+#pragma once
+
+// A row of the message centre as the service lists one: a conversation with a person, a
+// group conversation, the class notices or the course notification centre. Made once, with
+// the lenient rules of core/Records.h, keeping the JSON it came as, so that what is handed
+// on (to a chat, the forward picker) stays as it came.
+
+#include "core/Records.h"
+
+#include <optional>
+#include <string>
+
+struct ConversationRow {
+    // What names the row in its list: its "id", else its group ("forumId"/"fieldId"), its
+    // person ("uid"), or for a notice or course row its kind and class; empty for a row that
+    // names none of them.
+    std::string identity;
+    // "id"; empty when missing or null.
+    std::string id;
+    // "type": "person", "forum", "notice" (the class notices), "message" (the course
+    // notification centre).
+    std::string type;
+    // "uid", "name" and "role": the other person, or the sender of a notice.
+    Person person;
+    // "role" holds a value (a group's row has none).
+    bool hasRole = false;
+    // "forumId" and "fieldId" of a group's row.
+    std::string forumId;
+    std::string fieldId;
+    // "classId" of a notice row.
+    std::string classId;
+    // "unreadCount"; nothing when missing or null.
+    std::optional<long long> unread;
+    // The row's time as the "%@" text of "sendTime", and of "dateline" for the course row.
+    std::string sendTime;
+    std::string dateline;
+    // "ntype" of the course row: "course_homework", "course_quiz", "course_media".
+    std::string courseKind;
+    // "hasNew" of the course row.
+    bool hasNew = false;
+    // "sysflag": "friend-first-pm" for the conversation a new friend opened.
+    std::string sysflag;
+    // The row as it came.
+    platform::Json raw;
+
+    // A value that is not an object is no row: every field empty.
+    static ConversationRow fromJson(const platform::Json& row);
+    // The identity of a row as it came (see `identity`).
+    static std::string identityOf(const platform::Json& row);
+    bool isNotice() const { return type == "notice"; }
+    bool isCourseCentre() const { return type == "message"; }
+    long long unreadCount() const { return unread.value_or(0); }
+};
