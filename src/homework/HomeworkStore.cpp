@@ -1,5 +1,6 @@
 #include "homework/HomeworkStore.h"
 
+#include "core/ListMerge.h"
 #include "core/Records.h"
 
 #include "platform/NotificationCenter.h"
@@ -55,7 +56,132 @@ std::set<std::string> classesOf(const Json& row) {
 using Lookup = store_action::Lookup;
 using Finish = store_action::Finish;
 
+// A page of homework: rows named by their id, each showing its text, time, counts or star;
+// a row with none of them (an id and nulls) would show as an empty "[附件]" row.
+const ListShape kHomeworkRows = ListShape{}.showing({"content", "dateline", "stdCount", "submitCount", "star"});
+
+// A homework with the star or the read written into its row too, as a list shows it.
+void setStar(Homework& homework, bool starred) {
+    if (!homework.raw.is_object()) homework.raw = Json{{"id", homework.id}};
+    homework.raw["star"] = starred ? "1" : "0";
+    homework.star = starred;
+}
+
 }  // namespace
+
+// ---- Lists
+
+const std::string& HomeworkList::idAt(std::size_t row) const {
+    static const std::string none;
+    return row < ids_.size() ? ids_[row] : none;
+}
+
+const Homework& HomeworkList::at(std::size_t row) const {
+    static const Homework none;
+    if (row >= ids_.size()) return none;
+    auto record = HomeworkStore::shared().record(ids_[row]);
+    // A list holds a record for each of its rows while it lives (see prune).
+    return record ? *record : none;
+}
+
+int HomeworkList::rowOf(const std::string& id) const {
+    const auto at = std::find(ids_.begin(), ids_.end(), id);
+    return at == ids_.end() ? -1 : static_cast<int>(at - ids_.begin());
+}
+
+int HomeworkList::unreadCount() const {
+    int unread = 0;
+    for (std::size_t row = 0; row < ids_.size(); ++row) unread += at(row).unread();
+    return unread;
+}
+
+Json HomeworkList::rows() const {
+    Json rows = Json::array();
+    for (std::size_t row = 0; row < ids_.size(); ++row) rows.push_back(at(row).raw);
+    return rows;
+}
+
+std::shared_ptr<HomeworkList> HomeworkStore::makeList(HomeworkList::Kind kind) {
+    prune();
+    std::shared_ptr<HomeworkList> list(new HomeworkList(kind));
+    lists_.push_back(list);
+    return list;
+}
+
+std::shared_ptr<const Homework> HomeworkStore::record(const std::string& id) const {
+    const auto found = rows_.find(id);
+    return found == rows_.end() ? nullptr : found->second;
+}
+
+Homework HomeworkStore::editable(const std::string& id) const {
+    if (auto held = record(id)) return *held;
+    Homework made = Homework::fromJson(Json{{"id", id}});
+    return made;
+}
+
+void HomeworkStore::keep(Homework homework) {
+    const std::string id = homework.id;
+    rows_[id] = std::make_shared<const Homework>(std::move(homework));
+}
+
+void HomeworkStore::prune() {
+    std::erase_if(lists_, [](const auto& list) { return list.expired(); });
+    std::set<std::string> held;
+    for (const auto& weak : lists_)
+        if (auto list = weak.lock()) held.insert(list->ids_.begin(), list->ids_.end());
+    std::erase_if(rows_, [&held](const auto& row) { return !held.count(row.first); });
+}
+
+HomeworkPage HomeworkStore::take(HomeworkList& list, const Json& reply, bool firstPage) {
+    auto page = listmerge::take(list.rows(), reply, kHomeworkRows, firstPage);
+    if (!page) return {};
+    std::vector<std::string> ids;
+    for (const auto& row : page->rows) {
+        const std::string id = Homework::fromJson(row).id;
+        auto held = record(id);
+        Homework homework = held ? Homework::fromJson(listmerge::keepingValues(row, held->raw)) : Homework::fromJson(row);
+        // What the details read and the hand-in stay with the homework.
+        if (held) {
+            homework.details = held->details;
+            homework.handedIn = held->handedIn;
+        }
+        keep(std::move(homework));
+        ids.push_back(id);
+    }
+    list.ids_ = std::move(ids);
+    return {true, page->received};
+}
+
+void HomeworkStore::insert(HomeworkList& list, std::size_t row, const std::string& id) {
+    if (!record(id)) return;
+    list.ids_.insert(list.ids_.begin() + static_cast<long>(std::min(row, list.ids_.size())), id);
+}
+
+void HomeworkStore::remove(HomeworkList& list, const std::string& id) { std::erase(list.ids_, id); }
+
+void HomeworkStore::clear(HomeworkList& list, std::size_t from) {
+    if (from < list.ids_.size()) list.ids_.erase(list.ids_.begin() + static_cast<long>(from), list.ids_.end());
+}
+
+void HomeworkStore::hold(HomeworkList& list, const std::string& id) {
+    if (!record(id)) keep(editable(id));
+    list.ids_ = {id};
+}
+
+HomeworkStore::Content HomeworkStore::takeContent(const std::string& hwId, const ServiceReply& reply) {
+    const Json& body = reply.json();
+    if (!body.is_null() && !body.is_object()) return Content::NoHomework;
+    // A reply that is no refusal has read the homework on the service.
+    const bool gone = reply.hasSuccess() && !reply.succeeded();
+    if (!hwId.empty() && !body.is_null() && !gone) {
+        Homework homework = editable(hwId);
+        homework.details = Homework::Content::fromJson(body);
+        keep(std::move(homework));
+    }
+    contentRead(hwId);
+    if (body.is_null()) return Content::Nothing;
+    return gone ? Content::Gone : Content::Taken;
+}
 
 namespace homework_actions {
 
@@ -114,9 +240,40 @@ void HomeworkStore::publishChange(const ActionSession& session, HomeworkChange c
     if (session.current()) changes_.publish(change);
 }
 
-StoreOutcome HomeworkStore::applied(const ActionSession& session, HomeworkChange change, bool apply) {
-    StoreOutcome told = store_action::outcome(StoreOutcome::Kind::Done, session, change.fields);
-    if (apply) publishChange(session, std::move(change));
+void HomeworkStore::applyToRecord(const ActionSession& session, const HomeworkChange& change, const Json& row) {
+    if (!session.current() || change.itemId.empty()) return;
+    using Kind = HomeworkChange::Kind;
+    switch (change.kind) {
+    case Kind::Starred: {
+        Homework homework = editable(change.itemId);
+        setStar(homework, valueFor(row, "star") == true);
+        keep(std::move(homework));
+        break;
+    }
+    case Kind::HandedIn: {
+        Homework homework = editable(change.itemId);
+        homework.handedIn = true;
+        keep(std::move(homework));
+        break;
+    }
+    case Kind::Published: {
+        Homework homework = Homework::fromJson(row);
+        keep(std::move(homework));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+StoreOutcome HomeworkStore::applied(const ActionSession& session, HomeworkChange change, bool apply, const Json& row) {
+    // The outcome tells what changed: the change's own fields, else the homework's row.
+    const bool ownFields = change.fields.is_object() && !change.fields.empty();
+    StoreOutcome told = store_action::outcome(StoreOutcome::Kind::Done, session, ownFields ? change.fields : row);
+    if (apply) {
+        applyToRecord(session, change, row);
+        publishChange(session, std::move(change));
+    }
     return told;
 }
 
@@ -130,32 +287,39 @@ void HomeworkStore::star(const std::string& hwId, bool star, Done done) {
     request.param = {{"flag", star ? "1" : "0"}};
     request.options.timeout = kStarTimeout;
     request.record = {{"wire", {{"star", star}}}};
-    const HomeworkChange starred{HomeworkChange::Kind::Starred, hwId, Json{{"star", star ? "1" : "0"}}};
+    const HomeworkChange starred{HomeworkChange::Kind::Starred, hwId};
     send(
         homework_actions::star, std::move(request),
-        [this, starred](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+        [this, starred, star](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!reply.succeeded()) return finish(refusal(session, reply));
-            finish(applied(session, starred));
+            finish(applied(session, starred, true, Json{{"star", star}}));
         },
         std::move(done));
 }
 
 void HomeworkStore::contentRead(const std::string& hwId) {
-    if (!hwId.empty()) publishChange(ActionSession(), {HomeworkChange::Kind::Read, hwId});
+    if (hwId.empty()) return;
+    if (auto held = record(hwId); held && held->unread()) {
+        Homework homework = *held;
+        homework.raw["readed"] = "1";
+        homework.read = true;
+        keep(std::move(homework));
+    }
+    publishChange(ActionSession(), {HomeworkChange::Kind::Read, hwId});
 }
 
 void HomeworkStore::lookUpStar(const Lookup& lookup, Finish finish) {
     using namespace store_action;
     const std::string hwId = lookup.entry.item;
     const bool star = valueFor(lookup.entry.wire(), "star") == true;
-    const HomeworkChange starred{HomeworkChange::Kind::Starred, hwId, Json{{"star", star ? "1" : "0"}}};
+    const HomeworkChange starred{HomeworkChange::Kind::Starred, hwId};
     // The user's starred homework lists it when the star was taken.
     findInPages(homeworkListOf(lookup.session.userId(), {{"flag", "3"}}),
                 [hwId](const Json& row) { return textOf(row, "id") == hwId; },
                 [this, lookup, star, starred, finish](bool read, const Json* row) {
                     if (!read) return finish(unknown(lookup.session));
                     if ((row != nullptr) != star) return finish(notTaken(lookup.session));
-                    finish(applied(lookup.session, starred, !lookup.overtaken()));
+                    finish(applied(lookup.session, starred, !lookup.overtaken(), Json{{"star", star}}));
                 });
 }
 
@@ -219,7 +383,7 @@ void HomeworkStore::publish(const Json& row, const std::string& draftId, FormPar
 StoreOutcome HomeworkStore::published(const ActionSession& session, const Json& row, const std::string& id, bool apply) {
     Json listed = row;
     listed["id"] = id;
-    return applied(session, {HomeworkChange::Kind::Published, id, listed}, apply);
+    return applied(session, {HomeworkChange::Kind::Published, id}, apply, listed);
 }
 
 void HomeworkStore::lookUpPublish(const Lookup& lookup, Finish finish) {

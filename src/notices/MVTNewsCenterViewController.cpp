@@ -88,8 +88,9 @@ void MVTNewsCenterViewController::viewDidLoad() {
     });
     homeworkToken_ = HomeworkStore::shared().observe([weak](const HomeworkChange& change) {
         auto self = weak.lock();
-        if (self && change.kind == HomeworkChange::Kind::Starred)
-            self->didStarOrNotHomeworkWith(change.itemId, textOf(change.fields, "star") == "1");
+        if (!self || change.kind != HomeworkChange::Kind::Starred) return;
+        const auto homework = HomeworkStore::shared().record(change.itemId);
+        self->didStarOrNotHomeworkWith(change.itemId, homework && homework->star == true);
     });
     netGetData();
     initmytableview();

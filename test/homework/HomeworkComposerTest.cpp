@@ -34,7 +34,9 @@ class PublishedRows {
 public:
     PublishedRows()
         : token_(HomeworkStore::shared().observe([this](const HomeworkChange& change) {
-              if (change.kind == HomeworkChange::Kind::Published) rows.push_back(change.fields);
+              if (change.kind != HomeworkChange::Kind::Published) return;
+              const auto homework = HomeworkStore::shared().record(change.itemId);
+              rows.push_back(homework ? homework->raw : Json());
           })) {}
     std::vector<Json> rows;
 
