@@ -44,16 +44,8 @@ private:
     std::shared_ptr<void> token_;
 };
 
-class HomeworkComposerTest : public testing_support::HomeworkTest {
+class HomeworkComposerTest : public testing_support::HomeworkRecordingTest {
 protected:
-    void SetUp() override {
-        HomeworkTest::SetUp();
-        AudioRecorder::setInput([] { return makeToneSource(440.0, 0.5); });
-    }
-    void TearDown() override {
-        AudioRecorder::setInput(nullptr);
-        HomeworkTest::TearDown();
-    }
 
     std::shared_ptr<Composer> open(const std::string& role, const std::string& hwId = "") {
         signIn(role);

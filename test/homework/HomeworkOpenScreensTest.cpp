@@ -21,16 +21,8 @@ using List = MVTNewHWListViewController;
 
 namespace {
 
-class HomeworkOpenScreensTest : public testing_support::HomeworkTest {
+class HomeworkOpenScreensTest : public testing_support::HomeworkRecordingTest {
 protected:
-    void SetUp() override {
-        HomeworkTest::SetUp();
-        AudioRecorder::setInput([] { return makeToneSource(440.0, 0.5); });
-    }
-    void TearDown() override {
-        AudioRecorder::setInput(nullptr);
-        HomeworkTest::TearDown();
-    }
 
     // The screens one row of the table opens, bottom to top.
     struct Screens {
