@@ -27,3 +27,19 @@ Homework::Content Homework::Content::fromJson(const Json& reply) {
     if (reply.contains("resList")) content.resources = reply["resList"];
     return content;
 }
+
+CourseHomework CourseHomework::fromJson(const Json& row) {
+    CourseHomework homework;
+    homework.raw = row;
+    if (!row.is_object()) return homework;
+    homework.id = records::textOrEmpty(valueFor(row, "id"));
+    homework.courseId = records::textOrEmpty(valueFor(row, "courseId"));
+    homework.title = visibleTextOf(row, "title");
+    homework.content = visibleTextOf(row, "content");
+    homework.author = visibleTextOf(row, "name");
+    homework.dateline = textOf(row, "dateline");
+    if (const Json& targets = valueFor(row, "shareTargets"); targets.is_array())
+        for (const auto& target : targets) homework.classNames.push_back(visibleTextOf(target, "name"));
+    if (const Json& resources = valueFor(row, "resList"); resources.is_array()) homework.resources = resources;
+    return homework;
+}

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 struct Homework {
     // "id" as text; empty when missing or null.
@@ -55,4 +56,26 @@ struct Homework {
     bool unread() const { return read == false; }
     // The user has answered it, as its content told (or the store since).
     bool answered() const { return handedIn || (details && details->answered); }
+};
+
+// A homework of a course (the course homework lists), made once from its row.
+struct CourseHomework {
+    // "id" and "courseId" as text; empty when missing or null.
+    std::string id;
+    std::string courseId;
+    // "title", "content" and "name" (who wrote it) as visible text; empty for none.
+    std::string title;
+    std::string content;
+    std::string author;
+    // "dateline" as text.
+    std::string dateline;
+    // The names of the classes in "shareTargets" it is assigned to, in order.
+    std::vector<std::string> classNames;
+    // "resList": its files as they came (an array, else none).
+    platform::Json resources = platform::Json::array();
+    // The row as it came (with the classes assigned since written in).
+    platform::Json raw;
+
+    // A value that is not an object is no homework: every field empty.
+    static CourseHomework fromJson(const platform::Json& row);
 };

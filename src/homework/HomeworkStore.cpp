@@ -59,6 +59,8 @@ using Finish = store_action::Finish;
 // A page of homework: rows named by their id, each showing its text, time, counts or star;
 // a row with none of them (an id and nulls) would show as an empty "[附件]" row.
 const ListShape kHomeworkRows = ListShape{}.showing({"content", "dateline", "stdCount", "submitCount", "star"});
+// A page of course homework: rows named by their id.
+const ListShape kCourseHomeworkRows;
 
 // A homework with the star or the read written into its row too, as a list shows it.
 void setStar(Homework& homework, bool starred) {
@@ -71,41 +73,58 @@ void setStar(Homework& homework, bool starred) {
 
 // ---- Lists
 
-const std::string& HomeworkList::idAt(std::size_t row) const {
-    static const std::string none;
-    return row < ids_.size() ? ids_[row] : none;
-}
-
-const Homework& HomeworkList::at(std::size_t row) const {
-    static const Homework none;
-    if (row >= ids_.size()) return none;
-    auto record = HomeworkStore::shared().record(ids_[row]);
-    // A list holds a record for each of its rows while it lives (see prune).
-    return record ? *record : none;
-}
-
-int HomeworkList::rowOf(const std::string& id) const {
-    const auto at = std::find(ids_.begin(), ids_.end(), id);
-    return at == ids_.end() ? -1 : static_cast<int>(at - ids_.begin());
-}
-
 int HomeworkList::unreadCount() const {
     int unread = 0;
-    for (std::size_t row = 0; row < ids_.size(); ++row) unread += at(row).unread();
+    for (std::size_t row = 0; row < size(); ++row) unread += at(row).unread();
     return unread;
-}
-
-Json HomeworkList::rows() const {
-    Json rows = Json::array();
-    for (std::size_t row = 0; row < ids_.size(); ++row) rows.push_back(at(row).raw);
-    return rows;
 }
 
 std::shared_ptr<HomeworkList> HomeworkStore::makeList(HomeworkList::Kind kind) {
     prune();
-    std::shared_ptr<HomeworkList> list(new HomeworkList(kind));
+    std::shared_ptr<HomeworkList> list(new HomeworkList(kind, rows_));
     lists_.push_back(list);
     return list;
+}
+
+std::shared_ptr<CourseHomeworkList> HomeworkStore::makeCourseList() {
+    prune();
+    std::shared_ptr<CourseHomeworkList> list(new CourseHomeworkList(courseRows_));
+    courseLists_.push_back(list);
+    return list;
+}
+
+std::shared_ptr<const CourseHomework> HomeworkStore::courseRecord(const std::string& id) const {
+    const auto found = courseRows_.find(id);
+    return found == courseRows_.end() ? nullptr : found->second;
+}
+
+void HomeworkStore::listCourseRows(CourseHomeworkList& list, const Json& rows) {
+    std::vector<std::string> ids;
+    for (const auto& row : rows) {
+        auto homework = std::make_shared<const CourseHomework>(CourseHomework::fromJson(row));
+        ids.push_back(homework->id);
+        courseRows_[homework->id] = std::move(homework);
+    }
+    list.ids_ = std::move(ids);
+}
+
+HomeworkPage HomeworkStore::takeCourse(CourseHomeworkList& list, const Json& reply) {
+    auto page = listmerge::append(list.rows(), reply, kCourseHomeworkRows);
+    if (!page) return {};
+    listCourseRows(list, page->rows);
+    return {true, page->received};
+}
+
+bool HomeworkStore::takeCourseRefresh(CourseHomeworkList& list, const Json& reply, HomeworkPage& taken) {
+    const Json listed = list.rows();
+    auto page = listmerge::refresh(listed, reply, kCourseHomeworkRows);
+    if (!page) return false;
+    taken = {true, page->received};
+    const Json& rows = page->pageRows;
+    const bool firstIsNew =
+        !rows.empty() && std::none_of(listed.begin(), listed.end(), [&](const Json& row) { return row == rows[0]; });
+    if (firstIsNew) listCourseRows(list, page->rows);
+    return firstIsNew;
 }
 
 std::shared_ptr<const Homework> HomeworkStore::record(const std::string& id) const {
@@ -124,12 +143,23 @@ void HomeworkStore::keep(Homework homework) {
     rows_[id] = std::make_shared<const Homework>(std::move(homework));
 }
 
-void HomeworkStore::prune() {
-    std::erase_if(lists_, [](const auto& list) { return list.expired(); });
+namespace {
+
+// Drops the records no live list of `lists` holds.
+template <class List, class Rows>
+void dropUnheld(std::vector<std::weak_ptr<List>>& lists, Rows& rows) {
+    std::erase_if(lists, [](const auto& list) { return list.expired(); });
     std::set<std::string> held;
-    for (const auto& weak : lists_)
-        if (auto list = weak.lock()) held.insert(list->ids_.begin(), list->ids_.end());
-    std::erase_if(rows_, [&held](const auto& row) { return !held.count(row.first); });
+    for (const auto& weak : lists)
+        if (auto list = weak.lock()) held.insert(list->ids().begin(), list->ids().end());
+    std::erase_if(rows, [&held](const auto& row) { return !held.count(row.first); });
+}
+
+}  // namespace
+
+void HomeworkStore::prune() {
+    dropUnheld(lists_, rows_);
+    dropUnheld(courseLists_, courseRows_);
 }
 
 HomeworkPage HomeworkStore::take(HomeworkList& list, const Json& reply, bool firstPage) {
@@ -261,6 +291,18 @@ void HomeworkStore::applyToRecord(const ActionSession& session, const HomeworkCh
         keep(std::move(homework));
         break;
     }
+    case Kind::CourseHomeworkAssigned:
+        if (auto held = courseRecord(change.itemId)) {
+            Json assigned = held->raw;
+            assigned["shareTargets"] = valueFor(row, "shareTargets");
+            courseRows_[change.itemId] = std::make_shared<const CourseHomework>(CourseHomework::fromJson(assigned));
+        }
+        break;
+    case Kind::CourseHomeworkDeleted:
+        for (const auto& weak : courseLists_)
+            if (auto list = weak.lock()) std::erase(list->ids_, change.itemId);
+        courseRows_.erase(change.itemId);
+        break;
     default:
         break;
     }
@@ -476,7 +518,8 @@ void HomeworkStore::assignCourseHomework(const Json& record, const std::string& 
         // A "success" that reads false is the service refusing the change.
         [this, hwId, shareTargets](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!reply.succeeded()) return finish(refusal(session, reply));
-            finish(applied(session, {HomeworkChange::Kind::CourseHomeworkAssigned, hwId, Json{{"shareTargets", shareTargets}}}));
+            finish(applied(session, {HomeworkChange::Kind::CourseHomeworkAssigned, hwId}, true,
+                           Json{{"shareTargets", shareTargets}}));
         },
         std::move(done));
 }
@@ -498,10 +541,8 @@ void HomeworkStore::lookUpAssign(const Lookup& lookup, Finish finish) {
                     for (const auto& id : idsOf(textOf(lookup.entry.wire(), "abolishIds"))) asked.erase(id);
                     for (const auto& id : idsOf(textOf(lookup.entry.wire(), "publishIds"))) asked.insert(id);
                     if (now == asked && now != before)
-                        return finish(applied(lookup.session,
-                                              {HomeworkChange::Kind::CourseHomeworkAssigned, hwId,
-                                               Json{{"shareTargets", valueFor(*row, "shareTargets")}}},
-                                              !lookup.overtaken()));
+                        return finish(applied(lookup.session, {HomeworkChange::Kind::CourseHomeworkAssigned, hwId},
+                                              !lookup.overtaken(), Json{{"shareTargets", valueFor(*row, "shareTargets")}}));
                     if (now == before) return finish(notTaken(lookup.session));
                     finish(unknown(lookup.session));
                 });

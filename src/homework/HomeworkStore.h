@@ -20,6 +20,7 @@
 
 #include "platform/Values.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,9 +31,51 @@ namespace platform {
 class HttpMultipartForm;
 }
 
-// An ordered list of the store's homework, held by the screen that shows it: the ids in
+// An ordered list of the store's records, held by the screen that shows it: the ids in
 // order, each row drawn from the store's record as it is now.
-class HomeworkList {
+template <class Record>
+class RecordList {
+public:
+    using Rows = std::unordered_map<std::string, std::shared_ptr<const Record>>;
+
+    std::size_t size() const { return ids_.size(); }
+    bool empty() const { return ids_.empty(); }
+    const std::vector<std::string>& ids() const { return ids_; }
+    // The id of a row; empty past the end.
+    const std::string& idAt(std::size_t row) const {
+        static const std::string none;
+        return row < ids_.size() ? ids_[row] : none;
+    }
+    // The record of a row, as the store holds it now; an empty record past the end.
+    const Record& at(std::size_t row) const {
+        static const Record none;
+        if (row >= ids_.size()) return none;
+        const auto found = rows_->find(ids_[row]);
+        return found == rows_->end() ? none : *found->second;
+    }
+    // The first row of the item; -1 when the list does not hold it.
+    int rowOf(const std::string& id) const {
+        const auto at = std::find(ids_.begin(), ids_.end(), id);
+        return at == ids_.end() ? -1 : static_cast<int>(at - ids_.begin());
+    }
+    // The rows as they came, with what changed since (tests and the benchmark read them so).
+    platform::Json rows() const {
+        platform::Json rows = platform::Json::array();
+        for (std::size_t row = 0; row < ids_.size(); ++row) rows.push_back(at(row).raw);
+        return rows;
+    }
+
+protected:
+    friend class HomeworkStore;
+    explicit RecordList(const Rows& rows) : rows_(&rows) {}
+    std::vector<std::string> ids_;
+
+private:
+    const Rows* rows_;
+};
+
+// A list of homework.
+class HomeworkList : public RecordList<Homework> {
 public:
     enum class Kind {
         All,      // a student's "全部"
@@ -40,27 +83,21 @@ public:
         Plain,    // the list of the other roles, without tabs
         Item,     // the one homework of a details screen
     };
-
     Kind kind() const { return kind_; }
-    std::size_t size() const { return ids_.size(); }
-    bool empty() const { return ids_.empty(); }
-    const std::vector<std::string>& ids() const { return ids_; }
-    // The id of a row; empty past the end.
-    const std::string& idAt(std::size_t row) const;
-    // The record of a row, as the store holds it now; an empty record past the end.
-    const Homework& at(std::size_t row) const;
-    // The first row of the homework; -1 when the list does not hold it.
-    int rowOf(const std::string& id) const;
     // The rows still unread (a homework listed twice counts twice).
     int unreadCount() const;
-    // The rows as they came, with what changed since (tests and the benchmark read them so).
-    platform::Json rows() const;
 
 private:
     friend class HomeworkStore;
-    explicit HomeworkList(Kind kind) : kind_(kind) {}
+    HomeworkList(Kind kind, const Rows& rows) : RecordList(rows), kind_(kind) {}
     Kind kind_;
-    std::vector<std::string> ids_;
+};
+
+// The homework of a course, as its list shows it.
+class CourseHomeworkList : public RecordList<CourseHomework> {
+private:
+    friend class HomeworkStore;
+    using RecordList::RecordList;
 };
 
 // What a page of a homework list brought.
@@ -72,8 +109,8 @@ struct HomeworkPage {
     std::size_t received = 0;
 };
 
-// One change, as every screen showing the item hears it. For the homework (Starred,
-// HandedIn, Read, Published) the store's record says what it is now.
+// One change, as every screen showing the item hears it. For the homework and the course
+// homework the store's record says what it is now.
 struct HomeworkChange {
     enum class Kind {
         Starred,                  // `itemId`: the homework, starred or not
@@ -81,8 +118,8 @@ struct HomeworkChange {
         Read,                     // `itemId`: the homework whose content came to the user
         Published,                // `itemId`: the new homework
         CourseHomeworkPublished,  // `itemId`: the course; `fields`: "title"
-        CourseHomeworkAssigned,   // `itemId`: the course homework; `fields`: "shareTargets"
-        CourseHomeworkDeleted,    // `itemId`: the course homework
+        CourseHomeworkAssigned,   // `itemId`: the course homework, now with its new classes
+        CourseHomeworkDeleted,    // `itemId`: the course homework, gone from every list
         TestAnswered,             // `itemId`: the test; `fields`: "answers" (the records), "completes"
     };
     Kind kind;
@@ -124,6 +161,16 @@ public:
     void clear(HomeworkList& list, std::size_t from = 0);
     // The list holds the one homework `id` (a details screen's).
     void hold(HomeworkList& list, const std::string& id);
+
+    // A new list of a course's homework for a screen, empty.
+    std::shared_ptr<CourseHomeworkList> makeCourseList();
+    std::shared_ptr<const CourseHomework> courseRecord(const std::string& id) const;
+    void clear(CourseHomeworkList& list) { list.ids_.clear(); }
+    // Takes a further page of a course's homework after the list's rows, as take() does.
+    HomeworkPage takeCourse(CourseHomeworkList& list, const platform::Json& reply);
+    // Takes the course's first page again: the list becomes the page only when its first row
+    // is new (a homework, or values of one, the list does not hold); true when it did.
+    bool takeCourseRefresh(CourseHomeworkList& list, const platform::Json& reply, HomeworkPage& page);
 
     // What the content of a homework was.
     enum class Content {
@@ -194,6 +241,8 @@ private:
     void applyToRecord(const ActionSession& session, const HomeworkChange& change, const platform::Json& row);
     // Drops the records no live list holds.
     void prune();
+    // The course homework `rows` (as a page merged them), each read into its record: the list.
+    void listCourseRows(CourseHomeworkList& list, const platform::Json& rows);
     // Applies a change for `session` (unless a newer action overtook the lookup that found
     // it) and gives the outcome that tells it.
     StoreOutcome applied(const ActionSession& session, HomeworkChange change, bool apply = true,
@@ -203,8 +252,10 @@ private:
                                  bool apply);
 
     ChangeFeed<HomeworkChange> changes_;
-    std::unordered_map<std::string, std::shared_ptr<const Homework>> rows_;
+    HomeworkList::Rows rows_;
     std::vector<std::weak_ptr<HomeworkList>> lists_;
+    CourseHomeworkList::Rows courseRows_;
+    std::vector<std::weak_ptr<CourseHomeworkList>> courseLists_;
 };
 
 // The actions on homework and tests, as the send path knows them.

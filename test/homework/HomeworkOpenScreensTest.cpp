@@ -3,7 +3,10 @@
 // store's records, and the store applies each change once.
 #include "HomeworkFixture.h"
 
+#include "homework/HMClassViewController.h"
 #include "homework/HomeworkStore.h"
+#include "homework/MVTHomeworkCell.h"
+#include "homework/MVTHomeworkListViewController.h"
 #include "homework/MVTNHWAddViewController.h"
 #include "homework/MVTNHWDetailsViewController.h"
 #include "homework/MVTNewHWListViewController.h"
@@ -29,6 +32,7 @@ protected:
         std::shared_ptr<List> list;
         std::shared_ptr<MVTNHWDetailsViewController> details;
         std::shared_ptr<MVTNHWAddViewController> composer;
+        std::shared_ptr<MVTHomeworkListViewController> courseList;
         std::string id;  // the homework acted on
         // The path the action went to, when the send path reads a list before it (the newest
         // homework, which identifies what it makes): only what is asked after it counts.
@@ -36,18 +40,41 @@ protected:
     };
 
     std::string listPath() const { return "homework/list/" + MVTAccount::sharedInstance().userId().value_or(""); }
+    // The course whose homework the course rows show, and the path of its list.
+    static constexpr const char* kCourse = "3";
+    std::string courseListPath() const {
+        return std::string("course/") + kCourse + "/homework/" + MVTAccount::sharedInstance().userId().value_or("") + "/list";
+    }
     // The list pages asked since the action, as "page=N flag=F".
     std::string listPagesAsked(const Screens& screens) {
         std::string asked;
         bool counts = screens.sentTo.empty();
         for (const auto& request : service().requests()) {
             if (request.path == "/services/norvo/" + screens.sentTo) counts = true;
-            if (!counts || request.path != "/services/norvo/" + listPath()) continue;
+            const bool aList = request.path == "/services/norvo/" + listPath() ||
+                               request.path == "/services/norvo/" + courseListPath();
+            if (!counts || !aList) continue;
             asked += "page=" + request.queryValue("page").value_or("") + " flag=" + request.queryValue("flag").value_or("") + "; ";
         }
         return asked;
     }
 
+    // The homework of the course, its first page in.
+    std::shared_ptr<MVTHomeworkListViewController> openCourseList(const std::string& role) {
+        signIn(role);
+        auto list = std::make_shared<MVTHomeworkListViewController>();
+        list->setSubjectId(kCourse);
+        showRoot(list);
+        EXPECT_TRUE(waitForQuiet());
+        EXPECT_FALSE(list->rows().empty());
+        return list;
+    }
+    static std::shared_ptr<MVTHomeworkCell> shownCourseCell(MVTHomeworkListViewController& list, const std::string& id) {
+        const int row = list.rows().rowOf(id);
+        if (row < 0) return nullptr;
+        list.mytableview()->layoutIfNeeded();
+        return std::dynamic_pointer_cast<MVTHomeworkCell>(list.mytableview()->cellForRowAtIndexPath(IndexPath::forRow(row, 0)));
+    }
     // The homework list of the role, its first page in.
     std::shared_ptr<List> openList(const std::string& role) {
         signIn(role);
@@ -94,13 +121,15 @@ TEST_F(HomeworkOpenScreensTest, AnActionOnOneScreenIsSeenAtOnceOnTheOthersThatSh
     struct Row {
         const char* what;
         const char* role;
+        // The screen below is the course's homework list (else the homework list).
+        bool course;
         // Opens the screens by touch and takes the action on the top one.
         std::function<void(Screens&)> act;
         // What the screens below show once the store has it.
         std::function<void(Screens&)> seen;
     };
     const Row rows[] = {
-        {"a star on the details: the list's row", "student",
+        {"a star on the details: the list's row", "student", false,
          [this](Screens& s) {
              s.id = firstListed(*s.list, [](const Homework& h) { return h.star == false; });
              ASSERT_FALSE(s.id.empty());
@@ -118,7 +147,7 @@ TEST_F(HomeworkOpenScreensTest, AnActionOnOneScreenIsSeenAtOnceOnTheOthersThatSh
              ASSERT_TRUE(cell);
              EXPECT_TRUE(cell->starBtn()->isSelected());
          }},
-        {"a star taken off on the details opened from 星标: the tab's rows", "student",
+        {"a star taken off on the details opened from 星标: the tab's rows", "student", false,
          [this](Screens& s) {
              ASSERT_TRUE(driver->tap(s.list->selectView()->viewWithTag(List::kStarredTab)));
              ASSERT_TRUE(waitForQuiet());
@@ -139,7 +168,7 @@ TEST_F(HomeworkOpenScreensTest, AnActionOnOneScreenIsSeenAtOnceOnTheOthersThatSh
              for (const auto& cell : s.list->myTable()->visibleCells())
                  EXPECT_NE(std::static_pointer_cast<MVTNewHomeworkCell>(cell)->starBtn()->accessibilityValue(), s.id);
          }},
-        {"the content read on the details: the list's dot", "student",
+        {"the content read on the details: the list's dot", "student", false,
          [this](Screens& s) {
              s.id = firstListed(*s.list, [](const Homework& h) { return h.unread(); });
              ASSERT_FALSE(s.id.empty());
@@ -155,7 +184,7 @@ TEST_F(HomeworkOpenScreensTest, AnActionOnOneScreenIsSeenAtOnceOnTheOthersThatSh
              EXPECT_TRUE(cell->dianView()->isHidden());
              EXPECT_EQ(s.list->unReadCount(), s.list->shownList().unreadCount());
          }},
-        {"an answer handed in on the composer: the details' bar", "student",
+        {"an answer handed in on the composer: the details' bar", "student", false,
          [this](Screens& s) {
              // The first homework whose details offer to hand an answer in.
              for (const auto& id : s.list->shownList().ids()) {
@@ -191,7 +220,7 @@ TEST_F(HomeworkOpenScreensTest, AnActionOnOneScreenIsSeenAtOnceOnTheOthersThatSh
              EXPECT_EQ(s.details->downButton()->currentTitle(), "查看作业提交");
              EXPECT_EQ(requestsTo("homework/2001/answer/" + s.id).size(), 1u);
          }},
-        {"a homework published on the composer: the list's first row", "teacher",
+        {"a homework published on the composer: the list's first row", "teacher", false,
          [this](Screens& s) {
              ASSERT_TRUE(driver->tap(s.list->addButton()));
              driver->settle();
@@ -210,11 +239,61 @@ TEST_F(HomeworkOpenScreensTest, AnActionOnOneScreenIsSeenAtOnceOnTheOthersThatSh
              ASSERT_TRUE(cell);
              EXPECT_EQ(cell->contentLa()->text(), "预习第七课的生字");
          }},
+        {"a course homework assigned to a class on 布置: the course list's row", "teacher", true,
+         [this](Screens& s) {
+             const CourseHomeworkList& rows = s.courseList->rows();
+             for (std::size_t row = 0; row < rows.size() && s.id.empty(); ++row)
+                 if (rows.at(row).classNames.empty()) s.id = rows.idAt(row);
+             ASSERT_FALSE(s.id.empty());
+             auto cell = shownCourseCell(*s.courseList, s.id);
+             ASSERT_TRUE(cell);
+             ASSERT_TRUE(driver->tap(cell->sendBtn()));
+             driver->settle();
+             ASSERT_TRUE(driver->tapText("布置"));
+             driver->settle();
+             auto assign = std::dynamic_pointer_cast<HMClassViewController>(top());
+             ASSERT_TRUE(assign);
+             ASSERT_TRUE(pumpUntil([&] { return assign->myArray().size() == 3; }));
+             driver->settle();
+             // 三年级3班, the third class.
+             ASSERT_EQ(visibleTextOf(assign->myArray()[2], "name"), "三年级3班");
+             ASSERT_TRUE(driver->tap(assign->mytableview()->cellForRowAtIndexPath(IndexPath::forRow(2, 0))));
+             driver->settle();
+             ASSERT_TRUE(driver->tap(assign->sendButton()));
+             ASSERT_TRUE(pumpUntil([&] { return !HomeworkStore::shared().running("assign", s.id); }));
+         },
+         [](Screens& s) {
+             auto cell = shownCourseCell(*s.courseList, s.id);
+             ASSERT_TRUE(cell);
+             EXPECT_EQ(cell->shareTargetLB()->text(), "作业班级:三年级3班");
+             EXPECT_NE(cell->shareTargetLB()->superview(), nullptr);
+         }},
+        {"a course homework deleted from its row: the course list", "teacher", true,
+         [this](Screens& s) {
+             s.id = s.courseList->rows().idAt(0);
+             auto cell = shownCourseCell(*s.courseList, s.id);
+             ASSERT_TRUE(cell);
+             ASSERT_TRUE(driver->tap(cell->sendBtn()));
+             driver->settle();
+             ASSERT_TRUE(driver->tapText("删除"));
+             driver->settle();
+             ASSERT_TRUE(driver->alert());
+             ASSERT_TRUE(driver->tapText("确定"));
+             ASSERT_TRUE(pumpUntil([&] { return !HomeworkStore::shared().running("delete", s.id); }));
+             driver->settle();
+         },
+         [](Screens& s) {
+             EXPECT_LT(s.courseList->rows().rowOf(s.id), 0);
+             EXPECT_FALSE(HomeworkStore::shared().courseRecord(s.id));
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         Screens screens;
-        screens.list = openList(row.role);
+        if (row.course)
+            screens.courseList = openCourseList(row.role);
+        else
+            screens.list = openList(row.role);
         service().clearRequests();
         row.act(screens);
         if (HasFatalFailure()) return;
@@ -222,8 +301,10 @@ TEST_F(HomeworkOpenScreensTest, AnActionOnOneScreenIsSeenAtOnceOnTheOthersThatSh
         row.seen(screens);
         EXPECT_EQ(listPagesAsked(screens), "") << "a list was asked again";
         // And as the person sees it once back on the list.
-        while (top() != screens.list && driver->goBack()) driver->settle();
-        EXPECT_EQ(top(), screens.list);
+        const std::shared_ptr<ViewController> below =
+            screens.list ? std::shared_ptr<ViewController>(screens.list) : screens.courseList;
+        while (top() != below && driver->goBack()) driver->settle();
+        EXPECT_EQ(top(), below);
         row.seen(screens);
         EXPECT_EQ(listPagesAsked(screens), "") << "a list was asked again";
         AlertView::clearVisible();
