@@ -401,8 +401,15 @@ void HomeworkStore::lookUpHandIn(const Lookup& lookup, Finish finish) {
 
 // ---- Publish
 
-void HomeworkStore::publish(const Json& row, const std::string& draftId, FormParts parts, Done done) {
+void HomeworkStore::publish(const std::string& content, const std::string& dateline, int recipients,
+                            const std::string& draftId, FormParts parts, Done done) {
     using namespace store_action;
+    // Its row for the homework list, but for its id.
+    const Json row = {{"content", content},
+                      {"dateline", dateline},
+                      {"submitCount", "0"},
+                      {"stdCount", std::to_string(recipients)},
+                      {"readed", "1"}};
     Request request;
     request.item = draftId;
     request.values = {signedInUserId()};

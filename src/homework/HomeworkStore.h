@@ -195,11 +195,12 @@ public:
     // The homework `hwId` was read by the signed-in user: the lists showing it as unread
     // drop their mark.
     void contentRead(const std::string& hwId);
-    // Publishes a homework; `row` is its row for the homework list but for its id ("content",
-    // "dateline", "stdCount", ...). `draftId` names this homework while its composer has it
-    // (a second 发布 after a failure is looked up before it goes again). Done: `fields` is
-    // the row with the new homework's id.
-    void publish(const platform::Json& row, const std::string& draftId, FormParts parts, Done done);
+    // Publishes a homework of the text `content`, written at `dateline`, to `recipients`
+    // people; the lists show it, read and with no hand-in yet, once the service gives its id.
+    // `draftId` names this homework while its composer has it (a second 发布 after a failure
+    // is looked up before it goes again). Done: `fields` is its row for the homework list.
+    void publish(const std::string& content, const std::string& dateline, int recipients, const std::string& draftId,
+                 FormParts parts, Done done);
     // Publishes a course homework titled `title` to course `courseId`. Done: the subject
     // grid hears "publishNewHM", the tab bar "reloadTimer".
     void publishCourseHomework(const std::string& courseId, const std::string& title, const std::string& content,
