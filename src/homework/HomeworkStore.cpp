@@ -480,7 +480,7 @@ void HomeworkStore::publishCourseHomework(const std::string& courseId, const std
 StoreOutcome HomeworkStore::coursePublished(const ActionSession& session, const std::string& courseId,
                                             const std::string& title, bool apply) {
     StoreOutcome told =
-        applied(session, {HomeworkChange::Kind::CourseHomeworkPublished, courseId, Json{{"title", title}}}, apply);
+        applied(session, {HomeworkChange::Kind::CourseHomeworkPublished, courseId}, apply, Json{{"title", title}});
     if (apply && session.current()) {
         auto& center = NotificationCenter::defaultCenter();
         center.postNotification("publishNewHM");

@@ -117,7 +117,7 @@ struct HomeworkChange {
         HandedIn,                 // `itemId`: the homework the user answered
         Read,                     // `itemId`: the homework whose content came to the user
         Published,                // `itemId`: the new homework
-        CourseHomeworkPublished,  // `itemId`: the course; `fields`: "title"
+        CourseHomeworkPublished,  // `itemId`: the course that has a new homework
         CourseHomeworkAssigned,   // `itemId`: the course homework, now with its new classes
         CourseHomeworkDeleted,    // `itemId`: the course homework, gone from every list
         TestAnswered,             // `itemId`: the test; `fields`: "answers" (the records), "completes"
