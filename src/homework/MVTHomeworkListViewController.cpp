@@ -1,7 +1,6 @@
 #include "homework/MVTHomeworkListViewController.h"
 #include "core/Routes.h"
 
-#include "core/ListMerge.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"

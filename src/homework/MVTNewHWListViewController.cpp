@@ -3,7 +3,6 @@
 
 #include "account/MVTInterClassViewController.h"
 #include "core/MVTAccount.h"
-#include "core/ListMerge.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "homework/HomeworkStore.h"
@@ -25,6 +24,8 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextMeasure.h"
+
+#include <algorithm>
 
 using namespace platform;
 using homework::kAccent;
