@@ -198,6 +198,17 @@ void HomeworkStore::hold(HomeworkList& list, const std::string& id) {
     list.ids_ = {id};
 }
 
+void HomeworkStore::holdNamed(HomeworkList& list, const std::vector<std::pair<std::string, std::optional<bool>>>& homework) {
+    list.ids_.clear();
+    for (const auto& [id, star] : homework) {
+        if (id.empty()) continue;
+        Homework named = editable(id);
+        if (star && !named.star) setStar(named, *star);
+        keep(std::move(named));
+        list.ids_.push_back(id);
+    }
+}
+
 HomeworkStore::Content HomeworkStore::takeContent(const std::string& hwId, const ServiceReply& reply) {
     const Json& body = reply.json();
     if (!body.is_null() && !body.is_object()) return Content::NoHomework;

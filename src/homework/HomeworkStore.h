@@ -82,6 +82,7 @@ public:
         Starred,  // a student's "星标"
         Plain,    // the list of the other roles, without tabs
         Item,     // the one homework of a details screen
+        Named,    // the homework another list's rows name (the notification centre's events)
     };
     Kind kind() const { return kind_; }
     // The rows still unread (a homework listed twice counts twice).
@@ -161,6 +162,9 @@ public:
     void clear(HomeworkList& list, std::size_t from = 0);
     // The list holds the one homework `id` (a details screen's).
     void hold(HomeworkList& list, const std::string& id);
+    // The list holds the homework the rows of another list name, by id and, where a row
+    // tells it, its star; a homework the store holds keeps the star it has.
+    void holdNamed(HomeworkList& list, const std::vector<std::pair<std::string, std::optional<bool>>>& homework);
 
     // A new list of a course's homework for a screen, empty.
     std::shared_ptr<CourseHomeworkList> makeCourseList();

@@ -80,18 +80,15 @@ void MVTNewsCenterViewController::viewDidLoad() {
     dataArray_ = Json::array();
     initTitleView();
     auto weak = weakAs<MVTNewsCenterViewController>();
-    // Events removed and homework starred, from here or a screen opened here, whether or
-    // not that screen is still open when the answer comes.
+    // Events removed, from here or a screen opened here, whether or not that screen is still
+    // open when the answer comes.
     noticeToken_ = NoticeStore::shared().observe([weak](const NoticeChange& change) {
         auto self = weak.lock();
         if (self && change.kind == NoticeChange::Kind::CourseEventRemoved) self->removeDeletedRow(change.itemId);
     });
-    homeworkToken_ = HomeworkStore::shared().observe([weak](const HomeworkChange& change) {
-        auto self = weak.lock();
-        if (!self || change.kind != HomeworkChange::Kind::Starred) return;
-        const auto homework = HomeworkStore::shared().record(change.itemId);
-        self->didStarOrNotHomeworkWith(change.itemId, homework && homework->star == true);
-    });
+    // The homework the events name is the homework store's: a star taken on its details, here
+    // or anywhere, is the one the details show when opened again.
+    homework_ = HomeworkStore::shared().makeList(HomeworkList::Kind::Named);
     netGetData();
     initmytableview();
 }
@@ -169,6 +166,14 @@ void MVTNewsCenterViewController::pageArrived(const ListPage& page) {
     if (page.received == 0) return;
     if (currentPage_ == 1) isHaveMore_ = true;
     dataArray_ = page.rows;
+    std::vector<std::pair<std::string, std::optional<bool>>> homework;
+    for (const auto& row : dataArray_) {
+        if (textOf(row, "type") != "course_homework") continue;
+        std::optional<bool> star;
+        if (row.contains("star")) star = integerValue(textOf(row, "star")) == 1;
+        homework.emplace_back(textOf(row, "id"), star);
+    }
+    HomeworkStore::shared().holdNamed(*homework_, homework);
     if (page.received < std::size_t(kPageSize)) isHaveMore_ = false;
     ++currentPage_;
     initmytableview();
@@ -245,16 +250,12 @@ void MVTNewsCenterViewController::didSelectRowAtIndexPath(TableView& tableView, 
         screen->setHwId(id);
         screen->setDidSubmit(false);
         screen->setDelegate(weakAs<MVTNHWDetailsViewDelegate>());
-        screen->setIsStar(row.contains("star") && integerValue(textOf(row, "star")) == 1);
+        const auto homework = HomeworkStore::shared().record(id);
+        screen->setIsStar(homework && homework->star == true);
         navigation->pushViewController(screen, true);
     } else if (type == "course_media") {
         openLesson(*navigation, id);
     }
-}
-
-void MVTNewsCenterViewController::didStarOrNotHomeworkWith(const std::string& hwId, bool starred) {
-    for (auto& row : dataArray_)
-        if (textOf(row, "type") == "course_homework" && textOf(row, "id") == hwId) row["star"] = starred ? "1" : "0";
 }
 
 // ---- Table

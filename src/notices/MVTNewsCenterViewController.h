@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+class HomeworkList;
 class myTableView;
 struct ListPage;
 
@@ -62,9 +63,6 @@ public:
     void doneLoadingTableViewData();
 
     // ---- The homework details screen's reports.
-    // The homework `hwId` is now starred or not (the homework store's change): its rows
-    // open the details with that state.
-    void didStarOrNotHomeworkWith(const std::string& hwId, bool starred);
     void didReadHomework() override {}
     void reloadNewHomeworkData() override {}
 
@@ -107,7 +105,9 @@ private:
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<platform::ProgressHUD> hud_;
     ScreenRequest listOperation_;
-    // The stores' changes, while the screen lives.
+    // The notices' store's changes, while the screen lives.
     std::shared_ptr<void> noticeToken_;
-    std::shared_ptr<void> homeworkToken_;
+    // The homework the rows name, as the homework store holds it: their details open with
+    // its star, starred or not since anywhere.
+    std::shared_ptr<HomeworkList> homework_;
 };
