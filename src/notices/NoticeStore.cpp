@@ -5,6 +5,7 @@
 #include "platform/JsonText.h"
 #include "platform/NotificationCenter.h"
 
+#include <algorithm>
 #include <set>
 
 using namespace platform;
@@ -103,9 +104,40 @@ void NoticeStore::publishChange(const ActionSession& session, NoticeChange chang
 
 // ---- Reminders
 
+std::shared_ptr<const NoticeReceivers> NoticeStore::takeReceivers(const std::string& noticeId, const Json& reply) {
+    if (!reply.is_object() || reply.empty()) return nullptr;
+    NoticeReceivers taken;
+    for (const auto& [key, list] : {std::pair{"read", &taken.read}, std::pair{"unread", &taken.unread}})
+        if (reply.contains(key) && reply[key].is_array())
+            for (const auto& entry : reply[key])
+                if (entry.is_object()) list->push_back(NoticeReceiver::fromJson(entry));
+    std::erase_if(receivers_, [](const auto& held) { return held.second.expired(); });
+    // One read status per notice: every screen that holds it sees the fresh one.
+    if (auto held = receivers_[noticeId].lock()) {
+        *held = std::move(taken);
+        return held;
+    }
+    auto made = std::make_shared<NoticeReceivers>(std::move(taken));
+    receivers_[noticeId] = made;
+    return made;
+}
+
 StoreOutcome NoticeStore::reminded(const ActionSession& session, const std::string& noticeId, const Json& fields,
                                    bool apply) {
-    if (apply) publishChange(session, {NoticeChange::Kind::Reminded, noticeId, fields});
+    if (apply && session.current()) {
+        // The unread receivers reminded now show how.
+        const auto held = receivers_.find(noticeId);
+        if (auto receivers = held == receivers_.end() ? nullptr : held->second.lock()) {
+            const std::string kind = textOf(fields, "kind");
+            const Json& uids = valueFor(fields, "uids");
+            for (auto& receiver : receivers->unread) {
+                if (std::find(uids.begin(), uids.end(), Json(receiver.person.uid)) == uids.end()) continue;
+                receiver.reminded = kind;
+                if (receiver.raw.is_object()) receiver.raw["smsType"] = kind;
+            }
+        }
+        publishChange(session, {NoticeChange::Kind::Reminded, noticeId});
+    }
     return store_action::outcome(StoreOutcome::Kind::Done, session, fields);
 }
 

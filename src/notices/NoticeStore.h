@@ -9,13 +9,16 @@
 // Nothing of these actions is kept on the device across runs: the screens load the read
 // status, the notice lists and the course events afresh from the service when they open.
 
+#include "core/Notice.h"
 #include "shell/StoreAction.h"
 
 #include "platform/Values.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 class HttpMultipartForm;
@@ -24,13 +27,19 @@ class HttpMultipartForm;
 // One change, as every screen showing the item applies it.
 struct NoticeChange {
     enum class Kind {
-        Reminded,            // `itemId`: the notice; `fields`: "kind" ("pm", "mobile"), "uids" (the ids reminded)
+        Reminded,            // `itemId`: the notice whose unread receivers were reminded (its receivers say how)
         Published,           // a notice went out; `fields`: "title", "admin"
         CourseEventRemoved,  // `itemId`: the course event removed from the user's notification centre
     };
     Kind kind;
     std::string itemId;
     platform::Json fields = platform::Json::object();
+};
+
+// The read status of a notice: who read it and who did not, in the service's order.
+struct NoticeReceivers {
+    std::vector<NoticeReceiver> read;
+    std::vector<NoticeReceiver> unread;
 };
 
 // A notice as the composer sends it.
@@ -69,6 +78,13 @@ public:
     // Removes a course event from the user's notification centre.
     void removeCourseEvent(const std::string& eventId, Done done);
 
+    // The read status of notice `noticeId` as the service gave it ({"read": [...], "unread":
+    // [...]}; only receivers that are dictionaries count), held by the store while a screen
+    // holds what this answers: a reminder of the notice sent anywhere is written into it, and
+    // every screen holding it shows the same. Null when the reply is no read status (not an
+    // object, or an empty one).
+    std::shared_ptr<const NoticeReceivers> takeReceivers(const std::string& noticeId, const platform::Json& reply);
+
     // True while `action` ("remind", "publish", "remove event") on `itemId` is on its way.
     bool running(const std::string& action, const std::string& itemId = "") const;
 
@@ -87,6 +103,8 @@ private:
     StoreOutcome published(const ActionSession& session, const platform::Json& fields, bool apply);
 
     ChangeFeed<NoticeChange> changes_;
+    // The read status of each notice a screen holds.
+    std::map<std::string, std::weak_ptr<NoticeReceivers>> receivers_;
 };
 
 // The actions on notices, as the send path knows them.

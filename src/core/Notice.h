@@ -1,0 +1,23 @@
+#pragma once
+
+// A receiver of a notice as the notice's read status lists one, made once from its row: who
+// it is, when it read the notice, and how it was reminded. The row stays as it came.
+
+#include "core/Records.h"
+
+#include <string>
+
+struct NoticeReceiver {
+    // "uid", "name" and "role".
+    Person person;
+    // "dateline", when the receiver read it, as text; empty for none.
+    std::string dateline;
+    // "smsType", how the receiver was reminded: "pm" by private letter, "mobile" by SMS;
+    // empty when not reminded.
+    std::string reminded;
+    // The row as it came (with a reminder sent since written in).
+    platform::Json raw;
+
+    // A value that is not an object is no receiver: every field empty.
+    static NoticeReceiver fromJson(const platform::Json& row);
+};
