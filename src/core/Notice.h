@@ -5,6 +5,7 @@
 
 #include "core/Records.h"
 
+#include <optional>
 #include <string>
 
 struct NoticeReceiver {
@@ -20,4 +21,23 @@ struct NoticeReceiver {
 
     // A value that is not an object is no receiver: every field empty.
     static NoticeReceiver fromJson(const platform::Json& row);
+};
+
+// An event of the user's notification centre (a course's homework, test or lesson), made once
+// from its row. The row stays as it came (with its opening since written in).
+struct CourseEvent {
+    // "id" and "type" ("course_homework", "course_quiz", "course_media", ...) as text.
+    std::string id;
+    std::string type;
+    // "name", who it is from, and "title", as visible text.
+    std::string author;
+    std::string title;
+    // "readed": the user has opened it.
+    bool read = false;
+    // "star" of a homework event, when the row tells it.
+    std::optional<bool> star;
+    platform::Json raw;
+
+    // A value that is not an object is no event: every field empty.
+    static CourseEvent fromJson(const platform::Json& row);
 };

@@ -10,12 +10,14 @@
 // status, the notice lists and the course events afresh from the service when they open.
 
 #include "core/Notice.h"
+#include "core/RecordList.h"
 #include "shell/StoreAction.h"
 
 #include "platform/Values.h"
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,7 +31,7 @@ struct NoticeChange {
     enum class Kind {
         Reminded,            // `itemId`: the notice whose unread receivers were reminded (its receivers say how)
         Published,           // a notice went out; `fields`: "title", "admin"
-        CourseEventRemoved,  // `itemId`: the course event removed from the user's notification centre
+        CourseEventRemoved,  // `itemId`: the course event removed from the user's notification centre (and its lists)
     };
     Kind kind;
     std::string itemId;
@@ -40,6 +42,13 @@ struct NoticeChange {
 struct NoticeReceivers {
     std::vector<NoticeReceiver> read;
     std::vector<NoticeReceiver> unread;
+};
+
+// The events of the user's notification centre, as it shows them.
+class CourseEventList : public RecordList<CourseEvent> {
+private:
+    friend class NoticeStore;
+    using RecordList::RecordList;
 };
 
 // A notice as the composer sends it.
@@ -85,6 +94,17 @@ public:
     // object, or an empty one).
     std::shared_ptr<const NoticeReceivers> takeReceivers(const std::string& noticeId, const platform::Json& reply);
 
+    // ---- The notification centre's events
+    // A new list of events for a screen, empty.
+    std::shared_ptr<CourseEventList> makeEventList();
+    // Takes a page of the user's events into `list` (the first page becomes the list, a
+    // further one comes after its rows), read by the one list merge; nothing when the reply
+    // is no page, and a page without rows changes nothing. How many rows the reply held.
+    std::optional<std::size_t> takeEvents(CourseEventList& list, const platform::Json& reply, bool firstPage);
+    // The user opened the event: it reads as read wherever it is listed.
+    void eventOpened(const std::string& eventId);
+    void clear(CourseEventList& list) { list.ids_.clear(); }
+
     // True while `action` ("remind", "publish", "remove event") on `itemId` is on its way.
     bool running(const std::string& action, const std::string& itemId = "") const;
 
@@ -105,6 +125,11 @@ private:
     ChangeFeed<NoticeChange> changes_;
     // The read status of each notice a screen holds.
     std::map<std::string, std::weak_ptr<NoticeReceivers>> receivers_;
+    // The events the open notification centres show.
+    CourseEventList::Rows events_;
+    std::vector<std::weak_ptr<CourseEventList>> eventLists_;
+    // Takes the event out of every list.
+    void eventRemoved(const ActionSession& session, const std::string& eventId);
 };
 
 // The actions on notices, as the send path knows them.

@@ -224,7 +224,7 @@ TEST_F(NewsCenterTest, SentencesByTypeRoleAndLanguage) {
     };
     for (const auto& c : cases) {
         InternationalControl::setUserlanguage(c.language, false);
-        EXPECT_EQ(MVTNewsCenterViewController::sentenceFor(c.row, c.role, c.language), c.sentence)
+        EXPECT_EQ(MVTNewsCenterViewController::sentenceFor(CourseEvent::fromJson(c.row), c.role, c.language), c.sentence)
             << c.row.dump() << " " << c.role << " " << c.language;
     }
 }

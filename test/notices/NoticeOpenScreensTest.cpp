@@ -3,10 +3,12 @@
 // store holds, into which the store writes the reminder.
 #include "NoticeFixture.h"
 
+#include "notices/MVTNewsCenterViewController.h"
 #include "notices/MVTPriNotViewController.h"
 #include "shell/myTableView.h"
 
 #include "platform/ui/Button.h"
+#include "platform/ui/ProgressHUD.h"
 
 using namespace platform;
 
@@ -68,6 +70,56 @@ TEST_F(NoticeOpenScreensTest, AReminderSentOnOneReadStatusIsSeenAtOnceOnTheOther
     EXPECT_EQ(top(), below);
     EXPECT_EQ(unreadPictures(*below), reminded);
     EXPECT_TRUE(requestsTo(kReaders).empty()) << "the read status was asked again";
+}
+
+// An event of the notification centre removed by a swipe on one open centre is gone at once
+// from the other open one: both list the one event the notices' store holds, and the store
+// takes it out of every list.
+TEST_F(NoticeOpenScreensTest, AnEventRemovedOnOneOpenCentreIsGoneAtOnceFromTheOther) {
+    signIn("teacher");
+    const std::string list = "1001/course/notification/list";
+    auto loaded = [this](MVTNewsCenterViewController& centre) {
+        return pumpUntil([&] {
+            auto hud = ProgressHUD::HUDForView(centre.view());
+            return !centre.isLoading() && !centre.events().empty() && (!hud || !hud->isShowing());
+        });
+    };
+    auto below = showRoot(std::make_shared<MVTNewsCenterViewController>());
+    ASSERT_TRUE(loaded(*below));
+    auto above = std::make_shared<MVTNewsCenterViewController>();
+    navigation->pushViewController(above, false);
+    ASSERT_TRUE(loaded(*above));
+    driver->settle();
+    const std::size_t listed = below->events().size();
+    const std::string removed = above->events().idAt(0);
+    ASSERT_EQ(below->events().idAt(0), removed);
+
+    // A finger swipes the first row of the centre on top and taps its delete button.
+    service().clearRequests();
+    auto table = above->mytableview();
+    const Rect row = table->rectForRowAtIndexPath({0, 0});
+    const Point from = table->convertPointTo({row.maxX() - 20, row.midY()}, nullptr);
+    driver->drag(from, {from.x - 120, from.y});
+    driver->settle();
+    auto cell = table->cellForRowAtIndexPath({0, 0});
+    ASSERT_TRUE(cell && cell->showingDeleteConfirmation());
+    ASSERT_TRUE(driver->tap(cell->deleteConfirmationButton()));
+    ASSERT_TRUE(pumpUntil([&] { return !NoticeStore::shared().running("remove event", removed); }));
+    ASSERT_TRUE(waitForQuiet());
+    driver->settle();
+
+    // The tables themselves hold one row less: they were drawn again.
+    for (auto* centre : {above.get(), below.get()}) {
+        EXPECT_EQ(centre->events().rowOf(removed), -1);
+        EXPECT_EQ(centre->mytableview()->numberOfRowsInSection(0), int(listed - 1));
+    }
+    // The centre on top goes; the one below shows what it drew.
+    navigation->popViewController(false);
+    driver->settle();
+    EXPECT_EQ(top(), below);
+    EXPECT_EQ(below->mytableview()->numberOfRowsInSection(0), int(listed - 1));
+    EXPECT_EQ(requestsTo("1001/remove/notification").size(), 1u);
+    for (const auto& asked : requestsTo(list)) ADD_FAILURE() << "a centre asked for its events again: page " << asked.queryValue("page").value_or("");
 }
 
 }  // namespace
