@@ -17,7 +17,7 @@
 #include "files/MVTUpLoadViewController.h"
 #include "shell/DropNotice.h"
 #include "shell/MVTAppDelegate.h"
-#include "shell/Store.h"
+#include "shell/StoreAction.h"
 #include "shell/myTableView.h"
 #include "support/MovieWriter.h"
 #include "support/PdfWriter.h"
@@ -816,7 +816,7 @@ TEST_F(FilesRoadTest, APhotoUploadCutByAQuitBeforeTheServiceTookItGoesOnceAfterT
     // The program ends: nothing it had in flight is heard of again, what it stored stays.
     Application::shared().terminate();
     HttpRequestOperation::cancelAllOperations();
-    ActionsInFlight::forgetAllForTests();
+    store_action::forgetForTests();
     MVTDownLoadViewController::resetForTesting();
     MVTAppDelegate::forgetSharedForTests();
     app = MVTAppDelegate::sharedAppDelegate();

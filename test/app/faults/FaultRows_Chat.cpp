@@ -10,7 +10,7 @@
 #include "shell/myTableView.h"
 
 #include "core/MVTtirraDataBase.h"
-#include "shell/Store.h"
+#include "shell/StoreAction.h"
 
 #include "platform/HttpRequestOperation.h"
 #include "platform/ui/MenuController.h"
@@ -349,7 +349,7 @@ TEST_F(FaultTable, AChatMessageTheServiceNeverTookIsOfferedForResendingAfterAQui
     // The program ends with the reply still to come; the service then closes without acting.
     Application::shared().terminate();
     HttpRequestOperation::cancelAllOperations();
-    ActionsInFlight::forgetAllForTests();
+    store_action::forgetForTests();
     MVTAppDelegate::forgetSharedForTests();
     app = MVTAppDelegate::sharedAppDelegate();
     start();

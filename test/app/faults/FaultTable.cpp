@@ -7,7 +7,7 @@
 #include "feed/MVTActivitiesViewController.h"
 #include "feed/MVTHomeViewController.h"
 #include "files/MVTDownLoadViewController.h"
-#include "shell/Store.h"
+#include "shell/StoreAction.h"
 
 #include "platform/HttpEngine.h"
 #include "platform/HttpRequestOperation.h"
@@ -293,7 +293,7 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         // The program ends: nothing it had in flight is heard of again, what it stored stays.
         Application::shared().terminate();
         HttpRequestOperation::cancelAllOperations();
-        ActionsInFlight::forgetAllForTests();
+        store_action::forgetForTests();
         // The transfer manager lives as long as the process: its queue ends with it.
         MVTDownLoadViewController::resetForTesting();
         MVTAppDelegate::forgetSharedForTests();
