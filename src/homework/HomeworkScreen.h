@@ -101,4 +101,14 @@ protected:
     ScreenRequest sendRequest(const std::string& method, const std::optional<std::string>& path,
                               const platform::Json& parameters, Reply reply, Failure failure, bool overlay = true,
                               double timeout = homework::kRequestTimeout, bool outlivesScreen = false);
+    // A GET of the service path the same way, its reply handed on as it came (for a store
+    // to read).
+    ScreenRequest sendRead(const std::optional<std::string>& path, std::function<void(const ServiceReply& reply)> reply,
+                           Failure failure, bool overlay = true, double timeout = homework::kRequestTimeout,
+                           bool outlivesScreen = false);
+
+private:
+    ScreenRequest send(const std::string& method, const std::optional<std::string>& path,
+                       const platform::Json& parameters, std::function<void(const ServiceReply& reply)> reply,
+                       Failure failure, bool overlay, double timeout, bool outlivesScreen);
 };

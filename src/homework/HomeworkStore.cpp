@@ -1,5 +1,6 @@
 #include "homework/HomeworkStore.h"
 
+#include "core/ListMerge.h"
 #include "core/Records.h"
 
 #include "platform/NotificationCenter.h"
@@ -55,7 +56,173 @@ std::set<std::string> classesOf(const Json& row) {
 using Lookup = store_action::Lookup;
 using Finish = store_action::Finish;
 
+// A page of homework: rows named by their id, each showing its text, time, counts or star;
+// a row with none of them (an id and nulls) would show as an empty "[附件]" row.
+const ListShape kHomeworkRows = ListShape{}.showing({"content", "dateline", "stdCount", "submitCount", "star"});
+// A page of course homework: rows named by their id.
+const ListShape kCourseHomeworkRows;
+
+// A homework with the star or the read written into its row too, as a list shows it.
+void setStar(Homework& homework, bool starred) {
+    if (!homework.raw.is_object()) homework.raw = Json{{"id", homework.id}};
+    homework.raw["star"] = starred ? "1" : "0";
+    homework.star = starred;
+}
+
 }  // namespace
+
+// ---- Lists
+
+int HomeworkList::unreadCount() const {
+    int unread = 0;
+    for (std::size_t row = 0; row < size(); ++row) unread += at(row).unread();
+    return unread;
+}
+
+std::shared_ptr<HomeworkList> HomeworkStore::makeList(HomeworkList::Kind kind) {
+    prune();
+    std::shared_ptr<HomeworkList> list(new HomeworkList(kind, rows_));
+    lists_.push_back(list);
+    return list;
+}
+
+std::shared_ptr<CourseHomeworkList> HomeworkStore::makeCourseList() {
+    prune();
+    std::shared_ptr<CourseHomeworkList> list(new CourseHomeworkList(courseRows_));
+    courseLists_.push_back(list);
+    return list;
+}
+
+std::shared_ptr<const CourseHomework> HomeworkStore::courseRecord(const std::string& id) const {
+    const auto found = courseRows_.find(id);
+    return found == courseRows_.end() ? nullptr : found->second;
+}
+
+void HomeworkStore::listCourseRows(CourseHomeworkList& list, const Json& rows) {
+    std::vector<std::string> ids;
+    for (const auto& row : rows) {
+        auto homework = std::make_shared<const CourseHomework>(CourseHomework::fromJson(row));
+        ids.push_back(homework->id);
+        courseRows_[homework->id] = std::move(homework);
+    }
+    list.ids_ = std::move(ids);
+}
+
+HomeworkPage HomeworkStore::takeCourse(CourseHomeworkList& list, const Json& reply) {
+    auto page = listmerge::append(list.rows(), reply, kCourseHomeworkRows);
+    if (!page) return {};
+    listCourseRows(list, page->rows);
+    return {true, page->received};
+}
+
+bool HomeworkStore::takeCourseRefresh(CourseHomeworkList& list, const Json& reply, HomeworkPage& taken) {
+    const Json listed = list.rows();
+    auto page = listmerge::refresh(listed, reply, kCourseHomeworkRows);
+    if (!page) return false;
+    taken = {true, page->received};
+    const Json& rows = page->pageRows;
+    const bool firstIsNew =
+        !rows.empty() && std::none_of(listed.begin(), listed.end(), [&](const Json& row) { return row == rows[0]; });
+    if (firstIsNew) listCourseRows(list, page->rows);
+    return firstIsNew;
+}
+
+std::shared_ptr<const Homework> HomeworkStore::record(const std::string& id) const {
+    const auto found = rows_.find(id);
+    return found == rows_.end() ? nullptr : found->second;
+}
+
+Homework HomeworkStore::editable(const std::string& id) const {
+    if (auto held = record(id)) return *held;
+    Homework made = Homework::fromJson(Json{{"id", id}});
+    return made;
+}
+
+void HomeworkStore::keep(Homework homework) {
+    const std::string id = homework.id;
+    rows_[id] = std::make_shared<const Homework>(std::move(homework));
+}
+
+namespace {
+
+// Drops the records no live list of `lists` holds.
+template <class List, class Rows>
+void dropUnheld(std::vector<std::weak_ptr<List>>& lists, Rows& rows) {
+    std::erase_if(lists, [](const auto& list) { return list.expired(); });
+    std::set<std::string> held;
+    for (const auto& weak : lists)
+        if (auto list = weak.lock()) held.insert(list->ids().begin(), list->ids().end());
+    std::erase_if(rows, [&held](const auto& row) { return !held.count(row.first); });
+}
+
+}  // namespace
+
+void HomeworkStore::prune() {
+    dropUnheld(lists_, rows_);
+    dropUnheld(courseLists_, courseRows_);
+}
+
+HomeworkPage HomeworkStore::take(HomeworkList& list, const Json& reply, bool firstPage) {
+    auto page = listmerge::take(list.rows(), reply, kHomeworkRows, firstPage);
+    if (!page) return {};
+    std::vector<std::string> ids;
+    for (const auto& row : page->rows) {
+        const std::string id = Homework::fromJson(row).id;
+        auto held = record(id);
+        Homework homework = held ? Homework::fromJson(listmerge::keepingValues(row, held->raw)) : Homework::fromJson(row);
+        // What the details read and the hand-in stay with the homework.
+        if (held) {
+            homework.details = held->details;
+            homework.handedIn = held->handedIn;
+        }
+        keep(std::move(homework));
+        ids.push_back(id);
+    }
+    list.ids_ = std::move(ids);
+    return {true, page->received};
+}
+
+void HomeworkStore::insert(HomeworkList& list, std::size_t row, const std::string& id) {
+    if (!record(id)) return;
+    list.ids_.insert(list.ids_.begin() + static_cast<long>(std::min(row, list.ids_.size())), id);
+}
+
+void HomeworkStore::remove(HomeworkList& list, const std::string& id) { std::erase(list.ids_, id); }
+
+void HomeworkStore::clear(HomeworkList& list, std::size_t from) {
+    if (from < list.ids_.size()) list.ids_.erase(list.ids_.begin() + static_cast<long>(from), list.ids_.end());
+}
+
+void HomeworkStore::hold(HomeworkList& list, const std::string& id) {
+    if (!record(id)) keep(editable(id));
+    list.ids_ = {id};
+}
+
+void HomeworkStore::holdNamed(HomeworkList& list, const std::vector<std::pair<std::string, std::optional<bool>>>& homework) {
+    list.ids_.clear();
+    for (const auto& [id, star] : homework) {
+        if (id.empty()) continue;
+        Homework named = editable(id);
+        if (star && !named.star) setStar(named, *star);
+        keep(std::move(named));
+        list.ids_.push_back(id);
+    }
+}
+
+HomeworkStore::Content HomeworkStore::takeContent(const std::string& hwId, const ServiceReply& reply) {
+    const Json& body = reply.json();
+    if (!body.is_null() && !body.is_object()) return Content::NoHomework;
+    // A reply that is no refusal has read the homework on the service.
+    const bool gone = reply.hasSuccess() && !reply.succeeded();
+    if (!hwId.empty() && !body.is_null() && !gone) {
+        Homework homework = editable(hwId);
+        homework.details = Homework::Content::fromJson(body);
+        keep(std::move(homework));
+    }
+    contentRead(hwId);
+    if (body.is_null()) return Content::Nothing;
+    return gone ? Content::Gone : Content::Taken;
+}
 
 namespace homework_actions {
 
@@ -114,9 +281,52 @@ void HomeworkStore::publishChange(const ActionSession& session, HomeworkChange c
     if (session.current()) changes_.publish(change);
 }
 
-StoreOutcome HomeworkStore::applied(const ActionSession& session, HomeworkChange change, bool apply) {
-    StoreOutcome told = store_action::outcome(StoreOutcome::Kind::Done, session, change.fields);
-    if (apply) publishChange(session, std::move(change));
+void HomeworkStore::applyToRecord(const ActionSession& session, const HomeworkChange& change, const Json& row) {
+    if (!session.current() || change.itemId.empty()) return;
+    using Kind = HomeworkChange::Kind;
+    switch (change.kind) {
+    case Kind::Starred: {
+        Homework homework = editable(change.itemId);
+        setStar(homework, valueFor(row, "star") == true);
+        keep(std::move(homework));
+        break;
+    }
+    case Kind::HandedIn: {
+        Homework homework = editable(change.itemId);
+        homework.handedIn = true;
+        keep(std::move(homework));
+        break;
+    }
+    case Kind::Published: {
+        Homework homework = Homework::fromJson(row);
+        keep(std::move(homework));
+        break;
+    }
+    case Kind::CourseHomeworkAssigned:
+        if (auto held = courseRecord(change.itemId)) {
+            Json assigned = held->raw;
+            assigned["shareTargets"] = valueFor(row, "shareTargets");
+            courseRows_[change.itemId] = std::make_shared<const CourseHomework>(CourseHomework::fromJson(assigned));
+        }
+        break;
+    case Kind::CourseHomeworkDeleted:
+        for (const auto& weak : courseLists_)
+            if (auto list = weak.lock()) std::erase(list->ids_, change.itemId);
+        courseRows_.erase(change.itemId);
+        break;
+    default:
+        break;
+    }
+}
+
+StoreOutcome HomeworkStore::applied(const ActionSession& session, HomeworkChange change, bool apply, const Json& row) {
+    // The outcome tells what changed: the change's own fields, else the homework's row.
+    const bool ownFields = change.fields.is_object() && !change.fields.empty();
+    StoreOutcome told = store_action::outcome(StoreOutcome::Kind::Done, session, ownFields ? change.fields : row);
+    if (apply) {
+        applyToRecord(session, change, row);
+        publishChange(session, std::move(change));
+    }
     return told;
 }
 
@@ -130,32 +340,39 @@ void HomeworkStore::star(const std::string& hwId, bool star, Done done) {
     request.param = {{"flag", star ? "1" : "0"}};
     request.options.timeout = kStarTimeout;
     request.record = {{"wire", {{"star", star}}}};
-    const HomeworkChange starred{HomeworkChange::Kind::Starred, hwId, Json{{"star", star ? "1" : "0"}}};
+    const HomeworkChange starred{HomeworkChange::Kind::Starred, hwId};
     send(
         homework_actions::star, std::move(request),
-        [this, starred](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+        [this, starred, star](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!reply.succeeded()) return finish(refusal(session, reply));
-            finish(applied(session, starred));
+            finish(applied(session, starred, true, Json{{"star", star}}));
         },
         std::move(done));
 }
 
 void HomeworkStore::contentRead(const std::string& hwId) {
-    if (!hwId.empty()) publishChange(ActionSession(), {HomeworkChange::Kind::Read, hwId});
+    if (hwId.empty()) return;
+    if (auto held = record(hwId); held && held->unread()) {
+        Homework homework = *held;
+        homework.raw["readed"] = "1";
+        homework.read = true;
+        keep(std::move(homework));
+    }
+    publishChange(ActionSession(), {HomeworkChange::Kind::Read, hwId});
 }
 
 void HomeworkStore::lookUpStar(const Lookup& lookup, Finish finish) {
     using namespace store_action;
     const std::string hwId = lookup.entry.item;
     const bool star = valueFor(lookup.entry.wire(), "star") == true;
-    const HomeworkChange starred{HomeworkChange::Kind::Starred, hwId, Json{{"star", star ? "1" : "0"}}};
+    const HomeworkChange starred{HomeworkChange::Kind::Starred, hwId};
     // The user's starred homework lists it when the star was taken.
     findInPages(homeworkListOf(lookup.session.userId(), {{"flag", "3"}}),
                 [hwId](const Json& row) { return textOf(row, "id") == hwId; },
                 [this, lookup, star, starred, finish](bool read, const Json* row) {
                     if (!read) return finish(unknown(lookup.session));
                     if ((row != nullptr) != star) return finish(notTaken(lookup.session));
-                    finish(applied(lookup.session, starred, !lookup.overtaken()));
+                    finish(applied(lookup.session, starred, !lookup.overtaken(), Json{{"star", star}}));
                 });
 }
 
@@ -195,8 +412,15 @@ void HomeworkStore::lookUpHandIn(const Lookup& lookup, Finish finish) {
 
 // ---- Publish
 
-void HomeworkStore::publish(const Json& row, const std::string& draftId, FormParts parts, Done done) {
+void HomeworkStore::publish(const std::string& content, const std::string& dateline, int recipients,
+                            const std::string& draftId, FormParts parts, Done done) {
     using namespace store_action;
+    // Its row for the homework list, but for its id.
+    const Json row = {{"content", content},
+                      {"dateline", dateline},
+                      {"submitCount", "0"},
+                      {"stdCount", std::to_string(recipients)},
+                      {"readed", "1"}};
     Request request;
     request.item = draftId;
     request.values = {signedInUserId()};
@@ -219,7 +443,7 @@ void HomeworkStore::publish(const Json& row, const std::string& draftId, FormPar
 StoreOutcome HomeworkStore::published(const ActionSession& session, const Json& row, const std::string& id, bool apply) {
     Json listed = row;
     listed["id"] = id;
-    return applied(session, {HomeworkChange::Kind::Published, id, listed}, apply);
+    return applied(session, {HomeworkChange::Kind::Published, id}, apply, listed);
 }
 
 void HomeworkStore::lookUpPublish(const Lookup& lookup, Finish finish) {
@@ -267,7 +491,7 @@ void HomeworkStore::publishCourseHomework(const std::string& courseId, const std
 StoreOutcome HomeworkStore::coursePublished(const ActionSession& session, const std::string& courseId,
                                             const std::string& title, bool apply) {
     StoreOutcome told =
-        applied(session, {HomeworkChange::Kind::CourseHomeworkPublished, courseId, Json{{"title", title}}}, apply);
+        applied(session, {HomeworkChange::Kind::CourseHomeworkPublished, courseId}, apply, Json{{"title", title}});
     if (apply && session.current()) {
         auto& center = NotificationCenter::defaultCenter();
         center.postNotification("publishNewHM");
@@ -312,7 +536,8 @@ void HomeworkStore::assignCourseHomework(const Json& record, const std::string& 
         // A "success" that reads false is the service refusing the change.
         [this, hwId, shareTargets](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!reply.succeeded()) return finish(refusal(session, reply));
-            finish(applied(session, {HomeworkChange::Kind::CourseHomeworkAssigned, hwId, Json{{"shareTargets", shareTargets}}}));
+            finish(applied(session, {HomeworkChange::Kind::CourseHomeworkAssigned, hwId}, true,
+                           Json{{"shareTargets", shareTargets}}));
         },
         std::move(done));
 }
@@ -334,10 +559,8 @@ void HomeworkStore::lookUpAssign(const Lookup& lookup, Finish finish) {
                     for (const auto& id : idsOf(textOf(lookup.entry.wire(), "abolishIds"))) asked.erase(id);
                     for (const auto& id : idsOf(textOf(lookup.entry.wire(), "publishIds"))) asked.insert(id);
                     if (now == asked && now != before)
-                        return finish(applied(lookup.session,
-                                              {HomeworkChange::Kind::CourseHomeworkAssigned, hwId,
-                                               Json{{"shareTargets", valueFor(*row, "shareTargets")}}},
-                                              !lookup.overtaken()));
+                        return finish(applied(lookup.session, {HomeworkChange::Kind::CourseHomeworkAssigned, hwId},
+                                              !lookup.overtaken(), Json{{"shareTargets", valueFor(*row, "shareTargets")}}));
                     if (now == before) return finish(notTaken(lookup.session));
                     finish(unknown(lookup.session));
                 });

@@ -1,15 +1,22 @@
 #pragma once
 
-// The homework's and the tests' store: the actions on homework (star, hand in, publish), on
-// course homework (publish, assign to classes, delete) and on a test's answers, in one place
-// for every screen that shows them. An action is sent once for the user who took it and
-// applied whether or not its screen is still open; every open screen that shows the item
-// hears one change and redraws, and the screen that took it hears its outcome for what only
-// it shows (its overlay, its alert, leaving).
+// The homework's and the tests' store: the homework the open screens show, and the actions
+// on homework (star, hand in, publish), on course homework (publish, assign to classes,
+// delete) and on a test's answers, in one place for every screen that shows them.
 //
-// Nothing of these actions is kept on the device across runs: the lists, the details and
-// the answer sheets load afresh from the service when they open.
+// A homework is a record read once from the row that brought it (core/Homework.h), kept
+// by its id with the content its details read; a screen holds a list of the store (ordered
+// ids) and draws each row from its record, keeping no copy of its own. An action is sent
+// once for the user who took it and applied here once, whether or not its screen is still
+// open; every open screen that shows the homework hears one change naming it and redraws
+// from the record, and the screen that took it hears its outcome for what only it shows
+// (its overlay, its alert, leaving).
+//
+// Nothing of these is kept on the device across runs: the lists, the details and the
+// answer sheets load afresh from the service when they open.
 
+#include "core/Homework.h"
+#include "core/RecordList.h"
 #include "shell/StoreAction.h"
 
 #include "platform/Values.h"
@@ -17,21 +24,60 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace platform {
 class HttpMultipartForm;
 }
 
-// One change, as every screen showing the item applies it.
+// A list of homework.
+class HomeworkList : public RecordList<Homework> {
+public:
+    enum class Kind {
+        All,      // a student's "全部"
+        Starred,  // a student's "星标"
+        Plain,    // the list of the other roles, without tabs
+        Item,     // the one homework of a details screen
+        Named,    // the homework another list's rows name (the notification centre's events)
+    };
+    Kind kind() const { return kind_; }
+    // The rows still unread (a homework listed twice counts twice).
+    int unreadCount() const;
+
+private:
+    friend class HomeworkStore;
+    HomeworkList(Kind kind, const Rows& rows) : RecordList(rows), kind_(kind) {}
+    Kind kind_;
+};
+
+// The homework of a course, as its list shows it.
+class CourseHomeworkList : public RecordList<CourseHomework> {
+private:
+    friend class HomeworkStore;
+    using RecordList::RecordList;
+};
+
+// What a page of a homework list brought.
+struct HomeworkPage {
+    // The reply was a page of the list; otherwise the list stays as it was.
+    bool taken = false;
+    // How many rows the reply held (malformed ones too): what a footer compares with its
+    // page size.
+    std::size_t received = 0;
+};
+
+// One change, as every screen showing the item hears it. For the homework and the course
+// homework the store's record says what it is now.
 struct HomeworkChange {
     enum class Kind {
-        Starred,                  // `itemId`: the homework; `fields`: "star" ("1" starred, "0" not)
+        Starred,                  // `itemId`: the homework, starred or not
         HandedIn,                 // `itemId`: the homework the user answered
         Read,                     // `itemId`: the homework whose content came to the user
-        Published,                // `itemId`: the new homework; `fields`: its row for the homework list
-        CourseHomeworkPublished,  // `itemId`: the course; `fields`: "title"
-        CourseHomeworkAssigned,   // `itemId`: the course homework; `fields`: "shareTargets"
-        CourseHomeworkDeleted,    // `itemId`: the course homework
+        Published,                // `itemId`: the new homework
+        CourseHomeworkPublished,  // `itemId`: the course that has a new homework
+        CourseHomeworkAssigned,   // `itemId`: the course homework, now with its new classes
+        CourseHomeworkDeleted,    // `itemId`: the course homework, gone from every list
         TestAnswered,             // `itemId`: the test; `fields`: "answers" (the records), "completes"
     };
     Kind kind;
@@ -52,6 +98,53 @@ public:
         return changes_.observe(std::move(handler));
     }
 
+    // ---- Homework and lists
+
+    // A new list of that kind for a screen, empty.
+    std::shared_ptr<HomeworkList> makeList(HomeworkList::Kind kind);
+    // The record of a homework; null when the store holds none.
+    std::shared_ptr<const Homework> record(const std::string& id) const;
+    // Takes a page of a homework list into `list`, read by the one list merge: only rows
+    // that name themselves and show something, each read once into a record. The first page
+    // (`firstPage`) becomes the list; a further one comes after its rows, a homework listed
+    // already taking the page's values in its place. A row of a homework the store holds
+    // keeps what the page gives no value for. A reply that is no page changes nothing.
+    HomeworkPage take(HomeworkList& list, const platform::Json& reply, bool firstPage);
+    // The homework `id` at `row` of the list (past the end: last), as a screen puts back a
+    // row; nothing when the store holds no record of it.
+    void insert(HomeworkList& list, std::size_t row, const std::string& id);
+    // Takes every row of the homework out of the list.
+    void remove(HomeworkList& list, const std::string& id);
+    // Drops the list's rows from `from` on.
+    void clear(HomeworkList& list, std::size_t from = 0);
+    // The list holds the one homework `id` (a details screen's).
+    void hold(HomeworkList& list, const std::string& id);
+    // The list holds the homework the rows of another list name, by id and, where a row
+    // tells it, its star; a homework the store holds keeps the star it has.
+    void holdNamed(HomeworkList& list, const std::vector<std::pair<std::string, std::optional<bool>>>& homework);
+
+    // A new list of a course's homework for a screen, empty.
+    std::shared_ptr<CourseHomeworkList> makeCourseList();
+    std::shared_ptr<const CourseHomework> courseRecord(const std::string& id) const;
+    void clear(CourseHomeworkList& list) { list.ids_.clear(); }
+    // Takes a further page of a course's homework after the list's rows, as take() does.
+    HomeworkPage takeCourse(CourseHomeworkList& list, const platform::Json& reply);
+    // Takes the course's first page again: the list becomes the page only when its first row
+    // is new (a homework, or values of one, the list does not hold); true when it did.
+    bool takeCourseRefresh(CourseHomeworkList& list, const platform::Json& reply, HomeworkPage& page);
+
+    // What the content of a homework was.
+    enum class Content {
+        Nothing,     // no body: nothing to show
+        NoHomework,  // another kind of reply: the details stay as after a failed load
+        Gone,        // the service refused it: the homework is no more
+        Taken,       // its description, files and hand-in are in the record
+    };
+    // The content of homework `hwId` came to the signed-in user (a reply of its content
+    // route), which reads it on the service: every list showing it drops its unread mark,
+    // whether or not the screen that asked is still open.
+    Content takeContent(const std::string& hwId, const ServiceReply& reply);
+
     // Each action goes through the send path for the signed-in user and tells `done` exactly
     // once, on the main thread, whoever is signed in by then (StoreOutcome::current says
     // whether that user still is).
@@ -60,15 +153,15 @@ public:
     void star(const std::string& hwId, bool star, Done done);
     // Hands in the user's answer to homework `hwId`.
     void handIn(const std::string& hwId, FormParts parts, Done done);
-    // The content of homework `hwId` came to the signed-in user, which reads it on the
-    // service: every list showing it drops its unread mark, whether or not the screen that
-    // asked is still open.
+    // The homework `hwId` was read by the signed-in user: the lists showing it as unread
+    // drop their mark.
     void contentRead(const std::string& hwId);
-    // Publishes a homework; `row` is its row for the homework list but for its id ("content",
-    // "dateline", "stdCount", ...). `draftId` names this homework while its composer has it
-    // (a second 发布 after a failure is looked up before it goes again). Done: `fields` is
-    // the row with the new homework's id.
-    void publish(const platform::Json& row, const std::string& draftId, FormParts parts, Done done);
+    // Publishes a homework of the text `content`, written at `dateline`, to `recipients`
+    // people; the lists show it, read and with no hand-in yet, once the service gives its id.
+    // `draftId` names this homework while its composer has it (a second 发布 after a failure
+    // is looked up before it goes again). Done: `fields` is its row for the homework list.
+    void publish(const std::string& content, const std::string& dateline, int recipients, const std::string& draftId,
+                 FormParts parts, Done done);
     // Publishes a course homework titled `title` to course `courseId`. Done: the subject
     // grid hears "publishNewHM", the tab bar "reloadTimer".
     void publishCourseHomework(const std::string& courseId, const std::string& title, const std::string& content,
@@ -102,14 +195,29 @@ public:
 private:
     HomeworkStore() = default;
     void publishChange(const ActionSession& session, HomeworkChange change);
+    // The record of `id` to change: a copy of the held one (or a new one of that id),
+    // put in place by keep().
+    Homework editable(const std::string& id) const;
+    void keep(Homework homework);
+    // Writes the change into the homework's record, for the session's user.
+    void applyToRecord(const ActionSession& session, const HomeworkChange& change, const platform::Json& row);
+    // Drops the records no live list holds.
+    void prune();
+    // The course homework `rows` (as a page merged them), each read into its record: the list.
+    void listCourseRows(CourseHomeworkList& list, const platform::Json& rows);
     // Applies a change for `session` (unless a newer action overtook the lookup that found
     // it) and gives the outcome that tells it.
-    StoreOutcome applied(const ActionSession& session, HomeworkChange change, bool apply = true);
+    StoreOutcome applied(const ActionSession& session, HomeworkChange change, bool apply = true,
+                         const platform::Json& row = platform::Json());
     StoreOutcome published(const ActionSession& session, const platform::Json& row, const std::string& id, bool apply);
     StoreOutcome coursePublished(const ActionSession& session, const std::string& courseId, const std::string& title,
                                  bool apply);
 
     ChangeFeed<HomeworkChange> changes_;
+    HomeworkList::Rows rows_;
+    std::vector<std::weak_ptr<HomeworkList>> lists_;
+    CourseHomeworkList::Rows courseRows_;
+    std::vector<std::weak_ptr<CourseHomeworkList>> courseLists_;
 };
 
 // The actions on homework and tests, as the send path knows them.

@@ -120,15 +120,16 @@ void MVTHomeworkCell::initWithStyle(TableViewCellStyle style, const std::string&
     });
 }
 
-void MVTHomeworkCell::reloadDataWith(const Json& row, int index, const std::string& showAttach, bool isMore,
-                                     bool isLoad, bool isFalse) {
+void MVTHomeworkCell::reloadDataWith(const CourseHomework* homework, int index, const std::string& showAttach,
+                                     bool isMore, bool isLoad, bool isFalse) {
+    static const CourseHomework none;
     if (isMore)
         fillMore(isLoad, isFalse);
     else
-        fillHomework(row, index, showAttach);
+        fillHomework(homework ? *homework : none, index, showAttach);
 }
 
-void MVTHomeworkCell::fillHomework(const Json& row, int index, const std::string& showAttach) {
+void MVTHomeworkCell::fillHomework(const CourseHomework& homework, int index, const std::string& showAttach) {
     const double width = courseCellWidth();
     const bool teacher = courseCellTeacher();
     auto content = contentView();
@@ -142,7 +143,7 @@ void MVTHomeworkCell::fillHomework(const Json& row, int index, const std::string
 
     // Title and the top K of the author line.
     double top = 35;
-    const std::string title = visibleTextOf(row, "title");
+    const std::string& title = homework.title;
     if (title == "<null>" || title.empty() || title == "(null)") {
         titleLa_->setText(localized("无题"));
         titleLa_->setFrame({10, 10, width - 60, 20});
@@ -156,10 +157,10 @@ void MVTHomeworkCell::fillHomework(const Json& row, int index, const std::string
     if (teacher && sendBtn_ && sendBtn_->superview().get() != content.get()) content->addSubview(sendBtn_);
 
     name_->setFrame({10, top, 120, 20});
-    name_->setText(visibleTextOf(row, "name"));
+    name_->setText(homework.author);
 
     // Text: an empty text takes no room.
-    const std::string text = visibleTextOf(row, "content");
+    const std::string& text = homework.content;
     content_->setText(text);
     double s = top + 20;
     const double textHeight = courseCellMeasure(text, content_->font(), width - 20);
@@ -175,12 +176,10 @@ void MVTHomeworkCell::fillHomework(const Json& row, int index, const std::string
     shareTargetLB_->removeFromSuperview();
     if (teacher) {
         std::string classes;
-        const Json& targets = valueFor(row, "shareTargets");
-        if (targets.is_array())
-            for (const auto& target : targets) {
-                if (!classes.empty()) classes += ",";
-                classes += visibleTextOf(target, "name");
-            }
+        for (const auto& name : homework.classNames) {
+            if (!classes.empty()) classes += ",";
+            classes += name;
+        }
         if (!classes.empty()) {
             const std::string line = homework::fill(localized("作业班级:%@"), {classes});
             const double h = courseCellMeasure(line, shareTargetLB_->font(), width - 20);
@@ -192,7 +191,7 @@ void MVTHomeworkCell::fillHomework(const Json& row, int index, const std::string
     }
 
     datelineLa_->setFrame({10, y, 120, 15});
-    datelineLa_->setText(shell::getDateWith(textOf(row, "dateline")));
+    datelineLa_->setText(shell::getDateWith(homework.dateline));
 
     // Attachments.
     content->removeSubviewsWhere([](const View& view) { return view.tag() == kAttachmentTag; });
@@ -200,8 +199,8 @@ void MVTHomeworkCell::fillHomework(const Json& row, int index, const std::string
     attachBtn_->setEnabled(true);
     attachBtn_->setTag(index);
     double bottom = y + 15;
-    const Json& attachments = valueFor(row, "resList");
-    if (attachments.is_array() && !attachments.empty()) {
+    const Json& attachments = homework.resources;
+    if (!attachments.empty()) {
         attachBtn_->setFrame({270, y, 40, 30});
         attachBtn_->setHidden(false);
         if (intValue(Json(showAttach)) != 0) {

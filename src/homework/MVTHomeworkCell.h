@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Homework.h"
+
 #include "platform/Values.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -45,7 +47,7 @@ public:
     static std::shared_ptr<MVTHomeworkCell> make();
 
     // reloadDataWith:Index:showAttach:isMore:isLoad:isFalse:
-    void reloadDataWith(const platform::Json& row, int index, const std::string& showAttach, bool isMore,
+    void reloadDataWith(const CourseHomework* homework, int index, const std::string& showAttach, bool isMore,
                         bool isLoad, bool isFalse);
     // getAttachButtonWith: one attachment button.
     std::shared_ptr<platform::Button> getAttachButtonWith(const platform::Json& attachment);
@@ -69,7 +71,7 @@ public:
     std::shared_ptr<platform::Button> againBtn() const { return againBtn_; }
 
 private:
-    void fillHomework(const platform::Json& row, int index, const std::string& showAttach);
+    void fillHomework(const CourseHomework& homework, int index, const std::string& showAttach);
     void fillMore(bool isLoad, bool isFalse);
 
     std::weak_ptr<MVTHomeworkCellDelegate> delegate_;

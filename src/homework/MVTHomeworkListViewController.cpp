@@ -1,7 +1,6 @@
 #include "homework/MVTHomeworkListViewController.h"
 #include "core/Routes.h"
 
-#include "core/ListMerge.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
@@ -32,12 +31,10 @@ void courseListBanner(int kind) {
     shell::showNetworkMessage(kind);
 }
 
-// A page of course homework: rows named by their id.
-const ListShape kCourseHomeworkRows;
-
 }  // namespace
 
-MVTHomeworkListViewController::MVTHomeworkListViewController() : PagedListHost(kPageSize) {}
+MVTHomeworkListViewController::MVTHomeworkListViewController()
+    : PagedListHost(kPageSize), rows_(HomeworkStore::shared().makeCourseList()) {}
 
 MVTHomeworkListViewController::~MVTHomeworkListViewController() {
     if (overlay_) overlay_->toCancelDownLoad();
@@ -49,8 +46,8 @@ void MVTHomeworkListViewController::viewDidLoad() {
     setBackButton([weak] {
         if (auto self = weak.lock()) self->goback();
     });
-    dataArray_ = Json::array();
-    stateArr_.clear();
+    HomeworkStore::shared().clear(*rows_);
+    unfolded_.clear();
     pageNum_ = 1;
 
     const Rect screen = Screen::mainScreen().bounds();
@@ -138,17 +135,13 @@ void MVTHomeworkListViewController::pageArrived(const Json& reply, int generatio
         initmytableview();
         return;
     }
-    auto page = listmerge::append(dataArray_, reply, kCourseHomeworkRows);
-    if (!page) {
+    const HomeworkPage page = HomeworkStore::shared().takeCourse(*rows_, reply);
+    if (!page.taken) {
         pageFailed(generation);
         return;
     }
-    if (page->received != 0) {
-        ++pageNum_;
-        dataArray_ = std::move(page->rows);
-        stateArr_.resize(dataArray_.size(), "0");
-    }
-    isMoring_ = page->received < static_cast<std::size_t>(kPageSize);
+    if (page.received != 0) ++pageNum_;
+    isMoring_ = page.received < static_cast<std::size_t>(kPageSize);
     isFalse_ = false;
     initmytableview();
 }
@@ -161,16 +154,11 @@ void MVTHomeworkListViewController::pageFailed(int generation) {
 }
 
 void MVTHomeworkListViewController::refreshArrived(const Json& reply) {
-    if (auto page = listmerge::refresh(dataArray_, reply, kCourseHomeworkRows)) {
-        const Json& rows = page->pageRows;
-        const bool firstIsNew =
-            !rows.empty() && std::none_of(dataArray_.begin(), dataArray_.end(), [&](const Json& row) { return row == rows[0]; });
-        if (firstIsNew) {
-            dataArray_ = std::move(page->rows);
-            stateArr_.assign(dataArray_.size(), "0");
-            isMoring_ = page->received < static_cast<std::size_t>(kPageSize);
-            pageNum_ = 2;
-        }
+    HomeworkPage page;
+    if (HomeworkStore::shared().takeCourseRefresh(*rows_, reply, page)) {
+        unfolded_.clear();
+        isMoring_ = page.received < static_cast<std::size_t>(kPageSize);
+        pageNum_ = 2;
     }
     initmytableview();
 }
@@ -190,7 +178,7 @@ void MVTHomeworkListViewController::doneLoadingTableViewData() { endRefreshHeade
 // ---- Table
 
 int MVTHomeworkListViewController::numberOfRowsInSection(TableView&, int) {
-    return dataArray_.empty() ? 0 : static_cast<int>(dataArray_.size()) + 1;
+    return rows_->empty() ? 0 : static_cast<int>(rows_->size()) + 1;
 }
 
 std::shared_ptr<TableViewCell> MVTHomeworkListViewController::cellForRowAtIndexPath(TableView& tableView,
@@ -203,7 +191,7 @@ std::shared_ptr<TableViewCell> MVTHomeworkListViewController::cellForRowAtIndexP
     }
     const int row = indexPath.row;
     if (rowExists(row))
-        cell->reloadDataWith(dataArray_[row], row, stateArr_[row], false, false, false);
+        cell->reloadDataWith(&rows_->at(std::size_t(row)), row, unfolded(row) ? "1" : "0", false, false, false);
     else
         cell->reloadDataWith(nullptr, row, "", true, isMoring_, isFalse_);
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
@@ -215,22 +203,22 @@ double MVTHomeworkListViewController::heightForRowAtIndexPath(TableView&, const 
     if (!sizingCell_) sizingCell_ = MVTHomeworkCell::make();
     const int row = indexPath.row;
     if (rowExists(row))
-        sizingCell_->reloadDataWith(dataArray_[row], row, stateArr_[row], false, false, false);
+        sizingCell_->reloadDataWith(&rows_->at(std::size_t(row)), row, unfolded(row) ? "1" : "0", false, false, false);
     else
         sizingCell_->reloadDataWith(nullptr, row, "", true, isMoring_, isFalse_);
     return sizingCell_->frame().height();
 }
 
 void MVTHomeworkListViewController::willDisplayCell(TableView&, TableViewCell&, const IndexPath& indexPath) {
-    if (indexPath.row != static_cast<int>(dataArray_.size()) || isMoring_) return;
+    if (indexPath.row != static_cast<int>(rows_->size()) || isMoring_) return;
     isMoring_ = true;
     getListData();
 }
 
 void MVTHomeworkListViewController::didSelectRowAtIndexPath(TableView&, const IndexPath& indexPath) {
     if (homework::currentRole() == "teacher" || !rowExists(indexPath.row)) return;
-    const Json& row = dataArray_[indexPath.row];
-    openContentWith(visibleTextOf(row, "content"), visibleTextOf(row, "title"));
+    const CourseHomework& homework = rows_->at(std::size_t(indexPath.row));
+    openContentWith(homework.content, homework.title);
 }
 
 void MVTHomeworkListViewController::scrollViewDidScroll(ScrollView& scrollView) { refreshHeaderDidScroll(scrollView); }
@@ -252,7 +240,7 @@ void MVTHomeworkListViewController::openContentWith(const std::string& content, 
 
 void MVTHomeworkListViewController::showActionSheet(int row) {
     if (homework::currentRole() != "teacher") {
-        if (rowExists(row)) openContentWith(visibleTextOf(dataArray_[row], "content"), visibleTextOf(dataArray_[row], "title"));
+        if (rowExists(row)) openContentWith(rows_->at(std::size_t(row)).content, rows_->at(std::size_t(row)).title);
         return;
     }
     auto sheet = ActionSheet::make("", weakAs<ActionSheetDelegate>(), localized("取消"), "",
@@ -264,7 +252,7 @@ void MVTHomeworkListViewController::showActionSheet(int row) {
 void MVTHomeworkListViewController::actionSheetClickedButtonAtIndex(ActionSheet& sheet, long index) {
     const int row = sheet.tag();
     if (index == 0) {
-        if (rowExists(row)) openContentWith(visibleTextOf(dataArray_[row], "content"), visibleTextOf(dataArray_[row], "title"));
+        if (rowExists(row)) openContentWith(rows_->at(std::size_t(row)).content, rows_->at(std::size_t(row)).title);
     } else if (index == 1) {
         sendHMAgain(row);
     } else if (index == 2) {
@@ -278,13 +266,15 @@ void MVTHomeworkListViewController::actionSheetClickedButtonAtIndex(ActionSheet&
 
 void MVTHomeworkListViewController::sendHMAgain(int row) {
     if (!rowExists(row) || homework::currentRole() != "teacher") return;
-    auto assign = HMClassViewController::initWithDicti(dataArray_[row]);
+    auto assign = HMClassViewController::initWithDicti(rows_->at(std::size_t(row)).raw);
     assign->view()->setTag(row);
     if (navigationController()) navigationController()->pushViewController(assign, true);
 }
 
-void MVTHomeworkListViewController::takeShareTargets(int row, const Json& shareTargets) {
-    if (rowExists(row)) dataArray_[row]["shareTargets"] = shareTargets;
+std::vector<std::string> MVTHomeworkListViewController::stateArr() const {
+    std::vector<std::string> states;
+    for (std::size_t row = 0; row < rows_->size(); ++row) states.push_back(unfolded(int(row)) ? "1" : "0");
+    return states;
 }
 
 void MVTHomeworkListViewController::ReloadOneCell(int row) {
@@ -299,12 +289,12 @@ void MVTHomeworkListViewController::alertViewClickedButtonAtIndex(AlertView& ale
 
 void MVTHomeworkListViewController::deleteRow(int row) {
     if (!rowExists(row)) return;
-    const Json record = dataArray_[row];
-    // The homework goes whether or not the list is still open; its row goes by the store's
-    // change, found by its id (the list may have changed meanwhile).
+    const CourseHomework& homework = rows_->at(std::size_t(row));
+    // The homework goes whether or not the list is still open; the store takes its row out
+    // of every list and the list redraws on its change.
     auto weak = weakAs<MVTHomeworkListViewController>();
-    if (HomeworkStore::shared().running("delete", textOf(record, "id"))) return;
-    HomeworkStore::shared().deleteCourseHomework(record, [weak](const StoreOutcome& outcome) {
+    if (HomeworkStore::shared().running("delete", homework.id)) return;
+    HomeworkStore::shared().deleteCourseHomework(homework.raw, [weak](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->showHUDWithBool(false);
         if (outcome.done() || !outcome.current) return;
@@ -317,17 +307,12 @@ void MVTHomeworkListViewController::deleteRow(int row) {
 }
 
 void MVTHomeworkListViewController::homeworkChanged(const HomeworkChange& change) {
-    auto at = std::find_if(dataArray_.begin(), dataArray_.end(),
-                           [&change](const Json& row) { return textOf(row, "id") == change.itemId; });
-    if (at == dataArray_.end()) return;
-    const int row = static_cast<int>(at - dataArray_.begin());
     if (change.kind == HomeworkChange::Kind::CourseHomeworkDeleted) {
-        dataArray_.erase(at);
-        if (row < static_cast<int>(stateArr_.size())) stateArr_.erase(stateArr_.begin() + row);
+        // The store has taken it out of the rows.
+        unfolded_.erase(change.itemId);
         initmytableview();
     } else if (change.kind == HomeworkChange::Kind::CourseHomeworkAssigned) {
-        takeShareTargets(row, valueFor(change.fields, "shareTargets"));
-        ReloadOneCell(row);
+        ReloadOneCell(rows_->rowOf(change.itemId));
     }
 }
 
@@ -335,7 +320,8 @@ void MVTHomeworkListViewController::homeworkChanged(const HomeworkChange& change
 
 void MVTHomeworkListViewController::toSaveShowAttachWith(int row) {
     if (!rowExists(row)) return;
-    stateArr_[row] = integerValue(stateArr_[row]) == 0 ? "1" : "0";
+    const std::string& id = rows_->idAt(std::size_t(row));
+    if (unfolded_.erase(id) == 0) unfolded_.insert(id);
     mytableview_->reloadData();
 }
 

@@ -2,6 +2,7 @@
 
 #include "homework/HomeworkDelegates.h"
 #include "homework/HomeworkScreen.h"
+#include "homework/HomeworkStore.h"
 #include "homework/MVTHomeworkCell.h"
 #include "shell/AttachmentDownloadOverlay.h"
 #include "shell/PagedListHost.h"
@@ -11,10 +12,10 @@
 #include "platform/ui/TableView.h"
 
 #include <memory>
+#include <set>
 #include <string>
 
 class myTableView;
-struct HomeworkChange;
 
 // The homework of one course, ten rows a page, with the title, author, text, time and a
 // fold-out attachment list per row; teachers also see the assigned classes. Anyone but a
@@ -57,7 +58,6 @@ public:
     void toAgainGetListData() override;
     void showActionSheet(int row) override;
     // ---- The homework store's changes: a homework assigned to new classes shows them.
-    void takeShareTargets(int row, const platform::Json& shareTargets);
     void ReloadOneCell(int row);
 
     void actionSheetClickedButtonAtIndex(platform::ActionSheet& sheet, long index) override;
@@ -83,8 +83,11 @@ public:
     bool reloading() const { return reloading_; }
     // How many times the table was redrawn after a load (each reply, failure or offline).
     int redraws() const { return redraws_; }
-    const platform::Json& dataArray() const { return dataArray_; }
-    const std::vector<std::string>& stateArr() const { return stateArr_; }
+    // The rows as the homework store holds them.
+    const CourseHomeworkList& rows() const { return *rows_; }
+    platform::Json dataArray() const { return rows_->rows(); }
+    // Each row's attachments folded out ("1") or not ("0").
+    std::vector<std::string> stateArr() const;
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
     std::shared_ptr<AttachmentDownloadOverlay> overlay() const { return overlay_; }
 
@@ -95,7 +98,8 @@ private:
     void pageArrived(const platform::Json& reply, int generation);
     void pageFailed(int generation);
     void refreshArrived(const platform::Json& reply);
-    bool rowExists(int row) const { return row >= 0 && row < static_cast<int>(dataArray_.size()); }
+    bool rowExists(int row) const { return row >= 0 && row < static_cast<int>(rows_->size()); }
+    bool unfolded(int row) const { return unfolded_.count(rows_->idAt(static_cast<std::size_t>(row))) != 0; }
     void deleteRow(int row);
     // A deletion or a class change of one of the rows' homework.
     void homeworkChanged(const HomeworkChange& change);
@@ -107,8 +111,9 @@ private:
     bool isMoring_ = false;
     bool isFalse_ = false;
     int redraws_ = 0;
-    platform::Json dataArray_ = platform::Json::array();
-    std::vector<std::string> stateArr_;
+    std::shared_ptr<CourseHomeworkList> rows_;
+    // The homework whose attachments are folded out.
+    std::set<std::string> unfolded_;
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<MVTHomeworkCell> sizingCell_;
     std::shared_ptr<AttachmentDownloadOverlay> overlay_;

@@ -643,15 +643,9 @@ store_action::Done MVTNHWAddViewController::sendOutcome(const std::string& failu
 
 void MVTNHWAddViewController::sendPublish() {
     const std::string text = contentTextView_->text();
-    // The row the opener's list shows once the service gives the homework's id.
-    const Json row = {{"content", text},
-                      {"dateline", dateline_},
-                      {"submitCount", "0"},
-                      {"stdCount", std::to_string(allSelectCount_)},
-                      {"readed", "1"}};
     if (draftId_.empty()) draftId_ = store_action::newDraftId();
     HomeworkStore::shared().publish(
-        row, draftId_,
+        text, dateline_, allSelectCount_, draftId_,
         [this, text](HttpMultipartForm& form) {
             if (!didClassIds_.empty()) form.appendPart("classes", didClassIds_);
             if (!didStudentIds_.empty()) form.appendPart("students", didStudentIds_);

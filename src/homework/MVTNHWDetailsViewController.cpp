@@ -84,13 +84,15 @@ void MVTNHWDetailsViewController::createInfoView() {
         starBtn_->setEnabled(false);
         rightBtn_ = starBtn_;
     }
-    // The homework's star and its hand-in, taken here or anywhere else, while the screen is
-    // open.
+    // The homework is the store's while the screen shows it: its star and its hand-in, taken
+    // here or anywhere else, show as the store's record has them.
+    item_ = HomeworkStore::shared().makeList(HomeworkList::Kind::Item);
+    HomeworkStore::shared().hold(*item_, hwId_);
     storeToken_ = HomeworkStore::shared().observe([weak](const HomeworkChange& change) {
         auto self = weak.lock();
         if (!self || change.itemId != self->hwId_) return;
         if (change.kind == HomeworkChange::Kind::Starred && self->starBtn_)
-            self->starBtn_->setSelected(textOf(change.fields, "star") == "1");
+            self->starBtn_->setSelected(self->item_->at(0).star == true);
         else if (change.kind == HomeworkChange::Kind::HandedIn)
             self->handedIn();
     });
@@ -103,14 +105,14 @@ void MVTNHWDetailsViewController::loadEnded() {
 
 void MVTNHWDetailsViewController::getInfoData() {
     auto weak = weakAs<MVTNHWDetailsViewController>();
-    // The content, once it comes, has read the homework on the service: the lists showing it
-    // hear so also when the screen was left before it came.
+    // The content, once it comes, has read the homework on the service: the store takes it,
+    // and the lists showing it hear so also when the screen was left before it came.
     const std::string hwId = hwId_;
-    auto operation = sendRequest(
-        "GET", routes::homeworkContent.path({homework::currentUserId(), hwId_}), nullptr,
-        [weak, hwId](const Json& reply) {
-            if (reply.is_null() || reply.is_object()) HomeworkStore::shared().contentRead(hwId);
-            if (auto self = weak.lock()) self->handleContentReply(reply);
+    auto operation = sendRead(
+        routes::homeworkContent.path({homework::currentUserId(), hwId_}),
+        [weak, hwId](const ServiceReply& reply) {
+            const auto content = HomeworkStore::shared().takeContent(hwId, reply);
+            if (auto self = weak.lock()) self->handleContentReply(content);
         },
         [weak] {
             if (auto self = weak.lock()) self->loadEnded();
@@ -124,8 +126,9 @@ void MVTNHWDetailsViewController::handedIn() {
     if (downBtn_) downBtn_->setTitle(localized("查看作业提交"));
 }
 
-void MVTNHWDetailsViewController::handleContentReply(const Json& reply) {
-    if (!reply.is_null() && !reply.is_object()) {
+void MVTNHWDetailsViewController::handleContentReply(HomeworkStore::Content content) {
+    using Content = HomeworkStore::Content;
+    if (content == Content::NoHomework) {
         // Not a homework: the screen stays as after a failed load.
         loadEnded();
         return;
@@ -136,9 +139,8 @@ void MVTNHWDetailsViewController::handleContentReply(const Json& reply) {
         if (auto delegate = delegate_.lock()) delegate->didReadHomework();
     }
     loadEnded();
-    if (reply.is_null()) return;
-    const ServiceReply answer = ServiceReply::fromJson(reply);
-    if (answer.hasSuccess() && !answer.succeeded()) {
+    if (content == Content::Nothing) return;
+    if (content == Content::Gone) {
         auto alert = AlertView::make(localized("提示"), localized("当前没有学生作业或已经被删除"),
                                      weakAs<AlertViewDelegate>(), localized("知道了"));
         alert->setTag(kDeletedAlertTag);
@@ -147,15 +149,14 @@ void MVTNHWDetailsViewController::handleContentReply(const Json& reply) {
     }
     const std::string role = homework::currentRole();
     if (role != "teacher" && role != "admin") {
-        // An answer handed in while the content was on its way counts too.
-        const bool answered =
-            answered_ || (reply.contains("isAnswered") && homework::wholeNumber(reply["isAnswered"]) != 0);
-        if (answered)
+        // An answer handed in while the content was on its way counts too (the store's
+        // record has it).
+        if (answered_ || item_->at(0).answered())
             createDownView(localized("查看作业提交"), true);
         else if (role == "student")
             createDownView(localized("提交作业"), false);
     }
-    initInfoViewWith(reply);
+    initInfoViewWith(item_->at(0));
 }
 
 void MVTNHWDetailsViewController::createDownView(const std::string& title, bool answered) {
@@ -187,10 +188,12 @@ void MVTNHWDetailsViewController::createDownView(const std::string& title, bool 
     bar->addSubview(line);
 }
 
-void MVTNHWDetailsViewController::initInfoViewWith(const Json& reply) {
+void MVTNHWDetailsViewController::initInfoViewWith(const Homework& homework) {
     const double width = detailsScreenBounds().width();
-    if (homework::isTeacherOrAdmin() && reply.contains("stdCount")) {
-        const std::string count = textOf(reply, "stdCount");
+    static const Homework::Content none;
+    const Homework::Content& content = homework.details ? *homework.details : none;
+    if (homework::isTeacherOrAdmin() && content.stdCount) {
+        const std::string count = *content.stdCount;
         if (!rightBtn_ && intValue(count) != 0) {
             subCount_ = count;
             makeStatisticsButton(true);
@@ -203,8 +206,7 @@ void MVTNHWDetailsViewController::initInfoViewWith(const Json& reply) {
     heading->setText(homework::fill("%@:", {localized("作业描述")}));
     contentScrol_->addSubview(heading);
 
-    std::string description;
-    if (reply.contains("content") && !reply["content"].is_null()) description = visibleTextOf(reply, "content");
+    std::string description = content.description;
     if (description.empty()) description = localized("暂无描述");
     descriptionLa_ = std::make_shared<Label>(Rect(10, 35, width - 20, 20));
     descriptionLa_->setBackgroundColor(Color::clear());
@@ -224,7 +226,7 @@ void MVTNHWDetailsViewController::initInfoViewWith(const Json& reply) {
     contentScrol_->addSubview(line);
     separator_ = line;
 
-    attachments_->splitResources(reply.contains("resList") ? reply["resList"] : Json());
+    attachments_->splitResources(content.resources);
     attachments_->layoutFrom(y + 5);
 }
 

@@ -3,6 +3,7 @@
 #include "homework/HomeworkAttachmentList.h"
 #include "homework/HomeworkDelegates.h"
 #include "homework/HomeworkScreen.h"
+#include "homework/HomeworkStore.h"
 
 #include "platform/ui/AlertView.h"
 
@@ -49,7 +50,8 @@ public:
     void createInfoView();
     void getInfoData();
     void createDownView(const std::string& title, bool answered);
-    void initInfoViewWith(const platform::Json& reply);
+    // Lays out the homework's description and files as its content told them.
+    void initInfoViewWith(const Homework& homework);
     void toStarHomework(platform::Button& sender);
     void toSubmitStudentsList();
     void toSeeDidSubmit();
@@ -67,7 +69,7 @@ public:
     std::shared_ptr<platform::View> separator() const { return separator_; }
 
 private:
-    void handleContentReply(const platform::Json& reply);
+    void handleContentReply(HomeworkStore::Content content);
     void loadEnded();
     // The user's answer went in: the bar looks at it instead of offering to hand one in.
     void handedIn();
@@ -90,6 +92,8 @@ private:
     std::shared_ptr<platform::Label> descriptionLa_;
     std::shared_ptr<platform::View> separator_;
     std::shared_ptr<HomeworkAttachmentList> attachments_;
-    // The homework store's changes, while the screen lives.
+    // The homework shown, as the store holds it, and the store's changes, while the screen
+    // lives.
+    std::shared_ptr<HomeworkList> item_;
     std::shared_ptr<void> storeToken_;
 };

@@ -3,7 +3,6 @@
 
 #include "account/MVTInterClassViewController.h"
 #include "core/MVTAccount.h"
-#include "core/ListMerge.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "homework/HomeworkStore.h"
@@ -26,6 +25,8 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextMeasure.h"
 
+#include <algorithm>
+
 using namespace platform;
 using homework::kAccent;
 using homework::kTextGrey;
@@ -39,21 +40,12 @@ const Color kListChipBorder = Color::rgba(0.851, 0.871, 0.847);
 
 Rect listScreenBounds() { return Screen::mainScreen().bounds(); }
 
-bool isUnreadListRow(const Json& row) { return row.is_object() && row.contains("readed") && !homework::readsTrue(row["readed"]); }
-
-Json listRowWithValue(const Json& row, const char* key, const std::string& value) {
-    Json copy = row.is_object() ? row : Json::object();
-    copy[key] = value;
-    return copy;
-}
-
-// A page of homework: rows named by their id, each showing its text, time, counts or star;
-// a row with none of them (an id and nulls) would show as an empty "[附件]" row.
-const ListShape kHomeworkRows = ListShape{}.showing({"content", "dateline", "stdCount", "submitCount", "star"});
-
 }  // namespace
 
-MVTNewHWListViewController::MVTNewHWListViewController() = default;
+MVTNewHWListViewController::MVTNewHWListViewController()
+    : allList_(HomeworkStore::shared().makeList(HomeworkList::Kind::All)),
+      starredList_(HomeworkStore::shared().makeList(HomeworkList::Kind::Starred)),
+      plainList_(HomeworkStore::shared().makeList(HomeworkList::Kind::Plain)) {}
 MVTNewHWListViewController::~MVTNewHWListViewController() {
     pageOperation_.cancel();
 }
@@ -83,9 +75,8 @@ void MVTNewHWListViewController::viewDidLoad() {
     navigationItem().setHidesBackButton(true);
 
     unReadCount_ = 0;
-    dataArray_ = Json::array();
-    stdAllRows_ = Json::array();
-    starredRows_ = Json::array();
+    auto& store = HomeworkStore::shared();
+    for (auto* list : {allList_.get(), starredList_.get(), plainList_.get()}) store.clear(*list);
     stdAllPages_.restartLoads();
     starredPages_.restartLoads();
     untabbedPages_.restartLoads();
@@ -99,16 +90,20 @@ void MVTNewHWListViewController::viewDidLoad() {
     initAddBtn();
     // Stars taken here, on the details or anywhere else, homework read (also by details left
     // before its content came) and homework published by the composer, whether or not it is
-    // still open.
+    // still open. The rows are the store's: they show each change as they are drawn again.
     storeToken_ = HomeworkStore::shared().observe([weak](const HomeworkChange& change) {
         auto self = weak.lock();
         if (!self) return;
-        if (change.kind == HomeworkChange::Kind::Starred)
-            self->didStarOrNotHomeworkWith(change.itemId, textOf(change.fields, "star") == "1");
-        else if (change.kind == HomeworkChange::Kind::Read)
+        if (change.kind == HomeworkChange::Kind::Starred) {
+            const auto homework = HomeworkStore::shared().record(change.itemId);
+            self->didStarOrNotHomeworkWith(change.itemId, homework && homework->star == true);
+        } else if (change.kind == HomeworkChange::Kind::Read) {
             self->homeworkRead(change.itemId);
-        else if (change.kind == HomeworkChange::Kind::Published)
-            self->didAddSuccessWith(change.fields);
+        } else if (change.kind == HomeworkChange::Kind::Published) {
+            self->didAddSuccessWith(change.itemId);
+        } else if (change.kind == HomeworkChange::Kind::HandedIn && self->shownList().rowOf(change.itemId) >= 0) {
+            self->initTable();
+        }
     });
     getNewHomeworkData();
 }
@@ -190,8 +185,7 @@ void MVTNewHWListViewController::whichSelectBtn(Button& tapped) {
     animate(0.3, [line, left, lineWidth] { line->setFrame({left, kListUnderlineY, lineWidth, 1}); });
 
     selectFlag_ = tapped.tag();
-    dataArray_ = *cacheOf(selectFlag_);
-    if (!dataArray_.empty()) {
+    if (!shownList().empty()) {
         initTable();
         myTable_->setContentOffset({0, 0}, false);
         const bool more = *moreOf(selectFlag_);
@@ -240,10 +234,17 @@ Json MVTNewHWListViewController::listParameters(int page) const {
     return parameters;
 }
 
-Json* MVTNewHWListViewController::cacheOf(int flag) {
-    if (flag == kStarredTab) return &starredRows_;
-    if (flag == kAllTab) return &stdAllRows_;
-    return nullptr;
+HomeworkList& MVTNewHWListViewController::listOf(int flag) const {
+    if (flag == kStarredTab) return *starredList_;
+    if (flag == kAllTab) return *allList_;
+    return *plainList_;
+}
+
+const HomeworkList& MVTNewHWListViewController::shownList() const { return listOf(selectFlag_); }
+
+Json MVTNewHWListViewController::starDic() const {
+    const auto homework = HomeworkStore::shared().record(openedId_);
+    return homework ? homework->raw : Json();
 }
 PagedList& MVTNewHWListViewController::pagesOf(int flag) {
     if (flag == kStarredTab) return starredPages_;
@@ -285,40 +286,33 @@ void MVTNewHWListViewController::getNewHomeworkData() {
         });
 }
 
-void MVTNewHWListViewController::countUnread(const Json& rows, int flag) {
-    const bool counts = flag == kAllTab || homework::isTeacherOrAdmin();
-    if (!counts) return;
-    for (const auto& row : rows)
-        if (isUnreadListRow(row)) ++unReadCount_;
+int MVTNewHWListViewController::unreadNow() const {
+    if (homework::isTeacherOrAdmin()) return plainList_->unreadCount();
+    return homework::currentRole() == "student" ? allList_->unreadCount() : 0;
+}
+
+void MVTNewHWListViewController::countUnread() {
+    unReadCount_ = unreadNow();
     if (unReadCount_ != 0) MVTAccount::sharedInstance().setNewHM(true);
 }
 
 void MVTNewHWListViewController::setFooterAfter(std::size_t received, const PagedList& pages) {
-    footer_.show(pages.footerAfterPage(received, received == 0 && dataArray_.empty()));
+    footer_.show(pages.footerAfterPage(received, received == 0 && shownList().empty()));
 }
 
 bool MVTNewHWListViewController::pageLoaded(const Json& reply, int flag) {
+    const HomeworkPage page = HomeworkStore::shared().take(listOf(flag), reply, false);
+    if (!page.taken) return false;
+    countUnread();
     if (flag != selectFlag_) {
         // The tab was changed while the page came: it belongs to its own tab only.
-        Json* cache = cacheOf(flag);
-        auto page = listmerge::append(*cache, reply, kHomeworkRows);
-        if (!page) return false;
-        *cache = std::move(page->rows);
         pagesOf(flag).pageArrived();
-        *moreOf(flag) = page->received >= static_cast<std::size_t>(homework::kPageSize);
-        countUnread(page->pageRows, flag);
+        *moreOf(flag) = page.received >= static_cast<std::size_t>(homework::kPageSize);
         return true;
     }
-    auto page = listmerge::append(dataArray_, reply, kHomeworkRows);
-    if (!page) return false;
-    dataArray_ = std::move(page->rows);
-    countUnread(page->pageRows, flag);
-    setFooterAfter(page->received, pagesOf(flag));
+    setFooterAfter(page.received, pagesOf(flag));
     pagesOf(flag).pageArrived();
-    if (Json* cache = cacheOf(flag)) {
-        *cache = dataArray_;
-        *moreOf(flag) = footer_.reacts();
-    }
+    if (bool* more = moreOf(flag)) *more = footer_.reacts();
     initTable();
     return true;
 }
@@ -352,28 +346,21 @@ void MVTNewHWListViewController::reloadNewHomeworkData() {
 }
 
 bool MVTNewHWListViewController::refreshed(const Json& reply, int flag) {
-    Json* cache = cacheOf(flag);
-    if (flag != selectFlag_ && !cache) return false;
-    auto page = listmerge::refresh(flag != selectFlag_ ? *cache : dataArray_, reply, kHomeworkRows);
-    if (!page) return false;
+    if (flag != selectFlag_ && flag == kNoTabs) return false;
+    const HomeworkPage page = HomeworkStore::shared().take(listOf(flag), reply, true);
+    if (!page.taken) return false;
+    countUnread();
     if (flag != selectFlag_) {
         // Asked for the other tab: only that tab's rows change.
-        *cache = std::move(page->rows);
         pagesOf(flag).restartLoads();
         pagesOf(flag).pageArrived();
-        *moreOf(flag) = page->received >= static_cast<std::size_t>(homework::kPageSize);
+        *moreOf(flag) = page.received >= static_cast<std::size_t>(homework::kPageSize);
         return true;
     }
-    unReadCount_ = 0;
-    dataArray_ = std::move(page->rows);
-    countUnread(dataArray_, flag);
-    setFooterAfter(page->received, pagesOf(flag));
+    setFooterAfter(page.received, pagesOf(flag));
     pagesOf(flag).restartLoads();
     pagesOf(flag).pageArrived();
-    if (cache) {
-        *cache = dataArray_;
-        *moreOf(flag) = footer_.reacts();
-    }
+    if (bool* more = moreOf(flag)) *more = footer_.reacts();
     initTable();
     return true;
 }
@@ -428,9 +415,8 @@ void MVTNewHWListViewController::whichTeacherDidSelectWith(const Json& teachers)
 
 void MVTNewHWListViewController::toGetSelectNHWData(const Json& teachers) {
     cancelListRequest();
-    dataArray_ = Json::array();
-    stdAllRows_ = Json::array();
-    starredRows_ = Json::array();
+    auto& store = HomeworkStore::shared();
+    for (auto* list : {allList_.get(), starredList_.get(), plainList_.get()}) store.clear(*list);
     stdAllPages_.restartLoads();
     starredPages_.restartLoads();
     untabbedPages_.restartLoads();
@@ -490,7 +476,7 @@ void MVTNewHWListViewController::createHeadViewWith(const Json& teachers) {
 
 // ---- Rows
 
-int MVTNewHWListViewController::numberOfRowsInSection(TableView&, int) { return static_cast<int>(dataArray_.size()); }
+int MVTNewHWListViewController::numberOfRowsInSection(TableView&, int) { return static_cast<int>(shownList().size()); }
 
 std::shared_ptr<TableViewCell> MVTNewHWListViewController::cellForRowAtIndexPath(TableView& tableView,
                                                                                  const IndexPath& indexPath) {
@@ -500,17 +486,17 @@ std::shared_ptr<TableViewCell> MVTNewHWListViewController::cellForRowAtIndexPath
         cell = MVTNewHomeworkCell::make();
         cell->setDelegate(weakAs<MVTNewHomeworkCellDelegate>());
     }
-    if (indexPath.row >= 0 && indexPath.row < static_cast<int>(dataArray_.size()))
-        cell->reloadDataWith(dataArray_[indexPath.row], indexPath.row);
+    if (indexPath.row >= 0 && indexPath.row < static_cast<int>(shownList().size()))
+        cell->reloadDataWith(shownList().at(static_cast<std::size_t>(indexPath.row)), indexPath.row);
     cell->setBackgroundColor(homework::kBackgroundGrey);
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
     return cell;
 }
 
 double MVTNewHWListViewController::heightForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
-    if (indexPath.row < 0 || indexPath.row >= static_cast<int>(dataArray_.size())) return 0;
+    if (indexPath.row < 0 || indexPath.row >= static_cast<int>(shownList().size())) return 0;
     if (!sizingCell_) sizingCell_ = MVTNewHomeworkCell::make();
-    sizingCell_->reloadDataWith(dataArray_[indexPath.row], indexPath.row);
+    sizingCell_->reloadDataWith(shownList().at(static_cast<std::size_t>(indexPath.row)), indexPath.row);
     return sizingCell_->frame().height();
 }
 
@@ -519,16 +505,16 @@ void MVTNewHWListViewController::didSelectRowAtIndexPath(TableView&, const Index
 }
 
 void MVTNewHWListViewController::showHomeworkInfoWith(int index) {
-    if (index < 0 || index >= static_cast<int>(dataArray_.size())) return;
+    if (index < 0 || index >= static_cast<int>(shownList().size())) return;
     interDetailsIndex_ = index;
-    starDic_ = dataArray_[index];
-    const Json& row = starDic_;
+    openedId_ = shownList().idAt(static_cast<std::size_t>(index));
+    const Homework& homework = shownList().at(static_cast<std::size_t>(index));
     auto details = std::make_shared<MVTNHWDetailsViewController>();
-    details->setHwId(textOf(row, "id"));
-    if (row.contains("stdCount")) details->setSubCount(textOf(row, "stdCount"));
-    if (row.contains("star") && homework::wholeNumber(row["star"]) == 1) details->setIsStar(true);
+    details->setHwId(openedId_);
+    if (homework.stdCount) details->setSubCount(std::to_string(*homework.stdCount));
+    if (homework.star == true) details->setIsStar(true);
     details->setDidSubmit(false);
-    if (isUnreadListRow(row)) {
+    if (homework.unread()) {
         const std::string role = homework::currentRole();
         if (role == "student")
             details->view()->setAccessibilityValue(kUnreadStudentMarker);
@@ -541,111 +527,46 @@ void MVTNewHWListViewController::showHomeworkInfoWith(int index) {
 
 // ---- Reports
 
-int MVTNewHWListViewController::replaceRowsWithId(Json& rows, const Json& row) {
-    int replaced = 0;
-    const std::string id = textOf(row, "id");
-    for (auto& each : rows)
-        if (textOf(each, "id") == id) {
-            each = row;
-            ++replaced;
-        }
-    return replaced;
-}
-
-void MVTNewHWListViewController::didReadHomework() { readRowAt(interDetailsIndex_); }
+void MVTNewHWListViewController::didReadHomework() { HomeworkStore::shared().contentRead(openedId_); }
 
 void MVTNewHWListViewController::homeworkRead(const std::string& hwId) {
-    for (std::size_t i = 0; i < dataArray_.size(); ++i)
-        if (textOf(dataArray_[i], "id") == hwId) return readRowAt(static_cast<int>(i));
-}
-
-void MVTNewHWListViewController::readRowAt(int i) {
-    // A row read already (reported twice: by the store and by the details) stays as it is.
-    if (i < 0 || i >= static_cast<int>(dataArray_.size()) || !isUnreadListRow(dataArray_[i])) return;
-    const std::string role = homework::currentRole();
+    // The store has marked it read wherever it is listed: the rows and the count follow.
     const int before = unReadCount_;
-    const Json read = listRowWithValue(dataArray_[i], "readed", "1");
-    auto dropOne = [this] {
-        if (unReadCount_ > 0) --unReadCount_;
-    };
-    if (role == "student") {
-        dataArray_[i] = read;
-        if (selectFlag_ == kStarredTab) {
-            if (i < static_cast<int>(starredRows_.size())) starredRows_[i] = read;
-            // Every copy of it in "全部" counted as unread there.
-            const std::string id = textOf(read, "id");
-            for (auto& row : stdAllRows_)
-                if (textOf(row, "id") == id) {
-                    row = read;
-                    dropOne();
-                }
-        } else {
-            if (i < static_cast<int>(stdAllRows_.size())) stdAllRows_[i] = read;
-            replaceRowsWithId(starredRows_, read);
-            dropOne();
-        }
-    } else if (role == "teacher" || role == "admin") {
-        dataArray_[i] = read;
-        dropOne();
-    } else {
-        return;
-    }
-    starDic_ = read;
+    unReadCount_ = unreadNow();
     if (before == 1 && unReadCount_ == 0) {
         MVTAccount::sharedInstance().setNewHM(false);
         NotificationCenter::defaultCenter().postNotification(kMarkUpside);
     }
-    initTable();
+    if (before != unReadCount_ || shownList().rowOf(hwId) >= 0) initTable();
 }
 
 void MVTNewHWListViewController::didStarOrNotHomeworkWith(const std::string& hwId, bool starred) {
     if (selectFlag_ == kNoTabs) return;
-    auto sameId = [&hwId](const Json& row) { return textOf(row, "id") == hwId; };
-    // The homework as this list holds it: shown, in a tab's rows, or the one opened last.
-    Json row;
-    for (const Json* rows : {&dataArray_, &stdAllRows_, &starredRows_}) {
-        auto at = std::find_if(rows->begin(), rows->end(), sameId);
-        if (at != rows->end()) {
-            row = *at;
-            break;
-        }
-    }
-    if (row.is_null() && sameId(starDic_)) row = starDic_;
-    const Json copy = row.is_null() ? Json() : listRowWithValue(row, "star", starred ? "1" : "0");
-    if (selectFlag_ == kAllTab || copy.is_null()) {
+    auto& store = HomeworkStore::shared();
+    if (selectFlag_ == kAllTab || !store.record(hwId)) {
         // "星标" loads afresh when next chosen.
-        starredRows_ = Json::array();
+        store.clear(*starredList_);
         starredPages_.restartLoads();
         starredMore_ = true;
-        if (copy.is_null()) return;
-        replaceRowsWithId(dataArray_, copy);
-        replaceRowsWithId(stdAllRows_, copy);
-    } else {
-        if (!starred) {
-            dataArray_.erase(std::remove_if(dataArray_.begin(), dataArray_.end(), sameId), dataArray_.end());
-            starredRows_.erase(std::remove_if(starredRows_.begin(), starredRows_.end(), sameId), starredRows_.end());
-        } else if (std::none_of(dataArray_.begin(), dataArray_.end(), sameId)) {
-            // Starred again: back where it stood when it was opened.
-            const int i = sameId(starDic_) ? interDetailsIndex_ : 0;
-            const auto at = static_cast<std::size_t>(std::clamp(i, 0, static_cast<int>(dataArray_.size())));
-            dataArray_.insert(dataArray_.begin() + static_cast<long>(at), copy);
-            starredRows_.insert(starredRows_.begin() + static_cast<long>(std::min(at, starredRows_.size())), copy);
-        }
-        replaceRowsWithId(stdAllRows_, copy);
+        if (!store.record(hwId)) return;
+    } else if (!starred) {
+        store.remove(*starredList_, hwId);
+    } else if (starredList_->rowOf(hwId) < 0) {
+        // Starred again: back where it stood when it was opened.
+        const int at = hwId == openedId_ ? interDetailsIndex_ : 0;
+        store.insert(*starredList_, static_cast<std::size_t>(std::clamp(at, 0, static_cast<int>(starredList_->size()))),
+                     hwId);
     }
-    if (sameId(starDic_)) starDic_ = copy;
     initTable();
 }
 
-void MVTNewHWListViewController::didAddSuccessWith(const Json& row) {
-    if (!dataArray_.empty()) {
-        const std::size_t before = dataArray_.size();
-        dataArray_.insert(dataArray_.begin(), row);
-        // The next page number stays where it was.
-        if (before % homework::kPageSize == 0) dataArray_.erase(dataArray_.end() - 1);
-    } else {
-        dataArray_ = Json::array({row});
-    }
+void MVTNewHWListViewController::didAddSuccessWith(const std::string& hwId) {
+    auto& store = HomeworkStore::shared();
+    HomeworkList& list = listOf(selectFlag_);
+    const std::size_t before = list.size();
+    store.insert(list, 0, hwId);
+    // The next page number stays where it was.
+    if (before != 0 && before % homework::kPageSize == 0) store.clear(list, before);
     initTable();
 }
 

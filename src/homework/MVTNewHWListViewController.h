@@ -2,6 +2,7 @@
 
 #include "homework/HomeworkDelegates.h"
 #include "homework/HomeworkScreen.h"
+#include "homework/HomeworkStore.h"
 #include "homework/MVTNewHomeworkCell.h"
 #include "shell/EGORefreshTableHeaderHost.h"
 #include "shell/PagedList.h"
@@ -70,9 +71,9 @@ public:
     void goback();
 
     // ---- Reports of the details screen, the filter, the homework store and the rows.
-    // The homework opened last was read; `homeworkRead`: the homework `hwId` was (the store's
-    // change, also for details left before the content came). A row still unread loses its
-    // dot and its count; a row read already stays as it is.
+    // The homework opened last was read (the store marks it so); `homeworkRead`: the store's
+    // change, the homework `hwId` was (also by details left before the content came). A row
+    // still unread loses its dot and its count; a row read already stays as it is.
     void didReadHomework() override;
     void homeworkRead(const std::string& hwId);
     // The homework `hwId` is now starred or not (the store's change, from a row, the
@@ -81,8 +82,8 @@ public:
     void reloadNewHomeworkData() override;
     // Applied 0.2 s later; null or an empty list clears the filter.
     void whichTeacherDidSelectWith(const platform::Json& teachers) override;
-    // A homework was published (the store's change); the row for this list, every value a text.
-    void didAddSuccessWith(const platform::Json& row);
+    // The homework `hwId` was published (the store's change): first in the list shown.
+    void didAddSuccessWith(const std::string& hwId);
     void newHomeworkCellStarClick(platform::Button& button) override;
 
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
@@ -99,18 +100,22 @@ public:
     void reloadTableViewDataSource() override;
 
     // ---- State, readable by tests and the benchmark.
-    const platform::Json& dataArray() const { return dataArray_; }
+    // The rows shown, and each tab's, as the homework store holds them.
+    const HomeworkList& shownList() const;
+    platform::Json dataArray() const { return shownList().rows(); }
     int selectFlag() const { return selectFlag_; }
-    const platform::Json& std_all_dataArr() const { return stdAllRows_; }
+    platform::Json std_all_dataArr() const { return allList_->rows(); }
     int std_all_page() const { return stdAllPages_.page(); }
     bool std_all_more() const { return stdAllMore_; }
-    const platform::Json& did_mark_dataArr() const { return starredRows_; }
+    platform::Json did_mark_dataArr() const { return starredList_->rows(); }
     int did_mark_page() const { return starredPages_.page(); }
     bool did_mark_more() const { return starredMore_; }
     const std::string& teacherIdStr() const { return teacherIdStr_; }
     int unReadCount() const { return unReadCount_; }
     int interDetailsIndex() const { return interDetailsIndex_; }
-    const platform::Json& starDic() const { return starDic_; }
+    // The homework opened last, as the store holds it.
+    const std::string& openedId() const { return openedId_; }
+    platform::Json starDic() const;
     bool reloading() const { return reloading_; }
     std::shared_ptr<myTableView> myTable() const { return myTable_; }
     std::shared_ptr<platform::Button> moreBtn() const { return footer_.moreBtn; }
@@ -127,11 +132,13 @@ private:
     // What a page or refresh asks for; "page" is filled in by the caller.
     platform::Json listParameters(int page) const;
     // Which tab's rows a reply belongs to (the tab may have changed while it came).
-    platform::Json* cacheOf(int flag);
+    HomeworkList& listOf(int flag) const;
     PagedList& pagesOf(int flag);
     bool* moreOf(int flag);
-    // Counts a reply's unread rows where this list counts them, and raises the flag.
-    void countUnread(const platform::Json& rows, int flag);
+    // The unread rows where this list counts them (a student's "全部", the teachers' list).
+    int unreadNow() const;
+    // Counts the unread rows again after a page, and raises the flag while any is.
+    void countUnread();
     // The footer after a reply of `received` rows.
     void setFooterAfter(std::size_t received, const PagedList& pages);
     // A page of `flag`'s list taken in; false when the reply is no page (nothing changed).
@@ -139,27 +146,25 @@ private:
     void pageFailed(int flag);
     // The first page of `flag`'s list again; false when the reply is no page (nothing changed).
     bool refreshed(const platform::Json& reply, int flag);
-    // Marks the shown row `index` read, as the role counts it.
-    void readRowAt(int index);
-    // Replaces every row with the id in `rows` by `row`; answers how many were replaced.
-    static int replaceRowsWithId(platform::Json& rows, const platform::Json& row);
     void scheduleEndOfRefresh();
     void cancelListRequest();
 
-    platform::Json dataArray_ = platform::Json::array();
     int selectFlag_ = kNoTabs;
-    // Each list keeps its own pages: the two tabs, and the one list without tabs.
-    platform::Json stdAllRows_ = platform::Json::array();
+    // Each list keeps its own rows (the store's) and pages: the two tabs, and the one list
+    // without tabs.
+    std::shared_ptr<HomeworkList> allList_;
     PagedList stdAllPages_{homework::kPageSize, kListTexts};
     bool stdAllMore_ = true;
-    platform::Json starredRows_ = platform::Json::array();
+    std::shared_ptr<HomeworkList> starredList_;
     PagedList starredPages_{homework::kPageSize, kListTexts};
     bool starredMore_ = true;
+    std::shared_ptr<HomeworkList> plainList_;
     PagedList untabbedPages_{homework::kPageSize, kListTexts};
     std::string teacherIdStr_;
+    // The unread rows as last counted: the flag comes down when the last of them is read.
     int unReadCount_ = 0;
     int interDetailsIndex_ = -1;
-    platform::Json starDic_;
+    std::string openedId_;
 
     std::shared_ptr<platform::View> nagTopView_;
     std::shared_ptr<platform::View> selectView_;

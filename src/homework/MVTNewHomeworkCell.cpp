@@ -89,12 +89,12 @@ void MVTNewHomeworkCell::initWithStyle(TableViewCellStyle style, const std::stri
     content->addSubview(line_);
 }
 
-void MVTNewHomeworkCell::reloadDataWith(const Json& row, int index) {
+void MVTNewHomeworkCell::reloadDataWith(const Homework& homework, int index) {
     const std::string role = homework::currentRole();
     const double width = cellScreenWidth();
 
     dianView_->setHidden(false);
-    if (role == "parent" || (row.contains("readed") && homework::readsTrue(row["readed"]))) dianView_->setHidden(true);
+    if (role == "parent" || homework.read == true) dianView_->setHidden(true);
 
     contentLa_->setText("");
     timeLa_->setText("");
@@ -103,8 +103,8 @@ void MVTNewHomeworkCell::reloadDataWith(const Json& row, int index) {
 
     const double textWidth = cellContentWidth();
     contentLa_->setFrame({15, kCellTextTop, textWidth, kCellMinimumTextHeight});
-    if (row.contains("content")) {
-        std::string text = trimmed(visibleTextOf(row, "content"));
+    if (homework.content) {
+        std::string text = trimmed(*homework.content);
         if (text.empty()) text = homework::fill("[%@]", {localized("附件")});
         contentLa_->setText(text);
     }
@@ -114,25 +114,25 @@ void MVTNewHomeworkCell::reloadDataWith(const Json& row, int index) {
 
     const double y = contentLa_->frame().height() + 5;
     timeLa_->setFrame({15, y, 150, 20});
-    if (row.contains("dateline")) timeLa_->setText(shell::getDateWith(textOf(row, "dateline")));
+    if (homework.dateline) timeLa_->setText(shell::getDateWith(*homework.dateline));
 
     subCountLa_->setFrame({width - 215, y, 200, 20});
     // Counts as counts: one of another kind ("12abc", true) is shown as none, not as it came.
-    if (const auto published = countOf(row, "stdCount"); published && *published != 0)
-        subCountLa_->setText(homework::fill(localized("发布%@人"), {std::to_string(*published)}));
-    if (const auto submitted = countOf(row, "submitCount"); submitted && *submitted != 0) {
-        const std::string handedIn = homework::fill(localized("%@人提交"), {std::to_string(*submitted)});
+    if (homework.stdCount && *homework.stdCount != 0)
+        subCountLa_->setText(homework::fill(localized("发布%@人"), {std::to_string(*homework.stdCount)}));
+    if (homework.submitCount && *homework.submitCount != 0) {
+        const std::string handedIn = homework::fill(localized("%@人提交"), {std::to_string(*homework.submitCount)});
         subCountLa_->setText(subCountLa_->text().empty() ? handedIn
                                                          : homework::fill("%@/%@", {handedIn, subCountLa_->text()}));
     }
 
-    if (row.contains("star")) {
+    if (homework.star) {
         subCountLa_->setText("");
         if (role == "student") {
             starBtn_->setHidden(false);
             starBtn_->setTag(index);
-            starBtn_->setAccessibilityValue(textOf(row, "id"));
-            starBtn_->setSelected(homework::wholeNumber(row["star"]) != 0);
+            starBtn_->setAccessibilityValue(homework.id);
+            starBtn_->setSelected(*homework.star);
         }
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/Values.h"
+#include "core/Homework.h"
+
 #include "platform/ui/TableViewCell.h"
 
 #include <memory>
@@ -34,8 +35,8 @@ public:
     void initWithStyle(platform::TableViewCellStyle style, const std::string& reuseIdentifier);
     static std::shared_ptr<MVTNewHomeworkCell> make();
 
-    // reloadDataWith:with: fills the views from the row and sets the cell's frame.
-    void reloadDataWith(const platform::Json& row, int index);
+    // reloadDataWith:with: fills the views from the homework and sets the cell's frame.
+    void reloadDataWith(const Homework& homework, int index);
     // The star button's action.
     void toMarkStarWith(platform::Button& button);
 

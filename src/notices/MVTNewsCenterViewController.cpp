@@ -34,11 +34,9 @@ namespace {
 bool seesHandIns(const std::string& role) { return role == "teacher" || role == "admin"; }
 
 // The name an event row gives; nothing for a missing or null name.
-std::string eventName(const Json& row) { return visibleTextOf(row, "name"); }
-
 }  // namespace
 
-MVTNewsCenterViewController::MVTNewsCenterViewController() = default;
+MVTNewsCenterViewController::MVTNewsCenterViewController() : events_(NoticeStore::shared().makeEventList()) {}
 
 MVTNewsCenterViewController::~MVTNewsCenterViewController() {
     listOperation_.cancel();
@@ -51,23 +49,23 @@ std::string MVTNewsCenterViewController::iconNameFor(const std::string& type) {
     return "";
 }
 
-std::string MVTNewsCenterViewController::sentenceFor(const Json& row, const std::string& role,
+std::string MVTNewsCenterViewController::sentenceFor(const CourseEvent& event, const std::string& role,
                                                      const std::string& language) {
-    const std::string type = textOf(row, "type");
+    const std::string& type = event.type;
     std::string lead, action;
     if (type == "course_homework" || type == "course_quiz") {
         const std::string item = localized(type == "course_homework" ? "作业" : "测验");
         if (seesHandIns(role)) {
             action = localized("有学生") + " " + localized("提交了") + " " + item;
         } else {
-            lead = eventName(row);
+            lead = event.author;
             action = type == "course_homework" ? localized("发布了") + " " + item : localized("发布了") + item;
         }
     } else if (type == "course_media") {
-        lead = eventName(row);
+        lead = event.author;
         action = localized("发布了") + " " + localized("微课");
     } else {
-        lead = eventName(row);
+        lead = event.author;
     }
     std::string line = action.empty() ? lead : lead + " " + action;
     if (language == InternationalControl::kChinese) line.erase(std::remove(line.begin(), line.end(), ' '), line.end());
@@ -77,20 +75,18 @@ std::string MVTNewsCenterViewController::sentenceFor(const Json& row, const std:
 void MVTNewsCenterViewController::viewDidLoad() {
     ViewViewController::viewDidLoad();
     currentPage_ = 1;
-    dataArray_ = Json::array();
+    NoticeStore::shared().clear(*events_);
     initTitleView();
     auto weak = weakAs<MVTNewsCenterViewController>();
-    // Events removed and homework starred, from here or a screen opened here, whether or
-    // not that screen is still open when the answer comes.
+    // Events removed, from here or a screen opened here, whether or not that screen is still
+    // open when the answer comes.
     noticeToken_ = NoticeStore::shared().observe([weak](const NoticeChange& change) {
         auto self = weak.lock();
         if (self && change.kind == NoticeChange::Kind::CourseEventRemoved) self->removeDeletedRow(change.itemId);
     });
-    homeworkToken_ = HomeworkStore::shared().observe([weak](const HomeworkChange& change) {
-        auto self = weak.lock();
-        if (self && change.kind == HomeworkChange::Kind::Starred)
-            self->didStarOrNotHomeworkWith(change.itemId, textOf(change.fields, "star") == "1");
-    });
+    // The homework the events name is the homework store's: a star taken on its details, here
+    // or anywhere, is the one the details show when opened again.
+    homework_ = HomeworkStore::shared().makeList(HomeworkList::Kind::Named);
     netGetData();
     initmytableview();
 }
@@ -141,11 +137,11 @@ void MVTNewsCenterViewController::netGetData() {
     auto weak = weakAs<MVTNewsCenterViewController>();
     // How the load ended: the rows of a reply (none when it is no list of event rows, and
     // the rows shown stay), or no network.
-    auto ended = [weak](const ListPage* page, bool offline) {
+    auto ended = [weak](std::optional<std::size_t> received, bool offline) {
         auto self = weak.lock();
         if (!self) return;
-        if (page)
-            self->pageArrived(*page);
+        if (received)
+            self->pageArrived(*received);
         else
             shell::showNetworkMessage(offline ? shell::NetworkMessageNoNetwork : shell::NetworkMessageFailed);
         self->loadEnded();
@@ -155,20 +151,24 @@ void MVTNewsCenterViewController::netGetData() {
         [ended, weak](const ServiceReply& reply) {
             auto self = weak.lock();
             if (!self) return;
-            const auto taken = listmerge::take(self->dataArray_, reply.json(), ListShape{}, self->currentPage_ == 1);
-            ended(taken ? &*taken : nullptr, false);
+            ended(NoticeStore::shared().takeEvents(*self->events_, reply.json(), self->currentPage_ == 1), false);
         },
-        [ended] { ended(nullptr, false); });
+        [ended] { ended(std::nullopt, false); });
     // Nothing sent: without an address as a failed load, else the network is down.
-    if (!listOperation_) ended(nullptr, !url.empty());
+    if (!listOperation_) ended(std::nullopt, !url.empty());
 }
 
-void MVTNewsCenterViewController::pageArrived(const ListPage& page) {
+void MVTNewsCenterViewController::pageArrived(std::size_t received) {
     // An empty page changes nothing: the same page is asked again when the last row shows.
-    if (page.received == 0) return;
+    if (received == 0) return;
     if (currentPage_ == 1) isHaveMore_ = true;
-    dataArray_ = page.rows;
-    if (page.received < std::size_t(kPageSize)) isHaveMore_ = false;
+    std::vector<std::pair<std::string, std::optional<bool>>> homework;
+    for (std::size_t row = 0; row < events_->size(); ++row) {
+        const CourseEvent& event = events_->at(row);
+        if (event.type == "course_homework") homework.emplace_back(event.id, event.star);
+    }
+    HomeworkStore::shared().holdNamed(*homework_, homework);
+    if (received < std::size_t(kPageSize)) isHaveMore_ = false;
     ++currentPage_;
     initmytableview();
 }
@@ -193,13 +193,13 @@ void MVTNewsCenterViewController::doneLoadingTableViewData() { endRefreshHeaderL
 // ---- Removal
 
 void MVTNewsCenterViewController::deleteNews(int index) {
-    if (index < 0 || index >= int(dataArray_.size())) return;
-    const std::string eventId = textOf(dataArray_[std::size_t(index)], "id");
+    if (index < 0 || index >= int(events_->size())) return;
+    const std::string eventId = events_->idAt(std::size_t(index));
     // One removal of an event at a time, until its outcome.
     if (NoticeStore::shared().running("remove event", eventId)) return;
     auto weak = weakAs<MVTNewsCenterViewController>();
-    // The event goes whether or not the centre is still open; the row goes by the store's
-    // change, found by its id (the rows may have been reloaded meanwhile).
+    // The event goes whether or not the centre is still open; the store takes its row out
+    // and the rows are drawn again on its change.
     NoticeStore::shared().removeCourseEvent(eventId, [weak](const StoreOutcome& outcome) {
         if (auto self = weak.lock()) self->showWaitingOverlay(false);
         if (outcome.done() || !outcome.current) return;
@@ -209,12 +209,8 @@ void MVTNewsCenterViewController::deleteNews(int index) {
     showWaitingOverlay(true, localized("正在删除"));
 }
 
-void MVTNewsCenterViewController::removeDeletedRow(const std::string& eventId) {
-    const auto before = dataArray_.size();
-    dataArray_.erase(std::remove_if(dataArray_.begin(), dataArray_.end(),
-                                    [&eventId](const Json& row) { return textOf(row, "id") == eventId; }),
-                     dataArray_.end());
-    if (dataArray_.size() != before && mytableview_) mytableview_->reloadData();
+void MVTNewsCenterViewController::removeDeletedRow(const std::string&) {
+    if (mytableview_) mytableview_->reloadData();
 }
 
 void MVTNewsCenterViewController::commitEditingStyle(TableView&, TableViewCellEditingStyle style, const IndexPath& indexPath) {
@@ -224,18 +220,18 @@ void MVTNewsCenterViewController::commitEditingStyle(TableView&, TableViewCellEd
 // ---- Opening
 
 void MVTNewsCenterViewController::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
-    if (indexPath.row < 0 || indexPath.row >= int(dataArray_.size())) return;
+    if (indexPath.row < 0 || indexPath.row >= int(events_->size())) return;
     didSelectedIndex_ = indexPath.row;
     tableView.deselectRowAtIndexPath(indexPath, true);
-    Json& row = dataArray_[std::size_t(indexPath.row)];
-    if (!boolValue(valueFor(row, "readed"))) row["readed"] = "1";
-    const std::string type = textOf(row, "type");
-    const std::string id = textOf(row, "id");
+    const std::string id = events_->idAt(std::size_t(indexPath.row));
+    NoticeStore::shared().eventOpened(id);
+    const CourseEvent& event = events_->at(std::size_t(indexPath.row));
+    const std::string type = event.type;
     auto navigation = navigationController();
     if (!navigation) return;
     if (type == "course_homework" && seesHandIns(notices::currentRole())) {
         auto screen = std::make_shared<MVTNHWSubmitStudentsListViewController>();
-        screen->setSubCount(visibleTextOf(row, "title"));
+        screen->setSubCount(event.title);
         screen->setIsNewsCenter(true);
         screen->setHwId(id);
         navigation->pushViewController(screen, true);
@@ -244,21 +240,17 @@ void MVTNewsCenterViewController::didSelectRowAtIndexPath(TableView& tableView, 
         screen->setHwId(id);
         screen->setDidSubmit(false);
         screen->setDelegate(weakAs<MVTNHWDetailsViewDelegate>());
-        screen->setIsStar(row.contains("star") && integerValue(textOf(row, "star")) == 1);
+        const auto homework = HomeworkStore::shared().record(id);
+        screen->setIsStar(homework && homework->star == true);
         navigation->pushViewController(screen, true);
     } else if (type == "course_media") {
         openLesson(*navigation, id);
     }
 }
 
-void MVTNewsCenterViewController::didStarOrNotHomeworkWith(const std::string& hwId, bool starred) {
-    for (auto& row : dataArray_)
-        if (textOf(row, "type") == "course_homework" && textOf(row, "id") == hwId) row["star"] = starred ? "1" : "0";
-}
-
 // ---- Table
 
-int MVTNewsCenterViewController::numberOfRowsInSection(TableView&, int) { return int(dataArray_.size()); }
+int MVTNewsCenterViewController::numberOfRowsInSection(TableView&, int) { return int(events_->size()); }
 
 std::shared_ptr<TableViewCell> MVTNewsCenterViewController::cellForRowAtIndexPath(TableView& tableView,
                                                                                  const IndexPath& indexPath) {
@@ -269,8 +261,8 @@ std::shared_ptr<TableViewCell> MVTNewsCenterViewController::cellForRowAtIndexPat
         cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "Cell");
     }
     cell->setBackgroundColor(Color::clear());
-    if (indexPath.row < 0 || indexPath.row >= int(dataArray_.size())) return cell;
-    const Json& row = dataArray_[std::size_t(indexPath.row)];
+    if (indexPath.row < 0 || indexPath.row >= int(events_->size())) return cell;
+    const CourseEvent& event = events_->at(std::size_t(indexPath.row));
     const double W = Screen::mainScreen().bounds().width();
     auto& content = *cell->contentView();
 
@@ -278,11 +270,11 @@ std::shared_ptr<TableViewCell> MVTNewsCenterViewController::cellForRowAtIndexPat
     icon->setTag(kIconTag);
     icon->setCornerRadius(4);
     icon->setClipsToBounds(true);
-    const std::string iconName = iconNameFor(textOf(row, "type"));
+    const std::string iconName = iconNameFor(event.type);
     if (!iconName.empty()) icon->setImage(Image::imageNamed(iconName));
     content.addSubview(icon);
 
-    if (!boolValue(valueFor(row, "readed"))) {
+    if (!event.read) {
         auto dot = std::make_shared<View>(Rect(55, 5, 10, 10));
         dot->setTag(kDotTag);
         dot->setBackgroundColor(Color::red());
@@ -295,7 +287,7 @@ std::shared_ptr<TableViewCell> MVTNewsCenterViewController::cellForRowAtIndexPat
     sentence->setFont(Font::systemFontOfSize(16));
     sentence->setTextAlignment(TextAlignment::Left);
     sentence->setTextColor(Color::black());
-    sentence->setText(sentenceFor(row, notices::currentRole(), InternationalControl::userLanguage()));
+    sentence->setText(sentenceFor(event, notices::currentRole(), InternationalControl::userLanguage()));
     content.addSubview(sentence);
 
     auto title = std::make_shared<Label>(Rect(80, 30, W - 120, 20));
@@ -303,7 +295,7 @@ std::shared_ptr<TableViewCell> MVTNewsCenterViewController::cellForRowAtIndexPat
     title->setFont(Font::systemFontOfSize(14));
     title->setTextAlignment(TextAlignment::Left);
     title->setTextColor(Color::gray());
-    title->setText(visibleTextOf(row, "title"));
+    title->setText(event.title);
     content.addSubview(title);
 
     auto separator = std::make_shared<ImageView>(Rect(60, 59, W - 60, 1));
@@ -313,7 +305,7 @@ std::shared_ptr<TableViewCell> MVTNewsCenterViewController::cellForRowAtIndexPat
 }
 
 void MVTNewsCenterViewController::willDisplayCell(TableView&, TableViewCell&, const IndexPath& indexPath) {
-    if (indexPath.row == int(dataArray_.size()) - 1 && isHaveMore_) netGetData();
+    if (indexPath.row == int(events_->size()) - 1 && isHaveMore_) netGetData();
 }
 
 void MVTNewsCenterViewController::scrollViewDidScroll(ScrollView& scrollView) { refreshHeaderDidScroll(scrollView); }

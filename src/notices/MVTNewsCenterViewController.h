@@ -1,6 +1,7 @@
 #pragma once
 
 #include "homework/HomeworkDelegates.h"
+#include "notices/NoticeStore.h"
 #include "shell/EGORefreshTableHeaderHost.h"
 #include "shell/ViewViewController.h"
 
@@ -10,8 +11,8 @@
 #include <memory>
 #include <string>
 
+class HomeworkList;
 class myTableView;
-struct ListPage;
 
 namespace platform {
 class NavigationController;
@@ -45,7 +46,7 @@ public:
     std::string className() const override { return "MVTNewsCenterViewController"; }
 
     // The first line of an event row for a viewer of `role` in `language`.
-    static std::string sentenceFor(const platform::Json& row, const std::string& role, const std::string& language);
+    static std::string sentenceFor(const CourseEvent& event, const std::string& role, const std::string& language);
     // The icon of an event type; empty for a type without one.
     static std::string iconNameFor(const std::string& type);
 
@@ -62,9 +63,6 @@ public:
     void doneLoadingTableViewData();
 
     // ---- The homework details screen's reports.
-    // The homework `hwId` is now starred or not (the homework store's change): its rows
-    // open the details with that state.
-    void didStarOrNotHomeworkWith(const std::string& hwId, bool starred);
     void didReadHomework() override {}
     void reloadNewHomeworkData() override {}
 
@@ -84,7 +82,9 @@ public:
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
 
     // ---- State, for tests and the benchmark.
-    const platform::Json& dataArray() const { return dataArray_; }
+    // The rows, as the notices' store holds them.
+    const CourseEventList& events() const { return *events_; }
+    platform::Json dataArray() const { return events_->rows(); }
     int currentPage() const { return currentPage_; }
     bool isHaveMore() const { return isHaveMore_; }
     bool isLoading() const { return isLoading_; }
@@ -93,13 +93,15 @@ public:
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
 
 private:
-    void pageArrived(const ListPage& page);
+    // A page of `received` rows was taken in.
+    void pageArrived(std::size_t received);
     void loadEnded();
+    // The event is gone (the store's change): the rows are drawn again.
     void removeDeletedRow(const std::string& eventId);
     // Pushes the lesson detail of a lesson event; false while no lesson screen is built in.
     bool openLesson(platform::NavigationController& navigation, const std::string& movieId);
 
-    platform::Json dataArray_ = platform::Json::array();
+    std::shared_ptr<CourseEventList> events_;
     int currentPage_ = 1;
     bool isHaveMore_ = false;
     bool isLoading_ = false;
@@ -107,7 +109,9 @@ private:
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<platform::ProgressHUD> hud_;
     ScreenRequest listOperation_;
-    // The stores' changes, while the screen lives.
+    // The notices' store's changes, while the screen lives.
     std::shared_ptr<void> noticeToken_;
-    std::shared_ptr<void> homeworkToken_;
+    // The homework the rows name, as the homework store holds it: their details open with
+    // its star, starred or not since anywhere.
+    std::shared_ptr<HomeworkList> homework_;
 };

@@ -95,9 +95,9 @@ void MVTPriNotCell::initWithStyle(TableViewCellStyle style, const std::string& r
     bgView_->addSubview(line);
 }
 
-std::string MVTPriNotCell::statusPicture(const Json& receiver, int readType) {
+std::string MVTPriNotCell::statusPicture(const NoticeReceiver& receiver, int readType) {
     if (readType == kRead) return "readed";
-    const std::string kind = textOf(receiver, "smsType");
+    const std::string& kind = receiver.reminded;
     if (kind == "mobile") return "messaged";
     if (kind == "pm") return "lettered";
     return "no_read";
@@ -108,18 +108,17 @@ void MVTPriNotCell::setCheckPicture(const std::string& name) {
     checkBtn_->setImage(Image::imageNamed(name));
 }
 
-void MVTPriNotCell::initViewWithIndex(int position, const Json& receiver, const std::vector<std::string>& choices,
-                                      int readType) {
+void MVTPriNotCell::initViewWithIndex(int position, const NoticeReceiver& receiver,
+                                      const std::vector<std::string>& choices, int readType) {
     statusName_ = statusPicture(receiver, readType);
     messImageView_->setImage(Image::imageNamed(statusName_));
-    const std::string dateline = textOf(receiver, "dateline");
-    dataLabel_->setText(priIsBlankText(dateline) ? ""
-                                                 : shell::getDateWith(valueFor(receiver, "dateline")));
+    const std::string& dateline = receiver.dateline;
+    dataLabel_->setText(priIsBlankText(dateline) ? "" : shell::getDateWith(dateline));
     checkBtn_->setTag(position);
     if (position >= 0 && position < int(choices.size()))
         setCheckPicture(choices[std::size_t(position)] == "1" ? "did_more.png" : "un_more.png");
     headImageView_->setImage(Image::imageNamed("default_user"));
-    const Person person = Person::fromJson(receiver);
+    const Person& person = receiver.person;
     const std::string uid = person.uid;
     headImageView_->setAccessibilityHint(uid);
     headImageView_->setAccessibilityValue(person.role);
@@ -164,14 +163,14 @@ void MVTPriNotViewController::viewDidLoad() {
     cellArray_.clear();
     choseArray_.clear();
     uidDict_.clear();
-    read_ = Json::array();
-    unread_ = Json::array();
+    receivers_.reset();
     MVTPublicMethod::showWaitAnimation(view(), true);
-    // A reminder of this notice, from this visit or an earlier one, marks its rows.
+    // A reminder of this notice, from this visit or an earlier one, marks its rows (the
+    // store has written it into the receivers).
     storeToken_ = NoticeStore::shared().observe([weak](const NoticeChange& change) {
         auto self = weak.lock();
         if (!self || change.kind != NoticeChange::Kind::Reminded || change.itemId != textOf(self->itemDic_, "id")) return;
-        self->reloadPriTableView(textOf(change.fields, "kind"), valueFor(change.fields, "uids"));
+        self->reloadPriTableView();
     });
     netGetData();
 }
@@ -235,19 +234,9 @@ void MVTPriNotViewController::netGetData() {
             auto self = weak.lock();
             if (!self) return;
             self->isloading_ = false;
-            const Json& reply = answer.json();
-            if (reply.is_object() && !reply.empty()) {
-                // Only receivers that are dictionaries are listed.
-                auto receivers = [&reply](const char* key) {
-                    Json list = Json::array();
-                    if (reply.contains(key) && reply[key].is_array())
-                        for (const auto& entry : reply[key])
-                            if (entry.is_object()) list.push_back(entry);
-                    return list;
-                };
-                self->read_ = receivers("read");
-                self->unread_ = receivers("unread");
-            }
+            // A reply that is no read status leaves the receivers shown.
+            if (auto taken = NoticeStore::shared().takeReceivers(textOf(self->itemDic_, "id"), answer.json()))
+                self->receivers_ = std::move(taken);
             self->initPritableview();
         },
         failed);
@@ -269,25 +258,26 @@ void MVTPriNotViewController::initPritableview() {
     MVTPublicMethod::stopWaitAnimation(view());
     choseArray_.clear();
     uidDict_.clear();
-    for (std::size_t i = 0; i < unread_.size(); ++i) {
+    const auto& unread = receivers().unread;
+    for (std::size_t i = 0; i < unread.size(); ++i) {
         choseArray_.push_back("1");
-        uidDict_[std::to_string(i)] = Person::fromJson(unread_[i]).uid;
+        uidDict_[std::to_string(i)] = unread[i].person.uid;
     }
     priTableView_->reloadData();
 }
 
-bool MVTPriNotViewController::showsUnreadIn(int section) const { return section == 0 && !unread_.empty(); }
+bool MVTPriNotViewController::showsUnreadIn(int section) const { return section == 0 && !receivers().unread.empty(); }
 
 std::string MVTPriNotViewController::sectionTitle(int section) const {
     return localized(showsUnreadIn(section) ? "未读" : "已读");
 }
 
 int MVTPriNotViewController::numberOfSectionsInTableView(TableView&) {
-    return !read_.empty() && !unread_.empty() ? 2 : 1;
+    return !receivers().read.empty() && !receivers().unread.empty() ? 2 : 1;
 }
 
 int MVTPriNotViewController::numberOfRowsInSection(TableView&, int section) {
-    return int(showsUnreadIn(section) ? unread_.size() : read_.size());
+    return int(showsUnreadIn(section) ? receivers().unread.size() : receivers().read.size());
 }
 
 std::shared_ptr<View> MVTPriNotViewController::viewForHeaderInSection(TableView&, int section) {
@@ -305,7 +295,7 @@ double MVTPriNotViewController::heightForRowAtIndexPath(TableView&, const IndexP
 
 std::shared_ptr<TableViewCell> MVTPriNotViewController::cellForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
     const bool unread = showsUnreadIn(indexPath.section);
-    const Json& list = unread ? unread_ : read_;
+    const auto& list = unread ? receivers().unread : receivers().read;
     auto cell = MVTPriNotCell::make(unread || indexPath.section == 0 ? "PriCell" : "PriCell1");
     cell->setDelegate(weakAs<MVTPriNotCellDelegate>());
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
@@ -400,7 +390,7 @@ void MVTPriNotViewController::sendPriOrMessageNotifinationWithType(const std::st
     // One reminder of a notice at a time, until its outcome.
     if (NoticeStore::shared().running("remind", noticeId)) return;
     showHUDWithBool(true);
-    if (unread_.empty()) {
+    if (receivers().unread.empty()) {
         AlertView::make(localized("提示"), localized("没有可以发送的对象"), {}, localized("我知道了"))->show();
         showHUDWithBool(false);
         return;
@@ -419,12 +409,28 @@ void MVTPriNotViewController::sendPriOrMessageNotifinationWithType(const std::st
     });
 }
 
-void MVTPriNotViewController::reloadPriTableView(const std::string& kind, const Json& uids) {
+void MVTPriNotViewController::reloadPriTableView() {
     if (isLeak_) leakBtnClicked();
-    for (auto& receiver : unread_)
-        if (std::find(uids.begin(), uids.end(), Json(textOf(receiver, "uid"))) != uids.end()) receiver["smsType"] = kind;
     if (priTableView_) priTableView_->reloadData();
 }
+
+const NoticeReceivers& MVTPriNotViewController::receivers() const {
+    static const NoticeReceivers none;
+    return receivers_ ? *receivers_ : none;
+}
+
+namespace {
+
+Json rowsOf(const std::vector<NoticeReceiver>& receivers) {
+    Json rows = Json::array();
+    for (const auto& receiver : receivers) rows.push_back(receiver.raw);
+    return rows;
+}
+
+}  // namespace
+
+Json MVTPriNotViewController::readList() const { return rowsOf(receivers().read); }
+Json MVTPriNotViewController::unreadList() const { return rowsOf(receivers().unread); }
 
 void MVTPriNotViewController::showHUDWithBool(bool show) {
     if (show) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "notices/NoticeStore.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/Values.h"
@@ -37,12 +38,12 @@ public:
     std::string className() const override { return "MVTPriNotCell"; }
     void initWithStyle(platform::TableViewCellStyle style, const std::string& reuseIdentifier);
     // initViewWithIndex:dict:array:readType:
-    void initViewWithIndex(int position, const platform::Json& receiver, const std::vector<std::string>& choices,
+    void initViewWithIndex(int position, const NoticeReceiver& receiver, const std::vector<std::string>& choices,
                            int readType);
     void checkBtnClicked();
     void setDelegate(std::weak_ptr<MVTPriNotCellDelegate> delegate) { delegate_ = std::move(delegate); }
     // The picture name a receiver's status shows ("readed", "messaged", "lettered", "no_read").
-    static std::string statusPicture(const platform::Json& receiver, int readType);
+    static std::string statusPicture(const NoticeReceiver& receiver, int readType);
 
     std::shared_ptr<platform::View> rightView() const { return rightView_; }
     std::shared_ptr<platform::Button> checkBtn() const { return checkBtn_; }
@@ -97,7 +98,8 @@ public:
     void NotiBtClicked(platform::Button& button);
     void sendPriOrMessageNotifinationWithType(const std::string& kind);
     // After a reminder: the reminded receivers `uids` show `kind`, and the mode goes off.
-    void reloadPriTableView(const std::string& kind, const platform::Json& uids);
+    // The notice's unread receivers were reminded (the store's change): they show how.
+    void reloadPriTableView();
     void showHUDWithBool(bool show);
     void goback();
 
@@ -110,8 +112,9 @@ public:
     double heightForRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
     // ---- State, for tests.
-    const platform::Json& readList() const { return read_; }
-    const platform::Json& unreadList() const { return unread_; }
+    // The receivers as the store holds them, as they came (with reminders since).
+    platform::Json readList() const;
+    platform::Json unreadList() const;
     const std::vector<std::string>& choseArray() const { return choseArray_; }
     const std::map<std::string, std::string>& uidDict() const { return uidDict_; }
     bool isLeak() const { return isLeak_; }
@@ -130,8 +133,9 @@ private:
     bool showsUnreadIn(int section) const;
 
     platform::Json itemDic_ = platform::Json::object();
-    platform::Json read_ = platform::Json::array();
-    platform::Json unread_ = platform::Json::array();
+    // The notice's read status, the store's; empty until it came.
+    const NoticeReceivers& receivers() const;
+    std::shared_ptr<const NoticeReceivers> receivers_;
     std::vector<std::string> choseArray_;
     std::map<std::string, std::string> uidDict_;
     std::vector<std::weak_ptr<MVTPriNotCell>> cellArray_;

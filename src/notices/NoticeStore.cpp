@@ -1,10 +1,12 @@
 #include "notices/NoticeStore.h"
 
+#include "core/ListMerge.h"
 #include "core/Records.h"
 
 #include "platform/JsonText.h"
 #include "platform/NotificationCenter.h"
 
+#include <algorithm>
 #include <set>
 
 using namespace platform;
@@ -103,9 +105,40 @@ void NoticeStore::publishChange(const ActionSession& session, NoticeChange chang
 
 // ---- Reminders
 
+std::shared_ptr<const NoticeReceivers> NoticeStore::takeReceivers(const std::string& noticeId, const Json& reply) {
+    if (!reply.is_object() || reply.empty()) return nullptr;
+    NoticeReceivers taken;
+    for (const auto& [key, list] : {std::pair{"read", &taken.read}, std::pair{"unread", &taken.unread}})
+        if (reply.contains(key) && reply[key].is_array())
+            for (const auto& entry : reply[key])
+                if (entry.is_object()) list->push_back(NoticeReceiver::fromJson(entry));
+    std::erase_if(receivers_, [](const auto& held) { return held.second.expired(); });
+    // One read status per notice: every screen that holds it sees the fresh one.
+    if (auto held = receivers_[noticeId].lock()) {
+        *held = std::move(taken);
+        return held;
+    }
+    auto made = std::make_shared<NoticeReceivers>(std::move(taken));
+    receivers_[noticeId] = made;
+    return made;
+}
+
 StoreOutcome NoticeStore::reminded(const ActionSession& session, const std::string& noticeId, const Json& fields,
                                    bool apply) {
-    if (apply) publishChange(session, {NoticeChange::Kind::Reminded, noticeId, fields});
+    if (apply && session.current()) {
+        // The unread receivers reminded now show how.
+        const auto held = receivers_.find(noticeId);
+        if (auto receivers = held == receivers_.end() ? nullptr : held->second.lock()) {
+            const std::string kind = textOf(fields, "kind");
+            const Json& uids = valueFor(fields, "uids");
+            for (auto& receiver : receivers->unread) {
+                if (std::find(uids.begin(), uids.end(), Json(receiver.person.uid)) == uids.end()) continue;
+                receiver.reminded = kind;
+                if (receiver.raw.is_object()) receiver.raw["smsType"] = kind;
+            }
+        }
+        publishChange(session, {NoticeChange::Kind::Reminded, noticeId});
+    }
     return store_action::outcome(StoreOutcome::Kind::Done, session, fields);
 }
 
@@ -219,6 +252,50 @@ void NoticeStore::lookUpPublish(const Lookup& lookup, Finish finish) {
 
 // ---- The notification centre
 
+std::shared_ptr<CourseEventList> NoticeStore::makeEventList() {
+    // The events no open centre shows any longer are let go.
+    std::erase_if(eventLists_, [](const auto& list) { return list.expired(); });
+    std::set<std::string> held;
+    for (const auto& weak : eventLists_)
+        if (auto list = weak.lock()) held.insert(list->ids().begin(), list->ids().end());
+    std::erase_if(events_, [&held](const auto& event) { return !held.count(event.first); });
+    std::shared_ptr<CourseEventList> list(new CourseEventList(events_));
+    eventLists_.push_back(list);
+    return list;
+}
+
+std::optional<std::size_t> NoticeStore::takeEvents(CourseEventList& list, const Json& reply, bool firstPage) {
+    const auto page = listmerge::take(list.rows(), reply, ListShape{}, firstPage);
+    if (!page) return std::nullopt;
+    // A page without rows leaves the list as it is (the same page is asked again later).
+    if (page->received == 0) return 0;
+    std::vector<std::string> ids;
+    for (const auto& row : page->rows) {
+        auto event = std::make_shared<const CourseEvent>(CourseEvent::fromJson(row));
+        ids.push_back(event->id);
+        events_[event->id] = std::move(event);
+    }
+    list.ids_ = std::move(ids);
+    return page->received;
+}
+
+void NoticeStore::eventOpened(const std::string& eventId) {
+    const auto held = events_.find(eventId);
+    if (held == events_.end() || held->second->read) return;
+    CourseEvent opened = *held->second;
+    opened.read = true;
+    if (opened.raw.is_object()) opened.raw["readed"] = "1";
+    held->second = std::make_shared<const CourseEvent>(std::move(opened));
+}
+
+void NoticeStore::eventRemoved(const ActionSession& session, const std::string& eventId) {
+    if (!session.current()) return;
+    for (const auto& weak : eventLists_)
+        if (auto list = weak.lock()) std::erase(list->ids_, eventId);
+    events_.erase(eventId);
+    publishChange(session, {NoticeChange::Kind::CourseEventRemoved, eventId});
+}
+
 void NoticeStore::removeCourseEvent(const std::string& eventId, Done done) {
     using namespace store_action;
     Request request;
@@ -231,7 +308,7 @@ void NoticeStore::removeCourseEvent(const std::string& eventId, Done done) {
     send(
         notice_actions::removeEvent, std::move(request),
         [this, eventId](const ActionSession& session, const ServiceReply& reply, Finish finish) {
-            publishChange(session, {NoticeChange::Kind::CourseEventRemoved, eventId});
+            eventRemoved(session, eventId);
             StoreOutcome told = outcome(StoreOutcome::Kind::Done, session);
             told.reply = reply.json();
             finish(told);
@@ -247,7 +324,7 @@ void NoticeStore::lookUpRemoveEvent(const Lookup& lookup, Finish finish) {
                 [this, lookup, eventId, finish](bool read, const Json* row) {
                     if (!read) return finish(unknown(lookup.session));
                     if (row) return finish(notTaken(lookup.session));
-                    if (!lookup.overtaken()) publishChange(lookup.session, {NoticeChange::Kind::CourseEventRemoved, eventId});
+                    if (!lookup.overtaken()) eventRemoved(lookup.session, eventId);
                     finish(outcome(StoreOutcome::Kind::Done, lookup.session));
                 });
 }

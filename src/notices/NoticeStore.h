@@ -9,13 +9,18 @@
 // Nothing of these actions is kept on the device across runs: the screens load the read
 // status, the notice lists and the course events afresh from the service when they open.
 
+#include "core/Notice.h"
+#include "core/RecordList.h"
 #include "shell/StoreAction.h"
 
 #include "platform/Values.h"
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 class HttpMultipartForm;
@@ -24,13 +29,26 @@ class HttpMultipartForm;
 // One change, as every screen showing the item applies it.
 struct NoticeChange {
     enum class Kind {
-        Reminded,            // `itemId`: the notice; `fields`: "kind" ("pm", "mobile"), "uids" (the ids reminded)
+        Reminded,            // `itemId`: the notice whose unread receivers were reminded (its receivers say how)
         Published,           // a notice went out; `fields`: "title", "admin"
-        CourseEventRemoved,  // `itemId`: the course event removed from the user's notification centre
+        CourseEventRemoved,  // `itemId`: the course event removed from the user's notification centre (and its lists)
     };
     Kind kind;
     std::string itemId;
     platform::Json fields = platform::Json::object();
+};
+
+// The read status of a notice: who read it and who did not, in the service's order.
+struct NoticeReceivers {
+    std::vector<NoticeReceiver> read;
+    std::vector<NoticeReceiver> unread;
+};
+
+// The events of the user's notification centre, as it shows them.
+class CourseEventList : public RecordList<CourseEvent> {
+private:
+    friend class NoticeStore;
+    using RecordList::RecordList;
 };
 
 // A notice as the composer sends it.
@@ -69,6 +87,24 @@ public:
     // Removes a course event from the user's notification centre.
     void removeCourseEvent(const std::string& eventId, Done done);
 
+    // The read status of notice `noticeId` as the service gave it ({"read": [...], "unread":
+    // [...]}; only receivers that are dictionaries count), held by the store while a screen
+    // holds what this answers: a reminder of the notice sent anywhere is written into it, and
+    // every screen holding it shows the same. Null when the reply is no read status (not an
+    // object, or an empty one).
+    std::shared_ptr<const NoticeReceivers> takeReceivers(const std::string& noticeId, const platform::Json& reply);
+
+    // ---- The notification centre's events
+    // A new list of events for a screen, empty.
+    std::shared_ptr<CourseEventList> makeEventList();
+    // Takes a page of the user's events into `list` (the first page becomes the list, a
+    // further one comes after its rows), read by the one list merge; nothing when the reply
+    // is no page, and a page without rows changes nothing. How many rows the reply held.
+    std::optional<std::size_t> takeEvents(CourseEventList& list, const platform::Json& reply, bool firstPage);
+    // The user opened the event: it reads as read wherever it is listed.
+    void eventOpened(const std::string& eventId);
+    void clear(CourseEventList& list) { list.ids_.clear(); }
+
     // True while `action` ("remind", "publish", "remove event") on `itemId` is on its way.
     bool running(const std::string& action, const std::string& itemId = "") const;
 
@@ -87,6 +123,13 @@ private:
     StoreOutcome published(const ActionSession& session, const platform::Json& fields, bool apply);
 
     ChangeFeed<NoticeChange> changes_;
+    // The read status of each notice a screen holds.
+    std::map<std::string, std::weak_ptr<NoticeReceivers>> receivers_;
+    // The events the open notification centres show.
+    CourseEventList::Rows events_;
+    std::vector<std::weak_ptr<CourseEventList>> eventLists_;
+    // Takes the event out of every list.
+    void eventRemoved(const ActionSession& session, const std::string& eventId);
 };
 
 // The actions on notices, as the send path knows them.

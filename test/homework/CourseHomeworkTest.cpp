@@ -267,8 +267,11 @@ TEST_F(CourseHomeworkTest, RowsLayOutByTheirTextsAndFoldOutTheirAttachments) {
     signIn("teacher");
     const double W = Screen::mainScreen().bounds().width();
     auto cell = MVTHomeworkCell::make();
+    // The row read into its record, as the store keeps it.
+    CourseHomework record;
+    auto recordOf = [&record](const Json& row) -> const CourseHomework& { return record = CourseHomework::fromJson(row); };
     Json row = {{"title", nullptr}, {"name", "王老师"}, {"content", ""}, {"dateline", 1767500000}};
-    cell->reloadDataWith(row, 0, "0", false, false, false);
+    cell->reloadDataWith(&recordOf(row), 0, "0", false, false, false);
     EXPECT_EQ(cell->titleLa()->text(), "无题");
     EXPECT_EQ(cell->nameLa()->frame().y(), 35);
     // An empty text takes no room; no classes: the time at K + 25.
@@ -279,9 +282,9 @@ TEST_F(CourseHomeworkTest, RowsLayOutByTheirTextsAndFoldOutTheirAttachments) {
     row["resList"] = Json::array({{{"id", "1"}, {"suffix", "JPG"}, {"resourceName", "a"}, {"size", 10}},
                                   {{"id", "2"}, {"suffix", "Docx"}, {"resourceName", "b"}},
                                   {{"id", "3"}, {"suffix", "mp3"}, {"resourceName", "c"}}});
-    cell->reloadDataWith(row, 0, "0", false, false, false);
+    cell->reloadDataWith(&recordOf(row), 0, "0", false, false, false);
     const double folded = cell->frame().height();
-    cell->reloadDataWith(row, 0, "1", false, false, false);
+    cell->reloadDataWith(&recordOf(row), 0, "1", false, false, false);
     EXPECT_EQ(cell->frame().height() - folded, 5 + 45 * 3);
     std::vector<ImageRef> icons;
     for (const auto& view : cell->contentView()->subviews())
@@ -297,12 +300,12 @@ TEST_F(CourseHomeworkTest, RowsLayOutByTheirTextsAndFoldOutTheirAttachments) {
 
     // Teachers see the classes; the same record seen by a student never shows them.
     row["shareTargets"] = Json::array({{{"id", 11}, {"name", "一班"}}, {{"id", 12}, {"name", "二班"}}});
-    cell->reloadDataWith(row, 0, "0", false, false, false);
+    cell->reloadDataWith(&recordOf(row), 0, "0", false, false, false);
     EXPECT_EQ(cell->shareTargetLB()->text(), "作业班级:一班,二班");
     EXPECT_NE(cell->shareTargetLB()->superview(), nullptr);
     signIn("student");
     auto studentCell = MVTHomeworkCell::make();
-    studentCell->reloadDataWith(row, 0, "0", false, false, false);
+    studentCell->reloadDataWith(&recordOf(row), 0, "0", false, false, false);
     EXPECT_EQ(studentCell->shareTargetLB()->superview(), nullptr);
     EXPECT_EQ(studentCell->sendBtn(), nullptr);
 
@@ -310,7 +313,7 @@ TEST_F(CourseHomeworkTest, RowsLayOutByTheirTextsAndFoldOutTheirAttachments) {
     cell->reloadDataWith(nullptr, 1, "", true, false, false);
     EXPECT_EQ(cell->frame().height(), 40);
     EXPECT_EQ(cell->moreLa()->text(), "      更多...");
-    cell->reloadDataWith(row, 0, "0", false, false, false);
+    cell->reloadDataWith(&recordOf(row), 0, "0", false, false, false);
     EXPECT_EQ(cell->moreLa()->superview(), nullptr);
     EXPECT_EQ(cell->againBtn()->superview(), nullptr);
     EXPECT_EQ(cell->bgView()->frame().width(), W - 10);
@@ -456,7 +459,7 @@ TEST_F(CourseHomeworkTest, AssigningSendsWithdrawnAndNewClassesAndTheRowShowsThe
     EXPECT_EQ(sent->formValue("type").value_or(""), "course_homework");
     EXPECT_EQ(sent->formValue("uid").value_or(""), "1001");
     // The class missing from the course's list is kept but left out of the new targets.
-    const Json& targets = list->dataArray()[1]["shareTargets"];
+    const Json targets = list->dataArray()[1]["shareTargets"];
     ASSERT_EQ(targets.size(), 2u);
     EXPECT_EQ(textOf(targets[0], "name"), "三年级1班");
     EXPECT_EQ(textOf(targets[1], "name"), "三年级3班");

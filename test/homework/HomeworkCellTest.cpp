@@ -23,7 +23,7 @@ class HomeworkCellTest : public testing_support::HomeworkTest {
 protected:
     std::shared_ptr<MVTNewHomeworkCell> filled(const Json& row, int index = 0) {
         auto cell = MVTNewHomeworkCell::make();
-        cell->reloadDataWith(row, index);
+        cell->reloadDataWith(Homework::fromJson(row), index);
         return cell;
     }
     double width() const { return Screen::mainScreen().bounds().width(); }
@@ -87,17 +87,17 @@ TEST_F(HomeworkCellTest, AStudentsRowShowsTheStarInsteadOfCountsAndReportsItsTap
     EXPECT_EQ(cell->starBtn()->frame(), Rect(width() - 44, (height - 44) / 2, 44, 44));
     // A student's text wraps short of the star.
     const std::string long_text(60, 'w');
-    cell->reloadDataWith({{"id", "1"}, {"content", long_text + " " + long_text}, {"star", "0"}}, 0);
+    cell->reloadDataWith(Homework::fromJson({{"id", "1"}, {"content", long_text + " " + long_text}, {"star", "0"}}), 0);
     EXPECT_LE(cell->contentLa()->frame().width(), width() - 64);
     EXPECT_GT(cell->contentLa()->frame().height(), 21);
-    cell->reloadDataWith({{"id", 5004}, {"content", "作文"}, {"star", "1"}, {"readed", "0"}}, 7);
+    cell->reloadDataWith(Homework::fromJson({{"id", 5004}, {"content", "作文"}, {"star", "1"}, {"readed", "0"}}), 7);
     EXPECT_EQ(cell->arrow(), nullptr);
     EXPECT_FALSE(cell->dianView()->isHidden());
     cell->starBtn()->sendActionsForControlEvents(ControlEventTouchUpInside);
     ASSERT_EQ(spy->taps.size(), 1u);
     EXPECT_EQ(spy->taps[0], std::make_pair(7, std::string("5004")));
 
-    cell->reloadDataWith({{"id", "5005"}, {"star", "0"}, {"readed", "1"}}, 2);
+    cell->reloadDataWith(Homework::fromJson({{"id", "5005"}, {"star", "0"}, {"readed", "1"}}), 2);
     EXPECT_FALSE(cell->starBtn()->isSelected());
     EXPECT_TRUE(cell->dianView()->isHidden());
 }

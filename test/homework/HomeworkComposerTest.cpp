@@ -34,7 +34,9 @@ class PublishedRows {
 public:
     PublishedRows()
         : token_(HomeworkStore::shared().observe([this](const HomeworkChange& change) {
-              if (change.kind == HomeworkChange::Kind::Published) rows.push_back(change.fields);
+              if (change.kind != HomeworkChange::Kind::Published) return;
+              const auto homework = HomeworkStore::shared().record(change.itemId);
+              rows.push_back(homework ? homework->raw : Json());
           })) {}
     std::vector<Json> rows;
 
@@ -42,16 +44,8 @@ private:
     std::shared_ptr<void> token_;
 };
 
-class HomeworkComposerTest : public testing_support::HomeworkTest {
+class HomeworkComposerTest : public testing_support::HomeworkRecordingTest {
 protected:
-    void SetUp() override {
-        HomeworkTest::SetUp();
-        AudioRecorder::setInput([] { return makeToneSource(440.0, 0.5); });
-    }
-    void TearDown() override {
-        AudioRecorder::setInput(nullptr);
-        HomeworkTest::TearDown();
-    }
 
     std::shared_ptr<Composer> open(const std::string& role, const std::string& hwId = "") {
         signIn(role);

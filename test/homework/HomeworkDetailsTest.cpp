@@ -215,8 +215,9 @@ TEST_F(HomeworkDetailsTest, AStarChangeIsToldOnlyWhenTheServiceTookIt) {
     // The lists hear a star as the homework store's change.
     std::vector<std::string> stars;
     auto token = HomeworkStore::shared().observe([&stars](const HomeworkChange& change) {
-        if (change.kind == HomeworkChange::Kind::Starred)
-            stars.push_back(change.itemId + (textOf(change.fields, "star") == "1" ? " star" : " unstar"));
+        if (change.kind != HomeworkChange::Kind::Starred) return;
+        const auto homework = HomeworkStore::shared().record(change.itemId);
+        stars.push_back(change.itemId + (homework && homework->star == true ? " star" : " unstar"));
     });
     open("5002");
     ASSERT_TRUE(waitForContent("5002"));

@@ -11,6 +11,7 @@
 #include "shell/InternationalControl.h"
 #include "shell/myNavigationController.h"
 
+#include "platform/AudioRecorder.h"
 #include "platform/HttpEngine.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
@@ -144,6 +145,20 @@ protected:
     std::shared_ptr<myNavigationController> navigation;
     int markUpsides = 0;
     platform::ObserverToken markUpsideToken;
+};
+
+// A homework test whose microphone hears a steady tone: a take on the record button is a
+// real recording.
+class HomeworkRecordingTest : public HomeworkTest {
+protected:
+    void SetUp() override {
+        HomeworkTest::SetUp();
+        platform::AudioRecorder::setInput([] { return platform::makeToneSource(440.0, 0.5); });
+    }
+    void TearDown() override {
+        platform::AudioRecorder::setInput(nullptr);
+        HomeworkTest::TearDown();
+    }
 };
 
 }  // namespace testing_support

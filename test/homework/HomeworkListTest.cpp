@@ -4,12 +4,14 @@
 #include "HomeworkFixture.h"
 
 #include "core/MVTPublicMethod.h"
+#include "homework/HomeworkStore.h"
 #include "homework/MVTNHWAddViewController.h"
 #include "homework/MVTNHWDetailsViewController.h"
 #include "homework/MVTNHWSelectViewController.h"
 #include "homework/MVTNewHWListViewController.h"
 #include "shell/myTableView.h"
 
+#include "platform/HttpMultipartForm.h"
 #include "platform/StatisticsKit.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ScrollView.h"
@@ -74,6 +76,15 @@ protected:
         list->getNewHomeworkData();
     }
     std::shared_ptr<Button> tab(int tag) { return std::static_pointer_cast<Button>(list->selectView()->viewWithTag(tag)); }
+    // The teacher publishes `content` through the homework store; the service answers `id`.
+    void publish(const std::string& id, const std::string& content) {
+        service().setReply("POST", servicePath("homework/publish/1001"), Reply::text(id));
+        bool told = false;
+        HomeworkStore::shared().publish(content, "1767500000", 30, "draft " + id, [](HttpMultipartForm&) {},
+                                        [&told](const StoreOutcome& outcome) { told = outcome.done(); });
+        ASSERT_TRUE(pumpUntil([&] { return told; }));
+        driver->settle();
+    }
 
     std::shared_ptr<List> list;
 };
@@ -139,8 +150,7 @@ TEST_F(HomeworkListTest, FortyRowsShownAskPageThreeAlsoAfterAPublishAtThatPoint)
     ASSERT_EQ(list->dataArray().size(), 40u);
 
     // Published at a multiple of 20: the new row first, the 40th dropped.
-    list->didAddSuccessWith({{"id", "9999"}, {"content", "新的作业"}, {"readed", "1"}, {"stdCount", "30"},
-                             {"submitCount", "0"}, {"dateline", "1767500000"}});
+    publish("9999", "新的作业");
     ASSERT_EQ(list->dataArray().size(), 40u);
     EXPECT_EQ(textOf(list->dataArray()[0], "id"), "9999");
     EXPECT_EQ(textOf(list->dataArray()[39], "id"), "138");
@@ -156,15 +166,18 @@ TEST_F(HomeworkListTest, APublishBelowAFullPageAddsItsRowAndAloneItIsTheOnlyOne)
     service().setReply("GET", servicePath(kListTeacherPath), Reply::json(listRows(7, 1)));
     open("teacher");
     ASSERT_TRUE(waitForPage(kListTeacherPath, 1));
-    list->didAddSuccessWith({{"id", "9998"}});
+    publish("9998", "新的作业");
     ASSERT_EQ(list->dataArray().size(), 8u);
     EXPECT_EQ(textOf(list->dataArray()[7], "id"), "7");
 
     service().setReply("GET", servicePath(kListTeacherPath), Reply::json(Json::array()));
     open("teacher");
     ASSERT_TRUE(waitForPage(kListTeacherPath, 2));
-    list->didAddSuccessWith({{"id", "9997"}});
-    EXPECT_EQ(list->dataArray(), Json::array({{{"id", "9997"}}}));
+    publish("9997", "又一个作业");
+    ASSERT_EQ(list->dataArray().size(), 1u);
+    EXPECT_EQ(list->dataArray()[0],
+              Json({{"id", "9997"}, {"content", "又一个作业"}, {"dateline", "1767500000"}, {"submitCount", "0"},
+                    {"stdCount", "30"}, {"readed", "1"}}));
 }
 
 TEST_F(HomeworkListTest, AFooterTappedTwiceAsksThePageOnceAndAFailedPageIsAskedAgain) {

@@ -224,7 +224,7 @@ TEST_F(NewsCenterTest, SentencesByTypeRoleAndLanguage) {
     };
     for (const auto& c : cases) {
         InternationalControl::setUserlanguage(c.language, false);
-        EXPECT_EQ(MVTNewsCenterViewController::sentenceFor(c.row, c.role, c.language), c.sentence)
+        EXPECT_EQ(MVTNewsCenterViewController::sentenceFor(CourseEvent::fromJson(c.row), c.role, c.language), c.sentence)
             << c.row.dump() << " " << c.role << " " << c.language;
     }
 }
@@ -242,10 +242,11 @@ TEST_F(NewsCenterTest, AStudentOpensTheHomeworkWhoseStarComesBackAndTheDotGoes) 
     EXPECT_EQ(details->hwId(), "5001");
     EXPECT_FALSE(details->isStar());
     EXPECT_EQ(details->delegate().get(), static_cast<MVTNHWDetailsViewDelegate*>(centre.get()));
-    // Starred on the details: the homework store's change reaches the centre's row.
+    // Starred on the details: the homework store has it, and the centre opens it so again.
     ASSERT_TRUE(pumpUntil([&] { return details->starButton() && details->starButton()->isEnabled(); }));
     ASSERT_TRUE(driver->tap(details->starButton()));
-    ASSERT_TRUE(pumpUntil([&] { return textOf(centre->dataArray()[0], "star") == "1"; }));
+    ASSERT_TRUE(pumpUntil([&] { return details->starButton()->isUserInteractionEnabled(); }));
+    EXPECT_TRUE(details->starButton()->isSelected());
     details->delegate()->didReadHomework();
     details->delegate()->reloadNewHomeworkData();
     navigation->popViewController(false);

@@ -163,8 +163,10 @@ TEST_F(NoticeScreensTest, TheAuthorTicksAndRemindsByTextWhichMarksTheTickedRowsA
     EXPECT_FALSE(screen->isLeak());
     EXPECT_EQ(textOf(screen->unreadList()[0], "smsType"), "mobile");
     EXPECT_FALSE(screen->unreadList()[1].contains("smsType"));
-    EXPECT_EQ(MVTPriNotCell::statusPicture(screen->unreadList()[1], MVTPriNotCell::kUnread), "no_read");
-    EXPECT_EQ(MVTPriNotCell::statusPicture(screen->unreadList()[0], MVTPriNotCell::kUnread), "messaged");
+    EXPECT_EQ(MVTPriNotCell::statusPicture(NoticeReceiver::fromJson(screen->unreadList()[1]), MVTPriNotCell::kUnread),
+              "no_read");
+    EXPECT_EQ(MVTPriNotCell::statusPicture(NoticeReceiver::fromJson(screen->unreadList()[0]), MVTPriNotCell::kUnread),
+              "messaged");
     EXPECT_EQ(screen->choseArray()[1], "0");
 }
 
@@ -226,7 +228,9 @@ TEST_F(NoticeScreensTest, AReopenedReadStatusShowsHowEachReceiverWasReminded) {
     const char* const pictures[] = {"lettered", "no_read", "lettered", "no_read", "messaged"};
     ASSERT_EQ(screen->unreadList().size(), 5u);
     for (std::size_t row = 0; row < 5; ++row)
-        EXPECT_EQ(MVTPriNotCell::statusPicture(screen->unreadList()[row], MVTPriNotCell::kUnread), pictures[row]) << row;
+        EXPECT_EQ(MVTPriNotCell::statusPicture(NoticeReceiver::fromJson(screen->unreadList()[row]), MVTPriNotCell::kUnread),
+                  pictures[row])
+            << row;
 }
 
 TEST_F(NoticeScreensTest, AFailedReminderKeepsTheModeAndTheTicks) {

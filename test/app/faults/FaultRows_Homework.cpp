@@ -74,7 +74,8 @@ bool starredOnService(FaultTable& road, const std::string& id) {
 void starAgreesOnOpenScreens(FaultTable& road, const std::string& id) {
     const bool starred = starredOnService(road, id);
     if (auto list = homeworkList(road)) {
-        const Json* row = listedHomework(list->dataArray(), id);
+        const Json rows = list->dataArray();
+        const Json* row = listedHomework(rows, id);
         ASSERT_TRUE(row) << "the open list lost the homework";
         EXPECT_EQ(textOf(*row, "star"), starred ? "1" : "0") << "the open list";
     }

@@ -1,0 +1,45 @@
+#include "core/Homework.h"
+
+using namespace platform;
+
+Homework Homework::fromJson(const Json& row) {
+    Homework homework;
+    homework.raw = row;
+    if (!row.is_object()) return homework;
+    homework.id = records::textOrEmpty(valueFor(row, "id"));
+    if (row.contains("content")) homework.content = visibleTextOf(row, "content");
+    if (row.contains("dateline")) homework.dateline = textOf(row, "dateline");
+    homework.stdCount = countOf(row, "stdCount");
+    homework.submitCount = countOf(row, "submitCount");
+    if (row.contains("star")) homework.star = integerValue(textOf(row, "star")) != 0;
+    if (row.contains("readed")) homework.read = boolValue(textOf(row, "readed"));
+    homework.teacherId = records::textOrEmpty(valueFor(row, "teacherId"));
+    return homework;
+}
+
+Homework::Content Homework::Content::fromJson(const Json& reply) {
+    Content content;
+    content.raw = reply;
+    if (!reply.is_object()) return content;
+    if (reply.contains("content") && !reply["content"].is_null()) content.description = visibleTextOf(reply, "content");
+    if (reply.contains("stdCount")) content.stdCount = textOf(reply, "stdCount");
+    content.answered = reply.contains("isAnswered") && integerValue(textOf(reply, "isAnswered")) != 0;
+    if (reply.contains("resList")) content.resources = reply["resList"];
+    return content;
+}
+
+CourseHomework CourseHomework::fromJson(const Json& row) {
+    CourseHomework homework;
+    homework.raw = row;
+    if (!row.is_object()) return homework;
+    homework.id = records::textOrEmpty(valueFor(row, "id"));
+    homework.courseId = records::textOrEmpty(valueFor(row, "courseId"));
+    homework.title = visibleTextOf(row, "title");
+    homework.content = visibleTextOf(row, "content");
+    homework.author = visibleTextOf(row, "name");
+    homework.dateline = textOf(row, "dateline");
+    if (const Json& targets = valueFor(row, "shareTargets"); targets.is_array())
+        for (const auto& target : targets) homework.classNames.push_back(visibleTextOf(target, "name"));
+    if (const Json& resources = valueFor(row, "resList"); resources.is_array()) homework.resources = resources;
+    return homework;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// A receiver of a notice as the notice's read status lists one, made once from its row: who
+// it is, when it read the notice, and how it was reminded. The row stays as it came.
+
+#include "core/Records.h"
+
+#include <optional>
+#include <string>
+
+struct NoticeReceiver {
+    // "uid", "name" and "role".
+    Person person;
+    // "dateline", when the receiver read it, as text; empty for none.
+    std::string dateline;
+    // "smsType", how the receiver was reminded: "pm" by private letter, "mobile" by SMS;
+    // empty when not reminded.
+    std::string reminded;
+    // The row as it came (with a reminder sent since written in).
+    platform::Json raw;
+
+    // A value that is not an object is no receiver: every field empty.
+    static NoticeReceiver fromJson(const platform::Json& row);
+};
+
+// An event of the user's notification centre (a course's homework, test or lesson), made once
+// from its row. The row stays as it came (with its opening since written in).
+struct CourseEvent {
+    // "id" and "type" ("course_homework", "course_quiz", "course_media", ...) as text.
+    std::string id;
+    std::string type;
+    // "name", who it is from, and "title", as visible text.
+    std::string author;
+    std::string title;
+    // "readed": the user has opened it.
+    bool read = false;
+    // "star" of a homework event, when the row tells it.
+    std::optional<bool> star;
+    platform::Json raw;
+
+    // A value that is not an object is no event: every field empty.
+    static CourseEvent fromJson(const platform::Json& row);
+};
