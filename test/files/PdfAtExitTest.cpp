@@ -29,21 +29,23 @@ struct Ending {
     bool exited = false;
     int code = -1;
     int signal = 0;
+    std::string said;  // the end of what it wrote on its standard error
 };
 
-// Runs `body` in a child process with its output silenced and no core file; the child then
-// ends as a program does when main returns (std::exit on its main thread), with the code
-// `body` answers. How it ended.
+// Runs `body` in a child process with no core file; the child then ends as a program does
+// when main returns (std::exit on its main thread), with the code `body` answers. How it
+// ended, and what it said on its standard error (a crash's last words).
 Ending endOfChild(const std::function<int()>& body) {
     // What the test program has printed is not printed again by the child's exit.
     std::fflush(nullptr);
+    FILE* said = std::tmpfile();
     const pid_t pid = fork();
     if (pid == 0) {
         rlimit noCore{0, 0};
         setrlimit(RLIMIT_CORE, &noCore);
         const int devNull = open("/dev/null", O_WRONLY);
         dup2(devNull, STDOUT_FILENO);
-        dup2(devNull, STDERR_FILENO);
+        if (said) dup2(fileno(said), STDERR_FILENO);
         std::exit(body());
     }
     int status = 0;
@@ -52,6 +54,13 @@ Ending endOfChild(const std::function<int()>& body) {
     ending.exited = WIFEXITED(status);
     if (ending.exited) ending.code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) ending.signal = WTERMSIG(status);
+    if (said) {
+        std::rewind(said);
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, said)) > 0;) ending.said.append(buffer, n);
+        std::fclose(said);
+        if (ending.said.size() > 2000) ending.said.erase(0, ending.said.size() - 2000);
+    }
     return ending;
 }
 
@@ -92,8 +101,9 @@ TEST_F(PdfAtExitTest, AProgramEndingWhileWorkersReadAndDrawPdfsEndsCleanly) {
             // Main returns with every worker under way.
             return holdsWithin([&] { return *rounds >= kWorkers; }, kWaitBound) ? 0 : 3;
         });
-        ASSERT_TRUE(ending.exited) << "program " << program << " ended by signal " << ending.signal;
-        ASSERT_EQ(ending.code, 0) << "program " << program;
+        ASSERT_TRUE(ending.exited) << "program " << program << " ended by signal " << ending.signal << ": "
+                                   << ending.said;
+        ASSERT_EQ(ending.code, 0) << "program " << program << ": " << ending.said;
     }
 }
 
@@ -124,7 +134,7 @@ TEST_F(PdfAtExitTest, TheExitWaitsForACallUnderWayBeforeAnyStaticObjectGoesAndRe
     char answer = 0;
     const bool answered = read(report[0], &answer, 1) == 1;
     close(report[0]);
-    EXPECT_TRUE(ending.exited && ending.code == 0) << ending.code << " " << ending.signal;
+    EXPECT_TRUE(ending.exited && ending.code == 0) << ending.code << " " << ending.signal << ": " << ending.said;
     ASSERT_TRUE(answered) << "the exit did not wait for the call under way";
     EXPECT_NE(answer, 'n') << "a call asked for after the exit began was let through";
     EXPECT_NE(answer, 'd') << "a static object went while a call was under way";
