@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -91,7 +92,55 @@ void* symbolOf(const char* kind, const std::string& name, Opened (*open)(const s
     return address;
 }
 
+// The calls into modules under way, and whether the exit has begun.
+struct ModuleCalls {
+    std::mutex mutex;
+    std::condition_variable ended;
+    unsigned underWay = 0;
+    bool exiting = false;
+};
+
+ModuleCalls& moduleCalls() {
+    // Never destroyed: calls may come until the very end.
+    static auto* calls = new ModuleCalls;
+    return *calls;
+}
+
+// The exit destroys the thread-local objects of the thread that calls it before any static
+// object and before any function given to atexit runs, whatever library made them and
+// whenever: the only moment that comes before all the modules' libraries' own static objects
+// (poppler makes some on first use, long after it was loaded). So this one, made on the main
+// thread while the program starts, ends the calls into modules there.
+struct ModuleCallsEndAtExit {
+    bool armed = false;
+    ~ModuleCallsEndAtExit() {
+        if (!armed) return;
+        ModuleCalls& calls = moduleCalls();
+        std::unique_lock lock(calls.mutex);
+        calls.exiting = true;
+        calls.ended.wait(lock, [&] { return calls.underWay == 0; });
+    }
+};
+thread_local ModuleCallsEndAtExit moduleCallsEndAtExit;
+
+// Static objects are made on the main thread, before main.
+[[maybe_unused]] const bool moduleCallsArmed = (moduleCallsEndAtExit.armed = true);
+
 }  // namespace
+
+ModuleCall::ModuleCall() {
+    ModuleCalls& calls = moduleCalls();
+    std::lock_guard lock(calls.mutex);
+    entered_ = !calls.exiting;
+    if (entered_) ++calls.underWay;
+}
+
+ModuleCall::~ModuleCall() {
+    if (!entered_) return;
+    ModuleCalls& calls = moduleCalls();
+    std::lock_guard lock(calls.mutex);
+    if (--calls.underWay == 0) calls.ended.notify_all();
+}
 
 void* moduleSymbol(const std::string& name, const char* symbol, std::string* why) {
     return symbolOf("module ", name, openModule, symbol, why);

@@ -23,6 +23,25 @@ void* librarySymbol(const std::string& soname, const char* symbol, std::string* 
 // stops there, saying why, as it would have stopped at its start had it linked the library.
 void* requiredLibrarySymbol(const std::string& soname, const char* symbol);
 
+// One call into a module, held for as long as it runs, on any thread. Workers are never
+// joined: one may still be reading or drawing with a module's libraries when main returns,
+// and the exit then destroys those libraries' static objects under it (poppler's global
+// settings, for one). So the exit, before it destroys any static object, waits for the
+// calls under way and refuses those that come after. A refused call (false) must not reach
+// the module: the caller gives up, and leaves what it holds of the module to the ending
+// process rather than destroy it.
+class ModuleCall {
+public:
+    ModuleCall();
+    ~ModuleCall();
+    ModuleCall(const ModuleCall&) = delete;
+    ModuleCall& operator=(const ModuleCall&) = delete;
+    explicit operator bool() const { return entered_; }
+
+private:
+    bool entered_;
+};
+
 }  // namespace platform
 
 // Defines the C function `name` of the system library `soname` (its header included

@@ -446,7 +446,9 @@ TEST_F(DownloadRoutesTest, EveryFileRouteStoresAndOpensTheRealFileAndKeepsNothin
             EXPECT_TRUE(temporaryFilesBelow(target.parent_path()).empty());
             EXPECT_EQ(route.saidSinceTap(), 0);
             EXPECT_TRUE(told_.empty());
-            if (route.rowShows) EXPECT_EQ(route.rowShows(), "查看");
+            if (route.rowShows) {
+                EXPECT_EQ(route.rowShows(), "查看");
+            }
             if (route.open) {
                 // It opens: its text shows, or the page is opened on the stored file.
                 auto [page, openedOn] = route.open(file);
@@ -488,7 +490,9 @@ TEST_F(DownloadRoutesTest, EveryFileRouteStoresAndOpensTheRealFileAndKeepsNothin
                 EXPECT_EQ(route.saidSinceTap(), route.saysFailure ? 1 : 0);
             }
             // A library's row offers 下载 again.
-            if (route.rowShows) EXPECT_EQ(route.rowShows(), "下载");
+            if (route.rowShows) {
+                EXPECT_EQ(route.rowShows(), "下载");
+            }
             closePages();
             MVTDownLoadViewController::resetForTesting();
 

@@ -794,9 +794,16 @@ PdfDocument::PdfDocument(std::unique_ptr<PdfPages> pages) : pages_(std::move(pag
     }
 }
 
-PdfDocument::~PdfDocument() = default;
+PdfDocument::~PdfDocument() {
+    // Once the exit has begun, poppler's objects may be gone: the document is left as it is.
+    const ModuleCall call;
+    if (call) pages_.reset();
+    else (void)pages_.release();
+}
 
 std::shared_ptr<PdfDocument> PdfDocument::open(const std::string& bytes) {
+    const ModuleCall call;
+    if (!call) return nullptr;
     auto entry = reinterpret_cast<PdfPages::Entry>(moduleSymbol(PdfPages::kModule, PdfPages::kEntry));
     if (!entry) return nullptr;
     std::unique_ptr<PdfPages> pages(entry(bytes.data(), bytes.size()));
@@ -813,6 +820,8 @@ Size PdfDocument::pageSize(int index) const {
 ImageRef PdfDocument::renderPage(int index, double width, double scale) const {
     const Size size = pageSize(index);
     if (size.width <= 0 || width <= 0 || scale <= 0) return nullptr;
+    const ModuleCall call;
+    if (!call) return nullptr;
     const double pixelWidth = std::max(1.0, std::round(width * scale));
     const double zoom = pixelWidth / size.width;
     const int w = static_cast<int>(pixelWidth);

@@ -34,7 +34,8 @@ bool isOfficeXmlExtension(const std::string& extension);
 
 // A PDF read by poppler (in the PDF module, platform/ui/PdfPages.h), its pages drawn one at
 // a time when asked. Any thread: a worker reads a large one and draws its pages, one page
-// at a time whichever threads ask (poppler reads a document on one thread at a time).
+// at a time whichever threads ask (poppler reads a document on one thread at a time). Once
+// the program has begun to exit it reads and draws no more (platform/Modules.h, ModuleCall).
 class PdfDocument {
 public:
     ~PdfDocument();
