@@ -1,9 +1,11 @@
 #include "contacts/ContactsStore.h"
 
 #include "contacts/ContactsCacheStore.h"
+#include "contacts/ContactsShared.h"
 #include "contacts/GroupShared.h"
 #include "contacts/MVTGroupListViewController.h"
 
+#include "core/ListMerge.h"
 #include "core/MVTAccount.h"
 #include "core/Records.h"
 #include "core/Routes.h"
@@ -232,11 +234,119 @@ bool ContactsStore::running(const std::string& action, const std::string& item) 
 
 void ContactsStore::publish(const ActionSession& session, ContactsChange change) {
     change.userId = session.userId();
-    if (session.current()) changes_.publish(change);
+    if (!session.current()) return;
+    changes_.publish(change);
+    announce(change);
 }
 
-void ContactsStore::post(const ActionSession& session, const char* name, const Json& object) {
-    if (session.current()) NotificationCenter::defaultCenter().postNotification(name, object);
+void ContactsStore::announce(const ContactsChange& change) {
+    auto& center = NotificationCenter::defaultCenter();
+    switch (change.kind) {
+    case ContactsChange::Kind::FriendRemoved: {
+        const Json entry = change.person ? change.person->entry() : Json::object();
+        center.postNotification(kReceiversChanged, entry);
+        center.postNotification(kReceiversChangedHd, entry);
+        break;
+    }
+    case ContactsChange::Kind::GroupsRead:
+        center.postNotification(kGroupListChanged);
+        break;
+    case ContactsChange::Kind::GroupRenamed:
+        center.postNotification(kGroupListChanged);
+        center.postNotification(kGroupDetailChanged);
+        break;
+    case ContactsChange::Kind::MembersChanged:
+        if (change.profileToo) center.postNotification(kGroupDetailChanged);
+        center.postNotification(kMemberListChanged);
+        break;
+    case ContactsChange::Kind::NoticeSaved:
+        center.postNotification(kNoticesChanged);
+        break;
+    case ContactsChange::Kind::FriendAdded:
+    case ContactsChange::Kind::ReceiversRead:
+    case ContactsChange::Kind::GroupSetting:
+    case ContactsChange::Kind::NoticeRemoved:
+        break;
+    }
+}
+
+// ---- The receiver list
+
+std::shared_ptr<const Contact> ReceiverBook::person(const std::string& identity) const {
+    const auto found = people.find(identity);
+    return found == people.end() ? nullptr : found->second;
+}
+
+namespace {
+
+// Every person of the receiver list's sections (and of the classes' and groups' lists), the
+// first row of each kept.
+void readPeople(const Json& people, ReceiverBook& book) {
+    if (!people.is_array()) return;
+    for (const auto& row : people)
+        if (auto contact = Contact::read(row)) book.people.emplace(contact->identity, std::move(contact));
+}
+
+// When the file was last written and its size: a file written by another hand (an older
+// version, a copy put back) is read again.
+std::pair<std::filesystem::file_time_type, std::uintmax_t> fileStamp(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(path, error);
+    if (error) return {};
+    const auto size = std::filesystem::file_size(path, error);
+    return {time, error ? 0 : size};
+}
+
+std::shared_ptr<ReceiverBook> bookOf(Json object) {
+    auto book = std::make_shared<ReceiverBook>();
+    book->state = ReceiverBook::State::Listed;
+    for (const char* key : {"friend", "teacher", "parent", "student", "groups"}) {
+        const Json& value = valueFor(object, key);
+        if (!value.is_array()) continue;
+        readPeople(value, *book);
+        for (const auto& entry : value)
+            for (const char* nested : {"parent", "student", "users"}) readPeople(valueFor(entry, nested), *book);
+    }
+    book->object = std::move(object);
+    return book;
+}
+
+}  // namespace
+
+std::shared_ptr<const ReceiverBook> ContactsStore::receivers() {
+    const std::string user = me();
+    const auto path = ContactsCacheStore::cachePath(user);
+    const std::uint64_t generation = ContactsCacheStore::generation();
+    if (book_ && bookPath_ == path && bookGeneration_ == generation && bookStamp_ == fileStamp(path)) return book_;
+    auto book = std::make_shared<ReceiverBook>();
+    if (auto text = ContactsCacheStore::readText(user)) {
+        if (text->empty() || *text == "<null>" || *text == "(null)") {
+            book->state = ReceiverBook::State::Empty;
+        } else {
+            Json parsed = parseJson(*text);
+            if (listmerge::takes(parsed, contacts::kReceiverSections) && parsed.is_object())
+                book = bookOf(std::move(parsed));
+            else
+                book->state = ReceiverBook::State::Damaged;
+        }
+    }
+    book_ = std::move(book);
+    bookPath_ = path;
+    bookGeneration_ = generation;
+    bookStamp_ = fileStamp(path);
+    return book_;
+}
+
+void ContactsStore::setDamagedReceiversAside() {
+    ContactsCacheStore::setAside(me());
+    book_.reset();
+}
+
+void ContactsStore::hold(const std::string& userId, Json object) {
+    book_ = bookOf(std::move(object));
+    bookPath_ = ContactsCacheStore::cachePath(userId);
+    bookGeneration_ = ContactsCacheStore::generation();
+    bookStamp_ = fileStamp(bookPath_);
 }
 
 // ---- Friends
@@ -307,15 +417,18 @@ void ContactsStore::lookUpRemoveFriend(const Lookup& lookup, Finish finish) {
 void ContactsStore::friendRemoved(const ActionSession& session, const Json& entry, const Json& reply) {
     // The person leaves the friends of the cache, found by who they are: the profile's id
     // is text where the cache may hold a number.
-    ContactsCacheStore::removePerson(session.userId(), valueFor(entry, "userId"));
+    Json written;
+    if (ContactsCacheStore::removePerson(session.userId(), valueFor(entry, "userId"), &written) ==
+        ContactsCacheStore::FriendChange::Written)
+        hold(session.userId(), std::move(written));
     // The lists hear of it with the person as the reply names them, or as the profile did.
     const bool named = reply.is_object() && reply.contains("id");
     const Json removed =
         named ? ContactsCacheStore::friendEntry(valueFor(reply, "name"), valueFor(reply, "role"), valueFor(reply, "id"))
               : entry;
-    post(session, kReceiversChanged, removed);
-    post(session, kReceiversChangedHd, removed);
-    publish(session, {ContactsChange::Kind::FriendRemoved, "", "", removed});
+    ContactsChange change{ContactsChange::Kind::FriendRemoved};
+    change.person = Contact::read(removed);
+    publish(session, std::move(change));
 }
 
 void ContactsStore::answerApplication(const Json& record, bool agree, Done done) {
@@ -360,17 +473,36 @@ void ContactsStore::lookUpAnswer(const Lookup& lookup, Finish finish) {
 bool ContactsStore::friendAccepted(const ActionSession& session, const Json& record) {
     const Json entry =
         ContactsCacheStore::friendEntry(valueFor(record, "name"), valueFor(record, "role"), valueFor(record, "uid"));
-    if (ContactsCacheStore::appendFriend(session.userId(), entry) != ContactsCacheStore::FriendChange::Written)
+    Json written;
+    if (ContactsCacheStore::appendFriend(session.userId(), entry, &written) != ContactsCacheStore::FriendChange::Written)
         return false;
-    publish(session, {ContactsChange::Kind::FriendAdded, "", "", entry});
+    hold(session.userId(), std::move(written));
+    ContactsChange change{ContactsChange::Kind::FriendAdded};
+    change.person = Contact::read(entry);
+    publish(session, std::move(change));
     return true;
 }
 
 bool ContactsStore::saveAcceptedFriend(const Json& record) { return friendAccepted(ActionSession(), record); }
 
-bool ContactsStore::receiversFetched(const Json& reply) { return ContactsCacheStore::writeObject(me(), reply); }
+bool ContactsStore::receiversFetched(const Json& reply) {
+    const ActionSession session;
+    if (!ContactsCacheStore::writeObject(session.userId(), reply)) return false;
+    hold(session.userId(), reply);
+    publish(session, ContactsChange{ContactsChange::Kind::ReceiversRead});
+    return true;
+}
 
-void ContactsStore::friendWroteFirst(const Json& entry) { ContactsCacheStore::addFriendOnce(me(), entry); }
+void ContactsStore::friendWroteFirst(const Json& entry) {
+    const ActionSession session;
+    Json written;
+    if (ContactsCacheStore::addFriendOnce(session.userId(), entry, &written) != ContactsCacheStore::FriendChange::Written)
+        return;
+    hold(session.userId(), std::move(written));
+    ContactsChange change{ContactsChange::Kind::FriendAdded};
+    change.person = Contact::read(entry);
+    publish(session, std::move(change));
+}
 
 // ---- Groups
 
@@ -383,7 +515,7 @@ void ContactsStore::refreshGroups(const ActionSession& session) {
             const Json cache{{"group", reply.json()}};
             writeFileAtomically(MVTGroupListViewController::cachePath(session.userId()),
                                 cache.dump(2, ' ', false, Json::error_handler_t::replace));
-            post(session, kGroupListChanged);
+            publish(session, ContactsChange{ContactsChange::Kind::GroupsRead});
         },
         [](RequestFailure) {});
     (void)sent;
@@ -472,17 +604,19 @@ void ContactsStore::operateMembers(const std::string& groupId, const std::string
     request.record = {{"groupId", groupId}, {"query", query}, {"profileToo", profileToo}};
     store_action::send(
         contacts_actions::operateMembers, std::move(request),
-        [this, profileToo](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+        [this, groupId, profileToo](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!reply.succeeded()) return finish(refused(session, reply));
-            membersChanged(session, profileToo);
+            membersChanged(session, groupId, profileToo);
             finish(doneFor(session));
         },
         std::move(done));
 }
 
-void ContactsStore::membersChanged(const ActionSession& session, bool profileToo) {
-    if (profileToo) post(session, kGroupDetailChanged);
-    post(session, kMemberListChanged);
+void ContactsStore::membersChanged(const ActionSession& session, const std::string& groupId, bool profileToo) {
+    ContactsChange change{ContactsChange::Kind::MembersChanged};
+    change.groupId = groupId;
+    change.profileToo = profileToo;
+    publish(session, std::move(change));
 }
 
 void ContactsStore::lookUpOperate(const Lookup& lookup, Finish finish) {
@@ -494,7 +628,7 @@ void ContactsStore::lookUpOperate(const Lookup& lookup, Finish finish) {
     if (operation.uids.empty()) return finish(store_action::unknown(session));
     // The members (or the administrators) as the service lists them now: added, all of them
     // are listed; taken away, none of them; anything between tells nothing.
-    auto judge = [this, session, operation, profileToo, overtaken = lookup.overtaken,
+    auto judge = [this, session, groupId, operation, profileToo, overtaken = lookup.overtaken,
                   finish](const std::optional<std::set<std::string>>& listed) {
         if (!listed) return finish(store_action::unknown(session));
         std::size_t present = 0;
@@ -502,7 +636,7 @@ void ContactsStore::lookUpOperate(const Lookup& lookup, Finish finish) {
         const bool all = present == operation.uids.size(), none = present == 0;
         if (!all && !none) return finish(store_action::unknown(session));
         if ((operation.cancel && all) || (!operation.cancel && none)) return finish(store_action::notTaken(session));
-        if (!overtaken()) membersChanged(session, profileToo);
+        if (!overtaken()) membersChanged(session, groupId, profileToo);
         finish(doneFor(session));
     };
     if (!operation.admin) {
@@ -527,27 +661,29 @@ void ContactsStore::renameGroup(const std::string& groupId, const std::string& f
     request.record = {{"fieldId", fieldId}, {"wire", {{"name", name}}}};
     store_action::send(
         contacts_actions::renameGroup, std::move(request),
-        [this](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+        [this, groupId](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!reply.succeeded()) return finish(refused(session, reply));
-            renamed(session);
+            renamed(session, groupId);
             finish(doneFor(session));
         },
         std::move(done));
 }
 
-void ContactsStore::renamed(const ActionSession& session) {
-    post(session, kGroupListChanged);
-    post(session, kGroupDetailChanged);
+void ContactsStore::renamed(const ActionSession& session, const std::string& groupId) {
+    ContactsChange change{ContactsChange::Kind::GroupRenamed};
+    change.groupId = groupId;
+    publish(session, std::move(change));
 }
 
 void ContactsStore::lookUpRename(const Lookup& lookup, Finish finish) {
     const ActionSession session = lookup.session;
     const std::string name = textOf(lookup.entry.wire(), "name");
     lookUpGroupData(session, lookup.entry.item, textOf(recordOf(lookup), "fieldId"),
-                    [this, session, name, overtaken = lookup.overtaken, finish](std::optional<Json> data) {
+                    [this, session, groupId = lookup.entry.item, name, overtaken = lookup.overtaken,
+                     finish](std::optional<Json> data) {
                         if (!data || data->contains("mesage")) return finish(store_action::unknown(session));
                         if (visibleTextOf(*data, "name") != name) return finish(store_action::notTaken(session));
-                        if (!overtaken()) renamed(session);
+                        if (!overtaken()) renamed(session, groupId);
                         finish(doneFor(session));
                     });
 }
@@ -591,7 +727,9 @@ void ContactsStore::setMessageSetting(const std::string& groupId, const std::str
     request.options.plainReply = true;
     request.options.multipart = [value](HttpMultipartForm& form) { form.appendPart("set", std::to_string(value)); };
     request.record = {{"fieldId", fieldId}, {"wire", {{"set", value}}}};
-    const ContactsChange changed{ContactsChange::Kind::GroupSetting, "", groupId, Json{{"set", value}}};
+    ContactsChange changed{ContactsChange::Kind::GroupSetting};
+    changed.groupId = groupId;
+    changed.setting = value;
     store_action::send(
         contacts_actions::messageSetting, std::move(request),
         [this, changed](const ActionSession& session, const ServiceReply& reply, Finish finish) {
@@ -606,7 +744,9 @@ void ContactsStore::setMessageSetting(const std::string& groupId, const std::str
 void ContactsStore::lookUpSetting(const Lookup& lookup, Finish finish) {
     const ActionSession session = lookup.session;
     const int value = int(integerValue(valueFor(lookup.entry.wire(), "set")));
-    const ContactsChange changed{ContactsChange::Kind::GroupSetting, "", lookup.entry.item, Json{{"set", value}}};
+    ContactsChange changed{ContactsChange::Kind::GroupSetting};
+    changed.groupId = lookup.entry.item;
+    changed.setting = value;
     lookUpGroupData(session, lookup.entry.item, textOf(recordOf(lookup), "fieldId"),
                     [this, session, value, changed, overtaken = lookup.overtaken, finish](std::optional<Json> data) {
                         if (!data || data->contains("mesage") || isNoValue(valueFor(*data, "set")))
@@ -638,12 +778,18 @@ void ContactsStore::saveNotice(const std::string& groupId, const std::string& fi
                       {"wire", {{"title", title}, {"content", content}, {"pictures", picturesIn(pictures)}}}};
     store_action::send(
         contacts_actions::saveNotice, std::move(request),
-        [this](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+        [this, groupId](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!ServiceReply::fromJson(parseJson(plainBody(reply))).succeeded()) return finish(refused(session, reply));
-            post(session, kNoticesChanged);
+            noticeSaved(session, groupId);
             finish(doneFor(session));
         },
         std::move(done));
+}
+
+void ContactsStore::noticeSaved(const ActionSession& session, const std::string& groupId) {
+    ContactsChange change{ContactsChange::Kind::NoticeSaved};
+    change.groupId = groupId;
+    publish(session, std::move(change));
 }
 
 void ContactsStore::lookUpSaveNotice(const Lookup& lookup, Finish finish) {
@@ -656,7 +802,8 @@ void ContactsStore::lookUpSaveNotice(const Lookup& lookup, Finish finish) {
     readNotices(
         session, textOf(recordOf(lookup), "groupId"), textOf(recordOf(lookup), "fieldId"),
         [baseline](const Json& row) { return store_action::numericId(row).value_or(0) <= *baseline; },
-        [this, session, wire, baseline, overtaken = lookup.overtaken, finish](bool read, const Json& rows) {
+        [this, session, groupId = textOf(recordOf(lookup), "groupId"), wire, baseline, overtaken = lookup.overtaken,
+         finish](bool read, const Json& rows) {
             if (!read) return finish(store_action::unknown(session));
             int found = 0;
             for (const auto& row : rows)
@@ -665,7 +812,7 @@ void ContactsStore::lookUpSaveNotice(const Lookup& lookup, Finish finish) {
                          picturesOf(row) == integerValue(valueFor(wire, "pictures"));
             if (found > 1) return finish(store_action::unknown(session));
             if (found == 0) return finish(store_action::notTaken(session));
-            if (!overtaken()) post(session, kNoticesChanged);
+            if (!overtaken()) noticeSaved(session, groupId);
             finish(doneFor(session));
         });
 }
@@ -677,7 +824,9 @@ void ContactsStore::removeNotice(const std::string& groupId, const std::string& 
     request.values = {me(), groupId, fieldId};
     request.param = Json{{"ids", noticeId}};
     request.record = {{"groupId", groupId}, {"fieldId", fieldId}, {"noticeId", noticeId}};
-    const ContactsChange removed{ContactsChange::Kind::NoticeRemoved, "", groupId, Json{{"id", noticeId}}};
+    ContactsChange removed{ContactsChange::Kind::NoticeRemoved};
+    removed.groupId = groupId;
+    removed.noticeId = noticeId;
     store_action::send(
         contacts_actions::removeNotice, std::move(request),
         [this, removed](const ActionSession& session, const ServiceReply& reply, Finish finish) {
@@ -693,7 +842,9 @@ void ContactsStore::lookUpRemoveNotice(const Lookup& lookup, Finish finish) {
     const ActionSession session = lookup.session;
     const Json& record = recordOf(lookup);
     const std::string groupId = textOf(record, "groupId"), noticeId = textOf(record, "noticeId");
-    const ContactsChange removed{ContactsChange::Kind::NoticeRemoved, "", groupId, Json{{"id", noticeId}}};
+    ContactsChange removed{ContactsChange::Kind::NoticeRemoved};
+    removed.groupId = groupId;
+    removed.noticeId = noticeId;
     // Still listed: not deleted; read to the list's end without it: deleted.
     readNotices(
         session, groupId, textOf(record, "fieldId"), [noticeId](const Json& row) { return textOf(row, "id") == noticeId; },

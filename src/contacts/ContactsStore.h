@@ -1,41 +1,80 @@
 #pragma once
 
-// The store of contacts, friends and groups: the contacts cache file of each user (through
-// ContactsCacheStore) and the actions that change who is whose friend and what a group
-// holds: applying for a friend, removing one, answering an application, creating a group,
-// adding and removing members and administrators, renaming, leaving or dismissing a group,
-// its message setting and its announcements. Each action is sent once; its outcome is
-// applied to the cache of the user it was sent for and told to every screen that shows it
-// (by the notifications the contact and group screens have always observed, and by one
-// typed change), whether or not the screen that took it is still open. Every action goes
-// through the send path: a reply lost on the way is never answered by sending again, the
-// service is asked what it now holds, and only a well-formed answer decides.
+// The store of contacts, friends and groups: the receiver list of the signed-in user (held
+// here as records read once from the contacts cache file, through ContactsCacheStore, or
+// from the service) and the actions that change who is whose friend and what a group holds:
+// applying for a friend, removing one, answering an application, creating a group, adding
+// and removing members and administrators, renaming, leaving or dismissing a group, its
+// message setting and its announcements. Each action is sent once; its outcome is applied
+// once, here, to the receiver list and the cache of the user it was sent for, and published
+// as one typed change naming what changed, whether or not the screen that took it is still
+// open. The named notifications that other code observes are posted from that change, in
+// one place. Every action goes through the send path: a reply lost on the way is never
+// answered by sending again, the service is asked what it holds, and only a well-formed
+// answer decides.
 
+#include "core/Contact.h"
 #include "shell/ServiceRequest.h"
 #include "shell/Store.h"
 #include "shell/StoreAction.h"
 
 #include "platform/Values.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
-// One change, as the screens showing it apply it.
+// One change of the store, as every screen showing what it names hears it.
 struct ContactsChange {
     enum class Kind {
-        FriendRemoved,    // `detail`: the friend entry {"name", "role", "userId"}
-        FriendAdded,      // `detail`: the friend entry
-        GroupSetting,     // `groupId`; `detail`: {"set": 0..2}
-        NoticeRemoved,    // `groupId`; `detail`: {"id"}
+        FriendAdded,     // `person` joined the friends of the receiver list
+        FriendRemoved,   // `person` left them (as the service named them)
+        ReceiversRead,   // the whole receiver list was read again from the service
+        GroupsRead,      // the user's groups were read again (made, left or dismissed one)
+        GroupRenamed,    // `groupId` has a new name
+        MembersChanged,  // `groupId`'s members or administrators; `profileToo`: the profile shows them
+        GroupSetting,    // `groupId`: the user's message setting is now `setting`
+        NoticeSaved,     // `groupId` has a new announcement
+        NoticeRemoved,   // `groupId` lost the announcement `noticeId`
     };
+    explicit ContactsChange(Kind kind) : kind(kind) {}
+
     Kind kind;
+    // The user whose lists changed.
     std::string userId;
+    std::shared_ptr<const Contact> person;
     std::string groupId;
-    platform::Json detail = platform::Json::object();
+    std::string noticeId;
+    int setting = 0;
+    bool profileToo = false;
+
+    bool aboutReceivers() const {
+        return kind == Kind::FriendAdded || kind == Kind::FriendRemoved || kind == Kind::ReceiversRead;
+    }
+};
+
+// The receiver list of a user as the store holds it.
+struct ReceiverBook {
+    enum class State {
+        Missing,  // no file
+        Empty,    // a file whose text is empty, "<null>" or "(null)"
+        Damaged,  // a file that is no receiver list (cut short, not JSON, a refusal)
+        Listed,   // a receiver list
+    };
+    State state = State::Missing;
+    // The list as the cache holds it, byte for byte what the service sent and the store
+    // changed; its sections name people by "userId".
+    platform::Json object;
+    // Every person of the list once, by identity (the first row that names them).
+    std::unordered_map<std::string, std::shared_ptr<const Contact>> people;
+
+    std::shared_ptr<const Contact> person(const std::string& identity) const;
 };
 
 // The actions of contacts, friends and groups, as the send path knows them.
@@ -74,6 +113,16 @@ public:
     // <id>").
     bool running(const std::string& action, const std::string& item) const;
 
+    // ---- The receiver list
+
+    // The signed-in user's receiver list: what the store holds, read from the cache file
+    // when the store holds none yet or the file was written since by another hand.
+    std::shared_ptr<const ReceiverBook> receivers();
+    // A damaged file is moved aside (the list is then fetched again).
+    void setDamagedReceiversAside();
+    // The whole receiver list the contact list fetched, kept as the user's cache and held.
+    bool receiversFetched(const platform::Json& reply);
+
     // ---- Friends
 
     // Applies to become `uid`'s friend with the verification text.
@@ -88,8 +137,6 @@ public:
     // An accepted applicant (`record` of the application list) appended to the friends of
     // the signed-in user's contacts cache; false when no cache was written.
     bool saveAcceptedFriend(const platform::Json& record);
-    // The whole receiver list the contact list fetched, kept as the user's cache.
-    bool receiversFetched(const platform::Json& reply);
     // A person who wrote first (the message centre's "friend-first-pm" row) joins the
     // friends of the cache once.
     void friendWroteFirst(const platform::Json& entry);
@@ -121,6 +168,12 @@ public:
     // Removes the announcement `noticeId`.
     void removeNotice(const std::string& groupId, const std::string& fieldId, const std::string& noticeId, Done done);
 
+    // Tests: the store as a new run has it (no list held, no screen observing).
+    void resetForTests() {
+        changes_ = ChangeFeed<ContactsChange>();
+        book_.reset();
+    }
+
     // The lookups of the actions (after a lost reply, at the next start, sign-in and pull).
     void lookUpApply(const store_action::Lookup& lookup, store_action::Finish finish);
     void lookUpRemoveFriend(const store_action::Lookup& lookup, store_action::Finish finish);
@@ -133,7 +186,8 @@ public:
     void lookUpSaveNotice(const store_action::Lookup& lookup, store_action::Finish finish);
     void lookUpRemoveNotice(const store_action::Lookup& lookup, store_action::Finish finish);
 
-    // The notifications the contact and group screens observe.
+    // The notifications the Parts name, posted from the typed change (for code outside the
+    // contacts screens, which hear the change itself).
     static constexpr const char* kReceiversChanged = "nativeReceiversHaveChanged";
     static constexpr const char* kReceiversChangedHd = "nativeReceiversHaveChanged_hd";
     static constexpr const char* kGroupListChanged = "groupListChaged";
@@ -144,15 +198,23 @@ public:
 private:
     ContactsStore() = default;
     void publish(const ActionSession& session, ContactsChange change);
-    void post(const ActionSession& session, const char* name, const platform::Json& object = nullptr);
+    // The named notifications of a change.
+    static void announce(const ContactsChange& change);
+    // Holds `object`, just written as the user's cache, as their receiver list.
+    void hold(const std::string& userId, platform::Json object);
 
     void friendRemoved(const ActionSession& session, const platform::Json& entry, const platform::Json& reply);
     bool friendAccepted(const ActionSession& session, const platform::Json& record);
-    void membersChanged(const ActionSession& session, bool profileToo);
-    void renamed(const ActionSession& session);
+    void membersChanged(const ActionSession& session, const std::string& groupId, bool profileToo);
+    void renamed(const ActionSession& session, const std::string& groupId);
+    void noticeSaved(const ActionSession& session, const std::string& groupId);
     // The user's group list read from the service into their group list cache (what the
     // group list shows when it opens), whoever is signed in by then; the open lists are told.
     void refreshGroups(const ActionSession& session);
 
     ChangeFeed<ContactsChange> changes_;
+    std::shared_ptr<const ReceiverBook> book_;
+    std::filesystem::path bookPath_;
+    std::uint64_t bookGeneration_ = 0;
+    std::pair<std::filesystem::file_time_type, std::uintmax_t> bookStamp_;
 };

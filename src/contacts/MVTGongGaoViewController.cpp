@@ -62,9 +62,6 @@ void MVTGongGaoViewController::viewDidLoad() {
     initmytableview();
     getDataObjects(std::nullopt);
     auto& center = NotificationCenter::defaultCenter();
-    reloadToken_ = center.addObserver(kToReloadCurrentGongGaoData, [weak](const Notification&) {
-        if (auto self = weak.lock()) self->reloadCurrentData();
-    });
     contactsChanges_ = ContactsStore::shared().observe([weak](const ContactsChange& change) {
         if (auto self = weak.lock()) self->noticesChanged(change);
     });
@@ -261,8 +258,11 @@ void MVTGongGaoViewController::deleteGongGao(int row) {
 }
 
 void MVTGongGaoViewController::noticesChanged(const ContactsChange& change) {
-    if (change.kind != ContactsChange::Kind::NoticeRemoved || change.groupId != forumId_) return;
-    const std::string id = textOf(change.detail, "id");
+    if (change.groupId != forumId_) return;
+    // A saved announcement: the first page is read again.
+    if (change.kind == ContactsChange::Kind::NoticeSaved) return reloadCurrentData();
+    if (change.kind != ContactsChange::Kind::NoticeRemoved) return;
+    const std::string& id = change.noticeId;
     for (std::size_t i = 0; i < dataArray_.size(); ++i) {
         if (post::text(dataArray_[i], "id") == id) {
             dataArray_.erase(dataArray_.begin() + long(i));

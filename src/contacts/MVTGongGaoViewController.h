@@ -140,7 +140,6 @@ private:
     std::shared_ptr<AttachmentDownloadOverlay> overlay_;
     ScreenRequest listOperation_;
     std::shared_ptr<void> contactsChanges_;
-    platform::ObserverToken reloadToken_;
     platform::ObserverToken stopToken_;
     platform::ObserverToken proximityToken_;
     std::map<std::string, platform::ObserverToken> audioTokens_;

@@ -1,4 +1,5 @@
 #include "contacts/MVTGroupListViewController.h"
+#include "contacts/ContactsStore.h"
 #include "core/Routes.h"
 
 #include "shell/ScreenOpeners.h"
@@ -66,9 +67,11 @@ void MVTGroupListViewController::viewDidLoad() {
         navigationItem().setRightBarButtonItem(BarButtonItem::withCustomView(add));
     }
     dataArray_ = Json::array();
-    groupListToken_.reset();
-    groupListToken_ = NotificationCenter::defaultCenter().addObserver(kGroupListChaged, [weak](const Notification&) {
-        if (auto self = weak.lock()) self->netGetData();
+    // A group made, left, dismissed or renamed anywhere: the list asks the service again.
+    contactsChanges_ = ContactsStore::shared().observe([weak](const ContactsChange& change) {
+        auto self = weak.lock();
+        if (self && (change.kind == ContactsChange::Kind::GroupsRead || change.kind == ContactsChange::Kind::GroupRenamed))
+            self->netGetData();
     });
     getData();
 }

@@ -108,7 +108,8 @@ protected:
     bool isInteractionViewSearch_ = false;
     bool isLoading_ = false;
     std::shared_ptr<myTableView> mytableview_;
-    platform::ObserverToken groupListToken_;
+    // The contacts store's changes, while the list's view lives.
+    std::shared_ptr<void> contactsChanges_;
 };
 
 class MVTContactViewController;

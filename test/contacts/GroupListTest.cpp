@@ -3,6 +3,8 @@
 
 #include "ContactsFixture.h"
 
+#include "contacts/ContactsStore.h"
+
 #include "chat/MVTChatViewController.h"
 #include "contacts/MVTGroupListViewController.h"
 #include "contacts/MVTSelectMemberViewController.h"
@@ -92,8 +94,11 @@ TEST_F(GroupListTest, GroupListChagedRefreshesFromTheService) {
     Json more = kGroups;
     more.push_back({{"id", 14}, {"name", "新群"}, {"fieldId", 3}});
     service().setReply("GET", "/services/norvo/forum/1001/list", Reply::json(more));
-    platform::NotificationCenter::defaultCenter().postNotification(MVTGroupListViewController::kGroupListChaged);
-    ASSERT_TRUE(waitFor([&] { return list->dataArray().size() == 3; }));
+    // A group renamed anywhere (its profile) tells the list through the store.
+    service().setReply("POST", "/services/norvo/forum/12/user/1001/name/update", Reply::json({{"success", true}}));
+    bool told = false;
+    ContactsStore::shared().renameGroup("12", "3", "读书会", [&](const StoreOutcome&) { told = true; });
+    ASSERT_TRUE(waitFor([&] { return told && list->dataArray().size() == 3; }));
 }
 
 TEST_F(GroupListTest, TheChatGetsDecimalIdsAndForumidBeforeId) {
