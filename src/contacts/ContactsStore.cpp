@@ -16,6 +16,7 @@
 #include "platform/HttpMultipartForm.h"
 #include "platform/NotificationCenter.h"
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 
@@ -264,6 +265,7 @@ void ContactsStore::announce(const ContactsChange& change) {
         break;
     case ContactsChange::Kind::FriendAdded:
     case ContactsChange::Kind::ReceiversRead:
+    case ContactsChange::Kind::GroupsListed:
     case ContactsChange::Kind::GroupSetting:
     case ContactsChange::Kind::NoticeRemoved:
         break;
@@ -340,6 +342,85 @@ std::shared_ptr<const ReceiverBook> ContactsStore::receivers() {
 void ContactsStore::setDamagedReceiversAside() {
     ContactsCacheStore::setAside(me());
     book_.reset();
+}
+
+// ---- The group list
+
+namespace {
+
+// The group cache: the list under "group".
+const ListShape kGroupCache = ListShape::under({"group"});
+// A few thousand groups at most; a larger file is no cache.
+constexpr std::size_t kGroupCacheMaxBytes = 16u * 1024 * 1024;
+
+std::shared_ptr<GroupBook> groupBookOf(const Json& rows) {
+    auto book = std::make_shared<GroupBook>();
+    book->read = true;
+    for (const auto& row : rows) {
+        auto group = ContactGroup::read(row);
+        if (!group || book->groups.count(group->id)) continue;
+        book->ids.push_back(group->id);
+        book->groups.emplace(group->id, std::move(group));
+    }
+    return book;
+}
+
+}  // namespace
+
+std::shared_ptr<const ContactGroup> GroupBook::group(const std::string& id) const {
+    const auto found = groups.find(id);
+    return found == groups.end() ? nullptr : found->second;
+}
+
+Json GroupBook::rows() const {
+    Json rows = Json::array();
+    for (const auto& id : ids)
+        if (auto found = group(id)) rows.push_back(found->json);
+    return rows;
+}
+
+std::shared_ptr<const GroupBook> ContactsStore::groups() {
+    const auto path = MVTGroupListViewController::cachePath(me());
+    if (groupBook_ && groupPath_ == path && groupStamp_ == fileStamp(path)) return groupBook_;
+    // No cache, or a damaged one (set aside): nothing read, and the list is asked for.
+    const auto cached = listmerge::readCache(path, kGroupCache, kGroupCacheMaxBytes);
+    std::shared_ptr<GroupBook> book;
+    if (cached) {
+        book = groupBookOf(valueFor(*cached, "group"));
+    } else {
+        book = std::make_shared<GroupBook>();
+    }
+    groupBook_ = std::move(book);
+    groupPath_ = path;
+    groupStamp_ = fileStamp(path);
+    return groupBook_;
+}
+
+std::optional<ListPage> ContactsStore::groupsFetched(const Json& reply) {
+    return takeGroups(ActionSession(), reply, ContactsChange::Kind::GroupsListed);
+}
+
+std::optional<ListPage> ContactsStore::takeGroups(const ActionSession& session, const Json& reply,
+                                                  ContactsChange::Kind kind) {
+    // The rows held are those of the signed-in user; another user's list starts afresh.
+    const Json listed = session.current() ? groups()->rows() : Json::array();
+    auto page = listmerge::refresh(listed, reply, ListShape{});
+    // Only a list of groups is a group list (a refusal, another shape or groups none of
+    // which has an id is none), and one without rows changes nothing.
+    if (!page || page->received == 0) return page;
+    holdGroups(session.userId(), groupBookOf(page->rows));
+    publish(session, ContactsChange{kind});
+    return page;
+}
+
+void ContactsStore::holdGroups(const std::string& userId, std::shared_ptr<GroupBook> book) {
+    const auto path = MVTGroupListViewController::cachePath(userId);
+    const Json cache{{"group", book->rows()}};
+    writeFileAtomically(path, cache.dump(2, ' ', false, Json::error_handler_t::replace));
+    if (userId != me()) return;
+    groupBook_ = std::move(book);
+    groupPath_ = path;
+    groupStamp_ = fileStamp(path);
 }
 
 void ContactsStore::hold(const std::string& userId, Json object) {
@@ -509,14 +590,7 @@ void ContactsStore::friendWroteFirst(const Json& entry) {
 void ContactsStore::refreshGroups(const ActionSession& session) {
     auto sent = sendService(
         routes::groups, {session.userId()}, nullptr, {},
-        [this, session](const ServiceReply& reply) {
-            // Only a list of groups is a group list: anything else leaves the cache alone.
-            if (!reply.json().is_array()) return;
-            const Json cache{{"group", reply.json()}};
-            writeFileAtomically(MVTGroupListViewController::cachePath(session.userId()),
-                                cache.dump(2, ' ', false, Json::error_handler_t::replace));
-            publish(session, ContactsChange{ContactsChange::Kind::GroupsRead});
-        },
+        [this, session](const ServiceReply& reply) { takeGroups(session, reply.json(), ContactsChange::Kind::GroupsRead); },
         [](RequestFailure) {});
     (void)sent;
 }
@@ -661,15 +735,24 @@ void ContactsStore::renameGroup(const std::string& groupId, const std::string& f
     request.record = {{"fieldId", fieldId}, {"wire", {{"name", name}}}};
     store_action::send(
         contacts_actions::renameGroup, std::move(request),
-        [this, groupId](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+        [this, groupId, name](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!reply.succeeded()) return finish(refused(session, reply));
-            renamed(session, groupId);
+            renamed(session, groupId, name);
             finish(doneFor(session));
         },
         std::move(done));
 }
 
-void ContactsStore::renamed(const ActionSession& session, const std::string& groupId) {
+void ContactsStore::renamed(const ActionSession& session, const std::string& groupId, const std::string& name) {
+    // The group list and its cache show the new name at once.
+    if (session.current()) {
+        const auto held = groups();
+        if (auto group = held->group(groupId)) {
+            auto book = std::make_shared<GroupBook>(*held);
+            book->groups[groupId] = group->renamed(name);
+            holdGroups(session.userId(), std::move(book));
+        }
+    }
     ContactsChange change{ContactsChange::Kind::GroupRenamed};
     change.groupId = groupId;
     publish(session, std::move(change));
@@ -683,7 +766,7 @@ void ContactsStore::lookUpRename(const Lookup& lookup, Finish finish) {
                      finish](std::optional<Json> data) {
                         if (!data || data->contains("mesage")) return finish(store_action::unknown(session));
                         if (visibleTextOf(*data, "name") != name) return finish(store_action::notTaken(session));
-                        if (!overtaken()) renamed(session, groupId);
+                        if (!overtaken()) renamed(session, groupId, name);
                         finish(doneFor(session));
                     });
 }
@@ -698,12 +781,28 @@ void ContactsStore::leaveGroup(const std::string& groupId, const std::string& fi
     request.record = {{"fieldId", fieldId}};
     store_action::send(
         contacts_actions::leaveGroup, std::move(request),
-        [this](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+        [this, groupId](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!groups::plainReplySucceeded(plainBody(reply))) return finish(refused(session, reply));
-            refreshGroups(session);
+            groupLeft(session, groupId);
             finish(doneFor(session));
         },
         std::move(done));
+}
+
+void ContactsStore::groupLeft(const ActionSession& session, const std::string& groupId) {
+    // The group leaves the user's list and its cache at once.
+    if (session.current()) {
+        const auto held = groups();
+        if (held->group(groupId)) {
+            auto book = std::make_shared<GroupBook>(*held);
+            book->groups.erase(groupId);
+            book->ids.erase(std::remove(book->ids.begin(), book->ids.end(), groupId), book->ids.end());
+            holdGroups(session.userId(), std::move(book));
+        }
+    }
+    ContactsChange change{ContactsChange::Kind::GroupsRead};
+    change.groupId = groupId;
+    publish(session, std::move(change));
 }
 
 void ContactsStore::lookUpLeave(const Lookup& lookup, Finish finish) {
@@ -711,10 +810,11 @@ void ContactsStore::lookUpLeave(const Lookup& lookup, Finish finish) {
     // A group whose data the user may no longer read was left; one whose data shows still
     // holds the user.
     lookUpGroupData(session, lookup.entry.item, textOf(recordOf(lookup), "fieldId"),
-                    [this, session, overtaken = lookup.overtaken, finish](std::optional<Json> data) {
+                    [this, session, groupId = lookup.entry.item, overtaken = lookup.overtaken,
+                     finish](std::optional<Json> data) {
                         if (!data) return finish(store_action::unknown(session));
                         if (!data->contains("mesage")) return finish(store_action::notTaken(session));
-                        if (!overtaken()) refreshGroups(session);
+                        if (!overtaken()) groupLeft(session, groupId);
                         finish(doneFor(session));
                     });
 }

@@ -14,6 +14,7 @@
 // answer decides.
 
 #include "core/Contact.h"
+#include "core/ListMerge.h"
 #include "shell/ServiceRequest.h"
 #include "shell/Store.h"
 #include "shell/StoreAction.h"
@@ -36,7 +37,8 @@ struct ContactsChange {
         FriendAdded,     // `person` joined the friends of the receiver list
         FriendRemoved,   // `person` left them (as the service named them)
         ReceiversRead,   // the whole receiver list was read again from the service
-        GroupsRead,      // the user's groups were read again (made, left or dismissed one)
+        GroupsRead,      // the user's groups after an action (one made, or `groupId` left or dismissed)
+        GroupsListed,    // the user's groups read again for a list (a pull, a list with none)
         GroupRenamed,    // `groupId` has a new name
         MembersChanged,  // `groupId`'s members or administrators; `profileToo`: the profile shows them
         GroupSetting,    // `groupId`: the user's message setting is now `setting`
@@ -57,6 +59,9 @@ struct ContactsChange {
     bool aboutReceivers() const {
         return kind == Kind::FriendAdded || kind == Kind::FriendRemoved || kind == Kind::ReceiversRead;
     }
+    bool aboutGroupList() const {
+        return kind == Kind::GroupsRead || kind == Kind::GroupsListed || kind == Kind::GroupRenamed;
+    }
 };
 
 // The receiver list of a user as the store holds it.
@@ -75,6 +80,23 @@ struct ReceiverBook {
     std::unordered_map<std::string, std::shared_ptr<const Contact>> people;
 
     std::shared_ptr<const Contact> person(const std::string& identity) const;
+};
+
+// The group list of a user as the store holds it.
+struct GroupBook {
+    // A list was read (from the cache or the service); without one the list is asked for.
+    bool read = false;
+    // The groups in the list's order, and each by its id.
+    std::vector<std::string> ids;
+    std::unordered_map<std::string, std::shared_ptr<const ContactGroup>> groups;
+
+    std::shared_ptr<const ContactGroup> group(const std::string& id) const;
+    std::shared_ptr<const ContactGroup> at(std::size_t row) const {
+        return row < ids.size() ? group(ids[row]) : nullptr;
+    }
+    std::size_t size() const { return ids.size(); }
+    // The rows as they came, in order (what the cache holds under "group").
+    platform::Json rows() const;
 };
 
 // The actions of contacts, friends and groups, as the send path knows them.
@@ -122,6 +144,17 @@ public:
     void setDamagedReceiversAside();
     // The whole receiver list the contact list fetched, kept as the user's cache and held.
     bool receiversFetched(const platform::Json& reply);
+
+    // ---- The group list
+
+    // The signed-in user's group list: what the store holds, read from the user's group
+    // cache when it holds none yet or the file was written since by another hand (a damaged
+    // file is set aside: the list is asked for).
+    std::shared_ptr<const GroupBook> groups();
+    // A reply of the group list: taken in by the one list merge, kept in the user's cache,
+    // held and published (GroupsListed). Nothing when the reply is no list of groups; a list
+    // without rows changes nothing.
+    std::optional<ListPage> groupsFetched(const platform::Json& reply);
 
     // ---- Friends
 
@@ -172,6 +205,7 @@ public:
     void resetForTests() {
         changes_ = ChangeFeed<ContactsChange>();
         book_.reset();
+        groupBook_.reset();
     }
 
     // The lookups of the actions (after a lost reply, at the next start, sign-in and pull).
@@ -202,12 +236,19 @@ private:
     static void announce(const ContactsChange& change);
     // Holds `object`, just written as the user's cache, as their receiver list.
     void hold(const std::string& userId, platform::Json object);
+    // Takes a reply of the group list in for `session`'s user (see groupsFetched); the
+    // change is published as `kind`.
+    std::optional<ListPage> takeGroups(const ActionSession& session, const platform::Json& reply,
+                                              ContactsChange::Kind kind);
+    // Writes the group list to the user's cache and holds it.
+    void holdGroups(const std::string& userId, std::shared_ptr<GroupBook> book);
 
     void friendRemoved(const ActionSession& session, const platform::Json& entry, const platform::Json& reply);
     bool friendAccepted(const ActionSession& session, const platform::Json& record);
     void membersChanged(const ActionSession& session, const std::string& groupId, bool profileToo);
-    void renamed(const ActionSession& session, const std::string& groupId);
+    void renamed(const ActionSession& session, const std::string& groupId, const std::string& name);
     void noticeSaved(const ActionSession& session, const std::string& groupId);
+    void groupLeft(const ActionSession& session, const std::string& groupId);
     // The user's group list read from the service into their group list cache (what the
     // group list shows when it opens), whoever is signed in by then; the open lists are told.
     void refreshGroups(const ActionSession& session);
@@ -217,4 +258,7 @@ private:
     std::filesystem::path bookPath_;
     std::uint64_t bookGeneration_ = 0;
     std::pair<std::filesystem::file_time_type, std::uintmax_t> bookStamp_;
+    std::shared_ptr<const GroupBook> groupBook_;
+    std::filesystem::path groupPath_;
+    std::pair<std::filesystem::file_time_type, std::uintmax_t> groupStamp_;
 };

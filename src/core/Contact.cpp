@@ -1,5 +1,7 @@
 #include "core/Contact.h"
 
+#include "core/ListMerge.h"
+
 using platform::Json;
 
 std::string contactIdentity(const Json& userId) {
@@ -25,4 +27,22 @@ Json Contact::entry() const {
     for (const char* key : {"name", "role", "userId"})
         if (json.contains(key)) entry[key] = json[key];
     return entry;
+}
+
+std::shared_ptr<const ContactGroup> ContactGroup::read(const Json& row) {
+    if (!row.is_object()) return nullptr;
+    auto group = std::make_shared<ContactGroup>();
+    group->id = listmerge::idOf(row, ListShape{});
+    if (group->id.empty()) return nullptr;
+    const Json& name = platform::valueFor(row, "name");
+    group->name = name.is_string() ? name.get<std::string>() : std::string();
+    group->json = row;
+    return group;
+}
+
+std::shared_ptr<const ContactGroup> ContactGroup::renamed(const std::string& newName) const {
+    auto group = std::make_shared<ContactGroup>(*this);
+    group->name = newName;
+    group->json["name"] = newName;
+    return group;
 }

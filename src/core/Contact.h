@@ -31,3 +31,18 @@ struct Contact {
     // with the row's own values.
     platform::Json entry() const;
 };
+
+// A group of the user's group list (a class group or a group of friends), read once from the
+// row that listed it, which stays as it came.
+struct ContactGroup {
+    // "id" as text: what names the group in its list.
+    std::string id;
+    // The visible name ("" when there is none).
+    std::string name;
+    platform::Json json;
+
+    // The group of a row; null for a value that is no object or names no group.
+    static std::shared_ptr<const ContactGroup> read(const platform::Json& row);
+    // The same group under a new name.
+    std::shared_ptr<const ContactGroup> renamed(const std::string& newName) const;
+};
