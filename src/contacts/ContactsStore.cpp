@@ -266,6 +266,8 @@ void ContactsStore::announce(const ContactsChange& change) {
     case ContactsChange::Kind::FriendAdded:
     case ContactsChange::Kind::ReceiversRead:
     case ContactsChange::Kind::GroupsListed:
+    case ContactsChange::Kind::ApplicationsListed:
+    case ContactsChange::Kind::ApplicationAnswered:
     case ContactsChange::Kind::GroupSetting:
     case ContactsChange::Kind::NoticeRemoved:
         break;
@@ -512,6 +514,65 @@ void ContactsStore::friendRemoved(const ActionSession& session, const Json& entr
     publish(session, std::move(change));
 }
 
+// ---- Friend applications
+
+std::shared_ptr<const FriendApplication> ApplicationBook::at(std::size_t row) const {
+    if (row >= ids.size()) return nullptr;
+    const auto found = applications.find(ids[row]);
+    return found == applications.end() ? nullptr : found->second;
+}
+
+Json ApplicationBook::rows() const {
+    Json rows = Json::array();
+    for (std::size_t row = 0; row < ids.size(); ++row)
+        if (auto application = at(row)) rows.push_back(application->json);
+    return rows;
+}
+
+std::shared_ptr<const ApplicationBook> ContactsStore::applications() {
+    if (!applications_ || applicationsUser_ != me()) {
+        applications_ = std::make_shared<ApplicationBook>();
+        applicationsUser_ = me();
+    }
+    return applications_;
+}
+
+void ContactsStore::holdApplications(std::shared_ptr<ApplicationBook> book) {
+    applications_ = std::move(book);
+    applicationsUser_ = me();
+    publish(ActionSession(), ContactsChange{ContactsChange::Kind::ApplicationsListed});
+}
+
+std::optional<ListPage> ContactsStore::applicationsFetched(const Json& reply) {
+    auto page = listmerge::refresh(applications()->rows(), reply, ListShape::byId("friend_id"));
+    if (!page) return page;
+    auto book = std::make_shared<ApplicationBook>();
+    for (const auto& row : page->rows) {
+        auto application = FriendApplication::read(row);
+        if (!application || book->applications.count(application->friendId)) continue;
+        book->ids.push_back(application->friendId);
+        book->applications.emplace(application->friendId, std::move(application));
+    }
+    holdApplications(std::move(book));
+    return page;
+}
+
+void ContactsStore::applicationsUnread() { holdApplications(std::make_shared<ApplicationBook>()); }
+
+void ContactsStore::applicationAnswered(const ActionSession& session, const std::string& friendId) {
+    if (!session.current()) return;
+    const auto held = applications();
+    if (held->applications.count(friendId)) {
+        auto book = std::make_shared<ApplicationBook>(*held);
+        book->applications.erase(friendId);
+        book->ids.erase(std::remove(book->ids.begin(), book->ids.end(), friendId), book->ids.end());
+        applications_ = std::move(book);
+    }
+    ContactsChange change{ContactsChange::Kind::ApplicationAnswered};
+    change.applicationId = friendId;
+    publish(session, std::move(change));
+}
+
 void ContactsStore::answerApplication(const Json& record, bool agree, Done done) {
     const std::string friendId = textOf(record, "friend_id");
     store_action::Request request;
@@ -524,9 +585,10 @@ void ContactsStore::answerApplication(const Json& record, bool agree, Done done)
     request.record = {{"record", record}, {"agree", agree}};
     store_action::send(
         contacts_actions::answerApplication, std::move(request),
-        [this, record, agree](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+        [this, record, agree, friendId](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (reply.json() != "true") return finish(refused(session, reply));
             if (agree) friendAccepted(session, record);
+            applicationAnswered(session, friendId);
             finish(doneFor(session));
         },
         std::move(done));
@@ -546,7 +608,10 @@ void ContactsStore::lookUpAnswer(const Lookup& lookup, Finish finish) {
                                    return finish(store_action::unknown(session));
                                if (textOf(listed, "friend_id") == friendId) return finish(store_action::notTaken(session));
                            }
-                           if (agree && !overtaken()) friendAccepted(session, record);
+                           if (!overtaken()) {
+                               if (agree) friendAccepted(session, record);
+                               applicationAnswered(session, friendId);
+                           }
                            finish(doneFor(session));
                        });
 }

@@ -44,6 +44,8 @@ struct ContactsChange {
         GroupSetting,    // `groupId`: the user's message setting is now `setting`
         NoticeSaved,     // `groupId` has a new announcement
         NoticeRemoved,   // `groupId` lost the announcement `noticeId`
+        ApplicationsListed,   // the applications to the user were read again
+        ApplicationAnswered,  // the application `applicationId` was answered (yes or no)
     };
     explicit ContactsChange(Kind kind) : kind(kind) {}
 
@@ -53,6 +55,7 @@ struct ContactsChange {
     std::shared_ptr<const Contact> person;
     std::string groupId;
     std::string noticeId;
+    std::string applicationId;
     int setting = 0;
     bool profileToo = false;
 
@@ -80,6 +83,19 @@ struct ReceiverBook {
     std::unordered_map<std::string, std::shared_ptr<const Contact>> people;
 
     std::shared_ptr<const Contact> person(const std::string& identity) const;
+};
+
+// The friend applications to the signed-in user as the store holds them (in memory: they
+// are read from the service each time 新的好友 opens).
+struct ApplicationBook {
+    std::vector<std::string> ids;
+    std::unordered_map<std::string, std::shared_ptr<const FriendApplication>> applications;
+
+    std::shared_ptr<const FriendApplication> at(std::size_t row) const;
+    std::size_t size() const { return ids.size(); }
+    bool empty() const { return ids.empty(); }
+    // The rows as they came, in order.
+    platform::Json rows() const;
 };
 
 // The group list of a user as the store holds it.
@@ -158,6 +174,14 @@ public:
 
     // ---- Friends
 
+    // The applications to the signed-in user, newest as the service lists them.
+    std::shared_ptr<const ApplicationBook> applications();
+    // A reply of the application list: taken in by the one list merge, held and published
+    // (ApplicationsListed). Nothing when the reply is no list of applications.
+    std::optional<ListPage> applicationsFetched(const platform::Json& reply);
+    // No list could be read: none is shown.
+    void applicationsUnread();
+
     // Applies to become `uid`'s friend with the verification text.
     void applyForFriend(const std::string& uid, const std::string& script, Done done);
     // Ends the friendship with the person of the profile `person` (its space information:
@@ -206,6 +230,7 @@ public:
         changes_ = ChangeFeed<ContactsChange>();
         book_.reset();
         groupBook_.reset();
+        applications_.reset();
     }
 
     // The lookups of the actions (after a lost reply, at the next start, sign-in and pull).
@@ -253,7 +278,13 @@ private:
     // group list shows when it opens), whoever is signed in by then; the open lists are told.
     void refreshGroups(const ActionSession& session);
 
+    // An application answered: it leaves the list (when it is the signed-in user's).
+    void applicationAnswered(const ActionSession& session, const std::string& friendId);
+    void holdApplications(std::shared_ptr<ApplicationBook> book);
+
     ChangeFeed<ContactsChange> changes_;
+    std::shared_ptr<const ApplicationBook> applications_;
+    std::string applicationsUser_;
     std::shared_ptr<const ReceiverBook> book_;
     std::filesystem::path bookPath_;
     std::uint64_t bookGeneration_ = 0;

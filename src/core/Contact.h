@@ -4,6 +4,8 @@
 // once from the row that named them. The row stays as it came, so that what is cached or
 // handed on is the service's own text.
 
+#include "core/Records.h"
+
 #include "platform/Values.h"
 
 #include <memory>
@@ -45,4 +47,19 @@ struct ContactGroup {
     static std::shared_ptr<const ContactGroup> read(const platform::Json& row);
     // The same group under a new name.
     std::shared_ptr<const ContactGroup> renamed(const std::string& newName) const;
+};
+
+// An application to become the user's friend, as the list of applications gives it; the
+// row stays as it came (it is what an answer sends back).
+struct FriendApplication {
+    // "friend_id" as text: what names the application.
+    std::string friendId;
+    // The applicant.
+    Person person;
+    // "post_script", the applicant's words, as visible text.
+    std::string script;
+    platform::Json json;
+
+    // The application of a row; null for a value that is no object or names none.
+    static std::shared_ptr<const FriendApplication> read(const platform::Json& row);
 };

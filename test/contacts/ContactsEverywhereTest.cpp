@@ -14,6 +14,7 @@
 #include "contacts/MVTGroupListViewController.h"
 #include "contacts/MVTGroupMemberViewController.h"
 #include "contacts/MVTLinkManListViewController.h"
+#include "contacts/MVTNewFriendViewController.h"
 #include "shell/myTableView.h"
 
 #include "platform/ui/Button.h"
@@ -38,11 +39,13 @@ void collectDrawnTexts(const platform::View& view, std::vector<std::string>& out
 class ContactsEverywhereTest;
 
 // An open screen that shows the item, and what it shows of the action: the row's text unless
-// it names its own (and then shows it after the action, never before).
+// it names its own (and then shows it after the action, never before), or the row's text
+// leaving it (`leaves`: shown before the action, never after).
 struct ShownScreen {
     std::string what;
     std::shared_ptr<platform::ViewController> screen;
     std::string text = "";
+    bool leaves = false;
 };
 
 struct EverywhereRow {
@@ -157,7 +160,16 @@ public:
 
 const EverywhereRow kEverywhereRows[] = {
     {"FriendAccepted", "a friend accepted in 新的好友",
-     [](ContactsEverywhereTest& t) { return t.friendLists(); },
+     [](ContactsEverywhereTest& t) {
+         auto shown = t.friendLists();
+         // 新的好友 opened over 联系人: the application leaves it.
+         auto requests = std::make_shared<MVTNewFriendViewController>();
+         shown.back().screen->navigationController()->pushViewController(requests, false);
+         t.driver->settle();
+         EXPECT_TRUE(t.waitFor([&] { return requests->myApplyArray().size() == 2; }));
+         shown.push_back({"新的好友", requests, "", true});
+         return shown;
+     },
      [](ContactsEverywhereTest& t) {
          t.act([](auto done) {
              ContactsStore::shared().answerApplication(
@@ -263,7 +275,10 @@ TEST_P(ContactsEverywhereTest, AnActionIsSeenAtOnceOnEveryOpenScreenThatShowsIts
     for (const auto& screen : shown) before.push_back(textsOf(screen));
     const std::string text = row.act(*this);
     ASSERT_FALSE(text.empty());
-    auto expected = [&](const ShownScreen& screen) { return screen.text.empty() ? row.shows : true; };
+    auto expected = [&](const ShownScreen& screen) {
+        if (screen.leaves) return false;
+        return screen.text.empty() ? row.shows : true;
+    };
     auto textFor = [&](const ShownScreen& screen) { return screen.text.empty() ? text : screen.text; };
     ASSERT_TRUE(waitFor([&] {
         return std::all_of(shown.begin(), shown.end(),
