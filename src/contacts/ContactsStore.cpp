@@ -381,17 +381,17 @@ Json GroupBook::rows() const {
     return rows;
 }
 
-std::shared_ptr<const GroupBook> ContactsStore::groups() {
-    const auto path = MVTGroupListViewController::cachePath(me());
+std::shared_ptr<const GroupBook> ContactsStore::groups() { return groupsOf(me()); }
+
+std::shared_ptr<const GroupBook> ContactsStore::groupsOf(const std::string& userId) {
+    const auto path = MVTGroupListViewController::cachePath(userId);
     if (groupBook_ && groupPath_ == path && groupStamp_ == fileStamp(path)) return groupBook_;
     // No cache, or a damaged one (set aside): nothing read, and the list is asked for.
     const auto cached = listmerge::readCache(path, kGroupCache, kGroupCacheMaxBytes);
-    std::shared_ptr<GroupBook> book;
-    if (cached) {
-        book = groupBookOf(valueFor(*cached, "group"));
-    } else {
-        book = std::make_shared<GroupBook>();
-    }
+    std::shared_ptr<GroupBook> book = cached ? groupBookOf(valueFor(*cached, "group")) : std::make_shared<GroupBook>();
+    // Only the signed-in user's list is held; another's (an action of theirs ending after a
+    // switch) is read for its cache.
+    if (userId != me()) return book;
     groupBook_ = std::move(book);
     groupPath_ = path;
     groupStamp_ = fileStamp(path);
@@ -404,8 +404,7 @@ std::optional<ListPage> ContactsStore::groupsFetched(const Json& reply) {
 
 std::optional<ListPage> ContactsStore::takeGroups(const ActionSession& session, const Json& reply,
                                                   ContactsChange::Kind kind) {
-    // The rows held are those of the signed-in user; another user's list starts afresh.
-    const Json listed = session.current() ? groups()->rows() : Json::array();
+    const Json listed = groupsOf(session.userId())->rows();
     auto page = listmerge::refresh(listed, reply, ListShape{});
     // Only a list of groups is a group list (a refusal, another shape or groups none of
     // which has an id is none), and one without rows changes nothing.
@@ -810,13 +809,11 @@ void ContactsStore::renameGroup(const std::string& groupId, const std::string& f
 
 void ContactsStore::renamed(const ActionSession& session, const std::string& groupId, const std::string& name) {
     // The group list and its cache show the new name at once.
-    if (session.current()) {
-        const auto held = groups();
-        if (auto group = held->group(groupId)) {
-            auto book = std::make_shared<GroupBook>(*held);
-            book->groups[groupId] = group->renamed(name);
-            holdGroups(session.userId(), std::move(book));
-        }
+    const auto held = groupsOf(session.userId());
+    if (auto group = held->group(groupId)) {
+        auto book = std::make_shared<GroupBook>(*held);
+        book->groups[groupId] = group->renamed(name);
+        holdGroups(session.userId(), std::move(book));
     }
     ContactsChange change{ContactsChange::Kind::GroupRenamed};
     change.groupId = groupId;
@@ -856,14 +853,12 @@ void ContactsStore::leaveGroup(const std::string& groupId, const std::string& fi
 
 void ContactsStore::groupLeft(const ActionSession& session, const std::string& groupId) {
     // The group leaves the user's list and its cache at once.
-    if (session.current()) {
-        const auto held = groups();
-        if (held->group(groupId)) {
-            auto book = std::make_shared<GroupBook>(*held);
-            book->groups.erase(groupId);
-            book->ids.erase(std::remove(book->ids.begin(), book->ids.end(), groupId), book->ids.end());
-            holdGroups(session.userId(), std::move(book));
-        }
+    const auto held = groupsOf(session.userId());
+    if (held->group(groupId)) {
+        auto book = std::make_shared<GroupBook>(*held);
+        book->groups.erase(groupId);
+        book->ids.erase(std::remove(book->ids.begin(), book->ids.end(), groupId), book->ids.end());
+        holdGroups(session.userId(), std::move(book));
     }
     ContactsChange change{ContactsChange::Kind::GroupsRead};
     change.groupId = groupId;

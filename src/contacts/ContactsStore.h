@@ -267,6 +267,8 @@ private:
                                               ContactsChange::Kind kind);
     // Writes the group list to the user's cache and holds it.
     void holdGroups(const std::string& userId, std::shared_ptr<GroupBook> book);
+    // The group list of `userId`: held for the signed-in user, read from the cache for another.
+    std::shared_ptr<const GroupBook> groupsOf(const std::string& userId);
 
     void friendRemoved(const ActionSession& session, const platform::Json& entry, const platform::Json& reply);
     bool friendAccepted(const ActionSession& session, const platform::Json& record);
