@@ -263,6 +263,7 @@ void ContactsStore::announce(const ContactsChange& change) {
     case ContactsChange::Kind::NoticeSaved:
         center.postNotification(kNoticesChanged);
         break;
+    case ContactsChange::Kind::FriendApplied:
     case ContactsChange::Kind::FriendAdded:
     case ContactsChange::Kind::ReceiversRead:
     case ContactsChange::Kind::GroupsListed:
@@ -447,8 +448,9 @@ void ContactsStore::applyForFriend(const std::string& uid, const std::string& sc
     request.record = {{"uid", uid}, {"wire", {{"script", script}}}};
     store_action::send(
         contacts_actions::applyForFriend, std::move(request),
-        [](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+        [this, uid](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (replyRefuses(plainBody(reply))) return finish(refused(session, reply));
+            applied(session, uid);
             finish(doneFor(session));
         },
         std::move(done));
@@ -457,10 +459,20 @@ void ContactsStore::applyForFriend(const std::string& uid, const std::string& sc
 void ContactsStore::lookUpApply(const Lookup& lookup, Finish finish) {
     const ActionSession session = lookup.session;
     // The profile says whether an application waits (or they are friends).
-    lookUpRelation(session, textOf(recordOf(lookup), "uid"), [session, finish](std::optional<bool> related) {
-        if (!related) return finish(store_action::unknown(session));
-        finish(*related ? doneFor(session) : store_action::notTaken(session));
-    });
+    const std::string uid = textOf(recordOf(lookup), "uid");
+    lookUpRelation(session, uid,
+                   [this, session, uid, overtaken = lookup.overtaken, finish](std::optional<bool> related) {
+                       if (!related) return finish(store_action::unknown(session));
+                       if (!*related) return finish(store_action::notTaken(session));
+                       if (!overtaken()) applied(session, uid);
+                       finish(doneFor(session));
+                   });
+}
+
+void ContactsStore::applied(const ActionSession& session, const std::string& uid) {
+    ContactsChange change{ContactsChange::Kind::FriendApplied};
+    change.person = Contact::read(Json{{"userId", uid}});
+    publish(session, std::move(change));
 }
 
 void ContactsStore::removeFriend(const Json& person, Done done) {

@@ -34,6 +34,7 @@
 // One change of the store, as every screen showing what it names hears it.
 struct ContactsChange {
     enum class Kind {
+        FriendApplied,   // an application to become `person`'s friend waits for their answer
         FriendAdded,     // `person` joined the friends of the receiver list
         FriendRemoved,   // `person` left them (as the service named them)
         ReceiversRead,   // the whole receiver list was read again from the service
@@ -282,6 +283,7 @@ private:
 
     // An application answered: it leaves the list (when it is the signed-in user's).
     void applicationAnswered(const ActionSession& session, const std::string& friendId);
+    void applied(const ActionSession& session, const std::string& uid);
     void holdApplications(std::shared_ptr<ApplicationBook> book);
 
     ChangeFeed<ContactsChange> changes_;
