@@ -277,20 +277,7 @@ void ContactsStore::announce(const ContactsChange& change) {
 
 // ---- The receiver list
 
-std::shared_ptr<const Contact> ReceiverBook::person(const std::string& identity) const {
-    const auto found = people.find(identity);
-    return found == people.end() ? nullptr : found->second;
-}
-
 namespace {
-
-// Every person of the receiver list's sections (and of the classes' and groups' lists), the
-// first row of each kept.
-void readPeople(const Json& people, ReceiverBook& book) {
-    if (!people.is_array()) return;
-    for (const auto& row : people)
-        if (auto contact = Contact::read(row)) book.people.emplace(contact->identity, std::move(contact));
-}
 
 // When the file was last written and its size: a file written by another hand (an older
 // version, a copy put back) is read again.
@@ -305,13 +292,6 @@ std::pair<std::filesystem::file_time_type, std::uintmax_t> fileStamp(const std::
 std::shared_ptr<ReceiverBook> bookOf(Json object) {
     auto book = std::make_shared<ReceiverBook>();
     book->state = ReceiverBook::State::Listed;
-    for (const char* key : {"friend", "teacher", "parent", "student", "groups"}) {
-        const Json& value = valueFor(object, key);
-        if (!value.is_array()) continue;
-        readPeople(value, *book);
-        for (const auto& entry : value)
-            for (const char* nested : {"parent", "student", "users"}) readPeople(valueFor(entry, nested), *book);
-    }
     book->object = std::move(object);
     return book;
 }

@@ -78,12 +78,9 @@ struct ReceiverBook {
     };
     State state = State::Missing;
     // The list as the cache holds it, byte for byte what the service sent and the store
-    // changed; its sections name people by "userId".
+    // changed; its sections name people by "userId". Read once; the lists build their
+    // sections from it.
     platform::Json object;
-    // Every person of the list once, by identity (the first row that names them).
-    std::unordered_map<std::string, std::shared_ptr<const Contact>> people;
-
-    std::shared_ptr<const Contact> person(const std::string& identity) const;
 };
 
 // The friend applications to the signed-in user as the store holds them (in memory: they
@@ -246,8 +243,8 @@ public:
     void lookUpSaveNotice(const store_action::Lookup& lookup, store_action::Finish finish);
     void lookUpRemoveNotice(const store_action::Lookup& lookup, store_action::Finish finish);
 
-    // The notifications the Parts name, posted from the typed change (for code outside the
-    // contacts screens, which hear the change itself).
+    // The named notifications, posted from the typed change for code outside the contacts
+    // screens (which hear the change itself).
     static constexpr const char* kReceiversChanged = "nativeReceiversHaveChanged";
     static constexpr const char* kReceiversChangedHd = "nativeReceiversHaveChanged_hd";
     static constexpr const char* kGroupListChanged = "groupListChaged";
@@ -265,7 +262,7 @@ private:
     // Takes a reply of the group list in for `session`'s user (see groupsFetched); the
     // change is published as `kind`.
     std::optional<ListPage> takeGroups(const ActionSession& session, const platform::Json& reply,
-                                              ContactsChange::Kind kind);
+                                       ContactsChange::Kind kind);
     // Writes the group list to the user's cache and holds it.
     void holdGroups(const std::string& userId, std::shared_ptr<GroupBook> book);
     // The group list of `userId`: held for the signed-in user, read from the cache for another.
