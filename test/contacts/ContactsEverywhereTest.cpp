@@ -15,6 +15,7 @@
 #include "contacts/MVTGroupMemberViewController.h"
 #include "contacts/MVTLinkManListViewController.h"
 #include "contacts/MVTNewFriendViewController.h"
+#include "contacts/MVTSearchFriendViewController.h"
 #include "shell/myTableView.h"
 
 #include "platform/ui/Button.h"
@@ -46,6 +47,8 @@ struct ShownScreen {
     std::shared_ptr<platform::ViewController> screen;
     std::string text = "";
     bool leaves = false;
+    // Where the screen shows the item, when not all over it: its texts there.
+    std::function<std::vector<std::string>()> region = nullptr;
 };
 
 struct EverywhereRow {
@@ -78,6 +81,7 @@ public:
 
 
     std::vector<std::string> textsOf(const ShownScreen& shown) {
+        if (shown.region) return shown.region();
         auto view = shown.screen->view();
         view->layoutIfNeeded();
         std::vector<std::string> texts;
@@ -159,6 +163,34 @@ public:
 
 
 const EverywhereRow kEverywhereRows[] = {
+    {"FriendApplied", "an application sent from a profile opened in the add-friend search",
+     [](ContactsEverywhereTest& t) {
+         auto search = t.showRoot(std::make_shared<MVTSearchFriendViewController>());
+         search->searchFiled()->setText("张");
+         search->searchFriend();
+         EXPECT_TRUE(t.waitFor([&] { return search->mytableview() && search->searchedFriendArray().size() > 1; }));
+         // The row of 张小明 (2301), whom 王老师 has not asked yet.
+         std::weak_ptr<MVTSearchFriendViewController> weak = search;
+         auto row = [weak]() -> std::vector<std::string> {
+             auto screen = weak.lock();
+             std::vector<std::string> texts;
+             if (!screen) return texts;
+             const auto& found = screen->searchedFriendArray();
+             for (std::size_t i = 0; i < found.size(); ++i) {
+                 if (platform::textOf(found[i], "uid") != "2301") continue;
+                 screen->view()->layoutIfNeeded();
+                 if (auto cell = screen->mytableview()->cellForRowAtIndexPath({0, static_cast<int>(i)}))
+                     collectDrawnTexts(*cell, texts);
+             }
+             return texts;
+         };
+         return std::vector<ShownScreen>{{"添加好友", search, "", false, row}};
+     },
+     [](ContactsEverywhereTest& t) {
+         t.act([](auto done) { ContactsStore::shared().applyForFriend("2301", "我是王老师", done); });
+         return std::string("等待验证");
+     },
+     true},
     {"FriendAccepted", "a friend accepted in 新的好友",
      [](ContactsEverywhereTest& t) {
          auto shown = t.friendLists();
