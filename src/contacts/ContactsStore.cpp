@@ -267,6 +267,7 @@ void ContactsStore::announce(const ContactsChange& change) {
     case ContactsChange::Kind::FriendAdded:
     case ContactsChange::Kind::ReceiversRead:
     case ContactsChange::Kind::GroupsListed:
+    case ContactsChange::Kind::NoticesListed:
     case ContactsChange::Kind::ApplicationsListed:
     case ContactsChange::Kind::ApplicationAnswered:
     case ContactsChange::Kind::GroupSetting:
@@ -969,6 +970,73 @@ void ContactsStore::lookUpSaveNotice(const Lookup& lookup, Finish finish) {
         });
 }
 
+// ---- Announcements
+
+std::shared_ptr<const GroupNotice> NoticeBook::at(std::size_t row) const {
+    if (row >= ids.size()) return nullptr;
+    const auto found = notices.find(ids[row]);
+    return found == notices.end() ? nullptr : found->second;
+}
+
+Json NoticeBook::rows() const {
+    Json rows = Json::array();
+    for (std::size_t row = 0; row < ids.size(); ++row)
+        if (auto notice = at(row)) rows.push_back(notice->json);
+    return rows;
+}
+
+std::shared_ptr<const NoticeBook> ContactsStore::notices(const std::string& groupId) {
+    const auto found = notices_.find(me() + " " + groupId);
+    if (found != notices_.end())
+        if (auto held = found->second.lock()) return held;
+    static const auto none = std::make_shared<const NoticeBook>();
+    return none;
+}
+
+std::shared_ptr<const NoticeBook> ContactsStore::holdNotices(const std::string& groupId, const Json& rows) {
+    auto book = std::make_shared<NoticeBook>();
+    for (const auto& row : rows) {
+        auto notice = GroupNotice::read(row);
+        if (!notice || book->notices.count(notice->id)) continue;
+        book->ids.push_back(notice->id);
+        book->notices.emplace(notice->id, std::move(notice));
+    }
+    // Kept while a list holds them: a list opened later starts from its own first page.
+    std::erase_if(notices_, [](const auto& entry) { return entry.second.expired(); });
+    notices_[me() + " " + groupId] = book;
+    return book;
+}
+
+std::optional<ListPage> ContactsStore::noticesFetched(const std::string& groupId, const Json& reply, bool firstPage) {
+    // A reply that holds no list (or only rows without an id) is no page.
+    auto page = listmerge::take(notices(groupId)->rows(), reply, ListShape::under({"list"}), firstPage);
+    // An empty page keeps what is held.
+    if (!page || page->received == 0) return page;
+    const auto held = holdNotices(groupId, page->rows);
+    ContactsChange change{ContactsChange::Kind::NoticesListed};
+    change.groupId = groupId;
+    publish(ActionSession(), std::move(change));
+    return page;
+}
+
+void ContactsStore::noticeRemoved(const ActionSession& session, const std::string& groupId, const std::string& noticeId) {
+    // The announcement leaves the group's list at once.
+    std::shared_ptr<const NoticeBook> kept;
+    if (session.current()) {
+        const auto held = notices(groupId);
+        if (held->notices.count(noticeId)) {
+            Json rows = Json::array();
+            for (std::size_t row = 0; row < held->size(); ++row)
+                if (auto notice = held->at(row); notice && notice->id != noticeId) rows.push_back(notice->json);
+            kept = holdNotices(groupId, rows);
+        }
+    }
+    ContactsChange removed{ContactsChange::Kind::NoticeRemoved};
+    removed.groupId = groupId;
+    removed.noticeId = noticeId;
+    publish(session, std::move(removed));
+}
+
 void ContactsStore::removeNotice(const std::string& groupId, const std::string& fieldId, const std::string& noticeId,
                                  Done done) {
     store_action::Request request;
@@ -976,15 +1044,12 @@ void ContactsStore::removeNotice(const std::string& groupId, const std::string& 
     request.values = {me(), groupId, fieldId};
     request.param = Json{{"ids", noticeId}};
     request.record = {{"groupId", groupId}, {"fieldId", fieldId}, {"noticeId", noticeId}};
-    ContactsChange removed{ContactsChange::Kind::NoticeRemoved};
-    removed.groupId = groupId;
-    removed.noticeId = noticeId;
     store_action::send(
         contacts_actions::removeNotice, std::move(request),
-        [this, removed](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+        [this, groupId, noticeId](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             // A "success" that is false or 0 is a refusal, not a deletion.
             if (!reply.isObject() || !reply.succeeded()) return finish(refused(session, reply));
-            publish(session, removed);
+            noticeRemoved(session, groupId, noticeId);
             finish(doneFor(session));
         },
         std::move(done));
@@ -994,17 +1059,14 @@ void ContactsStore::lookUpRemoveNotice(const Lookup& lookup, Finish finish) {
     const ActionSession session = lookup.session;
     const Json& record = recordOf(lookup);
     const std::string groupId = textOf(record, "groupId"), noticeId = textOf(record, "noticeId");
-    ContactsChange removed{ContactsChange::Kind::NoticeRemoved};
-    removed.groupId = groupId;
-    removed.noticeId = noticeId;
     // Still listed: not deleted; read to the list's end without it: deleted.
     readNotices(
         session, groupId, textOf(record, "fieldId"), [noticeId](const Json& row) { return textOf(row, "id") == noticeId; },
-        [this, session, noticeId, removed, overtaken = lookup.overtaken, finish](bool read, const Json& rows) {
+        [this, session, groupId, noticeId, overtaken = lookup.overtaken, finish](bool read, const Json& rows) {
             if (!read) return finish(store_action::unknown(session));
             for (const auto& row : rows)
                 if (textOf(row, "id") == noticeId) return finish(store_action::notTaken(session));
-            if (!overtaken()) publish(session, removed);
+            if (!overtaken()) noticeRemoved(session, groupId, noticeId);
             finish(doneFor(session));
         });
 }

@@ -44,6 +44,7 @@ struct ContactsChange {
         MembersChanged,  // `groupId`'s members or administrators; `profileToo`: the profile shows them
         GroupSetting,    // `groupId`: the user's message setting is now `setting`
         NoticeSaved,     // `groupId` has a new announcement
+        NoticesListed,   // `groupId`'s announcements were read (a page)
         NoticeRemoved,   // `groupId` lost the announcement `noticeId`
         ApplicationsListed,   // the applications to the user were read again
         ApplicationAnswered,  // the application `applicationId` was answered (yes or no)
@@ -90,6 +91,19 @@ struct ApplicationBook {
     std::unordered_map<std::string, std::shared_ptr<const FriendApplication>> applications;
 
     std::shared_ptr<const FriendApplication> at(std::size_t row) const;
+    std::size_t size() const { return ids.size(); }
+    bool empty() const { return ids.empty(); }
+    // The rows as they came, in order.
+    platform::Json rows() const;
+};
+
+// The announcements of a group as the store holds them, newest first, as far as they were
+// paged in; kept while an open list of the group shows them.
+struct NoticeBook {
+    std::vector<std::string> ids;
+    std::unordered_map<std::string, std::shared_ptr<const GroupNotice>> notices;
+
+    std::shared_ptr<const GroupNotice> at(std::size_t row) const;
     std::size_t size() const { return ids.size(); }
     bool empty() const { return ids.empty(); }
     // The rows as they came, in order.
@@ -170,6 +184,16 @@ public:
     // without rows changes nothing.
     std::optional<ListPage> groupsFetched(const platform::Json& reply);
 
+    // ---- A group's announcements
+
+    // The announcements of the group held for the signed-in user (none before a page came,
+    // nor once no list shows them).
+    std::shared_ptr<const NoticeBook> notices(const std::string& groupId);
+    // A page of the group's announcements (the first again, or a further one): taken in by
+    // the one list merge, held and published (NoticesListed) when it holds rows. Nothing
+    // when the reply is no page.
+    std::optional<ListPage> noticesFetched(const std::string& groupId, const platform::Json& reply, bool firstPage);
+
     // ---- Friends
 
     // The applications to the signed-in user, newest as the service lists them.
@@ -229,6 +253,7 @@ public:
         book_.reset();
         groupBook_.reset();
         applications_.reset();
+        notices_.clear();
     }
 
     // The lookups of the actions (after a lost reply, at the next start, sign-in and pull).
@@ -283,7 +308,13 @@ private:
     void applied(const ActionSession& session, const std::string& uid);
     void holdApplications(std::shared_ptr<ApplicationBook> book);
 
+    // Holds the rows as the group's announcements; the caller keeps them until it published.
+    std::shared_ptr<const NoticeBook> holdNotices(const std::string& groupId, const platform::Json& rows);
+    void noticeRemoved(const ActionSession& session, const std::string& groupId, const std::string& noticeId);
+
     ChangeFeed<ContactsChange> changes_;
+    // The announcements by "<user> <group>".
+    std::unordered_map<std::string, std::weak_ptr<const NoticeBook>> notices_;
     std::shared_ptr<const ApplicationBook> applications_;
     std::string applicationsUser_;
     std::shared_ptr<const ReceiverBook> book_;

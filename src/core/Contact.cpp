@@ -57,3 +57,12 @@ std::shared_ptr<const FriendApplication> FriendApplication::read(const Json& row
     application->json = row;
     return application;
 }
+
+std::shared_ptr<const GroupNotice> GroupNotice::read(const Json& row) {
+    if (!row.is_object()) return nullptr;
+    auto notice = std::make_shared<GroupNotice>();
+    notice->id = listmerge::idOf(row, ListShape{});
+    if (notice->id.empty()) return nullptr;
+    notice->json = row;
+    return notice;
+}

@@ -63,3 +63,14 @@ struct FriendApplication {
     // The application of a row; null for a value that is no object or names none.
     static std::shared_ptr<const FriendApplication> read(const platform::Json& row);
 };
+
+// An announcement of a group, as the group's announcement list gives it; the row stays as it
+// came (its cell reads its pictures, voice and files from it).
+struct GroupNotice {
+    // "id" as text: what names the announcement.
+    std::string id;
+    platform::Json json;
+
+    // The announcement of a row; null for a value that is no object or names none.
+    static std::shared_ptr<const GroupNotice> read(const platform::Json& row);
+};
