@@ -339,29 +339,12 @@ constexpr std::size_t kGroupCacheMaxBytes = 16u * 1024 * 1024;
 
 std::shared_ptr<GroupBook> groupBookOf(const Json& rows) {
     auto book = std::make_shared<GroupBook>();
-    book->read = true;
-    for (const auto& row : rows) {
-        auto group = ContactGroup::read(row);
-        if (!group || book->groups.count(group->id)) continue;
-        book->ids.push_back(group->id);
-        book->groups.emplace(group->id, std::move(group));
-    }
+    book->listed = true;
+    book->read(rows);
     return book;
 }
 
 }  // namespace
-
-std::shared_ptr<const ContactGroup> GroupBook::group(const std::string& id) const {
-    const auto found = groups.find(id);
-    return found == groups.end() ? nullptr : found->second;
-}
-
-Json GroupBook::rows() const {
-    Json rows = Json::array();
-    for (const auto& id : ids)
-        if (auto found = group(id)) rows.push_back(found->json);
-    return rows;
-}
 
 std::shared_ptr<const GroupBook> ContactsStore::groups() { return groupsOf(me()); }
 
@@ -508,19 +491,6 @@ void ContactsStore::friendRemoved(const ActionSession& session, const Json& entr
 
 // ---- Friend applications
 
-std::shared_ptr<const FriendApplication> ApplicationBook::at(std::size_t row) const {
-    if (row >= ids.size()) return nullptr;
-    const auto found = applications.find(ids[row]);
-    return found == applications.end() ? nullptr : found->second;
-}
-
-Json ApplicationBook::rows() const {
-    Json rows = Json::array();
-    for (std::size_t row = 0; row < ids.size(); ++row)
-        if (auto application = at(row)) rows.push_back(application->json);
-    return rows;
-}
-
 std::shared_ptr<const ApplicationBook> ContactsStore::applications() {
     if (!applications_ || applicationsUser_ != me()) {
         applications_ = std::make_shared<ApplicationBook>();
@@ -539,12 +509,7 @@ std::optional<ListPage> ContactsStore::applicationsFetched(const Json& reply) {
     auto page = listmerge::refresh(applications()->rows(), reply, ListShape::byId("friend_id"));
     if (!page) return page;
     auto book = std::make_shared<ApplicationBook>();
-    for (const auto& row : page->rows) {
-        auto application = FriendApplication::read(row);
-        if (!application || book->applications.count(application->friendId)) continue;
-        book->ids.push_back(application->friendId);
-        book->applications.emplace(application->friendId, std::move(application));
-    }
+    book->read(page->rows);
     holdApplications(std::move(book));
     return page;
 }
@@ -554,10 +519,9 @@ void ContactsStore::applicationsUnread() { holdApplications(std::make_shared<App
 void ContactsStore::applicationAnswered(const ActionSession& session, const std::string& friendId) {
     if (!session.current()) return;
     const auto held = applications();
-    if (held->applications.count(friendId)) {
+    if (held->find(friendId)) {
         auto book = std::make_shared<ApplicationBook>(*held);
-        book->applications.erase(friendId);
-        book->ids.erase(std::remove(book->ids.begin(), book->ids.end(), friendId), book->ids.end());
+        book->remove(friendId);
         applications_ = std::move(book);
     }
     ContactsChange change{ContactsChange::Kind::ApplicationAnswered};
@@ -803,9 +767,9 @@ void ContactsStore::renameGroup(const std::string& groupId, const std::string& f
 void ContactsStore::renamed(const ActionSession& session, const std::string& groupId, const std::string& name) {
     // The group list and its cache show the new name at once.
     const auto held = groupsOf(session.userId());
-    if (auto group = held->group(groupId)) {
+    if (auto group = held->find(groupId)) {
         auto book = std::make_shared<GroupBook>(*held);
-        book->groups[groupId] = group->renamed(name);
+        book->byId[groupId] = group->renamed(name);
         holdGroups(session.userId(), std::move(book));
     }
     ContactsChange change{ContactsChange::Kind::GroupRenamed};
@@ -847,10 +811,9 @@ void ContactsStore::leaveGroup(const std::string& groupId, const std::string& fi
 void ContactsStore::groupLeft(const ActionSession& session, const std::string& groupId) {
     // The group leaves the user's list and its cache at once.
     const auto held = groupsOf(session.userId());
-    if (held->group(groupId)) {
+    if (held->find(groupId)) {
         auto book = std::make_shared<GroupBook>(*held);
-        book->groups.erase(groupId);
-        book->ids.erase(std::remove(book->ids.begin(), book->ids.end(), groupId), book->ids.end());
+        book->remove(groupId);
         holdGroups(session.userId(), std::move(book));
     }
     ContactsChange change{ContactsChange::Kind::GroupsRead};
@@ -972,19 +935,6 @@ void ContactsStore::lookUpSaveNotice(const Lookup& lookup, Finish finish) {
 
 // ---- Announcements
 
-std::shared_ptr<const GroupNotice> NoticeBook::at(std::size_t row) const {
-    if (row >= ids.size()) return nullptr;
-    const auto found = notices.find(ids[row]);
-    return found == notices.end() ? nullptr : found->second;
-}
-
-Json NoticeBook::rows() const {
-    Json rows = Json::array();
-    for (std::size_t row = 0; row < ids.size(); ++row)
-        if (auto notice = at(row)) rows.push_back(notice->json);
-    return rows;
-}
-
 std::shared_ptr<const NoticeBook> ContactsStore::notices(const std::string& groupId) {
     const auto found = notices_.find(me() + " " + groupId);
     if (found != notices_.end())
@@ -995,12 +945,7 @@ std::shared_ptr<const NoticeBook> ContactsStore::notices(const std::string& grou
 
 std::shared_ptr<const NoticeBook> ContactsStore::holdNotices(const std::string& groupId, const Json& rows) {
     auto book = std::make_shared<NoticeBook>();
-    for (const auto& row : rows) {
-        auto notice = GroupNotice::read(row);
-        if (!notice || book->notices.count(notice->id)) continue;
-        book->ids.push_back(notice->id);
-        book->notices.emplace(notice->id, std::move(notice));
-    }
+    book->read(rows);
     // Kept while a list holds them: a list opened later starts from its own first page.
     std::erase_if(notices_, [](const auto& entry) { return entry.second.expired(); });
     notices_[me() + " " + groupId] = book;
@@ -1024,11 +969,10 @@ void ContactsStore::noticeRemoved(const ActionSession& session, const std::strin
     std::shared_ptr<const NoticeBook> kept;
     if (session.current()) {
         const auto held = notices(groupId);
-        if (held->notices.count(noticeId)) {
-            Json rows = Json::array();
-            for (std::size_t row = 0; row < held->size(); ++row)
-                if (auto notice = held->at(row); notice && notice->id != noticeId) rows.push_back(notice->json);
-            kept = holdNotices(groupId, rows);
+        if (held->find(noticeId)) {
+            auto book = std::make_shared<NoticeBook>(*held);
+            book->remove(noticeId);
+            kept = holdNotices(groupId, book->rows());
         }
     }
     ContactsChange removed{ContactsChange::Kind::NoticeRemoved};

@@ -21,6 +21,7 @@
 
 #include "platform/Values.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -84,47 +85,54 @@ struct ReceiverBook {
     platform::Json object;
 };
 
-// The friend applications to the signed-in user as the store holds them (in memory: they
-// are read from the service each time 新的好友 opens).
-struct ApplicationBook {
+// Records of one kind in their list's order, each once by its id.
+template <class Record>
+struct RecordList {
     std::vector<std::string> ids;
-    std::unordered_map<std::string, std::shared_ptr<const FriendApplication>> applications;
+    std::unordered_map<std::string, std::shared_ptr<const Record>> byId;
 
-    std::shared_ptr<const FriendApplication> at(std::size_t row) const;
+    std::shared_ptr<const Record> find(const std::string& id) const {
+        const auto found = byId.find(id);
+        return found == byId.end() ? nullptr : found->second;
+    }
+    std::shared_ptr<const Record> at(std::size_t row) const { return row < ids.size() ? find(ids[row]) : nullptr; }
     std::size_t size() const { return ids.size(); }
     bool empty() const { return ids.empty(); }
     // The rows as they came, in order.
-    platform::Json rows() const;
+    platform::Json rows() const {
+        platform::Json rows = platform::Json::array();
+        for (const auto& id : ids)
+            if (auto record = find(id)) rows.push_back(record->json);
+        return rows;
+    }
+    // The record of each row that names one, the first of an id kept.
+    void read(const platform::Json& rows) {
+        if (!rows.is_array()) return;
+        for (const auto& row : rows) {
+            auto record = Record::read(row);
+            if (!record || byId.count(record->id)) continue;
+            ids.push_back(record->id);
+            byId.emplace(record->id, std::move(record));
+        }
+    }
+    void remove(const std::string& id) {
+        byId.erase(id);
+        ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+    }
 };
+
+// The friend applications to the signed-in user as the store holds them (in memory: they
+// are read from the service each time 新的好友 opens).
+struct ApplicationBook : RecordList<FriendApplication> {};
 
 // The announcements of a group as the store holds them, newest first, as far as they were
 // paged in; kept while an open list of the group shows them.
-struct NoticeBook {
-    std::vector<std::string> ids;
-    std::unordered_map<std::string, std::shared_ptr<const GroupNotice>> notices;
-
-    std::shared_ptr<const GroupNotice> at(std::size_t row) const;
-    std::size_t size() const { return ids.size(); }
-    bool empty() const { return ids.empty(); }
-    // The rows as they came, in order.
-    platform::Json rows() const;
-};
+struct NoticeBook : RecordList<GroupNotice> {};
 
 // The group list of a user as the store holds it.
-struct GroupBook {
+struct GroupBook : RecordList<ContactGroup> {
     // A list was read (from the cache or the service); without one the list is asked for.
-    bool read = false;
-    // The groups in the list's order, and each by its id.
-    std::vector<std::string> ids;
-    std::unordered_map<std::string, std::shared_ptr<const ContactGroup>> groups;
-
-    std::shared_ptr<const ContactGroup> group(const std::string& id) const;
-    std::shared_ptr<const ContactGroup> at(std::size_t row) const {
-        return row < ids.size() ? group(ids[row]) : nullptr;
-    }
-    std::size_t size() const { return ids.size(); }
-    // The rows as they came, in order (what the cache holds under "group").
-    platform::Json rows() const;
+    bool listed = false;
 };
 
 // The actions of contacts, friends and groups, as the send path knows them.

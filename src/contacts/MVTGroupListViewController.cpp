@@ -74,7 +74,7 @@ void MVTGroupListViewController::viewDidLoad() {
 void MVTGroupListViewController::getData() {
     groups_ = ContactsStore::shared().groups();
     // No cache, or a damaged one (set aside): the list is asked for.
-    if (!groups_->read) {
+    if (!groups_->listed) {
         netGetData();
         return;
     }
@@ -158,7 +158,7 @@ void MVTGroupListViewController::searchData() {
     searchArray_ = Json::array();
     if (!searchString_.empty() && groups_)
         for (const auto& id : groups_->ids) {
-            const auto group = groups_->group(id);
+            const auto group = groups_->find(id);
             const Json& name = valueFor(group->json, "name");
             if (name.is_string() && name.get_ref<const std::string&>().find(searchString_) != std::string::npos)
                 searchArray_.push_back(group->json);

@@ -177,7 +177,7 @@ void MVTNewFriendViewController::deelWithFriendApply(Button& button, const std::
     if (!application) return;
     const bool agree = statu == "true";
     const Json& record = application->json;
-    const std::string& friendId = application->friendId;
+    const std::string& friendId = application->id;
     // One answer to an application until its outcome.
     if (ContactsStore::shared().running("answer", friendId)) return;
     auto weak = weakAs<MVTNewFriendViewController>();

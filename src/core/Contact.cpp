@@ -50,8 +50,8 @@ std::shared_ptr<const ContactGroup> ContactGroup::renamed(const std::string& new
 std::shared_ptr<const FriendApplication> FriendApplication::read(const Json& row) {
     if (!row.is_object()) return nullptr;
     auto application = std::make_shared<FriendApplication>();
-    application->friendId = listmerge::idOf(row, ListShape::byId("friend_id"));
-    if (application->friendId.empty()) return nullptr;
+    application->id = listmerge::idOf(row, ListShape::byId("friend_id"));
+    if (application->id.empty()) return nullptr;
     application->person = Person::fromJson(row);
     application->script = platform::visibleTextOf(platform::valueFor(row, "post_script"));
     application->json = row;

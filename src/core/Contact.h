@@ -53,7 +53,7 @@ struct ContactGroup {
 // row stays as it came (it is what an answer sends back).
 struct FriendApplication {
     // "friend_id" as text: what names the application.
-    std::string friendId;
+    std::string id;
     // The applicant.
     Person person;
     // "post_script", the applicant's words, as visible text.
