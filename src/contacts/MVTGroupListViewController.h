@@ -36,7 +36,6 @@ public:
     std::string className() const override { return "MVTGroupListViewController"; }
 
     static constexpr const char* kPageName = "群组";
-    static constexpr const char* kGroupListChaged = "groupListChaged";
     static constexpr const char* kSearchGroupList = "searchGroupList";
     static constexpr long kJoinClassAlertTag = 10010;
     static constexpr long kForwardAlertTag = 1;
