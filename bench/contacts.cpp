@@ -83,7 +83,13 @@ void BM_ContactListShownFromTheCache(benchmark::State& state) {
         return;
     }
     list->mytableview()->layoutIfNeeded();
+    const Json reply = bigReceiverReply();
     for (auto _ : state) {
+        // The file written again (untimed): the list is read from it as at a first showing,
+        // not from what the contacts store already holds.
+        state.PauseTiming();
+        ContactsCacheStore::writeObject(kTeacher.id, reply);
+        state.ResumeTiming();
         list->getData();
         list->mytableview()->layoutIfNeeded();
         benchmark::DoNotOptimize(list->sections().count());

@@ -6,6 +6,9 @@
 #include "platform/Paths.h"
 #include "platform/Values.h"
 
+#include "core/ListMerge.h"
+
+#include <atomic>
 #include <mutex>
 
 using Json = nlohmann::json;
@@ -27,9 +30,18 @@ std::optional<std::string> readContactsText(const std::string& userId) {
     return platform::readFile(ContactsCacheStore::cachePath(userId), kContactsCacheMaxBytes);
 }
 
+std::atomic<std::uint64_t>& writes() {
+    static std::atomic<std::uint64_t> count{0};
+    return count;
+}
+
 bool writeContactsObject(const std::string& userId, const Json& object) {
     auto text = object.dump(2, ' ', false, Json::error_handler_t::replace);
-    if (platform::writeFileAtomically(ContactsCacheStore::cachePath(userId), text)) return true;
+    // Counted before and after: a reader comparing never takes a half-done write for none.
+    ++writes();
+    const bool written = platform::writeFileAtomically(ContactsCacheStore::cachePath(userId), text);
+    ++writes();
+    if (written) return true;
     platform::logText("contacts cache: can't write the file of user " + userId);
     return false;
 }
@@ -65,8 +77,17 @@ Json ContactsCacheStore::friendEntry(const Json& name, const Json& role, const J
     return Json{{"name", stored(name)}, {"role", stored(role)}, {"userId", stored(userId)}};
 }
 
+void ContactsCacheStore::setAside(const std::string& userId) {
+    std::lock_guard lock(contactsCacheMutex());
+    ++writes();
+    listmerge::setAside(cachePath(userId));
+}
+
+std::uint64_t ContactsCacheStore::generation() { return writes().load(); }
+
 ContactsCacheStore::FriendChange ContactsCacheStore::changeFriends(const std::string& userId, bool nonObjectAsEmpty,
-                                                                   const std::function<bool(Json& friends)>& change) {
+                                                                   const std::function<bool(Json& friends)>& change,
+                                                                   Json* written) {
     std::lock_guard lock(contactsCacheMutex());
     auto text = readContactsText(userId);
     if (!text || isNullCacheText(*text)) return FriendChange::NoCache;
@@ -79,26 +100,31 @@ ContactsCacheStore::FriendChange ContactsCacheStore::changeFriends(const std::st
     if (auto found = object.find("friend"); found != object.end() && found->is_array()) friends = *found;
     if (!change(friends)) return FriendChange::Unchanged;
     object["friend"] = std::move(friends);
-    return writeContactsObject(userId, object) ? FriendChange::Written : FriendChange::WriteFailed;
+    if (!writeContactsObject(userId, object)) return FriendChange::WriteFailed;
+    if (written) *written = std::move(object);
+    return FriendChange::Written;
 }
 
-ContactsCacheStore::FriendChange ContactsCacheStore::addFriendOnce(const std::string& userId, const Json& entry) {
+ContactsCacheStore::FriendChange ContactsCacheStore::addFriendOnce(const std::string& userId, const Json& entry,
+                                                                 Json* written) {
     return changeFriends(userId, true, [&](Json& friends) {
         for (const auto& element : friends)
             if (element == entry) return false;
         friends.push_back(entry);
         return true;
-    });
+    }, written);
 }
 
-ContactsCacheStore::FriendChange ContactsCacheStore::appendFriend(const std::string& userId, const Json& entry) {
+ContactsCacheStore::FriendChange ContactsCacheStore::appendFriend(const std::string& userId, const Json& entry,
+                                                                 Json* written) {
     return changeFriends(userId, true, [&](Json& friends) {
         friends.push_back(entry);
         return true;
-    });
+    }, written);
 }
 
-ContactsCacheStore::FriendChange ContactsCacheStore::removeFriend(const std::string& userId, const Json& entry) {
+ContactsCacheStore::FriendChange ContactsCacheStore::removeFriend(const std::string& userId, const Json& entry,
+                                                                 Json* written) {
     return changeFriends(userId, false, [&](Json& friends) {
         Json kept = Json::array();
         for (const auto& element : friends)
@@ -106,10 +132,11 @@ ContactsCacheStore::FriendChange ContactsCacheStore::removeFriend(const std::str
         if (kept.size() == friends.size()) return false;
         friends = std::move(kept);
         return true;
-    });
+    }, written);
 }
 
-ContactsCacheStore::FriendChange ContactsCacheStore::removePerson(const std::string& userId, const Json& personId) {
+ContactsCacheStore::FriendChange ContactsCacheStore::removePerson(const std::string& userId, const Json& personId,
+                                                                 Json* written) {
     const auto gone = platform::idNumberOf(personId);
     if (!gone) return FriendChange::Unchanged;
     return changeFriends(userId, false, [&](Json& friends) {
@@ -120,5 +147,5 @@ ContactsCacheStore::FriendChange ContactsCacheStore::removePerson(const std::str
         if (kept.size() == friends.size()) return false;
         friends = std::move(kept);
         return true;
-    });
+    }, written);
 }

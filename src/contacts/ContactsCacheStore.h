@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -45,6 +46,11 @@ public:
     // Replaces the file with a whole reply (the contact list after a fetch). Only a JSON
     // object is written; anything else writes nothing and answers false.
     static bool writeObject(const std::string& userId, const nlohmann::json& object);
+    // Moves a damaged file aside (the list is then fetched again).
+    static void setAside(const std::string& userId);
+    // Counts the writes of every user's file (and the files moved aside): a reader that
+    // keeps what it read knows by it whether the file may have changed since.
+    static std::uint64_t generation();
 
     // The friend entry {"name", "role", "userId"} the writers compare and store.
     static nlohmann::json friendEntry(const nlohmann::json& name, const nlohmann::json& role,
@@ -53,24 +59,30 @@ public:
     // Appends `entry` to the "friend" list unless an equal entry (same keys and values)
     // is already there (the message centre). Text that is not a JSON object counts as
     // an empty object, so the file then holds only the "friend" list with the entry.
-    static FriendChange addFriendOnce(const std::string& userId, const nlohmann::json& entry);
+    static FriendChange addFriendOnce(const std::string& userId, const nlohmann::json& entry,
+                                      nlohmann::json* written = nullptr);
     // Appends `entry` at the end of the "friend" list without looking for an earlier one
     // (the friend requests screen). Non-object text counts as an empty object too.
-    static FriendChange appendFriend(const std::string& userId, const nlohmann::json& entry);
+    static FriendChange appendFriend(const std::string& userId, const nlohmann::json& entry,
+                                      nlohmann::json* written = nullptr);
     // Removes every element of the "friend" list equal to `entry` (the profile page after
     // deleting a friend). Text that is not a JSON object is left as it is (Unchanged).
-    static FriendChange removeFriend(const std::string& userId, const nlohmann::json& entry);
+    static FriendChange removeFriend(const std::string& userId, const nlohmann::json& entry,
+                                      nlohmann::json* written = nullptr);
 
     // Removes every element of the "friend" list of the person `personId` (a friend removed
     // on the service), whatever else the entry says and whether its "userId" is a number or
     // that number's text. Text that is not a JSON object is left as it is (Unchanged).
-    static FriendChange removePerson(const std::string& userId, const nlohmann::json& personId);
+    static FriendChange removePerson(const std::string& userId, const nlohmann::json& personId,
+                                      nlohmann::json* written = nullptr);
 
     // The general form of the four above: under the store's lock, reads the object
     // (`nonObjectAsEmpty`: text that is no JSON object counts as {} instead of leaving
     // the file alone), hands its "friend" array (none counts as empty) to `change`, and
     // when `change` answers true stores the array back under "friend" and writes the
     // whole object. Every other key stays as it was.
+    // `written`, when given, receives the object written.
     static FriendChange changeFriends(const std::string& userId, bool nonObjectAsEmpty,
-                                      const std::function<bool(nlohmann::json& friends)>& change);
+                                      const std::function<bool(nlohmann::json& friends)>& change,
+                                      nlohmann::json* written = nullptr);
 };

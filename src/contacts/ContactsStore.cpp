@@ -1,9 +1,11 @@
 #include "contacts/ContactsStore.h"
 
 #include "contacts/ContactsCacheStore.h"
+#include "contacts/ContactsShared.h"
 #include "contacts/GroupShared.h"
 #include "contacts/MVTGroupListViewController.h"
 
+#include "core/ListMerge.h"
 #include "core/MVTAccount.h"
 #include "core/Records.h"
 #include "core/Routes.h"
@@ -14,6 +16,7 @@
 #include "platform/HttpMultipartForm.h"
 #include "platform/NotificationCenter.h"
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 
@@ -232,11 +235,165 @@ bool ContactsStore::running(const std::string& action, const std::string& item) 
 
 void ContactsStore::publish(const ActionSession& session, ContactsChange change) {
     change.userId = session.userId();
-    if (session.current()) changes_.publish(change);
+    if (!session.current()) return;
+    changes_.publish(change);
+    announce(change);
 }
 
-void ContactsStore::post(const ActionSession& session, const char* name, const Json& object) {
-    if (session.current()) NotificationCenter::defaultCenter().postNotification(name, object);
+void ContactsStore::announce(const ContactsChange& change) {
+    auto& center = NotificationCenter::defaultCenter();
+    switch (change.kind) {
+    case ContactsChange::Kind::FriendRemoved: {
+        const Json entry = change.person ? change.person->entry() : Json::object();
+        center.postNotification(kReceiversChanged, entry);
+        center.postNotification(kReceiversChangedHd, entry);
+        break;
+    }
+    case ContactsChange::Kind::GroupsRead:
+        center.postNotification(kGroupListChanged);
+        break;
+    case ContactsChange::Kind::GroupRenamed:
+        center.postNotification(kGroupListChanged);
+        center.postNotification(kGroupDetailChanged);
+        break;
+    case ContactsChange::Kind::MembersChanged:
+        if (change.profileToo) center.postNotification(kGroupDetailChanged);
+        center.postNotification(kMemberListChanged);
+        break;
+    case ContactsChange::Kind::NoticeSaved:
+        center.postNotification(kNoticesChanged);
+        break;
+    case ContactsChange::Kind::FriendApplied:
+    case ContactsChange::Kind::FriendAdded:
+    case ContactsChange::Kind::ReceiversRead:
+    case ContactsChange::Kind::GroupsListed:
+    case ContactsChange::Kind::NoticesListed:
+    case ContactsChange::Kind::ApplicationsListed:
+    case ContactsChange::Kind::ApplicationAnswered:
+    case ContactsChange::Kind::GroupSetting:
+    case ContactsChange::Kind::NoticeRemoved:
+        break;
+    }
+}
+
+// ---- The receiver list
+
+namespace {
+
+// When the file was last written and its size: a file written by another hand (an older
+// version, a copy put back) is read again.
+std::pair<std::filesystem::file_time_type, std::uintmax_t> fileStamp(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(path, error);
+    if (error) return {};
+    const auto size = std::filesystem::file_size(path, error);
+    return {time, error ? 0 : size};
+}
+
+std::shared_ptr<ReceiverBook> bookOf(Json object) {
+    auto book = std::make_shared<ReceiverBook>();
+    book->state = ReceiverBook::State::Listed;
+    book->object = std::move(object);
+    return book;
+}
+
+}  // namespace
+
+std::shared_ptr<const ReceiverBook> ContactsStore::receivers() {
+    const std::string user = me();
+    const auto path = ContactsCacheStore::cachePath(user);
+    const std::uint64_t generation = ContactsCacheStore::generation();
+    if (book_ && bookPath_ == path && bookGeneration_ == generation && bookStamp_ == fileStamp(path)) return book_;
+    auto book = std::make_shared<ReceiverBook>();
+    if (auto text = ContactsCacheStore::readText(user)) {
+        if (text->empty() || *text == "<null>" || *text == "(null)") {
+            book->state = ReceiverBook::State::Empty;
+        } else {
+            Json parsed = parseJson(*text);
+            if (listmerge::takes(parsed, contacts::kReceiverSections) && parsed.is_object())
+                book = bookOf(std::move(parsed));
+            else
+                book->state = ReceiverBook::State::Damaged;
+        }
+    }
+    book_ = std::move(book);
+    bookPath_ = path;
+    bookGeneration_ = generation;
+    bookStamp_ = fileStamp(path);
+    return book_;
+}
+
+void ContactsStore::setDamagedReceiversAside() {
+    ContactsCacheStore::setAside(me());
+    book_.reset();
+}
+
+// ---- The group list
+
+namespace {
+
+// The group cache: the list under "group".
+const ListShape kGroupCache = ListShape::under({"group"});
+// A few thousand groups at most; a larger file is no cache.
+constexpr std::size_t kGroupCacheMaxBytes = 16u * 1024 * 1024;
+
+std::shared_ptr<GroupBook> groupBookOf(const Json& rows) {
+    auto book = std::make_shared<GroupBook>();
+    book->listed = true;
+    book->read(rows);
+    return book;
+}
+
+}  // namespace
+
+std::shared_ptr<const GroupBook> ContactsStore::groups() { return groupsOf(me()); }
+
+std::shared_ptr<const GroupBook> ContactsStore::groupsOf(const std::string& userId) {
+    const auto path = MVTGroupListViewController::cachePath(userId);
+    if (groupBook_ && groupPath_ == path && groupStamp_ == fileStamp(path)) return groupBook_;
+    // No cache, or a damaged one (set aside): nothing read, and the list is asked for.
+    const auto cached = listmerge::readCache(path, kGroupCache, kGroupCacheMaxBytes);
+    std::shared_ptr<GroupBook> book = cached ? groupBookOf(valueFor(*cached, "group")) : std::make_shared<GroupBook>();
+    // Only the signed-in user's list is held; another's (an action of theirs ending after a
+    // switch) is read for its cache.
+    if (userId != me()) return book;
+    groupBook_ = std::move(book);
+    groupPath_ = path;
+    groupStamp_ = fileStamp(path);
+    return groupBook_;
+}
+
+std::optional<ListPage> ContactsStore::groupsFetched(const Json& reply) {
+    return takeGroups(ActionSession(), reply, ContactsChange::Kind::GroupsListed);
+}
+
+std::optional<ListPage> ContactsStore::takeGroups(const ActionSession& session, const Json& reply,
+                                                  ContactsChange::Kind kind) {
+    const Json listed = groupsOf(session.userId())->rows();
+    auto page = listmerge::refresh(listed, reply, ListShape{});
+    // Only a list of groups is a group list (a refusal, another shape or groups none of
+    // which has an id is none), and one without rows changes nothing.
+    if (!page || page->received == 0) return page;
+    holdGroups(session.userId(), groupBookOf(page->rows));
+    publish(session, ContactsChange{kind});
+    return page;
+}
+
+void ContactsStore::holdGroups(const std::string& userId, std::shared_ptr<GroupBook> book) {
+    const auto path = MVTGroupListViewController::cachePath(userId);
+    const Json cache{{"group", book->rows()}};
+    writeFileAtomically(path, cache.dump(2, ' ', false, Json::error_handler_t::replace));
+    if (userId != me()) return;
+    groupBook_ = std::move(book);
+    groupPath_ = path;
+    groupStamp_ = fileStamp(path);
+}
+
+void ContactsStore::hold(const std::string& userId, Json object) {
+    book_ = bookOf(std::move(object));
+    bookPath_ = ContactsCacheStore::cachePath(userId);
+    bookGeneration_ = ContactsCacheStore::generation();
+    bookStamp_ = fileStamp(bookPath_);
 }
 
 // ---- Friends
@@ -255,8 +412,9 @@ void ContactsStore::applyForFriend(const std::string& uid, const std::string& sc
     request.record = {{"uid", uid}, {"wire", {{"script", script}}}};
     store_action::send(
         contacts_actions::applyForFriend, std::move(request),
-        [](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+        [this, uid](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (replyRefuses(plainBody(reply))) return finish(refused(session, reply));
+            applied(session, uid);
             finish(doneFor(session));
         },
         std::move(done));
@@ -265,10 +423,20 @@ void ContactsStore::applyForFriend(const std::string& uid, const std::string& sc
 void ContactsStore::lookUpApply(const Lookup& lookup, Finish finish) {
     const ActionSession session = lookup.session;
     // The profile says whether an application waits (or they are friends).
-    lookUpRelation(session, textOf(recordOf(lookup), "uid"), [session, finish](std::optional<bool> related) {
-        if (!related) return finish(store_action::unknown(session));
-        finish(*related ? doneFor(session) : store_action::notTaken(session));
-    });
+    const std::string uid = textOf(recordOf(lookup), "uid");
+    lookUpRelation(session, uid,
+                   [this, session, uid, overtaken = lookup.overtaken, finish](std::optional<bool> related) {
+                       if (!related) return finish(store_action::unknown(session));
+                       if (!*related) return finish(store_action::notTaken(session));
+                       if (!overtaken()) applied(session, uid);
+                       finish(doneFor(session));
+                   });
+}
+
+void ContactsStore::applied(const ActionSession& session, const std::string& uid) {
+    ContactsChange change{ContactsChange::Kind::FriendApplied};
+    change.person = Contact::read(Json{{"userId", uid}});
+    publish(session, std::move(change));
 }
 
 void ContactsStore::removeFriend(const Json& person, Done done) {
@@ -307,15 +475,58 @@ void ContactsStore::lookUpRemoveFriend(const Lookup& lookup, Finish finish) {
 void ContactsStore::friendRemoved(const ActionSession& session, const Json& entry, const Json& reply) {
     // The person leaves the friends of the cache, found by who they are: the profile's id
     // is text where the cache may hold a number.
-    ContactsCacheStore::removePerson(session.userId(), valueFor(entry, "userId"));
+    Json written;
+    if (ContactsCacheStore::removePerson(session.userId(), valueFor(entry, "userId"), &written) ==
+        ContactsCacheStore::FriendChange::Written)
+        hold(session.userId(), std::move(written));
     // The lists hear of it with the person as the reply names them, or as the profile did.
     const bool named = reply.is_object() && reply.contains("id");
     const Json removed =
         named ? ContactsCacheStore::friendEntry(valueFor(reply, "name"), valueFor(reply, "role"), valueFor(reply, "id"))
               : entry;
-    post(session, kReceiversChanged, removed);
-    post(session, kReceiversChangedHd, removed);
-    publish(session, {ContactsChange::Kind::FriendRemoved, "", "", removed});
+    ContactsChange change{ContactsChange::Kind::FriendRemoved};
+    change.person = Contact::read(removed);
+    publish(session, std::move(change));
+}
+
+// ---- Friend applications
+
+std::shared_ptr<const ApplicationBook> ContactsStore::applications() {
+    if (!applications_ || applicationsUser_ != me()) {
+        applications_ = std::make_shared<ApplicationBook>();
+        applicationsUser_ = me();
+    }
+    return applications_;
+}
+
+void ContactsStore::holdApplications(std::shared_ptr<ApplicationBook> book) {
+    applications_ = std::move(book);
+    applicationsUser_ = me();
+    publish(ActionSession(), ContactsChange{ContactsChange::Kind::ApplicationsListed});
+}
+
+std::optional<ListPage> ContactsStore::applicationsFetched(const Json& reply) {
+    auto page = listmerge::refresh(applications()->rows(), reply, ListShape::byId("friend_id"));
+    if (!page) return page;
+    auto book = std::make_shared<ApplicationBook>();
+    book->read(page->rows);
+    holdApplications(std::move(book));
+    return page;
+}
+
+void ContactsStore::applicationsUnread() { holdApplications(std::make_shared<ApplicationBook>()); }
+
+void ContactsStore::applicationAnswered(const ActionSession& session, const std::string& friendId) {
+    if (!session.current()) return;
+    const auto held = applications();
+    if (held->find(friendId)) {
+        auto book = std::make_shared<ApplicationBook>(*held);
+        book->remove(friendId);
+        applications_ = std::move(book);
+    }
+    ContactsChange change{ContactsChange::Kind::ApplicationAnswered};
+    change.applicationId = friendId;
+    publish(session, std::move(change));
 }
 
 void ContactsStore::answerApplication(const Json& record, bool agree, Done done) {
@@ -330,9 +541,10 @@ void ContactsStore::answerApplication(const Json& record, bool agree, Done done)
     request.record = {{"record", record}, {"agree", agree}};
     store_action::send(
         contacts_actions::answerApplication, std::move(request),
-        [this, record, agree](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+        [this, record, agree, friendId](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (reply.json() != "true") return finish(refused(session, reply));
             if (agree) friendAccepted(session, record);
+            applicationAnswered(session, friendId);
             finish(doneFor(session));
         },
         std::move(done));
@@ -352,7 +564,10 @@ void ContactsStore::lookUpAnswer(const Lookup& lookup, Finish finish) {
                                    return finish(store_action::unknown(session));
                                if (textOf(listed, "friend_id") == friendId) return finish(store_action::notTaken(session));
                            }
-                           if (agree && !overtaken()) friendAccepted(session, record);
+                           if (!overtaken()) {
+                               if (agree) friendAccepted(session, record);
+                               applicationAnswered(session, friendId);
+                           }
                            finish(doneFor(session));
                        });
 }
@@ -360,31 +575,43 @@ void ContactsStore::lookUpAnswer(const Lookup& lookup, Finish finish) {
 bool ContactsStore::friendAccepted(const ActionSession& session, const Json& record) {
     const Json entry =
         ContactsCacheStore::friendEntry(valueFor(record, "name"), valueFor(record, "role"), valueFor(record, "uid"));
-    if (ContactsCacheStore::appendFriend(session.userId(), entry) != ContactsCacheStore::FriendChange::Written)
+    Json written;
+    if (ContactsCacheStore::appendFriend(session.userId(), entry, &written) != ContactsCacheStore::FriendChange::Written)
         return false;
-    publish(session, {ContactsChange::Kind::FriendAdded, "", "", entry});
+    hold(session.userId(), std::move(written));
+    ContactsChange change{ContactsChange::Kind::FriendAdded};
+    change.person = Contact::read(entry);
+    publish(session, std::move(change));
     return true;
 }
 
 bool ContactsStore::saveAcceptedFriend(const Json& record) { return friendAccepted(ActionSession(), record); }
 
-bool ContactsStore::receiversFetched(const Json& reply) { return ContactsCacheStore::writeObject(me(), reply); }
+bool ContactsStore::receiversFetched(const Json& reply) {
+    const ActionSession session;
+    if (!ContactsCacheStore::writeObject(session.userId(), reply)) return false;
+    hold(session.userId(), reply);
+    publish(session, ContactsChange{ContactsChange::Kind::ReceiversRead});
+    return true;
+}
 
-void ContactsStore::friendWroteFirst(const Json& entry) { ContactsCacheStore::addFriendOnce(me(), entry); }
+void ContactsStore::friendWroteFirst(const Json& entry) {
+    const ActionSession session;
+    Json written;
+    if (ContactsCacheStore::addFriendOnce(session.userId(), entry, &written) != ContactsCacheStore::FriendChange::Written)
+        return;
+    hold(session.userId(), std::move(written));
+    ContactsChange change{ContactsChange::Kind::FriendAdded};
+    change.person = Contact::read(entry);
+    publish(session, std::move(change));
+}
 
 // ---- Groups
 
 void ContactsStore::refreshGroups(const ActionSession& session) {
     auto sent = sendService(
         routes::groups, {session.userId()}, nullptr, {},
-        [this, session](const ServiceReply& reply) {
-            // Only a list of groups is a group list: anything else leaves the cache alone.
-            if (!reply.json().is_array()) return;
-            const Json cache{{"group", reply.json()}};
-            writeFileAtomically(MVTGroupListViewController::cachePath(session.userId()),
-                                cache.dump(2, ' ', false, Json::error_handler_t::replace));
-            post(session, kGroupListChanged);
-        },
+        [this, session](const ServiceReply& reply) { takeGroups(session, reply.json(), ContactsChange::Kind::GroupsRead); },
         [](RequestFailure) {});
     (void)sent;
 }
@@ -472,17 +699,19 @@ void ContactsStore::operateMembers(const std::string& groupId, const std::string
     request.record = {{"groupId", groupId}, {"query", query}, {"profileToo", profileToo}};
     store_action::send(
         contacts_actions::operateMembers, std::move(request),
-        [this, profileToo](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+        [this, groupId, profileToo](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!reply.succeeded()) return finish(refused(session, reply));
-            membersChanged(session, profileToo);
+            membersChanged(session, groupId, profileToo);
             finish(doneFor(session));
         },
         std::move(done));
 }
 
-void ContactsStore::membersChanged(const ActionSession& session, bool profileToo) {
-    if (profileToo) post(session, kGroupDetailChanged);
-    post(session, kMemberListChanged);
+void ContactsStore::membersChanged(const ActionSession& session, const std::string& groupId, bool profileToo) {
+    ContactsChange change{ContactsChange::Kind::MembersChanged};
+    change.groupId = groupId;
+    change.profileToo = profileToo;
+    publish(session, std::move(change));
 }
 
 void ContactsStore::lookUpOperate(const Lookup& lookup, Finish finish) {
@@ -494,7 +723,7 @@ void ContactsStore::lookUpOperate(const Lookup& lookup, Finish finish) {
     if (operation.uids.empty()) return finish(store_action::unknown(session));
     // The members (or the administrators) as the service lists them now: added, all of them
     // are listed; taken away, none of them; anything between tells nothing.
-    auto judge = [this, session, operation, profileToo, overtaken = lookup.overtaken,
+    auto judge = [this, session, groupId, operation, profileToo, overtaken = lookup.overtaken,
                   finish](const std::optional<std::set<std::string>>& listed) {
         if (!listed) return finish(store_action::unknown(session));
         std::size_t present = 0;
@@ -502,7 +731,7 @@ void ContactsStore::lookUpOperate(const Lookup& lookup, Finish finish) {
         const bool all = present == operation.uids.size(), none = present == 0;
         if (!all && !none) return finish(store_action::unknown(session));
         if ((operation.cancel && all) || (!operation.cancel && none)) return finish(store_action::notTaken(session));
-        if (!overtaken()) membersChanged(session, profileToo);
+        if (!overtaken()) membersChanged(session, groupId, profileToo);
         finish(doneFor(session));
     };
     if (!operation.admin) {
@@ -527,27 +756,36 @@ void ContactsStore::renameGroup(const std::string& groupId, const std::string& f
     request.record = {{"fieldId", fieldId}, {"wire", {{"name", name}}}};
     store_action::send(
         contacts_actions::renameGroup, std::move(request),
-        [this](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+        [this, groupId, name](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!reply.succeeded()) return finish(refused(session, reply));
-            renamed(session);
+            renamed(session, groupId, name);
             finish(doneFor(session));
         },
         std::move(done));
 }
 
-void ContactsStore::renamed(const ActionSession& session) {
-    post(session, kGroupListChanged);
-    post(session, kGroupDetailChanged);
+void ContactsStore::renamed(const ActionSession& session, const std::string& groupId, const std::string& name) {
+    // The group list and its cache show the new name at once.
+    const auto held = groupsOf(session.userId());
+    if (auto group = held->find(groupId)) {
+        auto book = std::make_shared<GroupBook>(*held);
+        book->byId[groupId] = group->renamed(name);
+        holdGroups(session.userId(), std::move(book));
+    }
+    ContactsChange change{ContactsChange::Kind::GroupRenamed};
+    change.groupId = groupId;
+    publish(session, std::move(change));
 }
 
 void ContactsStore::lookUpRename(const Lookup& lookup, Finish finish) {
     const ActionSession session = lookup.session;
     const std::string name = textOf(lookup.entry.wire(), "name");
     lookUpGroupData(session, lookup.entry.item, textOf(recordOf(lookup), "fieldId"),
-                    [this, session, name, overtaken = lookup.overtaken, finish](std::optional<Json> data) {
+                    [this, session, groupId = lookup.entry.item, name, overtaken = lookup.overtaken,
+                     finish](std::optional<Json> data) {
                         if (!data || data->contains("mesage")) return finish(store_action::unknown(session));
                         if (visibleTextOf(*data, "name") != name) return finish(store_action::notTaken(session));
-                        if (!overtaken()) renamed(session);
+                        if (!overtaken()) renamed(session, groupId, name);
                         finish(doneFor(session));
                     });
 }
@@ -562,12 +800,25 @@ void ContactsStore::leaveGroup(const std::string& groupId, const std::string& fi
     request.record = {{"fieldId", fieldId}};
     store_action::send(
         contacts_actions::leaveGroup, std::move(request),
-        [this](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+        [this, groupId](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!groups::plainReplySucceeded(plainBody(reply))) return finish(refused(session, reply));
-            refreshGroups(session);
+            groupLeft(session, groupId);
             finish(doneFor(session));
         },
         std::move(done));
+}
+
+void ContactsStore::groupLeft(const ActionSession& session, const std::string& groupId) {
+    // The group leaves the user's list and its cache at once.
+    const auto held = groupsOf(session.userId());
+    if (held->find(groupId)) {
+        auto book = std::make_shared<GroupBook>(*held);
+        book->remove(groupId);
+        holdGroups(session.userId(), std::move(book));
+    }
+    ContactsChange change{ContactsChange::Kind::GroupsRead};
+    change.groupId = groupId;
+    publish(session, std::move(change));
 }
 
 void ContactsStore::lookUpLeave(const Lookup& lookup, Finish finish) {
@@ -575,10 +826,11 @@ void ContactsStore::lookUpLeave(const Lookup& lookup, Finish finish) {
     // A group whose data the user may no longer read was left; one whose data shows still
     // holds the user.
     lookUpGroupData(session, lookup.entry.item, textOf(recordOf(lookup), "fieldId"),
-                    [this, session, overtaken = lookup.overtaken, finish](std::optional<Json> data) {
+                    [this, session, groupId = lookup.entry.item, overtaken = lookup.overtaken,
+                     finish](std::optional<Json> data) {
                         if (!data) return finish(store_action::unknown(session));
                         if (!data->contains("mesage")) return finish(store_action::notTaken(session));
-                        if (!overtaken()) refreshGroups(session);
+                        if (!overtaken()) groupLeft(session, groupId);
                         finish(doneFor(session));
                     });
 }
@@ -591,7 +843,9 @@ void ContactsStore::setMessageSetting(const std::string& groupId, const std::str
     request.options.plainReply = true;
     request.options.multipart = [value](HttpMultipartForm& form) { form.appendPart("set", std::to_string(value)); };
     request.record = {{"fieldId", fieldId}, {"wire", {{"set", value}}}};
-    const ContactsChange changed{ContactsChange::Kind::GroupSetting, "", groupId, Json{{"set", value}}};
+    ContactsChange changed{ContactsChange::Kind::GroupSetting};
+    changed.groupId = groupId;
+    changed.setting = value;
     store_action::send(
         contacts_actions::messageSetting, std::move(request),
         [this, changed](const ActionSession& session, const ServiceReply& reply, Finish finish) {
@@ -606,7 +860,9 @@ void ContactsStore::setMessageSetting(const std::string& groupId, const std::str
 void ContactsStore::lookUpSetting(const Lookup& lookup, Finish finish) {
     const ActionSession session = lookup.session;
     const int value = int(integerValue(valueFor(lookup.entry.wire(), "set")));
-    const ContactsChange changed{ContactsChange::Kind::GroupSetting, "", lookup.entry.item, Json{{"set", value}}};
+    ContactsChange changed{ContactsChange::Kind::GroupSetting};
+    changed.groupId = lookup.entry.item;
+    changed.setting = value;
     lookUpGroupData(session, lookup.entry.item, textOf(recordOf(lookup), "fieldId"),
                     [this, session, value, changed, overtaken = lookup.overtaken, finish](std::optional<Json> data) {
                         if (!data || data->contains("mesage") || isNoValue(valueFor(*data, "set")))
@@ -638,12 +894,18 @@ void ContactsStore::saveNotice(const std::string& groupId, const std::string& fi
                       {"wire", {{"title", title}, {"content", content}, {"pictures", picturesIn(pictures)}}}};
     store_action::send(
         contacts_actions::saveNotice, std::move(request),
-        [this](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+        [this, groupId](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!ServiceReply::fromJson(parseJson(plainBody(reply))).succeeded()) return finish(refused(session, reply));
-            post(session, kNoticesChanged);
+            noticeSaved(session, groupId);
             finish(doneFor(session));
         },
         std::move(done));
+}
+
+void ContactsStore::noticeSaved(const ActionSession& session, const std::string& groupId) {
+    ContactsChange change{ContactsChange::Kind::NoticeSaved};
+    change.groupId = groupId;
+    publish(session, std::move(change));
 }
 
 void ContactsStore::lookUpSaveNotice(const Lookup& lookup, Finish finish) {
@@ -656,7 +918,8 @@ void ContactsStore::lookUpSaveNotice(const Lookup& lookup, Finish finish) {
     readNotices(
         session, textOf(recordOf(lookup), "groupId"), textOf(recordOf(lookup), "fieldId"),
         [baseline](const Json& row) { return store_action::numericId(row).value_or(0) <= *baseline; },
-        [this, session, wire, baseline, overtaken = lookup.overtaken, finish](bool read, const Json& rows) {
+        [this, session, groupId = textOf(recordOf(lookup), "groupId"), wire, baseline, overtaken = lookup.overtaken,
+         finish](bool read, const Json& rows) {
             if (!read) return finish(store_action::unknown(session));
             int found = 0;
             for (const auto& row : rows)
@@ -665,9 +928,57 @@ void ContactsStore::lookUpSaveNotice(const Lookup& lookup, Finish finish) {
                          picturesOf(row) == integerValue(valueFor(wire, "pictures"));
             if (found > 1) return finish(store_action::unknown(session));
             if (found == 0) return finish(store_action::notTaken(session));
-            if (!overtaken()) post(session, kNoticesChanged);
+            if (!overtaken()) noticeSaved(session, groupId);
             finish(doneFor(session));
         });
+}
+
+// ---- Announcements
+
+std::shared_ptr<const NoticeBook> ContactsStore::notices(const std::string& groupId) {
+    const auto found = notices_.find(me() + " " + groupId);
+    if (found != notices_.end())
+        if (auto held = found->second.lock()) return held;
+    static const auto none = std::make_shared<const NoticeBook>();
+    return none;
+}
+
+std::shared_ptr<const NoticeBook> ContactsStore::holdNotices(const std::string& groupId, const Json& rows) {
+    auto book = std::make_shared<NoticeBook>();
+    book->read(rows);
+    // Kept while a list holds them: a list opened later starts from its own first page.
+    std::erase_if(notices_, [](const auto& entry) { return entry.second.expired(); });
+    notices_[me() + " " + groupId] = book;
+    return book;
+}
+
+std::optional<ListPage> ContactsStore::noticesFetched(const std::string& groupId, const Json& reply, bool firstPage) {
+    // A reply that holds no list (or only rows without an id) is no page.
+    auto page = listmerge::take(notices(groupId)->rows(), reply, ListShape::under({"list"}), firstPage);
+    // An empty page keeps what is held.
+    if (!page || page->received == 0) return page;
+    const auto held = holdNotices(groupId, page->rows);
+    ContactsChange change{ContactsChange::Kind::NoticesListed};
+    change.groupId = groupId;
+    publish(ActionSession(), std::move(change));
+    return page;
+}
+
+void ContactsStore::noticeRemoved(const ActionSession& session, const std::string& groupId, const std::string& noticeId) {
+    // The announcement leaves the group's list at once.
+    std::shared_ptr<const NoticeBook> kept;
+    if (session.current()) {
+        const auto held = notices(groupId);
+        if (held->find(noticeId)) {
+            auto book = std::make_shared<NoticeBook>(*held);
+            book->remove(noticeId);
+            kept = holdNotices(groupId, book->rows());
+        }
+    }
+    ContactsChange removed{ContactsChange::Kind::NoticeRemoved};
+    removed.groupId = groupId;
+    removed.noticeId = noticeId;
+    publish(session, std::move(removed));
 }
 
 void ContactsStore::removeNotice(const std::string& groupId, const std::string& fieldId, const std::string& noticeId,
@@ -677,13 +988,12 @@ void ContactsStore::removeNotice(const std::string& groupId, const std::string& 
     request.values = {me(), groupId, fieldId};
     request.param = Json{{"ids", noticeId}};
     request.record = {{"groupId", groupId}, {"fieldId", fieldId}, {"noticeId", noticeId}};
-    const ContactsChange removed{ContactsChange::Kind::NoticeRemoved, "", groupId, Json{{"id", noticeId}}};
     store_action::send(
         contacts_actions::removeNotice, std::move(request),
-        [this, removed](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+        [this, groupId, noticeId](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             // A "success" that is false or 0 is a refusal, not a deletion.
             if (!reply.isObject() || !reply.succeeded()) return finish(refused(session, reply));
-            publish(session, removed);
+            noticeRemoved(session, groupId, noticeId);
             finish(doneFor(session));
         },
         std::move(done));
@@ -693,15 +1003,14 @@ void ContactsStore::lookUpRemoveNotice(const Lookup& lookup, Finish finish) {
     const ActionSession session = lookup.session;
     const Json& record = recordOf(lookup);
     const std::string groupId = textOf(record, "groupId"), noticeId = textOf(record, "noticeId");
-    const ContactsChange removed{ContactsChange::Kind::NoticeRemoved, "", groupId, Json{{"id", noticeId}}};
     // Still listed: not deleted; read to the list's end without it: deleted.
     readNotices(
         session, groupId, textOf(record, "fieldId"), [noticeId](const Json& row) { return textOf(row, "id") == noticeId; },
-        [this, session, noticeId, removed, overtaken = lookup.overtaken, finish](bool read, const Json& rows) {
+        [this, session, groupId, noticeId, overtaken = lookup.overtaken, finish](bool read, const Json& rows) {
             if (!read) return finish(store_action::unknown(session));
             for (const auto& row : rows)
                 if (textOf(row, "id") == noticeId) return finish(store_action::notTaken(session));
-            if (!overtaken()) publish(session, removed);
+            if (!overtaken()) noticeRemoved(session, groupId, noticeId);
             finish(doneFor(session));
         });
 }

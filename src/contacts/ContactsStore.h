@@ -1,41 +1,138 @@
 #pragma once
 
-// The store of contacts, friends and groups: the contacts cache file of each user (through
-// ContactsCacheStore) and the actions that change who is whose friend and what a group
-// holds: applying for a friend, removing one, answering an application, creating a group,
-// adding and removing members and administrators, renaming, leaving or dismissing a group,
-// its message setting and its announcements. Each action is sent once; its outcome is
-// applied to the cache of the user it was sent for and told to every screen that shows it
-// (by the notifications the contact and group screens have always observed, and by one
-// typed change), whether or not the screen that took it is still open. Every action goes
-// through the send path: a reply lost on the way is never answered by sending again, the
-// service is asked what it now holds, and only a well-formed answer decides.
+// The store of contacts, friends and groups: the receiver list of the signed-in user (held
+// here as records read once from the contacts cache file, through ContactsCacheStore, or
+// from the service) and the actions that change who is whose friend and what a group holds:
+// applying for a friend, removing one, answering an application, creating a group, adding
+// and removing members and administrators, renaming, leaving or dismissing a group, its
+// message setting and its announcements. Each action is sent once; its outcome is applied
+// once, here, to the receiver list and the cache of the user it was sent for, and published
+// as one typed change naming what changed, whether or not the screen that took it is still
+// open. The named notifications that other code observes are posted from that change, in
+// one place. Every action goes through the send path: a reply lost on the way is never
+// answered by sending again, the service is asked what it holds, and only a well-formed
+// answer decides.
 
+#include "core/Contact.h"
+#include "core/ListMerge.h"
 #include "shell/ServiceRequest.h"
 #include "shell/Store.h"
 #include "shell/StoreAction.h"
 
 #include "platform/Values.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
-// One change, as the screens showing it apply it.
+// One change of the store, as every screen showing what it names hears it.
 struct ContactsChange {
     enum class Kind {
-        FriendRemoved,    // `detail`: the friend entry {"name", "role", "userId"}
-        FriendAdded,      // `detail`: the friend entry
-        GroupSetting,     // `groupId`; `detail`: {"set": 0..2}
-        NoticeRemoved,    // `groupId`; `detail`: {"id"}
+        FriendApplied,   // an application to become `person`'s friend waits for their answer
+        FriendAdded,     // `person` joined the friends of the receiver list
+        FriendRemoved,   // `person` left them (as the service named them)
+        ReceiversRead,   // the whole receiver list was read again from the service
+        GroupsRead,      // the user's groups after an action (one made, or `groupId` left or dismissed)
+        GroupsListed,    // the user's groups read again for a list (a pull, a list with none)
+        GroupRenamed,    // `groupId` has a new name
+        MembersChanged,  // `groupId`'s members or administrators; `profileToo`: the profile shows them
+        GroupSetting,    // `groupId`: the user's message setting is now `setting`
+        NoticeSaved,     // `groupId` has a new announcement
+        NoticesListed,   // `groupId`'s announcements were read (a page)
+        NoticeRemoved,   // `groupId` lost the announcement `noticeId`
+        ApplicationsListed,   // the applications to the user were read again
+        ApplicationAnswered,  // the application `applicationId` was answered (yes or no)
     };
+    explicit ContactsChange(Kind kind) : kind(kind) {}
+
     Kind kind;
+    // The user whose lists changed.
     std::string userId;
+    std::shared_ptr<const Contact> person;
     std::string groupId;
-    platform::Json detail = platform::Json::object();
+    std::string noticeId;
+    std::string applicationId;
+    int setting = 0;
+    bool profileToo = false;
+
+    bool aboutReceivers() const {
+        return kind == Kind::FriendAdded || kind == Kind::FriendRemoved || kind == Kind::ReceiversRead;
+    }
+    bool aboutGroupList() const {
+        return kind == Kind::GroupsRead || kind == Kind::GroupsListed || kind == Kind::GroupRenamed;
+    }
+};
+
+// The receiver list of a user as the store holds it.
+struct ReceiverBook {
+    enum class State {
+        Missing,  // no file
+        Empty,    // a file whose text is empty, "<null>" or "(null)"
+        Damaged,  // a file that is no receiver list (cut short, not JSON, a refusal)
+        Listed,   // a receiver list
+    };
+    State state = State::Missing;
+    // The list as the cache holds it, byte for byte what the service sent and the store
+    // changed; its sections name people by "userId". Read once; the lists build their
+    // sections from it.
+    platform::Json object;
+};
+
+// Records of one kind in their list's order, each once by its id.
+template <class Record>
+struct RecordList {
+    std::vector<std::string> ids;
+    std::unordered_map<std::string, std::shared_ptr<const Record>> byId;
+
+    std::shared_ptr<const Record> find(const std::string& id) const {
+        const auto found = byId.find(id);
+        return found == byId.end() ? nullptr : found->second;
+    }
+    std::shared_ptr<const Record> at(std::size_t row) const { return row < ids.size() ? find(ids[row]) : nullptr; }
+    std::size_t size() const { return ids.size(); }
+    bool empty() const { return ids.empty(); }
+    // The rows as they came, in order.
+    platform::Json rows() const {
+        platform::Json rows = platform::Json::array();
+        for (const auto& id : ids)
+            if (auto record = find(id)) rows.push_back(record->json);
+        return rows;
+    }
+    // The record of each row that names one, the first of an id kept.
+    void read(const platform::Json& rows) {
+        if (!rows.is_array()) return;
+        for (const auto& row : rows) {
+            auto record = Record::read(row);
+            if (!record || byId.count(record->id)) continue;
+            ids.push_back(record->id);
+            byId.emplace(record->id, std::move(record));
+        }
+    }
+    void remove(const std::string& id) {
+        byId.erase(id);
+        ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+    }
+};
+
+// The friend applications to the signed-in user as the store holds them (in memory: they
+// are read from the service each time 新的好友 opens).
+struct ApplicationBook : RecordList<FriendApplication> {};
+
+// The announcements of a group as the store holds them, newest first, as far as they were
+// paged in; kept while an open list of the group shows them.
+struct NoticeBook : RecordList<GroupNotice> {};
+
+// The group list of a user as the store holds it.
+struct GroupBook : RecordList<ContactGroup> {
+    // A list was read (from the cache or the service); without one the list is asked for.
+    bool listed = false;
 };
 
 // The actions of contacts, friends and groups, as the send path knows them.
@@ -74,7 +171,46 @@ public:
     // <id>").
     bool running(const std::string& action, const std::string& item) const;
 
+    // ---- The receiver list
+
+    // The signed-in user's receiver list: what the store holds, read from the cache file
+    // when the store holds none yet or the file was written since by another hand.
+    std::shared_ptr<const ReceiverBook> receivers();
+    // A damaged file is moved aside (the list is then fetched again).
+    void setDamagedReceiversAside();
+    // The whole receiver list the contact list fetched, kept as the user's cache and held.
+    bool receiversFetched(const platform::Json& reply);
+
+    // ---- The group list
+
+    // The signed-in user's group list: what the store holds, read from the user's group
+    // cache when it holds none yet or the file was written since by another hand (a damaged
+    // file is set aside: the list is asked for).
+    std::shared_ptr<const GroupBook> groups();
+    // A reply of the group list: taken in by the one list merge, kept in the user's cache,
+    // held and published (GroupsListed). Nothing when the reply is no list of groups; a list
+    // without rows changes nothing.
+    std::optional<ListPage> groupsFetched(const platform::Json& reply);
+
+    // ---- A group's announcements
+
+    // The announcements of the group held for the signed-in user (none before a page came,
+    // nor once no list shows them).
+    std::shared_ptr<const NoticeBook> notices(const std::string& groupId);
+    // A page of the group's announcements (the first again, or a further one): taken in by
+    // the one list merge, held and published (NoticesListed) when it holds rows. Nothing
+    // when the reply is no page.
+    std::optional<ListPage> noticesFetched(const std::string& groupId, const platform::Json& reply, bool firstPage);
+
     // ---- Friends
+
+    // The applications to the signed-in user, newest as the service lists them.
+    std::shared_ptr<const ApplicationBook> applications();
+    // A reply of the application list: taken in by the one list merge, held and published
+    // (ApplicationsListed). Nothing when the reply is no list of applications.
+    std::optional<ListPage> applicationsFetched(const platform::Json& reply);
+    // No list could be read: none is shown.
+    void applicationsUnread();
 
     // Applies to become `uid`'s friend with the verification text.
     void applyForFriend(const std::string& uid, const std::string& script, Done done);
@@ -88,8 +224,6 @@ public:
     // An accepted applicant (`record` of the application list) appended to the friends of
     // the signed-in user's contacts cache; false when no cache was written.
     bool saveAcceptedFriend(const platform::Json& record);
-    // The whole receiver list the contact list fetched, kept as the user's cache.
-    bool receiversFetched(const platform::Json& reply);
     // A person who wrote first (the message centre's "friend-first-pm" row) joins the
     // friends of the cache once.
     void friendWroteFirst(const platform::Json& entry);
@@ -121,6 +255,15 @@ public:
     // Removes the announcement `noticeId`.
     void removeNotice(const std::string& groupId, const std::string& fieldId, const std::string& noticeId, Done done);
 
+    // Tests: the store as a new run has it (no list held, no screen observing).
+    void resetForTests() {
+        changes_ = ChangeFeed<ContactsChange>();
+        book_.reset();
+        groupBook_.reset();
+        applications_.reset();
+        notices_.clear();
+    }
+
     // The lookups of the actions (after a lost reply, at the next start, sign-in and pull).
     void lookUpApply(const store_action::Lookup& lookup, store_action::Finish finish);
     void lookUpRemoveFriend(const store_action::Lookup& lookup, store_action::Finish finish);
@@ -133,7 +276,8 @@ public:
     void lookUpSaveNotice(const store_action::Lookup& lookup, store_action::Finish finish);
     void lookUpRemoveNotice(const store_action::Lookup& lookup, store_action::Finish finish);
 
-    // The notifications the contact and group screens observe.
+    // The named notifications, posted from the typed change for code outside the contacts
+    // screens (which hear the change itself).
     static constexpr const char* kReceiversChanged = "nativeReceiversHaveChanged";
     static constexpr const char* kReceiversChangedHd = "nativeReceiversHaveChanged_hd";
     static constexpr const char* kGroupListChanged = "groupListChaged";
@@ -144,15 +288,48 @@ public:
 private:
     ContactsStore() = default;
     void publish(const ActionSession& session, ContactsChange change);
-    void post(const ActionSession& session, const char* name, const platform::Json& object = nullptr);
+    // The named notifications of a change.
+    static void announce(const ContactsChange& change);
+    // Holds `object`, just written as the user's cache, as their receiver list.
+    void hold(const std::string& userId, platform::Json object);
+    // Takes a reply of the group list in for `session`'s user (see groupsFetched); the
+    // change is published as `kind`.
+    std::optional<ListPage> takeGroups(const ActionSession& session, const platform::Json& reply,
+                                       ContactsChange::Kind kind);
+    // Writes the group list to the user's cache and holds it.
+    void holdGroups(const std::string& userId, std::shared_ptr<GroupBook> book);
+    // The group list of `userId`: held for the signed-in user, read from the cache for another.
+    std::shared_ptr<const GroupBook> groupsOf(const std::string& userId);
 
     void friendRemoved(const ActionSession& session, const platform::Json& entry, const platform::Json& reply);
     bool friendAccepted(const ActionSession& session, const platform::Json& record);
-    void membersChanged(const ActionSession& session, bool profileToo);
-    void renamed(const ActionSession& session);
+    void membersChanged(const ActionSession& session, const std::string& groupId, bool profileToo);
+    void renamed(const ActionSession& session, const std::string& groupId, const std::string& name);
+    void noticeSaved(const ActionSession& session, const std::string& groupId);
+    void groupLeft(const ActionSession& session, const std::string& groupId);
     // The user's group list read from the service into their group list cache (what the
     // group list shows when it opens), whoever is signed in by then; the open lists are told.
     void refreshGroups(const ActionSession& session);
 
+    // An application answered: it leaves the list (when it is the signed-in user's).
+    void applicationAnswered(const ActionSession& session, const std::string& friendId);
+    void applied(const ActionSession& session, const std::string& uid);
+    void holdApplications(std::shared_ptr<ApplicationBook> book);
+
+    // Holds the rows as the group's announcements; the caller keeps them until it published.
+    std::shared_ptr<const NoticeBook> holdNotices(const std::string& groupId, const platform::Json& rows);
+    void noticeRemoved(const ActionSession& session, const std::string& groupId, const std::string& noticeId);
+
     ChangeFeed<ContactsChange> changes_;
+    // The announcements by "<user> <group>".
+    std::unordered_map<std::string, std::weak_ptr<const NoticeBook>> notices_;
+    std::shared_ptr<const ApplicationBook> applications_;
+    std::string applicationsUser_;
+    std::shared_ptr<const ReceiverBook> book_;
+    std::filesystem::path bookPath_;
+    std::uint64_t bookGeneration_ = 0;
+    std::pair<std::filesystem::file_time_type, std::uintmax_t> bookStamp_;
+    std::shared_ptr<const GroupBook> groupBook_;
+    std::filesystem::path groupPath_;
+    std::pair<std::filesystem::file_time_type, std::uintmax_t> groupStamp_;
 };

@@ -12,10 +12,6 @@
 
 namespace groups {
 
-inline constexpr const char* kGroupDetailChaged = "groupDetailChaged";
-inline constexpr const char* kGroupListChaged = "groupListChaged";
-inline constexpr const char* kMemberListChaged = "memberListChaged";
-
 // The viewer's member type: "2" creator, "1" administrator, anything else ordinary.
 inline bool isManagerType(const std::string& userType) { return userType == "2" || userType == "1"; }
 

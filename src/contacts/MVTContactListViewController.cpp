@@ -17,8 +17,8 @@ ViewController& MVTContactListViewController::presenter() {
 }
 
 void MVTContactListViewController::newFriend() {
-    // The requests screen gets no delegate: an accepted friend is in the cache file and
-    // shows at the list's next load.
+    // The requests screen gets no delegate: an accepted friend joins the store's receiver
+    // list, whose change this list hears.
     presenter().presentViewController(myNavigationController::withRoot(std::make_shared<MVTNewFriendViewController>()),
                                       true);
 }

@@ -47,7 +47,7 @@ void MVTGongGaoViewController::viewDidLoad() {
         if (auto self = weak.lock()) self->goback();
     });
     navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(back));
-    dataArray_ = Json::array();
+    notices_ = ContactsStore::shared().notices(forumId_);
     if (integerValue(Json(userType_)) >= 1) {
         auto add = Button::buttonWithType(ButtonType::Custom);
         add->setFrame({0, 0, 44, 44});
@@ -62,9 +62,6 @@ void MVTGongGaoViewController::viewDidLoad() {
     initmytableview();
     getDataObjects(std::nullopt);
     auto& center = NotificationCenter::defaultCenter();
-    reloadToken_ = center.addObserver(kToReloadCurrentGongGaoData, [weak](const Notification&) {
-        if (auto self = weak.lock()) self->reloadCurrentData();
-    });
     contactsChanges_ = ContactsStore::shared().observe([weak](const ContactsChange& change) {
         if (auto self = weak.lock()) self->noticesChanged(change);
     });
@@ -169,7 +166,9 @@ void MVTGongGaoViewController::getDataObjects(const std::optional<std::string>& 
             if (!self) return;
             // A reply that holds no list (or only rows without an id) is no page, and no end
             // either: the same page may be asked for again.
-            auto page = listmerge::take(self->dataArray_, reply.json(), ListShape::under({"list"}), firstPage);
+            // The store takes the page in, holds the group's announcements and tells every
+            // open list of the group, this one too.
+            auto page = ContactsStore::shared().noticesFetched(self->forumId_, reply.json(), firstPage);
             if (!page) return failed();
             self->listOperation_ = {};
             self->pageArrived(*page, firstPage);
@@ -185,12 +184,12 @@ void MVTGongGaoViewController::getDataObjects(const std::optional<std::string>& 
 
 void MVTGongGaoViewController::pageArrived(const ListPage& page, bool firstPage) {
     refreshing_ = false;
+    notices_ = ContactsStore::shared().notices(forumId_);
     if (page.received != 0) {
         setFooter(footerAfterPage(page.received, false));
-        dataArray_ = page.rows;
-    } else if (dataArray_.empty() || !firstPage) {
+    } else if (notices_->empty() || !firstPage) {
         // An empty first page of a list that shows rows keeps them and its footer.
-        setFooter(footerAfterPage(0, dataArray_.empty()));
+        setFooter(footerAfterPage(0, notices_->empty()));
     }
     if (mytableview_) mytableview_->reloadData();
     doneLoadingTableViewData();
@@ -199,11 +198,11 @@ void MVTGongGaoViewController::pageArrived(const ListPage& page, bool firstPage)
 
 void MVTGongGaoViewController::toGetMoreCourseData() {
     reloading_ = true;
-    if (dataArray_.empty()) {
+    if (notices_->empty()) {
         getDataObjects(std::nullopt);
         return;
     }
-    maxIdNotIncludeSelf_ = parameterTextOf(dataArray_.back(), "rescourseId");
+    maxIdNotIncludeSelf_ = parameterTextOf(notices_->at(notices_->size() - 1)->json, "rescourseId");
     getDataObjects(std::string(kPagingKey));
 }
 
@@ -237,10 +236,11 @@ void MVTGongGaoViewController::alertViewClickedButtonAtIndex(AlertView& alertVie
 }
 
 void MVTGongGaoViewController::deleteGongGao(int row) {
-    if (row < 0 || row >= int(dataArray_.size())) return;
+    const auto notice = row >= 0 ? notices_->at(std::size_t(row)) : nullptr;
+    if (!notice) return;
     // The row is found again by its id when the answer comes: the list may have been
     // reloaded in between.
-    const std::string id = post::text(dataArray_[std::size_t(row)], "id");
+    const std::string id = notice->id;
     if (ContactsStore::shared().running("remove notice", forumId_ + " " + id)) return;
     showHUDWithBool(true);
     auto weak = weakAs<MVTGongGaoViewController>();
@@ -261,16 +261,16 @@ void MVTGongGaoViewController::deleteGongGao(int row) {
 }
 
 void MVTGongGaoViewController::noticesChanged(const ContactsChange& change) {
-    if (change.kind != ContactsChange::Kind::NoticeRemoved || change.groupId != forumId_) return;
-    const std::string id = textOf(change.detail, "id");
-    for (std::size_t i = 0; i < dataArray_.size(); ++i) {
-        if (post::text(dataArray_[i], "id") == id) {
-            dataArray_.erase(dataArray_.begin() + long(i));
-            if (mytableview_) mytableview_->reloadData();
-            return;
-        }
-    }
+    if (change.groupId != forumId_) return;
+    // A saved announcement: the first page is read again.
+    if (change.kind == ContactsChange::Kind::NoticeSaved) return reloadCurrentData();
+    // A page read or an announcement removed (by any list of the group): drawn again.
+    if (change.kind != ContactsChange::Kind::NoticeRemoved && change.kind != ContactsChange::Kind::NoticesListed) return;
+    notices_ = ContactsStore::shared().notices(forumId_);
+    if (mytableview_) mytableview_->reloadData();
 }
+
+Json MVTGongGaoViewController::dataArray() const { return notices_ ? notices_->rows() : Json::array(); }
 
 void MVTGongGaoViewController::deletionAnswered(const std::shared_ptr<MVTGongGaoViewController>& list, bool done) {
     AlertView::make(localized(done ? "删除公告成功" : "删除公告失败"), "", {}, localized("我知道了"))->show();
@@ -284,11 +284,12 @@ void MVTGongGaoViewController::deletionAnswered(const std::shared_ptr<MVTGongGao
 
 // ---- Table
 
-int MVTGongGaoViewController::numberOfRowsInSection(TableView&, int) { return int(dataArray_.size()); }
+int MVTGongGaoViewController::numberOfRowsInSection(TableView&, int) { return notices_ ? int(notices_->size()) : 0; }
 
 std::shared_ptr<MVTGongGaoTableViewCell> MVTGongGaoViewController::buildCell(int row) {
-    const Json empty = Json::object();
-    const Json& record = row >= 0 && row < int(dataArray_.size()) ? dataArray_[std::size_t(row)] : empty;
+    static const Json empty = Json::object();
+    const auto notice = row >= 0 && notices_ ? notices_->at(std::size_t(row)) : nullptr;
+    const Json& record = notice ? notice->json : empty;
     auto cell = MVTGongGaoTableViewCell::initCellWithDic(record, row, userType_, weakAs<MVTGongGaoCellDelegate>());
     cell->setBackgroundColor(Color::clear());
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
@@ -339,7 +340,7 @@ void MVTGongGaoViewController::toDownLoadAttachWith(const std::string& resourceI
 // ---- Voices
 
 void MVTGongGaoViewController::reloadCell() {
-    if (mytableview_ && !dataArray_.empty() && voiceRow_ >= 0 && voiceRow_ < int(dataArray_.size()))
+    if (mytableview_ && notices_ && voiceRow_ >= 0 && voiceRow_ < int(notices_->size()))
         mytableview_->reloadRowsAtIndexPaths({{0, voiceRow_}}, TableViewRowAnimation::None);
 }
 
@@ -372,10 +373,10 @@ void MVTGongGaoViewController::playRecord(const std::optional<std::string>& reso
     VoicePlayer::shared()->setNowPlayPage(VoicePlayer::VoicePageHome);
     const bool stopped = cardvoice::stopCurrent(downloading_);
     if (!resourceId) return;
-    if (row < 0 || row >= int(dataArray_.size())) return;
+    const auto notice = row >= 0 && notices_ ? notices_->at(std::size_t(row)) : nullptr;
+    if (!notice) return;
     // An announcement's voice plays without a background tune.
-    if (!cardvoice::playDownloaded(*resourceId, "", VoicePlayer::VoicePageHome,
-                                   post::text(dataArray_[std::size_t(row)], "id"))) {
+    if (!cardvoice::playDownloaded(*resourceId, "", VoicePlayer::VoicePageHome, notice->id)) {
         // Nothing to play: the row rests and offers the download again.
         voiceRow_ = row;
         return reloadCell();

@@ -105,7 +105,8 @@ public:
     void doneLoadingTableViewData();
 
     // ---- State, for tests and the benchmark.
-    const platform::Json& dataArray() const { return dataArray_; }
+    // The announcements shown, as the service gave them.
+    platform::Json dataArray() const;
     bool refreshing() const { return refreshing_; }
     bool reloading() const { return reloading_; }
     bool downloading() const { return downloading_; }
@@ -129,7 +130,8 @@ private:
     void noticesChanged(const ContactsChange& change);
 
     std::string userType_, forumId_, fieldId_;
-    platform::Json dataArray_ = platform::Json::array();
+    // The store's announcements of the group as this list draws them.
+    std::shared_ptr<const NoticeBook> notices_;
     std::string maxIdNotIncludeSelf_;
     bool refreshing_ = false;
     bool downloading_ = false;
@@ -140,7 +142,6 @@ private:
     std::shared_ptr<AttachmentDownloadOverlay> overlay_;
     ScreenRequest listOperation_;
     std::shared_ptr<void> contactsChanges_;
-    platform::ObserverToken reloadToken_;
     platform::ObserverToken stopToken_;
     platform::ObserverToken proximityToken_;
     std::map<std::string, platform::ObserverToken> audioTokens_;

@@ -69,12 +69,8 @@ void MVTGroupDetailViewController::viewDidLoad() {
     navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(back));
     dataDictionary_ = Json::object();
     netGetData();
-    detailToken_.reset();
-    detailToken_ = NotificationCenter::defaultCenter().addObserver(groups::kGroupDetailChaged, [weak](const Notification&) {
-        if (auto self = weak.lock()) self->netGetData();
-    });
     contactsChanges_ = ContactsStore::shared().observe([weak](const ContactsChange& change) {
-        if (auto self = weak.lock()) self->settingChanged(change);
+        if (auto self = weak.lock()) self->groupChanged(change);
     });
 }
 
@@ -123,7 +119,7 @@ void MVTGroupDetailViewController::netGetData() {
 }
 
 void MVTGroupDetailViewController::goback() {
-    detailToken_.reset();
+    contactsChanges_.reset();
     if (navigationController()) navigationController()->popViewController(true);
 }
 
@@ -441,9 +437,12 @@ void MVTGroupDetailViewController::tosetNewsGet(int value) {
         });
 }
 
-void MVTGroupDetailViewController::settingChanged(const ContactsChange& change) {
-    if (change.kind != ContactsChange::Kind::GroupSetting || change.groupId != groupId_) return;
-    layoutSettingValue(settingText(valueFor(change.detail, "set")) + "  >");
+void MVTGroupDetailViewController::groupChanged(const ContactsChange& change) {
+    if (change.groupId != groupId_) return;
+    using Kind = ContactsChange::Kind;
+    // A new name, or members shown on the profile: the profile is read again.
+    if (change.kind == Kind::GroupRenamed || (change.kind == Kind::MembersChanged && change.profileToo)) netGetData();
+    if (change.kind == Kind::GroupSetting) layoutSettingValue(settingText(change.setting) + "  >");
 }
 
 // ---- Leave or dismiss ----------------------------------------------------------------------
@@ -488,7 +487,7 @@ void MVTGroupDetailViewController::sureOutOfThisGroup() {
                 if (root) shell::reloadMessageCentre(*root);
             }
             if (auto self = weak.lock()) {
-                self->detailToken_.reset();
+                self->contactsChanges_.reset();
                 self->showHUDWithBool(false);
             }
             // Only while that stack is still presented: once it has gone, a dismissal

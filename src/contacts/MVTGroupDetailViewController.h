@@ -108,7 +108,8 @@ private:
                         const std::shared_ptr<platform::ViewController>& front, const std::string& name);
     std::string barText() const;
     // The store's change of the user's message setting of this group: the row shows it.
-    void settingChanged(const ContactsChange& change);
+    // What the page shows of its group changed in the store.
+    void groupChanged(const ContactsChange& change);
 
     std::string groupId_, groupType_;
     platform::Json dataDictionary_ = platform::Json::object();
@@ -123,6 +124,5 @@ private:
     std::shared_ptr<MVTGongGaoViewController> gongGaoViewController_;
     std::shared_ptr<MVTGroupPhotosViewController> groupPhotosViewController_;
     std::shared_ptr<MVTGroupFilesViewController> groupFilesViewController_;
-    platform::ObserverToken detailToken_;
     std::shared_ptr<void> contactsChanges_;
 };

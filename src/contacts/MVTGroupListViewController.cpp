@@ -1,4 +1,5 @@
 #include "contacts/MVTGroupListViewController.h"
+#include "contacts/ContactsStore.h"
 #include "core/Routes.h"
 
 #include "shell/ScreenOpeners.h"
@@ -28,9 +29,6 @@
 using namespace platform;
 
 namespace {
-
-// A few thousand groups at most; a larger file is no cache.
-constexpr std::size_t kGroupCacheMaxBytes = 16u * 1024 * 1024;
 
 std::string forumIdText(const Json& row) {
     const Json& forumid = valueFor(row, "forumid");
@@ -65,50 +63,30 @@ void MVTGroupListViewController::viewDidLoad() {
         });
         navigationItem().setRightBarButtonItem(BarButtonItem::withCustomView(add));
     }
-    dataArray_ = Json::array();
-    groupListToken_.reset();
-    groupListToken_ = NotificationCenter::defaultCenter().addObserver(kGroupListChaged, [weak](const Notification&) {
-        if (auto self = weak.lock()) self->netGetData();
+    // A group made, left, dismissed or renamed anywhere, or the list read again by another
+    // screen: the store holds the list as it is now.
+    contactsChanges_ = ContactsStore::shared().observe([weak](const ContactsChange& change) {
+        if (auto self = weak.lock(); self && change.aboutGroupList()) self->groupsChanged();
     });
     getData();
 }
 
-namespace {
-
-// The groups cache: the list under "group".
-const ListShape kGroupCache = ListShape::under({"group"});
-
-}  // namespace
-
 void MVTGroupListViewController::getData() {
-    dataArray_ = Json::array();
+    groups_ = ContactsStore::shared().groups();
     // No cache, or a damaged one (set aside): the list is asked for.
-    const auto cached = listmerge::readCache(cachePath(contacts::accountUserId()), kGroupCache, kGroupCacheMaxBytes);
-    if (!cached) {
+    if (!groups_->listed) {
         netGetData();
         return;
     }
-    dealWithData(*cached);
     if (isInteractionViewSearch_) searchData();
-    if (!dataArray_.empty()) {
+    if (groups_->size() > 0) {
         if (isViewLoaded() && !isInteractionViewSearch_) initmytable();
         return;
     }
     netGetData();
 }
 
-void MVTGroupListViewController::dealWithData(const Json& cached) {
-    const Json& groups = valueFor(cached, "group");
-    if (!groups.is_array()) return;
-    dataArray_ = Json::array();
-    for (const auto& group : groups)
-        if (group.is_object()) dataArray_.push_back(group);
-}
-
-void MVTGroupListViewController::writeDataToLoacalFile(const Json& value) {
-    if (!value.is_object()) return;
-    writeFileAtomically(cachePath(contacts::accountUserId()), value.dump(2, ' ', false, Json::error_handler_t::replace));
-}
+Json MVTGroupListViewController::dataArray() const { return groups_ ? groups_->rows() : Json::array(); }
 
 void MVTGroupListViewController::showHUDWithBool(bool show) {
     if (!isViewLoaded()) return;
@@ -150,7 +128,8 @@ void MVTGroupListViewController::netGetData() {
 void MVTGroupListViewController::reply(const Json& reply) {
     isLoading_ = false;
     showHUDWithBool(false);
-    auto page = listmerge::refresh(dataArray_, reply, ListShape{});
+    // The store takes the list in, keeps it and tells every open list, this one too.
+    auto page = ContactsStore::shared().groupsFetched(reply);
     if (!page) {
         // Only a list of groups is a group list (a refusal, another shape or groups none
         // of which has an id is none): nothing is written.
@@ -164,26 +143,25 @@ void MVTGroupListViewController::reply(const Json& reply) {
         if (isInteractionViewSearch_) searchData();
         return;
     }
-    const Json groups = {{"group", std::move(page->rows)}};
-    writeDataToLoacalFile(groups);
-    // getData reads the file back; when it cannot, the reply is shown as it came.
-    dealWithData(groups);
-    auto text = readFile(cachePath(contacts::accountUserId()), kGroupCacheMaxBytes);
-    if (text && !MVTPublicMethod::stringIsClassNull(Json(*text))) {
-        getData();
-        return;
-    }
+    groups_ = ContactsStore::shared().groups();
     if (isInteractionViewSearch_) searchData();
     if (isViewLoaded() && !isInteractionViewSearch_) initmytable();
 }
 
+void MVTGroupListViewController::groupsChanged() {
+    groups_ = ContactsStore::shared().groups();
+    if (isInteractionViewSearch_) return searchData();
+    if (isViewLoaded()) initmytable();
+}
+
 void MVTGroupListViewController::searchData() {
     searchArray_ = Json::array();
-    if (!searchString_.empty())
-        for (const auto& row : dataArray_) {
-            const Json& name = valueFor(row, "name");
+    if (!searchString_.empty() && groups_)
+        for (const auto& id : groups_->ids) {
+            const auto group = groups_->find(id);
+            const Json& name = valueFor(group->json, "name");
             if (name.is_string() && name.get_ref<const std::string&>().find(searchString_) != std::string::npos)
-                searchArray_.push_back(row);
+                searchArray_.push_back(group->json);
         }
     NotificationCenter::defaultCenter().postNotification(kSearchGroupList);
 }
@@ -223,13 +201,13 @@ void MVTGroupListViewController::scrollViewDidEndDragging(ScrollView& scrollView
     refreshHeaderDidEndDragging(scrollView);
 }
 
-int MVTGroupListViewController::numberOfRowsInSection(TableView&, int) { return static_cast<int>(dataArray_.size()); }
+int MVTGroupListViewController::numberOfRowsInSection(TableView&, int) {
+    return groups_ ? static_cast<int>(groups_->size()) : 0;
+}
 
 double MVTGroupListViewController::heightForRowAtIndexPath(TableView&, const IndexPath&) { return kRowHeight; }
 
-void MVTGroupListViewController::drawGroupRow(View& content, const Json& row, double picture, const Color& bar,
-                                              const std::string& name) {
-    (void)row;
+void MVTGroupListViewController::drawGroupRow(View& content, double picture, const Color& bar, const std::string& name) {
     const double width = Screen::mainScreen().bounds().width();
     const double frame = picture + 4;
     auto disc = MVTPublicMethod::imageViewWithColor(Color::whiteColor());
@@ -253,16 +231,16 @@ void MVTGroupListViewController::drawGroupRow(View& content, const Json& row, do
     contacts::addLine(content, {20 + frame, kRowHeight - 0.5, width - 20 - frame, 0.5}, "line1");
 }
 
-void MVTGroupListViewController::drawRow(View& content, const Json& row) {
-    const Json& name = valueFor(row, "name");
-    drawGroupRow(content, row, 35, Color::rgb255(153, 173, 123), name.is_string() ? name.get<std::string>() : "");
+void MVTGroupListViewController::drawRow(View& content, const ContactGroup& group) {
+    drawGroupRow(content, 35, Color::rgb255(153, 173, 123), group.name);
 }
 
 std::shared_ptr<TableViewCell> MVTGroupListViewController::cellForRowAtIndexPath(TableView& tableView,
                                                                                   const IndexPath& indexPath) {
     auto cell = contacts::emptyCell(tableView);
     cell->setBackgroundColor(Color::clear());
-    drawRow(*cell->contentView(), dataArray_[static_cast<std::size_t>(indexPath.row)]);
+    if (auto group = groups_ ? groups_->at(static_cast<std::size_t>(indexPath.row)) : nullptr)
+        drawRow(*cell->contentView(), *group);
     return cell;
 }
 
@@ -272,8 +250,10 @@ void MVTGroupListViewController::didSelectRowAtIndexPath(TableView& tableView, c
 }
 
 void MVTGroupListViewController::chooseRow(int row) {
-    if (row < 0 || static_cast<std::size_t>(row) >= dataArray_.size()) return;
-    selectDict_ = dataArray_[static_cast<std::size_t>(row)];
+    const auto group = row >= 0 && groups_ ? groups_->at(static_cast<std::size_t>(row)) : nullptr;
+    if (!group) return;
+    // The chat is opened with the group's row as the list gave it.
+    selectDict_ = group->json;
     if (!forwardDictionary_.is_null()) {
         auto alert = AlertView::make(localized("转发给") + ":", visibleTextOf(selectDict_, "name"), weakAs<AlertViewDelegate>(),
                                      localized("取消"), {localized("确定")});
@@ -338,8 +318,8 @@ void MVTGroupListViewController::goback() {
 double MVTGroupListContactViewController::tableHeight() const { return Screen::mainScreen().bounds().height() - 164; }
 Color MVTGroupListContactViewController::tableBackground() const { return Color::clear(); }
 
-void MVTGroupListContactViewController::drawRow(View& content, const Json& row) {
-    drawGroupRow(content, row, 30, Color::rgb255(147, 178, 121), visibleTextOf(row, "name"));
+void MVTGroupListContactViewController::drawRow(View& content, const ContactGroup& group) {
+    drawGroupRow(content, 30, Color::rgb255(147, 178, 121), visibleTextOf(group.json, "name"));
 }
 
 void MVTGroupListContactViewController::presentChat(const std::shared_ptr<ViewController>& navigation) {

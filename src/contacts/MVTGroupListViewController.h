@@ -18,6 +18,8 @@
 #include <string>
 
 class myTableView;
+struct ContactGroup;
+struct GroupBook;
 
 namespace platform {
 class ProgressHUD;
@@ -34,7 +36,6 @@ public:
     std::string className() const override { return "MVTGroupListViewController"; }
 
     static constexpr const char* kPageName = "群组";
-    static constexpr const char* kGroupListChaged = "groupListChaged";
     static constexpr const char* kSearchGroupList = "searchGroupList";
     static constexpr long kJoinClassAlertTag = 10010;
     static constexpr long kForwardAlertTag = 1;
@@ -47,10 +48,9 @@ public:
 
     void viewDidLoad() override;
 
+    // Shows the store's group list, or asks the service for it when there is none.
     void getData();
     void netGetData();
-    void dealWithData(const platform::Json& cached);
-    void writeDataToLoacalFile(const platform::Json& value);
     void searchData();
     void newGroup();
     void createANewChat();
@@ -67,7 +67,8 @@ public:
     const std::string& searchString() const { return searchString_; }
     void setSearchString(const std::string& text) { searchString_ = text; }
     const platform::Json& searchArray() const { return searchArray_; }
-    const platform::Json& dataArray() const { return dataArray_; }
+    // The rows shown, as the service gave them.
+    platform::Json dataArray() const;
     const platform::Json& selectDict() const { return selectDict_; }
     bool isLoading() const { return isLoading_; }
     bool reloading() const { return reloading_; }
@@ -91,15 +92,17 @@ protected:
     // The contacts-tab variant differs in these.
     virtual double tableHeight() const;
     virtual platform::Color tableBackground() const;
-    virtual void drawRow(platform::View& content, const platform::Json& row);
+    virtual void drawRow(platform::View& content, const ContactGroup& group);
     // Presents the chat's stack when the list is not pushed.
     virtual void presentChat(const std::shared_ptr<platform::ViewController>& navigation);
-    void drawGroupRow(platform::View& content, const platform::Json& row, double picture, const platform::Color& bar,
-                      const std::string& name);
+    void drawGroupRow(platform::View& content, double picture, const platform::Color& bar, const std::string& name);
     void reply(const platform::Json& reply);
+    // The store's group list changed: drawn again.
+    void groupsChanged();
     void showHUDWithBool(bool show);
 
-    platform::Json dataArray_ = platform::Json::array();
+    // The store's group list as this list draws it.
+    std::shared_ptr<const GroupBook> groups_;
     platform::Json selectDict_ = platform::Json::object();
     platform::Json forwardDictionary_;  // null: not forwarding
     platform::Json searchArray_ = platform::Json::array();
@@ -108,7 +111,8 @@ protected:
     bool isInteractionViewSearch_ = false;
     bool isLoading_ = false;
     std::shared_ptr<myTableView> mytableview_;
-    platform::ObserverToken groupListToken_;
+    // The contacts store's changes, while the list's view lives.
+    std::shared_ptr<void> contactsChanges_;
 };
 
 class MVTContactViewController;
@@ -123,7 +127,7 @@ public:
 protected:
     double tableHeight() const override;
     platform::Color tableBackground() const override;
-    void drawRow(platform::View& content, const platform::Json& row) override;
+    void drawRow(platform::View& content, const ContactGroup& group) override;
     void presentChat(const std::shared_ptr<platform::ViewController>& navigation) override;
 
 private:

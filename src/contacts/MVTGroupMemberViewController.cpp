@@ -57,9 +57,11 @@ void MVTGroupMemberViewController::viewDidLoad() {
     dataDictionary_ = Json::object();
     netGetData();
     auto weak = weakAs<MVTGroupMemberViewController>();
-    memberToken_.reset();
-    memberToken_ = NotificationCenter::defaultCenter().addObserver(groups::kMemberListChaged, [weak](const Notification&) {
-        if (auto self = weak.lock()) self->netGetData();
+    // Members added or taken away anywhere (the picker, the administrator removal screen).
+    contactsChanges_ = ContactsStore::shared().observe([weak](const ContactsChange& change) {
+        auto self = weak.lock();
+        if (self && change.kind == ContactsChange::Kind::MembersChanged && change.groupId == self->groupId_)
+            self->netGetData();
     });
 }
 
@@ -191,7 +193,7 @@ bool MVTGroupMemberViewController::isSelected(const Json& member) const {
 }
 
 void MVTGroupMemberViewController::goback() {
-    memberToken_.reset();
+    contactsChanges_.reset();
     if (navigationController()) navigationController()->popViewController(true);
 }
 

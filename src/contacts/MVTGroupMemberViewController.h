@@ -120,5 +120,6 @@ private:
     bool isDeleteMember_ = false;
     bool isAddManager_ = false;
     std::shared_ptr<myTableView> mytableview_;
-    platform::ObserverToken memberToken_;
+    // The contacts store's changes, while the list's view lives.
+    std::shared_ptr<void> contactsChanges_;
 };

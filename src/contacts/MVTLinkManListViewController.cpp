@@ -2,7 +2,6 @@
 #include "core/Routes.h"
 
 #include "shell/ScreenOpeners.h"
-#include "contacts/ContactsCacheStore.h"
 #include "contacts/ContactsStore.h"
 #include "contacts/ContactsShared.h"
 #include "contacts/MVTNewFriendViewController.h"
@@ -121,18 +120,11 @@ void MVTLinkManListViewController::viewDidLoad() {
     else
         getData();
 
+    // A friend accepted or removed anywhere, or the list read again by another screen: the
+    // store holds the list as it is now, and the sections are built from it again.
     auto weak = weakAs<MVTLinkManListViewController>();
-    receiversToken_.reset();
-    receiversToken_ = NotificationCenter::defaultCenter().addObserver(kReceiversChanged, [weak](const Notification& note) {
-        if (auto self = weak.lock()) self->receiversChange(note);
-    });
-    // A friend accepted anywhere (the friend requests screen over this list) is in the
-    // contacts cache by now: the sections are built from it again.
     contactsToken_ = ContactsStore::shared().observe([weak](const ContactsChange& change) {
-        auto self = weak.lock();
-        if (self && change.kind == ContactsChange::Kind::FriendAdded && self->sectionsCreated_ &&
-            !self->isInteractionViewSearch_)
-            self->getData();
+        if (auto self = weak.lock(); self && change.aboutReceivers()) self->receiversChange(change);
     });
 }
 
@@ -208,9 +200,8 @@ void MVTLinkManListViewController::reloadTable() {
 
 void MVTLinkManListViewController::getData() {
     sectionsCreated_ = true;
-    auto text = ContactsCacheStore::readText(userId());
-    const std::string cached = text ? std::move(*text) : std::string("(null)");
-    if (cached == "(null)" && !fistGetData_ && !isFormInreractionClick_) {
+    const auto book = ContactsStore::shared().receivers();
+    if (book->state == ReceiverBook::State::Missing && !fistGetData_ && !isFormInreractionClick_) {
         // The cache is still missing after a reply: show what there is, ask nothing.
         if (isViewLoaded()) {
             MVTPublicMethod::stopWaitAnimation(view());
@@ -218,8 +209,8 @@ void MVTLinkManListViewController::getData() {
         }
         return;
     }
-    // What the app writes for a list it has none of (the text alone: the cache is large).
-    if (cached.empty() || cached == "<null>" || cached == "(null)") {
+    // What the app writes for a list it has none of.
+    if (book->state == ReceiverBook::State::Missing || book->state == ReceiverBook::State::Empty) {
         // An instance without a screen asks again only once after a reply.
         if (!fistGetData_ && isFormInreractionClick_ && refetchedAfterReply_) {
             endSearchWithoutReply();
@@ -228,16 +219,15 @@ void MVTLinkManListViewController::getData() {
         netGetData();
         return;
     }
-    Json parsed = platform::parseJson(cached);
-    if (!listmerge::takes(parsed, contacts::kReceiverSections)) {
+    if (book->state == ReceiverBook::State::Damaged) {
         // A damaged cache (cut short, not JSON, a refusal kept by an older version) is set
         // aside and the list pulled again: it would otherwise leave the list empty for good.
-        listmerge::setAside(ContactsCacheStore::cachePath(userId()));
+        ContactsStore::shared().setDamagedReceiversAside();
         netGetData();
         return;
     }
-    const bool isObject = parsed.is_object();
-    dealWithData(std::move(parsed));
+    const bool isObject = book->object.is_object();
+    dealWithData(book->object);
     dealWithArray();
     // A parent's cached list may hold no section at all: an empty table still shows, so
     // that a pull can ask the service again.
@@ -361,32 +351,18 @@ Json MVTLinkManListViewController::searchData() {
     return result;
 }
 
-void MVTLinkManListViewController::receiversChange(const Notification& notification) {
-    if (sectionsCreated_) {
-        // The friends section sits behind the new-friends entry, except for parents. A list
-        // without friends has none there: nothing is removed then.
-        const std::size_t index = role() == "parent" ? 0 : 1;
-        if (index < sections_.count() && sections_.titleAt(index) == localized("我的好友") &&
-            sections_.myFriendArray[index].is_array()) {
-            const std::string gone = receiverIdentity(valueFor(notification.object, "userId"));
-            Json& people = sections_.myFriendArray[index];
-            Json kept = Json::array();
-            bool removed = false;
-            for (const auto& record : people) {
-                if (!removed && receiverIdentity(valueFor(record, "userId")) == gone) {
-                    removed = true;
-                    continue;
-                }
-                kept.push_back(record);
-            }
-            if (removed) {
-                people = std::move(kept);
-                long long count = integerValue(textOf(sections_.groupUserNum[index]));
-                if (count != 0) sections_.groupUserNum[index] = std::to_string(count - 1);
-            }
-        }
-    }
-    if (isViewLoaded() && !isInteractionViewSearch_) initmytableview();
+void MVTLinkManListViewController::receiversChange(const ContactsChange&) {
+    // A list that built no sections yet builds them when it loads; a search source builds
+    // them for its own search.
+    if (!sectionsCreated_ || isInteractionViewSearch_) return;
+    // The sections open stay open.
+    std::vector<std::string> open;
+    for (std::size_t i = 0; i < sections_.count(); ++i)
+        if (intValue(sections_.flagArray[i]) == 1) open.push_back(sections_.titleAt(i));
+    getData();
+    for (std::size_t i = 0; i < sections_.count(); ++i)
+        if (std::find(open.begin(), open.end(), sections_.titleAt(i)) != open.end()) sections_.flagArray[i] = 1;
+    if (isViewLoaded()) initmytableview();
 }
 
 void MVTLinkManListViewController::writeDataToLoacalFile(const Json& value) {

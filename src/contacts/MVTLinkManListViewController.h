@@ -20,6 +20,7 @@
 #include <string>
 
 class myTableView;
+struct ContactsChange;
 class MVTSearchViewController;
 
 namespace platform {
@@ -65,7 +66,6 @@ public:
     static constexpr const char* kPageName = "联系人";
     static constexpr const char* kSearchPageName = "搜索";
     static constexpr const char* kSearchLinkManList = "searchLinkManList";
-    static constexpr const char* kReceiversChanged = "nativeReceiversHaveChanged";
     static constexpr const char* kGoBackWhenRoleIsParent = "goBackWhenRoleIsParent";
     static constexpr long kJoinClassAlertTag = 10010;
     static constexpr int kSearchLineTag = 1110;
@@ -91,7 +91,8 @@ public:
     // Sort keys and sorting of every section.
     void dealWithArray();
     platform::Json searchData();
-    void receiversChange(const platform::Notification& notification);
+    // The store's receiver list changed: the sections are built from it again.
+    void receiversChange(const ContactsChange& change);
     // Writes a dictionary to the cache; anything else is not written.
     void writeDataToLoacalFile(const platform::Json& value);
     void refreshData() override { getData(); }
@@ -229,7 +230,6 @@ protected:
     std::shared_ptr<platform::Button> newFriendButton_;
     std::shared_ptr<platform::View> markView_;
     std::shared_ptr<platform::ProgressHUD> hud_;
-    platform::ObserverToken receiversToken_;
     platform::ObserverToken goBackToken_;
     // The contacts store's changes, while the list's view lives.
     std::shared_ptr<void> contactsToken_;

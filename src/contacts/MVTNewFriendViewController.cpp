@@ -59,9 +59,27 @@ void MVTNewFriendViewController::viewDidLoad() {
     });
     navigationItem().setRightBarButtonItem(BarButtonItem::withCustomView(add));
     isAddedFriend_ = false;
-    myApplyArray_ = Json::array();
+    // The applications are the store's: an answer given anywhere takes its row away.
+    contactsChanges_ = ContactsStore::shared().observe([weak](const ContactsChange& change) {
+        auto self = weak.lock();
+        if (self && (change.kind == ContactsChange::Kind::ApplicationsListed ||
+                     change.kind == ContactsChange::Kind::ApplicationAnswered))
+            self->applicationsChanged();
+    });
     getFriendApplyList();
 }
+
+void MVTNewFriendViewController::applicationsChanged() {
+    applications_ = ContactsStore::shared().applications();
+    if (!isViewLoaded()) return;
+    if (applications_->empty())
+        showWarringLabel();
+    else if (warringLabel_)
+        warringLabel_->removeFromSuperview();
+    initmytableview();
+}
+
+Json MVTNewFriendViewController::myApplyArray() const { return applications_ ? applications_->rows() : Json::array(); }
 
 void MVTNewFriendViewController::viewWillAppear(bool animated) {
     ViewViewController::viewWillAppear(animated);
@@ -84,25 +102,22 @@ void MVTNewFriendViewController::getFriendApplyList() {
             const Json& reply = answer.json();
             MVTAccount::sharedInstance().setNewApply(false);
             NotificationCenter::defaultCenter().postNotification(kMarkUpside);
-            // Applications named by their friend_id; a reply that is no list of them leaves
-            // the applications shown as they were.
-            if (auto page = listmerge::refresh(self->myApplyArray_, reply, ListShape::byId("friend_id")))
-                self->myApplyArray_ = std::move(page->rows);
-            else if (!reply.is_null())
+            // Applications named by their friend_id, taken in by the store (which tells this
+            // screen); a reply that is no list of them leaves the applications shown as they
+            // were.
+            if (ContactsStore::shared().applicationsFetched(reply)) return;
+            if (!reply.is_null()) {
                 contacts::showBanner(2);
-            else
-                self->myApplyArray_ = Json::array();
-            if (self->myApplyArray_.empty()) {
-                self->showWarringLabel();
-            } else if (self->warringLabel_) {
-                self->warringLabel_->removeFromSuperview();
+                self->applicationsChanged();
+                return;
             }
-            self->initmytableview();
+            ContactsStore::shared().applicationsUnread();
         },
         [weak] {
+            // Nothing could be read: the screen shows no application, and no word of none.
             auto self = weak.lock();
             if (!self) return;
-            self->myApplyArray_ = Json::array();
+            self->applications_ = std::make_shared<ApplicationBook>();
             self->initmytableview();
         });
 }
@@ -158,11 +173,11 @@ void MVTNewFriendViewController::addFriend(Button& button) { deelWithFriendApply
 void MVTNewFriendViewController::passThisOne(Button& button) { deelWithFriendApply(button, "false"); }
 
 void MVTNewFriendViewController::deelWithFriendApply(Button& button, const std::string& statu) {
-    const int row = static_cast<int>(button.tag());
-    if (row < 0 || static_cast<std::size_t>(row) >= myApplyArray_.size()) return;
+    const auto application = applications_ ? applications_->at(static_cast<std::size_t>(button.tag())) : nullptr;
+    if (!application) return;
     const bool agree = statu == "true";
-    const Json record = myApplyArray_[static_cast<std::size_t>(row)];
-    const std::string friendId = textOf(record, "friend_id");
+    const Json& record = application->json;
+    const std::string& friendId = application->id;
     // One answer to an application until its outcome.
     if (ContactsStore::shared().running("answer", friendId)) return;
     auto weak = weakAs<MVTNewFriendViewController>();
@@ -171,7 +186,7 @@ void MVTNewFriendViewController::deelWithFriendApply(Button& button, const std::
     // Without a network nothing is sent: the banner says so.
     showHUDWithBool(true);
     ContactsStore::shared().answerApplication(
-        record, agree, [weak, friendId, agree, delegate = delegate_](const StoreOutcome& outcome) {
+        record, agree, [weak, agree, delegate = delegate_](const StoreOutcome& outcome) {
             if (!outcome.current) return;
             const bool accepted = outcome.done();
             auto self = weak.lock();
@@ -186,24 +201,15 @@ void MVTNewFriendViewController::deelWithFriendApply(Button& button, const std::
                 return;
             }
             if (accepted && agree) self->isAddedFriend_ = true;
-            // The row may have moved while the answer was under way: find it again.
-            int index = -1;
-            for (std::size_t i = 0; i < self->myApplyArray_.size(); ++i)
-                if (textOf(self->myApplyArray_[i], "friend_id") == friendId) index = static_cast<int>(i);
-            self->answered(index, agree, accepted);
+            self->answered(agree, accepted);
         });
 }
 
-void MVTNewFriendViewController::answered(int row, bool agree, bool accepted) {
+void MVTNewFriendViewController::answered(bool agree, bool accepted) {
     const std::string title = localized(agree ? "添加好友" : "忽略好友请求");
-    if (accepted && row >= 0) {
+    // The answered application left the store's list, and this screen with it.
+    if (accepted) {
         shareResult(title + localized("成功"));
-        myApplyArray_.erase(static_cast<std::size_t>(row));
-        if (mytableview_) mytableview_->reloadData();
-        if (myApplyArray_.empty())
-            showWarringLabel();
-        else if (warringLabel_)
-            warringLabel_->removeFromSuperview();
     } else {
         shareResult(title + localized("失败"));
     }
@@ -217,10 +223,10 @@ bool MVTNewFriendViewController::saveNewFriendToNative(const Json& record) {
 }
 
 void MVTNewFriendViewController::chooseNamed(Button& button) {
-    const int row = static_cast<int>(button.tag());
-    if (row < 0 || static_cast<std::size_t>(row) >= myApplyArray_.size()) return;
+    const auto application = applications_ ? applications_->at(static_cast<std::size_t>(button.tag())) : nullptr;
+    if (!application) return;
     isNeedToReload_ = true;
-    auto page = shell::openPersonDetail(myApplyArray_[static_cast<std::size_t>(row)]);
+    auto page = shell::openPersonDetail(application->json);
     if (!page) return;
     page->view()->setAccessibilityValue("push");
     if (navigationController()) navigationController()->pushViewController(page, true);
@@ -246,7 +252,9 @@ void MVTNewFriendViewController::goback() {
     if (navigationController()) navigationController()->dismissViewController(true);
 }
 
-int MVTNewFriendViewController::numberOfRowsInSection(TableView&, int) { return static_cast<int>(myApplyArray_.size()); }
+int MVTNewFriendViewController::numberOfRowsInSection(TableView&, int) {
+    return applications_ ? static_cast<int>(applications_->size()) : 0;
+}
 
 double MVTNewFriendViewController::heightForRowAtIndexPath(TableView&, const IndexPath&) { return kRowHeight; }
 
@@ -256,11 +264,12 @@ std::shared_ptr<TableViewCell> MVTNewFriendViewController::cellForRowAtIndexPath
     cell->setBackgroundColor(Color::clear());
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
     const int row = indexPath.row;
-    const Json& record = myApplyArray_[static_cast<std::size_t>(row)];
+    const auto application = applications_ ? applications_->at(static_cast<std::size_t>(row)) : nullptr;
+    if (!application) return cell;
+    const Person& person = application->person;
     const double width = Screen::mainScreen().bounds().width();
     auto& content = *cell->contentView();
-    contacts::addAvatar(content, {10, 10}, std::to_string(Person::fromJson(record).uidNumber()), textOf(record, "role"),
-                        false);
+    contacts::addAvatar(content, {10, 10}, std::to_string(person.uidNumber()), person.role, false);
     auto weak = weakAs<MVTNewFriendViewController>();
     auto avatarButton = std::make_shared<Button>(Rect(10, 10, 40, 40));
     avatarButton->setTag(row);
@@ -268,7 +277,7 @@ std::shared_ptr<TableViewCell> MVTNewFriendViewController::cellForRowAtIndexPath
         if (auto self = weak.lock()) self->chooseNamed(static_cast<Button&>(sender));
     });
     content.addSubview(avatarButton);
-    const std::string nameText = visibleTextOf(record, "name");
+    const std::string nameText = visibleTextOf(application->json, "name");
     auto nameFont = Font::boldSystemFontOfSize(16);
     auto name = std::make_shared<Label>(Rect(60, 10, TextMeasure::sizeWithFont(nameText, nameFont).width, 20));
     name->setFont(nameFont);
@@ -279,8 +288,7 @@ std::shared_ptr<TableViewCell> MVTNewFriendViewController::cellForRowAtIndexPath
     script->setFont(Font::boldSystemFontOfSize(12));
     script->setTextColor(Color::gray());
     script->setNumberOfLines(0);
-    const Json& postScript = valueFor(record, "post_script");
-    script->setText(visibleTextOf(postScript));
+    script->setText(application->script);
     content.addSubview(script);
     auto agree = applyButton(localized("同意"), {width - 120, 15, 50, 25}, row);
     agree->addTarget(ControlEventTouchUpInside, [weak](Control& sender) {

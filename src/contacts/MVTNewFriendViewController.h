@@ -16,6 +16,7 @@
 #include <string>
 
 class myTableView;
+struct ApplicationBook;
 
 namespace platform {
 class Button;
@@ -54,7 +55,8 @@ public:
 
     // Held weakly: the delegate is the list that opened this screen.
     void setDelegate(std::weak_ptr<addNewFriendDelegate> delegate) { delegate_ = std::move(delegate); }
-    const platform::Json& myApplyArray() const { return myApplyArray_; }
+    // The applications shown, as the service gave them.
+    platform::Json myApplyArray() const;
     bool isAddedFriend() const { return isAddedFriend_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
     std::shared_ptr<platform::Label> warringLabel() const { return warringLabel_; }
@@ -69,9 +71,14 @@ public:
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
 
 private:
-    void answered(int row, bool agree, bool accepted);
+    // The result line of an answer.
+    void answered(bool agree, bool accepted);
+    // The store's applications changed: drawn again.
+    void applicationsChanged();
 
-    platform::Json myApplyArray_ = platform::Json::array();
+    // The store's applications as this screen draws them.
+    std::shared_ptr<const ApplicationBook> applications_;
+    std::shared_ptr<void> contactsChanges_;
     bool isAddedFriend_ = false;
     bool isNeedToReload_ = false;
     std::weak_ptr<addNewFriendDelegate> delegate_;

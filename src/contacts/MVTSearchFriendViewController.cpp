@@ -1,4 +1,5 @@
 #include "contacts/MVTSearchFriendViewController.h"
+#include "contacts/ContactsStore.h"
 #include "core/Routes.h"
 
 #include "shell/ScreenOpeners.h"
@@ -66,6 +67,9 @@ void MVTSearchFriendViewController::viewDidLoad() {
     auto back = MVTPublicMethod::navigationleftBarButton();
     back->setAccessibilityLabel(localized("返回"));
     auto weak = weakAs<MVTSearchFriendViewController>();
+    contactsChanges_ = ContactsStore::shared().observe([weak](const ContactsChange& change) {
+        if (auto self = weak.lock()) self->changeFriendStatus(change);
+    });
     back->addTarget(ControlEventTouchUpInside, [weak](Control&) {
         if (auto self = weak.lock()) self->goback();
     });
@@ -265,14 +269,10 @@ void MVTSearchFriendViewController::makeSureToadd(const std::string& script) {
     const Json& row = rowAt(addFriendInt_);
     if (row.empty()) return;
     const Json uid = valueFor(row, "uid");
-    auto weak = weakAs<MVTSearchFriendViewController>();
+    // The row shows waiting by the store's change, found again by its person since a newer
+    // search may have replaced the list meanwhile.
     contacts::sendFriendApplication(
-        *this, textOf(uid), script,
-        [weak, uid] {
-            // The row is found again by its person, since a newer search may have replaced
-            // the list meanwhile.
-            if (auto self = weak.lock()) self->markWaiting(self->rowOfUid(uid), true);
-        },
+        *this, textOf(uid), script, [] {},
         [](bool tell) {
             if (tell) AlertView::make(localized("提示"), localized("请求添加好友失败"), {}, localized("确定"))->show();
         });
@@ -299,22 +299,16 @@ void MVTSearchFriendViewController::sendMessage(Button& button) {
 void MVTSearchFriendViewController::chooseNamed(Button& button) {
     const Json& row = rowAt(button.tag());
     if (row.empty()) return;
-    statusToken_.reset();
-    auto weak = weakAs<MVTSearchFriendViewController>();
-    statusToken_ = NotificationCenter::defaultCenter().addObserver(
-        shell::kChageFriendStatusNotification, [weak](const Notification& note) {
-            if (auto self = weak.lock()) self->changeFriendStatus(note);
-        });
     auto page = shell::openPersonDetail(row, "searchFriend");
     if (!page) return;
     page->view()->setAccessibilityValue("push");
     if (navigationController()) navigationController()->pushViewController(page, true);
 }
 
-void MVTSearchFriendViewController::changeFriendStatus(const Notification& notification) {
-    statusToken_.reset();
-    // Shown as waiting the next time the table is drawn.
-    markWaiting(rowOfUid(notification.object), false);
+void MVTSearchFriendViewController::changeFriendStatus(const ContactsChange& change) {
+    // An application made anywhere (this list, a profile opened from it): the row waits.
+    if (change.kind != ContactsChange::Kind::FriendApplied || !change.person) return;
+    markWaiting(rowOfUid(change.person->json["userId"]), true);
 }
 
 void MVTSearchFriendViewController::goback() {

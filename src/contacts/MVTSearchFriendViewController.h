@@ -11,7 +11,6 @@
 
 #include "shell/ViewViewController.h"
 
-#include "platform/NotificationCenter.h"
 #include "platform/Values.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TableView.h"
@@ -20,6 +19,7 @@
 #include <string>
 
 class myTableView;
+struct ContactsChange;
 
 namespace platform {
 class Button;
@@ -50,7 +50,8 @@ public:
     void makeSureToadd(const std::string& script);
     void sendMessage(platform::Button& button);
     void chooseNamed(platform::Button& button);
-    void changeFriendStatus(const platform::Notification& notification);
+    // The store's change: a person applied for is shown waiting.
+    void changeFriendStatus(const ContactsChange& change);
     void goback();
 
     const std::string& whereFrom() const { return whereFrom_; }
@@ -79,5 +80,5 @@ private:
     int addFriendInt_ = -1;
     std::shared_ptr<platform::TextField> searchFiled_;
     std::shared_ptr<myTableView> mytableview_;
-    platform::ObserverToken statusToken_;
+    std::shared_ptr<void> contactsChanges_;
 };

@@ -1,5 +1,6 @@
 #include "parts/ReceiverSections.h"
 
+#include "core/Contact.h"
 #include "core/RecipientList.h"
 #include "shell/InternationalControl.h"
 
@@ -134,12 +135,7 @@ void sortReceiverSections(ReceiverSections& sections) {
     }
 }
 
-std::string receiverIdentity(const Json& userId) {
-    std::string text = textOf(userId);
-    // Notice members carry "prefix::uid": such ids are one person only when equal.
-    if (text.find("::") != std::string::npos) return "t:" + text;
-    return "n:" + std::to_string(platform::integerValue(userId));
-}
+std::string receiverIdentity(const Json& userId) { return contactIdentity(userId); }
 
 Json searchReceiverSections(const ReceiverSections& sections, const std::string& text) {
     Json result = Json::array();

@@ -145,8 +145,8 @@ TEST_F(ContactsRoadTest, AFriendAcceptedShowsInTheOpenContacts) {
     ASSERT_TRUE(waitFor([this] { return shownTop<MVTNewFriendViewController>()->myApplyArray().size() == 1; }));
     ASSERT_EQ(run("tap 返回\nwait 1\n"), 0) << messages.str();
     ASSERT_TRUE(waitFor([this] { return shownTop<MVTNewFriendViewController>() == nullptr; }));
-    // The list was built again from what it keeps, its sections closed.
-    ASSERT_EQ(run("tap 我的好友\nwait 1\nexpect 孙悦\n" + shot("friend-added")), 0)
+    // The open friends section shows the new friend at once, as the store holds it.
+    ASSERT_EQ(run("expect 孙悦\n" + shot("friend-added")), 0)
         << messages.str() << driver->dump();
     auto friendRow = driver->find([&](const View& v) {
         return v.displayedText() == "孙悦" && !driver->visibleRectOf(v).isEmpty();

@@ -5,6 +5,7 @@
 #include "ContactsFixture.h"
 
 #include "chat/MVTChatViewController.h"
+#include "contacts/ContactsStore.h"
 #include "contacts/MVTSearchFriendViewController.h"
 #include "me/MVTPersonDetailViewController.h"
 #include "shell/myTableView.h"
@@ -13,6 +14,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TextField.h"
+
+#include <optional>
 
 using Json = nlohmann::json;
 using sample_service::Reply;
@@ -234,13 +237,14 @@ TEST_F(AddFriendTest, AnApplicationFromTheProfileMarksItsRowWaiting) {
     auto page = std::dynamic_pointer_cast<MVTPersonDetailViewController>(navigation->topViewController());
     ASSERT_TRUE(page);
     EXPECT_EQ(page->fromWhere(), "searchFriend");
-    // Only the person's own uid marks a row, and only the first notification counts.
-    platform::NotificationCenter::defaultCenter().postNotification(
-        MVTPersonDetailViewController::kChageFriendStatusNotification, Json("2301"));
-    platform::NotificationCenter::defaultCenter().postNotification(
-        MVTPersonDetailViewController::kChageFriendStatusNotification, Json(2201));
+    // The profile applies through the store, whose change marks the person's own row only.
+    const Json others = screen->searchedFriendArray()[1];
+    std::optional<StoreOutcome::Kind> told;
+    ContactsStore::shared().applyForFriend("2301", "王老师", [&](const StoreOutcome& outcome) { told = outcome.kind; });
+    ASSERT_TRUE(waitFor([&] { return told.has_value(); }));
+    ASSERT_EQ(*told, StoreOutcome::Kind::Done);
     EXPECT_EQ(screen->searchedFriendArray()[0]["friend_status"], false);
-    EXPECT_EQ(screen->searchedFriendArray()[1]["friend_status"], true);
+    EXPECT_EQ(screen->searchedFriendArray()[1], others);
 }
 
 TEST_F(AddFriendTest, SendingAMessageNeedsAClass) {

@@ -3,6 +3,7 @@
 
 #include "ContactsFixture.h"
 
+#include "contacts/ContactsStore.h"
 #include "contacts/MVTLinkManListViewController.h"
 #include "contacts/MVTSearchViewController.h"
 #include "shell/myTableView.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/Label.h"
 
 #include <filesystem>
+#include <optional>
 
 using Json = nlohmann::json;
 using sample_service::Reply;
@@ -35,6 +37,16 @@ protected:
         list->setIspresent(true);
         showRoot(list);
         return list;
+    }
+    // The user ends the friendship with `person` (as the profile page does); the service
+    // says yes.
+    void removeFriend(const Json& person) {
+        service().setReply("POST", "/services/norvo/1001/friend/" + platform::textOf(person, "id") + "/remove",
+                           Reply::json({{"success", 1}}));
+        std::optional<StoreOutcome::Kind> told;
+        ContactsStore::shared().removeFriend(person, [&](const StoreOutcome& outcome) { told = outcome.kind; });
+        ASSERT_TRUE(waitFor([&] { return told.has_value(); }));
+        ASSERT_EQ(*told, StoreOutcome::Kind::Done);
     }
     std::shared_ptr<MVTLinkManListViewController> list;
 };
@@ -180,8 +192,7 @@ TEST_F(ContactListTest, ADeletedFriendLeavesTheFriendsSectionOnly) {
     ASSERT_TRUE(ContactsCacheStore::writeObject("1001", withTwelve));
     open();
     ASSERT_EQ(list->sections().groupUserNum[1], "4");
-    platform::NotificationCenter::defaultCenter().postNotification(
-        MVTLinkManListViewController::kReceiversChanged, Json{{"name", "十二"}, {"role", "student"}, {"userId", "12"}});
+    removeFriend({{"id", "12"}, {"name", "十二"}, {"role", "student"}});
     const Json& friends = list->sections().myFriendArray[1];
     ASSERT_EQ(friends.size(), 3u);
     // Exactly id 12: 123 stays, and so does the teacher section.
@@ -202,8 +213,7 @@ TEST_F(ContactListTest, ADeletionNeverTakesTheCountBelowZero) {
         open();
         // The same deletion twice: the second finds nobody and leaves the count alone.
         for (int time = 0; time < 2; ++time) {
-            platform::NotificationCenter::defaultCenter().postNotification(
-                MVTLinkManListViewController::kReceiversChanged, Json{{"name", "十二"}, {"userId", 12}});
+            removeFriend({{"id", 12}, {"name", "十二"}});
             EXPECT_EQ(list->sections().groupUserNum[1], "0") << c.name;
             EXPECT_EQ(list->sections().myFriendArray[1], Json::array()) << c.name;
         }
@@ -217,8 +227,7 @@ TEST_F(ContactListTest, WithoutAFriendsSectionADeletionRemovesNothing) {
     noFriends.erase("friend");
     ASSERT_TRUE(ContactsCacheStore::writeObject("1001", noFriends));
     open();
-    platform::NotificationCenter::defaultCenter().postNotification(
-        MVTLinkManListViewController::kReceiversChanged, Json{{"userId", 1002}});
+    removeFriend({{"id", 1002}});
     EXPECT_EQ(list->sections().myFriendArray[1].size(), 1u);
     EXPECT_EQ(list->sections().groupUserNum[1], " 1");
 }

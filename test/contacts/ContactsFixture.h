@@ -7,6 +7,7 @@
 #include "shell/DelegateFixture.h"
 
 #include "contacts/ContactsCacheStore.h"
+#include "contacts/ContactsStore.h"
 #include "core/MVTAccount.h"
 #include "shell/InternationalControl.h"
 #include "shell/StoreAction.h"
@@ -29,6 +30,7 @@ protected:
         DelegateTest::SetUp();
         // Each test starts as a new run does: no action of an earlier test is on its way.
         store_action::forgetForTests();
+        ContactsStore::shared().resetForTests();
         InternationalControl::setUserlanguage(InternationalControl::kChinese, false);
         driver = std::make_unique<platform::UiDriver>();
     }

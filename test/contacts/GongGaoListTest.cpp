@@ -274,8 +274,11 @@ TEST_F(GongGaoListTest, ASavedAnnouncementReloadsTheFirstPage) {
     replyRows(gongGaoRows(2));
     open();
     replyRows(gongGaoRows(3, 200));
-    platform::NotificationCenter::defaultCenter().postNotification(MVTGongGaoViewController::kToReloadCurrentGongGaoData);
-    ASSERT_TRUE(waitFor([&] { return list->dataArray().size() == 3; }));
+    // The composer saves through the store, which tells the list of that group.
+    service().setReply("POST", "/services/norvo/forum/1001/601/3/notice/save", Reply::json({{"success", 1}}));
+    bool told = false;
+    ContactsStore::shared().saveNotice("601", "3", "新公告", "内容", {}, "", [&](const StoreOutcome&) { told = true; });
+    ASSERT_TRUE(waitFor([&] { return told && list->dataArray().size() == 3; }));
     EXPECT_EQ(platform::textOf(list->dataArray()[0], "id"), "200");
 }
 

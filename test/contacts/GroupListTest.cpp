@@ -3,6 +3,8 @@
 
 #include "ContactsFixture.h"
 
+#include "contacts/ContactsStore.h"
+
 #include "chat/MVTChatViewController.h"
 #include "contacts/MVTGroupListViewController.h"
 #include "contacts/MVTSelectMemberViewController.h"
@@ -86,14 +88,33 @@ TEST_F(GroupListTest, AnEmptyReplyOrOneThatIsNoListChangesNothing) {
     }
 }
 
-TEST_F(GroupListTest, GroupListChagedRefreshesFromTheService) {
+TEST_F(GroupListTest, AGroupMadeElsewhereShowsAsTheServiceListsIt) {
     writeCache(kGroups);
     open();
     Json more = kGroups;
     more.push_back({{"id", 14}, {"name", "新群"}, {"fieldId", 3}});
     service().setReply("GET", "/services/norvo/forum/1001/list", Reply::json(more));
-    platform::NotificationCenter::defaultCenter().postNotification(MVTGroupListViewController::kGroupListChaged);
-    ASSERT_TRUE(waitFor([&] { return list->dataArray().size() == 3; }));
+    // A group made in the member picker: the store reads the user's groups, and the open
+    // list shows them.
+    bool told = false;
+    ContactsStore::shared().createGroup("2001,3001", "", [&](const StoreOutcome&) { told = true; });
+    ASSERT_TRUE(waitFor([&] { return told && list->dataArray().size() == 3; }));
+    EXPECT_EQ(cache(), (Json{{"group", more}}));
+}
+
+TEST_F(GroupListTest, AGroupRenamedElsewhereShowsItsNameAtOnceAndInTheCache) {
+    writeCache(kGroups);
+    open();
+    service().setReply("POST", "/services/norvo/forum/12/user/1001/name/update", Reply::json({{"success", true}}));
+    bool told = false;
+    ContactsStore::shared().renameGroup("12", "3", "读书会", [&](const StoreOutcome&) { told = true; });
+    ASSERT_TRUE(waitFor([&] { return told; }));
+    EXPECT_TRUE(driver->byText("读书会"));
+    EXPECT_EQ(list->dataArray()[0]["name"], "读书会");
+    EXPECT_EQ(cache()["group"][0]["name"], "读书会");
+    // What the list had besides the name stays as the service gave it.
+    EXPECT_EQ(cache()["group"][1], kGroups[1]);
+    EXPECT_TRUE(requestsTo("forum/1001/list").empty());
 }
 
 TEST_F(GroupListTest, TheChatGetsDecimalIdsAndForumidBeforeId) {

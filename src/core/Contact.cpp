@@ -1,0 +1,68 @@
+#include "core/Contact.h"
+
+#include "core/ListMerge.h"
+
+using platform::Json;
+
+std::string contactIdentity(const Json& userId) {
+    std::string text = platform::textOf(userId);
+    if (text.find("::") != std::string::npos) return "t:" + text;
+    return "n:" + std::to_string(platform::integerValue(userId));
+}
+
+std::shared_ptr<const Contact> Contact::read(const Json& row) {
+    if (!row.is_object()) return nullptr;
+    auto contact = std::make_shared<Contact>();
+    const Json& userId = platform::valueFor(row, "userId");
+    contact->identity = contactIdentity(userId);
+    contact->userId = platform::isNoValue(userId) ? std::string() : platform::textOf(userId);
+    contact->name = platform::visibleTextOf(row, "name");
+    contact->role = platform::isNoValue(platform::valueFor(row, "role")) ? std::string() : platform::textOf(row, "role");
+    contact->json = row;
+    return contact;
+}
+
+Json Contact::entry() const {
+    Json entry = Json::object();
+    for (const char* key : {"name", "role", "userId"})
+        if (json.contains(key)) entry[key] = json[key];
+    return entry;
+}
+
+std::shared_ptr<const ContactGroup> ContactGroup::read(const Json& row) {
+    if (!row.is_object()) return nullptr;
+    auto group = std::make_shared<ContactGroup>();
+    group->id = listmerge::idOf(row, ListShape{});
+    if (group->id.empty()) return nullptr;
+    const Json& name = platform::valueFor(row, "name");
+    group->name = name.is_string() ? name.get<std::string>() : std::string();
+    group->json = row;
+    return group;
+}
+
+std::shared_ptr<const ContactGroup> ContactGroup::renamed(const std::string& newName) const {
+    auto group = std::make_shared<ContactGroup>(*this);
+    group->name = newName;
+    group->json["name"] = newName;
+    return group;
+}
+
+std::shared_ptr<const FriendApplication> FriendApplication::read(const Json& row) {
+    if (!row.is_object()) return nullptr;
+    auto application = std::make_shared<FriendApplication>();
+    application->id = listmerge::idOf(row, ListShape::byId("friend_id"));
+    if (application->id.empty()) return nullptr;
+    application->person = Person::fromJson(row);
+    application->script = platform::visibleTextOf(platform::valueFor(row, "post_script"));
+    application->json = row;
+    return application;
+}
+
+std::shared_ptr<const GroupNotice> GroupNotice::read(const Json& row) {
+    if (!row.is_object()) return nullptr;
+    auto notice = std::make_shared<GroupNotice>();
+    notice->id = listmerge::idOf(row, ListShape{});
+    if (notice->id.empty()) return nullptr;
+    notice->json = row;
+    return notice;
+}

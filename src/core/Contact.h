@@ -1,0 +1,76 @@
+#pragma once
+
+// A person of the contact lists (the classified receiver list and the contacts cache), read
+// once from the row that named them. The row stays as it came, so that what is cached or
+// handed on is the service's own text.
+
+#include "core/Records.h"
+
+#include "platform/Values.h"
+
+#include <memory>
+#include <string>
+
+// Who a person of the receiver lists is, for comparisons: ids with "::" (notice members,
+// "prefix::uid") are one person only when the texts are equal; other ids are compared as
+// numbers, so 12 and "12" are one person.
+std::string contactIdentity(const platform::Json& userId);
+
+struct Contact {
+    // contactIdentity of "userId".
+    std::string identity;
+    // "userId" as text ("12" whether it came as 12 or "12"); empty when missing or null.
+    std::string userId;
+    // The visible name ("" when there is none) and the role ("teacher", "student", ...).
+    std::string name;
+    std::string role;
+    // The row as it came.
+    platform::Json json;
+
+    // The person of a row; null for a value that is no object.
+    static std::shared_ptr<const Contact> read(const platform::Json& row);
+    // The entry {"name", "role", "userId"} the contacts cache and the notifications carry,
+    // with the row's own values.
+    platform::Json entry() const;
+};
+
+// A group of the user's group list (a class group or a group of friends), read once from the
+// row that listed it, which stays as it came.
+struct ContactGroup {
+    // "id" as text: what names the group in its list.
+    std::string id;
+    // The visible name ("" when there is none).
+    std::string name;
+    platform::Json json;
+
+    // The group of a row; null for a value that is no object or names no group.
+    static std::shared_ptr<const ContactGroup> read(const platform::Json& row);
+    // The same group under a new name.
+    std::shared_ptr<const ContactGroup> renamed(const std::string& newName) const;
+};
+
+// An application to become the user's friend, as the list of applications gives it; the
+// row stays as it came (it is what an answer sends back).
+struct FriendApplication {
+    // "friend_id" as text: what names the application.
+    std::string id;
+    // The applicant.
+    Person person;
+    // "post_script", the applicant's words, as visible text.
+    std::string script;
+    platform::Json json;
+
+    // The application of a row; null for a value that is no object or names none.
+    static std::shared_ptr<const FriendApplication> read(const platform::Json& row);
+};
+
+// An announcement of a group, as the group's announcement list gives it; the row stays as it
+// came (its cell reads its pictures, voice and files from it).
+struct GroupNotice {
+    // "id" as text: what names the announcement.
+    std::string id;
+    platform::Json json;
+
+    // The announcement of a row; null for a value that is no object or names none.
+    static std::shared_ptr<const GroupNotice> read(const platform::Json& row);
+};
