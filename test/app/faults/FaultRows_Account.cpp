@@ -46,16 +46,17 @@ void joinedEverywhere(FaultTable& road, const std::string& classId) {
     const auto user = road.sampleService().data().userWithId(FaultTable::me());
     ASSERT_TRUE(user);
     const std::string onService = user->value("classIds", "");
-    EXPECT_TRUE(listHas(onService, classId)) << onService;
+    const bool joined = road.acted() > 0;
+    EXPECT_EQ(listHas(onService, classId), joined) << onService;
     // After a start the sign-in reads the account again from the service: waited for.
-    road.pumpUntil([&classId] { return listHas(MVTAccount::sharedInstance().classId().value_or(""), classId); });
+    road.pumpUntil([&classId, joined] { return listHas(MVTAccount::sharedInstance().classId().value_or(""), classId) == joined; });
     const std::string held = MVTAccount::sharedInstance().classId().value_or("");
-    EXPECT_TRUE(listHas(held, classId)) << "the account record: " << held;
+    EXPECT_EQ(listHas(held, classId), joined) << "the account record: " << held;
     EXPECT_EQ(MVTtirraDataBase::selectSaveUserTableData().value("classId", ""), held) << "the saved user";
     int times = 0;
     std::stringstream items(held);
     for (std::string each; std::getline(items, each, ',');) times += each == classId;
-    EXPECT_EQ(times, 1);
+    EXPECT_EQ(times, road.acted());
 }
 
 void fillJoinByCodeRow(faults::Row& row, const std::string& code, const std::string& classId) {
@@ -116,7 +117,7 @@ void fillJoinByChoiceRow(faults::Row& row, const std::string& gradeName, const s
         // An application: filed once on the service; the account's classes do not change.
         const auto user = road.sampleService().data().userWithId(FaultTable::me());
         ASSERT_TRUE(user);
-        EXPECT_TRUE(listHas(user->value("appliedClassIds", ""), classId));
+        EXPECT_EQ(listHas(user->value("appliedClassIds", ""), classId), road.acted() > 0) << "applied as the service took it";
         EXPECT_FALSE(listHas(MVTAccount::sharedInstance().classId().value_or(""), classId));
     };
 }
@@ -178,7 +179,8 @@ void fillJoinSchoolRow(faults::Row& row) {
         road.answerAlerts();
         const auto user = road.sampleService().data().userWithId(kNewcomerId);
         ASSERT_TRUE(user);
-        EXPECT_EQ(user->value("schoolId", ""), kJoinedSchoolId) << "the service";
+        EXPECT_EQ(user->value("schoolId", "") == kJoinedSchoolId, road.acted() > 0) << "the service holds the school as it took it";
+        if (!road.acted()) return;
         // Signed in anew, the newcomer has his school: the tabs, not the join screen.
         ASSERT_NO_FATAL_FAILURE(road.startSignedOut());
         ASSERT_NO_FATAL_FAILURE(road.typeSignIn("newcomer", "newcomer123"));
@@ -212,7 +214,8 @@ void fillRegisterRow(faults::Row& row) {
         road.answerAlerts();
         int accounts = 0;
         for (const auto& user : road.sampleService().data().users()) accounts += user.value("userName", "") == kNewMobile;
-        EXPECT_EQ(accounts, 1) << "the service made the account once";
+        EXPECT_EQ(accounts, road.acted()) << "the service made the account as often as it took it";
+        if (!road.acted()) return;
         const auto moment = road.moment();
         if (moment == faults::Moment::LeftBeforeTheReply || moment == faults::Moment::ReplyLostAfterActing) {
             // The registering person is still the app's: the new account is signed in.

@@ -244,7 +244,7 @@ void classAlbumCreate(faults::Row& row, bool teacher) {
     };
     row.act = tapDone;
     row.leave = leaveToTheTabs;
-    row.check = [name](FaultTable& road) { classAlbumsAgree(road, name, 1); };
+    row.check = [name](FaultTable& road) { classAlbumsAgree(road, name, road.acted()); };
 }
 
 void classAlbumEdit(faults::Row& row) {
@@ -291,7 +291,7 @@ void classAlbumUpload(faults::Row& row, const std::string& caption) {
         int posts = 0;
         for (const auto& post : road.serviceGet("feed/" + me() + "/list/1", {{"limit", "50"}, {"filter", "type:class_album"}}))
             posts += textOf(post, "content") == caption;
-        EXPECT_EQ(posts, 1);
+        EXPECT_EQ(posts, road.acted()) << "the photos' post on the service, as it took the upload";
         road.backToTheTabs();
         onTheClassAlbum(road);
         int listed = 0;
@@ -347,7 +347,7 @@ void groupAlbumCreate(faults::Row& row, const std::string& name) {
     row.check = [name](FaultTable& road) {
         int onService = 0;
         for (const auto& album : serviceAlbums(road, true)) onService += textOf(album, "name") == name;
-        EXPECT_EQ(onService, 1);
+        EXPECT_EQ(onService, road.acted()) << "albums of that name on the service";
         groupAlbumsAgree(road, name);
     };
 }
@@ -364,6 +364,7 @@ void groupAlbumEdit(faults::Row& row, const std::string& album) {
         road.answerAlerts();
         const std::string renamed = album + "2";
         const bool taken = !groupAlbumId(road, renamed).empty();
+        EXPECT_EQ(taken, road.acted() > 0) << "renamed on the service as it took it";
         EXPECT_NE(taken, !groupAlbumId(road, album).empty());
         groupAlbumsAgree(road, renamed);
         groupAlbumsAgree(road, album);

@@ -132,27 +132,31 @@ bool failedMarkShown(FaultTable& road) {
 }
 
 // The message the person sent is on the service once, stored once as sent, and shown once
-// as sent (no resend mark) in the chat opened again.
+// as sent (no resend mark) in the chat opened again; one the service never took is stored
+// and shown once as not sent, with its resend mark.
 void sentOnce(FaultTable& road, const Talk& talk, const std::string& text) {
     road.answerAlerts();
-    EXPECT_EQ(onService(road, talk, text), 1u) << "the service";
+    const bool taken = road.acted() > 0;
+    EXPECT_EQ(onService(road, talk, text), std::size_t(road.acted())) << "the service";
     const auto stored = storedWith(talk, text);
     ASSERT_EQ(stored.size(), 1u) << "the message table";
-    EXPECT_EQ(textOf(stored[0], "issuccess"), "1") << "the message table";
+    EXPECT_EQ(textOf(stored[0], "issuccess") == "1", taken) << "the message table";
     openTalk(road, talk);
-    EXPECT_EQ(listedWith(road, text, "1"), 1u) << "the chat opened again";
-    EXPECT_EQ(listedWith(road, text, "0") + listedWith(road, text, "2"), 0u) << "the chat opened again";
-    EXPECT_FALSE(failedMarkShown(road)) << "no resend mark";
+    EXPECT_EQ(listedWith(road, text, "1"), taken ? 1u : 0u) << "the chat opened again";
+    EXPECT_EQ(listedWith(road, text, "0") + listedWith(road, text, "2"), taken ? 0u : 1u) << "the chat opened again";
+    EXPECT_EQ(failedMarkShown(road), !taken) << "the resend mark";
     leaveTalk(road);
 }
 
-// The deleted message is gone from the service, the table and the chat opened again.
+// The deleted message is gone from the service, the table and the chat opened again; one the
+// service did not delete is kept in all three.
 void deletedEverywhere(FaultTable& road, const Talk& talk, const std::string& text) {
     road.answerAlerts();
-    EXPECT_EQ(onService(road, talk, text), 0u) << "the service";
-    EXPECT_TRUE(storedWith(talk, text).empty()) << "the message table";
+    const std::size_t kept = road.acted() ? 0 : 1;
+    EXPECT_EQ(onService(road, talk, text), kept) << "the service";
+    EXPECT_EQ(storedWith(talk, text).size(), kept) << "the message table";
     openTalk(road, talk);
-    EXPECT_EQ(listedWith(road, text, "1") + listedWith(road, text, "0"), 0u) << "the chat opened again";
+    EXPECT_EQ(listedWith(road, text, "1") + listedWith(road, text, "0"), kept) << "the chat opened again";
     leaveTalk(road);
 }
 
@@ -212,13 +216,13 @@ void removalAgrees(FaultTable& road, const Talk& talk) {
     bool listed = false;
     for (const Json& row : rows)
         listed |= talk.fieldId.empty() ? textOf(row, "uid") == talk.peer : textOf(row, "forumId") == talk.peer;
-    EXPECT_FALSE(listed) << "the service removed it";
+    EXPECT_EQ(listed, road.acted() == 0) << "the service removed it as it took the removal";
     road.go("tap 消息\n");
     ASSERT_TRUE(road.pumpUntil([&] { return centre(road) && !centre(road)->loading(); }));
-    EXPECT_LT(rowOf(road, talk), 0) << "the message centre";
+    EXPECT_EQ(rowOf(road, talk) >= 0, listed) << "the message centre";
     const Json cached = talk.fieldId.empty() ? MVTtirraDataBase::selectMSGListwith(chatUser(), talk.peer, std::nullopt, "")
                                              : MVTtirraDataBase::selectMSGListwith(chatUser(), "", talk.peer, talk.fieldId);
-    EXPECT_TRUE(cached.empty()) << "its cached messages";
+    EXPECT_EQ(cached.empty(), !listed) << "its cached messages";
 }
 
 void removeRow(faults::Row& row, const Talk& talk) {
@@ -244,12 +248,12 @@ void readRow(faults::Row& row, const Talk& talk) {
         for (const Json& r : rows)
             if (talk.fieldId.empty() ? textOf(r, "uid") == talk.peer : textOf(r, "forumId") == talk.peer)
                 unread = integerValue(valueFor(r, "unreadCount"));
-        EXPECT_EQ(unread, 0) << "the service counts it read";
+        EXPECT_EQ(unread == 0, road.acted() > 0) << "the service counts it read as it took it";
         onTheMessages(road, talk);
         ASSERT_TRUE(road.pumpUntil([&] {
             const int at = rowOf(road, talk);
-            return at >= 0 && integerValue(valueFor(centre(road)->dataArray()[std::size_t(at)], "unreadCount")) == 0;
-        })) << "the message centre shows it read";
+            return at >= 0 && integerValue(valueFor(centre(road)->dataArray()[std::size_t(at)], "unreadCount")) == unread;
+        })) << "the message centre shows the unread count the service holds";
     };
 }
 

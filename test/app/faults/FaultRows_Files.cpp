@@ -79,21 +79,22 @@ void leaveTheLibrary(FaultTable& road) {
     road.backToTheTabs();
 }
 
-// The upload went once: the library's file on the service, no upload kept waiting or failed,
-// one record of it among the finished transfers, and the library listing it once.
+// The upload went as the service took it: the library's file on the service once, no upload
+// kept waiting or failed, one record of it among the finished transfers, and the library
+// listing it once; or, not taken, none of these.
 template <class Library>
 void uploadAgrees(FaultTable& road, const Json& serviceList, const std::function<std::shared_ptr<Library>()>& open) {
     road.answerAlerts();
     int onService = 0;
     for (const auto& file : serviceList)
         onService += textOf(file, "resName") + "." + textOf(file, "suffix") == kUploadedName;
-    EXPECT_EQ(onService, 1) << "uploaded once";
+    EXPECT_EQ(onService, road.acted()) << "uploaded as often as the service took it";
     EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries(FileStore::kUploadKind, me()).empty()) << "kept to go again";
     EXPECT_TRUE(MVTDownLoadViewController::shareDownLoadViewController()->tasks().empty()) << "a transfer left";
     int recorded = 0;
     for (const auto& record : MVTDownLoadViewController::readFinishedList(me()))
         recorded += textOf(record, "filePath") == "upLoad" && textOf(record, "filename") == kUploadedName;
-    EXPECT_EQ(recorded, 1) << "the finished transfers";
+    EXPECT_EQ(recorded, road.acted()) << "the finished transfers";
     road.backToTheTabs();
     auto library = open();
     ASSERT_TRUE(library);

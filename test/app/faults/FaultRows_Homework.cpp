@@ -475,6 +475,14 @@ FAULT_ROW(PublishACourseHomeworkToAClass, routes::courseHomeworkPublish, "teache
         }
     };
     row.check = [](FaultTable& road) {
+        // A composer whose homework did not go is still open with what was written (the
+        // way back asks before dropping it): the person drops it as he leaves.
+        if (courseComposer(road)) {
+            if (!road.driver->alert()) road.driver->goBack();
+            if (road.driver->alert()) road.driver->pressAlertButton(1);  // "确定"
+            road.driver->settle();
+            road.backToTheTabs();
+        }
         openCourseList(road);
         const std::string course = textOf(courseList(road)->dataArray()[0], "courseId");
         int onService = 0;

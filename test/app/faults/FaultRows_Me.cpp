@@ -101,7 +101,7 @@ void fillPrivacyRow(faults::Row& row) {
     row.check = [](FaultTable& road) {
         road.answerAlerts();
         const Json held = road.serviceGet("user/" + FaultTable::me() + "/privacy");
-        EXPECT_EQ(textOf(held, "spacePrivacy"), "1") << "the service took the choice once";
+        EXPECT_EQ(textOf(held, "spacePrivacy") == "1", road.acted() > 0) << "the service holds the choice as it took it";
         auto privacy = openPrivacy(road);
         ASSERT_TRUE(privacy);
         EXPECT_EQ(privacy->tickedRow(), 3 - int(integerValue(valueFor(held, "spacePrivacy")))) << "the screen opened again";
@@ -136,14 +136,15 @@ void fillStatusRow(faults::Row& row) {
     row.check = [](FaultTable& road) {
         road.answerAlerts();
         const Json info = road.serviceGet("user/" + FaultTable::me() + "/space/" + FaultTable::me() + "/info");
-        EXPECT_EQ(textOf(info, "status"), kSignature) << "the service";
+        const std::string held = textOf(info, "status");
+        EXPECT_EQ(held == kSignature, road.acted() > 0) << "the service holds the signature as it took it";
         // After a start the sign-in reads the account again from the service: waited for.
-        road.pumpUntil([] { return MVTAccount::sharedInstance().status().value_or("") == kSignature; });
-        EXPECT_EQ(MVTAccount::sharedInstance().status().value_or(""), kSignature) << "the account record";
+        road.pumpUntil([&held] { return MVTAccount::sharedInstance().status().value_or("") == held; });
+        EXPECT_EQ(MVTAccount::sharedInstance().status().value_or(""), held) << "the account record";
         pushOnTheMeTab(road, std::make_shared<MVTPersonalStatusChageViewController>());
         auto editor = road.shown<MVTPersonalStatusChageViewController>();
         ASSERT_TRUE(editor);
-        EXPECT_EQ(editor->statusTextView()->text(), kSignature) << "the editor opened again";
+        EXPECT_EQ(editor->statusTextView()->text(), held) << "the editor opened again";
     };
 }
 
@@ -227,7 +228,10 @@ void fillAvatarRow(faults::Row& row) {
     row.leave = [](FaultTable& road) { road.go("tap 消息\nwait 1\n"); };
     row.check = [](FaultTable& road) {
         road.answerAlerts();
-        EXPECT_TRUE(kAvatarShade.on(middleOf(served(road, "account/%@/avatar")))) << "the service took the picture";
+        const bool taken = kAvatarShade.on(middleOf(served(road, "account/%@/avatar")));
+        EXPECT_EQ(taken, road.acted() > 0) << "the service holds the picture as it took it";
+        // (Not taken: the app keeps and shows the avatar it had; what it had is not this row's.)
+        if (!taken) return;
         // After a start the upload whose outcome was never heard is looked up at sign-in.
         const std::string file = MVTUserSettingViewController::avatarFile(FaultTable::me());
         road.pumpUntil([&file] { return kAvatarShade.on(middleOf(readFile(file, 8u << 20).value_or(""))); });
@@ -273,7 +277,9 @@ void checkCover(FaultTable& road, const std::function<bool(const std::string&)>&
                 const std::optional<Shade>& shade) {
     road.answerAlerts();
     const std::string me = FaultTable::me();
-    EXPECT_TRUE(servedRight(served(road, "space/%@/frontcover"))) << "the service took the cover";
+    const bool taken = servedRight(served(road, "space/%@/frontcover"));
+    EXPECT_EQ(taken, road.acted() > 0) << "the service holds the cover as it took it";
+    if (!taken) return;
     const Json posts = road.serviceGet("user/" + me + "/space/" + me + "/feed/list", {{"page", "1"}, {"limit", "1"}});
     const std::string version = std::to_string(integerValue(textOf(valueFor(posts, "spaceInfo"), "dateline")));
     auto space = openOwnSpace(road);

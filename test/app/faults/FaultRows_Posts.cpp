@@ -430,13 +430,13 @@ void praiseRow(faults::Row& row, const std::string& userId, const std::string& p
 
 // The service holds the user's comment of that text on the post as often as it took it, and
 // the app agrees with the service on the post's comments.
-std::function<void(FaultTable&)> postCommentAgrees(const std::string& postId, const std::string& text) {
-    return [postId, text](FaultTable& road) {
+std::function<void(FaultTable&)> postCommentAgrees(const std::string& postId, const std::string& text, int earlier = 0) {
+    return [postId, text, earlier](FaultTable& road) {
         road.answerAlerts();
         int sent = 0;
         for (const auto& comment : road.serviceGet("feed/" + postId + "/comments/1", {{"limit", "50"}}))
             sent += textOf(comment, "content") == escapeTypedText(text) && textOf(comment, "uid") == FaultTable::me();
-        EXPECT_EQ(sent, road.acted()) << "the service holds the comment as often as it took it";
+        EXPECT_EQ(sent, earlier + road.acted()) << "the service holds the comment as often as it took it";
         commentsAgree(road, postId);
     };
 }
@@ -702,9 +702,24 @@ void publishRow(faults::Row& row, const std::string& userId, const std::string& 
     };
 }
 
-// A comment typed in the comment bar of a post's row in the class circle.
-void commentBarRow(faults::Row& row, const std::string& postId, const std::string& text) {
+// A comment the user wrote on the post earlier, through the service's own route, as the
+// app sends it.
+void commentedEarlier(FaultTable& road, const std::string& userId, const std::string& postId, const std::string& text) {
+    HttpClient client(road.sampleService().baseUrl());
+    client.setAuthorizationHeaderWithUsername("qwpan", "bragtolsen");
+    const std::string url = road.sampleService().baseUrl() + "services/norvo/user/" + userId + "/" + postId + "/feedcomment";
+    auto request = client.multipartFormRequestWithMethod(
+        "POST", url, nullptr, [&](HttpMultipartForm& form) { form.appendPart("msg", escapeTypedText(text)); });
+    const HttpResponse response = HttpEngine::shared().fetch(request);
+    ASSERT_EQ(response.statusCode, 200);
+    ASSERT_EQ(integerValue(valueFor(Json::parse(response.body, nullptr, false), "success")), 1) << response.body;
+}
+
+// A comment typed in the comment bar of a post's row in the class circle; `userId` set: the
+// user wrote the same text on that post before.
+void commentBarRow(faults::Row& row, const std::string& postId, const std::string& text, const std::string& userId = "") {
     row.action = &post_actions::comment;
+    if (!userId.empty()) row.before = [userId, postId, text](FaultTable& road) { commentedEarlier(road, userId, postId, text); };
     row.open = [](FaultTable& road) { onTheClassCircle(road); };
     // The comment button of the post's row brings the bar up.
     auto openTheBar = [postId](FaultTable& road) {
@@ -712,7 +727,11 @@ void commentBarRow(faults::Row& row, const std::string& postId, const std::strin
         ASSERT_TRUE(screen);
         const int at = screen->postIndexWithId(postId);
         ASSERT_GE(at, 0);
-        ASSERT_TRUE(road.driver->tap(screen->cellAtRow(at)->commentButton()));
+        // The row's button may lie below the first screenful: the finger drags the list to it.
+        ASSERT_TRUE(road.tapOnceReachable(*screen->myTable(), [&]() -> std::shared_ptr<View> {
+            auto cell = screen->cellAtRow(at);
+            return cell ? cell->commentButton() : nullptr;
+        }));
         road.driver->settle();
     };
     row.act = [openTheBar, text](FaultTable& road) {
@@ -728,7 +747,7 @@ void commentBarRow(faults::Row& row, const std::string& postId, const std::strin
         ASSERT_TRUE(road.driver->tapText("发送"));
     };
     row.leave = [](FaultTable& road) { road.go("tap 消息\n"); };
-    row.check = postCommentAgrees(postId, text);
+    row.check = postCommentAgrees(postId, text, userId.empty() ? 0 : 1);
 }
 
 }  // namespace
@@ -773,6 +792,9 @@ FAULT_ROW(PublishATextWithMarkupSignsAsAStudent, routes::publishPost, "student")
 
 FAULT_ROW(CommentFromThePostsRowInTheClassCircle, routes::postComment, "teacher") {
     commentBarRow(row, "42", "收到，谢谢老师");
+}
+FAULT_ROW(CommentTheSameTextAgainFromThePostsRowInTheClassCircle, routes::postComment, "teacher") {
+    commentBarRow(row, "41", "好的", "1001");
 }
 FAULT_ROW(CommentFromThePostsRowInTheClassCircleAsAParent, routes::postComment, "parent") {
     commentBarRow(row, "42", "家长收到");

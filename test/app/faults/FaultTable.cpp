@@ -459,7 +459,8 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         // Nothing can tell yet: the outcome stays unknown, kept, and is not sent again.
         EXPECT_EQ(actionRequests(), 1u) << "sent again while its outcome was unknown";
         const Json kept = journalEntries();
-        ASSERT_EQ(kept.size(), 1u) << "the journal dropped the action whose outcome nothing could tell";
+        ASSERT_EQ(kept.size(), 1u) << "the journal dropped the action whose outcome nothing could tell"
+                                   << (faults::actionOf(row) ? "" : " (its route has no action of the send path)");
         EXPECT_EQ(textOf(kept[0], "state"), "unknown");
         // The start after finds the service answering again.
         quit();
@@ -509,7 +510,8 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         ASSERT_TRUE(settled());
         MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault::None);
         // Not sent, and said so.
-        EXPECT_TRUE(isDiskMessage(bannerText())) << "the banner says \"" << bannerText() << "\"";
+        EXPECT_TRUE(isDiskMessage(bannerText())) << "the banner says \"" << bannerText() << "\""
+                                                 << (faults::actionOf(row) ? "" : " (its route has no action of the send path)");
         requests = 0;
         timesActed = 0;
         break;
@@ -522,7 +524,8 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         row.act(*this);
         ASSERT_TRUE(settled());
         const Json kept = journalEntries();
-        ASSERT_EQ(kept.size(), 1u) << "an outcome nothing could tell is not in the journal";
+        ASSERT_EQ(kept.size(), 1u) << "an outcome nothing could tell is not in the journal"
+                                   << (faults::actionOf(row) ? "" : " (its route has no action of the send path)");
         EXPECT_EQ(textOf(kept[0], "state"), "unknown");
         EXPECT_EQ(bannerText(), kNotYetKnown) << "the banner";
         // The service answers again; the person sends once more.
