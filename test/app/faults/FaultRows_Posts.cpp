@@ -7,6 +7,7 @@
 #include "app/PhotoOnScreen.h"
 
 #include "composer/AddPicViewController.h"
+#include "composer/MVTAddFeelingController.h"
 #include "composer/MVTSaveDynamicViewController.h"
 #include "composer/PostQueue.h"
 #include "details/MVTDetailsViewController.h"
@@ -702,6 +703,55 @@ void publishRow(faults::Row& row, const std::string& userId, const std::string& 
     };
 }
 
+// The mood composer of the publish menu (its item opens it: no control on the screen does).
+std::shared_ptr<MVTAddFeelingController> moodComposer(FaultTable& road) {
+    return road.presentedRoot<MVTAddFeelingController>();
+}
+
+// A mood chosen in the mood composer and sent: a post of the mood's face and its phrase.
+void moodRow(faults::Row& row) {
+    row.open = [](FaultTable& road) { onTheClassCircle(road); };
+    row.act = [](FaultTable& road) {
+        road.publishItem(3);
+        road.go("wait 1\ntap 放学啦\ntap 发送\n");
+    };
+    // The composer stays with the mood while its outcome is not known: its 发送 again.
+    row.resend = [](FaultTable& road) {
+        ASSERT_TRUE(moodComposer(road)) << "the mood composer left with an outcome not yet known";
+        road.go("tap 发送\n");
+    };
+    row.leave = [](FaultTable& road) {
+        if (moodComposer(road)) {
+            ASSERT_TRUE(road.driver->goBack());
+            if (road.driver->alert()) road.driver->pressAlertButton(1);  // "确定": drop it
+            road.driver->settle();
+        }
+        road.go("tap 消息\n");
+    };
+    row.check = [](FaultTable& road) {
+        road.answerAlerts();
+        if (moodComposer(road)) {
+            ASSERT_TRUE(road.driver->goBack());
+            if (road.driver->alert()) road.driver->pressAlertButton(1);
+            road.driver->settle();
+            road.backToTheTabs();
+        }
+        int moods = 0;
+        for (const auto& post : road.serviceGet("feed/" + FaultTable::me() + "/list/1", {{"limit", "50"}, {"filter", "user:me"}}))
+            for (const auto& attachment : valueFor(post, "attachments"))
+                moods += textOf(attachment, "type") == "image" && integerValue(valueFor(attachment, "id")) == 55;
+        EXPECT_EQ(moods, road.acted()) << "the mood posts on the service, as often as it took one";
+        // The class circle shows the posts the service holds.
+        onTheClassCircle(road);
+        ASSERT_TRUE(road.settled());
+        int listed = 0;
+        for (const auto& post : home(road)->dataArray())
+            for (const auto& attachment : valueFor(*post, "attachments"))
+                listed += textOf(attachment, "type") == "image" && integerValue(valueFor(attachment, "id")) == 55;
+        EXPECT_EQ(listed, moods) << "the class circle";
+    };
+}
+
 // A comment the user wrote on the post earlier, through the service's own route, as the
 // app sends it.
 void commentedEarlier(FaultTable& road, const std::string& userId, const std::string& postId, const std::string& text) {
@@ -789,6 +839,8 @@ FAULT_ROW(PublishAPictureAloneAfterAnotherAsAParent, routes::publishPost, "paren
 FAULT_ROW(PublishATextWithMarkupSignsAsAStudent, routes::publishPost, "student") {
     publishRow(row, "2001", "成绩<90 & 作业>3份");
 }
+
+FAULT_ROW(PublishAMoodAsAStudent, routes::publishPost, "student") { moodRow(row); }
 
 FAULT_ROW(CommentFromThePostsRowInTheClassCircle, routes::postComment, "teacher") {
     commentBarRow(row, "42", "收到，谢谢老师");
