@@ -12,7 +12,6 @@
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 
-#include "platform/BackgroundQueue.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -38,10 +37,18 @@ public:
             state.SkipWithError("the notices did not load");
             return nullptr;
         }
-        for (int row = 0; row < 15; ++row) list_->buildCell(row);
-        BackgroundQueue::shared().waitIdle();
-        if (!RunLoop::main().runUntil([&] { return allThumbnailsShown(); }, 10)) {
+        // The cards are kept until their thumbnails show: a thumbnail is decoded for the
+        // view that asked for it and kept decoded for later cards only once that view shows
+        // it, so cards built and dropped at once would never see one.
+        std::vector<std::shared_ptr<MVTNotiCell>> cards;
+        for (int row = 0; row < 15; ++row) cards.push_back(list_->buildCell(row));
+        if (!RunLoop::main().runUntil([&] { return allThumbnailsShown(cards); }, 10)) {
             state.SkipWithError("the thumbnails did not arrive");
+            return nullptr;
+        }
+        // A card built now shows them at once.
+        if (!allThumbnailsShown({list_->buildCell(0)})) {
+            state.SkipWithError("a new card does not show the thumbnails kept");
             return nullptr;
         }
         list_->mytableview()->layoutIfNeeded();
@@ -50,12 +57,10 @@ public:
     Window& window() { return app_.window(); }
 
 private:
-    bool allThumbnailsShown() {
-        for (int row = 0; row < 15; ++row) {
-            auto cell = list_->buildCell(row);
-            for (const auto& thumbnail : cell->thumbnails())
+    static bool allThumbnailsShown(const std::vector<std::shared_ptr<MVTNotiCell>>& cards) {
+        for (const auto& card : cards)
+            for (const auto& thumbnail : card->thumbnails())
                 if (!thumbnail->image()) return false;
-        }
         return true;
     }
 

@@ -15,13 +15,12 @@
 #include "platform/UrlEncoding.h"
 #include "platform/ui/AlertView.h"
 
-#include <chrono>
-
 using namespace platform;
+using store_action::Finish;
+using store_action::Lookup;
 
 namespace {
 
-constexpr const char* kChatJournal = "chat";
 // A send waits this long for its reply; a delete and a removal as the Parts time them.
 constexpr double kChatSendTimeout = 30;
 constexpr double kChatRemoveTimeout = 15;
@@ -31,16 +30,6 @@ constexpr int kChatTemporaryIdTries = 1000;
 // The lookups read pages this large, and no more of them than this.
 constexpr int kChatLookupPage = 50;
 constexpr int kChatLookupPages = 10;
-// Without a confirmed message to start from, a message counts as the send's when the
-// service dated it no earlier than this before the send began.
-constexpr long long kChatSendClockSlack = 300;
-// Rows of the stored conversation read to find its newest confirmed message.
-constexpr std::size_t kChatNewestRowsRead = 200;
-
-long long chatWallSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 std::string chatUploadName(const char* format) {
     std::string name = format;
@@ -48,47 +37,59 @@ std::string chatUploadName(const char* format) {
     return percentEscape(name);
 }
 
-bool chatReplyLost(RequestFailure failure) {
-    return failure == RequestFailure::NoReply || failure == RequestFailure::NotTheReply;
-}
-
-// Shown over the window, wherever the user now is.
-void showChatSendFailed() { AlertView::make(localized("发送失败,请重新发送"), "", {}, localized("确定"))->show(); }
-
 std::optional<std::string> chatForumOf(const ChatConversation& conversation) {
     return conversation.group ? std::optional<std::string>(conversation.forumId) : std::nullopt;
 }
 
-// The newest message of the service stored for the conversation: a send's message comes
-// after it.
-std::string newestConfirmedId(const std::string& userId, const ChatConversation& conversation) {
-    auto page = MVTtirraDataBase::selectMSGKeyPageBefore(userId, conversation.key, chatForumOf(conversation),
-                                                         conversation.fieldId, std::nullopt, kChatNewestRowsRead);
-    std::int64_t newest = 0;
-    for (const auto& row : page.rows)
-        if (row.issuccess == 1) newest = std::max(newest, row.msgid);
-    return newest > 0 ? std::to_string(newest) : std::string();
+// What an entry recorded; an earlier version kept it under "detail".
+const Json& chatRecordOf(const Json& record) {
+    const Json& detail = valueFor(record, "detail");
+    return detail.is_object() ? detail : record;
+}
+
+// What a send put on the wire: its text, the kind of its attachment and a voice's seconds
+// (an earlier version recorded the text and the kind beside the row).
+Json chatWireOf(const Json& record) {
+    const Json& wire = valueFor(record, "wire");
+    if (wire.is_object()) return wire;
+    return Json{{"msg", textOf(record, "text")}, {"kind", textOf(record, "kind")}, {"duration", ""}};
+}
+
+// The conversation's messages, newest page first, for a lookup.
+store_action::ListQuery chatMessagesOf(const std::string& userId, const ChatConversation& conversation) {
+    store_action::ListQuery query;
+    query.route = &routes::conversation;
+    query.values = {userId, conversation.target()};
+    if (conversation.group) query.param = Json{{"fieldId", conversation.fieldId}};
+    query.limit = kChatLookupPage;
+    query.maxPages = kChatLookupPages;
+    return query;
 }
 
 // The send's row is still there and still waits or failed (row numbers are used again).
-bool stillPending(const std::string& userId, const Json& detail) {
-    const ChatConversation conversation = ChatConversation::fromJson(valueFor(detail, "conversation"));
-    const std::int64_t rowId = integerValue(valueFor(detail, "rowId"));
-    const std::string time = textOf(detail, "temporaryTime");
+bool stillPending(const std::string& userId, const Json& record) {
+    const ChatConversation conversation = ChatConversation::fromJson(valueFor(record, "conversation"));
+    const std::int64_t rowId = integerValue(valueFor(record, "rowId"));
+    const std::string time = textOf(record, "temporaryTime");
     for (const auto& row : MVTtirraDataBase::selectMSGKeyRowswith(userId, conversation.key, chatForumOf(conversation),
                                                                   conversation.fieldId))
         if (row.nid == rowId) return row.issuccess != 1 && std::to_string(row.msgid) == time;
     return false;
 }
 
-// The message as the send's: the user's own, with its text and kind of attachment, and in
-// its conversation.
-bool isTheSend(const Json& detail, const Json& message) {
-    const ChatMessage received = ChatMessage::fromJson(message);
-    if (!received.mine || received.text != textOf(detail, "text") || received.kind() != textOf(detail, "kind"))
+// The message as the send's: one's own, in its conversation, with what went on the wire.
+// `readable` turns false for a message without the fields it is judged by.
+bool isTheSend(const ChatConversation& conversation, const Json& wire, const Json& message, bool& readable) {
+    if (!message.is_object() || !message.contains("status") || isNoValue(valueFor(message, "id"))) {
+        readable = false;
         return false;
-    if (integerValue(received.id) <= 0) return false;
-    const ChatConversation conversation = ChatConversation::fromJson(valueFor(detail, "conversation"));
+    }
+    const ChatMessage received = ChatMessage::fromJson(message);
+    if (!received.mine || received.text != textOf(wire, "msg") || received.kind() != textOf(wire, "kind"))
+        return false;
+    if (received.isVoice() && !textOf(wire, "duration").empty() &&
+        received.attachments.front().seconds != textOf(wire, "duration"))
+        return false;
     if (conversation.group)
         return received.forumId == conversation.forumId && received.fieldId == conversation.fieldId;
     return received.forumId.empty() && received.sender.uid == conversation.key;
@@ -104,7 +105,68 @@ std::string conversationIdentity(const Json& row) {
     return "";
 }
 
+// The conversation list's row of `identity` on the service: `told` hears whether the list
+// could be read to that row or to its end, and the row when it was found.
+void findConversation(const ActionSession& session, const std::string& identity, const std::string& after, int pages,
+                      std::function<void(bool read, std::optional<Json> found)> told) {
+    if (identity.empty()) return told(false, std::nullopt);
+    Json query = {{"limit", std::to_string(kChatLookupPage)}};
+    if (!after.empty()) query["maxIdNotIncludeSelf"] = after;
+    auto sent = sendService(
+        routes::conversations, {session.userId()}, query, {},
+        [session, identity, pages, told](const ServiceReply& reply) {
+            const Json& page = reply.json();
+            if (!page.is_array()) return told(false, std::nullopt);
+            std::string last;
+            for (const Json& candidate : page) {
+                // A row that is no conversation: the list is not what the route gives.
+                if (!candidate.is_object() || isNoValue(valueFor(candidate, "id"))) return told(false, std::nullopt);
+                last = textOf(candidate, "id");
+                if (conversationIdentity(candidate) == identity) return told(true, candidate);
+            }
+            if (page.size() < std::size_t(kChatLookupPage)) return told(true, std::nullopt);
+            // Read this far without the row and without the list's end: nothing can tell.
+            if (pages + 1 >= kChatLookupPages) return told(false, std::nullopt);
+            findConversation(session, identity, last, pages + 1, told);
+        },
+        [told](RequestFailure) { told(false, std::nullopt); });
+    if (!sent) told(false, std::nullopt);
+}
+
+// The conversation list's row as a conversation names it.
+Json conversationRowOf(const ChatConversation& conversation) {
+    return conversation.group ? Json{{"forumId", conversation.forumId}, {"fieldId", conversation.fieldId}}
+                              : Json{{"uid", conversation.key}};
+}
+
+std::string readItemOf(const ChatConversation& conversation) { return conversation.target() + "/" + conversation.fieldId; }
+
 }  // namespace
+
+namespace chat_actions {
+
+using store_action::Action;
+// A message's lookup reads the conversation's messages: their newest id before the send is
+// its baseline (the newest message alone tells it).
+const Action send(
+    "chat", "send", routes::chatSend, [](const Lookup& l, Finish f) { ChatStore::shared().lookUpSend(l, f); },
+    [](const ActionSession& session, const store_action::Entry& entry, std::function<void(Json)> told) {
+        store_action::ListQuery newest =
+            chatMessagesOf(session.userId(), ChatConversation::fromJson(valueFor(entry.record, "conversation")));
+        newest.limit = 1;
+        store_action::newestId(newest, told);
+    },
+    [](const ActionSession& session, const store_action::Entry& entry, const StoreOutcome& outcome) {
+        ChatStore::shared().sendSettledLater(session, entry, outcome);
+    });
+const Action remove("chat", "remove", routes::chatRemove,
+                    [](const Lookup& l, Finish f) { ChatStore::shared().lookUpRemove(l, f); });
+const Action removeConversation("chat", "remove conversation", routes::conversationRemove,
+                                [](const Lookup& l, Finish f) { ChatStore::shared().lookUpRemoveConversation(l, f); });
+const Action read("chat", "read", routes::conversationRead,
+                  [](const Lookup& l, Finish f) { ChatStore::shared().lookUpRead(l, f); });
+
+}  // namespace chat_actions
 
 Json ChatConversation::toJson() const {
     return Json{{"key", key}, {"group", group}, {"forumId", forumId}, {"fieldId", fieldId}};
@@ -122,41 +184,25 @@ ChatConversation ChatConversation::fromJson(const Json& json) {
 struct ChatStore::PendingSend {
     ChatOutgoing message;
     Sent row;
-    std::string journal;
-    Json detail;
+    Json record;
     std::function<bool()> voiceMode;
-    std::function<void(SendOutcome)> done;
 };
-
-ChatStore::ChatStore() {
-    // Actions of an earlier run whose outcome it never heard are looked up once their user
-    // is signed in again.
-    ActionJournal::setReconciler(kChatJournal, [this](const Json& entry, std::function<void()> finished) {
-        reconcile(entry, std::move(finished));
-    });
-}
 
 ChatStore& ChatStore::shared() {
     static ChatStore store;
     return store;
 }
 
-namespace {
-// Made before the first sign-in asks the journal.
-[[maybe_unused]] const bool chatStoreMade = (ChatStore::shared(), true);
-}  // namespace
-
 void ChatStore::publishRows(const ActionSession& session) {
     if (session.current()) changes_.publish({ChatChange::Kind::Rows, session.userId(), Json()});
 }
 
 void ChatStore::markFailed(const ActionSession& session, std::int64_t rowId) {
-    running_.end("send " + std::to_string(rowId));
     MVTtirraDataBase::updateMSGList(rowId, "", "");
     publishRows(session);
 }
 
-bool ChatStore::isWaiting(std::int64_t rowId) const { return running_.running("send " + std::to_string(rowId)); }
+bool ChatStore::isWaiting(std::int64_t rowId) const { return sending_.count(rowId) || lookingUp_.count(rowId); }
 
 bool ChatStore::settleStranded(const ChatMessages& rows) {
     bool settled = false;
@@ -171,10 +217,36 @@ bool ChatStore::settleStranded(const ChatMessages& rows) {
     return settled;
 }
 
+void ChatStore::tellSendOutcome(const StoreOutcome& outcome) {
+    if (!outcome.current || outcome.done()) return;
+    // The service answered without an id: the row shows its resend mark, nothing more.
+    if (outcome.kind == StoreOutcome::Kind::Refused && outcome.failure != RequestFailure::Refused) return;
+    if (outcome.kind != StoreOutcome::Kind::Refused && store_action::tellNotDone(outcome)) return;
+    // Shown over the window, wherever the user now is.
+    AlertView::make(localized("发送失败,请重新发送"), "", {}, localized("确定"))->show();
+}
+
 // ---- Sending
 
-std::optional<ChatStore::Started> ChatStore::send(ChatOutgoing message, std::function<bool()> voiceMode,
-                                                  std::function<void(SendOutcome)> done) {
+std::optional<ChatStore::Sent> ChatStore::send(ChatOutgoing message, std::function<bool()> voiceMode, Done done) {
+    return sendAs(store_action::newDraftId(), std::move(message), std::move(voiceMode), std::move(done));
+}
+
+std::optional<ChatStore::Sent> ChatStore::resend(std::int64_t failedRow, ChatOutgoing message, Done done) {
+    // A send of this row whose outcome is unknown goes under the same item: the send path
+    // looks it up before anything goes.
+    std::string item;
+    for (const auto& entry : store_action::unknownEntries(&chat_actions::send))
+        if (integerValue(valueFor(chatRecordOf(entry.record), "rowId")) == failedRow) item = entry.item;
+    MVTtirraDataBase::deleteMSGRow(failedRow);
+    message.resend = true;
+    return sendAs(item.empty() ? store_action::newDraftId() : item, std::move(message), {}, std::move(done));
+}
+
+void ChatStore::deleteFailedRow(std::int64_t rowId) { MVTtirraDataBase::deleteMSGRow(rowId); }
+
+std::optional<ChatStore::Sent> ChatStore::sendAs(std::string item, ChatOutgoing message,
+                                                 std::function<bool()> voiceMode, Done done) {
     const ActionSession session;
     Json row = message.row;
     std::int64_t rowId = -1;
@@ -192,237 +264,180 @@ std::optional<ChatStore::Started> ChatStore::send(ChatOutgoing message, std::fun
     pending->row = {rowId, textOf(row, "sendTime")};
     pending->message = std::move(message);
     pending->voiceMode = std::move(voiceMode);
-    pending->done = std::move(done);
-    const ChatConversation& conversation = pending->message.conversation;
-    // On disk before it goes, with when it began and the newest message it follows: a reply
-    // that never comes leaves it to be looked up, here or at the next start.
-    pending->detail = {{"conversation", conversation.toJson()},
+    const ChatOutgoing& out = pending->message;
+    const ChatConversation& conversation = out.conversation;
+    // What finds the row again, and what went on the wire as the service's messages show it.
+    pending->record = {{"conversation", conversation.toJson()},
                        {"rowId", rowId},
                        {"temporaryTime", pending->row.temporaryTime},
-                       {"text", pending->message.text},
-                       {"kind", pending->message.attachmentType},
-                       {"began", chatWallSeconds()},
-                       {"after", newestConfirmedId(session.userId(), conversation)}};
-    Started started{pending->row, false};
-    const std::string url = routes::chatSend.url({session.userId(), conversation.target()});
-    if (url.empty()) {
-        // A conversation without a usable id cannot be sent to: the message fails.
-        markFailed(session, rowId);
-        showChatSendFailed();
-        return started;
-    }
-    pending->journal = ActionJournal::begin(kChatJournal, "send", std::to_string(rowId) + ":" + pending->row.temporaryTime,
-                                            session.userId(), pending->detail);
-    running_.begin("send " + std::to_string(rowId));
-    startSend(session, pending);
-    started.offline = !isWaiting(rowId);
-    return started;
-}
+                       {"wire",
+                        {{"msg", out.text},
+                         {"kind", out.attachmentType},
+                         {"duration", out.attachmentType == "audio" ? out.duration : std::string()}}}};
+    sending_[rowId] = item;
 
-std::optional<ChatStore::Started> ChatStore::resend(std::int64_t failedRow, ChatOutgoing message,
-                                                    std::function<void(SendOutcome)> done) {
-    deleteFailedRow(failedRow);
-    message.resend = true;
-    return send(std::move(message), {}, std::move(done));
-}
-
-void ChatStore::deleteFailedRow(std::int64_t rowId) {
-    MVTtirraDataBase::deleteMSGRow(rowId);
-    // A send of unknown outcome the person gave up on (deleted, or sent again) is no
-    // longer looked for.
-    for (auto it = unknown_.begin(); it != unknown_.end();) {
-        if (integerValue(valueFor(it->second, "rowId")) != rowId) {
-            ++it;
-            continue;
+    store_action::Request request;
+    request.item = item;
+    request.values = {session.userId(), conversation.target()};
+    request.record = pending->record;
+    request.options.timeout = kChatSendTimeout;
+    request.options.multipart = [pending](HttpMultipartForm& form) {
+        const ChatOutgoing& sending = pending->message;
+        if (sending.conversation.group) form.appendPart("fieldId", sending.conversation.fieldId);
+        if (sending.attachmentType == "audio") {
+            form.appendPart("audio", chatUploadName("来自%@的音频.amr"), "application/octet-stream", sending.fileBytes);
+            form.appendPart("duration", sending.duration);
+        } else if (sending.attachmentType == "image") {
+            form.appendPart("image", chatUploadName("来自%@的图片.png"), "application/octet-stream", sending.fileBytes);
         }
-        ActionJournal::end(it->first);
-        it = unknown_.erase(it);
-    }
-}
-
-void ChatStore::startSend(const ActionSession& session, std::shared_ptr<PendingSend> pending) {
-    const ChatOutgoing& message = pending->message;
-    SendOptions options;
-    options.timeout = kChatSendTimeout;
-    options.multipart = [pending](HttpMultipartForm& form) {
-        const ChatOutgoing& out = pending->message;
-        if (out.conversation.group) form.appendPart("fieldId", out.conversation.fieldId);
-        if (out.attachmentType == "audio") {
-            form.appendPart("audio", chatUploadName("来自%@的音频.amr"), "application/octet-stream", out.fileBytes);
-            form.appendPart("duration", out.duration);
-        } else if (out.attachmentType == "image") {
-            form.appendPart("image", chatUploadName("来自%@的图片.png"), "application/octet-stream", out.fileBytes);
-        }
-        if (!out.text.empty()) form.appendPart("msg", out.text);
+        if (!sending.text.empty()) form.appendPart("msg", sending.text);
     };
-    auto sent = sendService(
-        routes::chatSend, {session.userId(), message.conversation.target()}, nullptr, options,
-        [this, session, pending](const ServiceReply& reply) { sendAnswered(session, pending, reply); },
-        [this, session, pending](RequestFailure failure) {
-            if (!chatReplyLost(failure)) {
-                // It never reached the service, or the service refused it: nothing happened.
-                ActionJournal::end(pending->journal);
-                markFailed(session, pending->row.rowId);
-                if (!session.current()) return;
-                showChatSendFailed();
-                if (pending->done) pending->done(SendOutcome::Failed);
-                return;
+    // The row is settled by the outcome whoever hears it: the chat may have gone.
+    auto told = [this, session, pending, item, done](const StoreOutcome& outcome) {
+        sending_.erase(pending->row.rowId);
+        rowSettled(session, pending->record, outcome);
+        // Still unknown after a resend: the entry now names the new row, whose resend
+        // looks it up again.
+        if (outcome.unknown())
+            if (auto entry = store_action::entryOf(chat_actions::send, item);
+                entry && integerValue(valueFor(chatRecordOf(entry->record), "rowId")) != pending->row.rowId) {
+                // What was sent and the baseline stay the first send's.
+                Json record = chatRecordOf(entry->record);
+                if (!record.contains("wire")) record["wire"] = chatWireOf(record);
+                if (entry->record.contains("baseline")) record["baseline"] = entry->record["baseline"];
+                for (const char* key : {"conversation", "rowId", "temporaryTime"}) record[key] = pending->record[key];
+                MVTtirraDataBase::updateJournalEntry(entry->key, "unknown", record);
             }
-            // The service may hold it: it is looked for, never sent again.
-            lookUpSend(session, pending->detail, [this, session, pending](bool settled) {
-                if (settled) ActionJournal::end(pending->journal);
-                else unknown_[pending->journal] = pending->detail;
-                if (!session.current() || !pending->done) return;
-                pending->done(stillPending(session.userId(), pending->detail) ? SendOutcome::Failed
-                                                                              : SendOutcome::Confirmed);
-            });
-        });
-    if (!sent) {
-        // No network: the row stays as an unsent one.
-        ActionJournal::end(pending->journal);
-        markFailed(session, pending->row.rowId);
-    }
+        if (done) done(outcome);
+    };
+    store_action::send(
+        chat_actions::send, std::move(request),
+        [this, pending](const ActionSession& answeredFor, const ServiceReply& reply, Finish finish) {
+            sendAnswered(answeredFor, pending, reply, finish);
+        },
+        told);
+    return pending->row;
 }
 
 void ChatStore::sendAnswered(const ActionSession& session, const std::shared_ptr<PendingSend>& pending,
-                             const ServiceReply& reply) {
-    ActionJournal::end(pending->journal);
-    running_.end("send " + std::to_string(pending->row.rowId));
+                             const ServiceReply& reply, const Finish& finish) {
     const ChatOutgoing& message = pending->message;
     const std::int64_t rowId = pending->row.rowId;
     const Json& json = reply.json();
     const Json& idValue = json.is_object() ? valueFor(json, "id") : Json();
     const std::string id = textOf(idValue);
-    SendOutcome outcome = SendOutcome::Confirmed;
     if (MVTPublicMethod::stringIsClassNull(idValue) || integerValue(id) <= 0) {
-        // No usable id: the row fails, without an alert.
-        MVTtirraDataBase::updateMSGList(rowId, "", "");
-        outcome = SendOutcome::Failed;
-    } else {
-        claimed_.insert(id);
-        // A reply without a time keeps the time the row was shown with.
-        const Json& timeValue = valueFor(json, "time");
-        const std::string time = isNoValue(timeValue) || integerValue(textOf(timeValue)) <= 0 ? "" : textOf(timeValue);
-        // A voice row names the service's recording only while its chat is open and still
-        // records voices; otherwise it keeps the local one, which plays as well.
-        const bool replaceVoice = !message.resend && session.current() && pending->voiceMode && pending->voiceMode();
-        if (MVTtirraDataBase::isExitMSGList(id)) {
-            MVTtirraDataBase::deleteMSGRow(rowId);
-            outcome = SendOutcome::AlreadyStored;
-        } else if (replaceVoice && message.attachmentType == "audio" && !time.empty() &&
-                   !isNoValue(valueFor(json, "resId"))) {
-            MVTtirraDataBase::deleteMSGRow(rowId);
-            Json attachment = {{"id", id}, {"type", "audio"}, {"resModuleId", textOf(json, "resId")}};
-            if (!message.duration.empty()) attachment["duration"] = message.duration;
-            Json row = {{"id", id},         {"uid", message.conversation.key}, {"status", "1"},    {"msg", ""},
-                        {"sendTime", time}, {"attachments", Json::array({attachment})}, {"isReaded", "1"},
-                        {"issuccess", "1"}};
-            if (message.conversation.group) {
-                row["fieldId"] = message.conversation.fieldId;
-                row["forumId"] = message.conversation.forumId;
-            }
-            MVTtirraDataBase::insertMSGtablewith(Json::array({row}), session.userId());
-        } else {
-            // Confirmed under the service's id.
-            MVTtirraDataBase::updateMSGList(rowId, time.empty() ? pending->row.temporaryTime : time, id);
+        // No usable id: the row fails (rowSettled), without an alert.
+        return finish(store_action::refusal(session, reply));
+    }
+    // A reply without a time keeps the time the row was shown with.
+    const Json& timeValue = valueFor(json, "time");
+    const std::string time = isNoValue(timeValue) || integerValue(textOf(timeValue)) <= 0 ? "" : textOf(timeValue);
+    // A voice row names the service's recording only while its chat is open and still
+    // records voices; otherwise it keeps the local one, which plays as well.
+    const bool replaceVoice = !message.resend && session.current() && pending->voiceMode && pending->voiceMode();
+    if (MVTtirraDataBase::isExitMSGList(id)) {
+        // A fetch stored it first.
+        MVTtirraDataBase::deleteMSGRow(rowId);
+    } else if (replaceVoice && message.attachmentType == "audio" && !time.empty() && !isNoValue(valueFor(json, "resId"))) {
+        MVTtirraDataBase::deleteMSGRow(rowId);
+        Json attachment = {{"id", id}, {"type", "audio"}, {"resModuleId", textOf(json, "resId")}};
+        if (!message.duration.empty()) attachment["duration"] = message.duration;
+        Json row = {{"id", id},         {"uid", message.conversation.key}, {"status", "1"},    {"msg", ""},
+                    {"sendTime", time}, {"attachments", Json::array({attachment})}, {"isReaded", "1"},
+                    {"issuccess", "1"}};
+        if (message.conversation.group) {
+            row["fieldId"] = message.conversation.fieldId;
+            row["forumId"] = message.conversation.forumId;
         }
+        MVTtirraDataBase::insertMSGtablewith(Json::array({row}), session.userId());
+    } else {
+        // Confirmed under the service's id.
+        MVTtirraDataBase::updateMSGList(rowId, time.empty() ? pending->row.temporaryTime : time, id);
     }
     publishRows(session);
-    if (session.current() && pending->done) pending->done(outcome);
+    StoreOutcome outcome = store_action::outcome(StoreOutcome::Kind::Done, session, {{"id", id}, {"time", time}});
+    outcome.reply = json;
+    finish(std::move(outcome));
 }
 
-void ChatStore::lookUpSend(const ActionSession& session, const Json& detail, std::function<void(bool)> told) {
-    const std::int64_t rowId = integerValue(valueFor(detail, "rowId"));
-    running_.begin("send " + std::to_string(rowId));
-    findSent(session, detail, textOf(detail, "after"), 0,
-             [this, session, detail, rowId, told](std::optional<Json> message, bool tellable) {
-                 running_.end("send " + std::to_string(rowId));
-                 if (message) {
-                     confirmFound(session, detail, *message);
-                     return told(true);
-                 }
-                 // Not on the service, or it cannot tell: the row shows its resend mark and
-                 // waits for the person; it is never sent again by itself.
-                 if (stillPending(session.userId(), detail)) {
-                     markFailed(session, rowId);
-                     if (session.current()) showChatSendFailed();
-                 }
-                 told(tellable);
-             });
-}
-
-void ChatStore::findSent(const ActionSession& session, const Json& detail, const std::string& after, int pages,
-                         std::function<void(std::optional<Json>, bool)> told) {
-    const ChatConversation conversation = ChatConversation::fromJson(valueFor(detail, "conversation"));
-    Json query = {{"limit", std::to_string(kChatLookupPage)}};
-    if (conversation.group) query["fieldId"] = conversation.fieldId;
-    // From the newest message it follows on, oldest first; without one, the newest page.
-    if (!after.empty()) query["minIdNotIncludeSelf"] = after;
-    auto sent = sendService(
-        routes::conversation, {session.userId(), conversation.target()}, query, {},
-        [this, session, detail, after, pages, told](const ServiceReply& reply) {
-            const Json& page = reply.json();
-            if (!page.is_array()) return told(std::nullopt, false);
-            const long long began = integerValue(valueFor(detail, "began"));
-            std::string last;
-            for (const Json& message : page) {
-                if (!message.is_object()) continue;
-                last = textOf(message, "id");
-                if (!isTheSend(detail, message) || claimed_.count(textOf(message, "id"))) continue;
-                if (after.empty() && integerValue(valueFor(message, "sendTime")) < began - kChatSendClockSlack) continue;
-                return told(message, true);
-            }
-            if (!after.empty() && page.size() >= std::size_t(kChatLookupPage) && pages + 1 < kChatLookupPages &&
-                integerValue(last) > integerValue(after))
-                return findSent(session, detail, last, pages + 1, told);
-            told(std::nullopt, true);
-        },
-        [told](RequestFailure) { told(std::nullopt, false); });
-    if (!sent) told(std::nullopt, false);
-}
-
-void ChatStore::confirmFound(const ActionSession& session, const Json& detail, const Json& message) {
-    const std::string id = textOf(message, "id");
-    claimed_.insert(id);
-    if (!stillPending(session.userId(), detail)) return;
-    const std::int64_t rowId = integerValue(valueFor(detail, "rowId"));
+void ChatStore::confirmRow(const ActionSession& session, const Json& record, const std::string& id,
+                           const std::string& time) {
+    if (!stillPending(session.userId(), record)) return;
+    const std::int64_t rowId = integerValue(valueFor(record, "rowId"));
     if (MVTtirraDataBase::isExitMSGList(id)) {
         // A fetch stored it first.
         MVTtirraDataBase::deleteMSGRow(rowId);
     } else {
-        const std::string time = textOf(message, "sendTime");
-        MVTtirraDataBase::updateMSGList(rowId, integerValue(time) > 0 ? time : textOf(detail, "temporaryTime"), id);
+        MVTtirraDataBase::updateMSGList(rowId, integerValue(time) > 0 ? time : textOf(record, "temporaryTime"), id);
     }
     publishRows(session);
+}
+
+void ChatStore::rowSettled(const ActionSession& session, const Json& record, const StoreOutcome& outcome) {
+    if (outcome.done()) {
+        // Found by a lookup made for another row of the same message (an earlier send whose
+        // outcome was unknown): this row becomes it too.
+        const std::string id = textOf(outcome.fields, "id");
+        if (integerValue(id) > 0) confirmRow(session, record, id, textOf(outcome.fields, "time"));
+        return;
+    }
+    // Not sent, refused or unknown: the row shows its resend mark.
+    if (stillPending(session.userId(), record)) markFailed(session, integerValue(valueFor(record, "rowId")));
+}
+
+void ChatStore::lookUpSend(const Lookup& lookup, Finish finish) {
+    const ActionSession session = lookup.session;
+    const Json record = chatRecordOf(lookup.entry.record);
+    const ChatConversation conversation = ChatConversation::fromJson(valueFor(record, "conversation"));
+    const Json wire = chatWireOf(record);
+    // The newest message before the send; an earlier version noted the newest one stored.
+    std::optional<long long> baseline = lookup.entry.baseline();
+    if (!baseline && integerValue(textOf(record, "after")) > 0) baseline = integerValue(textOf(record, "after"));
+    if (conversation.key.empty() && conversation.forumId.empty()) return finish(store_action::unknown(session));
+    const std::int64_t rowId = integerValue(valueFor(record, "rowId"));
+    lookingUp_.insert(rowId);
+    auto readable = std::make_shared<bool>(true);
+    store_action::findNewer(
+        chatMessagesOf(session.userId(), conversation), baseline,
+        [conversation, wire, readable](const Json& message) { return isTheSend(conversation, wire, message, *readable); },
+        [this, session, record, rowId, readable, overtaken = lookup.overtaken, finish](const store_action::Found& found) {
+            lookingUp_.erase(rowId);
+            // A page of messages without what they are judged by tells nothing.
+            if (!*readable) return finish(store_action::unknown(session));
+            if (found.kind == StoreOutcome::Kind::NotSent) return finish(store_action::notTaken(session));
+            if (found.kind != StoreOutcome::Kind::Done) return finish(store_action::unknown(session));
+            const std::string id = textOf(found.row, "id"), time = textOf(found.row, "sendTime");
+            if (!overtaken()) confirmRow(session, record, id, time);
+            finish(store_action::outcome(StoreOutcome::Kind::Done, session, {{"id", id}, {"time", time}}));
+        });
+}
+
+void ChatStore::sendSettledLater(const ActionSession& session, const store_action::Entry& entry,
+                                 const StoreOutcome& outcome) {
+    rowSettled(session, chatRecordOf(entry.record), outcome);
+    tellSendOutcome(outcome);
 }
 
 // ---- The conversation's rows
 
 bool ChatStore::fetched(const ChatConversation& conversation, const Json& messages) {
     const ActionSession session;
-    Json fresh = Json::array();
-    if (!unknown_.empty() && messages.is_array())
+    bool ownNew = false;
+    if (messages.is_array())
         for (const Json& message : messages)
-            if (!MVTtirraDataBase::isExitMSGList(textOf(message, "id"))) fresh.push_back(message);
+            if (ChatMessage::fromJson(message).mine && !MVTtirraDataBase::isExitMSGList(textOf(message, "id")))
+                ownNew = true;
     // Stored one by one in one transaction: a message already cached fails alone.
     if (MVTtirraDataBase::insertMSGtable(messages, session.userId()) == -1) return false;
-    // An own message that a send of unknown outcome put on the service takes its place.
-    bool settled = false;
-    for (const Json& message : fresh) {
-        for (auto it = unknown_.begin(); it != unknown_.end(); ++it) {
-            const Json& detail = it->second;
-            if (ChatConversation::fromJson(valueFor(detail, "conversation")).key != conversation.key) continue;
-            if (!isTheSend(detail, message) || claimed_.count(textOf(message, "id"))) continue;
-            if (!stillPending(session.userId(), detail)) continue;
-            claimed_.insert(textOf(message, "id"));
-            MVTtirraDataBase::deleteMSGRow(integerValue(valueFor(detail, "rowId")));
-            ActionJournal::end(it->first);
-            unknown_.erase(it);
-            settled = true;
-            break;
-        }
-    }
-    if (settled) publishRows(session);
+    // A message of one's own came that a send of unknown outcome may have put there: the
+    // sends of unknown outcome are asked after again (their lookups decide, not this page).
+    if (ownNew)
+        for (const auto& entry : store_action::unknownEntries(&chat_actions::send))
+            if (ChatConversation::fromJson(valueFor(chatRecordOf(entry.record), "conversation")).key == conversation.key) {
+                store_action::lookUpAgain(session.userId());
+                break;
+            }
     return true;
 }
 
@@ -433,64 +448,52 @@ void ChatStore::left(const ChatConversation& conversation) {
 
 // ---- Deleting a message
 
-bool ChatStore::removeMessage(const ChatConversation& conversation, const std::string& messageId,
-                              std::function<void(Outcome)> done) {
-    const std::string key = "remove " + messageId;
-    if (running_.running(key)) return false;
+void ChatStore::removeMessage(const ChatConversation& conversation, const std::string& messageId, Done done) {
     const ActionSession session;
-    const std::string journal = ActionJournal::begin(
-        kChatJournal, "remove", messageId, session.userId(), Json{{"conversation", conversation.toJson()}, {"message", messageId}});
-    // What the service holds decides when the answer says nothing certain.
-    auto settle = [this, session, conversation, messageId, journal, key, done](std::optional<bool> held) {
-        running_.end(key);
-        if (held != std::nullopt) ActionJournal::end(journal);
-        if (held == false) messageDeleted(session, messageId);
-        if (session.current() && done) done(held == false ? Outcome::Done : Outcome::Failed);
-    };
-    SendOptions options;
-    options.timeout = kChatRemoveTimeout;
-    options.plainReply = true;
-    auto sent = sendService(
-        routes::chatRemove, {session.userId(), messageId}, nullptr, options,
-        [this, session, conversation, messageId, settle](const ServiceReply& reply) {
+    store_action::Request request;
+    request.item = messageId;
+    request.values = {session.userId(), messageId};
+    request.options.timeout = kChatRemoveTimeout;
+    request.options.plainReply = true;
+    request.record = {{"conversation", conversation.toJson()}, {"message", messageId}};
+    store_action::send(
+        chat_actions::remove, std::move(request),
+        [this, messageId](const ActionSession& answeredFor, const ServiceReply& reply, Finish finish) {
+            // The text "true" means deleted; any other answer is a refusal.
             const Json& body = reply.json();
-            if (body.is_string() && body.get<std::string>() == "true") return settle(false);
-            // Not deleted now: deleted already when the service no longer holds it (an
-            // earlier delete whose answer was lost), refused otherwise.
-            lookUpMessage(session, conversation, messageId, [settle](std::optional<bool> held) {
-                settle(held.value_or(true));
-            });
+            if (!body.is_string() || body.get<std::string>() != "true")
+                return finish(store_action::refusal(answeredFor, reply));
+            messageDeleted(answeredFor, messageId);
+            finish(store_action::outcome(StoreOutcome::Kind::Done, answeredFor));
         },
-        [this, session, conversation, messageId, settle](RequestFailure failure) {
-            if (!chatReplyLost(failure)) return settle(true);
-            lookUpMessage(session, conversation, messageId, settle);
-        });
-    if (!sent) {
-        ActionJournal::end(journal);
-        return false;
-    }
-    running_.begin(key);
-    return true;
+        std::move(done));
 }
 
-void ChatStore::lookUpMessage(const ActionSession& session, const ChatConversation& conversation,
-                              const std::string& messageId, std::function<void(std::optional<bool>)> told) {
+bool ChatStore::removingMessage(const std::string& messageId) const {
+    return store_action::onItsWay(chat_actions::remove, messageId);
+}
+
+void ChatStore::lookUpRemove(const Lookup& lookup, Finish finish) {
+    const ActionSession session = lookup.session;
+    const Json record = chatRecordOf(lookup.entry.record);
+    const ChatConversation conversation = ChatConversation::fromJson(valueFor(record, "conversation"));
+    const std::string messageId = textOf(record, "message").empty() ? lookup.entry.item : textOf(record, "message");
     const long long id = integerValue(messageId);
-    if (id <= 0) return told(std::nullopt);
+    if (id <= 0) return finish(store_action::unknown(session));
     // The newest message up to this one: the message itself while the service holds it.
     Json query = {{"limit", "1"}, {"maxIdNotIncludeSelf", std::to_string(id + 1)}};
     if (conversation.group) query["fieldId"] = conversation.fieldId;
-    auto sent = sendService(
-        routes::conversation, {session.userId(), conversation.target()}, query, {},
-        [told, messageId](const ServiceReply& reply) {
-            const Json& page = reply.json();
-            if (!page.is_array()) return told(std::nullopt);
-            for (const Json& message : page)
-                if (textOf(message, "id") == messageId) return told(true);
-            told(false);
-        },
-        [told](RequestFailure) { told(std::nullopt); });
-    if (!sent) told(std::nullopt);
+    store_action::read(
+        routes::conversation, {session.userId(), conversation.target()}, query,
+        [this, session, messageId, overtaken = lookup.overtaken, finish](const Json* page) {
+            if (!page || !page->is_array()) return finish(store_action::unknown(session));
+            for (const Json& message : *page) {
+                if (!store_action::numericId(message)) return finish(store_action::unknown(session));
+                if (textOf(message, "id") == messageId) return finish(store_action::notTaken(session));
+            }
+            if (!overtaken()) messageDeleted(session, messageId);
+            finish(store_action::outcome(StoreOutcome::Kind::Done, session));
+        });
 }
 
 void ChatStore::messageDeleted(const ActionSession& session, const std::string& messageId) {
@@ -500,79 +503,46 @@ void ChatStore::messageDeleted(const ActionSession& session, const std::string& 
 
 // ---- The conversation list
 
-bool ChatStore::removeConversation(const Json& row, std::function<void(Outcome)> done) {
+void ChatStore::removeConversation(const Json& row, Done done) {
     const ActionSession session;
     const bool group = row.contains("fieldId");
-    const std::string target = group ? textOf(row, "forumId") : Person::fromJson(row).uid;
-    if (routes::conversationRemove.url({session.userId(), target}).empty()) return false;
-    const std::string key = "remove conversation " + conversationIdentity(row);
-    if (running_.running(key)) return false;
-    Json query = Json::object();
-    if (group) query["fieldId"] = textOf(row, "fieldId");
-    const std::string journal = ActionJournal::begin(kChatJournal, "remove conversation", conversationIdentity(row),
-                                                     session.userId(), Json{{"row", row}});
-    auto settle = [this, session, row, journal, key, done](std::optional<bool> kept) {
-        running_.end(key);
-        if (kept != std::nullopt) ActionJournal::end(journal);
-        if (kept == false) conversationRemoved(session, row);
-        if (session.current() && done) done(kept == false ? Outcome::Done : Outcome::Failed);
-    };
-    auto lookUp = [this, session, row, settle] {
-        findConversation(session, row, "", 0, [settle](std::optional<Json> found, bool tellable) {
-            settle(tellable ? std::optional<bool>(found.has_value()) : std::nullopt);
-        });
-    };
-    SendOptions options;
-    options.timeout = kChatRemoveConversationTimeout;
-    options.plainReply = true;
-    auto sent = sendService(
-        routes::conversationRemove, {session.userId(), target}, query, options,
-        [settle, lookUp](const ServiceReply& reply) {
-            // Removed when the body reads as true as a text does ("true", "yes", "2");
-            // otherwise what the list holds says whether it is still there.
+    store_action::Request request;
+    request.item = conversationIdentity(row);
+    request.values = {session.userId(), group ? textOf(row, "forumId") : Person::fromJson(row).uid};
+    // A row that names nothing cannot be asked for.
+    if (request.item.empty()) request.values = {session.userId(), ""};
+    request.param = Json::object();
+    if (group) request.param["fieldId"] = textOf(row, "fieldId");
+    request.options.timeout = kChatRemoveConversationTimeout;
+    request.options.plainReply = true;
+    request.record = {{"row", row}};
+    store_action::send(
+        chat_actions::removeConversation, std::move(request),
+        [this, row](const ActionSession& answeredFor, const ServiceReply& reply, Finish finish) {
+            // Removed when the body reads as true as a text does ("true", "yes", "2").
             const Json& body = reply.json();
-            if (body.is_string() && boolValue(body.get<std::string>())) return settle(false);
-            lookUp();
+            if (!body.is_string() || !boolValue(body.get<std::string>()))
+                return finish(store_action::refusal(answeredFor, reply));
+            conversationRemoved(answeredFor, row);
+            finish(store_action::outcome(StoreOutcome::Kind::Done, answeredFor));
         },
-        [settle, lookUp](RequestFailure failure) {
-            if (!chatReplyLost(failure)) return settle(true);
-            lookUp();
-        });
-    if (!sent) {
-        ActionJournal::end(journal);
-        return false;
-    }
-    running_.begin(key);
-    return true;
+        std::move(done));
 }
 
 bool ChatStore::removing(const Json& row) const {
-    return running_.running("remove conversation " + conversationIdentity(row));
+    return store_action::onItsWay(chat_actions::removeConversation, conversationIdentity(row));
 }
 
-void ChatStore::findConversation(const ActionSession& session, const Json& row, const std::string& after, int pages,
-                                 std::function<void(std::optional<Json>, bool)> told) {
-    const std::string identity = conversationIdentity(row);
-    if (identity.empty()) return told(std::nullopt, false);
-    Json query = {{"limit", std::to_string(kChatLookupPage)}};
-    if (!after.empty()) query["maxIdNotIncludeSelf"] = after;
-    auto sent = sendService(
-        routes::conversations, {session.userId()}, query, {},
-        [this, session, row, identity, pages, told](const ServiceReply& reply) {
-            const Json& page = reply.json();
-            if (!page.is_array()) return told(std::nullopt, false);
-            std::string last;
-            for (const Json& candidate : page) {
-                if (!candidate.is_object()) continue;
-                if (!isNoValue(valueFor(candidate, "id"))) last = textOf(candidate, "id");
-                if (conversationIdentity(candidate) == identity) return told(candidate, true);
-            }
-            if (page.size() >= std::size_t(kChatLookupPage) && pages + 1 < kChatLookupPages && !last.empty())
-                return findConversation(session, row, last, pages + 1, told);
-            told(std::nullopt, true);
-        },
-        [told](RequestFailure) { told(std::nullopt, false); });
-    if (!sent) told(std::nullopt, false);
+void ChatStore::lookUpRemoveConversation(const Lookup& lookup, Finish finish) {
+    const ActionSession session = lookup.session;
+    const Json row = valueFor(chatRecordOf(lookup.entry.record), "row");
+    findConversation(session, conversationIdentity(row), "", 0,
+                     [this, session, row, overtaken = lookup.overtaken, finish](bool read, std::optional<Json> found) {
+                         if (!read) return finish(store_action::unknown(session));
+                         if (found) return finish(store_action::notTaken(session));
+                         if (!overtaken()) conversationRemoved(session, row);
+                         finish(store_action::outcome(StoreOutcome::Kind::Done, session));
+                     });
 }
 
 void ChatStore::conversationRemoved(const ActionSession& session, const Json& row) {
@@ -586,82 +556,52 @@ void ChatStore::conversationRemoved(const ActionSession& session, const Json& ro
     changes_.publish({ChatChange::Kind::Rows, session.userId(), Json()});
 }
 
-bool ChatStore::markRead(const ChatConversation& conversation) {
+// ---- Read marks
+
+void ChatStore::markRead(const ChatConversation& conversation, Done done) {
     const ActionSession session;
-    const std::string key = "read " + conversation.target() + "/" + conversation.fieldId;
-    if (running_.running(key)) return false;
-    Json query = Json::object();
-    if (conversation.group) query["fieldId"] = conversation.fieldId;
-    auto confirmed = [session] {
-        if (!session.current()) return;
-        auto& centre = NotificationCenter::defaultCenter();
-        centre.postNotification(kChatReaded);
-        centre.postNotification(kReloadTimer);
-    };
-    auto sent = sendService(
-        routes::conversationRead, {session.userId(), conversation.target()}, query, {},
-        [this, key, confirmed](const ServiceReply& reply) {
-            running_.end(key);
-            if (reply.isObject() && reply.succeeded()) confirmed();
+    store_action::Request request;
+    request.item = readItemOf(conversation);
+    request.values = {session.userId(), conversation.target()};
+    request.param = Json::object();
+    if (conversation.group) request.param["fieldId"] = conversation.fieldId;
+    request.record = {{"conversation", conversation.toJson()}};
+    store_action::send(
+        chat_actions::read, std::move(request),
+        [this](const ActionSession& answeredFor, const ServiceReply& reply, Finish finish) {
+            if (!reply.isObject() || !reply.succeeded()) return finish(store_action::refusal(answeredFor, reply));
+            readConfirmed(answeredFor);
+            finish(store_action::outcome(StoreOutcome::Kind::Done, answeredFor));
         },
-        [this, session, key, conversation, confirmed](RequestFailure failure) {
-            if (!chatReplyLost(failure)) return running_.end(key);
-            // Read when the service's list counts nothing unread in it any more.
-            Json row = conversation.group ? Json{{"forumId", conversation.forumId}, {"fieldId", conversation.fieldId}}
-                                          : Json{{"uid", conversation.key}};
-            findConversation(session, row, "", 0, [this, key, confirmed](std::optional<Json> found, bool) {
-                running_.end(key);
-                if (found && integerValue(textOf(*found, "unreadCount")) == 0) confirmed();
-            });
-        });
-    if (!sent) return false;
-    running_.begin(key);
-    return true;
+        std::move(done));
 }
 
-// ---- An earlier run's actions
+void ChatStore::lookUpRead(const Lookup& lookup, Finish finish) {
+    const ActionSession session = lookup.session;
+    const ChatConversation conversation =
+        ChatConversation::fromJson(valueFor(chatRecordOf(lookup.entry.record), "conversation"));
+    // Read when the service's list counts nothing unread in it any more.
+    findConversation(session, conversationIdentity(conversationRowOf(conversation)), "", 0,
+                     [this, session, overtaken = lookup.overtaken, finish](bool read, std::optional<Json> found) {
+                         if (!read || (found && isNoValue(valueFor(*found, "unreadCount"))))
+                             return finish(store_action::unknown(session));
+                         // Not listed, or unread still: the mark was not taken.
+                         if (!found || integerValue(textOf(*found, "unreadCount")) != 0)
+                             return finish(store_action::notTaken(session));
+                         if (!overtaken()) readConfirmed(session);
+                         finish(store_action::outcome(StoreOutcome::Kind::Done, session));
+                     });
+}
 
-void ChatStore::reconcile(const Json& entry, std::function<void()> finished) {
-    const std::string action = textOf(entry, "action");
-    const Json detail = valueFor(entry, "detail");
-    const ActionSession session(textOf(entry, "user"));
-    if (action == "send") {
-        const std::int64_t rowId = integerValue(valueFor(detail, "rowId"));
-        // Still on its way in this run: its reply settles it.
-        if (isWaiting(rowId)) return;
-        if (!stillPending(session.userId(), detail)) return finished();
-        const std::string key = "chat send " + textOf(entry, "item") + " " + session.userId();
-        lookUpSend(session, detail, [this, key, detail, finished](bool settled) {
-            if (settled) return finished();
-            unknown_[key] = detail;
-        });
-        return;
-    }
-    if (action == "remove") {
-        const std::string messageId = textOf(detail, "message");
-        if (running_.running("remove " + messageId)) return;
-        lookUpMessage(session, ChatConversation::fromJson(valueFor(detail, "conversation")), messageId,
-                      [this, session, messageId, finished](std::optional<bool> held) {
-                          if (held == false) messageDeleted(session, messageId);
-                          if (held != std::nullopt) finished();
-                      });
-        return;
-    }
-    if (action == "remove conversation") {
-        const Json row = valueFor(detail, "row");
-        if (running_.running("remove conversation " + conversationIdentity(row))) return;
-        findConversation(session, row, "", 0, [this, session, row, finished](std::optional<Json> found, bool tellable) {
-            if (!tellable) return;
-            if (!found) conversationRemoved(session, row);
-            finished();
-        });
-        return;
-    }
-    finished();
+void ChatStore::readConfirmed(const ActionSession& session) {
+    if (!session.current()) return;
+    auto& centre = NotificationCenter::defaultCenter();
+    centre.postNotification(kChatReaded);
+    centre.postNotification(kReloadTimer);
 }
 
 void ChatStore::resetForTests() {
-    unknown_.clear();
-    claimed_.clear();
+    sending_.clear();
+    lookingUp_.clear();
     ActionsInFlight::forgetAllForTests();
 }

@@ -3,20 +3,21 @@
 // The chat's store: the local message table (MSGtable) and the actions that change the
 // service's conversations, in one place for every screen: sending a message (and sending
 // a failed one again), deleting a message, removing a conversation from the message
-// centre and marking a conversation read. Each action is sent once; its reply is applied
-// to the table of the user it was sent for, whether or not the screen that took it is
-// still open and whoever is signed in by then; and every open chat and the message centre
-// hear of it as one change.
+// centre and marking a conversation read. Each action goes through the send path once; its
+// outcome is applied to the table of the user it was sent for, whether or not the screen
+// that took it is still open and whoever is signed in by then; and every open chat and the
+// message centre hear of it as one change.
 //
-// A message on its way is kept on disk with the moment its send began (ActionJournal): a
-// reply lost on the way, or a program that quits or switches accounts before it, leaves
-// the outcome unknown, and the store asks the service for the conversation's newest
-// messages instead of sending it again. Found, it is the message (one copy, sent); not
-// found, or when the service cannot tell, the row shows its resend mark and waits for the
-// person. A delete and a removal of a conversation are looked up the same way.
+// A reply lost on the way is answered by a lookup, never by sending again: a send's
+// message is the one newer than the conversation's newest message before the send that
+// matches what went on the wire (one's own, its text, its kind). Found, the row becomes that
+// message; not found, the row shows its resend mark; when nothing can tell, the row shows
+// its resend mark too, but its outcome stays unknown: it is looked up again at the next
+// start, sign-in and fetch, and its resend looks it up before it goes.
 
 #include "shell/ServiceRequest.h"
 #include "shell/Store.h"
+#include "shell/StoreAction.h"
 
 #include "platform/Values.h"
 
@@ -68,17 +69,19 @@ struct ChatOutgoing {
     bool resend = false;
 };
 
+// The actions of the chat, as the send path knows them.
+namespace chat_actions {
+extern const store_action::Action send;                // a message to a conversation
+extern const store_action::Action remove;              // one's own message
+extern const store_action::Action removeConversation;  // a conversation off the message centre
+extern const store_action::Action read;                // a conversation marked read
+}  // namespace chat_actions
+
 class ChatStore {
 public:
-    // How a send ended.
-    enum class SendOutcome {
-        Failed,         // the row is marked failed and shows its resend mark
-        AlreadyStored,  // a fetch stored the confirmed message first: the temporary row went
-        Confirmed,      // the row carries the service's id and time now
-    };
-    // How a delete or a removal ended.
-    enum class Outcome { Done, Failed };
+    using Done = store_action::Done;
 
+    // The temporary row of a message on its way.
     struct Sent {
         std::int64_t rowId = -1;
         std::string temporaryTime;
@@ -91,24 +94,25 @@ public:
         return changes_.observe(std::move(handler));
     }
 
+    // Each action goes through the send path for the signed-in user and tells `done` exactly
+    // once, on a later turn of the run loop, whoever is signed in by then
+    // (StoreOutcome::current says whether that user still is); its effects on the table are
+    // that user's.
+
     // ---- Sending
 
     // Stores the temporary row for the signed-in user and sends the message. `voiceMode`,
     // asked when the reply comes, says whether a confirmed voice row names the service's
-    // recording (the chat is open and still records voices). `done` hears the outcome
-    // while the user who sent it is signed in. Nothing when the row could not be stored.
-    // Without a network the row is marked failed at once and `offline` says so (the chat
-    // shows the banner); a conversation without a usable id fails as a failed send.
-    struct Started {
-        Sent row;
-        bool offline = false;
-    };
-    std::optional<Started> send(ChatOutgoing message, std::function<bool()> voiceMode,
-                                std::function<void(SendOutcome)> done);
+    // recording (the chat is open and still records voices). Done: the row is the
+    // service's message (`fields`: its "id" and "time"). Refused: the service answered
+    // without a usable id, or with an error status (`failure`). Otherwise the row shows its
+    // resend mark: not sent (why), or unknown. Nothing when the row could not be stored.
+    std::optional<Sent> send(ChatOutgoing message, std::function<bool()> voiceMode, Done done);
     // Sends a failed row again as a new one: the failed row goes, the new one is stored and
-    // sent as `send` does.
-    std::optional<Started> resend(std::int64_t failedRow, ChatOutgoing message, std::function<void(SendOutcome)> done);
-    // A failed row deleted here only (the service never held it).
+    // sent as `send` does. A failed row whose first send's outcome is unknown is looked up
+    // before anything goes: found on the service, the new row becomes that message.
+    std::optional<Sent> resend(std::int64_t failedRow, ChatOutgoing message, Done done);
+    // A failed row deleted here only (the service never held it, or the person gave it up).
     void deleteFailedRow(std::int64_t rowId);
     // The temporary row still waits for its outcome in this run (its reply, or the lookup
     // of a send whose reply was lost or that an earlier run left).
@@ -120,8 +124,9 @@ public:
     // ---- The conversation's rows
 
     // A page the chat fetched: stored for the signed-in user (a message already stored is
-    // left as it is); an own message among the new ones that a send of unknown outcome put
-    // on the service takes that send's failed row. False when nothing could be stored.
+    // left as it is). When it brings a message of one's own and a send to the conversation
+    // has an unknown outcome, the sends of unknown outcome are looked up again. False when
+    // nothing could be stored.
     bool fetched(const ChatConversation& conversation, const platform::Json& messages);
     // The chat was left: its received rows count as read in the table.
     void left(const ChatConversation& conversation);
@@ -129,24 +134,34 @@ public:
     // ---- Deleting a message
 
     // Deletes the message `messageId` of `conversation` on the service and then here.
-    // False, and nothing sent, while the same delete is on its way or without a network.
-    bool removeMessage(const ChatConversation& conversation, const std::string& messageId,
-                       std::function<void(Outcome)> done);
+    void removeMessage(const ChatConversation& conversation, const std::string& messageId, Done done);
+    // The delete of that message is on its way.
+    bool removingMessage(const std::string& messageId) const;
 
     // ---- The conversation list
 
     // Removes the message centre's conversation `row` from the list: on the service, then
-    // its cached messages here. False, and nothing sent, while its removal is on its way,
-    // without a network or without a usable id.
-    bool removeConversation(const platform::Json& row, std::function<void(Outcome)> done);
+    // its cached messages here (the centre hears ConversationRemoved).
+    void removeConversation(const platform::Json& row, Done done);
     // The removal of that conversation is on its way.
     bool removing(const platform::Json& row) const;
     // Tells the service that the conversation was read; once it says so, the message
     // centre reloads ("chatReaded") and the tab bar's poll starts over ("reloadTimer").
-    bool markRead(const ChatConversation& conversation);
+    void markRead(const ChatConversation& conversation, Done done = {});
 
-    // An action of an earlier run whose outcome it never heard (ActionJournal): looked up.
-    void reconcile(const platform::Json& entry, std::function<void()> finished);
+    // The lookups of the actions (after a lost reply, at the next start, sign-in and fetch).
+    void lookUpSend(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpRemove(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpRemoveConversation(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpRead(const store_action::Lookup& lookup, store_action::Finish finish);
+    // A send's outcome found by a later lookup, with no chat waiting for it.
+    void sendSettledLater(const ActionSession& session, const store_action::Entry& entry, const StoreOutcome& outcome);
+
+    // What the person is told of a send that did not go through, wherever they are: the
+    // banner for no network and for an outcome not yet known, the alert "发送失败,请重新发送"
+    // for a send the service did not take or answered with an error status; nothing for an
+    // answer without an id (the row's resend mark tells).
+    static void tellSendOutcome(const StoreOutcome& outcome);
 
     // Tests: forgets what this run had on its way.
     void resetForTests();
@@ -156,38 +171,26 @@ public:
     static constexpr const char* kReloadTimer = "reloadTimer";
 
 private:
-    ChatStore();
+    ChatStore() = default;
     struct PendingSend;
+    std::optional<Sent> sendAs(std::string item, ChatOutgoing message, std::function<bool()> voiceMode, Done done);
     void publishRows(const ActionSession& session);
-    void startSend(const ActionSession& session, std::shared_ptr<PendingSend> pending);
     void sendAnswered(const ActionSession& session, const std::shared_ptr<PendingSend>& pending,
-                      const ServiceReply& reply);
-    // The outcome of a send is unknown: the conversation's newest messages are asked for.
-    // `told` hears true when the row was settled (confirmed or failed), false when the
-    // service could not tell (the row is failed, and the send stays noted).
-    void lookUpSend(const ActionSession& session, const platform::Json& detail, std::function<void(bool)> told);
-    void findSent(const ActionSession& session, const platform::Json& detail, const std::string& after, int pages,
-                  std::function<void(std::optional<platform::Json> message, bool tellable)> told);
-    // A send whose message the service holds: its row becomes that message.
-    void confirmFound(const ActionSession& session, const platform::Json& detail, const platform::Json& message);
+                      const ServiceReply& reply, const store_action::Finish& finish);
+    // The send's row as its outcome leaves it: the service's message once done, failed
+    // otherwise (while it still waits or failed).
+    void rowSettled(const ActionSession& session, const platform::Json& record, const StoreOutcome& outcome);
+    // The row of `record` becomes the service's message `id` of `time`.
+    void confirmRow(const ActionSession& session, const platform::Json& record, const std::string& id,
+                    const std::string& time);
     void markFailed(const ActionSession& session, std::int64_t rowId);
-    // Whether the message is still on the service (nothing: it cannot tell).
-    void lookUpMessage(const ActionSession& session, const ChatConversation& conversation, const std::string& messageId,
-                       std::function<void(std::optional<bool> held)> told);
     void messageDeleted(const ActionSession& session, const std::string& messageId);
-    // The conversation list's row of `row` on the service (nothing when gone), or that it
-    // cannot tell.
-    void findConversation(const ActionSession& session, const platform::Json& row, const std::string& after, int pages,
-                          std::function<void(std::optional<platform::Json> found, bool tellable)> told);
     void conversationRemoved(const ActionSession& session, const platform::Json& row);
+    void readConfirmed(const ActionSession& session);
 
     ChangeFeed<ChatChange> changes_;
-    ActionsInFlight running_;
-    // Rows whose send is on its way or looked up in this run.
-    std::set<std::int64_t> waiting_;
-    // Sends whose outcome the service could not tell, by their journal key: a fetch that
-    // brings their message settles them.
-    std::map<std::string, platform::Json> unknown_;
-    // Service ids of messages already taken by a send's lookup in this run.
-    std::set<std::string> claimed_;
+    // Rows whose send is on its way in this run (with its item), and rows whose send is
+    // being looked up.
+    std::map<std::int64_t, std::string> sending_;
+    std::set<std::int64_t> lookingUp_;
 };

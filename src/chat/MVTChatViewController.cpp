@@ -161,6 +161,7 @@ void MVTChatViewController::viewWillDisappear(bool animated) {
     if (refreshTimer_) refreshTimer_->invalidate();
     refreshTimer_.reset();
     refreshing_ = false;
+    newerAfterFetch_ = false;
 }
 
 // ---- Local rows and ids
@@ -254,11 +255,25 @@ bool MVTChatViewController::readOlderRows() {
 
 void MVTChatViewController::fetchNewerLater() {
     // The fetch starts from the run loop, after what is on the way now; the flag that
-    // keeps fetches from overlapping is only ever read and set on the main thread.
+    // keeps fetches from overlapping is only ever read and set on the main thread. A fetch
+    // on its way was asked before what this one is for (a confirmed send, say) and may not
+    // bring it: this one then follows it rather than being dropped.
     auto weak = weakAs<MVTChatViewController>();
     RunLoop::main().post([weak] {
-        if (auto self = weak.lock()) self->getDataObjects(std::string("minIdNotIncludeSelf"));
+        auto self = weak.lock();
+        if (!self) return;
+        if (self->refreshing_)
+            self->newerAfterFetch_ = true;
+        else
+            self->getDataObjects(std::string("minIdNotIncludeSelf"));
     });
+}
+
+void MVTChatViewController::fetchEnded() {
+    refreshing_ = false;
+    if (!newerAfterFetch_) return;
+    newerAfterFetch_ = false;
+    fetchNewerLater();
 }
 
 std::string MVTChatViewController::conversationUrl(const std::string& userId, const std::string& conversation) {
@@ -294,7 +309,8 @@ void MVTChatViewController::getDataObjects(const std::optional<std::string>& mod
             auto self = weak.lock();
             if (!self) return;
             const Json& reply = answer.json();
-            self->refreshing_ = false;
+            // A fetch asked for meanwhile starts from the run loop, after these rows are read.
+            self->fetchEnded();
             Json messages = chatStorableMessages(reply);
             if (messages.empty()) {
                 if (older && reply.is_array() && reply.empty()) self->isLoad_ = false;
@@ -308,7 +324,7 @@ void MVTChatViewController::getDataObjects(const std::optional<std::string>& mod
             if (!older && !self->dataArray_.empty()) self->scrollViewToEnd();
         },
         [weak] {
-            if (auto self = weak.lock()) self->refreshing_ = false;
+            if (auto self = weak.lock()) self->fetchEnded();
         });
     // The banner said there is no network.
     if (!sent) refreshing_ = false;
@@ -323,8 +339,11 @@ void MVTChatViewController::becomeRead() {
     // The store sends the mark: leaving a chat right after opening it must still tell the
     // lists that the conversation was read.
     if (routes::conversationRead.url({userId(), conversation().target()}).empty()) return;
-    if (!ChatStore::shared().markRead(conversation()) && !MVTPublicMethod::connectedToNetwork())
-        shell::showNetworkMessage(0);
+    ChatStore::shared().markRead(conversation(), [](const StoreOutcome& outcome) {
+        // Only a missing network is told: the mark is sent again with the next opening.
+        if (outcome.current && outcome.notSent() && outcome.why == StoreOutcome::Why::NoNetwork)
+            store_action::tellNotDone(outcome);
+    });
 }
 
 // ---- The list

@@ -241,12 +241,14 @@ private:
     // shows its row. `recording` is the recording a voice carries.
     void startSend(ChatOutgoing message, const std::string& recording);
     // What the screen itself does once the table holds the outcome of a send.
-    void sendFinished(const std::string& recording, bool resend, ChatStore::SendOutcome outcome);
+    void sendFinished(const std::string& recording, bool resend, const StoreOutcome& outcome);
     // Reads the rows again after the table changed under the screen (a change of the store).
     void rowsChanged();
     void buildInputBar();
     void setVoiceMode(bool on);
     void fetchNewerLater();
+    // A fetch has ended (answered or failed): the one asked for meanwhile goes out.
+    void fetchEnded();
     void closeRefreshHeader();
     void makePressToTalk();
     // The voice download's word; a disk fault the downloader told gets no word of its own.
@@ -269,6 +271,9 @@ private:
     std::string minIdNotIncludeSelf_;
     std::string maxIdNotIncludeSelf_;
     bool refreshing_ = false;
+    // A fetch of newer messages was asked for (a send confirmed, the chat opened) while
+    // another fetch was on its way: it goes out once that one ends.
+    bool newerAfterFetch_ = false;
     bool isLoad_ = true;
     int messageType_ = kTextMessage;
     std::shared_ptr<platform::Timer> refreshTimer_;

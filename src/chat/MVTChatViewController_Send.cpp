@@ -13,7 +13,6 @@
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 
@@ -119,30 +118,29 @@ void MVTChatViewController::startSend(ChatOutgoing message, const std::string& r
     // The message is the conversation's, not the screen's: the store settles its row when
     // the reply comes, wherever the user has gone meanwhile; this chat only scrolls and
     // asks for what came meanwhile.
-    auto done = [weak, recording, resend](ChatStore::SendOutcome outcome) {
+    // The outcome is told wherever the user is (an alert or the banner), while the user who
+    // sent it is signed in.
+    auto done = [weak, recording, resend](const StoreOutcome& outcome) {
+        if (!outcome.current) return;
+        ChatStore::tellSendOutcome(outcome);
         if (auto self = weak.lock()) self->sendFinished(recording, resend, outcome);
     };
     auto voiceMode = [weak] {
         auto self = weak.lock();
         return self && self->messageType_ == kVoiceMessage;
     };
-    auto started = resend ? ChatStore::shared().resend(failedRow, std::move(message), done)
-                          : ChatStore::shared().send(std::move(message), voiceMode, done);
+    if (resend) ChatStore::shared().resend(failedRow, std::move(message), done);
+    else ChatStore::shared().send(std::move(message), voiceMode, done);
     refillFromTable();
     initmytableview();
     scrollViewToEnd();
-    if (started && started->offline) {
-        // No network: the message stays as an unsent one.
-        messageTextView_->setText("");
-        shell::showNetworkMessage(0);
-    }
 }
 
-void MVTChatViewController::sendFinished(const std::string& recording, bool resend, ChatStore::SendOutcome outcome) {
+void MVTChatViewController::sendFinished(const std::string& recording, bool resend, const StoreOutcome& outcome) {
     // The rows were read again as the table changed. Only this send's recording is
     // forgotten: the user may have recorded again since.
     if (!recording.empty() && vedioPath_ == recording) vedioPath_.clear();
-    if (outcome == ChatStore::SendOutcome::Failed) return;
+    if (!outcome.done()) return;
     scrollViewToEnd();
     if (!resend) fetchNewerLater();
 }
@@ -262,26 +260,23 @@ void MVTChatViewController::deleteMsg() {
 void MVTChatViewController::toDeleteSelectChat() {
     const std::string messageId = selectChatId_;
     if (removeUrl(userId(), messageId).empty()) return failToDelete();
+    // One delete of a message at a time.
+    if (ChatStore::shared().removingMessage(messageId)) return;
+    hud_ = ProgressHUD::showHUDAddedTo(view(), true);
     auto weak = weakAs<MVTChatViewController>();
     // What the service did is applied to the table wherever the user has gone; this chat
     // only takes its overlay down, or tells that the message stays.
-    const bool sent = ChatStore::shared().removeMessage(conversation(), messageId, [weak](ChatStore::Outcome outcome) {
+    ChatStore::shared().removeMessage(conversation(), messageId, [weak](const StoreOutcome& outcome) {
+        if (!outcome.current) return;
         auto self = weak.lock();
-        if (outcome == ChatStore::Outcome::Done) {
+        if (outcome.done()) {
             if (self) self->deleteSuccess();
-        } else if (self) {
-            self->failToDelete();
-        } else {
-            showDeleteFailed();
+            return;
         }
+        if (self && self->hud_) self->hud_->hide(true);
+        // No network, or not yet known: the banner says so; otherwise the message stays.
+        if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome)) showDeleteFailed();
     });
-    // On its way already, or no network (the banner says so).
-    if (!sent) {
-        if (MVTPublicMethod::connectedToNetwork()) return;
-        shell::showNetworkMessage(0);
-        return;
-    }
-    hud_ = ProgressHUD::showHUDAddedTo(view(), true);
 }
 
 void MVTChatViewController::deleteSuccess() {

@@ -356,16 +356,14 @@ void MVTInteractionViewController::deleteChat(int index) {
     auto weak = weakAs<MVTInteractionViewController>();
     // The store takes the row out of this list (its change) and the conversation's cached
     // messages out of the table, also when the list was rebuilt meanwhile.
-    const bool sent = ChatStore::shared().removeConversation(row, [weak, deleteFailed](ChatStore::Outcome outcome) {
+    if (isViewLoaded() && view()->window()) showWaitingOverlay(true, localized("正在删除"));
+    ChatStore::shared().removeConversation(row, [weak, deleteFailed](const StoreOutcome& outcome) {
         // Its overlay goes also when the list is not on screen just then.
         if (auto self = weak.lock()) self->showWaitingOverlay(false);
-        if (outcome == ChatStore::Outcome::Failed) deleteFailed();
+        if (!outcome.current || outcome.done()) return;
+        // No network, or not yet known: the banner says so.
+        if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome)) deleteFailed();
     });
-    if (!sent) {
-        shell::showNetworkMessage(0);
-        return;
-    }
-    if (isViewLoaded() && view()->window()) showWaitingOverlay(true, localized("正在删除"));
 }
 
 void MVTInteractionViewController::removeSwipedConversation(const Json& row) {

@@ -412,12 +412,6 @@ void PostQueue::discardUnsentPost(const std::string& userId, const Json& post) {
     forgetUnsavedPost(userId, dynamicId);
 }
 
-bool PostQueue::outcomeUnknown(const std::string& userId, const std::string& dynamicId) {
-    if (userId != store_action::signedInUserId()) return false;
-    const auto entry = store_action::entryOf(composer_actions::publish, dynamicId);
-    return entry && entry->unknown;
-}
-
 void PostQueue::sendAgain(const Json& post, store_action::Done done) {
     const std::string author = store_action::signedInUserId();
     store_action::Request request = publishRequest(post, author);

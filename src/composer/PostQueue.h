@@ -82,8 +82,6 @@ public:
     // it has an outcome nothing could tell yet, it is looked up first: Done when the service
     // has it (the post leaves the box), Unknown when nothing can tell yet (it stays).
     void sendAgain(const nlohmann::json& post, store_action::Done done);
-    // Whether an earlier send of the post has an outcome not yet known.
-    static bool outcomeUnknown(const std::string& userId, const std::string& dynamicId);
 
     // ---- The mood composer
     // Publishes a mood post (its text as typed, its mentions and its mood code) under the

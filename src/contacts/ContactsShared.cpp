@@ -111,23 +111,23 @@ void presentInNavigation(ViewController& presenter, const std::shared_ptr<ViewCo
 }
 
 bool sendFriendApplication(ViewViewController&, const std::string& uid, const std::string& script,
-                           std::function<void()> sent, std::function<void()> refused) {
+                           std::function<void()> sent, std::function<void(bool tell)> failed) {
     // A person without a usable id cannot be asked: answered as a refusal would be, after
     // the caller's own steps.
     const auto mine = pathSegment(accountUserId()), person = pathSegment(uid);
     if (!mine || !person) {
-        platform::dispatchMain(std::move(refused));
+        platform::dispatchMain([failed] { failed(true); });
         return true;
     }
     if (ContactsStore::shared().running("apply", uid)) return false;
     // The application is made whether or not the screen is still open: its outcome is told
     // (the callers hold their screens weakly).
-    const bool went = ContactsStore::shared().applyForFriend(uid, script, [sent, refused](const ContactsStore::Result& result) {
-        if (result.done()) sent();
-        else refused();
+    ContactsStore::shared().applyForFriend(uid, script, [sent, failed](const StoreOutcome& outcome) {
+        if (!outcome.current) return;
+        if (outcome.done()) return sent();
+        failed(outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome));
     });
-    if (!went) showBanner(0);
-    return went;
+    return true;
 }
 
 }  // namespace contacts

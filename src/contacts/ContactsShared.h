@@ -72,9 +72,11 @@ void presentInNavigation(platform::ViewController& presenter, const std::shared_
 // store (no overlay: the screens show their own). Any reply counts as sent (the service
 // may answer with plain text), except an object whose "success" says no, which is refused
 // like a failed request; a lost reply is looked up, never sent again. The callers hold
-// their screens weakly. False while an application to `uid` is on its way, and when there
-// is no network (the banner says so).
+// their screens weakly. `failed` hears whether the screen tells the failure in its own
+// words (false when the banner told it: no network, or an outcome not yet known). Nothing
+// is told once the user who applied is no longer signed in. False, and nothing sent, while
+// an application to `uid` is on its way.
 bool sendFriendApplication(ViewViewController& screen, const std::string& uid, const std::string& script,
-                           std::function<void()> sent, std::function<void()> refused);
+                           std::function<void()> sent, std::function<void(bool tell)> failed);
 
 }  // namespace contacts

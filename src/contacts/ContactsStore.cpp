@@ -18,25 +18,45 @@
 #include <sstream>
 
 using namespace platform;
+using store_action::Finish;
+using store_action::Lookup;
 
 namespace {
 
-constexpr const char* kContactsJournal = "contacts";
 // The group requests that the Parts time longer than the usual 15 seconds.
 constexpr double kContactsSlowTimeout = 30;
 // Pages of announcements read to find one, and their size.
 constexpr int kNoticeLookupPage = 50;
 constexpr int kNoticeLookupPages = 10;
 
-bool contactsReplyLost(RequestFailure failure) {
-    return failure == RequestFailure::NoReply || failure == RequestFailure::NotTheReply;
-}
-
 std::string plainBody(const ServiceReply& reply) {
     return reply.json().is_string() ? reply.json().get<std::string>() : reply.json().dump();
 }
 
 std::string me() { return MVTAccount::sharedInstance().userId().value_or(""); }
+
+// What an entry recorded; an earlier version kept it under "detail".
+const Json& recordOf(const store_action::Lookup& lookup) {
+    const Json& detail = valueFor(lookup.entry.record, "detail");
+    return detail.is_object() ? detail : lookup.entry.record;
+}
+
+// The service's refusal: a plain answer that holds JSON is read as that JSON.
+StoreOutcome refused(const ActionSession& session, const ServiceReply& reply) {
+    StoreOutcome outcome = store_action::refusal(session, reply);
+    if (reply.json().is_string()) {
+        const Json parsed = parseJson(reply.json().get<std::string>());
+        if (parsed.is_object()) {
+            outcome.reply = parsed;
+            outcome.message = ServiceReply::fromJson(parsed).message();
+        }
+    }
+    return outcome;
+}
+
+StoreOutcome doneFor(const ActionSession& session, Json fields = nullptr) {
+    return store_action::outcome(StoreOutcome::Kind::Done, session, std::move(fields));
+}
 
 // "cancel=..&admin=..&uids=.." read back.
 struct MemberOperation {
@@ -52,39 +72,138 @@ MemberOperation memberOperationOf(const std::string& query) {
         const std::string key = pair.substr(0, at), value = at == std::string::npos ? "" : pair.substr(at + 1);
         if (key == "cancel") operation.cancel = value == "true";
         else if (key == "admin") operation.admin = value == "true";
-        else if (key == "uids") {
-            std::stringstream ids(value);
-            for (std::string id; std::getline(ids, id, ',');)
-                if (!id.empty()) operation.uids.push_back(std::to_string(integerValue(id)));
-        }
+        else if (key == "uids") operation.uids = store_action::idsOf(value);
     }
     return operation;
 }
 
-// The ids of people in a member list reply, in either of its shapes, or of a list of ids.
-std::set<std::string> memberIdsOf(const Json& value) {
+// A person's id in a member list: a number, its decimal text, or a person record with one.
+std::optional<std::string> memberIdOf(const Json& entry) {
+    if (entry.is_object()) {
+        const long long uid = Person::fromJson(entry).uidNumber();
+        return uid > 0 ? std::optional<std::string>(std::to_string(uid)) : std::nullopt;
+    }
+    if (const auto id = store_action::numericId(Json{{"id", entry}})) return std::to_string(*id);
+    return std::nullopt;
+}
+
+// The ids of the people in a list of members; nothing when an entry names nobody.
+std::optional<std::set<std::string>> memberIdsOf(const Json& list) {
+    if (!list.is_array()) return std::nullopt;
     std::set<std::string> ids;
-    if (value.is_array()) {
-        for (const auto& entry : value)
-            ids.insert(std::to_string(entry.is_object() ? Person::fromJson(entry).uidNumber() : integerValue(entry)));
-    } else if (value.is_object() && value.contains("uid")) {
-        ids.insert(std::to_string(Person::fromJson(value).uidNumber()));
-    } else if (value.is_object()) {
-        for (const auto& [key, inner] : value.items()) {
-            (void)key;
-            for (const auto& id : memberIdsOf(inner)) ids.insert(id);
-        }
+    for (const auto& entry : list) {
+        const auto id = memberIdOf(entry);
+        if (!id) return std::nullopt;
+        ids.insert(*id);
     }
     return ids;
 }
 
-}  // namespace
-
-ContactsStore::ContactsStore() {
-    ActionJournal::setReconciler(kContactsJournal, [this](const Json& entry, std::function<void()> finished) {
-        reconcile(entry, std::move(finished));
+// The relation to a person as their profile tells it: whether there is one (an application
+// waiting, or friends), or nothing when the answer is no profile of that person.
+void lookUpRelation(const ActionSession& session, const std::string& uid, std::function<void(std::optional<bool>)> told) {
+    store_action::read(routes::spaceInfo, {session.userId(), uid}, nullptr, [uid, told](const Json* reply) {
+        const ServiceReply info = ServiceReply::fromJson(reply ? *reply : Json());
+        if (!reply || !info.isObject() || !info.succeeded()) return told(std::nullopt);
+        const std::string named = visibleTextOf(*reply, isNoValue(valueFor(*reply, "uid")) ? "id" : "uid");
+        if (std::to_string(integerValue(named)) != std::to_string(integerValue(uid))) return told(std::nullopt);
+        told(!visibleTextOf(*reply, "friendStatus").empty());
     });
 }
+
+// The group's data as the user reads it: the data, "mesage" when the user may not read it,
+// or nothing when the answer is neither.
+void lookUpGroupData(const ActionSession& session, const std::string& groupId, const std::string& fieldId,
+                     std::function<void(std::optional<Json>)> told) {
+    store_action::read(routes::groupData, {session.userId(), groupId, fieldId}, nullptr, [told](const Json* reply) {
+        if (!reply || !reply->is_object()) return told(std::nullopt);
+        if (!reply->contains("mesage") && isNoValue(valueFor(*reply, "name"))) return told(std::nullopt);
+        told(*reply);
+    });
+}
+
+// The announcements of a group, newest first, page by page: `told` hears whether they
+// could be read to `stop` (true for the row where the walk ends) or to their end, and the
+// rows read.
+void readNotices(const ActionSession& session, const std::string& groupId, const std::string& fieldId,
+                 std::function<bool(const Json& row)> stop, std::function<void(bool read, Json rows)> told,
+                 Json rows = Json::array(), const std::string& after = "", int pages = 0) {
+    Json query{{"limit", kNoticeLookupPage}};
+    if (!after.empty()) query["maxIdNotIncludeSelf"] = after;
+    store_action::read(routes::groupNotices, {session.userId(), groupId, fieldId}, query,
+                       [=](const Json* reply) mutable {
+                           const Json& list = reply ? valueFor(*reply, "list") : Json();
+                           if (!list.is_array()) return told(false, rows);
+                           std::string last;
+                           for (const auto& row : list) {
+                               if (!store_action::numericId(row)) return told(false, rows);
+                               rows.push_back(row);
+                               if (stop(row)) return told(true, rows);
+                               last = visibleTextOf(row, "rescourseId");
+                           }
+                           if (list.size() < std::size_t(kNoticeLookupPage)) return told(true, rows);
+                           if (pages + 1 >= kNoticeLookupPages || last.empty()) return told(false, rows);
+                           readNotices(session, groupId, fieldId, stop, told, rows, last, pages + 1);
+                       });
+}
+
+// The number of pictures a form sends.
+int picturesIn(const std::vector<std::pair<std::string, std::string>>& pictures) { return int(pictures.size()); }
+
+int picturesOf(const Json& notice) {
+    int count = 0;
+    for (const auto& attachment : valueFor(notice, "attachmentList")) count += textOf(attachment, "type") == "image";
+    return count;
+}
+
+}  // namespace
+
+namespace contacts_actions {
+
+using store_action::Action;
+const Action applyForFriend("contacts", "apply", routes::friendApply,
+                            [](const Lookup& l, Finish f) { ContactsStore::shared().lookUpApply(l, f); });
+const Action removeFriend("contacts", "remove friend", routes::friendRemove,
+                          [](const Lookup& l, Finish f) { ContactsStore::shared().lookUpRemoveFriend(l, f); });
+const Action answerApplication("contacts", "answer", routes::friendApplicationAnswer,
+                               [](const Lookup& l, Finish f) { ContactsStore::shared().lookUpAnswer(l, f); });
+// A group's lookup reads the user's groups: their newest id before the send is its baseline.
+const Action createGroup(
+    "contacts", "create group", routes::groupCreate,
+    [](const Lookup& l, Finish f) { ContactsStore::shared().lookUpCreateGroup(l, f); },
+    [](const ActionSession& session, const store_action::Entry&, std::function<void(Json)> told) {
+        store_action::ListQuery query;
+        query.route = &routes::groups;
+        query.values = {session.userId()};
+        store_action::newestId(query, told);
+    });
+const Action operateMembers("contacts", "operate", routes::groupMemberOperate,
+                            [](const Lookup& l, Finish f) { ContactsStore::shared().lookUpOperate(l, f); });
+const Action renameGroup("contacts", "rename", routes::groupRename,
+                         [](const Lookup& l, Finish f) { ContactsStore::shared().lookUpRename(l, f); });
+const Action leaveGroup("contacts", "leave", routes::groupLeave,
+                        [](const Lookup& l, Finish f) { ContactsStore::shared().lookUpLeave(l, f); });
+const Action messageSetting("contacts", "setting", routes::groupSettings,
+                            [](const Lookup& l, Finish f) { ContactsStore::shared().lookUpSetting(l, f); });
+// An announcement's lookup reads the group's announcements: their newest id before the send
+// is its baseline.
+const Action saveNotice(
+    "contacts", "save notice", routes::groupNoticeSave,
+    [](const Lookup& l, Finish f) { ContactsStore::shared().lookUpSaveNotice(l, f); },
+    [](const ActionSession& session, const store_action::Entry& entry, std::function<void(Json)> told) {
+        readNotices(
+            session, textOf(entry.record, "groupId"), textOf(entry.record, "fieldId"), [](const Json&) { return true; },
+            [told](bool read, const Json& rows) {
+                if (!read) return told(nullptr);
+                long long newest = 0;
+                for (const auto& row : rows) newest = std::max(newest, store_action::numericId(row).value_or(0));
+                told(newest);
+            });
+    });
+const Action removeNotice("contacts", "remove notice", routes::groupNoticeRemove,
+                          [](const Lookup& l, Finish f) { ContactsStore::shared().lookUpRemoveNotice(l, f); });
+
+}  // namespace contacts_actions
 
 ContactsStore& ContactsStore::shared() {
     static ContactsStore store;
@@ -92,12 +211,23 @@ ContactsStore& ContactsStore::shared() {
 }
 
 namespace {
-// Made before the first sign-in asks the journal.
-[[maybe_unused]] const bool contactsStoreMade = (ContactsStore::shared(), true);
+
+// Every action of the store.
+const std::vector<const store_action::Action*>& everyContactsAction() {
+    namespace actions = contacts_actions;
+    static const std::vector<const store_action::Action*> all{
+        &actions::applyForFriend, &actions::removeFriend, &actions::answerApplication, &actions::createGroup,
+        &actions::operateMembers, &actions::renameGroup,  &actions::leaveGroup,        &actions::messageSetting,
+        &actions::saveNotice,     &actions::removeNotice};
+    return all;
+}
+
 }  // namespace
 
 bool ContactsStore::running(const std::string& action, const std::string& item) const {
-    return running_.running(action + " " + item);
+    for (const store_action::Action* known : everyContactsAction())
+        if (known->name() == action) return store_action::onItsWay(*known, item);
+    return false;
 }
 
 void ContactsStore::publish(const ActionSession& session, ContactsChange change) {
@@ -109,103 +239,69 @@ void ContactsStore::post(const ActionSession& session, const char* name, const J
     if (session.current()) NotificationCenter::defaultCenter().postNotification(name, object);
 }
 
-bool ContactsStore::send(Action action, Done done) {
-    if (action.url.empty() || running_.running(action.key)) return false;
-    const ActionSession session;
-    std::string journal;
-    if (!action.journal.is_null())
-        journal = ActionJournal::begin(kContactsJournal, textOf(action.journal, "action"), action.key,
-                                       session.userId(), action.journal);
-    auto shared = std::make_shared<Action>(std::move(action));
-    auto finish = [this, shared, session, journal, done](Result result, bool known) {
-        running_.end(shared->key);
-        if (!journal.empty() && known) ActionJournal::end(journal);
-        if (result.kind == Result::Kind::Done && shared->effect) shared->effect(session, result.reply);
-        if (session.current() && done) done(result);
-    };
-    auto sent = sendService(
-        std::string(shared->route->method), shared->url, shared->param, shared->options,
-        [finish, shared](const ServiceReply& reply) {
-            Result result;
-            result.reply = reply.json();
-            result.kind = shared->read(reply) ? Result::Kind::Done : Result::Kind::Refused;
-            finish(result, true);
-        },
-        [finish, shared, session](RequestFailure failure) {
-            if (!contactsReplyLost(failure) || !shared->lookup) return finish(Result{}, true);
-            // The service may have acted: it is asked, the action never sent again.
-            shared->lookup(session, [finish](std::optional<bool> acted) {
-                Result result;
-                if (acted == true) result.kind = Result::Kind::Done;
-                finish(result, acted.has_value());
-            });
-        });
-    if (!sent) {
-        if (!journal.empty()) ActionJournal::end(journal);
-        return false;
-    }
-    running_.begin(shared->key);
-    return true;
-}
-
 // ---- Friends
 
-void ContactsStore::lookUpRelation(const ActionSession& session, const std::string& uid,
-                                   std::function<void(std::optional<Json>)> told) {
-    auto sent = sendService(
-        routes::spaceInfo, {session.userId(), uid}, nullptr, {},
-        [told](const ServiceReply& reply) {
-            if (!reply.isObject() || !reply.succeeded()) return told(std::nullopt);
-            told(reply.json());
-        },
-        [told](RequestFailure) { told(std::nullopt); });
-    if (!sent) told(std::nullopt);
-}
-
-bool ContactsStore::applyForFriend(const std::string& uid, const std::string& script, Done done) {
-    Action action;
-    action.key = "apply " + uid;
-    action.route = &routes::friendApply;
+void ContactsStore::applyForFriend(const std::string& uid, const std::string& script, Done done) {
+    store_action::Request request;
+    request.item = uid;
     // Both ids stay one segment of the route; a person without a usable id cannot be asked.
     const auto mine = pathSegment(me()), person = pathSegment(uid);
-    if (mine && person) action.url = routes::friendApply.urlOfSegments({*mine, *person});
-    action.param = Json{{"script", script}};
+    if (mine && person) request.url = routes::friendApply.urlOfSegments({*mine, *person});
+    else request.values = {me(), ""};
+    request.param = Json{{"script", script}};
     // Any reply counts as sent (the service may answer with plain text), except an object
     // whose "success" says no.
-    action.options.plainReply = true;
-    action.read = [](const ServiceReply& reply) { return !replyRefuses(plainBody(reply)); };
-    // A lost reply: the profile says whether an application waits (or they are friends).
-    action.lookup = [this, uid](const ActionSession& session, Told told) {
-        lookUpRelation(session, uid, [told](std::optional<Json> info) {
-            if (!info) return told(std::nullopt);
-            told(!isNoValue(valueFor(*info, "friendStatus")) && !visibleTextOf(*info, "friendStatus").empty());
-        });
-    };
-    return send(std::move(action), std::move(done));
+    request.options.plainReply = true;
+    request.record = {{"uid", uid}, {"wire", {{"script", script}}}};
+    store_action::send(
+        contacts_actions::applyForFriend, std::move(request),
+        [](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            if (replyRefuses(plainBody(reply))) return finish(refused(session, reply));
+            finish(doneFor(session));
+        },
+        std::move(done));
 }
 
-bool ContactsStore::removeFriend(const Json& person, Done done) {
+void ContactsStore::lookUpApply(const Lookup& lookup, Finish finish) {
+    const ActionSession session = lookup.session;
+    // The profile says whether an application waits (or they are friends).
+    lookUpRelation(session, textOf(recordOf(lookup), "uid"), [session, finish](std::optional<bool> related) {
+        if (!related) return finish(store_action::unknown(session));
+        finish(*related ? doneFor(session) : store_action::notTaken(session));
+    });
+}
+
+void ContactsStore::removeFriend(const Json& person, Done done) {
     const Json& idValue = isNoValue(valueFor(person, "id")) ? valueFor(person, "uid") : valueFor(person, "id");
     const std::string uid = visibleTextOf(idValue);
     const Json entry = ContactsCacheStore::friendEntry(valueFor(person, "name"), valueFor(person, "role"), idValue);
-    Action action;
-    action.key = "remove friend " + uid;
-    action.route = &routes::friendRemove;
-    action.url = routes::friendRemove.url({me(), idValue});
-    action.read = [](const ServiceReply& reply) { return reply.succeeded(); };
-    // A lost reply: the profile says whether they are friends still.
-    action.lookup = [this, uid](const ActionSession& session, Told told) {
-        lookUpRelation(session, uid, [told](std::optional<Json> info) {
-            if (!info) return told(std::nullopt);
-            const Json& status = valueFor(*info, "friendStatus");
-            told(isNoValue(status) || visibleTextOf(status).empty());
-        });
-    };
-    action.effect = [this, entry](const ActionSession& session, const Json& reply) {
-        friendRemoved(session, entry, reply);
-    };
-    action.journal = Json{{"action", "remove friend"}, {"uid", uid}, {"entry", entry}};
-    return send(std::move(action), std::move(done));
+    store_action::Request request;
+    request.item = uid;
+    request.values = {me(), idValue};
+    request.record = {{"uid", uid}, {"entry", entry}};
+    store_action::send(
+        contacts_actions::removeFriend, std::move(request),
+        [this, entry](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            if (!reply.succeeded()) return finish(refused(session, reply));
+            friendRemoved(session, entry, reply.json());
+            StoreOutcome outcome = doneFor(session);
+            outcome.reply = reply.json();
+            finish(std::move(outcome));
+        },
+        std::move(done));
+}
+
+void ContactsStore::lookUpRemoveFriend(const Lookup& lookup, Finish finish) {
+    const ActionSession session = lookup.session;
+    const Json entry = valueFor(recordOf(lookup), "entry");
+    // The profile says whether they are friends still.
+    lookUpRelation(session, textOf(recordOf(lookup), "uid"),
+                   [this, session, entry, overtaken = lookup.overtaken, finish](std::optional<bool> related) {
+                       if (!related) return finish(store_action::unknown(session));
+                       if (*related) return finish(store_action::notTaken(session));
+                       if (!overtaken()) friendRemoved(session, entry, Json());
+                       finish(doneFor(session));
+                   });
 }
 
 void ContactsStore::friendRemoved(const ActionSession& session, const Json& entry, const Json& reply) {
@@ -222,39 +318,43 @@ void ContactsStore::friendRemoved(const ActionSession& session, const Json& entr
     publish(session, {ContactsChange::Kind::FriendRemoved, "", "", removed});
 }
 
-void ContactsStore::lookUpApplication(const ActionSession& session, const std::string& friendId, Told told) {
-    auto sent = sendService(
-        routes::friendApplications, {session.userId()}, nullptr, {},
-        [told, friendId](const ServiceReply& reply) {
-            const Json& list = reply.json();
-            if (!list.is_array()) return told(std::nullopt);
-            for (const auto& record : list)
-                if (textOf(record, "friend_id") == friendId) return told(false);
-            told(true);
+void ContactsStore::answerApplication(const Json& record, bool agree, Done done) {
+    const std::string friendId = textOf(record, "friend_id");
+    store_action::Request request;
+    request.item = friendId;
+    request.values = {me()};
+    request.param = Json{{"ids", valueFor(record, "friend_id").is_discarded() ? Json("") : record["friend_id"]},
+                         {"agree", agree ? "true" : "false"}};
+    // The service answers with a bare true or false: answered only when it is exactly "true".
+    request.options.plainReply = true;
+    request.record = {{"record", record}, {"agree", agree}};
+    store_action::send(
+        contacts_actions::answerApplication, std::move(request),
+        [this, record, agree](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            if (reply.json() != "true") return finish(refused(session, reply));
+            if (agree) friendAccepted(session, record);
+            finish(doneFor(session));
         },
-        [told](RequestFailure) { told(std::nullopt); });
-    if (!sent) told(std::nullopt);
+        std::move(done));
 }
 
-bool ContactsStore::answerApplication(const Json& record, bool agree, Done done) {
+void ContactsStore::lookUpAnswer(const Lookup& lookup, Finish finish) {
+    const ActionSession session = lookup.session;
+    const Json record = valueFor(recordOf(lookup), "record");
+    const bool agree = boolValue(valueFor(recordOf(lookup), "agree"));
     const std::string friendId = textOf(record, "friend_id");
-    Action action;
-    action.key = "answer " + friendId;
-    action.route = &routes::friendApplicationAnswer;
-    action.url = routes::friendApplicationAnswer.url({me()});
-    action.param = Json{{"ids", valueFor(record, "friend_id").is_discarded() ? Json("") : record["friend_id"]},
-                        {"agree", agree ? "true" : "false"}};
-    // The service answers with a bare true or false: answered only when it is exactly "true".
-    action.options.plainReply = true;
-    action.read = [](const ServiceReply& reply) { return reply.json() == "true"; };
-    // A lost reply: an application no longer listed was answered.
-    action.lookup = [this, friendId](const ActionSession& session, Told told) {
-        lookUpApplication(session, friendId, told);
-    };
-    if (agree)
-        action.effect = [this, record](const ActionSession& session, const Json&) { friendAccepted(session, record); };
-    action.journal = Json{{"action", "answer"}, {"record", record}, {"agree", agree}};
-    return send(std::move(action), std::move(done));
+    // An application no longer listed was answered.
+    store_action::read(routes::friendApplications, {session.userId()}, nullptr,
+                       [this, session, record, agree, friendId, overtaken = lookup.overtaken, finish](const Json* list) {
+                           if (!list || !list->is_array()) return finish(store_action::unknown(session));
+                           for (const auto& listed : *list) {
+                               if (!listed.is_object() || isNoValue(valueFor(listed, "friend_id")))
+                                   return finish(store_action::unknown(session));
+                               if (textOf(listed, "friend_id") == friendId) return finish(store_action::notTaken(session));
+                           }
+                           if (agree && !overtaken()) friendAccepted(session, record);
+                           finish(doneFor(session));
+                       });
 }
 
 bool ContactsStore::friendAccepted(const ActionSession& session, const Json& record) {
@@ -274,18 +374,6 @@ void ContactsStore::friendWroteFirst(const Json& entry) { ContactsCacheStore::ad
 
 // ---- Groups
 
-void ContactsStore::lookUpGroupData(const ActionSession& session, const std::string& groupId,
-                                    const std::string& fieldId, std::function<void(std::optional<Json>)> told) {
-    auto sent = sendService(
-        routes::groupData, {session.userId(), groupId, fieldId}, nullptr, {},
-        [told](const ServiceReply& reply) {
-            if (!reply.isObject()) return told(std::nullopt);
-            told(reply.json());
-        },
-        [told](RequestFailure) { told(std::nullopt); });
-    if (!sent) told(std::nullopt);
-}
-
 void ContactsStore::refreshGroups(const ActionSession& session) {
     auto sent = sendService(
         routes::groups, {session.userId()}, nullptr, {},
@@ -301,251 +389,319 @@ void ContactsStore::refreshGroups(const ActionSession& session) {
     (void)sent;
 }
 
-bool ContactsStore::createGroup(const std::string& uids, Done done) {
-    Action action;
-    action.key = "create group " + uids;
-    action.route = &routes::groupCreate;
-    action.url = routes::groupCreate.url({me()});
-    action.param = Json{{"fuids", uids}};
-    action.read = [](const ServiceReply& reply) { return reply.succeeded(); };
-    // A lost reply: nothing names the group the service may have made. The group lists
-    // read what the service holds now; the person is told that it failed.
-    action.lookup = [this](const ActionSession& session, Told told) {
-        refreshGroups(session);
-        told(std::nullopt);
-    };
-    action.effect = [this](const ActionSession& session, const Json&) { refreshGroups(session); };
-    // Until its outcome is known the user's group list may be out of date: the next start
-    // reads it again.
-    action.journal = Json{{"action", "groups"}};
-    return send(std::move(action), std::move(done));
+void ContactsStore::createGroup(const std::string& uids, const std::string& draftId, Done done) {
+    store_action::Request request;
+    request.item = draftId.empty() ? store_action::newDraftId() : draftId;
+    request.values = {me()};
+    request.param = Json{{"fuids", uids}};
+    request.record = {{"wire", {{"fuids", uids}}}};
+    store_action::send(
+        contacts_actions::createGroup, std::move(request),
+        [this](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            if (!reply.succeeded()) return finish(refused(session, reply));
+            refreshGroups(session);
+            const Json& made = reply.json();
+            StoreOutcome outcome = doneFor(session, {{"forumId", valueFor(made, "forumId")},
+                                                    {"fieldId", valueFor(made, "fieldId")},
+                                                    {"name", valueFor(made, "name")}});
+            outcome.reply = made;
+            finish(std::move(outcome));
+        },
+        std::move(done));
 }
 
-bool ContactsStore::operateMembers(const std::string& groupId, const std::string& query, Done done, bool profileToo) {
-    Action action;
-    action.key = "operate " + groupId + " " + query;
-    action.route = &routes::groupMemberOperate;
-    action.url = groups::memberOperateUrl(groupId, me(), query);
-    action.read = [](const ServiceReply& reply) { return reply.succeeded(); };
-    // A lost reply: the members (or the administrators) as the service lists them now.
-    action.lookup = [groupId, query](const ActionSession& session, Told told) {
-        const MemberOperation operation = memberOperationOf(query);
-        if (operation.uids.empty()) return told(std::nullopt);
-        auto judge = [operation, told](const std::set<std::string>& listed) {
-            bool all = true, none = true;
-            for (const auto& uid : operation.uids) (listed.count(uid) ? none : all) = false;
-            // Added: all of them listed; taken away: none of them.
-            told(operation.cancel ? none : all);
-        };
-        if (!operation.admin) {
-            auto sent = sendService(
-                routes::groupMemberIds, {groupId, session.userId()}, nullptr, {},
-                [judge, told](const ServiceReply& reply) {
-                    if (!reply.json().is_array()) return told(std::nullopt);
-                    judge(memberIdsOf(reply.json()));
-                },
-                [told](RequestFailure) { told(std::nullopt); });
-            if (!sent) told(std::nullopt);
-            return;
-        }
-        // Administrators are those of a user group.
-        auto sent = sendService(
-            routes::groupMembers, {groupId, "3"}, nullptr, {},
-            [judge, told](const ServiceReply& reply) {
-                if (!reply.isObject()) return told(std::nullopt);
-                judge(memberIdsOf(valueFor(reply.json(), "admin")));
-            },
-            [told](RequestFailure) { told(std::nullopt); });
-        if (!sent) told(std::nullopt);
-    };
-    action.effect = [this, profileToo](const ActionSession& session, const Json&) {
-        if (profileToo) post(session, kGroupDetailChanged);
-        post(session, kMemberListChanged);
-    };
-    return send(std::move(action), std::move(done));
+namespace {
+
+// The groups of the user newer than `baseline` whose members are exactly `wanted`, checked
+// one by one: `told` hears the ones found, or nothing when a list could not be read.
+void groupsWithMembers(const ActionSession& session, std::vector<Json> candidates, std::set<std::string> wanted,
+                       std::vector<Json> found, std::function<void(std::optional<std::vector<Json>>)> told) {
+    if (candidates.empty()) return told(found);
+    const Json group = candidates.back();
+    candidates.pop_back();
+    store_action::read(routes::groupMemberIds, {textOf(group, "id"), session.userId()}, nullptr,
+                       [=](const Json* reply) mutable {
+                           const auto members = reply ? memberIdsOf(*reply) : std::nullopt;
+                           if (!members) return told(std::nullopt);
+                           if (*members == wanted) found.push_back(group);
+                           groupsWithMembers(session, std::move(candidates), std::move(wanted), std::move(found), told);
+                       });
 }
 
-bool ContactsStore::renameGroup(const std::string& groupId, const std::string& fieldId, const std::string& name,
+}  // namespace
+
+void ContactsStore::lookUpCreateGroup(const Lookup& lookup, Finish finish) {
+    const ActionSession session = lookup.session;
+    const auto baseline = lookup.entry.baseline();
+    std::set<std::string> wanted{std::to_string(integerValue(session.userId()))};
+    for (const auto& uid : store_action::idsOf(textOf(lookup.entry.wire(), "fuids")))
+        wanted.insert(std::to_string(integerValue(uid)));
+    // Without the newest group before the send, a group found cannot be told from an
+    // earlier one.
+    if (!baseline) return finish(store_action::unknown(session));
+    // The user's groups newer than the newest before the send, whose members are the user
+    // and the people asked for.
+    store_action::read(
+        routes::groups, {session.userId()}, nullptr,
+        [this, session, baseline, wanted, overtaken = lookup.overtaken, finish](const Json* list) {
+            if (!list || !list->is_array()) return finish(store_action::unknown(session));
+            std::vector<Json> newer;
+            for (const auto& group : *list) {
+                const auto id = store_action::numericId(group);
+                if (!group.is_object() || !id) return finish(store_action::unknown(session));
+                if (*id > *baseline) newer.push_back(group);
+            }
+            groupsWithMembers(session, newer, wanted, {},
+                              [this, session, overtaken, finish](std::optional<std::vector<Json>> found) {
+                                  if (!found || found->size() > 1) return finish(store_action::unknown(session));
+                                  if (found->empty()) return finish(store_action::notTaken(session));
+                                  const Json& group = found->front();
+                                  if (!overtaken()) refreshGroups(session);
+                                  finish(doneFor(session, {{"forumId", valueFor(group, "id")},
+                                                          {"fieldId", valueFor(group, "fieldId")},
+                                                          {"name", valueFor(group, "name")}}));
+                              });
+        });
+}
+
+void ContactsStore::operateMembers(const std::string& groupId, const std::string& query, Done done, bool profileToo) {
+    store_action::Request request;
+    request.item = groupId + " " + query;
+    request.url = groups::memberOperateUrl(groupId, me(), query);
+    if (request.url.empty()) request.values = {"", ""};
+    request.record = {{"groupId", groupId}, {"query", query}, {"profileToo", profileToo}};
+    store_action::send(
+        contacts_actions::operateMembers, std::move(request),
+        [this, profileToo](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            if (!reply.succeeded()) return finish(refused(session, reply));
+            membersChanged(session, profileToo);
+            finish(doneFor(session));
+        },
+        std::move(done));
+}
+
+void ContactsStore::membersChanged(const ActionSession& session, bool profileToo) {
+    if (profileToo) post(session, kGroupDetailChanged);
+    post(session, kMemberListChanged);
+}
+
+void ContactsStore::lookUpOperate(const Lookup& lookup, Finish finish) {
+    const ActionSession session = lookup.session;
+    const Json& record = recordOf(lookup);
+    const std::string groupId = textOf(record, "groupId");
+    const bool profileToo = valueFor(record, "profileToo") != false;
+    const MemberOperation operation = memberOperationOf(textOf(record, "query"));
+    if (operation.uids.empty()) return finish(store_action::unknown(session));
+    // The members (or the administrators) as the service lists them now: added, all of them
+    // are listed; taken away, none of them; anything between tells nothing.
+    auto judge = [this, session, operation, profileToo, overtaken = lookup.overtaken,
+                  finish](const std::optional<std::set<std::string>>& listed) {
+        if (!listed) return finish(store_action::unknown(session));
+        std::size_t present = 0;
+        for (const auto& uid : operation.uids) present += listed->count(std::to_string(integerValue(uid)));
+        const bool all = present == operation.uids.size(), none = present == 0;
+        if (!all && !none) return finish(store_action::unknown(session));
+        if ((operation.cancel && all) || (!operation.cancel && none)) return finish(store_action::notTaken(session));
+        if (!overtaken()) membersChanged(session, profileToo);
+        finish(doneFor(session));
+    };
+    if (!operation.admin) {
+        store_action::read(routes::groupMemberIds, {groupId, session.userId()}, nullptr, [judge](const Json* reply) {
+            judge(reply ? memberIdsOf(*reply) : std::nullopt);
+        });
+        return;
+    }
+    // Administrators are those of a user group's member list, which lists them under
+    // "admin" (an empty list when there are none).
+    store_action::read(routes::groupMembers, {groupId, "3"}, nullptr, [judge](const Json* reply) {
+        judge(reply && reply->is_object() ? memberIdsOf(valueFor(*reply, "admin")) : std::nullopt);
+    });
+}
+
+void ContactsStore::renameGroup(const std::string& groupId, const std::string& fieldId, const std::string& name,
                                 Done done) {
-    Action action;
-    action.key = "rename " + groupId;
-    action.route = &routes::groupRename;
-    action.url = routes::groupRename.url({groupId, me()});
-    action.param = Json{{"name", name}};
-    action.read = [](const ServiceReply& reply) { return reply.succeeded(); };
-    action.lookup = [this, groupId, fieldId, name](const ActionSession& session, Told told) {
-        lookUpGroupData(session, groupId, fieldId, [told, name](std::optional<Json> data) {
-            if (!data || data->contains("mesage")) return told(std::nullopt);
-            told(visibleTextOf(*data, "name") == name);
-        });
-    };
-    action.effect = [this](const ActionSession& session, const Json&) {
-        post(session, kGroupListChanged);
-        post(session, kGroupDetailChanged);
-    };
-    return send(std::move(action), std::move(done));
+    store_action::Request request;
+    request.item = groupId;
+    request.values = {groupId, me()};
+    request.param = Json{{"name", name}};
+    request.record = {{"fieldId", fieldId}, {"wire", {{"name", name}}}};
+    store_action::send(
+        contacts_actions::renameGroup, std::move(request),
+        [this](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            if (!reply.succeeded()) return finish(refused(session, reply));
+            renamed(session);
+            finish(doneFor(session));
+        },
+        std::move(done));
 }
 
-bool ContactsStore::leaveGroup(const std::string& groupId, const std::string& fieldId, Done done) {
-    Action action;
-    action.key = "leave " + groupId;
-    action.route = &routes::groupLeave;
-    action.url = routes::groupLeave.url({groupId, me()});
-    action.options.timeout = kContactsSlowTimeout;
+void ContactsStore::renamed(const ActionSession& session) {
+    post(session, kGroupListChanged);
+    post(session, kGroupDetailChanged);
+}
+
+void ContactsStore::lookUpRename(const Lookup& lookup, Finish finish) {
+    const ActionSession session = lookup.session;
+    const std::string name = textOf(lookup.entry.wire(), "name");
+    lookUpGroupData(session, lookup.entry.item, textOf(recordOf(lookup), "fieldId"),
+                    [this, session, name, overtaken = lookup.overtaken, finish](std::optional<Json> data) {
+                        if (!data || data->contains("mesage")) return finish(store_action::unknown(session));
+                        if (visibleTextOf(*data, "name") != name) return finish(store_action::notTaken(session));
+                        if (!overtaken()) renamed(session);
+                        finish(doneFor(session));
+                    });
+}
+
+void ContactsStore::leaveGroup(const std::string& groupId, const std::string& fieldId, Done done) {
+    store_action::Request request;
+    request.item = groupId;
+    request.values = {groupId, me()};
+    request.options.timeout = kContactsSlowTimeout;
     // The reply is read as plain data: only an object whose "success" says no refuses.
-    action.options.plainReply = true;
-    action.read = [](const ServiceReply& reply) { return groups::plainReplySucceeded(plainBody(reply)); };
-    // A lost reply: a group whose data the user may no longer read was left.
-    action.lookup = [this, groupId, fieldId](const ActionSession& session, Told told) {
-        lookUpGroupData(session, groupId, fieldId, [told](std::optional<Json> data) {
-            if (!data) return told(std::nullopt);
-            told(data->contains("mesage"));
-        });
-    };
-    action.effect = [this](const ActionSession& session, const Json&) { refreshGroups(session); };
-    action.journal = Json{{"action", "groups"}};
-    return send(std::move(action), std::move(done));
+    request.options.plainReply = true;
+    request.record = {{"fieldId", fieldId}};
+    store_action::send(
+        contacts_actions::leaveGroup, std::move(request),
+        [this](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            if (!groups::plainReplySucceeded(plainBody(reply))) return finish(refused(session, reply));
+            refreshGroups(session);
+            finish(doneFor(session));
+        },
+        std::move(done));
 }
 
-bool ContactsStore::setMessageSetting(const std::string& groupId, const std::string& fieldId, int value, Done done) {
-    Action action;
-    action.key = "setting " + groupId;
-    action.route = &routes::groupSettings;
-    action.url = routes::groupSettings.url({me(), groupId, fieldId});
-    action.options.timeout = kContactsSlowTimeout;
-    action.options.plainReply = true;
-    action.options.multipart = [value](HttpMultipartForm& form) { form.appendPart("set", std::to_string(value)); };
-    // A body that says "success": false is a refusal, not a change.
-    action.read = [](const ServiceReply& reply) { return groups::plainReplySucceeded(plainBody(reply)); };
-    action.lookup = [this, groupId, fieldId, value](const ActionSession& session, Told told) {
-        lookUpGroupData(session, groupId, fieldId, [told, value](std::optional<Json> data) {
-            if (!data || data->contains("mesage") || !data->contains("set")) return told(std::nullopt);
-            told(integerValue(valueFor(*data, "set")) == value);
-        });
-    };
-    action.effect = [this, groupId, value](const ActionSession& session, const Json&) {
-        publish(session, {ContactsChange::Kind::GroupSetting, "", groupId, Json{{"set", value}}});
-    };
-    return send(std::move(action), std::move(done));
+void ContactsStore::lookUpLeave(const Lookup& lookup, Finish finish) {
+    const ActionSession session = lookup.session;
+    // A group whose data the user may no longer read was left; one whose data shows still
+    // holds the user.
+    lookUpGroupData(session, lookup.entry.item, textOf(recordOf(lookup), "fieldId"),
+                    [this, session, overtaken = lookup.overtaken, finish](std::optional<Json> data) {
+                        if (!data) return finish(store_action::unknown(session));
+                        if (!data->contains("mesage")) return finish(store_action::notTaken(session));
+                        if (!overtaken()) refreshGroups(session);
+                        finish(doneFor(session));
+                    });
 }
 
-bool ContactsStore::saveNotice(const std::string& groupId, const std::string& fieldId, const std::string& title,
+void ContactsStore::setMessageSetting(const std::string& groupId, const std::string& fieldId, int value, Done done) {
+    store_action::Request request;
+    request.item = groupId;
+    request.values = {me(), groupId, fieldId};
+    request.options.timeout = kContactsSlowTimeout;
+    request.options.plainReply = true;
+    request.options.multipart = [value](HttpMultipartForm& form) { form.appendPart("set", std::to_string(value)); };
+    request.record = {{"fieldId", fieldId}, {"wire", {{"set", value}}}};
+    const ContactsChange changed{ContactsChange::Kind::GroupSetting, "", groupId, Json{{"set", value}}};
+    store_action::send(
+        contacts_actions::messageSetting, std::move(request),
+        [this, changed](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            // A body that says "success": false is a refusal, not a change.
+            if (!groups::plainReplySucceeded(plainBody(reply))) return finish(refused(session, reply));
+            publish(session, changed);
+            finish(doneFor(session));
+        },
+        std::move(done));
+}
+
+void ContactsStore::lookUpSetting(const Lookup& lookup, Finish finish) {
+    const ActionSession session = lookup.session;
+    const int value = int(integerValue(valueFor(lookup.entry.wire(), "set")));
+    const ContactsChange changed{ContactsChange::Kind::GroupSetting, "", lookup.entry.item, Json{{"set", value}}};
+    lookUpGroupData(session, lookup.entry.item, textOf(recordOf(lookup), "fieldId"),
+                    [this, session, value, changed, overtaken = lookup.overtaken, finish](std::optional<Json> data) {
+                        if (!data || data->contains("mesage") || isNoValue(valueFor(*data, "set")))
+                            return finish(store_action::unknown(session));
+                        if (integerValue(valueFor(*data, "set")) != value) return finish(store_action::notTaken(session));
+                        if (!overtaken()) publish(session, changed);
+                        finish(doneFor(session));
+                    });
+}
+
+void ContactsStore::saveNotice(const std::string& groupId, const std::string& fieldId, const std::string& title,
                                const std::string& content,
-                               const std::vector<std::pair<std::string, std::string>>& pictures, Done done) {
-    Action action;
-    action.key = "save notice " + groupId;
-    action.route = &routes::groupNoticeSave;
-    action.url = routes::groupNoticeSave.url({me(), groupId, fieldId});
-    action.options.timeout = kContactsSlowTimeout;
-    action.options.multipart = [title, content, pictures](HttpMultipartForm& form) {
+                               const std::vector<std::pair<std::string, std::string>>& pictures,
+                               const std::string& draftId, Done done) {
+    store_action::Request request;
+    request.item = draftId.empty() ? store_action::newDraftId() : draftId;
+    request.values = {me(), groupId, fieldId};
+    request.options.timeout = kContactsSlowTimeout;
+    request.options.multipart = [title, content, pictures](HttpMultipartForm& form) {
         form.appendPart("title", title);
         form.appendPart("content", content);
         for (const auto& [path, name] : pictures)
             form.appendPartWithFile("image", path, name, "application/octet-stream");
     };
     // Any answer is read as it came: only an object whose "success" says yes saved it.
-    action.options.plainReply = true;
-    action.read = [](const ServiceReply& reply) {
-        return ServiceReply::fromJson(platform::parseJson(plainBody(reply))).succeeded();
-    };
-    // A lost reply: the newest announcements hold it when it was saved.
-    action.lookup = [groupId, fieldId, title, content](const ActionSession& session, Told told) {
-        auto sent = sendService(
-            routes::groupNotices, {session.userId(), groupId, fieldId}, Json{{"limit", kNoticeLookupPage}}, {},
-            [told, title, content](const ServiceReply& reply) {
-                const Json& list = valueFor(reply.json(), "list");
-                if (!list.is_array()) return told(std::nullopt);
-                for (const auto& row : list)
-                    if (textOf(row, "title") == title && textOf(row, "content") == content) return told(true);
-                told(false);
-            },
-            [told](RequestFailure) { told(std::nullopt); });
-        if (!sent) told(std::nullopt);
-    };
-    action.effect = [this](const ActionSession& session, const Json&) { post(session, kNoticesChanged); };
-    return send(std::move(action), std::move(done));
-}
-
-namespace {
-
-// Whether the announcement is still listed: page by page from the newest.
-void findNotice(const ActionSession& session, const std::string& groupId, const std::string& fieldId,
-                const std::string& noticeId, const std::string& after, int pages,
-                std::function<void(std::optional<bool> listed)> told) {
-    Json query{{"limit", kNoticeLookupPage}};
-    if (!after.empty()) query["maxIdNotIncludeSelf"] = after;
-    auto sent = sendService(
-        routes::groupNotices, {session.userId(), groupId, fieldId}, query, {},
-        [session, groupId, fieldId, noticeId, pages, told](const ServiceReply& reply) {
-            const Json& list = valueFor(reply.json(), "list");
-            if (!list.is_array()) return told(std::nullopt);
-            std::string last;
-            for (const auto& row : list) {
-                if (textOf(row, "id") == noticeId) return told(true);
-                last = visibleTextOf(row, "rescourseId");
-            }
-            if (list.size() >= std::size_t(kNoticeLookupPage) && pages + 1 < kNoticeLookupPages && !last.empty())
-                return findNotice(session, groupId, fieldId, noticeId, last, pages + 1, told);
-            told(false);
+    request.options.plainReply = true;
+    request.record = {{"groupId", groupId},
+                      {"fieldId", fieldId},
+                      {"wire", {{"title", title}, {"content", content}, {"pictures", picturesIn(pictures)}}}};
+    store_action::send(
+        contacts_actions::saveNotice, std::move(request),
+        [this](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            if (!ServiceReply::fromJson(parseJson(plainBody(reply))).succeeded()) return finish(refused(session, reply));
+            post(session, kNoticesChanged);
+            finish(doneFor(session));
         },
-        [told](RequestFailure) { told(std::nullopt); });
-    if (!sent) told(std::nullopt);
+        std::move(done));
 }
 
-}  // namespace
+void ContactsStore::lookUpSaveNotice(const Lookup& lookup, Finish finish) {
+    const ActionSession session = lookup.session;
+    const Json wire = lookup.entry.wire();
+    const auto baseline = lookup.entry.baseline();
+    if (!baseline) return finish(store_action::unknown(session));
+    // The group's announcements newer than the newest before the send, with its title, its
+    // content as it went and as many pictures.
+    readNotices(
+        session, textOf(recordOf(lookup), "groupId"), textOf(recordOf(lookup), "fieldId"),
+        [baseline](const Json& row) { return store_action::numericId(row).value_or(0) <= *baseline; },
+        [this, session, wire, baseline, overtaken = lookup.overtaken, finish](bool read, const Json& rows) {
+            if (!read) return finish(store_action::unknown(session));
+            int found = 0;
+            for (const auto& row : rows)
+                found += store_action::numericId(row).value_or(0) > *baseline && textOf(row, "title") == textOf(wire, "title") &&
+                         textOf(row, "content") == textOf(wire, "content") &&
+                         picturesOf(row) == integerValue(valueFor(wire, "pictures"));
+            if (found > 1) return finish(store_action::unknown(session));
+            if (found == 0) return finish(store_action::notTaken(session));
+            if (!overtaken()) post(session, kNoticesChanged);
+            finish(doneFor(session));
+        });
+}
 
-bool ContactsStore::removeNotice(const std::string& groupId, const std::string& fieldId, const std::string& noticeId,
+void ContactsStore::removeNotice(const std::string& groupId, const std::string& fieldId, const std::string& noticeId,
                                  Done done) {
-    Action action;
-    action.key = "remove notice " + groupId + " " + noticeId;
-    action.route = &routes::groupNoticeRemove;
-    action.url = routes::groupNoticeRemove.url({me(), groupId, fieldId});
-    action.param = Json{{"ids", noticeId}};
-    // A "success" that is false or 0 is a refusal, not a deletion.
-    action.read = [](const ServiceReply& reply) { return reply.isObject() && reply.succeeded(); };
-    action.lookup = [groupId, fieldId, noticeId](const ActionSession& session, Told told) {
-        findNotice(session, groupId, fieldId, noticeId, "", 0, [told](std::optional<bool> listed) {
-            if (!listed) return told(std::nullopt);
-            told(!*listed);
-        });
-    };
-    action.effect = [this, groupId, noticeId](const ActionSession& session, const Json&) {
-        publish(session, {ContactsChange::Kind::NoticeRemoved, "", groupId, Json{{"id", noticeId}}});
-    };
-    return send(std::move(action), std::move(done));
+    store_action::Request request;
+    request.item = groupId + " " + noticeId;
+    request.values = {me(), groupId, fieldId};
+    request.param = Json{{"ids", noticeId}};
+    request.record = {{"groupId", groupId}, {"fieldId", fieldId}, {"noticeId", noticeId}};
+    const ContactsChange removed{ContactsChange::Kind::NoticeRemoved, "", groupId, Json{{"id", noticeId}}};
+    store_action::send(
+        contacts_actions::removeNotice, std::move(request),
+        [this, removed](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            // A "success" that is false or 0 is a refusal, not a deletion.
+            if (!reply.isObject() || !reply.succeeded()) return finish(refused(session, reply));
+            publish(session, removed);
+            finish(doneFor(session));
+        },
+        std::move(done));
 }
 
-// ---- An earlier run's actions
-
-void ContactsStore::reconcile(const Json& entry, std::function<void()> finished) {
-    const Json detail = valueFor(entry, "detail");
-    const std::string action = textOf(detail, "action");
-    const ActionSession session(textOf(entry, "user"));
-    if (running_.running(textOf(entry, "item"))) return;  // still on its way in this run
-    if (action == "remove friend") {
-        const Json person = valueFor(detail, "entry");
-        lookUpRelation(session, textOf(detail, "uid"), [this, session, person, finished](std::optional<Json> info) {
-            if (!info) return;
-            const Json& status = valueFor(*info, "friendStatus");
-            if (isNoValue(status) || visibleTextOf(status).empty()) friendRemoved(session, person, Json());
-            finished();
+void ContactsStore::lookUpRemoveNotice(const Lookup& lookup, Finish finish) {
+    const ActionSession session = lookup.session;
+    const Json& record = recordOf(lookup);
+    const std::string groupId = textOf(record, "groupId"), noticeId = textOf(record, "noticeId");
+    const ContactsChange removed{ContactsChange::Kind::NoticeRemoved, "", groupId, Json{{"id", noticeId}}};
+    // Still listed: not deleted; read to the list's end without it: deleted.
+    readNotices(
+        session, groupId, textOf(record, "fieldId"), [noticeId](const Json& row) { return textOf(row, "id") == noticeId; },
+        [this, session, noticeId, removed, overtaken = lookup.overtaken, finish](bool read, const Json& rows) {
+            if (!read) return finish(store_action::unknown(session));
+            for (const auto& row : rows)
+                if (textOf(row, "id") == noticeId) return finish(store_action::notTaken(session));
+            if (!overtaken()) publish(session, removed);
+            finish(doneFor(session));
         });
-        return;
-    }
-    if (action == "groups") {
-        // The group list as the service holds it now becomes the user's cache.
-        refreshGroups(session);
-        return finished();
-    }
-    if (action == "answer") {
-        const Json record = valueFor(detail, "record");
-        const bool agree = boolValue(valueFor(detail, "agree"));
-        lookUpApplication(session, textOf(record, "friend_id"), [this, session, record, agree, finished](std::optional<bool> answered) {
-            if (!answered) return;
-            if (*answered && agree) friendAccepted(session, record);
-            finished();
-        });
-        return;
-    }
-    finished();
 }

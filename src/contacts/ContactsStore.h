@@ -7,11 +7,13 @@
 // its message setting and its announcements. Each action is sent once; its outcome is
 // applied to the cache of the user it was sent for and told to every screen that shows it
 // (by the notifications the contact and group screens have always observed, and by one
-// typed change), whether or not the screen that took it is still open. A reply lost on the
-// way is never answered by sending again: the service is asked what it now holds.
+// typed change), whether or not the screen that took it is still open. Every action goes
+// through the send path: a reply lost on the way is never answered by sending again, the
+// service is asked what it now holds, and only a well-formed answer decides.
 
 #include "shell/ServiceRequest.h"
 #include "shell/Store.h"
+#include "shell/StoreAction.h"
 
 #include "platform/Values.h"
 
@@ -36,20 +38,23 @@ struct ContactsChange {
     platform::Json detail = platform::Json::object();
 };
 
+// The actions of contacts, friends and groups, as the send path knows them.
+namespace contacts_actions {
+extern const store_action::Action applyForFriend;
+extern const store_action::Action removeFriend;
+extern const store_action::Action answerApplication;
+extern const store_action::Action createGroup;
+extern const store_action::Action operateMembers;
+extern const store_action::Action renameGroup;
+extern const store_action::Action leaveGroup;
+extern const store_action::Action messageSetting;
+extern const store_action::Action saveNotice;
+extern const store_action::Action removeNotice;
+}  // namespace contacts_actions
+
 class ContactsStore {
 public:
-    // How an action ended, for the screen that took it.
-    struct Result {
-        enum class Kind {
-            Done,     // the service acted (or, asked after a lost reply, holds the change)
-            Refused,  // the service said no: `reply` holds its answer
-            Failed,   // no answer, and the service could not tell what it holds
-        };
-        Kind kind = Kind::Failed;
-        platform::Json reply;
-        bool done() const { return kind == Kind::Done; }
-    };
-    using Done = std::function<void(const Result& result)>;
+    using Done = store_action::Done;
 
     static ContactsStore& shared();
 
@@ -57,22 +62,29 @@ public:
         return changes_.observe(std::move(handler));
     }
 
-    // Each action is taken for the signed-in user; `done` hears its outcome while that user
-    // is still signed in (what it shows is that user's). False, and nothing sent, while the
-    // same action on the same item is on its way, or without a network or a usable route.
+    // Each action goes through the send path for the signed-in user and tells `done` exactly
+    // once, on a later turn of the run loop, whoever is signed in by then
+    // (StoreOutcome::current says whether that user still is); its effects are that user's.
+    // Refused: `reply` holds the service's answer (a plain answer read as JSON when it is).
+
+    // True while `action` ("apply", "remove friend", "answer", "create group", "operate",
+    // "rename", "leave", "setting", "save notice", "remove notice") on `item` is on its way:
+    // the person's id, the application's friend id, the draft's id, the group id and the
+    // operate query ("<group> <query>"), the group id and the announcement's id ("<group>
+    // <id>").
     bool running(const std::string& action, const std::string& item) const;
 
     // ---- Friends
 
     // Applies to become `uid`'s friend with the verification text.
-    bool applyForFriend(const std::string& uid, const std::string& script, Done done);
+    void applyForFriend(const std::string& uid, const std::string& script, Done done);
     // Ends the friendship with the person of the profile `person` (its space information:
     // "id" or "uid", "name", "role"). Done: the friend leaves the contacts cache and the
     // lists hear "nativeReceiversHaveChanged" and "nativeReceiversHaveChanged_hd".
-    bool removeFriend(const platform::Json& person, Done done);
+    void removeFriend(const platform::Json& person, Done done);
     // Answers a friend application (`record` as the list gave it) with yes or no. An
     // accepted applicant is appended to the friends of the contacts cache.
-    bool answerApplication(const platform::Json& record, bool agree, Done done);
+    void answerApplication(const platform::Json& record, bool agree, Done done);
     // An accepted applicant (`record` of the application list) appended to the friends of
     // the signed-in user's contacts cache; false when no cache was written.
     bool saveAcceptedFriend(const platform::Json& record);
@@ -84,29 +96,42 @@ public:
 
     // ---- Groups
 
-    // Makes a group of the user and the people `uids` ("a,b").
-    bool createGroup(const std::string& uids, Done done);
+    // Makes a group of the user and the people `uids` ("a,b"). `draftId` names this group
+    // while its picker has it (a second 确定 after a failure looks the first up before it
+    // goes). Done: `fields` holds the new group's "forumId", "fieldId" and "name"; the group
+    // lists read what the service holds.
+    void createGroup(const std::string& uids, const std::string& draftId, Done done);
     // The member operate request on `groupId` ("cancel=..&admin=..&uids=.."). Done: the
     // group's member list reloads ("memberListChaged"), and with `profileToo` its profile
     // ("groupDetailChaged").
-    bool operateMembers(const std::string& groupId, const std::string& query, Done done, bool profileToo = true);
+    void operateMembers(const std::string& groupId, const std::string& query, Done done, bool profileToo = true);
     // Renames the group (`fieldId` names it for the lookup). Done: the group lists and the
     // profile reload.
-    bool renameGroup(const std::string& groupId, const std::string& fieldId, const std::string& name, Done done);
+    void renameGroup(const std::string& groupId, const std::string& fieldId, const std::string& name, Done done);
     // Leaves the group, or dismisses it (its creator). Done: the group lists reload.
-    bool leaveGroup(const std::string& groupId, const std::string& fieldId, Done done);
+    void leaveGroup(const std::string& groupId, const std::string& fieldId, Done done);
     // The user's message setting of the group (0, 1 or 2).
-    bool setMessageSetting(const std::string& groupId, const std::string& fieldId, int value, Done done);
+    void setMessageSetting(const std::string& groupId, const std::string& fieldId, int value, Done done);
     // Saves an announcement: its title, its content as sent and its pictures (path, file
-    // name). Done: the announcement list reloads ("toReloadCurrentGongGaoData").
-    bool saveNotice(const std::string& groupId, const std::string& fieldId, const std::string& title,
+    // name); `draftId` names it while its editor has it. Done: the announcement list
+    // reloads ("toReloadCurrentGongGaoData").
+    void saveNotice(const std::string& groupId, const std::string& fieldId, const std::string& title,
                     const std::string& content, const std::vector<std::pair<std::string, std::string>>& pictures,
-                    Done done);
+                    const std::string& draftId, Done done);
     // Removes the announcement `noticeId`.
-    bool removeNotice(const std::string& groupId, const std::string& fieldId, const std::string& noticeId, Done done);
+    void removeNotice(const std::string& groupId, const std::string& fieldId, const std::string& noticeId, Done done);
 
-    // An action of an earlier run whose outcome it never heard (ActionJournal): looked up.
-    void reconcile(const platform::Json& entry, std::function<void()> finished);
+    // The lookups of the actions (after a lost reply, at the next start, sign-in and pull).
+    void lookUpApply(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpRemoveFriend(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpAnswer(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpCreateGroup(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpOperate(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpRename(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpLeave(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpSetting(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpSaveNotice(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpRemoveNotice(const store_action::Lookup& lookup, store_action::Finish finish);
 
     // The notifications the contact and group screens observe.
     static constexpr const char* kReceiversChanged = "nativeReceiversHaveChanged";
@@ -117,42 +142,17 @@ public:
     static constexpr const char* kNoticesChanged = "toReloadCurrentGongGaoData";
 
 private:
-    ContactsStore();
-    // What the service now holds of an action whose reply was lost: true it took it, false
-    // it did not, nothing when it cannot tell.
-    using Told = std::function<void(std::optional<bool> acted)>;
-    using Lookup = std::function<void(const ActionSession& session, Told told)>;
-    // Sends `route` once for the signed-in user and reads its reply with `read` (true: the
-    // service acted); a lost reply is looked up. `effect` applies a done action to the
-    // user's stored data and tells the screens, whoever is signed in by then.
-    struct Action {
-        std::string key;
-        const Route* route = nullptr;
-        std::string url;  // the route's address, "" when an id cannot be one segment
-        platform::Json param;
-        SendOptions options;
-        std::function<bool(const ServiceReply& reply)> read;
-        Lookup lookup;
-        std::function<void(const ActionSession& session, const platform::Json& reply)> effect;
-        // Kept on disk until the outcome is known (actions whose effects are stored).
-        platform::Json journal;
-    };
-    bool send(Action action, Done done);
+    ContactsStore() = default;
     void publish(const ActionSession& session, ContactsChange change);
     void post(const ActionSession& session, const char* name, const platform::Json& object = nullptr);
 
     void friendRemoved(const ActionSession& session, const platform::Json& entry, const platform::Json& reply);
     bool friendAccepted(const ActionSession& session, const platform::Json& record);
-    // The relation to `uid` as the profile reads it ("friendStatus"), or nothing.
-    void lookUpRelation(const ActionSession& session, const std::string& uid,
-                        std::function<void(std::optional<platform::Json> info)> told);
-    void lookUpApplication(const ActionSession& session, const std::string& friendId, Told told);
+    void membersChanged(const ActionSession& session, bool profileToo);
+    void renamed(const ActionSession& session);
     // The user's group list read from the service into their group list cache (what the
     // group list shows when it opens), whoever is signed in by then; the open lists are told.
     void refreshGroups(const ActionSession& session);
-    void lookUpGroupData(const ActionSession& session, const std::string& groupId, const std::string& fieldId,
-                         std::function<void(std::optional<platform::Json> data)> told);
 
     ChangeFeed<ContactsChange> changes_;
-    ActionsInFlight running_;
 };

@@ -27,6 +27,15 @@ void showRefusal(const Json& reply) {
     AlertView::make(localized("提示"), visibleTextOf(reply, "msg"), {}, "确定")->show();
 }
 
+bool answeredNo(const StoreOutcome& outcome) {
+    return outcome.kind == StoreOutcome::Kind::Refused && outcome.failure != RequestFailure::Refused;
+}
+
+void tellRefusal(const StoreOutcome& outcome, const std::function<void()>& failed) {
+    if (answeredNo(outcome)) return showRefusal(outcome.reply);
+    if (failed) failed();
+}
+
 std::string memberUid(const Json& member) { return std::to_string(Person::fromJson(member).uidNumber()); }
 
 }  // namespace groups

@@ -3,6 +3,7 @@
 // What the group profile, the member list and the administrator removal screen share: how
 // a group reply tells success, the member operate address and the section of a member.
 
+#include "shell/StoreAction.h"
 #include "platform/Values.h"
 
 #include <functional>
@@ -33,6 +34,10 @@ std::string memberOperateUrl(const std::string& groupId, const std::string& user
 
 // The alert "提示" with a refusal's "msg" and "确定", both shown as they stand.
 void showRefusal(const platform::Json& reply);
+// A refusal told: the service's answer by showRefusal, an error status by `failed`.
+void tellRefusal(const StoreOutcome& outcome, const std::function<void()>& failed);
+// The service answered and said no (not an error status).
+bool answeredNo(const StoreOutcome& outcome);
 
 // The user id of a member entry as "%lld".
 std::string memberUid(const platform::Json& member);

@@ -63,11 +63,17 @@ void MVTDeleteGroupManagerViewController::sureToDelete(int row) {
     auto weak = weakAs<MVTDeleteGroupManagerViewController>();
     // The store tells the member list (it reloads; the profile is not told) also when this
     // screen was left before the reply; here the entry goes.
-    const bool sent = ContactsStore::shared().operateMembers(
+    if (ContactsStore::shared().running("operate", groupId_ + " " + query)) return;
+    ContactsStore::shared().operateMembers(
         groupId_, query,
-        [weak, manager, failed](const ContactsStore::Result& result) {
-        if (result.kind == ContactsStore::Result::Kind::Refused) return groups::showRefusal(result.reply);
-        if (!result.done()) return failed();
+        [weak, manager, failed](const StoreOutcome& outcome) {
+        if (!outcome.current) return;
+        if (outcome.kind == StoreOutcome::Kind::Refused) return groups::tellRefusal(outcome, failed);
+        // No network, or not yet known: the banner says so.
+        if (!outcome.done()) {
+            if (!store_action::tellNotDone(outcome)) failed();
+            return;
+        }
         auto self = weak.lock();
         if (!self) return;
         // The rows may have moved while the request ran: drop the entry it was for.
@@ -77,7 +83,6 @@ void MVTDeleteGroupManagerViewController::sureToDelete(int row) {
         if (self->mytableview_) self->mytableview_->reloadData();
         },
         false);
-    if (!sent && !ContactsStore::shared().running("operate", groupId_ + " " + query)) contacts::showBanner(0);
 }
 
 int MVTDeleteGroupManagerViewController::numberOfRowsInSection(TableView&, int) {

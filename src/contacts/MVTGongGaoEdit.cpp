@@ -3,6 +3,7 @@
 
 #include "contacts/ContactsShared.h"
 #include "contacts/ContactsStore.h"
+#include "contacts/GroupShared.h"
 #include "contacts/MVTGongGaoViewController.h"
 
 #include "composer/ComposerText.h"
@@ -571,33 +572,34 @@ void MVTEditGongGaoViewController::save() {
     // saved announcement, and the outcome's alert shows also when the editor was left
     // meanwhile; only the editor's own views wait for it to be open.
     auto weak = weakAs<MVTEditGongGaoViewController>();
-    const bool sent = ContactsStore::shared().saveNotice(
-        forumId_, fieldId_, title, escapeTypedText(content), pictures, [weak](const ContactsStore::Result& result) {
+    // The announcement keeps its draft id until it is saved: a second 发布 after a failure
+    // looks the first one up before it goes.
+    if (noticeDraftId_.empty()) noticeDraftId_ = store_action::newDraftId();
+    ContactsStore::shared().saveNotice(
+        forumId_, fieldId_, title, escapeTypedText(content), pictures, noticeDraftId_, [weak](const StoreOutcome& outcome) {
             auto self = weak.lock();
             if (self) self->finishSave();
-            if (result.kind == ContactsStore::Result::Kind::Failed) {
-                AlertView::make(localized("提示"), localized("发送失败,请重新发送"), {}, localized("确定"))->show();
-                return;
-            }
-            if (!result.done()) {
+            if (!outcome.current) return;
+            if (groups::answeredNo(outcome)) {
                 // The answer as it came; a message without a value is no message.
-                const Json reply = result.reply.is_string()
-                                       ? platform::parseJson(result.reply.get<std::string>())
-                                       : result.reply;
-                AlertView::make(localized("保存失败,请重新发送"), visibleTextOf(reply, "msg"), {}, localized("确定"))
+                AlertView::make(localized("保存失败,请重新发送"), visibleTextOf(outcome.reply, "msg"), {},
+                                localized("确定"))
                     ->show();
                 return;
             }
+            if (!outcome.done()) {
+                // No network, or not yet known: the banner says so.
+                if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome))
+                    AlertView::make(localized("提示"), localized("发送失败,请重新发送"), {}, localized("确定"))->show();
+                return;
+            }
             if (self) {
+                self->noticeDraftId_.clear();
                 self->closed_ = true;
                 StatisticsKit::shared().endLogPageView(kPageName);
                 if (auto navigation = self->navigationController()) navigation->popViewController(true);
             }
         });
-    if (!sent) {
-        finishSave();
-        contacts::showBanner(0);
-    }
 }
 
 void MVTEditGongGaoViewController::finishSave() {

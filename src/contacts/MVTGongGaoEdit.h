@@ -152,5 +152,7 @@ private:
     bool issending_ = false;
     WaitingSend waitingSend_;
     bool closed_ = false;
+    // Names the announcement on its way until it is saved.
+    std::string noticeDraftId_;
     std::vector<platform::ObserverToken> keyboardTokens_;
 };

@@ -248,15 +248,16 @@ void MVTGongGaoViewController::deleteGongGao(int row) {
         return deletionAnswered(weak.lock(), false);
     // The service deletes whether or not the list is still open; the store takes the row
     // out of an open list (noticesChanged) and its outcome is told wherever the user is.
-    const bool sent = ContactsStore::shared().removeNotice(forumId_, fieldId_, id, [weak](const ContactsStore::Result& result) {
-        deletionAnswered(weak.lock(), result.done());
+    ContactsStore::shared().removeNotice(forumId_, fieldId_, id, [weak](const StoreOutcome& outcome) {
+        if (!outcome.current) return;
+        if (outcome.done() || outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome))
+            return deletionAnswered(weak.lock(), outcome.done());
+        // No network, or not yet known: the banner said so.
+        if (auto list = weak.lock()) {
+            list->refreshing_ = false;
+            list->showHUDWithBool(false);
+        }
     });
-    if (!sent) {
-        // The banner says there is no network.
-        refreshing_ = false;
-        showHUDWithBool(false);
-        contacts::showBanner(0);
-    }
 }
 
 void MVTGongGaoViewController::noticesChanged(const ContactsChange& change) {

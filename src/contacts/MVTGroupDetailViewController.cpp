@@ -369,17 +369,18 @@ void MVTGroupDetailViewController::makeSureToChange(const std::string& name) {
     std::weak_ptr<ViewController> front;
     if (auto* navigation = navigationController(); navigation && !navigation->viewControllers().empty())
         front = navigation->viewControllers().front();
-    const bool sent = ContactsStore::shared().renameGroup(
-        groupId_, groupType_, name, [weak, front, name, failed](const ContactsStore::Result& result) {
-            if (result.done())
-                renamed(weak.lock(), front.lock(), name);
-            else if (result.kind == ContactsStore::Result::Kind::Refused)
-                groups::showRefusal(result.reply);
-            else
-                failed();
+    if (ContactsStore::shared().running("rename", groupId_)) return;
+    ContactsStore::shared().renameGroup(
+        groupId_, groupType_, name, [weak, front, name, failed](const StoreOutcome& outcome) {
             if (auto self = weak.lock()) self->showHUDWithBool(false);
+            if (!outcome.current) return;
+            if (outcome.done())
+                renamed(weak.lock(), front.lock(), name);
+            else if (outcome.kind == StoreOutcome::Kind::Refused)
+                groups::tellRefusal(outcome, failed);
+            else if (!store_action::tellNotDone(outcome))
+                failed();
         });
-    if (!sent && !ContactsStore::shared().running("rename", groupId_)) contacts::showBanner(0);
 }
 
 void MVTGroupDetailViewController::renamed(const std::shared_ptr<MVTGroupDetailViewController>& profile,
@@ -426,21 +427,18 @@ void MVTGroupDetailViewController::tosetNewsGet(int value) {
     // The setting is the user's, not the screen's: the store completes it when the profile
     // has gone, and tells a failure wherever the user is. The row takes the value from the
     // store's change (settingChanged).
-    settingRunning_ = ContactsStore::shared().setMessageSetting(
-        groupId_, groupType_, value, [weak, failedAlert](const ContactsStore::Result& result) {
+    settingRunning_ = true;
+    ContactsStore::shared().setMessageSetting(
+        groupId_, groupType_, value, [weak, failedAlert](const StoreOutcome& outcome) {
             if (auto self = weak.lock()) {
                 self->settingRunning_ = false;
                 self->isLoadIng_ = false;
                 self->showHUDWithBool(false);
             }
-            if (!result.done()) failedAlert();
+            if (!outcome.current || outcome.done()) return;
+            // No network, or not yet known: the banner says so.
+            if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome)) failedAlert();
         });
-    if (!settingRunning_) {
-        // The banner says there is no network.
-        isLoadIng_ = false;
-        showHUDWithBool(false);
-        contacts::showBanner(0);
-    }
 }
 
 void MVTGroupDetailViewController::settingChanged(const ContactsChange& change) {
@@ -458,6 +456,7 @@ void MVTGroupDetailViewController::outOfThisGroup() {
 }
 
 void MVTGroupDetailViewController::sureOutOfThisGroup() {
+    if (ContactsStore::shared().running("leave", groupId_)) return;
     showHUDWithBool(true);
     const std::string failure = barText() + "," + localized("请重试");
     auto failedAlert = [failure] { AlertView::make(localized("提示"), failure, {}, localized("确定"))->show(); };
@@ -471,12 +470,16 @@ void MVTGroupDetailViewController::sureOutOfThisGroup() {
     // the profile closes.
     std::weak_ptr<ViewController> stack;
     if (auto* navigation = navigationController()) stack = navigation->shared_from_this();
-    const bool sent = ContactsStore::shared().leaveGroup(
-        groupId_, groupType_, [weak, stack, failedAlert](const ContactsStore::Result& result) {
-            if (!result.done()) {
+    ContactsStore::shared().leaveGroup(
+        groupId_, groupType_, [weak, stack, failedAlert](const StoreOutcome& outcome) {
+            if (!outcome.done()) {
                 if (auto self = weak.lock()) self->showHUDWithBool(false);
-                return failedAlert();
+                if (!outcome.current) return;
+                // No network, or not yet known: the banner says so.
+                if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome)) failedAlert();
+                return;
             }
+            if (!outcome.current) return;
             auto tabs = AppTabBar::shown();
             if (tabs && tabs->viewControllers().size() > 1) {
                 std::shared_ptr<ViewController> root = tabs->viewControllers()[1];
@@ -493,10 +496,6 @@ void MVTGroupDetailViewController::sureOutOfThisGroup() {
             if (auto navigation = stack.lock(); navigation && navigation->presentingViewController())
                 navigation->dismissViewController(true);
         });
-    if (!sent) {
-        showHUDWithBool(false);
-        if (!ContactsStore::shared().running("leave", groupId_)) contacts::showBanner(0);
-    }
 }
 
 void MVTGroupDetailViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {

@@ -281,25 +281,24 @@ void MVTGroupMemberViewController::addManager(const std::string& uid) { bulkMana
 void MVTGroupMemberViewController::bulkManage(const std::string& query) {
     auto failed = [] { contacts::showBanner(2); };
     if (groups::memberOperateUrl(groupId_, contacts::accountUserId(), query).empty()) return failed();
+    if (ContactsStore::shared().running("operate", groupId_ + " " + query)) return;
     showHUDWithBool(true);
     auto weak = weakAs<MVTGroupMemberViewController>();
     // The change is the group's: the store tells its profile and this list (they reload)
-    // also when this list was left before the reply; here the mode ends.
-    const bool sent = ContactsStore::shared().operateMembers(groupId_, query, [weak, failed](const ContactsStore::Result& result) {
+    // also when this list was left before the reply; here the mode ends. Whatever did not
+    // go through is told, and the mode stays with its choice.
+    ContactsStore::shared().operateMembers(groupId_, query, [weak, failed](const StoreOutcome& outcome) {
         auto self = weak.lock();
-        if (result.done()) {
+        if (self) self->showHUDWithBool(false);
+        if (!outcome.current) return;
+        if (outcome.done()) {
             if (self) self->cancleAction();
-        } else if (result.kind == ContactsStore::Result::Kind::Refused) {
-            groups::showRefusal(result.reply);
-        } else {
+        } else if (outcome.kind == StoreOutcome::Kind::Refused) {
+            groups::tellRefusal(outcome, failed);
+        } else if (!store_action::tellNotDone(outcome)) {
             failed();
         }
-        if (self) self->showHUDWithBool(false);
     });
-    if (!sent) {
-        showHUDWithBool(false);
-        if (!ContactsStore::shared().running("operate", groupId_ + " " + query)) contacts::showBanner(0);
-    }
 }
 
 void MVTGroupMemberViewController::chooseNamed(const Json& entry) {

@@ -209,7 +209,7 @@ void MVTLinkManListViewController::reloadTable() {
 void MVTLinkManListViewController::getData() {
     sectionsCreated_ = true;
     auto text = ContactsCacheStore::readText(userId());
-    const std::string cached = text.value_or("(null)");
+    const std::string cached = text ? std::move(*text) : std::string("(null)");
     if (cached == "(null)" && !fistGetData_ && !isFormInreractionClick_) {
         // The cache is still missing after a reply: show what there is, ask nothing.
         if (isViewLoaded()) {
@@ -218,7 +218,8 @@ void MVTLinkManListViewController::getData() {
         }
         return;
     }
-    if (MVTPublicMethod::stringIsClassNull(Json(cached))) {
+    // What the app writes for a list it has none of (the text alone: the cache is large).
+    if (cached.empty() || cached == "<null>" || cached == "(null)") {
         // An instance without a screen asks again only once after a reply.
         if (!fistGetData_ && isFormInreractionClick_ && refetchedAfterReply_) {
             endSearchWithoutReply();
@@ -227,21 +228,22 @@ void MVTLinkManListViewController::getData() {
         netGetData();
         return;
     }
-    const Json parsed = platform::parseJson(cached);
-    if (!listmerge::page(parsed, contacts::kReceiverSections)) {
+    Json parsed = platform::parseJson(cached);
+    if (!listmerge::takes(parsed, contacts::kReceiverSections)) {
         // A damaged cache (cut short, not JSON, a refusal kept by an older version) is set
         // aside and the list pulled again: it would otherwise leave the list empty for good.
         listmerge::setAside(ContactsCacheStore::cachePath(userId()));
         netGetData();
         return;
     }
-    dealWithData(parsed);
+    const bool isObject = parsed.is_object();
+    dealWithData(std::move(parsed));
     dealWithArray();
     // A parent's cached list may hold no section at all: an empty table still shows, so
     // that a pull can ask the service again.
     const bool hasSections =
         !sections_.groupArray.empty() && !sections_.groupUserNum.empty() && !sections_.myFriendArray.empty();
-    if ((hasSections || parsed.is_object()) && !isInteractionViewSearch_ && isViewLoaded()) initmytableview();
+    if ((hasSections || isObject) && !isInteractionViewSearch_ && isViewLoaded()) initmytableview();
 }
 
 void MVTLinkManListViewController::netGetData() {
@@ -294,7 +296,7 @@ void MVTLinkManListViewController::netReply(const Json& reply) {
     // or, having nothing, says it is empty.
     if (auto page = listmerge::page(reply, contacts::kReceiverSections)) {
         writeDataToLoacalFile(page->rows);
-        dealWithData(page->rows);
+        dealWithData(std::move(page->rows));
         dealWithArray();
     } else if (reply.is_object()) {
         netFailed();
@@ -341,8 +343,8 @@ void MVTLinkManListViewController::endSearchWithoutReply() {
     NotificationCenter::defaultCenter().postNotification(kSearchLinkManList);
 }
 
-void MVTLinkManListViewController::dealWithData(const Json& reply) {
-    if (!buildReceiverSections(reply, role(), sections_, blankBeforeTeacherCount())) return;
+void MVTLinkManListViewController::dealWithData(Json reply) {
+    if (!buildReceiverSections(std::move(reply), role(), sections_, blankBeforeTeacherCount())) return;
     sectionsCreated_ = true;
     if (isInteractionViewSearch_) searchData();
     addNewFriendEntry(role(), sections_);

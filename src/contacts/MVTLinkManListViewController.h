@@ -87,7 +87,7 @@ public:
     virtual void getData();
     void netGetData();
     // Builds the sections of a reply; a value that is no dictionary changes nothing.
-    void dealWithData(const platform::Json& reply);
+    void dealWithData(platform::Json reply);
     // Sort keys and sorting of every section.
     void dealWithArray();
     platform::Json searchData();

@@ -12,7 +12,6 @@
 #include "shell/ScreenOpeners.h"
 #include "shell/DropNotice.h"
 #include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "platform/NotificationCenter.h"
@@ -170,10 +169,17 @@ void MVTNewFriendViewController::deelWithFriendApply(Button& button, const std::
     // The answer is given whether or not this screen is still open: the store puts a new
     // friend into the contacts cache, and the contact list that opened the screen reloads.
     // Without a network nothing is sent: the banner says so.
-    const bool sent = ContactsStore::shared().answerApplication(
-        record, agree, [weak, friendId, agree, delegate = delegate_](const ContactsStore::Result& result) {
-            const bool accepted = result.done();
+    showHUDWithBool(true);
+    ContactsStore::shared().answerApplication(
+        record, agree, [weak, friendId, agree, delegate = delegate_](const StoreOutcome& outcome) {
+            if (!outcome.current) return;
+            const bool accepted = outcome.done();
             auto self = weak.lock();
+            // No network, or not yet known: the banner says so, and the row stays.
+            if (!accepted && outcome.kind != StoreOutcome::Kind::Refused && store_action::tellNotDone(outcome)) {
+                if (self) self->showHUDWithBool(false);
+                return;
+            }
             if (!self) {
                 if (accepted && agree)
                     if (auto list = delegate.lock()) list->refreshData();
@@ -186,8 +192,6 @@ void MVTNewFriendViewController::deelWithFriendApply(Button& button, const std::
                 if (textOf(self->myApplyArray_[i], "friend_id") == friendId) index = static_cast<int>(i);
             self->answered(index, agree, accepted);
         });
-    if (sent) showHUDWithBool(true);
-    else shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
 void MVTNewFriendViewController::answered(int row, bool agree, bool accepted) {

@@ -273,7 +273,9 @@ void MVTSearchFriendViewController::makeSureToadd(const std::string& script) {
             // the list meanwhile.
             if (auto self = weak.lock()) self->markWaiting(self->rowOfUid(uid), true);
         },
-        [] { AlertView::make(localized("提示"), localized("请求添加好友失败"), {}, localized("确定"))->show(); });
+        [](bool tell) {
+            if (tell) AlertView::make(localized("提示"), localized("请求添加好友失败"), {}, localized("确定"))->show();
+        });
 }
 
 // ---- Chat and profile

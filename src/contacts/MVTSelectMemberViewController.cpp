@@ -369,27 +369,33 @@ void MVTSelectMemberViewController::addNewManager(const Notification& notificati
 void MVTSelectMemberViewController::addNewGroup() {
     if (selection_.empty()) return;
     const std::string uids = MVTPublicMethod::getAllDataBeAString(selection_.entries(), "uid");
-    if (ContactsStore::shared().running("create group", uids)) return;
+    // The group of these people keeps its draft until it is made: a second 确定 after a
+    // failure looks the first one up before it goes.
+    if (groupDraft_.first != uids) groupDraft_ = {uids, store_action::newDraftId()};
+    const std::string draftId = groupDraft_.second;
+    if (ContactsStore::shared().running("create group", draftId)) return;
     if (routes::groupCreate.url({userId()}).empty()) return contacts::showBanner(0);
     isSuccess_ = true;
     showWaitingOverlay(true);
     auto weak = weakAs<MVTSelectMemberViewController>();
     // The group is made whether or not the picker is still open: the store tells the group
     // lists and a refusal is told; only the new group's chat opens from the picker itself.
-    const bool sent = ContactsStore::shared().createGroup(uids, [weak](const ContactsStore::Result& result) {
+    ContactsStore::shared().createGroup(uids, draftId, [weak](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->showWaitingOverlay(false);
-        if (!result.done()) {
+        if (!outcome.current) return;
+        if (!outcome.done()) {
             // The picker stays with its selection; it closes only after a new group.
             if (self) self->isSuccess_ = false;
-            if (result.kind == ContactsStore::Result::Kind::Refused)
-                showAlert(localized("提示"), refusalText(result.reply), localized("知道了"));
-            else
+            if (groups::answeredNo(outcome))
+                showAlert(localized("提示"), refusalText(outcome.reply), localized("知道了"));
+            else if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome))
                 contacts::showBanner(2);
             return;
         }
         if (!self) return;
-        const Json& reply = result.reply;
+        self->groupDraft_ = {};
+        const Json& reply = outcome.fields;
         shell::ChatOpening opening;
         opening.myDict = Json{{"fieldId", valueFor(reply, "fieldId")},
                               {"forumId", valueFor(reply, "forumId")},
@@ -403,11 +409,6 @@ void MVTSelectMemberViewController::addNewGroup() {
         chat->setTitle(visibleTextOf(reply, "name"));
         contacts::presentInNavigation(*self, chat);
     });
-    if (!sent) {
-        isSuccess_ = false;
-        showWaitingOverlay(false);
-        contacts::showBanner(0);
-    }
 }
 
 void MVTSelectMemberViewController::showAlert(const std::string& title, const std::string& message,
@@ -422,22 +423,22 @@ void MVTSelectMemberViewController::addGroup() {
 void MVTSelectMemberViewController::bulkManage(const std::string& query) {
     if (groups::memberOperateUrl(groupId_, contacts::accountUserId(), query).empty())
         return contacts::showBanner(2);  // as a failed request: the group has no usable id
+    if (ContactsStore::shared().running("operate", groupId_ + " " + query)) return;
     showWaitingOverlay(true);
     auto weak = weakAs<MVTSelectMemberViewController>();
     // The members are added whether or not the picker is still open: the store tells the
     // group's profile and member list.
-    const bool sent = ContactsStore::shared().operateMembers(groupId_, query, [weak](const ContactsStore::Result& result) {
+    ContactsStore::shared().operateMembers(groupId_, query, [weak](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->showWaitingOverlay(false);
-        if (result.kind == ContactsStore::Result::Kind::Refused)
-            return showAlert(localized("提示"), refusalText(result.reply), "确定");
-        if (!result.done()) return contacts::showBanner(2);
-        if (self) self->goback();
+        if (!outcome.current) return;
+        if (outcome.done()) {
+            if (self) self->goback();
+            return;
+        }
+        if (groups::answeredNo(outcome)) return showAlert(localized("提示"), refusalText(outcome.reply), "确定");
+        if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome)) contacts::showBanner(2);
     });
-    if (!sent) {
-        showWaitingOverlay(false);
-        if (!ContactsStore::shared().running("operate", groupId_ + " " + query)) contacts::showBanner(0);
-    }
 }
 
 void MVTSelectMemberViewController::createNewChat() {

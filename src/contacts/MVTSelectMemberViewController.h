@@ -134,6 +134,8 @@ private:
     platform::Json forwardDictionary_;  // null: not forwarding
     platform::Json selectDict_ = platform::Json::object();
     bool isSuccess_ = false;
+    // The people of the group being made and the draft id it goes under until it is made.
+    std::pair<std::string, std::string> groupDraft_;
     bool noticLoading_ = false;
     std::shared_ptr<platform::ScrollView> selectedManagerView_;
     std::shared_ptr<platform::Button> confirmButton_;

@@ -70,6 +70,33 @@ Json usableRows(const Json& rows, const ListShape& shape) {
     return kept;
 }
 
+// Whether usableRows would keep a row of `rows`, found without copying any.
+bool anyUsableRow(const Json& rows, const ListShape& shape) {
+    const bool byIdentity = static_cast<bool>(shape.identity);
+    const ListShape innerShape = ListShape::byId(shape.innerIdKey);
+    return std::any_of(rows.begin(), rows.end(), [&](const Json& row) {
+        if (!row.is_object()) return false;
+        if (byIdentity ? shape.identity(row).empty() : !shape.idKey.empty() && idText(row, shape.idKey).empty())
+            return false;
+        if (shape.innerRowsKey.empty()) return showsAValue(row, shape.shownKeys, shape.idKey, "", byIdentity);
+        const Json& inner = valueFor(row, shape.innerRowsKey);
+        if (inner.is_array() && anyUsableRow(inner, innerShape)) return true;
+        if (inner.is_array() && !inner.empty()) return false;
+        return showsAValue(row, shape.shownKeys, shape.idKey, shape.innerRowsKey, byIdentity);
+    });
+}
+
+// Whether sectionRows would keep an element of `rows`, found without copying any.
+bool anySectionRow(const Json& rows, const ListShape& shape) {
+    return std::any_of(rows.begin(), rows.end(), [&](const Json& row) {
+        if (!row.is_object()) return false;
+        if (!idText(row, shape.idKey).empty()) return showsAValue(row, shape.shownKeys, shape.idKey, "", false);
+        if (std::any_of(shape.groupKeys.begin(), shape.groupKeys.end(), [&](const std::string& key) { return hasValue(row, key); }))
+            return true;
+        return std::any_of(row.begin(), row.end(), [](const Json& value) { return value.is_array(); });
+    });
+}
+
 // A section's elements: rows that name themselves and show a value, and groups (named at
 // one of the group keys, or holding lists of their own) with their lists read the same way.
 Json sectionRows(const Json& rows, const ListShape& shape) {
@@ -192,6 +219,28 @@ std::optional<ListPage> page(const Json& reply, const ListShape& shape) {
     return taken;
 }
 
+bool takes(const Json& reply, const ListShape& shape) {
+    if (refuses(reply)) return false;
+    if (!shape.sectionKeys.empty()) {
+        if (!reply.is_object()) return false;
+        bool listed = false, any = false;
+        for (const auto& key : shape.sectionKeys) {
+            const Json& rows = valueFor(reply, key);
+            if (!rows.is_array()) continue;
+            listed = true;
+            if (anySectionRow(rows, shape)) return true;
+            any = any || !rows.empty();
+        }
+        return listed && !any;
+    }
+    const Json* rows = &reply;
+    for (const auto& key : shape.rowsPath) {
+        if (!rows->is_object()) return false;
+        rows = &valueFor(*rows, key);
+    }
+    return rows->is_array() && (rows->empty() || anyUsableRow(*rows, shape));
+}
+
 std::optional<ListPage> refresh(const Json& listed, const Json& reply, const ListShape& shape) {
     return merge(listed, reply, shape, Where::Replace);
 }
@@ -232,7 +281,8 @@ std::optional<Json> readCache(const std::filesystem::path& file, const ListShape
         // What the app writes for a list it has none of: nothing cached, nothing damaged.
         if (plain.empty() || isNoValue(Json(plain))) return std::nullopt;
         Json stored = platform::parseJson(*text);
-        if (!stored.is_discarded() && page(stored, shape)) return stored;
+        // Judged as a page is, without building one: its rows were taken in when it was written.
+        if (!stored.is_discarded() && takes(stored, shape)) return stored;
     }
     setAside(file);
     return std::nullopt;

@@ -110,6 +110,10 @@ namespace listmerge {
 // rows none of which is usable. An empty list is a page without rows.
 std::optional<ListPage> page(const platform::Json& reply, const ListShape& shape);
 
+// Whether page() takes `reply` as a page of `shape`, found without building the page: for
+// a cache read back, whose rows were taken in when it was written.
+bool takes(const platform::Json& reply, const ListShape& shape);
+
 // The first page again (a pull, a new filter): the list becomes the page's rows, each
 // keeping what its listed row held where the page gives no value. Nothing when the reply
 // is no page: the listed rows stay as they are.

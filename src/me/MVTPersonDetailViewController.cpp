@@ -10,6 +10,7 @@
 #include "chat/MVTChatViewController.h"
 #include "contacts/ContactsStore.h"
 #include "contacts/ContactsShared.h"
+#include "contacts/GroupShared.h"
 
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
@@ -303,9 +304,9 @@ void MVTPersonDetailViewController::makeSureToadd(const std::string& script) {
             if (auto button = std::dynamic_pointer_cast<Button>(self->tableFooterView_->viewWithTag(kAddFriendButtonTag)))
                 button->setTitle(localized("等待验证"));
         },
-        [weak] {
+        [weak](bool tell) {
             if (auto self = weak.lock()) self->showHUDWithBool(false);
-            AlertView::make(localized("提示"), localized("请求添加好友失败"), {}, localized("确定"))->show();
+            if (tell) AlertView::make(localized("提示"), localized("请求添加好友失败"), {}, localized("确定"))->show();
         });
     if (sent) showHUDWithBool(true);
 }
@@ -338,22 +339,26 @@ void MVTPersonDetailViewController::makeSureToDeleteFriend() {
     if (isNoValue(valueFor(person, "id")) && isNoValue(valueFor(person, "uid"))) person["uid"] = valueFor(userDict_, "uid");
     for (const char* key : {"name", "role"})
         if (isNoValue(valueFor(person, key))) person[key] = valueFor(userDict_, key);
+    // One removal until its outcome.
+    const Json& idValue = isNoValue(valueFor(person, "id")) ? valueFor(person, "uid") : valueFor(person, "id");
+    if (ContactsStore::shared().running("remove friend", visibleTextOf(idValue))) return;
     std::weak_ptr<MVTPersonDetailViewController> weak = weakAs<MVTPersonDetailViewController>();
-    const bool sent = ContactsStore::shared().removeFriend(person, [weak, failed](const ContactsStore::Result& result) {
+    showHUDWithBool(true);
+    ContactsStore::shared().removeFriend(person, [weak, failed](const StoreOutcome& outcome) {
+        if (!outcome.current) return;
         auto self = weak.lock();
-        if (result.kind == ContactsStore::Result::Kind::Failed) {
-            if (self) self->showHUDWithBool(false);
-            return failed();
+        if (outcome.done() || groups::answeredNo(outcome)) {
+            if (self) self->handleRemoveReply(outcome);
+            return;
         }
-        if (self) self->handleRemoveReply(result);
+        if (self) self->showHUDWithBool(false);
+        // No network, or not yet known: the banner says so.
+        if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome)) failed();
     });
-    if (sent) showHUDWithBool(true);
-    else if (!ContactsStore::shared().running("remove friend", visibleTextOf(userDict_, "uid")))
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
-void MVTPersonDetailViewController::handleRemoveReply(const ContactsStore::Result& result) {
-    if (!result.done()) {
+void MVTPersonDetailViewController::handleRemoveReply(const StoreOutcome& outcome) {
+    if (!outcome.done()) {
         MVTPublicMethod::showMessage(localized("好友删除失败"), view());
         showHUDWithBool(false);
         return;

@@ -110,7 +110,7 @@ private:
     std::shared_ptr<platform::TableViewCell> buildCell(int row);
     void handleInfoReply(const platform::Json& reply);
     // What the page itself shows of a removal's outcome (the store applied its effects).
-    void handleRemoveReply(const ContactsStore::Result& result);
+    void handleRemoveReply(const StoreOutcome& outcome);
     void showApplyAlert(const std::string& message, const std::string& text);
     bool guardJoinClass();
     void refreshLevelLabels();

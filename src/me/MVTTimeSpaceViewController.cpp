@@ -510,11 +510,11 @@ void MVTTimeSpaceViewController::sendFriendApplication(const std::string& script
             screen->navigationItem().setRightBarButtonItem(nullptr);
             screen->addFriendButton_.reset();
         },
-        [weak] {
+        [weak](bool tell) {
             auto screen = weak.lock();
             if (!screen) return;
             screen->showHUD(false);
-            AlertView::make(localized("提示"), localized("请求添加好友失败"), {}, localized("确定"))->show();
+            if (tell) AlertView::make(localized("提示"), localized("请求添加好友失败"), {}, localized("确定"))->show();
         });
     if (!sent) showHUD(false);
 }

@@ -20,11 +20,11 @@ void ReceiverSections::clear() {
     myFriendArray = Json::array();
 }
 
-void ReceiverSections::append(const Json& title, const std::string& countText, const Json& people) {
+void ReceiverSections::append(const Json& title, const std::string& countText, Json people) {
     groupArray.push_back(title.is_object() ? title : Json{{"name", title}});
     groupUserNum.push_back(countText);
     flagArray.push_back(0);
-    myFriendArray.push_back(people);
+    myFriendArray.push_back(std::move(people));
 }
 
 std::string ReceiverSections::titleAt(std::size_t index) const {
@@ -45,54 +45,58 @@ std::string peopleCount(const Json& people) {
     return std::to_string(std::count_if(people.begin(), people.end(), [](const Json& p) { return p.is_object(); }));
 }
 
-Json peopleOrEmpty(const Json& people) { return people.is_array() ? people : Json::array(); }
+// Appends a section of `people`, counted first and then moved out.
+void appendPeople(ReceiverSections& sections, const Json& title, Json& people, const std::string& countPrefix = "") {
+    const std::string count = countPrefix + peopleCount(people);
+    sections.append(title, count, people.is_array() ? std::move(people) : Json::array());
+}
 
-void appendClassEntries(const Json& entries, const char* listKey, const std::string& suffix,
-                        ReceiverSections& sections) {
+// Each class's people, moved out of `entries`.
+void appendClassEntries(Json& entries, const char* listKey, const std::string& suffix, ReceiverSections& sections) {
     if (!entries.is_array()) return;
-    for (const auto& entry : entries) {
-        const Json& people = valueFor(entry, listKey);
-        sections.append(visibleTextOf(entry, "className") + suffix, peopleCount(people), peopleOrEmpty(people));
+    for (auto& entry : entries) {
+        Json none;
+        Json& people = entry.is_object() && entry.contains(listKey) ? entry[listKey] : none;
+        appendPeople(sections, visibleTextOf(entry, "className") + suffix, people);
     }
 }
 
 }  // namespace
 
-bool buildReceiverSections(const Json& reply, const std::string& role, ReceiverSections& sections,
+bool buildReceiverSections(Json reply, const std::string& role, ReceiverSections& sections,
                            bool blankBeforeTeacherCount) {
     if (!reply.is_object()) return false;
     sections.clear();
     if (reply.contains("friend")) {
-        const Json& people = reply["friend"];
-        sections.append(localized("我的好友"), peopleCount(people), peopleOrEmpty(people));
+        Json& people = reply["friend"];
+        appendPeople(sections, localized("我的好友"), people);
     }
     if (reply.contains("teacher")) {
-        const Json& people = reply["teacher"];
+        Json& people = reply["teacher"];
         std::string title;
         if (role == "teacher") title = localized("我的同事");
         else if (role == "parent") title = localized("班级老师");
         else if (role == "student") title = localized("我的老师");
         // In the contact list the teacher count alone has a leading blank.
-        std::string countText = blankBeforeTeacherCount ? " " : "";
-        countText.append(peopleCount(people));
-        sections.append(title, countText, peopleOrEmpty(people));
+        appendPeople(sections, title, people, blankBeforeTeacherCount ? " " : "");
     }
     if (reply.contains("parent")) {
-        const Json& value = reply["parent"];
+        Json& value = reply["parent"];
         if (role == "teacher") appendClassEntries(value, "parent", localized("家长"), sections);
-        else if (role == "parent") sections.append(localized("学生家长"), peopleCount(value), peopleOrEmpty(value));
-        else if (role == "student") sections.append(localized("我的家长"), peopleCount(value), peopleOrEmpty(value));
+        else if (role == "parent") appendPeople(sections, localized("学生家长"), value);
+        else if (role == "student") appendPeople(sections, localized("我的家长"), value);
     }
     if (reply.contains("student")) {
-        const Json& value = reply["student"];
+        Json& value = reply["student"];
         if (role == "teacher") appendClassEntries(value, "student", localized("学生"), sections);
-        else if (role == "parent") sections.append(localized("我的孩子"), peopleCount(value), peopleOrEmpty(value));
-        else if (role == "student") sections.append(localized("我的同学"), peopleCount(value), peopleOrEmpty(value));
+        else if (role == "parent") appendPeople(sections, localized("我的孩子"), value);
+        else if (role == "student") appendPeople(sections, localized("我的同学"), value);
     }
     if (reply.contains("groups") && reply["groups"].is_array()) {
-        for (const auto& group : reply["groups"]) {
-            const Json& people = valueFor(group, "users");
-            sections.append(visibleTextOf(group, "groupName"), peopleCount(people), peopleOrEmpty(people));
+        for (auto& group : reply["groups"]) {
+            Json none;
+            Json& people = group.is_object() && group.contains("users") ? group["users"] : none;
+            appendPeople(sections, visibleTextOf(group, "groupName"), people);
         }
     }
     return true;

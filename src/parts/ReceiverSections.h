@@ -24,7 +24,7 @@ struct ReceiverSections {
     bool empty() const { return groupArray.empty(); }
     void clear();
     // Appends one closed section.
-    void append(const nlohmann::json& title, const std::string& countText, const nlohmann::json& people);
+    void append(const nlohmann::json& title, const std::string& countText, nlohmann::json people);
     // The title text of section i ("" past the end).
     std::string titleAt(std::size_t index) const;
     // True for the entry that holds a text instead of people.
@@ -36,7 +36,8 @@ struct ReceiverSections {
 // the reply is no dictionary. Titles are looked up in the string table; class and group
 // names stand as they are. The new-friends entry is not added here.
 // `blankBeforeTeacherCount` writes the teacher section's count " %d" instead of "%d".
-bool buildReceiverSections(const nlohmann::json& reply, const std::string& role, ReceiverSections& sections,
+// The people are moved out of `reply`: a reply handed over whole (std::move) is not copied.
+bool buildReceiverSections(nlohmann::json reply, const std::string& role, ReceiverSections& sections,
                            bool blankBeforeTeacherCount = true);
 
 // Puts the new-friends entry ("新的好友", count "0", the title text as its people) in front,

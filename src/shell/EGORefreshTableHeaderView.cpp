@@ -1,5 +1,7 @@
 #include "shell/EGORefreshTableHeaderView.h"
 
+#include "shell/StoreAction.h"
+
 #include "shell/InternationalControl.h"
 
 #include "platform/ui/Animation.h"
@@ -121,6 +123,8 @@ void EGORefreshTableHeaderView::egoRefreshScrollViewDidEndDragging(ScrollView& s
     bool loading = delegateIsLoading();
     if (scrollView.contentOffset().y > -kTriggerOffset || loading) return;
     auto self = std::static_pointer_cast<EGORefreshTableHeaderView>(shared_from_this());
+    // A pull also asks again after the user's actions whose outcome is not yet known.
+    store_action::lookUpAgain(store_action::signedInUserId());
     if (auto d = delegate()) d->egoRefreshTableHeaderDidTriggerRefresh(*this);
     _pagingEnabled = scrollView.isPagingEnabled();
     _pagingSaved = true;

@@ -31,9 +31,10 @@ protected:
 TEST_F(QuitTest, QuittingAtAnyMomentOfALessonEndsWithExitZero) {
     // 李明 opens 王老师's lesson from 消息中心; the quit comes while it loads, as it starts
     // and while it plays.
-    const std::string toTheLesson = "wait 1\ntap 用户名/邮箱/手机号\ntype student\nkey return\ntype student123\n"
-                                    "key return\nwait 3\ntap 消息\nwait 1\ntap 消息中心\nwait 2\n"
-                                    "tap 王老师发布了微课\n";
+    // Each step waits for what it taps, not a fixed time.
+    const std::string toTheLesson = "waitfor 用户名/邮箱/手机号\ntap 用户名/邮箱/手机号\ntype student\nkey return\n"
+                                    "type student123\nkey return\nwaitfor 消息\ntap 消息\nwaitfor 消息中心\n"
+                                    "tap 消息中心\nwaitfor 王老师发布了微课\ntap 王老师发布了微课\n";
     for (const char* moment : {"0", "0.3", "1", "2", "4"}) {
         SCOPED_TRACE(moment);
         const Ending ending = runApp(toTheLesson + "wait " + moment + "\nquit\n", home_ / ("app" + std::string(moment)));
@@ -111,8 +112,9 @@ TEST_F(QuitTest, APostCutShortByAQuitGoesOnceUnderItsAuthorAtTheNextStart) {
     service().setFault("POST", publish, {sample_service::Fault::Outcome::CloseBeforeActing, 30});
     const auto appHome = home_ / "app";
     const Ending first = runApp(
-        "wait 1\ntap 用户名/邮箱/手机号\ntype student\nkey return\ntype student123\nkey return\nwait 3\n"
-        "tap +\nwait 1\ntap 图文\nwait 1\ntap #100000\nwait 1\ntap 相 册\nwait 1\ntap #1\ntap #2\ntap 完成\nwait 2\n"
+        "waitfor 用户名/邮箱/手机号\ntap 用户名/邮箱/手机号\ntype student\nkey return\ntype student123\n"
+        "key return\nwaitfor 消息\ntap +\nwaitfor 图文\ntap 图文\nwait 1\ntap #100000\nwaitfor 相 册\ntap 相 册\n"
+        "wait 1\ntap #1\ntap #2\ntap 完成\nwait 2\n"
         "tap 文字内容\ntype 春游的照片\ntap 完成\ntap 发布\nwait 2\nquit\n",
         appHome, 60, {"TIRRA_PHOTO_LIBRARY=" + library.string()});
     EXPECT_TRUE(first.exited && first.code == 0) << first.log;
@@ -130,7 +132,8 @@ TEST_F(QuitTest, APostCutShortByAQuitGoesOnceUnderItsAuthorAtTheNextStart) {
 
     // The next start signs 李明 in again and the post goes on: once, as his.
     service().clearFaults();
-    const Ending second = runApp("wait 3\nwaitfor 春游的照片\nwait 1\nquit\n", appHome);
+    const Ending second =
+        runApp("waitfor 春游的照片\nwaitreply services/norvo/postMessage/essay/%@/publish\nquit\n", appHome);
     EXPECT_TRUE(second.exited && second.code == 0) << second.log;
     EXPECT_EQ(published(), std::vector<std::string>{"2001"}) << second.log;
     const auto [left, waiting] = queuedFiles(appHome);

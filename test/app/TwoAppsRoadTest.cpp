@@ -27,12 +27,13 @@ TEST_F(TwoAppsRoadTest, AVoiceFromTheOtherAppPlaysAndNoAnswerSpeaksForASignedInP
     // 王老师's app asks for the conversations: the service knows that an app speaks for them.
     ASSERT_EQ(run("tap 消息\nwait 2\nexpect 李明\n"), 0) << messages.str();
 
-    // 李明, in the other app: a voice held for two seconds, then a text. The script waits
-    // longer than the service's answer takes (3 s) before it quits.
+    // 李明, in the other app: a voice held for two seconds, then a text. Each step waits for
+    // what it taps, and each send for the service's answer, before the script goes on and quits.
     const std::string script =
-        "wait 1\ntap 用户名/邮箱/手机号\ntype student\nkey return\ntype student123\nkey return\nwait 3\n"
-        "tap 消息\nwait 2\ntap 王老师\nwait 2\ntap 语音\nwait 1\nlongpress 2s 按住说话\nwait 3\n"
-        "tap 语音\nwait 1\ntype 老师，我录好了\nkey return\nwait 5\nquit\n";
+        "waitfor 用户名/邮箱/手机号\ntap 用户名/邮箱/手机号\ntype student\nkey return\ntype student123\n"
+        "key return\nwaitfor 消息\ntap 消息\nwaitfor 王老师\ntap 王老师\nwaitfor 语音\ntap 语音\nwait 1\n"
+        "longpress 2s 按住说话\nwaitreply services/norvo/pm/%@/send/%@\n"
+        "tap 语音\nwait 1\ntype 老师，我录好了\nkey return\nwaitreply services/norvo/pm/%@/send/%@\nquit\n";
     const auto student = testing_support::runAppProcess(TIRRA_APP_BINARY, baseUrl(), home_ / "student", script, 90,
                                                         {"TIRRA_MICROPHONE=tone"});
     ASSERT_TRUE(student.exited && student.code == 0) << student.code << " " << student.signal << "\n" << student.log;

@@ -101,14 +101,7 @@ protected:
         }));
     }
     // The conversation as the service holds it (as 李明's side reads it).
-    Json serviceMessages() {
-        auto handler = service().handlerFor("GET", "services/norvo/pm/%@/conversation/%@");
-        sample_service::RecordedRequest asked;
-        asked.method = "GET";
-        asked.arguments = {"2001", "1001"};
-        asked.query = {{"limit", "50"}};
-        return Json::parse(handler(asked).body);
-    }
+    Json serviceMessages() { return conversationOnService("2001", "1001"); }
     std::size_t onService(const std::string& text) {
         Json page = serviceMessages();
         return static_cast<std::size_t>(std::count_if(
@@ -240,6 +233,83 @@ TEST_F(ChatActionsRoadTest, ASendEndsTheSameWhetherOrNotItsChatIsStillOpen) {
         leave();
         service().clearFaults();
     }
+}
+
+// A message whose reply was lost while the service that could tell was down: its outcome is
+// not known. It shows its resend mark and the banner says it is not yet known, with no alert
+// that it failed; its 重发 asks the service first and sends nothing while nothing can tell,
+// and once the service shows the message the row becomes it: sent once.
+TEST_F(ChatActionsRoadTest, AMessageWhoseOutcomeIsNotKnownIsLookedUpBeforeItsResendSendsAnything) {
+    const std::string text = "不知道到了没有";
+    const char* conversationRoute = "services/norvo/pm/%@/conversation/%@";
+    auto chat = openChat();
+    ASSERT_TRUE(chat);
+    service().clearRequests();
+    service().setFault("POST", kSendRoute, Fault(Fault::Outcome::ActThenClose, 1.0, 1));
+    ASSERT_TRUE(driver->tap(chat->messageTextView()));
+    ASSERT_TRUE(driver->type(text + "\n"));
+    ASSERT_TRUE(waitFor([&] { return requestsTo("pm/1001/send/2001").size() == 1; }));
+    leave();
+    chat.reset();
+    // The service acted; the lookup that follows meets its error page.
+    service().setFault("GET", conversationRoute, Fault(Fault::Outcome::ServerError));
+    ASSERT_TRUE(waitFor([&] { return rowsInState(2) == 0; }));
+    EXPECT_EQ(onService(text), 1u);
+    EXPECT_EQ(bannerText(), "暂时无法确认是否已送达,稍后将自动确认");
+    EXPECT_EQ(driver->alert(), nullptr) << "not told as failed";
+    ASSERT_EQ(storedWith(text).size(), 1u);
+    EXPECT_EQ(platform::textOf(storedWith(text)[0], "issuccess"), "0");
+
+    // The chat opened again, and 重发 on the message's resend mark when it shows one.
+    // `markShown`: the row must still show its mark.
+    auto resend = [&](bool markShown) {
+        auto opened = openChat();
+        EXPECT_TRUE(opened);
+        if (!opened) return opened;
+        opened->tableView()->scrollToRowAtIndexPath({0, static_cast<int>(opened->dataArray().size()) - 1},
+                                                    platform::TableViewScrollPosition::Bottom, false);
+        driver->settle();
+        auto mark = driver->find([](const platform::View& view) {
+            return view.tag() >= MVTChatCell::kFailedMarkTagBase && platform::UiDriver::isOnScreen(view);
+        });
+        if (markShown) {
+            EXPECT_TRUE(mark) << driver->dump();
+        }
+        if (!mark) return opened;
+        const std::size_t lookups = requestsTo("pm/1001/conversation/2001").size();
+        EXPECT_TRUE(driver->tap(mark));
+        EXPECT_TRUE(driver->alert());
+        if (driver->alert()) driver->pressAlertButton(1);  // 重发
+        EXPECT_TRUE(waitFor([&] {
+            return requestsTo("pm/1001/conversation/2001").size() > lookups && rowsInState(2) == 0;
+        }));
+        driver->settle();
+        return opened;
+    };
+    // 重发 while the service still cannot tell: nothing is sent, the row waits as it was.
+    chat = resend(true);
+    EXPECT_EQ(requestsTo("pm/1001/send/2001").size(), 1u) << "not sent a second time";
+    EXPECT_EQ(driver->alert(), nullptr);
+    ASSERT_EQ(storedWith(text).size(), 1u);
+    EXPECT_EQ(platform::textOf(storedWith(text)[0], "issuccess"), "0");
+    leave();
+    chat.reset();
+
+    // Once the service answers again the message is found, by the chat's own fetch or by
+    // 重发 (whichever asks first), and the row becomes it.
+    service().clearFaults();
+    chat = resend(false);
+    ASSERT_TRUE(chat);
+    ASSERT_TRUE(waitFor([&] { return rowsInState(0) == 0; }));
+    EXPECT_EQ(requestsTo("pm/1001/send/2001").size(), 1u) << "sent once in all";
+    EXPECT_EQ(onService(text), 1u);
+    ASSERT_EQ(storedWith(text).size(), 1u);
+    EXPECT_EQ(platform::textOf(storedWith(text)[0], "issuccess"), "1");
+    driver->settle();
+    EXPECT_EQ(shown(text), 1u);
+    EXPECT_FALSE(failedMarkShown());
+    EXPECT_EQ(driver->alert(), nullptr);
+    leave();
 }
 
 struct DeleteCase {

@@ -64,6 +64,15 @@ protected:
             if (request.path == "/services/norvo/" + path) found.push_back(request);
         return found;
     }
+    // The conversation of `user` with `peer` as the service holds it (its newest 50).
+    nlohmann::json conversationOnService(const std::string& user, const std::string& peer) {
+        auto handler = service().handlerFor("GET", "services/norvo/pm/%@/conversation/%@");
+        sample_service::RecordedRequest asked;
+        asked.method = "GET";
+        asked.arguments = {user, peer};
+        asked.query = {{"limit", "50"}};
+        return nlohmann::json::parse(handler(asked).body);
+    }
     bool waitFor(const std::function<bool()>& condition) {
         return pumpUntil([&] {
             driver->pump();

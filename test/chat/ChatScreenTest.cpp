@@ -316,6 +316,50 @@ TEST_F(ChatScreenTest, ASentTextIsStoredAsBeingSentThenConfirmedByTheReply) {
     ASSERT_TRUE(waitFor([&] { return requestsTo("pm/1001/conversation/2001").size() >= 2; }));
 }
 
+// The send is confirmed while the chat's opening fetch is still on its way: that fetch was
+// asked before the message was stored and may not bring what came with it, so the confirmed
+// send's own fetch follows it instead of being dropped.
+TEST_F(ChatScreenTest, AConfirmedSendsFetchWaitsForAFetchOnItsWayAndThenGoes) {
+    // The chat's fetches, pages of 10; the store reads the conversation too before a send
+    // (the newest message, where a lost reply's lookup starts from), which is no fetch.
+    auto isFetch = [](const RecordedRequest& request) { return request.queryValue("limit") == "10"; };
+    auto chatFetches = [&] {
+        std::vector<RecordedRequest> found;
+        for (const auto& request : requestsTo("pm/1001/conversation/2001"))
+            if (isFetch(request)) found.push_back(request);
+        return found;
+    };
+    auto gate = std::make_shared<Gate>();
+    auto fetches = std::make_shared<std::atomic<int>>(0);
+    auto firstAnswered = std::make_shared<std::atomic<bool>>(false);
+    auto overlapped = std::make_shared<std::atomic<bool>>(false);
+    service().route("GET", kConversation, [gate, fetches, firstAnswered, overlapped, isFetch](const RecordedRequest& request) {
+        if (!isFetch(request)) return Reply::json(Json::array());
+        if ((*fetches)++ == 0) {
+            gate->wait();  // the opening fetch hangs
+            *firstAnswered = true;
+        } else if (!*firstAnswered) {
+            *overlapped = true;
+        }
+        return Reply::json(Json::array());
+    });
+    service().setReply("POST", std::string("/") + kSend,
+                       Reply::json({{"id", 9001}, {"resId", ""}, {"time", "1767000500"}}));
+    cache(Json::array({message(51, "0", 1767000000)}));
+    open();
+    ASSERT_TRUE(waitFor([&] { return chatFetches().size() == 1 && chat->refreshing(); }));
+    type("回来了");
+    chat->sendButton();
+    ASSERT_TRUE(waitFor([&] { return platform::textOf(chat->dataArray().back(), "issuccess") == "1"; }));
+    gate->open();
+    ASSERT_TRUE(waitFor([&] { return chatFetches().size() == 2; }));
+    EXPECT_FALSE(*overlapped);  // never two fetches at once
+    EXPECT_EQ(chatFetches().back().queryValue("minIdNotIncludeSelf"), "51");
+    ASSERT_TRUE(waitFor([&] { return !chat->refreshing(); }));
+    driver->pump();
+    EXPECT_EQ(chatFetches().size(), 2u);  // once, not again and again
+}
+
 TEST_F(ChatScreenTest, AnEmptyTextSendsNothingAndAFirstMessageTakesTheClockAsItsId) {
     quietConversation();
     service().setReply("POST", std::string("/") + kSend, Reply::silent(3));
@@ -368,7 +412,8 @@ TEST_F(ChatScreenTest, WithoutNetworkTheRowFailsAtOnceAndTheBannerShows) {
     type("离线");
     chat->sendButton();
     ASSERT_EQ(chat->dataArray().size(), 1u);
-    EXPECT_EQ(platform::textOf(chat->dataArray()[0], "issuccess"), "0");
+    // The outcome comes on the next turn of the run loop.
+    ASSERT_TRUE(waitFor([&] { return platform::textOf(chat->dataArray()[0], "issuccess") == "0"; }));
     EXPECT_EQ(chat->messageTextView()->text(), "");
     EXPECT_EQ(bannerText(), "没有网络,请检查网络连接");
     EXPECT_TRUE(requestsTo("pm/1001/send/2001").empty());

@@ -196,23 +196,31 @@ TEST_F(AddFriendTest, AFailedApplicationKeepsTheButton) {
     struct Case {
         const char* name;
         Reply reply;
+        const char* alert;   // the failure told in the screen's words
+        const char* banner;  // or in the banner
     };
-    for (const Case& c : {Case{"refused", Reply::json({{"success", false}})},
-                          Case{"transport", Reply::text("busy", "text/plain", 503)}}) {
+    // An error page may come after the service took the application: it is looked up, and
+    // a lookup that cannot tell leaves the outcome not yet known.
+    for (const Case& c :
+         {Case{"refused", Reply::json({{"success", false}}), "请求添加好友失败", ""},
+          Case{"forbidden", Reply::text("no", "text/plain", 403), "请求添加好友失败", ""},
+          Case{"error page", Reply::text("busy", "text/plain", 503), "", "暂时无法确认是否已送达,稍后将自动确认"}}) {
         service().setReply("POST", "/services/norvo/1001/friend/2301/apply", c.reply);
         platform::AlertView::clearVisible();
         tapAdd(0);
         confirmPrompt("");
-        ASSERT_TRUE(waitFor([&] {
-            auto alert = platform::AlertView::topAlert();
-            return alert && alert->message() == "请求添加好友失败";
-        })) << c.name;
+        ASSERT_TRUE(waitFor([&] { return platform::AlertView::topAlert() || !bannerText().empty(); })) << c.name;
+        auto alert = platform::AlertView::topAlert();
+        EXPECT_EQ(alert ? alert->message() : "", c.alert) << c.name;
+        EXPECT_EQ(bannerText(), c.banner) << c.name;
         EXPECT_EQ(rightSide(0), std::vector<std::string>{"加为好友"}) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return bannerText().empty(); }));
     }
     setOffline();
     platform::AlertView::clearVisible();
     tapAdd(0);
     confirmPrompt("");
+    ASSERT_TRUE(waitFor([&] { return !bannerText().empty(); }));
     EXPECT_EQ(bannerText(), "没有网络,请检查网络连接");
     EXPECT_EQ(rightSide(0), std::vector<std::string>{"加为好友"});
 }

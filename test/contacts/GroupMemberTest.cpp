@@ -15,6 +15,9 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TableViewCell.h"
 
+#include <algorithm>
+#include <optional>
+
 using Json = nlohmann::json;
 using platform::IndexPath;
 using sample_service::Reply;
@@ -204,6 +207,71 @@ TEST_F(GroupMemberTest, ASuccessReloadsTheListAndTheProfileBelowAndEndsTheMode) 
     EXPECT_EQ(list->title(), "读书兴趣小组");
     ASSERT_TRUE(waitFor([&] { return requestsTo("1001/forum/601/3/data").size() == 1 && !navigationRoot->isLoadIng(); }));
     EXPECT_EQ(platform::textOf(navigationRoot->dataDictionary(), "total"), "2");
+}
+
+// A removal answered by the service's error page may or may not have been made: the service
+// is asked, and only its member list decides. Still a member: the removal failed, said so,
+// and the mode stays with its choice; a list that cannot be read: not yet known, said so,
+// the mode stays. Neither reads as "removed".
+TEST_F(GroupMemberTest, ARemovalAnsweredByAnErrorPageEndsTheModeOnlyWhenTheMemberIsGone) {
+    struct Case {
+        const char* what;
+        std::optional<sample_service::Fault> lookup;  // on the member ids the lookup reads
+        const char* banner;
+    };
+    sample_service::Fault page(sample_service::Fault::Outcome::Body);
+    page.body = "<html><body>502 Bad Gateway</body></html>";
+    const Case cases[] = {
+        {"the member is still listed", std::nullopt, "请求失败,请稍后再试"},
+        {"the member list is an error page too", sample_service::Fault(sample_service::Fault::Outcome::ServerError),
+         "暂时无法确认是否已送达,稍后将自动确认"},
+        {"the member list is a page", page, "暂时无法确认是否已送达,稍后将自动确认"},
+    };
+    auto root = std::make_shared<MVTGroupDetailViewController>();
+    root->setGroupId("601");
+    root->setGroupType("3");
+    showRoot(root);
+    ASSERT_TRUE(waitFor([&] { return root->userType() == "2" && !root->isLoadIng(); }));
+    root->showMembers();
+    driver->settle();
+    list = std::dynamic_pointer_cast<MVTGroupMemberViewController>(navigation->topViewController());
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitFor([&] { return list->sectionArray("parent").size() == 1; }));
+    chooseInMenu(0);
+    tapRow(2, 0);
+    ASSERT_EQ(list->deleteArray().size(), 1u);
+    auto memberOnService = [this] {
+        auto handler = service().handlerFor("GET", "services/norvo/forum/%@/user/%@/member/uid");
+        sample_service::RecordedRequest asked;
+        asked.method = "GET";
+        asked.arguments = {"601", "1001"};
+        const Json ids = Json::parse(handler(asked).body);
+        return std::find(ids.begin(), ids.end(), Json(2003)) != ids.end();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        service().clearRequests();
+        service().setFault("GET", "services/norvo/forum/%@/user/%@/member/operate",
+                           sample_service::Fault(sample_service::Fault::Outcome::ServerError, 0, 1));
+        if (c.lookup) service().setFault("GET", "services/norvo/forum/%@/user/%@/member/uid", *c.lookup);
+        list->deleteMember();
+        ASSERT_TRUE(waitFor([&] { return !list->HUD() && !bannerText().empty(); }));
+        EXPECT_EQ(bannerText(), c.banner);
+        EXPECT_FALSE(requestsTo("forum/601/user/1001/member/uid").empty()) << "looked up";
+        EXPECT_TRUE(list->isDeleteMember()) << "still choosing whom to remove";
+        EXPECT_EQ(list->deleteArray().size(), 1u);
+        EXPECT_EQ(list->sectionArray("parent").size(), 1u) << "still listed";
+        EXPECT_TRUE(memberOnService());
+        service().clearFaults();
+        ASSERT_TRUE(waitUntil([&] { return bannerText().empty(); }));
+    }
+    // Confirmed again with the service itself again: the first removal whose outcome was not
+    // known is looked up first; it was not made, so it is made now, once.
+    service().clearRequests();
+    list->deleteMember();
+    ASSERT_TRUE(waitFor([&] { return !list->isDeleteMember(); }));
+    EXPECT_EQ(operateQueries().size(), 1u);
+    EXPECT_FALSE(memberOnService());
 }
 
 TEST_F(GroupMemberTest, ARefusalOrAFailureKeepsTheMode) {

@@ -203,6 +203,39 @@ TEST(ListMergeTest, ARecordOfSectionsKeepsItsPeopleAndGroups) {
     EXPECT_EQ(page->rows["groups"], Json::parse(R"j([{"groupName": "读书小组"}])j"));
 }
 
+// A cache read back is judged without building its page: that judgement is page()'s own,
+// for every kind of list and every reply above.
+TEST(ListMergeTest, TakesAgreesWithPageForEveryShape) {
+    const ListShape shapes[] = {
+        ListShape{},
+        ListShape::under({"data", "list"}, "userId"),
+        ListShape::nested("examList"),
+        ListShape::sections({"friend", "teacher", "student"}, "userId"),
+        ListShape::identifiedBy([](const Json& row) { return platform::visibleTextOf(row, "groupId"); }),
+    };
+    const char* replies[] = {
+        R"j({"success": false})j", R"j({"success": "0", "msg": "没有权限"})j", R"j({"id": 3, "title": "三"})j", "null",
+        R"j("没有找到资源")j", "12", "[]", "{}", R"j([1, "2", null, [3]])j",
+        R"j([{"id": null, "title": "x"}, {"id": "<null>"}, {"id": "(null)"}, {"title": "y"}])j",
+        R"j([{"id": ""}])j", R"j([{"id": 1}, {"id": null}])j", R"j([{"groupId": 7}])j",
+        R"j({"data": {"list": [{"userId": 3}, {"userId": null}]}})j", R"j({"data": {"list": [{"userId": null}]}})j",
+        R"j({"data": {"list": []}})j", R"j({"data": null})j",
+        R"j([{"courseName": null, "examList": null}])j", R"j([{"courseName": "语文", "examList": [{"id": null}]}])j",
+        R"j([{"courseName": "数学", "examList": []}])j", R"j([{"courseName": "语文", "examList": [{"id": 1}]}])j",
+        R"j({"friend": [{"userId": null, "name": null}]})j", R"j({"friend": []})j",
+        R"j({"friend": null, "teacher": [{"userId": 3}]})j", R"j({"friend": [5, "x"], "teacher": []})j",
+        R"j({"student": [{"className": "一班", "student": []}]})j",
+        R"j({"student": [{"className": "一班", "student": null}]})j",
+        R"j({"friend": [{"userId": "<null>"}], "student": [{"className": "一班", "student": [{"name": null}]}]})j",
+    };
+    for (const auto& shape : shapes)
+        for (const char* text : replies) {
+            SCOPED_TRACE(text);
+            const Json reply = Json::parse(text);
+            EXPECT_EQ(listmerge::takes(reply, shape), listmerge::page(reply, shape).has_value());
+        }
+}
+
 TEST(ListMergeTest, ADamagedCacheIsSetAsideAndAGoodOneRead) {
     const auto folder = platform::makeTemporaryFolder("listmerge");
     const auto file = folder / "list.json";

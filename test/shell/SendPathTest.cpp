@@ -1,0 +1,310 @@
+// The one send path: an action is journaled before it leaves, refused while the same one is
+// on its way, told by exactly one outcome, and after a lost reply decided by its lookup, never
+// by sending again; an outcome nothing can tell stays in the journal, is looked up again, and
+// a second send of the same thing looks the first up before it goes.
+
+#include "support/ServiceFixture.h"
+
+#include "shell/StoreAction.h"
+
+#include "core/MVTAccount.h"
+#include "core/MVTtirraDataBase.h"
+#include "core/Routes.h"
+
+#include "platform/Reachability.h"
+#include "platform/RunLoop.h"
+#include "platform/UserDefaults.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+using namespace platform;
+using sample_service::Fault;
+using sample_service::Reply;
+
+namespace {
+
+// What the service holds of the pokes, and what the lookup answers; read by the lookup of
+// the action below (a static: the lookup is declared once, as a store's is).
+// The pokes the service acted on (its own thread counts them).
+std::atomic<int>& acted() {
+    static std::atomic<int> count{0};
+    return count;
+}
+
+struct Held {
+    // The lookup's answer: Done, NotSent (not taken) or Unknown.
+    StoreOutcome::Kind lookup = StoreOutcome::Kind::Done;
+    int lookups = 0;
+    int later = 0;
+    std::optional<StoreOutcome> laterOutcome;
+    bool overtakenSeen = false;
+    // A lookup held until the test lets it answer.
+    std::function<void()> heldLookup;
+    bool holdLookups = false;
+};
+Held& held() {
+    static Held state;
+    return state;
+}
+
+void lookUpPoke(const store_action::Lookup& lookup, store_action::Finish finish) {
+    ++held().lookups;
+    auto answer = [lookup, finish] {
+        held().overtakenSeen = lookup.overtaken();
+        switch (held().lookup) {
+            case StoreOutcome::Kind::Done:
+                return finish(store_action::outcome(StoreOutcome::Kind::Done, lookup.session, {{"found", true}}));
+            case StoreOutcome::Kind::NotSent: return finish(store_action::notTaken(lookup.session));
+            default: return finish(store_action::unknown(lookup.session));
+        }
+    };
+    if (held().holdLookups) held().heldLookup = answer;
+    else answer();
+}
+
+// A test action on a route of the table that changes the service.
+const store_action::Action poke("test", "poke", routes::postPraise, &lookUpPoke, {},
+                                [](const ActionSession&, const store_action::Entry&, const StoreOutcome& outcome) {
+                                    ++held().later;
+                                    held().laterOutcome = outcome;
+                                });
+
+class SendPathTest : public testing_support::ServiceTest {
+protected:
+    static constexpr const char* kPokePattern = "services/norvo/user/%@/feed/%@/praise";
+
+    void SetUp() override {
+        ServiceTest::SetUp();
+        held() = Held{};
+        acted() = 0;
+        MVTAccount::sharedInstance().setUserId("1001");
+        store_action::forgetForTests();
+        // The service acts on a poke once per request that reaches it.
+        service().route("GET", kPokePattern, [](const sample_service::RecordedRequest&) {
+            ++acted();
+            return Reply::json({{"success", 1}});
+        });
+    }
+    void TearDown() override {
+        MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault::None);
+        setSendPathEnforced(false);
+        clearRequestsOutsideTheSendPath();
+        ServiceTest::TearDown();
+    }
+
+    // Sends a poke on `item` and waits for its one outcome.
+    StoreOutcome sendPoke(const std::string& item = "7") {
+        auto told = std::make_shared<std::vector<StoreOutcome>>();
+        store_action::Request request;
+        request.item = item;
+        request.values = {"1001", item};
+        request.record = {{"wire", {{"item", item}}}};
+        store_action::send(
+            poke, request,
+            [](const ActionSession& session, const ServiceReply& reply, store_action::Finish finish) {
+                if (!reply.succeeded()) return finish(store_action::refusal(session, reply));
+                finish(store_action::outcome(StoreOutcome::Kind::Done, session));
+            },
+            [told](const StoreOutcome& outcome) { told->push_back(outcome); });
+        // Never told inside the call.
+        EXPECT_TRUE(told->empty());
+        EXPECT_TRUE(pumpUntil([told] { return !told->empty(); }));
+        // A few more turns: a second outcome would come on one of them.
+        for (int turn = 0; turn < 5; ++turn) RunLoop::main().pump();
+        EXPECT_EQ(told->size(), 1u) << "one outcome, exactly";
+        return told->empty() ? StoreOutcome{} : told->front();
+    }
+    static Json journal() { return MVTtirraDataBase::selectJournalEntries("1001"); }
+    std::size_t pokesOnTheWire() {
+        std::size_t n = 0;
+        for (const auto& request : service().requests()) n += request.path.ends_with("/praise");
+        return n;
+    }
+};
+
+TEST_F(SendPathTest, TheEntryIsWrittenBeforeTheRequestLeavesAndGoesWithAKnownOutcome) {
+    // The service looks at the journal while it has the request.
+    std::atomic<std::size_t> journaled{0};
+    service().route("GET", kPokePattern, [&journaled](const sample_service::RecordedRequest&) {
+        journaled = MVTtirraDataBase::selectJournalEntries("1001").size();
+        ++acted();
+        return Reply::json({{"success", 1}});
+    });
+    const StoreOutcome outcome = sendPoke();
+    EXPECT_TRUE(outcome.done());
+    EXPECT_EQ(journaled.load(), 1u);
+    EXPECT_TRUE(journal().empty());
+
+    service().route("GET", kPokePattern, [](const sample_service::RecordedRequest&) {
+        return Reply::json({{"success", 0}, {"message", "不行"}});
+    });
+    const StoreOutcome refused = sendPoke();
+    EXPECT_EQ(refused.kind, StoreOutcome::Kind::Refused);
+    EXPECT_EQ(refused.message, "不行");
+    EXPECT_TRUE(journal().empty());
+}
+
+TEST_F(SendPathTest, ALostReplyIsDecidedByTheLookupAndAnUnknownOneIsKept) {
+    struct Case {
+        const char* what;
+        StoreOutcome::Kind lookup;
+        StoreOutcome::Kind told;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {"the service holds it", StoreOutcome::Kind::Done, StoreOutcome::Kind::Done, 0},
+        {"the service does not", StoreOutcome::Kind::NotSent, StoreOutcome::Kind::NotSent, 0},
+        {"nothing can tell", StoreOutcome::Kind::Unknown, StoreOutcome::Kind::Unknown, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        held().lookup = c.lookup;
+        const int actedBefore = acted().load();
+        const std::size_t sent = pokesOnTheWire();
+        service().setFault("GET", kPokePattern, Fault(Fault::Outcome::ActThenClose, 0, 1));
+        const StoreOutcome outcome = sendPoke(c.what);
+        EXPECT_EQ(outcome.kind, c.told);
+        if (c.lookup == StoreOutcome::Kind::NotSent) EXPECT_EQ(outcome.why, StoreOutcome::Why::NotTaken);
+        // Never sent again by the path itself.
+        EXPECT_EQ(pokesOnTheWire(), sent + 1);
+        EXPECT_EQ(acted().load(), actedBefore + 1);
+        std::size_t entries = 0;
+        for (const auto& entry : journal()) {
+            if (textOf(entry, "item") != c.what) continue;
+            ++entries;
+            EXPECT_EQ(textOf(entry, "state"), "unknown");
+        }
+        EXPECT_EQ(entries, c.kept);
+    }
+}
+
+TEST_F(SendPathTest, AnUnknownEntryIsLookedUpAgainAndASecondSendLooksItUpBeforeItGoes) {
+    // Lost, and nothing could tell.
+    held().lookup = StoreOutcome::Kind::Unknown;
+    service().setFault("GET", kPokePattern, Fault(Fault::Outcome::ActThenClose, 0, 1));
+    ASSERT_TRUE(sendPoke("a").unknown());
+    service().setFault("GET", kPokePattern, Fault(Fault::Outcome::ActThenClose, 0, 1));
+    ASSERT_TRUE(sendPoke("b").unknown());
+    ASSERT_EQ(journal().size(), 2u);
+
+    // Still nothing can tell at the next look: kept, never dropped.
+    store_action::lookUpAgain("1001");
+    ASSERT_TRUE(pumpUntil([] { return held().later >= 2; }));
+    EXPECT_EQ(journal().size(), 2u);
+    // Another user's sign-in asks nothing of these.
+    const int lookups = held().lookups;
+    store_action::lookUpAgain("2001");
+    EXPECT_EQ(held().lookups, lookups);
+
+    // The person sends "a" again: it is looked up first, and it is on the service.
+    held().lookup = StoreOutcome::Kind::Done;
+    const std::size_t sent = pokesOnTheWire();
+    const StoreOutcome again = sendPoke("a");
+    EXPECT_TRUE(again.done());
+    EXPECT_EQ(valueFor(again.fields, "found"), true);
+    EXPECT_EQ(pokesOnTheWire(), sent) << "the first was there: nothing more went";
+
+    // "b" is seen not taken: only then does it go.
+    held().lookup = StoreOutcome::Kind::NotSent;
+    EXPECT_TRUE(sendPoke("b").done());
+    EXPECT_EQ(pokesOnTheWire(), sent + 1);
+    EXPECT_TRUE(journal().empty());
+}
+
+TEST_F(SendPathTest, ALaterLookupThatANewerActionOvertookAppliesNothing) {
+    held().lookup = StoreOutcome::Kind::Unknown;
+    service().setFault("GET", kPokePattern, Fault(Fault::Outcome::ActThenClose, 0, 1));
+    ASSERT_TRUE(sendPoke().unknown());
+    // The start's lookup is slow; meanwhile the person acts on the same item.
+    held().holdLookups = true;
+    held().lookup = StoreOutcome::Kind::Done;
+    store_action::lookUpAgain("1001");
+    ASSERT_TRUE(held().heldLookup);
+    auto slow = held().heldLookup;
+    held().holdLookups = false;
+    held().lookup = StoreOutcome::Kind::NotSent;
+    EXPECT_TRUE(sendPoke().done());
+    const int later = held().later;
+    slow();
+    EXPECT_TRUE(held().overtakenSeen);
+    EXPECT_EQ(held().later, later) << "the late lookup told nothing";
+    EXPECT_TRUE(journal().empty());
+}
+
+TEST_F(SendPathTest, ASendIsRefusedWhileTheSameIsOnItsWayAndNothingGoesWhenTheJournalCannotBeWritten) {
+    service().setFault("GET", kPokePattern, Fault(Fault::Outcome::Answer, 1, 1));
+    auto first = std::make_shared<std::optional<StoreOutcome>>();
+    store_action::Request request;
+    request.item = "7";
+    request.values = {"1001", "7"};
+    auto answered = [](const ActionSession& session, const ServiceReply&, store_action::Finish finish) {
+        finish(store_action::outcome(StoreOutcome::Kind::Done, session));
+    };
+    store_action::send(poke, request, answered, [first](const StoreOutcome& outcome) { *first = outcome; });
+    EXPECT_TRUE(store_action::onItsWay(poke, "7"));
+    const StoreOutcome second = sendPoke("7");
+    EXPECT_EQ(second.kind, StoreOutcome::Kind::NotSent);
+    EXPECT_EQ(second.why, StoreOutcome::Why::OnItsWay);
+    ASSERT_TRUE(pumpUntil([first] { return first->has_value(); }));
+    EXPECT_TRUE((*first)->done());
+    EXPECT_EQ(pokesOnTheWire(), 1u);
+
+    MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault::ReadOnlyFile);
+    const StoreOutcome full = sendPoke("8");
+    EXPECT_EQ(full.kind, StoreOutcome::Kind::NotSent);
+    EXPECT_EQ(full.why, StoreOutcome::Why::NoRoom);
+    EXPECT_EQ(pokesOnTheWire(), 1u);
+
+    MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault::None);
+    Reachability::setOverride(ReachabilityState::offline());
+    const StoreOutcome offline = sendPoke("9");
+    Reachability::setOverride(ReachabilityState::viaWifi());
+    EXPECT_EQ(offline.why, StoreOutcome::Why::NoNetwork);
+    EXPECT_EQ(pokesOnTheWire(), 1u);
+    EXPECT_TRUE(journal().empty());
+}
+
+TEST_F(SendPathTest, AChangingRouteSentOutsideThePathIsNotedAndOnceEnforcedNeverLeaves) {
+    auto send = [this] {
+        auto ended = std::make_shared<std::optional<RequestFailure>>();
+        auto answered = std::make_shared<bool>(false);
+        sendService(routes::postPraise, {"1001", "5"}, nullptr, {}, [answered](const ServiceReply&) { *answered = true; },
+                    [ended](RequestFailure failure) { *ended = failure; });
+        EXPECT_TRUE(pumpUntil([&] { return *answered || ended->has_value(); }));
+        return *answered;
+    };
+    clearRequestsOutsideTheSendPath();
+    EXPECT_TRUE(send());
+    EXPECT_EQ(requestsOutsideTheSendPath(), std::vector<std::string>{"GET postPraise"});
+    setSendPathEnforced(true);
+    const std::size_t before = pokesOnTheWire();
+    EXPECT_FALSE(send());
+    EXPECT_EQ(pokesOnTheWire(), before);
+    // A read goes as it always did.
+    auto read = std::make_shared<bool>(false);
+    sendService(routes::newCounts, {"1001"}, nullptr, {}, [read](const ServiceReply&) { *read = true; }, {});
+    EXPECT_TRUE(pumpUntil([read] { return *read; }));
+}
+
+TEST_F(SendPathTest, AnEarlierVersionsJournalMovesIntoTheDatabaseAndTheDefaultsNoLongerHoldIt) {
+    auto& defaults = UserDefaults::standard();
+    defaults.setObject("actionsOnTheirWay",
+                       Json{{"posts praise feed 40 1001",
+                             {{"store", "posts"}, {"action", "praise feed 40"}, {"item", "feed 40"}, {"user", "1001"},
+                              {"detail", {{"action", "praise"}}}}}});
+    defaults.synchronize();
+    ActionJournal::reconcileFor("1001");
+    const Json entries = journal();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(textOf(entries[0], "store"), "posts");
+    EXPECT_TRUE(defaults.objectForKey("actionsOnTheirWay").is_null());
+    // The defaults lost (a damaged file is dropped with every setting): the journal stays.
+    defaults.removeObjectForKey("actionsOnTheirWay");
+    defaults.synchronize();
+    EXPECT_EQ(journal().size(), 1u);
+}
+
+}  // namespace
