@@ -367,7 +367,7 @@ Json otherModuleComment(const Json& comment) {
 }  // namespace
 
 Json PostStore::commentAdded(const ActionSession& session, const std::string& module, const std::string& itemId,
-                             const Json& shown, const Json& row) {
+                             const Json& shown, const Json& row, const std::optional<long long>& counted) {
     // The item as shown, else the user's cached copy of a post; without either, its count is
     // unknown here and every list counts the comment itself.
     Json record = shown;
@@ -375,11 +375,12 @@ Json PostStore::commentAdded(const ActionSession& session, const std::string& mo
         const Json cached = MVTtirraDataBase::selectDynamicWithId(session.userId(), itemId);
         if (cached.is_object()) record = cached;
     }
-    if (!record.contains("commentCount")) {
+    if (!record.contains("commentCount") && !counted) {
         publish(session, {PostChange::Kind::Commented, module, itemId, Json{{"comment", row}}});
         return Json{{"comment", row}};
     }
-    const long long count = std::max<long long>(0, integerValue(valueFor(record, "commentCount"))) + 1;
+    const long long count =
+        counted ? *counted : std::max<long long>(0, integerValue(valueFor(record, "commentCount"))) + 1;
     Json newest = Json::array({row});
     for (const auto& comment : post::listOf(record, "comments"))
         if (newest.size() < kNewestComments && !post::hasId(comment, textOf(row, "id"))) newest.push_back(comment);
@@ -411,11 +412,12 @@ Json PostStore::commentRemoved(const ActionSession& session, const std::string& 
 }
 
 Json PostStore::commentStored(const ActionSession& session, const std::string& module, const std::string& itemId,
-                              const Json& record, const Json& comment, bool listed) {
+                              const Json& record, const Json& comment, bool listed,
+                              const std::optional<long long>& counted) {
     const bool feed = module == "feed";
     Json row = feed || listed ? comment : otherModuleComment(comment);
     if (feed) row["role"] = MVTAccount::sharedInstance().role().value_or("");
-    return commentAdded(session, module, itemId, record, row);
+    return commentAdded(session, module, itemId, record, row, counted);
 }
 
 namespace {
@@ -513,9 +515,27 @@ void PostStore::lookUpComment(const store_action::Lookup& lookup, store_action::
                                                       ? store_action::notTaken(session)
                                                       : store_action::unknown(session));
                                 }
-                                Json fields = overtaken() ? Json{{"comment", found.row}}
-                                                          : commentStored(session, module, itemId, shown, found.row, true);
-                                finish(store_action::outcome(StoreOutcome::Kind::Done, session, std::move(fields)));
+                                if (overtaken() || module != "feed") {
+                                    Json fields = overtaken() ? Json{{"comment", found.row}}
+                                                              : commentStored(session, module, itemId, shown, found.row, true);
+                                    return finish(store_action::outcome(StoreOutcome::Kind::Done, session, std::move(fields)));
+                                }
+                                // The comment was stored while nobody heard of it: a refresh of the
+                                // post since may already count it, so its count is the service's,
+                                // asked now (the count before plus one when it cannot be read).
+                                lookUpState(session, itemId,
+                                            [this, session, module, itemId, shown, row = found.row, overtaken,
+                                             finish](const std::optional<Json>& state) {
+                                                std::optional<long long> counted;
+                                                if (state && !isNoValue(valueFor(*state, "commentCount")))
+                                                    counted = std::max<long long>(
+                                                        1, integerValue(valueFor(*state, "commentCount")));
+                                                Json fields = overtaken() ? Json{{"comment", row}}
+                                                                          : commentStored(session, module, itemId, shown,
+                                                                                          row, true, counted);
+                                                finish(store_action::outcome(StoreOutcome::Kind::Done, session,
+                                                                             std::move(fields)));
+                                            });
                             });
 }
 

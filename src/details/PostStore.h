@@ -145,15 +145,18 @@ private:
     void voteAnswered(const ActionSession& session, const std::string& postId, const ServiceReply& reply,
                       const store_action::Finish& finish);
     // The item's count and newest comments once `row` is its newest comment, or once the
-    // comment of that id is gone; published and stored for the session's user.
+    // comment of that id is gone; published and stored for the session's user. `counted`: the
+    // count as the service gave it after storing the comment (else the count before, plus one).
     platform::Json commentAdded(const ActionSession& session, const std::string& module, const std::string& itemId,
-                                const platform::Json& record, const platform::Json& row);
+                                const platform::Json& record, const platform::Json& row,
+                                const std::optional<long long>& counted = std::nullopt);
     platform::Json commentRemoved(const ActionSession& session, const std::string& module, const std::string& itemId,
                                   const platform::Json& record, const std::string& commentId,
                                   const platform::Json& loaded = platform::Json());
     // A comment stored by the service (from its reply, or as the item's comments list it).
     platform::Json commentStored(const ActionSession& session, const std::string& module, const std::string& itemId,
-                                 const platform::Json& record, const platform::Json& comment, bool listed);
+                                 const platform::Json& record, const platform::Json& comment, bool listed,
+                                 const std::optional<long long>& counted = std::nullopt);
     // Asks the service for the post's praise and comment counts.
     void lookUpState(const ActionSession& session, const std::string& postId,
                      std::function<void(const std::optional<platform::Json>& state)> told);
