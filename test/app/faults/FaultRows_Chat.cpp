@@ -139,6 +139,13 @@ void sentOnce(FaultTable& road, const Talk& talk, const std::string& text) {
     const bool taken = road.acted() > 0;
     EXPECT_EQ(onService(road, talk, text), std::size_t(road.acted())) << "the service";
     const auto stored = storedWith(talk, text);
+    // A disk that took no writes as the message was sent kept none of it (and said so).
+    if (!taken && road.moment() == faults::Moment::JournalNotWritten && stored.empty()) {
+        openTalk(road, talk);
+        EXPECT_EQ(listedWith(road, text, "1"), 0u) << "the chat opened again";
+        leaveTalk(road);
+        return;
+    }
     ASSERT_EQ(stored.size(), 1u) << "the message table";
     EXPECT_EQ(textOf(stored[0], "issuccess") == "1", taken) << "the message table";
     openTalk(road, talk);
@@ -168,6 +175,17 @@ const Talk kClassGroupTalk{"三年级一班", "501", "1"};
 void sendRow(faults::Row& row, const Talk& talk, const std::string& text) {
     row.open = [talk](FaultTable& road) { openTalk(road, talk); };
     row.act = [text](FaultTable& road) { typeAndSend(road, text); };
+    // The message whose outcome is not known shows its resend mark: the mark, and 重发.
+    row.resend = [](FaultTable& road) {
+        ASSERT_TRUE(failedMarkShown(road)) << "no resend mark on the message not yet known to be sent";
+        auto mark = road.driver->find([](const View& view) {
+            return view.tag() >= MVTChatCell::kFailedMarkTagBase && UiDriver::isOnScreen(view);
+        });
+        ASSERT_TRUE(mark);
+        ASSERT_TRUE(road.driver->tap(mark));
+        ASSERT_TRUE(road.driver->alert());
+        ASSERT_TRUE(road.driver->pressAlertButton(1));  // "重发"
+    };
     row.leave = leaveTalk;
     row.check = [talk, text](FaultTable& road) { sentOnce(road, talk, text); };
 }
@@ -241,6 +259,11 @@ void removeRow(faults::Row& row, const Talk& talk) {
 void readRow(faults::Row& row, const Talk& talk) {
     row.open = [talk](FaultTable& road) { onTheMessages(road, talk); };
     row.act = [talk](FaultTable& road) { road.go("tap " + talk.name + "\n"); };
+    // Opened again from the message centre.
+    row.resend = [talk](FaultTable& road) {
+        leaveTalk(road);
+        road.go("tap " + talk.name + "\n");
+    };
     row.leave = leaveTalk;
     row.check = [talk](FaultTable& road) {
         const Json rows = road.serviceGet("pm/" + chatUser() + "/classify/list", {{"limit", "50"}});

@@ -483,11 +483,16 @@ void noticeSaveRow(faults::Row& row, const std::string& title, const std::string
         ASSERT_TRUE(road.driver->type(content));
         ASSERT_TRUE(road.driver->tapText("发布"));
     };
+    // The editor keeps what was written while the outcome is not known: its 发布 again.
+    row.resend = [](FaultTable& road) {
+        ASSERT_TRUE(shownTop<MVTEditGongGaoViewController>(road)) << "the editor left with an outcome not yet known";
+        ASSERT_TRUE(road.driver->tapText("发布"));
+    };
     row.leave = [](FaultTable& road) {
         // The editor asks before its text is dropped; the list may be in front already.
         auto open = [&road] { return notices(road) || shownTop<MVTEditGongGaoViewController>(road); };
         for (int press = 0; press < 4 && open(); ++press) {
-            ASSERT_TRUE(road.driver->goBack());
+            if (!road.driver->alert()) ASSERT_TRUE(road.driver->goBack());
             if (road.driver->alert()) road.driver->pressAlertButton(1);  // "确定"
             road.driver->settle();
         }
@@ -509,7 +514,10 @@ void noticeSaveRow(faults::Row& row, const std::string& title, const std::string
         ASSERT_FALSE(list->dataArray().empty());
         EXPECT_EQ(textOf(list->dataArray()[0], "title"), title) << "the list left open";
     };
-    row.check = [title, savedOnce](FaultTable& road) {
+    row.check = [title, savedOnce, leave = row.leave](FaultTable& road) {
+        // An editor whose announcement did not go is still open with what was written: the
+        // person drops it as he leaves.
+        if (shownTop<MVTEditGongGaoViewController>(road)) leave(road);
         road.answerAlerts();
         const Json onService = serviceNotices(road);
         EXPECT_EQ(savedOnce(onService), road.acted()) << "saved on the service as often as it took it";
