@@ -126,8 +126,14 @@ void FaultTable::closeTheAdvert() {
     ASSERT_TRUE(settled());
     auto overlay = home()->activitiesViewController();
     if (!overlay) return;
-    ASSERT_TRUE(waitFor([&] { return overlay->isViewLoaded() && overlay->view()->superview(); }))
-        << "the advert overlay did not come";
+    // Its cross is touched once it shows (the overlay comes in with an animation).
+    ASSERT_TRUE(waitFor([&] {
+        if (!overlay->isViewLoaded() || !overlay->view()->superview()) return false;
+        auto cross = overlay->closeButton();
+        if (!cross || driver->visibleRectOf(*cross).isEmpty()) return false;
+        auto hit = driver->window().viewAtPoint(driver->centerOf(*cross));
+        return hit && (hit == cross || hit->isDescendantOf(cross.get()));
+    })) << "the advert overlay did not come, or its cross cannot be touched: " << shownTexts() << " alerts " << alertTexts();
     ASSERT_TRUE(driver->tap(overlay->closeButton()));
     ASSERT_TRUE(waitFor([&] { return !overlay->view()->superview(); })) << "the advert overlay stays";
 }
