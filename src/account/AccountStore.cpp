@@ -11,224 +11,275 @@
 
 #include "platform/UrlEncoding.h"
 
+#include <set>
 #include <sstream>
 
 using namespace platform;
+using store_action::Finish;
+using store_action::Lookup;
+using store_action::signedInUserId;
 
 namespace {
-
-using Kind = AccountOutcome::Kind;
 
 constexpr double kJoinTimeout = 30;
 constexpr double kRequestTimeout = 20;
 
-bool lostOnTheWay(RequestFailure failure) {
-    return failure == RequestFailure::NoReply || failure == RequestFailure::NotTheReply;
-}
-
-bool listHas(const std::string& list, const std::string& item) {
+std::set<std::string> classesIn(const std::string& list) {
+    std::set<std::string> classes;
     std::stringstream items(list);
     for (std::string each; std::getline(items, each, ',');)
-        if (each == item) return true;
-    return false;
+        if (!each.empty()) classes.insert(each);
+    return classes;
+}
+
+// Done, with the service's answer (or what a lookup found) for the screen.
+StoreOutcome doneWith(const ActionSession& session, const Json& reply) {
+    StoreOutcome told = store_action::outcome(StoreOutcome::Kind::Done, session);
+    told.reply = reply;
+    return told;
+}
+
+// The service answered, with nothing to tell.
+StoreOutcome emptyAnswer(const ActionSession& session, const ServiceReply& reply) {
+    StoreOutcome told = store_action::refusal(session, reply);
+    told.fields = {{"emptyAnswer", true}};
+    return told;
 }
 
 }  // namespace
+
+bool AccountStore::isEmptyAnswer(const StoreOutcome& outcome) {
+    return outcome.kind == StoreOutcome::Kind::Refused && valueFor(outcome.fields, "emptyAnswer") == true;
+}
+
+namespace account_actions {
+
+using store_action::Action;
+const Action joinSchool("account", "join school", routes::joinSchool,
+                        [](const Lookup& l, Finish f) { AccountStore::shared().lookUpSchool(l, f); });
+// An application shows nowhere the app can read: a lost reply stays unknown.
+const Action joinClassById("account", "apply to class", routes::joinClassById, {});
+const Action joinClassByCode("account", "join class by code", routes::joinClassByCode,
+                             [](const Lookup& l, Finish f) { AccountStore::shared().lookUpCode(l, f); });
+const Action registerUser("account", "register", routes::registerUser,
+                          [](const Lookup& l, Finish f) { AccountStore::shared().lookUpRegistration(l, f); });
+
+}  // namespace account_actions
 
 AccountStore& AccountStore::shared() {
     static AccountStore store;
     return store;
 }
 
-bool AccountStore::running(const std::string& action) const { return running_.running(action); }
-
-std::function<void(AccountOutcome)> AccountStore::finisher(const std::string& action, const ActionSession& session,
-                                                           Done done) {
-    return [this, action, session, done](AccountOutcome outcome) {
-        running_.end(action);
-        outcome.current = session.current();
-        if (done) done(outcome);
-    };
+bool AccountStore::running(const std::string& action, const std::string& item) const {
+    namespace actions = account_actions;
+    if (action == "school") return store_action::onItsWay(actions::joinSchool, item);
+    if (action == "class") return store_action::onItsWay(actions::joinClassById, item);
+    if (action == "code") return store_action::onItsWay(actions::joinClassByCode, item);
+    if (action == "register") return store_action::onItsWay(actions::registerUser, item);
+    return false;
 }
 
-void AccountStore::signInAgain(const std::string& userName, const std::string& password,
-                               std::function<void(const Json& account)> told) {
-    const std::string url = routes::signIn.urlOfSegments({percentEscape(userName), percentEscape(password)});
+std::optional<AccountStore::Credentials> AccountStore::credentialsOf(const std::string& userId) {
+    const auto& account = MVTAccount::sharedInstance();
+    if (!userId.empty() && account.userId().value_or("") == userId)
+        return Credentials{account.userName().value_or(""), account.password().value_or("")};
+    for (const auto& row : MVTtirraDataBase::selectUsersTableData())
+        if (!userId.empty() && textOf(row, "userId") == userId) return Credentials{textOf(row, "userName"), textOf(row, "password")};
+    return std::nullopt;
+}
+
+void AccountStore::signInAgain(const Credentials& credentials, std::function<void(const Json& account, bool refused)> told) {
+    const std::string url =
+        routes::signIn.urlOfSegments({percentEscape(credentials.userName), percentEscape(credentials.password)});
     auto sent = sendService(
         "GET", url, Json{{"noSchoolLogin", "true"}}, {},
         [told](const ServiceReply& reply) {
-            told(AccountSession::signInReplyIsRefused(reply.json()) ? Json(nullptr) : reply.json());
+            if (!AccountSession::signInReplyIsRefused(reply.json())) return told(reply.json(), false);
+            // Only an answer that says no is a refusal; anything else tells nothing.
+            told(nullptr, reply.refused());
         },
-        [told](RequestFailure) { told(nullptr); });
-    if (!sent) told(nullptr);
+        [told](RequestFailure) { told(nullptr, false); });
+    if (!sent) told(nullptr, false);
 }
 
-bool AccountStore::joinSchool(const std::string& schoolId, Done done) {
-    const std::string action = "school";
-    if (running_.running(action)) return false;
-    const ActionSession session;
-    const std::string userName = MVTAccount::sharedInstance().userName().value_or("");
-    const std::string password = MVTAccount::sharedInstance().password().value_or("");
-    auto joined = [session, schoolId] {
-        // The account record is the signed-in person's; another's own sign-in reads its
-        // school from the service.
-        if (!session.current()) return;
-        MVTAccount::sharedInstance().setSchoolId(schoolId);
-        rewriteSavedUserFromAccount();
-    };
-    auto finish = finisher(action, session, std::move(done));
-    SendOptions options;
-    options.timeout = kRequestTimeout;
-    auto sent = sendService(
-        routes::joinSchool, {session.userId(), schoolId}, nullptr, options,
-        [joined, finish](const ServiceReply& reply) {
-            AccountOutcome outcome;
-            outcome.reply = reply.json();
-            if (class_code_join::needsApproval(reply.json())) {
-                outcome.kind = Kind::Pending;
-            } else if (integerValue(valueFor(reply.json(), "success")) == 1) {
-                // Joined only when "success" reads as the integer 1 (any other yes is not
-                // this route's).
-                joined();
-                outcome.kind = Kind::Done;
-            } else {
-                outcome.kind = Kind::Refused;
-            }
-            finish(outcome);
-        },
-        [userName, password, schoolId, joined, finish](RequestFailure failure) {
-            AccountOutcome outcome;
-            outcome.failure = failure;
-            if (!lostOnTheWay(failure)) return finish(outcome);
-            // The account as the service holds it now says whether the school was joined.
-            signInAgain(userName, password, [schoolId, joined, finish, outcome](const Json& account) mutable {
-                if (!account.is_null() && textOf(account, "schoolId") == schoolId) {
-                    joined();
-                    outcome.kind = Kind::Done;
-                }
-                finish(outcome);
-            });
-        });
-    if (!sent) return false;
-    running_.begin(action);
-    return true;
+// ---- A school
+
+void AccountStore::schoolJoined(const ActionSession& session, const std::string& schoolId) {
+    // The account record is the signed-in person's; another's own sign-in reads its school
+    // from the service.
+    if (!session.current()) return;
+    MVTAccount::sharedInstance().setSchoolId(schoolId);
+    rewriteSavedUserFromAccount();
 }
 
-bool AccountStore::joinClassById(const std::string& classId, Done done) {
-    const std::string action = "class";
-    if (running_.running(action)) return false;
-    const ActionSession session;
-    SendOptions options;
-    options.timeout = kJoinTimeout;
-    options.plainReply = true;
-    auto finish = finisher(action, session, std::move(done));
-    auto sent = sendService(
-        routes::joinClassById, {session.userId(), classId}, nullptr, options,
-        [finish](const ServiceReply& reply) {
-            AccountOutcome outcome;
-            outcome.reply = reply.json();
-            outcome.kind = reply.json() == "true" ? Kind::Done : Kind::Refused;
-            finish(outcome);
+void AccountStore::joinSchool(const std::string& schoolId, Done done) {
+    using namespace store_action;
+    Request request;
+    request.item = schoolId;
+    request.values = {signedInUserId(), schoolId};
+    request.options.timeout = kRequestTimeout;
+    request.record = {{"wire", {{"schoolId", schoolId}}}};
+    send(
+        account_actions::joinSchool, std::move(request),
+        [schoolId](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            // Filed: the school approves first.
+            if (class_code_join::needsApproval(reply.json())) return finish(doneWith(session, reply.json()));
+            // Joined only when "success" reads as the integer 1 (any other yes is not this
+            // route's).
+            if (integerValue(valueFor(reply.json(), "success")) != 1) return finish(refusal(session, reply));
+            schoolJoined(session, schoolId);
+            finish(doneWith(session, reply.json()));
         },
-        [finish](RequestFailure failure) {
-            AccountOutcome outcome;
-            outcome.failure = failure;
-            finish(outcome);
-        });
-    if (!sent) return false;
-    running_.begin(action);
-    return true;
+        std::move(done));
 }
 
-bool AccountStore::joinClassByCode(const std::string& code, bool approvalFirst, Done done) {
-    const std::string action = "code";
-    if (running_.running(action)) return false;
-    const ActionSession session;
-    const std::string userName = MVTAccount::sharedInstance().userName().value_or("");
-    const std::string password = MVTAccount::sharedInstance().password().value_or("");
-    const std::string classesBefore = textOfOptional(MVTAccount::sharedInstance().classId());
-    auto finish = finisher(action, session, [done](AccountOutcome outcome) {
-        // The class goes into the account record of the person who joined it, while that
-        // person is signed in, whether or not the screen is still open.
-        if (outcome.kind == Kind::Done && outcome.current) outcome.recorded = class_code_join::recordJoinedClass(outcome.reply);
-        if (done) done(outcome);
+void AccountStore::lookUpSchool(const Lookup& lookup, Finish finish) {
+    using namespace store_action;
+    const auto credentials = credentialsOf(lookup.session.userId());
+    if (!credentials) return finish(unknown(lookup.session));
+    const std::string schoolId = lookup.entry.item;
+    // The account as the service holds it now says whether the school was joined.
+    signInAgain(*credentials, [lookup, schoolId, finish](const Json& account, bool) {
+        if (!account.is_object() || !account.contains("schoolId")) return finish(unknown(lookup.session));
+        if (textOf(account, "schoolId") != schoolId) return finish(notTaken(lookup.session));
+        if (!lookup.overtaken()) schoolJoined(lookup.session, schoolId);
+        finish(doneWith(lookup.session, {{"success", 1}, {"schoolId", schoolId}}));
     });
-    SendOptions options;
-    options.timeout = class_code_join::kRequestTimeout;
-    const std::string url = class_code_join::joinUrl(code);
-    auto sent = sendService(
-        "GET", url, nullptr, options,
-        [finish, approvalFirst](const ServiceReply& reply) {
-            AccountOutcome outcome;
-            outcome.reply = reply.json();
-            if (class_code_join::isNoReply(reply.json())) outcome.kind = Kind::Empty;
-            else if (approvalFirst && class_code_join::needsApproval(reply.json())) outcome.kind = Kind::Pending;
-            else outcome.kind = reply.succeeded() ? Kind::Done : Kind::Refused;
-            finish(outcome);
-        },
-        [userName, password, classesBefore, finish](RequestFailure failure) {
-            AccountOutcome outcome;
-            outcome.failure = failure;
-            if (!lostOnTheWay(failure)) return finish(outcome);
-            // A class the account has now that it did not have before was joined (a sign-in
-            // lists the account's classes under "classIds").
-            signInAgain(userName, password, [classesBefore, finish, outcome](const Json& account) mutable {
-                if (!account.is_null()) {
-                    std::stringstream classes(textOf(account, "classIds"));
-                    for (std::string classId; std::getline(classes, classId, ',');)
-                        if (!classId.empty() && !listHas(classesBefore, classId)) {
-                            outcome.kind = Kind::Done;
-                            outcome.reply = {{"success", 1}, {"classId", classId}, {"schoolId", valueFor(account, "schoolId")}};
-                            break;
-                        }
-                }
-                finish(outcome);
-            });
-        });
-    if (!sent) return false;
-    running_.begin(action);
-    return true;
 }
 
-bool AccountStore::registerUser(const std::string& role, const Json& param, const std::string& userName,
-                                const std::string& password, Done done) {
-    const std::string action = "register";
-    if (running_.running(action)) return false;
-    const ActionSession session;
-    auto finish = finisher(action, session, std::move(done));
-    SendOptions options;
-    options.timeout = kRequestTimeout;
-    // The role is one path segment: escaped like any other value put into a path.
-    auto sent = sendService(
-        "POST", routes::registerUser.urlOfSegments({percentEscape(role)}), param, options,
-        [finish](const ServiceReply& reply) {
-            AccountOutcome outcome;
-            outcome.reply = reply.json();
-            if (reply.json().is_null()) outcome.kind = Kind::Empty;
-            else if (class_code_join::needsApproval(reply.json())) outcome.kind = Kind::Pending;
-            // Without "success" the reply is the new account.
-            else if (MVTPublicMethod::stringIsClassNull(valueFor(reply.json(), "success")))
-                outcome.kind = AccountSession::signInReplyIsRefused(reply.json()) ? Kind::Failed : Kind::Done;
-            else outcome.kind = reply.refused() ? Kind::Refused : Kind::Empty;
-            finish(outcome);
+// ---- A class, by choice
+
+void AccountStore::joinClassById(const std::string& classId, const std::string& draftId, Done done) {
+    using namespace store_action;
+    Request request;
+    request.item = draftId;
+    request.values = {signedInUserId(), classId};
+    request.options.timeout = kJoinTimeout;
+    request.options.plainReply = true;
+    request.record = {{"wire", {{"classId", classId}}}};
+    send(
+        account_actions::joinClassById, std::move(request),
+        [](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            if (reply.json() != "true") return finish(refusal(session, reply));
+            finish(outcome(StoreOutcome::Kind::Done, session));
         },
-        [userName, password, finish](RequestFailure failure) {
-            AccountOutcome outcome;
-            outcome.failure = failure;
-            if (!lostOnTheWay(failure)) return finish(outcome);
-            // The account signs in: it was made, and the sign-in gives it.
-            signInAgain(userName, password, [finish, outcome](const Json& account) mutable {
-                if (!account.is_null()) {
-                    outcome.kind = Kind::Done;
-                    outcome.reply = account;
-                }
-                finish(outcome);
-            });
-        });
-    if (!sent) return false;
-    running_.begin(action);
-    return true;
+        std::move(done));
 }
+
+// ---- A class, by its code
+
+class_code_join::Recorded AccountStore::recordedOf(const StoreOutcome& outcome) {
+    const Json& recorded = valueFor(outcome.fields, "recorded");
+    return recorded.is_number_integer() ? static_cast<class_code_join::Recorded>(recorded.get<int>())
+                                        : class_code_join::Recorded::NoClassId;
+}
+
+StoreOutcome AccountStore::classJoined(const ActionSession& session, const Json& reply, bool apply) {
+    StoreOutcome told = doneWith(session, reply);
+    // The class goes into the account record of the person who joined it, while that person
+    // is signed in, whether or not the screen is still open.
+    if (apply && session.current())
+        told.fields = {{"recorded", static_cast<int>(class_code_join::recordJoinedClass(reply))}};
+    return told;
+}
+
+void AccountStore::joinClassByCode(const std::string& code, bool approvalFirst, Done done) {
+    using namespace store_action;
+    Request request;
+    request.item = code;
+    request.url = class_code_join::joinUrl(code);
+    request.options.timeout = class_code_join::kRequestTimeout;
+    // The classes the account had before: a class it has after that it had not is the join's.
+    std::vector<std::string> before;
+    for (const auto& classId : classesIn(textOfOptional(MVTAccount::sharedInstance().classId()))) before.push_back(classId);
+    request.record = {{"before", before}, {"wire", {{"code", code}}}};
+    send(
+        account_actions::joinClassByCode, std::move(request),
+        [approvalFirst](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            const Json& answer = reply.json();
+            // An empty answer tells nothing.
+            if (class_code_join::isNoReply(answer)) return finish(emptyAnswer(session, reply));
+            if (approvalFirst && class_code_join::needsApproval(answer)) return finish(doneWith(session, answer));
+            if (!reply.succeeded()) return finish(refusal(session, reply));
+            finish(classJoined(session, answer, true));
+        },
+        std::move(done));
+}
+
+void AccountStore::lookUpCode(const Lookup& lookup, Finish finish) {
+    using namespace store_action;
+    const auto credentials = credentialsOf(lookup.session.userId());
+    if (!credentials) return finish(unknown(lookup.session));
+    std::set<std::string> before;
+    for (const auto& classId : valueFor(lookup.entry.record, "before")) before.insert(textOf(classId));
+    // One class the account has now that it had not before is the one joined (a sign-in
+    // lists the account's classes under "classIds"); none, it was not joined; two, who can
+    // tell.
+    signInAgain(*credentials, [lookup, before, finish](const Json& account, bool) {
+        if (!account.is_object() || !account.contains("classIds")) return finish(unknown(lookup.session));
+        std::vector<std::string> joined;
+        for (const auto& classId : classesIn(textOf(account, "classIds")))
+            if (!before.count(classId)) joined.push_back(classId);
+        if (joined.empty()) return finish(notTaken(lookup.session));
+        if (joined.size() > 1) return finish(unknown(lookup.session));
+        const Json reply = {{"success", 1}, {"classId", joined.front()}, {"schoolId", valueFor(account, "schoolId")}};
+        finish(classJoined(lookup.session, reply, !lookup.overtaken()));
+    });
+}
+
+// ---- A registration
+
+void AccountStore::registerUser(const std::string& role, const Json& param, const std::string& userName,
+                                const std::string& password, const std::string& draftId, Done done) {
+    using namespace store_action;
+    Request request;
+    request.item = draftId;
+    // The role is one path segment: escaped like any other value put into a path.
+    request.url = routes::registerUser.urlOfSegments({percentEscape(role)});
+    request.param = param;
+    request.options.timeout = kRequestTimeout;
+    // The account it makes; the password stays in memory, for this run's lookup only.
+    request.record = {{"wire", {{"role", role}, {"account", userName}}}};
+    registering_[draftId] = {userName, password};
+    send(
+        account_actions::registerUser, std::move(request),
+        [](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            const Json& answer = reply.json();
+            // The account exists and waits for the school's approval.
+            if (!answer.is_null() && class_code_join::needsApproval(answer)) return finish(doneWith(session, answer));
+            // Without "success" the reply is the new account.
+            if (!answer.is_null() && MVTPublicMethod::stringIsClassNull(valueFor(answer, "success"))) {
+                if (!AccountSession::signInReplyIsRefused(answer)) return finish(doneWith(session, answer));
+                // No account to sign in: a failure without a reason of its own.
+                StoreOutcome failed = refusal(session, reply);
+                failed.message.clear();
+                return finish(failed);
+            }
+            if (!answer.is_null() && reply.refused()) return finish(refusal(session, reply));
+            // An empty answer, or a yes without the account: nothing to tell.
+            finish(emptyAnswer(session, reply));
+        },
+        [this, draftId, done = std::move(done)](const StoreOutcome& outcome) {
+            // An outcome not yet known is looked up again with the same credentials.
+            if (!outcome.unknown()) registering_.erase(draftId);
+            if (done) done(outcome);
+        });
+}
+
+void AccountStore::lookUpRegistration(const Lookup& lookup, Finish finish) {
+    using namespace store_action;
+    const auto credentials = registering_.find(lookup.entry.item);
+    // A registration of an earlier run: its password was never kept.
+    if (credentials == registering_.end()) return finish(unknown(lookup.session));
+    // The account signs in: it was made, and the sign-in gives it.
+    signInAgain(credentials->second, [lookup, finish](const Json& account, bool refused) {
+        if (account.is_object()) return finish(doneWith(lookup.session, account));
+        finish(refused ? notTaken(lookup.session) : unknown(lookup.session));
+    });
+}
+
+// ---- Remembered accounts
 
 void AccountStore::rememberAccount(const Json& row) {
     MVTtirraDataBase::ensureUserNewsSetting(textOf(row, "userId"));

@@ -1,68 +1,64 @@
 #pragma once
 
 // The account's store: the actions that change which school and classes the account
-// belongs to, and the registration of a new account. Each is sent once, for the person who
-// took it; a joined class or school goes into the account record (and the saved user) only
-// while that person is still signed in, whether or not the screen that took it is still
-// open; the screen hears the outcome for what only it shows (its alerts, where it goes
-// next). A reply lost on the way is never answered by sending again: the service is asked
-// what the account holds now, by signing it in again.
+// belongs to, and the registration of a new account. Each goes through the send path
+// (shell/StoreAction.h) for the person who took it; a joined class or school goes into the
+// account record (and the saved user) only while that person is still signed in, whether or
+// not the screen that took it is still open; the screen hears the one outcome for what only
+// it shows (its alerts, where it goes next). A reply lost on the way is answered by a
+// lookup, never by sending again: the service is asked what the account holds now, by
+// signing it in again.
 
 #include "account/ClassCodeJoin.h"
-#include "shell/ServiceRequest.h"
-#include "shell/Store.h"
+#include "shell/StoreAction.h"
 
 #include "platform/Values.h"
 
 #include <functional>
+#include <map>
 #include <string>
-
-// How an action ended, for the screen that took it.
-struct AccountOutcome {
-    enum class Kind {
-        Done,     // joined, filed or registered; the account record has it (when current)
-        Pending,  // the school must approve first ("approve")
-        Refused,  // the service said no; `reply` is its answer
-        Failed,   // no answer of the route's kind, and the service could not tell
-        Empty,    // an empty answer: nothing changed, nothing to tell
-    };
-    Kind kind = Kind::Failed;
-    platform::Json reply;
-    RequestFailure failure = RequestFailure::NoReply;
-    // The person who took the action is still the one signed in (or, for a registration,
-    // nobody has signed in since): what the outcome would show is shown only then.
-    bool current = true;
-    // A class joined by its code, as the account record took it (while current).
-    class_code_join::Recorded recorded = class_code_join::Recorded::NoClassId;
-};
 
 class AccountStore {
 public:
-    using Done = std::function<void(const AccountOutcome& outcome)>;
+    using Done = store_action::Done;
 
     static AccountStore& shared();
 
-    // Each action is sent once and answered to `done` (main thread). False, and nothing
-    // sent, while the same action is on its way, without an address or without a network.
+    // Each action is sent once and tells `done` exactly once (main thread). Done with a
+    // `reply` whose "approve" says yes: the application is filed and waits for approval.
+    // Refused as an empty answer (isEmptyAnswer): nothing changed, nothing to tell.
 
     // Joins the school `schoolId` ("success" 1), or files the application ("approve").
     // Done: the account record and the saved user carry the school.
-    bool joinSchool(const std::string& schoolId, Done done);
-    // Files the application to join the class `classId` (the plain answer "true"). Nothing
-    // the service shows tells a lost reply's outcome: it is told as a failure.
-    bool joinClassById(const std::string& classId, Done done);
+    void joinSchool(const std::string& schoolId, Done done);
+    // Files the application to join the class `classId` (the plain answer "true"); `draftId`
+    // names this application while its screen has it. Nothing the service shows tells a lost
+    // reply's outcome: it stays unknown.
+    void joinClassById(const std::string& classId, const std::string& draftId, Done done);
     // Joins the class with the class code `code`. Done: the account record and the saved
-    // user carry the class ("classId") and its school; `reply` is the service's answer.
-    // With `approvalFirst` an answer with the approval flag is Pending (nothing recorded);
-    // without, the answer is judged by "success" alone.
-    bool joinClassByCode(const std::string& code, bool approvalFirst, Done done);
+    // user carry the class ("classId") and its school (recordedOf tells how); `reply` is the
+    // service's answer. With `approvalFirst` an answer with the approval flag is Done with
+    // nothing recorded; without, the answer is judged by "success" alone.
+    void joinClassByCode(const std::string& code, bool approvalFirst, Done done);
     // Registers a new account of `role` with the form `param`; `userName` and `password` are
-    // the account's credentials, with which a lost reply is looked up. Done: `reply` is the
-    // new account as a sign-in gives it.
-    bool registerUser(const std::string& role, const platform::Json& param, const std::string& userName,
-                      const std::string& password, Done done);
-    // True while `action` ("school", "class", "code", "register") is on its way.
-    bool running(const std::string& action) const;
+    // the account's credentials, with which a lost reply is looked up (kept in memory only,
+    // while `draftId` names this registration). Done: `reply` is the new account as a
+    // sign-in gives it, or the approval the service asks for first.
+    void registerUser(const std::string& role, const platform::Json& param, const std::string& userName,
+                      const std::string& password, const std::string& draftId, Done done);
+    // True while `action` ("school", "class", "code", "register") on `item` (the school, the
+    // application's draft, the code, the registration's draft) is on its way.
+    bool running(const std::string& action, const std::string& item) const;
+
+    // How a class joined by its code went into the account record (Done, while current).
+    static class_code_join::Recorded recordedOf(const StoreOutcome& outcome);
+    // The service answered with nothing to tell (an empty answer, a yes without the account).
+    static bool isEmptyAnswer(const StoreOutcome& outcome);
+
+    // The lookups of the actions (after a lost reply, at the next start, sign-in and pull).
+    void lookUpSchool(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpCode(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpRegistration(const store_action::Lookup& lookup, store_action::Finish finish);
 
     // The accounts remembered on this device. A row of the remembered accounts' table
     // ("userName", "password", "name", "userId", "role", "power", "schoolId"), with the
@@ -76,12 +72,29 @@ public:
 
 private:
     AccountStore() = default;
-    // The account as the service signs it in now (with the credentials of the one signed
-    // in when the action was taken), or null when it cannot tell.
-    static void signInAgain(const std::string& userName, const std::string& password,
-                            std::function<void(const platform::Json& account)> told);
-    // How an action ends: it is no longer on its way, the outcome says whether its person is
-    // still the one signed in, and `done` hears it.
-    std::function<void(AccountOutcome)> finisher(const std::string& action, const ActionSession& session, Done done);
-    ActionsInFlight running_;
+    struct Credentials {
+        std::string userName, password;
+    };
+    // The account as the service signs it in now with `credentials`: `told` hears the
+    // account, or null with `refused` true when the service refused the sign-in in a
+    // well-formed answer, or null with `refused` false when nothing could be told.
+    static void signInAgain(const Credentials& credentials,
+                            std::function<void(const platform::Json& account, bool refused)> told);
+    // The credentials of `userId`: the signed-in user's, or a remembered account's.
+    static std::optional<Credentials> credentialsOf(const std::string& userId);
+    // The school joined, into the record of the person who joined it while signed in.
+    static void schoolJoined(const ActionSession& session, const std::string& schoolId);
+    // The outcome of a class joined by its code, recorded while its person is signed in.
+    static StoreOutcome classJoined(const ActionSession& session, const platform::Json& reply, bool apply);
+
+    // The credentials of the registrations in this run, by draft.
+    std::map<std::string, Credentials> registering_;
 };
+
+// The actions on the account, as the send path knows them.
+namespace account_actions {
+extern const store_action::Action joinSchool;
+extern const store_action::Action joinClassById;
+extern const store_action::Action joinClassByCode;
+extern const store_action::Action registerUser;
+}  // namespace account_actions

@@ -294,13 +294,18 @@ void MVTAddToClassBySelectViewController::addToClass() {
         if (auto self = weak.lock()) return self->alert(message, tag);
         AlertView::make(localized("提示"), localized(message), {}, localized("确定"))->show();
     };
-    const bool sent = AccountStore::shared().joinClassById(classId_, [tell](const AccountOutcome& outcome) {
+    std::string& draftId = applications_[classId_];
+    if (draftId.empty()) draftId = store_action::newDraftId();
+    // One tap until its outcome.
+    if (AccountStore::shared().running("class", draftId)) return;
+    AccountStore::shared().joinClassById(classId_, draftId, [tell, weak, classId = classId_](const StoreOutcome& outcome) {
+        if (outcome.done())
+            if (auto self = weak.lock()) self->applications_.erase(classId);
         if (!outcome.current) return;
-        if (outcome.kind == AccountOutcome::Kind::Failed) return tell(kJoinFailed, 0);
-        tell(outcome.kind == AccountOutcome::Kind::Done ? "加入班级申请发送成功,请等待管理员审批" : kJoinFailed,
-             kCloseAlertTag);
+        if (outcome.done()) return tell("加入班级申请发送成功,请等待管理员审批", kCloseAlertTag);
+        if (outcome.kind == StoreOutcome::Kind::Refused) return tell(kJoinFailed, kCloseAlertTag);
+        if (!store_action::tellNotDone(outcome)) tell(kJoinFailed, 0);
     });
-    if (!sent && !AccountStore::shared().running("class")) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
 void MVTAddToClassBySelectViewController::showHUDWithBool(bool show) {

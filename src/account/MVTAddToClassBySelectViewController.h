@@ -6,6 +6,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/PickerView.h"
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -96,4 +97,7 @@ private:
     platform::Json dataArray_ = platform::Json::array();
     std::shared_ptr<platform::PickerView> typePicker_;
     std::shared_ptr<platform::ProgressHUD> hud_;
+    // The application to each class while this screen has it: sent again after a failure it
+    // keeps its id, so that an outcome not yet known is not sent twice.
+    std::map<std::string, std::string> applications_;
 };

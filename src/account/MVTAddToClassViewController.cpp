@@ -78,18 +78,22 @@ void MVTAddToClassViewController::sureToAddToClass() {
     auto weak = weakAs<MVTAddToClassViewController>();
     // A join is the account's: the store records it, and it is told also when the screen
     // was left before the reply (to the person who joined only).
-    const bool sent = AccountStore::shared().joinClassByCode(code, false, [weak](const AccountOutcome& outcome) {
-        using Kind = AccountOutcome::Kind;
-        if (!outcome.current || outcome.kind == Kind::Empty || outcome.kind == Kind::Failed) return;
+    AccountStore::shared().joinClassByCode(code, false, [weak](const StoreOutcome& outcome) {
+        // An empty answer tells nothing; an outcome not yet known is told as such.
+        if (!outcome.current) return;
+        if (AccountStore::isEmptyAnswer(outcome)) return;
+        if (!outcome.done() && outcome.kind != StoreOutcome::Kind::Refused) {
+            store_action::tellNotDone(outcome);
+            return;
+        }
         auto self = weak.lock();
         // This screen judges a join by "success" alone.
-        if (outcome.kind == Kind::Done) {
-            successGetClassIdWith(self, outcome.recorded);
+        if (outcome.done()) {
+            successGetClassIdWith(self, AccountStore::recordedOf(outcome));
             return;
         }
         showJoinFailed(outcome.reply, self ? self->weakAs<AlertViewDelegate>() : std::weak_ptr<AlertViewDelegate>());
     });
-    if (!sent && !AccountStore::shared().running("code")) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
 void MVTAddToClassViewController::successGetClassIdWith(const std::shared_ptr<MVTAddToClassViewController>& screen,

@@ -113,34 +113,39 @@ void MVTInterClassViewController::toDone() {
     // A code that cannot be one path segment names no class to join.
     if (joinUrl(code).empty()) return;
     auto weak = weakAs<MVTInterClassViewController>();
-    const bool sent = AccountStore::shared().joinClassByCode(code, true, [weak](const AccountOutcome& outcome) {
-        using Kind = AccountOutcome::Kind;
+    showHUDWithBool(true);
+    AccountStore::shared().joinClassByCode(code, true, [weak](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->showHUDWithBool(false);
-        // Told to the person who joined only; the store has recorded a class joined.
-        if (!outcome.current || outcome.kind == Kind::Empty || outcome.kind == Kind::Failed) return;
+        // Told to the person who joined only; the store has recorded a class joined. An
+        // empty answer tells nothing.
+        if (!outcome.current) return;
+        if (AccountStore::isEmptyAnswer(outcome)) return;
+        if (!outcome.done() && outcome.kind != StoreOutcome::Kind::Refused) {
+            store_action::tellNotDone(outcome);
+            return;
+        }
+        const bool pending = outcome.done() && needsApproval(outcome.reply);
         if (!self) {
             // Left before the reply: a class joined is still told; the rest is this
             // screen's flow.
-            if (outcome.kind == Kind::Done) tellRecorded(outcome.recorded);
-            else if (outcome.kind == Kind::Refused) showJoinFailed(outcome.reply, {});
+            if (outcome.done() && !pending) tellRecorded(AccountStore::recordedOf(outcome));
+            else if (!outcome.done()) showJoinFailed(outcome.reply, {});
             return;
         }
-        if (outcome.kind == Kind::Pending) {
-            auto pending = AlertView::make("加入的学校正在审核", "", self->weakAs<AlertViewDelegate>(), localized("确定"));
-            pending->setTag(static_cast<int>(kApprovalAlertTag));
-            pending->show();
+        if (pending) {
+            auto alert = AlertView::make("加入的学校正在审核", "", self->weakAs<AlertViewDelegate>(), localized("确定"));
+            alert->setTag(static_cast<int>(kApprovalAlertTag));
+            alert->show();
             return;
         }
-        if (outcome.kind == Kind::Done) {
-            self->successGetClassIdWith(outcome.recorded);
+        if (outcome.done()) {
+            self->successGetClassIdWith(AccountStore::recordedOf(outcome));
             return;
         }
         // Neither approval nor success: the service's reason, or at least that it failed.
         showJoinFailed(outcome.reply, self->weakAs<AlertViewDelegate>());
     });
-    if (sent) showHUDWithBool(true);
-    else if (!AccountStore::shared().running("code")) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
 void MVTInterClassViewController::successGetClassIdWith(class_code_join::Recorded recorded) {

@@ -214,14 +214,19 @@ void MVTPerfectInfoViewController::toDone() {
     std::weak_ptr<MVTPerfectInfoViewController> weak =
         std::static_pointer_cast<MVTPerfectInfoViewController>(shared_from_this());
     const std::string userName = accountStr_, password = passwordStr_;
-    const bool sent = AccountStore::shared().registerUser(
-        registerRole_, registerParameters(), userName, password,
-        [weak, userName, password](const AccountOutcome& outcome) {
+    if (draftId_.empty()) draftId_ = store_action::newDraftId();
+    // One tap until its outcome.
+    if (AccountStore::shared().running("register", draftId_)) return;
+    showHUDWithBool(true);
+    AccountStore::shared().registerUser(
+        registerRole_, registerParameters(), userName, password, draftId_,
+        [weak, userName, password](const StoreOutcome& outcome) {
             auto self = weak.lock();
             if (self) self->showHUDWithBool(false);
+            if (self && outcome.done()) self->draftId_.clear();
             // Somebody signed in meanwhile: the new account is not signed in over them.
             if (!outcome.current) return;
-            if (outcome.kind == AccountOutcome::Kind::Done) {
+            if (outcome.done() && !class_code_join::needsApproval(outcome.reply)) {
                 // The new account signs in, whether or not this screen is still open.
                 if (self) self->closeRegistration();
                 if (auto session = AccountSession::shared())
@@ -230,29 +235,24 @@ void MVTPerfectInfoViewController::toDone() {
             }
             if (self) self->handleRegisterOutcome(outcome);
         });
-    if (sent) showHUDWithBool(true);
-    else if (!AccountStore::shared().running("register")) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
-void MVTPerfectInfoViewController::handleRegisterOutcome(const AccountOutcome& outcome) {
-    switch (outcome.kind) {
-    case AccountOutcome::Kind::Pending: {
+void MVTPerfectInfoViewController::handleRegisterOutcome(const StoreOutcome& outcome) {
+    if (outcome.done()) {
+        // The account waits for the school's approval.
         auto alert = AlertView::make(kApprovalTitle, "", weakAs<AlertViewDelegate>(), localized("确定"));
         alert->setTag(kApprovalAlertTag);
         alert->show();
         return;
     }
-    case AccountOutcome::Kind::Refused:
-        mindErr(ServiceReply::fromJson(outcome.reply).messageOr(kRegisterFailed));
-        return;
-    case AccountOutcome::Kind::Failed:
-        // A reply without "success" that is no account to sign in, or none at all.
-        mindErr(kRegisterFailed);
-        return;
-    case AccountOutcome::Kind::Done:
-    case AccountOutcome::Kind::Empty:
+    if (outcome.kind == StoreOutcome::Kind::Refused) {
+        // An empty answer tells nothing; an answer that is no account says the registration
+        // failed, with the service's reason when it gave one.
+        if (!AccountStore::isEmptyAnswer(outcome))
+            mindErr(outcome.message.empty() ? std::string(kRegisterFailed) : outcome.message);
         return;
     }
+    if (!store_action::tellNotDone(outcome)) mindErr(kRegisterFailed);
 }
 
 void MVTPerfectInfoViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {

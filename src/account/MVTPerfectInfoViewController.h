@@ -22,7 +22,7 @@ class ProgressHUD;
 // or the parent access code (parents), and sends "register/<role>". The reply either is
 // the new account, which is signed in at once, or says that the school must approve
 // first, and the user goes back to the login screen.
-struct AccountOutcome;
+struct StoreOutcome;
 
 class MVTPerfectInfoViewController : public ViewViewController,
                                      public platform::TextFieldDelegate,
@@ -90,12 +90,15 @@ private:
     // The first check that fails, or the empty text.
     std::string firstFailedCheck();
     platform::Json registerParameters() const;
-    void handleRegisterOutcome(const AccountOutcome& outcome);
+    void handleRegisterOutcome(const StoreOutcome& outcome);
     // The registration stack was presented over the login screen; it goes before the
     // window's root changes.
     void closeRegistration();
 
     std::string registerRole_, accountStr_, passwordStr_;
+    // This registration while the screen has it: 完成 again after a failure looks the first
+    // one up before it goes.
+    std::string draftId_;
     std::shared_ptr<platform::TextField> nameField_, emailField_, phoneField_, interField_;
     std::shared_ptr<platform::Label> schoolLa_;
     std::shared_ptr<platform::Button> schoolButton_;

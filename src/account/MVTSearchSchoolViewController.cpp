@@ -288,28 +288,31 @@ void MVTSearchSchoolViewController::didSelectWhichSchoolIdWith(const std::string
     auto weak = weakAs<MVTSearchSchoolViewController>();
     // The school goes into the account record in the store, whether or not this screen is
     // still open; the rest is told here, to the person who joined.
-    const bool sent = AccountStore::shared().joinSchool(schoolId, [weak](const AccountOutcome& outcome) {
+    showHUDWithBool(true);
+    AccountStore::shared().joinSchool(schoolId, [weak](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (!self) return;
         // Somebody else signed in meanwhile: only the overlay goes.
         if (!outcome.current) return self->showHUDWithBool(false);
         self->handleJoinOutcome(outcome);
     });
-    if (sent) showHUDWithBool(true);
-    else if (!AccountStore::shared().running("school")) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
-void MVTSearchSchoolViewController::handleJoinOutcome(const AccountOutcome& outcome) {
+void MVTSearchSchoolViewController::handleJoinOutcome(const StoreOutcome& outcome) {
     showHUDWithBool(false);
-    if (outcome.kind == AccountOutcome::Kind::Failed) return;
-    if (outcome.kind == AccountOutcome::Kind::Pending) {
+    if (outcome.done() && class_code_join::needsApproval(outcome.reply)) {
         auto pending = AlertView::make("加入的学校正在审核", "", weakAs<AlertViewDelegate>(), localized("确定"));
         pending->setTag(static_cast<int>(kApprovalAlertTag));
         pending->show();
         return;
     }
-    if (outcome.kind == AccountOutcome::Kind::Done) {
+    if (outcome.done()) {
         if (auto session = AccountSession::shared()) session->userGetLogin();
+        return;
+    }
+    // No answer: only the overlay goes (and the banner says when nothing could be told).
+    if (outcome.kind != StoreOutcome::Kind::Refused) {
+        store_action::tellNotDone(outcome);
         return;
     }
     const Json& reply = outcome.reply;

@@ -28,7 +28,7 @@ public:
 //   delegate and the screen pops; nothing is sent;
 // - join mode (setIsLogining(true)): the user joins the chosen school; on success the
 //   account's school id and the saved user change and sign-in continues.
-struct AccountOutcome;
+struct StoreOutcome;
 
 class MVTSearchSchoolViewController : public ViewViewController,
                                       public platform::TextFieldDelegate,
@@ -94,7 +94,7 @@ public:
     static std::string joinSchoolUrl(const std::string& userId, const std::string& schoolId);
 
 private:
-    void handleJoinOutcome(const AccountOutcome& outcome);
+    void handleJoinOutcome(const StoreOutcome& outcome);
 
     bool isLogining_ = false;
     bool isRegistering_ = false;

@@ -5,109 +5,77 @@
 #include "core/MVTPublicMethod.h"
 
 #include "platform/Files.h"
-#include "platform/NotificationCenter.h"
 #include "platform/HttpMultipartForm.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UrlEncoding.h"
 #include "platform/ui/Image.h"
 
-#include <algorithm>
-#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <set>
 
 using namespace platform;
+using store_action::signedInUserId;
 
 namespace {
 
-constexpr const char* kStoreName = "albums";
 // The forms' limits: a class album's request 20 seconds, a group album's and an upload 30.
 constexpr double kAlbumRequestTimeout = 20;
 constexpr double kAlbumUploadTimeout = 30;
-// How far back an album found on the service may date from the send that made it.
-constexpr long long kSendClockSlack = 600;
 // What the lists are asked for when the service is asked what it holds.
 constexpr int kLookupPageSize = 50;
 constexpr int kLookupPages = 10;
 
-long long systemSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+using Lookup = store_action::Lookup;
+using Finish = store_action::Finish;
+
+Json placeRecord(const AlbumPlace& place) {
+    return {{"group", place.group}, {"forum", place.forumId}, {"field", place.fieldId}};
 }
 
-std::string keyOf(const std::string& action, const AlbumPlace& place, const std::string& item) {
-    return action + " " + (place.group ? "group " + place.forumId + " " + place.fieldId : std::string("class")) + " " +
-           item;
+AlbumPlace placeOf(const Json& record) {
+    const Json& place = valueFor(record, "place");
+    AlbumPlace where;
+    where.group = valueFor(place, "group") == true;
+    where.forumId = textOf(place, "forum");
+    where.fieldId = textOf(place, "field");
+    return where;
 }
 
-Json detailOf(const std::string& action, const AlbumPlace& place, const std::string& albumId) {
-    return {{"action", action},
-            {"group", place.group},
-            {"forum", place.forumId},
-            {"field", place.fieldId},
-            {"album", albumId}};
+// The albums of `place` as the service lists them, newest first.
+store_action::ListQuery albumsOf(const AlbumPlace& place, const std::string& userId) {
+    store_action::ListQuery query;
+    query.limit = kLookupPageSize;
+    query.maxPages = kLookupPages;
+    query.rowsHaveIds = true;
+    if (place.group) {
+        query.route = &routes::groupAlbums;
+        query.values = {userId, place.forumId, place.fieldId};
+        query.rowsKey = "list";
+    } else {
+        query.route = &routes::classAlbums;
+        query.values = {userId};
+        query.pageKey = "page";
+    }
+    return query;
 }
 
-AlbumPlace placeOf(const Json& detail) {
-    AlbumPlace place;
-    place.group = valueFor(detail, "group").is_boolean() && valueFor(detail, "group").get<bool>();
-    place.forumId = textOf(detail, "forum");
-    place.fieldId = textOf(detail, "field");
-    return place;
-}
-
-// The albums of `place` the service lists now (newest first); nothing when it cannot tell.
-void listAlbums(const ActionSession& session, const AlbumPlace& place,
-                std::function<void(const std::optional<Json>& albums)> told) {
-    auto answered = [place, told](const ServiceReply& reply) {
-        const Json& list = place.group ? valueFor(reply.json(), "list") : reply.json();
-        told(list.is_array() ? std::optional<Json>(list) : std::nullopt);
-    };
-    auto failed = [told](RequestFailure) { told(std::nullopt); };
-    const Json limit = std::to_string(kLookupPageSize);
-    auto sent = place.group ? sendService(routes::groupAlbums, {session.userId(), place.forumId, place.fieldId},
-                                          Json{{"limit", limit}}, {}, answered, failed)
-                            : sendService(routes::classAlbums, {session.userId()}, Json{{"limit", limit}, {"page", "1"}},
-                                          {}, answered, failed);
-    if (!sent) told(std::nullopt);
-}
-
-// The photos of the album the service lists now, `pages` pages at most; nothing when it
-// cannot tell.
-void listPhotos(const ActionSession& session, const AlbumPlace& place, const std::string& albumId, int pages,
-                std::function<void(const std::optional<Json>& photos)> told, Json held = Json::array(), int page = 1) {
-    auto answered = [session, place, albumId, pages, told, held, page](const ServiceReply& reply) mutable {
-        const Json& list = place.group ? valueFor(reply.json(), "list") : reply.json();
-        if (!list.is_array()) return told(std::nullopt);
-        for (const auto& photo : list) held.push_back(photo);
-        if (int(list.size()) < kLookupPageSize || page >= pages) return told(held);
-        listPhotos(session, place, albumId, pages, told, held, page + 1);
-    };
-    auto failed = [told](RequestFailure) { told(std::nullopt); };
-    const Json query{{"page", std::to_string(page)}, {"limit", std::to_string(kLookupPageSize)}};
-    auto sent = place.group
-                    ? sendService(routes::groupAlbumPhotos, {session.userId(), place.forumId, place.fieldId, albumId},
-                                  query, {}, answered, failed)
-                    : sendService(routes::classAlbumPhotos, {albumId}, query, {}, answered, failed);
-    if (!sent) told(std::nullopt);
-}
-
-// The photos of the album's first page as the service lists them before an upload: what
-// a lost reply is looked up against (the photos that came since are the upload's). Null
-// when the service cannot tell.
-bool listBeforeUpload(const AlbumPlace& place, const std::string& albumId, std::function<void(const Json& ids)> told) {
-    const ActionSession session;
-    auto answered = [place, told](const ServiceReply& reply) {
-        const Json& list = place.group ? valueFor(reply.json(), "list") : reply.json();
-        if (!list.is_array()) return told(nullptr);
-        Json ids = Json::array();
-        for (const auto& photo : list) ids.push_back(textOf(valueFor(photo, "id")));
-        told(ids);
-    };
-    auto failed = [told](RequestFailure) { told(nullptr); };
-    const Json query{{"page", "1"}, {"limit", std::to_string(kLookupPageSize)}};
-    return place.group ? bool(sendService(routes::groupAlbumPhotos,
-                                          {session.userId(), place.forumId, place.fieldId, albumId}, query, {},
-                                          answered, failed))
-                       : bool(sendService(routes::classAlbumPhotos, {albumId}, query, {}, answered, failed));
+// The photos of an album as the service lists them, newest first.
+store_action::ListQuery photosOf(const AlbumPlace& place, const std::string& userId, const std::string& albumId) {
+    store_action::ListQuery query;
+    query.limit = kLookupPageSize;
+    query.maxPages = kLookupPages;
+    query.pageKey = "page";
+    query.rowsHaveIds = true;
+    if (place.group) {
+        query.route = &routes::groupAlbumPhotos;
+        query.values = {userId, place.forumId, place.fieldId, albumId};
+        query.rowsKey = "list";
+    } else {
+        query.route = &routes::classAlbumPhotos;
+        query.values = {albumId};
+    }
+    return query;
 }
 
 void removeCachedPictures(const Json& photos) {
@@ -130,23 +98,64 @@ void keepUploaded(const Json& reply, const std::vector<std::shared_ptr<Image>>& 
     }
 }
 
-AlbumOutcome outcomeOf(AlbumOutcome::Kind kind, const ServiceReply& reply) {
-    AlbumOutcome outcome;
-    outcome.kind = kind;
-    outcome.reply = reply.json();
-    outcome.message = reply.message();
-    return outcome;
+// Every route here answers a record: anything else says nothing of what was done, and the
+// service is asked what it holds.
+bool answeredWithARecord(const ActionSession& session, const ServiceReply& reply, const Finish& finish) {
+    if (reply.isObject()) return true;
+    finish(store_action::notTheReply(session));
+    return false;
+}
+
+void newestAlbum(const ActionSession& session, const store_action::Entry& entry, std::function<void(Json)> told) {
+    store_action::newestId(albumsOf(placeOf(entry.record), session.userId()), std::move(told));
+}
+
+void newestPhoto(const ActionSession& session, const store_action::Entry& entry, std::function<void(Json)> told) {
+    store_action::newestId(photosOf(placeOf(entry.record), session.userId(), textOf(entry.record, "album")),
+                           std::move(told));
 }
 
 }  // namespace
+
+namespace album_actions {
+
+using store_action::Action;
+const Action classCreate(
+    "albums", "class create", routes::classAlbumAdd,
+    [](const Lookup& l, Finish f) { AlbumStore::shared().lookUpCreated(l, f); }, newestAlbum);
+const Action classEdit("albums", "class edit", routes::classAlbumEdit,
+                       [](const Lookup& l, Finish f) { AlbumStore::shared().lookUpEdited(l, f); });
+const Action classUpload(
+    "albums", "class upload", routes::classAlbumUpload,
+    [](const Lookup& l, Finish f) { AlbumStore::shared().lookUpUploaded(l, f); }, newestPhoto);
+const Action classDelete("albums", "class delete", routes::classAlbumPhotoDelete,
+                         [](const Lookup& l, Finish f) { AlbumStore::shared().lookUpDeleted(l, f); });
+const Action groupCreate(
+    "albums", "group create", routes::groupAlbumSave,
+    [](const Lookup& l, Finish f) { AlbumStore::shared().lookUpCreated(l, f); }, newestAlbum);
+const Action groupEdit("albums", "group edit", routes::groupAlbumSave,
+                       [](const Lookup& l, Finish f) { AlbumStore::shared().lookUpEdited(l, f); });
+const Action groupUpload(
+    "albums", "group upload", routes::groupAlbumSave,
+    [](const Lookup& l, Finish f) { AlbumStore::shared().lookUpUploaded(l, f); }, newestPhoto);
+const Action groupDelete("albums", "group delete", routes::groupAlbumPhotoRemove,
+                         [](const Lookup& l, Finish f) { AlbumStore::shared().lookUpDeleted(l, f); });
+const Action groupRemove("albums", "group remove", routes::groupAlbumRemove,
+                         [](const Lookup& l, Finish f) { AlbumStore::shared().lookUpRemoved(l, f); });
+
+}  // namespace album_actions
 
 AlbumStore& AlbumStore::shared() {
     static AlbumStore store;
     return store;
 }
 
-bool AlbumStore::running(const std::string& action, const AlbumPlace& place, const std::string& albumId) const {
-    return running_.running(keyOf(action, place, albumId));
+bool AlbumStore::running(const std::string& action, const AlbumPlace& place, const std::string& item) const {
+    namespace actions = album_actions;
+    if (action == "create") return store_action::onItsWay(place.group ? actions::groupCreate : actions::classCreate, item);
+    if (action == "upload") return store_action::onItsWay(place.group ? actions::groupUpload : actions::classUpload, item);
+    if (action == "remove") return place.group && store_action::onItsWay(actions::groupRemove, item);
+    return false;
 }
 
 void AlbumStore::publish(const ActionSession& session, AlbumChange change) {
@@ -154,357 +163,324 @@ void AlbumStore::publish(const ActionSession& session, AlbumChange change) {
     if (session.current()) changes_.publish(change);
 }
 
-bool AlbumStore::send(const std::string& key, const Route& route, std::initializer_list<Json> values, const Json& param,
-                      const SendOptions& options, const Json& detail, Answered answered, Done done) {
-    if (running_.running(key)) return false;
-    const ActionSession session;
-    auto tell = [session, done](AlbumOutcome outcome) {
-        outcome.current = session.current();
-        if (done) done(outcome);
-    };
-    // On disk before it goes: a quit before the outcome leaves it to be looked up at the
-    // next start.
-    const std::string journal =
-        ActionJournal::begin(kStoreName, textOf(detail, "action"), key, session.userId(), detail);
-    auto unknown = [this, key, journal, session, detail, tell](RequestFailure failure) {
-        // It may have been done: the service is asked, the action never sent again.
-        lookUp(session, detail, [this, key, journal, failure, tell](AlbumOutcome outcome) {
-            running_.end(key);
-            ActionJournal::end(journal);
-            if (outcome.kind == AlbumOutcome::Kind::Failed) outcome.failure = failure;
-            tell(outcome);
-        });
-    };
-    auto sent = sendService(
-        route, values, param, options,
-        [this, key, journal, session, answered, tell, unknown](const ServiceReply& reply) {
-            // Every route here answers a record: anything else says nothing of what was done.
-            if (!reply.isObject()) return unknown(RequestFailure::NotTheReply);
-            running_.end(key);
-            ActionJournal::end(journal);
-            answered(session, reply, tell);
-        },
-        [this, key, journal, tell, unknown](RequestFailure failure) {
-            if (failure == RequestFailure::NoReply || failure == RequestFailure::NotTheReply) return unknown(failure);
-            running_.end(key);
-            ActionJournal::end(journal);
-            AlbumOutcome outcome;
-            outcome.failure = failure;
-            tell(outcome);
-        });
-    if (!sent) {
-        ActionJournal::end(journal);
-        return false;
+// ---- Effects
+
+StoreOutcome AlbumStore::named(AlbumChange::Kind kind, const ActionSession& session, const AlbumPlace& place,
+                               const std::string& albumId, const std::string& name, const std::string& description,
+                               bool apply) {
+    AlbumChange change{kind, place, albumId};
+    change.album = {{"id", albumId}, {"name", name}, {"description", description}};
+    if (apply) {
+        publish(session, change);
+        if (place.group && session.current())
+            NotificationCenter::defaultCenter().postNotification(kReloadGroupAlbumsNotification);
     }
-    running_.begin(key);
-    return true;
+    return store_action::outcome(StoreOutcome::Kind::Done, session, change.album);
 }
 
-// ---- The actions
+StoreOutcome AlbumStore::photosAdded(const ActionSession& session, const AlbumPlace& place, const std::string& albumId,
+                                     bool apply) {
+    if (apply) publish(session, {AlbumChange::Kind::PhotosAdded, place, albumId});
+    return store_action::outcome(StoreOutcome::Kind::Done, session);
+}
 
-bool AlbumStore::createAlbum(const AlbumPlace& place, const std::string& classId, const std::string& name,
-                             const std::string& description, Done done) {
-    const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
-    Json detail = detailOf("create", place, "");
-    detail["name"] = name;
-    detail["description"] = description;
-    detail["began"] = systemSeconds();
-    auto answered = [this, place, name, description](const ActionSession& session, const ServiceReply& reply,
-                                                     const Done& told) {
-        if (!reply.succeeded()) return told(outcomeOf(AlbumOutcome::Kind::Refused, reply));
-        AlbumOutcome outcome = outcomeOf(AlbumOutcome::Kind::Done, reply);
-        outcome.albumId = albums::text(reply.json(), place.group ? "id" : "albumId");
-        created(session, place, outcome.albumId, name, description);
-        told(outcome);
-    };
-    const std::string key = keyOf("create", place, place.group ? "" : classId);
+StoreOutcome AlbumStore::photosDeleted(const ActionSession& session, const AlbumPlace& place,
+                                       const std::string& albumId, const Json& photos, bool apply) {
+    if (apply) {
+        // The cached pictures are the device's, whoever is signed in now.
+        removeCachedPictures(photos);
+        AlbumChange change{AlbumChange::Kind::PhotosDeleted, place, albumId};
+        change.photos = photos;
+        publish(session, change);
+    }
+    return store_action::outcome(StoreOutcome::Kind::Done, session, Json{{"photos", photos}});
+}
+
+StoreOutcome AlbumStore::removed(const ActionSession& session, const AlbumPlace& place, const std::string& albumId,
+                                 bool apply) {
+    if (apply) publish(session, {AlbumChange::Kind::Removed, place, albumId});
+    return store_action::outcome(StoreOutcome::Kind::Done, session);
+}
+
+// ---- Create
+
+void AlbumStore::createAlbum(const AlbumPlace& place, const std::string& classId, const std::string& name,
+                             const std::string& description, const std::string& draftId, Done done) {
+    using namespace store_action;
+    const std::string userId = signedInUserId();
+    Request request;
+    request.item = draftId;
+    request.record = {{"place", placeRecord(place)}, {"wire", {{"name", name}, {"description", description}}}};
     if (place.group) {
-        SendOptions options;
-        options.timeout = kAlbumUploadTimeout;
-        options.multipart = [name, description](HttpMultipartForm& form) {
+        request.values = {userId, place.forumId, place.fieldId};
+        request.options.timeout = kAlbumUploadTimeout;
+        request.options.multipart = [name, description](HttpMultipartForm& form) {
             form.appendPart("name", name);
             form.appendPart("description", description);
         };
-        return send(key, routes::groupAlbumSave, {userId, place.forumId, place.fieldId}, nullptr, options, detail,
-                    answered, done);
+    } else {
+        request.values = {classId, userId};
+        request.param = {{"power", "3"}, {"name", name}, {"description", description}};
+        request.options.timeout = kAlbumRequestTimeout;
+        // "-1" is the user's own first class, which the service chooses.
+        request.record["wire"]["classId"] = classId;
     }
-    SendOptions options;
-    options.timeout = kAlbumRequestTimeout;
-    return send(key, routes::classAlbumAdd, {classId, userId},
-                Json{{"power", "3"}, {"name", name}, {"description", description}}, options, detail, answered, done);
+    send(
+        place.group ? album_actions::groupCreate : album_actions::classCreate, std::move(request),
+        [this, place, name, description](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            if (!answeredWithARecord(session, reply, finish)) return;
+            if (!reply.succeeded()) return finish(refusal(session, reply));
+            StoreOutcome told = named(AlbumChange::Kind::Created, session, place, albums::text(reply.json(), place.group ? "id" : "albumId"), name,
+                                        description, true);
+            told.reply = reply.json();
+            finish(std::move(told));
+        },
+        std::move(done));
 }
 
-bool AlbumStore::editAlbum(const AlbumPlace& place, const std::string& albumId, const std::string& name,
-                           const std::string& description, Done done) {
-    const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
-    Json detail = detailOf("edit", place, albumId);
-    detail["name"] = name;
-    detail["description"] = description;
-    auto answered = [this, place, albumId, name, description](const ActionSession& session, const ServiceReply& reply,
-                                                              const Done& told) {
-        if (!reply.succeeded()) return told(outcomeOf(AlbumOutcome::Kind::Refused, reply));
-        edited(session, place, albumId, name, description);
-        told(outcomeOf(AlbumOutcome::Kind::Done, reply));
+void AlbumStore::lookUpCreated(const Lookup& lookup, Finish finish) {
+    using namespace store_action;
+    const AlbumPlace place = placeOf(lookup.entry.record);
+    const Json wire = lookup.entry.wire();
+    const std::string userId = lookup.session.userId();
+    // The user's album newer than the newest before the send, with the name, the description
+    // and (a class album) the class it was sent to.
+    auto matches = [place, wire, userId](const Json& album) {
+        if (albums::text(album, "uid") != userId || albums::text(album, "name") != textOf(wire, "name") ||
+            albums::text(album, "description") != textOf(wire, "description"))
+            return false;
+        const std::string classId = textOf(wire, "classId");
+        return place.group || classId == "-1" || albums::text(album, "classId") == classId;
     };
-    const std::string key = keyOf("edit", place, albumId);
+    findNewer(albumsOf(place, userId), lookup.entry.baseline(), matches, [this, lookup, place, wire, finish](const Found& found) {
+        if (found.kind == StoreOutcome::Kind::NotSent) return finish(notTaken(lookup.session));
+        if (found.kind != StoreOutcome::Kind::Done) return finish(unknown(lookup.session));
+        finish(named(AlbumChange::Kind::Created, lookup.session, place, albums::text(found.row, "id"), textOf(wire, "name"),
+                       textOf(wire, "description"), !lookup.overtaken()));
+    });
+}
+
+// ---- Edit
+
+void AlbumStore::editAlbum(const AlbumPlace& place, const std::string& albumId, const std::string& name,
+                           const std::string& description, const Json& before, Done done) {
+    using namespace store_action;
+    const std::string userId = signedInUserId();
+    Request request;
+    // The album and what it is asked to become: another edit of it after one whose outcome is
+    // not known goes as an action of its own, never answered by the earlier one's lookup.
+    request.item = Json::array({albumId, name, description}).dump();
+    request.record = {{"place", placeRecord(place)},
+                      {"album", albumId},
+                      {"before", {{"name", albums::text(before, "name")}, {"description", albums::text(before, "description")}}},
+                      {"wire", {{"name", name}, {"description", description}}}};
     if (place.group) {
-        SendOptions options;
-        options.timeout = kAlbumUploadTimeout;
-        options.multipart = [name, description, albumId](HttpMultipartForm& form) {
+        request.values = {userId, place.forumId, place.fieldId};
+        request.options.timeout = kAlbumUploadTimeout;
+        request.options.multipart = [name, description, albumId](HttpMultipartForm& form) {
             form.appendPart("name", name);
             form.appendPart("description", description);
             form.appendPart("id", albumId);
         };
-        return send(key, routes::groupAlbumSave, {userId, place.forumId, place.fieldId}, nullptr, options, detail,
-                    answered, done);
+    } else {
+        request.values = {albumId, userId};
+        request.param = {{"power", "3"}, {"name", name}, {"description", description}};
+        request.options.timeout = kAlbumRequestTimeout;
     }
-    SendOptions options;
-    options.timeout = kAlbumRequestTimeout;
-    return send(key, routes::classAlbumEdit, {albumId, userId},
-                Json{{"power", "3"}, {"name", name}, {"description", description}}, options, detail, answered, done);
+    send(
+        place.group ? album_actions::groupEdit : album_actions::classEdit, std::move(request),
+        [this, place, albumId, name, description](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            if (!answeredWithARecord(session, reply, finish)) return;
+            if (!reply.succeeded()) return finish(refusal(session, reply));
+            finish(named(AlbumChange::Kind::Edited, session, place, albumId, name, description, true));
+        },
+        std::move(done));
 }
 
-bool AlbumStore::uploadPhotos(const AlbumPlace& place, const std::string& albumId, const std::string& caption,
-                              const std::vector<std::shared_ptr<Image>>& pictures, Done done) {
-    const std::string key = keyOf("upload", place, albumId);
-    if (running_.running(key)) return false;
-    const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
-    const std::string url = place.group ? routes::groupAlbumSave.url({userId, place.forumId, place.fieldId})
-                                        : routes::classAlbumUpload.url({userId, albumId});
-    if (url.empty()) return false;
-    // The album's first page first: a reply that is lost is then looked up by what came
-    // since.
-    auto go = [this, key, place, albumId, caption, pictures, userId, done](const Json& before) {
-        running_.end(key);
-        Json detail = detailOf("upload", place, albumId);
-        detail["before"] = before;
-        detail["count"] = pictures.size();
-        auto answered = [this, place, albumId, pictures](const ActionSession& session, const ServiceReply& reply,
-                                                         const Done& told) {
-            // An object that does not say it failed counts as stored.
-            if (reply.hasSuccess() && !reply.succeeded()) return told(outcomeOf(AlbumOutcome::Kind::Refused, reply));
+void AlbumStore::lookUpEdited(const Lookup& lookup, Finish finish) {
+    using namespace store_action;
+    const AlbumPlace place = placeOf(lookup.entry.record);
+    const std::string albumId = textOf(lookup.entry.record, "album");
+    const Json wire = lookup.entry.wire(), before = valueFor(lookup.entry.record, "before");
+    findInPages(albumsOf(place, lookup.session.userId()),
+                [albumId](const Json& album) { return albums::text(album, "id") == albumId; },
+                [this, lookup, place, albumId, wire, before, finish](bool read, const Json* album) {
+                    if (!read) return finish(unknown(lookup.session));
+                    // The album is gone: the service holds no edit of it.
+                    if (!album) return finish(notTaken(lookup.session));
+                    const std::string name = albums::text(*album, "name"), description = albums::text(*album, "description");
+                    if (name == textOf(wire, "name") && description == textOf(wire, "description"))
+                        return finish(named(AlbumChange::Kind::Edited, lookup.session, place, albumId, name, description, !lookup.overtaken()));
+                    if (name == textOf(before, "name") && description == textOf(before, "description"))
+                        return finish(notTaken(lookup.session));
+                    // Neither as it was nor as it was asked to be: somebody else changed it.
+                    finish(unknown(lookup.session));
+                });
+}
+
+// ---- Upload
+
+void AlbumStore::uploadPhotos(const AlbumPlace& place, const std::string& albumId, const std::string& caption,
+                              const std::vector<std::shared_ptr<Image>>& pictures, const std::string& draftId,
+                              Done done) {
+    using namespace store_action;
+    const std::string userId = signedInUserId();
+    Request request;
+    request.item = draftId;
+    request.record = {{"place", placeRecord(place)},
+                      {"album", albumId},
+                      {"wire", {{"description", caption}, {"count", pictures.size()}}}};
+    request.values = place.group ? std::vector<Json>{userId, place.forumId, place.fieldId}
+                                 : std::vector<Json>{userId, albumId};
+    request.options.timeout = kAlbumUploadTimeout;
+    request.options.multipart = [place, albumId, caption, pictures](HttpMultipartForm& form) {
+        if (place.group) form.appendPart("id", albumId);
+        form.appendPart("description", caption);
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            const std::string name = (place.group ? "iphone-群组相片" : "iphone-班级相片") + std::to_string(i + 1) + ".png";
+            form.appendPart("image", percentEscape(name), "application/octet-stream",
+                            MVTPublicMethod::imageData(pictures[i]));
+        }
+    };
+    send(
+        place.group ? album_actions::groupUpload : album_actions::classUpload, std::move(request),
+        [this, place, albumId, pictures](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            if (!answeredWithARecord(session, reply, finish)) return;
+            // A record that does not say it failed counts as stored.
+            if (reply.hasSuccess() && !reply.succeeded()) return finish(refusal(session, reply));
             keepUploaded(reply.json(), pictures);
-            publish(session, {AlbumChange::Kind::PhotosAdded, place, albumId});
-            told(outcomeOf(AlbumOutcome::Kind::Done, reply));
-        };
-        SendOptions options;
-        options.timeout = kAlbumUploadTimeout;
-        options.multipart = [place, albumId, caption, pictures](HttpMultipartForm& form) {
-            if (place.group) form.appendPart("id", albumId);
-            form.appendPart("description", caption);
-            for (std::size_t i = 0; i < pictures.size(); ++i) {
-                const std::string name =
-                    (place.group ? "iphone-群组相片" : "iphone-班级相片") + std::to_string(i + 1) + ".png";
-                form.appendPart("image", percentEscape(name), "application/octet-stream",
-                                MVTPublicMethod::imageData(pictures[i]));
-            }
-        };
-        const bool sent = place.group ? send(key, routes::groupAlbumSave, {userId, place.forumId, place.fieldId},
-                                             nullptr, options, detail, answered, done)
-                                      : send(key, routes::classAlbumUpload, {userId, albumId}, nullptr, options,
-                                             detail, answered, done);
-        if (!sent && done) {
-            // The network went between the two requests: nothing was sent.
-            AlbumOutcome outcome;
-            outcome.failure = RequestFailure::NotSent;
-            done(outcome);
-        }
-    };
-    if (!listBeforeUpload(place, albumId, go)) return false;
-    running_.begin(key);
-    return true;
+            StoreOutcome told = photosAdded(session, place, albumId, true);
+            told.reply = reply.json();
+            finish(std::move(told));
+        },
+        std::move(done));
 }
 
-bool AlbumStore::deletePhotos(const AlbumPlace& place, const std::string& albumId, const Json& photos, Done done) {
-    if (!photos.is_array() || photos.empty()) return false;
-    const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
+void AlbumStore::lookUpUploaded(const Lookup& lookup, Finish finish) {
+    using namespace store_action;
+    const AlbumPlace place = placeOf(lookup.entry.record);
+    const std::string albumId = textOf(lookup.entry.record, "album");
+    const auto baseline = lookup.entry.baseline();
+    const long long count = integerValue(valueFor(lookup.entry.wire(), "count"));
+    // Without the album's newest photo from before the send nothing can tell.
+    if (!baseline || count <= 0) return finish(unknown(lookup.session));
+    // The photos newer than the newest before the send: as many as were sent, the upload;
+    // none, it was not taken; any other number, somebody else's photos came too.
+    struct Walk {
+        long long newer = 0;
+        bool wellFormed = true;
+    };
+    auto walk = std::make_shared<Walk>();
+    const long long newest = *baseline;
+    findInPages(photosOf(place, lookup.session.userId(), albumId),
+                [walk, newest](const Json& photo) {
+                    const auto id = numericId(photo);
+                    if (!id) walk->wellFormed = false;
+                    if (!id || *id <= newest) return true;
+                    ++walk->newer;
+                    return false;
+                },
+                [this, lookup, place, albumId, count, walk, finish](bool read, const Json*) {
+                    if (!read || !walk->wellFormed) return finish(unknown(lookup.session));
+                    if (walk->newer == 0) return finish(notTaken(lookup.session));
+                    if (walk->newer != count) return finish(unknown(lookup.session));
+                    finish(photosAdded(lookup.session, place, albumId, !lookup.overtaken()));
+                });
+}
+
+// ---- Delete photos
+
+void AlbumStore::deletePhotos(const AlbumPlace& place, const std::string& albumId, const Json& photos, Done done) {
+    using namespace store_action;
+    const std::string userId = signedInUserId();
     std::string joined;
-    Json keys = Json::array();
-    for (const auto& photo : photos) {
-        const std::string value = albums::text(photo, deleteKeyOf(place));
-        joined += (joined.empty() ? "" : ",") + value;
-        keys.push_back(value);
+    for (const auto& photo : photos.is_array() ? photos : Json::array())
+        joined += (joined.empty() ? "" : ",") + albums::text(photo, deleteKeyOf(place));
+    Request request;
+    // The album and the photos asked for: a deletion of other photos is an action of its own.
+    request.item = albumId + "/" + joined;
+    request.record = {{"place", placeRecord(place)}, {"album", albumId}, {"photos", photos}};
+    request.options.timeout = kAlbumRequestTimeout;
+    if (place.group) {
+        request.values = {userId, place.forumId, place.fieldId, albumId};
+        request.param = {{"ids", joined}};
+        request.record["wire"] = {{"ids", joined}};
+    } else {
+        request.values = {userId, albumId};
+        request.param = {{"moduleTypeIds", joined}};
+        request.record["wire"] = {{"moduleTypeIds", joined}};
     }
-    Json detail = detailOf("delete", place, albumId);
-    detail["photos"] = photos;
-    auto answered = [this, place, albumId, photos](const ActionSession& session, const ServiceReply& reply,
-                                                   const Done& told) {
-        if (!reply.succeeded()) return told(outcomeOf(AlbumOutcome::Kind::Refused, reply));
-        photosDeleted(session, place, albumId, photos);
-        told(outcomeOf(AlbumOutcome::Kind::Done, reply));
+    // No photo to delete: there is nothing to ask (told as no address).
+    if (joined.empty()) request.values.clear();
+    send(
+        place.group ? album_actions::groupDelete : album_actions::classDelete, std::move(request),
+        [this, place, albumId, photos](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            if (!answeredWithARecord(session, reply, finish)) return;
+            if (!reply.succeeded()) return finish(refusal(session, reply));
+            finish(photosDeleted(session, place, albumId, photos, true));
+        },
+        std::move(done));
+}
+
+void AlbumStore::lookUpDeleted(const Lookup& lookup, Finish finish) {
+    using namespace store_action;
+    const AlbumPlace place = placeOf(lookup.entry.record);
+    const std::string albumId = textOf(lookup.entry.record, "album");
+    const Json photos = valueFor(lookup.entry.record, "photos");
+    std::set<std::string> asked;
+    for (const auto& photo : photos) asked.insert(albums::text(photo, deleteKeyOf(place)));
+    if (asked.empty()) return finish(unknown(lookup.session));
+    // The album's photos to their end: the service deletes every photo asked for that it
+    // holds in one go, so one of them still listed means the request was not taken.
+    struct Walk {
+        std::size_t listed = 0;
+        bool wellFormed = true;
     };
-    SendOptions options;
-    options.timeout = kAlbumRequestTimeout;
-    const std::string key = keyOf("delete", place, albumId);
-    if (place.group)
-        return send(key, routes::groupAlbumPhotoRemove, {userId, place.forumId, place.fieldId, albumId},
-                    Json{{"ids", joined}}, options, detail, answered, done);
-    return send(key, routes::classAlbumPhotoDelete, {userId, albumId}, Json{{"moduleTypeIds", joined}}, options, detail,
-                answered, done);
+    auto walk = std::make_shared<Walk>();
+    findInPages(photosOf(place, lookup.session.userId(), albumId),
+                [walk, asked, place](const Json& photo) {
+                    // A photo without the key it is deleted by says nothing of the others.
+                    const std::string key = albums::text(photo, deleteKeyOf(place));
+                    if (key.empty()) walk->wellFormed = false;
+                    walk->listed += asked.count(key);
+                    return key.empty();
+                },
+                [this, lookup, place, albumId, photos, walk, finish](bool read, const Json*) {
+                    if (!read || !walk->wellFormed) return finish(unknown(lookup.session));
+                    if (walk->listed > 0) return finish(notTaken(lookup.session));
+                    finish(photosDeleted(lookup.session, place, albumId, photos, !lookup.overtaken()));
+                });
 }
 
-bool AlbumStore::removeAlbum(const AlbumPlace& place, const std::string& albumId, Done done) {
-    if (!place.group) return false;
-    const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
-    auto answered = [this, place, albumId](const ActionSession& session, const ServiceReply& reply, const Done& told) {
-        // Gone only when the service says so: a "success" of 0 or false keeps the album.
-        if (!reply.succeeded()) return told(outcomeOf(AlbumOutcome::Kind::Refused, reply));
-        publish(session, {AlbumChange::Kind::Removed, place, albumId});
-        told(outcomeOf(AlbumOutcome::Kind::Done, reply));
-    };
-    SendOptions options;
-    options.timeout = kAlbumRequestTimeout;
-    return send(keyOf("remove", place, albumId), routes::groupAlbumRemove,
-                {userId, place.forumId, place.fieldId, albumId}, nullptr, options, detailOf("remove", place, albumId),
-                answered, done);
+// ---- Remove a group album
+
+void AlbumStore::removeAlbum(const AlbumPlace& place, const std::string& albumId, Done done) {
+    using namespace store_action;
+    Request request;
+    request.item = albumId;
+    if (place.group) request.values = {signedInUserId(), place.forumId, place.fieldId, albumId};
+    request.options.timeout = kAlbumRequestTimeout;
+    request.record = {{"place", placeRecord(place)}, {"album", albumId}};
+    send(
+        album_actions::groupRemove, std::move(request),
+        [this, place, albumId](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            if (!answeredWithARecord(session, reply, finish)) return;
+            // Gone only when the service says so: a "success" of 0 or false keeps the album.
+            if (!reply.succeeded()) return finish(refusal(session, reply));
+            finish(removed(session, place, albumId, true));
+        },
+        std::move(done));
 }
 
-// ---- Effects
-
-void AlbumStore::created(const ActionSession& session, const AlbumPlace& place, const std::string& albumId,
-                         const std::string& name, const std::string& description) {
-    AlbumChange change{AlbumChange::Kind::Created, place, albumId};
-    change.album = {{"id", albumId}, {"name", name}, {"description", description}};
-    publish(session, change);
-    if (place.group && session.current()) NotificationCenter::defaultCenter().postNotification(kReloadGroupAlbumsNotification);
+void AlbumStore::lookUpRemoved(const Lookup& lookup, Finish finish) {
+    using namespace store_action;
+    const AlbumPlace place = placeOf(lookup.entry.record);
+    const std::string albumId = textOf(lookup.entry.record, "album");
+    findInPages(albumsOf(place, lookup.session.userId()),
+                [albumId](const Json& album) { return albums::text(album, "id") == albumId; },
+                [this, lookup, place, albumId, finish](bool read, const Json* album) {
+                    if (!read) return finish(unknown(lookup.session));
+                    if (album) return finish(notTaken(lookup.session));
+                    finish(removed(lookup.session, place, albumId, !lookup.overtaken()));
+                });
 }
-
-void AlbumStore::edited(const ActionSession& session, const AlbumPlace& place, const std::string& albumId,
-                        const std::string& name, const std::string& description) {
-    AlbumChange change{AlbumChange::Kind::Edited, place, albumId};
-    change.album = {{"id", albumId}, {"name", name}, {"description", description}};
-    publish(session, change);
-    if (place.group && session.current()) NotificationCenter::defaultCenter().postNotification(kReloadGroupAlbumsNotification);
-}
-
-void AlbumStore::photosDeleted(const ActionSession& session, const AlbumPlace& place, const std::string& albumId,
-                               const Json& photos) {
-    // The cached pictures are the device's, whoever is signed in now.
-    removeCachedPictures(photos);
-    AlbumChange change{AlbumChange::Kind::PhotosDeleted, place, albumId};
-    change.photos = photos;
-    publish(session, change);
-}
-
-// ---- What the service holds after a lost reply
-
-void AlbumStore::lookUp(const ActionSession& session, const Json& detail, Done told) {
-    const std::string action = textOf(detail, "action");
-    if (action == "create") return lookUpCreated(session, detail, told);
-    if (action == "edit") return lookUpEdited(session, detail, told);
-    if (action == "remove") return lookUpRemoved(session, detail, told);
-    if (action == "delete") return lookUpDeleted(session, detail, told);
-    if (action == "upload") return lookUpUploaded(session, detail, told);
-    told({});
-}
-
-void AlbumStore::lookUpCreated(const ActionSession& session, const Json& detail, Done told) {
-    const AlbumPlace place = placeOf(detail);
-    listAlbums(session, place, [this, session, place, detail, told](const std::optional<Json>& albums) {
-        AlbumOutcome outcome;
-        if (!albums) return told(outcome);
-        const std::string name = textOf(detail, "name");
-        const long long began = integerValue(valueFor(detail, "began"));
-        for (const auto& album : *albums) {
-            // The user's own album of that name, made since the send began.
-            if (albums::text(album, "name") != name || albums::text(album, "uid") != session.userId()) continue;
-            if (integerValue(valueFor(album, "dateline")) < began - kSendClockSlack) continue;
-            outcome.kind = AlbumOutcome::Kind::Done;
-            outcome.albumId = albums::text(album, "id");
-            created(session, place, outcome.albumId, name, textOf(detail, "description"));
-            break;
-        }
-        told(outcome);
-    });
-}
-
-void AlbumStore::lookUpEdited(const ActionSession& session, const Json& detail, Done told) {
-    const AlbumPlace place = placeOf(detail);
-    listAlbums(session, place, [this, session, place, detail, told](const std::optional<Json>& albums) {
-        AlbumOutcome outcome;
-        if (!albums) return told(outcome);
-        const std::string albumId = textOf(detail, "album");
-        for (const auto& album : *albums) {
-            if (albums::text(album, "id") != albumId) continue;
-            // The album as it was sent: the edit was taken.
-            if (albums::text(album, "name") == textOf(detail, "name") &&
-                albums::text(album, "description") == textOf(detail, "description")) {
-                outcome.kind = AlbumOutcome::Kind::Done;
-                edited(session, place, albumId, textOf(detail, "name"), textOf(detail, "description"));
-            }
-            break;
-        }
-        told(outcome);
-    });
-}
-
-void AlbumStore::lookUpRemoved(const ActionSession& session, const Json& detail, Done told) {
-    const AlbumPlace place = placeOf(detail);
-    listAlbums(session, place, [this, session, place, detail, told](const std::optional<Json>& albums) {
-        AlbumOutcome outcome;
-        if (!albums) return told(outcome);
-        const std::string albumId = textOf(detail, "album");
-        const bool listed = std::any_of(albums->begin(), albums->end(),
-                                        [&](const Json& album) { return albums::text(album, "id") == albumId; });
-        // A list that may go on past what was asked cannot tell that an album is gone.
-        if (!listed && int(albums->size()) < kLookupPageSize) {
-            outcome.kind = AlbumOutcome::Kind::Done;
-            publish(session, {AlbumChange::Kind::Removed, place, albumId});
-        }
-        told(outcome);
-    });
-}
-
-void AlbumStore::lookUpDeleted(const ActionSession& session, const Json& detail, Done told) {
-    const AlbumPlace place = placeOf(detail);
-    const std::string albumId = textOf(detail, "album");
-    listPhotos(session, place, albumId, kLookupPages,
-               [this, session, place, albumId, detail, told](const std::optional<Json>& listed) {
-                   AlbumOutcome outcome;
-                   if (!listed || int(listed->size()) >= kLookupPages * kLookupPageSize) return told(outcome);
-                   std::set<std::string> kept;
-                   for (const auto& photo : *listed) kept.insert(albums::text(photo, deleteKeyOf(place)));
-                   Json gone = Json::array();
-                   const Json& photos = valueFor(detail, "photos");
-                   for (const auto& photo : photos)
-                       if (!kept.count(albums::text(photo, deleteKeyOf(place)))) gone.push_back(photo);
-                   if (!gone.empty()) photosDeleted(session, place, albumId, gone);
-                   // Done only when every photo asked for has gone.
-                   if (photos.is_array() && gone.size() == photos.size()) outcome.kind = AlbumOutcome::Kind::Done;
-                   told(outcome);
-               });
-}
-
-void AlbumStore::lookUpUploaded(const ActionSession& session, const Json& detail, Done told) {
-    const AlbumPlace place = placeOf(detail);
-    const std::string albumId = textOf(detail, "album");
-    const Json before = valueFor(detail, "before");
-    // Without the album's photos from before the send nothing can tell.
-    if (!before.is_array()) return told({});
-    listPhotos(session, place, albumId, 1, [this, session, place, albumId, detail, before, told](const std::optional<Json>& listed) {
-        AlbumOutcome outcome;
-        if (!listed) return told(outcome);
-        std::set<std::string> held;
-        for (const auto& id : before) held.insert(textOf(id));
-        long long added = 0;
-        for (const auto& photo : *listed) added += held.count(textOf(valueFor(photo, "id"))) == 0;
-        if (added >= integerValue(valueFor(detail, "count"))) {
-            outcome.kind = AlbumOutcome::Kind::Done;
-            publish(session, {AlbumChange::Kind::PhotosAdded, place, albumId});
-        }
-        told(outcome);
-    });
-}
-
-void AlbumStore::reconcile(const Json& entry, std::function<void()> finished) {
-    const ActionSession session(textOf(entry, "user"));
-    lookUp(session, valueFor(entry, "detail"), [finished](const AlbumOutcome&) { finished(); });
-}
-
-namespace {
-// Actions of an earlier run whose outcome it never heard are looked up once their user is
-// signed in again.
-[[maybe_unused]] const bool reconcilerSet = (ActionJournal::setReconciler(kStoreName, [](const Json& entry, std::function<void()> done) {
-    AlbumStore::shared().reconcile(entry, std::move(done));
-}), true);
-}  // namespace

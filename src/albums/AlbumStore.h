@@ -2,19 +2,18 @@
 
 // The albums' store: the actions on class and group albums and their photos, in one place
 // for every screen that shows them (the class album, the group album list, the photo grid,
-// the create-or-edit form and the photo upload form). An action is sent once, its effects
-// (the picture cache, the photos and albums shown) applied whether or not its screen is
-// still open, and published as one change that every open album screen applies to its own
-// rows. The screen that took the action hears its outcome too, for what only it shows (its
-// alert, its way back). A reply that is lost is never answered by sending the action again:
-// the service is asked what it now holds.
+// the create-or-edit form and the photo upload form). Each action goes through the one send
+// path (shell/StoreAction.h): sent once for the user who took it, its effects (the picture
+// cache, the photos and albums shown) applied whether or not its screen is still open, and
+// published as one change that every open album screen applies to its own rows. The screen
+// that took the action hears its one outcome too, for what only it shows (its alert, its way
+// back). A reply that is lost is never answered by sending the action again: the service's
+// lists are read for what it now holds.
 
-#include "shell/ServiceRequest.h"
-#include "shell/Store.h"
+#include "shell/StoreAction.h"
 
 #include "platform/Values.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,26 +55,9 @@ struct AlbumChange {
     bool isAlbum(const AlbumPlace& where, const std::string& id) const { return place == where && albumId == id; }
 };
 
-// How an action ended, for the screen that took it.
-struct AlbumOutcome {
-    enum class Kind {
-        Done,     // the service acted: the change is published
-        Refused,  // the service said no; `message` is its reason when it gave one
-        Failed,   // no answer of the route's kind, and the service could not tell either
-    };
-    Kind kind = Kind::Failed;
-    std::string message;
-    RequestFailure failure = RequestFailure::NoReply;
-    platform::Json reply;  // the service's answer, when one came
-    // The user who took the action is still the one signed in (what it shows is theirs).
-    bool current = true;
-    // A created album's id.
-    std::string albumId;
-};
-
 class AlbumStore {
 public:
-    using Done = std::function<void(const AlbumOutcome& outcome)>;
+    using Done = store_action::Done;
 
     static AlbumStore& shared();
 
@@ -83,33 +65,41 @@ public:
         return changes_.observe(std::move(handler));
     }
 
-    // Each action is sent for the signed-in user and answered to `done` on the main thread,
-    // whoever is signed in by then. False, and nothing sent, while the same action is on its
-    // way, without a usable address or without a network (the caller shows why).
+    // Each action goes through the send path for the signed-in user and tells `done` exactly
+    // once, on a later turn of the main loop, whoever is signed in by then
+    // (StoreOutcome::current says whether that user still is).
 
     // A new album of `place` named `name` (a class album goes to the class `classId`).
-    bool createAlbum(const AlbumPlace& place, const std::string& classId, const std::string& name,
-                     const std::string& description, Done done);
-    // The album's new name and description.
-    bool editAlbum(const AlbumPlace& place, const std::string& albumId, const std::string& name,
-                   const std::string& description, Done done);
+    // `draftId` names this album while its form has it: a second send after a failure looks
+    // the first one up before it goes. Done: `fields` "id" is the new album's id.
+    void createAlbum(const AlbumPlace& place, const std::string& classId, const std::string& name,
+                     const std::string& description, const std::string& draftId, Done done);
+    // The album's new name and description; `before` is the album as the form showed it
+    // ("name", "description").
+    void editAlbum(const AlbumPlace& place, const std::string& albumId, const std::string& name,
+                   const std::string& description, const platform::Json& before, Done done);
     // The pictures, with one caption, into the album; each picture stored by the service is
-    // also kept in the picture cache under its module id.
-    bool uploadPhotos(const AlbumPlace& place, const std::string& albumId, const std::string& caption,
-                      const std::vector<std::shared_ptr<platform::Image>>& pictures, Done done);
+    // also kept in the picture cache under its module id. `draftId` names these pictures
+    // while the upload form has them.
+    void uploadPhotos(const AlbumPlace& place, const std::string& albumId, const std::string& caption,
+                      const std::vector<std::shared_ptr<platform::Image>>& pictures, const std::string& draftId,
+                      Done done);
     // Deletes the photos (records as the grid lists them) from the album, with their cached
     // pictures.
-    bool deletePhotos(const AlbumPlace& place, const std::string& albumId, const platform::Json& photos, Done done);
+    void deletePhotos(const AlbumPlace& place, const std::string& albumId, const platform::Json& photos, Done done);
     // Deletes a group album.
-    bool removeAlbum(const AlbumPlace& place, const std::string& albumId, Done done);
+    void removeAlbum(const AlbumPlace& place, const std::string& albumId, Done done);
 
-    // True while `action` ("create", "edit", "upload", "delete", "remove") on the album (or,
-    // for "create", the place) is on its way.
-    bool running(const std::string& action, const AlbumPlace& place, const std::string& albumId = "") const;
+    // True while `action` ("create", "edit", "upload", "delete", "remove") of `place` on
+    // `item` is on its way: the draft of a create or an upload, the album of a removal.
+    bool running(const std::string& action, const AlbumPlace& place, const std::string& item) const;
 
-    // An action of an earlier run whose reply never came (ActionJournal): the service is
-    // asked what it holds, and that is applied; then `finished`.
-    void reconcile(const platform::Json& entry, std::function<void()> finished);
+    // The lookups of the actions (after a lost reply, at the next start, sign-in and pull).
+    void lookUpCreated(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpEdited(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpUploaded(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpDeleted(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpRemoved(const store_action::Lookup& lookup, store_action::Finish finish);
 
     // The photo key the service deletes by: "id" in a group album, "resourceModuleId" in a
     // class album.
@@ -117,27 +107,30 @@ public:
 
 private:
     AlbumStore() = default;
-    using Answered = std::function<void(const ActionSession&, const ServiceReply&, const Done&)>;
-    using Lookup = std::function<void(const ActionSession&, const platform::Json& detail, Done told)>;
-    bool send(const std::string& key, const Route& route, std::initializer_list<platform::Json> values,
-              const platform::Json& param, const SendOptions& options, const platform::Json& detail,
-              Answered answered, Done done);
     void publish(const ActionSession& session, AlbumChange change);
-    // What an action's detail says of the service's state now, its effects applied.
-    void lookUp(const ActionSession& session, const platform::Json& detail, Done told);
-    void lookUpCreated(const ActionSession& session, const platform::Json& detail, Done told);
-    void lookUpEdited(const ActionSession& session, const platform::Json& detail, Done told);
-    void lookUpRemoved(const ActionSession& session, const platform::Json& detail, Done told);
-    void lookUpDeleted(const ActionSession& session, const platform::Json& detail, Done told);
-    void lookUpUploaded(const ActionSession& session, const platform::Json& detail, Done told);
-    // The effects of a done action.
-    void created(const ActionSession& session, const AlbumPlace& place, const std::string& albumId,
-                 const std::string& name, const std::string& description);
-    void edited(const ActionSession& session, const AlbumPlace& place, const std::string& albumId,
-                const std::string& name, const std::string& description);
-    void photosDeleted(const ActionSession& session, const AlbumPlace& place, const std::string& albumId,
-                       const platform::Json& photos);
+    // The effects of a done action, for `session`; `apply` false: a lookup a newer action
+    // overtook, which applies nothing.
+    // A created or edited album (`kind`) with its name and description.
+    StoreOutcome named(AlbumChange::Kind kind, const ActionSession& session, const AlbumPlace& place,
+                       const std::string& albumId, const std::string& name, const std::string& description, bool apply);
+    StoreOutcome photosAdded(const ActionSession& session, const AlbumPlace& place, const std::string& albumId,
+                             bool apply);
+    StoreOutcome photosDeleted(const ActionSession& session, const AlbumPlace& place, const std::string& albumId,
+                               const platform::Json& photos, bool apply);
+    StoreOutcome removed(const ActionSession& session, const AlbumPlace& place, const std::string& albumId, bool apply);
 
     ChangeFeed<AlbumChange> changes_;
-    ActionsInFlight running_;
 };
+
+// The actions on albums, as the send path knows them.
+namespace album_actions {
+extern const store_action::Action classCreate;
+extern const store_action::Action classEdit;
+extern const store_action::Action classUpload;
+extern const store_action::Action classDelete;
+extern const store_action::Action groupCreate;
+extern const store_action::Action groupEdit;
+extern const store_action::Action groupUpload;
+extern const store_action::Action groupDelete;
+extern const store_action::Action groupRemove;
+}  // namespace album_actions

@@ -6,6 +6,7 @@
 #include "core/ListMerge.h"
 #include "albums/AlbumScreens.h"
 #include "albums/AlbumStore.h"
+#include "shell/StoreAction.h"
 #include "albums/MVTCyclePicViewController.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
@@ -292,22 +293,18 @@ void MVTAlbumDetalsViewController::deleteSelectPic() {
     auto weak = weakAs<MVTAlbumDetalsViewController>();
     // The photos go from the list (and from every screen) by the store's change; the
     // screen only ends its select mode and tells a failure.
-    auto ended = [weak](const AlbumOutcome& outcome) {
+    auto ended = [weak](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (!self) return;
         self->showWaitingOverlay(false);
         self->leaveSelectMode();
-        if (outcome.kind != AlbumOutcome::Kind::Done)
-            AlertView::make(localized("删除失败,请重新删除"), "", self->weakAs<AlertViewDelegate>(), localized("知道了"))
-                ->show();
+        if (outcome.done() || !outcome.current) return;
+        // No network and an outcome not yet known are told in the bottom banner.
+        if (outcome.kind != StoreOutcome::Kind::Refused && store_action::tellNotDone(outcome)) return;
+        AlertView::make(localized("删除失败,请重新删除"), "", self->weakAs<AlertViewDelegate>(), localized("知道了"))->show();
     };
-    if (!AlbumStore::shared().deletePhotos(place(), albumId_, collected, ended)) {
-        // Nothing went (no network, an album without usable ids): the marks stay.
-        AlbumOutcome none;
-        none.failure = RequestFailure::NotSent;
-        return ended(none);
-    }
     showWaitingOverlay(true);
+    AlbumStore::shared().deletePhotos(place(), albumId_, collected, ended);
 }
 
 void MVTAlbumDetalsViewController::albumChanged(const AlbumChange& change) {

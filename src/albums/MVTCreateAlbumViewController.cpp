@@ -9,6 +9,7 @@
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
+#include "shell/StoreAction.h"
 
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
@@ -305,19 +306,23 @@ void MVTCreateAlbumViewController::startCreate(const AlbumPlace& place) {
     // The done button takes one tap until the outcome.
     rightBtn_->setUserInteractionEnabled(false);
     auto weak = weakAs<MVTCreateAlbumViewController>();
-    const Created created{place.group, view()->accessibilityValue() == kUpNewAlbumMarker, nameTextView_->text()};
-    const bool sent = AlbumStore::shared().createAlbum(
-        place, classId_, nameTextView_->text(), detailsTextView_->text(),
-        [weak, created](const AlbumOutcome& outcome) { createAnswered(weak.lock(), outcome, created); });
-    // Offline nothing is sent: the done button works again.
-    if (!sent) {
-        showHUDWithBool(false);
-        rightBtn_->setUserInteractionEnabled(true);
+    const std::string name = nameTextView_->text(), description = detailsTextView_->text();
+    // The same album sent again (after a failure) keeps its draft, so that its earlier send is
+    // looked up before it goes; an album of other texts or another class is a new one.
+    const std::string sent = Json::array({place.group, classId_, name, description}).dump();
+    if (draftId_.empty() || draftOf_ != sent) {
+        draftId_ = store_action::newDraftId();
+        draftOf_ = sent;
     }
+    const Created created{place.group, view()->accessibilityValue() == kUpNewAlbumMarker, name};
+    AlbumStore::shared().createAlbum(place, classId_, name, description, draftId_,
+                                     [weak, created](const StoreOutcome& outcome) {
+                                         createAnswered(weak.lock(), outcome, created);
+                                     });
 }
 
 void MVTCreateAlbumViewController::tell(const std::shared_ptr<MVTCreateAlbumViewController>& form,
-                                        const AlbumOutcome& outcome, const std::string& text) {
+                                        const StoreOutcome& outcome, const std::string& text) {
     if (form) {
         form->showMindWith(text);
         form->rightBtn_->setUserInteractionEnabled(true);
@@ -328,23 +333,38 @@ void MVTCreateAlbumViewController::tell(const std::shared_ptr<MVTCreateAlbumView
     if (outcome.current) AlertView::make(text, "", {}, localized("知道了"))->show();
 }
 
+bool MVTCreateAlbumViewController::toldNotDone(const std::shared_ptr<MVTCreateAlbumViewController>& form,
+                                               const StoreOutcome& outcome) {
+    // Another account's outcome tells this one nothing; no network and an outcome not yet
+    // known are told in the bottom banner. The done button works again: a second tap looks
+    // the first send up before anything goes.
+    if (outcome.current && !store_action::tellNotDone(outcome)) return false;
+    if (form) form->rightBtn_->setUserInteractionEnabled(true);
+    return true;
+}
+
 void MVTCreateAlbumViewController::createAnswered(const std::shared_ptr<MVTCreateAlbumViewController>& form,
-                                                  const AlbumOutcome& outcome, const Created& created) {
+                                                  const StoreOutcome& outcome, const Created& created) {
     if (form) form->showHUDWithBool(false);
     logText("album create reply: " + outcome.reply.dump());
-    if (outcome.kind == AlbumOutcome::Kind::Failed) return tell(form, outcome, localized("创建相册失败"));
-    // Refused: the service's reason, or, when it gives none (no key, null, empty), the
-    // failure's own words.
-    if (outcome.kind == AlbumOutcome::Kind::Refused)
-        return tell(form, outcome, visibleTextOr(outcome.reply, "message", localized("创建相册失败")));
+    if (!outcome.done()) {
+        // Refused: the service's reason, or, when it gives none (no key, null, empty), the
+        // failure's own words.
+        if (outcome.kind == StoreOutcome::Kind::Refused)
+            return tell(form, outcome, visibleTextOr(outcome.reply, "message", localized("创建相册失败")));
+        if (!toldNotDone(form, outcome)) tell(form, outcome, localized("创建相册失败"));
+        return;
+    }
+    const std::string albumId = albums::text(outcome.fields, "id");
     // The upload screen below hears of the new album whether or not the form is still
     // open; the form's own steps (its button, the photo question, the way back) only while
     // it is.
     if (created.upNewAlbum && outcome.current)
         NotificationCenter::defaultCenter().postNotification(MVTUpAlbumPicViewController::kNewAlbumNotification,
-                                                             Json{{"name", created.name}, {"id", outcome.albumId}});
+                                                             Json{{"name", created.name}, {"id", albumId}});
     if (!form) return;
-    form->newAlbumId_ = outcome.albumId;
+    form->draftId_.clear();
+    form->newAlbumId_ = albumId;
     // Created once: no done button any more.
     form->navigationItem().setRightBarButtonItem(nullptr);
     if (created.upNewAlbum) {
@@ -385,9 +405,9 @@ void MVTCreateAlbumViewController::editOldAlbumForGroup() {
 void MVTCreateAlbumViewController::startEdit(const AlbumPlace& place, const std::string& name,
                                              const std::string& description) {
     auto weak = weakAs<MVTCreateAlbumViewController>();
-    auto answered = [weak, place, name, description, album = albumDic_](const AlbumOutcome& outcome) {
+    auto answered = [weak, place, name, description, album = albumDic_](const StoreOutcome& outcome) {
         auto self = weak.lock();
-        if (outcome.kind == AlbumOutcome::Kind::Done) {
+        if (outcome.done()) {
             // A group album the opener holds takes the new texts, also when the form was
             // left before the answer.
             if (place.group && album) {
@@ -397,15 +417,15 @@ void MVTCreateAlbumViewController::startEdit(const AlbumPlace& place, const std:
             return tell(self, outcome, localized("编辑相册成功"));
         }
         // A group album's refusal says why (a refusal without a reason is a failed edit);
-        // every other failure is a failed edit.
-        if (place.group && outcome.kind == AlbumOutcome::Kind::Refused)
-            return tell(self, outcome, visibleTextOr(outcome.reply, "msg", localized("编辑相册失败")));
-        tell(self, outcome, localized("编辑相册失败"));
+        // every other refusal or failure is a failed edit.
+        if (outcome.kind == StoreOutcome::Kind::Refused)
+            return tell(self, outcome,
+                        place.group ? visibleTextOr(outcome.reply, "msg", localized("编辑相册失败")) : localized("编辑相册失败"));
+        if (!toldNotDone(self, outcome)) tell(self, outcome, localized("编辑相册失败"));
     };
     // The done button takes one tap until the outcome.
     rightBtn_->setUserInteractionEnabled(false);
-    if (!AlbumStore::shared().editAlbum(place, albums::text(*albumDic_, "id"), name, description, answered))
-        rightBtn_->setUserInteractionEnabled(true);
+    AlbumStore::shared().editAlbum(place, albums::text(*albumDic_, "id"), name, description, *albumDic_, answered);
 }
 
 void MVTCreateAlbumViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {

@@ -91,18 +91,24 @@ private:
     void startEdit(const AlbumPlace& place, const std::string& name, const std::string& description);
     // The outcome of a create: the upload screen's notification always, the form's own
     // steps only while `form` lives.
-    static void createAnswered(const std::shared_ptr<MVTCreateAlbumViewController>& form, const AlbumOutcome& outcome,
+    static void createAnswered(const std::shared_ptr<MVTCreateAlbumViewController>& form, const StoreOutcome& outcome,
                                const Created& created);
     // `text` in the form's alert (its done button usable again), or, the form gone, in an
     // alert of its own while the user who acted is signed in.
-    static void tell(const std::shared_ptr<MVTCreateAlbumViewController>& form, const AlbumOutcome& outcome,
+    static void tell(const std::shared_ptr<MVTCreateAlbumViewController>& form, const StoreOutcome& outcome,
                      const std::string& text);
+    // An outcome that is neither done nor refused: true when it was told without the form's
+    // failure text (no network, not yet known, another account's), the done button usable
+    // again; false when the form's own failure text should say it.
+    static bool toldNotDone(const std::shared_ptr<MVTCreateAlbumViewController>& form, const StoreOutcome& outcome);
     // The counter of a field: "最多15字" alone, or followed by " 已输入N字" while it holds text.
     void showCount(platform::TextView& field);
 
     std::shared_ptr<platform::Json> albumDic_;
     std::string forumId_, fieldId_;
     std::string classId_, className_, newAlbumId_;
+    // The album being created, until it is: its draft and what that draft was sent with.
+    std::string draftId_, draftOf_;
     std::shared_ptr<platform::View> bgView_;
     std::shared_ptr<platform::TextView> nameTextView_, detailsTextView_;
     std::shared_ptr<platform::Label> nameLimitLa_, detailLimitLa_, classLa_;

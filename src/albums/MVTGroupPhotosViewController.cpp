@@ -5,6 +5,7 @@
 #include "core/ListMerge.h"
 #include "albums/AlbumCommon.h"
 #include "albums/AlbumStore.h"
+#include "shell/StoreAction.h"
 #include "albums/AlbumScreens.h"
 #include "albums/MVTAlbumDetalsViewController.h"
 #include "core/MVTPublicMethod.h"
@@ -249,21 +250,21 @@ void MVTGroupPhotosViewController::makeSureToDelete() {
     auto weak = weakAs<MVTGroupPhotosViewController>();
     // The album leaves the list (and every screen) by the store's change; the list only
     // tells a refusal or a failure.
-    auto ended = [weak](const AlbumOutcome& outcome) {
+    auto ended = [weak](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (!self) return;
         self->showWaitingOverlay(false);
-        // A reply that is not the route's record, with the album still listed, is told as a
-        // refusal, as the service's word was.
-        const bool refused = outcome.kind == AlbumOutcome::Kind::Refused ||
-                             (outcome.kind == AlbumOutcome::Kind::Failed && outcome.failure == RequestFailure::NotTheReply);
-        if (refused) {
+        if (outcome.done() || !outcome.current) return;
+        // The service's word (or, with the album still listed after a reply that was no
+        // answer, the failure's own).
+        if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome)) {
             AlertView::make(localized("删除相册失败"), albums::text(outcome.reply, "msg"), {}, localized("我知道了"))->show();
-        } else if (outcome.kind == AlbumOutcome::Kind::Failed && self->albumMore_.exists()) {
+        } else if (self->albumMore_.exists()) {
             self->albumMore_.show(self->footerAfterFailure());
         }
     };
-    if (AlbumStore::shared().removeAlbum(AlbumPlace::ofGroup(forumId_, fieldId_), albumId, ended)) showWaitingOverlay(true);
+    showWaitingOverlay(true);
+    AlbumStore::shared().removeAlbum(AlbumPlace::ofGroup(forumId_, fieldId_), albumId, ended);
 }
 
 void MVTGroupPhotosViewController::albumChanged(const AlbumChange& change) {

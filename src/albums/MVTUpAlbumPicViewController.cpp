@@ -10,6 +10,7 @@
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
+#include "shell/StoreAction.h"
 
 #include "platform/BackgroundQueue.h"
 #include "platform/Files.h"
@@ -28,6 +29,7 @@
 #include "platform/ui/TextMeasure.h"
 
 #include <cmath>
+#include <cstdint>
 
 using namespace platform;
 
@@ -355,33 +357,44 @@ void MVTUpAlbumPicViewController::toUpData() {
     }
     const AlbumPlace place = group ? AlbumPlace::ofGroup(forumId_, fieldId_) : AlbumPlace::ofClass();
     // The send control takes one tap until the outcome.
-    if (pendingPictures() > 0 || AlbumStore::shared().running("upload", place, albumId_)) return;
+    if (pendingPictures() > 0 || (!draftId_.empty() && AlbumStore::shared().running("upload", place, draftId_))) return;
     const std::string user = homework::currentUserId();
     // An album without usable ids takes no pictures: said as a failed upload.
     if ((group ? routes::groupAlbumSave.url({user, forumId_, fieldId_}) : routes::classAlbumUpload.url({user, albumId_})).empty())
         return showMindWith(localized("上传失败"));
     std::vector<std::shared_ptr<Image>> sent;
-    for (const auto& slot : pictures_->slots()) sent.push_back(slot.image);
+    Json sentWith = Json::array({group, forumId_, fieldId_, albumId_, textView_->text()});
+    for (const auto& slot : pictures_->slots()) {
+        sent.push_back(slot.image);
+        sentWith.push_back(reinterpret_cast<std::uintptr_t>(slot.image.get()));
+    }
+    // The same pictures sent again (after a failure) keep their draft, so that the earlier
+    // send is looked up before they go; other pictures, another caption or album are new.
+    if (draftId_.empty() || draftOf_ != sentWith.dump()) {
+        draftId_ = store_action::newDraftId();
+        draftOf_ = sentWith.dump();
+    }
     // The pictures are stored whether or not this screen is still open: the store keeps
     // them in the picture cache and the album screens reload; the outcome is told wherever
     // the user now is.
     auto weak = weakAs<MVTUpAlbumPicViewController>();
-    auto ended = [weak](const AlbumOutcome& outcome) {
+    auto ended = [weak](const StoreOutcome& outcome) {
         auto self = weak.lock();
-        const bool stored = outcome.kind == AlbumOutcome::Kind::Done;
+        if (self) self->showWaitingOverlay(false);
+        if (outcome.done() && self) self->draftId_.clear();
+        // Another account's outcome tells this one nothing.
+        if (!outcome.current) return;
+        // No network and an outcome not yet known are told in the bottom banner.
+        if (!outcome.done() && outcome.kind != StoreOutcome::Kind::Refused && store_action::tellNotDone(outcome)) return;
+        const std::string text = localized(outcome.done() ? "上传成功" : "上传失败");
         if (!self) {
-            if (outcome.current) AlertView::make(localized(stored ? "上传成功" : "上传失败"), "", {}, localized("知道了"))->show();
+            AlertView::make(text, "", {}, localized("知道了"))->show();
             return;
         }
-        self->showWaitingOverlay(false);
-        if (stored)
-            self->showMindWith(localized("上传成功"), kUploadSuccessTag);
-        else
-            self->showMindWith(localized("上传失败"));
+        self->showMindWith(text, outcome.done() ? kUploadSuccessTag : 0);
     };
-    // Offline nothing is sent and nothing is said.
-    if (!AlbumStore::shared().uploadPhotos(place, albumId_, textView_->text(), sent, ended)) return;
     showWaitingOverlay(true);
+    AlbumStore::shared().uploadPhotos(place, albumId_, textView_->text(), sent, draftId_, ended);
 }
 
 void MVTUpAlbumPicViewController::postAlbumsChanged(bool classAlbum) {

@@ -9,7 +9,6 @@
 #include "core/MVTtirraDataBase.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
-#include "shell/UploadQueues.h"
 
 #include "platform/Clock.h"
 #include "platform/Values.h"

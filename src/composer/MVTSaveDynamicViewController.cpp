@@ -11,7 +11,6 @@
 #include "shell/DropNotice.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
-#include "shell/UploadQueues.h"
 #include "shell/VoicePlayer.h"
 #include "shell/myTableView.h"
 

@@ -37,6 +37,8 @@ MVTContactTitleDownSelectView::MVTContactTitleDownSelectView(const Rect& frame) 
     auto tap = std::make_shared<TapGestureRecognizer>();
     tap->setAction([this](GestureRecognizer&) { selfremoveFromSuperview(); });
     addGestureRecognizer(tap);
+    // Going back with the menu open closes it, as a tap on the dimmed area does.
+    setAccessibilityEscapeAction([this] { selfremoveFromSuperview(); });
 }
 
 void MVTContactTitleDownSelectView::setSelectViewWith(const std::vector<std::string>& titles) {
@@ -98,6 +100,8 @@ void MVTContactTitleDownSelectView::toAddSubjectTest() {
 void MVTContactTitleDownSelectView::selfremoveFromSuperview() {
     if (closing_) return;
     closing_ = true;
+    // Closing already: the next going back is the screen's.
+    setAccessibilityEscapeAction(nullptr);
     if (auto owner = delegate_.lock()) owner->setRightButton();
     const double width = Screen::mainScreen().bounds().width();
     auto strip = titleView_;

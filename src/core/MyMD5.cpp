@@ -54,8 +54,12 @@ void digestBlock(std::array<std::uint32_t, 4>& state, const unsigned char* block
 
 std::string MyMD5::md5(const std::string& text) {
     // The digest stops at an embedded zero, as a C string would.
-    const std::size_t length = std::strlen(text.c_str());
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    return md5OfBytes(text.substr(0, std::strlen(text.c_str())));
+}
+
+std::string MyMD5::md5OfBytes(const std::string& data) {
+    const std::size_t length = data.size();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
     std::array<std::uint32_t, 4> state = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
     std::size_t at = 0;
     for (; at + 64 <= length; at += 64) digestBlock(state, bytes + at);

@@ -215,6 +215,12 @@ void MVTRelevantMeViewController::goback() {
 void MVTRelevantMeViewController::toChangeTitle() {
     if (auto window = Window::keyWindowRef()) window->addSubview(titleSelectView_);
     else view()->addSubview(titleSelectView_);
+    // Going back with the kinds shown closes them, as a tap outside the panel does; also
+    // while they still come down and the cover takes no tap yet.
+    auto weak = weakAs<MVTRelevantMeViewController>();
+    titleSelectView_->setAccessibilityEscapeAction([weak] {
+        if (auto self = weak.lock()) self->closeDropDown();
+    });
     auto panel = litebgView_;
     auto tap = selectTap_;
     animate(
@@ -234,6 +240,8 @@ void MVTRelevantMeViewController::closeTapClicked(Point at) {
 }
 
 void MVTRelevantMeViewController::closeDropDown() {
+    // Closing already: the next going back is the screen's.
+    titleSelectView_->setAccessibilityEscapeAction(nullptr);
     auto panel = litebgView_;
     auto tap = selectTap_;
     auto cover = titleSelectView_;

@@ -11,7 +11,6 @@
 #include "details/MVTRelevantMeViewController.h"
 
 #include "shell/AttachmentDownloadOverlay.h"
-#include "shell/UploadQueues.h"
 #include "shell/VoicePlayer.h"
 #include "shell/AppTabBar.h"
 #include "shell/myNavigationController.h"

@@ -8,10 +8,10 @@
 
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/HttpMultipartForm.h"
 #include "platform/Paths.h"
 #include "platform/UrlEncoding.h"
 
-#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <vector>
@@ -20,16 +20,19 @@ using namespace platform;
 
 namespace {
 
-constexpr const char* kStoreName = "files";
-// The marks of a kept upload: when its send began (the app's clock, in seconds), and that
-// it failed (it waits for the user).
-constexpr const char* kSendBegan = "sendBegan";
+// The marks of a kept upload: it failed (it waits for the user), its outcome is not known
+// yet, and (an earlier version's) its send began.
 constexpr const char* kFailed = "failed";
-// How far back a file found on the service may date from the send that made it.
-constexpr long long kSendClockSlack = 600;
-// The newest files an upload is looked for among, and the files a removal is looked up in.
-constexpr int kNewestFiles = 15;
-constexpr int kRemovalLookup = 100;
+constexpr const char* kUnknown = "unknown";
+constexpr const char* kSendBegan = "sendBegan";
+// The newest files an upload is looked for among, page by page; the files a removal is
+// looked up in.
+constexpr int kUploadLookupPage = 15;
+constexpr int kUploadLookupPages = 7;
+constexpr int kRemovalLookupPage = 100;
+
+using Lookup = store_action::Lookup;
+using Finish = store_action::Finish;
 
 long long nowSeconds() { return static_cast<long long>(platform::Clock::current()->now()); }
 
@@ -62,50 +65,48 @@ std::optional<std::vector<std::string>> segmentsOf(const Route& route, const std
     return values;
 }
 
-// The files of the library an upload address is of, newest first, as the service lists
-// them now; nothing when it cannot tell or the address is of no library.
-void newestFilesOf(const std::string& uploadUrl, std::function<void(const std::optional<Json>& files)> told) {
-    auto answered = [told](const Json& list) { told(list.is_array() ? std::optional<Json>(list) : std::nullopt); };
-    auto failed = [told](RequestFailure) { told(std::nullopt); };
-    const Json query{{"limit", std::to_string(kNewestFiles)}};
-    ServiceRequest sent;
-    if (auto values = segmentsOf(routes::classFileSave, uploadUrl))
-        sent = sendService(routes::classFiles, {(*values)[0]}, query, {},
-                           [answered](const ServiceReply& reply) { answered(reply.json()); }, failed);
-    else if (auto group = segmentsOf(routes::groupFileSave, uploadUrl))
-        sent = sendService(routes::groupFiles, {(*group)[0], (*group)[1], (*group)[2]}, query, {},
-                           [answered](const ServiceReply& reply) { answered(valueFor(reply.json(), "list")); }, failed);
-    if (!sent) told(std::nullopt);
+// The upload action of a library's upload address; nothing for an address of no library.
+const store_action::Action* uploadActionOf(const std::string& url) {
+    if (segmentsOf(routes::classFileSave, url)) return &file_actions::classUpload;
+    if (segmentsOf(routes::groupFileSave, url)) return &file_actions::groupUpload;
+    return nullptr;
 }
 
-// The upload among the files: its name, its size and a time since its send began.
-bool holdsUpload(const Json& files, const Json& entry) {
-    const std::string name = textOf(entry, "fileName");
-    const long long began = integerValue(valueFor(entry, kSendBegan));
-    const bool sized = valueFor(entry, "size").is_number();
-    for (const auto& file : files) {
-        std::string shown = textOf(file, "resName");
-        if (const std::string suffix = textOf(file, "suffix"); !MVTPublicMethod::stringIsClassNull(suffix))
-            shown += "." + suffix;
-        if (shown != name) continue;
-        if (sized && integerValue(valueFor(file, "size")) != integerValue(valueFor(entry, "size"))) continue;
-        if (integerValue(valueFor(file, "dateline")) < began - kSendClockSlack) continue;
-        return true;
+// The files of the library an upload address is of, newest first, as the service lists them.
+std::optional<store_action::ListQuery> filesOf(const std::string& uploadUrl) {
+    store_action::ListQuery query;
+    query.limit = kUploadLookupPage;
+    query.maxPages = kUploadLookupPages;
+    if (auto values = segmentsOf(routes::classFileSave, uploadUrl)) {
+        query.route = &routes::classFiles;
+        query.values = {(*values)[0]};
+        return query;
     }
-    return false;
+    if (auto values = segmentsOf(routes::groupFileSave, uploadUrl)) {
+        query.route = &routes::groupFiles;
+        query.values = {(*values)[0], (*values)[1], (*values)[2]};
+        query.rowsKey = "list";
+        return query;
+    }
+    return std::nullopt;
 }
 
-void lookUpEntry(const Json& entry, std::function<void(bool found)> told) {
-    newestFilesOf(textOf(entry, "url"),
-                  [entry, told](const std::optional<Json>& files) { told(files && holdsUpload(*files, entry)); });
+// A library file is the upload when it shows the name the upload went with and has its size.
+bool isTheUpload(const Json& file, const Json& wire) {
+    std::string shown = visibleTextOf(file, "resName");
+    if (const std::string suffix = textOf(file, "suffix"); !MVTPublicMethod::stringIsClassNull(suffix))
+        shown += "." + suffix;
+    const auto size = valueFor(file, "size");
+    return shown == textOf(wire, "fileName") && size.is_number_integer() &&
+           size.get<long long>() == integerValue(valueFor(wire, "size"));
 }
 
 // The kept content goes with its entry (a video stays: it is the photo library's).
 void forget(std::int64_t rowId, const Json& entry) {
     if (rowId >= 0) MVTtirraDataBase::deleteUploadQueueEntry(rowId);
-    if (integerValue(valueFor(entry, "type")) == 1 && !textOf(entry, "content").empty()) {
+    if (const std::string content = visibleTextOf(entry, "content"); integerValue(valueFor(entry, "type")) == 1 && !content.empty()) {
         std::error_code ec;
-        std::filesystem::remove(textOf(entry, "content"), ec);
+        std::filesystem::remove(content, ec);
     }
 }
 
@@ -114,15 +115,44 @@ void rewrite(MVTUpLoadTask& task) {
     if (task.storedRowId() >= 0) MVTtirraDataBase::updateUploadQueueEntry(task.storedRowId(), task.storedEntry());
 }
 
-// Nothing of the task is kept any more.
-void forgetTask(MVTUpLoadTask& task) {
-    forget(task.storedRowId(), task.storedEntry());
-    task.setStored(-1, Json::object());
-}
-
 std::string uploadsFolder(const std::string& userId) { return Paths::documentsPath() + "/" + userId + "Uploads"; }
 
+// The transfer manager's task of the upload `draft` of `userId`, shown or held aside.
+std::shared_ptr<MVTUpLoadTask> queuedUpload(const std::string& userId, const std::string& draft) {
+    auto manager = MVTDownLoadViewController::shareDownLoadViewController();
+    for (const auto& task : manager->allTasks())
+        if (auto upload = std::dynamic_pointer_cast<MVTUpLoadTask>(task);
+            upload && upload->userId() == userId && upload->draftId() == draft)
+            return upload;
+    return nullptr;
+}
+
+// The newest file of the library an upload goes to, before it goes.
+void newestFile(const ActionSession&, const store_action::Entry& entry, std::function<void(Json)> told) {
+    const auto query = filesOf(visibleTextOf(entry.record, "url"));
+    if (!query) return told(nullptr);
+    store_action::newestId(*query, std::move(told));
+}
+
+void uploadLater(const ActionSession& session, const store_action::Entry& entry, const StoreOutcome& outcome) {
+    FileStore::shared().uploadFoundLater(session, entry, outcome);
+}
+
 }  // namespace
+
+namespace file_actions {
+
+using store_action::Action;
+const Action classUpload(
+    "files", "class upload", routes::classFileSave,
+    [](const Lookup& l, Finish f) { FileStore::shared().lookUpUpload(l, f); }, newestFile, uploadLater);
+const Action groupUpload(
+    "files", "group upload", routes::groupFileSave,
+    [](const Lookup& l, Finish f) { FileStore::shared().lookUpUpload(l, f); }, newestFile, uploadLater);
+const Action groupRemove("files", "group remove", routes::groupFileRemove,
+                         [](const Lookup& l, Finish f) { FileStore::shared().lookUpRemoved(l, f); });
+
+}  // namespace file_actions
 
 FileStore& FileStore::shared() {
     static FileStore store;
@@ -139,7 +169,8 @@ void FileStore::keep(MVTUpLoadTask& task) {
     Json entry{{"url", task.upFileUrl()},
                {"fileName", task.fileName()},
                {"type", task.fileType()},
-               {"parms", task.parms()}};
+               {"parms", task.parms()},
+               {"draft", task.draftId()}};
     Json files = Json::array();
     if (task.fileType() == 1) {
         // The picture as it will be sent, in a file of the author's.
@@ -167,178 +198,232 @@ void FileStore::keep(MVTUpLoadTask& task) {
     task.setStored(rowId, entry);
 }
 
-void FileStore::sendBegins(MVTUpLoadTask& task) {
-    Json& entry = task.storedEntry();
-    entry[kSendBegan] = nowSeconds();
-    entry.erase(kFailed);
-    rewrite(task);
+void FileStore::upload(const std::shared_ptr<MVTUpLoadTask>& task, std::string bytes) {
+    using namespace store_action;
+    const std::string url = task->upFileUrl(), name = task->fileName();
+    const Action* action = uploadActionOf(url);
+    std::weak_ptr<MVTUpLoadTask> weak = task;
+    Request request;
+    // Its author's, whoever is signed in when it goes.
+    request.userId = task->userId();
+    request.item = task->draftId();
+    request.url = action ? url : std::string();
+    request.param = task->parms();
+    request.options.timeout = MVTUpLoadTask::kUploadTimeout;
+    // What the library's row of it shows: the name it went with and its size.
+    request.record = {{"url", url}, {"wire", {{"fileName", name}, {"size", bytes.size()}}}};
+    request.options.multipart = [name, bytes = std::move(bytes)](HttpMultipartForm& form) {
+        form.appendPart("image", percentEscape(name), "application/octet-stream", bytes);
+    };
+    request.options.uploadProgress = [weak](long long sent, long long total) {
+        if (auto task = weak.lock()) task->uploadProgressed(sent, total);
+    };
+    auto ended = [weak](const StoreOutcome& outcome) {
+        auto task = weak.lock();
+        if (!task) return;
+        if (outcome.done()) return task->complete();
+        // Not yet known: it stays, marked, to be looked up again, never sent by itself.
+        if (outcome.unknown()) return task->markUnknown();
+        // Refused, or it never reached the service: failed, offered again.
+        task->reportFailure();
+    };
+    if (!action) {
+        // No library's address: nothing can be asked; told as a failed upload.
+        return send(file_actions::classUpload, std::move(request), {}, ended);
+    }
+    const std::string draft = task->draftId();
+    send(
+        *action, std::move(request),
+        [this, draft, name](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            // Only a record is an answer (anything else: the library is read for it); only a
+            // true "success" stored the file.
+            if (!reply.isObject()) return finish(notTheReply(session));
+            if (!reply.succeeded()) return finish(refusal(session, reply));
+            finish(uploadTaken(session, draft, name, true));
+        },
+        ended);
 }
 
-void FileStore::uploaded(MVTUpLoadTask& task) { forgetTask(task); }
-
-void FileStore::failed(MVTUpLoadTask& task) {
-    Json& entry = task.storedEntry();
-    entry[kFailed] = true;
-    rewrite(task);
+StoreOutcome FileStore::uploadTaken(const ActionSession& session, const std::string& draft,
+                                    const std::string& fileName, bool apply) {
+    if (apply) {
+        // Recorded among its author's finished transfers, whoever is signed in now.
+        MVTDownLoadViewController::recordFinishedUpload(session.userId(), fileName);
+        for (const auto& stored : MVTtirraDataBase::selectUploadQueueEntries(kUploadKind, session.userId())) {
+            const Json entry = valueFor(stored, "entry");
+            if (visibleTextOf(entry, "draft") == draft) forget(stored.value("rowId", std::int64_t{-1}), entry);
+        }
+        if (auto task = queuedUpload(session.userId(), draft)) task->setStored(-1, Json::object());
+    }
+    return store_action::outcome(StoreOutcome::Kind::Done, session, Json{{"fileName", fileName}});
 }
 
-void FileStore::dropped(MVTUpLoadTask& task) { forgetTask(task); }
+void FileStore::lookUpUpload(const Lookup& lookup, Finish finish) {
+    using namespace store_action;
+    const auto query = filesOf(visibleTextOf(lookup.entry.record, "url"));
+    if (!query) return finish(unknown(lookup.session));
+    const Json wire = lookup.entry.wire();
+    // The library's files newer than the newest before the send, of the name and the size
+    // the upload went with.
+    findNewer(*query, lookup.entry.baseline(), [wire](const Json& file) { return isTheUpload(file, wire); },
+              [this, lookup, wire, finish](const Found& found) {
+                  if (found.kind == StoreOutcome::Kind::NotSent) return finish(notTaken(lookup.session));
+                  if (found.kind != StoreOutcome::Kind::Done) return finish(unknown(lookup.session));
+                  finish(uploadTaken(lookup.session, lookup.entry.item, textOf(wire, "fileName"), !lookup.overtaken()));
+              });
+}
+
+void FileStore::uploadFoundLater(const ActionSession& session, const store_action::Entry& entry,
+                                 const StoreOutcome& outcome) {
+    auto task = queuedUpload(session.userId(), entry.item);
+    // Another account's upload, or one deleted meanwhile: what the lookup applied is all.
+    if (!task || !session.current()) return;
+    if (outcome.done()) return task->complete();
+    // Known not taken: one that was waiting for its outcome goes again in its turn.
+    if (outcome.notSent() && task->isUnknown() && !task->isWaitting()) {
+        task->retry();
+        MVTDownLoadViewController::shareDownLoadViewController()->startNext();
+    }
+}
+
+void FileStore::dropped(MVTUpLoadTask& task) {
+    forget(task.storedRowId(), task.storedEntry());
+    task.setStored(-1, Json::object());
+}
 
 void FileStore::retried(MVTUpLoadTask& task) {
     Json& entry = task.storedEntry();
     entry.erase(kFailed);
+    entry.erase(kUnknown);
     entry.erase(kSendBegan);
     rewrite(task);
 }
 
-void FileStore::lookUp(const MVTUpLoadTask& task, std::function<void(bool found)> told) {
-    lookUpEntry(task.storedEntry(), std::move(told));
+void FileStore::failed(MVTUpLoadTask& task) {
+    Json& entry = task.storedEntry();
+    entry.erase(kUnknown);
+    entry[kFailed] = true;
+    rewrite(task);
+}
+
+void FileStore::unconfirmed(MVTUpLoadTask& task) {
+    Json& entry = task.storedEntry();
+    entry.erase(kFailed);
+    entry[kUnknown] = true;
+    rewrite(task);
 }
 
 void FileStore::resume(const std::string& userId) {
-    const Json kept = MVTtirraDataBase::selectUploadQueueEntries(kUploadKind, userId);
-    if (!kept.is_array() || kept.empty()) return;
     auto manager = MVTDownLoadViewController::shareDownLoadViewController();
+    // From now on the manager shows and runs this user's transfers alone.
+    manager->showTransfersOf(userId);
+    const Json kept = MVTtirraDataBase::selectUploadQueueEntries(kUploadKind, userId);
+    if (!kept.is_array()) return;
     for (const auto& stored : kept) {
         const std::int64_t rowId = stored.value("rowId", std::int64_t{-1});
         const Json entry = valueFor(stored, "entry");
-        // Queued in this run already, or being looked up.
-        const std::string key = "upload " + std::to_string(rowId);
-        const bool queued = std::any_of(manager->tasks().begin(), manager->tasks().end(), [rowId](const auto& task) {
-            auto upload = std::dynamic_pointer_cast<MVTUpLoadTask>(task);
-            return upload && upload->storedRowId() == rowId;
-        });
-        if (queued || running_.running(key)) continue;
+        // Queued in this run already (perhaps held while another account was signed in).
+        bool queued = false;
+        for (const auto& task : manager->allTasks())
+            if (auto upload = std::dynamic_pointer_cast<MVTUpLoadTask>(task); upload && upload->storedRowId() == rowId)
+                queued = true;
+        if (queued) continue;
         auto task = MVTUpLoadTask::restored(rowId, entry);
         if (!task) {
             forget(rowId, entry);
             continue;
         }
+        // The draft id an entry of an earlier version was given goes with it from now on.
+        if (!entry.contains("draft")) rewrite(*task);
         if (entry.contains(kFailed)) {
             task->markFailed();
             manager->addTask(task);
             continue;
         }
-        if (!entry.contains(kSendBegan)) {
-            // Never sent: it goes now, once.
-            manager->addTask(task);
+        // An earlier version marked its send as begun and kept no journal entry of it.
+        if (entry.contains(kSendBegan)) {
+            resumeBegun(task);
             continue;
         }
-        // Its send began and its outcome never came: the service is asked.
-        running_.begin(key);
-        lookUpEntry(entry, [this, key, task](bool found) {
-            running_.end(key);
-            auto manager = MVTDownLoadViewController::shareDownLoadViewController();
-            if (found) {
-                manager->saveUpFinishedFile(task);
-                forget(task->storedRowId(), task->storedEntry());
-                return;
-            }
-            // Not found, or the service could not tell: failed, for the user to send again.
-            task->markFailed();
-            failed(*task);
-            manager->addTask(task);
-        });
+        // It waits for its turn; an earlier send of it (the journal holds it) is looked up
+        // before it goes, so that the service never gets it twice.
+        manager->addTask(task);
     }
+}
+
+void FileStore::resumeBegun(const std::shared_ptr<MVTUpLoadTask>& task) {
+    using namespace store_action;
+    // What the earlier version kept: the name and the size; no newest file from before the
+    // send, so a file that matches cannot be told from an earlier one of the same.
+    Entry entry;
+    entry.item = task->draftId();
+    entry.userId = task->userId();
+    entry.record = {{"url", task->upFileUrl()},
+                    {"wire", {{"fileName", task->fileName()}, {"size", valueFor(task->storedEntry(), "size")}}}};
+    task->markUnknown();
+    MVTDownLoadViewController::shareDownLoadViewController()->addTask(task);
+    std::weak_ptr<MVTUpLoadTask> weak = task;
+    lookUpUpload(Lookup{ActionSession(task->userId()), entry, [] { return false; }}, [weak](StoreOutcome told) {
+        auto task = weak.lock();
+        if (!task || !told.notSent()) return;
+        // Not on the service: it goes in its turn.
+        task->retry();
+        MVTDownLoadViewController::shareDownLoadViewController()->startNext();
+    });
 }
 
 // ---- Group files
 
-bool FileStore::running(const std::string& forumId, const std::string& resourceId) const {
-    return running_.running("remove " + forumId + " " + resourceId);
+bool FileStore::running(const std::string&, const std::string& resourceId) const {
+    return store_action::onItsWay(file_actions::groupRemove, resourceId);
 }
 
-bool FileStore::removeGroupFile(const std::string& forumId, const std::string& fieldId, const std::string& resourceId,
+void FileStore::removeGroupFile(const std::string& forumId, const std::string& fieldId, const std::string& resourceId,
                                 Done done) {
-    const std::string key = "remove " + forumId + " " + resourceId;
-    if (running_.running(key)) return false;
-    const ActionSession session;
-    const Json detail{{"forum", forumId}, {"field", fieldId}, {"file", resourceId}};
-    const std::string journal =
-        ActionJournal::begin(kStoreName, "remove", forumId + "/" + fieldId + "/" + resourceId, session.userId(), detail);
-    auto finish = [this, key, journal, session, done](FileOutcome outcome) {
-        running_.end(key);
-        ActionJournal::end(journal);
-        outcome.current = session.current();
-        if (done) done(outcome);
-    };
-    auto removed = [this, session, forumId, fieldId, resourceId] {
-        publish(session, {FileChange::Kind::Removed, forumId, fieldId, resourceId});
-    };
-    // It may have been done: the group's files say whether the file is still there.
-    auto unknown = [this, session, detail, finish, removed](RequestFailure failure) {
-        lookUpRemoved(session, detail, [finish, removed, failure](std::optional<bool> gone) {
-            FileOutcome outcome;
-            outcome.failure = failure;
-            if (gone.value_or(false)) {
-                outcome.kind = FileOutcome::Kind::Done;
-                removed();
-            }
-            finish(outcome);
-        });
-    };
-    auto sent = sendService(
-        routes::groupFileRemove, {session.userId(), forumId, fieldId}, Json{{"ids", resourceId}}, {},
-        [finish, removed, unknown](const ServiceReply& reply) {
-            if (!reply.isObject()) return unknown(RequestFailure::NotTheReply);
-            FileOutcome outcome;
-            outcome.reply = reply.json();
+    using namespace store_action;
+    Request request;
+    request.item = resourceId;
+    request.values = {signedInUserId(), forumId, fieldId};
+    request.param = {{"ids", resourceId}};
+    request.record = {{"forum", forumId}, {"field", fieldId}, {"wire", {{"ids", resourceId}}}};
+    send(
+        file_actions::groupRemove, std::move(request),
+        [this, forumId, fieldId, resourceId](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            if (!reply.isObject()) return finish(notTheReply(session));
             // Only a true "success" deleted the file: a refusal leaves it in place.
-            outcome.kind = reply.succeeded() ? FileOutcome::Kind::Done : FileOutcome::Kind::Refused;
-            if (reply.succeeded()) removed();
-            finish(outcome);
+            if (!reply.succeeded()) return finish(refusal(session, reply));
+            publish(session, {FileChange::Kind::Removed, forumId, fieldId, resourceId});
+            StoreOutcome told = outcome(StoreOutcome::Kind::Done, session);
+            told.reply = reply.json();
+            finish(std::move(told));
         },
-        [finish, unknown](RequestFailure failure) {
-            if (failure == RequestFailure::NoReply || failure == RequestFailure::NotTheReply) return unknown(failure);
-            FileOutcome outcome;
-            outcome.failure = failure;
-            finish(outcome);
-        });
-    if (!sent) {
-        ActionJournal::end(journal);
-        return false;
-    }
-    running_.begin(key);
-    return true;
+        std::move(done));
 }
 
-void FileStore::lookUpRemoved(const ActionSession& session, const Json& detail,
-                              std::function<void(std::optional<bool> gone)> told) {
-    const std::string file = textOf(detail, "file");
-    auto sent = sendService(
-        routes::groupFiles, {session.userId(), textOf(detail, "forum"), textOf(detail, "field")},
-        Json{{"limit", std::to_string(kRemovalLookup)}}, {},
-        [told, file](const ServiceReply& reply) {
-            const Json& list = valueFor(reply.json(), "list");
-            if (!list.is_array()) return told(std::nullopt);
-            const bool listed = std::any_of(list.begin(), list.end(), [&](const Json& item) {
-                return textOf(valueFor(item, "id")) == file;
-            });
-            // A list that may go on past what was asked cannot tell that a file is gone.
-            if (!listed && list.size() >= std::size_t(kRemovalLookup)) return told(std::nullopt);
-            told(!listed);
-        },
-        [told](RequestFailure) { told(std::nullopt); });
-    if (!sent) told(std::nullopt);
-}
-
-void FileStore::reconcile(const Json& entry, std::function<void()> finished) {
-    const ActionSession session(textOf(entry, "user"));
-    const Json detail = valueFor(entry, "detail");
-    lookUpRemoved(session, detail, [this, session, detail, finished](std::optional<bool> gone) {
-        if (gone.value_or(false))
-            publish(session, {FileChange::Kind::Removed, textOf(detail, "forum"), textOf(detail, "field"),
-                              textOf(detail, "file")});
-        finished();
-    });
+void FileStore::lookUpRemoved(const Lookup& lookup, Finish finish) {
+    using namespace store_action;
+    const std::string forumId = textOf(lookup.entry.record, "forum"), fieldId = textOf(lookup.entry.record, "field");
+    const std::string file = lookup.entry.item;
+    ListQuery query;
+    query.route = &routes::groupFiles;
+    query.values = {lookup.session.userId(), forumId, fieldId};
+    query.rowsKey = "list";
+    query.limit = kRemovalLookupPage;
+    query.rowsHaveIds = true;
+    // Gone when the group's files, read to their end, no longer list it.
+    findInPages(query, [file](const Json& item) { return textOf(valueFor(item, "id")) == file; },
+                [this, lookup, forumId, fieldId, file, finish](bool read, const Json* row) {
+                    if (!read) return finish(unknown(lookup.session));
+                    if (row) return finish(notTaken(lookup.session));
+                    if (!lookup.overtaken()) publish(lookup.session, {FileChange::Kind::Removed, forumId, fieldId, file});
+                    finish(outcome(StoreOutcome::Kind::Done, lookup.session));
+                });
 }
 
 namespace {
-// What an earlier run left of a user is taken up once that user is signed in again: the
-// uploads it kept, and the removals whose outcome it never heard.
-[[maybe_unused]] const bool resumerSet = (ActionJournal::setResumer(kStoreName, [](const std::string& userId) {
+// What an earlier run (or another account's session) left of a user is taken up once that
+// user is signed in: the uploads it kept.
+[[maybe_unused]] const bool resumerSet = (ActionJournal::setResumer("files", [](const std::string& userId) {
     FileStore::shared().resume(userId);
-}), ActionJournal::setReconciler(kStoreName, [](const Json& entry, std::function<void()> done) {
-    FileStore::shared().reconcile(entry, std::move(done));
 }), true);
 }  // namespace

@@ -1,20 +1,24 @@
 #pragma once
 
 // The files' store: the actions on the class and group file libraries, in one place for
-// every screen. An upload to a library is kept on disk with its author from the moment it
-// is queued until its outcome is known, and the moment its send began is marked before a
-// byte goes: a reply that is lost, a quit or a switch never makes it go twice. Its outcome
-// is then looked up among the library's newest files; found, it is done; not found, or
-// when the service cannot tell, it shows as a failed upload that the user may send again.
-// A group file's removal is sent once and looked up the same way.
+// every screen. Each goes through the one send path (shell/StoreAction.h).
+//
+// The library uploads are the store's queue, which the transfer manager's screens show: an
+// upload is kept on disk with its author and its draft id from the moment it is queued until
+// its outcome is known, and it is sent only through the send path, whose journal entry (on
+// disk before a byte goes) makes any later send of the same upload look the first one up:
+// after a lost reply, a quit or a second copy of the app, the library's files newer than the
+// newest before the send are read for it. Found: done and recorded as finished. Seen not
+// taken: it goes again. Unknown: it stays, marked, and is looked up again at the next start,
+// sign-in and pull. A failed one is offered again, never sent by itself.
+//
+// Uploads and transfers belong to their account: another account signed in neither sees,
+// sends, retries, cancels nor finishes them.
 
-#include "shell/ServiceRequest.h"
-#include "shell/Store.h"
+#include "shell/StoreAction.h"
 
 #include "platform/Values.h"
 
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,18 +34,9 @@ struct FileChange {
     std::string resourceId;
 };
 
-// How an action ended, for the screen that took it.
-struct FileOutcome {
-    enum class Kind { Done, Refused, Failed };
-    Kind kind = Kind::Failed;
-    RequestFailure failure = RequestFailure::NoReply;
-    platform::Json reply;
-    bool current = true;  // the user who acted is still signed in
-};
-
 class FileStore {
 public:
-    using Done = std::function<void(const FileOutcome& outcome)>;
+    using Done = store_action::Done;
 
     static FileStore& shared();
 
@@ -52,35 +47,40 @@ public:
     // ---- Uploads (the transfer manager's upload tasks call these)
 
     // Keeps a queued upload with its author: its content in a file of the user's, the entry
-    // in the database. The task learns its stored entry; one that cannot be kept runs in
-    // memory only.
+    // (with the upload's draft id) in the database. The task learns its stored entry; one
+    // that cannot be kept runs in memory only.
     void keep(MVTUpLoadTask& task);
-    // The mark that its send begins, on disk before the request goes out.
-    void sendBegins(MVTUpLoadTask& task);
-    // The service took it: the stored entry and its content go.
-    void uploaded(MVTUpLoadTask& task);
-    // It failed, or was refused: kept as failed, to be offered again, never sent by itself.
+    // Sends the task's content (`bytes`) through the send path. The task hears its outcome:
+    // complete(), reportFailure() or markUnknown(); its progress as the body goes.
+    void upload(const std::shared_ptr<MVTUpLoadTask>& task, std::string bytes);
+    // Its send failed, or was refused: kept as failed, to be offered again, never sent by
+    // itself.
     void failed(MVTUpLoadTask& task);
-    // The user deleted its row: nothing of it is kept.
+    // Its outcome is not known yet: kept, marked, to be looked up again.
+    void unconfirmed(MVTUpLoadTask& task);
+    // The user deleted its row: nothing of it is kept (a send on its way still ends, and is
+    // recorded as finished when the service took it).
     void dropped(MVTUpLoadTask& task);
-    // The user sends a failed one again: its marks go.
+    // The user sends a failed (or unconfirmed) one again: its marks go.
     void retried(MVTUpLoadTask& task);
-    // Its reply was lost: whether the library's newest files hold it (false when the service
-    // cannot tell).
-    void lookUp(const MVTUpLoadTask& task, std::function<void(bool found)> told);
-    // The uploads a quit (or a sign-out) left of `userId`, taken up as that user signs in:
-    // one never sent goes now; one whose send began is looked up (found: recorded as
-    // finished; otherwise shown failed); a failed one is shown failed.
+    // The uploads an earlier run (or another account's session) left of `userId`, taken up
+    // as that user signs in: each waits in the queue again (its send looks an earlier send of
+    // it up first); a failed one shows failed. The transfer manager shows that user's
+    // transfers from now on.
     void resume(const std::string& userId);
 
     // ---- Group files
 
     // Deletes the file `resourceId` of the group's library.
-    bool removeGroupFile(const std::string& forumId, const std::string& fieldId, const std::string& resourceId,
+    void removeGroupFile(const std::string& forumId, const std::string& fieldId, const std::string& resourceId,
                          Done done);
     bool running(const std::string& forumId, const std::string& resourceId) const;
-    // A removal of an earlier run whose reply never came (ActionJournal).
-    void reconcile(const platform::Json& entry, std::function<void()> finished);
+
+    // ---- The lookups of the actions (after a lost reply, at the next start, sign-in and pull)
+    void lookUpUpload(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpRemoved(const store_action::Lookup& lookup, store_action::Finish finish);
+    // An upload's outcome found by a later lookup: the queue takes it up.
+    void uploadFoundLater(const ActionSession& session, const store_action::Entry& entry, const StoreOutcome& outcome);
 
     // The stored kind of the upload entries.
     static constexpr const char* kUploadKind = "libraryFile";
@@ -88,10 +88,20 @@ public:
 private:
     FileStore() = default;
     void publish(const ActionSession& session, const FileChange& change);
-    // Whether the group's file list still holds the file; nothing when it cannot tell.
-    void lookUpRemoved(const ActionSession& session, const platform::Json& detail,
-                       std::function<void(std::optional<bool> gone)> told);
+    // The service holds the upload `draft` of `userId` named `fileName`: it is recorded among
+    // that user's finished transfers, and nothing of it is kept to go again.
+    StoreOutcome uploadTaken(const ActionSession& session, const std::string& draft, const std::string& fileName,
+                             bool apply);
+    // An upload an earlier version began to send and never heard of (no journal entry): the
+    // library is read for it before it may go again.
+    void resumeBegun(const std::shared_ptr<MVTUpLoadTask>& task);
 
     ChangeFeed<FileChange> changes_;
-    ActionsInFlight running_;
 };
+
+// The actions on the file libraries, as the send path knows them.
+namespace file_actions {
+extern const store_action::Action classUpload;
+extern const store_action::Action groupUpload;
+extern const store_action::Action groupRemove;
+}  // namespace file_actions

@@ -198,6 +198,7 @@ void downLodingCell::updatecell() {
         lblBytes_->setText(localized("滑动删除失败任务"));
         progress_->setProgress(0);
     }
+    showUnconfirmed();
     std::weak_ptr<downLodingCell> weak = std::static_pointer_cast<downLodingCell>(shared_from_this());
     myTask_->receiveObject([weak, download](const Json& value) {
         auto row = weak.lock();
@@ -223,7 +224,18 @@ void downLodingCell::updateCellData(float x, const std::string& text) {
         NotificationCenter::defaultCenter().postNotification(kDownCompleteNotification, nullptr, nullptr, myTask_);
 }
 
+void downLodingCell::showUnconfirmed() {
+    // An upload whose outcome is not known yet is no failure: it waits to be looked up.
+    auto upload = std::dynamic_pointer_cast<MVTUpLoadTask>(myTask_);
+    if (!upload || !upload->isUnknown() || upload->isFailed()) return;
+    downLoading_->setText(localized("等待确认"));
+    lblBytes_->setText(localized("稍后将自动确认"));
+    progress_->setProgress(0);
+}
+
 void downLodingCell::updateCellData(float x) {
+    if (auto upload = std::dynamic_pointer_cast<MVTUpLoadTask>(myTask_); upload && upload->isUnknown())
+        return showUnconfirmed();
     if (x < 0) {
         downLoading_->setText(localized("上传失败"));
         lblBytes_->setText(localized("滑动删除失败任务"));
@@ -310,7 +322,7 @@ std::shared_ptr<MVTDownLoadViewController> MVTDownLoadViewController::shareDownL
 void MVTDownLoadViewController::resetForTesting() {
     auto& instance = transferManagerInstance();
     if (instance)
-        for (auto& task : instance->tasks_) task->stop();
+        for (auto& task : instance->allTasks()) task->stop();
     instance.reset();
 }
 
@@ -398,8 +410,7 @@ void MVTDownLoadViewController::startHead() {
     if (downloadingTable_) downloadingTable_->reloadData();
 }
 
-void MVTDownLoadViewController::record(const std::shared_ptr<MVTTransferTask>& task) {
-    const std::string userId = task->userId();
+void MVTDownLoadViewController::appendFinished(const std::string& userId, Json entry) {
     Json records = readFinishedList(userId);
     const std::string path = finishedListPath(userId);
     // A list that is not well-formed is kept aside under another name, never written over;
@@ -411,20 +422,23 @@ void MVTDownLoadViewController::record(const std::shared_ptr<MVTTransferTask>& t
             std::filesystem::rename(path, path + ".unreadable", ec);
         }
     }
-    Json entry = Json::object();
-    if (task->isDownload()) {
-        entry["filePath"] = task->filePath();
-        entry["filename"] = std::filesystem::path(task->filePath()).filename().string();
-        const std::string& bytes = task->bytesProgress();
-        entry["filesize"] = bytes.substr(0, bytes.find('/'));
-    } else {
-        entry["filePath"] = "upLoad";
-        entry["filename"] = std::filesystem::path(task->fileName()).filename().string();
-        entry["filesize"] = "-100";
-    }
     entry["time"] = platform::Clock::current()->now();
-    records.push_back(entry);
+    records.push_back(std::move(entry));
     if (!writeFileAtomically(path, finishedPlistText(records))) logText("write plist fail");
+}
+
+void MVTDownLoadViewController::recordFinishedUpload(const std::string& userId, const std::string& fileName) {
+    appendFinished(userId, {{"filePath", "upLoad"},
+                            {"filename", std::filesystem::path(fileName).filename().string()},
+                            {"filesize", "-100"}});
+}
+
+void MVTDownLoadViewController::record(const std::shared_ptr<MVTTransferTask>& task) {
+    if (!task->isDownload()) return recordFinishedUpload(task->userId(), task->fileName());
+    const std::string& bytes = task->bytesProgress();
+    appendFinished(task->userId(), {{"filePath", task->filePath()},
+                                    {"filename", std::filesystem::path(task->filePath()).filename().string()},
+                                    {"filesize", bytes.substr(0, bytes.find('/'))}});
 }
 
 void MVTDownLoadViewController::saveUpFinishedFile(const std::shared_ptr<MVTTransferTask>& task) { record(task); }
@@ -438,10 +452,47 @@ void MVTDownLoadViewController::handleCompleteTask(const std::shared_ptr<MVTTran
     if (downloadingTable_) downloadingTable_->reloadData();
 }
 
-// Uploads end as downloads do: recorded, removed, the next started.
+// An upload ends when the service took it: the files' store has recorded it among its
+// author's finished transfers (also when another account is signed in by then); here it
+// leaves the queue and the next one starts.
 void MVTDownLoadViewController::hanleUpLoadTask(const std::shared_ptr<MVTTransferTask>& task) {
-    handleCompleteTask(task);
+    std::erase(held_, task);
+    auto found = std::find(tasks_.begin(), tasks_.end(), task);
+    if (found == tasks_.end()) return;
+    tasks_.erase(found);
+    startHead();
+    if (downloadingTable_) downloadingTable_->reloadData();
 }
+
+std::vector<std::shared_ptr<MVTTransferTask>> MVTDownLoadViewController::allTasks() const {
+    std::vector<std::shared_ptr<MVTTransferTask>> all = tasks_;
+    all.insert(all.end(), held_.begin(), held_.end());
+    return all;
+}
+
+void MVTDownLoadViewController::showTransfersOf(const std::string& userId) {
+    std::vector<std::shared_ptr<MVTTransferTask>> shown, held;
+    // This user's transfers held while another account was signed in come back first, in
+    // the order they were queued.
+    for (const auto& task : held_) (task->userId() == userId ? shown : held).push_back(task);
+    for (const auto& task : tasks_) {
+        if (task->userId() == userId) {
+            shown.push_back(task);
+            continue;
+        }
+        // Another account's: neither shown nor run until it is signed in again. A download
+        // under way starts again then (nothing of it is kept meanwhile); an upload already
+        // sent ends by its outcome, which its store applies to its account.
+        if (auto download = std::dynamic_pointer_cast<MVTDownloadTask>(task)) download->putBack();
+        held.push_back(task);
+    }
+    tasks_ = std::move(shown);
+    held_ = std::move(held);
+    if (downloadingTable_) downloadingTable_->reloadData();
+    startHead();
+}
+
+void MVTDownLoadViewController::startNext() { startHead(); }
 
 void MVTDownLoadViewController::taskFiledDetail(const std::shared_ptr<MVTTransferTask>& task) {
     auto found = std::find(tasks_.begin(), tasks_.end(), task);
@@ -467,6 +518,8 @@ void MVTDownLoadViewController::removeTask(int index) {
 }
 
 void MVTDownLoadViewController::stopAllTasks() {
+    // Another account's held transfers go too: nothing of them was under way.
+    held_.clear();
     if (tasks_.empty()) return;
     // Removed from the back, so that no later task starts as the head goes.
     while (!tasks_.empty()) {
@@ -679,11 +732,17 @@ void MVTDownLoadViewController::didSelectRowAtIndexPath(TableView& tableView, co
         static_cast<std::size_t>(indexPath.row) >= tasks_.size())
         return;
     auto task = tasks_[static_cast<std::size_t>(indexPath.row)];
-    // A failed upload is sent again only when the user asks for it.
-    if (task->isDownload() || !task->isFailed()) return;
+    auto upload = std::dynamic_pointer_cast<MVTUpLoadTask>(task);
+    // A failed upload is sent again only when the user asks for it; one whose outcome is not
+    // known is looked up before anything goes (the files' store sends it only when the
+    // service is seen not to hold it).
+    const bool unknown = upload && upload->isUnknown() && !upload->isWaitting();
+    if (!upload || (!upload->isFailed() && !unknown)) return;
     askedTask_ = task;
-    showAlert_ = AlertView::make(localized("上传失败"), "", weakAs<AlertViewDelegate>(), localized("重新上传"),
-                                 {localized("取消上传")});
+    showAlert_ = unknown ? AlertView::make(localized("等待确认"), localized("暂时无法确认是否已送达,稍后将自动确认"),
+                                           weakAs<AlertViewDelegate>(), localized("重新上传"), {localized("取消上传")})
+                         : AlertView::make(localized("上传失败"), "", weakAs<AlertViewDelegate>(), localized("重新上传"),
+                                           {localized("取消上传")});
     showAlert_->setTag(kFailedUploadAlertTag);
     showAlert_->show();
 }

@@ -42,6 +42,8 @@ public:
     void updatecell();
     void updateCellData(float progress, const std::string& bytesPro);  // download
     void updateCellData(float progress);                               // upload
+    // An upload whose outcome is not known yet says so (its row made again, or told).
+    void showUnconfirmed();
 
     std::shared_ptr<platform::Label> lblUrl() const { return lblUrl_; }
     std::shared_ptr<platform::Label> downLoading() const { return downLoading_; }
@@ -107,6 +109,14 @@ public:
     void addTask(const std::shared_ptr<MVTTransferTask>& task);
     // Records a finished upload in its user's list file.
     void saveUpFinishedFile(const std::shared_ptr<MVTTransferTask>& task);
+    // Records the upload `fileName` as finished in the list file of `userId`.
+    static void recordFinishedUpload(const std::string& userId, const std::string& fileName);
+    // The signed-in user is now `userId`: that user's transfers are shown and run, and every
+    // other account's are held aside (neither shown, run, retried, cancelled nor finished from
+    // this account) until their account is signed in again.
+    void showTransfersOf(const std::string& userId);
+    // Starts the head of the queue when it waits.
+    void startNext();
     void taskFiledDetail(const std::shared_ptr<MVTTransferTask>& task);
     void removeTask(int index);
     // Sign-out: every task stops, unfinished downloads leave no partial file, none is
@@ -129,7 +139,10 @@ public:
     // least `from` units.
     static std::string shortenedName(const std::string& name, std::size_t from, std::size_t head, std::size_t tail);
 
+    // The signed-in user's transfers, as the screen shows them.
     const std::vector<std::shared_ptr<MVTTransferTask>>& tasks() const { return tasks_; }
+    // Those and the ones held for other accounts.
+    std::vector<std::shared_ptr<MVTTransferTask>> allTasks() const;
     const platform::Json& finishedList() const { return finishedList_; }
     std::shared_ptr<myTableView> downloadingTable() const { return downloadingTable_; }
     std::shared_ptr<myTableView> finishedTable() const { return finishedTable_; }
@@ -159,12 +172,16 @@ public:
 private:
     void startHead();
     void record(const std::shared_ptr<MVTTransferTask>& task);
+    // Appends a record (with the current time) to the list file of `userId`.
+    static void appendFinished(const std::string& userId, platform::Json entry);
     void showRefusal(const std::string& message);
     void initTitleView();
     void initTableView();
     void selectTab(bool finished);
 
     std::vector<std::shared_ptr<MVTTransferTask>> tasks_;
+    // Other accounts' transfers, held while they are not signed in.
+    std::vector<std::shared_ptr<MVTTransferTask>> held_;
     platform::Json finishedList_ = platform::Json::array();
     std::shared_ptr<myTableView> downloadingTable_, finishedTable_;
     std::shared_ptr<platform::Button> downloadingViewBtn_, finieshedViewBtn_;

@@ -6,7 +6,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "shell/StoreAction.h"
 #include "shell/myTableView.h"
 
 #include "platform/ui/NavigationController.h"
@@ -54,19 +54,18 @@ void MVTGroupFilesViewController::deleteFiles(const std::string& resourceId) {
     // open library by the store's change, and the outcome is told wherever the user has
     // gone; a library opened again asks the service afresh.
     auto weak = weakAs<MVTGroupFilesViewController>();
-    auto ended = [weak](const FileOutcome& outcome) {
+    auto ended = [weak](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->showWaitingOverlay(false);
         if (!outcome.current) return;
-        const bool deleted = outcome.kind == FileOutcome::Kind::Done;
-        AlertView::make(localized(deleted ? "删除文件成功" : "删除文件失败"), "", {}, localized("我知道了"))->show();
-        // A reply (not a failure on the way) loads the first page again.
-        if (self && outcome.kind != FileOutcome::Kind::Failed) self->getDataObjects("");
+        // No network and an outcome not yet known are told in the bottom banner.
+        if (!outcome.done() && outcome.kind != StoreOutcome::Kind::Refused && store_action::tellNotDone(outcome)) return;
+        AlertView::make(localized(outcome.done() ? "删除文件成功" : "删除文件失败"), "", {}, localized("我知道了"))->show();
+        // The service's answer (or, after a lost one, its list) loads the first page again.
+        if (self) self->getDataObjects("");
     };
-    if (FileStore::shared().removeGroupFile(forumId_, fieldId_, resourceId, ended))
-        showWaitingOverlay(true);
-    else if (!FileStore::shared().running(forumId_, resourceId))
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+    showWaitingOverlay(true);
+    FileStore::shared().removeGroupFile(forumId_, fieldId_, resourceId, ended);
 }
 
 void MVTGroupFilesViewController::fileChanged(const FileChange& change) {

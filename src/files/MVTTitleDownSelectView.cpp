@@ -20,6 +20,8 @@ MVTTitleDownSelectView::MVTTitleDownSelectView(const Rect& frame) : View(frame) 
     auto tap = std::make_shared<TapGestureRecognizer>();
     tap->setAction([this](GestureRecognizer&) { selfremoveFromSuperview(); });
     addGestureRecognizer(tap);
+    // Going back with the menu open closes it, as a tap on the dimmed area does.
+    setAccessibilityEscapeAction([this] { selfremoveFromSuperview(); });
 }
 
 void MVTTitleDownSelectView::setSelectViewWith(const std::vector<std::string>& titles) {
@@ -87,6 +89,8 @@ void MVTTitleDownSelectView::toAddSubjectTest() {
 void MVTTitleDownSelectView::selfremoveFromSuperview() {
     if (closing_) return;
     closing_ = true;
+    // Closing already: the next going back is the screen's.
+    setAccessibilityEscapeAction(nullptr);
     if (auto owner = delegate_.lock()) owner->setRightButton();
     const double width = Screen::mainScreen().bounds().width();
     auto strip = titleView_;

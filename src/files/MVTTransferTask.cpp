@@ -8,7 +8,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "shell/InternationalControl.h"
-#include "shell/ServiceRequest.h"
+#include "shell/StoreAction.h"
 
 #include "platform/JsonText.h"
 #include "platform/BackgroundQueue.h"
@@ -116,6 +116,15 @@ void MVTDownloadTask::stop() {
     if (download_) download_->cancel();
 }
 
+void MVTDownloadTask::putBack() {
+    if (isCompleted_) return;
+    stop();
+    download_.reset();
+    isWaitting_ = true;
+    progress_ = 0;
+    bytesProgress_.clear();
+}
+
 void MVTDownloadTask::progressChanged(long long received, long long expected) {
     if (isCompleted_) return;
     // Without a length the share is unknown: nothing is reported until the end.
@@ -182,6 +191,7 @@ std::shared_ptr<MVTUpLoadTask> MVTUpLoadTask::initWithData(std::shared_ptr<Image
     task->fileName_ = fileName;
     task->parms_ = parms.is_object() ? parms : Json::object();
     task->upFileUrl_ = fileUpUrl;
+    task->draftId_ = store_action::newDraftId();
     task->isWaitting_ = true;
     task->userId_ = MVTAccount::sharedInstance().userId().value_or("");
     return task;
@@ -193,59 +203,78 @@ void MVTUpLoadTask::upFileProess(float progress, const std::string& fileName) {
 
 void MVTUpLoadTask::upCellProess(float progress) { sendObject(transferRelayNumber(progress)); }
 
+void MVTUpLoadTask::uploadProgressed(long long sent, long long total) {
+    if (stopped_ || total <= 0 || isCompleted_) return;
+    // The body sent is not yet the upload done: 1 waits for the service's answer.
+    progress_ = std::min(0.999f, static_cast<float>(static_cast<double>(sent) / total));
+    upFileProess(progress_, fileName_);
+    upCellProess(progress_);
+}
+
 void MVTUpLoadTask::reportFailure() {
+    deleteTempFile();
     failed_ = true;
+    unknown_ = false;
+    isWaitting_ = false;
     // Kept as failed: offered again, never sent by itself.
     FileStore::shared().failed(*this);
+    if (stopped_) return;
     upFileProess(-1, fileName_);
     upCellProess(-1);
 }
 
+void MVTUpLoadTask::markUnknown() {
+    deleteTempFile();
+    unknown_ = true;
+    failed_ = false;
+    isWaitting_ = false;
+    progress_ = 0;
+    FileStore::shared().unconfirmed(*this);
+    if (stopped_) return;
+    // The row says it waits for its outcome (its relay's handler reads the task).
+    sendObject(transferRelayNumber(0));
+}
+
 void MVTUpLoadTask::complete() {
-    FileStore::shared().uploaded(*this);
+    deleteTempFile();
+    if (isCompleted_) return;
     logText("yes we win--->" + fileName_);
     progress_ = 1.0f;
     isCompleted_ = true;
+    failed_ = unknown_ = false;
     upFileProess(1.0f, fileName_);
     upCellProess(1.0f);
     NotificationCenter::defaultCenter().postNotification(kUpLoadCompleteNotification, nullptr, nullptr,
                                                          std::static_pointer_cast<MVTTransferTask>(shared_from_this()));
 }
 
-void MVTUpLoadTask::replyLost() {
-    // It left and no answer of its kind came: the service may hold the file. It is looked
-    // for among the library's newest files, never sent again by itself.
-    std::weak_ptr<MVTTransferTask> weak = weak_from_this();
-    FileStore::shared().lookUp(*this, [weak](bool found) {
-        auto task = std::static_pointer_cast<MVTUpLoadTask>(weak.lock());
-        if (!task || task->stopped_) return;
-        if (found)
-            task->complete();
-        else
-            task->reportFailure();
-    });
-}
-
 std::shared_ptr<MVTUpLoadTask> MVTUpLoadTask::restored(std::int64_t rowId, const Json& entry) {
     const int type = static_cast<int>(integerValue(valueFor(entry, "type")));
-    const std::string content = textOf(entry, "content");
+    const std::string content = visibleTextOf(entry, "content");
     if (content.empty()) return nullptr;
     auto task = initWithData(nullptr, type == 1 ? std::filesystem::path() : std::filesystem::path(content), type,
                              textOf(entry, "fileName"), valueFor(entry, "parms"), textOf(entry, "url"));
     task->setStored(rowId, entry);
+    // An entry an earlier version kept has no draft id: it is given one (the files' store
+    // keeps it with the entry).
+    if (const std::string draft = visibleTextOf(entry, "draft"); !draft.empty()) task->draftId_ = draft;
+    else task->storedEntry_["draft"] = task->draftId_;
+    task->unknown_ = valueFor(entry, "unknown") == true;
     return task;
 }
 
 void MVTUpLoadTask::markFailed() {
     failed_ = true;
+    unknown_ = false;
     isWaitting_ = false;
     progress_ = 0;
 }
 
 void MVTUpLoadTask::retry() {
-    if (!failed_) return;
+    if (!failed_ && !unknown_) return;
     FileStore::shared().retried(*this);
     failed_ = false;
+    unknown_ = false;
     stopped_ = false;
     isWaitting_ = true;
     progress_ = 0;
@@ -309,7 +338,7 @@ void MVTUpLoadTask::start() {
     isWaitting_ = false;
     if (fileType_ == 1) {
         // A kept picture goes as it was kept; one the store could not keep, as it is now.
-        const std::string kept = textOf(storedEntry_, "content");
+        const std::string kept = visibleTextOf(storedEntry_, "content");
         auto bytes = !kept.empty() ? readFile(kept)
                      : image_      ? std::optional<std::string>(MVTPublicMethod::imageData(image_))
                                    : std::nullopt;
@@ -317,7 +346,7 @@ void MVTUpLoadTask::start() {
             reportFailure();
             return;
         }
-        send(*bytes);
+        FileStore::shared().upload(std::static_pointer_cast<MVTUpLoadTask>(shared_from_this()), std::move(*bytes));
         return;
     }
     std::weak_ptr<MVTTransferTask> weak = weak_from_this();
@@ -350,64 +379,15 @@ void MVTUpLoadTask::startmovieWithTempFileName(const std::filesystem::path& path
     }
     auto bytes = readFile(path);
     if (!bytes) {
-        deleteTempFile();
         reportFailure();
         return;
     }
-    send(*bytes);
-}
-
-void MVTUpLoadTask::send(const std::string& fileBytes) {
-    auto client = MVTPublicMethod::clientWithUrl(upFileUrl_);
-    if (!client) {
-        reportFailure();
-        return;
-    }
-    const std::string name = fileName_;
-    auto request = client->multipartFormRequestWithMethod(
-        "POST", upFileUrl_, parms_, [&](HttpMultipartForm& form) {
-            form.appendPart("image", percentEscape(name), "application/octet-stream", fileBytes);
-        });
-    request.setTimeoutInterval(kUploadTimeout);
-    std::weak_ptr<MVTTransferTask> weak = weak_from_this();
-    auto self = [weak] { return std::static_pointer_cast<MVTUpLoadTask>(weak.lock()); };
-    operation_ = client->HTTPRequestOperationWithRequest(
-        request,
-        [self](HttpRequestOperation&, const std::string& body) {
-            auto task = self();
-            if (!task) return;
-            task->deleteTempFile();
-            const Json reply = platform::parseJson(body);
-            // Not the record the route answers: it says nothing of what was done.
-            if (!reply.is_object()) return task->replyLost();
-            // Only a true "success" counts: the upload is then recorded as finished.
-            if (!ServiceReply::fromJson(reply).succeeded()) return task->reportFailure();
-            task->complete();
-        },
-        [self](HttpRequestOperation&, const HttpError& error) {
-            auto task = self();
-            if (!task) return;
-            task->deleteTempFile();
-            const RequestFailure failure = requestFailureOf(error);
-            if (failure == RequestFailure::NoReply || failure == RequestFailure::NotTheReply) return task->replyLost();
-            task->reportFailure();
-        });
-    // On disk before a byte goes: a quit from now on leaves it to be looked up.
-    FileStore::shared().sendBegins(*this);
-    operation_->setUploadProgressBlock([self](long long sent, long long total) {
-        auto task = self();
-        if (!task || total <= 0 || task->isCompleted_) return;
-        // The body sent is not yet the upload done: 1 waits for the service's answer.
-        task->progress_ = std::min(0.999f, static_cast<float>(static_cast<double>(sent) / total));
-        task->upFileProess(task->progress_, task->fileName_);
-        task->upCellProess(task->progress_);
-    });
-    operation_->start();
+    // The copy stays while its body is on the way; it goes with the outcome.
+    FileStore::shared().upload(std::static_pointer_cast<MVTUpLoadTask>(shared_from_this()), std::move(*bytes));
 }
 
 void MVTUpLoadTask::stop() {
     stopped_ = true;
-    if (operation_) operation_->cancel();
     deleteTempFile();
 }
 

@@ -17,7 +17,6 @@
 #include "core/FileDownload.h"
 
 namespace platform {
-class HttpRequestOperation;
 class Image;
 }  // namespace platform
 
@@ -96,6 +95,9 @@ public:
     bool isDownload() const override { return true; }
     void start() override;
     void stop() override;
+    // Stopped, its partial file gone, and waiting to start again from its first byte (its
+    // account is not the one signed in any more).
+    void putBack();
     std::string shownName() const override { return fileNameDealed_; }
 
     const std::string& fileNameDealed() const { return fileNameDealed_; }
@@ -141,6 +143,8 @@ public:
 
     bool isDownload() const override { return false; }
     void start() override;
+    // Nothing more of it is reported. A request already on its way is not taken back (a
+    // change sent to the service ends by its outcome, which the files' store applies).
     void stop() override;
     std::string shownName() const override { return fileName_; }
 
@@ -153,13 +157,19 @@ public:
     void setDelegateFile(std::weak_ptr<MVTUploadFileDelegate> delegate) { delegateFile_ = std::move(delegate); }
     // The temporary copy of a video, while it exists.
     const std::filesystem::path& tempFile() const { return tempFile_; }
+    // The upload's own id until its outcome is known: every send of it is the same action on
+    // the same item, so that a later one looks an earlier one up before it goes.
+    const std::string& draftId() const { return draftId_; }
+    // Its outcome is not known yet (its reply was lost and the service could not tell): it
+    // stays, marked, and is looked up again; it is never shown as failed.
+    bool isUnknown() const { return unknown_; }
 
     void upFileProess(float progress, const std::string& fileName);
     void upCellProess(float progress);
 
     // The upload as the files' store keeps it across quits: the stored entry's row (-1 while
-    // it runs in memory only) and the entry (its address, name, form fields, the file of its
-    // content and the marks of its send).
+    // it runs in memory only) and the entry (its address, name, form fields, draft id, the
+    // file of its content and its marks).
     std::int64_t storedRowId() const { return storedRowId_; }
     const platform::Json& storedEntry() const { return storedEntry_; }
     void setStored(std::int64_t rowId, platform::Json entry) {
@@ -169,21 +179,24 @@ public:
     platform::Json& storedEntry() { return storedEntry_; }
     // The task of a stored entry, taken up after a quit; nothing for an entry it cannot send.
     static std::shared_ptr<MVTUpLoadTask> restored(std::int64_t rowId, const platform::Json& entry);
-    // Shown failed (an entry that a quit left failed, or whose outcome nobody could tell).
+    // Shown failed (an entry that a quit left failed).
     void markFailed();
-    // A failed upload sent again at the user's request: it waits for its turn.
+    // A failed or unconfirmed upload sent again at the user's request (or, unconfirmed, once
+    // the service is seen not to hold it): it waits for its turn.
     void retry();
     // The video's copy in the temporary folder, in 8192-byte reads (background queue).
     static std::filesystem::path videoAssetURLToTempFile(const std::filesystem::path& video, std::string* error);
 
-private:
-    void send(const std::string& fileBytes);
-    void startmovieWithTempFileName(const std::filesystem::path& path);
-    void reportFailure();
-    // The service took it: 1 reported, "upLoadComplete" posted.
+    // What the files' store tells of its send: the body going out, the service took it
+    // (1 reported, "upLoadComplete" posted), it failed (-1 reported, kept as failed), or its
+    // outcome is not known yet.
+    void uploadProgressed(long long sent, long long total);
     void complete();
-    // The request ended without a reply of its kind: the store looks the upload up.
-    void replyLost();
+    void reportFailure();
+    void markUnknown();
+
+private:
+    void startmovieWithTempFileName(const std::filesystem::path& path);
     void deleteTempFile();
 
     int fileType_ = 1;
@@ -192,11 +205,12 @@ private:
     std::filesystem::path tempFile_;
     platform::Json parms_;
     std::string upFileUrl_;
+    std::string draftId_;
     bool stopped_ = false;
+    bool unknown_ = false;
     std::int64_t storedRowId_ = -1;
     platform::Json storedEntry_ = platform::Json::object();
     std::weak_ptr<MVTUploadFileDelegate> delegateFile_;
-    std::shared_ptr<platform::HttpRequestOperation> operation_;
 };
 
 // The text after the first "^" of a path's last component (the whole component without one).

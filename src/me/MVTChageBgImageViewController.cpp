@@ -116,22 +116,20 @@ void MVTChageBgImageViewController::changeHeadImage(const ImageRef& image) {
     std::weak_ptr<MVTChageBgImageViewController> weak = weakAs<MVTChageBgImageViewController>();
     // The cover and its version are kept by the store, whether or not this screen is still
     // open when the reply comes.
-    const bool sent = SettingsStore::shared().uploadCover(
-        "", bytes, fileName, image->jpegData(1.0), [weak](const SettingsOutcome& outcome) {
+    space::showOverlay(HUD_, view(), true);
+    HUD_->setLabelText(localized("正在更换空间背景"));
+    SettingsStore::shared().uploadCover(
+        "", bytes, fileName, image->jpegData(1.0), [weak](const StoreOutcome& outcome) {
             auto self = weak.lock();
             if (self) space::showOverlay(self->HUD_, self->view(), false);
-            if (outcome.kind == SettingsOutcome::Kind::Done) {
+            if (outcome.done()) {
                 if (self) self->backButtonClick();
-            } else if (outcome.current) {
-                AlertView::make(localized("提示"), localized("更换空间背景失败,请重新更改"), {}, "确定")->show();
+                return;
             }
+            if (!outcome.current) return;
+            if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome))
+                AlertView::make(localized("提示"), localized("更换空间背景失败,请重新更改"), {}, "确定")->show();
         });
-    if (sent) {
-        space::showOverlay(HUD_, view(), true);
-        HUD_->setLabelText(localized("正在更换空间背景"));
-    } else if (!SettingsStore::shared().running("cover")) {
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-    }
 }
 
 void MVTChageBgImageViewController::backButtonClick() {

@@ -92,22 +92,19 @@ void MVTPersonalSpaceSettingViewController::toSetNewSetting(int code) {
     if (isLoadIng_) return;
     isLoadIng_ = true;
     std::weak_ptr<MVTPersonalSpaceSettingViewController> weak = weakAs<MVTPersonalSpaceSettingViewController>();
-    const bool sent = SettingsStore::shared().updateSpaceAccess(code, [weak](const SettingsOutcome& outcome) {
+    showHUDWithBool(true);
+    SettingsStore::shared().updateSpaceAccess(code, [weak](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) {
             self->showHUDWithBool(false);
             self->isLoadIng_ = false;
         }
-        if (outcome.kind == SettingsOutcome::Kind::Done) {
+        if (outcome.done()) {
             if (self) self->myTable_->reloadData();
-        } else if (outcome.current) {
-            AlertView::make(localized("提示"), localized("设置失败,请重新设置"), {}, localized("确定"))->show();
+            return;
         }
+        if (!outcome.current) return;
+        if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome))
+            AlertView::make(localized("提示"), localized("设置失败,请重新设置"), {}, localized("确定"))->show();
     });
-    if (sent) {
-        showHUDWithBool(true);
-    } else {
-        isLoadIng_ = false;
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-    }
 }

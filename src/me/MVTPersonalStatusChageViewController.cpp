@@ -176,18 +176,19 @@ void MVTPersonalStatusChageViewController::makeSureToPostStatus() {
     std::weak_ptr<MVTPersonalStatusChageViewController> weak = weakAs<MVTPersonalStatusChageViewController>();
     // The account record takes the signature in the store, whether or not this screen is
     // still open by then.
-    const bool sent = SettingsStore::shared().updateStatus(text, [weak](const SettingsOutcome& outcome) {
+    showHUDWithBool(true);
+    SettingsStore::shared().updateStatus(text, [weak](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->showHUDWithBool(false);
-        if (outcome.kind == SettingsOutcome::Kind::Done) {
+        if (outcome.done()) {
             if (self)
                 if (auto* navigation = self->navigationController()) navigation->popViewController(true);
             return;
         }
-        if (outcome.current) showSignatureAlert("发送失败,请重新发送", "确定");
+        if (!outcome.current) return;
+        if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome))
+            showSignatureAlert("发送失败,请重新发送", "确定");
     });
-    if (sent) showHUDWithBool(true);
-    else if (!SettingsStore::shared().running("status")) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
 void MVTPersonalStatusChageViewController::showHUDWithBool(bool show) { space::showOverlay(HUD_, view(), show); }

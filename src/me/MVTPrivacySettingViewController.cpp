@@ -101,15 +101,19 @@ void MVTPrivacySettingViewController::changPrivaacy(const Json& values) {
     // The saved values come back as the store's change; the outcome says only what this
     // screen shows.
     std::weak_ptr<MVTPrivacySettingViewController> weak = weakAs<MVTPrivacySettingViewController>();
-    const bool sent = SettingsStore::shared().updatePrivacy(values, [weak](const SettingsOutcome& outcome) {
+    showHUD(true);
+    SettingsStore::shared().updatePrivacy(values, [weak](const StoreOutcome& outcome) {
         if (auto self = weak.lock()) self->showHUD(false);
-        if (!outcome.current) return;
-        if (outcome.kind == SettingsOutcome::Kind::Failed) showFailedBanner();
-        if (outcome.kind == SettingsOutcome::Kind::Refused)
-            showPrivacyAlert(outcome.message.empty() ? localized("隐私权限获取失败") : outcome.message);
+        if (!outcome.current || outcome.done()) return;
+        // An error status is a failed request, told as one; a refusal is the service's answer.
+        if (outcome.kind == StoreOutcome::Kind::Refused && outcome.failure != RequestFailure::Refused) {
+            // An empty answer changed nothing and tells nothing.
+            if (SettingsStore::isEmptyAnswer(outcome)) return;
+            const std::string reason = visibleTextOf(outcome.reply, "message");
+            return showPrivacyAlert(reason.empty() ? localized("隐私权限获取失败") : reason);
+        }
+        if (!store_action::tellNotDone(outcome)) showFailedBanner();
     });
-    if (sent) showHUD(true);
-    else if (!SettingsStore::shared().running("privacy")) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
 void MVTPrivacySettingViewController::settingsChanged(const SettingsChange& change) {

@@ -449,26 +449,23 @@ void MVTTimeSpaceViewController::cancelCoverChange() {
 void MVTTimeSpaceViewController::confirmCoverChange() {
     std::weak_ptr<MVTTimeSpaceViewController> weak = weakAs<MVTTimeSpaceViewController>();
     // The store keeps the cover and its version, and its change redraws the header.
-    const bool sent = SettingsStore::shared().uploadCover(
-        imageId_, "", "", imageData_, [weak](const SettingsOutcome& outcome) {
-            auto screen = weak.lock();
-            if (screen) screen->showHUD(false);
-            if (outcome.kind == SettingsOutcome::Kind::Done) {
-                if (!screen) return;
-                screen->setTitle(localized("个人空间"));
-                screen->isScanBackGround_ = false;
-                screen->rebuildNavigationBar();
-                screen->showConfirmBar(false);
-            } else if (outcome.current) {
-                AlertView::make(localized("提示"), "更换空间背景失败,请重新更改", {}, "确定")->show();
-            }
-        });
-    if (sent) {
-        showHUD(true);
-        HUD_->setLabelText(localized("正在更换空间背景"));
-    } else if (!SettingsStore::shared().running("cover")) {
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-    }
+    showHUD(true);
+    HUD_->setLabelText(localized("正在更换空间背景"));
+    SettingsStore::shared().uploadCover(imageId_, "", "", imageData_, [weak](const StoreOutcome& outcome) {
+        auto screen = weak.lock();
+        if (screen) screen->showHUD(false);
+        if (outcome.done()) {
+            if (!screen) return;
+            screen->setTitle(localized("个人空间"));
+            screen->isScanBackGround_ = false;
+            screen->rebuildNavigationBar();
+            screen->showConfirmBar(false);
+            return;
+        }
+        if (!outcome.current) return;
+        if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome))
+            AlertView::make(localized("提示"), "更换空间背景失败,请重新更改", {}, "确定")->show();
+    });
 }
 
 void MVTTimeSpaceViewController::settingsChanged(const SettingsChange& change) {

@@ -312,23 +312,20 @@ void MVTUserSettingViewController::changeHeadImage(const ImageRef& image) {
     std::weak_ptr<MVTUserSettingViewController> weak = weakAs<MVTUserSettingViewController>();
     // The avatar file is the store's to write, under the user who changed it; the header
     // redraws from the store's change.
-    const bool sent = SettingsStore::shared().uploadAvatar(
-        bytes, fileName, MVTPublicMethod::imageData(image), [weak](const SettingsOutcome& outcome) {
+    // The upload is the store's and ends the same whatever the user does meanwhile, so the
+    // overlay only tells: the menu under it (another account, signing out) stays within
+    // reach, and the avatar itself waits for the outcome.
+    space::showOverlay(HUD_, view(), true);
+    HUD_->setLabelText(localized("正在更换头像"));
+    HUD_->setUserInteractionEnabled(false);
+    SettingsStore::shared().uploadAvatar(
+        bytes, fileName, MVTPublicMethod::imageData(image), [weak](const StoreOutcome& outcome) {
             if (auto self = weak.lock()) space::showOverlay(self->HUD_, self->view(), false);
             // The alert is for the user who changed the avatar, never for the next one.
-            if (outcome.kind != SettingsOutcome::Kind::Done && outcome.current)
+            if (outcome.done() || !outcome.current) return;
+            if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome))
                 AlertView::make(localized("提示"), localized("更改头像失败,请重新更改"), {}, "确定")->show();
         });
-    if (sent) {
-        space::showOverlay(HUD_, view(), true);
-        HUD_->setLabelText(localized("正在更换头像"));
-        // The upload is the store's and ends the same whatever the user does meanwhile, so
-        // the overlay only tells: the menu under it (another account, signing out) stays
-        // within reach, and the avatar itself waits for the outcome.
-        HUD_->setUserInteractionEnabled(false);
-    } else if (!SettingsStore::shared().running("avatar")) {
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-    }
 }
 
 void MVTUserSettingViewController::settingsChanged(const SettingsChange& change) {

@@ -7,6 +7,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
+#include "core/MyMD5.h"
 #include "core/Routes.h"
 
 #include "platform/Files.h"
@@ -19,19 +20,16 @@
 #include <map>
 
 using namespace platform;
+using store_action::Finish;
+using store_action::Lookup;
+using store_action::signedInUserId;
 
 namespace {
 
-using Kind = SettingsOutcome::Kind;
 constexpr double kRequestTimeout = 15;
 constexpr double kUploadTimeout = 30;
-// The largest avatar read back from the service.
+// The largest picture read back from the service.
 constexpr std::size_t kLargestPicture = 8u * 1024 * 1024;
-constexpr const char* kJournalStore = "settings";
-
-bool lostOnTheWay(RequestFailure failure) {
-    return failure == RequestFailure::NoReply || failure == RequestFailure::NotTheReply;
-}
 
 // The body of a reply taken as plain text.
 std::string bodyOf(const ServiceReply& reply) {
@@ -54,7 +52,64 @@ std::string versionText(const Json& dateline) {
     return text;
 }
 
+// What identifies a picture sent: its digest and its size.
+Json pictureWire(const std::string& bytes) { return {{"md5", MyMD5::md5OfBytes(bytes)}, {"size", bytes.size()}}; }
+bool isPictureSent(const Json& wire, const std::string& bytes) {
+    return textOf(wire, "md5") == MyMD5::md5OfBytes(bytes) && textOf(wire, "size") == std::to_string(bytes.size());
+}
+
+// The picture a route serves for `userId` (the avatar, the cover): told its bytes, or
+// nothing when none came.
+void readPicture(const Route& route, const std::string& userId, const Json& param,
+                 std::function<void(const std::optional<std::string>& bytes)> told) {
+    SendOptions options;
+    options.plainReply = true;
+    options.maxBytes = kLargestPicture;
+    auto sent = sendService(
+        route, {userId}, param, options,
+        [told](const ServiceReply& reply) {
+            if (!reply.json().is_string()) return told(std::nullopt);
+            told(reply.json().get<std::string>());
+        },
+        [told](RequestFailure) { told(std::nullopt); });
+    if (!sent) told(std::nullopt);
+}
+
+// The space's cover version as its timeline tells it (0 for a space that never had a cover
+// of its own): nothing when the timeline cannot be read.
+void readCoverVersion(const std::string& userId, std::function<void(const std::optional<long long>& version)> told) {
+    store_action::read(routes::spacePosts, {userId, userId}, Json{{"page", "1"}, {"limit", "1"}},
+                       [told](const Json* reply) {
+                           const Json& info = reply ? valueFor(*reply, "spaceInfo") : Json();
+                           if (!info.is_object()) return told(std::nullopt);
+                           const Json& dateline = valueFor(info, "dateline");
+                           told(MVTPublicMethod::stringIsClassNull(dateline) ? 0 : integerValue(textOf(dateline)));
+                       });
+}
+
 }  // namespace
+
+namespace settings_actions {
+
+using store_action::Action;
+const Action privacy("settings", "privacy", routes::privacyUpdate,
+                     [](const Lookup& l, Finish f) { SettingsStore::shared().lookUpPrivacy(l, f); });
+// Nothing reads the space's access level back.
+const Action access("settings", "access", routes::spaceAccessUpdate, {});
+const Action status("settings", "status", routes::statusUpdate,
+                    [](const Lookup& l, Finish f) { SettingsStore::shared().lookUpStatus(l, f); });
+const Action avatar("settings", "avatar", routes::avatarUpload,
+                    [](const Lookup& l, Finish f) { SettingsStore::shared().lookUpAvatar(l, f); });
+const Action cover(
+    "settings", "cover", routes::coverUpload, [](const Lookup& l, Finish f) { SettingsStore::shared().lookUpCover(l, f); },
+    // The cover's version before the send: a later one says the service took a cover.
+    [](const ActionSession& session, const store_action::Entry&, std::function<void(Json)> told) {
+        readCoverVersion(session.userId(), [told](const std::optional<long long>& version) {
+            told(version ? Json(*version) : Json(nullptr));
+        });
+    });
+
+}  // namespace settings_actions
 
 SettingsStore& SettingsStore::shared() {
     static SettingsStore store;
@@ -66,127 +121,151 @@ unsigned& SettingsStore::coverChange(const std::string& ownerId) {
     return changes[ownerId];
 }
 
-bool SettingsStore::running(const std::string& action) const { return running_.running(action); }
+bool SettingsStore::running(const std::string& kind) const {
+    namespace actions = settings_actions;
+    const auto latest = latest_.find(kind);
+    if (latest == latest_.end()) return false;
+    if (kind == "privacy") return store_action::onItsWay(actions::privacy, latest->second);
+    if (kind == "access") return store_action::onItsWay(actions::access, latest->second);
+    if (kind == "status") return store_action::onItsWay(actions::status, latest->second);
+    if (kind == "avatar") return store_action::onItsWay(actions::avatar, latest->second);
+    if (kind == "cover") return store_action::onItsWay(actions::cover, latest->second);
+    return false;
+}
+
+bool SettingsStore::isEmptyAnswer(const StoreOutcome& outcome) {
+    return outcome.kind == StoreOutcome::Kind::Refused && valueFor(outcome.fields, "emptyAnswer") == true;
+}
 
 void SettingsStore::publish(const ActionSession& session, SettingsChange change) {
     if (session.current()) changes_.publish(change);
 }
 
-bool SettingsStore::send(const std::string& action, const Route& route, const Json& param, const SendOptions& options,
-                         std::function<Kind(const ActionSession&, const ServiceReply&, std::string& refusal)> answered,
-                         Lookup lookup, Done done, const Json& journal) {
-    if (running_.running(action)) return false;
-    const ActionSession session;
-    // On disk before it goes, when a quit before the outcome leaves something to look up.
-    const std::string journalKey =
-        journal.is_null() ? std::string() : ActionJournal::begin(kJournalStore, action, session.userId(), session.userId(), journal);
-    auto finish = [this, action, journalKey, session, done](SettingsOutcome outcome) {
-        running_.end(action);
-        if (!journalKey.empty()) ActionJournal::end(journalKey);
-        outcome.current = session.current();
-        if (done) done(outcome);
-    };
-    auto sent = sendService(
-        route, {session.userId()}, param, options,
-        [session, answered, finish](const ServiceReply& reply) {
-            SettingsOutcome outcome;
-            outcome.kind = answered(session, reply, outcome.message);
-            finish(outcome);
-        },
-        [session, lookup, finish](RequestFailure failure) {
-            SettingsOutcome outcome;
-            outcome.failure = failure;
-            // It may have been done: the service is asked, the action never sent again.
-            if (!lostOnTheWay(failure) || !lookup) return finish(outcome);
-            lookup(session, [finish, outcome](bool done) mutable {
-                if (done) outcome.kind = SettingsOutcome::Kind::Done;
-                finish(outcome);
-            });
-        });
-    if (!sent) {
-        if (!journalKey.empty()) ActionJournal::end(journalKey);
-        return false;
+void SettingsStore::send(const store_action::Action& action, const std::string& kind, store_action::Request request,
+                         store_action::Action::Answered answered, Done done) {
+    // A send of the same value while it is on its way is told so and counts for nothing.
+    if (!store_action::onItsWay(action, request.item)) {
+        latest_[kind] = request.item;
+        ++sends_[kind];
     }
-    running_.begin(action);
-    return true;
+    store_action::send(action, std::move(request), std::move(answered), std::move(done));
 }
 
-bool SettingsStore::updatePrivacy(const Json& values, Done done) {
+std::function<bool()> SettingsStore::mayApply(const std::string& kind, const Lookup& lookup) {
+    const unsigned began = sends_[kind];
+    return [this, kind, began, overtaken = lookup.overtaken] { return sends_[kind] == began && !overtaken(); };
+}
+
+// ---- Privacy
+
+void SettingsStore::applyPrivacy(const ActionSession& session, const Json& values) {
+    publish(session, {SettingsChange::Kind::Privacy, session.userId(), values});
+}
+
+void SettingsStore::updatePrivacy(const Json& values, Done done) {
+    using namespace store_action;
     Json parameters = Json::object();
     if (values.contains("spacePrivacy")) {
         parameters["spacePrivacy"] = textOf(values, "spacePrivacy");
         if (values.contains("messagePrivacy")) parameters["messagePrivacy"] = textOf(values, "messagePrivacy");
     }
-    auto applied = [this, parameters](const ActionSession& session) {
-        publish(session, {SettingsChange::Kind::Privacy, session.userId(), parameters});
-    };
-    auto answered = [applied](const ActionSession& session, const ServiceReply& reply, std::string& refusal) {
-        // An empty answer ends there, with nothing changed and nothing told.
-        if (!reply.json().is_object() || reply.json().empty()) return Kind::Empty;
-        if (reply.succeeded()) {
-            applied(session);
-            return Kind::Done;
+    Request request;
+    request.item = textOf(parameters, "spacePrivacy") + "/" + textOf(parameters, "messagePrivacy");
+    request.values = {signedInUserId()};
+    request.param = parameters;
+    request.options.timeout = kRequestTimeout;
+    request.record = {{"wire", parameters}};
+    send(
+        settings_actions::privacy, "privacy", std::move(request),
+        [this, parameters](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            // An empty answer ends there, with nothing changed and nothing told.
+            if (!reply.json().is_object() || reply.json().empty()) {
+                StoreOutcome told = refusal(session, reply);
+                told.fields = {{"emptyAnswer", true}};
+                return finish(told);
+            }
+            if (!reply.succeeded()) return finish(refusal(session, reply));
+            applyPrivacy(session, parameters);
+            finish(outcome(StoreOutcome::Kind::Done, session, parameters));
+        },
+        std::move(done));
+}
+
+void SettingsStore::lookUpPrivacy(const Lookup& lookup, Finish finish) {
+    using namespace store_action;
+    const Json sent = lookup.entry.wire();
+    auto fresh = mayApply("privacy", lookup);
+    // The privacy the service holds now is the one sent, or it was not taken.
+    read(routes::privacy, {lookup.session.userId()}, nullptr, [this, lookup, sent, fresh, finish](const Json* reply) {
+        if (!reply || !reply->is_object() || !sent.is_object()) return finish(unknown(lookup.session));
+        for (const auto& [name, value] : sent.items()) {
+            if (!reply->contains(name)) return finish(unknown(lookup.session));
+            if (textOf(*reply, name) != textOf(value)) return finish(notTaken(lookup.session));
         }
-        refusal = MVTPublicMethod::stringIsClassNull(valueFor(reply.json(), "message")) ? std::string()
-                                                                                       : textOf(reply.json(), "message");
-        return Kind::Refused;
-    };
-    // A lost reply: the privacy the service holds now is the one sent, or it was not taken.
-    auto lookup = [applied, parameters](const ActionSession& session, std::function<void(bool)> told) {
-        auto sent = sendService(
-            routes::privacy, {session.userId()}, nullptr, {},
-            [applied, parameters, session, told](const ServiceReply& reply) {
-                if (!reply.json().is_object()) return told(false);
-                for (const auto& [name, value] : parameters.items())
-                    if (textOf(reply.json(), name) != textOf(value)) return told(false);
-                applied(session);
-                told(true);
-            },
-            [told](RequestFailure) { told(false); });
-        if (!sent) told(false);
-    };
-    SendOptions options;
-    options.timeout = kRequestTimeout;
-    return send("privacy", routes::privacyUpdate, parameters, options, answered, lookup, std::move(done));
+        if (fresh()) applyPrivacy(lookup.session, sent);
+        finish(outcome(StoreOutcome::Kind::Done, lookup.session, sent));
+    });
 }
 
-bool SettingsStore::updateSpaceAccess(int code, Done done) {
-    auto answered = [](const ActionSession&, const ServiceReply& reply, std::string&) {
-        return space::uploadRefused(bodyOf(reply)) ? Kind::Refused : Kind::Done;
-    };
-    SendOptions options = uploadOptions([code](HttpMultipartForm& form) { form.appendPart("set", std::to_string(code)); });
-    return send("access", routes::spaceAccessUpdate, nullptr, options, answered, {}, std::move(done));
+// ---- The space's access level
+
+void SettingsStore::updateSpaceAccess(int code, Done done) {
+    using namespace store_action;
+    Request request;
+    request.item = std::to_string(code);
+    request.values = {signedInUserId()};
+    request.options = uploadOptions([code](HttpMultipartForm& form) { form.appendPart("set", std::to_string(code)); });
+    request.record = {{"wire", {{"set", code}}}};
+    send(
+        settings_actions::access, "access", std::move(request),
+        [](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            if (space::uploadRefused(bodyOf(reply))) return finish(refusal(session, reply));
+            finish(outcome(StoreOutcome::Kind::Done, session));
+        },
+        std::move(done));
 }
 
-bool SettingsStore::updateStatus(const std::string& text, Done done) {
-    auto applied = [this, text](const ActionSession& session) {
-        // The account record is the signed-in user's: another's is left alone (its own
-        // sign-in reads the signature from the service).
-        if (session.current()) MVTAccount::sharedInstance().setStatus(text);
-        publish(session, {SettingsChange::Kind::Status, session.userId(), Json::object(), text});
-    };
-    auto answered = [applied](const ActionSession& session, const ServiceReply& reply, std::string&) {
-        if (space::uploadRefused(bodyOf(reply))) return Kind::Refused;
-        applied(session);
-        return Kind::Done;
-    };
-    // A lost reply: the signature the service shows is the one sent, or it was not taken.
-    auto lookup = [applied, text](const ActionSession& session, std::function<void(bool)> told) {
-        auto sent = sendService(
-            routes::spaceInfo, {session.userId(), session.userId()}, nullptr, {},
-            [applied, text, session, told](const ServiceReply& reply) {
-                const bool taken = reply.json().is_object() && reply.json().contains("status") &&
-                                   textOf(reply.json(), "status") == text;
-                if (taken) applied(session);
-                told(taken);
-            },
-            [told](RequestFailure) { told(false); });
-        if (!sent) told(false);
-    };
-    return send("status", routes::statusUpdate, nullptr,
-                uploadOptions([text](HttpMultipartForm& form) { form.appendPart("text", text); }), answered, lookup,
-                std::move(done));
+// ---- The signature
+
+void SettingsStore::applyStatus(const ActionSession& session, const std::string& text) {
+    // The account record is the signed-in user's: another's is left alone (its own sign-in
+    // reads the signature from the service).
+    if (session.current()) MVTAccount::sharedInstance().setStatus(text);
+    publish(session, {SettingsChange::Kind::Status, session.userId(), Json::object(), text});
 }
+
+void SettingsStore::updateStatus(const std::string& text, Done done) {
+    using namespace store_action;
+    Request request;
+    request.item = MyMD5::md5OfBytes(text);
+    request.values = {signedInUserId()};
+    request.options = uploadOptions([text](HttpMultipartForm& form) { form.appendPart("text", text); });
+    request.record = {{"wire", {{"text", text}}}};
+    send(
+        settings_actions::status, "status", std::move(request),
+        [this, text](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            if (space::uploadRefused(bodyOf(reply))) return finish(refusal(session, reply));
+            applyStatus(session, text);
+            finish(outcome(StoreOutcome::Kind::Done, session));
+        },
+        std::move(done));
+}
+
+void SettingsStore::lookUpStatus(const Lookup& lookup, Finish finish) {
+    using namespace store_action;
+    const std::string text = textOf(lookup.entry.wire(), "text");
+    const std::string me = lookup.session.userId();
+    auto fresh = mayApply("status", lookup);
+    // The signature the service shows is the one sent, or it was not taken.
+    read(routes::spaceInfo, {me, me}, nullptr, [this, lookup, text, fresh, finish](const Json* reply) {
+        if (!reply || !reply->is_object() || !reply->contains("status")) return finish(unknown(lookup.session));
+        if (textOf(*reply, "status") != text) return finish(notTaken(lookup.session));
+        if (fresh()) applyStatus(lookup.session, text);
+        finish(outcome(StoreOutcome::Kind::Done, lookup.session));
+    });
+}
+
+// ---- The avatar
 
 void SettingsStore::keepAvatar(const ActionSession& session, const std::string& picture) {
     const std::string file = MVTUserSettingViewController::avatarFile(session.userId());
@@ -199,63 +278,45 @@ void SettingsStore::keepAvatar(const ActionSession& session, const std::string& 
     publish(session, {SettingsChange::Kind::Avatar, session.userId()});
 }
 
-bool SettingsStore::uploadAvatar(const std::string& bytes, const std::string& fileName, const std::string& kept,
+void SettingsStore::uploadAvatar(const std::string& bytes, const std::string& fileName, const std::string& kept,
                                  Done done) {
-    auto answered = [this, kept](const ActionSession& session, const ServiceReply& reply, std::string&) {
-        if (space::uploadRefused(bodyOf(reply))) return Kind::Refused;
-        keepAvatar(session, kept);
-        return Kind::Done;
-    };
-    // A lost reply: the avatar the service serves now is the picture sent, or it was not taken.
-    auto lookup = [this, bytes, kept](const ActionSession& session, std::function<void(bool)> told) {
-        SendOptions options;
-        options.plainReply = true;
-        options.maxBytes = kLargestPicture;
-        auto sent = sendService(
-            routes::avatar, {session.userId()}, Json{{"default", "false"}}, options,
-            [this, bytes, kept, session, told](const ServiceReply& reply) {
-                const bool taken = bodyOf(reply) == bytes;
-                if (taken) keepAvatar(session, kept);
-                told(taken);
-            },
-            [told](RequestFailure) { told(false); });
-        if (!sent) told(false);
-    };
-    return send("avatar", routes::avatarUpload, nullptr,
-                uploadOptions([bytes, fileName](HttpMultipartForm& form) {
-                    form.appendPart("image", fileName, "application/octet-stream", bytes);
-                }),
-                answered, lookup, std::move(done), Json{{"action", "avatar"}});
-}
-
-void SettingsStore::reconcile(const Json& entry, std::function<void()> finished) {
-    if (textOf(valueFor(entry, "detail"), "action") != "avatar") return finished();
-    const ActionSession session(textOf(entry, "user"));
-    // Whatever became of the upload, the avatar kept is the one the service serves now.
-    SendOptions options;
-    options.plainReply = true;
-    options.maxBytes = kLargestPicture;
-    auto sent = sendService(
-        routes::avatar, {session.userId()}, Json{{"default", "false"}}, options,
-        [this, session, finished](const ServiceReply& reply) {
-            const std::string picture = bodyOf(reply);
-            if (Image::imageWithData(picture)) keepAvatar(session, picture);
-            finished();
+    using namespace store_action;
+    Request request;
+    request.item = MyMD5::md5OfBytes(bytes);
+    request.values = {signedInUserId()};
+    request.options = uploadOptions([bytes, fileName](HttpMultipartForm& form) {
+        form.appendPart("image", fileName, "application/octet-stream", bytes);
+    });
+    request.record = {{"wire", pictureWire(bytes)}};
+    send(
+        settings_actions::avatar, "avatar", std::move(request),
+        [this, kept](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            if (space::uploadRefused(bodyOf(reply))) return finish(refusal(session, reply));
+            keepAvatar(session, kept);
+            finish(outcome(StoreOutcome::Kind::Done, session));
         },
-        [finished](RequestFailure) { finished(); });
-    if (!sent) finished();
+        std::move(done));
 }
 
-namespace {
-// Avatar uploads of an earlier run whose outcome it never heard are looked up once their
-// user is signed in again.
-[[maybe_unused]] const bool reconcilerSet =
-    (ActionJournal::setReconciler(kJournalStore,
-                                  [](const Json& entry, std::function<void()> done) {
-                                      SettingsStore::shared().reconcile(entry, std::move(done));
-                                  }),
-     true);
-}  // namespace
+void SettingsStore::lookUpAvatar(const Lookup& lookup, Finish finish) {
+    using namespace store_action;
+    const Json wire = lookup.entry.wire();
+    auto fresh = mayApply("avatar", lookup);
+    // The avatar the service serves now is the picture sent (then it is the one kept), or it
+    // was not taken.
+    readPicture(routes::avatar, lookup.session.userId(), Json{{"default", "false"}},
+                [this, lookup, wire, fresh, finish](const std::optional<std::string>& served) {
+                    if (!served || !Image::imageWithData(*served)) return finish(unknown(lookup.session));
+                    // An upload an earlier version noted without what it sent: the avatar kept
+                    // is the one the service serves now, as that version did.
+                    const bool earlierVersion = !wire.is_object();
+                    if (!earlierVersion && !isPictureSent(wire, *served)) return finish(notTaken(lookup.session));
+                    if (fresh()) keepAvatar(lookup.session, *served);
+                    finish(outcome(StoreOutcome::Kind::Done, lookup.session));
+                });
+}
+
+// ---- The cover
 
 void SettingsStore::keepCover(const ActionSession& session, const std::string& version, const std::string& picture) {
     const std::string owner = session.userId();
@@ -268,37 +329,59 @@ void SettingsStore::keepCover(const ActionSession& session, const std::string& v
     publish(session, {SettingsChange::Kind::Cover, owner, Json::object(), "", picture});
 }
 
-bool SettingsStore::uploadCover(const std::string& frontId, const std::string& bytes, const std::string& fileName,
+void SettingsStore::uploadCover(const std::string& frontId, const std::string& bytes, const std::string& fileName,
                                 const std::string& kept, Done done) {
-    const std::string me = MVTAccount::sharedInstance().userId().value_or("");
-    const Json known = UserDefaults::standard().objectForKey(MVTTimeSpaceViewController::coverVersionKey(me));
-    const std::string before = known.is_null() ? std::string() : textOf(known);
-    auto answered = [this, kept](const ActionSession& session, const ServiceReply& reply, std::string&) {
-        // A JSON answer with a false "success" is a refusal, never a cover version.
-        const std::string body = bodyOf(reply);
-        if (space::uploadRefused(body)) return Kind::Refused;
-        keepCover(session, body, kept);
-        return Kind::Done;
-    };
-    // A lost reply: a cover version other than the one kept says the service took a cover.
-    auto lookup = [this, kept, before](const ActionSession& session, std::function<void(bool)> told) {
-        auto sent = sendService(
-            routes::spacePosts, {session.userId(), session.userId()}, Json{{"page", "1"}, {"limit", "1"}}, {},
-            [this, kept, before, session, told](const ServiceReply& reply) {
-                const Json& dateline = valueFor(valueFor(reply.json(), "spaceInfo"), "dateline");
-                if (MVTPublicMethod::stringIsClassNull(dateline) || versionText(dateline) == before) return told(false);
-                keepCover(session, versionText(dateline), kept);
-                told(true);
-            },
-            [told](RequestFailure) { told(false); });
-        if (!sent) told(false);
-    };
-    const Json parameters = frontId.empty() ? Json(nullptr) : Json{{"front", frontId}};
-    auto fill = [frontId, bytes, fileName](HttpMultipartForm& form) {
+    using namespace store_action;
+    Request request;
+    request.item = frontId.empty() ? MyMD5::md5OfBytes(bytes) : "front " + frontId;
+    request.values = {signedInUserId()};
+    if (!frontId.empty()) request.param = {{"front", frontId}};
+    request.options = uploadOptions([frontId, bytes, fileName](HttpMultipartForm& form) {
         if (frontId.empty()) form.appendPart("image", fileName, "application/octet-stream", bytes);
-    };
-    return send("cover", routes::coverUpload, parameters, uploadOptions(fill), answered, lookup, std::move(done));
+    });
+    request.record = {{"wire", frontId.empty() ? pictureWire(bytes) : Json{{"front", frontId}}}};
+    send(
+        settings_actions::cover, "cover", std::move(request),
+        [this, kept](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            // A JSON answer with a false "success" is a refusal, never a cover version.
+            const std::string body = bodyOf(reply);
+            if (space::uploadRefused(body)) return finish(refusal(session, reply));
+            keepCover(session, body, kept);
+            finish(outcome(StoreOutcome::Kind::Done, session));
+        },
+        std::move(done));
 }
+
+void SettingsStore::lookUpCover(const Lookup& lookup, Finish finish) {
+    using namespace store_action;
+    const Json wire = lookup.entry.wire();
+    const auto before = lookup.entry.baseline();
+    const std::string me = lookup.session.userId();
+    auto fresh = mayApply("cover", lookup);
+    // The cover's version says whether the service took a cover since the send; the cover it
+    // serves says whether it is the picture sent.
+    readCoverVersion(me, [this, lookup, wire, before, me, fresh, finish](const std::optional<long long>& version) {
+        if (!version) return finish(unknown(lookup.session));
+        const bool ownPicture = !wire.contains("front");
+        if (before && *version == *before) return finish(notTaken(lookup.session));
+        // A built-in cover is told by the version alone: a later one than before the send.
+        if (!ownPicture && !(before && *version > *before)) return finish(unknown(lookup.session));
+        readPicture(routes::spaceCover, me, nullptr,
+                    [this, lookup, wire, ownPicture, version, fresh, finish](const std::optional<std::string>& served) {
+                        const bool picture = served && Image::imageWithData(*served);
+                        if (ownPicture) {
+                            if (!picture) return finish(unknown(lookup.session));
+                            if (!isPictureSent(wire, *served)) return finish(notTaken(lookup.session));
+                        }
+                        // Kept with its version; a cover that could not be read is fetched by
+                        // the space as it opens.
+                        if (picture && fresh()) keepCover(lookup.session, versionText(Json(*version)), *served);
+                        finish(outcome(StoreOutcome::Kind::Done, lookup.session));
+                    });
+    });
+}
+
+// ---- Reminders
 
 void SettingsStore::keepReminders(const std::string& userId, const std::array<std::string, 7>& kinds) {
     MVTtirraDataBase::ensureUserNewsSetting(userId);

@@ -1,41 +1,79 @@
 #include "microlessons/LessonStore.h"
 
-#include "core/MVTAccount.h"
 #include "core/Routes.h"
 
 #include "platform/HttpMultipartForm.h"
 #include "platform/Markup.h"
 
 using namespace platform;
+using store_action::Finish;
+using store_action::Lookup;
+using store_action::signedInUserId;
 
 namespace {
 
 constexpr double kRequestTimeout = 15;
 constexpr double kSendTimeout = 30;
 
-std::string key(const std::string& action, const std::string& itemId) { return action + " " + itemId; }
+// The rows a lookup reads that match what an action sent, and whether they are all newer
+// than what the list held before the send: one newer row is the action's result; none,
+// with every row read, is no result; two, or a row that cannot be told from an earlier one
+// (no baseline), is unknown.
+struct Matches {
+    std::vector<Json> newer;
+    bool undated = false;  // a row matched that no baseline tells from an earlier one
+};
 
-// How many of `comments` are `userId`'s with the text `message`.
-long countOwn(const Json& comments, const std::string& userId, const std::string& message) {
-    long n = 0;
-    if (!comments.is_array()) return n;
-    for (const auto& comment : comments)
-        n += textOf(comment, "uid") == userId && textOf(comment, "message") == message;
-    return n;
+StoreOutcome::Kind decided(const Matches& matches, bool wholeList) {
+    // A list read only in part may hold another match further on.
+    if (!wholeList) return StoreOutcome::Kind::Unknown;
+    if (matches.undated || matches.newer.size() > 1) return StoreOutcome::Kind::Unknown;
+    return matches.newer.size() == 1 ? StoreOutcome::Kind::Done : StoreOutcome::Kind::NotSent;
 }
 
-bool holds(const Json& comments, const std::string& commentId) {
-    if (!comments.is_array()) return false;
-    for (const auto& comment : comments)
-        if (textOf(comment, "id") == commentId) return true;
-    return false;
+// The newest numeric id of `rows`; 0 for none, nothing when a row has no numeric id.
+std::optional<long long> newestOf(const Json& rows) {
+    long long newest = 0;
+    for (const auto& row : rows) {
+        const auto id = store_action::numericId(row);
+        if (!id) return std::nullopt;
+        newest = std::max(newest, *id);
+    }
+    return newest;
 }
 
-bool lostOnTheWay(RequestFailure failure) {
-    return failure == RequestFailure::NoReply || failure == RequestFailure::NotTheReply;
-}
+Json commentsParam(bool openLesson) { return openLesson ? Json{{"moduleType", "global_micro"}} : Json(nullptr); }
 
 }  // namespace
+
+namespace lesson_actions {
+
+using store_action::Action;
+const Action comment(
+    "lessons", "comment", routes::lessonComment,
+    [](const Lookup& l, Finish f) { LessonStore::shared().lookUpComment(l, f); },
+    [](const ActionSession&, const store_action::Entry& entry, std::function<void(Json)> told) {
+        store_action::read(routes::lessonComments, {textOf(entry.record, "lessonId")},
+                           commentsParam(valueFor(entry.record, "openLesson") == true), [told](const Json* reply) {
+                               const auto newest = reply && reply->is_array() ? newestOf(*reply) : std::nullopt;
+                               told(newest ? Json(*newest) : Json(nullptr));
+                           });
+    });
+const Action removeComment("lessons", "remove comment", routes::lessonCommentRemove,
+                           [](const Lookup& l, Finish f) { LessonStore::shared().lookUpRemove(l, f); });
+// Nothing reads a view back: a view whose reply was lost stays unknown.
+const Action viewed("lessons", "view", routes::lessonViewed, {});
+const Action upload(
+    "lessons", "upload", routes::lessonUpload,
+    [](const Lookup& l, Finish f) { LessonStore::shared().lookUpUpload(l, f); },
+    [](const ActionSession& s, const store_action::Entry& e, std::function<void(Json)> told) {
+        LessonStore::shared().uploadBaseline(s, e, std::move(told));
+    },
+    [](const ActionSession& s, const store_action::Entry& e, const StoreOutcome& o) {
+        LessonStore::shared().uploadFoundLater(s, e, o);
+    });
+
+}  // namespace lesson_actions
 
 LessonStore& LessonStore::shared() {
     static LessonStore store;
@@ -43,7 +81,9 @@ LessonStore& LessonStore::shared() {
 }
 
 bool LessonStore::running(const std::string& action, const std::string& itemId) const {
-    return running_.running(key(action, itemId));
+    if (action == "comment") return store_action::onItsWay(lesson_actions::comment, itemId);
+    if (action == "remove") return store_action::onItsWay(lesson_actions::removeComment, itemId);
+    return false;
 }
 
 void LessonStore::publish(const ActionSession& session, LessonChange change) {
@@ -52,124 +92,222 @@ void LessonStore::publish(const ActionSession& session, LessonChange change) {
 
 void LessonStore::readComments(const std::string& lessonId, bool openLesson,
                                std::function<void(const std::optional<Json>& comments)> told) {
-    SendOptions options;
-    options.timeout = kRequestTimeout;
-    auto sent = sendService(
-        routes::lessonComments, {lessonId}, openLesson ? Json{{"moduleType", "global_micro"}} : Json(nullptr), options,
-        [told](const ServiceReply& reply) {
-            told(reply.json().is_array() ? std::optional<Json>(reply.json()) : std::nullopt);
-        },
-        [told](RequestFailure) { told(std::nullopt); });
-    if (!sent) told(std::nullopt);
+    store_action::read(routes::lessonComments, {lessonId}, commentsParam(openLesson), [told](const Json* reply) {
+        // A list of comments, each a record: anything else tells nothing.
+        if (!reply || !reply->is_array()) return told(std::nullopt);
+        for (const auto& comment : *reply)
+            if (!comment.is_object() || !comment.contains("id")) return told(std::nullopt);
+        told(*reply);
+    });
 }
 
-bool LessonStore::sendComment(const std::string& lessonId, bool openLesson, const std::string& text,
-                              const std::string& replyId, const std::string& fieldText, const Json& shown, Done done) {
-    // A second tap on the same comment is held back; another comment goes its own way.
-    const std::string actionKey = key("comment", lessonId + "\n" + text);
-    if (running_.running(actionKey)) return false;
-    const ActionSession session;
+namespace {
+
+// An answer that is no record tells nothing of what the service did: the action's own
+// lookup asks it, as after a lost reply.
+void lookUpInstead(const store_action::Action& action, const std::string& item, const ActionSession& session,
+                   const std::function<void(const Lookup&, Finish)>& lookUp, Finish finish) {
+    auto entry = session.current() ? store_action::entryOf(action, item) : std::nullopt;
+    if (!entry) return finish(store_action::unknown(session));
+    lookUp(Lookup{session, *entry, [] { return false; }}, std::move(finish));
+}
+
+}  // namespace
+
+// ---- A comment
+
+void LessonStore::sendComment(const std::string& lessonId, bool openLesson, const std::string& text,
+                              const std::string& replyId, const std::string& fieldText, const std::string& draftId,
+                              Done done) {
+    using namespace store_action;
     const std::string message = escapeTypedText(text);
-    Json parameters = {{"msg", message}};
-    if (openLesson) parameters["moduleType"] = "global_micro";
-    if (!replyId.empty()) parameters["replyId"] = replyId;
-    SendOptions options;
-    options.timeout = kSendTimeout;
-    options.multipart = [fieldText](HttpMultipartForm& form) { form.appendPart("message", escapeTypedText(fieldText)); };
-    // Done: the comments as the service lists them now, for every screen of the lesson.
-    auto applied = [this, session, lessonId, done](const std::optional<Json>& comments) {
-        if (comments) publish(session, {LessonChange::Kind::Comments, lessonId, "", *comments});
-        if (done) done({LessonOutcome::Kind::Done, "", RequestFailure::NoReply});
+    Request request;
+    request.item = draftId;
+    request.values = {signedInUserId(), lessonId};
+    request.param = {{"msg", message}};
+    if (openLesson) request.param["moduleType"] = "global_micro";
+    if (!replyId.empty()) request.param["replyId"] = replyId;
+    request.options.timeout = kSendTimeout;
+    request.options.multipart = [field = escapeTypedText(fieldText)](HttpMultipartForm& form) {
+        form.appendPart("message", field);
     };
-    const long before = countOwn(shown, session.userId(), message);
-    auto sent = sendService(
-        routes::lessonComment, {session.userId(), lessonId}, parameters, options,
-        [this, actionKey, lessonId, openLesson, applied, done](const ServiceReply& reply) {
-            if (!reply.json().is_object()) {
-                running_.end(actionKey);
-                if (done) done({LessonOutcome::Kind::Failed, "", RequestFailure::NotTheReply});
-                return;
-            }
-            if (!reply.succeeded()) {
-                running_.end(actionKey);
-                if (done) done({LessonOutcome::Kind::Refused, visibleTextOf(reply.json(), "message"), RequestFailure::NoReply});
-                return;
-            }
-            readComments(lessonId, openLesson, [this, actionKey, applied](const std::optional<Json>& comments) {
-                running_.end(actionKey);
-                applied(comments);
+    // The comments list its text as it was sent, escaped, under its author.
+    request.record = {{"lessonId", lessonId}, {"openLesson", openLesson}, {"wire", {{"msg", message}, {"replyId", replyId}}}};
+    send(
+        lesson_actions::comment, std::move(request),
+        [this, lessonId, openLesson, draftId](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            if (!reply.json().is_object())
+                return lookUpInstead(lesson_actions::comment, draftId, session,
+                                     [this](const Lookup& l, Finish f) { lookUpComment(l, f); }, finish);
+            if (!reply.succeeded()) return finish(refusal(session, reply));
+            // Taken: the comments as the service lists them now, for every screen of the lesson.
+            readComments(lessonId, openLesson, [this, session, lessonId, finish](const std::optional<Json>& comments) {
+                if (comments) publish(session, {LessonChange::Kind::Comments, lessonId, "", *comments});
+                finish(outcome(StoreOutcome::Kind::Done, session));
             });
         },
-        [this, actionKey, session, lessonId, openLesson, message, before, applied, done](RequestFailure failure) {
-            if (!lostOnTheWay(failure)) {
-                running_.end(actionKey);
-                if (done) done({LessonOutcome::Kind::Failed, "", failure});
-                return;
-            }
-            // It may have been taken: one more of the user's comments of that text says so.
-            readComments(lessonId, openLesson,
-                         [this, actionKey, session, message, before, applied, done, failure](const std::optional<Json>& comments) {
-                             running_.end(actionKey);
-                             if (comments && countOwn(*comments, session.userId(), message) > before)
-                                 return applied(comments);
-                             if (done) done({LessonOutcome::Kind::Failed, "", failure});
-                         });
-        });
-    if (!sent) return false;
-    running_.begin(actionKey);
-    return true;
+        std::move(done));
 }
 
-bool LessonStore::removeComment(const std::string& lessonId, bool openLesson, const std::string& commentId,
-                                Done done) {
-    const std::string actionKey = key("remove", commentId);
-    if (running_.running(actionKey)) return false;
-    const ActionSession session;
-    auto removed = [this, session, lessonId, commentId, done] {
-        publish(session, {LessonChange::Kind::CommentRemoved, lessonId, commentId});
-        if (done) done({LessonOutcome::Kind::Done, "", RequestFailure::NoReply});
-    };
-    SendOptions options;
-    options.timeout = kRequestTimeout;
-    auto sent = sendService(
-        routes::lessonCommentRemove, {session.userId(), commentId}, nullptr, options,
-        [this, actionKey, removed, done](const ServiceReply& reply) {
-            running_.end(actionKey);
-            // An answer that is no record tells nothing, as before: the row stays.
-            if (!reply.json().is_object()) return;
-            if (reply.succeeded()) return removed();
-            if (done) done({LessonOutcome::Kind::Refused, visibleTextOf(reply.json(), "message"), RequestFailure::NoReply});
+void LessonStore::lookUpComment(const Lookup& lookup, Finish finish) {
+    using namespace store_action;
+    const std::string lessonId = textOf(lookup.entry.record, "lessonId");
+    const std::string message = textOf(lookup.entry.wire(), "msg");
+    const auto baseline = lookup.entry.baseline();
+    readComments(lessonId, valueFor(lookup.entry.record, "openLesson") == true,
+                 [this, lookup, lessonId, message, baseline, finish](const std::optional<Json>& comments) {
+                     if (!comments) return finish(unknown(lookup.session));
+                     // The user's comments of the text as sent, newer than the newest before.
+                     Matches matches;
+                     for (const auto& comment : *comments) {
+                         const auto id = numericId(comment);
+                         if (!id) return finish(unknown(lookup.session));
+                         if (textOf(comment, "uid") != lookup.session.userId() || textOf(comment, "message") != message)
+                             continue;
+                         if (!baseline) matches.undated = true;
+                         else if (*id > *baseline) matches.newer.push_back(comment);
+                     }
+                     switch (decided(matches, true)) {
+                     case StoreOutcome::Kind::Done:
+                         if (!lookup.overtaken()) publish(lookup.session, {LessonChange::Kind::Comments, lessonId, "", *comments});
+                         return finish(outcome(StoreOutcome::Kind::Done, lookup.session));
+                     case StoreOutcome::Kind::NotSent: return finish(notTaken(lookup.session));
+                     default: return finish(unknown(lookup.session));
+                     }
+                 });
+}
+
+// ---- Removing one's own comment
+
+void LessonStore::removeComment(const std::string& lessonId, bool openLesson, const std::string& commentId, Done done) {
+    using namespace store_action;
+    Request request;
+    request.item = commentId;
+    request.values = {signedInUserId(), commentId};
+    request.options.timeout = kRequestTimeout;
+    request.record = {{"lessonId", lessonId}, {"openLesson", openLesson}};
+    send(
+        lesson_actions::removeComment, std::move(request),
+        [this, lessonId, commentId](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            if (!reply.json().is_object())
+                return lookUpInstead(lesson_actions::removeComment, commentId, session,
+                                     [this](const Lookup& l, Finish f) { lookUpRemove(l, f); }, finish);
+            if (!reply.succeeded()) return finish(refusal(session, reply));
+            publish(session, {LessonChange::Kind::CommentRemoved, lessonId, commentId});
+            finish(outcome(StoreOutcome::Kind::Done, session));
         },
-        [this, actionKey, lessonId, openLesson, commentId, removed, done](RequestFailure failure) {
-            if (!lostOnTheWay(failure)) {
-                running_.end(actionKey);
-                if (done) done({LessonOutcome::Kind::Failed, "", failure});
-                return;
-            }
-            // It may have been removed: the lesson's comments say whether it is still there.
-            readComments(lessonId, openLesson, [this, actionKey, commentId, removed, done, failure](const std::optional<Json>& comments) {
-                running_.end(actionKey);
-                if (comments && !holds(*comments, commentId)) return removed();
-                if (done) done({LessonOutcome::Kind::Failed, "", failure});
-            });
-        });
-    if (!sent) return false;
-    running_.begin(actionKey);
-    return true;
+        std::move(done));
 }
 
-bool LessonStore::viewed(const std::string& lessonId, const std::string& moduleType) {
-    const std::string actionKey = key("view", lessonId);
-    if (running_.running(actionKey)) return true;  // counted once while it is on its way
-    const ActionSession session;
-    SendOptions options;
-    options.timeout = kRequestTimeout;
-    auto sent = sendService(
-        routes::lessonViewed, {session.userId(), lessonId},
-        moduleType.empty() ? Json(nullptr) : Json{{"moduleType", moduleType}}, options,
-        [this, actionKey](const ServiceReply&) { running_.end(actionKey); },
-        [this, actionKey](RequestFailure) { running_.end(actionKey); });
-    if (!sent) return false;
-    running_.begin(actionKey);
-    return true;
+void LessonStore::lookUpRemove(const Lookup& lookup, Finish finish) {
+    using namespace store_action;
+    const std::string lessonId = textOf(lookup.entry.record, "lessonId");
+    const std::string commentId = lookup.entry.item;
+    // Removed when the lesson no longer lists it.
+    readComments(lessonId, valueFor(lookup.entry.record, "openLesson") == true,
+                 [this, lookup, lessonId, commentId, finish](const std::optional<Json>& comments) {
+                     if (!comments) return finish(unknown(lookup.session));
+                     for (const auto& comment : *comments)
+                         if (textOf(comment, "id") == commentId) return finish(notTaken(lookup.session));
+                     if (!lookup.overtaken())
+                         publish(lookup.session, {LessonChange::Kind::CommentRemoved, lessonId, commentId});
+                     finish(outcome(StoreOutcome::Kind::Done, lookup.session));
+                 });
+}
+
+// ---- A view
+
+void LessonStore::viewed(const std::string& lessonId, const std::string& moduleType, Done done) {
+    using namespace store_action;
+    Request request;
+    // Every view is counted once: each is an action of its own.
+    request.item = newDraftId();
+    request.values = {signedInUserId(), lessonId};
+    if (!moduleType.empty()) request.param = {{"moduleType", moduleType}};
+    request.options.timeout = kRequestTimeout;
+    request.record = {{"lessonId", lessonId}, {"wire", {{"moduleType", moduleType}}}};
+    send(
+        lesson_actions::viewed, std::move(request),
+        [](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            finish(reply.refused() ? refusal(session, reply) : outcome(StoreOutcome::Kind::Done, session));
+        },
+        std::move(done));
+}
+
+// ---- The upload's lookup
+
+namespace {
+
+// What an upload's lookup reads: the author's course lessons named like it (the service
+// names a lesson by its file name up to the first ".").
+constexpr int kLessonsLookedAt = 50;
+
+Json lessonsQuery(const std::string& title) {
+    return {{"page", "1"}, {"limit", std::to_string(kLessonsLookedAt)}, {"searchParam", title}};
+}
+
+}  // namespace
+
+void LessonStore::uploadBaseline(const ActionSession& session, const store_action::Entry& entry,
+                                 std::function<void(Json)> told) {
+    store_action::read(routes::lessons, {session.userId()}, lessonsQuery(textOf(entry.wire(), "title")),
+                       [told](const Json* reply) {
+                           if (!reply || !reply->is_array()) return told(nullptr);
+                           long long newest = 0;
+                           for (const auto& course : *reply) {
+                               const Json& lessons = valueFor(course, "resList");
+                               if (!course.is_object() || !lessons.is_array()) return told(nullptr);
+                               const auto inCourse = newestOf(lessons);
+                               if (!inCourse) return told(nullptr);
+                               newest = std::max(newest, *inCourse);
+                           }
+                           told(newest);
+                       });
+}
+
+void LessonStore::lookUpUpload(const Lookup& lookup, Finish finish) {
+    using namespace store_action;
+    const Json wire = lookup.entry.wire();
+    const std::string author = lookup.session.userId();
+    const auto baseline = lookup.entry.baseline();
+    // A lesson stored by an earlier version names the like lessons the service held before
+    // its send instead of the newest id.
+    const Json before = valueFor(lookup.entry.record, "lessonsBefore");
+    read(routes::lessons, {author}, lessonsQuery(textOf(wire, "title")), [lookup, wire, author, baseline, before,
+                                                                           finish](const Json* reply) {
+        if (!reply || !reply->is_array()) return finish(unknown(lookup.session));
+        const std::string title = textOf(wire, "title");
+        Matches matches;
+        for (const auto& course : *reply) {
+            // A course that names no id cannot be told from the one looked in.
+            if (!course.is_object() || isNoValue(valueFor(course, "id"))) return finish(unknown(lookup.session));
+            if (textOf(course, "id") != textOf(wire, "courseId")) continue;
+            const Json& lessons = valueFor(course, "resList");
+            if (!lessons.is_array()) return finish(unknown(lookup.session));
+            for (const auto& lesson : lessons) {
+                const auto id = numericId(lesson);
+                if (!id) return finish(unknown(lookup.session));
+                // Its name, its description and (where the list names one) its uploader.
+                const std::string name = textOf(lesson, "resourceName");
+                if (name != title && !(title.empty() && name == "微课")) continue;
+                if (textOf(lesson, "description") != textOf(wire, "description")) continue;
+                if (lesson.contains("uid") && textOf(lesson, "uid") != author) continue;
+                if (baseline) {
+                    if (*id > *baseline) matches.newer.push_back(lesson);
+                } else if (before.is_array()) {
+                    if (std::find(before.begin(), before.end(), Json(textOf(lesson, "id"))) == before.end())
+                        matches.newer.push_back(lesson);
+                } else {
+                    matches.undated = true;
+                }
+            }
+        }
+        // A full page may go on past what was read.
+        const bool wholeList = reply->size() < std::size_t(kLessonsLookedAt);
+        switch (decided(matches, wholeList)) {
+        case StoreOutcome::Kind::Done: return finish(outcome(StoreOutcome::Kind::Done, lookup.session));
+        case StoreOutcome::Kind::NotSent: return finish(notTaken(lookup.session));
+        default: return finish(unknown(lookup.session));
+        }
+    });
 }

@@ -1,25 +1,33 @@
 #pragma once
 
 // The lessons' store: the actions on a lesson and their effects, in one place for every
-// screen that shows a lesson's comments: a comment sent, one of the user's own comments
-// removed, a view logged. An action is sent once for the user who took it; its effect is
-// published as one change that every open lesson screen applies to its own rows, and the
-// screen that took it hears the outcome for what only it shows (its overlay, its alert).
-// A reply lost on the way is never answered by sending again: the lesson's comments are
-// read from the service and tell whether the action was done.
+// screen that shows a lesson's comments (a comment sent, one of the user's own comments
+// removed, a view logged), and the teacher's lesson upload. Every action goes through the
+// send path (shell/StoreAction.h) for the user who took it; its effect is published as one
+// change that every open lesson screen applies to its own rows, and the screen that took it
+// hears the one outcome for what only it shows (its overlay, its alert). A reply lost on the
+// way is answered by a lookup, never by sending again.
 //
-// The lesson upload is the upload queue's (UploadQueues): one stored lesson at a time, with
-// the mark that its send began.
+// The upload: one picked video per account, copied out of the photo library, converted to
+// MP4 when it is a QuickTime movie, refused from 524,288,000 bytes on, stored (with its
+// author) before it goes and uploaded as a multipart form with progress. Every step is
+// reported by the notification "toGetSubmitMicroState" with a text object, for the author's
+// own session only: the fraction sent ("%f"), or the localized "上传成功", "上传失败",
+// "转码失败", "视频过大，不支持", or kUnconfirmed when its reply was lost and the service
+// could not yet tell whether it took the lesson. The upload screens and the status screen
+// are views of this queue.
 
-#include "shell/ServiceRequest.h"
-#include "shell/Store.h"
+#include "shell/StoreAction.h"
 
 #include "platform/Values.h"
 
+#include <cstdint>
 #include <functional>
-#include <memory>
+#include <map>
 #include <optional>
+#include <memory>
 #include <string>
+#include <vector>
 
 // One change of a lesson's comments, as every screen showing them applies it.
 struct LessonChange {
@@ -33,21 +41,9 @@ struct LessonChange {
     platform::Json comments = platform::Json::array();
 };
 
-// How an action ended, for the screen that took it.
-struct LessonOutcome {
-    enum class Kind {
-        Done,     // the service acted: the change is published
-        Refused,  // the service said no; `message` is its reason, when it gave one
-        Failed,   // no answer of the route's kind, and the service could not tell
-    };
-    Kind kind = Kind::Failed;
-    std::string message;
-    RequestFailure failure = RequestFailure::NoReply;
-};
-
 class LessonStore {
 public:
-    using Done = std::function<void(const LessonOutcome& outcome)>;
+    using Done = store_action::Done;
 
     static LessonStore& shared();
 
@@ -55,26 +51,82 @@ public:
         return changes_.observe(std::move(handler));
     }
 
-    // Each action is sent for the signed-in user and answered to `done` (main thread)
-    // whoever is signed in by then; what it would show is published only while that user is
-    // still signed in. False, and nothing sent, while the same action on the same item is on
-    // its way, without an address or without a network (the caller shows why).
+    // Each action goes through the send path for the signed-in user and tells `done` exactly
+    // once, on the main thread, whoever is signed in by then (StoreOutcome::current says
+    // whether that user still is); what it would show is published only while that user is.
 
-    // Sends the comment `text` (as typed: escaped here) on the lesson; an open lesson's comment
-    // carries the module "global_micro"; `replyId` names the comment answered, when not empty.
-    // `fieldText` is what the input field holds as the request goes (its "message" part).
-    // `shown` is the comments the screen lists, to tell a lost reply's comment from earlier
-    // ones of the same text. Done: the lesson's comments are read again and published.
-    bool sendComment(const std::string& lessonId, bool openLesson, const std::string& text, const std::string& replyId,
-                     const std::string& fieldText, const platform::Json& shown, Done done);
+    // Sends the comment `text` (as typed: escaped here) on the lesson; an open lesson's
+    // comment carries the module "global_micro"; `replyId` names the comment answered, when
+    // not empty. `fieldText` is what the input field holds as the request goes (its
+    // "message" part). `draftId` names this comment while the screen has it (a second send
+    // after a failure looks the first one up before it goes). Done: the lesson's comments
+    // are read again and published.
+    void sendComment(const std::string& lessonId, bool openLesson, const std::string& text, const std::string& replyId,
+                     const std::string& fieldText, const std::string& draftId, Done done);
     // Removes the user's own comment from the lesson.
-    bool removeComment(const std::string& lessonId, bool openLesson, const std::string& commentId, Done done);
-    // Logs one view of the lesson (`moduleType` as the screen has it; none when empty). Its
-    // reply changes nothing here, and a lost one is never sent again.
-    bool viewed(const std::string& lessonId, const std::string& moduleType);
-    // True while `action` ("comment", "remove", "view") on the item is on its way (a
-    // comment's item is the lesson's id, a line feed and the comment's text as given).
+    void removeComment(const std::string& lessonId, bool openLesson, const std::string& commentId, Done done);
+    // Logs one view of the lesson (`moduleType` as the screen has it; none when empty). Each
+    // view is an action of its own; its reply changes nothing here.
+    void viewed(const std::string& lessonId, const std::string& moduleType, Done done);
+    // True while `action` ("comment": its draft id; "remove": the comment's id) is on its way.
     bool running(const std::string& action, const std::string& itemId) const;
+
+    // The lookups of the actions (after a lost reply, at the next start, sign-in and pull).
+    void lookUpComment(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpRemove(const store_action::Lookup& lookup, store_action::Finish finish);
+    void lookUpUpload(const store_action::Lookup& lookup, store_action::Finish finish);
+    // The newest id among the lessons an upload's lookup reads, for its baseline.
+    void uploadBaseline(const ActionSession& session, const store_action::Entry& entry,
+                        std::function<void(platform::Json newest)> told);
+    // An upload's outcome found by a later lookup (next start, sign-in, pull).
+    void uploadFoundLater(const ActionSession& session, const store_action::Entry& entry, const StoreOutcome& outcome);
+
+    // ---- The lesson upload -------------------------------------------------------------
+    static constexpr const char* kToGetSubmitMicroState = "toGetSubmitMicroState";
+    static constexpr long long kMaxMicroBytes = 524288000;
+    // The state of a lesson whose reply was lost and whose lookup could not yet tell (the
+    // localized text of this key).
+    static constexpr const char* kUnconfirmed = "上传结果待确认";
+    // What the store keeps of each queued lesson in the upload queue table ("lesson").
+    static constexpr const char* kQueuedLesson = "lesson";
+
+    // What the upload form chooses for the next lesson: its course and its description.
+    const std::string& selectedCourseId() const { return selectedCourseId_; }
+    void setSelectedCourseId(const std::string& id) { selectedCourseId_ = id; }
+    const std::string& microDetailsStr() const { return microDetailsStr_; }
+    void setMicroDetailsStr(const std::string& text) { microDetailsStr_ = text; }
+
+    // The signed-in user's slot: the picked video's asset (its file path), or nothing. Not
+    // empty while that user's lesson is converted, uploaded, waits for a retry or was refused.
+    platform::Json upMicroArr() const;
+    // An empty list empties the signed-in user's slot: the lesson's stored entry goes too
+    // (its file is the caller's). A list with an asset puts that asset in the slot.
+    void setUpMicroArr(const platform::Json& list);
+    // The converted file of the signed-in user's lesson; empty when none.
+    std::string MP4Path() const;
+    void setMP4Path(const std::string& path);
+    // The last result reported for the signed-in user's lesson ("上传失败", kUnconfirmed, ...),
+    // empty while it is on its way: a status screen opened later shows it.
+    std::string microResult() const;
+
+    // Takes the picked video into the signed-in user's slot, with the chosen course and
+    // description, and copies it on a background queue.
+    void GetUpMicroAssetWith(const platform::Json& asset);
+    // [file to delete first, file to upload] of the signed-in user's lesson: deletes the
+    // first, then refuses the second when too large, or stores the lesson and uploads it.
+    void ToUpMicroWith(const std::vector<std::string>& paths);
+    // The status screen's 重新上传 of the signed-in user's lesson (`path` its MP4Path): one
+    // whose outcome is not yet known is looked up first and sent only when the service is
+    // seen not to hold it; one on its way sends nothing more.
+    void startUpMicroWith(const std::string& path);
+    // The lesson of `userId` (signed in now) stored by an earlier run, back into the slot
+    // (once its file is still there; otherwise forgotten): one that never left goes now; one
+    // whose outcome is not known is told so and looked up with the journal's other entries;
+    // a failed one waits for the status screen's retry or cancel. None is sent again by itself.
+    void resumeLesson(const std::string& userId);
+    // A launch: nothing of an earlier run is in memory (what it stored goes on at its
+    // author's next sign-in).
+    void emptyQueue();
 
 private:
     LessonStore() = default;
@@ -83,6 +135,53 @@ private:
     void readComments(const std::string& lessonId, bool openLesson,
                       std::function<void(const std::optional<platform::Json>& comments)> told);
 
+    // One account's lesson in the upload slot.
+    struct QueuedLesson {
+        std::string author;
+        platform::Json asset = "";  // the photo library asset: its file path
+        std::string path;           // the MP4 to upload, once copied or converted
+        std::string courseId;
+        std::string description;
+        std::string draftId;        // names it on the send path, from the pick to its outcome
+        std::int64_t rowId = -1;    // its stored entry
+        std::string result;         // the last result told of it; empty while on its way
+        bool askingFirst = false;   // an earlier version's send of it is being looked up
+    };
+    QueuedLesson* lessonOf(const std::string& author);
+    const QueuedLesson* lessonOf(const std::string& author) const;
+    // The lesson `draftId` of `author`, when it is still the one in that author's slot.
+    QueuedLesson* lessonOf(const std::string& author, const std::string& draftId);
+    void getUpMicroData(const std::string& author, const std::string& draftId, const std::string& assetPath);
+    void encodeVideoWith(const std::string& author, const std::string& draftId, const std::string& path);
+    void encodeFailed(const std::string& author, const std::string& draftId, const std::string& path);
+    void toUpMicro(const std::string& author, const std::string& draftId, const std::vector<std::string>& paths);
+    // Sends the lesson (its author signed in): a multipart form with the "vedio" file part,
+    // "courseId", "isCanView" 1 and "description", the video streamed from its file, with a
+    // 30-second idle limit and its progress posted.
+    void upMicroWith(QueuedLesson& lesson);
+    // A lesson stored by an earlier version whose send began and whose outcome that version
+    // never heard (`entry` as stored): looked up among the lessons like it that the service
+    // did not hold before; `then` hears the outcome.
+    void lookUpEarlierSend(QueuedLesson& lesson, const platform::Json& entry,
+                           std::function<void(const StoreOutcome&)> then);
+    void uploadEnded(const std::string& author, const std::string& draftId, const StoreOutcome& outcome);
+    // Writes `fields` into the author's stored entry named by `draftId` (a null value takes
+    // the field away); its row id, or -1 when there is none.
+    std::int64_t markLesson(const std::string& author, const std::string& draftId, const platform::Json& fields);
+    // Posts "toGetSubmitMicroState" with `text` for `author`'s lesson, while that author is
+    // signed in; a result is kept as the lesson's.
+    void postMicroState(const std::string& author, const std::string& text);
+
     ChangeFeed<LessonChange> changes_;
-    ActionsInFlight running_;
+    std::map<std::string, QueuedLesson> lessons_;
+    std::string selectedCourseId_;
+    std::string microDetailsStr_;
 };
+
+// The actions on lessons, as the send path knows them.
+namespace lesson_actions {
+extern const store_action::Action comment;
+extern const store_action::Action removeComment;
+extern const store_action::Action viewed;
+extern const store_action::Action upload;
+}  // namespace lesson_actions

@@ -2,7 +2,7 @@
 #include "core/Routes.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/UploadQueues.h"
+#include "microlessons/LessonStore.h"
 #include "shell/myTableView.h"
 
 #include "platform/RunLoop.h"
@@ -94,8 +94,7 @@ std::shared_ptr<TableViewCell> MVTTeacherCourseViewController::cellForRowAtIndex
         cell->setSelectionStyle(TableViewCellSelectionStyle::None);
     }
     const Json& course = listArr_[std::size_t(path.row)];
-    auto queues = UploadQueues::shared();
-    const bool chosen = queues && textOf(course, "id") == queues->selectedCourseId();
+    const bool chosen = textOf(course, "id") == LessonStore::shared().selectedCourseId();
     cell->setAccessoryType(chosen ? TableViewCellAccessoryType::Checkmark : TableViewCellAccessoryType::None);
     cell->textLabel()->setFont(Font::systemFontOfSize(16));
     cell->textLabel()->setNumberOfLines(0);

@@ -362,21 +362,31 @@ void MVTLessionMovieDetailViewController::sendButton() {
     }
     // The field was emptied above, so the "message" part goes out empty. The comments, once
     // taken, come to every screen of the lesson as the store's change.
+    const std::string lessonId = textOf(movieDic_, "id"), replyId = isRe_ ? replyId_ : std::string();
+    if (commentDraft_.lessonId != lessonId || commentDraft_.text != message || commentDraft_.replyId != replyId)
+        commentDraft_ = {lessonId, message, replyId, store_action::newDraftId()};
+    // A second tap on the same comment is held back; the first one's outcome tells.
+    if (LessonStore::shared().running("comment", commentDraft_.id)) return;
     auto weak = weakAs<MVTLessionMovieDetailViewController>();
-    const bool sent = LessonStore::shared().sendComment(
-        textOf(movieDic_, "id"), isOpenLesson(), message, isRe_ ? replyId_ : std::string(), messageTextView_->text(),
-        pointArray_, [weak](const LessonOutcome& outcome) {
+    showHUDWithBool(true);
+    LessonStore::shared().sendComment(
+        lessonId, isOpenLesson(), message, replyId, messageTextView_->text(), commentDraft_.id,
+        [weak, draftId = commentDraft_.id](const StoreOutcome& outcome) {
             auto self = weak.lock();
             if (!self) return;
             self->showHUDWithBool(false);
+            if (outcome.done()) {
+                if (self->commentDraft_.id == draftId) self->commentDraft_ = {};
+                return;
+            }
+            if (!outcome.current) return;
             // Refused: the service's reason, or, when it gives none, the failure's own words.
-            if (outcome.kind == LessonOutcome::Kind::Refused && !outcome.message.empty())
-                self->alert(outcome.message, "", 0, localized("知道了"));
-            else if (outcome.kind != LessonOutcome::Kind::Done)
+            const std::string reason = visibleTextOf(outcome.reply, "message");
+            if (outcome.kind == StoreOutcome::Kind::Refused && !reason.empty())
+                self->alert(reason, "", 0, localized("知道了"));
+            else if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome))
                 self->alert(localized("发送失败,请重新发送"), "", 0, localized("知道了"));
         });
-    if (sent) showHUDWithBool(true);
-    else if (!LessonStore::shared().running("comment", textOf(movieDic_, "id") + "\n" + message)) shell::showNetworkMessage(0);
 }
 
 void MVTLessionMovieDetailViewController::toSendDeleteCellWith(const std::string& commentId) {
@@ -386,11 +396,13 @@ void MVTLessionMovieDetailViewController::toSendDeleteCellWith(const std::string
     };
     if (!pathSegment(homework::currentUserId()) || !pathSegment(commentId)) return failed();
     // The row goes as the store's change, from every screen of the lesson.
-    const bool sent = LessonStore::shared().removeComment(textOf(movieDic_, "id"), isOpenLesson(), commentId,
-                                                          [failed](const LessonOutcome& outcome) {
-                                                              if (outcome.kind != LessonOutcome::Kind::Done) failed();
-                                                          });
-    if (!sent && !LessonStore::shared().running("remove", commentId)) shell::showNetworkMessage(0);
+    LessonStore::shared().removeComment(textOf(movieDic_, "id"), isOpenLesson(), commentId,
+                                        [failed](const StoreOutcome& outcome) {
+                                            if (outcome.done() || !outcome.current) return;
+                                            if (outcome.kind == StoreOutcome::Kind::Refused ||
+                                                !store_action::tellNotDone(outcome))
+                                                failed();
+                                        });
 }
 
 void MVTLessionMovieDetailViewController::lessonChanged(const LessonChange& change) {

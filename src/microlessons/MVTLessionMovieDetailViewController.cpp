@@ -243,7 +243,11 @@ void MVTLessionMovieDetailViewController::showMp4video() {
 void MVTLessionMovieDetailViewController::toSendViewCount() {
     const auto me = pathSegment(homework::currentUserId()), lesson = pathSegment(valueFor(movieDic_, "id"));
     if (!me || !lesson) return;
-    if (!LessonStore::shared().viewed(textOf(movieDic_, "id"), moduleType_)) shell::showNetworkMessage(0);
+    // The view changes nothing shown: only a view that could not go is told.
+    LessonStore::shared().viewed(textOf(movieDic_, "id"), moduleType_, [](const StoreOutcome& outcome) {
+        if (outcome.current && outcome.notSent() && outcome.why == StoreOutcome::Why::NoNetwork)
+            store_action::tellNotDone(outcome);
+    });
 }
 
 void MVTLessionMovieDetailViewController::observePageVideo() {

@@ -8,7 +8,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/InternationalControl.h"
-#include "shell/UploadQueues.h"
+#include "microlessons/LessonStore.h"
 #include "shell/myTableView.h"
 
 #include "platform/Log.h"
@@ -273,8 +273,8 @@ void MVTMicroLessonViewController::toUpMicro() {
         lastAlert_ = MVTInterClassViewController::showJoinClassAlert(weakAs<AlertViewDelegate>());
         return;
     }
-    auto queues = UploadQueues::shared();
-    if (queues && queues->upMicroArr().is_array() && !queues->upMicroArr().empty()) {
+    // The signed-in user's own lesson holds the slot: its status, not the picker.
+    if (!LessonStore::shared().upMicroArr().empty()) {
         toSubmitMicroView();
         return;
     }
@@ -319,8 +319,7 @@ void MVTMicroLessonViewController::checkPickedVideo(const std::string& path) {
         showAlert("", localized(refusal), 0, localized("知道了"));
         return;
     }
-    auto queues = UploadQueues::shared();
-    if (queues && queues->upMicroArr().is_array() && !queues->upMicroArr().empty()) return;
+    if (!LessonStore::shared().upMicroArr().empty()) return;
     auto weak = weakAs<MVTMicroLessonViewController>();
     RunLoop::main().performAfter(kPickedPushDelay, [weak, path] {
         if (auto self = weak.lock()) self->toUpMicroInfoView(path);

@@ -2,7 +2,7 @@
 
 #include "microlessons/MVTUploadStatus.h"
 #include "shell/InternationalControl.h"
-#include "shell/UploadQueues.h"
+#include "microlessons/LessonStore.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -42,7 +42,7 @@ void MVTUpMicroInfoViewController::viewDidLoad() {
     navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(barButton("取消", [](auto& s) { s.goBack(); })));
     navigationItem().setRightBarButtonItem(
         BarButtonItem::withCustomView(barButton("上传", [](auto& s) { s.toSubmitMicroView(); })));
-    if (auto queues = UploadQueues::shared()) queues->setSelectedCourseId("");
+    LessonStore::shared().setSelectedCourseId("");
     initAllView();
     createDoneBtn();
     auto& center = NotificationCenter::defaultCenter();
@@ -149,7 +149,7 @@ void MVTUpMicroInfoViewController::toDoneKeyboard() { detailsTextView_->resignFi
 void MVTUpMicroInfoViewController::whichCourseSelectdWith(const std::string& courseId, const std::string& courseName) {
     if (!courseId.empty()) {
         nowCourseId_ = courseId;
-        if (auto queues = UploadQueues::shared()) queues->setSelectedCourseId(courseId);
+        LessonStore::shared().setSelectedCourseId(courseId);
     }
     classLa_->setText(courseName);
 }
@@ -172,11 +172,10 @@ void MVTUpMicroInfoViewController::toSubmitMicroView() {
         return;
     }
     stopObservingKeyboard();
-    if (auto queues = UploadQueues::shared()) {
-        queues->setSelectedCourseId(*nowCourseId_);
-        queues->setMicroDetailsStr(detailsTextView_->text());
-        queues->GetUpMicroAssetWith(nowAsset_);
-    }
+    LessonStore& queue = LessonStore::shared();
+    queue.setSelectedCourseId(*nowCourseId_);
+    queue.setMicroDetailsStr(detailsTextView_->text());
+    queue.GetUpMicroAssetWith(nowAsset_);
     auto status = std::make_shared<MVTSubmitMicroViewController>();
     if (auto navigation = navigationController()) navigation->pushViewController(status, true);
 }

@@ -1,7 +1,7 @@
 #include "microlessons/MVTUploadStatus.h"
 
 #include "shell/InternationalControl.h"
-#include "shell/UploadQueues.h"
+#include "microlessons/LessonStore.h"
 
 #include "platform/ui/AssetsPickerController.h"
 #include "platform/ui/Button.h"
@@ -43,13 +43,12 @@ namespace {
 const Color kStatusAccent = Color::rgba(0.38, 0.78, 0.976);
 const Color kStatusGrey = Color::white(0.333);
 
-std::shared_ptr<UploadQueues> uploadQueue() { return UploadQueues::shared(); }
+LessonStore& uploadQueue() { return LessonStore::shared(); }
 
 std::string slotAssetPath() {
-    auto app = uploadQueue();
-    if (!app || !app->upMicroArr().is_array() || app->upMicroArr().empty()) return "";
-    const Json& asset = app->upMicroArr().front();
-    return asset.is_string() ? asset.get<std::string>() : "";
+    const Json slot = uploadQueue().upMicroArr();
+    if (slot.empty()) return "";
+    return slot.front().is_string() ? slot.front().get<std::string>() : "";
 }
 
 }  // namespace
@@ -137,15 +136,16 @@ void MVTSubmitMicroViewController::viewDidLoad() {
         stateLa_->setText(localized("转码中..."));
     }
     stateToken_ = NotificationCenter::defaultCenter().addObserver(
-        UploadQueues::kToGetSubmitMicroState, [weak](const Notification& notification) {
+        LessonStore::kToGetSubmitMicroState, [weak](const Notification& notification) {
             auto self = weak.lock();
             if (self && notification.object.is_string()) self->toGetSubmitMicroState(notification.object.get<std::string>());
         });
-    // A failure that came while no status screen listened (this run's, or a lesson an earlier
-    // run left failed) still holds the slot: show it now, so retry, cancel or another pick
-    // stay possible.
-    const std::string last = uploadQueue() ? uploadQueue()->microResult() : std::string();
-    if (!asset.empty() && (last == localized("上传失败") || last == localized("视频过大，不支持")))
+    // A failure, or an outcome not yet known, that came while no status screen listened (this
+    // run's, or a lesson an earlier run left) still holds the slot: show it now, so retry,
+    // cancel or another pick stay possible.
+    const std::string last = uploadQueue().microResult();
+    if (!asset.empty() && (last == localized("上传失败") || last == localized("视频过大，不支持") ||
+                           last == localized(LessonStore::kUnconfirmed)))
         toGetSubmitMicroState(last);
 }
 
@@ -160,7 +160,9 @@ void MVTSubmitMicroViewController::toGetSubmitMicroState(const std::string& text
         if (text == localized("视频过大，不支持")) toClear();
         stateLa_->setText(text);
         possView_->setHidden(true);
-    } else if (text == localized("上传失败")) {
+    } else if (text == localized("上传失败") || text == localized(LessonStore::kUnconfirmed)) {
+        // Not yet known is no failure: 重新上传 looks the lesson up first and sends it only
+        // when the service does not hold it.
         stateLa_->setText(text);
         possView_->setHidden(true);
         selectView_->setHidden(false);
@@ -184,7 +186,7 @@ void MVTSubmitMicroViewController::againSubmit() {
     stateLa_->setText(localized("上传中..."));
     possView_->setHidden(false);
     bar_->setFrame({0, 0, 5, 3});
-    if (auto app = uploadQueue()) app->startUpMicroWith(app->MP4Path());
+    uploadQueue().startUpMicroWith(uploadQueue().MP4Path());
 }
 
 void MVTSubmitMicroViewController::cancelSubmit() {
@@ -193,13 +195,13 @@ void MVTSubmitMicroViewController::cancelSubmit() {
 }
 
 void MVTSubmitMicroViewController::toClear() {
-    auto app = uploadQueue();
-    if (!app) return;
+    // The signed-in user's lesson only: another account's stays that account's.
+    LessonStore& queue = uploadQueue();
     std::error_code error;
-    if (!app->MP4Path().empty() && std::filesystem::exists(app->MP4Path(), error))
-        std::filesystem::remove(app->MP4Path(), error);
-    app->setMP4Path("");
-    app->setUpMicroArr(Json::array());
+    const std::string path = queue.MP4Path();
+    if (!path.empty() && std::filesystem::exists(path, error)) std::filesystem::remove(path, error);
+    queue.setMP4Path("");
+    queue.setUpMicroArr(Json::array());
 }
 
 void MVTSubmitMicroViewController::leave() {

@@ -28,7 +28,6 @@ void MVTAppDelegate::shareServices() {
     banner_ = shell::NetworkBanner::share(banner_);
     voice_ = VoicePlayer::share(voice_);
     AccountSession::registerShared(shared_from_this());
-    UploadQueues::registerShared(shared_from_this());
     AppOrientation::registerShared(shared_from_this());
 }
 
@@ -68,5 +67,5 @@ void MVTAppDelegate::resumeUploadQueues() {
     const std::string userId = signedInUserId();
     if (userId.empty()) return;
     PostQueue::shared().resumeFor(userId);
-    resumeLesson(userId);
+    LessonStore::shared().resumeLesson(userId);
 }

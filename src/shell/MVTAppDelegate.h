@@ -1,14 +1,15 @@
 #pragma once
 
 // The one application delegate: owns the window and decides what it shows, signs in and
-// out, runs the post and video lesson upload queues, shows the network banner, makes
-// resource tokens and time texts, and keeps the shared voice playback state. Screens do
-// not reach it: they use the narrow services it implements or shares (shell/
-// AccountSession.h, UploadQueues.h, AppOrientation.h, NetworkBanner.h, VoicePlayer.h,
+// out, takes up at each sign-in what the post and lesson upload queues stored, shows the
+// network banner, makes resource tokens and time texts, and keeps the shared voice playback
+// state. Screens do not reach it: they use the narrow services it implements or shares
+// (shell/AccountSession.h, AppOrientation.h, NetworkBanner.h, VoicePlayer.h,
 // ResourceToken.h, TimeTexts.h, RecordPermission.h, AppVersion.h); every method it had
 // before those stays here, forwarding where the work moved.
 
 #include "core/CMOpenALSoundManager.h"
+#include "microlessons/LessonStore.h"
 #include "shell/AccountSession.h"
 #include "shell/AppOrientation.h"
 #include "shell/AppVersion.h"
@@ -16,7 +17,6 @@
 #include "shell/RecordPermission.h"
 #include "shell/ResourceToken.h"
 #include "shell/TimeTexts.h"
-#include "shell/UploadQueues.h"
 #include "shell/VoicePlayer.h"
 #include "platform/Application.h"
 #include "platform/UrlRequest.h"
@@ -45,7 +45,6 @@ class MVTAppDelegate : public platform::ApplicationDelegate,
                        public platform::AlertViewDelegate,
                        public soundManagerDelegate,
                        public AccountSession,
-                       public UploadQueues,
                        public AppOrientation,
                        public AppVersion,
                        public std::enable_shared_from_this<MVTAppDelegate> {
@@ -184,84 +183,18 @@ public:
 private:
     // The user id of the account record; empty when nobody is signed in.
     static std::string signedInUserId();
-    // A queued entry: who made it and its stored row (-1 when it could not be stored).
-    struct QueuedPost {
-        std::string author;
-        std::int64_t rowId = -1;
-    };
-    // Lessons: who picked the one in the slot, and its stored row.
-    QueuedPost queuedLesson_;
-    // What names an uploaded lesson on the service: the file name sent, the course, the
-    // description.
-    struct LessonKey {
-        std::string fileName;
-        std::string courseId;
-        std::string description;
-    };
-    // The slot's lesson as its upload names it.
-    LessonKey lessonKey() const;
-    // The ids of the lessons `author`'s course list holds that an upload of `key` by
-    // `author` would have made; nothing when the service cannot tell.
-    void lessonsLike(const std::string& author, const LessonKey& key,
-                     std::function<void(const std::optional<std::set<std::string>>&)> told);
-    // Writes `fields` into the stored lesson entry (a null value takes the field away).
-    void markLesson(const nlohmann::json& fields);
-    // The lesson's send may have reached the service: it is looked for there among the
-    // lessons like it that were not there before its send began.
-    void lookUpLesson(const std::string& path, const std::string& author, const LessonKey& key);
-    // Posts "toGetSubmitMicroState" with `text`, keeping a result as microResult.
-    void postMicroState(const std::string& text);
-    // The lesson is on its way or being looked for: a retry sends nothing more.
-    bool lessonSending_ = false;
-    std::string microResult_;
 
 public:
 
     // ---- Video lesson upload queue -----------------------------------------------------
-    // One picked video at a time: copied out of the photo library, converted to MP4 when it
-    // is a QuickTime movie, refused from 524,288,000 bytes on, uploaded as multipart with
-    // progress. Every step is reported by "toGetSubmitMicroState" with a text object: the
-    // fraction sent ("%f"), or the localized "上传成功", "上传失败", "转码失败" or
-    // "视频过大，不支持". A copy or conversion that cannot start ends as "转码失败" too, so
-    // the status screen never waits for nothing.
-    // kToGetSubmitMicroState is UploadQueues'.
-    static constexpr long long kMaxMicroBytes = 524288000;
-    // Takes the video (the photo library asset: its file path) into the slot, replacing the
-    // last entry, and copies it on a background queue.
-    void GetUpMicroAssetWith(const nlohmann::json& asset) override;
-    // Copies the slot's first asset to the temporary folder in 8,192-byte chunks, then
-    // converts ("mov") or size-tests ("mp4") the copy. Background queue.
-    void getUpMicroData();
-    // Converts the copy to a medium-quality MP4 in the documents folder (asynchronously).
-    void encodeVideoWith(const std::string& path);
-    // Ends a failed conversion: deletes the copy, empties the slot, posts "转码失败".
-    void encodeFailed(const std::string& path);
-    // [file to delete first, file to upload]: deletes the first, then refuses the second
-    // when too large or uploads it. Main thread.
-    void ToUpMicroWith(const std::vector<std::string>& paths);
-    // Uploads the file on a background thread (also the status screen's retry with MP4Path).
-    void startUpMicroWith(const std::string& path) override;
-    // POST <service>course/<userId>/uploadSmallClass: "vedio" file part, "courseId",
-    // "isCanView" 1, "description", the video streamed from its file; a 30 s idle limit;
-    // progress reposted as the fraction sent.
-    // Sent under `author`, the user who picked the lesson.
-    void upMicroWith(const std::string& path, const std::string& author);
-    // Deletes the uploaded file, empties the slot, posts "上传成功".
-    void upMicroSuccess(const std::string& path);
-    // Posts "上传失败"; file and slot stay for a retry, and the stored entry is marked failed.
-    void upMicroFailed(const std::string& path);
-    // The stored lesson of `userId` from an earlier run, back into the slot (once its file is
-    // still there; otherwise forgotten): one whose send never began goes now; one whose send
-    // began and whose outcome never came is looked for on the service (found: "上传成功";
-    // not found or not tellable: "上传失败"); a failed one waits for the status screen's
-    // retry or cancel. None is sent again by itself.
-    void resumeLesson(const std::string& userId);
-    // The stored lesson entry, if any, is dropped.
-    void forgetLesson();
-    // The last result the queue reported for the lesson in the slot ("上传失败", ...; empty
-    // while it is on its way or the slot is empty): a status screen opened later shows it.
-    const std::string& microResult() const override { return microResult_; }
-
+    // The queue is the lessons' store's (microlessons/LessonStore.h): one picked video per
+    // account, each its author's from the pick to its outcome. These forward to it.
+    static constexpr const char* kToGetSubmitMicroState = LessonStore::kToGetSubmitMicroState;
+    static constexpr long long kMaxMicroBytes = LessonStore::kMaxMicroBytes;
+    void GetUpMicroAssetWith(const nlohmann::json& asset) { LessonStore::shared().GetUpMicroAssetWith(asset); }
+    void ToUpMicroWith(const std::vector<std::string>& paths) { LessonStore::shared().ToUpMicroWith(paths); }
+    void startUpMicroWith(const std::string& path) { LessonStore::shared().startUpMicroWith(path); }
+    std::string microResult() const { return LessonStore::shared().microResult(); }
 
     // ---- Network banner, resource token and time texts ---------------------------------
     // These live in shell/NetworkBanner.h, shell/ResourceToken.h and shell/TimeTexts.h;
@@ -315,16 +248,16 @@ public:
     void setNowPage(int page) { voice_->setNowPage(page); }
     bool isFull() const override { return isFull_; }
     void setIsFull(bool full) override { isFull_ = full; }
-    // The video lesson upload slot: at most one picked video (its file path).
-    nlohmann::json& upMicroArr() override { return upMicroArr_; }
-    // An empty slot is no lesson waiting: its stored entry goes too.
-    void setUpMicroArr(const nlohmann::json& list) override;
-    const std::string& MP4Path() const override { return MP4Path_; }
-    void setMP4Path(const std::string& path) override { MP4Path_ = path; }
-    const std::string& selectedCourseId() const override { return selectedCourseId_; }
-    void setSelectedCourseId(const std::string& id) override { selectedCourseId_ = id; }
-    const std::string& microDetailsStr() const override { return microDetailsStr_; }
-    void setMicroDetailsStr(const std::string& text) override { microDetailsStr_ = text; }
+    // The video lesson upload slot of the signed-in user: at most one picked video (its file
+    // path). An empty slot is no lesson waiting: its stored entry goes too.
+    nlohmann::json upMicroArr() const { return LessonStore::shared().upMicroArr(); }
+    void setUpMicroArr(const nlohmann::json& list) { LessonStore::shared().setUpMicroArr(list); }
+    std::string MP4Path() const { return LessonStore::shared().MP4Path(); }
+    void setMP4Path(const std::string& path) { LessonStore::shared().setMP4Path(path); }
+    const std::string& selectedCourseId() const { return LessonStore::shared().selectedCourseId(); }
+    void setSelectedCourseId(const std::string& id) { LessonStore::shared().setSelectedCourseId(id); }
+    const std::string& microDetailsStr() const { return LessonStore::shared().microDetailsStr(); }
+    void setMicroDetailsStr(const std::string& text) { LessonStore::shared().setMicroDetailsStr(text); }
 
     // Portrait while isFull, otherwise landscape right only.
     unsigned supportedInterfaceOrientations() override;
@@ -348,9 +281,5 @@ private:
     // This delegate's banner and voice player; the app's one delegate shares them.
     std::shared_ptr<shell::NetworkBanner> banner_ = std::make_shared<shell::NetworkBanner>();
     std::shared_ptr<VoicePlayer> voice_ = std::make_shared<VoicePlayer>();
-    nlohmann::json upMicroArr_ = nlohmann::json::array();
-    std::string MP4Path_;
-    std::string selectedCourseId_;
-    std::string microDetailsStr_;
     bool isFull_ = true;
 };

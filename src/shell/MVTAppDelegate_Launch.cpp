@@ -148,11 +148,11 @@ bool MVTAppDelegate::didFinishLaunching(const nlohmann::json&) {
         MVTtirraDataBase::insertSaveVersion(running);
     }
     NdUncaughtExceptionHandler::setDefaultHandler();
+    // The queues stored by an earlier run go on when their authors sign in
+    // (resumeUploadQueues), the lessons' first.
+    LessonStore::shared().emptyQueue();
     autoLogin();
 
-    // The queues stored by an earlier run go on when their authors sign in
-    // (resumeUploadQueues).
-    upMicroArr_ = nlohmann::json::array();
     // Posts that could not be stored live as long as the run that had them.
     PostQueue::shared().reset();
 

@@ -69,10 +69,13 @@ ServiceRequest sendService(const std::string& method, const std::string& url, co
             std::move(*request), [answered](HttpJsonRequestOperation&, const Json& reply) { answered(reply); },
             failure);
     if (options.maxBytes > 0) operation->setMaxResponseBytes(options.maxBytes);
-    if (options.moved) {
-        auto moved = [moved = options.moved](long long, long long) { moved(); };
-        operation->setUploadProgressBlock(moved);
-        operation->setDownloadProgressBlock(moved);
+    if (options.uploadProgress || options.moved) {
+        operation->setUploadProgressBlock(
+            [progress = options.uploadProgress, moved = options.moved](long long sent, long long total) {
+                if (moved) moved();
+                if (progress) progress(sent, total);
+            });
+        if (options.moved) operation->setDownloadProgressBlock([moved = options.moved](long long, long long) { moved(); });
     }
     state->operation = operation;
     operation->start();

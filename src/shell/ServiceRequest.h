@@ -43,6 +43,9 @@ struct SendOptions {
     // The reply is taken as the text it is, not as JSON (services that answer "true" or
     // a bare word): the record holds that text as a JSON string.
     bool plainReply = false;
+    // Told on the main thread as the request's body goes out: the bytes sent and the body's
+    // length.
+    std::function<void(long long sent, long long total)> uploadProgress;
     // The action of the send path that sends it (store_action::send sets it): the route
     // policy refuses a request that changes the service without one.
     const void* sentBy = nullptr;

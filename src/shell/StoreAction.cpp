@@ -187,11 +187,6 @@ struct Sending : std::enable_shared_from_this<Sending> {
         if (done) done(told);
     }
 
-    Finish finisher(bool journaled) {
-        auto self = shared_from_this();
-        return [self, journaled](StoreOutcome told) { self->finish(std::move(told), journaled); };
-    }
-
     void begin(const std::optional<Entry>& earlier) {
         if (!earlier) return readBaseline();
         // The same action on the same item is in the journal already (its reply was lost, or
@@ -235,7 +230,12 @@ struct Sending : std::enable_shared_from_this<Sending> {
             std::string(action.route().method), url, param, sendOptions,
             [self](const ServiceReply& reply) {
                 waitingSends().erase(self->entry.key);
-                self->answered(self->session, reply, self->finisher(true));
+                self->answered(self->session, reply, [self](StoreOutcome told) {
+                    // An answer the store cannot read is no answer: the service is asked.
+                    if (told.kind == StoreOutcome::Kind::Unknown && told.failure == RequestFailure::NotTheReply)
+                        return self->failed(RequestFailure::NotTheReply);
+                    self->finish(std::move(told), true);
+                });
             },
             [self](RequestFailure failure) {
                 waitingSends().erase(self->entry.key);
@@ -310,7 +310,9 @@ void send(const Action& action, Request request, Action::Answered answered, Done
         // After whatever the request puts first (its parameters as text fields).
         request.options.multipart = [form](HttpMultipartForm& target) {
             for (const auto& part : form->parts()) {
-                if (!part.file.empty()) target.appendPartWithFile(part.name, part.file, part.fileName, part.contentType);
+                // The file was taken at its size when the caller added it, whatever limit it set.
+                if (!part.file.empty())
+                    target.appendPartWithFile(part.name, part.file, part.fileName, part.contentType, part.fileSize);
                 else if (part.fileName.empty() && part.contentType.empty()) target.appendPart(part.name, part.bytes);
                 else target.appendPart(part.name, part.fileName, part.contentType, part.bytes);
             }
@@ -424,6 +426,11 @@ void tellWalk(const std::shared_ptr<NewerWalk>& walk, bool reachedBaseline) {
     walk->told(result);
 }
 
+// The rows of a page of the list `query` reads.
+const Json& rowsOf(const ListQuery& query, const ServiceReply& reply) {
+    return query.rowsKey.empty() ? reply.json() : valueFor(reply.json(), query.rowsKey);
+}
+
 Json pageParam(const ListQuery& query, int page, std::optional<long long> olderThan) {
     Json param = query.param.is_object() ? query.param : Json::object();
     param["limit"] = std::to_string(query.limit);
@@ -436,7 +443,7 @@ void readNewerPage(std::shared_ptr<NewerWalk> walk, int page, std::optional<long
     auto sent = sendService(
         std::string(walk->query.route->method), walk->url, pageParam(walk->query, page, olderThan), {},
         [walk, page](const ServiceReply& reply) {
-            const Json& rows = reply.json();
+            const Json& rows = rowsOf(walk->query, reply);
             if (!rows.is_array()) return walk->told({});
             std::optional<long long> oldest;
             bool reachedBaseline = false;
@@ -489,10 +496,11 @@ void readPage(std::shared_ptr<PageWalk> walk, int page, std::optional<long long>
     auto sent = sendService(
         std::string(walk->query.route->method), walk->url, pageParam(walk->query, page, olderThan), {},
         [walk, page](const ServiceReply& reply) {
-            const Json& rows = reply.json();
+            const Json& rows = rowsOf(walk->query, reply);
             if (!rows.is_array()) return walk->told(false, nullptr);
             std::optional<long long> oldest;
             for (const auto& row : rows) {
+                if (walk->query.rowsHaveIds && !numericId(row)) return walk->told(false, nullptr);
                 if (walk->found(row)) return walk->told(true, &row);
                 if (const auto id = numericId(row)) oldest = oldest ? std::min(*oldest, *id) : *id;
             }
@@ -523,8 +531,8 @@ void newestId(const ListQuery& query, std::function<void(Json newest)> told) {
     const std::string url = query.route ? urlOf(*query.route, query.values) : std::string();
     auto sent = sendService(
         query.route ? std::string(query.route->method) : std::string("GET"), url, pageParam(query, 1, std::nullopt), {},
-        [told](const ServiceReply& reply) {
-            const Json& rows = reply.json();
+        [told, query](const ServiceReply& reply) {
+            const Json& rows = rowsOf(query, reply);
             if (!rows.is_array()) return told(nullptr);
             long long newest = 0;
             for (const auto& row : rows) {
@@ -612,6 +620,12 @@ StoreOutcome notTaken(const ActionSession& session) {
 StoreOutcome unknown(const ActionSession& session) {
     StoreOutcome told = outcome(StoreOutcome::Kind::Unknown, session);
     told.failure = RequestFailure::NoReply;
+    return told;
+}
+
+StoreOutcome notTheReply(const ActionSession& session) {
+    StoreOutcome told = outcome(StoreOutcome::Kind::Unknown, session);
+    told.failure = RequestFailure::NotTheReply;
     return told;
 }
 

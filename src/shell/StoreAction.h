@@ -201,6 +201,12 @@ struct ListQuery {
     int maxPages = 4;
     std::string olderKey = "maxIdNotIncludeSelf";
     std::string pageKey;
+    // The rows are the reply's list at this key (a record that holds its page, {"list": [...]});
+    // empty: the reply is the list.
+    std::string rowsKey;
+    // findInPages: every row is a record with an id, and a page with any other row is not
+    // read (a row's absence from such a page says nothing).
+    bool rowsHaveIds = false;
 };
 // The rows of the list newer than the baseline that match, read page by page until a row at
 // or below the baseline, a short page, or `maxPages`. Told Done with the one row when a
@@ -240,6 +246,10 @@ StoreOutcome refusal(const ActionSession& session, const ServiceReply& reply);
 // The lookup's two answers besides Done.
 StoreOutcome notTaken(const ActionSession& session);
 StoreOutcome unknown(const ActionSession& session);
+// What an Answered finishes with when the reply is not of the route's kind (a list where a
+// record belongs): it says nothing of what was done, and the action is looked up as after a
+// lost reply.
+StoreOutcome notTheReply(const ActionSession& session);
 
 // Tells the person an outcome that is neither done nor a failure of the action itself, in
 // the bottom banner, and answers true: no network, an outcome not yet known; a full disk

@@ -124,6 +124,10 @@ void MVTSchoolTimeTableViewController::toChangeTitle() {
             return !self->picker_->bounds().contains(p);
         });
         selectBackView_->addGestureRecognizer(tap);
+        // Going back with the picker shown hides it, as a tap beside it does.
+        selectBackView_->setAccessibilityEscapeAction([weak] {
+            if (auto self = weak.lock()) self->tapSelect();
+        });
         picker_ = RBCustomDatePickerView::make({(screen.width() - 320) / 2, 0, screen.width(), 250});
         picker_->setDelegate(weakAs<sureToSelectDayDelegate>());
         picker_->setBackgroundColor(Color::rgb255(245, 245, 245));

@@ -281,16 +281,23 @@ TEST_F(JoinBySelectTest, TheSampleServiceFilesTheApplicationWithoutChangingTheCl
     EXPECT_EQ(user->value("appliedClassIds", ""), "12");
 }
 
-TEST_F(JoinBySelectTest, ATransportFailureOfTheJoinKeepsTheScreen) {
+// An error page may come after the service filed the application, and nothing the app can
+// read shows applications: the outcome is not known, which is said as such, never as a
+// failure to send again; the screen stays, and a second tap sends nothing more.
+TEST_F(JoinBySelectTest, AnErrorPageLeavesTheApplicationUnknownAndTheScreen) {
     service().setReply("GET", "services/norvo/2001/join/classid/12", Reply::text("oops", "text/plain", 500));
     chooseSampleClass12();
     screen_->addToClass();
-    ASSERT_TRUE(waitForAlert());
-    EXPECT_EQ(alertMessage(), "加入班级失败,请重试");
-    EXPECT_EQ(driver_->alert()->tag(), 0);
-    driver_->pressAlertButton(0);
-    driver_->settle();
+    ASSERT_TRUE(pumpUntil([&] { return !bannerText().empty(); }));
+    EXPECT_EQ(bannerText(), localized("暂时无法确认是否已送达,稍后将自动确认"));
+    EXPECT_EQ(driver_->alert(), nullptr);
     EXPECT_EQ(navigation_->topViewController(), screen_);
+    EXPECT_EQ(requestsTo("/join/classid/12"), 1u);
+    driver_->advance(3);
+    screen_->addToClass();
+    ASSERT_TRUE(pumpUntil([&] { return !bannerText().empty(); }));
+    EXPECT_EQ(driver_->alert(), nullptr);
+    EXPECT_EQ(requestsTo("/join/classid/12"), 1u) << "an application whose outcome is not known is not sent again";
 }
 
 TEST_F(JoinBySelectTest, AClassIsAlreadyJoinedOnlyWhenAWholeIdMatches) {
@@ -333,7 +340,10 @@ TEST_F(JoinBySelectTest, OfflineTheListsAndTheJoinShowTheBannerAndSendNothing) {
     driver_->advance(3);
     EXPECT_EQ(bannerText(), "");
     screen_->addToClass();
+    // The application's outcome comes on a later turn of the run loop.
+    ASSERT_TRUE(pumpUntil([&] { return !bannerText().empty(); }));
     EXPECT_EQ(bannerText(), localized("没有网络,请检查网络连接"));
+    EXPECT_EQ(driver_->alert(), nullptr);
     driver_->advance(3);
     EXPECT_EQ(service().requestCount(), before);
     EXPECT_EQ(grade(), "三年级");

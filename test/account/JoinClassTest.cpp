@@ -310,9 +310,10 @@ TEST_F(JoinClassTest, AnEmptyCodeACancelAndNoNetworkSendNothing) {
     Reachability::setOverride(ReachabilityState::offline());
     join->addToClass();
     join->toDone();
-    EXPECT_FALSE(bannerText().empty());
-    EXPECT_EQ(join->HUD(), nullptr);
+    // The join's outcome comes on a later turn of the run loop.
     driver_->settle();
+    EXPECT_FALSE(bannerText().empty());
+    EXPECT_FALSE(join->HUD() && join->HUD()->isShowing());
     EXPECT_EQ(requestsTo(kLookupPath), 1u);
     EXPECT_EQ(requestsTo(kJoinPath), 0u);
 }

@@ -391,9 +391,10 @@ TEST_F(RegisterStepTwoTest, OfflineShowsTheBannerAndSendsNothing) {
     screen->nameField()->setText("李雷");
     Reachability::setOverride(ReachabilityState::offline());
     screen->toDone();
+    // The registration's outcome comes on a later turn of the run loop.
+    ASSERT_TRUE(pumpUntil([&] { return !(screen->HUD() && screen->HUD()->isShowing()); }));
     ASSERT_TRUE(app_->netWorkLa());
     EXPECT_EQ(app_->netWorkLa()->text(), "没有网络,请检查网络连接");
-    EXPECT_FALSE(screen->HUD());
     EXPECT_EQ(registerRequests(), 0u);
 }
 

@@ -6,15 +6,19 @@
 #include "RoadFixture.h"
 
 #include "albums/MVTClassAlbumViewController.h"
+#include "contacts/MVTContactViewController.h"
 #include "core/MVTtirraDataBase.h"
 #include "details/MVTRelevantMeViewController.h"
 #include "feed/MVTActivitiesViewController.h"
 #include "feed/MVTHomeViewController.h"
 #include "feed/MVTPersonCell.h"
+#include "files/MVTFilesManagersViewController.h"
 #include "me/MVTAboutTirraViewController.h"
 #include "shell/MVTIntroViewController.h"
 #include "shell/myTableView.h"
+#include "tests/MVTSchoolTimeTableViewController.h"
 
+#include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/ImageView.h"
@@ -26,6 +30,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <string_view>
+#include <vector>
 
 using namespace platform;
 
@@ -126,6 +133,39 @@ public:
     }
     bool textReachable(const std::string& text) const { return reachable(driver->byText(text)); }
 
+    // Signs in as the row's user, goes to the screen the layer opens over (`before`: the
+    // screen then in front) and opens the layer; no time passes after the tap that opens it.
+    void reachAndOpen(const LayerCase& layer, std::shared_ptr<ViewController>& before) {
+        const std::string user = layer.user;
+        signIn(user, user + "123");
+        ASSERT_NO_FATAL_FAILURE(layer.reach(*this));
+        driver->settle();
+        before = frontScreen();
+        ASSERT_NO_FATAL_FAILURE(layer.open(*this));
+    }
+
+    // Exactly what the window's Escape key does, with `layer` open over the screens that
+    // `before` was in front of: the layer alone closes.
+    void escapeClosesTheLayerAlone(const LayerCase& layer, const std::shared_ptr<ViewController>& before) {
+        const auto expectedFront = layer.isScreen ? before : frontScreen();
+        ASSERT_TRUE(expectedFront);
+        // The layer lies over the screen: a finger meant for the screen lands on the layer.
+        if (layer.underView) {
+            EXPECT_FALSE(reachable(layer.underView(*this))) << "the layer does not cover the screen under it";
+        }
+        ASSERT_TRUE(driver->goBack());
+        EXPECT_TRUE(waitFor([&] { return !layer.shows(*this); })) << "the layer still shows: " << screenText();
+        driver->settle();
+        EXPECT_FALSE(layer.shows(*this));
+        EXPECT_EQ(frontScreen(), expectedFront) << "Escape left the screen under the layer: " << screenText();
+        EXPECT_TRUE(textReachable(layer.underText))
+            << "\"" << layer.underText << "\" is not shown uncovered: " << screenText();
+        if (layer.underView) {
+            EXPECT_TRUE(reachable(layer.underView(*this))) << "the screen under is covered";
+        }
+        EXPECT_FALSE(Keyboard::shared().isVisible());
+    }
+
     std::string screenText() const {
         std::string all;
         for (const auto& text : driver->visibleTexts()) all += " | " + text;
@@ -165,38 +205,29 @@ bool advertOverlayShows(EscapeLayersRoadTest& t) {
 
 TEST_P(EscapeLayersRoadTest, EscapeClosesTheLayerAloneAndTheScreenUnderItShowsAgain) {
     const LayerCase& layer = GetParam();
-    const std::string user = layer.user;
-    signIn(user, user + "123");
-    ASSERT_NO_FATAL_FAILURE(layer.reach(*this));
-    driver->settle();
-    const auto before = frontScreen();
-    ASSERT_NO_FATAL_FAILURE(layer.open(*this));
+    std::shared_ptr<ViewController> before;
+    ASSERT_NO_FATAL_FAILURE(reachAndOpen(layer, before));
     ASSERT_TRUE(waitFor([&] { return layer.shows(*this); })) << "the layer did not open: " << screenText();
-    const auto expectedFront = layer.isScreen ? before : frontScreen();
-    ASSERT_TRUE(expectedFront);
-    // The layer lies over the screen: a finger meant for the screen lands on the layer.
-    if (layer.underView) {
-        EXPECT_FALSE(reachable(layer.underView(*this))) << "the layer does not cover the screen under it";
-    }
+    escapeClosesTheLayerAlone(layer, before);
+}
 
-    // Exactly what the window's Escape key does.
-    ASSERT_TRUE(driver->goBack());
-    EXPECT_TRUE(waitFor([&] { return !layer.shows(*this); })) << "the layer still shows: " << screenText();
-    driver->settle();
-    EXPECT_FALSE(layer.shows(*this));
-    EXPECT_EQ(frontScreen(), expectedFront) << "Escape left the screen under the layer: " << screenText();
-    EXPECT_TRUE(textReachable(layer.underText))
-        << "\"" << layer.underText << "\" is not shown uncovered: " << screenText();
-    if (layer.underView) {
-        EXPECT_TRUE(reachable(layer.underView(*this))) << "the screen under is covered";
-    }
-    EXPECT_FALSE(Keyboard::shared().isVisible());
+// Escape pressed while the layer is still coming in (a desktop user does not wait for the
+// slide or the fade to end) closes it all the same.
+class EscapeWhileComingInRoadTest : public EscapeLayersRoadTest {};
+
+TEST_P(EscapeWhileComingInRoadTest, EscapeClosesTheLayerBeforeItHasComeToRest) {
+    const LayerCase& layer = GetParam();
+    std::shared_ptr<ViewController> before;
+    ASSERT_NO_FATAL_FAILURE(reachAndOpen(layer, before));
+    // No time has passed since the tap that opened it.
+    ASSERT_TRUE(layer.shows(*this)) << "the layer did not open at once: " << screenText();
+    ASSERT_GT(animationsInFlight(), 0) << "the layer is already at rest";
+    escapeClosesTheLayerAlone(layer, before);
 }
 
 const LayerCase kLayers[] = {
-    {"PictureViewer", "teacher",
+    {"PictureViewer", "teacher", signInTeacherToFeed,
      [](EscapeLayersRoadTest& t) {
-         t.toFeed();
          const int row = t.feedRowWithPicture();
          ASSERT_GE(row, 0);
          // The post's picture, scrolled to until a finger reaches it, opens the viewer.
@@ -206,7 +237,7 @@ const LayerCase kLayers[] = {
              });
          }));
      },
-     [](EscapeLayersRoadTest&) {}, showing("原图"),
+     showing("原图"),
      "班级圈", feedList},
     {"AdvertOverlay", "parent", signInTeacherToFeed, [](EscapeLayersRoadTest&) {}, advertOverlayShows, "班级圈",
      feedList},
@@ -258,7 +289,37 @@ const LayerCase kLayers[] = {
     {"ClassAlbumMenu", "teacher", toClassAlbum,
      [](EscapeLayersRoadTest& t) { ASSERT_TRUE(t.driver->tap(t.front<MVTClassAlbumViewController>()->selectBtn())); },
      showing("上传照片"), "班级相册", nullptr},
+    {"ContactsMenu", "teacher", toContacts,
+     [](EscapeLayersRoadTest& t) { ASSERT_TRUE(t.driver->tap(t.front<MVTContactViewController>()->selectBtn())); },
+     showing("创建群组"), "我的好友", nullptr},
+    {"ClassFilesMenu", "teacher",
+     [](EscapeLayersRoadTest& t) {
+         t.reachScreen<MVTFilesManagersViewController>("tap 发现\nwait 1\ntap 班级文件\n");
+     },
+     [](EscapeLayersRoadTest& t) {
+         ASSERT_TRUE(t.driver->tap(t.front<MVTFilesManagersViewController>()->selectBtn()));
+     },
+     showing("上传视频"), "班级文件", nullptr},
+    {"TimetableDayPicker", "teacher",
+     [](EscapeLayersRoadTest& t) {
+         t.reachScreen<MVTSchoolTimeTableViewController>("wait 1\nlaunch 课程表\n");
+         ASSERT_TRUE(t.waitFor([&t] { return t.driver->byText("第1节") != nullptr; })) << t.screenText();
+     },
+     [](EscapeLayersRoadTest& t) {
+         ASSERT_TRUE(t.driver->tap(t.front<MVTSchoolTimeTableViewController>()->titleBtn()));
+     },
+     [](EscapeLayersRoadTest& t) { return t.driver->byClass("RBCustomDatePickerView") != nullptr; }, "第1节",
+     nullptr},
 };
+
+// The rows of kLayers of these names.
+std::vector<LayerCase> layersNamed(std::initializer_list<std::string_view> names) {
+    std::vector<LayerCase> rows;
+    for (const LayerCase& layer : kLayers)
+        for (std::string_view name : names)
+            if (name == layer.name) rows.push_back(layer);
+    return rows;
+}
 
 // Once the layer has closed, the next Escape is the screen's own going back: the 班级相册
 // screen under the "+" menu leaves with it.
@@ -305,6 +366,36 @@ TEST_F(EscapeLayersRoadTest, TheIntroPagerTurnsBothWays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layers, EscapeLayersRoadTest, testing::ValuesIn(kLayers),
+                         [](const auto& info) { return std::string(info.param.name); });
+// The layers that come in animated from the tap that opens them.
+INSTANTIATE_TEST_SUITE_P(Layers, EscapeWhileComingInRoadTest,
+                         testing::ValuesIn(layersNamed({"PictureViewer", "FeedViewMenu", "FeedComposerMenu",
+                                                        "RelevantMeKinds", "ClassAlbumMenu", "ContactsMenu",
+                                                        "ClassFilesMenu"})),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Escape twice in a row over a drop-down: the first closes it, the second, pressed while it
+// is still going away, is the screen's own going back.
+class EscapeTwiceRoadTest : public EscapeLayersRoadTest {};
+
+TEST_P(EscapeTwiceRoadTest, TheSecondEscapeLeavesTheScreenWhileTheLayerGoesAway) {
+    const LayerCase& layer = GetParam();
+    std::shared_ptr<ViewController> under;
+    ASSERT_NO_FATAL_FAILURE(reachAndOpen(layer, under));
+    ASSERT_TRUE(under);
+    ASSERT_TRUE(waitFor([&] { return layer.shows(*this); })) << "the layer did not open: " << screenText();
+    ASSERT_TRUE(driver->goBack());
+    ASSERT_GT(animationsInFlight(), 0) << "the layer went at once";
+    ASSERT_TRUE(driver->goBack());
+    EXPECT_TRUE(waitFor([&] { return !under->view()->window(); }))
+        << "the second Escape did not leave: " << screenText();
+    EXPECT_NE(frontScreen(), under);
+    EXPECT_FALSE(layer.shows(*this));
+}
+
+// Drop-downs over screens that have a way back.
+INSTANTIATE_TEST_SUITE_P(Layers, EscapeTwiceRoadTest,
+                         testing::ValuesIn(layersNamed({"RelevantMeKinds", "ClassFilesMenu"})),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -8,11 +8,16 @@
 // and a phone's photo of 12 million pixels shows without holding up a frame.
 
 #include "RoadFixture.h"
+#include "core/MVTtirraDataBase.h"
+#include "feed/MVTActivitiesViewController.h"
+#include "feed/MVTHomeViewController.h"
 #include "files/MVTDownLoadViewController.h"
 #include "files/MVTFilesManagersViewController.h"
 #include "files/MVTShowFileViewController.h"
 #include "files/MVTUpLoadViewController.h"
 #include "shell/DropNotice.h"
+#include "shell/MVTAppDelegate.h"
+#include "shell/Store.h"
 #include "shell/myTableView.h"
 #include "support/MovieWriter.h"
 #include "support/PdfWriter.h"
@@ -23,6 +28,7 @@
 #include "platform/BackgroundQueue.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/HttpRequestOperation.h"
 #include "platform/PhotoLibrary.h"
 #include "platform/ui/AssetsPickerController.h"
 #include "platform/ui/Button.h"
@@ -34,9 +40,12 @@
 #include "platform/ui/WebView.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <fstream>
+#include <mutex>
 
 using namespace platform;
 
@@ -632,6 +641,210 @@ TEST_F(FilesRoadTest, ABigPhotoOpensFromTheListWithoutHoldingUpAFrame) {
         return screen->pixelAt(int(shown.minX()) + x, int(shown.minY()) + y);
     });
     EXPECT_EQ(seen, "rgwb");
+}
+
+}  // namespace
+
+namespace {
+
+// Two accounts on one home: each launch starts at the login screen, where an account signs
+// in; both are then remembered for 账号管理.
+class FilesSwitchRoadTest : public FilesRoadTest {
+protected:
+    // A download waits for its bytes as long as the road takes, whatever the scripts' waits.
+    void SetUp() override {
+        FilesRoadTest::SetUp();
+        MVTDownloadTask::setIdleTimeout(600);
+    }
+    void TearDown() override {
+        MVTDownloadTask::setIdleTimeout(5);
+        FilesRoadTest::TearDown();
+    }
+    void beforeLaunch() override { MVTtirraDataBase::deleteSaveUser(); }
+    // Switches to the remembered account `user` on 我 → 账号管理, as a finger does.
+    void switchTo(const std::string& user, const std::string& id) {
+        for (int i = 0; i < 8 && (tabBar()->presentedViewController() || driver->alert()); ++i) {
+            while (driver->alert()) driver->pressAlertButton(0);
+            if (tabBar()->presentedViewController()) {
+                ASSERT_TRUE(driver->goBack());
+            }
+            driver->settle();
+        }
+        ASSERT_EQ(run("tap 我\nwait 1\nwaitfor 账号管理\ntap 账号管理\nwait 1\nwaitfor " + user + "\ntap " + user + "\n"), 0)
+            << messages.str();
+        ASSERT_TRUE(waitFor([&id] { return MVTAccount::sharedInstance().userId() == std::optional<std::string>(id); }))
+            << messages.str();
+        driver->settle();
+    }
+    // The school's advert that a parent's home brings as its reply comes, closed by its cross
+    // as a person does before touching the tabs under it.
+    void closeTheParentsAdvert() {
+        std::shared_ptr<MVTActivitiesViewController> overlay;
+        ASSERT_TRUE(waitFor([&] {
+            auto stack = tabBar()->viewControllers().front()->asNavigationController();
+            auto home = stack ? std::dynamic_pointer_cast<MVTHomeViewController>(stack->viewControllers().front()) : nullptr;
+            overlay = home ? home->activitiesViewController() : nullptr;
+            return overlay && overlay->isViewLoaded() && overlay->view()->superview();
+        })) << messages.str();
+        ASSERT_TRUE(driver->tap(overlay->closeButton()));
+        ASSERT_TRUE(waitFor([&] { return !overlay->view()->superview(); }));
+    }
+    // 班级文件 opened from 发现, then its 文件列表: the transfer screen.
+    std::shared_ptr<MVTDownLoadViewController> openTheTransfers() {
+        EXPECT_EQ(run("tap 发现\nwait 1\ntap 班级文件\nwait 1\nwaitfor 文件列表\ntap 文件列表\nwait 1\n"), 0) << messages.str();
+        std::shared_ptr<MVTDownLoadViewController> transfers;
+        EXPECT_TRUE(waitFor([&] { return (transfers = onPresentedTop<MVTDownLoadViewController>()) != nullptr; }));
+        return transfers;
+    }
+};
+
+// The teacher's download is under way when 李明家长 is switched to on 账号管理: 李明家长's transfer
+// screen shows nothing of it (he can neither see nor cancel it), and nothing of it is
+// written or recorded while he is signed in; back on the teacher, it comes whole and is his.
+TEST_F(FilesSwitchRoadTest, ADownloadUnderWayAtASwitchIsNeitherShownToTheNextAccountNorFinishedForIt) {
+    // The file's requests are held at the service until the test lets them go.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        std::atomic<int> waiting{0}, answered{0};
+    };
+    auto gate = std::make_shared<Gate>();
+    auto served = service().handlerFor("GET", "resource/%@/download");
+    service().route("GET", "resource/%@/download", [gate, served](const sample_service::RecordedRequest& request) {
+        const bool held = request.arguments.at(0) == "940";
+        if (held) {
+            ++gate->waiting;
+            std::unique_lock lock(gate->mutex);
+            gate->opened.wait_for(lock, std::chrono::seconds(20), [&gate] { return gate->open; });
+        }
+        auto reply = served(request);
+        if (held) ++gate->answered;
+        return reply;
+    });
+    const std::string teachers = MVTDownLoadViewController::downloadsFolder("1001") + "/940^期中复习资料.docx";
+    signIn("parent", "parent123");
+    openClassFiles();
+    ASSERT_TRUE(driver->tap(shownRow(940)->button()));
+    ASSERT_TRUE(pumpUntil([&] { return gate->waiting.load() > 0; }));
+
+    switchTo("parent", "3001");
+    closeTheParentsAdvert();
+    auto transfers = openTheTransfers();
+    ASSERT_TRUE(transfers);
+    EXPECT_EQ(transfers->downloadingTable()->numberOfRowsInSection(0), 0);
+    EXPECT_EQ(driver->dump().find("期中复习资料"), std::string::npos) << "the teacher's download on 李明家长's screen";
+    // The held reply comes now, while 李明家长 is signed in: nothing of it is kept.
+    {
+        std::lock_guard lock(gate->mutex);
+        gate->open = true;
+    }
+    gate->opened.notify_all();
+    ASSERT_TRUE(pumpUntil([&] { return gate->answered.load() > 0; }));
+    ASSERT_TRUE(waitForReplies());
+    driver->settle();
+    EXPECT_FALSE(fileExists(teachers));
+    EXPECT_TRUE(MVTDownLoadViewController::readFinishedList("1001").empty());
+    EXPECT_TRUE(MVTDownLoadViewController::readFinishedList("3001").empty());
+    EXPECT_EQ(driver->dump().find("期中复习资料"), std::string::npos);
+
+    // Back on the teacher: his download again, from its first byte, whole, and his.
+    switchTo("teacher", "1001");
+    transfers = openTheTransfers();
+    ASSERT_TRUE(transfers);
+    ASSERT_TRUE(waitFor([&] { return fileExists(teachers) && transfers->tasks().empty(); })) << messages.str();
+    ASSERT_EQ(run("tap 已完成\nwait 1\n"), 0) << messages.str();
+    EXPECT_NE(driver->dump().find("期中复习资料"), std::string::npos);
+    EXPECT_EQ(MVTDownLoadViewController::readFinishedList("1001").size(), 1u);
+    EXPECT_TRUE(MVTDownLoadViewController::readFinishedList("3001").empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The teacher uploads a photo of the library to the class files, whole; then the same photo
+// again, and the program quits while the link breaks before the service took it. At the next
+// start the upload is looked for among the files newer than the newest before it went: the
+// earlier copy of the same name and size is not it, so it goes again, once; the transfer
+// screen lists two finished uploads, nothing in progress, and the library holds both.
+TEST_F(FilesRoadTest, APhotoUploadCutByAQuitBeforeTheServiceTookItGoesOnceAfterTheNextStart) {
+    const std::filesystem::path library = home_ / PhotoLibrary::kHomeFolder;
+    std::filesystem::create_directories(library);
+    std::ofstream(library / "合影.png", std::ios::binary) << Image::imageWithColor(Color::rgb255(60, 160, 90), {12, 9})->pngData();
+    ImagePickerController::setSourceFiles(ImagePickerSourceType::PhotoLibrary, PhotoLibrary::assetsInFolder(library));
+    const std::string save = "/services/norvo/user/1001/class/lib/save";
+    auto saves = [&] {
+        std::size_t n = 0;
+        for (const auto& request : service().requests()) n += request.path == save;
+        return n;
+    };
+    auto openTheClassFiles = [&] {
+        ASSERT_EQ(run("tap 发现\nwait 1\ntap 班级文件\nwait 1\n"), 0) << messages.str();
+        ASSERT_TRUE(waitFor([&] {
+            files_ = onPresentedTop<MVTFilesManagersViewController>();
+            return files_ && !files_->allDataArray().empty() && !files_->refreshing();
+        })) << messages.str();
+    };
+    auto uploadThePhoto = [&] {
+        ASSERT_EQ(run("tap +\nwait 1\ntap 上传照片\nwait 1\n"), 0) << messages.str();
+        std::shared_ptr<MVTUpLoadViewController> upload;
+        ASSERT_TRUE(waitFor([&] {
+            auto stack = std::dynamic_pointer_cast<NavigationController>(files_->presentedViewController());
+            upload = stack ? std::dynamic_pointer_cast<MVTUpLoadViewController>(stack->topViewController()) : nullptr;
+            return upload != nullptr;
+        })) << messages.str();
+        ASSERT_EQ(run("tap addPic\nwait 1\ntap #1\ntap 完成\nwait 1\n"), 0) << messages.str();
+        ASSERT_TRUE(waitFor([&] { return upload->pickCount() == 1 && upload->pickImage(0); })) << messages.str();
+        ASSERT_EQ(run("tap 上传\n"), 0) << messages.str();
+    };
+    auto named = [](const Json& list) {
+        int n = 0;
+        for (const auto& file : list) n += textOf(file, "resName") == "来自iPhone的1照片";
+        return n;
+    };
+
+    signIn("teacher", "teacher123");
+    openTheClassFiles();
+    uploadThePhoto();
+    ASSERT_TRUE(waitFor([] { return MVTDownLoadViewController::readFinishedList("1001").size() == 1; })) << messages.str();
+    service().setFault("POST", "services/norvo/user/%@/class/lib/save",
+                       sample_service::Fault(sample_service::Fault::Outcome::CloseBeforeActing, 5, 1));
+    uploadThePhoto();
+    ASSERT_TRUE(waitFor([&] { return saves() == 2; })) << messages.str();
+
+    // The program ends: nothing it had in flight is heard of again, what it stored stays.
+    Application::shared().terminate();
+    HttpRequestOperation::cancelAllOperations();
+    ActionsInFlight::forgetAllForTests();
+    MVTDownLoadViewController::resetForTesting();
+    MVTAppDelegate::forgetSharedForTests();
+    app = MVTAppDelegate::sharedAppDelegate();
+    service().clearFaults();
+    start();
+    ASSERT_TRUE(waitFor([this] { return tabBar() != nullptr; })) << messages.str();
+    ASSERT_TRUE(waitFor([] {
+        return MVTDownLoadViewController::readFinishedList("1001").size() == 2 &&
+               MVTDownLoadViewController::shareDownLoadViewController()->tasks().empty();
+    })) << messages.str();
+    EXPECT_EQ(saves(), 3u);
+    EXPECT_EQ(named(serviceGet("user/1001/class/lib/list", {{"limit", "100"}})), 2);
+
+    // What the person sees: nothing in progress, both finished, both in the library.
+    openTheClassFiles();
+    ASSERT_EQ(run("tap 文件列表\nwait 1\n"), 0) << messages.str();
+    auto transfers = onPresentedTop<MVTDownLoadViewController>();
+    ASSERT_TRUE(transfers);
+    EXPECT_EQ(transfers->downloadingTable()->numberOfRowsInSection(0), 0);
+    ASSERT_EQ(run("tap 已完成\nwait 1\nexpect 来自iPhone的1照片.png\n"), 0) << messages.str();
+    EXPECT_EQ(transfers->finishedTable()->numberOfRowsInSection(0), 2);
+    ASSERT_TRUE(driver->goBack());
+    driver->settle();
+    files_->getDataObjects("");
+    ASSERT_TRUE(waitFor([&] { return !files_->refreshing(); }));
+    int listed = 0;
+    for (const auto& file : files_->allDataArray()) listed += filesShownName(file.resName) == "来自iPhone的1照片";
+    EXPECT_EQ(listed, 2);
 }
 
 }  // namespace

@@ -1808,9 +1808,10 @@ TEST_F(WindowRoadTest, TheDesktopsOlderEditingKeysWork) {
 }
 
 // Escape in the window closes the layer in front and nothing more: the class album's "+"
-// menu (the album stays; a second Escape leaves it), then the kinds of 与我相关 over its
-// list. The layer's pixels go with it: the album is no longer dimmed, the kinds' chosen
-// blue is gone.
+// menu (the album stays; a second Escape leaves it), the kinds of 与我相关 over its list
+// and the contacts' "+" menu, each pressed as soon as the layer shows, while it may still
+// be coming in. The layer's pixels go with it: the album and the contacts are no longer
+// dimmed, the kinds' chosen blue is gone.
 TEST_F(WindowRoadTest, EscapeClosesTheLayerInFrontAndLeavesTheScreenUnderIt) {
     json d = signIn("teacher", "teacher123");
     ASSERT_TRUE(tabTitle(d, "发现")) << "not signed in:\n" << logText();
@@ -1888,6 +1889,33 @@ TEST_F(WindowRoadTest, EscapeClosesTheLayerInFrontAndLeavesTheScreenUnderIt) {
     EXPECT_NE(barTexts(d).find("与我相关"), std::string::npos) << "Escape left 与我相关 with its kinds";
     EXPECT_TRUE(holdsWithin(10, [&] { return pixelsLike(capture(), panel, chosen, 40) <= blueBefore + 3; }))
         << "the panel of kinds still shows";
+    // Now 与我相关's own going back.
+    x("xdotool key Escape");
+    d = dumpUntil([&](const json& j) {
+        return barTexts(j).find("与我相关") == std::string::npos && tabTitle(j, "联系人") != nullptr;
+    });
+    ASSERT_EQ(barTexts(d).find("与我相关"), std::string::npos) << "the second Escape did not leave 与我相关";
+    ASSERT_TRUE(tabTitle(d, "联系人")) << logText();
+
+    // 联系人, its "+" menu over the list, Escape as soon as the menu shows.
+    PointBox contacts = boxOfFrame((*tabTitle(d, "联系人"))["frame"]);
+    click(contacts.midX(), contacts.midY());
+    d = dumpUntil([&](const json& j) { return byText(j, "我的好友") != nullptr && byLabel(j, "+"); });
+    ASSERT_TRUE(byText(d, "我的好友") && byLabel(d, "+")) << "the contacts did not show:\n" << logText();
+    const std::string contactsBar = barTexts(d);
+    const PointBox list{20, 64 + 60, 280, 200};
+    const PixelColour undimmed = restingMean(list);
+    ASSERT_GE(undimmed.r, 0) << "the contacts do not come to rest";
+    plus = boxOfFrame((*byLabel(d, "+"))["frame"]);
+    click(plus.midX(), plus.midY());
+    d = dumpUntil([&](const json& j) { return byText(j, "创建群组") != nullptr; });
+    ASSERT_TRUE(byText(d, "创建群组")) << "the contacts' + menu did not open:\n" << logText();
+    x("xdotool key Escape");
+    d = dumpUntil([&](const json& j) { return byText(j, "创建群组") == nullptr; });
+    EXPECT_FALSE(byText(d, "创建群组")) << "Escape did not close the contacts' + menu";
+    EXPECT_EQ(barTexts(d), contactsBar) << "Escape left the contacts with their menu";
+    EXPECT_TRUE(holdsWithin(10, [&] { return meanOf(capture(), list).distance(undimmed) <= 12; }))
+        << "the contacts still show dimmed";
     EXPECT_TRUE(app_.running()) << logText();
 }
 

@@ -104,8 +104,10 @@ TEST_F(SampleLibraryTest, AnUploadedPhotoIsListedOnTheNextFirstPage) {
     manager().addUpLoadTask(Image::imageWithColor(Color::rgb255(200, 60, 60), {40, 30}), "", 1, "来自iPhone的1照片.png",
                             screen, Json::object(), ServiceAddress::servicePrefix() + "user/1001/class/lib/save");
     ASSERT_TRUE(pumpUntil([&] { return manager().tasks().empty(); }));
+    // (The upload read the list's newest file before it went.)
+    const std::size_t read = requestsTo(kClassList).size();
     screen->getDataObjects("");
-    ASSERT_TRUE(pumpUntil([&] { return requestsTo(kClassList).size() == 2 && !screen->refreshing(); }));
+    ASSERT_TRUE(pumpUntil([&] { return requestsTo(kClassList).size() == read + 1 && !screen->refreshing(); }));
     ASSERT_FALSE(screen->section("today").empty());
     EXPECT_EQ(filesShownName(screen->section("today").front().resName), "来自iPhone的1照片");
 }

@@ -1,25 +1,33 @@
-// A library upload is kept with its author from the moment it is queued: a quit (the queue
-// forgotten, every request cancelled) never makes it go twice. At the next start one whose
-// send began is looked up among the library's newest files (found: recorded as finished;
-// not found: shown failed with its question, sent again only when the user asks); one that
-// never began goes, once. And the upload screen's 上传 takes one tap.
+// A library upload is kept with its author from the moment it is queued, and its send is
+// journaled before it goes: a quit (the queue forgotten, every request cancelled) never
+// makes it go twice, nor lets it be told finished when the service has nothing. At the next
+// start one whose send began is looked up among the library's files newer than the newest
+// before it (found: recorded as finished; not taken: it goes again); one whose outcome the
+// lookup cannot tell stays marked, is never shown failed nor sent by itself, and is looked up
+// again (at a sign-in, or before 重新上传 sends anything). A failed one asks before it goes
+// again; one that never began goes, once. And the upload screen's 上传 takes one tap.
 #include "FilesFixture.h"
+#include "support/ListScrolling.h"
 
 #include "files/FileStore.h"
+#include "files/MVTFilesManagersViewController.h"
 #include "files/MVTUpLoadViewController.h"
 #include "core/MVTtirraDataBase.h"
 #include "shell/Store.h"
 #include "shell/myTableView.h"
 
+#include "platform/Files.h"
 #include "platform/HttpEngine.h"
 #include "platform/HttpRequestOperation.h"
 #include "platform/Paths.h"
 #include "platform/PhotoLibrary.h"
+#include "platform/UrlEncoding.h"
 #include "platform/ui/AssetsPickerController.h"
 #include "platform/ui/Image.h"
 
 #include <atomic>
 #include <fstream>
+#include <map>
 
 using namespace platform;
 using sample_service::Fault;
@@ -31,6 +39,7 @@ class StoredUploadTest : public testing_support::FilesTest {
 protected:
     static constexpr const char* kClassSave = "user/1001/class/lib/save";
     static constexpr const char* kSavePattern = "services/norvo/user/%@/class/lib/save";
+    static constexpr const char* kListPattern = "services/norvo/user/%@/class/lib/list";
     static constexpr const char* kName = "来自iPhone的1照片.png";
 
     void SetUp() override {
@@ -48,6 +57,23 @@ protected:
         ActionsInFlight::forgetAllForTests();
     }
     Json kept() { return MVTtirraDataBase::selectUploadQueueEntries(FileStore::kUploadKind, "1001"); }
+    // The teacher's journal entries of class file uploads.
+    std::size_t journaled() {
+        std::size_t entries = 0;
+        for (const auto& stored : MVTtirraDataBase::selectJournalEntries("1001"))
+            entries += textOf(stored, "action") == file_actions::classUpload.name();
+        return entries;
+    }
+    std::shared_ptr<MVTUpLoadTask> upload(std::size_t index) {
+        return std::dynamic_pointer_cast<MVTUpLoadTask>(manager().tasks().at(index));
+    }
+    // The transfer screen's row of the task at `index`, made afresh.
+    std::shared_ptr<downLodingCell> row(int index) {
+        auto table = manager().downloadingTable();
+        table->reloadData();
+        driver->settle();
+        return std::dynamic_pointer_cast<downLodingCell>(table->cellForRowAtIndexPath({0, index}));
+    }
     int onService(const char* name = kName) {
         int n = 0;
         UrlRequest request(serviceUrl("user/1001/class/lib/list?limit=100"));
@@ -66,22 +92,30 @@ protected:
     }
 };
 
-TEST_F(StoredUploadTest, AnUploadCutShortByAQuitIsLookedUpAtTheNextStartNeverSentAgain) {
+TEST_F(StoredUploadTest, AnUploadCutShortByAQuitIsLookedUpAtTheNextStartAndGoesAgainOnlyWhenNotTaken) {
     struct Case {
         const char* what;
         Fault fault;
         bool acted;
-        const char* name;  // a name of its own: the other case's file is on the service
+        // The same photo uploaded before, a finished upload of the same name and size on
+        // the service: never taken for this one.
+        bool earlierCopy;
+        const char* name;  // a name of its own: the other cases' files are on the service
     } cases[] = {
-        {"the service took it", Fault(Fault::Outcome::Answer, 2, 1), true, kName},
-        {"the link broke before it acted", Fault(Fault::Outcome::CloseBeforeActing, 0.5, 1), false,
+        {"the service took it", Fault(Fault::Outcome::Answer, 2, 1), true, false, kName},
+        {"the link broke before it acted", Fault(Fault::Outcome::CloseBeforeActing, 5, 1), false, false,
          "来自iPhone的2照片.png"},
+        {"the link broke before it acted, an earlier copy on the service", Fault(Fault::Outcome::CloseBeforeActing, 5, 1),
+         false, true, "来自iPhone的3照片.png"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         MVTDownLoadViewController::resetForTesting();
-        for (const auto& stored : kept()) MVTtirraDataBase::deleteUploadQueueEntry(stored.value("rowId", std::int64_t{-1}));
-        const int before = onService(c.name);
+        if (c.earlierCopy) {
+            queuePhoto(c.name);
+            ASSERT_TRUE(pumpUntil([&] { return manager().tasks().empty() && recorded(c.name) == 1; }));
+        }
+        const int before = onService(c.name), recordedBefore = recorded(c.name);
         const std::size_t sent = requestsTo(kClassSave).size();
         std::atomic<int> acted{0};
         auto handler = service().handlerFor("POST", kSavePattern);
@@ -95,31 +129,180 @@ TEST_F(StoredUploadTest, AnUploadCutShortByAQuitIsLookedUpAtTheNextStartNeverSen
         queuePhoto(c.name);
         ASSERT_EQ(kept().size(), 1u);
         ASSERT_TRUE(pumpUntil([&] { return requestsTo(kClassSave).size() == sent + 1; }));
-        // Its mark is on disk before the reply could come.
-        EXPECT_TRUE(kept()[0]["entry"].contains("sendBegan"));
+        // Its journal entry is on disk before the request could be answered.
+        ASSERT_EQ(journaled(), 1u);
         quit();
         service().clearFaults();
         if (c.acted) {
             ASSERT_TRUE(pumpUntil([&] { return acted.load() > 0; }, 30));
         }
 
-        // The next start of the same user.
+        // The next start of the same user: the library is read for it before anything goes.
         ActionJournal::reconcileFor("1001");
-        if (c.acted) {
-            ASSERT_TRUE(pumpUntil([&] { return kept().empty(); }));
-            EXPECT_EQ(recorded(c.name), 1);
-            EXPECT_TRUE(manager().tasks().empty());
-        } else {
-            ASSERT_TRUE(pumpUntil([&] { return manager().tasks().size() == 1 && manager().tasks()[0]->isFailed(); }));
-            EXPECT_EQ(recorded(c.name), 0);
-            ASSERT_EQ(kept().size(), 1u);  // kept, failed, for another start too
-            EXPECT_TRUE(kept()[0]["entry"].value("failed", false));
-        }
+        ASSERT_TRUE(pumpUntil([&] { return kept().empty() && manager().tasks().empty(); }));
         driver->pump();
-        EXPECT_EQ(requestsTo(kClassSave).size(), sent + 1) << "sent again by itself";
-        EXPECT_EQ(onService(c.name), before + (c.acted ? 1 : 0));
+        EXPECT_EQ(requestsTo(kClassSave).size(), sent + (c.acted ? 1 : 2)) << "sent again only when not taken";
+        EXPECT_EQ(onService(c.name), before + 1);
+        EXPECT_EQ(recorded(c.name), recordedBefore + 1) << "the finished transfers";
+        EXPECT_EQ(journaled(), 0u);
         service().route("POST", kSavePattern, handler);
     }
+}
+
+TEST_F(StoredUploadTest, AnUploadWhoseOutcomeIsNotKnownStaysMarkedAndIsLookedUpBeforeAnythingGoes) {
+    // Where it is looked up again: at the next sign-in, by 重新上传 on its row, or at a pull
+    // of the class files.
+    enum class Again { SignIn, Row, Pull };
+    struct Case {
+        const char* what;
+        bool taken;  // the service stored it before the connection closed without a reply
+        Again again;
+        std::size_t requests;
+    } cases[] = {
+        {"the service took it; the next sign-in looks", true, Again::SignIn, 1},
+        {"the service took it; 重新上传 looks first", true, Again::Row, 1},
+        {"the service took it; a pull of the library looks", true, Again::Pull, 1},
+        {"the service never got it; the next sign-in looks, then it goes", false, Again::SignIn, 2},
+        {"the service never got it; 重新上传 looks, then it goes", false, Again::Row, 2},
+        {"the service never got it; a pull looks, then it goes", false, Again::Pull, 2},
+    };
+    auto save = service().handlerFor("POST", kSavePattern);
+    // The class files, whose pull the person may make meanwhile.
+    auto library = std::make_shared<MVTFilesManagersViewController>();
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AlertView::clearVisible();
+        showRoot(std::static_pointer_cast<ViewViewController>(MVTDownLoadViewController::shareDownLoadViewController()));
+        const std::string name = "来自iPhone的" + std::to_string(10 + n++) + "照片.png";
+        const std::size_t sent = requestsTo(kClassSave).size();
+        // The route stores the file (or not), the library's list fails from then on, and the
+        // connection closes without a reply.
+        auto& svc = service();
+        service().route("POST", kSavePattern, [&svc, save, taken = c.taken](const sample_service::RecordedRequest& request) {
+            svc.setFault("GET", kListPattern, Fault(Fault::Outcome::ServerError, 0, 1));
+            return taken ? save(request) : sample_service::Reply::json({{"success", true}});
+        });
+        service().setFault("POST", kSavePattern, Fault(Fault::Outcome::ActThenClose, 0, 1));
+        queuePhoto(name.c_str());
+        ASSERT_TRUE(pumpUntil([&] { return requestsTo(kClassSave).size() == sent + 1; }));
+        ASSERT_TRUE(pumpUntil([&] { return manager().tasks().size() == 1 && upload(0)->isUnknown(); }));
+        // Not failed: it waits for its outcome, said so on its row, and nothing goes.
+        EXPECT_FALSE(upload(0)->isFailed());
+        auto cell = row(0);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->downLoading()->text(), "等待确认");
+        EXPECT_EQ(cell->lblBytes()->text(), "稍后将自动确认");
+        ASSERT_EQ(kept().size(), 1u);
+        EXPECT_TRUE(kept()[0]["entry"].value("unknown", false));
+        ASSERT_EQ(journaled(), 1u);
+        EXPECT_EQ(recorded(name.c_str()), 0);
+        advance(5);
+        driver->pump();
+        EXPECT_EQ(requestsTo(kClassSave).size(), sent + 1) << "sent again by itself";
+
+        service().route("POST", kSavePattern, save);
+        switch (c.again) {
+        case Again::Row:
+            driver->settle();
+            ASSERT_TRUE(driver->tap(cell));
+            ASSERT_TRUE(driver->alert());
+            EXPECT_EQ(driver->alert()->title(), "等待确认");
+            ASSERT_TRUE(driver->pressAlertButton(0));  // "重新上传"
+            break;
+        case Again::SignIn: ActionJournal::reconcileFor("1001"); break;
+        case Again::Pull:
+            // The class files pulled down from their top and let go, as a finger does.
+            showRoot(library);
+            driver->settle();
+            testing_support::pullDown(*driver, library->mytableview());
+            break;
+        }
+        ASSERT_TRUE(pumpUntil([&] { return manager().tasks().empty(); }));
+        driver->pump();
+        EXPECT_EQ(requestsTo(kClassSave).size(), sent + c.requests);
+        EXPECT_EQ(onService(name.c_str()), 1);
+        EXPECT_EQ(recorded(name.c_str()), 1);
+        EXPECT_TRUE(kept().empty());
+        EXPECT_EQ(journaled(), 0u);
+    }
+}
+
+// What an earlier version kept of its queued uploads still shows and goes, once: one never
+// begun goes; a failed one waits for the person; one whose send began (the earlier version
+// kept no journal of it, nor the library's newest file before it) goes when the library has
+// no file of its name and size, and otherwise waits for its outcome, neither finished nor
+// failed, since an earlier file of the same name and size cannot be told from it.
+TEST_F(StoredUploadTest, UploadsAnEarlierVersionKeptStillShowAndNoneGoesTwice) {
+    const std::string bytes = Image::imageWithColor(Color::rgb255(90, 30, 160), {6, 6})->pngData();
+    const double began = clock_->now();
+    int made = 0;
+    auto keepAsBefore = [&](const std::string& name, Json marks) {
+        const std::string content = (Paths::documentsPath() + "/1001Uploads/earlier-") + std::to_string(++made) + ".jpg";
+        ASSERT_TRUE(writeFileAtomically(content, bytes));
+        Json entry{{"url", serviceUrl(kClassSave)}, {"fileName", name}, {"type", 1}, {"parms", Json::object()},
+                   {"content", content}, {"size", bytes.size()}};
+        entry.update(marks);
+        ASSERT_GE(MVTtirraDataBase::insertUploadQueueEntry(FileStore::kUploadKind, "1001", entry, Json::array({content})), 0);
+    };
+    // "已在库中.png" is in the library already, as the earlier version's send may have left it.
+    auto save = service().handlerFor("POST", kSavePattern);
+    sample_service::RecordedRequest earlier;
+    earlier.arguments = {"1001"};
+    earlier.parts = {{"image", percentEscape("已在库中.png"), "application/octet-stream", bytes}};
+    save(earlier);
+    keepAsBefore("从未开始.png", Json::object());
+    keepAsBefore("失败了.png", {{"sendBegan", began}, {"failed", true}});
+    keepAsBefore("没有送到.png", {{"sendBegan", began}});
+    keepAsBefore("已在库中.png", {{"sendBegan", began}});
+
+    ActionJournal::reconcileFor("1001");
+    auto task = [&](const std::string& name) -> std::shared_ptr<MVTUpLoadTask> {
+        for (std::size_t i = 0; i < manager().tasks().size(); ++i)
+            if (upload(i)->fileName() == name) return upload(i);
+        return nullptr;
+    };
+    auto shown = [&](const std::string& name) {
+        for (std::size_t i = 0; i < manager().tasks().size(); ++i)
+            if (upload(i)->fileName() == name) return row(int(i))->downLoading()->text();
+        return std::string("(none)");
+    };
+    // The one never begun went; the failed one holds the head of the queue, with the one not
+    // on the service waiting behind it and the one that cannot be told waiting for its outcome.
+    ASSERT_TRUE(pumpUntil([&] {
+        return onService("从未开始.png") == 1 && manager().tasks().size() == 3 && task("没有送到.png") &&
+               task("没有送到.png")->isWaitting() && task("已在库中.png") && task("已在库中.png")->isUnknown();
+    }));
+    EXPECT_EQ(recorded("从未开始.png"), 1);
+    EXPECT_EQ(shown("失败了.png"), "上传失败");
+    EXPECT_EQ(shown("没有送到.png"), "正在等待上传…");
+    EXPECT_EQ(shown("已在库中.png"), "等待确认");
+    // The person gives the failed one up: the next goes, once.
+    for (std::size_t i = 0; i < manager().tasks().size(); ++i)
+        if (upload(i)->fileName() == "失败了.png") manager().removeTask(int(i));
+    ASSERT_TRUE(pumpUntil([&] { return onService("没有送到.png") == 1 && manager().tasks().size() == 1; }));
+    driver->pump();
+    EXPECT_EQ(recorded("没有送到.png"), 1);
+    EXPECT_EQ(requestsTo(kClassSave).size(), 2u);
+    EXPECT_EQ(onService("已在库中.png"), 1);
+    EXPECT_EQ(recorded("已在库中.png"), 0);
+    EXPECT_EQ(shown("已在库中.png"), "等待确认");
+    EXPECT_EQ(onService("失败了.png"), 0);
+    // The one left is kept, now with an id of its own that every later send of it goes by.
+    ASSERT_EQ(kept().size(), 1u);
+    for (const auto& stored : kept()) EXPECT_FALSE(textOf(stored["entry"], "draft").empty());
+}
+
+// A picture that cannot be kept on the disk (its folder cannot be made) still goes, from
+// memory, once; nothing of it is kept for a later start.
+TEST_F(StoredUploadTest, APictureThatCannotBeKeptGoesFromMemory) {
+    ASSERT_TRUE(writeFileAtomically(Paths::documentsPath() + "/1001Uploads", "a file where the folder would be"));
+    queuePhoto();
+    EXPECT_TRUE(kept().empty());
+    ASSERT_TRUE(pumpUntil([&] { return manager().tasks().empty(); }));
+    EXPECT_EQ(requestsTo(kClassSave).size(), 1u);
+    EXPECT_EQ(onService(), 1);
+    EXPECT_EQ(recorded(), 1);
 }
 
 TEST_F(StoredUploadTest, AFailedUploadAsksBeforeItGoesAgainAndOneThatNeverBeganGoesOnce) {

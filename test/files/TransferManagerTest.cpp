@@ -4,6 +4,7 @@
 #include "FilesFixture.h"
 
 #include "shell/SignOut.h"
+#include "shell/Store.h"
 
 #include "core/FileDownload.h"
 
@@ -182,6 +183,49 @@ TEST_F(TransferManagerTest, SigningOutStopsEveryTransferAndLeavesNoPartialFile) 
     EXPECT_EQ(completes, 0);
 }
 
+TEST_F(TransferManagerTest, AnotherAccountNeitherSeesNorRunsNorCancelsTheTransfersOfTheOneBefore) {
+    const std::string bytes(4000, 's');
+    serve("6630", Reply::trickle(bytes, 4, 0.5, "application/octet-stream"));
+    const std::string save = "user/1001/class/lib/save";
+    // The teacher's download under way, an upload of his waiting behind it.
+    manager().downFileUrl(address("6630"), local("6630^慢.bin"));
+    manager().addUpLoadTask(Image::imageWithColor(Color::rgb255(10, 200, 30), {20, 20}), "", 1, "来自iPhone的1照片.png",
+                            {}, Json::object(), serviceUrl(save));
+    ASSERT_TRUE(pumpUntil([&] { return writing(); }));
+
+    // The student signs in on the same app (账号管理): his sign-in takes up his own transfers.
+    signIn("student");
+    ActionJournal::reconcileFor("2001");
+    EXPECT_TRUE(manager().tasks().empty());
+    showPushed(MVTDownLoadViewController::shareDownLoadViewController());
+    EXPECT_EQ(manager().downloadingTable()->numberOfRowsInSection(0), 0) << "the teacher's rows on the student's screen";
+    // Nothing of the teacher's runs meanwhile: no part of the download is written, and the
+    // upload does not go.
+    ASSERT_TRUE(pumpUntil([&] { return !writing(); }));
+    EXPECT_FALSE(fileExists(local("6630^慢.bin")));
+    // The student's own download runs, and is his.
+    const std::string mine = MVTDownLoadViewController::downloadsFolder("2001") + "/6631^我的.txt";
+    std::filesystem::create_directories(MVTDownLoadViewController::downloadsFolder("2001"));
+    serve("6631", Reply::text("mine", "application/octet-stream"));
+    ASSERT_TRUE(manager().downFileUrl(address("6631"), mine));
+    ASSERT_TRUE(pumpUntil([&] { return manager().tasks().empty(); }));
+    EXPECT_EQ(readFile(mine), "mine");
+    EXPECT_TRUE(requestsTo(save).empty()) << "the teacher's upload went while the student was signed in";
+    EXPECT_EQ(MVTDownLoadViewController::readFinishedList("2001").size(), 1u);
+    EXPECT_TRUE(MVTDownLoadViewController::readFinishedList("1001").empty());
+
+    // Back to the teacher: his transfers again, the download from its first byte, the upload
+    // once, each recorded in his list.
+    signIn("teacher");
+    ActionJournal::reconcileFor("1001");
+    EXPECT_EQ(manager().tasks().size(), 2u);
+    ASSERT_TRUE(pumpUntil([&] { return manager().tasks().empty(); }));
+    EXPECT_EQ(readFile(local("6630^慢.bin")), bytes);
+    EXPECT_EQ(requestsTo(save).size(), 1u);
+    EXPECT_EQ(MVTDownLoadViewController::readFinishedList("1001").size(), 2u);
+    EXPECT_EQ(MVTDownLoadViewController::readFinishedList("2001").size(), 1u);
+}
+
 TEST_F(TransferManagerTest, ClearingTheListKeepsTheFilesAndACorruptListIsKeptAside) {
     serve("6612", Reply::text("kept", "application/octet-stream"));
     manager().downFileUrl(address("6612"), local("6612^留着.txt"));
@@ -295,6 +339,9 @@ TEST_F(TransferManagerTest, AnUploadIsMultipartAndCountsOnlyOnATrueSuccess) {
     EXPECT_EQ(first.parts[1].contentType, "application/octet-stream");
     EXPECT_EQ(percentDecode(first.parts[1].fileName), "来自iPhone的1照片.png");
     EXPECT_TRUE(Image::isPicture(first.parts[1].bytes));
+    // Its body's progress came before the answer, below 1 until the service took it.
+    EXPECT_TRUE(std::any_of(spy->seen.begin(), spy->seen.end(), [](float p) { return p > 0 && p < 1; }));
+    EXPECT_EQ(std::count(spy->seen.begin(), spy->seen.end(), 1.0f), 1);
     // The first answered success and was recorded; the second's false stays at the head.
     EXPECT_EQ(uploaded, 1);
     EXPECT_EQ(manager().tasks().size(), 1u);

@@ -8,6 +8,7 @@
 #include "me/MVTTimeSpaceViewController.h"
 
 #include "shell/DelegateFixture.h"
+#include "shell/Store.h"
 
 #include "core/MVTAccount.h"
 #include "shell/InternationalControl.h"
@@ -30,6 +31,8 @@ class SpaceTest : public DelegateTest {
 protected:
     void SetUp() override {
         DelegateTest::SetUp();
+        // Each test is a run of its own: nothing an earlier one left on its way is.
+        ActionsInFlight::forgetAllForTests();
         InternationalControl::setUserlanguage(InternationalControl::kChinese, false);
         platform::setLocalTimeZone("Asia/Shanghai");
         driver = std::make_unique<platform::UiDriver>();

@@ -524,8 +524,20 @@ TEST_F(LessonCommentTest, ListAndSendCarryTheKindOnlyForOpenLessons) {
         detail->showCommentMessageTextView();
         driver->pump();
         type(*detail, "讲得好");
-        ASSERT_TRUE(pumpUntil([&] { return requestsTo("courseMicroComment/1/list").size() == 2; }));
-        auto sent = requestsTo("courseMicro/" + user() + "/1/comment").front();
+        // The comments are read again once the service has the comment; every read of them
+        // carries the lesson's kind as the first one did.
+        const std::string send = "courseMicro/" + user() + "/1/comment";
+        ASSERT_TRUE(pumpUntil([&] {
+            bool sentYet = false;
+            for (const auto& request : service().requests()) {
+                if (request.path.ends_with(send)) sentYet = true;
+                else if (sentYet && request.path.ends_with("courseMicroComment/1/list")) return true;
+            }
+            return false;
+        }));
+        for (const auto& read : requestsTo("courseMicroComment/1/list"))
+            EXPECT_EQ(read.queryValue("moduleType").has_value(), kind == "global_micro");
+        auto sent = requestsTo(send).front();
         std::vector<std::pair<std::string, std::string>> parts;
         for (const auto& part : sent.parts) parts.emplace_back(part.name, part.bytes);
         std::vector<std::pair<std::string, std::string>> expected = {{"msg", "讲得好"}};

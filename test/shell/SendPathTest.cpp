@@ -167,7 +167,9 @@ TEST_F(SendPathTest, ALostReplyIsDecidedByTheLookupAndAnUnknownOneIsKept) {
         service().setFault("GET", kPokePattern, Fault(Fault::Outcome::ActThenClose, 0, 1));
         const StoreOutcome outcome = sendPoke(c.what);
         EXPECT_EQ(outcome.kind, c.told);
-        if (c.lookup == StoreOutcome::Kind::NotSent) EXPECT_EQ(outcome.why, StoreOutcome::Why::NotTaken);
+        if (c.lookup == StoreOutcome::Kind::NotSent) {
+            EXPECT_EQ(outcome.why, StoreOutcome::Why::NotTaken);
+        }
         // Never sent again by the path itself.
         EXPECT_EQ(pokesOnTheWire(), sent + 1);
         EXPECT_EQ(acted().load(), actedBefore + 1);

@@ -321,6 +321,14 @@ bool UiDriver::page(bool forward) {
 }
 
 namespace {
+// Whether `view` or a view inside it is still moving (an animation not yet ended).
+bool stillMoving(const View& view) {
+    if (view.hasAnimations()) return true;
+    for (const auto& sub : view.subviews())
+        if (stillMoving(*sub)) return true;
+    return false;
+}
+
 // The words on a button that closes the layer it sits in.
 bool closesLayer(const View& v) {
     for (std::string_view word : {"关闭", "取消", "返回", "跳过", "Close", "Cancel", "\u00d7", "\u2715"})
@@ -390,6 +398,15 @@ bool UiDriver::closeTopLayer() {
         Rect shown = visibleRectOf(*layer);
         // A strip such as a network banner is not a layer over the screen.
         if (shown.width() * shown.height() < window_->bounds().width() * window_->bounds().height() / 3) continue;
+        // A layer still moving may take no touch until it has come to rest (a viewer listens
+        // for the tap that closes it once it has zoomed in, a drop-down on its way out only
+        // lets what lies under it have the touches once it has gone): the touch waits for
+        // it, as a finger would, rather than be lost.
+        for (double waited = 0; waited < kLayerMovingLimit && stillMoving(*layer); waited += kLayerMovingStep)
+            advance(kLayerMovingStep);
+        // It went away meanwhile: Escape is for what lay under it.
+        if (!isOnScreen(*layer)) continue;
+        shown = visibleRectOf(*layer);
         std::vector<std::shared_ptr<View>> buttons;
         collect(layer, [this](const View& v) { return closesLayer(v) && !visibleRectOf(v).isEmpty(); }, buttons);
         if (!buttons.empty()) return touchLikeAFinger(buttons.back()) == Landing::Touched;

@@ -106,10 +106,12 @@ public:
     // (the input lets go of it, or the layer it lies in closes); the front-most layer over
     // the front screen: a view that closes on escape (View::accessibilityPerformEscape),
     // or an overlay or other view laid straight on the window, by its close, cancel or
-    // back button or else a tap on its own background. Only then the back or cancel button
-    // on the bar of the front screen (a pushed screen pops, a presented one closes through
-    // its own button); otherwise a button of the front screen labelled "返回". Taps it like
-    // a finger; false when there is nothing to go back with.
+    // back button or else a tap on its own background, once it has come to rest when it is
+    // still moving (one that goes away meanwhile leaves Escape to what lies under it).
+    // Only then the back or cancel button on the bar of the front screen (a pushed screen
+    // pops, a presented one closes through its own button); otherwise a button of the
+    // front screen labelled "返回". Taps it like a finger; false when there is nothing to
+    // go back with.
     bool goBack();
     // Return with an alert in front: presses its default button (the only or the last).
     // False when no alert shows.
@@ -129,6 +131,10 @@ public:
 private:
     // Escape on a layer over the front screen (see goBack); false when none shows.
     bool closeTopLayer();
+    // How long a layer without an escape of its own may go on moving (coming in or going)
+    // before Escape touches it, and the steps of that wait (run-loop seconds).
+    static constexpr double kLayerMovingLimit = 1.0;
+    static constexpr double kLayerMovingStep = 0.02;
     std::shared_ptr<View> escapableIn(const std::shared_ptr<View>& layer) const;
     // The 取消 of a search in front: the search bar's own, or a button so labelled on the
     // bar's row that a finger reaches; null when no search shows one.

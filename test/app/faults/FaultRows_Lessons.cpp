@@ -7,7 +7,7 @@
 #include "microlessons/MVTLessionMovieDetailViewController.h"
 #include "microlessons/MVTMicroLessonList.h"
 #include "microlessons/MVTUploadStatus.h"
-#include "shell/UploadQueues.h"
+#include "microlessons/LessonStore.h"
 #include "support/MovieWriter.h"
 
 #include "core/MVTtirraDataBase.h"
@@ -209,9 +209,7 @@ FAULT_ROW(UploadALessonFromTheLessonList, routes::lessonUpload, "teacher") {
         // Taken, nothing waits to go again, and the slot is free for the next pick; not taken,
         // the lesson is not lost: it waits to be sent again.
         EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries("lesson", FaultTable::me()).empty() || !road.acted());
-        auto queues = UploadQueues::shared();
-        ASSERT_TRUE(queues);
-        EXPECT_EQ(queues->upMicroArr().empty(), road.acted() > 0) << "the lessons waiting to go again";
+        EXPECT_EQ(LessonStore::shared().upMicroArr().empty(), road.acted() > 0) << "the lessons waiting to go again";
         openTheLessonList(road);
         auto list = road.shown<MVTMicroLessonViewController>();
         ASSERT_TRUE(list);

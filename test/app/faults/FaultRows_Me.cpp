@@ -5,6 +5,7 @@
 // and the space's cover from a tap on it, each a picture from the photo library framed on the
 // crop screen (or, for the cover, a built-in one), by every role.
 
+#include "app/faults/FaultRoads.h"
 #include "app/faults/FaultTable.h"
 
 #include "me/MVTChageBgImageViewController.h"

@@ -1,10 +1,14 @@
-// The video lesson upload queue against the sample service: size limit, progress and
-// outcome texts, and a real QuickTime movie converted to an MP4 that decodes.
+// The lesson upload queue against the sample service: size limit, progress and outcome
+// texts, a real QuickTime movie converted to an MP4 that decodes, what becomes of a lesson
+// whose reply was lost (and whose lookup was too), and each account's lesson its own.
 
-#include "DelegateFixture.h"
+#include "shell/DelegateFixture.h"
 #include "support/MovieWriter.h"
 
+#include "microlessons/LessonStore.h"
 #include "shell/InternationalControl.h"
+#include "shell/Store.h"
+#include "support/StoreActionFixture.h"
 
 #include "platform/HttpEngine.h"
 #include "platform/HttpRequestOperation.h"
@@ -64,10 +68,13 @@ std::pair<int, int> firstPictureSize(const fs::path& path) {
     return size;
 }
 
-class VideoQueueTest : public DelegateTest {
+class LessonQueueTest : public DelegateTest {
 protected:
     void SetUp() override {
         DelegateTest::SetUp();
+        // The queue lives as long as the process: nothing of an earlier test is in it.
+        LessonStore::shared().emptyQueue();
+        ActionsInFlight::forgetAllForTests();
         MVTAccount::sharedInstance().setUserId(std::string("77"));
         token_ = platform::NotificationCenter::defaultCenter().addObserver(
             MVTAppDelegate::kToGetSubmitMicroState,
@@ -91,9 +98,17 @@ protected:
     // stored stays.
     void restart() {
         platform::HttpRequestOperation::cancelAllOperations();
+        ActionsInFlight::forgetAllForTests();
+        LessonStore::shared().emptyQueue();
         MVTAppDelegate::forgetSharedForTests();
         app = MVTAppDelegate::sharedAppDelegate();
         platform::Application::shared().setDelegate(app);
+    }
+    // A sign-in of the user in the account record: what he left stored goes on, and the
+    // actions whose outcome was not heard are looked up.
+    void signInAgain() {
+        app->resumeUploadQueues();
+        ActionJournal::reconcileFor(MVTAccount::sharedInstance().userId().value_or(""));
     }
     // The uploads that reached the service.
     std::size_t uploads() {
@@ -109,14 +124,20 @@ protected:
                 for (const auto& lesson : course["resList"]) n += platform::textOf(lesson, "description") == description;
         return n;
     }
+    // Until a result: neither a fraction sent nor an outcome not yet known.
     bool waitForOutcome() {
-        return pumpUntil([this] { return !states.empty() && states.back().find('.') == std::string::npos; }, 60);
+        return pumpUntil(
+            [this] {
+                return !states.empty() && states.back().find('.') == std::string::npos &&
+                       states.back() != localized(LessonStore::kUnconfirmed);
+            },
+            60);
     }
     std::vector<std::string> states;
     platform::ObserverToken token_;
 };
 
-TEST_F(VideoQueueTest, Mp4IsUploadedAsItsCopyWithProgressThenDeleted) {
+TEST_F(LessonQueueTest, Mp4IsUploadedAsItsCopyWithProgressThenDeleted) {
     service().setReply("POST", kUploadPath, sample_service::Reply::json({{"success", 1}}));
     fs::path picked = pickedFile("lesson.one.mp4", std::string(300000, 'v'));
     app->GetUpMicroAssetWith(picked.string());
@@ -147,7 +168,7 @@ TEST_F(VideoQueueTest, Mp4IsUploadedAsItsCopyWithProgressThenDeleted) {
     EXPECT_TRUE(app->upMicroArr().empty());
 }
 
-TEST_F(VideoQueueTest, RefusedReplyKeepsFileForRetry) {
+TEST_F(LessonQueueTest, RefusedReplyKeepsFileForRetry) {
     service().setReply("POST", kUploadPath, sample_service::Reply::json({{"success", 0}}));
     app->setMicroDetailsStr("第一课");
     app->GetUpMicroAssetWith(pickedFile("a.mp4", "data").string());
@@ -166,9 +187,10 @@ TEST_F(VideoQueueTest, RefusedReplyKeepsFileForRetry) {
 // One tap uploads a lesson at most once, whatever happens to its reply and however often the
 // app starts again: a reply lost after the service acted, a refusal, a quit while the reply
 // is late (the service acting meanwhile, or never). An outcome the app did not hear is looked
-// for among the author's lessons on the service: found, it is done; not found, it waits as
-// failed, with the status screen's retry and cancel, never sent again by itself.
-TEST_F(VideoQueueTest, OneTapUploadsALessonAtMostOnceOverLostRepliesRefusalsAndStarts) {
+// for among the author's lessons on the service (at once, or at the next sign-in): found, it
+// is done; not found, it waits as failed, with the status screen's retry and cancel, never
+// sent again by itself.
+TEST_F(LessonQueueTest, OneTapUploadsALessonAtMostOnceOverLostRepliesRefusalsAndStarts) {
     struct Case {
         const char* name;
         sample_service::Fault fault;
@@ -214,7 +236,7 @@ TEST_F(VideoQueueTest, OneTapUploadsALessonAtMostOnceOverLostRepliesRefusalsAndS
                 ASSERT_TRUE(pumpUntil([acted] { return *acted > 0; }, 20));
             }
             states.clear();
-            app->resumeUploadQueues();
+            signInAgain();
         }
         ASSERT_TRUE(waitForOutcome());
         const std::string outcome = localized(c.serviceActs ? "上传成功" : "上传失败");
@@ -225,7 +247,7 @@ TEST_F(VideoQueueTest, OneTapUploadsALessonAtMostOnceOverLostRepliesRefusalsAndS
         for (int start = 0; start < 3; ++start) {
             restart();
             states.clear();
-            app->resumeUploadQueues();
+            signInAgain();
             ASSERT_TRUE(pumpUntil([this] { return platform::HttpEngine::shared().activeCount() == 0; }));
             EXPECT_EQ(uploads(), 1u) << "start " << start;
             if (c.serviceActs) {
@@ -256,14 +278,14 @@ TEST_F(VideoQueueTest, OneTapUploadsALessonAtMostOnceOverLostRepliesRefusalsAndS
 
 // A lesson stored by a run that quit before its send began goes at its author's next
 // sign-in, under that author, once; a sign-in of someone else leaves it waiting.
-TEST_F(VideoQueueTest, ALessonWhoseSendNeverBeganGoesOnceAtItsAuthorsNextSignIn) {
+TEST_F(LessonQueueTest, ALessonWhoseSendNeverBeganGoesOnceAtItsAuthorsNextSignIn) {
     const fs::path file = pickedFile("b.mp4", "lesson bytes");
     MVTtirraDataBase::insertUploadQueueEntry(
         "lesson", "77", {{"path", file.string()}, {"asset", file.string()}, {"courseId", "9101"}, {"description", "第二课"}},
         nlohmann::json::array({file.string()}));
     restart();
     MVTAccount::sharedInstance().setUserId(std::string("88"));
-    app->resumeUploadQueues();
+    signInAgain();
     EXPECT_TRUE(app->upMicroArr().empty());
     EXPECT_EQ(service().requests().size(), 0u);
 
@@ -271,7 +293,7 @@ TEST_F(VideoQueueTest, ALessonWhoseSendNeverBeganGoesOnceAtItsAuthorsNextSignIn)
     for (int start = 0; start < 3; ++start) {
         restart();
         states.clear();
-        app->resumeUploadQueues();
+        signInAgain();
         ASSERT_TRUE(pumpUntil([this] { return platform::HttpEngine::shared().activeCount() == 0 && uploads() > 0; }));
         if (start == 0) {
             ASSERT_TRUE(waitForOutcome());
@@ -289,7 +311,7 @@ TEST_F(VideoQueueTest, ALessonWhoseSendNeverBeganGoesOnceAtItsAuthorsNextSignIn)
     EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries("lesson", "77").empty());
 }
 
-TEST_F(VideoQueueTest, SizeLimitIsExactly500MiB) {
+TEST_F(LessonQueueTest, SizeLimitIsExactly500MiB) {
     service().setReply("POST", kUploadPath, sample_service::Reply::json({{"success", 1}}));
     struct Case {
         long long size;
@@ -320,7 +342,7 @@ TEST_F(VideoQueueTest, SizeLimitIsExactly500MiB) {
     EXPECT_TRUE(fs::exists(file));
 }
 
-TEST_F(VideoQueueTest, CopyThatCannotStartEndsAsConversionFailure) {
+TEST_F(LessonQueueTest, CopyThatCannotStartEndsAsConversionFailure) {
     for (std::string name : {"gone.mov", "notes.txt"}) {
         SCOPED_TRACE(name);
         states.clear();
@@ -332,7 +354,7 @@ TEST_F(VideoQueueTest, CopyThatCannotStartEndsAsConversionFailure) {
     }
 }
 
-TEST_F(VideoQueueTest, QuickTimeMovieBecomesDecodableMp4) {
+TEST_F(LessonQueueTest, QuickTimeMovieBecomesDecodableMp4) {
     service().setReply("POST", kUploadPath, sample_service::Reply::json({{"success", 0}}));
     fs::path movie = platform::Paths::home() / "library" / "clip.MOV";
     fs::create_directories(movie.parent_path());
@@ -358,6 +380,206 @@ TEST_F(VideoQueueTest, QuickTimeMovieBecomesDecodableMp4) {
     EXPECT_EQ(service().lastRequest(kUploadPath)->parts[0].fileName, "clip.mp4");
     EXPECT_EQ(service().lastRequest(kUploadPath)->parts[0].bytes.size(), fs::file_size(mp4));
     std::printf("picture encoder: %s\n", platform::VideoExport::videoEncoderName().c_str());
+}
+
+// After a lost reply the upload is looked up among the author's lessons: found once, it is
+// done; not there, it failed and waits for the retry; two like it, or a lookup that fails in
+// any way, leave it not yet known: told so and kept, never sent again by itself. The next
+// sign-in looks it up again, and the retry looks it up before it sends, sending only when
+// the service is seen not to hold it.
+TEST_F(LessonQueueTest, ALostUploadIsToldOnlyByWhatTheServiceHolds) {
+    using testing_support::LookupMoment;
+    using sample_service::Fault;
+    const std::string done = localized("上传成功"), failed = localized("上传失败"),
+                      unconfirmed = localized(LessonStore::kUnconfirmed);
+    auto moments = testing_support::everyLookupMoment();
+    moments.push_back(LookupMoment::TwoCopies);
+    int n = 0;
+    for (const LookupMoment moment : moments) {
+        const std::string description = "查找第" + std::to_string(++n) + "课";
+        SCOPED_TRACE(testing_support::lookupMomentName(moment));
+        const bool acts = moment != LookupMoment::NeverTaken && moment != LookupMoment::AgainAfterUnknownNotTaken;
+        const bool twice = moment == LookupMoment::TwoCopies;
+        const bool again = moment == LookupMoment::AgainAfterUnknownTaken || moment == LookupMoment::AgainAfterUnknownNotTaken;
+        std::optional<Fault> lookup;
+        if (moment == LookupMoment::LookupServerError || again) lookup = Fault(Fault::Outcome::ServerError);
+        if (moment == LookupMoment::LookupErrorPage) lookup = testing_support::bodyFault("<html><body>出错了</body></html>");
+        if (moment == LookupMoment::LookupMisshapen) lookup = testing_support::bodyFault(R"([{"courseName": "三年级英语"}])");
+        if (moment == LookupMoment::LookupCutShort) lookup = Fault(Fault::Outcome::CutShort);
+        restart();
+        signInAgain();
+        states.clear();
+        service().clearRequests();
+        app->setSelectedCourseId("9101");
+        app->setMicroDetailsStr(description);
+        auto asItIs = testing_support::loseTheReply(service(), routes::lessonUpload, acts, twice, routes::lessons, lookup);
+        app->GetUpMicroAssetWith(pickedFile("find" + std::to_string(n) + ".mp4", "lesson bytes").string());
+        ASSERT_TRUE(pumpUntil([this] { return !states.empty() && states.back().find('.') == std::string::npos; }, 60));
+        const std::string first = moment == LookupMoment::TakenReplyLost ? done
+                                  : moment == LookupMoment::NeverTaken   ? failed
+                                                                         : unconfirmed;
+        EXPECT_EQ(states.back(), first);
+        EXPECT_EQ(uploads(), 1u);
+        asItIs();
+        EXPECT_EQ(lessonsOnService(description), acts ? (twice ? 2 : 1) : 0);
+        EXPECT_EQ(store_action::unknownEntries(&lesson_actions::upload).size(), first == unconfirmed ? 1u : 0u);
+        if (first == done) {
+            EXPECT_TRUE(app->upMicroArr().empty());
+            EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries(LessonStore::kQueuedLesson, "77").empty());
+            continue;
+        }
+        // Kept with its file for the status screen, and told again when one opens.
+        EXPECT_EQ(app->microResult(), states.back());
+        EXPECT_EQ(app->upMicroArr().size(), 1u);
+        EXPECT_TRUE(fs::exists(app->MP4Path()));
+
+        if (!again) {
+            // The next start: a lesson not yet known is looked up again; none goes by itself.
+            restart();
+            states.clear();
+            signInAgain();
+            ASSERT_TRUE(waitForReplies());
+            ASSERT_FALSE(states.empty());
+            const std::string afterStart = twice ? unconfirmed : acts ? done : failed;
+            EXPECT_EQ(states.back(), afterStart);
+            EXPECT_EQ(uploads(), 1u);
+            if (afterStart == done) {
+                EXPECT_TRUE(app->upMicroArr().empty());
+                continue;
+            }
+        }
+        // The retry (a second tap while the first is on its way adds nothing).
+        states.clear();
+        app->startUpMicroWith(app->MP4Path());
+        app->startUpMicroWith(app->MP4Path());
+        ASSERT_TRUE(waitForReplies());
+        ASSERT_FALSE(states.empty());
+        EXPECT_EQ(states.back(), twice ? unconfirmed : done);
+        EXPECT_EQ(uploads(), acts ? 1u : 2u) << "sent again though the service had it";
+        EXPECT_EQ(lessonsOnService(description), twice ? 2 : 1);
+        // What is left is cleared as the status screen's cancel clears it.
+        app->setUpMicroArr(nlohmann::json::array());
+    }
+    testing_support::checkNothingOutsideTheSendPath(lesson_actions::upload);
+}
+
+// Each account's lesson is its own. Another account signed in finds its own slot empty; its
+// retry and its cancel touch nothing of the first account's lesson, and no state of that
+// lesson reaches it, even one that comes in while it is signed in; the first account, back,
+// finds its lesson as it was.
+TEST_F(LessonQueueTest, AnotherAccountNeitherSeesNorSendsNorCancelsTheFirstAccountsLesson) {
+    service().setReply("POST", kUploadPath, sample_service::Reply::json({{"success", 0}}));
+    app->setSelectedCourseId("9101");
+    app->GetUpMicroAssetWith(pickedFile("mine.mp4", "lesson bytes").string());
+    ASSERT_TRUE(waitForOutcome());
+    ASSERT_EQ(states.back(), localized("上传失败"));
+    const std::string file = app->MP4Path();
+    service().clearRequests();
+
+    MVTAccount::sharedInstance().setUserId(std::string("88"));
+    states.clear();
+    signInAgain();
+    EXPECT_TRUE(app->upMicroArr().empty());
+    EXPECT_EQ(app->MP4Path(), "");
+    EXPECT_EQ(app->microResult(), "");
+    // The other account's status screen: its retry and its cancel.
+    app->startUpMicroWith(file);
+    app->setMP4Path("");
+    app->setUpMicroArr(nlohmann::json::array());
+    ASSERT_TRUE(waitForReplies());
+    EXPECT_EQ(service().requests().size(), 0u);
+    EXPECT_EQ(MVTtirraDataBase::selectUploadQueueEntries(LessonStore::kQueuedLesson, "77").size(), 1u);
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_TRUE(states.empty());
+
+    MVTAccount::sharedInstance().setUserId(std::string("77"));
+    signInAgain();
+    EXPECT_EQ(app->microResult(), localized("上传失败"));
+    EXPECT_EQ(app->MP4Path(), file);
+    // Its retry goes, and its outcome comes while the other account is signed in: nothing of
+    // it is shown there, and the lesson is done for its author.
+    service().clearReplies();
+    auto late = sample_service::Reply::json({{"success", 1}});
+    late.delay = 1;
+    service().setReply("POST", kUploadPath, late);
+    app->startUpMicroWith(app->MP4Path());
+    ASSERT_TRUE(pumpUntil([this] { return uploads() == 1; }));
+    MVTAccount::sharedInstance().setUserId(std::string("88"));
+    states.clear();
+    ASSERT_TRUE(waitForReplies());
+    EXPECT_TRUE(states.empty()) << states.back();
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries(LessonStore::kQueuedLesson, "77").empty());
+    MVTAccount::sharedInstance().setUserId(std::string("77"));
+    signInAgain();
+    EXPECT_TRUE(app->upMicroArr().empty());
+}
+
+// A lesson stored by an earlier version whose send began and whose outcome that version never
+// heard ("sendBegan", with the like lessons the service held before) still shows, and is
+// looked up among the lessons that were not there before: found, it is done; not found, it
+// failed and waits; the lookup failing, it is not yet known, and its retry looks again first.
+TEST_F(LessonQueueTest, ALessonAnEarlierVersionLeftSendingIsLookedUpByTheLessonsBeforeIt) {
+    struct Case {
+        const char* name;
+        bool onService;
+        bool lookupFails;
+        const char* told;
+    };
+    const Case cases[] = {{"on the service", true, false, "上传成功"},
+                          {"not on the service", false, false, "上传失败"},
+                          {"the lookup failing", false, true, LessonStore::kUnconfirmed}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string title = "old" + std::to_string(++n);
+        const std::string description = "旧版本第" + std::to_string(n) + "课";
+        restart();
+        service().clearRequests();
+        // The service held no lesson like it before the send began.
+        const nlohmann::json before = nlohmann::json::array();
+        const fs::path file = pickedFile(title + ".mp4", "lesson bytes");
+        MVTtirraDataBase::insertUploadQueueEntry(LessonStore::kQueuedLesson, "77",
+                                                 {{"path", file.string()},
+                                                  {"asset", file.string()},
+                                                  {"courseId", "9101"},
+                                                  {"description", description},
+                                                  {"sendBegan", 1700000000},
+                                                  {"lessonsBefore", before}},
+                                                 nlohmann::json::array({file.string()}));
+        if (c.onService) {
+            // The earlier version's upload reached the service, which made the lesson.
+            sample_service::RecordedRequest upload;
+            upload.method = "POST";
+            upload.arguments = {"77"};
+            upload.parts = {{"vedio", title + ".mp4", "application/octet-stream", "lesson bytes"},
+                            {"courseId", "", "", "9101"},
+                            {"description", "", "", description}};
+            service().handlerFor("POST", "services/norvo/course/%@/uploadSmallClass")(upload);
+        }
+        if (c.lookupFails)
+            service().setFault("GET", "services/norvo/courseMicro/%@/list",
+                               sample_service::Fault(sample_service::Fault::Outcome::ServerError));
+        states.clear();
+        signInAgain();
+        ASSERT_TRUE(waitForReplies());
+        ASSERT_FALSE(states.empty());
+        EXPECT_EQ(states.back(), localized(c.told));
+        EXPECT_EQ(uploads(), 0u) << "nothing goes again by itself";
+        EXPECT_EQ(app->upMicroArr().size(), std::string(c.told) == "上传成功" ? 0u : 1u);
+        service().clearFaults();
+        if (std::string(c.told) == "上传成功") {
+            EXPECT_FALSE(fs::exists(file));
+            continue;
+        }
+        // The retry: looked up first (not there), then sent once.
+        states.clear();
+        app->startUpMicroWith(app->MP4Path());
+        ASSERT_TRUE(waitForOutcome());
+        EXPECT_EQ(states.back(), localized("上传成功"));
+        EXPECT_EQ(uploads(), 1u);
+        EXPECT_EQ(lessonsOnService(description), 1);
+    }
 }
 
 }  // namespace

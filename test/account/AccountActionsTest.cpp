@@ -1,0 +1,140 @@
+// The account store's actions on the send path against the sample service when a reply is
+// lost: a school joined, a class joined by its code and a registration are looked up by
+// signing the account in again, and only a well-formed answer decides
+// (support/StoreLookupTable.h); an application to a class, which nothing reads back, stays
+// unknown.
+
+#include "account/AccountStore.h"
+#include "core/MVTtirraDataBase.h"
+#include "support/StoreActionFixture.h"
+
+#include "platform/Values.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+using platform::Json;
+using platform::textOf;
+using sample_service::Fault;
+using Kind = StoreOutcome::Kind;
+using testing_support::LookupMoment;
+
+namespace {
+
+constexpr const char* kNewMobile = "15900001234";
+
+struct Row {
+    const char* name;
+    // Who takes it: a sample user's id, name and password, or nobody (a registration).
+    const char* userId;
+    const char* userName;
+    const char* password;
+    std::function<void(store_action::Done)> act;
+    const store_action::Action* action;
+    // The account as a sign-in gives it, without what the lookup judges by.
+    const char* misshapen;
+    // The account record (or, for a registration, the outcome) holds what was done.
+    std::function<bool(const StoreOutcome& last)> applied;
+    std::function<void(sample_service::SampleService&)> secondCopy;  // none: an account has one of each
+};
+
+bool hasClass13() {
+    return ("," + MVTAccount::sharedInstance().classId().value_or("") + ",").find(",13,") != std::string::npos;
+}
+
+const std::vector<Row>& rows() {
+    static const std::vector<Row> all = {
+        // The newcomer, a student without a school, joins school 1.
+        {"JoinSchool", "2002", "newcomer", "newcomer123",
+         [](store_action::Done done) { AccountStore::shared().joinSchool("1", std::move(done)); },
+         &account_actions::joinSchool, R"({"name": "张新", "userId": "2002", "role": "student"})",
+         [](const StoreOutcome&) { return MVTAccount::sharedInstance().schoolId().value_or("") == "1"; }, {}},
+        // The teacher joins class 13 by its code.
+        {"JoinClassByCode", "1001", "teacher", "teacher123",
+         [](store_action::Done done) { AccountStore::shared().joinClassByCode("300201", false, std::move(done)); },
+         &account_actions::joinClassByCode, R"({"name": "王老师", "userId": "1001", "role": "teacher"})",
+         [](const StoreOutcome& last) {
+             return hasClass13() && AccountStore::recordedOf(last) == class_code_join::Recorded::Joined;
+         },
+         {}},
+        // A parent registers with the access code of a sample student.
+        {"Register", "", "", "",
+         [](store_action::Done done) {
+             AccountStore::shared().registerUser(
+                 "parent",
+                 Json{{"mobile", kNewMobile}, {"password", "secret12"}, {"name", "李雷爸爸"}, {"childCode", "LM2001"}},
+                 kNewMobile, "secret12", "draft-registration", std::move(done));
+         },
+         &account_actions::registerUser, R"({"success": 1})",
+         [](const StoreOutcome& last) { return textOf(last.reply, "name") == "李雷爸爸"; }, {}},
+    };
+    return all;
+}
+
+class AccountLookupTest : public testing_support::StoreLookupTest<Row, rows> {
+protected:
+    void SetUp() override {
+        StoreActionTest::SetUp();
+        MVTAccount::resetSharedInstanceForTests();
+        if (*row().userId) {
+            signedInAs(row().userId, row().userName, row().password);
+            MVTAccount::sharedInstance().setClassId(row().userId == std::string("1001") ? "11,12" : "");
+        }
+    }
+};
+
+TEST_P(AccountLookupTest, TheOutcomeIsWhatTheServiceShows) {
+    SCOPED_TRACE(std::string(row().name) + " " + testing_support::lookupMomentName(moment()));
+    TableAction table;
+    table.action = row().action;
+    table.act = row().act;
+    table.lookup = &routes::signIn;
+    table.misshapen = row().misshapen;
+    table.applied = row().applied;
+    // A registration is nobody's yet: its entries are under no user.
+    if (!*row().userId)
+        table.unknownKept = [this] {
+            std::size_t n = 0;
+            for (const auto& stored : MVTtirraDataBase::selectJournalEntries(""))
+                n += textOf(stored, "state") == "unknown" && textOf(stored, "action") == row().action->name();
+            return n;
+        };
+    checkTableAction(moment(), table);
+    // Whatever happened on the way, the service made the account at most once.
+    if (!*row().userId) {
+        int accounts = 0;
+        for (const auto& user : service().data().users()) accounts += user.value("userName", "") == kNewMobile;
+        EXPECT_LE(accounts, 1);
+    }
+}
+
+std::string caseName(const testing::TestParamInfo<testing_support::LookupCase>& info) {
+    return testing_support::lookupCaseName(rows(), info);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryAction, AccountLookupTest,
+                         testing::Combine(testing::ValuesIn(testing_support::lookupRows(rows(), false)),
+                                          testing::ValuesIn(testing_support::everyLookupMoment())),
+                         caseName);
+
+class AccountActionsTest : public testing_support::StoreActionTest {};
+
+// An application shows nowhere the app can read: a lost reply stays unknown and the same
+// application is not sent again; another application (a new draft) goes.
+TEST_F(AccountActionsTest, AnApplicationWhoseReplyIsLostStaysUnknown) {
+    signedInAs("1001", "teacher", "teacher123");
+    service().setFault("GET", "services/norvo/%@/join/classid/%@", Fault(Fault::Outcome::ActThenClose, 0, 1));
+    auto apply = [this](const std::string& draft) {
+        return outcomeOf([draft](store_action::Done done) { AccountStore::shared().joinClassById("13", draft, std::move(done)); });
+    };
+    EXPECT_EQ(apply("draft-application")->kind, Kind::Unknown);
+    EXPECT_EQ(apply("draft-application")->kind, Kind::Unknown);
+    EXPECT_EQ(requestsTo(routes::joinClassById), 1u);
+    EXPECT_EQ(apply("draft-another")->kind, Kind::Done);
+    EXPECT_EQ(requestsTo(routes::joinClassById), 2u);
+    testing_support::checkNothingOutsideTheSendPath(account_actions::joinClassById);
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+#pragma once
+
+// A store's actions against the sample service, as a run meets them: the signed-in user in
+// the account record, nothing of an earlier test on its way, and the action taken with the
+// faults of a lookup table (support/StoreLookupTable.h) on its route and on its lookup's.
+
+#include "support/ServiceFixture.h"
+#include "support/StoreLookupTable.h"
+
+#include "core/MVTAccount.h"
+#include "core/Routes.h"
+#include "shell/Store.h"
+#include "shell/StoreAction.h"
+
+#include "platform/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A route's pattern as the sample service names it: under the service prefix, or under the
+// base address for a site route.
+inline std::string servicePattern(const Route& route) {
+    return (route.base == RouteBase::Site ? std::string() : std::string("services/norvo/")) + std::string(route.pattern);
+}
+
+// For an action that a queue or a screen takes: from now on the action's route closes the
+// connection once it ran, having acted (twice, with `twice`) or not, and from the moment one
+// of its requests arrived the lookup's route answers with `lookupFault` (when given). The call
+// returned gives the service back its own route, without faults.
+inline std::function<void()> loseTheReply(sample_service::SampleService& service, const Route& action, bool acts,
+                                          bool twice, const Route& lookup,
+                                          std::optional<sample_service::Fault> lookupFault) {
+    using sample_service::Fault;
+    const std::string method(action.method), pattern = servicePattern(action);
+    const std::string lookupMethod(lookup.method), lookupPattern = servicePattern(lookup);
+    auto handler = service.handlerFor(method, pattern);
+    EXPECT_TRUE(handler) << pattern;
+    auto* held = &service;
+    service.route(method, pattern, [=](const sample_service::RecordedRequest& request) {
+        if (lookupFault) held->setFault(lookupMethod, lookupPattern, *lookupFault);
+        if (!acts) return sample_service::Reply::json({{"success", 0}});
+        auto reply = handler(request);
+        if (twice) handler(request);
+        return reply;
+    });
+    service.setFault(method, pattern, Fault(Fault::Outcome::ActThenClose, 0, 1));
+    return [held, method, pattern, handler] {
+        held->clearFaults();
+        held->route(method, pattern, handler);
+    };
+}
+
+class StoreActionTest : public ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        ActionsInFlight::forgetAllForTests();
+        clearRequestsOutsideTheSendPath();
+    }
+    void TearDown() override {
+        ActionsInFlight::forgetAllForTests();
+        ServiceTest::TearDown();
+    }
+
+    // The account record of a sample user, as a sign-in leaves it.
+    static void signedInAs(const std::string& userId, const std::string& userName, const std::string& password) {
+        auto& account = MVTAccount::sharedInstance();
+        account.setUserId(userId);
+        account.setUserName(userName);
+        account.setPassword(password);
+    }
+
+    // Runs `act` (which sends one action and hands the send path `done`) and waits for its
+    // one outcome. Nothing is told inside the call, and nothing more after.
+    std::optional<StoreOutcome> outcomeOf(const std::function<void(store_action::Done)>& act) {
+        auto told = std::make_shared<std::optional<StoreOutcome>>();
+        auto times = std::make_shared<int>(0);
+        act([told, times](const StoreOutcome& outcome) {
+            *told = outcome;
+            ++*times;
+        });
+        EXPECT_FALSE(told->has_value()) << "an outcome told inside the call";
+        pumpUntil([told] { return told->has_value(); });
+        EXPECT_TRUE(waitForReplies());
+        EXPECT_LE(*times, 1) << "the outcome was told more than once";
+        return *told;
+    }
+
+    // The requests to `route` that reached the service.
+    std::size_t requestsTo(const Route& route) {
+        std::size_t n = 0;
+        for (const auto& request : service().requests())
+            n += request.method == route.method && routeOf(request.method, baseUrl() + request.path.substr(1)) == &route;
+        return n;
+    }
+
+    // Takes `act` with `actionFault` on the action's route `sent`; once its request reached
+    // the service, `lookupFault` goes on the lookup's route `lookup` and `copy` (when given)
+    // makes a second copy of what it makes. Its outcome.
+    StoreOutcome takeWithFaults(const std::function<void(store_action::Done)>& act, const Route& sent,
+                                const Route& lookup, std::optional<sample_service::Fault> actionFault,
+                                std::optional<sample_service::Fault> lookupFault, const std::function<void()>& copy) {
+        const std::size_t before = requestsTo(sent);
+        if (actionFault) service().setFault(std::string(sent.method), servicePattern(sent), *actionFault);
+        auto told = std::make_shared<std::optional<StoreOutcome>>();
+        act([told](const StoreOutcome& outcome) { *told = outcome; });
+        EXPECT_TRUE(pumpUntil([&] { return requestsTo(sent) > before || told->has_value(); }));
+        if (lookupFault) service().setFault(std::string(lookup.method), servicePattern(lookup), *lookupFault);
+        if (copy) copy();
+        EXPECT_TRUE(pumpUntil([told] { return told->has_value(); }));
+        EXPECT_TRUE(waitForReplies());
+        service().clearFaults();
+        return told->value_or(StoreOutcome{});
+    }
+
+    // One action of a store's lookup table at one moment (support/StoreLookupTable.h): taken
+    // by `act` (the same action on the same item each time), looked up on `lookup`, whose
+    // well-formed answer without what the lookup judges by is `misshapen`; `applied` and
+    // `nothingApplied` say what the app holds of it; `copy` makes a second copy of what it
+    // makes. Nothing of the action's route may go around the send path.
+    struct TableAction {
+        const store_action::Action* action = nullptr;
+        std::function<void(store_action::Done)> act;
+        const Route* lookup = nullptr;
+        std::string misshapen;
+        std::function<bool(const StoreOutcome& last)> applied;
+        // Nothing of it is applied; by default, `applied` does not hold.
+        std::function<bool()> nothingApplied;
+        std::function<void()> copy;
+        // The action's entries of unknown outcome; the signed-in user's by default.
+        std::function<std::size_t()> unknownKept;
+    };
+    void checkTableAction(LookupMoment moment, const TableAction& table) {
+        auto last = std::make_shared<std::optional<StoreOutcome>>();
+        LookupRoad road;
+        road.take = [this, table, last](bool, std::optional<sample_service::Fault> action,
+                                        std::optional<sample_service::Fault> lookup, bool copy) {
+            *last = takeWithFaults(table.act, table.action->route(), *table.lookup, action, lookup,
+                                   copy ? table.copy : std::function<void()>());
+            return **last;
+        };
+        road.applied = [table, last] { return last->has_value() && table.applied(**last); };
+        road.nothingApplied = table.nothingApplied ? table.nothingApplied
+                                                   : [table, last] { return !last->has_value() || !table.applied(**last); };
+        road.actionRequests = [this, table] { return requestsTo(table.action->route()); };
+        road.unknownKept = table.unknownKept ? table.unknownKept
+                                             : [table] { return store_action::unknownEntries(table.action).size(); };
+        road.misshapen = table.misshapen;
+        checkLookupMoment(moment, road);
+        checkNothingOutsideTheSendPath(*table.action);
+    }
+};
+
+// A table test over a store's actions: the row and the moment of each case of
+// INSTANTIATE_TEST_SUITE_P over lookupRows(rows()) and the lookup moments.
+template <class Row, const std::vector<Row>& (*rows)()>
+class StoreLookupTest : public StoreActionTest, public testing::WithParamInterface<LookupCase> {
+protected:
+    const Row& row() const { return rows()[std::get<0>(GetParam())]; }
+    LookupMoment moment() const { return std::get<1>(GetParam()); }
+};
+
+}  // namespace testing_support
