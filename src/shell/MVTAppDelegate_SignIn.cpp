@@ -3,6 +3,7 @@
 
 #include "shell/MVTAppDelegate.h"
 #include "shell/Store.h"
+#include "shell/StoreAction.h"
 #include "shell/SignOut.h"
 
 #include "account/MVTInterClassViewController.h"
@@ -304,10 +305,15 @@ bool MVTAppDelegate::openWithoutSchool() {
 void MVTAppDelegate::userGetLogin() {
     platform::StatusBar::shared().setHidden(false);
     platform::StatisticsKit::shared().endLogPageView(kLoginPage);
-    if (openWithoutSchool()) return;
-
     auto& account = MVTAccount::sharedInstance();
     const std::string userId = platform::textOfOptional(account.userId());
+    if (openWithoutSchool()) {
+        // A school joined in a run that never heard the reply is asked after here too: the
+        // join screen is all this account has until it has a school.
+        store_action::lookUpAgain(userId);
+        return;
+    }
+
     MVTtirraDataBase::ensureUserNewsSetting(userId);
 
     const long long id = platform::integerValue(userId);

@@ -162,18 +162,20 @@ void fillJoinSchoolRow(faults::Row& row) {
         road.go("expect 确定加入【青禾实验小学】？\nalert 0\n");
     };
     row.toTheLogin = backToTheLogin;
-    // Still the newcomer's session: the school is in his account record, wherever he is.
-    // A start restores the saved account, which has no school, onto the join screen without
-    // asking the service (the launch checks with the service only an account with a school);
-    // the next sign-in reads the school (the check below).
+    // Still the newcomer's session: the school is in his account record, wherever he is, as
+    // the service took it. A start restores the saved account, which has no school, onto the
+    // join screen, and asks the service after the join whose reply it never heard.
     row.checkOpen = [](FaultTable& road) {
         road.answerAlerts();
         if (FaultTable::me() != kNewcomerId) return;
-        if (road.moment() == faults::Moment::QuitAndStartedAgain) {
+        const auto moment = road.moment();
+        if (moment == faults::Moment::QuitAndStartedAgain || moment == faults::Moment::QuitBeforeTaken ||
+            moment == faults::Moment::LookupFailsAtStart) {
             EXPECT_TRUE(landedJoinScreen(road)) << "the start of the newcomer did not open the join screen";
-            return;
         }
-        EXPECT_EQ(MVTAccount::sharedInstance().schoolId().value_or(""), kJoinedSchoolId) << "the account record";
+        const bool joined = road.acted() > 0;
+        road.pumpUntil([joined] { return (MVTAccount::sharedInstance().schoolId().value_or("") == kJoinedSchoolId) == joined; });
+        EXPECT_EQ(MVTAccount::sharedInstance().schoolId().value_or("") == kJoinedSchoolId, joined) << "the account record";
     };
     row.check = [](FaultTable& road) {
         road.answerAlerts();

@@ -259,6 +259,8 @@ void removeRow(faults::Row& row, const Talk& talk) {
 void readRow(faults::Row& row, const Talk& talk) {
     row.open = [talk](FaultTable& road) { onTheMessages(road, talk); };
     row.act = [talk](FaultTable& road) { road.go("tap " + talk.name + "\n"); };
+    // Read by opening it: the person sent nothing to be told about.
+    row.quietWhenUnknown = true;
     // Opened again from the message centre.
     row.resend = [talk](FaultTable& road) {
         leaveTalk(road);

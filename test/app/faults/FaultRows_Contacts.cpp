@@ -492,7 +492,9 @@ void noticeSaveRow(faults::Row& row, const std::string& title, const std::string
         // The editor asks before its text is dropped; the list may be in front already.
         auto open = [&road] { return notices(road) || shownTop<MVTEditGongGaoViewController>(road); };
         for (int press = 0; press < 4 && open(); ++press) {
-            if (!road.driver->alert()) ASSERT_TRUE(road.driver->goBack());
+            if (!road.driver->alert()) {
+                ASSERT_TRUE(road.driver->goBack());
+            }
             if (road.driver->alert()) road.driver->pressAlertButton(1);  // "确定"
             road.driver->settle();
         }

@@ -118,6 +118,8 @@ void groupFileUpload(faults::Row& row) {
         pickAPhotoToUpload(road, *library);
     };
     row.act = [](FaultTable& road) { road.go("tap 上传\n"); };
+    // A queued upload: seen not taken after a quit, it goes in its turn.
+    row.goesAgainByItself = true;
     row.leave = leaveTheLibrary;
     row.check = [](FaultTable& road) {
         uploadAgrees<MVTGroupFilesViewController>(road, groupFilesOnService(road), [&road] { return onTheGroupFiles(road); });
@@ -157,6 +159,11 @@ void groupFileRemove(faults::Row& row) {
         ASSERT_EQ(cell.size(), 1u);
         ASSERT_TRUE(road.driver->tap(std::static_pointer_cast<TableViewCell>(cell.front())->deleteConfirmationButton()));
     };
+    // The file swiped again, and its delete button again.
+    row.resend = [act = row.act](FaultTable& road) {
+        swipeTheFile(road, "读书分享会安排");
+        act(road);
+    };
     row.leave = leaveTheLibrary;
     row.check = [](FaultTable& road) {
         road.answerAlerts();
@@ -178,6 +185,8 @@ void classFileUpload(faults::Row& row) {
         pickAPhotoToUpload(road, *library);
     };
     row.act = [](FaultTable& road) { road.go("tap 上传\n"); };
+    // A queued upload: seen not taken after a quit, it goes in its turn.
+    row.goesAgainByItself = true;
     row.leave = leaveTheLibrary;
     row.check = [](FaultTable& road) {
         uploadAgrees<MVTFilesManagersViewController>(

@@ -148,6 +148,10 @@ void fillViewedRow(faults::Row& row) {
     row.open = toTheMessageCentre;
     // Opening the lesson starts its video, which logs the view.
     row.act = [](FaultTable& road) { ASSERT_TRUE(openLesson(road)); };
+    // Counted as the lesson opens: the person sent nothing to be told about, and opening it
+    // again counts a view of its own.
+    row.quietWhenUnknown = true;
+    row.noResend = "opening the lesson again is another view";
     row.leave = [](FaultTable& road) { road.backToTheTabs(); };
     row.check = [](FaultTable& road) {
         // Nothing of the view is kept here; the lesson opens again as before.

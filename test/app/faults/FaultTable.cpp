@@ -307,10 +307,18 @@ void FaultTable::startAgain() {
     ASSERT_TRUE(settled());
 }
 
-void FaultTable::expectTheServiceAndTheJournal(int requests, int timesActed) {
+void FaultTable::expectTheServiceAndTheJournal(int requests, int timesActed, bool replyHeard) {
     EXPECT_EQ(actionRequests(), std::size_t(requests)) << "the requests of the action that reached the service";
     EXPECT_EQ(acted(), timesActed) << "the service acted that many times";
-    EXPECT_EQ(journalEntries(), Json::array()) << "the journal still holds the action";
+    const store_action::Action* action = faults::actionOf(*row_);
+    if (action && !action->canLookUp() && !replyHeard) {
+        // Nothing the service lists tells whether it acted: kept, as not yet known, once.
+        const Json kept = journalEntries();
+        ASSERT_EQ(kept.size(), 1u) << "the journal dropped an outcome nothing can tell: " << kept.dump();
+        EXPECT_EQ(textOf(kept[0], "state"), "unknown") << kept.dump();
+    } else {
+        EXPECT_EQ(journalEntries(), Json::array()) << "the journal still holds the action";
+    }
     // Once the route is an action's, every request of it came through the one send path (a
     // second sender of it would be named here).
     if (!faults::actionOf(*row_)) return;
@@ -401,6 +409,9 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         service().clearRequests();
     };
     int requests = row.expectedRequests, timesActed = 1;
+    // Whether the app heard the action's reply (or, for a resend, the reply of the send that
+    // looked it up); otherwise its outcome is for a lookup to tell.
+    bool replyHeard = true;
     switch (moment) {
     case Moment::LeftBeforeTheReply:
         row.act(*this);
@@ -410,12 +421,14 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         ASSERT_TRUE(settled());
         break;
     case Moment::ReplyLostAfterActing:
+        replyHeard = false;
         warmConnection();
         service().setFault(method, pattern, Fault(Fault::Outcome::ActThenClose, 0, 1));
         row.act(*this);
         ASSERT_TRUE(settled());
         break;
     case Moment::QuitAndStartedAgain:
+        replyHeard = false;
         row.act(*this);
         ASSERT_TRUE(reachedTheService());
         quit();
@@ -423,6 +436,7 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         ASSERT_NO_FATAL_FAILURE(startAgain());
         break;
     case Moment::QuitBeforeTaken: {
+        replyHeard = false;
         row.act(*this);
         ASSERT_TRUE(reachedTheService());
         quit();
@@ -437,6 +451,7 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         break;
     }
     case Moment::LookupFailsAtStart: {
+        replyHeard = false;
         row.act(*this);
         ASSERT_TRUE(reachedTheService());
         quit();
@@ -533,12 +548,23 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         ASSERT_EQ(kept.size(), 1u) << "an outcome nothing could tell is not in the journal"
                                    << (faults::actionOf(row) ? "" : " (its route has no action of the send path)");
         EXPECT_EQ(textOf(kept[0], "state"), "unknown");
-        EXPECT_EQ(bannerText(), kNotYetKnown) << "the banner";
+        if (row.quietWhenUnknown) {
+            EXPECT_EQ(bannerText(), "") << "the banner told of an action the person did not send";
+        } else {
+            EXPECT_EQ(bannerText(), kNotYetKnown) << "the banner";
+        }
         // The service answers again; the person sends once more.
         service().clearFaults();
+        // A row without a way to send again leaves the outcome as the lost reply left it.
+        if (!row.noResend.empty()) {
+            replyHeard = false;
+            break;
+        }
         if (row.resend) row.resend(*this);
         else row.act(*this);
         ASSERT_TRUE(settled());
+        // What nothing can look up is not sent again: its outcome stays unknown.
+        if (faults::actionOf(row) && !faults::actionOf(row)->canLookUp()) replyHeard = false;
         break;
     }
     case Moment::SwitchedAccounts: {
@@ -581,29 +607,37 @@ void FaultTable::runRow(const Row& row, Moment moment) {
     }
     gate->let();
     service().clearFaults();
-    expectTheServiceAndTheJournal(requests, timesActed);
+    expectTheServiceAndTheJournal(requests, timesActed, replyHeard);
     if (row.checkOpen) row.checkOpen(*this);
     backToTheTabs();
     row.check(*this);
 }
 
-// Every route that changes the service has its row, but for those still waiting for theirs and
-// those no control of the app sends: they are named here so that the gap is seen, and a route
-// added later cannot pass unnoticed.
-TEST(FaultTableCoverage, EveryRouteThatChangesTheServiceHasARow) {
-    static const std::set<std::string> waitingForTheirRow = {
+namespace {
+
+// The routes that change the service with no row yet, but for those still waiting for theirs
+// and those no control of the app sends: they are named here so that the gap is seen, and a
+// route added later cannot pass unnoticed.
+const std::set<std::string>& waitingForTheirRow() {
+    static const std::set<std::string> routes = {
         // The access screen of the space is opened by no other screen, and a choice on it only
         // moves its mark: no touch sends this route.
         "spaceAccessUpdate",
     };
+    return routes;
+}
+
+}  // namespace
+
+TEST(FaultTableCoverage, EveryRouteThatChangesTheServiceHasARow) {
     std::set<std::string> covered;
     for (const auto& [name, make] : faults::registry()) covered.insert(std::string(make().route->name));
     for (const Route* route : allRoutes()) {
         const std::string name(route->name);
         if (!route->changes()) continue;
         if (covered.count(name)) {
-            EXPECT_FALSE(waitingForTheirRow.count(name)) << name << " has its row now: take it off the waiting list";
-        } else if (!waitingForTheirRow.count(name)) {
+            EXPECT_FALSE(waitingForTheirRow().count(name)) << name << " has its row now: take it off the waiting list";
+        } else if (!waitingForTheirRow().count(name)) {
             ADD_FAILURE() << "no row of the fault table for " << name << " (" << route->method << " " << route->pattern
                           << ")";
         }
@@ -630,9 +664,15 @@ TEST(FaultTableCoverage, EveryActionTheProgramSendsHasARow) {
         }
     }
     EXPECT_FALSE(store_action::Action::all().empty());
-    for (const store_action::Action* action : store_action::Action::all())
+    for (const store_action::Action* action : store_action::Action::all()) {
+        // An action of a route no touch sends waits with its route.
+        if (waitingForTheirRow().count(std::string(action->route().name))) {
+            EXPECT_FALSE(rows.count(action)) << action->title() << " has its row now: take its route off the waiting list";
+            continue;
+        }
         EXPECT_TRUE(rows.count(action)) << "no row of the fault table for the action \"" << action->title() << "\" ("
                                         << action->route().method << " " << action->route().pattern << ")";
+    }
 }
 
 class SendPathGuardTest : public testing_support::ServiceTest {

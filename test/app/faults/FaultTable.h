@@ -104,9 +104,16 @@ struct Row {
     // After an outcome not yet known, the person's own way of sending the same thing again
     // (the default: `act` again, on the screen as the outcome left it).
     std::function<void(FaultTable&)> resend;
+    // Why the person has no way to send the same action again (a lesson's view: opening the
+    // lesson again is a view of its own); empty: `resend`. With a reason, an outcome not yet
+    // known is left as it is.
+    std::string noResend;
     // Seen not taken after a quit, the action goes again by itself (a queued post): the
     // service then acts once; otherwise it acts not at all.
     bool goesAgainByItself = false;
+    // The app takes the action by itself as something opens (a conversation read, a lesson
+    // viewed): an outcome not yet known is not told, the person having sent nothing.
+    bool quietWhenUnknown = false;
     // Filled by the table: the row's name and its place among the rows.
     std::string name;
     std::size_t index = 0;
@@ -246,8 +253,9 @@ private:
     // taken before the tabs lands).
     void startAgain();
     // The table's own expectations after the moment: the service acted as often as it should
-    // and the journal holds nothing of the action.
-    void expectTheServiceAndTheJournal(int requests, int acted);
+    // and the journal holds nothing of the action (or, for an action nothing can look up whose
+    // reply never came, holds it as not yet known).
+    void expectTheServiceAndTheJournal(int requests, int acted, bool replyHeard);
     // Every file of the home, by its path in it.
     std::set<std::string> homeFiles() const;
 
