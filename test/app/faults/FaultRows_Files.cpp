@@ -73,6 +73,28 @@ void pickAPhotoToUpload(FaultTable& road, FileLibraryScreen& library) {
     ASSERT_TRUE(road.waitFor([&] { return upload->pickCount() == 1 && upload->pickImage(0); }));
 }
 
+// An upload whose outcome is not known is marked among the transfers, not on the banner: the
+// person sends it again there, from the library's transfer button, its row and 重新上传 (the
+// files' store looks it up before anything goes).
+void uploadAgainFromTheTransfers(FaultTable& road) {
+    auto library = std::dynamic_pointer_cast<FileLibraryScreen>(road.frontScreen());
+    ASSERT_TRUE(library) << "the library is not in front: " << road.shownTexts();
+    ASSERT_TRUE(road.driver->tap(library->showDownLoadListBtn()));
+    std::shared_ptr<MVTDownLoadViewController> transfers;
+    ASSERT_TRUE(road.waitFor([&] { return (transfers = shown<MVTDownLoadViewController>(road)) != nullptr; }));
+    ASSERT_EQ(transfers->tasks().size(), 1u);
+    auto table = transfers->downloadingTable();
+    ASSERT_TRUE(table);
+    auto cell = table->cellForRowAtIndexPath(IndexPath::forRow(0, 0));
+    ASSERT_TRUE(cell && road.driver->tap(cell));
+    ASSERT_TRUE(road.waitFor([&road] { return road.driver->alert() != nullptr; }));
+    EXPECT_EQ(road.alertTexts(), "等待确认|暂时无法确认是否已送达,稍后将自动确认|") << "the upload is not marked not yet known";
+    ASSERT_TRUE(road.driver->pressAlertButton(0));  // 重新上传
+    ASSERT_TRUE(road.settled());
+    road.driver->goBack();
+    road.driver->settle();
+}
+
 // Back from the library to the tabs.
 void leaveTheLibrary(FaultTable& road) {
     road.driver->settle();
@@ -90,7 +112,15 @@ void uploadAgrees(FaultTable& road, const Json& serviceList, const std::function
         onService += textOf(file, "resName") + "." + textOf(file, "suffix") == kUploadedName;
     EXPECT_EQ(onService, road.acted()) << "uploaded as often as the service took it";
     EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries(FileStore::kUploadKind, me()).empty()) << "kept to go again";
-    EXPECT_TRUE(MVTDownLoadViewController::shareDownLoadViewController()->tasks().empty()) << "a transfer left";
+    const auto tasks = MVTDownLoadViewController::shareDownLoadViewController()->tasks();
+    if (road.moment() == faults::Moment::JournalNotWritten) {
+        // Nothing went, and the transfers say so: the upload failed, offered again.
+        ASSERT_EQ(tasks.size(), 1u) << "the upload the disk refused is not among the transfers";
+        EXPECT_TRUE(tasks.front()->isFailed()) << "the refused upload is not shown failed";
+        EXPECT_FALSE(tasks.front()->isCompleted());
+    } else {
+        EXPECT_TRUE(tasks.empty()) << "a transfer left";
+    }
     int recorded = 0;
     for (const auto& record : MVTDownLoadViewController::readFinishedList(me()))
         recorded += textOf(record, "filePath") == "upLoad" && textOf(record, "filename") == kUploadedName;
@@ -99,7 +129,9 @@ void uploadAgrees(FaultTable& road, const Json& serviceList, const std::function
     auto library = open();
     ASSERT_TRUE(library);
     // The list as a person sees it after a pull: the transfer screen opened and left.
-    road.go("tap 文件列表\nwait 1\n");
+    // Its transfer button (which says 上传失败 while an upload failed).
+    ASSERT_TRUE(road.driver->tap(library->showDownLoadListBtn())) << road.shownTexts() << " alerts " << road.alertTexts();
+    road.go("wait 1\n");
     road.driver->goBack();
     ASSERT_TRUE(road.waitFor([&] { return !library->refreshing() && shown<Library>(road) == library; }));
     int listed = 0;
@@ -120,6 +152,8 @@ void groupFileUpload(faults::Row& row) {
     row.act = [](FaultTable& road) { road.go("tap 上传\n"); };
     // A queued upload: seen not taken after a quit, it goes in its turn.
     row.goesAgainByItself = true;
+    row.quietWhenUnknown = true;
+    row.resend = uploadAgainFromTheTransfers;
     row.leave = leaveTheLibrary;
     row.check = [](FaultTable& road) {
         uploadAgrees<MVTGroupFilesViewController>(road, groupFilesOnService(road), [&road] { return onTheGroupFiles(road); });
@@ -187,6 +221,8 @@ void classFileUpload(faults::Row& row) {
     row.act = [](FaultTable& road) { road.go("tap 上传\n"); };
     // A queued upload: seen not taken after a quit, it goes in its turn.
     row.goesAgainByItself = true;
+    row.quietWhenUnknown = true;
+    row.resend = uploadAgainFromTheTransfers;
     row.leave = leaveTheLibrary;
     row.check = [](FaultTable& road) {
         uploadAgrees<MVTFilesManagersViewController>(

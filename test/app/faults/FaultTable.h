@@ -111,8 +111,9 @@ struct Row {
     // Seen not taken after a quit, the action goes again by itself (a queued post): the
     // service then acts once; otherwise it acts not at all.
     bool goesAgainByItself = false;
-    // The app takes the action by itself as something opens (a conversation read, a lesson
-    // viewed): an outcome not yet known is not told, the person having sent nothing.
+    // An outcome not yet known is not told on the banner: the app takes the action by itself
+    // as something opens (a conversation read, a lesson viewed), the person having sent
+    // nothing, or the action's own place marks it (an upload, among the transfers).
     bool quietWhenUnknown = false;
     // Filled by the table: the row's name and its place among the rows.
     std::string name;
