@@ -291,6 +291,9 @@ void MVTAppDelegate::firstRegisterToHomeWith(const Json& reply, const std::strin
 bool MVTAppDelegate::openWithoutSchool() {
     auto& account = MVTAccount::sharedInstance();
     if (!hasNoSchool(account)) return false;
+    // A school joined in a run that never heard the reply is asked after here too: the join
+    // screen is all this account has until it has one.
+    store_action::lookUpAgain(platform::textOfOptional(account.userId()));
     if (account.role() == std::optional<std::string>("parent")) {
         gotosetview(false);
         showPlainAlert(kNoSchoolForParent, "");
@@ -305,15 +308,10 @@ bool MVTAppDelegate::openWithoutSchool() {
 void MVTAppDelegate::userGetLogin() {
     platform::StatusBar::shared().setHidden(false);
     platform::StatisticsKit::shared().endLogPageView(kLoginPage);
+    if (openWithoutSchool()) return;
+
     auto& account = MVTAccount::sharedInstance();
     const std::string userId = platform::textOfOptional(account.userId());
-    if (openWithoutSchool()) {
-        // A school joined in a run that never heard the reply is asked after here too: the
-        // join screen is all this account has until it has a school.
-        store_action::lookUpAgain(userId);
-        return;
-    }
-
     MVTtirraDataBase::ensureUserNewsSetting(userId);
 
     const long long id = platform::integerValue(userId);

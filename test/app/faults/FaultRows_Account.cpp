@@ -18,6 +18,7 @@
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TextField.h"
 
 #include <sstream>
 
@@ -64,6 +65,17 @@ void fillJoinByCodeRow(faults::Row& row, const std::string& code, const std::str
     row.act = [code](FaultTable& road) {
         road.go("tap 输入班级编号\ntype " + code + "\ntap 完成\n");
         ASSERT_TRUE(road.pumpUntil([] { return AlertView::topAlert() != nullptr; }));
+        road.go("expect 确定加入该班级？\nalert 1\n");
+    };
+    // The code field as the outcome left it: emptied key by key, the code typed again.
+    row.resend = [code](FaultTable& road) {
+        auto screen = road.shown<MVTAddToClassViewController>();
+        ASSERT_TRUE(screen) << "the join screen left with an outcome not yet known: " << road.shownTexts();
+        auto field = screen->classIdTextFiled();
+        ASSERT_TRUE(field && road.driver->tap(field));
+        for (std::size_t left = field->text().size(); left > 0 && !field->text().empty(); --left) road.go("key backspace\n");
+        road.go("type " + code + "\ntap 完成\n");
+        ASSERT_TRUE(road.pumpUntil([] { return AlertView::topAlert() != nullptr; })) << road.shownTexts();
         road.go("expect 确定加入该班级？\nalert 1\n");
     };
     row.leave = [](FaultTable& road) { road.backToTheTabs(); };

@@ -168,6 +168,8 @@ void markTheFirstPhoto(FaultTable& road) {
     road.go("tap 管理\nwait 1\ntap 批量删除照片\nwait 1\n");
     auto grid = shown<MVTAlbumDetalsViewController>(road);
     ASSERT_TRUE(grid && grid->isEdit());
+    // Still marked from a deletion whose outcome is not known: as the person sees it.
+    if (!grid->picDataArr().empty() && textOf(grid->picDataArr()[0], "selected") == "1") return;
     auto cells = road.driver->findAll([](const View& view) {
         auto* cell = dynamic_cast<const MVTAlbumDetailsCell*>(&view);
         return cell && const_cast<MVTAlbumDetailsCell*>(cell)->contentView()->tag() == 0;
@@ -325,7 +327,8 @@ void classAlbumPhotoDelete(faults::Row& row) {
         markTheFirstPhoto(road);
     };
     row.act = [](FaultTable& road) { road.go("tap 删除\n"); };
-    // The grid left its marking with the outcome: the photo is marked again and 删除 again.
+    // The grid left its marking with the outcome: the photo is marked again (where it no
+    // longer shows marked) and 删除 again.
     row.resend = [](FaultTable& road) {
         markTheFirstPhoto(road);
         road.go("tap 删除\n");
@@ -437,7 +440,8 @@ void groupAlbumPhotoRemove(faults::Row& row, const std::string& album) {
         markTheFirstPhoto(road);
     };
     row.act = [](FaultTable& road) { road.go("tap 删除\n"); };
-    // The grid left its marking with the outcome: the photo is marked again and 删除 again.
+    // The grid left its marking with the outcome: the photo is marked again (where it no
+    // longer shows marked) and 删除 again.
     row.resend = [](FaultTable& road) {
         markTheFirstPhoto(road);
         road.go("tap 删除\n");
