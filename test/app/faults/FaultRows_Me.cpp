@@ -126,13 +126,27 @@ void fillStatusRow(faults::Row& row) {
         tapRightBarButton(road, *editor);
     };
     row.leave = [](FaultTable& road) {
-        // Leaving while the signature differs asks first: "确定" leaves.
-        if (road.shown<MVTPersonalStatusChageViewController>()) {
+        // Back (the keyboard first, where it is up); leaving while the signature differs
+        // asks first: "确定" leaves.
+        for (int press = 0; press < 2 && road.shown<MVTPersonalStatusChageViewController>() && !road.driver->alert(); ++press) {
             ASSERT_TRUE(road.driver->goBack());
-            if (road.driver->alert()) road.driver->pressAlertButton(1);
             road.driver->settle();
         }
+        road.waitFor([&road] { return road.driver->alert() || !road.shown<MVTPersonalStatusChageViewController>(); });
+        if (road.driver->alert()) road.driver->pressAlertButton(1);
+        road.driver->settle();
         road.backToTheTabs();
+    };
+    // On a disk that took no writes nothing went: the editor still holds what was typed, and
+    // is left as a person leaves it.
+    row.checkOpen = [leave = row.leave](FaultTable& road) {
+        if (road.moment() != faults::Moment::JournalNotWritten) return;
+        // The disk's own message first.
+        road.answerAlerts();
+        auto editor = road.shown<MVTPersonalStatusChageViewController>();
+        ASSERT_TRUE(editor) << "the editor went away though nothing went: " << road.shownTexts();
+        EXPECT_EQ(editor->statusTextView()->text(), kSignature) << "what was typed";
+        leave(road);
     };
     row.check = [](FaultTable& road) {
         road.answerAlerts();
