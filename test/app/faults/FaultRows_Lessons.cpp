@@ -205,6 +205,14 @@ FAULT_ROW(UploadALessonFromTheLessonList, routes::lessonUpload, "teacher") {
             return road.actionRequests() > 0 || (road.moment() == faults::Moment::JournalNotWritten && !workUnderway());
         }));
     };
+    // An outcome not yet known is told on the status screen, which sends again by its
+    // 重新上传 (the lesson looked up first).
+    row.quietWhenUnknown = true;
+    row.resend = [](FaultTable& road) {
+        ASSERT_TRUE(road.waitFor([&road] { return road.shown<MVTSubmitMicroViewController>() && road.shows(LessonStore::kUnconfirmed); }))
+            << "the status screen does not say the upload is not yet known: " << road.shownTexts();
+        road.go("tap 重新上传\n");
+    };
     // Back from the status screen to the list, and from the list to the tabs.
     row.leave = [](FaultTable& road) { road.backToTheTabs(); };
     row.check = [](FaultTable& road) {
