@@ -376,11 +376,7 @@ TEST_F(FaultTable, AChatMessageTheServiceNeverTookIsOfferedForResendingAfterAQui
     };
     ASSERT_TRUE(pumpUntil([&] { return sends() > 0; }));
     // The program ends with the reply still to come; the service then closes without acting.
-    Application::shared().terminate();
-    HttpRequestOperation::cancelAllOperations();
-    ActionsInFlight::forgetAllForTests();
-    MVTAppDelegate::forgetSharedForTests();
-    app = MVTAppDelegate::sharedAppDelegate();
+    quit();
     start();
     ASSERT_TRUE(waitFor([this] { return tabBar() != nullptr; })) << messages.str();
     ASSERT_TRUE(settled());

@@ -796,6 +796,8 @@ void commentBarRow(faults::Row& row, const std::string& postId, const std::strin
         ASSERT_TRUE(bar && bar->text() == text) << "the bar lost the comment not yet known to be stored";
         ASSERT_TRUE(road.driver->tapText("发送"));
     };
+    // The tab bar's progress cover takes no touch until the reply is in.
+    row.waitsForTheReply = true;
     row.leave = [](FaultTable& road) { road.go("tap 消息\n"); };
     row.check = postCommentAgrees(postId, text, userId.empty() ? 0 : 1);
 }

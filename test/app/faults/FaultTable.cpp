@@ -288,16 +288,6 @@ std::set<std::string> FaultTable::homeFiles() const {
     return files;
 }
 
-void FaultTable::quit() {
-    Application::shared().terminate();
-    HttpRequestOperation::cancelAllOperations();
-    ActionsInFlight::forgetAllForTests();
-    // The transfer manager lives as long as the process: its queue ends with it.
-    MVTDownLoadViewController::resetForTesting();
-    MVTAppDelegate::forgetSharedForTests();
-    app = MVTAppDelegate::sharedAppDelegate();
-}
-
 void FaultTable::startAgain() {
     start();
     if (!row_->beforeTheTabs) {
@@ -387,17 +377,23 @@ void FaultTable::runRow(const Row& row, Moment moment) {
     actingUser_ = me();
     // What the banner says from here on is what the moment made it say.
     if (auto label = shell::NetworkBanner::shared()->label()) label->setText("");
-    auto leave = [this, &row] {
-        if (row.leave) row.leave(*this);
-        else ASSERT_TRUE(driver->goBack()) << "no way back from the screen of the action";
-        driver->settle();
-    };
     auto reachedTheService = [this, gate] {
         return pumpUntil([gate] { return gate->waiting > 0; });
     };
     auto letGoAndWait = [this, gate] {
         gate->let();
         ASSERT_TRUE(pumpUntil([gate] { return gate->acted > 0; }));
+    };
+    auto leave = [this, &row, letGoAndWait] {
+        // A screen that takes no touch while the request is out: the person waits for the
+        // reply before going anywhere.
+        if (row.waitsForTheReply) {
+            letGoAndWait();
+            ASSERT_TRUE(settled());
+        }
+        if (row.leave) row.leave(*this);
+        else ASSERT_TRUE(driver->goBack()) << "no way back from the screen of the action";
+        driver->settle();
     };
     // A read first: the client holds a connection to the service that it could reuse.
     auto warmConnection = [this] {

@@ -108,6 +108,9 @@ struct Row {
     // lesson again is a view of its own); empty: `resend`. With a reason, an outcome not yet
     // known is left as it is.
     std::string noResend;
+    // The screen takes no touch while the request is out (a progress cover over the tabs):
+    // the person leaves, or switches accounts, only once the reply is in.
+    bool waitsForTheReply = false;
     // Seen not taken after a quit, the action goes again by itself (a queued post): the
     // service then acts once; otherwise it acts not at all.
     bool goesAgainByItself = false;
@@ -248,8 +251,6 @@ protected:
     void beforeLaunch() override;
 
 private:
-    // The program ends: nothing it had in flight is heard of again, what it stored stays.
-    void quit();
     // The program starts again on the same home, and comes to its tabs (or wherever a row
     // taken before the tabs lands).
     void startAgain();
