@@ -603,5 +603,5 @@ void ChatStore::readConfirmed(const ActionSession& session) {
 void ChatStore::resetForTests() {
     sending_.clear();
     lookingUp_.clear();
-    ActionsInFlight::forgetAllForTests();
+    store_action::forgetForTests();
 }

@@ -157,6 +157,12 @@ PostQueue& PostQueue::shared() {
     return queue;
 }
 
+namespace {
+// The posts a user queued go on once that user is signed in again.
+[[maybe_unused]] const bool postsResumerSet =
+    (store_action::setResumer("posts", [](const std::string& userId) { PostQueue::shared().resumeFor(userId); }), true);
+}  // namespace
+
 // ---- The request of a post ------------------------------------------------------------------
 
 void PostQueue::appendPostParts(HttpMultipartForm& form, const Json& post) {

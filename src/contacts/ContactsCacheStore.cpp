@@ -4,6 +4,7 @@
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/Values.h"
 
 #include <mutex>
 
@@ -109,21 +110,12 @@ ContactsCacheStore::FriendChange ContactsCacheStore::removeFriend(const std::str
 }
 
 ContactsCacheStore::FriendChange ContactsCacheStore::removePerson(const std::string& userId, const Json& personId) {
-    // The person's id as the cache compares it: a number, or the text of one.
-    auto idOf = [](const Json& value) -> std::optional<long long> {
-        if (value.is_number_integer()) return value.get<long long>();
-        if (!value.is_string()) return std::nullopt;
-        const std::string& text = value.get_ref<const std::string&>();
-        if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
-            return std::nullopt;
-        return std::stoll(text);
-    };
-    const auto gone = idOf(personId);
+    const auto gone = platform::idNumberOf(personId);
     if (!gone) return FriendChange::Unchanged;
     return changeFriends(userId, false, [&](Json& friends) {
         Json kept = Json::array();
         for (const auto& element : friends)
-            if (!element.is_object() || !element.contains("userId") || idOf(element["userId"]) != gone)
+            if (!element.is_object() || !element.contains("userId") || platform::idNumberOf(element["userId"]) != gone)
                 kept.push_back(element);
         if (kept.size() == friends.size()) return false;
         friends = std::move(kept);

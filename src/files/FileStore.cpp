@@ -423,7 +423,7 @@ void FileStore::lookUpRemoved(const Lookup& lookup, Finish finish) {
 namespace {
 // What an earlier run (or another account's session) left of a user is taken up once that
 // user is signed in: the uploads it kept.
-[[maybe_unused]] const bool resumerSet = (ActionJournal::setResumer("files", [](const std::string& userId) {
+[[maybe_unused]] const bool resumerSet = (store_action::setResumer("files", [](const std::string& userId) {
     FileStore::shared().resume(userId);
 }), true);
 }  // namespace

@@ -496,3 +496,10 @@ void LessonStore::postMicroState(const std::string& author, const std::string& t
     if (author != signedInUserId()) return;
     NotificationCenter::defaultCenter().postNotification(kToGetSubmitMicroState, text);
 }
+
+namespace {
+// The lesson a user queued goes on (or is shown again) once that user is signed in again.
+[[maybe_unused]] const bool lessonsResumerSet = (store_action::setResumer("lessons", [](const std::string& userId) {
+    LessonStore::shared().resumeLesson(userId);
+}), true);
+}  // namespace

@@ -41,6 +41,10 @@ std::string visibleCountTextOf(const Json& dict, const std::string& key);
 // the value as it came.
 std::optional<long long> countOf(const Json& value);
 std::optional<long long> countOf(const Json& dict, const std::string& key);
+// An id as the service gives one (a row's "id", a person's "userId"), read as a count is, so
+// that one id compares equal however it came (12, "12", " 12 ", 12.0); nothing for a value
+// that is no such number.
+inline std::optional<long long> idNumberOf(const Json& value) { return countOf(value); }
 // A time stamp, seconds since 1970: nothing for a value that is none, reads as no number
 // or is not after 1970, so that no screen shows 1970 or "01-01" for a missing time.
 std::optional<double> visibleTimeOf(const Json& value);

@@ -1,6 +1,5 @@
 #include "shell/MVTAppDelegate.h"
 
-#include "composer/PostQueue.h"
 #include "shell/StoreAction.h"
 
 #include "core/MVTPublicMethod.h"
@@ -62,10 +61,3 @@ bool MVTAppDelegate::openURL(const std::string& url, const std::string&, const n
 }
 
 std::string MVTAppDelegate::signedInUserId() { return store_action::signedInUserId(); }
-
-void MVTAppDelegate::resumeUploadQueues() {
-    const std::string userId = signedInUserId();
-    if (userId.empty()) return;
-    PostQueue::shared().resumeFor(userId);
-    LessonStore::shared().resumeLesson(userId);
-}

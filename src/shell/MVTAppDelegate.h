@@ -176,10 +176,6 @@ public:
     // Every alert of this delegate has its tag set to 0 afterwards.
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
 
-    // Takes up what the user now signed in left waiting when the app last quit: the posts
-    // (PostQueue) and the lesson a quit cut short. Called as each sign-in opens.
-    void resumeUploadQueues();
-
 private:
     // The user id of the account record; empty when nobody is signed in.
     static std::string signedInUserId();

@@ -149,7 +149,7 @@ bool MVTAppDelegate::didFinishLaunching(const nlohmann::json&) {
     }
     NdUncaughtExceptionHandler::setDefaultHandler();
     // The queues stored by an earlier run go on when their authors sign in
-    // (resumeUploadQueues), the lessons' first.
+    // (store_action::signedIn), the lessons' first.
     LessonStore::shared().emptyQueue();
     autoLogin();
 

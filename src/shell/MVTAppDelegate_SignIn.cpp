@@ -2,7 +2,6 @@
 // to the login screen: who is signed in, and what the window shows.
 
 #include "shell/MVTAppDelegate.h"
-#include "shell/Store.h"
 #include "shell/StoreAction.h"
 #include "shell/SignOut.h"
 
@@ -322,10 +321,9 @@ void MVTAppDelegate::userGetLogin() {
 
     if (auto tabs = tabBarOf(window_)) markOutgoingHome(tabs);
     buildTabBar();
-    // What this user left waiting when the app last quit, now that the feed listens.
-    resumeUploadQueues();
-    // And the actions whose outcome that run never heard: the service is asked.
-    ActionJournal::reconcileFor(userId);
+    // What this user left waiting when the app last quit, now that the feed listens, and the
+    // actions whose outcome that run never heard: the service is asked.
+    store_action::signedIn(signedInUserId());
 }
 
 void MVTAppDelegate::buildTabBar() {

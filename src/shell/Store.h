@@ -17,11 +17,6 @@
 #include <string>
 #include <vector>
 
-namespace store_action {
-// Tests: a process that quits forgets what it had on its way (see StoreAction.h).
-void forgetForTests();
-}  // namespace store_action
-
 // The changes a store publishes, heard by every observer that still lives. Main thread.
 template <class Change>
 class ChangeFeed {
@@ -48,34 +43,6 @@ private:
     std::vector<std::weak_ptr<Handler>> handlers_;
 };
 
-// The actions on their way, by a key naming the action and its item ("praise 42"): a send
-// control takes one tap until its outcome.
-class ActionsInFlight {
-public:
-    ActionsInFlight() { all().push_back(this); }
-    ~ActionsInFlight() { std::erase(all(), this); }
-    ActionsInFlight(const ActionsInFlight&) = delete;
-    ActionsInFlight& operator=(const ActionsInFlight&) = delete;
-    // A program that quits forgets what it had on its way; a test that plays a quit and a
-    // new start within one process forgets it so.
-    static void forgetAllForTests() {
-        for (auto* actions : all()) actions->keys_.clear();
-        store_action::forgetForTests();
-    }
-
-    // False, and nothing noted, when the action is already on its way.
-    bool begin(const std::string& key) { return keys_.insert(key).second; }
-    void end(const std::string& key) { keys_.erase(key); }
-    bool running(const std::string& key) const { return keys_.count(key) > 0; }
-
-private:
-    static std::vector<ActionsInFlight*>& all() {
-        static std::vector<ActionsInFlight*> list;
-        return list;
-    }
-    std::set<std::string> keys_;
-};
-
 // Who an action was sent for. Its reply is applied to that user's stored data whoever has
 // signed in since; what it would show is shown only while that user is still signed in.
 class ActionSession {
@@ -91,31 +58,4 @@ public:
 private:
     std::string userId_;
     SessionStamp stamp_;
-};
-
-// The actions on their way, kept on disk until their outcome is known: a program that quits
-// (or is killed) before an action's reply knows at its next start which actions the service
-// may have done, and each store asks the service what it now holds, never sending the action
-// again. Entries are the user's; they are looked up once that user is signed in again.
-class ActionJournal {
-public:
-    // What a store does with an entry left from an earlier run: looks the item up and
-    // applies what the service holds, then calls `done` (the entry is dropped then).
-    using Reconcile = std::function<void(const nlohmann::json& entry, std::function<void()> done)>;
-
-    // Notes `action` on `itemId` for `userId` by `store` (with what the store needs to look it
-    // up later, `detail`), before the request goes out; returns the entry's key.
-    static std::string begin(const std::string& store, const std::string& action, const std::string& itemId,
-                             const std::string& userId, const nlohmann::json& detail = nlohmann::json::object());
-    // The outcome is known: the entry goes.
-    static void end(const std::string& key);
-    // The entries of every store for `userId` left from an earlier run, reconciled by their
-    // stores' functions (registered as each store is made).
-    // First, each store's resumer takes up what it keeps stored for `userId` (uploads a quit
-    // cut short).
-    static void reconcileFor(const std::string& userId);
-    static void setReconciler(const std::string& store, Reconcile reconcile);
-    // What a store takes up for a user as that user is signed in again: its own stored
-    // queue, beside the journal's entries.
-    static void setResumer(const std::string& store, std::function<void(const std::string& userId)> resume);
 };

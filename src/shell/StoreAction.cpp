@@ -10,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/UrlRequest.h"
+#include "platform/UserDefaults.h"
 
 #include <algorithm>
 #include <atomic>
@@ -60,16 +61,6 @@ std::string urlOf(const Route& route, const std::vector<Json>& values) {
         case 3: return route.url({values[0], values[1], values[2]});
         default: return route.url({values[0], values[1], values[2], values[3]});
     }
-}
-
-// A number given as a number or as its decimal text; nothing for anything else.
-std::optional<long long> numberOf(const Json& value) {
-    if (value.is_number_integer()) return value.get<long long>();
-    if (!value.is_string()) return std::nullopt;
-    const std::string& text = value.get_ref<const std::string&>();
-    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    return std::stoll(text);
 }
 
 long long systemSeconds() {
@@ -129,7 +120,7 @@ StoreOutcome notSent(const ActionSession& session, StoreOutcome::Why why,
 
 const Json& Entry::wire() const { return valueFor(record, "wire"); }
 
-std::optional<long long> Entry::baseline() const { return numberOf(valueFor(record, "baseline")); }
+std::optional<long long> Entry::baseline() const { return idNumberOf(valueFor(record, "baseline")); }
 
 Action::Action(std::string store, std::string name, const Route& route, LookUp lookUp, Baseline baseline, Later later)
     : store_(std::move(store)),
@@ -383,6 +374,57 @@ void lookUpAgain(const std::string& userId) {
     }
 }
 
+namespace {
+
+std::map<std::string, Resumer>& resumers() {
+    static std::map<std::string, Resumer> all;
+    return all;
+}
+
+// Where earlier versions kept the journal: the defaults key "actionsOnTheirWay", {key:
+// {"store", "action", "item", "user", "detail"}}. Its entries move into the database's
+// journal as they were (what they hold is the record's "detail"); the key goes only once
+// every entry is written there.
+constexpr const char* kOldJournalKey = "actionsOnTheirWay";
+
+void moveOldJournal() {
+    auto& defaults = UserDefaults::standard();
+    const Json old = defaults.objectForKey(kOldJournalKey);
+    if (old.is_null()) return;
+    bool moved = true;
+    if (old.is_object())
+        for (const auto& [key, stored] : old.items()) {
+            if (!stored.is_object()) continue;
+            Entry entry;
+            entry.key = key;
+            entry.userId = visibleTextOf(stored, "user");
+            entry.store = visibleTextOf(stored, "store");
+            entry.action = visibleTextOf(stored, "action");
+            entry.item = visibleTextOf(stored, "item");
+            entry.record = {{"detail", stored.value("detail", Json::object())}};
+            Json row = entryJson(entry);
+            row["began"] = 0;
+            moved = MVTtirraDataBase::insertJournalEntry(row) && moved;
+        }
+    if (!moved) return;
+    defaults.removeObjectForKey(kOldJournalKey);
+    defaults.synchronize();
+}
+
+}  // namespace
+
+void setResumer(const std::string& store, Resumer resume) {
+    if (resume) resumers()[store] = std::move(resume);
+    else resumers().erase(store);
+}
+
+void signedIn(const std::string& userId) {
+    if (userId.empty()) return;
+    moveOldJournal();
+    for (const auto& [store, resume] : resumers()) resume(userId);
+    lookUpAgain(userId);
+}
+
 std::vector<Entry> unknownEntries(const Action* action) {
     std::vector<Entry> entries;
     for (const Json& stored : MVTtirraDataBase::selectJournalEntries(signedInUserId())) {
@@ -475,7 +517,7 @@ void readNewerPage(std::shared_ptr<NewerWalk> walk, int page, std::optional<long
 
 }  // namespace
 
-std::optional<long long> numericId(const Json& row) { return numberOf(valueFor(row, "id")); }
+std::optional<long long> numericId(const Json& row) { return idNumberOf(valueFor(row, "id")); }
 
 void findNewer(ListQuery query, std::optional<long long> baseline, std::function<bool(const Json& row)> matches,
                std::function<void(const Found& found)> told) {
@@ -643,7 +685,8 @@ namespace {
 
 std::mutex outsideMutex;
 std::vector<std::string> outside;
-std::atomic<bool> enforcedGuard{false};
+// On from the start: only a test of the service or of the link itself lets such requests go.
+std::atomic<bool> enforcedGuard{true};
 
 bool cameThroughTheSendPath(const Route& route, const platform::UrlRequest& request) {
     const void* sender = request.sentBy();

@@ -186,6 +186,17 @@ bool giveUp(const Action& action, const std::string& item, const std::string& us
 // up again (next start, sign-in, pull); each found outcome goes to its action's Later. An
 // entry on its way, or already being looked up, is left be.
 void lookUpAgain(const std::string& userId);
+
+// What a store takes up of its own for a user as that user is signed in: the queue it keeps
+// stored (a post, a lesson, an upload that a quit or a switch cut short). One a store, set
+// as the program starts; an empty one takes the store's away.
+using Resumer = std::function<void(const std::string& userId)>;
+void setResumer(const std::string& store, Resumer resume);
+// `userId` is signed in (at the start, or after a switch of accounts): the journal an
+// earlier version kept in the defaults moves into the database (its entries are kept, and
+// looked up with the others), every store's resumer takes up that user's queue, and the
+// user's entries are looked up again. Nothing for nobody.
+void signedIn(const std::string& userId);
 // The signed-in user's entries of `action` (all actions when null) whose outcome is unknown.
 std::vector<Entry> unknownEntries(const Action* action = nullptr);
 // The journal entry of `action` on `item` for the signed-in user, when there is one.
@@ -277,8 +288,10 @@ void forgetForTests();
 }  // namespace store_action
 
 // The route policy's guard: a request to a route that changes the service is refused (it
-// never leaves) unless it comes through store_action::send. Installed once, before main.
-// While `enforced` is false the guard only notes such a request and lets it go.
+// never leaves) unless it comes through store_action::send, and is named among
+// requestsOutsideTheSendPath. Installed once, before main, and enforced from the start.
+// A test of the sample service or of the link itself, which sends such routes as bare
+// requests, turns `enforced` off: the guard then only names them and lets them go.
 void installSendPathGuard();
 void setSendPathEnforced(bool enforced);
 // The changing requests the guard refused in this process ("METHOD path"), for tests.

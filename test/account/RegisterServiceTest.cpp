@@ -2,6 +2,7 @@
 // new users signing in afterwards, credentials with "/" and "?" included.
 
 #include "support/ServiceFixture.h"
+#include "support/RawChangingRequests.h"
 
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
@@ -18,6 +19,8 @@ namespace {
 
 class RegisterServiceTest : public testing_support::ServiceTest {
 protected:
+    // The service is asked directly, as no screen of the app would.
+    testing_support::RawChangingRequests raw;
     // Sends the request the way the app does and answers the reply (nothing on failure).
     std::optional<Json> send(std::optional<UrlRequest> request) {
         if (!request) return std::nullopt;

@@ -51,11 +51,9 @@ protected:
         AlbumTest::SetUp();
         signIn("teacher");
         clearRequestsOutsideTheSendPath();
-        setSendPathEnforced(true);
         changes_ = AlbumStore::shared().observe([this](const AlbumChange& change) { seen_.push_back(change.kind); });
     }
     void TearDown() override {
-        setSendPathEnforced(false);
         changes_.reset();
         AlbumTest::TearDown();
     }

@@ -17,7 +17,7 @@
 #include "files/MVTUpLoadViewController.h"
 #include "shell/DropNotice.h"
 #include "shell/MVTAppDelegate.h"
-#include "shell/Store.h"
+#include "shell/StoreAction.h"
 #include "shell/myTableView.h"
 #include "support/MovieWriter.h"
 #include "support/PdfWriter.h"

@@ -13,7 +13,7 @@
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 #include "shell/MyTabBarController.h"
-#include "shell/Store.h"
+#include "shell/StoreAction.h"
 #include "support/ServiceFixture.h"
 
 #include "platform/Application.h"
@@ -101,7 +101,7 @@ protected:
     void quit() {
         platform::Application::shared().terminate();
         platform::HttpRequestOperation::cancelAllOperations();
-        ActionsInFlight::forgetAllForTests();
+        store_action::forgetForTests();
         // The transfer manager lives as long as the process: its queue ends with it.
         MVTDownLoadViewController::resetForTesting();
         MVTAppDelegate::forgetSharedForTests();

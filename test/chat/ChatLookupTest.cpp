@@ -249,7 +249,7 @@ TEST_F(ChatLookupTest, AMessageAnEarlierVersionLeftOnItsWayIsLookedUpAndConfirme
              {"began", 1767000000},
              {"after", std::to_string(newest)}}}}}});
 
-    ActionJournal::reconcileFor("1001");
+    store_action::signedIn("1001");
     ASSERT_TRUE(waitFor([&] {
         const auto rows = stored();
         return rows.size() == 1 && platform::textOf(rows[0], "issuccess") == "1";

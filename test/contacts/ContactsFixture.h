@@ -9,7 +9,7 @@
 #include "contacts/ContactsCacheStore.h"
 #include "core/MVTAccount.h"
 #include "shell/InternationalControl.h"
-#include "shell/Store.h"
+#include "shell/StoreAction.h"
 #include "shell/myNavigationController.h"
 
 #include "platform/NotificationCenter.h"
@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         DelegateTest::SetUp();
         // Each test starts as a new run does: no action of an earlier test is on its way.
-        ActionsInFlight::forgetAllForTests();
+        store_action::forgetForTests();
         InternationalControl::setUserlanguage(InternationalControl::kChinese, false);
         driver = std::make_unique<platform::UiDriver>();
     }

@@ -1,4 +1,5 @@
 #include "support/ServiceFixture.h"
+#include "support/RawChangingRequests.h"
 
 #include "core/MVTPublicMethod.h"
 
@@ -16,6 +17,8 @@ namespace {
 // The sample service's class circle, asked the way the app asks it.
 class SampleFeedServiceTest : public testing_support::ServiceTest {
 protected:
+    // The service is asked directly, as no screen of the app would.
+    testing_support::RawChangingRequests raw;
     Json get(const std::string& path, const Json& parameters = nullptr) {
         auto request = MVTPublicMethod::requestWithMethod("GET", serviceUrl(path), parameters);
         HttpResponse response = HttpEngine::shared().fetch(*request);

@@ -60,11 +60,6 @@ protected:
         FilesTest::SetUp();
         signIn("teacher");
         clearRequestsOutsideTheSendPath();
-        setSendPathEnforced(true);
-    }
-    void TearDown() override {
-        setSendPathEnforced(false);
-        FilesTest::TearDown();
     }
 
     // The route `pattern` acts `acts` times (none: the service never took it) and, before

@@ -13,7 +13,7 @@
 #include "files/MVTFilesManagersViewController.h"
 #include "files/MVTUpLoadViewController.h"
 #include "core/MVTtirraDataBase.h"
-#include "shell/Store.h"
+#include "shell/StoreAction.h"
 #include "shell/myTableView.h"
 
 #include "platform/Files.h"
@@ -54,7 +54,7 @@ protected:
     void quit() {
         MVTDownLoadViewController::resetForTesting();
         HttpRequestOperation::cancelAllOperations();
-        ActionsInFlight::forgetAllForTests();
+        store_action::forgetForTests();
     }
     Json kept() { return MVTtirraDataBase::selectUploadQueueEntries(FileStore::kUploadKind, "1001"); }
     // The teacher's journal entries of class file uploads.
@@ -138,7 +138,7 @@ TEST_F(StoredUploadTest, AnUploadCutShortByAQuitIsLookedUpAtTheNextStartAndGoesA
         }
 
         // The next start of the same user: the library is read for it before anything goes.
-        ActionJournal::reconcileFor("1001");
+        store_action::signedIn("1001");
         ASSERT_TRUE(pumpUntil([&] { return kept().empty() && manager().tasks().empty(); }));
         driver->pump();
         EXPECT_EQ(requestsTo(kClassSave).size(), sent + (c.acted ? 1 : 2)) << "sent again only when not taken";
@@ -210,10 +210,16 @@ TEST_F(StoredUploadTest, AnUploadWhoseOutcomeIsNotKnownStaysMarkedAndIsLookedUpB
             EXPECT_EQ(driver->alert()->title(), "等待确认");
             ASSERT_TRUE(driver->pressAlertButton(0));  // "重新上传"
             break;
-        case Again::SignIn: ActionJournal::reconcileFor("1001"); break;
+        case Again::SignIn: store_action::signedIn("1001"); break;
         case Again::Pull:
             // The class files pulled down from their top and let go, as a finger does.
+            // A person pulls a list they see: the library's first page is shown first (a
+            // page landing under the finger moves the list it drags).
             showRoot(library);
+            ASSERT_TRUE(pumpUntil([&] {
+                auto table = library->mytableview();
+                return table->numberOfSections() > 0 && table->numberOfRowsInSection(0) > 0;
+            }));
             driver->settle();
             testing_support::pullDown(*driver, library->mytableview());
             break;
@@ -256,7 +262,7 @@ TEST_F(StoredUploadTest, UploadsAnEarlierVersionKeptStillShowAndNoneGoesTwice) {
     keepAsBefore("没有送到.png", {{"sendBegan", began}});
     keepAsBefore("已在库中.png", {{"sendBegan", began}});
 
-    ActionJournal::reconcileFor("1001");
+    store_action::signedIn("1001");
     auto task = [&](const std::string& name) -> std::shared_ptr<MVTUpLoadTask> {
         for (std::size_t i = 0; i < manager().tasks().size(); ++i)
             if (upload(i)->fileName() == name) return upload(i);
@@ -316,7 +322,7 @@ TEST_F(StoredUploadTest, AFailedUploadAsksBeforeItGoesAgainAndOneThatNeverBeganG
     ASSERT_EQ(kept().size(), 2u);
     quit();
 
-    ActionJournal::reconcileFor("1001");
+    store_action::signedIn("1001");
     // The failed one shows failed at the head; the other one goes once it is the head.
     ASSERT_TRUE(pumpUntil([&] { return manager().tasks().size() == 2; }));
     auto failed = manager().tasks()[0]->isFailed() ? manager().tasks()[0] : manager().tasks()[1];

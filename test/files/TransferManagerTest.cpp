@@ -4,7 +4,7 @@
 #include "FilesFixture.h"
 
 #include "shell/SignOut.h"
-#include "shell/Store.h"
+#include "shell/StoreAction.h"
 
 #include "core/FileDownload.h"
 
@@ -195,7 +195,7 @@ TEST_F(TransferManagerTest, AnotherAccountNeitherSeesNorRunsNorCancelsTheTransfe
 
     // The student signs in on the same app (账号管理): his sign-in takes up his own transfers.
     signIn("student");
-    ActionJournal::reconcileFor("2001");
+    store_action::signedIn("2001");
     EXPECT_TRUE(manager().tasks().empty());
     showPushed(MVTDownLoadViewController::shareDownLoadViewController());
     EXPECT_EQ(manager().downloadingTable()->numberOfRowsInSection(0), 0) << "the teacher's rows on the student's screen";
@@ -217,7 +217,7 @@ TEST_F(TransferManagerTest, AnotherAccountNeitherSeesNorRunsNorCancelsTheTransfe
     // Back to the teacher: his transfers again, the download from its first byte, the upload
     // once, each recorded in his list.
     signIn("teacher");
-    ActionJournal::reconcileFor("1001");
+    store_action::signedIn("1001");
     EXPECT_EQ(manager().tasks().size(), 2u);
     ASSERT_TRUE(pumpUntil([&] { return manager().tasks().empty(); }));
     EXPECT_EQ(readFile(local("6630^慢.bin")), bytes);

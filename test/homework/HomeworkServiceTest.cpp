@@ -1,6 +1,7 @@
 // The sample service's homework: what a publish and an answer change for the others while
 // it runs, the starred and filtered lists, and resources of uploads.
 #include "HomeworkFixture.h"
+#include "support/RawChangingRequests.h"
 
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
@@ -16,6 +17,8 @@ namespace {
 
 class HomeworkServiceTest : public testing_support::HomeworkTest {
 protected:
+    // The service is asked directly, as no screen of the app would.
+    testing_support::RawChangingRequests raw;
     Json get(const std::string& path, const Json& parameters = nullptr) {
         auto request = MVTPublicMethod::requestWithMethod("GET", ServiceAddress::servicePrefix() + path, parameters);
         EXPECT_TRUE(request.has_value());

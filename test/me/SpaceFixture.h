@@ -8,7 +8,7 @@
 #include "me/MVTTimeSpaceViewController.h"
 
 #include "shell/DelegateFixture.h"
-#include "shell/Store.h"
+#include "shell/StoreAction.h"
 
 #include "core/MVTAccount.h"
 #include "shell/InternationalControl.h"
@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         DelegateTest::SetUp();
         // Each test is a run of its own: nothing an earlier one left on its way is.
-        ActionsInFlight::forgetAllForTests();
+        store_action::forgetForTests();
         InternationalControl::setUserlanguage(InternationalControl::kChinese, false);
         platform::setLocalTimeZone("Asia/Shanghai");
         driver = std::make_unique<platform::UiDriver>();

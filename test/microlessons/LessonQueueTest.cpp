@@ -7,7 +7,7 @@
 
 #include "microlessons/LessonStore.h"
 #include "shell/InternationalControl.h"
-#include "shell/Store.h"
+#include "shell/StoreAction.h"
 #include "support/StoreActionFixture.h"
 
 #include "platform/HttpEngine.h"
@@ -74,7 +74,7 @@ protected:
         DelegateTest::SetUp();
         // The queue lives as long as the process: nothing of an earlier test is in it.
         LessonStore::shared().emptyQueue();
-        ActionsInFlight::forgetAllForTests();
+        store_action::forgetForTests();
         MVTAccount::sharedInstance().setUserId(std::string("77"));
         token_ = platform::NotificationCenter::defaultCenter().addObserver(
             MVTAppDelegate::kToGetSubmitMicroState,
@@ -98,7 +98,7 @@ protected:
     // stored stays.
     void restart() {
         platform::HttpRequestOperation::cancelAllOperations();
-        ActionsInFlight::forgetAllForTests();
+        store_action::forgetForTests();
         LessonStore::shared().emptyQueue();
         MVTAppDelegate::forgetSharedForTests();
         app = MVTAppDelegate::sharedAppDelegate();
@@ -107,8 +107,7 @@ protected:
     // A sign-in of the user in the account record: what he left stored goes on, and the
     // actions whose outcome was not heard are looked up.
     void signInAgain() {
-        app->resumeUploadQueues();
-        ActionJournal::reconcileFor(MVTAccount::sharedInstance().userId().value_or(""));
+        store_action::signedIn(MVTAccount::sharedInstance().userId().value_or(""));
     }
     // The uploads that reached the service.
     std::size_t uploads() {

@@ -123,6 +123,37 @@ TEST(ValuesTest, AValueThatIsNoneShowsItsEmptyForm) {
     EXPECT_EQ(visibleCountTextOf(record, "absent"), "0");
 }
 
+TEST(ValuesTest, AnIdComparesEqualHoweverItCameAndNothingElseReadsAsOne) {
+    struct Case {
+        Json value;
+        std::optional<long long> id;
+    };
+    const Case cases[] = {
+        {12, 12},
+        {"12", 12},
+        {" 12 ", 12},
+        {12.0, 12},
+        {0, 0},
+        {Json(9007199254740993ULL), 9007199254740993LL},
+        {-12, std::nullopt},
+        {"-12", std::nullopt},
+        {12.5, std::nullopt},
+        {"12a", std::nullopt},
+        {"1e3", std::nullopt},
+        {"", std::nullopt},
+        {"<null>", std::nullopt},
+        {nullptr, std::nullopt},
+        {true, std::nullopt},
+        {Json::array({12}), std::nullopt},
+        {Json(Json::value_t::discarded), std::nullopt},
+        {"1234567890123456789", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.dump());
+        EXPECT_EQ(idNumberOf(c.value), c.id);
+    }
+}
+
 TEST(ValuesTest, AShownTextIsCutAtACharacterWithAnEllipsis) {
     EXPECT_EQ(shownText("abc", 3), "abc");
     EXPECT_EQ(shownText("abcd", 3), "abc\u2026");

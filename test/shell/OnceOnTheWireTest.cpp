@@ -4,6 +4,7 @@
 // (a praise toggles back), so the table's actions never ride a reused connection.
 
 #include "support/ServiceFixture.h"
+#include "support/RawChangingRequests.h"
 
 #include "shell/ServiceRequest.h"
 
@@ -20,6 +21,8 @@ namespace {
 
 class OnceOnTheWireTest : public testing_support::ServiceTest {
 protected:
+    // The link is tried with bare requests to changing routes.
+    testing_support::RawChangingRequests raw;
     struct Outcome {
         std::optional<ServiceReply> reply;
         std::optional<RequestFailure> failure;

@@ -432,7 +432,7 @@ TEST_F(PostQueueTest, AFailedPostTheDatabaseCannotTakeIsKeptForTheRunUntilItCanB
     EXPECT_EQ(kept[0], post("800", "refused", Json::array({pic})));
     EXPECT_TRUE(PostQueue::shared().unsavedPosts("13").empty());
     EXPECT_TRUE(MVTPublicMethod::fileExistsAtPath(pic));
-    app->resumeUploadQueues();
+    store_action::signedIn(MVTAccount::sharedInstance().userId().value_or(""));
     EXPECT_TRUE(PostQueue::shared().upDynamicArr().empty());
     advance(2);
     // Nothing went: a send whose journal entry cannot be written does not leave.
@@ -498,8 +498,8 @@ TEST_F(PostQueueTest, StoredPostsWaitForTheirOwnAuthorAndGoOnce) {
     MVTtirraDataBase::insertUploadQueueEntry("post", "77", post("32", "someone else's"), Json::array());
     MVTtirraDataBase::insertUploadQueueEntry("post", "12", post("33", "mine too"), Json::array());
     service().setFaults("POST services/norvo/postMessage/essay/12/publish=500,times:1");
-    app->resumeUploadQueues();
-    app->resumeUploadQueues();  // a second sign-in of the same user adds nothing
+    store_action::signedIn(MVTAccount::sharedInstance().userId().value_or(""));
+    store_action::signedIn(MVTAccount::sharedInstance().userId().value_or(""));  // a second sign-in of the same user adds nothing
     EXPECT_EQ(PostQueue::shared().upDynamicArr().size(), 2u);
     ASSERT_TRUE(waitForEnds(1));
     advance(1.0);

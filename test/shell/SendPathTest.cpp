@@ -93,7 +93,7 @@ protected:
     }
     void TearDown() override {
         MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault::None);
-        setSendPathEnforced(false);
+        setSendPathEnforced(true);
         clearRequestsOutsideTheSendPath();
         ServiceTest::TearDown();
     }
@@ -121,6 +121,15 @@ protected:
         return told->empty() ? StoreOutcome{} : told->front();
     }
     static Json journal() { return MVTtirraDataBase::selectJournalEntries("1001"); }
+    // The one entry of user 1001 in the journal of an earlier version (the defaults key).
+    static void earlierVersionLeft(const std::string& store, const std::string& action, const std::string& item,
+                                   const Json& detail) {
+        auto& defaults = UserDefaults::standard();
+        defaults.setObject("actionsOnTheirWay",
+                           Json{{store + " " + action + " " + item + " 1001",
+                                 {{"store", store}, {"action", action}, {"item", item}, {"user", "1001"}, {"detail", detail}}}});
+        defaults.synchronize();
+    }
     std::size_t pokesOnTheWire() {
         std::size_t n = 0;
         for (const auto& request : service().requests()) n += request.path.ends_with("/praise");
@@ -272,7 +281,7 @@ TEST_F(SendPathTest, ASendIsRefusedWhileTheSameIsOnItsWayAndNothingGoesWhenTheJo
     EXPECT_TRUE(journal().empty());
 }
 
-TEST_F(SendPathTest, AChangingRouteSentOutsideThePathIsNotedAndOnceEnforcedNeverLeaves) {
+TEST_F(SendPathTest, AChangingRouteSentOutsideThePathNeverLeavesAndIsNoted) {
     auto send = [this] {
         auto ended = std::make_shared<std::optional<RequestFailure>>();
         auto answered = std::make_shared<bool>(false);
@@ -282,16 +291,20 @@ TEST_F(SendPathTest, AChangingRouteSentOutsideThePathIsNotedAndOnceEnforcedNever
         return *answered;
     };
     clearRequestsOutsideTheSendPath();
-    EXPECT_TRUE(send());
-    EXPECT_EQ(requestsOutsideTheSendPath(), std::vector<std::string>{"GET postPraise"});
-    setSendPathEnforced(true);
-    const std::size_t before = pokesOnTheWire();
+    // As the program starts: refused before it leaves, and named.
     EXPECT_FALSE(send());
-    EXPECT_EQ(pokesOnTheWire(), before);
+    EXPECT_EQ(pokesOnTheWire(), 0u);
+    EXPECT_EQ(acted(), 0);
+    EXPECT_EQ(requestsOutsideTheSendPath(), std::vector<std::string>{"GET postPraise"});
     // A read goes as it always did.
     auto read = std::make_shared<bool>(false);
     sendService(routes::newCounts, {"1001"}, nullptr, {}, [read](const ServiceReply&) { *read = true; }, {});
     EXPECT_TRUE(pumpUntil([read] { return *read; }));
+    // A test of the service itself may let such requests go: they are still named.
+    setSendPathEnforced(false);
+    EXPECT_TRUE(send());
+    EXPECT_EQ(acted(), 1);
+    EXPECT_EQ(requestsOutsideTheSendPath(), (std::vector<std::string>{"GET postPraise", "GET postPraise"}));
 }
 
 // What nothing can look up is, once its reply is lost, not known and kept so, whether the
@@ -348,12 +361,8 @@ TEST_F(SendPathTest, AnActionNothingCanLookUpStaysUnknownAndIsNeverSentAgain) {
 
 TEST_F(SendPathTest, AnEarlierVersionsJournalMovesIntoTheDatabaseAndTheDefaultsNoLongerHoldIt) {
     auto& defaults = UserDefaults::standard();
-    defaults.setObject("actionsOnTheirWay",
-                       Json{{"posts praise feed 40 1001",
-                             {{"store", "posts"}, {"action", "praise feed 40"}, {"item", "feed 40"}, {"user", "1001"},
-                              {"detail", {{"action", "praise"}}}}}});
-    defaults.synchronize();
-    ActionJournal::reconcileFor("1001");
+    earlierVersionLeft("posts", "praise feed 40", "feed 40", {{"action", "praise"}});
+    store_action::signedIn("1001");
     const Json entries = journal();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(textOf(entries[0], "store"), "posts");
@@ -362,6 +371,45 @@ TEST_F(SendPathTest, AnEarlierVersionsJournalMovesIntoTheDatabaseAndTheDefaultsN
     defaults.removeObjectForKey("actionsOnTheirWay");
     defaults.synchronize();
     EXPECT_EQ(journal().size(), 1u);
+}
+
+// An entry whose ids the earlier version wrote as numbers is moved with them as text; one
+// that is no entry at all is left out, and the sign-in goes on.
+TEST_F(SendPathTest, AnEarlierVersionsEntryWithNumbersForIdsMovesAndNoEntryIsLeftOut) {
+    auto& defaults = UserDefaults::standard();
+    defaults.setObject("actionsOnTheirWay",
+                       Json{{"posts praise feed 41 1001",
+                             {{"store", "posts"}, {"action", "praise feed 41"}, {"item", 41}, {"user", 1001}}},
+                            {"damaged", "not an entry"}});
+    defaults.synchronize();
+    store_action::signedIn("1001");
+    const Json entries = journal();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(textOf(entries[0], "item"), "41");
+    EXPECT_TRUE(defaults.objectForKey("actionsOnTheirWay").is_null());
+}
+
+// The entries an earlier version left in the defaults are looked up at the sign-in that
+// moves them, after each store has taken up its own queue for that user.
+TEST_F(SendPathTest, ASignInTakesUpTheStoresQueuesThenLooksUpEveryEntryTheEarlierVersionLeft) {
+    auto resumed = std::make_shared<std::vector<std::pair<std::string, int>>>();
+    store_action::setResumer("test", [resumed](const std::string& userId) {
+        resumed->emplace_back(userId, held().lookups);
+    });
+    auto& defaults = UserDefaults::standard();
+    earlierVersionLeft("test", "poke", "9", {{"item", "9"}});
+    store_action::signedIn("1001");
+    ASSERT_TRUE(pumpUntil([] { return held().later > 0; }));
+    EXPECT_EQ(*resumed, (std::vector<std::pair<std::string, int>>{{"1001", 0}}));
+    ASSERT_TRUE(held().laterOutcome);
+    EXPECT_TRUE(held().laterOutcome->done());
+    EXPECT_TRUE(journal().empty()) << "settled by its lookup";
+    EXPECT_TRUE(defaults.objectForKey("actionsOnTheirWay").is_null());
+    EXPECT_EQ(pokesOnTheWire(), 0u) << "looked up, never sent again";
+    // Nobody signed in: nothing is taken up.
+    store_action::signedIn("");
+    EXPECT_EQ(resumed->size(), 1u);
+    store_action::setResumer("test", {});
 }
 
 }  // namespace

@@ -61,11 +61,11 @@ class StoreActionTest : public ServiceTest {
 protected:
     void SetUp() override {
         ServiceTest::SetUp();
-        ActionsInFlight::forgetAllForTests();
+        store_action::forgetForTests();
         clearRequestsOutsideTheSendPath();
     }
     void TearDown() override {
-        ActionsInFlight::forgetAllForTests();
+        store_action::forgetForTests();
         ServiceTest::TearDown();
     }
 

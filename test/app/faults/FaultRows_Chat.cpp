@@ -10,7 +10,7 @@
 #include "shell/myTableView.h"
 
 #include "core/MVTtirraDataBase.h"
-#include "shell/Store.h"
+#include "shell/StoreAction.h"
 
 #include "platform/HttpRequestOperation.h"
 #include "platform/ui/MenuController.h"
