@@ -12,6 +12,7 @@
 #include "shell/Store.h"
 #include "shell/StoreAction.h"
 #include "support/AppProcess.h"
+#include "support/RawChangingRequests.h"
 
 #include "platform/BackgroundQueue.h"
 #include "platform/HttpEngine.h"
@@ -328,6 +329,8 @@ void FaultTable::runRow(const Row& row, Moment moment) {
     MVTDownLoadViewController::resetForTesting();
     ChatStore::shared().resetForTests();
     if (row.before) {
+        // Made through the service's own routes, not as the app's actions.
+        testing_support::RawChangingRequests raw;
         ASSERT_NO_FATAL_FAILURE(row.before(*this)) << "what the service holds before the road";
     }
     clearRequestsOutsideTheSendPath();
@@ -674,7 +677,7 @@ TEST(FaultTableCoverage, EveryActionTheProgramSendsHasARow) {
 class SendPathGuardTest : public testing_support::ServiceTest {
 protected:
     void TearDown() override {
-        setSendPathEnforced(false);
+        setSendPathEnforced(true);
         clearRequestsOutsideTheSendPath();
         testing_support::ServiceTest::TearDown();
     }
