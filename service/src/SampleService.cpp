@@ -403,7 +403,9 @@ void SampleService::clearReplies() {
 
 void SampleService::setFault(const std::string& method, const std::string& pattern, Fault fault) {
     const std::string source = normalized(pattern);
-    auto rule = std::make_shared<FaultRule>(FaultRule{method, patternRegex(source), source, std::move(fault)});
+    // "*" alone is every path: a service that fails whatever it is asked.
+    std::regex expression = source == kEveryPath ? std::regex(".*") : patternRegex(source);
+    auto rule = std::make_shared<FaultRule>(FaultRule{method, std::move(expression), source, std::move(fault)});
     std::lock_guard lock(mutex_);
     std::erase_if(faults_, [&](const auto& old) { return old->method == method && old->source == source; });
     faults_.push_back(std::move(rule));

@@ -877,7 +877,8 @@ void PostStore::voteAnswered(const ActionSession& session, const std::string& po
 
 // ---- Comments ------------------------------------------------------------------------------
 
-Json PostStore::commentAdded(const ActionSession& session, const PostKey& key, const Json& shown, const Json& row) {
+Json PostStore::commentAdded(const ActionSession& session, const PostKey& key, const Json& shown, const Json& row,
+                             const std::optional<long long>& serviceCount) {
     const bool feed = key.module == "feed";
     const PostKey commentKey{commentsModule(key.module, key.id), records::textOrEmpty(valueFor(row, "id"))};
     // The comment first in the item's comment lists.
@@ -897,7 +898,7 @@ Json PostStore::commentAdded(const ActionSession& session, const PostKey& key, c
     Json counted = shown;
     auto held = session.current() ? record(key) : nullptr;
     if (!counted.contains("commentCount") && held) counted = shownCounts(held->raw);
-    if (!counted.contains("commentCount") && !held) {
+    if (!counted.contains("commentCount") && !held && !serviceCount) {
         PostChange change{PostChange::Kind::Commented, {key, commentKey}, added};
         change.reshaped_ = grew;
         publish(session, change);
@@ -906,7 +907,9 @@ Json PostStore::commentAdded(const ActionSession& session, const PostKey& key, c
     // The count's "%@" text one more ("(null)" for none counts as 0); an empty text stays
     // empty, as the lists have always counted it.
     const std::string before = textOf(counted, "commentCount");
-    const std::string count = before.empty() ? before : std::to_string(std::max<long long>(0, integerValue(before)) + 1);
+    const std::string count = serviceCount ? std::to_string(*serviceCount)
+                              : before.empty() ? before
+                                               : std::to_string(std::max<long long>(0, integerValue(before)) + 1);
     Json newest = Json::array({row});
     for (const auto& comment : post::listOf(counted, "comments"))
         if (newest.size() < kNewestComments && !post::hasId(comment, textOf(row, "id"))) newest.push_back(comment);
@@ -945,12 +948,12 @@ Json PostStore::commentRemoved(const ActionSession& session, const PostKey& key,
 }
 
 Json PostStore::commentStored(const ActionSession& session, const PostKey& key, const Json& shown, const Json& comment,
-                              bool listed, const std::string& replyName) {
+                              bool listed, const std::string& replyName, const std::optional<long long>& serviceCount) {
     const bool feed = key.module == "feed";
     Json row = feed || listed ? comment : otherModuleComment(comment);
     if (feed) row["role"] = MVTAccount::sharedInstance().role().value_or("");
     else if (!listed && !replyName.empty()) row["replyName"] = replyName;
-    return commentAdded(session, key, shown, row);
+    return commentAdded(session, key, shown, row, serviceCount);
 }
 
 void PostStore::comment(const std::string& module, const std::string& itemId, const CommentDraft& draft, Done done) {
@@ -1042,9 +1045,27 @@ void PostStore::lookUpComment(const store_action::Lookup& lookup, store_action::
                                                       : store_action::unknown(session));
                                 }
                                 keepRecordedVoice(recording, found.row);
-                                Json fields = overtaken() ? Json{{"comment", found.row}}
-                                                          : commentStored(session, key, shown, found.row, true);
-                                finish(store_action::outcome(StoreOutcome::Kind::Done, session, std::move(fields)));
+                                if (overtaken() || key.module != "feed") {
+                                    Json fields = overtaken() ? Json{{"comment", found.row}}
+                                                              : commentStored(session, key, shown, found.row, true);
+                                    return finish(store_action::outcome(StoreOutcome::Kind::Done, session, std::move(fields)));
+                                }
+                                // The comment was stored while nobody heard of it: a refresh of the
+                                // post since may already count it, so its count is the service's,
+                                // asked now (the count before plus one when it cannot be read).
+                                lookUpState(session, key.id,
+                                            [this, session, key, shown, row = found.row, overtaken,
+                                             finish](const std::optional<Json>& state) {
+                                                std::optional<long long> serviceCount;
+                                                if (state && !isNoValue(valueFor(*state, "commentCount")))
+                                                    serviceCount = std::max<long long>(
+                                                        1, integerValue(valueFor(*state, "commentCount")));
+                                                Json fields = overtaken() ? Json{{"comment", row}}
+                                                                          : commentStored(session, key, shown, row, true,
+                                                                                          "", serviceCount);
+                                                finish(store_action::outcome(StoreOutcome::Kind::Done, session,
+                                                                             std::move(fields)));
+                                            });
                             });
 }
 

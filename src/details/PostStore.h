@@ -361,14 +361,16 @@ private:
     void voteAnswered(const ActionSession& session, const std::string& postId, const ServiceReply& reply,
                       const store_action::Finish& finish);
     // The item's count and newest comments once `row` is its newest comment, or once the
-    // comment of that id is gone; stored and published for the session's user.
+    // comment of that id is gone; stored and published for the session's user. `serviceCount`:
+    // the count as the service gave it after storing the comment (else the count before, plus one).
     platform::Json commentAdded(const ActionSession& session, const PostKey& key, const platform::Json& shown,
-                                const platform::Json& row);
+                                const platform::Json& row, const std::optional<long long>& serviceCount = std::nullopt);
     platform::Json commentRemoved(const ActionSession& session, const PostKey& key, const platform::Json& shown,
                                   const std::string& commentId, const platform::Json& loaded);
     // A comment stored by the service (from its reply, or as the item's comments list it).
     platform::Json commentStored(const ActionSession& session, const PostKey& key, const platform::Json& shown,
-                                 const platform::Json& comment, bool listed, const std::string& replyName = "");
+                                 const platform::Json& comment, bool listed, const std::string& replyName = "",
+                                 const std::optional<long long>& serviceCount = std::nullopt);
     // Asks the service for the post's praise and comment counts.
     void lookUpState(const ActionSession& session, const std::string& postId,
                      std::function<void(const std::optional<platform::Json>& state)> told);

@@ -290,6 +290,9 @@ void MVTAppDelegate::firstRegisterToHomeWith(const Json& reply, const std::strin
 bool MVTAppDelegate::openWithoutSchool() {
     auto& account = MVTAccount::sharedInstance();
     if (!hasNoSchool(account)) return false;
+    // A school joined in a run that never heard the reply is asked after here too: the join
+    // screen is all this account has until it has one.
+    store_action::lookUpAgain(platform::textOfOptional(account.userId()));
     if (account.role() == std::optional<std::string>("parent")) {
         gotosetview(false);
         showPlainAlert(kNoSchoolForParent, "");

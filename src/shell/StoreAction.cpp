@@ -353,7 +353,13 @@ void lookUpAgain(const std::string& userId) {
         Entry entry = entryOfJson(stored);
         if (onTheirWay().count(entry.key) || beingLookedUp().count(entry.key)) continue;
         const Action* action = Action::named(entry.store, entry.action);
-        if (!action || !action->lookUp_) continue;
+        if (!action) continue;
+        if (!action->lookUp_) {
+            // Nothing can ask the service about it: one left on its way by an earlier run is
+            // what a lost reply leaves, an outcome not known (kept, and never sent again).
+            if (!entry.unknown) settle(entry, store_action::unknown(ActionSession(userId)));
+            continue;
+        }
         beingLookedUp().insert(entry.key);
         const ActionSession session(userId);
         auto overtaken = overtakenAfter(entry.key);

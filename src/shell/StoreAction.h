@@ -131,6 +131,9 @@ public:
     const Route& route() const { return route_; }
     // "<store> <name>"
     std::string title() const { return store_ + " " + name_; }
+    // False for an action nothing the service lists can tell the result of: its outcome,
+    // once its reply is lost, stays unknown.
+    bool canLookUp() const { return static_cast<bool>(lookUp_); }
 
     // Every action declared in the program.
     static const std::vector<const Action*>& all();

@@ -813,13 +813,7 @@ TEST_F(FilesRoadTest, APhotoUploadCutByAQuitBeforeTheServiceTookItGoesOnceAfterT
     uploadThePhoto();
     ASSERT_TRUE(waitFor([&] { return saves() == 2; })) << messages.str();
 
-    // The program ends: nothing it had in flight is heard of again, what it stored stays.
-    Application::shared().terminate();
-    HttpRequestOperation::cancelAllOperations();
-    store_action::forgetForTests();
-    MVTDownLoadViewController::resetForTesting();
-    MVTAppDelegate::forgetSharedForTests();
-    app = MVTAppDelegate::sharedAppDelegate();
+    quit();
     service().clearFaults();
     start();
     ASSERT_TRUE(waitFor([this] { return tabBar() != nullptr; })) << messages.str();

@@ -9,13 +9,16 @@
 #include "HostOptions.h"
 #include "ScriptRunner.h"
 #include "core/MVTAccount.h"
+#include "files/MVTDownLoadViewController.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 #include "shell/MyTabBarController.h"
+#include "shell/StoreAction.h"
 #include "support/ServiceFixture.h"
 
 #include "platform/Application.h"
 #include "platform/Files.h"
+#include "platform/HttpRequestOperation.h"
 #include "platform/Log.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Keyboard.h"
@@ -94,6 +97,16 @@ protected:
     }
     // What a road needs done between the quit and the next launch.
     virtual void beforeLaunch() {}
+    // The program ends: nothing it had in flight is heard of again, what it stored stays.
+    void quit() {
+        platform::Application::shared().terminate();
+        platform::HttpRequestOperation::cancelAllOperations();
+        store_action::forgetForTests();
+        // The transfer manager lives as long as the process: its queue ends with it.
+        MVTDownLoadViewController::resetForTesting();
+        MVTAppDelegate::forgetSharedForTests();
+        app = MVTAppDelegate::sharedAppDelegate();
+    }
 
     int run(const std::string& script) {
         ScriptRunner runner(*driver, messages);

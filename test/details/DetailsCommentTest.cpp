@@ -4,12 +4,14 @@
 #include "details/DetailsFixture.h"
 
 #include "core/MVTPublicMethod.h"
+#include "details/PostStore.h"
 
 #include "platform/Reachability.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/UrlEncoding.h"
+#include "platform/WorkUnderway.h"
 
 #include <filesystem>
 
@@ -229,6 +231,42 @@ TEST_F(DetailsCommentTest, AnotherModuleTakesAFormAndLeavesTheFeedCacheAlone) {
     EXPECT_FALSE(item->contains("comments"));
     // The input stays open for the next comment.
     EXPECT_TRUE(details->buttomToolView()->isHidden());
+}
+
+// A comment from the class circle's bar (no count of its own) whose reply and lookup were
+// lost, found at the next lookup after a refresh of the post has already counted it: the
+// post counts it once, as the service does, not once more.
+TEST_F(DetailsCommentTest, ACommentFoundLaterIsCountedAsTheServiceCountsItAfterARefresh) {
+    MVTtirraDataBase::insertDynamicWithArr(Json::array({samplePost(42)}), "1001");
+    ASSERT_EQ(textOf(cachedPost(42), "commentCount"), "40");
+    // The reply is lost a moment after the comment reached the service, and so is the lookup
+    // after it (the newest comment before the send was read first).
+    service().setFault("POST", "services/norvo/user/%@/%@/feedcomment",
+                       sample_service::Fault(sample_service::Fault::Outcome::ActThenClose, 0.5, 1));
+    CommentDraft draft;
+    draft.text = "收到";
+    draft.id = store_action::newDraftId();
+    std::optional<StoreOutcome> outcome;
+    PostStore::shared().comment("feed", "42", draft, [&](const StoreOutcome& told) { outcome = told; });
+    ASSERT_TRUE(pumpUntil([&] { return !requestsTo("/services/norvo/user/1001/42/feedcomment").empty(); }));
+    service().setFault("GET", "services/norvo/%@/%@/comments/1",
+                       sample_service::Fault(sample_service::Fault::Outcome::ServerError));
+    ASSERT_TRUE(pumpUntil([&] { return outcome.has_value(); }));
+    ASSERT_TRUE(outcome->unknown());
+    EXPECT_EQ(textOf(cachedPost(42), "commentCount"), "40") << "nothing applied while unknown";
+
+    // A refresh of the class circle brings the post as the service holds it now.
+    service().clearFaults();
+    const Json refreshed = samplePost(42);
+    ASSERT_EQ(textOf(refreshed, "commentCount"), "41");
+    MVTtirraDataBase::insertDynamicWithArr(Json::array({refreshed}), "1001");
+
+    store_action::lookUpAgain("1001");
+    ASSERT_TRUE(pumpUntil([] { return store_action::unknownEntries().empty() && !platform::workUnderway(); }));
+    MVTtirraDataBase::finishWrites();
+    EXPECT_EQ(textOf(cachedPost(42), "commentCount"), "41");
+    EXPECT_EQ(textOf(cachedPost(42)["comments"][0], "content"), "收到");
+    EXPECT_TRUE(requestsTo("/services/norvo/user/1001/42/feedcomment").size() == 1) << "sent again";
 }
 
 TEST_F(DetailsCommentTest, ReturnClosesTheInputAndTheBarGrowsWithTheText) {

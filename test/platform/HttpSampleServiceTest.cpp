@@ -207,6 +207,16 @@ TEST_F(HttpSampleServiceTest, FaultsDelayCloseOrReplaceWhatARouteAnswers) {
     ASSERT_TRUE(service().setFaults("POST services/norvo/thing/%@=500"));
     service().clearFaults();
     EXPECT_EQ(fetch("POST", serviceUrl("thing/3")).statusCode, 200);
+    // "*" is every path of its method: every read fails, whatever it asks, and the route
+    // that changes something is itself.
+    acted = 0;
+    ASSERT_TRUE(service().setFaults("GET *=500"));
+    EXPECT_EQ(fetch("GET", serviceUrl("config/iphone-version")).statusCode, 500);
+    EXPECT_EQ(fetch("GET", baseUrl() + "no/such/path").statusCode, 500);
+    EXPECT_EQ(fetch("POST", serviceUrl("thing/4")).statusCode, 200);
+    EXPECT_EQ(acted.load(), 1);
+    service().clearFaults();
+    EXPECT_EQ(fetch("GET", serviceUrl("config/iphone-version")).statusCode, 200);
 }
 
 // Without values, every field of a JSON reply goes out as null, "<null>" or not at all, by

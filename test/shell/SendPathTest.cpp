@@ -72,6 +72,9 @@ const store_action::Action poke("test", "poke", routes::postPraise, &lookUpPoke,
                                     held().laterOutcome = outcome;
                                 });
 
+// An action whose result nothing the service lists can tell (a view counted on the service).
+const store_action::Action tap("test", "tap", routes::lessonViewed, {});
+
 class SendPathTest : public testing_support::ServiceTest {
 protected:
     static constexpr const char* kPokePattern = "services/norvo/user/%@/feed/%@/praise";
@@ -302,6 +305,58 @@ TEST_F(SendPathTest, AChangingRouteSentOutsideThePathNeverLeavesAndIsNoted) {
     EXPECT_TRUE(send());
     EXPECT_EQ(acted(), 1);
     EXPECT_EQ(requestsOutsideTheSendPath(), (std::vector<std::string>{"GET postPraise", "GET postPraise"}));
+}
+
+// What nothing can look up is, once its reply is lost, not known and kept so, whether the
+// reply was lost in this run or the run ended with it on its way; sending it again is told
+// that and sends nothing.
+TEST_F(SendPathTest, AnActionNothingCanLookUpStaysUnknownAndIsNeverSentAgain) {
+    service().route("GET", "services/norvo/coursemicro/viewlog/%@/%@", [](const sample_service::RecordedRequest&) {
+        ++acted();
+        return Reply::json({{"success", 1}});
+    });
+    auto sendTap = [this](const std::string& item) {
+        std::optional<StoreOutcome> told;
+        store_action::Request request;
+        request.item = item;
+        request.values = {"1001", "6001"};
+        store_action::send(
+            tap, request,
+            [](const ActionSession& session, const ServiceReply&, store_action::Finish finish) {
+                finish(store_action::outcome(StoreOutcome::Kind::Done, session));
+            },
+            [&told](const StoreOutcome& outcome) { told = outcome; });
+        EXPECT_TRUE(pumpUntil([&told] { return told.has_value(); }));
+        return told.value_or(StoreOutcome{});
+    };
+    auto stateOf = [](const std::string& item) {
+        for (const auto& entry : journal())
+            if (textOf(entry, "item") == item) return textOf(entry, "state");
+        return std::string("none");
+    };
+
+    // Lost in this run.
+    service().setFault("GET", "services/norvo/coursemicro/viewlog/%@/%@", Fault(Fault::Outcome::ActThenClose, 0, 1));
+    EXPECT_TRUE(sendTap("lost").unknown());
+    EXPECT_EQ(stateOf("lost"), "unknown");
+    // On its way when an earlier run ended: marked not known at the next look, not dropped.
+    ASSERT_TRUE(MVTtirraDataBase::insertJournalEntry({{"key", "test tap earlier 1001"},
+                                                      {"user", "1001"},
+                                                      {"store", "test"},
+                                                      {"action", "tap"},
+                                                      {"item", "earlier"},
+                                                      {"state", "sending"},
+                                                      {"record", Json::object()},
+                                                      {"began", 0}}));
+    store_action::lookUpAgain("1001");
+    EXPECT_EQ(stateOf("earlier"), "unknown");
+    EXPECT_EQ(store_action::unknownEntries(&tap).size(), 2u);
+    // Sent again, either is told not known, and nothing more goes.
+    const int before = acted();
+    EXPECT_TRUE(sendTap("lost").unknown());
+    EXPECT_TRUE(sendTap("earlier").unknown());
+    EXPECT_EQ(acted(), before);
+    EXPECT_EQ(journal().size(), 2u);
 }
 
 TEST_F(SendPathTest, AnEarlierVersionsJournalMovesIntoTheDatabaseAndTheDefaultsNoLongerHoldIt) {

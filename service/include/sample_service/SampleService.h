@@ -125,9 +125,12 @@ struct Fault {
     static std::optional<Entry> parse(const std::string& text);
 };
 
+// The pattern of a fault that every path takes ("GET *=500": every read fails).
+inline constexpr const char* kEveryPath = "*";
+
 struct Fault::Entry {
     std::string method;   // "*" for any
-    std::string pattern;  // a route pattern, "%@" for one segment
+    std::string pattern;  // a route pattern, "%@" for one segment; "*" every path
     Fault fault;
 };
 
@@ -176,7 +179,9 @@ public:
     void setReply(const std::string& method, const std::string& path, Reply reply);
     void clearReplies();
     // Faults of a route (see Fault): `pattern` as for route(), matched against the path
-    // decoded; a later fault for the same method and pattern replaces the earlier one.
+    // decoded, or kEveryPath ("*") for every path the service is asked; a later fault for
+    // the same method and pattern replaces the earlier one, and a fault set later wins
+    // where two match.
     void setFault(const std::string& method, const std::string& pattern, Fault fault);
     // Entries separated by ";" in the program's syntax (Fault::parse); false, and nothing
     // set, when one does not read.

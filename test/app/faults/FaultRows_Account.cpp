@@ -18,6 +18,7 @@
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TextField.h"
 
 #include <sstream>
 
@@ -46,16 +47,17 @@ void joinedEverywhere(FaultTable& road, const std::string& classId) {
     const auto user = road.sampleService().data().userWithId(FaultTable::me());
     ASSERT_TRUE(user);
     const std::string onService = user->value("classIds", "");
-    EXPECT_TRUE(listHas(onService, classId)) << onService;
+    const bool joined = road.acted() > 0;
+    EXPECT_EQ(listHas(onService, classId), joined) << onService;
     // After a start the sign-in reads the account again from the service: waited for.
-    road.pumpUntil([&classId] { return listHas(MVTAccount::sharedInstance().classId().value_or(""), classId); });
+    road.pumpUntil([&classId, joined] { return listHas(MVTAccount::sharedInstance().classId().value_or(""), classId) == joined; });
     const std::string held = MVTAccount::sharedInstance().classId().value_or("");
-    EXPECT_TRUE(listHas(held, classId)) << "the account record: " << held;
+    EXPECT_EQ(listHas(held, classId), joined) << "the account record: " << held;
     EXPECT_EQ(MVTtirraDataBase::selectSaveUserTableData().value("classId", ""), held) << "the saved user";
     int times = 0;
     std::stringstream items(held);
     for (std::string each; std::getline(items, each, ',');) times += each == classId;
-    EXPECT_EQ(times, 1);
+    EXPECT_EQ(times, road.acted());
 }
 
 void fillJoinByCodeRow(faults::Row& row, const std::string& code, const std::string& classId) {
@@ -63,6 +65,17 @@ void fillJoinByCodeRow(faults::Row& row, const std::string& code, const std::str
     row.act = [code](FaultTable& road) {
         road.go("tap 输入班级编号\ntype " + code + "\ntap 完成\n");
         ASSERT_TRUE(road.pumpUntil([] { return AlertView::topAlert() != nullptr; }));
+        road.go("expect 确定加入该班级？\nalert 1\n");
+    };
+    // The code field as the outcome left it: emptied key by key, the code typed again.
+    row.resend = [code](FaultTable& road) {
+        auto screen = road.shown<MVTAddToClassViewController>();
+        ASSERT_TRUE(screen) << "the join screen left with an outcome not yet known: " << road.shownTexts();
+        auto field = screen->classIdTextFiled();
+        ASSERT_TRUE(field && road.driver->tap(field));
+        for (std::size_t left = field->text().size(); left > 0 && !field->text().empty(); --left) road.go("key backspace\n");
+        road.go("type " + code + "\ntap 完成\n");
+        ASSERT_TRUE(road.pumpUntil([] { return AlertView::topAlert() != nullptr; })) << road.shownTexts();
         road.go("expect 确定加入该班级？\nalert 1\n");
     };
     row.leave = [](FaultTable& road) { road.backToTheTabs(); };
@@ -116,7 +129,7 @@ void fillJoinByChoiceRow(faults::Row& row, const std::string& gradeName, const s
         // An application: filed once on the service; the account's classes do not change.
         const auto user = road.sampleService().data().userWithId(FaultTable::me());
         ASSERT_TRUE(user);
-        EXPECT_TRUE(listHas(user->value("appliedClassIds", ""), classId));
+        EXPECT_EQ(listHas(user->value("appliedClassIds", ""), classId), road.acted() > 0) << "applied as the service took it";
         EXPECT_FALSE(listHas(MVTAccount::sharedInstance().classId().value_or(""), classId));
     };
 }
@@ -161,24 +174,27 @@ void fillJoinSchoolRow(faults::Row& row) {
         road.go("expect 确定加入【青禾实验小学】？\nalert 0\n");
     };
     row.toTheLogin = backToTheLogin;
-    // Still the newcomer's session: the school is in his account record, wherever he is.
-    // A start restores the saved account, which has no school, onto the join screen without
-    // asking the service (the launch checks with the service only an account with a school);
-    // the next sign-in reads the school (the check below).
+    // Still the newcomer's session: the school is in his account record, wherever he is, as
+    // the service took it. A start restores the saved account, which has no school, onto the
+    // join screen, and asks the service after the join whose reply it never heard.
     row.checkOpen = [](FaultTable& road) {
         road.answerAlerts();
         if (FaultTable::me() != kNewcomerId) return;
-        if (road.moment() == faults::Moment::QuitAndStartedAgain) {
+        const auto moment = road.moment();
+        if (moment == faults::Moment::QuitAndStartedAgain || moment == faults::Moment::QuitBeforeTaken ||
+            moment == faults::Moment::LookupFailsAtStart) {
             EXPECT_TRUE(landedJoinScreen(road)) << "the start of the newcomer did not open the join screen";
-            return;
         }
-        EXPECT_EQ(MVTAccount::sharedInstance().schoolId().value_or(""), kJoinedSchoolId) << "the account record";
+        const bool joined = road.acted() > 0;
+        road.pumpUntil([joined] { return (MVTAccount::sharedInstance().schoolId().value_or("") == kJoinedSchoolId) == joined; });
+        EXPECT_EQ(MVTAccount::sharedInstance().schoolId().value_or("") == kJoinedSchoolId, joined) << "the account record";
     };
     row.check = [](FaultTable& road) {
         road.answerAlerts();
         const auto user = road.sampleService().data().userWithId(kNewcomerId);
         ASSERT_TRUE(user);
-        EXPECT_EQ(user->value("schoolId", ""), kJoinedSchoolId) << "the service";
+        EXPECT_EQ(user->value("schoolId", "") == kJoinedSchoolId, road.acted() > 0) << "the service holds the school as it took it";
+        if (!road.acted()) return;
         // Signed in anew, the newcomer has his school: the tabs, not the join screen.
         ASSERT_NO_FATAL_FAILURE(road.startSignedOut());
         ASSERT_NO_FATAL_FAILURE(road.typeSignIn("newcomer", "newcomer123"));
@@ -212,7 +228,8 @@ void fillRegisterRow(faults::Row& row) {
         road.answerAlerts();
         int accounts = 0;
         for (const auto& user : road.sampleService().data().users()) accounts += user.value("userName", "") == kNewMobile;
-        EXPECT_EQ(accounts, 1) << "the service made the account once";
+        EXPECT_EQ(accounts, road.acted()) << "the service made the account as often as it took it";
+        if (!road.acted()) return;
         const auto moment = road.moment();
         if (moment == faults::Moment::LeftBeforeTheReply || moment == faults::Moment::ReplyLostAfterActing) {
             // The registering person is still the app's: the new account is signed in.

@@ -4,6 +4,7 @@
 
 #include "app/faults/FaultRoads.h"
 
+#include "albums/AlbumStore.h"
 #include "albums/MVTAlbumDetalsViewController.h"
 #include "albums/MVTClassAlbumViewController.h"
 #include "albums/MVTCreateAlbumViewController.h"
@@ -36,7 +37,7 @@ void onTheClassAlbum(FaultTable& road) {
     ASSERT_TRUE(road.waitFor([&road] {
         auto album = shown<MVTClassAlbumViewController>(road);
         return album && !album->picDataArr().empty();
-    }));
+    })) << "no class album; shown: " << road.shownTexts() << " alerts: " << road.alertTexts();
 }
 
 void onTheClassAlbumList(FaultTable& road) {
@@ -121,9 +122,24 @@ void fillTheUploadForm(FaultTable& road, const std::string& caption) {
 // Back from the upload form (its question answered "是"), then on to the tabs.
 void leaveTheUploadForm(FaultTable& road) {
     ASSERT_TRUE(road.driver->goBack());
+    // A form still holding what was picked (nothing went) asks first, once its back is
+    // through: 是 gives it up.
+    road.waitFor([&road] { return road.driver->alert() || !shown<MVTUpAlbumPicViewController>(road); });
     if (road.driver->alert()) road.driver->pressAlertButton(1);
     road.driver->settle();
     road.backToTheTabs();
+}
+
+// On a disk that took no writes nothing went: the form is still open with the photo and the
+// caption the person gave, and is then left as a person gives it up.
+void theFormKeptWhatNeverWent(FaultTable& road, const std::string& caption) {
+    road.answerAlerts();
+    if (road.moment() != faults::Moment::JournalNotWritten) return;
+    auto form = shown<MVTUpAlbumPicViewController>(road);
+    ASSERT_TRUE(form) << "the upload form went away though nothing went: " << road.shownTexts();
+    EXPECT_EQ(form->pictureCount(), 1u) << "the photo picked";
+    EXPECT_EQ(form->textView()->text(), caption) << "the caption";
+    leaveTheUploadForm(road);
 }
 
 // Back from the screen of the action, and on to the tabs.
@@ -152,6 +168,8 @@ void markTheFirstPhoto(FaultTable& road) {
     road.go("tap 管理\nwait 1\ntap 批量删除照片\nwait 1\n");
     auto grid = shown<MVTAlbumDetalsViewController>(road);
     ASSERT_TRUE(grid && grid->isEdit());
+    // Still marked from a deletion whose outcome is not known: as the person sees it.
+    if (!grid->picDataArr().empty() && textOf(grid->picDataArr()[0], "selected") == "1") return;
     auto cells = road.driver->findAll([](const View& view) {
         auto* cell = dynamic_cast<const MVTAlbumDetailsCell*>(&view);
         return cell && const_cast<MVTAlbumDetailsCell*>(cell)->contentView()->tag() == 0;
@@ -244,7 +262,7 @@ void classAlbumCreate(faults::Row& row, bool teacher) {
     };
     row.act = tapDone;
     row.leave = leaveToTheTabs;
-    row.check = [name](FaultTable& road) { classAlbumsAgree(road, name, 1); };
+    row.check = [name](FaultTable& road) { classAlbumsAgree(road, name, road.acted()); };
 }
 
 void classAlbumEdit(faults::Row& row) {
@@ -285,17 +303,20 @@ void classAlbumUpload(faults::Row& row, const std::string& caption) {
     };
     row.act = [](FaultTable& road) { road.go("tap 确认上传\n"); };
     row.leave = leaveTheUploadForm;
+    row.checkOpen = [caption](FaultTable& road) { theFormKeptWhatNeverWent(road, caption); };
     row.check = [caption](FaultTable& road) {
         photosAgree(road, [&road] { road.backToTheTabs(); return onTheClassAlbumGrid(road, "运动会"); }, false, "504");
         // The photos' post among the recent photos: there once, as on the service.
         int posts = 0;
         for (const auto& post : road.serviceGet("feed/" + me() + "/list/1", {{"limit", "50"}, {"filter", "type:class_album"}}))
             posts += textOf(post, "content") == caption;
-        EXPECT_EQ(posts, 1);
+        EXPECT_EQ(posts, road.acted()) << "the photos' post on the service, as it took the upload";
         road.backToTheTabs();
-        onTheClassAlbum(road);
+        ASSERT_NO_FATAL_FAILURE(onTheClassAlbum(road));
+        auto recent = shown<MVTClassAlbumViewController>(road);
+        ASSERT_TRUE(recent);
         int listed = 0;
-        for (const auto& post : shown<MVTClassAlbumViewController>(road)->picDataArr()) listed += post.content == caption;
+        for (const auto& post : recent->picDataArr()) listed += post.content == caption;
         EXPECT_EQ(listed, posts) << "the recent photos";
     };
 }
@@ -306,6 +327,12 @@ void classAlbumPhotoDelete(faults::Row& row) {
         markTheFirstPhoto(road);
     };
     row.act = [](FaultTable& road) { road.go("tap 删除\n"); };
+    // The grid left its marking with the outcome: the photo is marked again (where it no
+    // longer shows marked) and 删除 again.
+    row.resend = [](FaultTable& road) {
+        markTheFirstPhoto(road);
+        road.go("tap 删除\n");
+    };
     row.leave = leaveToTheTabs;
     row.check = [](FaultTable& road) {
         photosAgree(road, [&road] { road.backToTheTabs(); return onTheClassAlbumGrid(road, "六一儿童节"); }, false, "505");
@@ -337,6 +364,7 @@ FAULT_ROW(StudentDeletesClassAlbumPhotos, routes::classAlbumPhotoDelete, "studen
 namespace album_rows {
 
 void groupAlbumCreate(faults::Row& row, const std::string& name) {
+    row.action = &album_actions::groupCreate;
     row.open = [name](FaultTable& road) {
         ASSERT_TRUE(onTheGroupAlbums(road));
         road.go("tap +\nwait 1\n");
@@ -347,12 +375,13 @@ void groupAlbumCreate(faults::Row& row, const std::string& name) {
     row.check = [name](FaultTable& road) {
         int onService = 0;
         for (const auto& album : serviceAlbums(road, true)) onService += textOf(album, "name") == name;
-        EXPECT_EQ(onService, 1);
+        EXPECT_EQ(onService, road.acted()) << "albums of that name on the service";
         groupAlbumsAgree(road, name);
     };
 }
 
 void groupAlbumEdit(faults::Row& row, const std::string& album) {
+    row.action = &album_actions::groupEdit;
     row.open = [album](FaultTable& road) {
         ASSERT_TRUE(onTheGroupAlbumGrid(road, album));
         road.go("tap 管理\nwait 1\ntap 编辑相册\nwait 1\n");
@@ -364,6 +393,7 @@ void groupAlbumEdit(faults::Row& row, const std::string& album) {
         road.answerAlerts();
         const std::string renamed = album + "2";
         const bool taken = !groupAlbumId(road, renamed).empty();
+        EXPECT_EQ(taken, road.acted() > 0) << "renamed on the service as it took it";
         EXPECT_NE(taken, !groupAlbumId(road, album).empty());
         groupAlbumsAgree(road, renamed);
         groupAlbumsAgree(road, album);
@@ -371,6 +401,7 @@ void groupAlbumEdit(faults::Row& row, const std::string& album) {
 }
 
 void groupAlbumUpload(faults::Row& row, const std::string& album, const std::string& caption) {
+    row.action = &album_actions::groupUpload;
     row.open = [album, caption](FaultTable& road) {
         ASSERT_TRUE(onTheGroupAlbumGrid(road, album));
         road.go("tap 管理\nwait 1\ntap 上传照片\nwait 1\n");
@@ -379,6 +410,7 @@ void groupAlbumUpload(faults::Row& row, const std::string& album, const std::str
     };
     row.act = [](FaultTable& road) { road.go("tap 确认上传\n"); };
     row.leave = leaveTheUploadForm;
+    row.checkOpen = [caption](FaultTable& road) { theFormKeptWhatNeverWent(road, caption); };
     row.check = [album](FaultTable& road) {
         const std::string id = groupAlbumId(road, album);
         photosAgree(road, [&road, album] { road.backToTheTabs(); return onTheGroupAlbumGrid(road, album); }, true, id);
@@ -392,6 +424,12 @@ void groupAlbumRemove(faults::Row& row, const std::string& album) {
         ASSERT_TRUE(road.driver->alert());
     };
     row.act = [](FaultTable& road) { ASSERT_TRUE(road.driver->pressAlertButton(1)); };  // "确定"
+    // The album pressed long again, and 确定 again.
+    row.resend = [album](FaultTable& road) {
+        road.go("longpress " + album + "\nwait 1\n");
+        ASSERT_TRUE(road.driver->alert());
+        ASSERT_TRUE(road.driver->pressAlertButton(1));
+    };
     row.leave = leaveToTheTabs;
     row.check = [album](FaultTable& road) { groupAlbumsAgree(road, album); };
 }
@@ -402,6 +440,12 @@ void groupAlbumPhotoRemove(faults::Row& row, const std::string& album) {
         markTheFirstPhoto(road);
     };
     row.act = [](FaultTable& road) { road.go("tap 删除\n"); };
+    // The grid left its marking with the outcome: the photo is marked again (where it no
+    // longer shows marked) and 删除 again.
+    row.resend = [](FaultTable& road) {
+        markTheFirstPhoto(road);
+        road.go("tap 删除\n");
+    };
     row.leave = leaveToTheTabs;
     row.check = [album](FaultTable& road) {
         const std::string id = groupAlbumId(road, album);

@@ -132,27 +132,38 @@ bool failedMarkShown(FaultTable& road) {
 }
 
 // The message the person sent is on the service once, stored once as sent, and shown once
-// as sent (no resend mark) in the chat opened again.
+// as sent (no resend mark) in the chat opened again; one the service never took is stored
+// and shown once as not sent, with its resend mark.
 void sentOnce(FaultTable& road, const Talk& talk, const std::string& text) {
     road.answerAlerts();
-    EXPECT_EQ(onService(road, talk, text), 1u) << "the service";
+    const bool taken = road.acted() > 0;
+    EXPECT_EQ(onService(road, talk, text), std::size_t(road.acted())) << "the service";
     const auto stored = storedWith(talk, text);
+    // A disk that took no writes as the message was sent kept none of it (and said so).
+    if (!taken && road.moment() == faults::Moment::JournalNotWritten && stored.empty()) {
+        openTalk(road, talk);
+        EXPECT_EQ(listedWith(road, text, "1"), 0u) << "the chat opened again";
+        leaveTalk(road);
+        return;
+    }
     ASSERT_EQ(stored.size(), 1u) << "the message table";
-    EXPECT_EQ(textOf(stored[0], "issuccess"), "1") << "the message table";
+    EXPECT_EQ(textOf(stored[0], "issuccess") == "1", taken) << "the message table";
     openTalk(road, talk);
-    EXPECT_EQ(listedWith(road, text, "1"), 1u) << "the chat opened again";
-    EXPECT_EQ(listedWith(road, text, "0") + listedWith(road, text, "2"), 0u) << "the chat opened again";
-    EXPECT_FALSE(failedMarkShown(road)) << "no resend mark";
+    EXPECT_EQ(listedWith(road, text, "1"), taken ? 1u : 0u) << "the chat opened again";
+    EXPECT_EQ(listedWith(road, text, "0") + listedWith(road, text, "2"), taken ? 0u : 1u) << "the chat opened again";
+    EXPECT_EQ(failedMarkShown(road), !taken) << "the resend mark";
     leaveTalk(road);
 }
 
-// The deleted message is gone from the service, the table and the chat opened again.
+// The deleted message is gone from the service, the table and the chat opened again; one the
+// service did not delete is kept in all three.
 void deletedEverywhere(FaultTable& road, const Talk& talk, const std::string& text) {
     road.answerAlerts();
-    EXPECT_EQ(onService(road, talk, text), 0u) << "the service";
-    EXPECT_TRUE(storedWith(talk, text).empty()) << "the message table";
+    const std::size_t kept = road.acted() ? 0 : 1;
+    EXPECT_EQ(onService(road, talk, text), kept) << "the service";
+    EXPECT_EQ(storedWith(talk, text).size(), kept) << "the message table";
     openTalk(road, talk);
-    EXPECT_EQ(listedWith(road, text, "1") + listedWith(road, text, "0"), 0u) << "the chat opened again";
+    EXPECT_EQ(listedWith(road, text, "1") + listedWith(road, text, "0"), kept) << "the chat opened again";
     leaveTalk(road);
 }
 
@@ -164,6 +175,17 @@ const Talk kClassGroupTalk{"三年级一班", "501", "1"};
 void sendRow(faults::Row& row, const Talk& talk, const std::string& text) {
     row.open = [talk](FaultTable& road) { openTalk(road, talk); };
     row.act = [text](FaultTable& road) { typeAndSend(road, text); };
+    // The message whose outcome is not known shows its resend mark: the mark, and 重发.
+    row.resend = [](FaultTable& road) {
+        ASSERT_TRUE(failedMarkShown(road)) << "no resend mark on the message not yet known to be sent";
+        auto mark = road.driver->find([](const View& view) {
+            return view.tag() >= MVTChatCell::kFailedMarkTagBase && UiDriver::isOnScreen(view);
+        });
+        ASSERT_TRUE(mark);
+        ASSERT_TRUE(road.driver->tap(mark));
+        ASSERT_TRUE(road.driver->alert());
+        ASSERT_TRUE(road.driver->pressAlertButton(1));  // "重发"
+    };
     row.leave = leaveTalk;
     row.check = [talk, text](FaultTable& road) { sentOnce(road, talk, text); };
 }
@@ -212,13 +234,13 @@ void removalAgrees(FaultTable& road, const Talk& talk) {
     bool listed = false;
     for (const Json& row : rows)
         listed |= talk.fieldId.empty() ? textOf(row, "uid") == talk.peer : textOf(row, "forumId") == talk.peer;
-    EXPECT_FALSE(listed) << "the service removed it";
+    EXPECT_EQ(listed, road.acted() == 0) << "the service removed it as it took the removal";
     road.go("tap 消息\n");
     ASSERT_TRUE(road.pumpUntil([&] { return centre(road) && !centre(road)->loading(); }));
-    EXPECT_LT(rowOf(road, talk), 0) << "the message centre";
+    EXPECT_EQ(rowOf(road, talk) >= 0, listed) << "the message centre";
     const Json cached = talk.fieldId.empty() ? MVTtirraDataBase::selectMSGListwith(chatUser(), talk.peer, std::nullopt, "")
                                              : MVTtirraDataBase::selectMSGListwith(chatUser(), "", talk.peer, talk.fieldId);
-    EXPECT_TRUE(cached.empty()) << "its cached messages";
+    EXPECT_EQ(cached.empty(), !listed) << "its cached messages";
 }
 
 void removeRow(faults::Row& row, const Talk& talk) {
@@ -237,6 +259,13 @@ void removeRow(faults::Row& row, const Talk& talk) {
 void readRow(faults::Row& row, const Talk& talk) {
     row.open = [talk](FaultTable& road) { onTheMessages(road, talk); };
     row.act = [talk](FaultTable& road) { road.go("tap " + talk.name + "\n"); };
+    // Read by opening it: the person sent nothing to be told about.
+    row.quietWhenUnknown = true;
+    // Opened again from the message centre.
+    row.resend = [talk](FaultTable& road) {
+        leaveTalk(road);
+        road.go("tap " + talk.name + "\n");
+    };
     row.leave = leaveTalk;
     row.check = [talk](FaultTable& road) {
         const Json rows = road.serviceGet("pm/" + chatUser() + "/classify/list", {{"limit", "50"}});
@@ -244,12 +273,12 @@ void readRow(faults::Row& row, const Talk& talk) {
         for (const Json& r : rows)
             if (talk.fieldId.empty() ? textOf(r, "uid") == talk.peer : textOf(r, "forumId") == talk.peer)
                 unread = integerValue(valueFor(r, "unreadCount"));
-        EXPECT_EQ(unread, 0) << "the service counts it read";
+        EXPECT_EQ(unread == 0, road.acted() > 0) << "the service counts it read as it took it";
         onTheMessages(road, talk);
         ASSERT_TRUE(road.pumpUntil([&] {
             const int at = rowOf(road, talk);
-            return at >= 0 && centre(road)->dataArray()[std::size_t(at)].unreadCount() == 0;
-        })) << "the message centre shows it read";
+            return at >= 0 && centre(road)->dataArray()[std::size_t(at)].unreadCount() == unread;
+        })) << "the message centre shows the unread count the service holds";
     };
 }
 
@@ -347,11 +376,7 @@ TEST_F(FaultTable, AChatMessageTheServiceNeverTookIsOfferedForResendingAfterAQui
     };
     ASSERT_TRUE(pumpUntil([&] { return sends() > 0; }));
     // The program ends with the reply still to come; the service then closes without acting.
-    Application::shared().terminate();
-    HttpRequestOperation::cancelAllOperations();
-    store_action::forgetForTests();
-    MVTAppDelegate::forgetSharedForTests();
-    app = MVTAppDelegate::sharedAppDelegate();
+    quit();
     start();
     ASSERT_TRUE(waitFor([this] { return tabBar() != nullptr; })) << messages.str();
     ASSERT_TRUE(settled());

@@ -105,15 +105,18 @@ void friendRemoveRow(faults::Row& row, const std::string& name, const std::strin
     };
     row.check = [uid, name](FaultTable& road) {
         road.answerAlerts();
+        const bool friends = road.acted() == 0;
         const Json info = road.serviceGet("user/" + contactsUser() + "/space/" + uid + "/info");
-        EXPECT_TRUE(isNoValue(valueFor(info, "friendStatus"))) << "the service: friends no more";
-        EXPECT_FALSE(cachedFriend(uid)) << "the contacts cache";
+        EXPECT_EQ(isNoValue(valueFor(info, "friendStatus")), !friends) << "the service: friends as it took the removal";
+        EXPECT_EQ(cachedFriend(uid), friends) << "the contacts cache";
         onTheContacts(road);
-        EXPECT_FALSE(listedFriend(road, uid)) << "the contacts list";
+        EXPECT_EQ(listedFriend(road, uid), friends) << "the contacts list";
         // Asked again, the service's list agrees.
         const Json mine = road.serviceGet("pm/" + contactsUser() + "/receivers/group/classify");
+        bool listed = false;
         for (const auto& person : valueFor(mine, "friend"))
-            EXPECT_NE(std::to_string(integerValue(valueFor(person, "userId"))), uid) << "the service's contacts";
+            listed |= std::to_string(integerValue(valueFor(person, "userId"))) == uid;
+        EXPECT_EQ(listed, friends) << "the service's contacts";
     };
 }
 
@@ -140,7 +143,8 @@ void friendApplyRow(faults::Row& row, const std::string& script) {
         int waiting = 0;
         for (const auto& application : road.serviceGet("friend/2002/apply/list"))
             waiting += textOf(application, "post_script") == script;
-        EXPECT_EQ(waiting, 1) << "one application on the service";
+        EXPECT_EQ(waiting, road.acted()) << "the applications on the service";
+        if (!road.acted()) return;
         const Json info = road.serviceGet("user/" + contactsUser() + "/space/2002/info");
         EXPECT_EQ(textOf(info, "friendStatus"), "0") << "the profile waits for an answer";
         // Searched again, the row waits for the answer.
@@ -168,23 +172,27 @@ void answerRow(faults::Row& row, const std::string& friendId, const std::string&
     };
     row.check = [friendId, uid](FaultTable& road) {
         road.answerAlerts();
+        const bool answered = road.acted() > 0;
+        bool waiting = false;
         for (const auto& application : road.serviceGet("friend/" + contactsUser() + "/apply/list"))
-            EXPECT_NE(textOf(application, "friend_id"), friendId) << "answered on the service";
-        EXPECT_TRUE(cachedFriend(uid)) << "the contacts cache holds the new friend";
+            waiting |= textOf(application, "friend_id") == friendId;
+        EXPECT_EQ(waiting, !answered) << "answered on the service as it took the answer";
+        EXPECT_EQ(cachedFriend(uid), answered) << "the contacts cache holds the new friend";
         auto cache = ContactsCacheStore::readObject(contactsUser());
         int copies = 0;
         if (cache)
             for (const auto& person : valueFor(*cache, "friend"))
                 copies += std::to_string(integerValue(valueFor(person, "userId"))) == uid;
-        EXPECT_EQ(copies, 1) << "once";
+        EXPECT_EQ(copies, road.acted()) << "once";
         // Opened again, the requests screen no longer lists it.
         onTheContacts(road);
         road.go("tap 新的好友\nwait 1\n");
         ASSERT_TRUE(road.waitFor([&] { return shownTop<MVTNewFriendViewController>(road) != nullptr; }));
         auto requests = shownTop<MVTNewFriendViewController>(road);
         ASSERT_TRUE(road.pumpUntil([&] { return road.settled(); }));
-        for (const auto& application : requests->myApplyArray())
-            EXPECT_NE(textOf(application, "friend_id"), friendId) << "the requests screen";
+        bool listed = false;
+        for (const auto& application : requests->myApplyArray()) listed |= textOf(application, "friend_id") == friendId;
+        EXPECT_EQ(listed, waiting) << "the requests screen";
     };
 }
 
@@ -233,9 +241,10 @@ void settingRow(faults::Row& row, const std::string& group, const std::string& f
     row.leave = leaveProfile;
     row.check = [group, forum, field, value, text](FaultTable& road) {
         road.answerAlerts();
-        EXPECT_EQ(integerValue(valueFor(groupData(road, forum, field), "set")), value) << "the service";
+        const bool set = integerValue(valueFor(groupData(road, forum, field), "set")) == value;
+        EXPECT_EQ(set, road.acted() > 0) << "the service";
         openGroupProfile(road, group);
-        EXPECT_TRUE(road.shows(text)) << "the profile opened again: " << road.shownTexts();
+        EXPECT_EQ(road.shows(text), set) << "the profile opened again: " << road.shownTexts();
     };
 }
 
@@ -304,7 +313,8 @@ void createRow(faults::Row& row, const std::string& section, const std::string& 
                 ++made;
                 name = textOf(group, "name");
             }
-        EXPECT_EQ(made, 1) << "one group on the service";
+        EXPECT_EQ(made, road.acted()) << "the groups on the service";
+        if (!made) return;
         // The group list opened again shows it.
         onTheContacts(road);
         road.go("tap 群组\nwait 2\n");
@@ -335,10 +345,11 @@ FAULT_ROW(RemoveAMemberFromTheGroup, routes::groupMemberOperate, "teacher") {
         road.answerAlerts();
         bool member = false;
         for (const auto& id : road.serviceGet("forum/601/user/" + contactsUser() + "/member/uid")) member |= integerValue(id) == 2003;
-        EXPECT_FALSE(member) << "the service";
-        EXPECT_EQ(textOf(groupData(road, "601", "3"), "total"), "2");
+        EXPECT_EQ(member, road.acted() == 0) << "the service";
+        const std::string total = road.acted() ? "2" : "3";
+        EXPECT_EQ(textOf(groupData(road, "601", "3"), "total"), total);
         openGroupProfile(road, kReadingGroup);
-        EXPECT_TRUE(road.shows("群成员 (2)")) << road.shownTexts();
+        EXPECT_TRUE(road.shows("群成员 (" + total + ")")) << road.shownTexts();
     };
 }
 
@@ -364,9 +375,10 @@ FAULT_ROW(RenameTheGroup, routes::groupRename, "teacher") {
     row.leave = leaveProfile;
     row.check = [](FaultTable& road) {
         road.answerAlerts();
-        EXPECT_EQ(textOf(groupData(road, "601", "3"), "name"), "周五读书会") << "the service";
+        const std::string name = road.acted() ? "周五读书会" : kReadingGroup;
+        EXPECT_EQ(textOf(groupData(road, "601", "3"), "name"), name) << "the service";
         openGroupProfile(road, kReadingGroup);
-        EXPECT_TRUE(road.shows("周五读书会")) << road.shownTexts();
+        EXPECT_TRUE(road.shows(name)) << road.shownTexts();
     };
 }
 
@@ -380,10 +392,11 @@ FAULT_ROW(DismissTheGroup, routes::groupLeave, "teacher") {
     row.leave = leaveProfile;
     row.check = [](FaultTable& road) {
         road.answerAlerts();
-        EXPECT_FALSE(groupListed(road, "601")) << "the service";
+        const bool kept = road.acted() == 0;
+        EXPECT_EQ(groupListed(road, "601"), kept) << "the service";
         onTheContacts(road);
         road.go("tap 群组\nwait 2\n");
-        EXPECT_FALSE(road.shows(kReadingGroup)) << "the group list opened again";
+        EXPECT_EQ(road.shows(kReadingGroup), kept) << "the group list opened again";
     };
 }
 
@@ -447,7 +460,7 @@ void noticeRemoveRow(faults::Row& row) {
     row.check = [](FaultTable& road) {
         road.answerAlerts();
         const Json left = serviceNotices(road);
-        EXPECT_EQ(left.size(), 16u) << "one announcement fewer on the service";
+        EXPECT_EQ(left.size(), road.acted() ? 16u : 17u) << "one announcement fewer on the service as it took the removal";
         openNotices(road);
         EXPECT_EQ(textOf(notices(road)->dataArray()[0], "id"), textOf(left[0], "id")) << "the announcements opened again";
     };
@@ -470,11 +483,18 @@ void noticeSaveRow(faults::Row& row, const std::string& title, const std::string
         ASSERT_TRUE(road.driver->type(content));
         ASSERT_TRUE(road.driver->tapText("发布"));
     };
+    // The editor keeps what was written while the outcome is not known: its 发布 again.
+    row.resend = [](FaultTable& road) {
+        ASSERT_TRUE(shownTop<MVTEditGongGaoViewController>(road)) << "the editor left with an outcome not yet known";
+        ASSERT_TRUE(road.driver->tapText("发布"));
+    };
     row.leave = [](FaultTable& road) {
         // The editor asks before its text is dropped; the list may be in front already.
         auto open = [&road] { return notices(road) || shownTop<MVTEditGongGaoViewController>(road); };
         for (int press = 0; press < 4 && open(); ++press) {
-            ASSERT_TRUE(road.driver->goBack());
+            if (!road.driver->alert()) {
+                ASSERT_TRUE(road.driver->goBack());
+            }
             if (road.driver->alert()) road.driver->pressAlertButton(1);  // "确定"
             road.driver->settle();
         }
@@ -491,20 +511,24 @@ void noticeSaveRow(faults::Row& row, const std::string& title, const std::string
         if (!list) return;
         ASSERT_TRUE(road.waitFor([&] { return !list->refreshing(); }));
         const Json onService = serviceNotices(road);
-        ASSERT_EQ(savedOnce(onService), 1) << "saved once on the service";
+        ASSERT_EQ(savedOnce(onService), road.acted()) << "saved on the service as often as it took it";
+        if (!road.acted()) return;
         ASSERT_FALSE(list->dataArray().empty());
         EXPECT_EQ(textOf(list->dataArray()[0], "title"), title) << "the list left open";
     };
-    row.check = [title, savedOnce](FaultTable& road) {
+    row.check = [title, savedOnce, leave = row.leave](FaultTable& road) {
+        // An editor whose announcement did not go is still open with what was written: the
+        // person drops it as he leaves.
+        if (shownTop<MVTEditGongGaoViewController>(road)) leave(road);
         road.answerAlerts();
         const Json onService = serviceNotices(road);
-        EXPECT_EQ(savedOnce(onService), 1) << "saved once on the service";
+        EXPECT_EQ(savedOnce(onService), road.acted()) << "saved on the service as often as it took it";
         ASSERT_FALSE(onService.empty());
-        EXPECT_EQ(textOf(onService[0], "title"), title) << "the newest on the service";
+        EXPECT_EQ(textOf(onService[0], "title") == title, road.acted() > 0) << "the newest on the service";
         openNotices(road);
         EXPECT_EQ(textOf(notices(road)->dataArray()[0], "id"), textOf(onService[0], "id"))
             << "the announcements opened again";
-        EXPECT_EQ(savedOnce(notices(road)->dataArray()), 1) << "the announcements opened again";
+        EXPECT_EQ(savedOnce(notices(road)->dataArray()), road.acted()) << "the announcements opened again";
     };
 }
 

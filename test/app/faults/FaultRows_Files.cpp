@@ -73,32 +73,65 @@ void pickAPhotoToUpload(FaultTable& road, FileLibraryScreen& library) {
     ASSERT_TRUE(road.waitFor([&] { return upload->pickCount() == 1 && upload->pickImage(0); }));
 }
 
+// An upload whose outcome is not known is marked among the transfers, not on the banner: the
+// person sends it again there, from the library's transfer button, its row and 重新上传 (the
+// files' store looks it up before anything goes).
+void uploadAgainFromTheTransfers(FaultTable& road) {
+    auto library = std::dynamic_pointer_cast<FileLibraryScreen>(road.frontScreen());
+    ASSERT_TRUE(library) << "the library is not in front: " << road.shownTexts();
+    ASSERT_TRUE(road.driver->tap(library->showDownLoadListBtn()));
+    std::shared_ptr<MVTDownLoadViewController> transfers;
+    ASSERT_TRUE(road.waitFor([&] { return (transfers = shown<MVTDownLoadViewController>(road)) != nullptr; }));
+    ASSERT_EQ(transfers->tasks().size(), 1u);
+    auto table = transfers->downloadingTable();
+    ASSERT_TRUE(table);
+    auto cell = table->cellForRowAtIndexPath(IndexPath::forRow(0, 0));
+    ASSERT_TRUE(cell && road.driver->tap(cell));
+    ASSERT_TRUE(road.waitFor([&road] { return road.driver->alert() != nullptr; }));
+    EXPECT_EQ(road.alertTexts(), "等待确认|暂时无法确认是否已送达,稍后将自动确认|") << "the upload is not marked not yet known";
+    ASSERT_TRUE(road.driver->pressAlertButton(0));  // 重新上传
+    ASSERT_TRUE(road.settled());
+    road.driver->goBack();
+    road.driver->settle();
+}
+
 // Back from the library to the tabs.
 void leaveTheLibrary(FaultTable& road) {
     road.driver->settle();
     road.backToTheTabs();
 }
 
-// The upload went once: the library's file on the service, no upload kept waiting or failed,
-// one record of it among the finished transfers, and the library listing it once.
+// The upload went as the service took it: the library's file on the service once, no upload
+// kept waiting or failed, one record of it among the finished transfers, and the library
+// listing it once; or, not taken, none of these.
 template <class Library>
 void uploadAgrees(FaultTable& road, const Json& serviceList, const std::function<std::shared_ptr<Library>()>& open) {
     road.answerAlerts();
     int onService = 0;
     for (const auto& file : serviceList)
         onService += textOf(file, "resName") + "." + textOf(file, "suffix") == kUploadedName;
-    EXPECT_EQ(onService, 1) << "uploaded once";
+    EXPECT_EQ(onService, road.acted()) << "uploaded as often as the service took it";
     EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries(FileStore::kUploadKind, me()).empty()) << "kept to go again";
-    EXPECT_TRUE(MVTDownLoadViewController::shareDownLoadViewController()->tasks().empty()) << "a transfer left";
+    const auto tasks = MVTDownLoadViewController::shareDownLoadViewController()->tasks();
+    if (road.moment() == faults::Moment::JournalNotWritten) {
+        // Nothing went, and the transfers say so: the upload failed, offered again.
+        ASSERT_EQ(tasks.size(), 1u) << "the upload the disk refused is not among the transfers";
+        EXPECT_TRUE(tasks.front()->isFailed()) << "the refused upload is not shown failed";
+        EXPECT_FALSE(tasks.front()->isCompleted());
+    } else {
+        EXPECT_TRUE(tasks.empty()) << "a transfer left";
+    }
     int recorded = 0;
     for (const auto& record : MVTDownLoadViewController::readFinishedList(me()))
         recorded += textOf(record, "filePath") == "upLoad" && textOf(record, "filename") == kUploadedName;
-    EXPECT_EQ(recorded, 1) << "the finished transfers";
+    EXPECT_EQ(recorded, road.acted()) << "the finished transfers";
     road.backToTheTabs();
     auto library = open();
     ASSERT_TRUE(library);
     // The list as a person sees it after a pull: the transfer screen opened and left.
-    road.go("tap 文件列表\nwait 1\n");
+    // Its transfer button (which says 上传失败 while an upload failed).
+    ASSERT_TRUE(road.driver->tap(library->showDownLoadListBtn())) << road.shownTexts() << " alerts " << road.alertTexts();
+    road.go("wait 1\n");
     road.driver->goBack();
     ASSERT_TRUE(road.waitFor([&] { return !library->refreshing() && shown<Library>(road) == library; }));
     int listed = 0;
@@ -117,6 +150,10 @@ void groupFileUpload(faults::Row& row) {
         pickAPhotoToUpload(road, *library);
     };
     row.act = [](FaultTable& road) { road.go("tap 上传\n"); };
+    // A queued upload: seen not taken after a quit, it goes in its turn.
+    row.goesAgainByItself = true;
+    row.quietWhenUnknown = true;
+    row.resend = uploadAgainFromTheTransfers;
     row.leave = leaveTheLibrary;
     row.check = [](FaultTable& road) {
         uploadAgrees<MVTGroupFilesViewController>(road, groupFilesOnService(road), [&road] { return onTheGroupFiles(road); });
@@ -156,6 +193,11 @@ void groupFileRemove(faults::Row& row) {
         ASSERT_EQ(cell.size(), 1u);
         ASSERT_TRUE(road.driver->tap(std::static_pointer_cast<TableViewCell>(cell.front())->deleteConfirmationButton()));
     };
+    // The file swiped again, and its delete button again.
+    row.resend = [act = row.act](FaultTable& road) {
+        swipeTheFile(road, "读书分享会安排");
+        act(road);
+    };
     row.leave = leaveTheLibrary;
     row.check = [](FaultTable& road) {
         road.answerAlerts();
@@ -177,6 +219,10 @@ void classFileUpload(faults::Row& row) {
         pickAPhotoToUpload(road, *library);
     };
     row.act = [](FaultTable& road) { road.go("tap 上传\n"); };
+    // A queued upload: seen not taken after a quit, it goes in its turn.
+    row.goesAgainByItself = true;
+    row.quietWhenUnknown = true;
+    row.resend = uploadAgainFromTheTransfers;
     row.leave = leaveTheLibrary;
     row.check = [](FaultTable& road) {
         uploadAgrees<MVTFilesManagersViewController>(

@@ -208,10 +208,17 @@ FAULT_ROW(HandInATestsFreeAnswer, routes::testAnswer, "student") {
         ASSERT_TRUE(road.driver->alert());
         ASSERT_TRUE(road.driver->pressAlertButton(1));  // "是"
     };
+    // The sheet keeps the answer written: its 发送 again, and 是.
+    row.resend = [](FaultTable& road) {
+        ASSERT_TRUE(answerSheet(road)) << "the sheet left with an outcome not yet known";
+        road.go("tap 发送\nwait 1\n");
+        ASSERT_TRUE(road.driver->alert());
+        ASSERT_TRUE(road.driver->pressAlertButton(1));  // "是"
+    };
     row.leave = leaveAnswerSheet;
     row.checkOpen = [](FaultTable& road) {
         auto sheet = answerSheet(road);
-        if (!sheet) return;
+        if (!sheet || !road.acted()) return;
         EXPECT_NE(road.alertTexts().find("提交成功"), std::string::npos) << "the outcome told";
         sheetShowsTheAnswer(sheet, "the sheet left open");
     };
@@ -225,12 +232,16 @@ FAULT_ROW(HandInATestsFreeAnswer, routes::testAnswer, "student") {
                 ++answered;
                 EXPECT_EQ(visibleTextOf(question, "stdAnswer"), kFreeAnswer) << "the service";
             }
-        EXPECT_EQ(answered, 1) << "the service holds the one answer";
+        EXPECT_EQ(answered, road.acted()) << "the service holds the answer as it took it";
         openAnswerSheet(road);
         auto sheet = answerSheet(road);
         ASSERT_TRUE(sheet);
-        sheetShowsTheAnswer(sheet, "the sheet opened again");
-        EXPECT_EQ(sheet->unDidSubmit(), 5) << "the sheet opened again";
+        if (road.acted()) {
+            sheetShowsTheAnswer(sheet, "the sheet opened again");
+            EXPECT_EQ(sheet->unDidSubmit(), 5) << "the sheet opened again";
+        } else {
+            EXPECT_EQ(visibleTextOf(sheet->dataArr()[kFreeAnswerRow], "stdAnswer"), "") << "the sheet opened again";
+        }
         leaveAnswerSheet(road);
     };
 }
@@ -247,7 +258,7 @@ FAULT_ROW(StarAHomeworkOnItsDetails, routes::homeworkStar, "student") {
     row.checkOpen = [](FaultTable& road) { starAgreesOnOpenScreens(road, "5002"); };
     row.check = [](FaultTable& road) {
         const bool starred = starredOnService(road, "5002");
-        EXPECT_TRUE(starred) << "the service took the star once";
+        EXPECT_EQ(starred, road.acted() > 0) << "the service holds the star as it took it";
         openHomework(road, "5002");
         EXPECT_EQ(road.onPresentedTop<MVTNHWDetailsViewController>()->starButton()->isSelected(), starred)
             << "the details opened again";
@@ -279,18 +290,19 @@ FAULT_ROW(HandInAnAnswerByVoice, routes::homeworkHandIn, "student") {
     };
     row.act = [](FaultTable& road) { road.go("tap 完成\n"); };
     row.checkOpen = [](FaultTable& road) {
-        if (road.moment() != FaultTable::Moment::SwitchedAccounts) {
+        if (road.moment() != FaultTable::Moment::SwitchedAccounts && road.acted()) {
             EXPECT_EQ(road.alertTexts().find("提交失败"), std::string::npos) << "a hand-in the service took, told as failed";
         }
     };
     row.check = [](FaultTable& road) {
         AudioRecorder::setInput(nullptr);
         const Json content = road.serviceGet("homework/" + FaultTable::me() + "/content/5002");
-        EXPECT_EQ(integerValue(valueFor(content, "isAnswered")), 1) << "handed in once";
+        EXPECT_EQ(integerValue(valueFor(content, "isAnswered")), road.acted()) << "handed in as the service took it";
         openHomework(road, "5002");
         auto details = road.onPresentedTop<MVTNHWDetailsViewController>();
         ASSERT_TRUE(details->downButton());
-        EXPECT_EQ(details->downButton()->currentTitle(), "查看作业提交") << "the details opened again";
+        EXPECT_EQ(details->downButton()->currentTitle(), road.acted() ? "查看作业提交" : "提交作业")
+            << "the details opened again";
     };
 }
 
@@ -311,25 +323,25 @@ FAULT_ROW(PublishAHomeworkToTheClasses, routes::homeworkPublish, "teacher") {
         road.driver->settle();
     };
     row.checkOpen = [](FaultTable& road) {
-        if (road.moment() != FaultTable::Moment::SwitchedAccounts) {
+        if (road.moment() != FaultTable::Moment::SwitchedAccounts && road.acted()) {
             EXPECT_EQ(road.alertTexts().find("发布失败"), std::string::npos) << "a publish the service took, told as failed";
         }
         auto list = homeworkList(road);
         if (!list) return;
         int shown = 0;
         for (const auto& row : list->dataArray()) shown += textOf(row, "content") == "明天交日记一篇";
-        EXPECT_EQ(shown, 1) << "the open list";
+        EXPECT_EQ(shown, road.acted()) << "the open list";
     };
     row.check = [](FaultTable& road) {
         int onService = 0;
         for (const auto& row : road.serviceGet("homework/list/" + FaultTable::me(), {{"page", "1"}, {"limit", "50"}}))
             onService += textOf(row, "content") == "明天交日记一篇";
-        EXPECT_EQ(onService, 1) << "published once";
+        EXPECT_EQ(onService, road.acted()) << "published as often as the service took it";
         openHomeworkList(road);
         int shown = 0;
         for (const auto& row : road.onPresentedTop<MVTNewHWListViewController>()->dataArray())
             shown += textOf(row, "content") == "明天交日记一篇";
-        EXPECT_EQ(shown, 1) << "the list opened again";
+        EXPECT_EQ(shown, onService) << "the list opened again";
     };
 }
 
@@ -362,7 +374,7 @@ FAULT_ROW(AssignACourseHomeworkToOneMoreClass, routes::courseHomeworkAssign, "te
             onService = classIds(record);
             for (const auto& target : valueFor(record, "shareTargets")) toTheClass |= textOf(target, "name") == "三年级3班";
         }
-        EXPECT_TRUE(toTheClass) << "assigned";
+        EXPECT_EQ(toTheClass, road.acted() > 0) << "assigned as the service took it";
         openCourseList(road);
         for (const auto& shown : courseList(road)->dataArray())
             if (textOf(shown, "id") == actedHomework) { EXPECT_EQ(classIds(shown), onService) << "the list opened again"; }
@@ -381,7 +393,7 @@ FAULT_ROW(DeleteACourseHomeworkFromItsRow, routes::courseHomeworkDelete, "teache
         ASSERT_TRUE(road.driver->pressAlertButton(1));  // "确定"
     };
     row.checkOpen = [](FaultTable& road) {
-        if (road.moment() != FaultTable::Moment::SwitchedAccounts) {
+        if (road.moment() != FaultTable::Moment::SwitchedAccounts && road.acted()) {
             EXPECT_EQ(road.alertTexts().find("删除失败"), std::string::npos) << "a delete the service took, told as failed";
         }
         auto list = courseList(road);
@@ -391,7 +403,7 @@ FAULT_ROW(DeleteACourseHomeworkFromItsRow, routes::courseHomeworkDelete, "teache
     };
     row.check = [](FaultTable& road) {
         const bool kept = listedHomework(courseHomeworkOnService(road, actedCourse), actedHomework);
-        EXPECT_FALSE(kept) << "deleted once";
+        EXPECT_EQ(kept, road.acted() == 0) << "deleted as the service took it";
         openCourseList(road);
         EXPECT_EQ(listedHomework(courseList(road)->dataArray(), actedHomework) != nullptr, kept) << "the list opened again";
     };
@@ -459,16 +471,24 @@ FAULT_ROW(PublishACourseHomeworkToAClass, routes::courseHomeworkPublish, "teache
         road.driver->settle();
     };
     row.checkOpen = [](FaultTable& road) {
-        if (road.moment() != FaultTable::Moment::SwitchedAccounts) {
+        if (road.moment() != FaultTable::Moment::SwitchedAccounts && road.acted()) {
             EXPECT_EQ(road.alertTexts().find("发送失败"), std::string::npos) << "a publish the service took, told as failed";
         }
     };
     row.check = [](FaultTable& road) {
+        // A composer whose homework did not go is still open with what was written (the
+        // way back asks before dropping it): the person drops it as he leaves.
+        if (courseComposer(road)) {
+            if (!road.driver->alert()) road.driver->goBack();
+            if (road.driver->alert()) road.driver->pressAlertButton(1);  // "确定"
+            road.driver->settle();
+            road.backToTheTabs();
+        }
         openCourseList(road);
         const std::string course = textOf(courseList(road)->dataArray()[0], "courseId");
         int onService = 0;
         for (const auto& record : courseHomeworkOnService(road, course)) onService += textOf(record, "title") == "第五课生字";
-        EXPECT_EQ(onService, 1) << "published once";
+        EXPECT_EQ(onService, road.acted()) << "published as often as the service took it";
         int shown = 0;
         for (const auto& record : courseList(road)->dataArray()) shown += textOf(record, "title") == "第五课生字";
         EXPECT_EQ(shown, onService) << "the course's list opened again";

@@ -12,6 +12,7 @@
 
 #include "core/MVTtirraDataBase.h"
 
+#include "platform/WorkUnderway.h"
 #include "platform/Paths.h"
 #include "platform/PhotoLibrary.h"
 #include "platform/ui/Button.h"
@@ -97,7 +98,7 @@ void fillCommentRow(faults::Row& row) {
     row.act = [](FaultTable& road) { comment(road, "这节课讲得真清楚"); };
     row.leave = [](FaultTable& road) { road.backToTheTabs(); };
     row.check = [](FaultTable& road) {
-        EXPECT_EQ(ownCommentsOfText(road, "这节课讲得真清楚"), 1);
+        EXPECT_EQ(ownCommentsOfText(road, "这节课讲得真清楚"), road.acted()) << "as often as the service took it";
         commentsAgree(road);
     };
 }
@@ -138,7 +139,7 @@ void fillCommentRemoveRow(faults::Row& row) {
     };
     row.leave = [](FaultTable& road) { road.backToTheTabs(); };
     row.check = [](FaultTable& road) {
-        EXPECT_EQ(ownCommentsOfText(road, "写错了，删掉"), 0);
+        EXPECT_EQ(ownCommentsOfText(road, "写错了，删掉"), road.acted() ? 0 : 1) << "removed as the service took it";
         commentsAgree(road);
     };
 }
@@ -147,6 +148,10 @@ void fillViewedRow(faults::Row& row) {
     row.open = toTheMessageCentre;
     // Opening the lesson starts its video, which logs the view.
     row.act = [](FaultTable& road) { ASSERT_TRUE(openLesson(road)); };
+    // Counted as the lesson opens: the person sent nothing to be told about, and opening it
+    // again counts a view of its own.
+    row.quietWhenUnknown = true;
+    row.noResend = "opening the lesson again is another view";
     row.leave = [](FaultTable& road) { road.backToTheTabs(); };
     row.check = [](FaultTable& road) {
         // Nothing of the view is kept here; the lesson opens again as before.
@@ -194,17 +199,29 @@ FAULT_ROW(UploadALessonFromTheLessonList, routes::lessonUpload, "teacher") {
     row.act = [](FaultTable& road) {
         road.go("tap 上传微课\nwait 1\ntap #1\ntap 完成\nwait 1\ntap 请选择课程\nwaitfor 三年级英语\ntap 三年级英语\nwait 1\n"
                 "tap 为这段微课写一个描述吧！\ntype " + std::string(kUploadDescription) + "\ntap 上传\nwait 1\n");
-        // The video is converted off the main thread before its upload goes: waited for.
-        ASSERT_TRUE(road.pumpUntil([&] { return road.actionRequests() > 0; }));
+        // The video is converted off the main thread before its upload goes: waited for (on a
+        // disk that takes no writes, nothing goes).
+        ASSERT_TRUE(road.pumpUntil([&] {
+            return road.actionRequests() > 0 || (road.moment() == faults::Moment::JournalNotWritten && !workUnderway());
+        }));
+    };
+    // An outcome not yet known is told on the status screen, which sends again by its
+    // 重新上传 (the lesson looked up first).
+    row.quietWhenUnknown = true;
+    row.resend = [](FaultTable& road) {
+        ASSERT_TRUE(road.waitFor([&road] { return road.shown<MVTSubmitMicroViewController>() && road.shows(LessonStore::kUnconfirmed); }))
+            << "the status screen does not say the upload is not yet known: " << road.shownTexts();
+        road.go("tap 重新上传\n");
     };
     // Back from the status screen to the list, and from the list to the tabs.
     row.leave = [](FaultTable& road) { road.backToTheTabs(); };
     row.check = [](FaultTable& road) {
         road.answerAlerts();
-        EXPECT_EQ(uploadedOnService(road), 1) << "uploaded once";
-        // Nothing waits to go again, and the slot is free for the next pick.
-        EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries("lesson", FaultTable::me()).empty());
-        EXPECT_TRUE(LessonStore::shared().upMicroArr().empty());
+        EXPECT_EQ(uploadedOnService(road), road.acted()) << "uploaded as often as the service took it";
+        // Taken, nothing waits to go again, and the slot is free for the next pick; not taken,
+        // the lesson is not lost: it waits to be sent again.
+        EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries("lesson", FaultTable::me()).empty() || !road.acted());
+        EXPECT_EQ(LessonStore::shared().upMicroArr().empty(), road.acted() > 0) << "the lessons waiting to go again";
         openTheLessonList(road);
         auto list = road.shown<MVTMicroLessonViewController>();
         ASSERT_TRUE(list);
@@ -212,7 +229,7 @@ FAULT_ROW(UploadALessonFromTheLessonList, routes::lessonUpload, "teacher") {
         for (const auto& course : list->dataArr())
             if (textOf(course, "id") == "9103")
                 for (const auto& lesson : course["resList"]) listed += textOf(lesson, "description") == kUploadDescription;
-        EXPECT_EQ(listed, 1) << "the lesson list";
+        EXPECT_EQ(listed, road.acted()) << "the lesson list";
         ImagePickerController::resetSources();
     };
 }

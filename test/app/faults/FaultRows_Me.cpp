@@ -102,7 +102,7 @@ void fillPrivacyRow(faults::Row& row) {
     row.check = [](FaultTable& road) {
         road.answerAlerts();
         const Json held = road.serviceGet("user/" + FaultTable::me() + "/privacy");
-        EXPECT_EQ(textOf(held, "spacePrivacy"), "1") << "the service took the choice once";
+        EXPECT_EQ(textOf(held, "spacePrivacy") == "1", road.acted() > 0) << "the service holds the choice as it took it";
         auto privacy = openPrivacy(road);
         ASSERT_TRUE(privacy);
         EXPECT_EQ(privacy->tickedRow(), 3 - int(integerValue(valueFor(held, "spacePrivacy")))) << "the screen opened again";
@@ -126,25 +126,40 @@ void fillStatusRow(faults::Row& row) {
         tapRightBarButton(road, *editor);
     };
     row.leave = [](FaultTable& road) {
-        // Leaving while the signature differs asks first: "确定" leaves.
-        if (road.shown<MVTPersonalStatusChageViewController>()) {
+        // Back (the keyboard first, where it is up); leaving while the signature differs
+        // asks first: "确定" leaves.
+        for (int press = 0; press < 2 && road.shown<MVTPersonalStatusChageViewController>() && !road.driver->alert(); ++press) {
             ASSERT_TRUE(road.driver->goBack());
-            if (road.driver->alert()) road.driver->pressAlertButton(1);
             road.driver->settle();
         }
+        road.waitFor([&road] { return road.driver->alert() || !road.shown<MVTPersonalStatusChageViewController>(); });
+        if (road.driver->alert()) road.driver->pressAlertButton(1);
+        road.driver->settle();
         road.backToTheTabs();
+    };
+    // On a disk that took no writes nothing went: the editor still holds what was typed, and
+    // is left as a person leaves it.
+    row.checkOpen = [leave = row.leave](FaultTable& road) {
+        if (road.moment() != faults::Moment::JournalNotWritten) return;
+        // The disk's own message first.
+        road.answerAlerts();
+        auto editor = road.shown<MVTPersonalStatusChageViewController>();
+        ASSERT_TRUE(editor) << "the editor went away though nothing went: " << road.shownTexts();
+        EXPECT_EQ(editor->statusTextView()->text(), kSignature) << "what was typed";
+        leave(road);
     };
     row.check = [](FaultTable& road) {
         road.answerAlerts();
         const Json info = road.serviceGet("user/" + FaultTable::me() + "/space/" + FaultTable::me() + "/info");
-        EXPECT_EQ(textOf(info, "status"), kSignature) << "the service";
+        const std::string held = textOf(info, "status");
+        EXPECT_EQ(held == kSignature, road.acted() > 0) << "the service holds the signature as it took it";
         // After a start the sign-in reads the account again from the service: waited for.
-        road.pumpUntil([] { return MVTAccount::sharedInstance().status().value_or("") == kSignature; });
-        EXPECT_EQ(MVTAccount::sharedInstance().status().value_or(""), kSignature) << "the account record";
+        road.pumpUntil([&held] { return MVTAccount::sharedInstance().status().value_or("") == held; });
+        EXPECT_EQ(MVTAccount::sharedInstance().status().value_or(""), held) << "the account record";
         pushOnTheMeTab(road, std::make_shared<MVTPersonalStatusChageViewController>());
         auto editor = road.shown<MVTPersonalStatusChageViewController>();
         ASSERT_TRUE(editor);
-        EXPECT_EQ(editor->statusTextView()->text(), kSignature) << "the editor opened again";
+        EXPECT_EQ(editor->statusTextView()->text(), held) << "the editor opened again";
     };
 }
 
@@ -228,7 +243,10 @@ void fillAvatarRow(faults::Row& row) {
     row.leave = [](FaultTable& road) { road.go("tap 消息\nwait 1\n"); };
     row.check = [](FaultTable& road) {
         road.answerAlerts();
-        EXPECT_TRUE(kAvatarShade.on(middleOf(served(road, "account/%@/avatar")))) << "the service took the picture";
+        const bool taken = kAvatarShade.on(middleOf(served(road, "account/%@/avatar")));
+        EXPECT_EQ(taken, road.acted() > 0) << "the service holds the picture as it took it";
+        // (Not taken: the app keeps and shows the avatar it had; what it had is not this row's.)
+        if (!taken) return;
         // After a start the upload whose outcome was never heard is looked up at sign-in.
         const std::string file = MVTUserSettingViewController::avatarFile(FaultTable::me());
         road.pumpUntil([&file] { return kAvatarShade.on(middleOf(readFile(file, 8u << 20).value_or(""))); });
@@ -274,7 +292,9 @@ void checkCover(FaultTable& road, const std::function<bool(const std::string&)>&
                 const std::optional<Shade>& shade) {
     road.answerAlerts();
     const std::string me = FaultTable::me();
-    EXPECT_TRUE(servedRight(served(road, "space/%@/frontcover"))) << "the service took the cover";
+    const bool taken = servedRight(served(road, "space/%@/frontcover"));
+    EXPECT_EQ(taken, road.acted() > 0) << "the service holds the cover as it took it";
+    if (!taken) return;
     const Json posts = road.serviceGet("user/" + me + "/space/" + me + "/feed/list", {{"page", "1"}, {"limit", "1"}});
     const std::string version = std::to_string(integerValue(textOf(valueFor(posts, "spaceInfo"), "dateline")));
     auto space = openOwnSpace(road);

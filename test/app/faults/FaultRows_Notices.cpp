@@ -29,13 +29,17 @@ void openNoticePicker(FaultTable& road, const std::string& entry, const std::str
         << road.messages.str();
 }
 
-// The notices of a class or group, opened from the picker, their first page in.
-void openNoticeList(FaultTable& road, const std::string& name) {
+// The notices of a class or group, opened from the picker, their first page in (a class
+// may have none).
+void openNoticeList(FaultTable& road, const std::string& name, bool mayBeEmpty = false) {
     road.go("tap " + name + "\nwait 1\n");
     ASSERT_TRUE(road.waitFor([&] {
         auto list = road.onTabPresentedTop<NotiViewController>();
-        return list && !list->isloading() && !list->myArray().empty();
+        return list && !list->isloading() && (mayBeEmpty || !list->myArray().empty());
     })) << road.messages.str();
+    if (mayBeEmpty) {
+        ASSERT_TRUE(road.settled());
+    }
 }
 
 // The read status of 期末考试安排 (7101), whose author is the teacher: two have not read it.
@@ -64,20 +68,6 @@ int noticesTitled(FaultTable& road, const std::string& path, const std::string& 
     return found;
 }
 
-// The notice titled `title` is once in the service's list `path`, and once in the list
-// `name` opened from the picker of `entry` (showing `first`).
-void publishedOnce(FaultTable& road, const std::string& path, const std::string& title, const std::string& entry,
-                   const std::string& first, const std::string& name) {
-    EXPECT_EQ(noticesTitled(road, path, title), 1) << "published once";
-    openNoticePicker(road, entry, first);
-    openNoticeList(road, name);
-    auto list = road.onTabPresentedTop<NotiViewController>();
-    ASSERT_TRUE(list);
-    int shown = 0;
-    for (const auto& notice : list->myArray()) shown += textOf(notice, "title") == title;
-    EXPECT_EQ(shown, 1) << "the notices of " << name;
-}
-
 // The composer over the picker, once it is the screen in front.
 std::shared_ptr<MVTAddNotViewController> composerOverPicker(FaultTable& road) {
     auto picker = road.onTabPresentedTop<AllClassViewController>();
@@ -91,6 +81,35 @@ void leaveComposer(FaultTable& road) {
     ASSERT_TRUE(road.driver->goBack());
     if (road.driver->alert()) road.driver->pressAlertButton(1);
     road.driver->settle();
+}
+
+// The notice titled `title` is in the service's list `path` as often as the service took
+// it, and as often in the list `name` opened from the picker of `entry` (showing `first`).
+void publishedOnce(FaultTable& road, const std::string& path, const std::string& title, const std::string& entry,
+                   const std::string& first, const std::string& name) {
+    // A composer whose notice did not go is still open with what was written: the person
+    // drops it as he leaves.
+    if (road.alertTexts().find("放弃此次编辑?") != std::string::npos) {
+        ASSERT_TRUE(road.driver->pressAlertButton(1));  // "确定"
+        road.driver->settle();
+    }
+    leaveComposer(road);
+    road.backToTheTabs();
+    const int onService = noticesTitled(road, path, title);
+    EXPECT_EQ(onService, road.acted()) << "published as often as the service took it";
+    openNoticePicker(road, entry, first);
+    openNoticeList(road, name, onService == 0);
+    auto list = road.onTabPresentedTop<NotiViewController>();
+    ASSERT_TRUE(list);
+    int shown = 0;
+    for (const auto& notice : list->myArray()) shown += textOf(notice, "title") == title;
+    EXPECT_EQ(shown, onService) << "the notices of " << name;
+}
+
+// The composer keeps what was written after an outcome not yet known: its 发布 again.
+void publishAgain(FaultTable& road) {
+    ASSERT_TRUE(composerOverPicker(road)) << "the composer left with an outcome not yet known";
+    road.go("tap 发布\n");
 }
 
 // The title, the body, then 发布.
@@ -181,7 +200,7 @@ FAULT_ROW(RemindTheUnreadBySmsOnTheReadStatus, routes::noticeRemind, "teacher") 
         auto status = road.onTabPresentedTop<MVTPriNotViewController>();
         ASSERT_TRUE(status);
         EXPECT_EQ(remindedKinds(Json{{"unread", status->unreadList()}}), service) << "the read status opened again";
-        for (const auto& [uid, kind] : service) EXPECT_EQ(kind, "mobile") << uid;
+        for (const auto& [uid, kind] : service) EXPECT_EQ(kind == "mobile", road.acted() > 0) << uid;
     };
 }
 
@@ -203,6 +222,7 @@ FAULT_ROW(PublishAClassNoticeToAClass, routes::classNoticePublish, "teacher") {
         })) << road.messages.str();
     };
     row.act = [](FaultTable& road) { writeAndPublish(road, "明天带好雨具", "明天有雨，请同学们带好雨具。"); };
+    row.resend = publishAgain;
     row.leave = leaveComposer;
     row.check = [](FaultTable& road) {
         publishedOnce(road, "user/" + FaultTable::me() + "/class/12/notice/1", "明天带好雨具", "班级通知", "三年级  一班",
@@ -226,6 +246,7 @@ FAULT_ROW(PublishASchoolNoticeToAGradesTeachers, routes::schoolNoticePublish, "a
         ASSERT_TRUE(road.waitFor([&] { return composerOverPicker(road) != nullptr; })) << road.messages.str();
     };
     row.act = [](FaultTable& road) { writeAndPublish(road, "运动会安排", "周五下午举行秋季运动会。"); };
+    row.resend = publishAgain;
     row.leave = leaveComposer;
     row.check = [](FaultTable& road) {
         publishedOnce(road, "admin/" + FaultTable::me() + "/grade/21/notice/1", "运动会安排", "学校通知", "Alpha组",

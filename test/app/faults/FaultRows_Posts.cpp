@@ -4,9 +4,16 @@
 
 #include "app/faults/FaultTable.h"
 
+#include "app/PhotoOnScreen.h"
+
+#include "composer/AddPicViewController.h"
+#include "composer/MVTAddFeelingController.h"
+#include "composer/MVTSaveDynamicViewController.h"
+#include "composer/PostQueue.h"
 #include "details/MVTDetailsViewController.h"
 #include "details/MVTForwardViewController.h"
 #include "details/ReferMeCell.h"
+#include "details/PostStore.h"
 #include "details/ReferMeViewController.h"
 #include "feed/MVTHomeViewController.h"
 #include "feed/MVTPersonCell.h"
@@ -16,7 +23,14 @@
 
 #include "core/MVTtirraDataBase.h"
 
+#include "platform/HttpClient.h"
+#include "platform/HttpEngine.h"
+#include "platform/HttpMultipartForm.h"
+#include "platform/Markup.h"
+#include "platform/UrlEncoding.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextView.h"
 
@@ -150,6 +164,25 @@ void commentOnDetails(FaultTable& road, const std::string& text) {
     ASSERT_TRUE(road.driver->tapText("发送"));
 }
 
+// The comment sent again as a person does after an outcome not yet known: the 发送 of the
+// input when it still holds the text; otherwise 评论 and the text typed once more (the
+// screen keeps the comment's id until the service is seen to hold it).
+std::function<void(FaultTable&)> sendTheCommentAgain(std::function<std::shared_ptr<MVTDetailsViewController>(FaultTable&)> details,
+                                                     const std::string& text) {
+    return [details, text](FaultTable& road) {
+        auto screen = details(road);
+        ASSERT_TRUE(screen) << "the detail screen left with an outcome not yet known";
+        auto input = screen->messageTextView();
+        auto tools = screen->buttomToolView();
+        const bool inputOpen = !tools || tools->isHidden();
+        if (inputOpen && input && input->text() == text) {
+            ASSERT_TRUE(road.driver->tapText("发送"));
+            return;
+        }
+        commentOnDetails(road, text);
+    };
+}
+
 // The post's comments as the service, the cache, the listed row and the detail screen
 // opened again hold them: the same count, the same newest comments.
 void commentsAgree(FaultTable& road, const std::string& postId) {
@@ -210,12 +243,13 @@ void openMentions(FaultTable& road) {
     road.driver->settle();
 }
 
-const Json* mentioned(FaultTable& road, const std::string& itemId) {
+// A copy: the store may replace the record while the service is asked for its own.
+std::optional<Json> mentioned(FaultTable& road, const std::string& itemId) {
     auto list = mentions(road);
-    if (!list) return nullptr;
+    if (!list) return std::nullopt;
     for (const auto& row : list->dataArray())
-        if (textOf(row.raw, "id") == itemId) return &row.raw;
-    return nullptr;
+        if (textOf(row.raw, "id") == itemId) return row.raw;
+    return std::nullopt;
 }
 
 int mentionRow(FaultTable& road, const std::string& itemId) {
@@ -257,6 +291,19 @@ Json itemOnService(FaultTable& road, const std::string& module, const std::strin
     return road.serviceGet("user/" + FaultTable::me() + "/" + module + "/" + itemId + "/message");
 }
 
+// The item's row in the service's mentions list of the signed-in user (its counts as the
+// list gives them, which the mentions list shows).
+Json mentionOnService(FaultTable& road, const std::string& itemId) {
+    for (int page = 1; page <= 5; ++page) {
+        const Json rows = road.serviceGet("relative/" + FaultTable::me() + "/message/" + std::to_string(page));
+        if (!rows.is_array() || rows.empty()) break;
+        for (const auto& row : rows)
+            if (textOf(row, "id") == itemId) return row;
+    }
+    ADD_FAILURE() << "the service mentions no item " << itemId;
+    return Json::object();
+}
+
 // A row praising an item of another module from its row of the mentions list.
 void itemPraiseRow(faults::Row& row, const std::string& module, const std::string& itemId) {
     row.open = openMentions;
@@ -274,27 +321,29 @@ void itemPraiseRow(faults::Row& row, const std::string& module, const std::strin
         };
         ASSERT_TRUE(road.tapOnceReachable(*list->mytableview(), praise));
     };
-    auto listAgrees = [itemId](FaultTable& road, const Json& item, const std::string& where) {
-        const Json* shown = mentioned(road, itemId);
+    auto listAgrees = [itemId](FaultTable& road, const std::string& where) {
+        const std::optional<Json> shown = mentioned(road, itemId);
         ASSERT_TRUE(shown) << where;
-        EXPECT_EQ(textOf(*shown, "likeCount"), textOf(item, "likeCount")) << where;
-        EXPECT_EQ(textOf(*shown, "love"), textOf(item, "love")) << where;
+        const Json listed = mentionOnService(road, itemId);
+        EXPECT_EQ(textOf(*shown, "likeCount"), textOf(listed, "likeCount")) << where;
+        EXPECT_EQ(textOf(*shown, "love"), textOf(listed, "love")) << where;
     };
-    row.checkOpen = [module, itemId, listAgrees](FaultTable& road) {
+    row.checkOpen = [itemId, listAgrees](FaultTable& road) {
         if (!mentions(road)) return;
-        listAgrees(road, itemOnService(road, module, itemId), "the mentions list left open");
+        listAgrees(road, "the mentions list left open");
     };
     row.check = [module, itemId, listAgrees](FaultTable& road) {
         road.answerAlerts();
         const Json item = itemOnService(road, module, itemId);
-        EXPECT_EQ(textOf(item, "love"), "1") << "the service took the praise";
+        const std::string love = road.acted() ? "1" : "0";
+        EXPECT_EQ(textOf(item, "love"), love) << "the service holds the praise as it took it";
         openMentions(road);
-        listAgrees(road, item, "the mentions list opened again");
+        listAgrees(road, "the mentions list opened again");
         openItem(road, itemId);
         auto details = itemDetails(road);
         ASSERT_TRUE(details);
         EXPECT_EQ(textOf(details->myDict(), "likeCount"), textOf(item, "likeCount")) << "the item opened again";
-        EXPECT_EQ(textOf(details->myDict(), "love"), "1") << "the item opened again";
+        EXPECT_EQ(textOf(details->myDict(), "love"), love) << "the item opened again";
         road.backToTheTabs();
     };
 }
@@ -307,6 +356,7 @@ void itemCommentRow(faults::Row& row, const std::string& module, const std::stri
         openItem(road, itemId);
     };
     row.act = [text](FaultTable& road) { commentOnDetails(road, text); };
+    row.resend = sendTheCommentAgain(itemDetails, text);
     // Back from the item to the mentions list, which stays open.
     row.leave = [](FaultTable& road) {
         ASSERT_TRUE(road.driver->goBack());
@@ -320,34 +370,47 @@ void itemCommentRow(faults::Row& row, const std::string& module, const std::stri
             sent += textOf(comment, "content") == text && textOf(comment, "uid") == FaultTable::me();
         return sent;
     };
-    auto detailsAgree = [text](const std::shared_ptr<MVTDetailsViewController>& details, const Json& item,
+    // The item's newest comment is the one written when the service took it; otherwise no
+    // comment of the screen is that text of the user.
+    auto detailsAgree = [text](const std::shared_ptr<MVTDetailsViewController>& details, const Json& item, bool taken,
                                const std::string& where) {
-        ASSERT_FALSE(details->dataArray().empty()) << where;
-        EXPECT_EQ(textOf(details->dataArray().at(0).raw, "content"), text) << where;
+        if (taken) {
+            ASSERT_FALSE(details->dataArray().empty()) << where;
+            EXPECT_EQ(textOf(details->dataArray().at(0).raw, "content"), text) << where;
+        } else {
+            for (const auto& comment : details->dataArray())
+                EXPECT_FALSE(textOf(comment.raw, "content") == text && textOf(comment.raw, "uid") == FaultTable::me())
+                    << where << ": a comment the service does not hold";
+        }
         ASSERT_TRUE(details->adjustlb()) << where;
         EXPECT_EQ(details->adjustlb()->text(), textOf(item, "commentCount")) << where;
     };
     row.checkOpen = [module, itemId, detailsAgree](FaultTable& road) {
         road.answerAlerts();
         const Json item = itemOnService(road, module, itemId);
-        if (auto details = itemDetails(road)) detailsAgree(details, item, "the item left open");
-        if (const Json* shown = mentioned(road, itemId)) {
-            EXPECT_EQ(textOf(*shown, "commentCount"), textOf(item, "commentCount")) << "the mentions list left open";
+        if (auto details = itemDetails(road)) detailsAgree(details, item, road.acted() > 0, "the item left open");
+        if (const std::optional<Json> shown = mentioned(road, itemId)) {
+            EXPECT_EQ(textOf(*shown, "commentCount"), textOf(mentionOnService(road, itemId), "commentCount"))
+                << "the mentions list left open";
         }
     };
     row.check = [module, itemId, sentOnService, detailsAgree](FaultTable& road) {
         road.answerAlerts();
-        EXPECT_EQ(sentOnService(road), 1) << "the service holds the comment once";
+        EXPECT_EQ(sentOnService(road), road.acted()) << "the service holds the comment as often as it took it";
         const Json item = itemOnService(road, module, itemId);
         openMentions(road);
-        const Json* shown = mentioned(road, itemId);
+        const std::optional<Json> shown = mentioned(road, itemId);
         ASSERT_TRUE(shown);
-        EXPECT_EQ(textOf(*shown, "commentCount"), textOf(item, "commentCount")) << "the mentions list opened again";
+        EXPECT_EQ(textOf(*shown, "commentCount"), textOf(mentionOnService(road, itemId), "commentCount"))
+            << "the mentions list opened again";
         openItem(road, itemId);
         auto details = itemDetails(road);
         ASSERT_TRUE(details);
-        ASSERT_TRUE(road.waitFor([&] { return !details->dataArray().empty(); }));
-        detailsAgree(details, item, "the item opened again");
+        // (Its header, with the count, came with its first page of comments.)
+        if (road.acted()) {
+            ASSERT_TRUE(road.waitFor([&] { return !details->dataArray().empty(); }));
+        }
+        detailsAgree(details, item, road.acted() > 0, "the item opened again");
         road.backToTheTabs();
     };
 }
@@ -367,13 +430,27 @@ void praiseRow(faults::Row& row, const std::string& userId, const std::string& p
     row.check = [postId](FaultTable& road) { praiseAgrees(road, postId); };
 }
 
+// The service holds the user's comment of that text on the post as often as it took it, and
+// the app agrees with the service on the post's comments.
+std::function<void(FaultTable&)> postCommentAgrees(const std::string& postId, const std::string& text, int earlier = 0) {
+    return [postId, text, earlier](FaultTable& road) {
+        road.answerAlerts();
+        int sent = 0;
+        for (const auto& comment : road.serviceGet("feed/" + postId + "/comments/1", {{"limit", "50"}}))
+            sent += textOf(comment, "content") == escapeTypedText(text) && textOf(comment, "uid") == FaultTable::me();
+        EXPECT_EQ(sent, earlier + road.acted()) << "the service holds the comment as often as it took it";
+        commentsAgree(road, postId);
+    };
+}
+
 // A comment typed on the post's detail screen.
 void commentRow(faults::Row& row, const std::string& userId, const std::string& postId, const std::string& text) {
     row.values = {userId, postId};
     row.open = [postId](FaultTable& road) { openPost(road, postId); };
     row.act = [text](FaultTable& road) { commentOnDetails(road, text); };
+    row.resend = sendTheCommentAgain(shownDetails, text);
     row.leave = leaveDetails;
-    row.check = [postId](FaultTable& road) { commentsAgree(road, postId); };
+    row.check = postCommentAgrees(postId, text);
 }
 
 
@@ -397,26 +474,41 @@ void deletePostRow(faults::Row& row, const std::string& userId, const std::strin
     };
 }
 
+// The button in front (the last laid out) that passes `test`.
+std::shared_ptr<View> lastButton(FaultTable& road, const std::function<bool(const Button&)>& test) {
+    auto all = road.driver->findAll([&](const View& v) {
+        auto* button = dynamic_cast<const Button*>(&v);
+        return button && test(*button);
+    });
+    return all.empty() ? nullptr : all.back();
+}
+
 // The second choice of the vote in post 9, on its detail screen.
 void voteRow(faults::Row& row, const std::string& userId) {
     row.values = {userId, "501"};
     row.open = [](FaultTable& road) { openPost(road, "9"); };
     row.act = [](FaultTable& road) {
-        auto front = [&road](const std::function<bool(const Button&)>& test) -> std::shared_ptr<View> {
-            auto all = road.driver->findAll([&](const View& v) {
-                auto* button = dynamic_cast<const Button*>(&v);
-                return button && test(*button);
-            });
-            return all.empty() ? nullptr : all.back();
-        };
-        ASSERT_TRUE(road.driver->tap(front([](const Button& b) { return b.accessibilityHint() == "5012" && b.accessibilityLabel().empty(); })));
-        ASSERT_TRUE(road.driver->tap(front([](const Button& b) { return b.titleForState(ControlStateNormal) == "投票"; })));
+        ASSERT_TRUE(road.driver->tap(lastButton(road, [](const Button& b) { return b.accessibilityHint() == "5012" && b.accessibilityLabel().empty(); })));
+        ASSERT_TRUE(road.driver->tap(lastButton(road, [](const Button& b) { return b.titleForState(ControlStateNormal) == "投票"; })));
+    };
+    // The choice the person made is still marked: 投票 again (the choice marked first if the
+    // screen let it go).
+    row.resend = [](FaultTable& road) {
+        auto choice = std::dynamic_pointer_cast<Button>(lastButton(road, [](const Button& b) {
+            return b.accessibilityHint() == "5012" && b.accessibilityLabel().empty();
+        }));
+        ASSERT_TRUE(choice);
+        if (!choice->isSelected()) {
+            ASSERT_TRUE(road.driver->tap(choice));
+        }
+        ASSERT_TRUE(road.driver->tap(lastButton(road, [](const Button& b) { return b.titleForState(ControlStateNormal) == "投票"; })));
     };
     row.leave = leaveDetails;
     row.check = [](FaultTable& road) {
         road.answerAlerts();
         const std::string me = MVTAccount::sharedInstance().userId().value_or("");
         const Json vote = road.serviceGet("user/" + me + "/refresh/501/vote")["vote"];
+        EXPECT_EQ(integerValue(valueFor(vote, "showResult")) != 0, road.acted() > 0) << "the service holds the vote as it took it";
         onTheClassCircle(road);
         Json rows;
         const Json* stored = cached(me, "9", rows);
@@ -446,6 +538,16 @@ void forwardRow(faults::Row& row, const std::string& userId, const std::string& 
         ASSERT_TRUE(road.driver->type(text));
         ASSERT_TRUE(road.driver->tap(forward->sendBtn()));
     };
+    // The forward screen stays with what was written: its 发送 again.
+    row.resend = [](FaultTable& road) {
+        auto details = shownDetails(road);
+        ASSERT_TRUE(details);
+        auto stack = std::dynamic_pointer_cast<NavigationController>(details->presentedViewController());
+        ASSERT_TRUE(stack) << "the forward screen left with an outcome not yet known";
+        auto forward = std::dynamic_pointer_cast<MVTForwardViewController>(stack->viewControllers().front());
+        ASSERT_TRUE(forward);
+        ASSERT_TRUE(road.driver->tap(forward->sendBtn()));
+    };
     row.leave = [](FaultTable& road) {
         // Gone from the forward screen (it asks before dropping the text) and the detail.
         auto details = shownDetails(road);
@@ -462,7 +564,7 @@ void forwardRow(faults::Row& row, const std::string& userId, const std::string& 
         int onService = 0;
         for (const auto& post : road.serviceGet("feed/" + me + "/list/1", {{"limit", "50"}}))
             onService += textOf(post, "content") == text;
-        EXPECT_EQ(onService, 1);
+        EXPECT_EQ(onService, road.acted()) << "forwarded as often as the service took it";
     };
 }
 
@@ -491,26 +593,214 @@ void deleteCommentRow(faults::Row& row, const std::string& text) {
     };
 }
 
-// A text post from the composer of the class circle's "+".
-void publishRow(faults::Row& row, const std::string& text) {
-    row.open = [](FaultTable& road) { onTheClassCircle(road); };
-    row.act = [text](FaultTable& road) {
-        road.go("tap +\nwait 1\ntap 图文\nwait 1\ntap 文字内容\ntype " + text + "\ntap 完成\ntap 发布\nwait 1\n");
+// ---- Posts published
+
+// What the author's circle held before the post: nothing of the kind, a post of the same
+// text, or a post of pictures alone.
+enum class Earlier { None, SameText, PictureOnly };
+
+// A post the author published earlier, through the service's own route, as the app sends it.
+void publishedEarlier(FaultTable& road, const std::string& userId, const std::string& text, bool picture) {
+    HttpClient client(road.sampleService().baseUrl());
+    client.setAuthorizationHeaderWithUsername("qwpan", "bragtolsen");
+    const std::string url = road.sampleService().baseUrl() + "services/norvo/postMessage/essay/" + userId + "/publish";
+    const std::string photo = picture ? Image::imageWithColor(Color::rgb255(70, 140, 210), {800, 600})->jpegData(0.9) : "";
+    auto request = client.multipartFormRequestWithMethod("POST", url, nullptr, [&](HttpMultipartForm& form) {
+        if (!text.empty()) form.appendPart("content", escapeTypedText(text));
+        form.appendPart("permission", "-1");
+        if (picture) form.appendPart("image", percentEscape("来自iPhone的图片.png"), "application/octet-stream", photo);
+    });
+    const HttpResponse response = HttpEngine::shared().fetch(request);
+    ASSERT_EQ(response.statusCode, 200);
+    ASSERT_GT(integerValue(trimmed(response.body)), 0) << response.body;
+}
+
+// The author's posts on the service that are the one written: its text as the service keeps
+// it (escaped as typed text is sent) and its one picture or none.
+int publishedOnService(FaultTable& road, const std::string& text, bool picture) {
+    int found = 0;
+    for (const auto& post : road.serviceGet("feed/" + FaultTable::me() + "/list/1", {{"limit", "50"}, {"filter", "user:me"}})) {
+        int pictures = 0;
+        for (const auto& attachment : valueFor(post, "attachments")) pictures += textOf(attachment, "type") == "image";
+        found += textOf(post, "content") == escapeTypedText(text) && pictures == (picture ? 1 : 0);
+    }
+    return found;
+}
+
+// The box of unsent posts (草稿箱), presented from 我.
+std::shared_ptr<MVTSaveDynamicViewController> unsentBox(FaultTable& road) {
+    return road.onPresentedTop<MVTSaveDynamicViewController>();
+}
+
+// The posts of the author kept to go again: in the box of unsent posts, or held for this run
+// where the disk could not take them.
+int keptUnsent(const std::string& text, bool picture) {
+    const std::string me = FaultTable::me();
+    int kept = 0;
+    auto isTheOne = [&](const Json& post) {
+        const Json pictures = valueFor(post, "imagePath");
+        return textOf(post, "content") == text && (pictures.is_array() && !pictures.empty()) == picture;
     };
+    for (const auto& post : PostQueue::shared().unsavedPosts(me)) kept += isTheOne(post);
+    for (const auto& post : MVTtirraDataBase::selectSaveDynamicData(me)) kept += isTheOne(post);
+    return kept;
+}
+
+// A post from the composer: a text from the class circle's "+" (图文), or a picture alone
+// from the album item of the publish menu.
+void publishRow(faults::Row& row, const std::string& userId, const std::string& text, Earlier earlier = Earlier::None) {
+    const bool picture = text.empty();
+    row.goesAgainByItself = true;
+    if (earlier != Earlier::None)
+        row.before = [userId, text, earlier](FaultTable& road) {
+            publishedEarlier(road, userId, earlier == Earlier::SameText ? text : std::string(), earlier == Earlier::PictureOnly);
+        };
+    if (picture) {
+        row.open = [](FaultTable& road) {
+            onTheClassCircle(road);
+            ImagePickerController::setSourceFiles(ImagePickerSourceType::PhotoLibrary,
+                                                  {testing_support::writeAlbumPhotos(road.home() / "photos").front()});
+        };
+        row.act = [](FaultTable& road) {
+            road.publishItem(2);
+            road.go("wait 1\ntap #1\ntap 完成\nwait 1\n");
+            auto composer = road.presentedRoot<AddPicViewController>();
+            ASSERT_TRUE(composer);
+            ASSERT_TRUE(road.pumpUntil([&] { return composer->picNum == 1 && !composer->isLoadingPictures(); }));
+            road.go("tap 发送\nwait 1\n");
+        };
+    } else {
+        row.open = [](FaultTable& road) { onTheClassCircle(road); };
+        row.act = [text](FaultTable& road) {
+            road.go("tap +\nwait 1\ntap 图文\nwait 1\ntap 文字内容\ntype " + text + "\ntap 完成\ntap 发布\nwait 1\n");
+        };
+    }
     // The composer has closed itself; the post is the queue's.
     row.leave = [](FaultTable& road) { road.go("tap 消息\n"); };
-    row.check = [text](FaultTable& road) {
-        road.answerAlerts();
-        const std::string me = MVTAccount::sharedInstance().userId().value_or("");
-        int onService = 0;
-        for (const auto& post : road.serviceGet("feed/" + me + "/list/1", {{"limit", "50"}, {"filter", "user:me"}}))
-            onService += textOf(post, "content") == text;
-        EXPECT_EQ(onService, 1) << "published once";
-        // Not waiting to go again, and not in the box of unsent posts.
-        EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries("post", me).empty());
-        for (const auto& kept : MVTtirraDataBase::selectSaveDynamicData(me))
-            EXPECT_NE(textOf(kept, "content"), text) << "offered again as unsent";
+    // Not known to be published, the post waits in the box of unsent posts: its 发送 there.
+    row.resend = [text, picture](FaultTable& road) {
+        road.backToTheTabs();
+        road.go("tap 我\nwait 1\ntap 草稿箱\nwait 1\n");
+        ASSERT_TRUE(road.waitFor([&road] { return unsentBox(road) && !unsentBox(road)->dataArray().empty(); }))
+            << "the post is not in the box of unsent posts";
+        auto box = unsentBox(road);
+        ASSERT_EQ(box->dataArray().size(), 1u);
+        EXPECT_EQ(textOf(box->dataArray()[0], "content"), text);
+        road.go("tap 发送\n");
+        ASSERT_TRUE(road.settled());
+        (void)picture;
     };
+    row.check = [text, picture, earlier](FaultTable& road) {
+        road.answerAlerts();
+        ImagePickerController::resetSources();
+        const std::string me = FaultTable::me();
+        const int before = earlier == Earlier::None ? 0 : 1;
+        const bool same = earlier == Earlier::SameText || (earlier == Earlier::PictureOnly && picture);
+        EXPECT_EQ(publishedOnService(road, text, picture), road.acted() + (same ? before : 0))
+            << "published as often as the service took it";
+        EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries("post", me).empty()) << "still waiting to go";
+        // Published, it is offered nowhere as unsent; not published, it is not lost.
+        EXPECT_EQ(keptUnsent(text, picture), road.acted() ? 0 : 1) << "the posts kept to go again";
+    };
+}
+
+// The mood composer of the publish menu (its item opens it: no control on the screen does).
+std::shared_ptr<MVTAddFeelingController> moodComposer(FaultTable& road) {
+    return road.presentedRoot<MVTAddFeelingController>();
+}
+
+// A mood chosen in the mood composer and sent: a post of the mood's face and its phrase.
+void moodRow(faults::Row& row) {
+    row.open = [](FaultTable& road) { onTheClassCircle(road); };
+    row.act = [](FaultTable& road) {
+        road.publishItem(3);
+        road.go("wait 1\ntap 放学啦\ntap 发送\n");
+    };
+    // The composer stays with the mood while its outcome is not known: its 发送 again.
+    row.resend = [](FaultTable& road) {
+        ASSERT_TRUE(moodComposer(road)) << "the mood composer left with an outcome not yet known";
+        road.go("tap 发送\n");
+    };
+    row.leave = [](FaultTable& road) {
+        if (moodComposer(road)) {
+            ASSERT_TRUE(road.driver->goBack());
+            if (road.driver->alert()) road.driver->pressAlertButton(1);  // "确定": drop it
+            road.driver->settle();
+        }
+        road.go("tap 消息\n");
+    };
+    row.check = [](FaultTable& road) {
+        road.answerAlerts();
+        if (moodComposer(road)) {
+            ASSERT_TRUE(road.driver->goBack());
+            if (road.driver->alert()) road.driver->pressAlertButton(1);
+            road.driver->settle();
+            road.backToTheTabs();
+        }
+        int moods = 0;
+        for (const auto& post : road.serviceGet("feed/" + FaultTable::me() + "/list/1", {{"limit", "50"}, {"filter", "user:me"}}))
+            for (const auto& attachment : valueFor(post, "attachments"))
+                moods += textOf(attachment, "type") == "image" && integerValue(valueFor(attachment, "id")) == 55;
+        EXPECT_EQ(moods, road.acted()) << "the mood posts on the service, as often as it took one";
+        // The class circle shows the posts the service holds.
+        onTheClassCircle(road);
+        ASSERT_TRUE(road.settled());
+        int listed = 0;
+        for (const auto& post : home(road)->dataArray())
+            for (const auto& attachment : valueFor(post.raw, "attachments"))
+                listed += textOf(attachment, "type") == "image" && integerValue(valueFor(attachment, "id")) == 55;
+        EXPECT_EQ(listed, moods) << "the class circle";
+    };
+}
+
+// A comment the user wrote on the post earlier, through the service's own route, as the
+// app sends it.
+void commentedEarlier(FaultTable& road, const std::string& userId, const std::string& postId, const std::string& text) {
+    HttpClient client(road.sampleService().baseUrl());
+    client.setAuthorizationHeaderWithUsername("qwpan", "bragtolsen");
+    const std::string url = road.sampleService().baseUrl() + "services/norvo/user/" + userId + "/" + postId + "/feedcomment";
+    auto request = client.multipartFormRequestWithMethod(
+        "POST", url, nullptr, [&](HttpMultipartForm& form) { form.appendPart("msg", escapeTypedText(text)); });
+    const HttpResponse response = HttpEngine::shared().fetch(request);
+    ASSERT_EQ(response.statusCode, 200);
+    ASSERT_EQ(integerValue(valueFor(Json::parse(response.body, nullptr, false), "success")), 1) << response.body;
+}
+
+// A comment typed in the comment bar of a post's row in the class circle; `userId` set: the
+// user wrote the same text on that post before.
+void commentBarRow(faults::Row& row, const std::string& postId, const std::string& text, const std::string& userId = "") {
+    row.action = &post_actions::comment;
+    if (!userId.empty()) row.before = [userId, postId, text](FaultTable& road) { commentedEarlier(road, userId, postId, text); };
+    row.open = [](FaultTable& road) { onTheClassCircle(road); };
+    // The comment button of the post's row brings the bar up.
+    auto openTheBar = [postId](FaultTable& road) {
+        auto screen = home(road);
+        ASSERT_TRUE(screen);
+        const int at = screen->postIndexWithId(postId);
+        ASSERT_GE(at, 0);
+        // The row's button may lie below the first screenful: the finger drags the list to it.
+        ASSERT_TRUE(road.tapOnceReachable(*screen->myTable(), [&]() -> std::shared_ptr<View> {
+            auto cell = screen->cellAtRow(at);
+            return cell ? cell->commentButton() : nullptr;
+        }));
+        road.driver->settle();
+    };
+    row.act = [openTheBar, text](FaultTable& road) {
+        ASSERT_NO_FATAL_FAILURE(openTheBar(road));
+        ASSERT_TRUE(road.driver->type(text));
+        ASSERT_TRUE(road.driver->tapText("发送"));
+    };
+    // The bar keeps the comment the service has not taken: opened again on the post, its 发送.
+    row.resend = [openTheBar, text](FaultTable& road) {
+        ASSERT_NO_FATAL_FAILURE(openTheBar(road));
+        auto bar = road.tabBar()->commentTextView();
+        ASSERT_TRUE(bar && bar->text() == text) << "the bar lost the comment not yet known to be stored";
+        ASSERT_TRUE(road.driver->tapText("发送"));
+    };
+    // The tab bar's progress cover takes no touch until the reply is in.
+    row.waitsForTheReply = true;
+    row.leave = [](FaultTable& road) { road.go("tap 消息\n"); };
+    row.check = postCommentAgrees(postId, text, userId.empty() ? 0 : 1);
 }
 
 }  // namespace
@@ -539,8 +829,31 @@ FAULT_ROW(DeleteOwnCommentOnThePostsDetailAsAParent, routes::commentDelete, "par
     deleteCommentRow(row, "家长写错了，删掉");
 }
 
-FAULT_ROW(PublishAPostFromTheComposer, routes::publishPost, "teacher") { publishRow(row, "明天春游，八点集合"); }
-FAULT_ROW(PublishAPostFromTheComposerAsAParent, routes::publishPost, "parent") { publishRow(row, "孩子今天表现很好"); }
+FAULT_ROW(PublishAPostFromTheComposer, routes::publishPost, "teacher") { publishRow(row, "1001", "明天春游，八点集合"); }
+FAULT_ROW(PublishAPostFromTheComposerAsAParent, routes::publishPost, "parent") {
+    publishRow(row, "3001", "孩子今天表现很好");
+}
+FAULT_ROW(PublishTheTextOfAnEarlierPostAgain, routes::publishPost, "teacher") {
+    publishRow(row, "1001", "下午三点开家长会", Earlier::SameText);
+}
+FAULT_ROW(PublishAPictureAloneAfterAnotherAsAParent, routes::publishPost, "parent") {
+    publishRow(row, "3001", "", Earlier::PictureOnly);
+}
+FAULT_ROW(PublishATextWithMarkupSignsAsAStudent, routes::publishPost, "student") {
+    publishRow(row, "2001", "成绩<90 & 作业>3份");
+}
+
+FAULT_ROW(PublishAMoodAsAStudent, routes::publishPost, "student") { moodRow(row); }
+
+FAULT_ROW(CommentFromThePostsRowInTheClassCircle, routes::postComment, "teacher") {
+    commentBarRow(row, "42", "收到，谢谢老师");
+}
+FAULT_ROW(CommentTheSameTextAgainFromThePostsRowInTheClassCircle, routes::postComment, "teacher") {
+    commentBarRow(row, "41", "好的", "1001");
+}
+FAULT_ROW(CommentFromThePostsRowInTheClassCircleAsAParent, routes::postComment, "parent") {
+    commentBarRow(row, "42", "家长收到");
+}
 
 FAULT_ROW(PraiseAClassNoticeFromTheMentions, routes::itemPraise, "teacher") { itemPraiseRow(row, "class_notice", "113"); }
 
@@ -571,11 +884,13 @@ FAULT_ROW(ForwardAPostFromItsDetailAsAStudent, routes::postForward, "student") {
 FAULT_ROW(DeleteOwnCommentOnThePostsDetailAsAStudent, routes::commentDelete, "student") {
     deleteCommentRow(row, "我写错字了，删掉");
 }
-FAULT_ROW(PublishAPostFromTheComposerAsAStudent, routes::publishPost, "student") { publishRow(row, "今天学会了游泳"); }
+FAULT_ROW(PublishAPostFromTheComposerAsAStudent, routes::publishPost, "student") {
+    publishRow(row, "2001", "今天学会了游泳");
+}
 
 FAULT_ROW(PraiseFromTheClassCircleAsTheAdministrator, routes::postPraise, "admin") { praiseRow(row, "1101", "23"); }
 FAULT_ROW(PublishAPostFromTheComposerAsTheAdministrator, routes::publishPost, "admin") {
-    publishRow(row, "全校运动会下周举行");
+    publishRow(row, "1101", "全校运动会下周举行");
 }
 FAULT_ROW(CommentOnThePostsDetailAsTheAdministrator, routes::postComment, "admin") {
     commentRow(row, "1101", "23", "请各班主任提前通知学生");

@@ -7,16 +7,26 @@
 #include "feed/MVTActivitiesViewController.h"
 #include "feed/MVTHomeViewController.h"
 #include "files/MVTDownLoadViewController.h"
+#include "details/PostStore.h"
+#include "shell/NetworkBanner.h"
+#include "shell/Store.h"
 #include "shell/StoreAction.h"
+#include "support/AppProcess.h"
+#include "support/RawChangingRequests.h"
 
+#include "platform/BackgroundQueue.h"
 #include "platform/HttpEngine.h"
 #include "platform/HttpRequestOperation.h"
 #include "platform/RunLoop.h"
+#include "platform/Files.h"
 #include "platform/UrlEncoding.h"
+#include "platform/UserDefaults.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/TabBarController.h"
 
 #include <atomic>
+#include <filesystem>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -36,8 +46,13 @@ std::vector<std::pair<std::string, Row (*)()>>& registry() {
 const Row& rowNamed(const std::string& name) {
     static std::map<std::string, Row> made;
     if (auto it = made.find(name); it != made.end()) return it->second;
-    for (const auto& [rowName, make] : registry())
-        if (rowName == name) return made.emplace(name, make()).first->second;
+    for (std::size_t i = 0; i < registry().size(); ++i) {
+        if (registry()[i].first != name) continue;
+        Row row = registry()[i].second();
+        row.name = name;
+        row.index = i;
+        return made.emplace(name, std::move(row)).first->second;
+    }
     static const Row none;
     ADD_FAILURE() << "no fault row named " << name;
     return none;
@@ -112,8 +127,14 @@ void FaultTable::closeTheAdvert() {
     ASSERT_TRUE(settled());
     auto overlay = home()->activitiesViewController();
     if (!overlay) return;
-    ASSERT_TRUE(waitFor([&] { return overlay->isViewLoaded() && overlay->view()->superview(); }))
-        << "the advert overlay did not come";
+    // Its cross is touched once it shows (the overlay comes in with an animation).
+    ASSERT_TRUE(waitFor([&] {
+        if (!overlay->isViewLoaded() || !overlay->view()->superview()) return false;
+        auto cross = overlay->closeButton();
+        if (!cross || driver->visibleRectOf(*cross).isEmpty()) return false;
+        auto hit = driver->window().viewAtPoint(driver->centerOf(*cross));
+        return hit && (hit == cross || hit->isDescendantOf(cross.get()));
+    })) << "the advert overlay did not come, or its cross cannot be touched: " << shownTexts() << " alerts " << alertTexts();
     ASSERT_TRUE(driver->tap(overlay->closeButton()));
     ASSERT_TRUE(waitFor([&] { return !overlay->view()->superview(); })) << "the advert overlay stays";
 }
@@ -191,16 +212,22 @@ std::string FaultTable::alertTexts() const {
 
 std::string FaultTable::otherUser() const { return user_ == "teacher" ? "student" : "teacher"; }
 
-namespace {
+namespace faults {
 
 // Holds the action at the service, before it acts, until the test lets it go: the moments
-// between come in the order the test takes them, however busy the machine.
+// between come in the order the test takes them, however busy the machine. A request let go
+// while `drop` is set is dropped (the service never acts on it); one that acts while
+// `failAfterActing` is set leaves every later request of the service failing with a 500
+// page (the lookups after its lost reply).
 struct Gate {
     std::mutex mutex;
     std::condition_variable opened;
     bool open = false;
     std::atomic<int> waiting{0};
     std::atomic<int> acted{0};
+    std::atomic<int> dropped{0};
+    std::atomic<int> drop{0};
+    std::atomic<bool> failAfterActing{false};
     void let() {
         {
             std::lock_guard lock(mutex);
@@ -210,7 +237,86 @@ struct Gate {
     }
 };
 
+const store_action::Action* actionOf(const Row& row) {
+    if (row.action) return row.action;
+    const store_action::Action* found = nullptr;
+    for (const store_action::Action* action : store_action::Action::all()) {
+        if (&action->route() != row.route) continue;
+        if (found) return nullptr;  // several: the row must name its own
+        found = action;
+    }
+    return found;
+}
+
+}  // namespace faults
+
+namespace {
+
+constexpr const char* kMalformedBody = "{\"success\":\"1\",\"list\":[{\"id\":";
+
+// The banner's texts that tell a disk that takes no writes.
+bool isDiskMessage(const std::string& text) {
+    return text == "存储空间已满,文件未能保存" || text == "存储位置不可写入,文件未能保存";
+}
+
+constexpr const char* kNotYetKnown = "暂时无法确认是否已送达,稍后将自动确认";
+
 }  // namespace
+
+int FaultTable::acted() const { return gate_ ? gate_->acted.load() : 0; }
+
+Json FaultTable::journalEntries() const {
+    Json entries = Json::array();
+    const store_action::Action* action = faults::actionOf(*row_);
+    if (!action) return entries;
+    for (const auto& entry : MVTtirraDataBase::selectJournalEntries(actingUser_))
+        if (textOf(entry, "store") == action->store() && textOf(entry, "action") == action->name())
+            entries.push_back(entry);
+    return entries;
+}
+
+std::string FaultTable::bannerText() const {
+    auto label = shell::NetworkBanner::shared()->label();
+    return label ? label->text() : std::string();
+}
+
+std::set<std::string> FaultTable::homeFiles() const {
+    std::set<std::string> files;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(home_, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec)) files.insert(it->path().lexically_relative(home_).string());
+    return files;
+}
+
+void FaultTable::startAgain() {
+    start();
+    if (!row_->beforeTheTabs) {
+        ASSERT_TRUE(waitFor([this] { return tabBar() != nullptr; })) << messages.str();
+        closeTheAdvert();
+    }
+    ASSERT_TRUE(settled());
+}
+
+void FaultTable::expectTheServiceAndTheJournal(int requests, int timesActed, bool replyHeard) {
+    EXPECT_EQ(actionRequests(), std::size_t(requests)) << "the requests of the action that reached the service";
+    EXPECT_EQ(acted(), timesActed) << "the service acted that many times";
+    const store_action::Action* action = faults::actionOf(*row_);
+    if (action && !action->canLookUp() && !replyHeard) {
+        // Nothing the service lists tells whether it acted: kept, as not yet known, once.
+        const Json kept = journalEntries();
+        ASSERT_EQ(kept.size(), 1u) << "the journal dropped an outcome nothing can tell: " << kept.dump();
+        EXPECT_EQ(textOf(kept[0], "state"), "unknown") << kept.dump();
+    } else {
+        EXPECT_EQ(journalEntries(), Json::array()) << "the journal still holds the action";
+    }
+    // Once the route is an action's, every request of it came through the one send path (a
+    // second sender of it would be named here).
+    if (!faults::actionOf(*row_)) return;
+    for (const auto& outside : requestsOutsideTheSendPath())
+        EXPECT_NE(outside.substr(outside.find(' ') + 1), std::string(row_->route->name))
+            << "sent outside the send path: " << outside;
+}
 
 void FaultTable::runRow(const Row& row, Moment moment) {
     ASSERT_TRUE(row.route && row.open && row.act && row.check) << "an incomplete row";
@@ -222,23 +328,40 @@ void FaultTable::runRow(const Row& row, Moment moment) {
     // ids) counts as one this road's sends already claimed.
     MVTDownLoadViewController::resetForTesting();
     ChatStore::shared().resetForTests();
+    if (row.before) {
+        // Made through the service's own routes, not as the app's actions.
+        testing_support::RawChangingRequests raw;
+        ASSERT_NO_FATAL_FAILURE(row.before(*this)) << "what the service holds before the road";
+    }
+    clearRequestsOutsideTheSendPath();
     const Route& route = *row.route;
     const std::string pattern = "services/norvo/" + std::string(route.pattern);
     const std::string method(route.method);
-    auto gate = std::make_shared<Gate>();
-    const bool held = moment != Moment::ReplyLostAfterActing;
+    auto gate = std::make_shared<faults::Gate>();
+    gate_ = gate;
+    const bool held = moment != Moment::ReplyLostAfterActing && moment != Moment::ResentAfterFailure &&
+                      moment != Moment::JournalNotWritten;
     // The action's handler: held back until let go, then counted as it finishes.
     auto handler = service().handlerFor(method, pattern);
     ASSERT_TRUE(handler) << "the sample service has no route " << method << " " << pattern;
-    service().route(method, pattern, [handler, gate](const sample_service::RecordedRequest& request) {
+    sample_service::SampleService* onService = &service();
+    service().route(method, pattern, [handler, gate, onService](const sample_service::RecordedRequest& request) {
         ++gate->waiting;
         {
             std::unique_lock lock(gate->mutex);
             // Bounded: a test that fails before letting go does not hold the service's stop.
             gate->opened.wait_for(lock, std::chrono::seconds(20), [&gate] { return gate->open; });
         }
+        if (gate->drop > 0) {
+            // Dropped before the service took it: nothing is acted on, nobody waits for this.
+            --gate->drop;
+            ++gate->dropped;
+            return sample_service::Reply::silent(0);
+        }
         auto reply = handler(request);
         ++gate->acted;
+        if (gate->failAfterActing.exchange(false))
+            onService->setFault("*", sample_service::kEveryPath, Fault(Fault::Outcome::ServerError));
         return reply;
     });
     if (!held) gate->let();
@@ -254,11 +377,9 @@ void FaultTable::runRow(const Row& row, Moment moment) {
     ASSERT_FALSE(HasFatalFailure()) << "the screen of the action did not open";
     ASSERT_TRUE(settled());
     service().clearRequests();
-    auto leave = [this, &row] {
-        if (row.leave) row.leave(*this);
-        else ASSERT_TRUE(driver->goBack()) << "no way back from the screen of the action";
-        driver->settle();
-    };
+    actingUser_ = me();
+    // What the banner says from here on is what the moment made it say.
+    if (auto label = shell::NetworkBanner::shared()->label()) label->setText("");
     auto reachedTheService = [this, gate] {
         return pumpUntil([gate] { return gate->waiting > 0; });
     };
@@ -266,6 +387,30 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         gate->let();
         ASSERT_TRUE(pumpUntil([gate] { return gate->acted > 0; }));
     };
+    auto leave = [this, &row, letGoAndWait] {
+        // A screen that takes no touch while the request is out: the person waits for the
+        // reply before going anywhere.
+        if (row.waitsForTheReply) {
+            letGoAndWait();
+            ASSERT_TRUE(settled());
+        }
+        if (row.leave) row.leave(*this);
+        else ASSERT_TRUE(driver->goBack()) << "no way back from the screen of the action";
+        driver->settle();
+    };
+    // A read first: the client holds a connection to the service that it could reuse.
+    auto warmConnection = [this] {
+        bool warm = false;
+        // (Signed out, the poll of a user the service does not know.)
+        sendService(routes::newCounts, {me().empty() ? std::string("0") : me()}, nullptr, {},
+                    [&warm](const ServiceReply&) { warm = true; }, [&warm](RequestFailure) { warm = true; });
+        ASSERT_TRUE(pumpUntil([&warm] { return warm; }));
+        service().clearRequests();
+    };
+    int requests = row.expectedRequests, timesActed = 1;
+    // Whether the app heard the action's reply (or, for a resend, the reply of the send that
+    // looked it up); otherwise its outcome is for a lookup to tell.
+    bool replyHeard = true;
     switch (moment) {
     case Moment::LeftBeforeTheReply:
         row.act(*this);
@@ -274,38 +419,153 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         letGoAndWait();
         ASSERT_TRUE(settled());
         break;
-    case Moment::ReplyLostAfterActing: {
-        // A read first: the client holds a connection to the service that it could reuse.
-        bool warm = false;
-        // (Signed out, the poll of a user the service does not know.)
-        sendService(routes::newCounts, {me().empty() ? std::string("0") : me()}, nullptr, {},
-                    [&warm](const ServiceReply&) { warm = true; }, [&warm](RequestFailure) { warm = true; });
-        ASSERT_TRUE(pumpUntil([&warm] { return warm; }));
-        service().clearRequests();
+    case Moment::ReplyLostAfterActing:
+        replyHeard = false;
+        warmConnection();
         service().setFault(method, pattern, Fault(Fault::Outcome::ActThenClose, 0, 1));
         row.act(*this);
         ASSERT_TRUE(settled());
         break;
-    }
     case Moment::QuitAndStartedAgain:
+        replyHeard = false;
         row.act(*this);
         ASSERT_TRUE(reachedTheService());
-        // The program ends: nothing it had in flight is heard of again, what it stored stays.
-        Application::shared().terminate();
-        HttpRequestOperation::cancelAllOperations();
-        store_action::forgetForTests();
-        // The transfer manager lives as long as the process: its queue ends with it.
-        MVTDownLoadViewController::resetForTesting();
-        MVTAppDelegate::forgetSharedForTests();
-        app = MVTAppDelegate::sharedAppDelegate();
+        quit();
         letGoAndWait();
-        start();
-        if (!row.beforeTheTabs) {
-            ASSERT_TRUE(waitFor([this] { return tabBar() != nullptr; })) << messages.str();
-            closeTheAdvert();
+        ASSERT_NO_FATAL_FAILURE(startAgain());
+        break;
+    case Moment::QuitBeforeTaken: {
+        replyHeard = false;
+        row.act(*this);
+        ASSERT_TRUE(reachedTheService());
+        quit();
+        // The request that reached the service is dropped there: it never acts on it.
+        gate->drop = 1;
+        gate->let();
+        ASSERT_TRUE(pumpUntil([gate] { return gate->dropped > 0; }));
+        ASSERT_NO_FATAL_FAILURE(startAgain());
+        // Seen not taken: a queued post goes again, and the service takes it then.
+        timesActed = row.goesAgainByItself ? 1 : 0;
+        requests = 1 + timesActed;
+        break;
+    }
+    case Moment::LookupFailsAtStart: {
+        replyHeard = false;
+        row.act(*this);
+        ASSERT_TRUE(reachedTheService());
+        quit();
+        letGoAndWait();
+        // The next start finds every lookup failing, one way or another over the rows.
+        const auto failure = faults::LookupFailure(row.index % 4);
+        const int port = service().port();
+        switch (failure) {
+        case faults::LookupFailure::ServiceDown: service().stop(); break;
+        case faults::LookupFailure::ServerError:
+            service().setFault("*", sample_service::kEveryPath, Fault(Fault::Outcome::ServerError));
+            break;
+        case faults::LookupFailure::Malformed: {
+            Fault malformed(Fault::Outcome::Body);
+            malformed.body = kMalformedBody;
+            service().setFault("*", sample_service::kEveryPath, malformed);
+            break;
         }
+        case faults::LookupFailure::CutShort:
+            service().setFault("*", sample_service::kEveryPath, Fault(Fault::Outcome::CutShort));
+            break;
+        }
+        const std::string how[] = {"the service down", "a 500 page", "a malformed body", "a body cut short"};
+        SCOPED_TRACE("every lookup failing with " + how[int(failure)]);
+        ASSERT_NO_FATAL_FAILURE(startAgain());
+        // Nothing can tell yet: the outcome stays unknown, kept, and is not sent again.
+        EXPECT_EQ(actionRequests(), 1u) << "sent again while its outcome was unknown";
+        const Json kept = journalEntries();
+        ASSERT_EQ(kept.size(), 1u) << "the journal dropped the action whose outcome nothing could tell"
+                                   << (faults::actionOf(row) ? "" : " (its route has no action of the send path)");
+        EXPECT_EQ(textOf(kept[0], "state"), "unknown");
+        // The start after finds the service answering again.
+        quit();
+        if (failure == faults::LookupFailure::ServiceDown) {
+            ASSERT_TRUE(service().start(port)) << "the service could not come back on its port";
+        }
+        service().clearFaults();
+        ASSERT_NO_FATAL_FAILURE(startAgain());
+        break;
+    }
+    case Moment::SecondCopy: {
+        row.act(*this);
+        ASSERT_TRUE(reachedTheService());
+        // A second copy of the program on the same home, while the first waits for its reply
+        // (and for nothing else: what the first writes to its home is all written).
+        ASSERT_TRUE(pumpUntil([] {
+            return HttpEngine::shared().activeCount() <= 1 && !RunLoop::main().hasPendingTasks();
+        }));
+        BackgroundQueue::shared().waitIdle();
+        BackgroundQueue::writer().waitIdle();
+        MVTtirraDataBase::finishWrites();
+        // What the second copy could spoil: the files of the home (none made or taken away),
+        // the defaults, the journal and the queued posts.
+        const auto filesBefore = homeFiles();
+        const auto defaultsBefore = readFile(UserDefaults::standard().file()).value_or("");
+        const Json journalBefore = MVTtirraDataBase::selectJournalEntries(actingUser_);
+        const Json queueBefore = MVTtirraDataBase::selectUploadQueueEntries("post", actingUser_);
+        const auto second = testing_support::runAppProcess(TIRRA_APP_BINARY, baseUrl(), home_, "wait 1\nquit\n", 60);
+        std::error_code ec;
+        std::filesystem::remove(home_.string() + ".script", ec);
+        std::filesystem::remove(home_.string() + ".log", ec);
+        EXPECT_TRUE(second.exited && second.code == 75) << "the second copy ended with " << second.code << " (signal "
+                                                        << second.signal << "):\n" << second.log;
+        EXPECT_NE(second.log.find("this copy does not start"), std::string::npos) << second.log;
+        EXPECT_EQ(homeFiles(), filesBefore) << "the second copy made or took away files of the first one's home";
+        EXPECT_EQ(readFile(UserDefaults::standard().file()).value_or(""), defaultsBefore) << "the defaults";
+        EXPECT_EQ(MVTtirraDataBase::selectJournalEntries(actingUser_), journalBefore) << "the journal";
+        EXPECT_EQ(MVTtirraDataBase::selectUploadQueueEntries("post", actingUser_), queueBefore) << "the queued posts";
+        letGoAndWait();
         ASSERT_TRUE(settled());
         break;
+    }
+    case Moment::JournalNotWritten: {
+        // The disk takes no writes as the action is taken.
+        MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault::FailingDisk);
+        row.act(*this);
+        ASSERT_TRUE(settled());
+        MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault::None);
+        // Not sent, and said so.
+        EXPECT_TRUE(isDiskMessage(bannerText())) << "the banner says \"" << bannerText() << "\""
+                                                 << (faults::actionOf(row) ? "" : " (its route has no action of the send path)");
+        requests = 0;
+        timesActed = 0;
+        break;
+    }
+    case Moment::ResentAfterFailure: {
+        warmConnection();
+        // The reply is lost, and so is every lookup after it.
+        service().setFault(method, pattern, Fault(Fault::Outcome::ActThenClose, 0, 1));
+        gate->failAfterActing = true;
+        row.act(*this);
+        ASSERT_TRUE(settled());
+        const Json kept = journalEntries();
+        ASSERT_EQ(kept.size(), 1u) << "an outcome nothing could tell is not in the journal"
+                                   << (faults::actionOf(row) ? "" : " (its route has no action of the send path)");
+        EXPECT_EQ(textOf(kept[0], "state"), "unknown");
+        if (row.quietWhenUnknown) {
+            EXPECT_EQ(bannerText(), "") << "the banner told of an action the person did not send";
+        } else {
+            EXPECT_EQ(bannerText(), kNotYetKnown) << "the banner";
+        }
+        // The service answers again; the person sends once more.
+        service().clearFaults();
+        // A row without a way to send again leaves the outcome as the lost reply left it.
+        if (!row.noResend.empty()) {
+            replyHeard = false;
+            break;
+        }
+        if (row.resend) row.resend(*this);
+        else row.act(*this);
+        ASSERT_TRUE(settled());
+        // What nothing can look up is not sent again: its outcome stays unknown.
+        if (faults::actionOf(row) && !faults::actionOf(row)->canLookUp()) replyHeard = false;
+        break;
+    }
     case Moment::SwitchedAccounts: {
         if (row.beforeTheTabs) {
             ASSERT_TRUE(row.toTheLogin) << "a row taken before the tabs says how its user goes back to the login";
@@ -346,31 +606,130 @@ void FaultTable::runRow(const Row& row, Moment moment) {
     }
     gate->let();
     service().clearFaults();
-    EXPECT_EQ(actionRequests(), std::size_t(row.expectedRequests)) << "the service acted that many times";
+    expectTheServiceAndTheJournal(requests, timesActed, replyHeard);
     if (row.checkOpen) row.checkOpen(*this);
     backToTheTabs();
     row.check(*this);
 }
 
-// Every route that changes the service has its row, but for those still waiting for theirs and
-// those no control of the app sends: they are named here so that the gap is seen, and a route
-// added later cannot pass unnoticed.
-TEST(FaultTableCoverage, EveryRouteThatChangesTheServiceHasARow) {
-    static const std::set<std::string> waitingForTheirRow = {
+namespace {
+
+// The routes that change the service with no row yet, but for those still waiting for theirs
+// and those no control of the app sends: they are named here so that the gap is seen, and a
+// route added later cannot pass unnoticed.
+const std::set<std::string>& waitingForTheirRow() {
+    static const std::set<std::string> routes = {
         // The access screen of the space is opened by no other screen, and a choice on it only
         // moves its mark: no touch sends this route.
         "spaceAccessUpdate",
     };
+    return routes;
+}
+
+}  // namespace
+
+TEST(FaultTableCoverage, EveryRouteThatChangesTheServiceHasARow) {
     std::set<std::string> covered;
     for (const auto& [name, make] : faults::registry()) covered.insert(std::string(make().route->name));
     for (const Route* route : allRoutes()) {
         const std::string name(route->name);
         if (!route->changes()) continue;
         if (covered.count(name)) {
-            EXPECT_FALSE(waitingForTheirRow.count(name)) << name << " has its row now: take it off the waiting list";
-        } else if (!waitingForTheirRow.count(name)) {
+            EXPECT_FALSE(waitingForTheirRow().count(name)) << name << " has its row now: take it off the waiting list";
+        } else if (!waitingForTheirRow().count(name)) {
             ADD_FAILURE() << "no row of the fault table for " << name << " (" << route->method << " " << route->pattern
                           << ")";
         }
     }
+}
+
+// Every action the program sends through the one send path has its row: a second sender of
+// a route (the comment bar of the class circle beside the detail screen's) is an action of
+// its own, and passes unnoticed no more than a new route does.
+TEST(FaultTableCoverage, EveryActionTheProgramSendsHasARow) {
+    std::map<const store_action::Action*, std::vector<std::string>> rows;
+    for (const auto& [name, make] : faults::registry()) {
+        const faults::Row row = make();
+        const store_action::Action* action = faults::actionOf(row);
+        if (row.action) {
+            EXPECT_EQ(&row.action->route(), row.route) << name << " names an action of another route";
+        }
+        if (action) rows[action].push_back(name);
+        // A route that several actions send needs rows that say which.
+        else {
+            int sending = 0;
+            for (const store_action::Action* each : store_action::Action::all()) sending += &each->route() == row.route;
+            EXPECT_EQ(sending, 0) << name << ": its route is sent by " << sending << " actions; the row names none";
+        }
+    }
+    EXPECT_FALSE(store_action::Action::all().empty());
+    for (const store_action::Action* action : store_action::Action::all()) {
+        // An action of a route no touch sends waits with its route.
+        if (waitingForTheirRow().count(std::string(action->route().name))) {
+            EXPECT_FALSE(rows.count(action)) << action->title() << " has its row now: take its route off the waiting list";
+            continue;
+        }
+        EXPECT_TRUE(rows.count(action)) << "no row of the fault table for the action \"" << action->title() << "\" ("
+                                        << action->route().method << " " << action->route().pattern << ")";
+    }
+}
+
+class SendPathGuardTest : public testing_support::ServiceTest {
+protected:
+    void TearDown() override {
+        setSendPathEnforced(true);
+        clearRequestsOutsideTheSendPath();
+        testing_support::ServiceTest::TearDown();
+    }
+    std::size_t requestsTo(const std::string& path) {
+        std::size_t n = 0;
+        for (const auto& request : service().requests()) n += request.path == path;
+        return n;
+    }
+};
+
+// Code that sends a route that changes the service by itself, not through the one send path,
+// is refused once the guard is enforced: the request never leaves, and the guard names it.
+// The same route sent through the send path goes, and so does a read.
+TEST_F(SendPathGuardTest, AChangingRouteSentOutsideTheSendPathIsRefused) {
+    const std::string praisePath = "/services/norvo/user/1001/feed/42/praise";
+    clearRequestsOutsideTheSendPath();
+    setSendPathEnforced(true);
+
+    bool answered = false, failed = false;
+    auto outside = sendService(routes::postPraise, {"1001", "42"}, nullptr, {},
+                               [&](const ServiceReply&) { answered = true; }, [&](RequestFailure) { failed = true; });
+    if (outside) {
+        ASSERT_TRUE(pumpUntil([&] { return answered || failed; }));
+    }
+    EXPECT_FALSE(answered) << "a changing route went outside the send path";
+    EXPECT_EQ(requestsTo(praisePath), 0u) << "the refused request reached the service";
+    EXPECT_EQ(requestsOutsideTheSendPath(), std::vector<std::string>{"GET postPraise"});
+
+    // A read goes as before.
+    bool read = false;
+    sendService(routes::newCounts, {"1001"}, nullptr, {}, [&](const ServiceReply&) { read = true; },
+                [&](RequestFailure) { read = true; });
+    ASSERT_TRUE(pumpUntil([&] { return read; }));
+    EXPECT_EQ(requestsTo("/services/norvo/user/1001/new/count"), 1u);
+
+    // Through the send path the same route goes, once, and nothing more is named.
+    clearRequestsOutsideTheSendPath();
+    store_action::Request request;
+    request.item = "feed/42";
+    request.values = {"1001", "42"};
+    request.userId = "1001";
+    request.record = {{"module", "feed"}, {"itemId", "42"}, {"before", {{"love", "0"}}}};
+    std::optional<StoreOutcome> outcome;
+    store_action::send(
+        post_actions::praise, std::move(request),
+        [](const ActionSession& session, const ServiceReply& reply, store_action::Finish finish) {
+            finish(store_action::outcome(reply.succeeded() ? StoreOutcome::Kind::Done : StoreOutcome::Kind::Refused,
+                                         session));
+        },
+        [&](const StoreOutcome& told) { outcome = told; });
+    ASSERT_TRUE(pumpUntil([&] { return outcome.has_value(); }));
+    EXPECT_TRUE(outcome->done()) << int(outcome->kind) << " " << int(outcome->why);
+    EXPECT_EQ(requestsTo(praisePath), 1u);
+    EXPECT_TRUE(requestsOutsideTheSendPath().empty());
 }

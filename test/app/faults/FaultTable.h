@@ -1,14 +1,30 @@
 #pragma once
 
-// The fault table: every route of the table that changes the service has a row here (a test
-// fails for one without), and each row is run through the moments between an action and
-// its outcome, as a person meets them:
+// The fault table: every action the program sends (each store_action::Action) and every
+// route that changes the service has a row here (a test fails for one without), and each
+// row is run through the moments between an action and its outcome, as a person meets
+// them:
 //   - the screen left before a late reply;
 //   - the reply lost after the service acted, on a connection the service kept alive;
 //   - the app quit while the reply is late, then started again;
-//   - another account switched to while the reply is late, then switched back.
-// After each, the service acted exactly once, and the store, its cache, every screen that
-// shows the item and the screen opened again agree with what the service holds.
+//   - another account switched to while the reply is late, then switched back;
+//   - the app quit while the request is with the service, which never acts on it: started
+//     again, the app finds it not taken (a queued post then goes again by itself; nothing
+//     else is sent again);
+//   - the app quit after the service acted, and at the next start every lookup fails (the
+//     service down, a 500 page, a malformed body, a body cut short, by turns over the rows):
+//     the outcome stays unknown, kept and not sent again; at the start after, the service
+//     answers and the app agrees with it;
+//   - a second copy of the app started on the same home while the request is held: it says
+//     it does not start and leaves the first untouched;
+//   - the disk takes no writes when the action is taken: nothing is sent and the disk's
+//     message shows;
+//   - the reply lost and its lookup failing (the banner says the outcome is not yet known),
+//     then the person sends again as a person does (the row's resend): the first send is
+//     looked up and the service acts once.
+// After each, the service acted once or not at all (and as often as the row says it
+// should), the journal holds nothing of the action, and the store, its cache, every screen
+// that shows the item and the screen opened again agree with what the service holds.
 //
 // A row is written once, with the macro below, in a file of its subsystem
 // (test/app/faults/FaultRows_<Subsystem>.cpp):
@@ -19,22 +35,33 @@
 //       row.check = [](FaultTable& road) { ... };    // the app agrees with the service
 //   }
 //
-// and becomes four tests, FaultTable.<Name>_<Moment>.
+// and becomes nine tests, FaultTable.<Name>_<Moment>. A check compares the app with the
+// service; where it says what the service holds, it says it as road.acted() has it (the
+// service took the action, or not at all).
 
 #include "app/RoadFixture.h"
 
 #include "core/Routes.h"
+#include "shell/StoreAction.h"
 
 #include "platform/Values.h"
 
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class FaultTable;
 class MVTLoginViewController;
 
 namespace faults {
+
+// Holds the action's request at the service until the test lets it go (FaultTable.cpp).
+struct Gate;
 
 struct Row {
     const Route* route = nullptr;
@@ -44,6 +71,9 @@ struct Row {
     // The values of the route's "%@" places in the request the action sends, for counting
     // the requests that reached the service; empty: every request to the route counts.
     std::vector<std::string> values;
+    // What the service holds before the road starts, made through its own routes (an earlier
+    // post of the author); optional.
+    std::function<void(FaultTable&)> before;
     // From the signed-in tabs to the screen that holds the action's control, by touch.
     std::function<void(FaultTable&)> open;
     // The action, by touch: its request goes out.
@@ -68,6 +98,29 @@ struct Row {
     // wherever the moment left the app.
     bool beforeTheTabs = false;
     std::function<void(FaultTable&)> toTheLogin;
+    // The action of the send path the control sends; nothing: the one action of the route
+    // (a row names its action where its route has several).
+    const store_action::Action* action = nullptr;
+    // After an outcome not yet known, the person's own way of sending the same thing again
+    // (the default: `act` again, on the screen as the outcome left it).
+    std::function<void(FaultTable&)> resend;
+    // Why the person has no way to send the same action again (a lesson's view: opening the
+    // lesson again is a view of its own); empty: `resend`. With a reason, an outcome not yet
+    // known is left as it is.
+    std::string noResend;
+    // The screen takes no touch while the request is out (a progress cover over the tabs):
+    // the person leaves, or switches accounts, only once the reply is in.
+    bool waitsForTheReply = false;
+    // Seen not taken after a quit, the action goes again by itself (a queued post): the
+    // service then acts once; otherwise it acts not at all.
+    bool goesAgainByItself = false;
+    // An outcome not yet known is not told on the banner: the app takes the action by itself
+    // as something opens (a conversation read, a lesson viewed), the person having sent
+    // nothing, or the action's own place marks it (an upload, among the transfers).
+    bool quietWhenUnknown = false;
+    // Filled by the table: the row's name and its place among the rows.
+    std::string name;
+    std::size_t index = 0;
 };
 
 // The rows, as the files of the subsystems add them.
@@ -77,7 +130,25 @@ struct Registration {
     Registration(const std::string& name, Row (*make)()) { registry().emplace_back(name, make); }
 };
 
-enum class Moment { LeftBeforeTheReply, ReplyLostAfterActing, QuitAndStartedAgain, SwitchedAccounts };
+enum class Moment {
+    LeftBeforeTheReply,
+    ReplyLostAfterActing,
+    QuitAndStartedAgain,
+    SwitchedAccounts,
+    QuitBeforeTaken,
+    LookupFailsAtStart,
+    SecondCopy,
+    JournalNotWritten,
+    ResentAfterFailure,
+};
+
+// How every lookup fails at the start after a quit (LookupFailsAtStart), by turns over the
+// rows.
+enum class LookupFailure { ServiceDown, ServerError, Malformed, CutShort };
+
+// The action a row sends: its own, or the one action of its route; nothing when its route
+// has no action of the send path (or several, and the row names none).
+const store_action::Action* actionOf(const Row& row);
 
 // The row of that name.
 const Row& rowNamed(const std::string& name);
@@ -97,6 +168,7 @@ public:
     using RoadTest::messages;
     using RoadTest::onPresentedTop;
     using RoadTest::onTabPresentedTop;
+    using RoadTest::publishItem;
     using RoadTest::presentedOverTab;
     using RoadTest::run;
     using RoadTest::shownTop;
@@ -131,6 +203,8 @@ public:
                    ? std::dynamic_pointer_cast<Screen>(stack->viewControllers().front())
                    : nullptr;
     }
+    // The test's home (the app's data folder).
+    const std::filesystem::path& home() const { return home_; }
     // The signed-in user's id.
     static std::string me() { return MVTAccount::sharedInstance().userId().value_or(""); }
     // Whatever the app told meanwhile (alerts of outcomes) is answered with its first button.
@@ -145,6 +219,15 @@ public:
     using RoadTest::serviceGet;
     // The requests to the row's route that reached the service.
     std::size_t actionRequests() const;
+    // How many times the service acted on the row's action in this moment (0 when it never
+    // took it: the app quit before it acted, or nothing was sent); a check says what the
+    // service holds by it.
+    int acted() const;
+    // The journal's entries of the row's action for the user who took it (what the app still
+    // has on its way or does not yet know the outcome of).
+    platform::Json journalEntries() const;
+    // The text the network banner showed last since the action was taken ("" for none).
+    std::string bannerText() const;
     // The screen in front: past every presented screen, the selected tab, the top of its
     // stack; and that screen as a `Screen`, when it is one.
     std::shared_ptr<platform::ViewController> frontScreen();
@@ -168,7 +251,19 @@ protected:
     void beforeLaunch() override;
 
 private:
+    // The program starts again on the same home, and comes to its tabs (or wherever a row
+    // taken before the tabs lands).
+    void startAgain();
+    // The table's own expectations after the moment: the service acted as often as it should
+    // and the journal holds nothing of the action (or, for an action nothing can look up whose
+    // reply never came, holds it as not yet known).
+    void expectTheServiceAndTheJournal(int requests, int acted, bool replyHeard);
+    // Every file of the home, by its path in it.
+    std::set<std::string> homeFiles() const;
+
     bool freshLogin_ = false;
+    std::shared_ptr<faults::Gate> gate_;
+    std::string actingUser_;
     // The other account a switch goes to: one that has signed in on this home before (a
     // row taken before the tabs signs it in at the switch).
     std::string otherUser() const;
@@ -195,4 +290,9 @@ private:
     FAULT_ROW_TEST(name, ReplyLostAfterActing)                                                \
     FAULT_ROW_TEST(name, QuitAndStartedAgain)                                                 \
     FAULT_ROW_TEST(name, SwitchedAccounts)                                                    \
+    FAULT_ROW_TEST(name, QuitBeforeTaken)                                                     \
+    FAULT_ROW_TEST(name, LookupFailsAtStart)                                                  \
+    FAULT_ROW_TEST(name, SecondCopy)                                                          \
+    FAULT_ROW_TEST(name, JournalNotWritten)                                                   \
+    FAULT_ROW_TEST(name, ResentAfterFailure)                                                  \
     static void fill##name(faults::Row& row)
