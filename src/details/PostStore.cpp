@@ -44,7 +44,7 @@ bool isVotedBy(const Json& vote) { return integerValue(valueFor(vote, "showResul
 std::string itemKey(const std::string& module, const std::string& itemId) { return module + "/" + itemId; }
 
 // How the store files a row.
-std::string rowKey(const PostKey& key) { return key.module + '\x1f' + key.id; }
+std::string rowKey(const PostKey& key) { return key.module + '\x1f' + key.id + (key.reaction ? "\x1fr" : ""); }
 
 // Whether a record shows the user's praise.
 bool lovedIn(const Json& record) { return textOf(record, "love") == "1" || integerValue(valueFor(record, "love")) == 1; }
@@ -278,7 +278,17 @@ bool PostStore::running(const std::string& action, const std::string& itemId, co
 
 void PostStore::publish(const ActionSession& session, PostChange change) {
     // What it would show belongs to the user it was sent for.
-    if (session.current()) changes_.publish(change);
+    if (!session.current()) return;
+    // The reactions that name a changed item show its counts too.
+    const std::size_t named = change.items.size();
+    for (std::size_t i = 0; i < named; ++i) {
+        if (change.items[i].reaction) continue;
+        PostKey reaction = change.items[i];
+        reaction.reaction = true;
+        if (record(reaction) && std::find(change.items.begin(), change.items.end(), reaction) == change.items.end())
+            change.items.push_back(reaction);
+    }
+    changes_.publish(change);
 }
 
 // What a screen tells of an action's outcome (an alert, a toast) belongs to the user who acted:
@@ -331,7 +341,7 @@ PostKey PostStore::keyFor(const PostList& list, const Json& row) {
     if (id.empty()) return {};
     switch (list.kind()) {
     case PostList::Kind::Relevant: return {"reaction", id};
-    case PostList::Kind::Mentions: return {records::textOrEmpty(valueFor(row, "commentModule")), id};
+    case PostList::Kind::Mentions: return {records::textOrEmpty(valueFor(row, "commentModule")), id, true};
     case PostList::Kind::Comments: return {list.scope(), id};
     default: return {"feed", id};
     }
@@ -456,8 +466,11 @@ void PostStore::removeRow(PostList& list, std::size_t row) {
 }
 
 Json PostStore::shown(const ActionSession& session, const PostKey& key) const {
-    if (session.current())
+    if (session.current()) {
         if (auto held = record(key); held && held->raw.is_object()) return held->raw;
+        // Shown only as a reaction that names it: the reaction's row shows its counts.
+        if (auto held = record(PostKey{key.module, key.id, true}); held && held->raw.is_object()) return held->raw;
+    }
     if (key.module == "feed") {
         Json cached = MVTtirraDataBase::selectDynamicWithId(session.userId(), key.id);
         if (cached.is_object()) return cached;
@@ -465,8 +478,9 @@ Json PostStore::shown(const ActionSession& session, const PostKey& key) const {
     return Json{{"id", key.id}};
 }
 
-bool PostStore::patch(const ActionSession& session, const PostKey& key, const Json& fields) {
+bool PostStore::patch(const ActionSession& session, const PostKey& key, const Json& fields, bool reactionsToo) {
     if (!session.current() || !fields.is_object()) return false;
+    if (reactionsToo && !key.reaction) patch(session, PostKey{key.module, key.id, true}, fields);
     auto found = rows_.find(rowKey(key));
     if (found == rows_.end()) return false;
     Json record = found->second->raw.is_object() ? found->second->raw : Json::object();
@@ -481,7 +495,7 @@ std::vector<const PostList*> PostStore::removeEverywhere(const PostKey& key) {
         // A detail screen keeps showing its item until it leaves.
         if (list.kind() == PostList::Kind::Item) return;
         const std::size_t before = list.keys_.size();
-        std::erase(list.keys_, key);
+        std::erase_if(list.keys_, [&](const PostKey& listed) { return listed.sameItem(key); });
         // The reactions to a deleted post go with it.
         if (key.module == "feed" && list.kind() == PostList::Kind::Relevant)
             std::erase_if(list.keys_, [&](const PostKey& reaction) {
@@ -606,19 +620,19 @@ void PostStore::praiseChanged(const ActionSession& session, const PostKey& key, 
     if (key.module == "feed")
         MVTtirraDataBase::updateDynamicData(session.userId(), key.id, count, loved ? "1" : "0",
                                             praisers.empty() ? std::string() : praisers.dump());
-    patch(session, key, Json{{"likeCount", count}, {"love", loved ? "1" : "0"}, {"likeUsers", praisers}});
+    patch(session, key, Json{{"likeCount", count}, {"love", loved ? "1" : "0"}, {"likeUsers", praisers}}, true);
     publish(session, {PostChange::Kind::Praised, {key}, nullptr});
 }
 
 void PostStore::commentsChanged(const ActionSession& session, const PostKey& key, const std::string& count,
-                                const Json& newest) {
+                                const Json& newest, bool byAction) {
     Json fields{{"commentCount", count}};
     if (key.module == "feed") {
         if (newest.is_array()) MVTtirraDataBase::updateDynamicData(session.userId(), key.id, newest.dump(), count);
         else MVTtirraDataBase::updateDynamicDataWithIDWithcommentCount(session.userId(), key.id, count);
     }
     if (newest.is_array()) fields["comments"] = newest;
-    patch(session, key, fields);
+    patch(session, key, fields, byAction);
 }
 
 void PostStore::voteChanged(const ActionSession& session, const std::string& postId, const Json& vote) {
@@ -666,7 +680,7 @@ void PostStore::stateRead(const ActionSession& session, const PostKey& key, cons
         MVTtirraDataBase::updateDynamicData(session.userId(), key.id, likeCount, loved ? "1" : "0",
                                             likeUsers.empty() ? std::string() : likeUsers.dump());
     patch(session, key, Json{{"likeCount", likeCount}, {"love", loved ? "1" : "0"}, {"likeUsers", likeUsers}});
-    if (commentsMoved) commentsChanged(session, key, commentCount, Json());
+    if (commentsMoved) commentsChanged(session, key, commentCount, Json(), false);
     if (praiseMoved || commentsMoved)
         publish(session, {praiseMoved ? PostChange::Kind::Praised : PostChange::Kind::Commented, {key}, nullptr});
 }
@@ -677,7 +691,7 @@ void PostStore::newestCommentsRead(const ActionSession& session, const PostKey& 
         if (auto comment = comments.recordAt(i)) newest.push_back(comment->raw);
     const Json held = shown(session, key);
     if (post::listOf(held, "comments") == newest) return;
-    commentsChanged(session, key, textOf(held, "commentCount"), key.module == "feed" ? newest : Json());
+    commentsChanged(session, key, textOf(held, "commentCount"), key.module == "feed" ? newest : Json(), false);
     if (key.module != "feed") patch(session, key, Json{{"comments", newest}});
     publish(session, {PostChange::Kind::Commented, {key}, nullptr});
 }
@@ -897,6 +911,7 @@ Json PostStore::commentAdded(const ActionSession& session, const PostKey& key, c
     // either its count is unknown here and nothing is counted.
     Json counted = shown;
     auto held = session.current() ? record(key) : nullptr;
+    if (!held && session.current()) held = record(PostKey{key.module, key.id, true});
     if (!counted.contains("commentCount") && held) counted = shownCounts(held->raw);
     if (!counted.contains("commentCount") && !held && !serviceCount) {
         PostChange change{PostChange::Kind::Commented, {key, commentKey}, added};
@@ -969,7 +984,8 @@ void PostStore::comment(const std::string& module, const std::string& itemId, co
     // Only what the row shows counts: a post the store holds no row of and the cache has no
     // copy of counts its comment itself.
     const ActionSession session;
-    const Json shown = session.current() && (record(key) || feed) ? shownCounts(this->shown(session, key)) : Json::object();
+    const bool held = record(key) || record(PostKey{module, itemId, true});
+    const Json shown = session.current() && (held || feed) ? shownCounts(this->shown(session, key)) : Json::object();
     request.record = {{"module", module},
                       {"itemId", itemId},
                       {"shown", shown},

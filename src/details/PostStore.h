@@ -36,7 +36,11 @@
 struct PostKey {
     std::string module;
     std::string id;
+    // A row of a list of reactions (提到我的): the reaction names the item but is a record of
+    // its own (its text, author and time are the reaction's); it takes the item's counts.
+    bool reaction = false;
     bool operator==(const PostKey&) const = default;
+    bool sameItem(const PostKey& other) const { return module == other.module && id == other.id; }
     bool isPost(const std::string& postId) const { return module == "feed" && id == postId; }
 };
 
@@ -339,8 +343,10 @@ private:
     // object with its id.
     platform::Json shown(const ActionSession& session, const PostKey& key) const;
     // Writes `fields` into the held row of the item (while the session is current); true
-    // when there is one.
-    bool patch(const ActionSession& session, const PostKey& key, const platform::Json& fields);
+    // when there is one. `reactionsToo`: an action's effect, also shown by the reactions that
+    // name the item (a count read for the item alone is the item's).
+    bool patch(const ActionSession& session, const PostKey& key, const platform::Json& fields,
+               bool reactionsToo = false);
     // The key a row of the list is held by; empty when it names no item.
     static PostKey keyFor(const PostList& list, const platform::Json& row);
     // Holds the record under its key, replaced by a fresher one; true when it differs from
@@ -355,7 +361,7 @@ private:
     void praiseChanged(const ActionSession& session, const PostKey& key, const std::string& count, bool loved,
                        const platform::Json& praisers);
     void commentsChanged(const ActionSession& session, const PostKey& key, const std::string& count,
-                         const platform::Json& newest);
+                         const platform::Json& newest, bool byAction = true);
     void voteChanged(const ActionSession& session, const std::string& postId, const platform::Json& vote);
     // A vote's answer or its newest counts: the stored vote takes it, or stays on a refusal.
     void voteAnswered(const ActionSession& session, const std::string& postId, const ServiceReply& reply,

@@ -133,6 +133,41 @@ TEST_F(ReferMeListTest, AnItemOpensItsDetailAndAnEmptyOrBadReplyOpensNothing) {
     ASSERT_TRUE(request);
 }
 
+// A mention is a record of its own: the item opened from it (another text, another author)
+// leaves the row showing the mention as it came.
+TEST_F(ReferMeListTest, AMentionKeepsItsOwnTextAfterItsItemWasOpened) {
+    Json mention = items(1, 41);
+    mention[0]["content"] = "@你 看看这条";
+    service().setReply("GET", mentionPath(1), Reply::json(mention));
+    auto list = present<ReferMeViewController>();
+    auto* stack = list->navigationController();
+    ASSERT_TRUE(stack);
+    list->getDetailFor(0);
+    settle();
+    ASSERT_EQ(stack->viewControllers().size(), 2u);
+    auto detail = std::dynamic_pointer_cast<MVTDetailsViewController>(stack->viewControllers().back());
+    ASSERT_TRUE(detail);
+    ASSERT_NE(textOf(detail->myDict(), "content"), "@你 看看这条") << "the item's own text differs from the mention's";
+    stack->popViewController(false);
+    settle();
+    ASSERT_EQ(list->dataArray().size(), 1u);
+    EXPECT_EQ(textOf(list->dataArray().at(0).raw, "content"), "@你 看看这条");
+    EXPECT_EQ(textOf(list->dataArray().at(0).raw, "name"), "李明");
+    // As the row is drawn.
+    list->mytableview()->reloadData();
+    settle();
+    auto cell = list->mytableview()->cellForRowAtIndexPath(IndexPath::forRow(0, 0));
+    ASSERT_TRUE(cell);
+    std::string texts;
+    std::function<void(const std::shared_ptr<View>&)> collect = [&](const std::shared_ptr<View>& view) {
+        if (const std::string shown = view->displayedText(); !shown.empty()) texts += shown + "|";
+        for (const auto& sub : view->subviews()) collect(sub);
+    };
+    collect(cell);
+    EXPECT_NE(texts.find("看看这条"), std::string::npos) << texts;
+    EXPECT_EQ(texts.find(textOf(detail->myDict(), "content")), std::string::npos) << texts;
+}
+
 TEST_F(ReferMeListTest, RowsWithoutCountsShowZeroAndNoNullText) {
     Json list = items(12);
     for (std::size_t i = 0; i < list.size(); ++i) {
