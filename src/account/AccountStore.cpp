@@ -267,16 +267,43 @@ void AccountStore::registerUser(const std::string& role, const Json& param, cons
         });
 }
 
+Json AccountStore::accountCheckForm(const std::string& role, const std::string& account) {
+    const bool byName = role == "student" && !MVTPublicMethod::validateMobile(account);
+    return Json{{byName ? "username" : "mobile", account}};
+}
+
 void AccountStore::lookUpRegistration(const Lookup& lookup, Finish finish) {
     using namespace store_action;
     const auto credentials = registering_.find(lookup.entry.item);
-    // A registration of an earlier run: its password was never kept.
-    if (credentials == registering_.end()) return finish(unknown(lookup.session));
-    // The account signs in: it was made, and the sign-in gives it.
-    signInAgain(credentials->second, [lookup, finish](const Json& account, bool refused) {
-        if (account.is_object()) return finish(doneWith(lookup.session, account));
-        finish(refused ? notTaken(lookup.session) : unknown(lookup.session));
-    });
+    if (credentials != registering_.end()) {
+        // The account signs in: it was made, and the sign-in gives it.
+        signInAgain(credentials->second, [lookup, finish](const Json& account, bool refused) {
+            if (account.is_object()) return finish(doneWith(lookup.session, account));
+            finish(refused ? notTaken(lookup.session) : unknown(lookup.session));
+        });
+        return;
+    }
+    // A registration of an earlier run: its password was never kept, only the account text
+    // it asked for (checked free before it was sent).
+    const std::string account = textOf(lookup.entry.wire(), "account");
+    const std::string role = textOf(lookup.entry.wire(), "role");
+    if (account.empty()) return finish(unknown(lookup.session));
+    // That account signed in: the service made it.
+    if (MVTAccount::sharedInstance().userId() && MVTAccount::sharedInstance().userName().value_or("") == account)
+        return finish(doneWith(lookup.session, nullptr));
+    // Otherwise the service says whether the account text is still free: free, it never
+    // took the registration; taken, it made the account. Anything else tells nothing.
+    store_action::read(routes::registerValidate, {}, accountCheckForm(role, account),
+                       [lookup, finish](const Json* reply) {
+                           const Json success = reply && reply->is_object() ? valueFor(*reply, "success") : Json();
+                           // Only a plain 1 or 0 (a number, or its digit as text) answers.
+                           const std::string said = success.is_number_integer() ? std::to_string(success.get<long long>())
+                                                    : success.is_string()        ? success.get<std::string>()
+                                                                                 : std::string();
+                           if (said == "1") return finish(notTaken(lookup.session));
+                           if (said == "0") return finish(doneWith(lookup.session, nullptr));
+                           finish(unknown(lookup.session));
+                       });
 }
 
 // ---- Remembered accounts

@@ -44,8 +44,15 @@ public:
     // the account's credentials, with which a lost reply is looked up (kept in memory only,
     // while `draftId` names this registration). Done: `reply` is the new account as a
     // sign-in gives it, or the approval the service asks for first.
+    // A registration an earlier run never heard the end of is journaled under nobody and
+    // without its password: it is looked up at the next start (and sign-in) by whether its
+    // account text is still free.
     void registerUser(const std::string& role, const platform::Json& param, const std::string& userName,
                       const std::string& password, const std::string& draftId, Done done);
+    // The form of the check whether `account` is still free for a new account of `role`
+    // (POST "registerValidate"): a student's account text that is no mobile number goes as
+    // "username", every other as "mobile", as typed.
+    static platform::Json accountCheckForm(const std::string& role, const std::string& account);
     // True while `action` ("school", "class", "code", "register") on `item` (the school, the
     // application's draft, the code, the registration's draft) is on its way.
     bool running(const std::string& action, const std::string& item) const;

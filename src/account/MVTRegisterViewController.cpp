@@ -1,6 +1,7 @@
 #include "account/MVTRegisterViewController.h"
 #include "core/Routes.h"
 
+#include "account/AccountStore.h"
 #include "account/MVTPerfectInfoViewController.h"
 #include "account/RegisterForm.h"
 #include "account/RegisterMessageStrip.h"
@@ -120,7 +121,7 @@ void MVTRegisterViewController::toDoNext() {
         return;
     }
 
-    const Json param{{student && !mobile ? "username" : "mobile", typed}};
+    const Json param = AccountStore::accountCheckForm(registerRole_, typed);
     RequestOptions options;
     options.timeout = kRequestTimeout;
     std::weak_ptr<MVTRegisterViewController> weak =

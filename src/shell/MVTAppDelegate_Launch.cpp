@@ -13,6 +13,7 @@
 #include "shell/MyTabBarController.h"
 #include "shell/NdUncaughtExceptionHandler.h"
 #include "shell/NetworkBanner.h"
+#include "shell/StoreAction.h"
 #include "shell/myNavigationController.h"
 #include "feed/MVTHomeViewController.h"
 #include "chat/MVTInteractionViewController.h"
@@ -151,6 +152,9 @@ bool MVTAppDelegate::didFinishLaunching(const nlohmann::json&) {
     // The queues stored by an earlier run go on when their authors sign in
     // (store_action::signedIn), the lessons' first.
     LessonStore::shared().emptyQueue();
+    // What an earlier run sent while nobody was signed in (a registration) is asked after
+    // whether or not anybody signs in now.
+    store_action::lookUpAgain("");
     autoLogin();
 
     // Posts that could not be stored live as long as the run that had them.

@@ -348,7 +348,6 @@ bool giveUp(const Action& action, const std::string& item, const std::string& us
 }
 
 void lookUpAgain(const std::string& userId) {
-    if (userId.empty()) return;
     for (const Json& stored : MVTtirraDataBase::selectJournalEntries(userId)) {
         Entry entry = entryOfJson(stored);
         if (onTheirWay().count(entry.key) || beingLookedUp().count(entry.key)) continue;
@@ -423,6 +422,8 @@ void signedIn(const std::string& userId) {
     moveOldJournal();
     for (const auto& [store, resume] : resumers()) resume(userId);
     lookUpAgain(userId);
+    // A sign-in may be what tells how an action taken signed out ended (a new account).
+    lookUpAgain("");
 }
 
 std::vector<Entry> unknownEntries(const Action* action) {

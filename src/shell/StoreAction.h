@@ -184,7 +184,9 @@ bool giveUp(const Action& action, const std::string& item, const std::string& us
 
 // The user's journal entries of an earlier run, and those whose outcome is unknown, looked
 // up again (next start, sign-in, pull); each found outcome goes to its action's Later. An
-// entry on its way, or already being looked up, is left be.
+// entry on its way, or already being looked up, is left be. "" names the entries of actions
+// taken while nobody was signed in (a registration): looked up at every start, signed in or
+// not, and after every sign-in.
 void lookUpAgain(const std::string& userId);
 
 // What a store takes up of its own for a user as that user is signed in: the queue it keeps
@@ -195,7 +197,8 @@ void setResumer(const std::string& store, Resumer resume);
 // `userId` is signed in (at the start, or after a switch of accounts): the journal an
 // earlier version kept in the defaults moves into the database (its entries are kept, and
 // looked up with the others), every store's resumer takes up that user's queue, and the
-// user's entries are looked up again. Nothing for nobody.
+// user's entries are looked up again, with those taken while nobody was signed in. Nothing
+// for nobody.
 void signedIn(const std::string& userId);
 // The signed-in user's entries of `action` (all actions when null) whose outcome is unknown.
 std::vector<Entry> unknownEntries(const Action* action = nullptr);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 using platform::Json;
@@ -135,6 +136,84 @@ TEST_F(AccountActionsTest, AnApplicationWhoseReplyIsLostStaysUnknown) {
     EXPECT_EQ(apply("draft-another")->kind, Kind::Done);
     EXPECT_EQ(requestsTo(routes::joinClassById), 2u);
     testing_support::checkNothingOutsideTheSendPath(account_actions::joinClassById);
+}
+
+// A registration an earlier run sent and never heard the end of: journaled under nobody,
+// its password gone with that run. It is settled by a sign-in of its account, or by whether
+// the service still calls its account text free; only a plain answer decides, and it is
+// never sent again by itself.
+struct EarlierRegistration {
+    const char* name;
+    const char* role;
+    const char* account;
+    // What the check of the account text answers instead of the service's own answer.
+    std::optional<Fault> checkFault;
+    // The sample user signed in meanwhile; nobody when empty.
+    const char* signedIn;
+    const char* checkKey;  // the form key the check goes with; none when it need not go
+    bool kept;             // kept as unknown; gone otherwise
+};
+
+Fault bodyFault(const char* body) {
+    Fault fault(Fault::Outcome::Body);
+    fault.body = body;
+    return fault;
+}
+
+TEST_F(AccountActionsTest, AnEarlierRunsRegistrationIsSettledOnlyByWhatTheServiceTells) {
+    const std::vector<EarlierRegistration> cases = {
+        {"taken by a user name: the service made it", "student", "newcomer", {}, "", "username", false},
+        {"free: the service never took it", "parent", kNewMobile, {}, "", "mobile", false},
+        {"a student's mobile number goes as one", "student", kNewMobile, {}, "", "mobile", false},
+        {"a 500 page", "student", "newcomer", Fault(Fault::Outcome::ServerError), "", "username", true},
+        {"a body cut off", "parent", kNewMobile, bodyFault(R"({"success":)"), "", "mobile", true},
+        {"neither yes nor no", "parent", kNewMobile, bodyFault(R"({"success":"yes"})"), "", "mobile", true},
+        {"no answer in the reply", "parent", kNewMobile, bodyFault(R"({"message":"ok"})"), "", "mobile", true},
+        {"its own account signed in", "student", "newcomer", Fault(Fault::Outcome::ServerError), "2002", nullptr, false},
+    };
+    const std::string validatePattern = "services/norvo/" + std::string(routes::registerValidate.pattern);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service().clearFaults();
+        service().clearRequests();
+        store_action::forgetForTests();
+        MVTAccount::resetSharedInstanceForTests();
+        // The entry as the earlier run left it on its way.
+        const std::string key = "account register draft-earlier ";
+        ASSERT_TRUE(MVTtirraDataBase::insertJournalEntry(
+            {{"key", key},
+             {"user", ""},
+             {"store", "account"},
+             {"action", "register"},
+             {"item", "draft-earlier"},
+             {"state", "sending"},
+             {"record", {{"wire", {{"role", c.role}, {"account", c.account}}}}},
+             {"began", 1}}));
+        if (c.checkFault) service().setFault("POST", validatePattern, *c.checkFault);
+        if (*c.signedIn) {
+            signedInAs(c.signedIn, c.account, "unknown-password");
+            store_action::signedIn(c.signedIn);
+        } else {
+            store_action::lookUpAgain("");
+        }
+        auto state = [] {
+            for (const auto& stored : MVTtirraDataBase::selectJournalEntries(""))
+                if (textOf(stored, "action") == "register") return textOf(stored, "state");
+            return std::string();
+        };
+        ASSERT_TRUE(pumpUntil([&] { return state() != "sending"; }));
+        EXPECT_TRUE(waitForReplies());
+        EXPECT_EQ(state(), c.kept ? "unknown" : "");
+        EXPECT_EQ(requestsTo(routes::registerUser), 0u) << "sent again by itself";
+        if (c.checkKey) {
+            bool asked = false;
+            for (const auto& request : service().requests())
+                if (request.path.find("registerValidate") != std::string::npos)
+                    asked = request.formValue(c.checkKey) == std::optional<std::string>(c.account);
+            EXPECT_TRUE(asked) << "the check did not go with " << c.checkKey;
+        }
+        MVTtirraDataBase::deleteJournalEntry(key);
+    }
 }
 
 }  // namespace
