@@ -397,6 +397,42 @@ PostPage PostStore::take(PostList& list, const Json& reply, Placement placement,
     return result;
 }
 
+bool PostStore::loadPage(const std::shared_ptr<PostList>& list, Placement placement, Loaded loaded, double timeout) {
+    if (!list) return false;
+    const ActionSession session;
+    Json parameters = Json::object();
+    switch (list->kind()) {
+    case PostList::Kind::ClassAlbum:
+        // The class's photo posts: the class circle's list under the album's filter, a
+        // further page below the oldest listed post, newer ones above the newest.
+        parameters = Json{{"limit", "15"}, {"filter", "type:class_album"}};
+        if (placement == Placement::After && !list->empty())
+            parameters["maxIdNotIncludeSelf"] = list->idAt(list->size() - 1);
+        else if (placement == Placement::Before && !list->empty())
+            parameters["minIdNotIncludeSelf"] = list->idAt(0);
+        break;
+    default: return false;
+    }
+    SendOptions options;
+    options.timeout = timeout;
+    std::weak_ptr<PostList> weak = list;
+    auto told = std::make_shared<Loaded>(std::move(loaded));
+    const ServiceRequest sent = sendService(
+        routes::feedList, {session.userId()}, parameters, options,
+        [this, session, weak, placement, told](const ServiceReply& reply) {
+            auto held = weak.lock();
+            if (!held) return;
+            // A reply that comes after the user changed is no one's: the list does not take it.
+            const PostPage page = session.current() ? take(*held, reply.json(), placement) : PostPage{};
+            if (*told) (*told)(page);
+        },
+        [weak, told](RequestFailure) {
+            if (!weak.lock()) return;
+            if (*told) (*told)(PostPage{});
+        });
+    return bool(sent);
+}
+
 PostPage PostStore::takeNewer(PostList& list, const Json& reply, std::size_t pageSize) {
     auto page = listmerge::page(reply, ListShape{});
     if (page && !page->pageRows.empty()) {

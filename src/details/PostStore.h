@@ -228,6 +228,16 @@ public:
     // as the lists of reactions to the user send them): after the list's rows, or in their
     // place for a first page that brings any. How many rows it brought.
     std::size_t takeRows(PostList& list, const platform::Json& reply, bool firstPage);
+    // A page of a list read from the service by the store: told once with what the list
+    // took (`taken` false when the request failed on the way, the reply was no page of it
+    // or came once another user had signed in), while the list is held.
+    using Loaded = std::function<void(const PostPage& page)>;
+    // Reads a page of the list from the service: older rows after the listed ones (After),
+    // newer ones above them (Before), or the first page (Instead). False when nothing could
+    // be sent (no network, no address): `loaded` is not told. Lists the store reads so
+    // far: the class album's photo posts.
+    bool loadPage(const std::shared_ptr<PostList>& list, Placement placement, Loaded loaded,
+                  double timeout = 0);
     // Puts rows (as a cache gives them back) after the list's rows.
     void append(PostList& list, const platform::Json& rows);
     // The item a detail screen shows, as its opener hands it over: the list holds it alone.
