@@ -359,8 +359,11 @@ void MVTClassAlbumViewController::loadPics(PostStore::Placement placement, doubl
     auto weak = weakAs<MVTClassAlbumViewController>();
     picLoading_ = true;
     showWaitingOverlay(true);
+    PostStore::PageLoad load;
+    load.placement = placement;
+    load.timeout = homework::kRequestTimeout;
     const bool sent = PostStore::shared().loadPage(
-        picDataArr_, placement,
+        picDataArr_, load,
         [weak, placement, endAfter](const PostPage& page) {
             auto self = weak.lock();
             if (!self) return;
@@ -371,8 +374,7 @@ void MVTClassAlbumViewController::loadPics(PostStore::Placement placement, doubl
                 self->picRefreshArrived(page);
             else
                 self->picPageArrived(page);
-        },
-        homework::kRequestTimeout);
+        });
     if (!sent) {
         picLoading_ = false;
         showWaitingOverlay(false);

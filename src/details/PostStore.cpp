@@ -397,39 +397,102 @@ PostPage PostStore::take(PostList& list, const Json& reply, Placement placement,
     return result;
 }
 
-bool PostStore::loadPage(const std::shared_ptr<PostList>& list, Placement placement, Loaded loaded, double timeout) {
+bool PostStore::loadPage(const std::shared_ptr<PostList>& list, const PageLoad& load, Loaded loaded) {
     if (!list) return false;
     const ActionSession session;
+    const Route* route = nullptr;
+    std::string url;
     Json parameters = Json::object();
     switch (list->kind()) {
     case PostList::Kind::ClassAlbum:
         // The class's photo posts: the class circle's list under the album's filter, a
         // further page below the oldest listed post, newer ones above the newest.
+        route = &routes::feedList;
+        url = route->url({session.userId()});
         parameters = Json{{"limit", "15"}, {"filter", "type:class_album"}};
-        if (placement == Placement::After && !list->empty())
+        if (load.placement == Placement::After && !list->empty())
             parameters["maxIdNotIncludeSelf"] = list->idAt(list->size() - 1);
-        else if (placement == Placement::Before && !list->empty())
+        else if (load.placement == Placement::Before && !list->empty())
             parameters["minIdNotIncludeSelf"] = list->idAt(0);
+        break;
+    case PostList::Kind::Relevant:
+        // The reactions to the user's posts by page, all of them or those of one kind.
+        route = &routes::relevantList;
+        url = route->url({session.userId(), load.page});
+        parameters = load.type.empty() ? Json() : Json{{"type", load.type}};
         break;
     default: return false;
     }
+    if (url.empty()) return false;
     SendOptions options;
-    options.timeout = timeout;
+    options.timeout = load.timeout;
+    options.maxBytes = load.maxBytes;
     std::weak_ptr<PostList> weak = list;
     auto told = std::make_shared<Loaded>(std::move(loaded));
     const ServiceRequest sent = sendService(
-        routes::feedList, {session.userId()}, parameters, options,
-        [this, session, weak, placement, told](const ServiceReply& reply) {
+        std::string(route->method), url, parameters, options,
+        [this, session, weak, placement = load.placement, told](const ServiceReply& reply) {
             auto held = weak.lock();
             if (!held) return;
             // A reply that comes after the user changed is no one's: the list does not take it.
-            const PostPage page = session.current() ? take(*held, reply.json(), placement) : PostPage{};
+            PostPage page;
+            if (session.current()) {
+                page = take(*held, reply.json(), placement);
+                page.replied = true;
+            }
             if (*told) (*told)(page);
         },
         [weak, told](RequestFailure) {
             if (!weak.lock()) return;
             if (*told) (*told)(PostPage{});
         });
+    return bool(sent);
+}
+
+Json PostStore::decorationFromContent(const std::string& content) {
+    const auto honour = content.rfind("/honor/");
+    const auto open = content.rfind("<span>");
+    if (honour == std::string::npos || open == std::string::npos) return nullptr;
+    std::string picture = content.substr(honour + 7);
+    picture = picture.substr(0, picture.find('.'));
+    const auto close = content.find("</span>", open);
+    const std::string inner = content.substr(open + 6, close == std::string::npos ? std::string::npos : close - open - 6);
+    static const std::string colon = "：";
+    const auto first = inner.find(colon), last = inner.rfind(colon);
+    return Json{{"img", picture + ".gif"},
+                {"name", first == std::string::npos ? inner : inner.substr(0, first)},
+                {"description", last == std::string::npos ? std::string() : inner.substr(last + colon.size())}};
+}
+
+bool PostStore::readReactedPost(const Post& reaction, double timeout, std::size_t maxBytes, PostRead read) {
+    const ActionSession session;
+    const std::string postId = textOf(reaction.raw, "feedId"), kind = textOf(reaction.raw, "feedType");
+    const std::string url = routes::postMessage.url({session.userId(), postId});
+    if (url.empty()) {
+        read(postId, nullptr, true);
+        return true;
+    }
+    SendOptions options;
+    options.timeout = timeout;
+    options.maxBytes = maxBytes;
+    auto told = std::make_shared<PostRead>(std::move(read));
+    const ServiceRequest sent = sendService(
+        "GET", url, Json::object(), options,
+        [session, postId, kind, told](const ServiceReply& reply) {
+            const Json& body = reply.json();
+            if (!session.current() || !body.is_object() || body.empty()) return (*told)(postId, nullptr, false);
+            Json post = body;
+            if (kind == "decoration") {
+                // Without a picture path or a span there is no medal to draw: the post
+                // opens as it came.
+                const Json decoration = decorationFromContent(visibleTextOf(body, "content"));
+                if (decoration.is_object()) post["decoration"] = decoration;
+            }
+            // The post shows as the kind the reaction names.
+            post["type"] = kind;
+            (*told)(postId, std::make_shared<const Post>(Post::fromJson(post)), false);
+        },
+        [postId, told](RequestFailure) { (*told)(postId, nullptr, true); });
     return bool(sent);
 }
 

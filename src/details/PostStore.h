@@ -179,6 +179,9 @@ extern const store_action::Action forward;        // a post forwarded into the u
 
 // A page a list took in.
 struct PostPage {
+    // The service replied (a page or not) to a page the store read; false when the request
+    // failed on the way.
+    bool replied = false;
     // The reply was a page of the list; otherwise the list stays as it was.
     bool taken = false;
     // How many rows the reply held (malformed ones too): what a footer compares with its page size.
@@ -232,12 +235,34 @@ public:
     // took (`taken` false when the request failed on the way, the reply was no page of it
     // or came once another user had signed in), while the list is held.
     using Loaded = std::function<void(const PostPage& page)>;
-    // Reads a page of the list from the service: older rows after the listed ones (After),
-    // newer ones above them (Before), or the first page (Instead). False when nothing could
-    // be sent (no network, no address): `loaded` is not told. Lists the store reads so
-    // far: the class album's photo posts.
-    bool loadPage(const std::shared_ptr<PostList>& list, Placement placement, Loaded loaded,
-                  double timeout = 0);
+    struct PageLoad {
+        // Older rows after the listed ones (After), newer ones above them (Before), or the
+        // first page in place of the listed rows (Instead).
+        Placement placement = Placement::After;
+        // The page asked for, of a list read by page number (与我相关).
+        int page = 1;
+        // 与我相关's kind of reactions ("relative", "comment"...): empty for all.
+        std::string type;
+        // Seconds without data before the request fails (0: the usual), and the largest
+        // reply taken (0: any).
+        double timeout = 0;
+        std::size_t maxBytes = 0;
+    };
+    // Reads a page of the list from the service. False when nothing could be sent (no
+    // network, no address): `loaded` is not told. Lists the store reads so far: the class
+    // album's photo posts and 与我相关.
+    bool loadPage(const std::shared_ptr<PostList>& list, const PageLoad& load, Loaded loaded);
+    // Reads the post a row of 与我相关 reacted to, shown as the kind the row names, as its
+    // detail screen opens it: told once with the post's id and the post (null when the
+    // reply was none), or that it failed (the request on the way, or a row naming no
+    // usable post). False when nothing could be sent (no network).
+    using PostRead = std::function<void(const std::string& postId, std::shared_ptr<const Post> post, bool failed)>;
+    bool readReactedPost(const Post& reaction, double timeout, std::size_t maxBytes, PostRead read);
+    // The honour block of a "decoration" post rebuilt from its content's markup: the
+    // picture after the last "/honor/" (its ending made ".gif") and the last span's text,
+    // name before the first "：", description after the last. Null without both.
+    static platform::Json decorationFromContent(const std::string& content);
+
     // Puts rows (as a cache gives them back) after the list's rows.
     void append(PostList& list, const platform::Json& rows);
     // The item a detail screen shows, as its opener hands it over: the list holds it alone.
