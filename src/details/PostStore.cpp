@@ -57,6 +57,10 @@ constexpr int kCommentPage = 15;
 // The comments a delete's lookup reads a page, to find the comment or the list's end.
 constexpr int kCommentDeletePage = 50;
 
+// A page of a space's timeline: posts named by their id under "list", beside the space's info.
+constexpr int kSpacePage = 20;
+const ListShape kSpaceRows = ListShape::under({"list"});
+
 // The user's own posts, newest first, as a lookup reads them.
 store_action::ListQuery ownPostsOf(const std::string& userId) {
     store_action::ListQuery query;
@@ -421,24 +425,42 @@ bool PostStore::loadPage(const std::shared_ptr<PostList>& list, const PageLoad& 
         url = route->url({session.userId(), load.page});
         parameters = load.type.empty() ? Json() : Json{{"type", load.type}};
         break;
+    case PostList::Kind::Space:
+        // The space's timeline by page, under "list" beside the space's info.
+        route = &routes::spacePosts;
+        url = route->url({session.userId(), list->scope()});
+        parameters = Json{{"limit", std::to_string(load.limit > 0 ? load.limit : kSpacePage)},
+                          {"page", std::to_string(load.page)}};
+        break;
     default: return false;
     }
-    if (url.empty()) return false;
+    auto told = std::make_shared<Loaded>(std::move(loaded));
+    std::weak_ptr<PostList> weak = list;
+    if (url.empty()) {
+        // An id that cannot be one segment of the address: the page fails as on the way.
+        RunLoop::main().post([weak, told] {
+            if (weak.lock() && *told) (*told)(PostPage{});
+        });
+        return true;
+    }
     SendOptions options;
     options.timeout = load.timeout;
     options.maxBytes = load.maxBytes;
-    std::weak_ptr<PostList> weak = list;
-    auto told = std::make_shared<Loaded>(std::move(loaded));
     const ServiceRequest sent = sendService(
         std::string(route->method), url, parameters, options,
-        [this, session, weak, placement = load.placement, told](const ServiceReply& reply) {
+        [this, session, weak, placement = load.placement, owner = load.owner, wanted = load.wanted,
+         told](const ServiceReply& reply) {
             auto held = weak.lock();
             if (!held) return;
             // A reply that comes after the user changed is no one's: the list does not take it.
             PostPage page;
-            if (session.current()) {
-                page = take(*held, reply.json(), placement);
+            if (session.current() && (!wanted || wanted())) {
+                if (held->kind() == PostList::Kind::Space)
+                    page = take(*held, namingTheOwner(reply.json(), owner), placement, kSpaceRows);
+                else
+                    page = take(*held, reply.json(), placement);
                 page.replied = true;
+                page.reply = reply;
             }
             if (*told) (*told)(page);
         },
@@ -447,6 +469,18 @@ bool PostStore::loadPage(const std::shared_ptr<PostList>& list, const PageLoad& 
             if (*told) (*told)(PostPage{});
         });
     return bool(sent);
+}
+
+Json PostStore::namingTheOwner(Json reply, const Person& owner) {
+    if (!reply.is_object() || !reply.contains("list") || !reply["list"].is_array()) return reply;
+    const std::pair<const char*, const std::string*> names[] = {
+        {"uid", &owner.uid}, {"name", &owner.name}, {"role", &owner.role}};
+    for (auto& row : reply["list"]) {
+        if (!row.is_object()) continue;
+        for (const auto& [field, value] : names)
+            if (!value->empty() && visibleTextOf(row, field).empty()) row[field] = *value;
+    }
+    return reply;
 }
 
 Json PostStore::decorationFromContent(const std::string& content) {

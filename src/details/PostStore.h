@@ -189,6 +189,9 @@ struct PostPage {
     // How many usable rows the page held, and how many of them the list gained.
     std::size_t rows = 0;
     std::size_t added = 0;
+    // What the service replied to a page the store read, for what of it is no post (a
+    // space's info, a refusal's message).
+    ServiceReply reply;
 };
 
 class PostStore {
@@ -239,18 +242,26 @@ public:
         // Older rows after the listed ones (After), newer ones above them (Before), or the
         // first page in place of the listed rows (Instead).
         Placement placement = Placement::After;
-        // The page asked for, of a list read by page number (与我相关).
+        // The page asked for, of a list read by page number (与我相关, a space), and the
+        // rows a page holds (0: the list's usual).
         int page = 1;
+        int limit = 0;
         // 与我相关's kind of reactions ("relative", "comment"...): empty for all.
         std::string type;
+        // The owner of a space, whom its timeline's posts name as their author.
+        Person owner;
+        // Asked when the reply comes, before the list takes it: false leaves the list as it
+        // was (a further page that a refresh begun since has overtaken). None: always.
+        std::function<bool()> wanted;
         // Seconds without data before the request fails (0: the usual), and the largest
         // reply taken (0: any).
         double timeout = 0;
         std::size_t maxBytes = 0;
     };
     // Reads a page of the list from the service. False when nothing could be sent (no
-    // network, no address): `loaded` is not told. Lists the store reads so far: the class
-    // album's photo posts and 与我相关.
+    // network): `loaded` is not told; without an address it is told, later, as a request
+    // that failed on the way. Lists the store reads so far: the class album's photo posts,
+    // 与我相关 and a space's timeline.
     bool loadPage(const std::shared_ptr<PostList>& list, const PageLoad& load, Loaded loaded);
     // Reads the post a row of 与我相关 reacted to, shown as the kind the row names, as its
     // detail screen opens it: told once with the post's id and the post (null when the
@@ -407,6 +418,9 @@ private:
     // Asks the service for the post's praise and comment counts.
     void lookUpState(const ActionSession& session, const std::string& postId,
                      std::function<void(const std::optional<platform::Json>& state)> told);
+    // A page of a space's timeline whose posts name the space's owner as their author where
+    // they name none (a timeline's posts name nobody).
+    static platform::Json namingTheOwner(platform::Json reply, const Person& owner);
     void keepRefresh(const ActionSession& session, PostList& list, const platform::Json& reply, bool replaces);
     // The counts, praisers and newest comments a refresh brought for held posts, kept and
     // shown; false when it held no entry.
