@@ -261,9 +261,8 @@ bool MVTTimeSpaceViewController::loadTimeline(PostStore::Placement placement, in
     load.page = page;
     load.limit = kPageSize;
     // A timeline's post names no author: the space's owner is.
+    load.owner = Person::fromJson(userDict_);
     load.owner.uid = ownerId();
-    load.owner.name = Person::fromJson(userDict_).name;
-    load.owner.role = textOf(userDict_, "role");
     if (PostStore::shared().loadPage(dataArray_, load, std::move(loaded))) return true;
     shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
     return false;
