@@ -353,7 +353,8 @@ bool PostStore::keepRecord(const PostKey& key, Json record, bool keepingValues) 
     return false;
 }
 
-PostPage PostStore::take(PostList& list, const Json& reply, Placement placement, const ListShape& shape) {
+PostPage PostStore::take(PostList& list, const Json& reply, Placement placement, const ListShape& shape,
+                         const std::function<void(Json& row)>& read) {
     prune();
     PostPage result;
     auto page = listmerge::page(reply, shape);
@@ -364,6 +365,7 @@ PostPage PostStore::take(PostList& list, const Json& reply, Placement placement,
     std::vector<PostKey> fresh;
     std::vector<PostKey> changed;
     for (auto& row : page->pageRows) {
+        if (read) read(row);
         const PostKey key = keyFor(list, row);
         if (key.id.empty()) continue;
         if (keepRecord(key, std::move(row), true)) changed.push_back(key);
@@ -456,7 +458,8 @@ bool PostStore::loadPage(const std::shared_ptr<PostList>& list, const PageLoad& 
             PostPage page;
             if (session.current() && (!wanted || wanted())) {
                 if (held->kind() == PostList::Kind::Space)
-                    page = take(*held, namingTheOwner(reply.json(), owner), placement, kSpaceRows);
+                    page = take(*held, reply.json(), placement, kSpaceRows,
+                                [&owner](Json& row) { nameTheOwner(row, owner); });
                 else
                     page = take(*held, reply.json(), placement);
                 page.replied = true;
@@ -471,16 +474,12 @@ bool PostStore::loadPage(const std::shared_ptr<PostList>& list, const PageLoad& 
     return bool(sent);
 }
 
-Json PostStore::namingTheOwner(Json reply, const Person& owner) {
-    if (!reply.is_object() || !reply.contains("list") || !reply["list"].is_array()) return reply;
+void PostStore::nameTheOwner(Json& row, const Person& owner) {
+    if (!row.is_object()) return;
     const std::pair<const char*, const std::string*> names[] = {
         {"uid", &owner.uid}, {"name", &owner.name}, {"role", &owner.role}};
-    for (auto& row : reply["list"]) {
-        if (!row.is_object()) continue;
-        for (const auto& [field, value] : names)
-            if (!value->empty() && visibleTextOf(row, field).empty()) row[field] = *value;
-    }
-    return reply;
+    for (const auto& [field, value] : names)
+        if (!value->empty() && visibleTextOf(row, field).empty()) row[field] = *value;
 }
 
 Json PostStore::decorationFromContent(const std::string& content) {

@@ -224,8 +224,9 @@ public:
     // name themselves, each read once into a record; a row the store holds already takes
     // the page's values in its place (keeping what the page gives no value for) and is
     // listed once. A reply that is no page changes nothing.
+    // `read`, when given, completes each usable row before it is kept.
     PostPage take(PostList& list, const platform::Json& reply, Placement placement,
-                  const ListShape& shape = ListShape{});
+                  const ListShape& shape = ListShape{}, const std::function<void(platform::Json& row)>& read = {});
     // Newer rows of a filtered list or a circle (a pull): above the listed ones, or, when the
     // service counts more new posts than a page holds ("totalCount" of the first), instead of
     // them, since a gap would stand between.
@@ -418,9 +419,9 @@ private:
     // Asks the service for the post's praise and comment counts.
     void lookUpState(const ActionSession& session, const std::string& postId,
                      std::function<void(const std::optional<platform::Json>& state)> told);
-    // A page of a space's timeline whose posts name the space's owner as their author where
-    // they name none (a timeline's posts name nobody).
-    static platform::Json namingTheOwner(platform::Json reply, const Person& owner);
+    // A post of a space's timeline names the space's owner as its author where it names
+    // none (a timeline's posts name nobody).
+    static void nameTheOwner(platform::Json& row, const Person& owner);
     void keepRefresh(const ActionSession& session, PostList& list, const platform::Json& reply, bool replaces);
     // The counts, praisers and newest comments a refresh brought for held posts, kept and
     // shown; false when it held no entry.
