@@ -353,29 +353,39 @@ void MVTClassAlbumViewController::listFailed(PagedListFooter& footer, double end
     endRefreshAfter(endAfter);
 }
 
-void MVTClassAlbumViewController::getPicData() {
-    Json parameters = {{"limit", "15"}, {"filter", "type:class_album"}};
-    if (!picDataArr_->empty()) parameters["maxIdNotIncludeSelf"] = picDataArr_->idAt(picDataArr_->size() - 1);
+void MVTClassAlbumViewController::getPicData() { loadPics(PostStore::Placement::After, 0.1); }
+
+void MVTClassAlbumViewController::loadPics(PostStore::Placement placement, double endAfter) {
     auto weak = weakAs<MVTClassAlbumViewController>();
-    sendListRequest(
-        &MVTClassAlbumViewController::picLoading_, routes::feedList.path({homework::currentUserId()}),
-        parameters,
-        [weak](const Json& reply) {
-            if (auto self = weak.lock()) self->picPageArrived(reply);
-        },
-        [weak] {
-            if (auto self = weak.lock()) self->listFailed(self->picMore_, 0.1);
+    picLoading_ = true;
+    showWaitingOverlay(true);
+    PostStore::PageLoad load;
+    load.placement = placement;
+    load.timeout = homework::kRequestTimeout;
+    const bool sent = PostStore::shared().loadPage(
+        picDataArr_, load,
+        [weak, placement, endAfter](const PostPage& page) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->picLoading_ = false;
+            self->showWaitingOverlay(false);
+            if (!page.taken) return self->listFailed(self->picMore_, endAfter);
+            if (placement == PostStore::Placement::Before)
+                self->picRefreshArrived(page);
+            else
+                self->picPageArrived(page);
         });
+    if (!sent) {
+        picLoading_ = false;
+        showWaitingOverlay(false);
+        // Offline: the banner says so and the load ends as a failure.
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+        listFailed(picMore_, endAfter);
+    }
 }
 
-void MVTClassAlbumViewController::picPageArrived(const Json& reply) {
-    const bool hadPosts = !picDataArr_->empty();
-    // A page of photo posts: rows named by their id.
-    const PostPage items = PostStore::shared().take(*picDataArr_, reply, PostStore::Placement::After);
-    if (!items.taken) {
-        listFailed(picMore_, 0.1);
-        return;
-    }
+void MVTClassAlbumViewController::picPageArrived(const PostPage& items) {
+    const bool hadPosts = picDataArr_->size() > items.added;
     if (!picMore_.exists()) {
         auto weak = weakAs<MVTClassAlbumViewController>();
         picMore_.install(*picTableview_, homework::loadMoreFooterStyle(), [weak] {
@@ -394,28 +404,10 @@ void MVTClassAlbumViewController::picPageArrived(const Json& reply) {
         endRefreshAfter(0.1);
 }
 
-void MVTClassAlbumViewController::reloadPicData() {
-    Json parameters = {{"limit", "15"}, {"filter", "type:class_album"}};
-    if (!picDataArr_->empty()) parameters["minIdNotIncludeSelf"] = picDataArr_->idAt(0);
-    auto weak = weakAs<MVTClassAlbumViewController>();
-    sendListRequest(
-        &MVTClassAlbumViewController::picLoading_, routes::feedList.path({homework::currentUserId()}),
-        parameters,
-        [weak](const Json& reply) {
-            if (auto self = weak.lock()) self->picRefreshArrived(reply);
-        },
-        [weak] {
-            if (auto self = weak.lock()) self->listFailed(self->picMore_, 0.5);
-        });
-}
+void MVTClassAlbumViewController::reloadPicData() { loadPics(PostStore::Placement::Before, 0.5); }
 
-void MVTClassAlbumViewController::picRefreshArrived(const Json& reply) {
-    // New photo posts go first.
-    const PostPage items = PostStore::shared().take(*picDataArr_, reply, PostStore::Placement::Before);
-    if (!items.taken) {
-        listFailed(picMore_, 0.5);
-        return;
-    }
+void MVTClassAlbumViewController::picRefreshArrived(const PostPage& items) {
+    // New photo posts went first.
     if (!picMore_.exists()) {
         auto weak = weakAs<MVTClassAlbumViewController>();
         picMore_.install(*picTableview_, homework::loadMoreFooterStyle(), [weak] {

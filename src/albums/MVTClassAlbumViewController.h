@@ -114,8 +114,11 @@ private:
     void initAlbumTableView();
     void endRefreshAfter(double seconds);
     void listFailed(PagedListFooter& footer, double endAfter);
-    void picPageArrived(const platform::Json& reply);
-    void picRefreshArrived(const platform::Json& reply);
+    // Asks the posts' store for a page of the photo posts (older ones after the listed,
+    // newer above), under the waiting overlay; a failure ends the pull after `endAfter`.
+    void loadPics(PostStore::Placement placement, double endAfter);
+    void picPageArrived(const PostPage& items);
+    void picRefreshArrived(const PostPage& items);
     void albumPageArrived(const platform::Json& reply, bool refresh);
     // Sends a list request, `loading` (the list's flag) set until it ends; offline it shows
     // banner 0 and ends as a failure.

@@ -45,20 +45,6 @@ const Color kRelevantChosen = Color::rgba(0.38, 0.78, 0.976);
 
 }  // namespace
 
-bool MVTRelevantMeViewController::sendJson(const std::string& method, const std::string& url, const Json& parameters,
-                                           double timeout, std::function<void(MVTRelevantMeViewController&, const Json&)> done,
-                                           std::function<void(MVTRelevantMeViewController&)> failed) {
-    auto weak = weakAs<MVTRelevantMeViewController>();
-    return sendRequest(
-        method, url, parameters, ownFeedbackOptions(timeout, kRelevantMaxReplyBytes),
-        [weak, done](const ServiceReply& reply) {
-            if (auto self = weak.lock()) done(*self, reply.json());
-        },
-        [weak, failed] {
-            if (auto self = weak.lock()) failed(*self);
-        });
-}
-
 const std::vector<MVTRelevantMeViewController::Kind>& MVTRelevantMeViewController::kinds() {
     static const std::vector<Kind> all = {
         {"与我相关", ""}, {"提到我的", "relative"}, {"评论", "comment"}, {"赞", "like"}, {"我参与了", "comment_like"}};
@@ -300,13 +286,24 @@ void MVTRelevantMeViewController::restoreShownKind() {
 
 // ---- Loading
 
-void MVTRelevantMeViewController::sendListRequest(int page,
-                                                  std::function<void(MVTRelevantMeViewController&, const Json&)> done,
+void MVTRelevantMeViewController::sendListRequest(int page, PostStore::Placement placement,
+                                                  std::function<void(MVTRelevantMeViewController&, const PostPage&)> done,
                                                   std::function<void(MVTRelevantMeViewController&)> failed) {
-    Json parameters = nullptr;
-    if (!relevantMeType_.empty()) parameters = Json{{"type", relevantMeType_}};
-    const bool sent = sendJson("GET", routes::relevantList.url({userId(), page}), parameters,
-                               kListTimeout, std::move(done), std::move(failed));
+    PostStore::PageLoad load;
+    load.placement = placement;
+    load.page = page;
+    load.type = relevantMeType_;
+    load.timeout = kListTimeout;
+    load.maxBytes = kRelevantMaxReplyBytes;
+    auto weak = weakAs<MVTRelevantMeViewController>();
+    const bool sent = PostStore::shared().loadPage(rows_, load, [weak, done, failed](const PostPage& taken) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (taken.replied)
+            done(*self, taken);
+        else
+            failed(*self);
+    });
     if (!sent) {
         shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         if (page == 1) restoreShownKind();
@@ -325,15 +322,14 @@ void MVTRelevantMeViewController::toReloadRelevantMeData() {
     const int shownPages = pageIndex_;
     pageIndex_ = 1;
     sendListRequest(
-        1,
-        [shownPages](MVTRelevantMeViewController& self, const Json& reply) {
+        1, PostStore::Placement::Instead,
+        [shownPages](MVTRelevantMeViewController& self, const PostPage& taken) {
             self.showWait(false);
             self.titleBtn_->setUserInteractionEnabled(true);
             MVTAccount::sharedInstance().setNewRelevantMe(0);
             NotificationCenter::defaultCenter().postNotification(kMarkUpsideNotification);
-            // The rows with the page taken in (in their place), through the one list merge:
-            // nothing when the reply is no page, a refusal, or rows none of which is usable.
-            const PostPage taken = PostStore::shared().take(*self.rows_, reply, PostStore::Placement::Instead);
+            // The rows are the page's now (in their place): nothing changed when the reply
+            // is no page, a refusal, or rows none of which is usable.
             if (!taken.taken) {
                 // An empty, unreadable or malformed body is a failed refresh: the rows shown
                 // stay, under their own title.
@@ -368,11 +364,10 @@ void MVTRelevantMeViewController::toReloadRelevantMeData() {
 void MVTRelevantMeViewController::initRelevantMeData() {
     showWait(true);
     sendListRequest(
-        pageIndex_,
-        [](MVTRelevantMeViewController& self, const Json& reply) {
+        pageIndex_, PostStore::Placement::After,
+        [](MVTRelevantMeViewController& self, const PostPage& taken) {
             self.showWait(false);
-            if (const PostPage taken = PostStore::shared().take(*self.rows_, reply, PostStore::Placement::After);
-                taken.taken) {
+            if (taken.taken) {
                 self.isLoading_ = taken.received >= std::size_t(kPageFull);
                 self.isFalse_ = false;
             } else {
@@ -470,63 +465,36 @@ void MVTRelevantMeViewController::reloadTableViewDataSource() {
 
 // ---- Opening a post
 
-Json MVTRelevantMeViewController::decorationFromContent(const std::string& content) {
-    const auto honour = content.rfind("/honor/");
-    const auto open = content.rfind("<span>");
-    if (honour == std::string::npos || open == std::string::npos) return nullptr;
-    std::string picture = content.substr(honour + 7);
-    picture = picture.substr(0, picture.find('.'));
-    const auto close = content.find("</span>", open);
-    const std::string inner = content.substr(open + 6, close == std::string::npos ? std::string::npos : close - open - 6);
-    static const std::string colon = "：";
-    const auto first = inner.find(colon), last = inner.rfind(colon);
-    return Json{{"img", picture + ".gif"},
-                {"name", first == std::string::npos ? inner : inner.substr(0, first)},
-                {"description", last == std::string::npos ? std::string() : inner.substr(last + colon.size())}};
-}
-
 void MVTRelevantMeViewController::goToDetailWith(int row) {
     if (row < 0 || std::size_t(row) >= rows_->size()) return;
-    const Json& record = rows_->at(std::size_t(row)).raw;
-    const std::string postId = textOf(record, "feedId"), kind = textOf(record, "feedType");
-    const std::string url = routes::postMessage.url({userId(), postId});
-    // A row without a usable post id opens nothing, as when the post cannot be read.
-    if (url.empty()) return shell::showNetworkMessage(shell::NetworkMessageBusy);
-    const bool sent = sendJson(
-        "GET", url, Json::object(), kItemTimeout,
-        [postId, kind, row](MVTRelevantMeViewController& self, const Json& reply) {
-            self.showWait(false);
-            self.view()->setUserInteractionEnabled(true);
-            if (!reply.is_object() || reply.empty()) return;
-            Json post = reply;
-            if (kind == "decoration") {
-                // Without a picture path or a span there is no medal to draw: the post
-                // opens as it came.
-                const Json decoration = decorationFromContent(visibleTextOf(reply, "content"));
-                if (decoration.is_object()) {
-                    post["decoration"] = decoration;
-                    post["type"] = "decoration";
-                }
-            }
-            post["type"] = kind;
-            // The detail screen hands the post as it came to the store.
-            auto details = std::make_shared<MVTDetailsViewController>();
-            details->setMyDict(post);
-            details->setModelName("feed");
-            details->setModelID(postId);
-            details->setDelegate(self.weakAs<MVTDetailsViewControllerDelegate>().lock());
-            details->setSelfIndexStr(std::to_string(row));
-            if (auto* navigation = self.navigationController()) navigation->pushViewController(details, true);
-        },
-        [](MVTRelevantMeViewController& self) {
-            self.showWait(false);
-            self.view()->setUserInteractionEnabled(true);
-            shell::showNetworkMessage(shell::NetworkMessageBusy);
-        });
-    if (!sent) return shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
     // The reply comes on a later turn of the run loop, after these.
     showWait(true);
     view()->setUserInteractionEnabled(false);
+    auto weak = weakAs<MVTRelevantMeViewController>();
+    const bool sent = PostStore::shared().readReactedPost(
+        rows_->at(std::size_t(row)), kItemTimeout, kRelevantMaxReplyBytes,
+        [weak, row](const std::string& postId, std::shared_ptr<const Post> post, bool failed) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->showWait(false);
+            self->view()->setUserInteractionEnabled(true);
+            // A row without a usable post id opens nothing, as when the post cannot be read.
+            if (failed) return shell::showNetworkMessage(shell::NetworkMessageBusy);
+            if (!post) return;
+            // The detail screen hands the post as it came to the store.
+            auto details = std::make_shared<MVTDetailsViewController>();
+            details->setMyDict(post->raw);
+            details->setModelName("feed");
+            details->setModelID(postId);
+            details->setDelegate(self->weakAs<MVTDetailsViewControllerDelegate>().lock());
+            details->setSelfIndexStr(std::to_string(row));
+            if (auto* navigation = self->navigationController()) navigation->pushViewController(details, true);
+        });
+    if (!sent) {
+        showWait(false);
+        view()->setUserInteractionEnabled(true);
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+    }
 }
 
 // ---- Praise, voices, attachments and links of post rows

@@ -72,10 +72,6 @@ public:
     void againGetListData() override;
     void initTableView();
     void goToDetailWith(int row);
-    // The honour block of a "decoration" post rebuilt from its content's markup: the
-    // picture after the last "/honor/" (its ending made ".gif") and the last span's text,
-    // name before the first "：", description after the last. Nothing without both.
-    static platform::Json decorationFromContent(const std::string& content);
 
     // ---- Post cell answers
     void sendPraiseWith(platform::Button& praiseButton) override;
@@ -112,17 +108,15 @@ public:
     std::shared_ptr<AttachmentDownloadOverlay> attachments() const { return attachments_; }
 
 private:
-    // Sends a JSON request through sendRequest with this screen's own overlay and banners;
-    // the reply or the failure comes back while the screen lives. False when nothing was
-    // sent (offline or without an address).
-    bool sendJson(const std::string& method, const std::string& url, const platform::Json& parameters, double timeout,
-                  std::function<void(MVTRelevantMeViewController&, const platform::Json&)> done,
-                  std::function<void(MVTRelevantMeViewController&)> failed);
     static std::string userId();
     void showWait(bool show);
     void setArrowInsets();
     void closeDropDown();
-    void sendListRequest(int page, std::function<void(MVTRelevantMeViewController&, const platform::Json&)> done,
+    // Asks the posts' store for a page of the reactions of the chosen kind: `done` once the
+    // service replied (the page taken or not), `failed` when the request failed on the way;
+    // while the screen lives. Offline it says so and ends the loading.
+    void sendListRequest(int page, PostStore::Placement placement,
+                         std::function<void(MVTRelevantMeViewController&, const PostPage&)> done,
                          std::function<void(MVTRelevantMeViewController&)> failed);
     void startVoice(const std::string& resourceId, int row);
 

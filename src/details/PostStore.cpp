@@ -57,6 +57,10 @@ constexpr int kCommentPage = 15;
 // The comments a delete's lookup reads a page, to find the comment or the list's end.
 constexpr int kCommentDeletePage = 50;
 
+// A page of a space's timeline: posts named by their id under "list", beside the space's info.
+constexpr int kSpacePage = 20;
+const ListShape kSpaceRows = ListShape::under({"list"});
+
 // The user's own posts, newest first, as a lookup reads them.
 store_action::ListQuery ownPostsOf(const std::string& userId) {
     store_action::ListQuery query;
@@ -359,7 +363,8 @@ bool PostStore::keepRecord(const PostKey& key, Json record, bool keepingValues) 
     return false;
 }
 
-PostPage PostStore::take(PostList& list, const Json& reply, Placement placement, const ListShape& shape) {
+PostPage PostStore::take(PostList& list, const Json& reply, Placement placement, const ListShape& shape,
+                         const std::function<void(Json& row)>& read) {
     prune();
     PostPage result;
     auto page = listmerge::page(reply, shape);
@@ -370,6 +375,7 @@ PostPage PostStore::take(PostList& list, const Json& reply, Placement placement,
     std::vector<PostKey> fresh;
     std::vector<PostKey> changed;
     for (auto& row : page->pageRows) {
+        if (read) read(row);
         const PostKey key = keyFor(list, row);
         if (key.id.empty()) continue;
         if (keepRecord(key, std::move(row), true)) changed.push_back(key);
@@ -405,6 +411,132 @@ PostPage PostStore::take(PostList& list, const Json& reply, Placement placement,
     });
     if (!changed.empty()) changes_.publish({PostChange::Kind::Updated, changed, nullptr});
     return result;
+}
+
+bool PostStore::loadPage(const std::shared_ptr<PostList>& list, const PageLoad& load, Loaded loaded) {
+    if (!list) return false;
+    const ActionSession session;
+    const Route* route = nullptr;
+    std::string url;
+    Json parameters = Json::object();
+    switch (list->kind()) {
+    case PostList::Kind::ClassAlbum:
+        // The class's photo posts: the class circle's list under the album's filter, a
+        // further page below the oldest listed post, newer ones above the newest.
+        route = &routes::feedList;
+        url = route->url({session.userId()});
+        parameters = Json{{"limit", "15"}, {"filter", "type:class_album"}};
+        if (load.placement == Placement::After && !list->empty())
+            parameters["maxIdNotIncludeSelf"] = list->idAt(list->size() - 1);
+        else if (load.placement == Placement::Before && !list->empty())
+            parameters["minIdNotIncludeSelf"] = list->idAt(0);
+        break;
+    case PostList::Kind::Relevant:
+        // The reactions to the user's posts by page, all of them or those of one kind.
+        route = &routes::relevantList;
+        url = route->url({session.userId(), load.page});
+        parameters = load.type.empty() ? Json() : Json{{"type", load.type}};
+        break;
+    case PostList::Kind::Space:
+        // The space's timeline by page, under "list" beside the space's info.
+        route = &routes::spacePosts;
+        url = route->url({session.userId(), list->scope()});
+        parameters = Json{{"limit", std::to_string(load.limit > 0 ? load.limit : kSpacePage)},
+                          {"page", std::to_string(load.page)}};
+        break;
+    default: return false;
+    }
+    auto told = std::make_shared<Loaded>(std::move(loaded));
+    std::weak_ptr<PostList> weak = list;
+    if (url.empty()) {
+        // An id that cannot be one segment of the address: the page fails as on the way.
+        RunLoop::main().post([weak, told] {
+            if (weak.lock() && *told) (*told)(PostPage{});
+        });
+        return true;
+    }
+    SendOptions options;
+    options.timeout = load.timeout;
+    options.maxBytes = load.maxBytes;
+    const ServiceRequest sent = sendService(
+        std::string(route->method), url, parameters, options,
+        [this, session, weak, placement = load.placement, owner = load.owner, wanted = load.wanted,
+         told](const ServiceReply& reply) {
+            auto held = weak.lock();
+            if (!held) return;
+            // A reply that comes after the user changed is no one's: the list does not take it.
+            PostPage page;
+            if (session.current() && (!wanted || wanted())) {
+                if (held->kind() == PostList::Kind::Space)
+                    page = take(*held, reply.json(), placement, kSpaceRows,
+                                [&owner](Json& row) { nameTheOwner(row, owner); });
+                else
+                    page = take(*held, reply.json(), placement);
+                page.replied = true;
+                page.reply = reply;
+            }
+            if (*told) (*told)(page);
+        },
+        [weak, told](RequestFailure) {
+            if (!weak.lock()) return;
+            if (*told) (*told)(PostPage{});
+        });
+    return bool(sent);
+}
+
+void PostStore::nameTheOwner(Json& row, const Person& owner) {
+    if (!row.is_object()) return;
+    const std::pair<const char*, const std::string*> names[] = {
+        {"uid", &owner.uid}, {"name", &owner.name}, {"role", &owner.role}};
+    for (const auto& [field, value] : names)
+        if (!value->empty() && visibleTextOf(row, field).empty()) row[field] = *value;
+}
+
+Json PostStore::decorationFromContent(const std::string& content) {
+    const auto honour = content.rfind("/honor/");
+    const auto open = content.rfind("<span>");
+    if (honour == std::string::npos || open == std::string::npos) return nullptr;
+    std::string picture = content.substr(honour + 7);
+    picture = picture.substr(0, picture.find('.'));
+    const auto close = content.find("</span>", open);
+    const std::string inner = content.substr(open + 6, close == std::string::npos ? std::string::npos : close - open - 6);
+    static const std::string colon = "：";
+    const auto first = inner.find(colon), last = inner.rfind(colon);
+    return Json{{"img", picture + ".gif"},
+                {"name", first == std::string::npos ? inner : inner.substr(0, first)},
+                {"description", last == std::string::npos ? std::string() : inner.substr(last + colon.size())}};
+}
+
+bool PostStore::readReactedPost(const Post& reaction, double timeout, std::size_t maxBytes, PostRead read) {
+    const ActionSession session;
+    const std::string postId = textOf(reaction.raw, "feedId"), kind = textOf(reaction.raw, "feedType");
+    const std::string url = routes::postMessage.url({session.userId(), postId});
+    if (url.empty()) {
+        read(postId, nullptr, true);
+        return true;
+    }
+    SendOptions options;
+    options.timeout = timeout;
+    options.maxBytes = maxBytes;
+    auto told = std::make_shared<PostRead>(std::move(read));
+    const ServiceRequest sent = sendService(
+        "GET", url, Json::object(), options,
+        [session, postId, kind, told](const ServiceReply& reply) {
+            const Json& body = reply.json();
+            if (!session.current() || !body.is_object() || body.empty()) return (*told)(postId, nullptr, false);
+            Json post = body;
+            if (kind == "decoration") {
+                // Without a picture path or a span there is no medal to draw: the post
+                // opens as it came.
+                const Json decoration = decorationFromContent(visibleTextOf(body, "content"));
+                if (decoration.is_object()) post["decoration"] = decoration;
+            }
+            // The post shows as the kind the reaction names.
+            post["type"] = kind;
+            (*told)(postId, std::make_shared<const Post>(Post::fromJson(post)), false);
+        },
+        [postId, told](RequestFailure) { (*told)(postId, nullptr, true); });
+    return bool(sent);
 }
 
 PostPage PostStore::takeNewer(PostList& list, const Json& reply, std::size_t pageSize) {

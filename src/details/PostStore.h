@@ -183,6 +183,9 @@ extern const store_action::Action forward;        // a post forwarded into the u
 
 // A page a list took in.
 struct PostPage {
+    // The service replied (a page or not) to a page the store read; false when the request
+    // failed on the way.
+    bool replied = false;
     // The reply was a page of the list; otherwise the list stays as it was.
     bool taken = false;
     // How many rows the reply held (malformed ones too): what a footer compares with its page size.
@@ -190,6 +193,9 @@ struct PostPage {
     // How many usable rows the page held, and how many of them the list gained.
     std::size_t rows = 0;
     std::size_t added = 0;
+    // What the service replied to a page the store read, for what of it is no post (a
+    // space's info, a refusal's message).
+    ServiceReply reply;
 };
 
 class PostStore {
@@ -222,8 +228,9 @@ public:
     // name themselves, each read once into a record; a row the store holds already takes
     // the page's values in its place (keeping what the page gives no value for) and is
     // listed once. A reply that is no page changes nothing.
+    // `read`, when given, completes each usable row before it is kept.
     PostPage take(PostList& list, const platform::Json& reply, Placement placement,
-                  const ListShape& shape = ListShape{});
+                  const ListShape& shape = ListShape{}, const std::function<void(platform::Json& row)>& read = {});
     // Newer rows of a filtered list or a circle (a pull): above the listed ones, or, when the
     // service counts more new posts than a page holds ("totalCount" of the first), instead of
     // them, since a gap would stand between.
@@ -232,6 +239,46 @@ public:
     // as the lists of reactions to the user send them): after the list's rows, or in their
     // place for a first page that brings any. How many rows it brought.
     std::size_t takeRows(PostList& list, const platform::Json& reply, bool firstPage);
+    // A page of a list read from the service by the store: told once with what the list
+    // took (`taken` false when the request failed on the way, the reply was no page of it
+    // or came once another user had signed in), while the list is held.
+    using Loaded = std::function<void(const PostPage& page)>;
+    struct PageLoad {
+        // Older rows after the listed ones (After), newer ones above them (Before), or the
+        // first page in place of the listed rows (Instead).
+        Placement placement = Placement::After;
+        // The page asked for, of a list read by page number (与我相关, a space), and the
+        // rows a page holds (0: the list's usual).
+        int page = 1;
+        int limit = 0;
+        // 与我相关's kind of reactions ("relative", "comment"...): empty for all.
+        std::string type;
+        // The owner of a space, whom its timeline's posts name as their author.
+        Person owner;
+        // Asked when the reply comes, before the list takes it: false leaves the list as it
+        // was (a further page that a refresh begun since has overtaken). None: always.
+        std::function<bool()> wanted;
+        // Seconds without data before the request fails (0: the usual), and the largest
+        // reply taken (0: any).
+        double timeout = 0;
+        std::size_t maxBytes = 0;
+    };
+    // Reads a page of the list from the service. False when nothing could be sent (no
+    // network): `loaded` is not told; without an address it is told, later, as a request
+    // that failed on the way. Lists the store reads so far: the class album's photo posts,
+    // 与我相关 and a space's timeline.
+    bool loadPage(const std::shared_ptr<PostList>& list, const PageLoad& load, Loaded loaded);
+    // Reads the post a row of 与我相关 reacted to, shown as the kind the row names, as its
+    // detail screen opens it: told once with the post's id and the post (null when the
+    // reply was none), or that it failed (the request on the way, or a row naming no
+    // usable post). False when nothing could be sent (no network).
+    using PostRead = std::function<void(const std::string& postId, std::shared_ptr<const Post> post, bool failed)>;
+    bool readReactedPost(const Post& reaction, double timeout, std::size_t maxBytes, PostRead read);
+    // The honour block of a "decoration" post rebuilt from its content's markup: the
+    // picture after the last "/honor/" (its ending made ".gif") and the last span's text,
+    // name before the first "：", description after the last. Null without both.
+    static platform::Json decorationFromContent(const std::string& content);
+
     // Puts rows (as a cache gives them back) after the list's rows.
     void append(PostList& list, const platform::Json& rows);
     // The item a detail screen shows, as its opener hands it over: the list holds it alone.
@@ -380,6 +427,9 @@ private:
     // Asks the service for the post's praise and comment counts.
     void lookUpState(const ActionSession& session, const std::string& postId,
                      std::function<void(const std::optional<platform::Json>& state)> told);
+    // A post of a space's timeline names the space's owner as its author where it names
+    // none (a timeline's posts name nobody).
+    static void nameTheOwner(platform::Json& row, const Person& owner);
     void keepRefresh(const ActionSession& session, PostList& list, const platform::Json& reply, bool replaces);
     // The counts, praisers and newest comments a refresh brought for held posts, kept and
     // shown; false when it held no entry.

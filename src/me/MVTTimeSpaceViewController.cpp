@@ -51,14 +51,6 @@ namespace {
 
 constexpr std::size_t kCoverByteLimit = 8u * 1024 * 1024;
 
-
-std::string pageText(int page) { return std::to_string(page); }
-
-// The posts of a page: its dictionaries. Anything else in the list is no post, and a list
-// without any counts as a page that brought nothing.
-// A page of the timeline: posts named by their id under "list".
-const ListShape kTimelineRows = ListShape::under({"list"});
-
 }  // namespace
 
 MVTTimeSpaceViewController::MVTTimeSpaceViewController() = default;
@@ -248,21 +240,36 @@ void MVTTimeSpaceViewController::refreshTimeline() {
         MVTPublicMethod::showMessage(localized("刷新失败，请重试"), screen->view());
         screen->isLoading_ = false;
     };
-    const auto path = routes::spacePosts.path({space::currentUserId(), ownerId()});
-    const bool sent = space::send(
-        *this, "GET", path, Json{{"limit", std::to_string(kPageSize)}, {"page", pageText(1)}},
-        space::requestOptions(),
-        [weak](const ServiceReply& reply) {
-            if (auto screen = weak.lock()) screen->handleRefreshReply(reply.json());
-        },
-        failed);
+    // A first page that brings no post leaves the list as it was.
+    const bool sent = loadTimeline(PostStore::Placement::Renew, 1, [weak, failed](const PostPage& page) {
+        auto screen = weak.lock();
+        if (!screen) return;
+        if (!page.replied) return failed();
+        screen->handleRefreshReply(page);
+    });
     if (!sent) {
         headView_->stopAnimate();
         isLoading_ = false;
     }
 }
 
-void MVTTimeSpaceViewController::handleRefreshReply(const Json& reply) {
+bool MVTTimeSpaceViewController::loadTimeline(PostStore::Placement placement, int page, PostStore::Loaded loaded,
+                                              std::function<bool()> wanted) {
+    PostStore::PageLoad load;
+    load.wanted = std::move(wanted);
+    load.placement = placement;
+    load.page = page;
+    load.limit = kPageSize;
+    // A timeline's post names no author: the space's owner is.
+    load.owner = Person::fromJson(userDict_);
+    load.owner.uid = ownerId();
+    if (PostStore::shared().loadPage(dataArray_, load, std::move(loaded))) return true;
+    shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+    return false;
+}
+
+void MVTTimeSpaceViewController::handleRefreshReply(const PostPage& page) {
+    const Json& reply = page.reply.json();
     headView_->stopAnimate();
     // Anything but a dictionary is a reply the service did not mean: the posts stay.
     if (!reply.is_object()) {
@@ -302,8 +309,6 @@ void MVTTimeSpaceViewController::handleRefreshReply(const Json& reply) {
             navigationItem().setRightBarButtonItem(BarButtonItem::withCustomView(holder));
         }
     }
-    // A first page that brings no post leaves the list as it was.
-    const PostPage page = PostStore::shared().take(*dataArray_, reply, PostStore::Placement::Renew, kTimelineRows);
     if (page.taken && page.received != 0) {
         pages_.restartLoads();
         pages_.pageArrived();
@@ -333,17 +338,21 @@ void MVTTimeSpaceViewController::loadMore() {
         screen->isMoring_ = false;
         if (screen->pages_.loadCounts(ticket)) screen->moreFailed();
     };
-    const auto path = routes::spacePosts.path({space::currentUserId(), ownerId()});
-    const bool sent = space::send(
-        *this, "GET", path, Json{{"limit", std::to_string(kPageSize)}, {"page", pageText(pages_.page())}},
-        space::requestOptions(),
-        [weak, ticket](const ServiceReply& reply) {
+    auto counts = [weak, ticket] {
+        auto screen = weak.lock();
+        return screen && screen->pages_.loadCounts(ticket);
+    };
+    const bool sent = loadTimeline(
+        PostStore::Placement::After, pages_.page(),
+        [weak, counts, failed](const PostPage& page) {
             auto screen = weak.lock();
             if (!screen) return;
             screen->isMoring_ = false;
-            if (screen->pages_.loadCounts(ticket)) screen->handleMoreReply(reply.json());
+            if (!counts()) return;
+            if (!page.replied) return failed();
+            screen->handleMoreReply(page);
         },
-        failed);
+        counts);
     if (!sent) {
         isMoring_ = false;
         showFooter(pages_.footerAfterFailure());
@@ -355,10 +364,9 @@ void MVTTimeSpaceViewController::moreFailed() {
     MVTPublicMethod::showMessage(localized("加载失败，请重试"), view());
 }
 
-void MVTTimeSpaceViewController::handleMoreReply(const Json& reply) {
+void MVTTimeSpaceViewController::handleMoreReply(const PostPage& page) {
     // A reply without a list of posts (or with posts none of which has an id) is no page:
     // the same page is offered again.
-    const PostPage page = PostStore::shared().take(*dataArray_, reply, PostStore::Placement::After, kTimelineRows);
     if (!page.taken) {
         moreFailed();
         return;
@@ -594,13 +602,9 @@ void MVTTimeSpaceViewController::didSelectRowAtIndexPath(TableView&, const Index
     const int row = indexPath.row;
     if (isScanBackGround_ || row < 0 || row >= int(dataArray_->size())) return;
     VoicePlayer::shared()->setNowPage(VoicePlayer::VoicePageDetails);
-    // A timeline's post names no author: the detail screen takes the space's owner as it.
-    Json record = dataArray_->at(std::size_t(row)).raw;
-    record["uid"] = valueFor(userDict_, "id");
-    record["role"] = valueFor(userDict_, "role");
-    record["name"] = valueFor(userDict_, "name");
+    // The record names the space's owner as its author, as the store read it.
     auto details = std::make_shared<MVTDetailsViewController>();
-    details->setMyDict(record);
+    details->setMyDict(dataArray_->at(std::size_t(row)).raw);
     details->setModelName("feed");
     details->setModelID(dataArray_->idAt(std::size_t(row)));
     details->setSelfIndexStr(std::to_string(row));

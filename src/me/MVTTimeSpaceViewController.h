@@ -155,8 +155,12 @@ private:
     void showFooter(PagedList::Footer footer, bool loading = false);
     void rebuildNavigationBar();
     void showConfirmBar(bool show);
-    void handleRefreshReply(const platform::Json& reply);
-    void handleMoreReply(const platform::Json& reply);
+    // Asks the posts' store for a page of the timeline, its posts naming the owner as their
+    // author, taken only while `wanted` says so; offline it says so and returns false.
+    bool loadTimeline(PostStore::Placement placement, int page, PostStore::Loaded loaded,
+                      std::function<bool()> wanted = {});
+    void handleRefreshReply(const PostPage& page);
+    void handleMoreReply(const PostPage& page);
     void moreFailed();
     void compareCoverVersion(const platform::Json& dateline);
     void fetchCover(const std::string& version);

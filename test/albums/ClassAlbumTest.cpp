@@ -212,6 +212,28 @@ TEST_F(ClassAlbumTest, APullPutsNewPostsFirstAndKeepsFifteenAtMost) {
     }
 }
 
+// A page of photo posts that comes once another user has signed in is that user's no
+// more: nothing of it is listed, the waiting ends, and the list pulls again for the user
+// now signed in.
+TEST_F(ClassAlbumTest, APhotoPageThatComesAfterTheUserChangedIsNotListed) {
+    auto asked = std::make_shared<int>(0);
+    service().route("GET", "services/norvo/feed/%@/list/%@", [asked](const RecordedRequest&) {
+        Reply reply = Reply::json(photoPosts(3, 100));
+        if (++*asked == 1) reply.delay = 1.0;
+        return reply;
+    });
+    open();
+    ASSERT_TRUE(pumpUntil([&] { return *asked == 1; }));
+    signIn("student");
+    ASSERT_TRUE(pumpUntil([&] { return !screen->waitingOverlay(); }));
+    EXPECT_TRUE(screen->picDataArr().empty());
+
+    pull();
+    ASSERT_TRUE(pumpUntil([&] { return screen->picDataArr().size() == 3; }));
+    EXPECT_EQ(requestsTo("feed/2001/list/1").size(), 1u);
+    EXPECT_EQ(screen->picDataArr().idAt(0), "100");
+}
+
 // An upload ends while the first page of recent photos is on its way: the refresh it
 // starts asks for nothing more, so that page comes once and each post shows once.
 TEST_F(ClassAlbumTest, AnUploadWhileTheFirstPhotoPageLoadsShowsEachPostOnce) {

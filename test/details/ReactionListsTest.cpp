@@ -291,7 +291,7 @@ TEST_F(ReactionListsTest, TheHonourBlockIsReadFromTheContent) {
         {"<span>只有文字：说明</span>", nullptr},
         {"/static/images/honor/x.png 没有标签", nullptr},
     };
-    for (const auto& c : cases) EXPECT_EQ(MVTRelevantMeViewController::decorationFromContent(c.content), c.decoration);
+    for (const auto& c : cases) EXPECT_EQ(PostStore::decorationFromContent(c.content), c.decoration);
 }
 
 TEST_F(ReactionListsTest, ARowOpensItsPostWithTheListAsDelegate) {
@@ -304,6 +304,56 @@ TEST_F(ReactionListsTest, ARowOpensItsPostWithTheListAsDelegate) {
     EXPECT_EQ(details->modelID(), textOf(list->dataArray().at(0).raw, "feedId"));
     EXPECT_EQ(details->delegate().get(), static_cast<MVTDetailsViewControllerDelegate*>(list.get()));
     EXPECT_EQ(textOf(details->myDict(), "type"), textOf(list->dataArray().at(0).raw, "feedType"));
+}
+
+// A row opens the post it reacted to as the service sends it, shown as the row's kind (a
+// decoration's honour read from its content); a reply that is no post, a failed read or a
+// row naming no usable post opens nothing, and the list answers touches again.
+TEST_F(ReactionListsTest, ARowOpensThePostAsItsKindOrNothingWhenThereIsNone) {
+    const std::string honour = "<img src=\"/static/images/honor/reading.png\"/><span>阅读之星：获得：坚持阅读</span>";
+    struct Case {
+        const char* name;
+        const char* feedId;
+        const char* feedType;
+        sample_service::Reply reply;
+        bool opens;
+        Json decoration;
+        const char* banner;
+    };
+    const Case cases[] = {
+        {"a vote", "9", "vote", sample_service::Reply::json({{"id", "9"}, {"content", "投票"}}), true, nullptr, ""},
+        {"a decoration", "9", "decoration", sample_service::Reply::json({{"id", "9"}, {"content", honour}}), true,
+         Json{{"img", "reading.gif"}, {"name", "阅读之星"}, {"description", "坚持阅读"}}, ""},
+        {"a decoration without its markup", "9", "decoration",
+         sample_service::Reply::json({{"id", "9"}, {"content", "没有标签"}}), true, nullptr, ""},
+        {"an empty reply", "9", "vote", sample_service::Reply::json(Json::object()), false, nullptr, ""},
+        {"a refusal", "9", "vote", sample_service::Reply::text("oops", "text/plain", 500), false, nullptr,
+         "网络堵车,请稍后再试"},
+        {"no usable post", "a/b", "vote", sample_service::Reply::json({{"id", "9"}}), false, nullptr,
+         "网络堵车,请稍后再试"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json row = reaction(1);
+        row["feedId"] = c.feedId;
+        row["feedType"] = c.feedType;
+        service().setReply("GET", pagePath(1), sample_service::Reply::json(Json::array({row})));
+        service().setReply("GET", "/services/norvo/user/1001/feed/9/message", c.reply);
+        if (auto label = MVTAppDelegate::sharedAppDelegate()->netWorkLa()) label->setText("");
+        showList();
+        ASSERT_EQ(list->dataArray().size(), 1u);
+        list->didSelectRowAtIndexPath(*list->myTable(), {0, 0});
+        ASSERT_TRUE(pumpUntil([&] { return list->view()->isUserInteractionEnabled(); }));
+        settle();
+        auto details = std::dynamic_pointer_cast<MVTDetailsViewController>(list->navigationController()->topViewController());
+        ASSERT_EQ(bool(details), c.opens);
+        auto label = MVTAppDelegate::sharedAppDelegate()->netWorkLa();
+        EXPECT_EQ(label ? label->text() : std::string(), c.banner);
+        if (!details) continue;
+        EXPECT_EQ(details->modelID(), "9");
+        EXPECT_EQ(textOf(details->myDict(), "type"), c.feedType);
+        EXPECT_EQ(details->myDict().value("decoration", Json()), c.decoration);
+    }
 }
 
 TEST_F(ReactionListsTest, PraisersAreListedAndAnEmptyRefreshKeepsThem) {

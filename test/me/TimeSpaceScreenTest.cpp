@@ -5,6 +5,7 @@
 
 #include "albums/ImageCropperView.h"
 #include "albums/MVTCropImageNewViewController.h"
+#include "details/MVTDetailsViewController.h"
 #include "me/MVTChageBgImageViewController.h"
 #include "me/MVTPathView.h"
 #include "me/MVTPrivacySettingViewController.h"
@@ -69,6 +70,33 @@ protected:
         return space.loadMoreButton()->titleForState(ControlStateNormal);
     }
 };
+
+// A timeline's posts name no author, or name one only in part: each opens its detail with
+// the space's owner as its author, on the first page as on a further one.
+TEST_F(TimeSpaceScreenTest, EveryTimelinePostOpensNamingTheOwnerAsItsAuthor) {
+    const Json first = Json::array({{{"id", 1}, {"content", "无作者"}, {"dateline", 1767500000}},
+                                    {{"id", 2}, {"uid", 1001}, {"name", nullptr}, {"content", "无名字"}, {"dateline", 1767400000}},
+                                    {{"id", 3}, {"uid", ""}, {"role", "<null>"}, {"content", "空的"}, {"dateline", 1767300000}}});
+    const Json further = Json::array({{{"id", 4}, {"content", "下一页"}, {"dateline", 1767200000}}});
+    answerPages({first, further});
+    auto space = openSpace("1001");
+    space->loadMore();
+    ASSERT_TRUE(pumpUntil([&] { return space->dataArray().size() == 4 && !space->isMoring(); }));
+    for (std::size_t row = 0; row < space->dataArray().size(); ++row) {
+        SCOPED_TRACE(row);
+        space->didSelectRowAtIndexPath(*space->tableView(), {0, int(row)});
+        driver->pump();
+        auto details = std::dynamic_pointer_cast<MVTDetailsViewController>(navigation->topViewController());
+        ASSERT_TRUE(details);
+        const Person author = Post::fromJson(details->myDict()).author;
+        EXPECT_EQ(author.uid, "1001");
+        EXPECT_EQ(author.name, "王老师");
+        EXPECT_EQ(author.role, "teacher");
+        EXPECT_EQ(details->modelID(), std::to_string(row + 1));
+        navigation->popViewController(false);
+        driver->pump();
+    }
+}
 
 TEST_F(TimeSpaceScreenTest, PagesOfTwentyKeepLoadingAndNineteenEndIt) {
     answerPages({posts(20), posts(19, 21)});
