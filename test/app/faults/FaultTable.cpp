@@ -127,14 +127,25 @@ void FaultTable::closeTheAdvert() {
     ASSERT_TRUE(settled());
     auto overlay = home()->activitiesViewController();
     if (!overlay) return;
-    // Its cross is touched once it shows (the overlay comes in with an animation).
+    // Its cross is touched once it shows (the overlay comes in with an animation). What the
+    // start told meanwhile (the outcome of a lookup) may come over it at no set moment: the
+    // person answers that alert first, by its first button, and then touches the cross. An alert
+    // the overlay came over stays for the row to see.
+    std::string answered;
     ASSERT_TRUE(waitFor([&] {
         if (!overlay->isViewLoaded() || !overlay->view()->superview()) return false;
         auto cross = overlay->closeButton();
         if (!cross || driver->visibleRectOf(*cross).isEmpty()) return false;
         auto hit = driver->window().viewAtPoint(driver->centerOf(*cross));
-        return hit && (hit == cross || hit->isDescendantOf(cross.get()));
-    })) << "the advert overlay did not come, or its cross cannot be touched: " << shownTexts() << " alerts " << alertTexts();
+        if (hit && (hit == cross || hit->isDescendantOf(cross.get()))) return true;
+        auto alert = driver->alert();
+        if (alert && hit && (hit == alert || hit->isDescendantOf(alert.get()))) {
+            answered += alert->title() + "|";
+            driver->pressAlertButton(0);
+        }
+        return false;
+    })) << "the advert overlay did not come, or its cross cannot be touched: " << shownTexts() << " alerts " << alertTexts()
+        << " answered " << answered;
     ASSERT_TRUE(driver->tap(overlay->closeButton()));
     ASSERT_TRUE(waitFor([&] { return !overlay->view()->superview(); })) << "the advert overlay stays";
 }
