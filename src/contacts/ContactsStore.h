@@ -85,9 +85,9 @@ struct ReceiverBook {
     platform::Json object;
 };
 
-// Records of one kind in their list's order, each once by its id.
+// Records of one kind in their list's order, each once by its id, owned by the store.
 template <class Record>
-struct RecordList {
+struct RecordBook {
     std::vector<std::string> ids;
     std::unordered_map<std::string, std::shared_ptr<const Record>> byId;
 
@@ -123,14 +123,14 @@ struct RecordList {
 
 // The friend applications to the signed-in user as the store holds them (in memory: they
 // are read from the service each time 新的好友 opens).
-struct ApplicationBook : RecordList<FriendApplication> {};
+struct ApplicationBook : RecordBook<FriendApplication> {};
 
 // The announcements of a group as the store holds them, newest first, as far as they were
 // paged in; kept while an open list of the group shows them.
-struct NoticeBook : RecordList<GroupNotice> {};
+struct NoticeBook : RecordBook<GroupNotice> {};
 
 // The group list of a user as the store holds it.
-struct GroupBook : RecordList<ContactGroup> {
+struct GroupBook : RecordBook<ContactGroup> {
     // A list was read (from the cache or the service); without one the list is asked for.
     bool listed = false;
 };
