@@ -59,20 +59,24 @@ bool isPictureSent(const Json& wire, const std::string& bytes) {
 }
 
 // The picture a route serves for `userId` (the avatar, the cover): told its bytes, or
-// nothing when none came.
+// nothing when none came; then `missing` says the service answered, in a whole reply, that
+// it has no such picture (a 404). What a 404 means is the route's own: only its caller
+// decides by it.
 void readPicture(const Route& route, const std::string& userId, const Json& param,
-                 std::function<void(const std::optional<std::string>& bytes)> told) {
+                 std::function<void(const std::optional<std::string>& bytes, bool missing)> told) {
     SendOptions options;
     options.plainReply = true;
     options.maxBytes = kLargestPicture;
     auto sent = sendService(
         route, {userId}, param, options,
         [told](const ServiceReply& reply) {
-            if (!reply.json().is_string()) return told(std::nullopt);
-            told(reply.json().get<std::string>());
+            if (!reply.json().is_string()) return told(std::nullopt, false);
+            told(reply.json().get<std::string>(), false);
         },
-        [told](RequestFailure) { told(std::nullopt); });
-    if (!sent) told(std::nullopt);
+        [told](const RequestFailed& failed) {
+            told(std::nullopt, failed.failure == RequestFailure::Refused && failed.status == 404);
+        });
+    if (!sent) told(std::nullopt, false);
 }
 
 // The space's cover version as its timeline tells it (0 for a space that never had a cover
@@ -303,9 +307,11 @@ void SettingsStore::lookUpAvatar(const Lookup& lookup, Finish finish) {
     const Json wire = lookup.entry.wire();
     auto fresh = mayApply("avatar", lookup);
     // The avatar the service serves now is the picture sent (then it is the one kept), or it
-    // was not taken.
+    // was not taken. Asked for no default picture, the service answers a user without an
+    // avatar of their own with a 404: then no upload took either.
     readPicture(routes::avatar, lookup.session.userId(), Json{{"default", "false"}},
-                [this, lookup, wire, fresh, finish](const std::optional<std::string>& served) {
+                [this, lookup, wire, fresh, finish](const std::optional<std::string>& served, bool missing) {
+                    if (missing) return finish(notTaken(lookup.session));
                     if (!served || !Image::imageWithData(*served)) return finish(unknown(lookup.session));
                     // An upload an earlier version noted without what it sent: the avatar kept
                     // is the one the service serves now, as that version did.
@@ -367,7 +373,8 @@ void SettingsStore::lookUpCover(const Lookup& lookup, Finish finish) {
         // A built-in cover is told by the version alone: a later one than before the send.
         if (!ownPicture && !(before && *version > *before)) return finish(unknown(lookup.session));
         readPicture(routes::spaceCover, me, nullptr,
-                    [this, lookup, wire, ownPicture, version, fresh, finish](const std::optional<std::string>& served) {
+                    [this, lookup, wire, ownPicture, version, fresh, finish](const std::optional<std::string>& served,
+                                                                             bool) {
                         const bool picture = served && Image::imageWithData(*served);
                         if (ownPicture) {
                             if (!picture) return finish(unknown(lookup.session));

@@ -57,7 +57,7 @@ ServiceRequest sendService(const std::string& method, const std::string& url, co
     auto failure = [state, failed = std::move(failed)](HttpRequestOperation&, const HttpError& error) {
         if (state->settled) return;
         state->settled = true;
-        if (failed) failed(requestFailureOf(error));
+        if (failed) failed(RequestFailed(requestFailureOf(error), error.statusCode));
     };
     std::shared_ptr<HttpRequestOperation> operation;
     if (options.plainReply)

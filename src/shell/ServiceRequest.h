@@ -31,6 +31,17 @@ enum class RequestFailure {
 
 RequestFailure requestFailureOf(const platform::HttpError& error);
 
+// A failure as its handler is told it: what is known of it, and the HTTP status of the answer
+// when one came (an error status, or the status of a reply that was not the route's kind or
+// was cut short); 0 when none did. It reads as its RequestFailure where only that matters.
+struct RequestFailed {
+    RequestFailure failure = RequestFailure::NoReply;
+    int status = 0;
+
+    RequestFailed(RequestFailure failure, int status = 0) : failure(failure), status(status) {}
+    operator RequestFailure() const { return failure; }
+};
+
 // How a request runs, whoever sends it.
 struct SendOptions {
     // Seconds the request may go without data moving; 0 keeps the usual limit.
@@ -75,7 +86,7 @@ private:
 };
 
 using ReplyHandler = std::function<void(const ServiceReply& reply)>;
-using FailureHandler = std::function<void(RequestFailure failure)>;
+using FailureHandler = std::function<void(const RequestFailed& failed)>;
 
 // Sends `method` to `url` with `param` (the query of a GET, the form of a POST). The reply
 // reaches `done` and a failure `failed`, on the main thread, whoever has signed in since:
