@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
-ChatMessages::ChatMessages(std::vector<MVTMessageRow> rows, std::shared_ptr<ChatRecordCache> cache)
-    : rows_(std::move(rows)), records_(rows_.size()), cache_(std::move(cache)) {}
+ChatMessages::ChatMessages(std::vector<MVTMessageRow> rows, std::shared_ptr<ChatRecordCache> cache, RowReader reader)
+    : rows_(std::move(rows)), records_(rows_.size()), cache_(std::move(cache)), reader_(std::move(reader)) {}
 
 namespace {
 
@@ -27,7 +27,7 @@ std::shared_ptr<const ChatMessage> ChatMessages::record(std::size_t index) const
     if (cache_)
         if (auto found = cache_->find(row.nid); found != cache_->end() && madeFrom(*found->second, row))
             return record = found->second;
-    if (!row.complete) completeAround(index);
+    if (!row.complete && reader_) completeAround(index);
     record = std::make_shared<const ChatMessage>(ChatMessage::fromJson(rows_[index].record()));
     if (cache_) (*cache_)[row.nid] = record;
     return record;
@@ -45,7 +45,7 @@ void ChatMessages::completeAround(std::size_t index) const {
     std::vector<MVTMessageRow*> pending;
     for (std::size_t i = first; i < end; ++i)
         if (!rows_[i].complete) pending.push_back(&rows_[i]);
-    MVTtirraDataBase::completeMSGRows(pending);
+    if (!pending.empty()) reader_(pending);
 }
 
 void ChatMessages::erase(std::size_t index) {

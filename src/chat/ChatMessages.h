@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -53,13 +54,18 @@ using ChatRecordCache = std::unordered_map<std::int64_t, std::shared_ptr<const C
 
 class ChatMessages {
 public:
+    // Reads the rest of rows that were listed with their keys only (the store's read of the
+    // message table); without one such rows keep what they were listed with.
+    using RowReader = std::function<void(const std::vector<MVTMessageRow*>& rows)>;
+
     ChatMessages() = default;
-    explicit ChatMessages(std::vector<MVTMessageRow> rows, std::shared_ptr<ChatRecordCache> cache = nullptr);
+    explicit ChatMessages(std::vector<MVTMessageRow> rows, std::shared_ptr<ChatRecordCache> cache = nullptr,
+                          RowReader reader = nullptr);
 
     std::size_t size() const { return rows_.size(); }
     bool empty() const { return rows_.empty(); }
     // The record of a message, made from its stored row (its `raw` is the row's dictionary,
-    // as MVTtirraDataBase::selectMSGListwith gives it).
+    // as the message table lists it).
     const ChatMessage& operator[](std::size_t index) const { return *record(index); }
     std::shared_ptr<const ChatMessage> record(std::size_t index) const;
     const ChatMessage& front() const { return (*this)[0]; }
@@ -88,4 +94,5 @@ private:
     // The records made so far, by position; null until a message is first asked for.
     mutable std::vector<std::shared_ptr<const ChatMessage>> records_;
     std::shared_ptr<ChatRecordCache> cache_;
+    RowReader reader_;
 };

@@ -303,7 +303,7 @@ void ChatStore::refill(ChatThread& thread) {
         thread.olderBefore_
             ? MVTtirraDataBase::selectMSGKeyRowsFrom(thread.userId_, c.key, chatForumOf(c), c.fieldId, *thread.olderBefore_)
             : MVTtirraDataBase::selectMSGKeyRowswith(thread.userId_, c.key, chatForumOf(c), c.fieldId);
-    thread.rows_ = ChatMessages(std::move(rows), records_);
+    thread.rows_ = ChatMessages(std::move(rows), records_, &MVTtirraDataBase::completeMSGRows);
     thread.rows_.sortBySendTime();
     computeIds(thread);
 }
@@ -317,7 +317,7 @@ std::shared_ptr<ChatThread> ChatStore::openThread(const ChatConversation& conver
         auto page = MVTtirraDataBase::selectMSGKeyPageBefore(userId, conversation.key, chatForumOf(conversation),
                                                              conversation.fieldId, std::nullopt, kLocalPage);
         thread->olderBefore_ = std::move(page.olderBefore);
-        thread->rows_ = ChatMessages(std::move(page.rows), records_);
+        thread->rows_ = ChatMessages(std::move(page.rows), records_, &MVTtirraDataBase::completeMSGRows);
     };
     newest();
     if (settleStranded(thread->rows_)) newest();
@@ -843,6 +843,26 @@ std::shared_ptr<ConversationList> ChatStore::makeConversationList() {
     list->records_ = rowsById_;
     liveLists();
     lists_.push_back(list);
+    return list;
+}
+
+std::shared_ptr<ConversationList> ChatStore::makeConversationList(const ConversationList& from, bool conversationsOnly) {
+    auto list = makeConversationList();
+    bool skippedCourses = false, skippedNotices = false;
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        if (conversationsOnly) {
+            const std::string& type = from[i].type;
+            if (!skippedCourses && type.find("message") != std::string::npos) {
+                skippedCourses = true;
+                continue;
+            }
+            if (!skippedNotices && type.find("notice") != std::string::npos) {
+                skippedNotices = true;
+                continue;
+            }
+        }
+        list->ids_.push_back(from.identities()[i]);
+    }
     return list;
 }
 

@@ -286,6 +286,10 @@ public:
     bool loadConversations(ConversationList& list, bool nextPage, std::function<void(const ConversationsLoaded&)> told);
     // The rows of a reply that name a conversation, in the order received.
     static platform::Json conversationRows(const platform::Json& reply);
+    // A new list of the signed-in user's holding the rows of `from`, in its order; with
+    // `conversationsOnly` the first course centre's and class notices' rows are left out
+    // (the recent conversations a message can be forwarded to).
+    std::shared_ptr<ConversationList> makeConversationList(const ConversationList& from, bool conversationsOnly);
     // Rows handed over by another screen (the centre's, for the forward picker) become the
     // list's, each the store's record of its conversation; a row that names none is kept as
     // it is, under a name of its own.

@@ -65,7 +65,7 @@ void MVTChatCell::initWith(std::shared_ptr<const ChatMessage> message, const std
     // A reused cell drops the long press of its previous message.
     auto gestures = gestureRecognizers();
     for (const auto& gesture : gestures) removeGestureRecognizer(gesture);
-    myDict_ = Json::object();
+    head_ = Person();
     dictoryForInfo_ = message;
     const ChatMessage& record = *message;
     timeTitleLabelY_ = 5;
@@ -116,17 +116,18 @@ void MVTChatCell::initWith(std::shared_ptr<const ChatMessage> message, const std
         auto& account = MVTAccount::sharedInstance();
         avatarId = account.userId().value_or("");
         avatarRole = account.role().value_or("");
-        myDict_ = {{"id", avatarId}, {"role", avatarRole}, {"name", account.name().value_or("")}};
+        head_.name = account.name().value_or("");
         avatar_->setFrame({W - 50, timeTitleLabelY_, 40, 40});
         disc->setFrame({W - 52, timeTitleLabelY_ - 2, 44, 44});
     } else {
         avatarId = friendId;
         avatarRole = friendRole;
-        const Json& name = valueFor(record.raw, "name");
-        myDict_ = {{"id", friendId}, {"role", friendRole}, {"name", name.is_discarded() ? Json("(null)") : name}};
+        head_.name = record.sender.name;
         avatar_->setFrame({10, timeTitleLabelHeight_, 40, 40});
         disc->setFrame({8, timeTitleLabelHeight_ - 2, 44, 44});
     }
+    head_.uid = avatarId;
+    head_.role = avatarRole;
     avatar_->setAccessibilityHint(avatarId);
     avatar_->setAccessibilityValue(avatarRole);
     content->addSubview(disc);
@@ -153,7 +154,7 @@ void MVTChatCell::initWith(std::shared_ptr<const ChatMessage> message, const std
         auto cell = weakSelf.lock();
         if (!cell || recognizer.state() != GestureState::Began) return;
         if (auto delegate = cell->delegate())
-            delegate->longPressGestureWith(cell->dictoryForInfo_->id, cell->dictoryForInfo_->raw, cell->index_);
+            delegate->longPressGestureWith(cell->dictoryForInfo_, cell->index_);
     });
     addGestureRecognizer(press);
 
@@ -371,15 +372,15 @@ double MVTChatCell::widthOfMessage(const ChatMessage& record) const {
 }
 
 void MVTChatCell::clickHeadBtn() {
-    if (auto d = delegate()) d->chooseNamed(myDict_);
+    if (auto d = delegate()) d->chooseNamed(head_);
 }
 
 void MVTChatCell::enterEssay() {
-    if (auto d = delegate(); d && dictoryForInfo_) d->enterEssay(valueFor(dictoryForInfo_->raw, "uid"));
+    if (auto d = delegate(); d && dictoryForInfo_) d->enterEssay(dictoryForInfo_->sender.uid);
 }
 
 void MVTChatCell::tapImage(int index) {
-    if (auto d = delegate(); d && dictoryForInfo_) d->showImage(valueFor(dictoryForInfo_->raw, "attachments"), index);
+    if (auto d = delegate(); d && dictoryForInfo_) d->showImage(dictoryForInfo_->attachments, index);
 }
 
 void MVTChatCell::selfplayVedio(Button& button) { reportVoiceTap(delegate().get(), button); }

@@ -26,8 +26,9 @@ class Label;
 
 class chatCellDelegate : public MsgShowImageDelegate {
 public:
-    virtual void chooseNamed(const platform::Json& person) { (void)person; }
-    virtual void enterEssay(const platform::Json& uid) { (void)uid; }
+    // The avatar's person: the signed-in user for a message of theirs, else the other one.
+    virtual void chooseNamed(const Person& person) { (void)person; }
+    virtual void enterEssay(const std::string& uid) { (void)uid; }
     virtual void reSendMessage(platform::Button& mark) { (void)mark; }
 };
 
@@ -60,7 +61,8 @@ public:
     void setDelegate(std::weak_ptr<chatCellDelegate> delegate) { delegate_ = std::move(delegate); }
     bool isMy() const { return isMy_; }
     std::shared_ptr<platform::ImageView> imageView() const { return bubble_; }
-    const platform::Json& myDict() const { return myDict_; }
+    // Whom the avatar shows.
+    const Person& myDict() const { return head_; }
     const std::shared_ptr<const ChatMessage>& dictoryForInfo() const { return dictoryForInfo_; }
     std::shared_ptr<platform::HtmlTextView> textView() const { return textView_; }
     std::shared_ptr<platform::Label> timeLabel() const { return timeLabel_; }
@@ -100,7 +102,7 @@ private:
     std::shared_ptr<chatCellDelegate> delegate() const { return delegate_.lock(); }
 
     std::shared_ptr<const ChatMessage> dictoryForInfo_;
-    platform::Json myDict_;
+    Person head_;
     std::string timeString_;
     double timeTitleLabelY_ = 5;
     double timeTitleLabelHeight_ = 0;

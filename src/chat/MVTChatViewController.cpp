@@ -44,7 +44,7 @@ MVTChatViewController::~MVTChatViewController() {
 
 std::string MVTChatViewController::userId() const { return MVTAccount::sharedInstance().userId().value_or(""); }
 
-std::string MVTChatViewController::conversationKey() const { return Person::fromJson(myDict_).uid; }
+std::string MVTChatViewController::conversationKey() const { return peer_.person.uid; }
 
 ChatConversation MVTChatViewController::conversation() const {
     ChatConversation conversation;
@@ -89,9 +89,9 @@ void MVTChatViewController::viewDidLoad() {
         if (self && self->thread_ && change.touches(*self->thread_)) self->rowsChanged();
     });
     selectDataBase();
-    if (forwardDictionary_.is_object()) {
-        const ChatMessage message = ChatMessage::fromJson(forwardDictionary_);
-        forwardDictionary_ = nullptr;
+    if (forward_) {
+        const ChatMessage message = *forward_;
+        forward_.reset();
         if (!message.hasText()) {
             if (!message.attachments.empty()) {
                 // A picture is forwarded from its stored copy; without one nothing is sent.
@@ -117,7 +117,7 @@ void MVTChatViewController::viewWillAppear(bool animated) {
     ViewViewController::viewWillAppear(animated);
     hideKeyboard();
     NotificationCenter::defaultCenter().postNotification(kGoBackWhenRoleIsParent);
-    if (integerValue(textOf(myDict_, "unreadCount")) > 0) becomeRead();
+    if (peer_.unreadCount() > 0) becomeRead();
     if (!refreshTimer_) {
         auto weak = weakAs<MVTChatViewController>();
         refreshTimer_ = RunLoop::main().scheduleTimer(kPollInterval, true, [weak](Timer&) {
@@ -360,18 +360,18 @@ void MVTChatViewController::closeRefreshHeader() { endRefreshHeaderLoading(mytab
 
 // ---- Heads and pictures
 
-void MVTChatViewController::chooseNamed(const Json& person) {
-    if (textOf(person, "role") == "system") return;
-    Json user = person.is_object() ? person : Json::object();
-    if (!user.contains("uid")) user["uid"] = valueFor(person, "id");
-    auto page = shell::openPersonDetail(user);
+void MVTChatViewController::chooseNamed(const Person& person) {
+    if (person.role == "system") return;
+    auto page = shell::openPersonDetail({{"uid", person.uid}, {"id", person.uid}, {"name", person.name}, {"role", person.role}});
     if (!page) return;
     page->view()->setAccessibilityValue("push");
     if (auto* navigation = navigationController()) navigation->pushViewController(page, true);
 }
 
-void MVTChatViewController::showImage(const Json& attachments, int index) {
-    ViewViewController::showImage(attachments, index);
+void MVTChatViewController::showImage(const std::vector<Attachment>& pictures, int index) {
+    Json shown = Json::array();
+    for (const Attachment& picture : pictures) shown.push_back(picture.raw);
+    ViewViewController::showImage(shown, index);
 }
 
 void MVTChatViewController::groupDetail() {

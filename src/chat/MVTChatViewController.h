@@ -90,17 +90,29 @@ public:
     static constexpr int kTextMessage = 1, kPictureMessage = 2, kVoiceMessage = 3;
 
     // ---- Opening contract
-    const platform::Json& myDict() const { return myDict_; }
-    void setMyDict(const platform::Json& dict) { myDict_ = dict; }
+    // The other side of the conversation: its "uid" names the conversation (a group's
+    // id), "unreadCount" asks for the read mark.
+    const ConversationRow& myDict() const { return peer_; }
+    void setMyDict(ConversationRow peer) { peer_ = std::move(peer); }
+    // A row as another screen has it.
+    void setMyDict(const platform::Json& dict) { peer_ = ConversationRow::fromJson(dict); }
     const std::string& msgType() const { return msgType_; }
     void setMsgType(const std::string& type) { msgType_ = type; }
     const std::optional<std::string>& forumid() const { return forumid_; }
     void setForumid(std::optional<std::string> id) { forumid_ = std::move(id); }
     const std::string& fieldid() const { return fieldid_; }
     void setFieldid(const std::string& id) { fieldid_ = id; }
-    void setForwardDictionary(const platform::Json& message) { forwardDictionary_ = message; }
-    const platform::Json& forwardRecetArray() const { return forwardRecetArray_; }
-    void setForwardRecetArray(const platform::Json& rows) { forwardRecetArray_ = rows; }
+    // The message sent as the chat opens (a forward).
+    void setForwardDictionary(std::shared_ptr<const ChatMessage> message) { forward_ = std::move(message); }
+    // A message as another screen has it; a value that is no object forwards nothing.
+    void setForwardDictionary(const platform::Json& message) {
+        forward_ = message.is_object() ? std::make_shared<const ChatMessage>(ChatMessage::fromJson(message)) : nullptr;
+    }
+    // The recent conversations the forward picker offers: the centre's, the store's list.
+    const ConversationList& forwardRecetArray() const { return *forwardRecetArray_; }
+    void setForwardRecetArray(std::shared_ptr<ConversationList> rows) {
+        if (rows) forwardRecetArray_ = std::move(rows);
+    }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -150,11 +162,12 @@ public:
     void sendMessage() override;
 
     // chatCellDelegate
-    void chooseNamed(const platform::Json& person) override;
-    void showImage(const platform::Json& attachments, int index) override;
+    void chooseNamed(const Person& person) override;
+    void showImage(const std::vector<Attachment>& pictures, int index) override;
+    using ViewViewController::showImage;
     void playRecord(const std::optional<std::string>& resModuleId, platform::Button& button) override;
     void toDownLoadAudioWith(platform::Button& button) override;
-    void longPressGestureWith(const std::string& messageId, const platform::Json& message, int index) override;
+    void longPressGestureWith(const std::shared_ptr<const ChatMessage>& message, int index) override;
     void reSendMessage(platform::Button& mark) override;
 
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
@@ -249,12 +262,12 @@ private:
     void deleteSuccess();
     void failToDelete();
 
-    platform::Json myDict_ = platform::Json::object();
+    ConversationRow peer_;
     std::string msgType_;
     std::optional<std::string> forumid_;
     std::string fieldid_;
-    platform::Json forwardDictionary_;
-    platform::Json forwardRecetArray_ = platform::Json::array();
+    std::shared_ptr<const ChatMessage> forward_;
+    std::shared_ptr<ConversationList> forwardRecetArray_ = ChatStore::shared().makeConversationList();
     std::shared_ptr<ChatThread> thread_;
     bool olderRowsPosted_ = false;
     bool refreshing_ = false;
@@ -271,7 +284,6 @@ private:
     std::string imagePath_;
     std::string vedioPath_;
     std::shared_ptr<const ChatMessage> reSendDict_;
-    std::string selectChatId_;
     std::shared_ptr<const ChatMessage> selectChatDic_;
     int selectIndex_ = -1;
     std::shared_ptr<platform::ProgressHUD> hud_;

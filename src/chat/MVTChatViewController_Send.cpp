@@ -184,10 +184,10 @@ void MVTChatViewController::reSend() {
 
 // ---- The held message
 
-void MVTChatViewController::longPressGestureWith(const std::string& messageId, const Json& message, int index) {
+void MVTChatViewController::longPressGestureWith(const std::shared_ptr<const ChatMessage>& message, int index) {
+    if (!message) return;
     hideKeyboard();
-    selectChatId_ = messageId;
-    selectChatDic_ = std::make_shared<const ChatMessage>(ChatMessage::fromJson(message));
+    selectChatDic_ = message;
     selectIndex_ = index;
     auto weak = weakAs<MVTChatViewController>();
     auto action = [weak](void (MVTChatViewController::*operation)()) {
@@ -196,9 +196,8 @@ void MVTChatViewController::longPressGestureWith(const std::string& messageId, c
         };
     };
     std::vector<MenuItem> items;
-    const Json& attachments = valueFor(message, "attachments");
-    bool text = !message.is_object() || !message.contains("attachments");
-    bool picture = attachments.is_array() && !attachments.empty() && textOf(attachments[0], "type") == "image";
+    const bool text = !message->carriesAttachments;
+    const bool picture = message->isPicture();
     if (text || picture) items.push_back({localized("转发"), action(&MVTChatViewController::forwardMsg)});
     items.push_back({localized("删除"), action(&MVTChatViewController::deleteMsg)});
     if (text) items.push_back({localized("复制"), action(&MVTChatViewController::pasteString)});
@@ -236,8 +235,8 @@ void MVTChatViewController::forwardMsg() {
     if (!selectChatDic_ || selectChatDic_->sendStateNumber() != 1) return;
     auto picker = std::make_shared<MVTForwardMsgViewController>();
     // Forwarded as it is stored.
-    picker->setForwardDictionary(selectChatDic_->raw);
-    picker->setRecelentArray(forwardRecetArray_);
+    picker->setForwardDictionary(selectChatDic_);
+    picker->setRecelentArray(*forwardRecetArray_);
     if (auto* navigation = navigationController()) navigation->pushViewController(picker, true);
 }
 
@@ -251,7 +250,7 @@ void MVTChatViewController::deleteMsg() {
 }
 
 void MVTChatViewController::toDeleteSelectChat() {
-    const std::string messageId = selectChatId_;
+    const std::string messageId = selectChatDic_ ? selectChatDic_->id : std::string();
     if (removeUrl(userId(), messageId).empty()) return failToDelete();
     // One delete of a message at a time.
     if (ChatStore::shared().removingMessage(messageId)) return;

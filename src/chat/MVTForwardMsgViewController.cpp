@@ -48,9 +48,8 @@ MVTForwardMsgViewController::MVTForwardMsgViewController() = default;
 
 MVTForwardMsgViewController::~MVTForwardMsgViewController() = default;
 
-void MVTForwardMsgViewController::setRecelentArray(const Json& rows) {
-    recelentArray_ = ChatStore::shared().makeConversationList();
-    ChatStore::shared().hold(*recelentArray_, rows);
+void MVTForwardMsgViewController::setRecelentArray(const ConversationList& rows) {
+    recelentArray_ = ChatStore::shared().makeConversationList(rows, false);
 }
 
 const Json& MVTForwardMsgViewController::rowAt(int row) const {
@@ -375,14 +374,14 @@ void MVTForwardMsgViewController::creatANewChat() {
     auto picker = std::make_shared<MVTSelectMemberViewController>();
     picker->setWhereFrom("chatNew");
     picker->setIspresent(true);
-    picker->setForwardDictionary(forwardDictionary_);
+    if (forwardDictionary_) picker->setForwardDictionary(forwardDictionary_->raw);
     if (auto* navigation = navigationController()) navigation->pushViewController(picker, true);
 }
 
 void MVTForwardMsgViewController::selectAGroup() {
     if (isSearching_) return;
     groupList_->setIsPresent(true);
-    groupList_->setForwardDictionary(forwardDictionary_);
+    if (forwardDictionary_) groupList_->setForwardDictionary(forwardDictionary_->raw);
     if (auto* navigation = navigationController()) navigation->pushViewController(groupList_, true);
 }
 

@@ -7,7 +7,7 @@
 // and then the group list, both kept unshown as search sources. Choosing a row asks
 // "转发给:" and pushes the chat with the message to send as it loads.
 //
-// Opening: make_shared, setForwardDictionary (the message), setRecelentArray (the
+// Opening: make_shared, setForwardDictionary (the message's record), setRecelentArray (the
 // centre's rows), then push onto the chat's stack.
 
 #include "chat/ChatStore.h"
@@ -49,11 +49,13 @@ public:
     static constexpr int kPageSize = 10;
     static constexpr long kConfirmAlertTag = 1;
 
-    const platform::Json& forwardDictionary() const { return forwardDictionary_; }
-    void setForwardDictionary(const platform::Json& message) { forwardDictionary_ = message; }
-    // The recent conversations, the store's.
+    // The message forwarded, as it is stored.
+    const std::shared_ptr<const ChatMessage>& forwardDictionary() const { return forwardDictionary_; }
+    void setForwardDictionary(std::shared_ptr<const ChatMessage> message) { forwardDictionary_ = std::move(message); }
+    // The recent conversations, the store's: the rows of `rows` in a list of the picker's
+    // own, which its further pages extend.
     const ConversationList& recelentArray() const { return *recelentArray_; }
-    void setRecelentArray(const platform::Json& rows);
+    void setRecelentArray(const ConversationList& rows);
 
     void viewDidLoad() override;
 
@@ -109,7 +111,7 @@ private:
     // Normal layout: the bar shown, the search bar full width, the table below it.
     void restoreLayout();
 
-    platform::Json forwardDictionary_ = platform::Json::object();
+    std::shared_ptr<const ChatMessage> forwardDictionary_;
     std::shared_ptr<ConversationList> recelentArray_ = ChatStore::shared().makeConversationList();
     // The store's changes of the recent rows while the screen lives.
     std::shared_ptr<void> chatChanges_;

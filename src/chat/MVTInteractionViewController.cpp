@@ -567,36 +567,23 @@ void MVTInteractionViewController::openChat(const ConversationRow& row) {
         showJoinClassAlert();
         return;
     }
-    Json forward = Json::array();
-    bool skippedMessage = false, skippedNotice = false;
-    for (const auto& candidate : *dataArray_) {
-        const std::string& type = candidate.type;
-        if (!skippedMessage && type.find("message") != std::string::npos) {
-            skippedMessage = true;
-            continue;
-        }
-        if (!skippedNotice && type.find("notice") != std::string::npos) {
-            skippedNotice = true;
-            continue;
-        }
-        forward.push_back(candidate.raw);
-    }
     lowerNewPm(row.unreadCount());
     // The chat opens with the row as it came, a group's named by its id.
-    Json dict = row.raw;
-    if (row.type != "person") dict["uid"] = valueFor(row.raw, "id");
-    presentChat(dict, row.type, forward);
+    ConversationRow peer = row;
+    if (row.type != "person") peer.person.uid = row.id;
+    presentChat(std::move(peer), row.type, ChatStore::shared().makeConversationList(*dataArray_, true));
 }
 
-void MVTInteractionViewController::presentChat(Json dict, const std::string& type, const Json& forwardRows) {
+void MVTInteractionViewController::presentChat(ConversationRow peer, const std::string& type,
+                                               std::shared_ptr<ConversationList> forwardRows) {
     auto chat = std::make_shared<MVTChatViewController>();
-    if (forwardRows.is_array()) chat->setForwardRecetArray(forwardRows);
+    chat->setForwardRecetArray(std::move(forwardRows));
     if (type != "person") {
-        chat->setFieldid(std::to_string(integerValue(textOf(dict, "fieldId"))));
-        chat->setForumid(std::to_string(integerValue(textOf(dict, "forumId"))));
+        chat->setFieldid(std::to_string(integerValue(peer.fieldId)));
+        chat->setForumid(std::to_string(integerValue(peer.forumId)));
     }
-    const std::string name = Person::fromJson(dict).name;
-    chat->setMyDict(std::move(dict));
+    const std::string name = peer.person.name;
+    chat->setMyDict(std::move(peer));
     chat->setMsgType(type);
     chat->setTitle(name);
     auto navigation = myNavigationController::withRoot(chat);

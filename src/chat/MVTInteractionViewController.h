@@ -185,7 +185,8 @@ private:
     void showJoinClassAlert();
     void openChat(const ConversationRow& row);
     // Presents the chat of a person ("uid" in the dictionary) or a group.
-    void presentChat(platform::Json dict, const std::string& type, const platform::Json& forwardRows);
+    // Opens the chat with `peer`; `forwardRows` are the conversations its forward offers.
+    void presentChat(ConversationRow peer, const std::string& type, std::shared_ptr<ConversationList> forwardRows);
     void buildSearchBar();
     void buildMenu();
     void closeMenu();

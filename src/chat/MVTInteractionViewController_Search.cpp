@@ -136,8 +136,8 @@ void MVTInteractionViewController::searchData() {
 }
 
 void MVTInteractionViewController::pushInformation(const Json& row) {
-    const std::string type = textOf(row, "type");
-    if (type == "notice") {
+    ConversationRow peer = ConversationRow::fromJson(row);
+    if (peer.type == "notice") {
         classNotButtonClick();
         return;
     }
@@ -146,15 +146,10 @@ void MVTInteractionViewController::pushInformation(const Json& row) {
         showJoinClassAlert();
         return;
     }
-    Json dict = row;
-    if (type == "person" || type == "forum") {
-        if (type == "forum") dict["uid"] = valueFor(row, "id");
-        presentChat(std::move(dict), type, nullptr);
-        return;
-    }
-    // A contact: the person's id is its "userId".
-    dict["uid"] = Person::fromJson(row).uid;
-    presentChat(std::move(dict), "person", nullptr);
+    // A group is named by its id; a contact is a person, its id its "userId".
+    const std::string type = peer.type == "forum" ? "forum" : "person";
+    if (type == "forum") peer.person.uid = peer.id;
+    presentChat(std::move(peer), type, nullptr);
 }
 
 void MVTInteractionViewController::cancelSearchBar() {

@@ -28,8 +28,6 @@ namespace {
 // A stored picture of a message larger than this is no picture of it.
 constexpr std::size_t kMsgViewLargestPicture = 8u * 1024 * 1024;
 
-const Json& msgViewAttachments(const Json& message) { return valueFor(message, "attachments"); }
-
 std::string msgViewTime(const ChatMessage& message) { return shell::getDateWith(message.sendTime); }
 
 Size msgViewTimeSize(const ChatMessage& message) {
@@ -38,17 +36,17 @@ Size msgViewTimeSize(const ChatMessage& message) {
 
 }  // namespace
 
-void MVTMsgView::initWithFrame(const Rect& frame, const Json& message, const std::string& chatId) {
+void MVTMsgView::initWithFrame(const Rect& frame, std::shared_ptr<const ChatMessage> message, const std::string& chatId) {
     setFrame(frame);
     setBackgroundColor(Color::clear());
-    myDict_ = message;
+    setMyDict(std::move(message));
     myChatID_ = chatId;
     initView();
 }
 
 void MVTMsgView::initView() {
     double h = 0;
-    const ChatMessage message = ChatMessage::fromJson(myDict_);
+    const ChatMessage& message = *message_;
     if (message.hasText()) {
         msgArr_ = ChatView::parserMessage(message.text);
         h = ChatView::heightOfStrings(msgArr_, kTextWidth);
@@ -57,11 +55,11 @@ void MVTMsgView::initView() {
         chatV_->setDatas(msgArr_);
         addSubview(chatV_);
     }
-    if (message.isPicture()) addThumbnails(msgViewAttachments(myDict_), h);
-    else if (message.isVoice()) addVoice(msgViewAttachments(myDict_)[0], h);
+    if (message.isPicture()) addThumbnails(message.attachments, h);
+    else if (message.isVoice()) addVoice(message.attachments.front(), h);
 
     const Size time = msgViewTimeSize(message);
-    timelb_ = std::make_shared<Label>(Rect(0, heightOfMessage(myDict_) - 20, time.width, 20));
+    timelb_ = std::make_shared<Label>(Rect(0, heightOfMessage(message) - 20, time.width, 20));
     timelb_->setFont(Font::systemFontOfSize(10));
     timelb_->setText(msgViewTime(message));
     timelb_->setTextColor(Color::whiteColor());
@@ -79,7 +77,7 @@ void MVTMsgView::initView() {
     addGestureRecognizer(press);
 }
 
-void MVTMsgView::addThumbnails(const Json& attachments, double top) {
+void MVTMsgView::addThumbnails(const std::vector<Attachment>& attachments, double top) {
     std::weak_ptr<MVTMsgView> weakSelf = std::static_pointer_cast<MVTMsgView>(shared_from_this());
     auto& defaults = UserDefaults::standard();
     for (std::size_t i = 0; i < attachments.size(); ++i) {
@@ -98,7 +96,7 @@ void MVTMsgView::addThumbnails(const Json& attachments, double top) {
         addSubview(picture);
         thumbnails_.push_back(picture);
 
-        const std::string id = textOf(attachments[i], "id");
+        const std::string id = pictureIdOf(*picture);
         if (id.empty()) continue;
         // Only a plain id names a file; the defaults take any id as a key.
         const auto file = Paths::documentsDirectory() / id;
@@ -112,11 +110,11 @@ void MVTMsgView::addThumbnails(const Json& attachments, double top) {
     }
 }
 
-void MVTMsgView::addVoice(const Json& first, double top) {
+void MVTMsgView::addVoice(const Attachment& first, double top) {
     voiceButton_ = Button::buttonWithType(ButtonType::Custom);
     voiceButton_->setFrame(bounds());
     voiceButton_->setBackgroundColor(Color::clear());
-    voiceButton_->setAccessibilityHint(textOf(first, "resModuleId"));
+    voiceButton_->setAccessibilityHint(first.resourceId);
     std::weak_ptr<MVTMsgView> weakSelf = std::static_pointer_cast<MVTMsgView>(shared_from_this());
     voiceButton_->addTarget(ControlEventTouchUpInside, [weakSelf](Control& control) {
         if (auto self = weakSelf.lock()) self->selfplayVedio(static_cast<Button&>(control));
@@ -126,7 +124,7 @@ void MVTMsgView::addVoice(const Json& first, double top) {
     voiceButton_->addSubview(imageV_);
 
     durationLb_ = std::make_shared<Label>(Rect(30, top, 40, 20));
-    durationLb_->setText(chat_rows::voiceDuration(first) + "秒");
+    durationLb_->setText(chat_rows::voiceDuration(first.raw) + "秒");
     durationLb_->setTextColor(Color::whiteColor());
     durationLb_->setFont(Font::systemFontOfSize(14));
     durationLb_->setTextAlignment(TextAlignment::Center);
@@ -157,8 +155,7 @@ void MVTMsgView::chageVoiceImage() {
     }
 }
 
-double MVTMsgView::heightOfMessage(const Json& dict) {
-    const ChatMessage message = ChatMessage::fromJson(dict);
+double MVTMsgView::heightOfMessage(const ChatMessage& message) {
     double height = 0;
     if (message.hasText()) height = ChatView::heightOfStrings(ChatView::parserMessage(message.text), kTextWidth);
     if (message.isPicture()) height += 80.0 * static_cast<double>((message.attachments.size() + 2) / 3);
@@ -166,8 +163,7 @@ double MVTMsgView::heightOfMessage(const Json& dict) {
     return height + 20;
 }
 
-double MVTMsgView::widthOfMessage(const Json& dict) {
-    const ChatMessage message = ChatMessage::fromJson(dict);
+double MVTMsgView::widthOfMessage(const ChatMessage& message) {
     double width = msgViewTimeSize(message).width + 25;
     if (message.hasText())
         width = std::max(width, ChatView::widthOfStrings(ChatView::parserMessage(message.text), kTextWidth));
@@ -179,11 +175,11 @@ double MVTMsgView::widthOfMessage(const Json& dict) {
 }
 
 void MVTMsgView::handleLongPress() {
-    if (auto d = delegate()) d->longPressGestureWith(textOf(myDict_, "id"), myDict_, tag());
+    if (auto d = delegate()) d->longPressGestureWith(message_, tag());
 }
 
 void MVTMsgView::tapImage(int index) {
-    if (auto d = delegate()) d->showImage(msgViewAttachments(myDict_), index);
+    if (auto d = delegate()) d->showImage(message_->attachments, index);
 }
 
 void MVTMsgView::selfplayVedio(Button& button) { reportVoiceTap(delegate().get(), button); }
@@ -201,20 +197,23 @@ void reportVoiceTap(MsgShowImageDelegate* delegate, Button& button) {
     }
 }
 
-void MVTMsgView::toShowAttachmentsImage(ImageView& picture) {
-    const Json& attachments = msgViewAttachments(myDict_);
+std::string MVTMsgView::pictureIdOf(const ImageView& picture) const {
     const auto index = static_cast<std::size_t>(picture.tag());
-    if (!attachments.is_array() || index >= attachments.size()) return;
-    auto data = UserDefaults::standard().dataForKey(textOf(attachments[index], "id"));
+    if (picture.tag() < 0 || index >= message_->attachments.size()) return "";
+    return message_->attachments[index].id;
+}
+
+void MVTMsgView::toShowAttachmentsImage(ImageView& picture) {
+    const std::string id = pictureIdOf(picture);
+    if (id.empty()) return;
+    auto data = UserDefaults::standard().dataForKey(id);
     if (!data) return;
     picture.setImageDecodedFrom(std::move(*data));
 }
 
 void MVTMsgView::toGetAttachmentsImage(const std::shared_ptr<ImageView>& picture) {
-    const Json& attachments = msgViewAttachments(myDict_);
-    const auto index = static_cast<std::size_t>(picture->tag());
-    if (!attachments.is_array() || index >= attachments.size()) return;
-    const std::string id = textOf(attachments[index], "id");
+    const std::string id = pictureIdOf(*picture);
+    if (id.empty()) return;
     MVTChatCell::fetchThumbnail(id, picture, [id](const std::string& data) {
         // Written through at once, from the fetching thread.
         UserDefaults::standard().setData(id, data);

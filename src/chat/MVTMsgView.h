@@ -7,8 +7,8 @@
 // service (stored in the defaults). No screen makes one.
 
 #include "chat/MsgShowImageDelegate.h"
+#include "core/MessageRecord.h"
 
-#include "platform/Values.h"
 #include "platform/ui/View.h"
 
 #include <memory>
@@ -31,13 +31,13 @@ public:
     std::string className() const override { return "MVTMsgView"; }
 
     // initWithFrame:myDict:chatId:
-    void initWithFrame(const platform::Rect& frame, const platform::Json& message, const std::string& chatId);
+    void initWithFrame(const platform::Rect& frame, std::shared_ptr<const ChatMessage> message, const std::string& chatId);
     void initView();
     // Dark on light: grey text, black duration, the dark voice icon.
     void chageVoiceImage();
 
-    static double heightOfMessage(const platform::Json& message);
-    static double widthOfMessage(const platform::Json& message);
+    static double heightOfMessage(const ChatMessage& message);
+    static double widthOfMessage(const ChatMessage& message);
 
     // Touch handlers.
     void handleLongPress();
@@ -48,8 +48,11 @@ public:
     void toShowAttachmentsImage(platform::ImageView& picture);
     void toGetAttachmentsImage(const std::shared_ptr<platform::ImageView>& picture);
 
-    const platform::Json& myDict() const { return myDict_; }
-    void setMyDict(const platform::Json& message) { myDict_ = message; }
+    // The message shown.
+    const ChatMessage& myDict() const { return *message_; }
+    void setMyDict(std::shared_ptr<const ChatMessage> message) {
+        if (message) message_ = std::move(message);
+    }
     std::shared_ptr<MsgShowImageDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<MsgShowImageDelegate> delegate) { delegate_ = std::move(delegate); }
 
@@ -63,11 +66,13 @@ public:
     const std::vector<std::shared_ptr<platform::ImageView>>& thumbnails() const { return thumbnails_; }
 
 private:
-    void addThumbnails(const platform::Json& attachments, double top);
-    void addVoice(const platform::Json& first, double top);
+    void addThumbnails(const std::vector<Attachment>& attachments, double top);
+    void addVoice(const Attachment& first, double top);
+    // The id of the picture that thumbnail shows; empty when it shows none.
+    std::string pictureIdOf(const platform::ImageView& picture) const;
     void setVoiceIcon(const char* still, std::initializer_list<const char*> frames);
 
-    platform::Json myDict_ = platform::Json::object();
+    std::shared_ptr<const ChatMessage> message_ = std::make_shared<const ChatMessage>();
     std::string myChatID_;
     std::vector<std::string> msgArr_;
     std::shared_ptr<ChatView> chatV_;

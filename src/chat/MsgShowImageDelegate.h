@@ -4,10 +4,12 @@
 // play when its file is there, to download when not) and a long press. The chat cell
 // reports the same through chatCellDelegate, which extends this.
 
-#include "platform/Values.h"
+#include "core/MessageRecord.h"
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 class Button;
@@ -16,8 +18,9 @@ class Button;
 class MsgShowImageDelegate {
 public:
     virtual ~MsgShowImageDelegate() = default;
-    virtual void showImage(const platform::Json& attachments, int index) {
-        (void)attachments;
+    // The pictures of the message, the one tapped at `index`.
+    virtual void showImage(const std::vector<Attachment>& pictures, int index) {
+        (void)pictures;
         (void)index;
     }
     // The resource id when the button became selected, nothing when it became unselected.
@@ -26,8 +29,8 @@ public:
         (void)button;
     }
     virtual void toDownLoadAudioWith(platform::Button& button) { (void)button; }
-    virtual void longPressGestureWith(const std::string& messageId, const platform::Json& message, int index) {
-        (void)messageId;
+    // The message held, at `index` of its list.
+    virtual void longPressGestureWith(const std::shared_ptr<const ChatMessage>& message, int index) {
         (void)message;
         (void)index;
     }

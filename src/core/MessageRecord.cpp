@@ -12,6 +12,7 @@ ChatMessage ChatMessage::fromJson(const Json& record) {
     message.mine = platform::boolValue(valueFor(record, "status"));
     message.text = records::textOrEmpty(valueFor(record, "msg"));
     const Json& attachments = valueFor(record, "attachments");
+    message.carriesAttachments = record.contains("attachments");
     if (attachments.is_array())
         for (const Json& attachment : attachments) message.attachments.push_back(Attachment::fromJson(attachment));
     message.sendTime = records::textOrEmpty(valueFor(record, "sendTime"));

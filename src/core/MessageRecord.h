@@ -22,6 +22,8 @@ struct ChatMessage {
     std::string text;
     // "attachments": the picture or voice the message carries.
     std::vector<Attachment> attachments;
+    // "attachments" is there at all, whatever it holds: a message without it is a text.
+    bool carriesAttachments = false;
     // "sendTime", seconds since 1970 as text.
     std::string sendTime;
     // "issuccess" of a stored row: "0" failed, "1" sent, "2" on its way; empty when none.

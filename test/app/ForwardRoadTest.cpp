@@ -50,7 +50,8 @@ TEST_F(ForwardRoadTest, TheTeacherForwardsLiMingsMessageToTheClassGroup) {
     ASSERT_EQ(run("tap 转发\nwait 1\n"), 0) << messages.str();
     auto picker = top<MVTForwardMsgViewController>();
     ASSERT_TRUE(picker);
-    EXPECT_EQ(textOf(picker->forwardDictionary(), "msg"), kForwarded);
+    ASSERT_TRUE(picker->forwardDictionary());
+    EXPECT_EQ(picker->forwardDictionary()->text, kForwarded);
     ASSERT_EQ(run("expect 选择联系人\nexpect 选择群组\nexpect 三年级一班\n" + shot("picker")), 0) << messages.str();
 
     // A search through the contacts and the groups, then back to the recent rows.

@@ -59,7 +59,7 @@ protected:
     }
     std::shared_ptr<MVTChatViewController> makeChat() {
         auto chat = std::make_shared<MVTChatViewController>();
-        chat->setMyDict({{"uid", "2001"}, {"name", "李明"}, {"unreadCount", 3}});
+        chat->setMyDict(Json{{"uid", "2001"}, {"name", "李明"}, {"unreadCount", 3}});
         chat->setMsgType("person");
         chat->setTitle("李明");
         return chat;
@@ -151,7 +151,7 @@ TEST_F(ChatEveryScreenTest, AnActionFromOneChatIsSeenAtOnceInTheOtherChatOfItsCo
          Json::array({storedMessage(51, "received", 1767000000, "老师好"), storedMessage(52, "sent", 1767000100, "删掉我")}),
          [this] {
              service().setReply("GET", "/services/norvo/pm/1001/remove/52", Reply::text("true"));
-             a->longPressGestureWith("52", a->dataArray()[1].raw, 1);
+             a->longPressGestureWith(a->dataArray().recordAt(1), 1);
              a->deleteMsg();
          },
          {"老师好/1"},
@@ -159,7 +159,7 @@ TEST_F(ChatEveryScreenTest, AnActionFromOneChatIsSeenAtOnceInTheOtherChatOfItsCo
         {"delete a failed one",
          Json::array({storedMessage(51, "received", 1767000000, "老师好"), storedMessage(1767000100, "failed", 1767000100, "没发出")}),
          [this] {
-             a->longPressGestureWith("1767000100", a->dataArray()[1].raw, 1);
+             a->longPressGestureWith(a->dataArray().recordAt(1), 1);
              a->deleteMsg();
          },
          {"老师好/1"},
@@ -249,9 +249,7 @@ TEST_F(ChatEveryScreenTest, AnActionOnAConversationIsSeenAtOnceOnTheCentreAndInI
         ASSERT_TRUE(waitFor([&] { return !a->refreshing() && a->dataArray().size() == 1; }));
         // A forward picker open with the centre's rows, as a chat hands them over.
         auto picker = std::make_shared<MVTForwardMsgViewController>();
-        Json handed = Json::array();
-        for (const auto& row : centre->dataArray()) handed.push_back(row.raw);
-        picker->setRecelentArray(handed);
+        picker->setRecelentArray(centre->dataArray());
         picker->view();
         service().clearRequests();
         readTold = false;

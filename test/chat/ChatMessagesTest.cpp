@@ -68,7 +68,8 @@ TEST_F(ChatMessagesTableTest, RowsListedByKeyGiveTheTablesDictionaries) {
     MVTtirraDataBase::insertMSGtable(page, "1001");
     const Json whole = MVTtirraDataBase::selectMSGListwith("1001", "2001", std::nullopt, "");
     ASSERT_EQ(whole.size(), 60u);
-    ChatMessages list(MVTtirraDataBase::selectMSGKeyRowswith("1001", "2001", std::nullopt, ""));
+    ChatMessages list(MVTtirraDataBase::selectMSGKeyRowswith("1001", "2001", std::nullopt, ""), nullptr,
+                      &MVTtirraDataBase::completeMSGRows);
     ASSERT_EQ(list.size(), 60u);
     EXPECT_EQ(list.row(59).sendTime, "1767000059");
     MVTtirraDataBase::deleteMSGListwith("530");

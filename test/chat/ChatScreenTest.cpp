@@ -39,6 +39,11 @@ using sample_service::Reply;
 
 namespace {
 
+// A message as the chat holds one.
+std::shared_ptr<const ChatMessage> held(const Json& message) {
+    return std::make_shared<const ChatMessage>(ChatMessage::fromJson(message));
+}
+
 constexpr const char* kConversation = "services/norvo/pm/1001/conversation/2001";
 constexpr const char* kSend = "services/norvo/pm/1001/send/2001";
 
@@ -103,7 +108,7 @@ protected:
     // The chat of group 501 (三年级一班) in field `field`.
     std::shared_ptr<MVTChatViewController> openGroup(const std::string& field) {
         chat = std::make_shared<MVTChatViewController>();
-        chat->setMyDict({{"uid", "7"}, {"name", "三年级一班"}});
+        chat->setMyDict(Json{{"uid", "7"}, {"name", "三年级一班"}});
         chat->setMsgType("forum");
         chat->setForumid(std::string("501"));
         chat->setFieldid(field);
@@ -595,13 +600,13 @@ TEST_F(ChatScreenTest, HeldMessagesOfferWhatTheirKindAllows) {
                           {voice, {"删除"}},
                           {emptyList, {"删除"}}};
     for (const auto& c : cases) {
-        chat->longPressGestureWith(platform::textOf(c.message, "id"), c.message, 0);
+        chat->longPressGestureWith(held(c.message), 0);
         std::vector<std::string> titles;
         for (const auto& item : platform::MenuController::shared().menuItems()) titles.push_back(item.title);
         EXPECT_EQ(titles, c.items) << c.message.dump();
         EXPECT_TRUE(platform::MenuController::shared().isMenuVisible());
     }
-    chat->longPressGestureWith("71", text, 0);
+    chat->longPressGestureWith(held(text), 0);
     platform::MenuController::shared().performItem(2);
     EXPECT_EQ(platform::Pasteboard::generalPasteboard().string(), "复制我");
 }
@@ -611,20 +616,23 @@ TEST_F(ChatScreenTest, OnlyAConfirmedMessageIsForwarded) {
     open();
     Json sending = message(1767000100, "1", 1767000100, "还在发");
     sending["issuccess"] = "2";
-    chat->longPressGestureWith("1767000100", sending, 0);
+    chat->longPressGestureWith(held(sending), 0);
     chat->forwardMsg();
     driver->pump();
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
     Json confirmed = message(81, "1", 1767000000, "转给别人");
     confirmed["issuccess"] = "1";
-    chat->setForwardRecetArray(Json::array({{{"id", 1}, {"type", "person"}, {"uid", 2002}, {"name", "张华"}}}));
-    chat->longPressGestureWith("81", confirmed, 0);
+    auto recent = ChatStore::shared().makeConversationList();
+    ChatStore::shared().hold(*recent, Json::array({{{"id", 1}, {"type", "person"}, {"uid", 2002}, {"name", "张华"}}}));
+    chat->setForwardRecetArray(recent);
+    chat->longPressGestureWith(held(confirmed), 0);
     chat->forwardMsg();
     driver->settle();
     ASSERT_EQ(navigation->viewControllers().size(), 2u);
     auto picker = std::dynamic_pointer_cast<MVTForwardMsgViewController>(navigation->viewControllers().back());
     ASSERT_TRUE(picker);
-    EXPECT_EQ(platform::textOf(picker->forwardDictionary(), "msg"), "转给别人");
+    ASSERT_TRUE(picker->forwardDictionary());
+    EXPECT_EQ(picker->forwardDictionary()->raw, confirmed);
     EXPECT_EQ(picker->recelentArray().size(), 1u);
 }
 
@@ -656,8 +664,7 @@ TEST_F(ChatScreenTest, DeleteTakesOnlyAYes) {
         service().setReply("GET", std::string("/") + kConversation, Reply::json(held));
         service().setReply("GET", "/services/norvo/pm/1001/remove/91", c.reply);
         open();
-        Json shownRow = chat->dataArray()[0].raw;
-        chat->longPressGestureWith("91", shownRow, 0);
+        chat->longPressGestureWith(chat->dataArray().recordAt(0), 0);
         chat->deleteMsg();
         ASSERT_TRUE(waitFor([&] { return !requestsTo("pm/1001/remove/91").empty(); }));
         // The reply has been handled once the row went or the alert came.
@@ -679,8 +686,7 @@ TEST_F(ChatScreenTest, AFailedMessageIsDeletedHereOnly) {
     failed["issuccess"] = "0";
     cache(Json::array({message(95, "0", 1767000000), failed}));
     open();
-    Json held = chat->dataArray()[1].raw;
-    chat->longPressGestureWith(platform::textOf(held, "id"), held, 1);
+    chat->longPressGestureWith(chat->dataArray().recordAt(1), 1);
     chat->deleteMsg();
     driver->pump();
     EXPECT_TRUE(requestsTo("pm/1001/remove/1767000100").empty());
@@ -948,7 +954,7 @@ TEST_F(ChatScreenTest, AForwardedMessageIsSentAsTheScreenLoads) {
         service().setReply("POST", std::string("/") + kSend, Reply::json({{"id", 9500}, {"time", "1767000900"}}));
         service().clearRequests();
         chat = std::make_shared<MVTChatViewController>();
-        chat->setMyDict({{"uid", "2001"}, {"name", "李明"}});
+        chat->setMyDict(Json{{"uid", "2001"}, {"name", "李明"}});
         chat->setMsgType("person");
         chat->setForwardDictionary(c.forwarded);
         showRoot(chat);
@@ -1161,19 +1167,54 @@ TEST_F(ChatVoiceTest, AVoiceAnsweredWithTheNotFoundTextIsNoFileAndTheNextTapFetc
     chat->stopPlay();
 }
 
+// A head tapped in the list opens the page of the person it shows: the other person for a
+// received message, the signed-in user for an own one; a sender the row names no name of
+// opens with no name, never a placeholder for one.
+TEST_F(ChatScreenTest, ATappedHeadOpensThePersonItShows) {
+    quietConversation();
+    Json nameless = message(61, "0", 1767000000, "没有名字");
+    nameless.erase("name");
+    cache(Json::array({nameless, message(62, "1", 1767000300, "我发的")}));
+    struct Case {
+        int row;
+        const char* uid;
+        const char* role;
+        const char* name;
+    };
+    const Case cases[] = {{0, "2001", "student", ""}, {1, "1001", "teacher", "王老师"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        open();
+        driver->settle();
+        auto cell = std::dynamic_pointer_cast<MVTChatCell>(chat->tableView()->cellForRowAtIndexPath({0, c.row}));
+        ASSERT_TRUE(cell && cell->avatar());
+        std::shared_ptr<platform::Button> head;
+        for (const auto& sub : cell->avatar()->subviews())
+            if (auto button = std::dynamic_pointer_cast<platform::Button>(sub)) head = button;
+        ASSERT_TRUE(head);
+        ASSERT_TRUE(driver->tap(head));
+        driver->settle();
+        ASSERT_EQ(navigation->viewControllers().size(), 2u);
+        auto page = std::dynamic_pointer_cast<MVTPersonDetailViewController>(navigation->viewControllers().back());
+        ASSERT_TRUE(page);
+        EXPECT_EQ(platform::textOf(page->userDict(), "uid"), c.uid);
+        EXPECT_EQ(platform::textOf(page->userDict(), "role"), c.role);
+        EXPECT_EQ(platform::textOf(page->userDict(), "name"), c.name);
+    }
+}
+
 TEST_F(ChatScreenTest, AHeadOpensThePersonsPageExceptTheSystems) {
     struct Case {
-        Json head;
+        Person head;
         bool opens;
-        const char* uid;
     };
     const Case cases[] = {
-        {{{"id", "2001"}, {"role", "student"}, {"name", "李明"}}, true, "2001"},
-        {{{"id", "2001"}, {"uid", "2009"}, {"role", "parent"}, {"name", "李明家长"}}, true, "2009"},
-        {{{"id", "10"}, {"role", "system"}, {"name", "系统消息"}}, false, ""},
+        {{"2001", "李明", "student", {}}, true},
+        {{"2009", "李明家长", "parent", {}}, true},
+        {{"10", "系统消息", "system", {}}, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.head.dump());
+        SCOPED_TRACE(c.head.uid);
         quietConversation();
         open();
         chat->chooseNamed(c.head);
@@ -1182,8 +1223,8 @@ TEST_F(ChatScreenTest, AHeadOpensThePersonsPageExceptTheSystems) {
         if (!c.opens) continue;
         auto page = std::dynamic_pointer_cast<MVTPersonDetailViewController>(navigation->viewControllers().back());
         ASSERT_TRUE(page);
-        EXPECT_EQ(platform::textOf(page->userDict(), "uid"), c.uid);
-        EXPECT_EQ(platform::textOf(page->userDict(), "name"), platform::textOf(c.head, "name"));
+        EXPECT_EQ(platform::textOf(page->userDict(), "uid"), c.head.uid);
+        EXPECT_EQ(platform::textOf(page->userDict(), "name"), c.head.name);
         EXPECT_EQ(page->view()->accessibilityValue(), "push");
     }
 }
@@ -1200,7 +1241,7 @@ TEST_F(ChatScreenTest, OnlyAChatOnScreenFollowsTheKeyboard) {
         driver->settle();
     };
     // Covered by a pushed page, the chat leaves the keyboard alone.
-    chat->chooseNamed({{"id", "2001"}, {"role", "student"}, {"name", "李明"}});
+    chat->chooseNamed({"2001", "李明", "student", {}});
     driver->settle();
     ASSERT_FALSE(chat->view()->window());
     keyboard();

@@ -50,8 +50,11 @@ protected:
     }
     std::shared_ptr<MVTForwardMsgViewController> open(const Json& recent) {
         picker = std::make_shared<MVTForwardMsgViewController>();
-        picker->setForwardDictionary({{"id", "81"}, {"msg", "转给你看"}, {"issuccess", "1"}});
-        picker->setRecelentArray(recent);
+        picker->setForwardDictionary(std::make_shared<const ChatMessage>(
+            ChatMessage::fromJson({{"id", "81"}, {"msg", "转给你看"}, {"issuccess", "1"}})));
+        auto rows = ChatStore::shared().makeConversationList();
+        ChatStore::shared().hold(*rows, recent);
+        picker->setRecelentArray(*rows);
         return showRoot(picker);
     }
     void showRow(int row) {
@@ -179,7 +182,7 @@ TEST_F(ForwardPickerTest, ARowsKindDecidesTheChatItOpens) {
         EXPECT_EQ(chat->msgType(), c.type);
         EXPECT_EQ(chat->title(), platform::textOf(c.row, "name"));
         if (c.type == "person") {
-            EXPECT_EQ(platform::textOf(chat->myDict(), "uid"), c.uid);
+            EXPECT_EQ(chat->myDict().person.uid, c.uid);
             EXPECT_FALSE(chat->forumid());
         } else {
             EXPECT_EQ(chat->forumid(), c.forumid);

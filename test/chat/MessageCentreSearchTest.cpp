@@ -126,7 +126,7 @@ TEST_F(MessageCentreSearchTest, AChosenResultOpensItsChatWithoutForwardRowsOrLow
         auto chat = presented<MVTChatViewController>();
         ASSERT_TRUE(chat);
         EXPECT_EQ(chat->msgType(), c.type);
-        EXPECT_EQ(platform::textOf(chat->myDict(), "uid"), c.uid);
+        EXPECT_EQ(chat->myDict().person.uid, c.uid);
         EXPECT_EQ(chat->forumid(), c.forumid);
         EXPECT_TRUE(chat->forwardRecetArray().empty());
         EXPECT_EQ(chat->title(), platform::textOf(c.row, "name"));

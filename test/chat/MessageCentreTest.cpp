@@ -328,7 +328,7 @@ TEST_F(MessageCentreTest, WithoutAClassOnlyTheServiceAccountOpens) {
     auto chat = std::dynamic_pointer_cast<MVTChatViewController>(stack->topViewController());
     ASSERT_TRUE(chat);
     EXPECT_EQ(chat->msgType(), "person");
-    EXPECT_EQ(platform::textOf(chat->myDict(), "uid"), "10");
+    EXPECT_EQ(chat->myDict().person.uid, "10");
     centre->dismissViewController(false);
     driver->settle();
 }
@@ -348,9 +348,9 @@ TEST_F(MessageCentreTest, AGroupRowOpensItsChatWithoutTheCourseAndNoticeRows) {
     EXPECT_EQ(chat->msgType(), "forum");
     EXPECT_EQ(chat->forumid(), "501");
     EXPECT_EQ(chat->fieldid(), "1");
-    EXPECT_EQ(platform::textOf(chat->myDict(), "uid"), "7");
+    EXPECT_EQ(chat->myDict().person.uid, "7");
     ASSERT_EQ(chat->forwardRecetArray().size(), 2u);
-    EXPECT_EQ(platform::textOf(chat->forwardRecetArray()[0], "type"), "forum");
+    EXPECT_EQ(chat->forwardRecetArray()[0].type, "forum");
     centre->dismissViewController(false);
     driver->settle();
 }

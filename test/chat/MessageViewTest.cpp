@@ -26,13 +26,17 @@ namespace {
 
 class RecordingDelegate : public MsgShowImageDelegate {
 public:
-    void showImage(const Json& attachments, int index) override { shown.push_back({attachments, index}); }
+    void showImage(const std::vector<Attachment>& pictures, int index) override {
+        std::vector<std::string> ids;
+        for (const auto& picture : pictures) ids.push_back(picture.id);
+        shown.push_back({ids, index});
+    }
     void playRecord(const std::optional<std::string>& id, Button&) override { played.push_back(id); }
     void toDownLoadAudioWith(Button& button) override { downloads.push_back(button.accessibilityHint()); }
-    void longPressGestureWith(const std::string& id, const Json& message, int index) override {
-        pressed.push_back({id, message, index});
+    void longPressGestureWith(const std::shared_ptr<const ChatMessage>& message, int index) override {
+        pressed.push_back({message->id, message->raw, index});
     }
-    std::vector<std::pair<Json, int>> shown;
+    std::vector<std::pair<std::vector<std::string>, int>> shown;
     std::vector<std::optional<std::string>> played;
     std::vector<std::string> downloads;
     struct Press {
@@ -70,11 +74,12 @@ protected:
         host = showRoot(std::make_shared<ViewViewController>());
         delegate = std::make_shared<RecordingDelegate>();
     }
-    std::shared_ptr<MVTMsgView> make(const Json& message, int tag = 0) {
+    std::shared_ptr<MVTMsgView> make(const Json& json, int tag = 0) {
+        auto message = std::make_shared<const ChatMessage>(ChatMessage::fromJson(json));
         auto view = std::make_shared<MVTMsgView>();
         view->setTag(tag);
-        view->initWithFrame({10, 100, MVTMsgView::widthOfMessage(message), MVTMsgView::heightOfMessage(message)}, message,
-                            "2001");
+        view->initWithFrame({10, 100, MVTMsgView::widthOfMessage(*message), MVTMsgView::heightOfMessage(*message)},
+                            message, "2001");
         view->setDelegate(delegate);
         host->view()->addSubview(view);
         driver->pump();
@@ -102,8 +107,8 @@ TEST_F(MessageViewTest, MeasuresAndPlacesTextPicturesAndVoice) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_DOUBLE_EQ(MVTMsgView::heightOfMessage(c.message), c.height);
-        EXPECT_DOUBLE_EQ(MVTMsgView::widthOfMessage(c.message), c.width);
+        EXPECT_DOUBLE_EQ(MVTMsgView::heightOfMessage(ChatMessage::fromJson(c.message)), c.height);
+        EXPECT_DOUBLE_EQ(MVTMsgView::widthOfMessage(ChatMessage::fromJson(c.message)), c.width);
         auto view = make(c.message);
         // The time sits 20 points above the bottom the measure gives.
         EXPECT_DOUBLE_EQ(view->timelb()->frame().y(), c.height - 20);
@@ -190,7 +195,7 @@ TEST_F(MessageViewTest, TapsAndPressesGoToTheDelegate) {
     driver->tap(pictures->thumbnails()[1]);
     ASSERT_EQ(delegate->shown.size(), 1u);
     EXPECT_EQ(delegate->shown[0].second, 1);
-    EXPECT_EQ(delegate->shown[0].first, pictures->myDict()["attachments"]);
+    EXPECT_EQ(delegate->shown[0].first, (std::vector<std::string>{"11", "12"}));
     driver->longPress(pictures);
     ASSERT_EQ(delegate->pressed.size(), 1u);
     EXPECT_EQ(delegate->pressed[0].id, "71");

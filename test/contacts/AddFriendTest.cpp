@@ -257,7 +257,7 @@ TEST_F(AddFriendTest, SendingAMessageNeedsAClass) {
     ASSERT_TRUE(shown);
     auto chat = std::dynamic_pointer_cast<MVTChatViewController>(shown->topViewController());
     ASSERT_TRUE(chat);
-    EXPECT_EQ(chat->myDict(), (Json{{"name", "张三"}, {"uid", 2201}}));
+    EXPECT_EQ(chat->myDict().raw, (Json{{"name", "张三"}, {"uid", 2201}}));
     navigation->dismissViewController(false);
     driver->pump();
 

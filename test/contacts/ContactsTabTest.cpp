@@ -317,7 +317,7 @@ TEST_F(ContactsTabTest, TheListPresentsFromTheTab) {
     list->didSelectRowAtIndexPath(table, {1, 0});
     auto chat = presented<MVTChatViewController>();
     ASSERT_TRUE(chat);
-    EXPECT_EQ(chat->myDict()["uid"], 11);
+    EXPECT_EQ(chat->myDict().raw["uid"], 11);
     EXPECT_EQ(chat->msgType(), "person");
     tab->dismissViewController(false);
     driver->pump();

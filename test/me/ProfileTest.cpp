@@ -128,7 +128,7 @@ TEST_F(ProfileTest, SendingAMessageOpensTheChatWithThePerson) {
     ASSERT_TRUE(navigation);
     auto chat = std::dynamic_pointer_cast<MVTChatViewController>(navigation->viewControllers().front());
     ASSERT_TRUE(chat);
-    EXPECT_EQ(textOf(chat->myDict(), "uid"), textOf(page->userDict(), "uid"));
+    EXPECT_EQ(chat->myDict().person.uid, textOf(page->userDict(), "uid"));
     EXPECT_EQ(chat->msgType(), "person");
     EXPECT_EQ(chat->title(), textOf(page->userDict(), "name"));
     EXPECT_EQ(navigation->modalTransitionStyle(), ModalTransitionStyle::CrossDissolve);
