@@ -34,12 +34,6 @@ Rect forwardScreen() { return Screen::mainScreen().bounds(); }
 
 bool forwardChinese() { return InternationalControl::userLanguage() == InternationalControl::kChinese; }
 
-// "%@" of a row's value; empty for a missing or null one.
-std::string forwardPlainText(const Json& row, const char* key) {
-    const Json& value = valueFor(row, key);
-    return MVTPublicMethod::stringIsClassNull(value) ? std::string() : textOf(value);
-}
-
 std::string forwardDecimal(const std::string& text) { return std::to_string(integerValue(text)); }
 
 }  // namespace
@@ -52,17 +46,11 @@ void MVTForwardMsgViewController::setRecelentArray(const ConversationList& rows)
     recelentArray_ = ChatStore::shared().makeConversationList(rows, false);
 }
 
-const Json& MVTForwardMsgViewController::rowAt(int row) const {
-    static const Json none = Json::object();
+const ConversationRow& MVTForwardMsgViewController::rowAt(int row) const {
+    static const ConversationRow none;
     const std::size_t count = isSearching_ ? searchArray_.size() : recelentArray_->size();
     if (row < 0 || static_cast<std::size_t>(row) >= count) return none;
-    return isSearching_ ? searchArray_[static_cast<std::size_t>(row)] : (*recelentArray_)[static_cast<std::size_t>(row)].raw;
-}
-
-std::string MVTForwardMsgViewController::kindOfRow(const Json& row) {
-    const Json& type = valueFor(row, "type");
-    if (!type.is_discarded() && !type.is_null()) return textOf(type);
-    return row.is_object() && row.contains("fieldId") ? "forum" : "person";
+    return isSearching_ ? searchArray_[static_cast<std::size_t>(row)] : (*recelentArray_)[static_cast<std::size_t>(row)];
 }
 
 void MVTForwardMsgViewController::viewDidLoad() {
@@ -96,7 +84,7 @@ void MVTForwardMsgViewController::viewDidLoad() {
     contacts::addLine(*searchView_, {0, 40, screen.width(), 1});
     contentView_->addSubview(searchView_);
 
-    searchArray_ = Json::array();
+    searchArray_.clear();
     buildHeader();
     mytableView_ = myTableView::make({0, kForwardSearchHeight, screen.width(), screen.height() - 108},
                                      TableViewStyle::Plain);
@@ -163,20 +151,19 @@ std::shared_ptr<TableViewCell> MVTForwardMsgViewController::cellForRowAtIndexPat
     auto& content = *cell->contentView();
     content.removeAllSubviews();
     if (indexPath.row < 0 || indexPath.row >= numberOfRowsInSection(tableView, 0)) return cell;
-    const Json& row = rowAt(indexPath.row);
+    const ConversationRow& row = rowAt(indexPath.row);
     const double W = forwardScreen().width();
 
-    const Person person = Person::fromJson(row);
+    const Person& person = row.person;
     const std::string& userId = person.uid;
-    const Json& roleValue = valueFor(row, "role");
-    std::string role = roleValue.is_discarded() || roleValue.is_null() ? std::string("group") : textOf(roleValue);
+    const std::string role = row.roleOrGroup();
     auto bar = std::make_shared<View>(Rect(0, 0, 3, kRowHeight));
     bar->setBackgroundColor(chat_rows::roleColour(role));
     content.addSubview(bar);
     contacts::addAvatar(content, {10, 10}, userId, role, false);
 
     const std::string& name = person.name;
-    const bool contact = isSearching_ && !(row.is_object() && row.contains("fieldId"));
+    const bool contact = isSearching_ && !row.carriesField;
     auto nameLabel = std::make_shared<Label>(Rect(60, contact ? 8 : 0, W - 80, contact ? 22 : kRowHeight));
     nameLabel->setFont(Font::systemFontOfSize(16));
     nameLabel->setTextColor(Color::white(0.2));
@@ -188,7 +175,7 @@ std::shared_ptr<TableViewCell> MVTForwardMsgViewController::cellForRowAtIndexPat
         from->setFont(Font::systemFontOfSize(13));
         from->setTextColor(Color::white(0.6));
         from->setBackgroundColor(Color::clear());
-        from->setText(localized("来自") + ":" + visibleTextOf(row, "whereFrom"));
+        from->setText(localized("来自") + ":" + row.whereFrom);
         content.addSubview(from);
     }
     contacts::addLine(content, {0, kRowHeight - 1, W, 1});
@@ -278,16 +265,14 @@ void MVTForwardMsgViewController::searchLink() {
 }
 
 void MVTForwardMsgViewController::searchData() {
-    Json joined = Json::array();
-    for (const Json* source : {&linkManList_->linkManListSearchArray(), &groupList_->searchArray()})
+    std::vector<ConversationRow> found;
+    for (const auto* source : {&linkManList_->linkManListSearchArray(), &groupList_->searchArray()})
         if (source->is_array())
-            for (const auto& row : *source) joined.push_back(row);
-    Json found = Json::array();
-    for (const auto& row : joined) {
-        const Json& name = valueFor(row, "name");
-        if (name.is_string() && name.get_ref<const std::string&>().find(searchString_) != std::string::npos)
-            found.push_back(row);
-    }
+            for (const auto& entry : *source) {
+                ConversationRow row = ConversationRow::fromJson(entry);
+                if (row.nameIsText && row.person.name.find(searchString_) != std::string::npos)
+                    found.push_back(std::move(row));
+            }
     showWaitingOverlay(false);
     if (!found.empty()) {
         searchArray_ = std::move(found);
@@ -323,7 +308,7 @@ void MVTForwardMsgViewController::cancelSearch() {
         if (auto self = weak.lock()) self->goback();
     });
     navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(back));
-    searchArray_ = Json::array();
+    searchArray_.clear();
     mytableView_->setTableHeaderView(headerView_);
     mytableView_->reloadData();
 }
@@ -336,7 +321,7 @@ void MVTForwardMsgViewController::didSelectRowAtIndexPath(TableView& tableView, 
     selectDict_ = rowAt(indexPath.row);
     std::string title = "%@:";
     title.replace(0, 2, localized("转发给"));
-    auto alert = AlertView::make(title, Person::fromJson(selectDict_).name, weakAs<AlertViewDelegate>(), localized("取消"),
+    auto alert = AlertView::make(title, selectDict_.person.name, weakAs<AlertViewDelegate>(), localized("取消"),
                                  {localized("确定")});
     alert->setTag(kConfirmAlertTag);
     alert->show();
@@ -348,24 +333,17 @@ void MVTForwardMsgViewController::alertViewClickedButtonAtIndex(AlertView& alert
 
 void MVTForwardMsgViewController::sureToSendMessage() {
     restoreLayout();
-    const std::string kind = kindOfRow(selectDict_);
+    const std::string kind = selectDict_.chatKind;
     auto chat = std::make_shared<MVTChatViewController>();
     chat->setForwardDictionary(forwardDictionary_);
-    Json dict = selectDict_.is_object() ? selectDict_ : Json::object();
-    if (kind == "person") {
-        if (forwardPlainText(dict, "uid").empty()) dict["uid"] = valueFor(selectDict_, "userId");
-        chat->setMyDict(dict);
-    } else {
-        if (forwardPlainText(dict, "forumid").empty()) {
-            std::string forumId = forwardPlainText(selectDict_, "forumId");
-            dict["forumid"] = forumId.empty() ? textOf(selectDict_, "id") : forumId;
-        }
-        chat->setMyDict(dict);
-        chat->setFieldid(forwardDecimal(textOf(dict, "fieldId")));
-        chat->setForumid(forwardDecimal(textOf(dict, "forumid")));
+    // A person is named by "uid", else "userId" (a contact found by a search).
+    chat->setMyDict(selectDict_);
+    if (kind != "person") {
+        chat->setFieldid(forwardDecimal(selectDict_.fieldId));
+        chat->setForumid(forwardDecimal(selectDict_.chatForumId));
     }
     chat->setMsgType(kind);
-    chat->setTitle(Person::fromJson(selectDict_).name);
+    chat->setTitle(selectDict_.person.name);
     if (auto* navigation = navigationController()) navigation->pushViewController(chat, true);
 }
 

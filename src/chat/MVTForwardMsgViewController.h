@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class myTableView;
 class MVTGroupListViewController;
@@ -59,9 +60,6 @@ public:
 
     void viewDidLoad() override;
 
-    // The kind of a row: its "type" when it has one, else "forum" with a "fieldId", else
-    // "person".
-    static std::string kindOfRow(const platform::Json& row);
 
     void creatANewChat();
     void selectAGroup();
@@ -87,8 +85,10 @@ public:
     // ---- State, for tests
     const std::string& searchString() const { return searchString_; }
     void setSearchString(const std::string& text) { searchString_ = text; }
-    const platform::Json& searchArray() const { return searchArray_; }
-    const platform::Json& selectDict() const { return selectDict_; }
+    // The contacts and groups a search found, read from the lists searched.
+    const std::vector<ConversationRow>& searchArray() const { return searchArray_; }
+    // The row chosen.
+    const ConversationRow& selectDict() const { return selectDict_; }
     const std::string& maxIdNotIncludeSelf() const { return maxIdNotIncludeSelf_; }
     bool isSearching() const { return isSearching_; }
     bool isLoad() const { return isLoad_; }
@@ -106,8 +106,8 @@ private:
     void buildHeader();
     void requestNextPage();
     void pageArrived(const ChatStore::ConversationsLoaded& page);
-    // The row shown at `row`: a search result, or a recent conversation as it came.
-    const platform::Json& rowAt(int row) const;
+    // The row shown at `row`: a search result, or a recent conversation.
+    const ConversationRow& rowAt(int row) const;
     // Normal layout: the bar shown, the search bar full width, the table below it.
     void restoreLayout();
 
@@ -116,8 +116,8 @@ private:
     // The store's changes of the recent rows while the screen lives.
     std::shared_ptr<void> chatChanges_;
     std::string searchString_;
-    platform::Json searchArray_ = platform::Json::array();
-    platform::Json selectDict_ = platform::Json::object();
+    std::vector<ConversationRow> searchArray_;
+    ConversationRow selectDict_;
     std::string maxIdNotIncludeSelf_;
     bool isSearching_ = false;
     bool isLoad_ = false;

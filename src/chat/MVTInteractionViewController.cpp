@@ -49,7 +49,7 @@ std::string centreRole() { return MVTAccount::sharedInstance().role().value_or("
 Color stripeColour(const ConversationRow& row) {
     if (row.isNotice() || row.isCourseCentre()) return kCentreBlue;
     // A group's row names no role.
-    const std::string role = row.hasRole ? textOf(row.raw, "role") : std::string("group");
+    const std::string role = row.roleOrGroup();
     if (role == "teacher" || role == "admin" || role == "system") return kCentreBlue;
     if (role == "parent") return Color::white(0.51);
     if (role == "group") return Color::rgba(0.6, 0.678, 0.482);
@@ -445,7 +445,7 @@ void MVTInteractionViewController::drawSessionRow(View& content, const Conversat
         } else {
             const std::string& uid = row.person.uid;
             icon->setAccessibilityHint(uid);
-            MVTPublicMethod::setFaceImage(icon, MVTPublicMethod::getPathByFileName(uid, "png"), textOf(row.raw, "role"));
+            MVTPublicMethod::setFaceImage(icon, MVTPublicMethod::getPathByFileName(uid, "png"), row.person.role);
         }
         title = row.person.name;
         line = chat_rows::lastMessageLine(row.raw);

@@ -113,7 +113,7 @@ void MVTInteractionViewController::searchData() {
     std::vector<long long> withConversation;
     for (const auto& row : *dataArray_) {
         // Only a name the service gave as text is searched.
-        if (!valueFor(row.raw, "name").is_string() || row.person.name.find(text) == std::string::npos) continue;
+        if (!row.nameIsText || row.person.name.find(text) == std::string::npos) continue;
         result.push_back(row.raw);
         withConversation.push_back(row.person.uidNumber());
     }

@@ -34,5 +34,14 @@ ConversationRow ConversationRow::fromJson(const Json& row) {
     record.courseKind = platform::textOf(row, "ntype");
     record.hasNew = platform::boolValue(valueFor(row, "hasNew"));
     record.sysflag = platform::textOf(row, "sysflag");
+    record.nameIsText = valueFor(row, "name").is_string();
+    record.carriesField = row.contains("fieldId");
+    const Json& type = valueFor(row, "type");
+    record.chatKind = !type.is_discarded() && !type.is_null() ? platform::textOf(type)
+                      : record.carriesField                   ? "forum"
+                                                              : "person";
+    for (const char* key : {"forumid", "forumId", "id"})
+        if (record.chatForumId = records::textOrEmpty(valueFor(row, key)); !record.chatForumId.empty()) break;
+    record.whereFrom = platform::visibleTextOf(row, "whereFrom");
     return record;
 }

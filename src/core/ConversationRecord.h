@@ -40,6 +40,18 @@ struct ConversationRow {
     bool hasNew = false;
     // "sysflag": "friend-first-pm" for the conversation a new friend opened.
     std::string sysflag;
+    // "name" came as text: only such a name is searched.
+    bool nameIsText = false;
+    // The chat a row opens: its "type" when it holds a value, else "forum" for a row that
+    // carries "fieldId" (a group found by a search), else "person".
+    std::string chatKind;
+    // "fieldId" is there at all, whatever it holds.
+    bool carriesField = false;
+    // The group a chat opened from the row is of: "forumid" (as the group list keeps its
+    // rows), else "forumId", else "id"; empty when none of them holds a value.
+    std::string chatForumId;
+    // "whereFrom" of a contact found by a search: the list it comes from.
+    std::string whereFrom;
     // The row as it came.
     platform::Json raw;
 
@@ -50,4 +62,6 @@ struct ConversationRow {
     bool isNotice() const { return type == "notice"; }
     bool isCourseCentre() const { return type == "message"; }
     long long unreadCount() const { return unread.value_or(0); }
+    // The role the row's colour and avatar go by: its person's, "group" for a row without one.
+    std::string roleOrGroup() const { return hasRole ? person.role : std::string("group"); }
 };

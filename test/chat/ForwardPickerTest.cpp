@@ -171,6 +171,8 @@ TEST_F(ForwardPickerTest, ARowsKindDecidesTheChatItOpens) {
         {"recent group", {{"id", 8}, {"type", "forum"}, {"forumId", "41"}, {"fieldId", "2"}, {"name", "三年级二班"}},
          "forum", "", "41", "2"},
         {"group found by search", {{"id", 31}, {"name", "读书小组"}, {"fieldId", 3}}, "forum", "", "31", "3"},
+        {"group as the group list keeps it", {{"id", 33}, {"forumid", "52"}, {"name", "语文组"}, {"fieldId", 4}},
+         "forum", "", "52", "4"},
         {"contact found by search", {{"userId", 1002}, {"name", "王芳"}, {"whereFrom", "我的好友"}},
          "person", "1002", "", ""},
     };
@@ -205,7 +207,7 @@ TEST_F(ForwardPickerTest, CancelInTheConfirmationLeavesThePickerAsItWas) {
     alert->clickButtonAtIndex(0);
     driver->settle();
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
-    EXPECT_EQ(platform::textOf(picker->selectDict(), "name"), "用户2");
+    EXPECT_EQ(picker->selectDict().person.name, "用户2");
 }
 
 TEST_F(ForwardPickerTest, NamesTheServiceLeavesOutShowAsNothing) {
@@ -246,8 +248,8 @@ TEST_F(ForwardPickerTest, ASearchListsContactsThenGroupsWhoseNamesHoldTheText) {
     open(recentRows(1, 3));
     search("王");
     ASSERT_TRUE(waitFor([&] { return picker->searchArray().size() == 2; }));
-    EXPECT_EQ(platform::textOf(picker->searchArray()[0], "name"), "王芳");
-    EXPECT_EQ(platform::textOf(picker->searchArray()[1], "name"), "王老师的读书小组");
+    EXPECT_EQ(picker->searchArray()[0].person.name, "王芳");
+    EXPECT_EQ(picker->searchArray()[1].person.name, "王老师的读书小组");
     EXPECT_EQ(picker->mytableView()->numberOfRowsInSection(0), 2);
     // A contact shows where it comes from.
     auto cell = picker->mytableView()->cellForRowAtIndexPath({0, 0});
