@@ -9,13 +9,18 @@
 #include "core/Records.h"
 #include "core/Routes.h"
 #include "core/ListMerge.h"
+#include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 
+#include "platform/Clock.h"
+#include "platform/Files.h"
 #include "platform/HttpMultipartForm.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UrlEncoding.h"
 #include "platform/ui/AlertView.h"
+
+#include <cmath>
 
 using namespace platform;
 using store_action::Finish;
@@ -201,6 +206,34 @@ Json ChatOutgoing::localAttachment(const std::string& type, const std::string& n
     return attachment;
 }
 
+namespace {
+// A picture or recording larger than this is not read to go out again.
+constexpr std::size_t kChatLargestUpload = 32u * 1024 * 1024;
+}  // namespace
+
+std::optional<ChatOutgoing> ChatOutgoing::resendOf(const ChatMessage& message, std::int64_t temporaryId) {
+    const std::string kind = message.kind();
+    const std::string resource = kind.empty() ? "" : message.attachments.front().resourceId;
+    ChatOutgoing outgoing;
+    if (kind == "image" || kind == "audio") {
+        if (!isPlainServiceId(resource)) return std::nullopt;
+        const std::string path =
+            kind == "image" ? MVTPublicMethod::getPathByFileName(ChatMessage::kPictureFilePrefix + resource, "png")
+                            : MVTPublicMethod::getPathByFileName(resource + "wavToAmr", "amr");
+        auto bytes = platform::readFile(path, kChatLargestUpload);
+        if (!bytes || bytes->empty()) return std::nullopt;
+        outgoing.fileBytes = std::move(*bytes);
+    }
+    outgoing.temporaryId = temporaryId;
+    // The stored attachments go again as they are.
+    for (const Attachment& attachment : message.attachments) outgoing.attachments.push_back(attachment.raw);
+    outgoing.text = message.text;
+    outgoing.attachmentType = kind;
+    if (kind == "audio") outgoing.duration = std::to_string(MVTPublicMethod::getVedioLength(resource));
+    outgoing.resend = true;
+    return outgoing;
+}
+
 struct ChatStore::PendingSend {
     ChatOutgoing message;
     Sent row;
@@ -255,6 +288,11 @@ std::optional<std::string> ChatThread::newerThanIdOf(
 const ChatThread& ChatThread::none() {
     static const ChatThread empty(ChatConversation{}, "");
     return empty;
+}
+
+std::int64_t ChatThread::temporaryId() const {
+    if (empty()) return static_cast<std::int64_t>(std::floor(platform::Clock::current()->now()));
+    return platform::integerValue(row(size() - 1).sendTime) + 1;
 }
 
 namespace {

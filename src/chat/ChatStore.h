@@ -89,6 +89,9 @@ public:
         const ChatMessages& rows, const std::function<std::optional<std::int64_t>()>& receivedBefore = {});
     // A thread of no conversation, with no rows.
     static const ChatThread& none();
+    // The id and time of a row about to be sent: one more than the newest row's send time,
+    // or the current time while there are no rows.
+    std::int64_t temporaryId() const;
 
 private:
     friend class ChatStore;
@@ -173,6 +176,10 @@ struct ChatOutgoing {
     // The attachment of a picture or voice recorded here, named as its local file.
     static platform::Json localAttachment(const std::string& type, const std::string& name,
                                           const std::string& duration = "");
+    // A failed message of the table sent again: what it carried, its stored picture or
+    // recording read again; nothing when that file is gone or names none (the message stays
+    // as it is, failed, rather than going out empty).
+    static std::optional<ChatOutgoing> resendOf(const ChatMessage& message, std::int64_t temporaryId);
 };
 
 // The actions of the chat, as the send path knows them.

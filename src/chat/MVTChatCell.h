@@ -37,7 +37,7 @@ public:
     static constexpr int kFailedMarkTagBase = 100000;
     static constexpr double kLongPressSeconds = 0.6;
     // Pictures are cached as Downloads/account_<id>.png; only plain ids name a file.
-    static constexpr const char* kThumbnailPrefix = "account_";
+    static constexpr const char* kThumbnailPrefix = ChatMessage::kPictureFilePrefix;
 
     std::string className() const override { return "MVTChatCell"; }
 

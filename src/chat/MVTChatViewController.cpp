@@ -203,10 +203,6 @@ void MVTChatViewController::fetchEnded() {
     fetchNewerLater();
 }
 
-std::string MVTChatViewController::conversationUrl(const std::string& userId, const std::string& conversation) {
-    return routes::conversation.url({userId, conversation});
-}
-
 void MVTChatViewController::getDataObjects(const std::optional<std::string>& mode) {
     if (refreshing_ || !thread_) return;
     // Another kind of conversation has no page to ask for.

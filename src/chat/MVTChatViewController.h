@@ -76,14 +76,6 @@ public:
     // nears the first row read.
     static constexpr std::size_t kLocalPage = ChatStore::kLocalPage;
 
-    // Routes of the conversation's requests; "" when an id (the account's, the other person's
-    // or group's, a message's) cannot be one segment of the path, and nothing is sent.
-    // "pm/<me>/send/<person or group>"
-    static std::string sendUrl(const std::string& userId, const std::string& conversation);
-    // "pm/<me>/remove/<message>"
-    static std::string removeUrl(const std::string& userId, const std::string& messageId);
-    // "pm/<me>/conversation/<person or group>", to which the page's query or "/readed" is added.
-    static std::string conversationUrl(const std::string& userId, const std::string& conversation);
     static constexpr int kTableTag = 101;
     static constexpr long kResendAlertTag = 11;
     static constexpr long kJoinClassAlertTag = 10010;
@@ -227,9 +219,6 @@ public:
     }
     // The message held (long pressed), as a record.
     const std::shared_ptr<const ChatMessage>& selectChatDic() const { return selectChatDic_; }
-
-    // A temporary id: one more than the newest shown sendTime, or the current time.
-    std::int64_t temporaryId() const;
 
 private:
     std::string conversationKey() const;

@@ -11,12 +11,10 @@
 #include "core/MVTtirraDataBase.h"
 #include "core/MessageRecord.h"
 #include "core/ServiceAddress.h"
-#include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 
-#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/HttpMultipartForm.h"
 #include "platform/UrlEncoding.h"
@@ -25,13 +23,10 @@
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/ProgressHUD.h"
 
-#include <cmath>
 
 using namespace platform;
 
 namespace {
-
-constexpr std::size_t kChatLargestUpload = 32u * 1024 * 1024;
 
 std::string withoutPngEnding(const std::string& name) {
     const std::string ending = ".png";
@@ -46,20 +41,6 @@ void showDeleteFailed() {
 }
 
 }  // namespace
-
-std::int64_t MVTChatViewController::temporaryId() const {
-    const ChatThread& rows = dataArray();
-    if (rows.empty()) return static_cast<std::int64_t>(std::floor(Clock::current()->now()));
-    return integerValue(rows.row(rows.size() - 1).sendTime) + 1;
-}
-
-std::string MVTChatViewController::sendUrl(const std::string& userId, const std::string& conversation) {
-    return routes::chatSend.url({userId, conversation});
-}
-
-std::string MVTChatViewController::removeUrl(const std::string& userId, const std::string& messageId) {
-    return routes::chatRemove.url({userId, messageId});
-}
 
 void MVTChatViewController::sendButton() {
     stopPlay();
@@ -85,7 +66,7 @@ void MVTChatViewController::sendButton() {
     if (!hasAttachment && text.empty()) return;
 
     ChatOutgoing message;
-    message.temporaryId = temporaryId();
+    message.temporaryId = dataArray().temporaryId();
     if (hasAttachment) message.attachments.push_back(ChatOutgoing::localAttachment(type, name, duration));
     message.text = text;
     message.attachmentType = hasAttachment ? type : "";
@@ -154,32 +135,10 @@ void MVTChatViewController::reSendMessage(Button& mark) {
 
 void MVTChatViewController::reSend() {
     if (!reSendDict_ || reSendDict_->sendStateNumber() != 0) return;
-    const ChatMessage& message = *reSendDict_;
-    const std::string kind = message.kind();
-    const std::string resource = kind.empty() ? "" : message.attachments.front().resourceId;
-    std::string fileBytes;
-    if (kind == "image" || kind == "audio") {
-        // The stored picture or recording is what goes out again; without it the message
-        // stays as it is, failed, rather than going out empty.
-        if (!isPlainServiceId(resource)) return;
-        std::string path = kind == "image"
-                               ? MVTPublicMethod::getPathByFileName(MVTChatCell::kThumbnailPrefix + resource, "png")
-                               : MVTPublicMethod::getPathByFileName(resource + "wavToAmr", "amr");
-        auto bytes = readFile(path, kChatLargestUpload);
-        if (!bytes || bytes->empty()) return;
-        fileBytes = std::move(*bytes);
-    }
-    ChatOutgoing outgoing;
-    outgoing.temporaryId = temporaryId();
-    // The stored attachments go again as they are.
-    for (const Attachment& attachment : message.attachments) outgoing.attachments.push_back(attachment.raw);
-    outgoing.text = message.text;
-    outgoing.attachmentType = kind;
-    outgoing.fileBytes = std::move(fileBytes);
-    if (kind == "audio") outgoing.duration = std::to_string(MVTPublicMethod::getVedioLength(resource));
-    outgoing.resend = true;
-    resendRow_ = message.rowId;
-    startSend(std::move(outgoing), "");
+    auto outgoing = ChatOutgoing::resendOf(*reSendDict_, dataArray().temporaryId());
+    if (!outgoing) return;
+    resendRow_ = reSendDict_->rowId;
+    startSend(std::move(*outgoing), "");
 }
 
 // ---- The held message
@@ -251,7 +210,7 @@ void MVTChatViewController::deleteMsg() {
 
 void MVTChatViewController::toDeleteSelectChat() {
     const std::string messageId = selectChatDic_ ? selectChatDic_->id : std::string();
-    if (removeUrl(userId(), messageId).empty()) return failToDelete();
+    if (routes::chatRemove.url({userId(), messageId}).empty()) return failToDelete();
     // One delete of a message at a time.
     if (ChatStore::shared().removingMessage(messageId)) return;
     hud_ = ProgressHUD::showHUDAddedTo(view(), true);

@@ -11,6 +11,8 @@
 #include <vector>
 
 struct ChatMessage {
+    // A message's pictures are kept as Downloads/account_<id>.png; only plain ids name a file.
+    static constexpr const char* kPictureFilePrefix = "account_";
     // "id", the service's id of the message; empty when missing or null.
     std::string id;
     // "uid" (or "userId"), "name" and "role": who sent it, in a reply; in a stored row

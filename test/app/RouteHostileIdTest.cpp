@@ -13,6 +13,7 @@
 #include "contacts/MVTGroupDetailViewController.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Routes.h"
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
 #include "details/MVTDetailsViewController.h"
@@ -160,14 +161,14 @@ TEST_F(RouteHostileIdTest, EveryAddressBuilderKeepsTheIdInsideItsRoute) {
         {"group notices, field id",
          [](const std::string& id) { return MVTGongGaoViewController::noticeUrl(routes::groupNoticeSave, "1001", "71", id); },
          prefix + "forum/1001/71/", "/notice/save"},
-        {"chat send", [](const std::string& id) { return MVTChatViewController::sendUrl("1001", id); },
+        {"chat send", [](const std::string& id) { return routes::chatSend.url({"1001", id}); },
          prefix + "pm/1001/send/", ""},
-        {"chat send, account id", [](const std::string& id) { return MVTChatViewController::sendUrl(id, "2002"); },
+        {"chat send, account id", [](const std::string& id) { return routes::chatSend.url({id, "2002"}); },
          prefix + "pm/", "/send/2002"},
-        {"chat remove", [](const std::string& id) { return MVTChatViewController::removeUrl("1001", id); },
+        {"chat remove", [](const std::string& id) { return routes::chatRemove.url({"1001", id}); },
          prefix + "pm/1001/remove/", ""},
         {"chat conversation",
-         [](const std::string& id) { return MVTChatViewController::conversationUrl("1001", id); },
+         [](const std::string& id) { return routes::conversation.url({"1001", id}); },
          prefix + "pm/1001/conversation/", ""},
         {"conversation remove",
          [](const std::string& id) { return MVTInteractionViewController::removeSessionUrl("1001", id); },
