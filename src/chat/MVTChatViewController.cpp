@@ -1,4 +1,5 @@
 #include "chat/MVTChatViewController.h"
+#include "chat/ChatFiles.h"
 #include "core/Routes.h"
 
 #include "core/ListMerge.h"
@@ -93,17 +94,12 @@ void MVTChatViewController::viewDidLoad() {
         const ChatMessage message = *forward_;
         forward_.reset();
         if (!message.hasText()) {
-            if (!message.attachments.empty()) {
-                // A picture is forwarded from its stored copy; without one nothing is sent.
-                const std::string& id = message.attachments.front().id;
-                std::string path = MVTPublicMethod::getPathByFileName(MVTChatCell::kThumbnailPrefix + id, "png");
-                auto image = isPlainServiceId(id) ? Image::imageWithContentsOfFile(path) : nullptr;
-                if (image) {
-                    messageType_ = kPictureMessage;
-                    imagePath_ = id;
-                    sendData_ = MVTPublicMethod::imageData(MVTPublicMethod::scale(image, image->size()));
-                    sendButton();
-                }
+            // A picture is forwarded from its stored copy; without one nothing is sent.
+            if (auto picture = chat_files::keptPictureToSend(message)) {
+                messageType_ = kPictureMessage;
+                imagePath_ = message.attachments.front().id;
+                sendData_ = std::move(*picture);
+                sendButton();
             }
         } else {
             messageTextView_->setText(message.text);

@@ -3,9 +3,9 @@
 // button is held, the level meter, playing and downloading clips.
 
 #include "chat/MVTChatViewController.h"
+#include "chat/ChatFiles.h"
 
 #include "core/MVTPublicMethod.h"
-#include "core/MVTVoiceJoiner.h"
 #include "core/MVTDownLoadView.h"
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
@@ -39,7 +39,6 @@ using namespace platform;
 
 namespace {
 
-constexpr std::size_t kChatLargestVoice = 16u * 1024 * 1024;
 constexpr int kPictureSheetTag = 77;
 
 double inputScreenWidth() { return Screen::mainScreen().bounds().width(); }
@@ -299,14 +298,7 @@ void MVTChatViewController::imagePickerControllerDidCancel(ImagePickerController
 }
 
 void MVTChatViewController::saveImageToDocuments() {
-    std::string name = imagePath_;
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) name.resize(name.size() - 4);
-    if (!isPlainServiceId(name) || sendData_.empty()) return;
-    std::string cached = MVTPublicMethod::getPathByFileName(MVTChatCell::kThumbnailPrefix + name, "png");
-    if (MVTPublicMethod::fileExistsAtPath(cached)) return;
-    for (const char* prefix : {MVTChatCell::kThumbnailPrefix, "og_", "yuantu_"})
-        writeFileAtomically(MVTPublicMethod::getPathByFileName(prefix + name, "png"), sendData_);
-    if (mytableview_) mytableview_->reloadData();
+    if (chat_files::keepSentPicture(imagePath_, sendData_) && mytableview_) mytableview_->reloadData();
 }
 
 // ---- Recording
@@ -351,9 +343,7 @@ void MVTChatViewController::touchesCancelled(const Touches& touches) { talk_->to
 
 void MVTChatViewController::wavToAmrComplete() {
     if (!audioRecord() || !audioRecord()->isWavToAmrCompleted()) return;
-    if (!vedioPath_.empty() && messageType_ == kVoiceMessage)
-        sendData_ =
-            readFile(MVTPublicMethod::getPathByFileName(vedioPath_ + "wavToAmr", "amr"), kChatLargestVoice).value_or("");
+    if (!vedioPath_.empty() && messageType_ == kVoiceMessage) sendData_ = chat_files::recordingToSend(vedioPath_);
     sendButton();
 }
 
@@ -386,14 +376,7 @@ void MVTChatViewController::didDownloadAudio(const std::string& resourceId, cons
         if (!storageFaultTold) initShowAlertLabel(localized("音频下载失败"));
         return;
     }
-    const auto folder = Paths::documentsDirectory() / "Downloads";
-    const auto amr = folder / (resourceId + ".amr");
-    const auto wav = folder / (resourceId + ".wav");
-    if (MVTVoiceJoiner::amrToWav(amr.string(), wav.string()) <= 0) {
-        // A voice without a frame to play is no voice: neither file is kept.
-        std::error_code ignored;
-        std::filesystem::remove(amr, ignored);
-        std::filesystem::remove(wav, ignored);
+    if (!chat_files::makeVoicePlayable(resourceId)) {
         initShowAlertLabel(localized("音频下载失败"));
         return;
     }
