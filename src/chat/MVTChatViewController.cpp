@@ -45,11 +45,10 @@ MVTChatViewController::~MVTChatViewController() {
 
 std::string MVTChatViewController::userId() const { return MVTAccount::sharedInstance().userId().value_or(""); }
 
-std::string MVTChatViewController::conversationKey() const { return peer_.person.uid; }
-
 ChatConversation MVTChatViewController::conversation() const {
     ChatConversation conversation;
-    conversation.key = conversationKey();
+    // The other side's "uid" names the conversation (a group's, its id).
+    conversation.key = peer_.person.uid;
     conversation.group = msgType_ == "forum";
     conversation.forumId = forumid_.value_or("");
     conversation.fieldId = fieldid_;

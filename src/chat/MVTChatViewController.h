@@ -7,7 +7,8 @@
 // at the top, sends the read mark, and sends texts with faces, pictures and voice, with
 // resend, delete, copy and forward.
 //
-// Opening: make_shared, then setMyDict (at least "uid"; "name", "role", "unreadCount"),
+// Opening: make_shared, then setMyDict (the other side as a conversation row, or the JSON
+// of one: at least "uid"; "name", "role", "unreadCount"),
 // setMsgType ("person" or "forum"), for a group setForumid and setFieldid, optionally
 // setForwardDictionary and setForwardRecetArray, then setTitle with the name. Show it as
 // the root of a presented myNavigationController (or pushed on a presented stack); its
@@ -221,7 +222,6 @@ public:
     const std::shared_ptr<const ChatMessage>& selectChatDic() const { return selectChatDic_; }
 
 private:
-    std::string conversationKey() const;
     std::string userId() const;
     // The conversation as the store names it.
     ChatConversation conversation() const;
