@@ -251,6 +251,8 @@ TEST_F(ChatEveryScreenTest, AnActionOnAConversationIsSeenAtOnceOnTheCentreAndInI
         auto picker = std::make_shared<MVTForwardMsgViewController>();
         picker->setRecelentArray(centre->dataArray());
         picker->view();
+        // The recent conversations the open chat offers its forward, as the centre hands them.
+        a->setForwardRecetArray(ChatStore::shared().makeConversationList(centre->dataArray(), true));
         service().clearRequests();
         readTold = false;
 
@@ -269,6 +271,10 @@ TEST_F(ChatEveryScreenTest, AnActionOnAConversationIsSeenAtOnceOnTheCentreAndInI
         for (const auto& row : picker->recelentArray())
             pickerRows.push_back(row.person.name + "/" + std::to_string(row.unreadCount()));
         EXPECT_EQ(pickerRows, c.pickerRows);
+        std::vector<std::string> forwardRows;
+        for (const auto& row : a->forwardRecetArray())
+            forwardRows.push_back(row.person.name + "/" + std::to_string(row.unreadCount()));
+        EXPECT_EQ(forwardRows, c.pickerRows);
         EXPECT_EQ(picker->mytableView()->numberOfRowsInSection(0), int(c.pickerRows.size()));
 
         picker.reset();
