@@ -190,6 +190,30 @@ TEST_F(MessageViewTest, AFailedThumbnailKeepsThePlaceholderAndStoresNothing) {
     EXPECT_FALSE(UserDefaults::standard().hasKey("44"));
 }
 
+// An attachment that names no file fetches and keeps nothing under a placeholder for its id.
+TEST_F(MessageViewTest, AnAttachmentWithoutAnIdIsNeitherFetchedNorKept) {
+    service().route("GET", "resource/view/img_thumb/%@",
+                    [](const RecordedRequest&) { return Reply::text(squarePng(Color::blue()), "image/png"); });
+    Json message = pictureMessage({"45"});
+    message["attachments"].insert(message["attachments"].begin(), Json{{"type", "image"}});
+    auto view = make(message);
+    ASSERT_EQ(view->thumbnails().size(), 2u);
+    ASSERT_TRUE(waitFor([&] { return service().lastRequest("/resource/view/img_thumb/45").has_value(); }));
+    driver->settle();
+    std::vector<std::string> thumbnailsAsked;
+    for (const auto& request : service().requests())
+        if (request.path.find("/img_thumb/") != std::string::npos) thumbnailsAsked.push_back(request.path);
+    EXPECT_EQ(thumbnailsAsked, std::vector<std::string>{"/resource/view/img_thumb/45"});
+    EXPECT_EQ(view->thumbnails()[0]->image(), Image::imageNamed("default_user"));
+    EXPECT_FALSE(UserDefaults::standard().hasKey("(null)"));
+
+    // A voice without its resource: a tap downloads nothing by a placeholder name.
+    Json voice = voiceMessage(3);
+    voice["attachments"][0].erase("resModuleId");
+    auto clip = make(voice);
+    EXPECT_EQ(clip->voiceButton()->accessibilityHint(), "");
+}
+
 TEST_F(MessageViewTest, TapsAndPressesGoToTheDelegate) {
     auto pictures = make(pictureMessage({"11", "12"}), 7);
     driver->tap(pictures->thumbnails()[1]);
