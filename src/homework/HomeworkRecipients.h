@@ -6,10 +6,13 @@
 // class ids in the order of their texts, pupils class by class in that order and, within
 // a class, in the order they were chosen.
 
+#include "core/Pupil.h"
+#include "core/SchoolClass.h"
 #include "parts/MemberSelection.h"
 
 #include "platform/Values.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,3 +45,35 @@ std::string pupilIds(const MemberSelection& chosen);
 int count(const MemberSelection& chosen);
 
 }  // namespace homework_recipients
+
+// The classes a teacher sends homework to and their pupils, as the recipients picker lists
+// them for one opening, and the pupils its search found: each reply read once into records.
+class PupilRoster {
+public:
+    // The classes in the order they came.
+    const std::vector<SchoolClass>& classes() const { return classes_; }
+    bool hasClass(const std::string& classId) const;
+    // Class id -> the class's pupils, for the classes whose pupils came.
+    const std::map<std::string, std::vector<Pupil>>& pupils() const { return pupils_; }
+    // The pupils of a class; none until they came.
+    const std::vector<Pupil>& pupilsOf(const std::string& classId) const;
+    // The current search hits.
+    const std::vector<Pupil>& hits() const { return hits_; }
+
+    // A reply of the class list: its classes come after those listed. False when it was
+    // no list of classes (nothing changes).
+    bool takeClasses(const platform::Json& reply);
+    // A reply of a class's roster: the class's pupils. False when it was no list of pupils.
+    bool takePupils(const std::string& classId, const platform::Json& reply);
+    // A reply of the search: its hits in place of the last ones (none for a reply without
+    // a body). False when it was another reply (the hits stay).
+    bool takeHits(const platform::Json& reply);
+    void clearHits() { hits_.clear(); }
+    // What a search for pupils named `name` sends.
+    static platform::Json searchParameters(const std::string& name);
+
+private:
+    std::vector<SchoolClass> classes_;
+    std::map<std::string, std::vector<Pupil>> pupils_;
+    std::vector<Pupil> hits_;
+};

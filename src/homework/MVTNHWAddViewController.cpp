@@ -81,7 +81,7 @@ void MVTNHWAddViewController::viewDidLoad() {
     makePictureSlots();
     didClassIds_.clear();
     didStudentIds_.clear();
-    selectClassArr_ = Json::array();
+    selectClassArr_.clear();
     recipients_.clear();
 
     keyboardShowToken_ = NotificationCenter::defaultCenter().addObserver(
@@ -314,7 +314,7 @@ void MVTNHWAddViewController::didSelectStudentsWith(const std::string& classIds,
     didStudentIds_ = studentIds;
     personCountLa_->setText(homework::fill(localized("%d人"), {std::to_string(count)}));
     allSelectCount_ = count;
-    selectClassArr_ = Json::array();
+    selectClassArr_.clear();
     recipients_ = homework_recipients::fromMaps(selectClassDic, selectStudentsDic);
 }
 

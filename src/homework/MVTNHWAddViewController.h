@@ -223,7 +223,7 @@ private:
     std::string didClassIds_;
     std::string didStudentIds_;
     int allSelectCount_ = 0;
-    platform::Json selectClassArr_ = platform::Json::array();
+    std::vector<std::string> selectClassArr_;
     MemberSelection recipients_;
 
     platform::ObserverToken keyboardShowToken_;

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class myTableView;
 
@@ -48,8 +49,9 @@ public:
     void setSelectClassDic(const platform::Json& selection);
     platform::Json selectStudentsDic() const { return homework_recipients::pupilMap(chosen_); }
     void setSelectStudentsDic(const platform::Json& selection);
-    const platform::Json& selectClassArr() const { return selectClassArr_; }
-    void setSelectClassArr(const platform::Json& list) { selectClassArr_ = list; }
+    // Handed in by the opener; nothing here depends on it.
+    const std::vector<std::string>& selectClassArr() const { return selectClassArr_; }
+    void setSelectClassArr(const std::vector<std::string>& list) { selectClassArr_ = list; }
 
     void viewDidLoad() override;
     void getClassData();
@@ -61,7 +63,7 @@ public:
     void toSelectAllOrClear(platform::Button& button);
     void changeClassSelectCountWith(const std::string& classId, const std::string& text);
     void getSearchStudentDataWith(const std::string& name);
-    void addSearchStudentWith(const platform::Json& hit);
+    void addSearchStudentWith(const Pupil& hit);
     // NO enters search mode, YES leaves it.
     void showNagView(bool show);
     void toCancelSearchBar();
@@ -82,10 +84,12 @@ public:
     std::string joinedStudentIds() const;
     int selectedCount() const;
 
-    const platform::Json& classArr() const { return classArr_; }
-    const platform::Json& allStudentsDic() const { return allStudentsDic_; }
+    // The classes of the strip, the pupils of the classes shown so far (by class id), and
+    // the search hits.
+    const std::vector<SchoolClass>& classArr() const { return roster_.classes(); }
+    const std::map<std::string, std::vector<Pupil>>& allStudentsDic() const { return roster_.pupils(); }
     const std::string& selectClassId() const { return selectClassId_; }
-    const platform::Json& didSearchArr() const { return didSearchArr_; }
+    const std::vector<Pupil>& didSearchArr() const { return roster_.hits(); }
     std::shared_ptr<platform::SearchBar> searchBar() const { return searchBar_; }
     std::shared_ptr<platform::ScrollView> classScrol() const { return classScrol_; }
     std::shared_ptr<platform::ScrollView> studentScrol() const { return studentScrol_; }
@@ -105,7 +109,6 @@ private:
     bool listHas(const std::string& classId, const std::string& uid) const {
         return homework_recipients::hasPupil(chosen_, classId, uid);
     }
-    bool inStrip(const std::string& classId) const;
     void setChosen(platform::Button& button, bool chosen);
     void clearGrid();
     std::string countText(const char* word, std::size_t count) const;
@@ -113,12 +116,10 @@ private:
 
     std::weak_ptr<AllListDelegate> delegate_;
     MemberSelection chosen_;
-    platform::Json selectClassArr_ = platform::Json::array();
-    platform::Json classArr_ = platform::Json::array();
-    platform::Json allStudentsDic_ = platform::Json::object();
+    std::vector<std::string> selectClassArr_;
+    PupilRoster roster_;
     std::string selectClassId_;
     std::map<std::string, std::shared_ptr<platform::Image>> faceImageDic_;
-    platform::Json didSearchArr_ = platform::Json::array();
 
     std::shared_ptr<platform::ImageView> topBackground_;
     std::shared_ptr<platform::View> contentView_;
