@@ -10,3 +10,11 @@ SchoolClass SchoolClass::fromJson(const Json& row) {
     schoolClass.name = visibleTextOf(row, "name");
     return schoolClass;
 }
+
+std::vector<SchoolClass> SchoolClass::listFromJson(const Json& reply) {
+    std::vector<SchoolClass> classes;
+    if (!reply.is_array()) return classes;
+    for (const auto& row : reply)
+        if (row.is_object()) classes.push_back(fromJson(row));
+    return classes;
+}

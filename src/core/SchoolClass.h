@@ -7,6 +7,7 @@
 #include "core/Records.h"
 
 #include <string>
+#include <vector>
 
 struct SchoolClass {
     // "id" as text; empty when missing or null.
@@ -18,4 +19,7 @@ struct SchoolClass {
 
     // A value that is not an object is no class: every field empty.
     static SchoolClass fromJson(const platform::Json& row);
+    // The records of a reply that is a list of them, in order; its elements that are not
+    // objects are left out, and any other reply is none.
+    static std::vector<SchoolClass> listFromJson(const platform::Json& reply);
 };

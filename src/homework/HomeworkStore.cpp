@@ -516,9 +516,10 @@ void HomeworkStore::lookUpPublishCourse(const Lookup& lookup, Finish finish) {
               });
 }
 
-void HomeworkStore::assignCourseHomework(const Json& record, const std::string& abolishIds,
+void HomeworkStore::assignCourseHomework(const CourseHomework& homework, const std::string& abolishIds,
                                          const std::string& publishIds, const Json& shareTargets, Done done) {
     using namespace store_action;
+    const Json& record = homework.raw;
     const std::string courseId = textOf(record, "courseId"), hwId = textOf(record, "id");
     Request request;
     request.item = hwId;
@@ -566,9 +567,9 @@ void HomeworkStore::lookUpAssign(const Lookup& lookup, Finish finish) {
                 });
 }
 
-void HomeworkStore::deleteCourseHomework(const Json& record, Done done) {
+void HomeworkStore::deleteCourseHomework(const CourseHomework& homework, Done done) {
     using namespace store_action;
-    const std::string courseId = textOf(record, "courseId"), hwId = textOf(record, "id");
+    const std::string courseId = textOf(homework.raw, "courseId"), hwId = textOf(homework.raw, "id");
     Request request;
     request.item = hwId;
     request.values = {hwId};

@@ -470,7 +470,7 @@ TEST_F(CourseHomeworkTest, AssigningSendsWithdrawnAndNewClassesAndTheRowShowsThe
 TEST_F(CourseHomeworkTest, ARefusedAssignmentStaysWithItsChoice) {
     service().setReply("POST", "/services/norvo/course/3/publish/1", Reply::json({{"success", false}}));
     signIn("teacher");
-    auto assign = HMClassViewController::initWithDicti(courseRows(1, 1)[0]);
+    auto assign = HMClassViewController::initWithDicti(CourseHomework::fromJson(courseRows(1, 1)[0]));
     showPushed(assign);
     ASSERT_TRUE(pumpUntil([&] { return assign->myArray().size() == 3; }));
     assign->didSelectRowAtIndexPath(*assign->mytableview(), IndexPath::forRow(0, 0));
