@@ -2,6 +2,7 @@
 
 #include "core/ListMerge.h"
 #include "core/Records.h"
+#include "homework/HomeworkScreen.h"  // the lists' page size
 
 #include "platform/NotificationCenter.h"
 
@@ -251,6 +252,13 @@ const Action answerTest("homework", "answer test", routes::testAnswer,
                         [](const Lookup& l, Finish f) { HomeworkStore::shared().lookUpAnswerTest(l, f); });
 
 }  // namespace homework_actions
+
+Json HomeworkStore::pageQuery(int page, const std::string& flag, const std::string& teacherIds) {
+    Json query = {{"limit", std::to_string(homework::kPageSize)}, {"page", std::to_string(page)}};
+    if (!flag.empty()) query["flag"] = flag;
+    if (!teacherIds.empty()) query["teacherId"] = teacherIds;
+    return query;
+}
 
 bool HomeworkStore::isPublishedReply(const std::string& body) {
     const std::string text = trimmed(body);

@@ -189,6 +189,10 @@ public:
     void lookUpDeleteCourse(const store_action::Lookup& lookup, store_action::Finish finish);
     void lookUpAnswerTest(const store_action::Lookup& lookup, store_action::Finish finish);
 
+    // What a paged read of the homework routes asks for: page `page` of the usual size,
+    // with the list's filter when it has one ("flag", "teacherId").
+    static platform::Json pageQuery(int page, const std::string& flag = "", const std::string& teacherIds = "");
+
     // A homework publish's answer: the new homework's id, digits that are not all "0".
     static bool isPublishedReply(const std::string& body);
 

@@ -228,10 +228,7 @@ void MVTNewHWListViewController::initAddBtn() {
 }
 
 Json MVTNewHWListViewController::listParameters(int page) const {
-    Json parameters = {{"limit", std::to_string(homework::kPageSize)}, {"page", std::to_string(page)}};
-    if (selectFlag_ == kStarredTab) parameters["flag"] = "3";
-    if (!teacherIdStr_.empty()) parameters["teacherId"] = teacherIdStr_;
-    return parameters;
+    return HomeworkStore::pageQuery(page, selectFlag_ == kStarredTab ? "3" : "", teacherIdStr_);
 }
 
 HomeworkList& MVTNewHWListViewController::listOf(int flag) const {
