@@ -11,12 +11,12 @@
 
 using namespace platform;
 
-std::shared_ptr<MVTClassListViewcontroller> MVTClassListViewcontroller::initWithArray(const Json& chosen, int kind,
-                                                                                     const std::string& idStr) {
+std::shared_ptr<MVTClassListViewcontroller> MVTClassListViewcontroller::initWithArray(
+    const std::vector<SchoolClass>& chosen, int kind, const std::string& idStr) {
     auto screen = std::make_shared<MVTClassListViewcontroller>();
     screen->kindnum_ = kind;
     screen->idStr_ = idStr;
-    screen->sendArray_.assign(chosen);
+    for (const auto& record : chosen) screen->sendArray_.add(record.raw);
     return screen;
 }
 
