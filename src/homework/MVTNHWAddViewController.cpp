@@ -315,15 +315,13 @@ void MVTNHWAddViewController::didSelectStudentsWith(const std::string& classIds,
     personCountLa_->setText(homework::fill(localized("%d人"), {std::to_string(count)}));
     allSelectCount_ = count;
     selectClassArr_.clear();
-    recipients_ = homework_recipients::fromMaps(selectClassDic, selectStudentsDic);
+    recipients_ = HomeworkRecipients::fromMaps(selectClassDic, selectStudentsDic);
 }
 
 void MVTNHWAddViewController::returnList(const Json& list, const Json&) {
-    MemberSelection chosen;
-    chosen.assign(list);
-    didSelectStudentsWith(homework_recipients::classIds(chosen), homework_recipients::pupilIds(chosen),
-                          homework_recipients::count(chosen), homework_recipients::wholeClassMap(chosen),
-                          homework_recipients::pupilMap(chosen));
+    const auto chosen = HomeworkRecipients::fromEntries(list);
+    didSelectStudentsWith(chosen.classIds(), chosen.pupilIds(), chosen.count(), chosen.wholeClassMap(),
+                          chosen.pupilMap());
 }
 
 // ---- Pictures

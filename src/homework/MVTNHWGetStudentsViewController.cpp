@@ -122,11 +122,11 @@ void MVTNHWGetStudentsViewController::viewDidLoad() {
 }
 
 void MVTNHWGetStudentsViewController::setSelectClassDic(const Json& selection) {
-    chosen_ = homework_recipients::fromMaps(selection, selectStudentsDic());
+    chosen_ = HomeworkRecipients::fromMaps(selection, selectStudentsDic());
 }
 
 void MVTNHWGetStudentsViewController::setSelectStudentsDic(const Json& selection) {
-    chosen_ = homework_recipients::fromMaps(selectClassDic(), selection);
+    chosen_ = HomeworkRecipients::fromMaps(selectClassDic(), selection);
 }
 
 std::string MVTNHWGetStudentsViewController::countText(const char* word, std::size_t count) const {
@@ -282,7 +282,7 @@ void MVTNHWGetStudentsViewController::showSelectClassStudentInfo() {
     }
     if (pupilCount(classId) >= students.size()) {
         selectAllBtn_->setSelected(true);
-        homework_recipients::setWhole(chosen_, classId, std::to_string(students.size()));
+        chosen_.setWhole(classId, std::to_string(students.size()));
     }
     selectAllBtn_->setEnabled(true);
 
@@ -344,9 +344,9 @@ void MVTNHWGetStudentsViewController::studentsBtnClicked(Button& button) {
     const bool nowChosen = !button.isSelected();
     setChosen(button, nowChosen);
     if (nowChosen) {
-        chosen_.add(homework_recipients::pupil(classId, uid));
+        chosen_.addPupil(classId, uid);
         if (pupilCount(classId) >= students.size()) {
-            homework_recipients::setWhole(chosen_, classId, std::to_string(students.size()));
+            chosen_.setWhole(classId, std::to_string(students.size()));
             selectAllBtn_->setSelected(true);
             changeClassSelectCountWith(classId, localized("已全选"));
         } else {
@@ -355,12 +355,12 @@ void MVTNHWGetStudentsViewController::studentsBtnClicked(Button& button) {
         return;
     }
     if (isWhole(classId)) {
-        homework_recipients::clearWhole(chosen_, classId);
+        chosen_.clearWhole(classId);
         selectAllBtn_->setSelected(false);
         for (const auto& student : students)
-            if (student.uid != uid) chosen_.add(homework_recipients::pupil(classId, student.uid));
+            if (student.uid != uid) chosen_.addPupil(classId, student.uid);
     } else {
-        chosen_.remove(uid);
+        chosen_.removePupil(uid);
     }
     const std::size_t left = pupilCount(classId);
     changeClassSelectCountWith(classId, left == 0 ? localized("未选择") : countText("已选择", left));
@@ -370,12 +370,12 @@ void MVTNHWGetStudentsViewController::toSelectAllOrClear(Button& button) {
     const std::string classId = selectClassId_;
     const bool whole = !button.isSelected();
     button.setSelected(whole);
-    homework_recipients::dropPupilsOf(chosen_, classId);
+    chosen_.dropPupilsOf(classId);
     if (whole) {
-        if (!isWhole(classId)) chosen_.add(homework_recipients::wholeClass(classId, std::to_string(roster_.pupilsOf(classId).size())));
+        if (!isWhole(classId)) chosen_.setWhole(classId, std::to_string(roster_.pupilsOf(classId).size()));
         changeClassSelectCountWith(classId, localized("已全选"));
     } else {
-        homework_recipients::clearWhole(chosen_, classId);
+        chosen_.clearWhole(classId);
         changeClassSelectCountWith(classId, localized("未选择"));
     }
     for (const auto& sub : studentScrol_->subviews())
@@ -508,11 +508,11 @@ void MVTNHWGetStudentsViewController::addSearchStudentWith(const Pupil& hit) {
     const std::string& uid = hit.uid;
     // Only pupils of the classes in the strip, not yet chosen, and not of a whole class.
     if (isWhole(classId) || !roster_.hasClass(classId) || listHas(classId, uid)) return;
-    chosen_.add(homework_recipients::pupil(classId, uid));
+    chosen_.addPupil(classId, uid);
     // A class whose pupils never came counts as having none.
     const std::size_t size = roster_.pupilsOf(classId).size();
     if (pupilCount(classId) == size) {
-        homework_recipients::setWhole(chosen_, classId, std::to_string(size));
+        chosen_.setWhole(classId, std::to_string(size));
         changeClassSelectCountWith(classId, localized("已全选"));
         if (classId == selectClassId_) selectAllBtn_->setSelected(true);
     } else {
@@ -524,11 +524,11 @@ void MVTNHWGetStudentsViewController::addSearchStudentWith(const Pupil& hit) {
 
 // ---- Done
 
-std::string MVTNHWGetStudentsViewController::joinedClassIds() const { return homework_recipients::classIds(chosen_); }
+std::string MVTNHWGetStudentsViewController::joinedClassIds() const { return chosen_.classIds(); }
 
-std::string MVTNHWGetStudentsViewController::joinedStudentIds() const { return homework_recipients::pupilIds(chosen_); }
+std::string MVTNHWGetStudentsViewController::joinedStudentIds() const { return chosen_.pupilIds(); }
 
-int MVTNHWGetStudentsViewController::selectedCount() const { return homework_recipients::count(chosen_); }
+int MVTNHWGetStudentsViewController::selectedCount() const { return chosen_.count(); }
 
 void MVTNHWGetStudentsViewController::toDone() {
     if (chosen_.empty()) {

@@ -42,12 +42,12 @@ public:
 
     std::shared_ptr<AllListDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<AllListDelegate> delegate) { delegate_ = std::move(delegate); }
-    const MemberSelection& selection() const { return chosen_; }
-    void setSelection(const MemberSelection& selection) { chosen_ = selection; }
+    const HomeworkRecipients& selection() const { return chosen_; }
+    void setSelection(const HomeworkRecipients& selection) { chosen_ = selection; }
     // The selection as the maps class id -> size text (whole classes) and class id -> uids.
-    platform::Json selectClassDic() const { return homework_recipients::wholeClassMap(chosen_); }
+    platform::Json selectClassDic() const { return chosen_.wholeClassMap(); }
     void setSelectClassDic(const platform::Json& selection);
-    platform::Json selectStudentsDic() const { return homework_recipients::pupilMap(chosen_); }
+    platform::Json selectStudentsDic() const { return chosen_.pupilMap(); }
     void setSelectStudentsDic(const platform::Json& selection);
     // Handed in by the opener; nothing here depends on it.
     const std::vector<std::string>& selectClassArr() const { return selectClassArr_; }
@@ -104,10 +104,10 @@ public:
     std::string selectionTextOf(const std::string& classId) const;
 
 private:
-    bool isWhole(const std::string& classId) const { return homework_recipients::isWhole(chosen_, classId); }
-    std::size_t pupilCount(const std::string& classId) const { return homework_recipients::pupilsOf(chosen_, classId).size(); }
+    bool isWhole(const std::string& classId) const { return chosen_.isWhole(classId); }
+    std::size_t pupilCount(const std::string& classId) const { return chosen_.pupilsOf(classId).size(); }
     bool listHas(const std::string& classId, const std::string& uid) const {
-        return homework_recipients::hasPupil(chosen_, classId, uid);
+        return chosen_.hasPupil(classId, uid);
     }
     void setChosen(platform::Button& button, bool chosen);
     void clearGrid();
@@ -115,7 +115,7 @@ private:
     void loadAvatar(const std::shared_ptr<platform::View>& target, const std::string& uid, bool searchRow);
 
     std::weak_ptr<AllListDelegate> delegate_;
-    MemberSelection chosen_;
+    HomeworkRecipients chosen_;
     std::vector<std::string> selectClassArr_;
     PupilRoster roster_;
     std::string selectClassId_;

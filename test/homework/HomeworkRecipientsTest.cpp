@@ -28,11 +28,9 @@ public:
     };
     void returnList(const Json& list, const Json& roles) override {
         EXPECT_TRUE(roles.is_null());
-        MemberSelection chosen;
-        chosen.assign(list);
-        results.push_back({homework_recipients::classIds(chosen), homework_recipients::pupilIds(chosen),
-                           homework_recipients::count(chosen), homework_recipients::wholeClassMap(chosen),
-                           homework_recipients::pupilMap(chosen)});
+        const auto chosen = HomeworkRecipients::fromEntries(list);
+        results.push_back(
+            {chosen.classIds(), chosen.pupilIds(), chosen.count(), chosen.wholeClassMap(), chosen.pupilMap()});
     }
     std::vector<Result> results;
 };
