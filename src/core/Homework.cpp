@@ -40,6 +40,8 @@ CourseHomework CourseHomework::fromJson(const Json& row) {
     homework.dateline = textOf(row, "dateline");
     if (const Json& targets = valueFor(row, "shareTargets"); targets.is_array())
         for (const auto& target : targets) homework.classNames.push_back(visibleTextOf(target, "name"));
-    if (const Json& resources = valueFor(row, "resList"); resources.is_array()) homework.resources = resources;
+    if (const Json& resources = valueFor(row, "resList"); resources.is_array())
+        for (const auto& resource : resources)
+            homework.resources.push_back(MVTFIleInfo::fromJson(resource));
     return homework;
 }

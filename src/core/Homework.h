@@ -5,6 +5,7 @@
 // it). As lenient as the service: a number may come as text, and null, "<null>", "(null)" or
 // a missing key all mean "no value". The row and the content stay as they came.
 
+#include "core/FileRecord.h"
 #include "core/Records.h"
 
 #include <optional>
@@ -71,8 +72,8 @@ struct CourseHomework {
     std::string dateline;
     // The names of the classes in "shareTargets" it is assigned to, in order.
     std::vector<std::string> classNames;
-    // "resList": its files as they came (an array, else none).
-    platform::Json resources = platform::Json::array();
+    // "resList": its files, each read into a file record (none unless an array).
+    std::vector<MVTFIleInfo> resources;
     // The row as it came (with the classes assigned since written in).
     platform::Json raw;
 

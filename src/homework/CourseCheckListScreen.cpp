@@ -21,8 +21,8 @@ void checkListBanner(int kind) {
 
 void CourseCheckListScreen::viewDidLoad() {
     HomeworkScreen::viewDidLoad();
-    myArray_ = Json::array();
-    markDict_ = Json::object();
+    myArray_.clear();
+    markDict_.clear();
     initmytableview();
     MVTPublicMethod::showWaitAnimation(view(), true);
     netGetData();
@@ -45,18 +45,15 @@ void CourseCheckListScreen::netGetData() {
     auto weak = weakAs<CourseCheckListScreen>();
     auto operation = sendRequest(
         "GET", listPath(), listParameters(),
-        [weak](const Json& reply) {
+        [weak](const auto& reply) {
             auto self = weak.lock();
-            Json rows = Json::array();
-            if (reply.is_array())
-                for (const auto& record : reply)
-                    if (record.is_object()) rows.push_back(record);
+            const auto rows = SchoolClass::listFromJson(reply);
             if (!rows.empty()) {
-                for (const auto& record : rows) self->myArray_.push_back(record);
+                self->myArray_.insert(self->myArray_.end(), rows.begin(), rows.end());
                 self->initmytableview();
                 return;
             }
-            self->myArray_ = Json::array();
+            self->myArray_.clear();
             MVTPublicMethod::stopWaitAnimation(self->view());
             if (!self->noDataLabel_) {
                 self->noDataLabel_ = std::make_shared<Label>(Rect(0, 100, self->view()->frame().width(), 50));
@@ -80,9 +77,14 @@ void CourseCheckListScreen::netGetData() {
     }
 }
 
-void CourseCheckListScreen::setMark(int row, bool on) { markDict_[std::to_string(row)] = on ? "1" : "0"; }
+void CourseCheckListScreen::setMark(int row, bool on) {
+    if (on)
+        markDict_.insert(row);
+    else
+        markDict_.erase(row);
+}
 
-bool CourseCheckListScreen::marked(int row) const { return textOf(markDict_, std::to_string(row)) == "1"; }
+bool CourseCheckListScreen::marked(int row) const { return markDict_.contains(row); }
 
 int CourseCheckListScreen::numberOfRowsInSection(TableView&, int) { return static_cast<int>(myArray_.size()); }
 
@@ -98,8 +100,7 @@ std::shared_ptr<TableViewCell> CourseCheckListScreen::cellForRowAtIndexPath(Tabl
     auto content = cell->contentView();
     content->removeAllSubviews();
     const int row = indexPath.row;
-    const Json& record = myArray_.at(static_cast<std::size_t>(row));
-    addName(*content, visibleTextOf(record, "name"));
+    addName(*content, myArray_.at(static_cast<std::size_t>(row)).name);
     auto line = std::make_shared<ImageView>(Rect(0, kRowHeight - 1, Screen::mainScreen().bounds().width(), 1));
     line->setImage(Image::imageNamed("line_10"));
     content->addSubview(line);

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "core/SchoolClass.h"
 #include "homework/HomeworkScreen.h"
 
 #include "platform/Values.h"
 #include "platform/ui/TableView.h"
 
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 class myTableView;
 namespace platform {
@@ -17,7 +20,8 @@ class Label;
 // assignment screen and the subject, course and class chooser. Loads once as the view
 // loads, under the waiting animation; an empty reply shows "暂无数据" with the screen's
 // alert, a failed one the network banner (kind 2; kind 0 without network). Rows are 45
-// points high with the record's name and a separator line.
+// points high with the record's name and a separator line. A subject and a course come with
+// an id and a name as a class does, and are read into the same record.
 class CourseCheckListScreen : public HomeworkScreen,
                               public platform::TableViewDataSource,
                               public platform::TableViewDelegate {
@@ -37,9 +41,8 @@ public:
                                                                    const platform::IndexPath& indexPath) override;
     double heightForRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
-    const platform::Json& myArray() const { return myArray_; }
-    // markDict: "1" for a row with a check mark, "0" without, by row.
-    const platform::Json& markDict() const { return markDict_; }
+    // The rows in the order they came.
+    const std::vector<SchoolClass>& myArray() const { return myArray_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
     std::shared_ptr<platform::Label> noDataLabel() const { return noDataLabel_; }
 
@@ -58,8 +61,9 @@ protected:
     void setMark(int row, bool on);
     bool marked(int row) const;
 
-    platform::Json myArray_ = platform::Json::array();
-    platform::Json markDict_ = platform::Json::object();
+    std::vector<SchoolClass> myArray_;
+    // markDict: the rows with a check mark.
+    std::set<int> markDict_;
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<platform::Label> noDataLabel_;
 };

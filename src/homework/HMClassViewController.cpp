@@ -15,40 +15,14 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 
-#include <algorithm>
-
 using namespace platform;
 
-namespace {
-
-bool assignContains(const std::vector<Json>& ids, const Json& id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
-
-void assignErase(std::vector<Json>& ids, const Json& id) {
-    auto at = std::find(ids.begin(), ids.end(), id);
-    if (at != ids.end()) ids.erase(at);
-}
-
-std::string assignJoined(const std::vector<Json>& ids) {
-    std::string joined;
-    for (const auto& id : ids) {
-        if (!joined.empty()) joined += ",";
-        joined += textOf(id);
-    }
-    return joined;
-}
-
-}  // namespace
-
-std::shared_ptr<HMClassViewController> HMClassViewController::initWithDicti(const Json& record) {
+std::shared_ptr<HMClassViewController> HMClassViewController::initWithDicti(const CourseHomework& homework) {
     auto screen = std::make_shared<HMClassViewController>();
-    screen->dataDic_ = record.is_object() ? record : Json::object();
-    screen->idStr_ = textOf(record, "courseId");
-    screen->HMStr_ = textOf(record, "id");
-    const Json& targets = valueFor(record, "shareTargets");
-    if (targets.is_array())
-        for (const auto& target : targets)
-            if (target.is_object() && target.contains("id")) screen->fomArray_.push_back(target["id"]);
-    screen->sendArray_ = screen->fomArray_;
+    screen->dataDic_ = homework;
+    screen->idStr_ = homework.courseId;
+    screen->HMStr_ = homework.id;
+    screen->choice_ = CourseClassChoice(homework);
     return screen;
 }
 
@@ -63,14 +37,13 @@ void HMClassViewController::viewDidLoad() {
         if (auto self = weak.lock()) self->sendBtnClicked();
     });
     sendButton_->setTitleColor(Color::whiteColor());
-    nomoreArray_.clear();
     CourseCheckListScreen::viewDidLoad();
 }
 
 std::string HMClassViewController::emptyMessage() const { return localized("您还没有班级数据"); }
 
 bool HMClassViewController::isChosen(int row) const {
-    return assignContains(sendArray_, valueFor(myArray_.at(static_cast<std::size_t>(row)), "id"));
+    return choice_.chosen(myArray_.at(static_cast<std::size_t>(row)));
 }
 
 void HMClassViewController::addName(View& content, const std::string& name) {
@@ -86,39 +59,15 @@ void HMClassViewController::didSelectRowAtIndexPath(TableView& tableView, const 
     tableView.deselectRowAtIndexPath(indexPath, true);
     const int row = indexPath.row;
     if (row < 0 || row >= static_cast<int>(myArray_.size())) return;
-    const Json id = valueFor(myArray_[row], "id");
-    if (marked(row)) {
-        setMark(row, false);
-        assignErase(sendArray_, id);
-        if (assignContains(fomArray_, id) && !assignContains(nomoreArray_, id)) nomoreArray_.push_back(id);
-    } else {
-        setMark(row, true);
-        sendArray_.push_back(id);
-        if (assignContains(fomArray_, id) && assignContains(nomoreArray_, id)) assignErase(nomoreArray_, id);
-    }
+    const bool chosen = !marked(row);
+    setMark(row, chosen);
+    choice_.choose(myArray_[row], chosen);
     tableView.reloadRowsAtIndexPaths({indexPath}, TableViewRowAnimation::None);
 }
 
-std::string HMClassViewController::abolishIds() const { return assignJoined(nomoreArray_); }
+std::string HMClassViewController::abolishIds() const { return choice_.abolishIds(); }
 
-std::string HMClassViewController::publishIds() const {
-    std::vector<Json> fresh;
-    for (const auto& id : sendArray_)
-        if (!assignContains(fomArray_, id)) fresh.push_back(id);
-    return assignJoined(fresh);
-}
-
-Json HMClassViewController::newShareTargets() const {
-    Json targets = Json::array();
-    for (const auto& id : sendArray_) {
-        for (const auto& course : myArray_) {
-            if (textOf(course, "id") != textOf(id)) continue;
-            targets.push_back({{"id", id}, {"isShare", "1"}, {"type", "CLAZZ"}, {"name", visibleTextOf(course, "name")}});
-            break;
-        }
-    }
-    return targets;
-}
+std::string HMClassViewController::publishIds() const { return choice_.publishIds(); }
 
 void HMClassViewController::sendEnded() {
     sendButton_->setEnabled(true);
@@ -131,12 +80,11 @@ void HMClassViewController::sendBtnClicked() {
     // The change is the store's: the course homework list shows the new classes, also when
     // this screen has closed before the answer.
     HomeworkStore::shared().assignCourseHomework(
-        dataDic_, abolishIds(), publishIds(), newShareTargets(), [weak](const StoreOutcome& outcome) {
+        dataDic_, abolishIds(), publishIds(), choice_.shareTargets(myArray_), [weak](const StoreOutcome& outcome) {
             auto self = weak.lock();
             if (self) self->sendEnded();
             if (outcome.done()) {
                 if (!self) return;
-                self->dataDic_["shareTargets"] = valueFor(outcome.fields, "shareTargets");
                 if (self->navigationController()) self->navigationController()->popViewController(true);
                 return;
             }

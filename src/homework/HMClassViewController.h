@@ -1,7 +1,9 @@
 #pragma once
 
 #include "homework/CourseCheckListScreen.h"
+#include "core/Homework.h"
 #include "core/Routes.h"
+#include "homework/CourseClassChoice.h"
 #include "homework/HomeworkDelegates.h"
 
 #include <memory>
@@ -20,8 +22,8 @@ class HMClassViewController : public CourseCheckListScreen {
 public:
     std::string className() const override { return "HMClassViewController"; }
 
-    // initWithDicti: the homework record as the list holds it.
-    static std::shared_ptr<HMClassViewController> initWithDicti(const platform::Json& record);
+    // initWithDicti: the homework as the list holds it.
+    static std::shared_ptr<HMClassViewController> initWithDicti(const CourseHomework& homework);
 
     void viewDidLoad() override;
     void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
@@ -31,10 +33,6 @@ public:
     std::string abolishIds() const;
     std::string publishIds() const;
 
-    const platform::Json& dataDic() const { return dataDic_; }
-    const std::vector<platform::Json>& fomArray() const { return fomArray_; }
-    const std::vector<platform::Json>& sendArray() const { return sendArray_; }
-    const std::vector<platform::Json>& nomoreArray() const { return nomoreArray_; }
     std::shared_ptr<platform::Button> sendButton() const { return sendButton_; }
 
 protected:
@@ -45,14 +43,11 @@ protected:
 
 private:
     void sendEnded();
-    platform::Json newShareTargets() const;
 
-    platform::Json dataDic_;
+    // The homework as it was opened; the store holds it as it is now.
+    CourseHomework dataDic_;
     std::string idStr_;
     std::string HMStr_;
-    // Ids as the service sent them; compared as they are.
-    std::vector<platform::Json> fomArray_;
-    std::vector<platform::Json> sendArray_;
-    std::vector<platform::Json> nomoreArray_;
+    CourseClassChoice choice_;
     std::shared_ptr<platform::Button> sendButton_;
 };

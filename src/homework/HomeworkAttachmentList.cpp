@@ -77,38 +77,37 @@ std::string HomeworkAttachmentList::sizeText(const Json& size) {
 }
 
 void HomeworkAttachmentList::splitResources(const Json& resources) {
-    resListArr_ = Json::array();
+    resListArr_.clear();
     if (!resources.is_array()) return;
     for (const auto& resource : resources) {
         if (!resource.is_object()) continue;
         if (textOf(resource, "fileType") == "audio")
-            audioDic_ = resource;
+            audioDic_ = MVTFIleInfo::fromJson(resource);
         else
-            resListArr_.push_back(resource);
+            resListArr_.push_back(MVTFIleInfo::fromJson(resource));
     }
 }
 
 double HomeworkAttachmentList::layoutFrom(double y) {
-    if (audioDic_.is_object()) {
+    if (audioDic_) {
         createAudioBtnWith(y);
         y += kRowPitch;
     }
-    for (const auto& resource : resListArr_) {
-        createResBtnWith(resource, y);
+    for (const auto& file : resListArr_) {
+        createResBtnWith(file, y);
         y += kRowPitch;
     }
     if (scrollView_ && y > scrollView_->frame().height()) scrollView_->setContentSize({attachmentScreenWidth(), y + 10});
     return y;
 }
 
-void HomeworkAttachmentList::createResBtnWith(const Json& resource, double y) {
+void HomeworkAttachmentList::createResBtnWith(const MVTFIleInfo& file, double y) {
     const double width = attachmentScreenWidth();
     auto row = Button::buttonWithType(ButtonType::Custom);
     row->setFrame({10, y, width - 20, 40});
-    const MVTFIleInfo file = MVTFIleInfo::fromJson(resource);
     row->setAccessibilityLabel(file.lowerSuffix());
     row->setAccessibilityHint(file.fileName);
-    if (resource.contains("id")) row->setAccessibilityValue(textOf(resource, "id"));
+    if (file.raw.contains("id")) row->setAccessibilityValue(textOf(file.resourceId));
     std::weak_ptr<AttachmentDownloadOverlay> overlay = overlay_;
     row->addTarget(ControlEventTouchUpInside, [overlay](Control& control) {
         if (auto self = overlay.lock()) self->toDownLoadAttachsWith(control);
@@ -133,7 +132,7 @@ void HomeworkAttachmentList::createResBtnWith(const Json& resource, double y) {
     size->setTextColor(homework::kTextGrey);
     size->setTextAlignment(TextAlignment::Right);
     size->setBackgroundColor(Color::clear());
-    size->setText(sizeText(valueFor(resource, "size")));
+    size->setText(sizeText(file.size));
     row->addSubview(size);
 
     auto line = std::make_shared<ImageView>(Rect(0, 39.5, width - 20, 0.5));
@@ -173,11 +172,11 @@ void HomeworkAttachmentList::createAudioBtnWith(double y) {
     }
     videoBtn_->setFrame({10, y, 142, 43});
     if (scrollView_ && videoBtn_->superview() != scrollView_) scrollView_->addSubview(videoBtn_);
-    const MVTFIleInfo voice = MVTFIleInfo::fromJson(audioDic_);
+    const MVTFIleInfo& voice = *audioDic_;
     duaLa_->setText(voice.hasLength() ? shell::soundTimeLengthWith(int(voice.secondsNumber())) : "");
     videoBtn_->setAccessibilityLabel("amr");
     videoBtn_->setAccessibilityHint(voice.fileName);
-    if (audioDic_.contains("id")) videoBtn_->setAccessibilityValue(textOf(audioDic_, "id"));
+    if (voice.raw.contains("id")) videoBtn_->setAccessibilityValue(textOf(voice.resourceId));
 }
 
 void HomeworkAttachmentList::toPalyVideo(Button& button) {
@@ -208,7 +207,7 @@ void HomeworkAttachmentList::playAttVideoWith(const std::string& wavPath) {
 }
 
 void HomeworkAttachmentList::audioPlayerDidFinishPlaying(bool) {
-    if (audioDic_.is_object() && attAudio_) attAudio_->stop();
+    if (audioDic_ && attAudio_) attAudio_->stop();
     if (videoPalyView_) videoPalyView_->stopAnimating();
 }
 

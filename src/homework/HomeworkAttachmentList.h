@@ -6,12 +6,15 @@
 // player, apart from the app's shared voice playback. The details screen and the answer
 // screen each own one.
 
+#include "core/FileRecord.h"
 #include "shell/AttachmentDownloadOverlay.h"
 
 #include "platform/Values.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 class AlertViewDelegate;
@@ -33,14 +36,15 @@ public:
     // The scroll view the rows go into (set before laying out).
     void setScrollView(std::shared_ptr<platform::ScrollView> scrollView) { scrollView_ = std::move(scrollView); }
 
-    // Splits a resource array: the voice (the last one, when several) and the files in
-    // order. Anything but an array leaves both empty.
+    // Splits a resource array, each read into a file record: the voice ("fileType"
+    // "audio"; the last one, when several) and the files in order. Anything but an array
+    // leaves no files.
     void splitResources(const platform::Json& resources);
     // Lays the voice button and the file rows out from `y`; answers the y below them and
     // makes the scroll view's content taller when they reach beyond it.
     double layoutFrom(double y);
     void createAudioBtnWith(double y);
-    void createResBtnWith(const platform::Json& resource, double y);
+    void createResBtnWith(const MVTFIleInfo& file, double y);
 
     // toPalyVideo: plays the cached voice, or fetches and converts it first.
     void toPalyVideo(platform::Button& button);
@@ -56,8 +60,8 @@ public:
     // The size text of a byte count; empty for a value that holds no number.
     static std::string sizeText(const platform::Json& size);
 
-    const platform::Json& resListArr() const { return resListArr_; }
-    const platform::Json& audioDic() const { return audioDic_; }
+    const std::vector<MVTFIleInfo>& resListArr() const { return resListArr_; }
+    const std::optional<MVTFIleInfo>& audioDic() const { return audioDic_; }
     std::shared_ptr<platform::Button> videoBtn() const { return videoBtn_; }
     std::shared_ptr<platform::ImageView> videoPalyView() const { return videoPalyView_; }
     std::shared_ptr<platform::Label> duaLa() const { return duaLa_; }
@@ -68,8 +72,8 @@ private:
     std::weak_ptr<platform::ViewController> host_;
     std::shared_ptr<platform::ScrollView> scrollView_;
     std::shared_ptr<AttachmentDownloadOverlay> overlay_;
-    platform::Json resListArr_ = platform::Json::array();
-    platform::Json audioDic_;
+    std::vector<MVTFIleInfo> resListArr_;
+    std::optional<MVTFIleInfo> audioDic_;
     std::shared_ptr<platform::Button> videoBtn_;
     std::shared_ptr<platform::ImageView> videoPalyView_;
     std::shared_ptr<platform::Label> duaLa_;

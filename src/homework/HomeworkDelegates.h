@@ -2,9 +2,10 @@
 
 // The reports the homework screens send to the screens that open them.
 
-#include "platform/Values.h"
+#include "core/Records.h"
 
 #include <string>
+#include <vector>
 
 // Told by the details screen (the homework list and the course notification centre). A star
 // taken there reaches them as the homework store's change.
@@ -21,7 +22,7 @@ public:
 class MVTNHWSelectViewDelegate {
 public:
     virtual ~MVTNHWSelectViewDelegate() = default;
-    // The chosen teachers ({"uid", "name"}) in the service's order, or null for none.
-    virtual void whichTeacherDidSelectWith(const platform::Json& teachers) = 0;
+    // The chosen teachers in the service's order; none for no filter.
+    virtual void whichTeacherDidSelectWith(const std::vector<Person>& teachers) = 0;
 };
 

@@ -1,44 +1,96 @@
 #pragma once
 
-// Who receives a new homework, as the recipients picker and the composer keep it: one
-// MemberSelection holding whole classes ({"id": class id, "count": its size as text}) and
-// pupils chosen one by one ({"uid", "classId"}). The texts a publish sends are made here:
-// class ids in the order of their texts, pupils class by class in that order and, within
-// a class, in the order they were chosen.
+// Who receives a new homework, as the recipients picker and the composer keep it: whole
+// classes (a class id and its size as text) and pupils chosen one by one (a uid and its
+// class), in the order chosen. A pupil is chosen once, whatever class names it. The texts a
+// publish sends are made here: class ids in the order of their texts, pupils class by
+// class in that order and, within a class, in the order they were chosen.
 
-#include "parts/MemberSelection.h"
+#include "core/Pupil.h"
+#include "core/SchoolClass.h"
 
 #include "platform/Values.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
-namespace homework_recipients {
+class HomeworkRecipients {
+public:
+    // The maps openers speak: class id -> size text of whole classes, class id -> the uids
+    // of the pupils chosen one by one. Anything but a dictionary is none.
+    static HomeworkRecipients fromMaps(const platform::Json& wholeClasses, const platform::Json& pupils);
+    platform::Json wholeClassMap() const;
+    platform::Json pupilMap() const;
+    // The list a picker hands back ("完成"): whole classes as {"id", "count"} and pupils as
+    // {"uid", "classId"}, in the order chosen.
+    static HomeworkRecipients fromEntries(const platform::Json& entries);
+    platform::Json entries() const;
 
-using platform::Json;
+    bool empty() const { return chosen_.empty(); }
+    void clear() { chosen_.clear(); }
+    bool isWhole(const std::string& classId) const;
+    // Makes the class whole with that size (its single pupils go), or not whole.
+    void setWhole(const std::string& classId, const std::string& count);
+    void clearWhole(const std::string& classId);
+    // The pupils of a class chosen one by one, in the order they were chosen.
+    std::vector<std::string> pupilsOf(const std::string& classId) const;
+    bool hasPupil(const std::string& classId, const std::string& uid) const;
+    // Chooses the pupil; nothing when the pupil is chosen already.
+    void addPupil(const std::string& classId, const std::string& uid);
+    void removePupil(const std::string& uid);
+    void dropPupilsOf(const std::string& classId);
 
-Json wholeClass(const std::string& classId, const std::string& count);
-Json pupil(const std::string& classId, const std::string& uid);
+    // What a publish sends: the whole classes' ids and the pupils' uids joined with ",", and
+    // how many people that is.
+    std::string classIds() const;
+    std::string pupilIds() const;
+    int count() const;
 
-bool isWhole(const MemberSelection& chosen, const std::string& classId);
-// Makes the class whole with that size (its single pupils go), or not whole.
-void setWhole(MemberSelection& chosen, const std::string& classId, const std::string& count);
-void clearWhole(MemberSelection& chosen, const std::string& classId);
-// The pupils of a class chosen one by one, in the order they were chosen.
-std::vector<std::string> pupilsOf(const MemberSelection& chosen, const std::string& classId);
-bool hasPupil(const MemberSelection& chosen, const std::string& classId, const std::string& uid);
-void dropPupilsOf(MemberSelection& chosen, const std::string& classId);
+private:
+    struct Chosen {
+        bool whole = false;
+        std::string classId;
+        // A whole class's size text, or the pupil's uid.
+        std::string value;
+    };
+    bool hasWhole(const std::string& classId) const;
+    bool hasUid(const std::string& uid) const;
+    void addWhole(const std::string& classId, const std::string& count);
+    // The pupils' uids class by class, the classes in the order of their ids' texts.
+    std::map<std::string, std::vector<std::string>> pupilsByClass() const;
 
-// The maps openers speak: class id -> size text of whole classes, class id -> the uids of
-// the pupils chosen one by one. Anything but a dictionary is none.
-MemberSelection fromMaps(const Json& wholeClasses, const Json& pupils);
-Json wholeClassMap(const MemberSelection& chosen);
-Json pupilMap(const MemberSelection& chosen);
+    std::vector<Chosen> chosen_;
+};
 
-// What a publish sends: the whole classes' ids and the pupils' uids joined with ",", and
-// how many people that is.
-std::string classIds(const MemberSelection& chosen);
-std::string pupilIds(const MemberSelection& chosen);
-int count(const MemberSelection& chosen);
+// The classes a teacher sends homework to and their pupils, as the recipients picker lists
+// them for one opening, and the pupils its search found: each reply read once into records.
+class PupilRoster {
+public:
+    // The classes in the order they came.
+    const std::vector<SchoolClass>& classes() const { return classes_; }
+    bool hasClass(const std::string& classId) const;
+    // Class id -> the class's pupils, for the classes whose pupils came.
+    const std::map<std::string, std::vector<Pupil>>& pupils() const { return pupils_; }
+    // The pupils of a class; none until they came.
+    const std::vector<Pupil>& pupilsOf(const std::string& classId) const;
+    // The current search hits.
+    const std::vector<Pupil>& hits() const { return hits_; }
 
-}  // namespace homework_recipients
+    // A reply of the class list: its classes come after those listed. False when it was
+    // no list of classes (nothing changes).
+    bool takeClasses(const platform::Json& reply);
+    // A reply of a class's roster: the class's pupils. False when it was no list of pupils.
+    bool takePupils(const std::string& classId, const platform::Json& reply);
+    // A reply of the search: its hits in place of the last ones (none for a reply without
+    // a body). False when it was another reply (the hits stay).
+    bool takeHits(const platform::Json& reply);
+    void clearHits() { hits_.clear(); }
+    // What a search for pupils named `name` sends.
+    static platform::Json searchParameters(const std::string& name);
+
+private:
+    std::vector<SchoolClass> classes_;
+    std::map<std::string, std::vector<Pupil>> pupils_;
+    std::vector<Pupil> hits_;
+};

@@ -37,12 +37,6 @@ bool isTeacherOrAdmin() {
 
 std::string serviceUrl(const std::string& path) { return ServiceAddress::servicePrefix() + path; }
 
-bool readsTrue(const Json& value) { return boolValue(textOf(value)); }
-
-long long wholeNumber(const Json& value) { return integerValue(textOf(value)); }
-
-std::string wholeNumberText(const Json& value) { return std::to_string(intValue(textOf(value))); }
-
 std::string fill(std::string format, std::initializer_list<std::string> arguments) {
     std::size_t from = 0;
     for (const auto& argument : arguments) {

@@ -48,11 +48,6 @@ std::string currentRole();
 bool isTeacherOrAdmin();
 // The service address of a path under "services/norvo/".
 std::string serviceUrl(const std::string& path);
-// A value read through its text form as a boolean / whole number (a JSON true reads as 1).
-bool readsTrue(const platform::Json& value);
-long long wholeNumber(const platform::Json& value);
-// The whole-number text of a value ("%d" of its integer reading).
-std::string wholeNumberText(const platform::Json& value);
 // The format with each "%@" or "%d" replaced, in order, by the next argument.
 std::string fill(std::string format, std::initializer_list<std::string> arguments);
 

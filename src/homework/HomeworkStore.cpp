@@ -2,6 +2,7 @@
 
 #include "core/ListMerge.h"
 #include "core/Records.h"
+#include "homework/HomeworkScreen.h"  // the lists' page size
 
 #include "platform/NotificationCenter.h"
 
@@ -251,6 +252,13 @@ const Action answerTest("homework", "answer test", routes::testAnswer,
                         [](const Lookup& l, Finish f) { HomeworkStore::shared().lookUpAnswerTest(l, f); });
 
 }  // namespace homework_actions
+
+Json HomeworkStore::pageQuery(int page, const std::string& flag, const std::string& teacherIds) {
+    Json query = {{"limit", std::to_string(homework::kPageSize)}, {"page", std::to_string(page)}};
+    if (!flag.empty()) query["flag"] = flag;
+    if (!teacherIds.empty()) query["teacherId"] = teacherIds;
+    return query;
+}
 
 bool HomeworkStore::isPublishedReply(const std::string& body) {
     const std::string text = trimmed(body);
@@ -516,9 +524,10 @@ void HomeworkStore::lookUpPublishCourse(const Lookup& lookup, Finish finish) {
               });
 }
 
-void HomeworkStore::assignCourseHomework(const Json& record, const std::string& abolishIds,
+void HomeworkStore::assignCourseHomework(const CourseHomework& homework, const std::string& abolishIds,
                                          const std::string& publishIds, const Json& shareTargets, Done done) {
     using namespace store_action;
+    const Json& record = homework.raw;
     const std::string courseId = textOf(record, "courseId"), hwId = textOf(record, "id");
     Request request;
     request.item = hwId;
@@ -566,9 +575,9 @@ void HomeworkStore::lookUpAssign(const Lookup& lookup, Finish finish) {
                 });
 }
 
-void HomeworkStore::deleteCourseHomework(const Json& record, Done done) {
+void HomeworkStore::deleteCourseHomework(const CourseHomework& homework, Done done) {
     using namespace store_action;
-    const std::string courseId = textOf(record, "courseId"), hwId = textOf(record, "id");
+    const std::string courseId = textOf(homework.raw, "courseId"), hwId = textOf(homework.raw, "id");
     Request request;
     request.item = hwId;
     request.values = {hwId};

@@ -166,12 +166,12 @@ public:
     // grid hears "publishNewHM", the tab bar "reloadTimer".
     void publishCourseHomework(const std::string& courseId, const std::string& title, const std::string& content,
                                const std::string& draftId, FormParts parts, Done done);
-    // Assigns the course homework `record` to the classes `publishIds` and withdraws it from
+    // Assigns the course homework to the classes `publishIds` and withdraws it from
     // `abolishIds` (ids joined by ","); `shareTargets` is its class list once done.
-    void assignCourseHomework(const platform::Json& record, const std::string& abolishIds,
+    void assignCourseHomework(const CourseHomework& homework, const std::string& abolishIds,
                               const std::string& publishIds, const platform::Json& shareTargets, Done done);
-    // Deletes the course homework `record`.
-    void deleteCourseHomework(const platform::Json& record, Done done);
+    // Deletes the course homework.
+    void deleteCourseHomework(const CourseHomework& homework, Done done);
     // Hands in the answer records `answers` to test `examId`; `completes`: no question is
     // left unanswered once they are in.
     void answerTest(const std::string& examId, const platform::Json& answers, bool completes, Done done);
@@ -188,6 +188,10 @@ public:
     void lookUpAssign(const store_action::Lookup& lookup, store_action::Finish finish);
     void lookUpDeleteCourse(const store_action::Lookup& lookup, store_action::Finish finish);
     void lookUpAnswerTest(const store_action::Lookup& lookup, store_action::Finish finish);
+
+    // What a paged read of the homework routes asks for: page `page` of the usual size,
+    // with the list's filter when it has one ("flag", "teacherId").
+    static platform::Json pageQuery(int page, const std::string& flag = "", const std::string& teacherIds = "");
 
     // A homework publish's answer: the new homework's id, digits that are not all "0".
     static bool isPublishedReply(const std::string& body);

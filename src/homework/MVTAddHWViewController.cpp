@@ -27,6 +27,8 @@
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextMeasure.h"
 
+#include <algorithm>
+
 using namespace platform;
 
 namespace {
@@ -152,12 +154,12 @@ std::shared_ptr<TableViewCell> MVTAddHWViewController::cellForRowAtIndexPath(Tab
         break;
     case 1:
         content->addSubview(addBtnWithTag(kSubjectButtonTag));
-        if (!subjectArray_.empty()) content->addSubview(labelNamed(visibleTextOf(subjectArray_.entries()[0], "name"), {L + 10, 5, 200, 35}));
+        if (!subjectArray_.empty()) content->addSubview(labelNamed(subjectArray_[0].name, {L + 10, 5, 200, 35}));
         addSeparator(*content, 39);
         break;
     case 2:
         content->addSubview(addBtnWithTag(kCourseButtonTag));
-        if (!courseArray_.empty()) addNameStrip(*content, visibleTextOf(courseArray_.entries()[0], "name"), L);
+        if (!courseArray_.empty()) addNameStrip(*content, courseArray_[0].name, L);
         addSeparator(*content, 39);
         break;
     case 3:
@@ -192,23 +194,23 @@ void MVTAddHWViewController::showLists(int tag) {
     std::shared_ptr<MVTClassListViewcontroller> chooser;
     if (tag == kSubjectButtonTag) {
         rowNum_ = 1;
-        chooser = MVTClassListViewcontroller::initWithArray(subjectArray_.entries(), 1, "");
+        chooser = MVTClassListViewcontroller::initWithArray(subjectArray_, 1, "");
         chooser->setTitle(localized("选择科目"));
     } else if (tag == kCourseButtonTag) {
-        if (subjectArray_.empty() || !subjectArray_.entries()[0].contains("id")) {
+        if (subjectArray_.empty() || !subjectArray_[0].raw.contains("id")) {
             showAlert(localized("选择科目"), localized("知道了"));
             return;
         }
         rowNum_ = 2;
-        chooser = MVTClassListViewcontroller::initWithArray(courseArray_.entries(), 2, textOf(subjectArray_.entries()[0], "id"));
+        chooser = MVTClassListViewcontroller::initWithArray(courseArray_, 2, textOf(subjectArray_[0].raw, "id"));
         chooser->setTitle(localized("选择课程"));
     } else if (tag == kClassButtonTag) {
-        if (courseArray_.empty() || !courseArray_.entries()[0].contains("id")) {
+        if (courseArray_.empty() || !courseArray_[0].raw.contains("id")) {
             showAlert(localized("选择课程"), localized("知道了"));
             return;
         }
         rowNum_ = 3;
-        chooser = MVTClassListViewcontroller::initWithArray(classArray_.entries(), 3, textOf(courseArray_.entries()[0], "id"));
+        chooser = MVTClassListViewcontroller::initWithArray(classArray_, 3, textOf(courseArray_[0].raw, "id"));
         chooser->setTitle(localized("选择班级"));
     } else {
         return;
@@ -218,22 +220,27 @@ void MVTAddHWViewController::showLists(int tag) {
 }
 
 void MVTAddHWViewController::returnList(const Json& list, const Json&) {
-    const Json chosen = list.is_array() ? list : Json::array();
+    // What the chooser hands back, read into records once.
+    const auto chosen = SchoolClass::listFromJson(list);
+    const auto same = [&chosen](const std::vector<SchoolClass>& held) {
+        return std::equal(chosen.begin(), chosen.end(), held.begin(), held.end(),
+                          [](const SchoolClass& a, const SchoolClass& b) { return a.raw == b.raw; });
+    };
     switch (rowNum_) {
     case 3:
-        if (chosen == classArray_.entries()) return;
-        classArray_.assign(chosen);
+        if (same(classArray_)) return;
+        classArray_ = chosen;
         if (classHeight_ > 80) classHeight_ = 80;
         show_ = false;
         break;
     case 2:
-        if (chosen == courseArray_.entries()) return;
-        courseArray_.assign(chosen);
+        if (same(courseArray_)) return;
+        courseArray_ = chosen;
         classArray_.clear();
         break;
     case 1:
-        if (chosen == subjectArray_.entries()) return;
-        subjectArray_.assign(chosen);
+        if (same(subjectArray_)) return;
+        subjectArray_ = chosen;
         courseArray_.clear();
         classArray_.clear();
         break;
@@ -261,7 +268,7 @@ void MVTAddHWViewController::putRecivedView() {
         chip->setBorderColor(kChipColour.withAlpha(0.7));
         chip->setCornerRadius(8);
         chip->setTag(static_cast<int>(i) + kChipTagBase);
-        const std::string shownName = visibleTextOf(classArray_.entries()[i], "name");
+        const std::string shownName = classArray_[i].name;
         const Font font = Font::boldSystemFontOfSize(16);
         const double w = TextMeasure::sizeWithFont(shownName, font).width;
         auto label = labelNamed(shownName, {(205 - w) / 2, 2.5, w, 25});
@@ -330,7 +337,7 @@ void MVTAddHWViewController::deleteReceiver(int position) {
 void MVTAddHWViewController::cancelBtnClick() {
     const int position = selectTag_ - kChipTagBase;
     if (position < 0 || position >= static_cast<int>(classArray_.size())) return;
-    classArray_.removeEntry(Json(classArray_.entries()[std::size_t(position)]));
+    classArray_.erase(classArray_.begin() + position);
     if (classHeight_ > 40) classHeight_ -= kChipPitch;
     addTableView->reloadData();
 }
@@ -433,7 +440,7 @@ void MVTAddHWViewController::showAlert(const std::string& message, const std::st
 
 void MVTAddHWViewController::sendBtnClicked(Button*) {
     if (issending) return;
-    const std::string course = courseArray_.empty() ? std::string() : textOf(courseArray_.entries()[0], "id");
+    const std::string course = courseArray_.empty() ? std::string() : textOf(courseArray_[0].raw, "id");
     const std::string title = titletField_ ? titletField_->text() : std::string();
     const std::string body = mytextView ? mytextView->text() : std::string();
     if (courseArray_.empty()) return showAlert(localized("请选择课程后提交"), localized("知道了"));
@@ -446,9 +453,9 @@ void MVTAddHWViewController::sendBtnClicked(Button*) {
     if (!startSend(titletField_.get())) return;
 
     std::string classes;
-    for (const auto& record : classArray_.entries()) {
+    for (const auto& record : classArray_) {
         if (!classes.empty()) classes += ",";
-        classes += textOf(record, "id");
+        classes += textOf(record.raw, "id");
     }
     const std::string model = MVTPublicMethod::currentDevicemodel();
     std::vector<std::shared_ptr<Image>> pictures;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "composer/MVTAddEssayViewController.h"
-#include "parts/MemberSelection.h"
+#include "core/SchoolClass.h"
 #include "shell/AllListDelegate.h"
 
 #include "platform/Values.h"
@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 }
@@ -66,9 +67,10 @@ public:
 
     // ---- State, readable by tests.
     std::shared_ptr<platform::TextField> titletField() const { return titletField_; }
-    const platform::Json& subjectArray() const { return subjectArray_.entries(); }
-    const platform::Json& courseArray() const { return courseArray_.entries(); }
-    const platform::Json& classArray() const { return classArray_.entries(); }
+    // The subject, the course and the classes chosen (the first two hold one at most).
+    const std::vector<SchoolClass>& subjectArray() const { return subjectArray_; }
+    const std::vector<SchoolClass>& courseArray() const { return courseArray_; }
+    const std::vector<SchoolClass>& classArray() const { return classArray_; }
     std::shared_ptr<platform::View> classesView() const { return classesView_; }
     std::shared_ptr<platform::Button> upDownBt() const { return upDownBt_; }
     double classHeight() const { return classHeight_; }
@@ -91,9 +93,9 @@ private:
 
     std::shared_ptr<platform::TextField> titletField_;
     // The chosen subject, course and classes, each entry once by its id.
-    MemberSelection subjectArray_;
-    MemberSelection courseArray_;
-    MemberSelection classArray_;
+    std::vector<SchoolClass> subjectArray_;
+    std::vector<SchoolClass> courseArray_;
+    std::vector<SchoolClass> classArray_;
     std::shared_ptr<platform::View> classesView_;
     std::shared_ptr<platform::Button> upDownBt_;
     double classHeight_ = 80;

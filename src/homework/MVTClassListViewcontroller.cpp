@@ -11,12 +11,12 @@
 
 using namespace platform;
 
-std::shared_ptr<MVTClassListViewcontroller> MVTClassListViewcontroller::initWithArray(const Json& chosen, int kind,
-                                                                                     const std::string& idStr) {
+std::shared_ptr<MVTClassListViewcontroller> MVTClassListViewcontroller::initWithArray(
+    const std::vector<SchoolClass>& chosen, int kind, const std::string& idStr) {
     auto screen = std::make_shared<MVTClassListViewcontroller>();
     screen->kindnum_ = kind;
     screen->idStr_ = idStr;
-    screen->sendArray_.assign(chosen);
+    for (const auto& record : chosen) screen->sendArray_.add(record.raw);
     return screen;
 }
 
@@ -46,7 +46,7 @@ std::string MVTClassListViewcontroller::emptyMessage() const {
 }
 
 bool MVTClassListViewcontroller::isChosen(int row) const {
-    return sendArray_.containsEntry(myArray_.at(static_cast<std::size_t>(row)));
+    return sendArray_.containsEntry(myArray_.at(static_cast<std::size_t>(row)).raw);
 }
 
 void MVTClassListViewcontroller::addName(View& content, const std::string& name) {
@@ -74,14 +74,14 @@ void MVTClassListViewcontroller::didSelectRowAtIndexPath(TableView& tableView, c
     tableView.deselectRowAtIndexPath(indexPath, true);
     const int row = indexPath.row;
     if (row < 0 || row >= static_cast<int>(myArray_.size())) return;
-    const Json record = myArray_[row];
+    const auto& record = myArray_[row].raw;
     if (marked(row)) {
         setMark(row, false);
         sendArray_.removeEntry(record);
     } else {
         if (kindnum_ == 1 || kindnum_ == 2) {
             sendArray_.clear();
-            markDict_ = Json::object();
+            markDict_.clear();
         }
         sendArray_.add(record);
         setMark(row, true);

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // Picks the subject (kind 1), the course of a subject (kind 2) or the classes of a course
 // (kind 3) of a new course homework. Subjects and courses are single choice, classes any
@@ -17,9 +18,9 @@ public:
     std::string className() const override { return "MVTClassListViewcontroller"; }
     static constexpr double kWideNameLimit = 270;
 
-    // initWithArray:tag:courseStr: the records chosen so far (null for none), the kind and,
-    // for kinds 2 and 3, the subject or course id.
-    static std::shared_ptr<MVTClassListViewcontroller> initWithArray(const platform::Json& chosen, int kind,
+    // initWithArray:tag:courseStr: the records chosen so far, the kind and, for kinds 2 and
+    // 3, the subject or course id.
+    static std::shared_ptr<MVTClassListViewcontroller> initWithArray(const std::vector<SchoolClass>& chosen, int kind,
                                                                      const std::string& idStr);
 
     std::shared_ptr<AllListDelegate> delegate() const { return delegate_.lock(); }

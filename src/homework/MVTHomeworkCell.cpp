@@ -199,7 +199,7 @@ void MVTHomeworkCell::fillHomework(const CourseHomework& homework, int index, co
     attachBtn_->setEnabled(true);
     attachBtn_->setTag(index);
     double bottom = y + 15;
-    const Json& attachments = homework.resources;
+    const auto& attachments = homework.resources;
     if (!attachments.empty()) {
         attachBtn_->setFrame({270, y, 40, 30});
         attachBtn_->setHidden(false);
@@ -245,7 +245,7 @@ void MVTHomeworkCell::fillMore(bool isLoad, bool isFalse) {
     setFrame({0, 0, width, 40});
 }
 
-std::shared_ptr<Button> MVTHomeworkCell::getAttachButtonWith(const Json& attachment) {
+std::shared_ptr<Button> MVTHomeworkCell::getAttachButtonWith(const MVTFIleInfo& file) {
     const double width = courseCellWidth();
     auto button = Button::buttonWithType(ButtonType::Custom);
     button->setFrame({20, 0, width - 40, 40});
@@ -255,7 +255,6 @@ std::shared_ptr<Button> MVTHomeworkCell::getAttachButtonWith(const Json& attachm
     button->setBorderWidth(0.5);
     button->setBorderColor(kCourseCellBorder);
     button->setClipsToBounds(true);
-    const MVTFIleInfo file = MVTFIleInfo::fromJson(attachment);
     const std::string suffix = file.lowerSuffix();
     button->setAccessibilityHint(file.id);
     button->setAccessibilityLabel(suffix);
@@ -277,7 +276,7 @@ std::shared_ptr<Button> MVTHomeworkCell::getAttachButtonWith(const Json& attachm
     name->setUserInteractionEnabled(false);
     button->addSubview(name);
     auto size = courseCellLabel({width - 100, 0, 100, 40}, Font::systemFontOfSize(14), Color::darkGray(), 0);
-    size->setText(sizeText(valueFor(attachment, "size")));
+    size->setText(sizeText(file.size));
     size->setUserInteractionEnabled(false);
     button->addSubview(size);
     return button;

@@ -50,7 +50,7 @@ public:
     void reloadDataWith(const CourseHomework* homework, int index, const std::string& showAttach, bool isMore,
                         bool isLoad, bool isFalse);
     // getAttachButtonWith: one attachment button.
-    std::shared_ptr<platform::Button> getAttachButtonWith(const platform::Json& attachment);
+    std::shared_ptr<platform::Button> getAttachButtonWith(const MVTFIleInfo& file);
 
     // The icon of an attachment by its suffix; the size text of "size".
     static std::string iconNameForSuffix(const std::string& suffix);

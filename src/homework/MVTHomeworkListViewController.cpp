@@ -266,7 +266,7 @@ void MVTHomeworkListViewController::actionSheetClickedButtonAtIndex(ActionSheet&
 
 void MVTHomeworkListViewController::sendHMAgain(int row) {
     if (!rowExists(row) || homework::currentRole() != "teacher") return;
-    auto assign = HMClassViewController::initWithDicti(rows_->at(std::size_t(row)).raw);
+    auto assign = HMClassViewController::initWithDicti(rows_->at(std::size_t(row)));
     assign->view()->setTag(row);
     if (navigationController()) navigationController()->pushViewController(assign, true);
 }
@@ -294,7 +294,7 @@ void MVTHomeworkListViewController::deleteRow(int row) {
     // of every list and the list redraws on its change.
     auto weak = weakAs<MVTHomeworkListViewController>();
     if (HomeworkStore::shared().running("delete", homework.id)) return;
-    HomeworkStore::shared().deleteCourseHomework(homework.raw, [weak](const StoreOutcome& outcome) {
+    HomeworkStore::shared().deleteCourseHomework(homework, [weak](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->showHUDWithBool(false);
         if (outcome.done() || !outcome.current) return;

@@ -30,14 +30,6 @@ void subjectGridBanner(int kind) {
     shell::showNetworkMessage(kind);
 }
 
-// Ids compare by value when both are numbers, else by their texts.
-bool subjectIdBefore(const Json& a, const Json& b) {
-    const Json& x = valueFor(a, "id");
-    const Json& y = valueFor(b, "id");
-    if (x.is_number() && y.is_number()) return x.get<double>() < y.get<double>();
-    return textOf(x) < textOf(y);
-}
-
 }  // namespace
 
 MVTHomeworkViewController::MVTHomeworkViewController() = default;
@@ -63,7 +55,7 @@ void MVTHomeworkViewController::viewDidLoad() {
     scrollView_->setBackgroundColor(Color::clear());
     view()->addSubview(scrollView_);
 
-    subjectsArr_ = Json::array();
+    subjectsArr_.clear();
     MVTPublicMethod::showWaitAnimation(view(), true);
     getHomeworkData();
     publishObserver_ = NotificationCenter::defaultCenter().addObserver("publishNewHM", [weak](const Notification&) {
@@ -81,7 +73,7 @@ void MVTHomeworkViewController::getHomeworkData() {
     const bool sent = sendRequest(
         "GET", url, Json{{"homework", "1"}}, ownFeedbackOptions(0, 0),
         [weak](const ServiceReply& reply) {
-            if (auto self = weak.lock()) self->subjectsArrived(reply.json());
+            if (auto self = weak.lock()) self->subjectsArrived(reply);
         },
         [weak] {
             auto self = weak.lock();
@@ -95,32 +87,28 @@ void MVTHomeworkViewController::getHomeworkData() {
     }
 }
 
-void MVTHomeworkViewController::subjectsArrived(const Json& reply) {
-    Json subjects = Json::array();
-    if (reply.is_array())
-        for (const auto& subject : reply)
-            if (subject.is_object()) subjects.push_back(subject);
-    if (!reply.is_array()) {
+void MVTHomeworkViewController::subjectsArrived(const ServiceReply& reply) {
+    auto subjects = Subject::listFromJson(reply.json());
+    if (!subjects) {
         // Not a list: the load failed.
         MVTPublicMethod::stopWaitAnimation(view());
         subjectGridBanner(shell::NetworkMessageBusy);
         return;
     }
     unreadC_ = 0;
-    if (subjects.empty()) {
+    if (subjects->empty()) {
         MVTPublicMethod::stopWaitAnimation(view());
         // A first list with no subject says so rather than leaving the screen blank.
         if (subjectButtons().empty()) showNODataLabel(true);
         return;
     }
     showNODataLabel(false);
-    std::stable_sort(subjects.begin(), subjects.end(), subjectIdBefore);
-    subjectsArr_ = subjects;
+    subjectsArr_ = std::move(*subjects);
     reloadIconView();
 }
 
 void MVTHomeworkViewController::refreshList() {
-    subjectsArr_ = Json::array();
+    subjectsArr_.clear();
     getHomeworkData();
 }
 
@@ -137,16 +125,16 @@ void MVTHomeworkViewController::reloadIconView() {
         button->setBackgroundColor(Color::whiteColor());
         button->setImage(Image::imageNamed("suibi"));
         button->setImageEdgeInsets({15, 30, 45, 30});
-        button->setTitle(visibleTextOf(subject, "name"));
+        button->setTitle(subject.name);
         button->setTitleEdgeInsets({60, -70, 10, 0});
         button->titleLabel()->setFont(Font::boldSystemFontOfSize(16));
         button->setTitleColor(Color::darkGray());
-        button->setAccessibilityHint(textOf(subject, "id"));
+        button->setAccessibilityHint(subject.id);
         button->setShadow({Color::lightGray(), {0, 0.3}, 3, 0.2});
         button->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
             if (auto self = weak.lock()) self->toShowSelectedHomework(static_cast<Button&>(control));
         });
-        if (homework::readsTrue(valueFor(subject, "isNew"))) {
+        if (subject.isNew) {
             auto dot = std::make_shared<View>(Rect(70, 10, 10, 10));
             dot->setBackgroundColor(Color::red());
             dot->setBorderColor(Color::red());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Subject.h"
 #include "homework/HomeworkScreen.h"
 
 #include "platform/NotificationCenter.h"
@@ -8,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 class Button;
@@ -44,16 +46,17 @@ public:
     void showNODataLabel(bool show);
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
 
-    const platform::Json& subjectsArr() const { return subjectsArr_; }
+    // The subjects shown, in the grid's order.
+    const std::vector<Subject>& subjectsArr() const { return subjectsArr_; }
     int unreadC() const { return unreadC_; }
     std::shared_ptr<platform::ScrollView> scrollView() const { return scrollView_; }
     // The subject buttons, in grid order.
     std::vector<std::shared_ptr<platform::Button>> subjectButtons() const;
 
 private:
-    void subjectsArrived(const platform::Json& reply);
+    void subjectsArrived(const ServiceReply& reply);
 
-    platform::Json subjectsArr_ = platform::Json::array();
+    std::vector<Subject> subjectsArr_;
     int unreadC_ = 0;
     std::shared_ptr<platform::ScrollView> scrollView_;
     std::shared_ptr<platform::Label> noDataLabel_;

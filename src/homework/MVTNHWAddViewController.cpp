@@ -81,7 +81,7 @@ void MVTNHWAddViewController::viewDidLoad() {
     makePictureSlots();
     didClassIds_.clear();
     didStudentIds_.clear();
-    selectClassArr_ = Json::array();
+    selectClassArr_.clear();
     recipients_.clear();
 
     keyboardShowToken_ = NotificationCenter::defaultCenter().addObserver(
@@ -314,16 +314,14 @@ void MVTNHWAddViewController::didSelectStudentsWith(const std::string& classIds,
     didStudentIds_ = studentIds;
     personCountLa_->setText(homework::fill(localized("%d人"), {std::to_string(count)}));
     allSelectCount_ = count;
-    selectClassArr_ = Json::array();
-    recipients_ = homework_recipients::fromMaps(selectClassDic, selectStudentsDic);
+    selectClassArr_.clear();
+    recipients_ = HomeworkRecipients::fromMaps(selectClassDic, selectStudentsDic);
 }
 
 void MVTNHWAddViewController::returnList(const Json& list, const Json&) {
-    MemberSelection chosen;
-    chosen.assign(list);
-    didSelectStudentsWith(homework_recipients::classIds(chosen), homework_recipients::pupilIds(chosen),
-                          homework_recipients::count(chosen), homework_recipients::wholeClassMap(chosen),
-                          homework_recipients::pupilMap(chosen));
+    const auto chosen = HomeworkRecipients::fromEntries(list);
+    didSelectStudentsWith(chosen.classIds(), chosen.pupilIds(), chosen.count(), chosen.wholeClassMap(),
+                          chosen.pupilMap());
 }
 
 // ---- Pictures

@@ -152,8 +152,8 @@ public:
     const std::string& didClassIds() const { return didClassIds_; }
     const std::string& didStudentIds() const { return didStudentIds_; }
     int allSelectCount() const { return allSelectCount_; }
-    platform::Json selectClassDic() const { return homework_recipients::wholeClassMap(recipients_); }
-    platform::Json selectStudentsDic() const { return homework_recipients::pupilMap(recipients_); }
+    platform::Json selectClassDic() const { return recipients_.wholeClassMap(); }
+    platform::Json selectStudentsDic() const { return recipients_.pupilMap(); }
     double topH() const { return topH_; }
 
 private:
@@ -223,8 +223,8 @@ private:
     std::string didClassIds_;
     std::string didStudentIds_;
     int allSelectCount_ = 0;
-    platform::Json selectClassArr_ = platform::Json::array();
-    MemberSelection recipients_;
+    std::vector<std::string> selectClassArr_;
+    HomeworkRecipients recipients_;
 
     platform::ObserverToken keyboardShowToken_;
     platform::ObserverToken keyboardHideToken_;

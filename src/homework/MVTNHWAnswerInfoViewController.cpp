@@ -3,6 +3,7 @@
 
 #include "core/ServiceAddress.h"
 #include "core/Records.h"
+#include "homework/HomeworkStore.h"
 #include "shell/InternationalControl.h"
 #include "shell/TimeTexts.h"
 
@@ -27,45 +28,29 @@ void MVTNHWAnswerInfoViewController::viewDidLoad() {
     view()->addSubview(contentScrol_);
     attachments_ = HomeworkAttachmentList::make(weakAs<ViewController>(), weakAs<AlertViewDelegate>());
     attachments_->setScrollView(contentScrol_);
-    if (infoDic_.is_object()) {
+    if (infoDic_) {
         isTeacher_ = true;
-        reloadDataWith(infoDic_);
+        reloadDataWith(*infoDic_);
     } else {
         getInfoData();
     }
-}
-
-Json MVTNHWAnswerInfoViewController::answerResources(const Json& reply) {
-    Json resources = Json::array();
-    if (!reply.is_array()) return resources;
-    for (const auto& element : reply) {
-        if (!element.is_object()) continue;
-        if (element.contains("answers")) {
-            if (element["answers"].is_array())
-                for (const auto& resource : element["answers"]) resources.push_back(resource);
-        } else {
-            resources.push_back(element);
-        }
-    }
-    return resources;
 }
 
 void MVTNHWAnswerInfoViewController::getInfoData() {
     auto weak = weakAs<MVTNHWAnswerInfoViewController>();
     sendRequest(
         "GET", routes::homeworkAnswers.path({homework::currentUserId(), hwId_}),
-        Json{{"limit", std::to_string(homework::kPageSize)}, {"page", "1"}},
-        [weak](const Json& reply) {
+        HomeworkStore::pageQuery(1),
+        [weak](const auto& reply) {
             auto self = weak.lock();
             // Any other shape is no answer: the screen stays empty, as after a failure.
-            if (!reply.is_array()) return;
-            self->infoDic_ = Json{{"answers", answerResources(reply)}};
-            self->reloadDataWith(self->infoDic_);
+            self->infoDic_ = HandIn::ownAnswer(reply);
+            if (self->infoDic_) self->reloadDataWith(*self->infoDic_);
         },
         [] {});
 }
 
-void MVTNHWAnswerInfoViewController::reloadDataWith(const Json& info) {
+void MVTNHWAnswerInfoViewController::reloadDataWith(const HandIn& info) {
     double y = 5;
     if (isTeacher_) {
         auto& header = *contentScrol_;
@@ -75,7 +60,7 @@ void MVTNHWAnswerInfoViewController::reloadDataWith(const Json& info) {
             avatar->setImage(faceImage_);
         } else {
             avatar->setImage(Image::imageNamed("default_user"));
-            const std::string uid = Person::fromJson(info).uid;
+            const std::string& uid = info.uid;
             avatar->setAccessibilityValue(uid);
             std::weak_ptr<ImageView> weakAvatar = avatar;
             homework::loadPictureInBackground(ServiceAddress::avatarUrl(uid),
@@ -84,17 +69,16 @@ void MVTNHWAnswerInfoViewController::reloadDataWith(const Json& info) {
                                                   if (view && image) view->setImage(image);
                                               });
         }
-        const std::string name = visibleTextOf(info, "name");
+        const std::string& name = info.name;
         std::static_pointer_cast<Label>(header.viewWithTag(12))->setText(name);
         setTitle(homework::fill("%@%@", {name, localized("的作业")}));
-        homework::setSubmissionClass(header, visibleTextOf(info, "className"));
-        std::static_pointer_cast<Label>(header.viewWithTag(14))
-            ->setText(shell::getDateWith(textOf(info, "dateline")));
+        homework::setSubmissionClass(header, info.className);
+        std::static_pointer_cast<Label>(header.viewWithTag(14))->setText(shell::getDateWith(info.dateline));
         std::static_pointer_cast<Label>(header.viewWithTag(15))
-            ->setText(homework::fill("%d %@", {std::to_string(intValue(textOf(info, "count"))), localized("附件")}));
+            ->setText(homework::fill("%d %@", {std::to_string(info.fileCount), localized("附件")}));
         y = 55;
     }
-    attachments_->splitResources(info.contains("answers") ? info["answers"] : Json());
+    attachments_->splitResources(info.answers);
     attachments_->layoutFrom(y);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/HandIn.h"
 #include "homework/HomeworkAttachmentList.h"
 #include "homework/HomeworkScreen.h"
 
@@ -24,27 +25,24 @@ public:
 
     const std::string& hwId() const { return hwId_; }
     void setHwId(const std::string& id) { hwId_ = id; }
-    const platform::Json& infoDic() const { return infoDic_; }
-    void setInfoDic(const platform::Json& row) { infoDic_ = row; }
+    // The hand-in shown: set by the opener in teacher mode, the own answer once it came.
+    const std::optional<HandIn>& infoDic() const { return infoDic_; }
+    void setInfoDic(const HandIn& handIn) { infoDic_ = handIn; }
     std::shared_ptr<platform::Image> faceImage() const { return faceImage_; }
     void setFaceImage(std::shared_ptr<platform::Image> image) { faceImage_ = std::move(image); }
     bool isTeacher() const { return isTeacher_; }
 
     void viewDidLoad() override;
     void getInfoData();
-    void reloadDataWith(const platform::Json& info);
+    void reloadDataWith(const HandIn& info);
     void goback();
 
     std::shared_ptr<platform::ScrollView> contentScrol() const { return contentScrol_; }
     std::shared_ptr<HomeworkAttachmentList> attachments() const { return attachments_; }
 
-    // The resources of an own-answer reply: the "answers" of the elements that hold them
-    // (hand-in rows), and the elements themselves otherwise (resources).
-    static platform::Json answerResources(const platform::Json& reply);
-
 private:
     std::string hwId_;
-    platform::Json infoDic_;
+    std::optional<HandIn> infoDic_;
     std::shared_ptr<platform::Image> faceImage_;
     bool isTeacher_ = false;
     std::shared_ptr<platform::ScrollView> contentScrol_;

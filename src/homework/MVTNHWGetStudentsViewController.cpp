@@ -1,7 +1,6 @@
 #include "homework/MVTNHWGetStudentsViewController.h"
 #include "core/Routes.h"
 
-#include "core/ListMerge.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
@@ -117,23 +116,17 @@ void MVTNHWGetStudentsViewController::viewDidLoad() {
     searchTable_->setHidden(true);
     searchBgView_->addSubview(searchTable_);
 
-    classArr_ = Json::array();
-    allStudentsDic_ = Json::object();
+    roster_ = PupilRoster();
     faceImageDic_.clear();
-    didSearchArr_ = Json::array();
     getClassData();
 }
 
 void MVTNHWGetStudentsViewController::setSelectClassDic(const Json& selection) {
-    chosen_ = homework_recipients::fromMaps(selection, selectStudentsDic());
+    chosen_ = HomeworkRecipients::fromMaps(selection, selectStudentsDic());
 }
 
 void MVTNHWGetStudentsViewController::setSelectStudentsDic(const Json& selection) {
-    chosen_ = homework_recipients::fromMaps(selectClassDic(), selection);
-}
-
-bool MVTNHWGetStudentsViewController::inStrip(const std::string& classId) const {
-    return std::any_of(classArr_.begin(), classArr_.end(), [&](const Json& c) { return textOf(c, "id") == classId; });
+    chosen_ = HomeworkRecipients::fromMaps(selectClassDic(), selection);
 }
 
 std::string MVTNHWGetStudentsViewController::countText(const char* word, std::size_t count) const {
@@ -142,14 +135,11 @@ std::string MVTNHWGetStudentsViewController::countText(const char* word, std::si
 
 void MVTNHWGetStudentsViewController::getClassData() {
     auto weak = weakAs<MVTNHWGetStudentsViewController>();
-    sendRequest(
-        "GET", routes::homeworkClasses.path({homework::currentUserId()}), nullptr,
-        [weak](const Json& reply) {
+    sendRead(
+        routes::homeworkClasses.path({homework::currentUserId()}),
+        [weak](const ServiceReply& reply) {
             auto self = weak.lock();
-            const auto page = listmerge::page(reply, ListShape{});
-            if (!page) return;
-            for (const auto& c : page->pageRows) self->classArr_.push_back(c);
-            if (self->classArr_.empty()) return;
+            if (!self->roster_.takeClasses(reply.json()) || self->roster_.classes().empty()) return;
             self->selectAllBtn_->setHidden(false);
             self->showClassInfo();
         },
@@ -161,9 +151,9 @@ void MVTNHWGetStudentsViewController::showClassInfo() {
     auto weak = weakAs<MVTNHWGetStudentsViewController>();
     double x = 10;
     bool first = true;
-    for (const auto& c : classArr_) {
-        const std::string classId = textOf(c, "id");
-        const std::string name = visibleTextOf(c, "name");
+    for (const auto& schoolClass : roster_.classes()) {
+        const std::string& classId = schoolClass.id;
+        const std::string& name = schoolClass.name;
         const double w = TextMeasure::sizeWithFont(name, Font::systemFontOfSize(14)).width + 10;
         auto tab = Button::buttonWithType(ButtonType::Custom);
         tab->setFrame({x, 2, w, 40});
@@ -254,7 +244,7 @@ void MVTNHWGetStudentsViewController::classBtnClicked(Button& tapped) {
     selectClassId_ = tapped.accessibilityValue();
     clearGrid();
     selectAllBtn_->setSelected(isWhole(selectClassId_));
-    if (allStudentsDic_.contains(selectClassId_))
+    if (roster_.pupils().contains(selectClassId_))
         showSelectClassStudentInfo();
     else
         getStudentsData();
@@ -263,13 +253,11 @@ void MVTNHWGetStudentsViewController::classBtnClicked(Button& tapped) {
 void MVTNHWGetStudentsViewController::getStudentsData() {
     const std::string classId = selectClassId_;
     auto weak = weakAs<MVTNHWGetStudentsViewController>();
-    sendRequest(
-        "GET", routes::homeworkClassStudents.path({classId}), nullptr,
-        [weak, classId](const Json& reply) {
+    sendRead(
+        routes::homeworkClassStudents.path({classId}),
+        [weak, classId](const ServiceReply& reply) {
             auto self = weak.lock();
-            auto page = listmerge::page(reply, ListShape::byId("uid"));
-            if (!page) return;
-            self->allStudentsDic_[classId] = std::move(page->pageRows);
+            if (!self->roster_.takePupils(classId, reply.json())) return;
             // Another class may have been chosen while this one's pupils came.
             if (classId != self->selectClassId_) return;
             self->selectAllBtn_->setSelected(self->isWhole(classId));
@@ -285,7 +273,7 @@ void MVTNHWGetStudentsViewController::setChosen(Button& button, bool chosen) {
 
 void MVTNHWGetStudentsViewController::showSelectClassStudentInfo() {
     const std::string classId = selectClassId_;
-    const Json& students = allStudentsDic_[classId];
+    const auto& students = roster_.pupilsOf(classId);
     clearGrid();
     if (students.empty()) {
         selectAllBtn_->setSelected(false);
@@ -294,7 +282,7 @@ void MVTNHWGetStudentsViewController::showSelectClassStudentInfo() {
     }
     if (pupilCount(classId) >= students.size()) {
         selectAllBtn_->setSelected(true);
-        homework_recipients::setWhole(chosen_, classId, std::to_string(students.size()));
+        chosen_.setWhole(classId, std::to_string(students.size()));
     }
     selectAllBtn_->setEnabled(true);
 
@@ -305,7 +293,7 @@ void MVTNHWGetStudentsViewController::showSelectClassStudentInfo() {
         const std::size_t k = j + 1;
         const double x = pitch * static_cast<double>(k % 5) + 10;
         const double y = 72 * static_cast<double>(k / 5) + 10;
-        const std::string uid = textOf(students[j], "uid");
+        const std::string& uid = students[j].uid;
         auto button = Button::buttonWithType(ButtonType::Custom);
         button->setFrame({x, y, 52, 52});
         button->setCornerRadius(2);
@@ -333,7 +321,7 @@ void MVTNHWGetStudentsViewController::showSelectClassStudentInfo() {
         name->setFont(Font::systemFontOfSize(12));
         name->setTextColor(homework::kTextGrey);
         name->setTextAlignment(TextAlignment::Center);
-        name->setText(visibleTextOf(students[j], "name"));
+        name->setText(students[j].name);
         studentScrol_->addSubview(name);
     }
     const std::size_t cells = students.size() + 1;
@@ -352,13 +340,13 @@ std::shared_ptr<Button> MVTNHWGetStudentsViewController::buttonOfStudent(const s
 void MVTNHWGetStudentsViewController::studentsBtnClicked(Button& button) {
     const std::string classId = selectClassId_;
     const std::string uid = button.accessibilityValue();
-    const Json& students = allStudentsDic_[classId];
+    const auto& students = roster_.pupilsOf(classId);
     const bool nowChosen = !button.isSelected();
     setChosen(button, nowChosen);
     if (nowChosen) {
-        chosen_.add(homework_recipients::pupil(classId, uid));
+        chosen_.addPupil(classId, uid);
         if (pupilCount(classId) >= students.size()) {
-            homework_recipients::setWhole(chosen_, classId, std::to_string(students.size()));
+            chosen_.setWhole(classId, std::to_string(students.size()));
             selectAllBtn_->setSelected(true);
             changeClassSelectCountWith(classId, localized("已全选"));
         } else {
@@ -367,12 +355,12 @@ void MVTNHWGetStudentsViewController::studentsBtnClicked(Button& button) {
         return;
     }
     if (isWhole(classId)) {
-        homework_recipients::clearWhole(chosen_, classId);
+        chosen_.clearWhole(classId);
         selectAllBtn_->setSelected(false);
         for (const auto& student : students)
-            if (textOf(student, "uid") != uid) chosen_.add(homework_recipients::pupil(classId, textOf(student, "uid")));
+            if (student.uid != uid) chosen_.addPupil(classId, student.uid);
     } else {
-        chosen_.remove(uid);
+        chosen_.removePupil(uid);
     }
     const std::size_t left = pupilCount(classId);
     changeClassSelectCountWith(classId, left == 0 ? localized("未选择") : countText("已选择", left));
@@ -382,12 +370,12 @@ void MVTNHWGetStudentsViewController::toSelectAllOrClear(Button& button) {
     const std::string classId = selectClassId_;
     const bool whole = !button.isSelected();
     button.setSelected(whole);
-    homework_recipients::dropPupilsOf(chosen_, classId);
+    chosen_.dropPupilsOf(classId);
     if (whole) {
-        if (!isWhole(classId)) chosen_.add(homework_recipients::wholeClass(classId, std::to_string(allStudentsDic_[classId].size())));
+        if (!isWhole(classId)) chosen_.setWhole(classId, std::to_string(roster_.pupilsOf(classId).size()));
         changeClassSelectCountWith(classId, localized("已全选"));
     } else {
-        homework_recipients::clearWhole(chosen_, classId);
+        chosen_.clearWhole(classId);
         changeClassSelectCountWith(classId, localized("未选择"));
     }
     for (const auto& sub : studentScrol_->subviews())
@@ -458,25 +446,22 @@ void MVTNHWGetStudentsViewController::searchBarSearchButtonClicked(SearchBar& ba
 void MVTNHWGetStudentsViewController::getSearchStudentDataWith(const std::string& name) {
     auto weak = weakAs<MVTNHWGetStudentsViewController>();
     sendRequest(
-        "POST", routes::homeworkStudentSearch.path({homework::currentUserId()}), Json{{"name", name}, {"limit", "100"}},
-        [weak](const Json& reply) {
+        "POST", routes::homeworkStudentSearch.path({homework::currentUserId()}), PupilRoster::searchParameters(name),
+        [weak](const auto& reply) {
             auto self = weak.lock();
-            // No body finds nobody; another reply that is no list of students changes nothing.
-            const auto page =
-                reply.is_null() ? std::optional<ListPage>(ListPage{}) : listmerge::page(reply, ListShape::byId("uid"));
-            if (!page) return;
-            self->didSearchArr_ = Json::array();
-            self->searchTable_->reloadData();
-            if (page->pageRows.empty()) return;
+            if (!self->roster_.takeHits(reply)) return;
+            if (self->roster_.hits().empty()) {
+                self->searchTable_->reloadData();
+                return;
+            }
             self->searchTable_->setHidden(false);
-            self->didSearchArr_ = page->pageRows;
             self->searchTable_->reloadData();
         },
         [] {});
 }
 
 int MVTNHWGetStudentsViewController::numberOfRowsInSection(TableView&, int) {
-    return static_cast<int>(didSearchArr_.size());
+    return static_cast<int>(roster_.hits().size());
 }
 
 double MVTNHWGetStudentsViewController::heightForRowAtIndexPath(TableView&, const IndexPath&) { return 50; }
@@ -491,9 +476,9 @@ std::shared_ptr<TableViewCell> MVTNHWGetStudentsViewController::cellForRowAtInde
         homework::addSubmissionViews(*cell->contentView());
         cell->contentView()->viewWithTag(1000)->setFrame({10, 49.5, width - 20, 0.5});
     }
-    const Json& hit = didSearchArr_.at(indexPath.row);
+    const Pupil& hit = roster_.hits().at(indexPath.row);
     auto content = cell->contentView();
-    const std::string uid = textOf(hit, "uid");
+    const std::string& uid = hit.uid;
     auto avatar = std::static_pointer_cast<ImageView>(content->viewWithTag(11));
     if (auto cached = faceImageDic_.find(uid); cached != faceImageDic_.end()) {
         avatar->setImage(cached->second);
@@ -501,9 +486,9 @@ std::shared_ptr<TableViewCell> MVTNHWGetStudentsViewController::cellForRowAtInde
         avatar->setImage(Image::imageNamed("default_user"));
         loadAvatar(avatar, uid, true);
     }
-    std::static_pointer_cast<Label>(content->viewWithTag(12))->setText(visibleTextOf(hit, "name"));
-    std::static_pointer_cast<Label>(content->viewWithTag(13))->setText(visibleTextOf(hit, "className"));
-    const std::string classId = textOf(hit, "classId");
+    std::static_pointer_cast<Label>(content->viewWithTag(12))->setText(hit.name);
+    std::static_pointer_cast<Label>(content->viewWithTag(13))->setText(hit.className);
+    const std::string& classId = hit.classId;
     cell->setAccessoryType(isWhole(classId) || listHas(classId, uid) ? TableViewCellAccessoryType::Checkmark
                                                                       : TableViewCellAccessoryType::None);
     cell->setBackgroundColor(homework::kBackgroundGrey);
@@ -512,21 +497,22 @@ std::shared_ptr<TableViewCell> MVTNHWGetStudentsViewController::cellForRowAtInde
 }
 
 void MVTNHWGetStudentsViewController::didSelectRowAtIndexPath(TableView&, const IndexPath& indexPath) {
-    if (indexPath.row < 0 || indexPath.row >= static_cast<int>(didSearchArr_.size())) return;
-    const Json hit = didSearchArr_[indexPath.row];
+    if (indexPath.row < 0 || indexPath.row >= static_cast<int>(roster_.hits().size())) return;
+    const Pupil hit = roster_.hits()[indexPath.row];
     toCancelSearchBar();
     addSearchStudentWith(hit);
 }
 
-void MVTNHWGetStudentsViewController::addSearchStudentWith(const Json& hit) {
-    const std::string classId = textOf(hit, "classId");
-    const std::string uid = textOf(hit, "uid");
+void MVTNHWGetStudentsViewController::addSearchStudentWith(const Pupil& hit) {
+    const std::string& classId = hit.classId;
+    const std::string& uid = hit.uid;
     // Only pupils of the classes in the strip, not yet chosen, and not of a whole class.
-    if (isWhole(classId) || !inStrip(classId) || listHas(classId, uid)) return;
-    chosen_.add(homework_recipients::pupil(classId, uid));
-    const std::size_t size = allStudentsDic_.contains(classId) ? allStudentsDic_[classId].size() : 0;
+    if (isWhole(classId) || !roster_.hasClass(classId) || listHas(classId, uid)) return;
+    chosen_.addPupil(classId, uid);
+    // A class whose pupils never came counts as having none.
+    const std::size_t size = roster_.pupilsOf(classId).size();
     if (pupilCount(classId) == size) {
-        homework_recipients::setWhole(chosen_, classId, std::to_string(size));
+        chosen_.setWhole(classId, std::to_string(size));
         changeClassSelectCountWith(classId, localized("已全选"));
         if (classId == selectClassId_) selectAllBtn_->setSelected(true);
     } else {
@@ -538,11 +524,11 @@ void MVTNHWGetStudentsViewController::addSearchStudentWith(const Json& hit) {
 
 // ---- Done
 
-std::string MVTNHWGetStudentsViewController::joinedClassIds() const { return homework_recipients::classIds(chosen_); }
+std::string MVTNHWGetStudentsViewController::joinedClassIds() const { return chosen_.classIds(); }
 
-std::string MVTNHWGetStudentsViewController::joinedStudentIds() const { return homework_recipients::pupilIds(chosen_); }
+std::string MVTNHWGetStudentsViewController::joinedStudentIds() const { return chosen_.pupilIds(); }
 
-int MVTNHWGetStudentsViewController::selectedCount() const { return homework_recipients::count(chosen_); }
+int MVTNHWGetStudentsViewController::selectedCount() const { return chosen_.count(); }
 
 void MVTNHWGetStudentsViewController::toDone() {
     if (chosen_.empty()) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class myTableView;
 
@@ -41,15 +42,16 @@ public:
 
     std::shared_ptr<AllListDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<AllListDelegate> delegate) { delegate_ = std::move(delegate); }
-    const MemberSelection& selection() const { return chosen_; }
-    void setSelection(const MemberSelection& selection) { chosen_ = selection; }
+    const HomeworkRecipients& selection() const { return chosen_; }
+    void setSelection(const HomeworkRecipients& selection) { chosen_ = selection; }
     // The selection as the maps class id -> size text (whole classes) and class id -> uids.
-    platform::Json selectClassDic() const { return homework_recipients::wholeClassMap(chosen_); }
+    platform::Json selectClassDic() const { return chosen_.wholeClassMap(); }
     void setSelectClassDic(const platform::Json& selection);
-    platform::Json selectStudentsDic() const { return homework_recipients::pupilMap(chosen_); }
+    platform::Json selectStudentsDic() const { return chosen_.pupilMap(); }
     void setSelectStudentsDic(const platform::Json& selection);
-    const platform::Json& selectClassArr() const { return selectClassArr_; }
-    void setSelectClassArr(const platform::Json& list) { selectClassArr_ = list; }
+    // Handed in by the opener; nothing here depends on it.
+    const std::vector<std::string>& selectClassArr() const { return selectClassArr_; }
+    void setSelectClassArr(const std::vector<std::string>& list) { selectClassArr_ = list; }
 
     void viewDidLoad() override;
     void getClassData();
@@ -61,7 +63,7 @@ public:
     void toSelectAllOrClear(platform::Button& button);
     void changeClassSelectCountWith(const std::string& classId, const std::string& text);
     void getSearchStudentDataWith(const std::string& name);
-    void addSearchStudentWith(const platform::Json& hit);
+    void addSearchStudentWith(const Pupil& hit);
     // NO enters search mode, YES leaves it.
     void showNagView(bool show);
     void toCancelSearchBar();
@@ -82,10 +84,12 @@ public:
     std::string joinedStudentIds() const;
     int selectedCount() const;
 
-    const platform::Json& classArr() const { return classArr_; }
-    const platform::Json& allStudentsDic() const { return allStudentsDic_; }
+    // The classes of the strip, the pupils of the classes shown so far (by class id), and
+    // the search hits.
+    const std::vector<SchoolClass>& classArr() const { return roster_.classes(); }
+    const std::map<std::string, std::vector<Pupil>>& allStudentsDic() const { return roster_.pupils(); }
     const std::string& selectClassId() const { return selectClassId_; }
-    const platform::Json& didSearchArr() const { return didSearchArr_; }
+    const std::vector<Pupil>& didSearchArr() const { return roster_.hits(); }
     std::shared_ptr<platform::SearchBar> searchBar() const { return searchBar_; }
     std::shared_ptr<platform::ScrollView> classScrol() const { return classScrol_; }
     std::shared_ptr<platform::ScrollView> studentScrol() const { return studentScrol_; }
@@ -100,25 +104,22 @@ public:
     std::string selectionTextOf(const std::string& classId) const;
 
 private:
-    bool isWhole(const std::string& classId) const { return homework_recipients::isWhole(chosen_, classId); }
-    std::size_t pupilCount(const std::string& classId) const { return homework_recipients::pupilsOf(chosen_, classId).size(); }
+    bool isWhole(const std::string& classId) const { return chosen_.isWhole(classId); }
+    std::size_t pupilCount(const std::string& classId) const { return chosen_.pupilsOf(classId).size(); }
     bool listHas(const std::string& classId, const std::string& uid) const {
-        return homework_recipients::hasPupil(chosen_, classId, uid);
+        return chosen_.hasPupil(classId, uid);
     }
-    bool inStrip(const std::string& classId) const;
     void setChosen(platform::Button& button, bool chosen);
     void clearGrid();
     std::string countText(const char* word, std::size_t count) const;
     void loadAvatar(const std::shared_ptr<platform::View>& target, const std::string& uid, bool searchRow);
 
     std::weak_ptr<AllListDelegate> delegate_;
-    MemberSelection chosen_;
-    platform::Json selectClassArr_ = platform::Json::array();
-    platform::Json classArr_ = platform::Json::array();
-    platform::Json allStudentsDic_ = platform::Json::object();
+    HomeworkRecipients chosen_;
+    std::vector<std::string> selectClassArr_;
+    PupilRoster roster_;
     std::string selectClassId_;
     std::map<std::string, std::shared_ptr<platform::Image>> faceImageDic_;
-    platform::Json didSearchArr_ = platform::Json::array();
 
     std::shared_ptr<platform::ImageView> topBackground_;
     std::shared_ptr<platform::View> contentView_;

@@ -30,7 +30,7 @@ void MVTNHWSelectViewController::viewDidLoad() {
         if (auto self = weak.lock()) self->toDone();
     });
     doneBtn_->setEnabled(false);
-    listArr_ = Json::array();
+    listArr_.clear();
     initMyTableView();
     getSelectData();
 }
@@ -45,14 +45,14 @@ void MVTNHWSelectViewController::initMyTableView() {
 
 void MVTNHWSelectViewController::getSelectData() {
     auto weak = weakAs<MVTNHWSelectViewController>();
-    sendRequest(
-        "GET", routes::homeworkTeachers.path({homework::currentUserId()}), nullptr,
-        [weak](const Json& reply) {
+    sendRead(
+        routes::homeworkTeachers.path({homework::currentUserId()}),
+        [weak](const ServiceReply& reply) {
             auto self = weak.lock();
             self->doneBtn_->setEnabled(true);
-            const auto page = listmerge::page(reply, ListShape::byId("uid"));
+            const auto page = listmerge::page(reply.json(), ListShape::byId("uid"));
             if (!page) return;
-            for (const auto& teacher : page->pageRows) self->listArr_.push_back(teacher);
+            for (const auto& teacher : page->pageRows) self->listArr_.push_back(Person::fromJson(teacher));
             self->mytableview_->reloadData();
         },
         [weak] {
@@ -61,10 +61,7 @@ void MVTNHWSelectViewController::getSelectData() {
 }
 
 bool MVTNHWSelectViewController::isChosen(const std::string& uid) const {
-    if (!selectTeaArr_.is_array()) return false;
-    for (const auto& chosen : selectTeaArr_)
-        if (textOf(chosen) == uid) return true;
-    return false;
+    return std::find(selectTeaArr_.begin(), selectTeaArr_.end(), uid) != selectTeaArr_.end();
 }
 
 int MVTNHWSelectViewController::numberOfRowsInSection(TableView&, int) { return static_cast<int>(listArr_.size()); }
@@ -79,11 +76,11 @@ std::shared_ptr<TableViewCell> MVTNHWSelectViewController::cellForRowAtIndexPath
         line->setBackgroundColor(kTeacherSeparator);
         cell->contentView()->addSubview(line);
     }
-    const Json& teacher = listArr_.at(indexPath.row);
+    const Person& teacher = listArr_.at(indexPath.row);
     cell->textLabel()->setFont(Font::systemFontOfSize(16));
     cell->textLabel()->setNumberOfLines(0);
-    cell->textLabel()->setText(visibleTextOf(teacher, "name"));
-    cell->setAccessoryType(isChosen(textOf(teacher, "uid")) ? TableViewCellAccessoryType::Checkmark
+    cell->textLabel()->setText(teacher.name);
+    cell->setAccessoryType(isChosen(teacher.uid) ? TableViewCellAccessoryType::Checkmark
                                                              : TableViewCellAccessoryType::None);
     cell->setBackgroundColor(Color::clear());
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
@@ -94,9 +91,8 @@ double MVTNHWSelectViewController::heightForRowAtIndexPath(TableView&, const Ind
 
 void MVTNHWSelectViewController::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
     if (indexPath.row < 0 || indexPath.row >= static_cast<int>(listArr_.size())) return;
-    if (!selectTeaArr_.is_array()) selectTeaArr_ = Json::array();
-    const std::string uid = textOf(listArr_[indexPath.row], "uid");
-    auto at = std::find_if(selectTeaArr_.begin(), selectTeaArr_.end(), [&](const Json& v) { return textOf(v) == uid; });
+    const std::string uid = listArr_[indexPath.row].uid;
+    auto at = std::find(selectTeaArr_.begin(), selectTeaArr_.end(), uid);
     if (at != selectTeaArr_.end())
         selectTeaArr_.erase(at);
     else
@@ -106,14 +102,10 @@ void MVTNHWSelectViewController::didSelectRowAtIndexPath(TableView& tableView, c
 
 void MVTNHWSelectViewController::toDone() {
     if (auto delegate = delegate_.lock()) {
-        if (!selectTeaArr_.is_array() || selectTeaArr_.empty()) {
-            delegate->whichTeacherDidSelectWith(nullptr);
-        } else {
-            Json chosen = Json::array();
-            for (const auto& teacher : listArr_)
-                if (isChosen(textOf(teacher, "uid"))) chosen.push_back(teacher);
-            delegate->whichTeacherDidSelectWith(chosen);
-        }
+        std::vector<Person> chosen;
+        for (const auto& teacher : listArr_)
+            if (isChosen(teacher.uid)) chosen.push_back(teacher);
+        delegate->whichTeacherDidSelectWith(chosen);
     }
     auto weak = weakAs<MVTNHWSelectViewController>();
     RunLoop::main().performAfter(kPopDelay, [weak] {

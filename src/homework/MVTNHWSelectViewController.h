@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class myTableView;
 
@@ -21,9 +22,9 @@ public:
 
     static constexpr double kPopDelay = 0.1;
 
-    // The chosen teachers' uid texts; null until the opener sets them or a first choice.
-    const platform::Json& selectTeaArr() const { return selectTeaArr_; }
-    void setSelectTeaArr(const platform::Json& uids) { selectTeaArr_ = uids; }
+    // The chosen teachers' uids, in the order chosen.
+    const std::vector<std::string>& selectTeaArr() const { return selectTeaArr_; }
+    void setSelectTeaArr(const std::vector<std::string>& uids) { selectTeaArr_ = uids; }
     std::shared_ptr<MVTNHWSelectViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<MVTNHWSelectViewDelegate> delegate) { delegate_ = std::move(delegate); }
 
@@ -38,16 +39,17 @@ public:
     double heightForRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
-    const platform::Json& listArr() const { return listArr_; }
+    // The teachers the service lists.
+    const std::vector<Person>& listArr() const { return listArr_; }
     std::shared_ptr<platform::Button> doneBtn() const { return doneBtn_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
 
 private:
     bool isChosen(const std::string& uid) const;
 
-    platform::Json selectTeaArr_;
+    std::vector<std::string> selectTeaArr_;
     std::weak_ptr<MVTNHWSelectViewDelegate> delegate_;
-    platform::Json listArr_ = platform::Json::array();
+    std::vector<Person> listArr_;
     std::shared_ptr<platform::Button> doneBtn_;
     std::shared_ptr<myTableView> mytableview_;
 };

@@ -1,7 +1,7 @@
 #include "homework/MVTNHWSubmitStudentsListViewController.h"
 #include "core/Routes.h"
 
-#include "core/ListMerge.h"
+#include "homework/HomeworkStore.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "homework/MVTNHWAnswerInfoViewController.h"
@@ -17,18 +17,6 @@
 
 using namespace platform;
 
-namespace {
-
-// A page of hand-ins: a row a student, named by the uid.
-const ListShape kHandInRows = ListShape::byId("uid");
-
-// A hand-in time or count that is really there.
-bool hasHandInValue(const Json& row, const char* key) {
-    return row.contains(key) && !row[key].is_null() && !MVTPublicMethod::stringIsClassNull(row[key]);
-}
-
-}  // namespace
-
 void MVTNHWSubmitStudentsListViewController::viewDidLoad() {
     HomeworkScreen::viewDidLoad();
     if (isNewsCenter_)
@@ -39,7 +27,7 @@ void MVTNHWSubmitStudentsListViewController::viewDidLoad() {
     setBackButton([weak] {
         if (auto self = weak.lock()) self->goback();
     });
-    dataArray_ = Json::array();
+    dataArray_.clear();
     faceImageDic_.clear();
     initTable();
     getSubmitStudentsData();
@@ -69,7 +57,6 @@ void MVTNHWSubmitStudentsListViewController::creatTableFooter() {
 void MVTNHWSubmitStudentsListViewController::getSubmitStudentsData() {
     // One page at a time, so that a page is never asked (and shown) twice.
     if (loading_) return;
-    const Json parameters = {{"page", std::to_string(pages_.page())}, {"limit", std::to_string(homework::kPageSize)}};
     auto weak = weakAs<MVTNHWSubmitStudentsListViewController>();
     auto failed = [weak] {
         auto self = weak.lock();
@@ -77,30 +64,21 @@ void MVTNHWSubmitStudentsListViewController::getSubmitStudentsData() {
         self->footer_.show(self->pages_.footerAfterFailure());
     };
     auto operation = sendRequest(
-        "GET", routes::homeworkAnswers.path({homework::currentUserId(), hwId_}), parameters,
-        [weak, failed](const Json& reply) {
+        "GET", routes::homeworkAnswers.path({homework::currentUserId(), hwId_}), HomeworkStore::pageQuery(pages_.page()),
+        [weak, failed](const auto& reply) {
             auto self = weak.lock();
-            // Students named by their uid; no body is a page without rows, any other reply
+            // The notification centre's list shows only who handed something in; a reply
             // that is no page changes nothing.
-            auto page = reply.is_null() ? std::optional<ListPage>(ListPage{}) : listmerge::page(reply, kHandInRows);
-            if (!page) {
+            const auto received = HandIn::appendPage(self->dataArray_, reply, self->isNewsCenter_);
+            if (!received) {
                 failed();
                 return;
             }
             self->loading_ = false;
-            Json rows = Json::array();
-            for (const auto& row : page->pageRows) {
-                const Json& answers = valueFor(row, "answers");
-                if (self->isNewsCenter_ && !(answers.is_array() && !answers.empty())) continue;
-                rows.push_back(row);
-            }
-            if (auto merged = listmerge::append(self->dataArray_, rows, kHandInRows))
-                self->dataArray_ = std::move(merged->rows);
-            self->receivedRows_ += page->received;
+            self->receivedRows_ += *received;
             self->pages_.pageArrived();
             // A reply whose rows were all left out still ends the list, not an empty one.
-            self->footer_.show(
-                self->pages_.footerAfterPage(page->received, page->received == 0 && self->dataArray_.empty()));
+            self->footer_.show(self->pages_.footerAfterPage(*received, *received == 0 && self->dataArray_.empty()));
             self->initTable();
         },
         failed);
@@ -144,9 +122,9 @@ std::shared_ptr<TableViewCell> MVTNHWSubmitStudentsListViewController::cellForRo
         cell->contentView()->addSubview(arrow);
     }
     auto content = cell->contentView();
-    const Json& row = dataArray_.at(indexPath.row);
+    const HandIn& row = dataArray_.at(indexPath.row);
     auto avatar = std::static_pointer_cast<ImageView>(content->viewWithTag(kAvatarTag));
-    const std::string uid = textOf(row, "uid");
+    const std::string& uid = row.uid;
     if (auto cached = faceImageDic_.find(uid); cached != faceImageDic_.end()) {
         avatar->setImage(cached->second);
     } else {
@@ -156,19 +134,19 @@ std::shared_ptr<TableViewCell> MVTNHWSubmitStudentsListViewController::cellForRo
     }
     avatar->setAlpha(0.6);
     content->viewWithTag(kArrowTag)->setHidden(true);
-    std::static_pointer_cast<Label>(content->viewWithTag(kNameTag))->setText(visibleTextOf(row, "name"));
-    homework::setSubmissionClass(*content, visibleTextOf(row, "className"));
+    std::static_pointer_cast<Label>(content->viewWithTag(kNameTag))->setText(row.name);
+    homework::setSubmissionClass(*content, row.className);
     auto time = std::static_pointer_cast<Label>(content->viewWithTag(kTimeTag));
     time->setText("");
-    if (hasHandInValue(row, "dateline")) {
-        time->setText(shell::getDateWith(textOf(row, "dateline")));
+    if (row.hasDateline) {
+        time->setText(shell::getDateWith(row.dateline));
         avatar->setAlpha(1.0);
         content->viewWithTag(kArrowTag)->setHidden(false);
     }
     auto count = std::static_pointer_cast<Label>(content->viewWithTag(kCountTag));
     count->setText(localized("未提交"));
-    if (hasHandInValue(row, "count")) {
-        count->setText(homework::fill("%d %@", {std::to_string(intValue(textOf(row, "count"))), localized("附件")}));
+    if (row.hasCount) {
+        count->setText(homework::fill("%d %@", {std::to_string(row.fileCount), localized("附件")}));
         avatar->setAlpha(1.0);
         content->viewWithTag(kArrowTag)->setHidden(false);
     }
@@ -179,11 +157,11 @@ std::shared_ptr<TableViewCell> MVTNHWSubmitStudentsListViewController::cellForRo
 
 void MVTNHWSubmitStudentsListViewController::didSelectRowAtIndexPath(TableView&, const IndexPath& indexPath) {
     if (indexPath.row < 0 || indexPath.row >= static_cast<int>(dataArray_.size())) return;
-    const Json& row = dataArray_[indexPath.row];
-    if (!row.contains("answers") || !row["answers"].is_array() || row["answers"].empty()) return;
+    const HandIn& row = dataArray_[indexPath.row];
+    if (!row.hasAnswers()) return;
     auto answer = std::make_shared<MVTNHWAnswerInfoViewController>();
     answer->setInfoDic(row);
-    auto cached = faceImageDic_.find(textOf(row, "uid"));
+    auto cached = faceImageDic_.find(row.uid);
     answer->setFaceImage(cached != faceImageDic_.end() ? cached->second : nullptr);
     if (auto stack = navigationController()) stack->pushViewController(answer, true);
 }

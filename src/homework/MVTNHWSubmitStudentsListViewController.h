@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/HandIn.h"
 #include "homework/HomeworkScreen.h"
 #include "shell/PagedList.h"
 
@@ -8,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class myTableView;
 
@@ -53,7 +55,8 @@ public:
     double heightForRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
-    const platform::Json& dataArray() const { return dataArray_; }
+    // The hand-ins listed, in order.
+    const std::vector<HandIn>& dataArray() const { return dataArray_; }
     const std::map<std::string, std::shared_ptr<platform::Image>>& faceImageDic() const { return faceImageDic_; }
     std::shared_ptr<myTableView> myTable() const { return myTable_; }
     std::shared_ptr<platform::Button> moreBtn() const { return footer_.moreBtn; }
@@ -64,7 +67,7 @@ private:
     std::optional<std::string> subCount_;
     std::string hwId_;
     bool isNewsCenter_ = false;
-    platform::Json dataArray_ = platform::Json::array();
+    std::vector<HandIn> dataArray_;
     std::map<std::string, std::shared_ptr<platform::Image>> faceImageDic_;
     std::shared_ptr<myTableView> myTable_;
     PagedListFooter footer_;

@@ -228,10 +228,7 @@ void MVTNewHWListViewController::initAddBtn() {
 }
 
 Json MVTNewHWListViewController::listParameters(int page) const {
-    Json parameters = {{"limit", std::to_string(homework::kPageSize)}, {"page", std::to_string(page)}};
-    if (selectFlag_ == kStarredTab) parameters["flag"] = "3";
-    if (!teacherIdStr_.empty()) parameters["teacherId"] = teacherIdStr_;
-    return parameters;
+    return HomeworkStore::pageQuery(page, selectFlag_ == kStarredTab ? "3" : "", teacherIdStr_);
 }
 
 HomeworkList& MVTNewHWListViewController::listOf(int flag) const {
@@ -242,9 +239,8 @@ HomeworkList& MVTNewHWListViewController::listOf(int flag) const {
 
 const HomeworkList& MVTNewHWListViewController::shownList() const { return listOf(selectFlag_); }
 
-Json MVTNewHWListViewController::starDic() const {
-    const auto homework = HomeworkStore::shared().record(openedId_);
-    return homework ? homework->raw : Json();
+std::shared_ptr<const Homework> MVTNewHWListViewController::starDic() const {
+    return HomeworkStore::shared().record(openedId_);
 }
 PagedList& MVTNewHWListViewController::pagesOf(int flag) {
     if (flag == kStarredTab) return starredPages_;
@@ -392,7 +388,7 @@ void MVTNewHWListViewController::scrollViewDidEndDragging(ScrollView& scrollView
 void MVTNewHWListViewController::toSelectTeacher() {
     auto filter = std::make_shared<MVTNHWSelectViewController>();
     if (!teacherIdStr_.empty()) {
-        Json chosen = Json::array();
+        std::vector<std::string> chosen;
         std::size_t start = 0;
         while (start <= teacherIdStr_.size()) {
             const auto comma = teacherIdStr_.find(',', start);
@@ -406,14 +402,14 @@ void MVTNewHWListViewController::toSelectTeacher() {
     if (auto stack = navigationController()) stack->pushViewController(filter, true);
 }
 
-void MVTNewHWListViewController::whichTeacherDidSelectWith(const Json& teachers) {
+void MVTNewHWListViewController::whichTeacherDidSelectWith(const std::vector<Person>& teachers) {
     auto weak = weakAs<MVTNewHWListViewController>();
     RunLoop::main().performAfter(kApplyFilterDelay, [weak, teachers] {
         if (auto self = weak.lock()) self->toGetSelectNHWData(teachers);
     });
 }
 
-void MVTNewHWListViewController::toGetSelectNHWData(const Json& teachers) {
+void MVTNewHWListViewController::toGetSelectNHWData(const std::vector<Person>& teachers) {
     cancelListRequest();
     auto& store = HomeworkStore::shared();
     for (auto* list : {allList_.get(), starredList_.get(), plainList_.get()}) store.clear(*list);
@@ -421,11 +417,11 @@ void MVTNewHWListViewController::toGetSelectNHWData(const Json& teachers) {
     starredPages_.restartLoads();
     untabbedPages_.restartLoads();
     stdAllMore_ = starredMore_ = true;
-    if (teachers.is_array() && !teachers.empty()) {
+    if (!teachers.empty()) {
         std::string ids;
         for (const auto& teacher : teachers) {
             if (!ids.empty()) ids += ",";
-            ids += parameterTextOf(teacher, "uid");
+            ids += teacher.uid;
         }
         teacherIdStr_ = ids;
         createHeadViewWith(teachers);
@@ -436,7 +432,7 @@ void MVTNewHWListViewController::toGetSelectNHWData(const Json& teachers) {
     getNewHomeworkData();
 }
 
-void MVTNewHWListViewController::createHeadViewWith(const Json& teachers) {
+void MVTNewHWListViewController::createHeadViewWith(const std::vector<Person>& teachers) {
     const double width = listScreenBounds().width();
     if (!headView_) {
         headView_ = std::make_shared<View>(Rect(0, 0, width, kListHeaderHeight));
@@ -453,7 +449,7 @@ void MVTNewHWListViewController::createHeadViewWith(const Json& teachers) {
     auto weak = weakAs<MVTNewHWListViewController>();
     double x = 10;
     for (const auto& teacher : teachers) {
-        const std::string name = visibleTextOf(teacher, "name");
+        const std::string& name = teacher.name;
         const double chipWidth = TextMeasure::sizeWithFont(name, Font::systemFontOfSize(14)).width + 10;
         auto chip = Button::buttonWithType(ButtonType::Custom);
         chip->setFrame({x, 5, chipWidth, 30});

@@ -64,8 +64,8 @@ public:
     void getNewHomeworkData();
     void doneLoadingTableViewData();
     void toSelectTeacher();
-    void toGetSelectNHWData(const platform::Json& teachers);
-    void createHeadViewWith(const platform::Json& teachers);
+    void toGetSelectNHWData(const std::vector<Person>& teachers);
+    void createHeadViewWith(const std::vector<Person>& teachers);
     void showHomeworkInfoWith(int index);
     void toAddNewHomework();
     void goback();
@@ -81,7 +81,7 @@ public:
     void didStarOrNotHomeworkWith(const std::string& hwId, bool starred);
     void reloadNewHomeworkData() override;
     // Applied 0.2 s later; null or an empty list clears the filter.
-    void whichTeacherDidSelectWith(const platform::Json& teachers) override;
+    void whichTeacherDidSelectWith(const std::vector<Person>& teachers) override;
     // The homework `hwId` was published (the store's change): first in the list shown.
     void didAddSuccessWith(const std::string& hwId);
     void newHomeworkCellStarClick(platform::Button& button) override;
@@ -115,7 +115,8 @@ public:
     int interDetailsIndex() const { return interDetailsIndex_; }
     // The homework opened last, as the store holds it.
     const std::string& openedId() const { return openedId_; }
-    platform::Json starDic() const;
+    // The homework whose details were opened last, as the store holds it now.
+    std::shared_ptr<const Homework> starDic() const;
     bool reloading() const { return reloading_; }
     std::shared_ptr<myTableView> myTable() const { return myTable_; }
     std::shared_ptr<platform::Button> moreBtn() const { return footer_.moreBtn; }

@@ -470,7 +470,7 @@ TEST_F(CourseHomeworkTest, AssigningSendsWithdrawnAndNewClassesAndTheRowShowsThe
 TEST_F(CourseHomeworkTest, ARefusedAssignmentStaysWithItsChoice) {
     service().setReply("POST", "/services/norvo/course/3/publish/1", Reply::json({{"success", false}}));
     signIn("teacher");
-    auto assign = HMClassViewController::initWithDicti(courseRows(1, 1)[0]);
+    auto assign = HMClassViewController::initWithDicti(CourseHomework::fromJson(courseRows(1, 1)[0]));
     showPushed(assign);
     ASSERT_TRUE(pumpUntil([&] { return assign->myArray().size() == 3; }));
     assign->didSelectRowAtIndexPath(*assign->mytableview(), IndexPath::forRow(0, 0));
@@ -500,7 +500,7 @@ TEST_F(CourseHomeworkTest, TheChooserReturnsClassesInTickingOrderOnceAfterItsPop
     auto catcher = std::make_shared<ChoiceCatcher>();
     std::weak_ptr<MVTClassListViewcontroller> weakChooser;
     {
-        auto chooser = MVTClassListViewcontroller::initWithArray(nullptr, 3, "3");
+        auto chooser = MVTClassListViewcontroller::initWithArray({}, 3, "3");
         chooser->setDelegate(catcher);
         weakChooser = chooser;
         showPushed(chooser);
@@ -525,7 +525,7 @@ TEST_F(CourseHomeworkTest, SubjectsAreSingleChoiceAndAnEqualRecordCountsAsChosen
     signIn("teacher");
     auto catcher = std::make_shared<ChoiceCatcher>();
     const Json chosen = Json::array({{{"id", 1}, {"name", "数学"}}});
-    auto chooser = MVTClassListViewcontroller::initWithArray(chosen, 1, "");
+    auto chooser = MVTClassListViewcontroller::initWithArray(SchoolClass::listFromJson(chosen), 1, "");
     chooser->setDelegate(catcher);
     showPushed(chooser);
     ASSERT_TRUE(pumpUntil([&] { return chooser->myArray().size() == 4; }));
@@ -545,7 +545,7 @@ TEST_F(CourseHomeworkTest, SubjectsAreSingleChoiceAndAnEqualRecordCountsAsChosen
 TEST_F(CourseHomeworkTest, AClassHandedInUnderAnotherNameIsToggledByItsIdNotChosenTwice) {
     signIn("teacher");
     auto catcher = std::make_shared<ChoiceCatcher>();
-    auto chooser = MVTClassListViewcontroller::initWithArray(Json::array({{{"id", "12"}, {"name", "三年级二班"}}}), 3, "3");
+    auto chooser = MVTClassListViewcontroller::initWithArray({SchoolClass::fromJson({{"id", "12"}, {"name", "三年级二班"}})}, 3, "3");
     chooser->setDelegate(catcher);
     showPushed(chooser);
     ASSERT_TRUE(pumpUntil([&] { return chooser->myArray().size() == 3; }));
@@ -572,7 +572,7 @@ TEST_F(CourseHomeworkTest, AnEmptyChoiceListShowsItsAlertAndStillHandsBackTheOpe
     signIn("teacher");
     auto catcher = std::make_shared<ChoiceCatcher>();
     const Json chosen = Json::array({{{"id", "31"}, {"name", "旧课程"}}});
-    auto chooser = MVTClassListViewcontroller::initWithArray(chosen, 2, "3");
+    auto chooser = MVTClassListViewcontroller::initWithArray(SchoolClass::listFromJson(chosen), 2, "3");
     chooser->setDelegate(catcher);
     showPushed(chooser);
     ASSERT_TRUE(pumpUntil([] { return AlertView::topAlert() != nullptr; }));
@@ -670,7 +670,7 @@ TEST_F(CourseComposerTest, ThreeClassesCollapseToTwoChipsAndExpandToThree) {
     composer->cancelBtnClick();
     table->cellForRowAtIndexPath(IndexPath::forRow(3, 0));
     EXPECT_EQ(composer->classArray().size(), 2u);
-    EXPECT_EQ(textOf(composer->classArray()[1], "id"), "13");
+    EXPECT_EQ(composer->classArray()[1].id, "13");
     EXPECT_EQ(composer->heightForRowAtIndexPath(*table, IndexPath::forRow(3, 0)), 80);
     EXPECT_EQ(composer->upDownBt(), nullptr);
 }

@@ -345,7 +345,8 @@ TEST_F(HomeworkDetailsTest, TheAttachmentListLaysOutOneVoiceThenTheFiles) {
     ASSERT_TRUE(waitForContent("20"));
     auto list = details->attachments();
     // Only the last voice is offered.
-    EXPECT_EQ(textOf(list->audioDic(), "id"), "3");
+    ASSERT_TRUE(list->audioDic().has_value());
+    EXPECT_EQ(list->audioDic()->id, "3");
     EXPECT_EQ(list->duaLa()->text(), "01:05");
     EXPECT_EQ(list->videoBtn()->accessibilityValue(), "3");
     EXPECT_EQ(list->videoBtn()->accessibilityLabel(), "amr");

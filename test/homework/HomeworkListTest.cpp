@@ -288,7 +288,8 @@ TEST_F(HomeworkListTest, ReadingTheLastUnreadHomeworkClearsTheFlagWithOneMarkUps
     // A read one read again changes nothing more.
     list->didReadHomework();
     EXPECT_EQ(markUpsides, 1);
-    EXPECT_EQ(list->starDic(), list->dataArray()[1]);
+    ASSERT_NE(list->starDic(), nullptr);
+    EXPECT_EQ(list->starDic()->raw, list->dataArray()[1]);
 }
 
 TEST_F(HomeworkListTest, OpeningAnUnreadHomeworkReportsTheReadThroughTheRealDetailsScreen) {
@@ -394,7 +395,8 @@ TEST_F(HomeworkListTest, StarReportsOfTheDetailsScreenPutARowBackWhereItWas) {
 TEST_F(HomeworkListTest, AFilterOfTwoTeachersAsksForBothAndShowsTwoChipsUntilCleared) {
     open("student");
     ASSERT_TRUE(waitForPage(kListStudentPath, 1));
-    list->whichTeacherDidSelectWith(Json::array({{{"uid", "1003"}, {"name", "陈老师"}}, {{"uid", "1001"}, {"name", "王老师"}}}));
+    list->whichTeacherDidSelectWith({Person::fromJson({{"uid", "1003"}, {"name", "陈老师"}}),
+                                     Person::fromJson({{"uid", "1001"}, {"name", "王老师"}})});
     // Applied a moment later.
     driver->advance(0.1);
     EXPECT_EQ(requestsTo(kListStudentPath).size(), 1u);
@@ -416,10 +418,10 @@ TEST_F(HomeworkListTest, AFilterOfTwoTeachersAsksForBothAndShowsTwoChipsUntilCle
     driver->settle();
     auto filter = std::dynamic_pointer_cast<MVTNHWSelectViewController>(top());
     ASSERT_NE(filter, nullptr);
-    EXPECT_EQ(filter->selectTeaArr(), Json::array({"1003", "1001"}));
+    EXPECT_EQ(filter->selectTeaArr(), (std::vector<std::string>{"1003", "1001"}));
     navigation->popViewController(false);
 
-    list->whichTeacherDidSelectWith(Json::array());
+    list->whichTeacherDidSelectWith({});
     driver->settle();
     ASSERT_TRUE(waitForPage(kListStudentPath, 3));
     EXPECT_EQ(list->myTable()->tableHeaderView(), nullptr);

@@ -256,7 +256,7 @@ TEST_F(HomeworkOpenScreensTest, AnActionOnOneScreenIsSeenAtOnceOnTheOthersThatSh
              ASSERT_TRUE(pumpUntil([&] { return assign->myArray().size() == 3; }));
              driver->settle();
              // 三年级3班, the third class.
-             ASSERT_EQ(visibleTextOf(assign->myArray()[2], "name"), "三年级3班");
+             ASSERT_EQ(assign->myArray()[2].name, "三年级3班");
              ASSERT_TRUE(driver->tap(assign->mytableview()->cellForRowAtIndexPath(IndexPath::forRow(2, 0))));
              driver->settle();
              ASSERT_TRUE(driver->tap(assign->sendButton()));

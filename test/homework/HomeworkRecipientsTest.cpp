@@ -6,8 +6,10 @@
 #include "shell/myTableView.h"
 
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SearchBar.h"
+#include "platform/ui/TableViewCell.h"
 
 using namespace platform;
 using sample_service::RecordedRequest;
@@ -26,11 +28,9 @@ public:
     };
     void returnList(const Json& list, const Json& roles) override {
         EXPECT_TRUE(roles.is_null());
-        MemberSelection chosen;
-        chosen.assign(list);
-        results.push_back({homework_recipients::classIds(chosen), homework_recipients::pupilIds(chosen),
-                           homework_recipients::count(chosen), homework_recipients::wholeClassMap(chosen),
-                           homework_recipients::pupilMap(chosen)});
+        const auto chosen = HomeworkRecipients::fromEntries(list);
+        results.push_back(
+            {chosen.classIds(), chosen.pupilIds(), chosen.count(), chosen.wholeClassMap(), chosen.pupilMap()});
     }
     std::vector<Result> results;
 };
@@ -50,7 +50,7 @@ protected:
         signIn("teacher");
         spy = std::make_shared<SpyRecipients>();
         picker = std::make_shared<Picker>();
-        picker->setSelectClassArr(Json::array());
+        picker->setSelectClassArr({});
         picker->setSelectClassDic(whole);
         picker->setSelectStudentsDic(single);
         picker->setDelegate(spy);
@@ -200,12 +200,12 @@ TEST_F(HomeworkRecipientsTest, SearchHitsAreAddedOnlyToClassesOfTheStrip) {
     const Json fromStrip = {{"uid", "2101"}, {"name", "张子涵"}, {"classId", "11"}, {"className", "三年级一班"}};
     const Json fromWhole = {{"uid", "2205"}, {"name", "张某"}, {"classId", "12"}, {"className", "三年级二班"}};
     const Json elsewhere = {{"uid", "4001"}, {"name", "张外"}, {"classId", "99"}, {"className", "外校"}};
-    picker->addSearchStudentWith(fromWhole);
-    picker->addSearchStudentWith(elsewhere);
+    picker->addSearchStudentWith(Pupil::fromJson(fromWhole));
+    picker->addSearchStudentWith(Pupil::fromJson(elsewhere));
     EXPECT_FALSE(picker->selectStudentsDic().contains("99"));
     EXPECT_TRUE(picker->selectStudentsDic()["12"].empty());
-    picker->addSearchStudentWith(fromStrip);
-    picker->addSearchStudentWith(fromStrip);
+    picker->addSearchStudentWith(Pupil::fromJson(fromStrip));
+    picker->addSearchStudentWith(Pupil::fromJson(fromStrip));
     EXPECT_EQ(picker->selectStudentsDic()["11"], Json::array({"2101"}));
     EXPECT_EQ(picker->selectionTextOf("11"), "已选择 1 人");
     EXPECT_TRUE(picker->buttonOfStudent("2101")->isSelected());
@@ -215,6 +215,33 @@ TEST_F(HomeworkRecipientsTest, SearchHitsAreAddedOnlyToClassesOfTheStrip) {
     EXPECT_TRUE(picker->searchBgView()->isHidden());
     EXPECT_FALSE(navigation->isNavigationBarHidden());
     EXPECT_EQ(picker->searchBar()->text(), "");
+}
+
+TEST_F(HomeworkRecipientsTest, ASearchHitNamedByNumbersJoinsItsClassAndShowsNoPlaceholder) {
+    // The search answers ids as numbers and a class name that stands for none.
+    service().setReply("POST", "/services/norvo/homework/1001/student/search",
+                       Reply::json(Json::array({{{"uid", 2103}, {"name", "张三"}, {"classId", 11}, {"className", "<null>"}},
+                                                {{"name", "无名"}, {"classId", 11}}})));
+    open();
+    ASSERT_TRUE(waitForClass("11"));
+    driver->settle();
+    picker->searchBarTextDidBeginEditing(*picker->searchBar());
+    picker->getSearchStudentDataWith("张");
+    ASSERT_TRUE(pumpUntil([&] { return !picker->didSearchArr().empty(); }));
+    // A hit that names nobody is no row.
+    ASSERT_EQ(picker->numberOfRowsInSection(*picker->searchTable(), 0), 1);
+    auto cell = picker->cellForRowAtIndexPath(*picker->searchTable(), IndexPath::forRow(0, 0));
+    EXPECT_EQ(std::static_pointer_cast<Label>(cell->contentView()->viewWithTag(12))->text(), "张三");
+    EXPECT_EQ(std::static_pointer_cast<Label>(cell->contentView()->viewWithTag(13))->text(), "");
+
+    picker->didSelectRowAtIndexPath(*picker->searchTable(), IndexPath::forRow(0, 0));
+    EXPECT_EQ(picker->selectStudentsDic()["11"], Json::array({"2103"}));
+    EXPECT_EQ(picker->selectionTextOf("11"), "已选择 1 人");
+    EXPECT_TRUE(picker->buttonOfStudent("2103")->isSelected());
+    picker->toDone();
+    ASSERT_EQ(spy->results.size(), 1u);
+    EXPECT_EQ(spy->results[0].studentIds, "2103");
+    EXPECT_EQ(spy->results[0].count, 1);
 }
 
 }  // namespace

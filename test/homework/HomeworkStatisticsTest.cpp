@@ -121,7 +121,7 @@ TEST_F(HomeworkStatisticsTest, InTheCentresModeOnlyAnswersAreKeptAndTheNextPageF
     EXPECT_EQ(requestsTo(path("70")).back().queryValue("page"), "2");
     EXPECT_EQ(statistics->dataArray().size(), 10u);
     std::set<std::string> uids;
-    for (const auto& row : statistics->dataArray()) uids.insert(textOf(row, "uid"));
+    for (const auto& row : statistics->dataArray()) uids.insert(row.uid);
     EXPECT_EQ(uids.size(), 10u);
 }
 
@@ -130,7 +130,7 @@ TEST_F(HomeworkStatisticsTest, RowsWithoutAHandInAreDimmedAndDoNothingRowsWithOn
     open("5001", "60");
     ASSERT_TRUE(waitForPage("5001", 1));
     ASSERT_EQ(statistics->dataArray().size(), 20u);
-    const Json& answered = statistics->dataArray()[0];
+    const Json& answered = statistics->dataArray()[0].raw;
     ASSERT_FALSE(answered["answers"].empty());
     auto cell = cellAt(0);
     ASSERT_NE(cell, nullptr);
@@ -144,7 +144,7 @@ TEST_F(HomeworkStatisticsTest, RowsWithoutAHandInAreDimmedAndDoNothingRowsWithOn
 
     int missing = -1;
     for (size_t i = 0; i < statistics->dataArray().size(); ++i)
-        if (statistics->dataArray()[i]["dateline"].is_null()) {
+        if (statistics->dataArray()[i].raw["dateline"].is_null()) {
             missing = static_cast<int>(i);
             break;
         }
@@ -161,7 +161,8 @@ TEST_F(HomeworkStatisticsTest, RowsWithoutAHandInAreDimmedAndDoNothingRowsWithOn
     driver->settle();
     auto answer = std::dynamic_pointer_cast<MVTNHWAnswerInfoViewController>(top());
     ASSERT_NE(answer, nullptr);
-    EXPECT_EQ(answer->infoDic(), answered);
+    ASSERT_TRUE(answer->infoDic().has_value());
+    EXPECT_EQ(answer->infoDic()->raw, answered);
     EXPECT_TRUE(answer->isTeacher());
     EXPECT_EQ(answer->title(), textOf(answered, "name") + "的作业");
 }
@@ -194,14 +195,14 @@ class HomeworkAnswerTest : public testing_support::HomeworkTest {};
 TEST_F(HomeworkAnswerTest, TeacherModeShowsTheHeaderThenTheVoiceAndTheFiles) {
     signIn("teacher");
     auto answer = std::make_shared<MVTNHWAnswerInfoViewController>();
-    answer->setInfoDic({{"uid", "2101"},
+    answer->setInfoDic(HandIn::fromJson({{"uid", "2101"},
                         {"name", "张子涵"},
                         {"className", "三年级一班"},
                         {"dateline", 1767500000},
                         {"count", "3"},
                         {"answers", Json::array({{{"id", "880001"}, {"fileType", "audio"}, {"duration", "1"}},
                                                  {{"id", "hw105"}, {"fileType", "image"}, {"suffix", "png"}},
-                                                 {{"id", "hw106"}, {"fileType", "image"}, {"suffix", "png"}}})}});
+                                                 {{"id", "hw106"}, {"fileType", "image"}, {"suffix", "png"}}})}}));
     showPushed(answer);
     EXPECT_TRUE(answer->isTeacher());
     EXPECT_EQ(answer->title(), "张子涵的作业");
