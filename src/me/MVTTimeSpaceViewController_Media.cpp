@@ -90,7 +90,11 @@ void MVTTimeSpaceViewController::sendLinkWith(const std::string& url, const std:
     page->reloadUrlWith(url, title);
 }
 
-void MVTTimeSpaceViewController::showImage(const Json& pictures, int index) { ViewViewController::showImage(pictures, index); }
+void MVTTimeSpaceViewController::showImage(const std::vector<Attachment>& pictures, int index) {
+    Json shown = Json::array();
+    for (const auto& picture : pictures) shown.push_back(picture.raw);
+    ViewViewController::showImage(shown, index);
+}
 
 // ---- Files
 
