@@ -1,4 +1,6 @@
 #include "albums/MVTClassAlbumViewController.h"
+
+#include "core/PostBlocks.h"
 #include "details/PostStore.h"
 #include "core/Routes.h"
 
@@ -543,7 +545,7 @@ std::shared_ptr<TableViewCell> MVTClassAlbumViewController::cellForRowAtIndexPat
         auto cell = MVTClassPicCell::make();
         cell->contentView()->setTag(row);
         cell->setDelegate(weakAs<MVTClassPicCellDelegate>());
-        if (row >= 0 && std::size_t(row) < picDataArr_->size()) cell->reloadDataWith(picDataArr_->at(std::size_t(row)).raw);
+        if (row >= 0 && std::size_t(row) < picDataArr_->size()) cell->reloadDataWith(picDataArr_->at(std::size_t(row)));
         cell->contentView()->setBackgroundColor(Color::white(0.961));
         cell->setSelectionStyle(TableViewCellSelectionStyle::None);
         return cell;
@@ -567,7 +569,7 @@ double MVTClassAlbumViewController::heightForRowAtIndexPath(TableView& tableView
     if (tableView.tag() != kPicTableTag) return MVTAlbumCell::rowHeight();
     if (indexPath.row < 0 || std::size_t(indexPath.row) >= picDataArr_->size()) return 0;
     auto cell = MVTClassPicCell::make();
-    cell->reloadDataWith(picDataArr_->at(std::size_t(indexPath.row)).raw, false);
+    cell->reloadDataWith(picDataArr_->at(std::size_t(indexPath.row)), false);
     return cell->frame().height();
 }
 
@@ -599,7 +601,9 @@ void MVTClassAlbumViewController::scrollViewDidEndDragging(ScrollView& scrollVie
 
 // ---- Pictures, praise, delete, albums
 
-void MVTClassAlbumViewController::showImage(const Json& pictures, int index) { HomeworkScreen::showImage(pictures, index); }
+void MVTClassAlbumViewController::showImage(const std::vector<Attachment>& pictures, int index) {
+    HomeworkScreen::showImage(attachmentsAsSent(pictures), index);
+}
 
 void MVTClassAlbumViewController::sendPraisePicWith(Button& button) {
     if (MVTPublicMethod::isUnClassId()) {

@@ -73,7 +73,7 @@ public:
     void toReloadCurrentPicData();
 
     // ---- Rows, the detail screen and the refresh header.
-    void showImage(const platform::Json& pictures, int index) override;
+    void showImage(const std::vector<Attachment>& pictures, int index) override;
     void sendPraisePicWith(platform::Button& button) override;
     void toDeletePicWith(const std::string& postId, int row) override;
     void goToAlbumDetailsWith(const std::string& index) override;

@@ -91,9 +91,7 @@ void MVTTimeSpaceViewController::sendLinkWith(const std::string& url, const std:
 }
 
 void MVTTimeSpaceViewController::showImage(const std::vector<Attachment>& pictures, int index) {
-    Json shown = Json::array();
-    for (const auto& picture : pictures) shown.push_back(picture.raw);
-    ViewViewController::showImage(shown, index);
+    ViewViewController::showImage(attachmentsAsSent(pictures), index);
 }
 
 // ---- Files
