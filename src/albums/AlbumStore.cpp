@@ -2,11 +2,14 @@
 
 #include "albums/AlbumCommon.h"
 
+#include "core/ListMerge.h"
 #include "core/MVTPublicMethod.h"
+#include "shell/ServiceRequest.h"
 
 #include "platform/Files.h"
 #include "platform/HttpMultipartForm.h"
 #include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
 #include "platform/UrlEncoding.h"
 #include "platform/ui/Image.h"
 
@@ -171,6 +174,8 @@ StoreOutcome AlbumStore::named(AlbumChange::Kind kind, const ActionSession& sess
     AlbumChange change{kind, place, albumId};
     change.album = {{"id", albumId}, {"name", name}, {"description", description}};
     if (apply) {
+        if (!place.group && session.current() && kind == AlbumChange::Kind::Edited)
+            albumRenamed(albumId, name, description);
         publish(session, change);
         if (place.group && session.current())
             NotificationCenter::defaultCenter().postNotification(kReloadGroupAlbumsNotification);
@@ -483,4 +488,76 @@ void AlbumStore::lookUpRemoved(const Lookup& lookup, Finish finish) {
                     if (album) return finish(notTaken(lookup.session));
                     finish(removed(lookup.session, place, albumId, !lookup.overtaken()));
                 });
+}
+
+// ---- The class albums' list
+
+std::shared_ptr<AlbumList> AlbumStore::makeClassAlbumList() {
+    std::shared_ptr<AlbumList> list(new AlbumList(albums_));
+    albumLists_.push_back(list);
+    return list;
+}
+
+void AlbumStore::albumRenamed(const std::string& albumId, const std::string& name, const std::string& description) {
+    const auto held = albums_.find(albumId);
+    if (held == albums_.end()) return;
+    held->second = std::make_shared<const Album>(held->second->renamed(name, description));
+}
+
+bool AlbumStore::loadClassAlbums(const std::shared_ptr<AlbumList>& list, bool refresh, double timeout,
+                                 AlbumsLoaded loaded) {
+    if (!list) return false;
+    const ActionSession session;
+    const std::string page = refresh ? "1" : std::to_string(list->size() / kClassAlbumPage + 1);
+    const std::string url = routes::classAlbums.url({session.userId()});
+    auto told = std::make_shared<AlbumsLoaded>(std::move(loaded));
+    std::weak_ptr<AlbumList> weak = list;
+    if (url.empty()) {
+        // An id that cannot be one segment of the address: the page fails as on the way.
+        RunLoop::main().post([weak, told] {
+            if (weak.lock() && *told) (*told)(AlbumPage{});
+        });
+        return true;
+    }
+    SendOptions options;
+    options.timeout = timeout;
+    const ServiceRequest sent = sendService(
+        std::string(routes::classAlbums.method), url,
+        Json{{"limit", std::to_string(kClassAlbumPage)}, {"page", page}}, options,
+        [this, session, weak, refresh, told](const ServiceReply& reply) {
+            auto held = weak.lock();
+            if (!held) return;
+            AlbumPage page;
+            // A reply that comes after the user changed is no one's: the list does not take it.
+            const auto items = session.current() ? listmerge::take(held->rows(), reply.json(), ListShape{}, refresh)
+                                                 : std::nullopt;
+            if (items) {
+                page.taken = true;
+                page.received = items->received;
+                std::vector<std::string> ids;
+                for (const Json& row : items->rows) {
+                    const std::string id = listmerge::idOf(row, ListShape{});
+                    albums_[id] = std::make_shared<const Album>(Album::fromJson(row));
+                    ids.push_back(id);
+                }
+                held->ids_ = std::move(ids);
+                pruneAlbums();
+            }
+            if (*told) (*told)(page);
+        },
+        [weak, told](RequestFailure) {
+            if (weak.lock() && *told) (*told)(AlbumPage{});
+        });
+    return bool(sent);
+}
+
+void AlbumStore::pruneAlbums() {
+    std::set<std::string> listed;
+    std::erase_if(albumLists_, [&](const std::weak_ptr<AlbumList>& weak) {
+        auto list = weak.lock();
+        if (!list) return true;
+        listed.insert(list->ids().begin(), list->ids().end());
+        return false;
+    });
+    std::erase_if(albums_, [&](const auto& entry) { return !listed.count(entry.first); });
 }

@@ -10,12 +10,15 @@
 // back). A reply that is lost is never answered by sending the action again: the service's
 // lists are read for what it now holds.
 
+#include "core/Album.h"
 #include "shell/StoreAction.h"
 
 #include "platform/Values.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -105,7 +108,34 @@ public:
     // class album.
     static const char* deleteKeyOf(const AlbumPlace& place) { return place.group ? "id" : "resourceModuleId"; }
 
+    // ---- The user's class albums, as the class album screen lists them
+
+    // A new list of the class albums for a screen, empty; kept while the screen holds it.
+    std::shared_ptr<AlbumList> makeClassAlbumList();
+    // A page the list took in: `taken` false when the request failed on the way or the reply
+    // was no page of albums (the list stays as it was); `received`, the rows the reply held.
+    struct AlbumPage {
+        bool taken = false;
+        std::size_t received = 0;
+    };
+    using AlbumsLoaded = std::function<void(const AlbumPage& page)>;
+    // Reads the first page again (`refresh`: the list becomes it) or the page after the
+    // listed albums, ten to a page, within `timeout` seconds. Told once while the list is
+    // held; a reply that comes once another user signed in is no page of the list. False
+    // when nothing could be sent (no network); without an address it is told, later, as a
+    // request that failed on the way.
+    bool loadClassAlbums(const std::shared_ptr<AlbumList>& list, bool refresh, double timeout, AlbumsLoaded loaded);
+    static constexpr int kClassAlbumPage = 10;
+
 private:
+    // The albums of the lists, by id.
+    AlbumList::Rows albums_;
+    std::vector<std::weak_ptr<AlbumList>> albumLists_;
+    // A class album's new name and description, in every list that holds it.
+    void albumRenamed(const std::string& albumId, const std::string& name, const std::string& description);
+    // Drops the albums no list holds any longer.
+    void pruneAlbums();
+
     AlbumStore() = default;
     void publish(const ActionSession& session, AlbumChange change);
     // The effects of a done action, for `session`; `apply` false: a lookup a newer action

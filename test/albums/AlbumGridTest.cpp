@@ -276,6 +276,13 @@ TEST_F(AlbumGridTest, ARefreshWhileTheNextPageLoadsLosesNoPhoto) {
 
 // ---- Album row cell
 
+// A row's albums as the list reads them.
+std::vector<Album> albumsOf(const Json& rows) {
+    std::vector<Album> read;
+    for (const auto& row : rows) read.push_back(Album::fromJson(row));
+    return read;
+}
+
 class AlbumCellTest : public testing_support::AlbumTest {};
 
 TEST_F(AlbumCellTest, TilesReportTileAndTwiceTheRowAndAReusedTileKeepsOnlyItsCover) {
@@ -290,8 +297,8 @@ TEST_F(AlbumCellTest, TilesReportTileAndTwiceTheRowAndAReusedTileKeepsOnlyItsCov
     auto cell = MVTAlbumCell::make();
     cell->setDelegate(recorder);
     cell->contentView()->setTag(3);
-    cell->reloadDataWith(Json::array({{{"id", 1}, {"name", "A"}, {"rId", "771"}, {"classFullName", "三年级一班"}, {"count", 4}},
-                                      {{"id", 2}, {"name", "B"}}}));
+    cell->reloadDataWith(albumsOf(Json::array({{{"id", 1}, {"name", "A"}, {"rId", "771"}, {"classFullName", "三年级一班"}, {"count", 4}},
+                                      {{"id", 2}, {"name", "B"}}})));
     auto cover = std::static_pointer_cast<ImageView>(cell->modelArr()[0]->viewWithTag(MVTAlbumCell::kCoverTag));
     EXPECT_EQ(cover->accessibilityHint(), "771");
     auto classLine = std::static_pointer_cast<Label>(cell->modelArr()[0]->viewWithTag(MVTAlbumCell::kClassTag));
@@ -299,12 +306,12 @@ TEST_F(AlbumCellTest, TilesReportTileAndTwiceTheRowAndAReusedTileKeepsOnlyItsCov
     EXPECT_FALSE(cell->modelArr()[1]->isHidden());
     EXPECT_TRUE(cell->modelArr()[1]->viewWithTag(MVTAlbumCell::kClassTag)->isHidden());
 
-    cell->reloadDataWith(Json::array({{{"id", 3}, {"name", "B"}}}));
+    cell->reloadDataWith(albumsOf(Json::array({{{"id", 3}, {"name", "B"}}})));
     EXPECT_TRUE(cover->accessibilityHint().empty());
     EXPECT_TRUE(cell->modelArr()[1]->isHidden());
     // The class line is hidden for an album without class and comes back for one with.
     EXPECT_TRUE(classLine->isHidden());
-    cell->reloadDataWith(Json::array({{{"id", 4}, {"classFullName", "三年级二班"}, {"count", 0}}}));
+    cell->reloadDataWith(albumsOf(Json::array({{{"id", 4}, {"classFullName", "三年级二班"}, {"count", 0}}})));
     EXPECT_FALSE(classLine->isHidden());
 
     cell->toGotoAlbum(*cell->modelArr()[1]);
@@ -330,7 +337,7 @@ TEST_F(AlbumCellTest, ACoverIsCachedOnlyWhenItIsAPictureAndOnlyUnderAPlainId) {
     });
     auto cell = MVTAlbumCell::make();
     for (const char* id : {"999", "/..", "770001"}) {
-        cell->reloadDataWith(Json::array({{{"id", 1}, {"resourceId", id}}}));
+        cell->reloadDataWith(albumsOf(Json::array({{{"id", 1}, {"resourceId", id}}})));
         driver->pump();
     }
     ASSERT_TRUE(pumpUntil([&] { return service().requests().size() >= 2; }));

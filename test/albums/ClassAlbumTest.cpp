@@ -20,7 +20,7 @@
 using namespace platform;
 using sample_service::RecordedRequest;
 using sample_service::Reply;
-using Album = MVTClassAlbumViewController;
+using ClassAlbumScreen = MVTClassAlbumViewController;
 
 namespace {
 
@@ -29,9 +29,9 @@ constexpr const char* kAlbumsPath = "class/1001/album/list";
 
 class ClassAlbumTest : public testing_support::AlbumTest {
 protected:
-    std::shared_ptr<Album> open(const std::string& role = "teacher") {
+    std::shared_ptr<ClassAlbumScreen> open(const std::string& role = "teacher") {
         signIn(role);
-        screen = showRoot(std::make_shared<Album>());
+        screen = showRoot(std::make_shared<ClassAlbumScreen>());
         return screen;
     }
     bool waitForPosts(std::size_t count) { return waitFor(kPostsPath, count, screen->view()); }
@@ -42,7 +42,7 @@ protected:
     }
     void pull() { screen->egoRefreshTableHeaderDidTriggerRefresh(*screen->picRefreshHeaderView()); }
 
-    std::shared_ptr<Album> screen;
+    std::shared_ptr<ClassAlbumScreen> screen;
 };
 
 TEST_F(ClassAlbumTest, SamplePhotoPostsComeFifteenThenTheRestByTheLastId) {
@@ -248,8 +248,8 @@ TEST_F(ClassAlbumTest, AnUploadWhileTheFirstPhotoPageLoadsShowsEachPostOnce) {
     });
     open();
     ASSERT_TRUE(pumpUntil([&] { return requestsTo(kPostsPath).size() == 1; }));
-    NotificationCenter::defaultCenter().postNotification(Album::kReloadNotification);
-    driver->advance(Album::kReloadAfterUpload);
+    NotificationCenter::defaultCenter().postNotification(ClassAlbumScreen::kReloadNotification);
+    driver->advance(ClassAlbumScreen::kReloadAfterUpload);
     ASSERT_TRUE(waitForQuiet());
     driver->settle();
     ASSERT_TRUE(waitForQuiet());
@@ -325,7 +325,7 @@ TEST_F(ClassAlbumTest, AnUploadShowsTheRecentPhotosAndRefreshesThemLater) {
     chooseAlbums();
     ASSERT_TRUE(waitForAlbums(1));
     ASSERT_TRUE(screen->showsAlbums());
-    NotificationCenter::defaultCenter().postNotification(Album::kReloadNotification);
+    NotificationCenter::defaultCenter().postNotification(ClassAlbumScreen::kReloadNotification);
     EXPECT_FALSE(screen->showsAlbums());
     driver->advance(0.7);
     EXPECT_EQ(requestsTo(kPostsPath).size(), 1u);

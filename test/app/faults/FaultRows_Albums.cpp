@@ -200,7 +200,8 @@ void classAlbumsAgree(FaultTable& road, const std::string& name, int expected) {
     onTheClassAlbumList(road);
     auto album = shown<MVTClassAlbumViewController>(road);
     int listed = 0;
-    for (const auto& shownAlbum : album->albumDataArr()) listed += textOf(shownAlbum, "name") == name;
+    for (std::size_t row = 0; row < album->albumDataArr().size(); ++row)
+        listed += album->albumDataArr().at(row).name == name;
     EXPECT_EQ(listed, expected) << "the class album's list";
 }
 
@@ -282,11 +283,10 @@ void classAlbumEdit(faults::Row& row) {
         onTheClassAlbumList(road);
         auto album = shown<MVTClassAlbumViewController>(road);
         bool listed = false;
-        for (const auto& shownAlbum : album->albumDataArr())
-            if (textOf(valueFor(shownAlbum, "id")) == "504") {
-                listed = true;
-                EXPECT_EQ(textOf(shownAlbum, "name"), name) << "the class album's list";
-            }
+        if (const int row = album->albumDataArr().rowOf("504"); row >= 0) {
+            listed = true;
+            EXPECT_EQ(album->albumDataArr().at(std::size_t(row)).name, name) << "the class album's list";
+        }
         EXPECT_TRUE(listed);
         road.go("tap " + name + "\nwait 1\n");
         ASSERT_TRUE(road.waitFor([&road] { return shown<MVTAlbumDetalsViewController>(road) != nullptr; }));
