@@ -59,3 +59,75 @@ SpacePageInfo SpacePageInfo::fromReply(const ServiceReply& reply) {
     read.message = platform::visibleTextOf(json, "message");
     return read;
 }
+
+ProfileUser ProfileUser::fromJson(const Json& record) {
+    ProfileUser user;
+    if (!record.is_object()) return user;
+    user.raw = record;
+    user.uid = platform::visibleTextOf(record, "uid");
+    user.name = Person::fromJson(record).name;
+    user.role = platform::visibleTextOf(record, "role");
+    user.level = platform::visibleTextOf(record, "userLvl");
+    user.points = platform::visibleTextOf(record, "userIntegral");
+    return user;
+}
+
+ProfileInfo ProfileInfo::fromJson(const Json& reply) {
+    ProfileInfo info;
+    if (!reply.is_object()) return info;
+    info.raw = reply;
+    const Json& status = valueFor(reply, "friendStatus");
+    if (!status.is_discarded() && !status.is_null()) {
+        const std::string text = platform::textOf(status);
+        if (!text.empty())
+            info.relation = platform::integerValue(text) == 0 ? Relation::Waiting : Relation::Friends;
+    }
+    info.signature = platform::visibleTextOf(reply, "status");
+    if (reply.contains("creditLevel")) info.level = platform::visibleTextOf(reply, "creditLevel");
+    if (reply.contains("creditGet")) info.points = platform::visibleTextOf(reply, "creditGet");
+    info.classNames = platform::visibleTextOf(reply, "classNames");
+    info.feedError = reply.contains("feedError");
+    info.feed = platform::visibleTextOf(reply, "feed");
+    return info;
+}
+
+ProfileInfo ProfileInfo::unfriended() const {
+    Json reply = raw;
+    reply["friendStatus"] = "";
+    return fromJson(reply);
+}
+
+Json ProfileInfo::spaceOwner() const {
+    const Json& id = valueFor(raw, "id");
+    return Json{{"id", id.is_discarded() ? valueFor(raw, "uid") : id},
+                {"name", valueFor(raw, "name")},
+                {"role", valueFor(raw, "role")}};
+}
+
+Json ProfileInfo::friendFor(const ProfileUser& user) const {
+    Json person = raw.is_object() ? raw : Json::object();
+    if (platform::isNoValue(valueFor(person, "id")) && platform::isNoValue(valueFor(person, "uid")))
+        person["uid"] = valueFor(user.raw, "uid");
+    for (const char* key : {"name", "role"})
+        if (platform::isNoValue(valueFor(person, key))) person[key] = valueFor(user.raw, key);
+    return person;
+}
+
+std::string ProfileInfo::friendId(const Json& person) {
+    const Json& id = platform::isNoValue(valueFor(person, "id")) ? valueFor(person, "uid") : valueFor(person, "id");
+    return platform::visibleTextOf(id);
+}
+
+ProfileRead ProfileRead::fromReply(const ServiceReply& reply) {
+    ProfileRead read;
+    // Only a dictionary is a reply the page can read.
+    if (!reply.isObject()) return read;
+    if (!reply.succeeded()) {
+        read.kind = Kind::Refused;
+        read.message = platform::visibleTextOf(reply.json(), "message");
+        return read;
+    }
+    read.kind = Kind::Read;
+    read.info = ProfileInfo::fromJson(reply.json());
+    return read;
+}

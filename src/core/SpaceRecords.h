@@ -60,3 +60,57 @@ struct SpacePageInfo {
 
     static SpacePageInfo fromReply(const ServiceReply& reply);
 };
+
+// The person a profile page shows, as its opener names them: "uid", "name" and "role",
+// with the level ("userLvl") and points ("userIntegral") a list entry may carry.
+struct ProfileUser {
+    std::string uid;
+    std::string name;
+    std::string role;
+    std::string level;
+    std::string points;
+    platform::Json raw = platform::Json::object();
+
+    static ProfileUser fromJson(const platform::Json& record);
+};
+
+// What the service tells of a user for their profile page (the space info route).
+struct ProfileInfo {
+    // "friendStatus": absent, null or empty text: not friends; 0: waiting for the other
+    // side; any other number: friends.
+    enum class Relation { NotFriends, Waiting, Friends };
+    Relation relation = Relation::NotFriends;
+    // "status", the signature; empty for none.
+    std::string signature;
+    // "creditLevel" and "creditGet" when the reply names them (even without a value).
+    std::optional<std::string> level;
+    std::optional<std::string> points;
+    // "classNames"; empty for none.
+    std::string classNames;
+    // "feedError": the viewer may not see the space; "feed", the newest post's text.
+    bool feedError = false;
+    std::string feed;
+    platform::Json raw = platform::Json::object();
+
+    static ProfileInfo fromJson(const platform::Json& reply);
+    // The same once the two are no longer friends.
+    ProfileInfo unfriended() const;
+    // The user as their personal space opens: "id" (else "uid"), "name" and "role".
+    platform::Json spaceOwner() const;
+    // The friend a removal takes out, as the contacts know them: the info with the id,
+    // name and role the page's user gives where the info gives none.
+    platform::Json friendFor(const ProfileUser& user) const;
+    // The id of that friend: "id", else "uid".
+    static std::string friendId(const platform::Json& person);
+};
+
+// A profile's info as it was read: `Failed` on the way or with a reply that is no
+// dictionary, `Refused` with the service's message, else `Read`.
+struct ProfileRead {
+    enum class Kind { Failed, Refused, Read };
+    Kind kind = Kind::Failed;
+    std::string message;
+    ProfileInfo info;
+
+    static ProfileRead fromReply(const ServiceReply& reply);
+};
