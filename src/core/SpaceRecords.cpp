@@ -131,3 +131,31 @@ ProfileRead ProfileRead::fromReply(const ServiceReply& reply) {
     read.info = ProfileInfo::fromJson(reply.json());
     return read;
 }
+
+Honour Honour::fromJson(const Json& record) {
+    Honour honour;
+    honour.raw = record;
+    honour.name = platform::visibleTextOf(record, "name");
+    honour.description = platform::visibleTextOf(record, "description");
+    honour.picture = platform::visibleTextOf(record, "img");
+    return honour;
+}
+
+std::optional<HonourWall> HonourWall::fromReply(const Json& reply) {
+    if (!reply.is_object() || reply.empty()) return std::nullopt;
+    HonourWall wall;
+    const std::pair<const char*, std::vector<Honour>*> lists[] = {{"get", &wall.obtained}, {"no", &wall.missing}};
+    for (const auto& [key, into] : lists) {
+        const Json& list = valueFor(reply, key);
+        if (!list.is_array()) continue;
+        for (const Json& honour : list)
+            if (honour.is_object()) into->push_back(Honour::fromJson(honour));
+    }
+    return wall;
+}
+
+std::string HonourWall::ownerOf(const Json& user) {
+    const std::string id = platform::textOf(user, "id");
+    const bool none = id.empty() || id == "<null>" || id == "(null)";
+    return none ? platform::textOf(user, "uid") : id;
+}

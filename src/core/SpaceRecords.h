@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // The owner of a space as an opener names them: {"id", "name", "role"}, and "uid" when the
 // opener says whose space it is for the own-space check.
@@ -113,4 +114,28 @@ struct ProfileRead {
     ProfileInfo info;
 
     static ProfileRead fromReply(const ServiceReply& reply);
+};
+
+// An honour of the honour wall: its name, description and picture ("img", the picture's
+// name on the service and its key in the defaults).
+struct Honour {
+    std::string name;
+    std::string description;
+    std::string picture;
+    platform::Json raw;
+
+    static Honour fromJson(const platform::Json& record);
+};
+
+// The honours of a user, obtained ("get") and not yet obtained ("no"); entries that are no
+// dictionary are left out.
+struct HonourWall {
+    std::vector<Honour> obtained;
+    std::vector<Honour> missing;
+
+    // Nothing for a reply that is no dictionary, or an empty one.
+    static std::optional<HonourWall> fromReply(const platform::Json& reply);
+    // The user whose wall it is, as the profile page names them: "id" when it has a text,
+    // else "uid".
+    static std::string ownerOf(const platform::Json& user);
 };

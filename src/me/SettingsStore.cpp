@@ -416,3 +416,18 @@ bool SettingsStore::readProfile(const std::string& userId, std::function<void(co
         [told](RequestFailure) { told(ProfileRead{}); });
     return bool(sent);
 }
+
+bool SettingsStore::readHonours(const std::string& userId,
+                                std::function<void(const std::optional<HonourWall>& wall, bool failed)> told) {
+    const ActionSession session;
+    const std::string url = routes::spaceDecoration.url({session.userId(), userId});
+    if (url.empty()) {
+        RunLoop::main().post([told] { told(std::nullopt, true); });
+        return true;
+    }
+    const ServiceRequest sent = sendService(
+        std::string(routes::spaceDecoration.method), url, nullptr, SendOptions{},
+        [told](const ServiceReply& reply) { told(HonourWall::fromReply(reply.json()), false); },
+        [told](RequestFailure) { told(std::nullopt, true); });
+    return bool(sent);
+}

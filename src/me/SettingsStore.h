@@ -76,6 +76,10 @@ public:
     // on the main thread. False when nothing could be sent (no network); an id that cannot
     // be sent is told, later, as a read that failed.
     bool readProfile(const std::string& userId, std::function<void(const ProfileRead& read)> told);
+    // Reads the honours of the user `userId`: told once with the wall, or with nothing for a
+    // reply that is no wall, or `failed` on the way. False when nothing could be sent.
+    bool readHonours(const std::string& userId,
+                     std::function<void(const std::optional<HonourWall>& wall, bool failed)> told);
 
     // True while `action` ("privacy", "access", "status", "avatar", "cover") is on its way.
     bool running(const std::string& action) const;
