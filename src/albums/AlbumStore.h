@@ -11,11 +11,14 @@
 // lists are read for what it now holds.
 
 #include "core/Album.h"
+#include "core/ListMerge.h"
+#include "core/Routes.h"
 #include "shell/StoreAction.h"
 
 #include "platform/Values.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -127,6 +130,16 @@ public:
     bool loadClassAlbums(const std::shared_ptr<AlbumList>& list, bool refresh, double timeout, AlbumsLoaded loaded);
     static constexpr int kClassAlbumPage = 10;
 
+    // ---- The photos of an album, as its photo grid lists them
+
+    // A new list of the album's photos for a screen, empty; kept while the screen holds it.
+    // A deletion done anywhere takes the photos out of it.
+    std::shared_ptr<PhotoList> makePhotoList(const AlbumPlace& place, const std::string& albumId);
+    // Reads the first page again (`fromFirst`: the list becomes it) or the page after the
+    // listed photos, fifteen to a page, within `timeout` seconds; told as loadClassAlbums.
+    bool loadPhotos(const std::shared_ptr<PhotoList>& list, bool fromFirst, double timeout, AlbumsLoaded loaded);
+    static constexpr int kPhotoPage = 15;
+
 private:
     // The albums of the lists, by id.
     AlbumList::Rows albums_;
@@ -135,6 +148,25 @@ private:
     void albumRenamed(const std::string& albumId, const std::string& name, const std::string& description);
     // Drops the albums no list holds any longer.
     void pruneAlbums();
+    // Reads a page of `list` from `url` ("page", "limit") into `rows` and the list's order
+    // (the first page again when `fromFirst`), told as loadClassAlbums; `prune` runs once
+    // the list took it.
+    template <class List>
+    bool readPage(const std::shared_ptr<List>& list, const Route& route, const std::string& url,
+                  const std::string& page, int limit, const ListShape& shape, bool fromFirst, double timeout,
+                  typename List::Rows& rows, void (AlbumStore::*prune)(), AlbumsLoaded loaded);
+    // The photos of each album (by its place and id), and the lists of them.
+    struct PhotoScope {
+        AlbumPlace place;
+        std::string albumId;
+        std::weak_ptr<PhotoList> list;
+    };
+    std::map<std::string, PhotoList::Rows> photos_;
+    std::vector<PhotoScope> photoLists_;
+    static std::string scopeOf(const AlbumPlace& place, const std::string& albumId);
+    // Takes deleted photos (as the grid listed them) out of the album's lists.
+    void photosGone(const AlbumPlace& place, const std::string& albumId, const platform::Json& photos);
+    void prunePhotos();
 
     AlbumStore() = default;
     void publish(const ActionSession& session, AlbumChange change);

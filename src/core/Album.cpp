@@ -32,3 +32,14 @@ Album Album::renamed(const std::string& newName, const std::string& newDescripti
     record["description"] = newDescription;
     return fromJson(record);
 }
+
+AlbumPhoto AlbumPhoto::fromJson(const Json& record) {
+    AlbumPhoto photo;
+    if (!record.is_object()) return photo;
+    photo.raw = record;
+    photo.id = textOf(record, "id");
+    photo.picture = textOf(record, "resourceId");
+    if (photo.picture.empty()) photo.picture = textOf(record, "rId");
+    photo.moduleId = textOf(record, "resourceModuleId");
+    return photo;
+}

@@ -41,3 +41,22 @@ private:
     friend class AlbumStore;
     explicit AlbumList(const Rows& rows) : RecordList<Album>(rows) {}
 };
+
+// A photo of an album as the album's photo pages send it.
+struct AlbumPhoto {
+    std::string id;
+    // Its picture: "resourceId", else "rId".
+    std::string picture;
+    // "resourceModuleId", the stored resource of the whole picture.
+    std::string moduleId;
+    platform::Json raw = platform::Json::object();
+
+    static AlbumPhoto fromJson(const platform::Json& record);
+};
+
+// The photos of one album in order, as the albums' store keeps them for a screen.
+class PhotoList : public RecordList<AlbumPhoto> {
+private:
+    friend class AlbumStore;
+    explicit PhotoList(const Rows& rows) : RecordList<AlbumPhoto>(rows) {}
+};

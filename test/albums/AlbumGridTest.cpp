@@ -146,7 +146,7 @@ TEST_F(AlbumGridTest, BatchDeleteSendsTheMarkedModuleIdsAndDropsTheirFiles) {
     open("502", "1");
     ASSERT_TRUE(waitForPage(1));
     ASSERT_TRUE(waitForQuiet());  // the thumbnails fetched, so that none lands after the delete
-    const Json first = grid->picDataArr()[0], third = grid->picDataArr()[2];
+    const Json first = grid->picDataArr().at(0).raw, third = grid->picDataArr().at(2).raw;
     const std::string thumb = albums::thumbnailFile(albums::text(first, "resourceId"));
     const std::string whole = albums::fullPictureFile(albums::text(first, "resourceModuleId"));
     // Pictures in the cache files, so that no row fetches its own again meanwhile.
@@ -196,9 +196,37 @@ TEST_F(AlbumGridTest, ARefusedDeleteKeepsPhotosAndMarksAndAnEmptySelectionSendsN
     ASSERT_TRUE(waitFor("class/1001/album/502/photo/delete", 1, grid->view()));
     ASSERT_TRUE(waitForQuiet());  // the reply handled, not only the request sent
     EXPECT_EQ(grid->picDataArr().size(), 15u);
-    EXPECT_EQ(textOf(valueFor(grid->picDataArr()[4], "selected")), "1");
+    EXPECT_TRUE(grid->isMarked(4));
     ASSERT_TRUE(driver->alert());
     EXPECT_EQ(driver->alert()->title(), "删除失败,请重新删除");
+}
+
+// A deletion taken in one grid takes the photo out of another open grid of the same album
+// at once, without loading its page again.
+TEST_F(AlbumGridTest, ADeletionIsSeenAtOnceOnAnotherOpenGridOfTheAlbum) {
+    open("502", "1");
+    ASSERT_TRUE(waitForPage(1));
+    auto other = std::make_shared<Grid>();
+    other->setAlbumId("502");
+    other->setIsmanagerStr("1");
+    showPushed(other);
+    ASSERT_TRUE(waitFor(pagePath(), 2, other->view()));
+    ASSERT_TRUE(waitForQuiet());
+    ASSERT_EQ(other->picDataArr().size(), 15u);
+    const std::string gone = other->picDataArr().idAt(4);
+    const std::size_t pages = requestsTo(pagePath()).size();
+
+    auto batchDelete = ActionSheet::make("", {}, "取 消", "", {"批量删除照片"});
+    grid->actionSheetClickedButtonAtIndex(*batchDelete, batchDelete->firstOtherButtonIndex());
+    grid->deleteOrUnDeleteWith("4", true);
+    grid->toManageAlbum();
+    ASSERT_TRUE(waitFor("class/1001/album/502/photo/delete", 1, grid->view()));
+    ASSERT_TRUE(waitForQuiet());
+    EXPECT_EQ(grid->picDataArr().size(), 14u);
+    EXPECT_EQ(other->picDataArr().size(), 14u);
+    EXPECT_LT(other->picDataArr().rowOf(gone), 0);
+    EXPECT_EQ(other->numberOfRowsInSection(*other->mytableview(), 0), 5);
+    EXPECT_EQ(requestsTo(pagePath()).size(), pages);
 }
 
 TEST_F(AlbumGridTest, GroupModeAsksTheGroupPathsAndReloadsOnItsNotification) {

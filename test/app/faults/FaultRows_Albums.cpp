@@ -169,7 +169,7 @@ void markTheFirstPhoto(FaultTable& road) {
     auto grid = shown<MVTAlbumDetalsViewController>(road);
     ASSERT_TRUE(grid && grid->isEdit());
     // Still marked from a deletion whose outcome is not known: as the person sees it.
-    if (!grid->picDataArr().empty() && textOf(grid->picDataArr()[0], "selected") == "1") return;
+    if (!grid->picDataArr().empty() && grid->isMarked(0)) return;
     auto cells = road.driver->findAll([](const View& view) {
         auto* cell = dynamic_cast<const MVTAlbumDetailsCell*>(&view);
         return cell && const_cast<MVTAlbumDetailsCell*>(cell)->contentView()->tag() == 0;
@@ -177,7 +177,7 @@ void markTheFirstPhoto(FaultTable& road) {
     ASSERT_FALSE(cells.empty());
     auto row = std::dynamic_pointer_cast<MVTAlbumDetailsCell>(cells.front());
     ASSERT_TRUE(road.driver->tap(row->modelArr()[0]));
-    ASSERT_EQ(textOf(grid->picDataArr()[0], "selected"), "1");
+    ASSERT_TRUE(grid->isMarked(0));
 }
 
 // The album's photos on the service and in its grid opened again: the same.
@@ -187,7 +187,7 @@ void photosAgree(FaultTable& road, const std::function<std::shared_ptr<MVTAlbumD
     const Json onService = servicePhotos(road, group, albumId);
     auto grid = open();
     ASSERT_TRUE(grid);
-    EXPECT_EQ(idsOf(grid->picDataArr()), idsOf(onService)) << "the grid opened again";
+    EXPECT_EQ(idsOf(grid->picDataArr().rows()), idsOf(onService)) << "the grid opened again";
 }
 
 // The class album `name` as the service and the class album's list opened again hold it.
