@@ -332,7 +332,9 @@ void MVTAlbumDetalsViewController::whichSelectdWith(const std::string& indexText
     const long long index = integerValue(indexText);
     if (index < 0 || std::size_t(index) >= picDataArr_->size()) return;
     auto pager = std::make_shared<MVTCyclePicViewController>();
-    pager->setPicDataArr(picDataArr_->rows());
+    std::vector<AlbumPhoto> photos;
+    for (std::size_t row = 0; row < picDataArr_->size(); ++row) photos.push_back(picDataArr_->at(row));
+    pager->setPicDataArr(photos);
     pager->setIndex(int(index));
     presentViewController(pager, true);
 }

@@ -38,8 +38,8 @@ AlbumPhoto AlbumPhoto::fromJson(const Json& record) {
     if (!record.is_object()) return photo;
     photo.raw = record;
     photo.id = textOf(record, "id");
-    photo.picture = textOf(record, "resourceId");
-    if (photo.picture.empty()) photo.picture = textOf(record, "rId");
+    photo.resourceId = textOf(record, "resourceId");
+    photo.picture = photo.resourceId.empty() ? textOf(record, "rId") : photo.resourceId;
     photo.moduleId = textOf(record, "resourceModuleId");
     return photo;
 }

@@ -45,7 +45,8 @@ private:
 // A photo of an album as the album's photo pages send it.
 struct AlbumPhoto {
     std::string id;
-    // Its picture: "resourceId", else "rId".
+    // "resourceId", the picture's own thumbnail; `picture`, it or else "rId".
+    std::string resourceId;
     std::string picture;
     // "resourceModuleId", the stored resource of the whole picture.
     std::string moduleId;

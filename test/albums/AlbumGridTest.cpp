@@ -385,7 +385,9 @@ protected:
     std::shared_ptr<MVTCyclePicViewController> openPager(int count, int index) {
         signIn("teacher");
         auto pager = std::make_shared<MVTCyclePicViewController>();
-        pager->setPicDataArr(gridPhotos(count, 1));
+        std::vector<AlbumPhoto> photos;
+        for (const auto& photo : gridPhotos(count, 1)) photos.push_back(AlbumPhoto::fromJson(photo));
+        pager->setPicDataArr(photos);
         pager->setIndex(index);
         driver->show(pager);
         driver->pump();
