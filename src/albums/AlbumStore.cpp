@@ -575,7 +575,8 @@ void AlbumStore::pruneAlbums() {
 // ---- The photos of an album
 
 std::string AlbumStore::scopeOf(const AlbumPlace& place, const std::string& albumId) {
-    return place.group ? "group/" + place.forumId + "/" + place.fieldId + "/" + albumId : "class/" + albumId;
+    // A key of the store's own, not an address.
+    return place.group ? "group album " + place.forumId + " " + place.fieldId + " " + albumId : "class album " + albumId;
 }
 
 std::shared_ptr<PhotoList> AlbumStore::makePhotoList(const AlbumPlace& place, const std::string& albumId) {
