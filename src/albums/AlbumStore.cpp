@@ -2,14 +2,18 @@
 
 #include "albums/AlbumCommon.h"
 
+#include "core/ListMerge.h"
 #include "core/MVTPublicMethod.h"
+#include "shell/ServiceRequest.h"
 
 #include "platform/Files.h"
 #include "platform/HttpMultipartForm.h"
 #include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
 #include "platform/UrlEncoding.h"
 #include "platform/ui/Image.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -171,6 +175,8 @@ StoreOutcome AlbumStore::named(AlbumChange::Kind kind, const ActionSession& sess
     AlbumChange change{kind, place, albumId};
     change.album = {{"id", albumId}, {"name", name}, {"description", description}};
     if (apply) {
+        if (!place.group && session.current() && kind == AlbumChange::Kind::Edited)
+            albumRenamed(albumId, name, description);
         publish(session, change);
         if (place.group && session.current())
             NotificationCenter::defaultCenter().postNotification(kReloadGroupAlbumsNotification);
@@ -189,6 +195,7 @@ StoreOutcome AlbumStore::photosDeleted(const ActionSession& session, const Album
     if (apply) {
         // The cached pictures are the device's, whoever is signed in now.
         removeCachedPictures(photos);
+        if (session.current()) photosGone(place, albumId, photos);
         AlbumChange change{AlbumChange::Kind::PhotosDeleted, place, albumId};
         change.photos = photos;
         publish(session, change);
@@ -483,4 +490,149 @@ void AlbumStore::lookUpRemoved(const Lookup& lookup, Finish finish) {
                     if (album) return finish(notTaken(lookup.session));
                     finish(removed(lookup.session, place, albumId, !lookup.overtaken()));
                 });
+}
+
+// ---- The class albums' list
+
+std::shared_ptr<AlbumList> AlbumStore::makeClassAlbumList() {
+    std::shared_ptr<AlbumList> list(new AlbumList(albums_));
+    albumLists_.push_back(list);
+    return list;
+}
+
+void AlbumStore::albumRenamed(const std::string& albumId, const std::string& name, const std::string& description) {
+    const auto held = albums_.find(albumId);
+    if (held == albums_.end()) return;
+    held->second = std::make_shared<const Album>(held->second->renamed(name, description));
+}
+
+template <class List>
+bool AlbumStore::readPage(const std::shared_ptr<List>& list, const Route& route, const std::string& url,
+                          const std::string& page, int limit, const ListShape& shape, bool fromFirst, double timeout,
+                          typename List::Rows& rows, void (AlbumStore::*prune)(), AlbumsLoaded loaded) {
+    const ActionSession session;
+    auto told = std::make_shared<AlbumsLoaded>(std::move(loaded));
+    std::weak_ptr<List> weak = list;
+    if (url.empty()) {
+        // An id that cannot be one segment of the address: the page fails as on the way.
+        RunLoop::main().post([weak, told] {
+            if (weak.lock() && *told) (*told)(AlbumPage{});
+        });
+        return true;
+    }
+    SendOptions options;
+    options.timeout = timeout;
+    const ServiceRequest sent = sendService(
+        std::string(route.method), url, Json{{"limit", std::to_string(limit)}, {"page", page}}, options,
+        [this, session, weak, fromFirst, told, shape, &rows, prune](const ServiceReply& reply) {
+            auto held = weak.lock();
+            if (!held) return;
+            AlbumPage taken;
+            // A reply that comes after the user changed is no one's: the list does not take it.
+            const auto items =
+                session.current() ? listmerge::take(held->rows(), reply.json(), shape, fromFirst) : std::nullopt;
+            if (items) {
+                taken.taken = true;
+                taken.received = items->received;
+                std::vector<std::string> ids;
+                for (const Json& row : items->rows) {
+                    const std::string id = listmerge::idOf(row, shape);
+                    using Record = typename List::Rows::mapped_type::element_type;
+                    rows[id] = std::make_shared<const Record>(std::remove_const_t<Record>::fromJson(row));
+                    ids.push_back(id);
+                }
+                held->ids_ = std::move(ids);
+                (this->*prune)();
+            }
+            if (*told) (*told)(taken);
+        },
+        [weak, told](RequestFailure) {
+            if (weak.lock() && *told) (*told)(AlbumPage{});
+        });
+    return bool(sent);
+}
+
+bool AlbumStore::loadClassAlbums(const std::shared_ptr<AlbumList>& list, bool refresh, double timeout,
+                                 AlbumsLoaded loaded) {
+    if (!list) return false;
+    const std::string page = refresh ? "1" : std::to_string(list->size() / kClassAlbumPage + 1);
+    return readPage(list, routes::classAlbums, routes::classAlbums.url({ActionSession().userId()}), page,
+                    kClassAlbumPage, ListShape{}, refresh, timeout, albums_, &AlbumStore::pruneAlbums,
+                    std::move(loaded));
+}
+
+void AlbumStore::pruneAlbums() {
+    std::set<std::string> listed;
+    std::erase_if(albumLists_, [&](const std::weak_ptr<AlbumList>& weak) {
+        auto list = weak.lock();
+        if (!list) return true;
+        listed.insert(list->ids().begin(), list->ids().end());
+        return false;
+    });
+    std::erase_if(albums_, [&](const auto& entry) { return !listed.count(entry.first); });
+}
+
+// ---- The photos of an album
+
+std::string AlbumStore::scopeOf(const AlbumPlace& place, const std::string& albumId) {
+    // A key of the store's own, not an address.
+    return place.group ? "group album " + place.forumId + " " + place.fieldId + " " + albumId : "class album " + albumId;
+}
+
+std::shared_ptr<PhotoList> AlbumStore::makePhotoList(const AlbumPlace& place, const std::string& albumId) {
+    std::shared_ptr<PhotoList> list(new PhotoList(photos_[scopeOf(place, albumId)]));
+    photoLists_.push_back({place, albumId, list});
+    return list;
+}
+
+bool AlbumStore::loadPhotos(const std::shared_ptr<PhotoList>& list, bool fromFirst, double timeout,
+                            AlbumsLoaded loaded) {
+    if (!list) return false;
+    const auto scope = std::find_if(photoLists_.begin(), photoLists_.end(),
+                                    [&](const PhotoScope& entry) { return entry.list.lock() == list; });
+    if (scope == photoLists_.end()) return false;
+    const AlbumPlace place = scope->place;
+    const std::string& albumId = scope->albumId;
+    const std::string page = fromFirst ? "1" : std::to_string(list->size() / kPhotoPage + 1);
+    const Route& route = place.group ? routes::groupAlbumPhotos : routes::classAlbumPhotos;
+    const std::string url = place.group
+                                ? route.url({ActionSession().userId(), place.forumId, place.fieldId, albumId})
+                                : route.url({albumId});
+    // Photos named by their id, under "list" in a group's album; a photo already held (a
+    // page that moved under new uploads) is not shown twice.
+    const ListShape shape = place.group ? ListShape::under({"list"}) : ListShape{};
+    return readPage(list, route, url, page, kPhotoPage, shape, fromFirst, timeout, photos_[scopeOf(place, albumId)],
+                    &AlbumStore::prunePhotos, std::move(loaded));
+}
+
+void AlbumStore::photosGone(const AlbumPlace& place, const std::string& albumId, const Json& photos) {
+    const char* key = deleteKeyOf(place);
+    std::set<std::string> gone;
+    for (const auto& photo : photos.is_array() ? photos : Json::array()) gone.insert(albums::text(photo, key));
+    const auto rows = photos_.find(scopeOf(place, albumId));
+    if (rows == photos_.end()) return;
+    for (const auto& entry : photoLists_) {
+        if (!(entry.place == place) || entry.albumId != albumId) continue;
+        auto list = entry.list.lock();
+        if (!list) continue;
+        std::erase_if(list->ids_, [&](const std::string& id) {
+            const auto found = rows->second.find(id);
+            return found != rows->second.end() && gone.count(albums::text(found->second->raw, key)) > 0;
+        });
+    }
+    prunePhotos();
+}
+
+void AlbumStore::prunePhotos() {
+    std::map<std::string, std::set<std::string>> listed;
+    std::erase_if(photoLists_, [&](const PhotoScope& entry) {
+        auto list = entry.list.lock();
+        if (!list) return true;
+        listed[scopeOf(entry.place, entry.albumId)].insert(list->ids().begin(), list->ids().end());
+        return false;
+    });
+    for (auto& [scope, rows] : photos_) {
+        const auto& kept = listed[scope];
+        std::erase_if(rows, [&](const auto& entry) { return !kept.count(entry.first); });
+    }
 }

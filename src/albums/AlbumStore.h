@@ -10,12 +10,18 @@
 // back). A reply that is lost is never answered by sending the action again: the service's
 // lists are read for what it now holds.
 
+#include "core/Album.h"
+#include "core/ListMerge.h"
+#include "core/Routes.h"
 #include "shell/StoreAction.h"
 
 #include "platform/Values.h"
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -105,7 +111,63 @@ public:
     // class album.
     static const char* deleteKeyOf(const AlbumPlace& place) { return place.group ? "id" : "resourceModuleId"; }
 
+    // ---- The user's class albums, as the class album screen lists them
+
+    // A new list of the class albums for a screen, empty; kept while the screen holds it.
+    std::shared_ptr<AlbumList> makeClassAlbumList();
+    // A page the list took in: `taken` false when the request failed on the way or the reply
+    // was no page of albums (the list stays as it was); `received`, the rows the reply held.
+    struct AlbumPage {
+        bool taken = false;
+        std::size_t received = 0;
+    };
+    using AlbumsLoaded = std::function<void(const AlbumPage& page)>;
+    // Reads the first page again (`refresh`: the list becomes it) or the page after the
+    // listed albums, ten to a page, within `timeout` seconds. Told once while the list is
+    // held; a reply that comes once another user signed in is no page of the list. False
+    // when nothing could be sent (no network); without an address it is told, later, as a
+    // request that failed on the way.
+    bool loadClassAlbums(const std::shared_ptr<AlbumList>& list, bool refresh, double timeout, AlbumsLoaded loaded);
+    static constexpr int kClassAlbumPage = 10;
+
+    // ---- The photos of an album, as its photo grid lists them
+
+    // A new list of the album's photos for a screen, empty; kept while the screen holds it.
+    // A deletion done anywhere takes the photos out of it.
+    std::shared_ptr<PhotoList> makePhotoList(const AlbumPlace& place, const std::string& albumId);
+    // Reads the first page again (`fromFirst`: the list becomes it) or the page after the
+    // listed photos, fifteen to a page, within `timeout` seconds; told as loadClassAlbums.
+    bool loadPhotos(const std::shared_ptr<PhotoList>& list, bool fromFirst, double timeout, AlbumsLoaded loaded);
+    static constexpr int kPhotoPage = 15;
+
 private:
+    // The albums of the lists, by id.
+    AlbumList::Rows albums_;
+    std::vector<std::weak_ptr<AlbumList>> albumLists_;
+    // A class album's new name and description, in every list that holds it.
+    void albumRenamed(const std::string& albumId, const std::string& name, const std::string& description);
+    // Drops the albums no list holds any longer.
+    void pruneAlbums();
+    // Reads a page of `list` from `url` ("page", "limit") into `rows` and the list's order
+    // (the first page again when `fromFirst`), told as loadClassAlbums; `prune` runs once
+    // the list took it.
+    template <class List>
+    bool readPage(const std::shared_ptr<List>& list, const Route& route, const std::string& url,
+                  const std::string& page, int limit, const ListShape& shape, bool fromFirst, double timeout,
+                  typename List::Rows& rows, void (AlbumStore::*prune)(), AlbumsLoaded loaded);
+    // The photos of each album (by its place and id), and the lists of them.
+    struct PhotoScope {
+        AlbumPlace place;
+        std::string albumId;
+        std::weak_ptr<PhotoList> list;
+    };
+    std::map<std::string, PhotoList::Rows> photos_;
+    std::vector<PhotoScope> photoLists_;
+    static std::string scopeOf(const AlbumPlace& place, const std::string& albumId);
+    // Takes deleted photos (as the grid listed them) out of the album's lists.
+    void photosGone(const AlbumPlace& place, const std::string& albumId, const platform::Json& photos);
+    void prunePhotos();
+
     AlbumStore() = default;
     void publish(const ActionSession& session, AlbumChange change);
     // The effects of a done action, for `session`; `apply` false: a lookup a newer action

@@ -81,27 +81,26 @@ void MVTAlbumCell::initWithStyle(TableViewCellStyle style, const std::string& re
     }
 }
 
-void MVTAlbumCell::reloadDataWith(const Json& albumsOfRow) {
+void MVTAlbumCell::reloadDataWith(const std::vector<Album>& albumsOfRow) {
     for (const auto& tile : modelArr_) tile->setHidden(true);
-    if (!albumsOfRow.is_array()) return;
     for (std::size_t i = 0; i < albumsOfRow.size() && i < modelArr_.size(); ++i) {
-        const Json& album = albumsOfRow[i];
+        const Album& album = albumsOfRow[i];
         auto& tile = modelArr_[i];
         tile->setHidden(false);
         auto cover = std::static_pointer_cast<ImageView>(tile->viewWithTag(kCoverTag));
         cover->setImage(Image::imageNamed("albumDefault.png"));
         // An album without cover clears the hint, so that no loader still running for the
         // tile's former album paints its cover here.
-        albums::showThumbnail(cover, albums::pictureIdOf(album));
-        std::static_pointer_cast<Label>(tile->viewWithTag(kNameTag))->setText(albums::text(album, "name"));
+        albums::showThumbnail(cover, album.picture);
+        std::static_pointer_cast<Label>(tile->viewWithTag(kNameTag))->setText(album.name);
         auto date = std::static_pointer_cast<Label>(tile->viewWithTag(kDateTag));
         auto classLabel = std::static_pointer_cast<Label>(classLabels_[i]);
-        const std::string dateText = shell::getDateWith(valueFor(album, "dateline"));
-        if (albums::isMissing(album, "classFullName")) {
+        const std::string dateText = shell::getDateWith(album.time);
+        if (album.classFullName.empty()) {
             classLabel->setHidden(true);
         } else {
             classLabel->setHidden(false);
-            classLabel->setText(albums::text(album, "classFullName") + " " + visibleCountTextOf(album, "count") + "张");
+            classLabel->setText(album.classFullName + " " + album.count + "张");
         }
         date->setText(dateText);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Album.h"
+
 #include "platform/Values.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -41,7 +43,7 @@ public:
     static double rowHeight();
 
     // reloadDataWith: fills the tiles from one or two album records.
-    void reloadDataWith(const platform::Json& albums);
+    void reloadDataWith(const std::vector<Album>& albums);
     void toGotoAlbum(platform::Button& tile);
     // The long-press recogniser's action (shares its name with the delegate's operation).
     void deleteAlbum(platform::GestureRecognizer& press);

@@ -59,17 +59,16 @@ std::shared_ptr<MVTAlbumDetailsCell> MVTAlbumDetailsCell::make() {
 
 double MVTAlbumDetailsCell::side() { return (Screen::mainScreen().bounds().width() - 40) / 3; }
 
-void MVTAlbumDetailsCell::reloadDataWith(const Json& photos) {
+void MVTAlbumDetailsCell::reloadDataWith(const std::vector<AlbumPhoto>& photos, const std::vector<bool>& marks) {
     for (const auto& button : modelArr_) button->setHidden(true);
-    if (!photos.is_array()) return;
     for (std::size_t i = 0; i < photos.size() && i < modelArr_.size(); ++i) {
         auto& button = modelArr_[i];
         button->setHidden(false);
         auto picture = std::static_pointer_cast<ImageView>(button->viewWithTag(kPictureTag));
         picture->setImage(nullptr);
-        albums::showThumbnail(picture, albums::pictureIdOf(photos[i]));
+        albums::showThumbnail(picture, photos[i].picture);
         auto mark = std::static_pointer_cast<ImageView>(button->viewWithTag(kMarkTag));
-        const bool marked = intValue(albums::text(photos[i], "selected")) != 0;
+        const bool marked = i < marks.size() && marks[i];
         if (edit_) {
             mark->setHidden(false);
             mark->setImage(Image::imageNamed(marked ? "check_more.png" : "uncheck_more.png"));
@@ -116,7 +115,8 @@ void MVTAlbumDetalsViewController::viewDidLoad() {
     rightBtn_->setTitleColor(Color::whiteColor());
     if (!manager && isSysteam_) navigationItem().setRightBarButtonItem(nullptr);
     rightBtn_->setEnabled(false);
-    picDataArr_ = Json::array();
+    picDataArr_ = AlbumStore::shared().makePhotoList(place(), albumId_);
+    marked_.clear();
     initmytableview();
     if (isGroupMode())
         groupObserver_ = NotificationCenter::defaultCenter().addObserver(kReloadGroupNotification, [weak](const Notification&) {
@@ -157,12 +157,6 @@ void MVTAlbumDetalsViewController::initmytableview() {
     view()->addSubview(mytableview_);
 }
 
-std::optional<std::string> MVTAlbumDetalsViewController::pagePath() const {
-    if (isGroupMode())
-        return routes::groupAlbumPhotos.path({homework::currentUserId(), forumId_, fieldId_, albumId_});
-    return routes::classAlbumPhotos.path({albumId_});
-}
-
 void MVTAlbumDetalsViewController::setFooter(Footer footer) {
     if (!morePic_.exists()) {
         auto weak = weakAs<MVTAlbumDetalsViewController>();
@@ -173,46 +167,49 @@ void MVTAlbumDetalsViewController::setFooter(Footer footer) {
     morePic_.show(footer);
 }
 
-void MVTAlbumDetalsViewController::getAlbumPicData() {
-    const std::string page = std::to_string(picDataArr_.size() / kPageSize + 1);
-    sendPage({{"page", page}, {"limit", "15"}}, false);
-}
+void MVTAlbumDetalsViewController::getAlbumPicData() { sendPage(false); }
 
 void MVTAlbumDetalsViewController::reloadAlbumPicData() {
     restartLoads();
-    sendPage({{"page", "1"}, {"limit", "15"}}, true);
+    sendPage(true);
 }
 
-void MVTAlbumDetalsViewController::sendPage(const Json& parameters, bool fromFirst) {
+void MVTAlbumDetalsViewController::sendPage(bool fromFirst) {
     auto weak = weakAs<MVTAlbumDetalsViewController>();
     const int ticket = loadTicket();
+    showWaitingOverlay(true);
     // A page asked for before the last refresh no longer belongs to the list.
-    auto sent = sendRequest(
-        "GET", pagePath(), parameters,
-        [weak, ticket, fromFirst](const Json& reply) {
-            if (auto self = weak.lock(); self && self->loadCounts(ticket)) self->pageArrived(reply, fromFirst);
-        },
-        [weak, ticket] {
-            if (auto self = weak.lock(); self && self->loadCounts(ticket)) self->pageFailed();
+    const bool sent = AlbumStore::shared().loadPhotos(
+        picDataArr_, fromFirst, homework::kRequestTimeout, [weak, ticket, fromFirst](const AlbumStore::AlbumPage& page) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->showWaitingOverlay(false);
+            if (self->loadCounts(ticket)) self->pageArrived(page, fromFirst);
         });
-    if (!sent) pageFailed();
+    if (!sent) {
+        showWaitingOverlay(false);
+        pageFailed();
+    }
 }
 
-void MVTAlbumDetalsViewController::pageArrived(const Json& reply, bool fromFirst) {
+void MVTAlbumDetalsViewController::pageArrived(const AlbumStore::AlbumPage& page, bool fromFirst) {
     if (rightBtn_) rightBtn_->setEnabled(true);
-    // Photos named by their id, under "list" in a group's album; a photo already held (a
-    // page that moved under new uploads) is not shown twice.
-    auto page = listmerge::take(picDataArr_, reply, isGroupMode() ? ListShape::under({"list"}) : ListShape{}, fromFirst);
-    if (!page) {
+    if (!page.taken) {
         pageFailed();
         return;
     }
-    picDataArr_ = std::move(page->rows);
-    for (auto& photo : picDataArr_)
-        if (!photo.contains("selected")) photo["selected"] = "0";
-    setFooter(footerAfterPage(page->received, picDataArr_.empty()));
-    if (page->received == 0 && !fromFirst) return;
+    keepMarksListed();
+    setFooter(footerAfterPage(page.received, picDataArr_->empty()));
+    if (page.received == 0 && !fromFirst) return;
     initmytableview();
+}
+
+void MVTAlbumDetalsViewController::keepMarksListed() {
+    std::erase_if(marked_, [this](const std::string& id) { return picDataArr_->rowOf(id) < 0; });
+}
+
+bool MVTAlbumDetalsViewController::isMarked(std::size_t index) const {
+    return index < picDataArr_->size() && marked_.count(picDataArr_->idAt(index)) > 0;
 }
 
 void MVTAlbumDetalsViewController::pageFailed() {
@@ -257,7 +254,7 @@ void MVTAlbumDetalsViewController::actionSheetClickedButtonAtIndex(ActionSheet& 
     } else if (entry == localized("编辑相册")) {
         albums::openEditAlbumScreen(*this, albumDic_, forumId_, fieldId_);
     } else if (entry == localized("批量删除照片")) {
-        if (picDataArr_.empty()) {
+        if (picDataArr_->empty()) {
             AlertView::make(localized("暂无相关内容"), "", weakAs<AlertViewDelegate>(), localized("知道了"))->show();
             return;
         }
@@ -284,8 +281,8 @@ AlbumPlace MVTAlbumDetalsViewController::place() const {
 
 void MVTAlbumDetalsViewController::deleteSelectPic() {
     Json collected = Json::array();
-    for (const auto& photo : picDataArr_)
-        if (intValue(albums::text(photo, "selected")) != 0) collected.push_back(photo);
+    for (std::size_t row = 0; row < picDataArr_->size(); ++row)
+        if (isMarked(row)) collected.push_back(picDataArr_->at(row).raw);
     if (collected.empty()) {
         leaveSelectMode();
         return;
@@ -310,17 +307,11 @@ void MVTAlbumDetalsViewController::deleteSelectPic() {
 void MVTAlbumDetalsViewController::albumChanged(const AlbumChange& change) {
     if (!change.isAlbum(place(), albumId_)) return;
     switch (change.kind) {
-    case AlbumChange::Kind::PhotosDeleted: {
-        const char* key = AlbumStore::deleteKeyOf(place());
-        std::set<std::string> gone;
-        for (const auto& photo : change.photos) gone.insert(albums::text(photo, key));
-        const auto before = picDataArr_.size();
-        picDataArr_.erase(std::remove_if(picDataArr_.begin(), picDataArr_.end(),
-                                         [&](const Json& photo) { return gone.count(albums::text(photo, key)) > 0; }),
-                          picDataArr_.end());
-        if (picDataArr_.size() != before && mytableview_) mytableview_->reloadData();
+    case AlbumChange::Kind::PhotosDeleted:
+        // The store took them out of the list.
+        keepMarksListed();
+        if (mytableview_) mytableview_->reloadData();
         break;
-    }
     case AlbumChange::Kind::PhotosAdded:
         reloadAlbumPicData();
         break;
@@ -339,20 +330,24 @@ void MVTAlbumDetalsViewController::albumChanged(const AlbumChange& change) {
 
 void MVTAlbumDetalsViewController::whichSelectdWith(const std::string& indexText) {
     const long long index = integerValue(indexText);
-    if (index < 0 || std::size_t(index) >= picDataArr_.size()) return;
+    if (index < 0 || std::size_t(index) >= picDataArr_->size()) return;
     auto pager = std::make_shared<MVTCyclePicViewController>();
-    pager->setPicDataArr(picDataArr_);
+    std::vector<AlbumPhoto> photos;
+    for (std::size_t row = 0; row < picDataArr_->size(); ++row) photos.push_back(picDataArr_->at(row));
+    pager->setPicDataArr(photos);
     pager->setIndex(int(index));
     presentViewController(pager, true);
 }
 
 void MVTAlbumDetalsViewController::deleteOrUnDeleteWith(const std::string& indexText, bool marked) {
     const long long index = integerValue(indexText);
-    if (index < 0 || std::size_t(index) >= picDataArr_.size()) return;
-    picDataArr_[std::size_t(index)]["selected"] = marked ? "1" : "0";
+    if (index < 0 || std::size_t(index) >= picDataArr_->size()) return;
+    const std::string& id = picDataArr_->idAt(std::size_t(index));
+    if (marked) marked_.insert(id);
+    else marked_.erase(id);
 }
 
-int MVTAlbumDetalsViewController::numberOfRowsInSection(TableView&, int) { return int((picDataArr_.size() + 2) / 3); }
+int MVTAlbumDetalsViewController::numberOfRowsInSection(TableView&, int) { return int((picDataArr_->size() + 2) / 3); }
 
 std::shared_ptr<TableViewCell> MVTAlbumDetalsViewController::cellForRowAtIndexPath(TableView& tableView,
                                                                                     const IndexPath& indexPath) {
@@ -363,11 +358,15 @@ std::shared_ptr<TableViewCell> MVTAlbumDetalsViewController::cellForRowAtIndexPa
         cell->setDelegate(weakAs<MVTAlbumDetailsDelegate>());
     }
     const std::size_t first = std::size_t(indexPath.row) * 3;
-    Json photos = Json::array();
-    for (std::size_t i = first; i < picDataArr_.size() && i < first + 3; ++i) photos.push_back(picDataArr_[i]);
+    std::vector<AlbumPhoto> photos;
+    std::vector<bool> marks;
+    for (std::size_t i = first; i < picDataArr_->size() && i < first + 3; ++i) {
+        photos.push_back(picDataArr_->at(i));
+        marks.push_back(isMarked(i));
+    }
     cell->contentView()->setTag(indexPath.row);
     cell->showEdit(isEdit_);
-    cell->reloadDataWith(photos);
+    cell->reloadDataWith(photos, marks);
     cell->setBackgroundColor(Color::clear());
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
     return cell;

@@ -12,6 +12,7 @@
 #include "platform/ui/TableViewCell.h"
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,8 @@ public:
     static double side();
 
     void showEdit(bool edit) { edit_ = edit; }
-    void reloadDataWith(const platform::Json& photos);
+    // The photos of the row, and which of them are marked for deletion.
+    void reloadDataWith(const std::vector<AlbumPhoto>& photos, const std::vector<bool>& marks);
     void whichClickd(platform::Button& button);
     void setDelegate(std::weak_ptr<MVTAlbumDetailsDelegate> delegate) { delegate_ = std::move(delegate); }
     const std::vector<std::shared_ptr<platform::Button>>& modelArr() const { return modelArr_; }
@@ -112,7 +114,9 @@ public:
     // A pull: the album's pictures load again.
     void reloadTableViewDataSource() override;
 
-    const platform::Json& picDataArr() const { return picDataArr_; }
+    const PhotoList& picDataArr() const { return *picDataArr_; }
+    // The photo at `index` is marked for deletion.
+    bool isMarked(std::size_t index) const;
     bool isEdit() const { return isEdit_; }
     std::shared_ptr<platform::Button> rightBtn() const { return rightBtn_; }
     std::shared_ptr<platform::Button> morePicBtn() const { return morePic_.moreBtn; }
@@ -121,10 +125,12 @@ public:
 private:
     void initmytableview();
     // Nothing when an id cannot be one segment of the path: the page then fails unsent.
-    std::optional<std::string> pagePath() const;
     // Sends a page request; its reply counts only while no refresh has begun since.
-    void sendPage(const platform::Json& parameters, bool fromFirst);
-    void pageArrived(const platform::Json& reply, bool fromFirst);
+    // Asks the albums' store for the first page again or the next one, under the overlay.
+    void sendPage(bool fromFirst);
+    void pageArrived(const AlbumStore::AlbumPage& page, bool fromFirst);
+    // Marks stay only on photos still listed.
+    void keepMarksListed();
     void pageFailed();
     // Where the album lives, for the store.
     AlbumPlace place() const;
@@ -136,7 +142,10 @@ private:
     std::string albumId_, nameStr_, ismanagerStr_, forumId_, fieldId_;
     std::shared_ptr<platform::Json> albumDic_;
     bool isSysteam_ = false;
-    platform::Json picDataArr_ = platform::Json::array();
+    // The album's photos, as the albums' store keeps them (made as the view loads).
+    std::shared_ptr<PhotoList> picDataArr_ = AlbumStore::shared().makePhotoList(AlbumPlace::ofClass(), "");
+    // The ids of the photos marked for deletion.
+    std::set<std::string> marked_;
     bool isEdit_ = false;
     std::shared_ptr<platform::Button> rightBtn_;
     PagedListFooter morePic_;

@@ -1,4 +1,6 @@
 #include "albums/MVTClassAlbumViewController.h"
+
+#include "core/PostBlocks.h"
 #include "details/PostStore.h"
 #include "core/Routes.h"
 
@@ -67,7 +69,6 @@ void MVTClassAlbumViewController::viewDidLoad() {
 
     createSegView();
     PostStore::shared().clear(*picDataArr_);
-    albumDataArr_ = Json::array();
     initAlbumTableView();
     albumTableview_->setHidden(true);
     initPicTableView();
@@ -322,32 +323,6 @@ void MVTClassAlbumViewController::doneLoadingTableViewData() {
     endRefreshHeaderLoading(showsAlbums() ? albumTableview_.get() : picTableview_.get());
 }
 
-void MVTClassAlbumViewController::sendListRequest(bool MVTClassAlbumViewController::*loading,
-                                                  const std::optional<std::string>& path, const Json& parameters,
-                                                  Reply reply, Failure failure) {
-    if (!path) return failure();  // an account id that cannot be one segment: the load fails
-    auto weak = weakAs<MVTClassAlbumViewController>();
-    auto ended = [weak, loading] {
-        if (auto self = weak.lock()) (*self).*loading = false;
-    };
-    this->*loading = true;
-    if (!sendRequest(
-            "GET", path, parameters,
-            [ended, reply = std::move(reply)](const Json& body) {
-                ended();
-                reply(body);
-            },
-            [ended, failure] {
-                ended();
-                failure();
-            })) {
-        this->*loading = false;
-        // Offline: the banner says so and the load ends as a failure.
-        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-        failure();
-    }
-}
-
 void MVTClassAlbumViewController::listFailed(PagedListFooter& footer, double endAfter) {
     if (footer.exists()) footer.show("点击加载更多", true);
     endRefreshAfter(endAfter);
@@ -427,36 +402,33 @@ void MVTClassAlbumViewController::picRefreshArrived(const PostPage& items) {
     initPicTableView();
 }
 
-void MVTClassAlbumViewController::getAlbumData() {
-    const std::string page = std::to_string(albumDataArr_.size() / kAlbumPageSize + 1);
+void MVTClassAlbumViewController::getAlbumData() { loadAlbums(false); }
+
+void MVTClassAlbumViewController::reloadAlbumData() { loadAlbums(true); }
+
+void MVTClassAlbumViewController::loadAlbums(bool refresh) {
     auto weak = weakAs<MVTClassAlbumViewController>();
-    sendListRequest(
-        &MVTClassAlbumViewController::albumLoading_, routes::classAlbums.path({homework::currentUserId()}),
-        {{"limit", "10"}, {"page", page}},
-        [weak](const Json& reply) {
-            if (auto self = weak.lock()) self->albumPageArrived(reply, false);
-        },
-        [weak] {
-            if (auto self = weak.lock()) self->listFailed(self->albumMore_, 0.5);
+    albumLoading_ = true;
+    showWaitingOverlay(true);
+    const bool sent = AlbumStore::shared().loadClassAlbums(
+        albumDataArr_, refresh, homework::kRequestTimeout, [weak, refresh](const AlbumStore::AlbumPage& page) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->albumLoading_ = false;
+            self->showWaitingOverlay(false);
+            self->albumPageArrived(page, refresh);
         });
+    if (!sent) {
+        albumLoading_ = false;
+        showWaitingOverlay(false);
+        // Offline: the banner says so and the load ends as a failure.
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+        listFailed(albumMore_, 0.5);
+    }
 }
 
-void MVTClassAlbumViewController::reloadAlbumData() {
-    auto weak = weakAs<MVTClassAlbumViewController>();
-    sendListRequest(
-        &MVTClassAlbumViewController::albumLoading_, routes::classAlbums.path({homework::currentUserId()}),
-        {{"limit", "10"}, {"page", "1"}},
-        [weak](const Json& reply) {
-            if (auto self = weak.lock()) self->albumPageArrived(reply, true);
-        },
-        [weak] {
-            if (auto self = weak.lock()) self->listFailed(self->albumMore_, 0.5);
-        });
-}
-
-void MVTClassAlbumViewController::albumPageArrived(const Json& reply, bool refresh) {
-    auto items = listmerge::take(albumDataArr_, reply, ListShape{}, refresh);
-    if (!items) {
+void MVTClassAlbumViewController::albumPageArrived(const AlbumStore::AlbumPage& page, bool refresh) {
+    if (!page.taken) {
         listFailed(albumMore_, 0.5);
         return;
     }
@@ -466,15 +438,14 @@ void MVTClassAlbumViewController::albumPageArrived(const Json& reply, bool refre
             if (auto self = weak.lock()) self->getAlbumData();
         });
     }
-    const bool hadAlbums = !albumDataArr_.empty();
-    albumDataArr_ = std::move(items->rows);
-    if (items->received >= std::size_t(kAlbumPageSize))
+    const bool hadAlbums = albumDataArr_->size() > page.received;
+    if (page.received >= std::size_t(kAlbumPageSize))
         albumMore_.show("点击加载更多", true);
     else if (refresh)
-        albumMore_.show(albumDataArr_.empty() ? "没有相关内容" : "已加载全部", false);
+        albumMore_.show(albumDataArr_->empty() ? "没有相关内容" : "已加载全部", false);
     else
-        albumMore_.show(items->received != 0 || hadAlbums ? "已加载全部" : "没有相关内容", false);
-    if (refresh || items->received != 0) initAlbumTableView();
+        albumMore_.show(page.received != 0 || hadAlbums ? "已加载全部" : "没有相关内容", false);
+    if (refresh || page.received != 0) initAlbumTableView();
 }
 
 void MVTClassAlbumViewController::reloadTableViewDataSource() {
@@ -495,12 +466,8 @@ void MVTClassAlbumViewController::albumChanged(const AlbumChange& change) {
     const bool albumsLoaded = albumMore_.exists();
     switch (change.kind) {
     case AlbumChange::Kind::Edited:
-        for (auto& album : albumDataArr_)
-            if (albums::text(album, "id") == change.albumId) {
-                album["name"] = valueFor(change.album, "name");
-                album["description"] = valueFor(change.album, "description");
-                if (albumTableview_) albumTableview_->reloadData();
-            }
+        // The store renamed the album in the list.
+        if (albumTableview_ && albumDataArr_->rowOf(change.albumId) >= 0) albumTableview_->reloadData();
         break;
     case AlbumChange::Kind::PhotosAdded:
         // The new photos' post among the recent photos, and the album's cover and count.
@@ -533,7 +500,7 @@ void MVTClassAlbumViewController::toReloadCurrentPicData() {
 
 int MVTClassAlbumViewController::numberOfRowsInSection(TableView& tableView, int) {
     if (tableView.tag() == kPicTableTag) return int(picDataArr_->size());
-    return int((albumDataArr_.size() + 1) / 2);
+    return int((albumDataArr_->size() + 1) / 2);
 }
 
 std::shared_ptr<TableViewCell> MVTClassAlbumViewController::cellForRowAtIndexPath(TableView& tableView,
@@ -543,7 +510,7 @@ std::shared_ptr<TableViewCell> MVTClassAlbumViewController::cellForRowAtIndexPat
         auto cell = MVTClassPicCell::make();
         cell->contentView()->setTag(row);
         cell->setDelegate(weakAs<MVTClassPicCellDelegate>());
-        if (row >= 0 && std::size_t(row) < picDataArr_->size()) cell->reloadDataWith(picDataArr_->at(std::size_t(row)).raw);
+        if (row >= 0 && std::size_t(row) < picDataArr_->size()) cell->reloadDataWith(picDataArr_->at(std::size_t(row)));
         cell->contentView()->setBackgroundColor(Color::white(0.961));
         cell->setSelectionStyle(TableViewCellSelectionStyle::None);
         return cell;
@@ -553,9 +520,9 @@ std::shared_ptr<TableViewCell> MVTClassAlbumViewController::cellForRowAtIndexPat
         cell = MVTAlbumCell::make();
         cell->setDelegate(weakAs<MVTAlbumCellDelegate>());
     }
-    Json pair = Json::array();
-    for (std::size_t i = std::size_t(row) * 2; i < albumDataArr_.size() && i < std::size_t(row) * 2 + 2; ++i)
-        pair.push_back(albumDataArr_[i]);
+    std::vector<Album> pair;
+    for (std::size_t i = std::size_t(row) * 2; i < albumDataArr_->size() && i < std::size_t(row) * 2 + 2; ++i)
+        pair.push_back(albumDataArr_->at(i));
     cell->contentView()->setTag(row);
     cell->reloadDataWith(pair);
     cell->setBackgroundColor(Color::clear());
@@ -567,7 +534,7 @@ double MVTClassAlbumViewController::heightForRowAtIndexPath(TableView& tableView
     if (tableView.tag() != kPicTableTag) return MVTAlbumCell::rowHeight();
     if (indexPath.row < 0 || std::size_t(indexPath.row) >= picDataArr_->size()) return 0;
     auto cell = MVTClassPicCell::make();
-    cell->reloadDataWith(picDataArr_->at(std::size_t(indexPath.row)).raw, false);
+    cell->reloadDataWith(picDataArr_->at(std::size_t(indexPath.row)), false);
     return cell->frame().height();
 }
 
@@ -599,7 +566,9 @@ void MVTClassAlbumViewController::scrollViewDidEndDragging(ScrollView& scrollVie
 
 // ---- Pictures, praise, delete, albums
 
-void MVTClassAlbumViewController::showImage(const Json& pictures, int index) { HomeworkScreen::showImage(pictures, index); }
+void MVTClassAlbumViewController::showImage(const std::vector<Attachment>& pictures, int index) {
+    HomeworkScreen::showImage(attachmentsAsSent(pictures), index);
+}
 
 void MVTClassAlbumViewController::sendPraisePicWith(Button& button) {
     if (MVTPublicMethod::isUnClassId()) {
@@ -676,13 +645,13 @@ void MVTClassAlbumViewController::deleteCachedPictures(const Post& post) {
 
 void MVTClassAlbumViewController::goToAlbumDetailsWith(const std::string& indexText) {
     const long long index = integerValue(indexText);
-    if (index < 0 || std::size_t(index) >= albumDataArr_.size()) return;
-    const Json& album = albumDataArr_[std::size_t(index)];
+    if (index < 0 || std::size_t(index) >= albumDataArr_->size()) return;
+    const Album& album = albumDataArr_->at(std::size_t(index));
     auto grid = std::make_shared<MVTAlbumDetalsViewController>();
-    grid->setIsmanagerStr(albums::text(album, "ismanager"));
-    grid->setAlbumId(albums::text(album, "id"));
-    grid->setNameStr(albums::text(album, "name"));
-    grid->setAlbumDic(std::make_shared<Json>(album));
-    if (Person::fromJson(album).uid == "-1") grid->setIsSysteam(true);
+    grid->setIsmanagerStr(album.isManager);
+    grid->setAlbumId(album.id);
+    grid->setNameStr(album.name);
+    grid->setAlbumDic(std::make_shared<Json>(album.raw));
+    if (album.bySystem()) grid->setIsSysteam(true);
     if (auto stack = navigationController()) stack->pushViewController(grid, true);
 }

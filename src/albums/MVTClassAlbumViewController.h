@@ -73,7 +73,7 @@ public:
     void toReloadCurrentPicData();
 
     // ---- Rows, the detail screen and the refresh header.
-    void showImage(const platform::Json& pictures, int index) override;
+    void showImage(const std::vector<Attachment>& pictures, int index) override;
     void sendPraisePicWith(platform::Button& button) override;
     void toDeletePicWith(const std::string& postId, int row) override;
     void goToAlbumDetailsWith(const std::string& index) override;
@@ -92,7 +92,7 @@ public:
 
     // ---- State, readable by tests and the benchmark.
     const PostList& picDataArr() const { return *picDataArr_; }
-    const platform::Json& albumDataArr() const { return albumDataArr_; }
+    const AlbumList& albumDataArr() const { return *albumDataArr_; }
     std::shared_ptr<myTableView> picTableview() const { return picTableview_; }
     std::shared_ptr<myTableView> albumTableview() const { return albumTableview_; }
     std::shared_ptr<platform::Button> picMoreBtn() const { return picMore_.moreBtn; }
@@ -119,18 +119,18 @@ private:
     void loadPics(PostStore::Placement placement, double endAfter);
     void picPageArrived(const PostPage& items);
     void picRefreshArrived(const PostPage& items);
-    void albumPageArrived(const platform::Json& reply, bool refresh);
-    // Sends a list request, `loading` (the list's flag) set until it ends; offline it shows
-    // banner 0 and ends as a failure.
-    void sendListRequest(bool MVTClassAlbumViewController::*loading, const std::optional<std::string>& path,
-                         const platform::Json& parameters, Reply reply, Failure failure);
+    // Asks the albums' store for the first page again or the next one, under the waiting
+    // overlay; offline it shows banner 0 and ends as a failure.
+    void loadAlbums(bool refresh);
+    void albumPageArrived(const AlbumStore::AlbumPage& page, bool refresh);
     void deleteCachedPictures(const Post& post);
     void closeMenu(bool animated);
     double triX(bool albums) const;
 
     // The recent photo posts, as the posts' store keeps them.
     std::shared_ptr<PostList> picDataArr_ = PostStore::shared().makeList(PostList::Kind::ClassAlbum);
-    platform::Json albumDataArr_ = platform::Json::array();
+    // The class albums, as the albums' store keeps them.
+    std::shared_ptr<AlbumList> albumDataArr_ = AlbumStore::shared().makeClassAlbumList();
     std::shared_ptr<myTableView> picTableview_, albumTableview_;
     // Each list's header; the host's header is the one of the list shown.
     std::shared_ptr<EGORefreshTableHeaderView> picRefreshHeaderView_, albumRefreshHeaderView_;

@@ -39,11 +39,6 @@ std::shared_ptr<Label> classPicLabel(const Rect& frame, double size, const Color
     return label;
 }
 
-// Absent: missing, null, "" or "<null>"; the class name and praise flag also take "(null)".
-bool classPicAbsent(const Json& post, const char* key, bool nullText = false) {
-    return nullText ? post::isBlankOrNullText(valueFor(post, key)) : post::isBlank(valueFor(post, key));
-}
-
 }  // namespace
 
 std::shared_ptr<MVTClassPicCell> MVTClassPicCell::make() {
@@ -80,8 +75,8 @@ void MVTClassPicCell::showAttachmentThumbnail(const std::shared_ptr<ImageView>& 
         albums::fillingPixels(*view));
 }
 
-void MVTClassPicCell::reloadDataWith(const Json& post, bool showsPictures) {
-    dataDic_ = post.is_object() ? post : Json::object();
+void MVTClassPicCell::reloadDataWith(const Post& post, bool showsPictures) {
+    dataDic_ = post;
     const double W = Screen::mainScreen().bounds().width();
     auto content = contentView();
     auto weak = std::static_pointer_cast<MVTClassPicCell>(shared_from_this());
@@ -99,9 +94,9 @@ void MVTClassPicCell::reloadDataWith(const Json& post, bool showsPictures) {
     avatar->setCornerRadius(20);
     avatar->setClipsToBounds(true);
     avatar->setImage(Image::imageNamed("default_user"));
-    const Person author = Person::fromJson(dataDic_);
-    const std::string uid = author.uid;
-    const std::string role = author.role;
+    const Person& author = dataDic_.author;
+    const std::string& uid = author.uid;
+    const std::string& role = author.role;
     avatar->setAccessibilityHint(uid);
     avatar->setAccessibilityValue(role);
     content->addSubview(avatar);
@@ -111,13 +106,13 @@ void MVTClassPicCell::reloadDataWith(const Json& post, bool showsPictures) {
     name->setText(author.name);
     content->addSubview(name);
     auto time = classPicLabel({W - 200, 7, 190, 20}, 12, Color::white(0.467), TextAlignment::Right);
-    time->setText(shell::getDateWith(valueFor(dataDic_, "dateline")));
+    time->setText(shell::getDateWith(dataDic_.time));
     content->addSubview(time);
 
-    const bool student = !classPicAbsent(dataDic_, "role") && role == "student";
+    const bool student = role == "student";
     double y = student ? 55 : 30;
-    if (student && !classPicAbsent(dataDic_, "className", true)) {
-        const std::string className = albums::text(dataDic_, "className");
+    if (student && !dataDic_.className.empty()) {
+        const std::string& className = dataDic_.className;
         auto classLabel = classPicLabel({65, 30, 190, 20}, 12, Color::rgb255(150, 156, 143), TextAlignment::Left);
         classLabel->setText(className);
         content->addSubview(classLabel);
@@ -126,13 +121,13 @@ void MVTClassPicCell::reloadDataWith(const Json& post, bool showsPictures) {
 
     // Text: the title and the content as list items, emoticons and "</br>" lines converted.
     std::string markup;
-    if (!classPicAbsent(dataDic_, "title")) markup += "<li>" + albums::text(dataDic_, "title") + "</li>";
-    if (!classPicAbsent(dataDic_, "content")) markup += "<li>" + albums::text(dataDic_, "content") + "</li>";
+    if (!dataDic_.title.empty()) markup += "<li>" + dataDic_.title + "</li>";
+    if (!dataDic_.content.empty()) markup += "<li>" + dataDic_.content + "</li>";
     textView_ = std::make_shared<HtmlTextView>(Rect(65, y, W - 75, 40));
     textView_->setBackgroundColor(Color::clear());
     textView_->setUserInteractionEnabled(false);
     if (!markup.empty()) {
-        textView_->setHtml(post::convertText(markup, dataDic_, post::TextConversion{}), postTextOptions(1.2, 1.0));
+        textView_->setHtml(post::convertText(markup, dataDic_.raw, post::TextConversion{}), postTextOptions(1.2, 1.0));
         const double height = textView_->contentHeightForWidth(W - 70);
         if (height > 0) {
             textView_->setFrame({65, y, W - 70, height});
@@ -142,14 +137,11 @@ void MVTClassPicCell::reloadDataWith(const Json& post, bool showsPictures) {
     content->addSubview(textView_);
 
     // Thumbnails: the first three picture attachments.
-    imageArray_ = Json::array();
-    if (const Json& attachments = valueFor(dataDic_, "attachments"); attachments.is_array())
-        for (const auto& attachment : attachments)
-            if (albums::text(attachment, "type") == "image") imageArray_.push_back(attachment);
+    const std::vector<Attachment>& pictures = dataDic_.pictures;
     thumbnails_.clear();
-    if (!imageArray_.empty()) {
+    if (!pictures.empty()) {
         const double s = (W - 6 - 20 - 45) / 4;
-        const std::size_t n = std::min<std::size_t>(imageArray_.size(), 3);
+        const std::size_t n = std::min<std::size_t>(pictures.size(), 3);
         for (std::size_t k = 0; k < n; ++k) {
             auto thumb = std::make_shared<ImageView>(Rect(65 + (s + 3) * double(k), y, s, s));
             thumb->setBackgroundColor(Color::clear());
@@ -159,7 +151,7 @@ void MVTClassPicCell::reloadDataWith(const Json& post, bool showsPictures) {
             thumb->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weakSelf, index](GestureRecognizer&) {
                 if (auto self = weakSelf.lock()) self->tapImage(index);
             }));
-            if (showsPictures) showAttachmentThumbnail(thumb, albums::text(imageArray_[k], "id"), n == 1);
+            if (showsPictures) showAttachmentThumbnail(thumb, pictures[k].id, n == 1);
             content->addSubview(thumb);
             thumbnails_.push_back(thumb);
         }
@@ -167,7 +159,7 @@ void MVTClassPicCell::reloadDataWith(const Json& post, bool showsPictures) {
     }
 
     // Comment counter.
-    const std::string comments = visibleCountTextOf(dataDic_, "commentCount");
+    const std::string comments = dataDic_.visibleCommentCount();
     const double g = TextMeasure::sizeWithFont(comments, Font::systemFontOfSize(12)).width + 4;
     auto commentBox = std::make_shared<View>(Rect(W - 30 - g, y, g + 20, 30));
     commentBox->setBackgroundColor(Color::clear());
@@ -180,7 +172,7 @@ void MVTClassPicCell::reloadDataWith(const Json& post, bool showsPictures) {
     content->addSubview(commentBox);
 
     // Praise.
-    const std::string postId = albums::text(dataDic_, "id");
+    const std::string& postId = dataDic_.id;
     praiseBtn_ = Button::buttonWithType(ButtonType::Custom);
     praiseBtn_->setFrame({commentBox->frame().x() - 61, y, 61, 30});
     praiseBtn_->setBackgroundColor(Color::clear());
@@ -193,9 +185,9 @@ void MVTClassPicCell::reloadDataWith(const Json& post, bool showsPictures) {
     praiseBtn_->addSubview(praiseIcon);
     auto praiseCount = classPicLabel({33, 5, 40, 20}, 12, kClassPicCounterGrey, TextAlignment::Left);
     praiseCount->setTag(kPraiseCountTag);
-    praiseCount->setText(visibleCountTextOf(dataDic_, "likeCount"));
+    praiseCount->setText(dataDic_.visibleLikeCount());
     praiseBtn_->addSubview(praiseCount);
-    const bool praised = !classPicAbsent(dataDic_, "love", true) && intValue(albums::text(dataDic_, "love")) != 0;
+    const bool praised = dataDic_.loved;
     praiseIcon->setImage(Image::imageNamed(praised ? "liked.png" : "like.png"));
     praiseBtn_->setUserInteractionEnabled(!praised);
     content->addSubview(praiseBtn_);
@@ -232,7 +224,7 @@ void MVTClassPicCell::reloadDataWith(const Json& post, bool showsPictures) {
 }
 
 void MVTClassPicCell::tapImage(int index) {
-    if (auto delegate = delegate_.lock()) delegate->showImage(imageArray_, index);
+    if (auto delegate = delegate_.lock()) delegate->showImage(dataDic_.pictures, index);
 }
 
 void MVTClassPicCell::praiseBtnClicked() {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/Values.h"
+#include "core/Post.h"
+
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -18,7 +19,7 @@ class MVTClassPicCellDelegate {
 public:
     virtual ~MVTClassPicCellDelegate() = default;
     // A thumbnail was tapped: every picture attachment of the post and the thumbnail's index.
-    virtual void showImage(const platform::Json& pictures, int index) = 0;
+    virtual void showImage(const std::vector<Attachment>& pictures, int index) = 0;
     // The praise button (its hint holds the post id; icon tag 102, count label tag 1121).
     virtual void sendPraisePicWith(platform::Button& button) = 0;
     // The user confirmed deleting the post of this row.
@@ -41,15 +42,15 @@ public:
 
     // reloadDataWith: builds the row from the post. A row built only to measure its height
     // shows no pictures: they would be read, decoded or fetched for nothing.
-    void reloadDataWith(const platform::Json& post, bool showsPictures = true);
+    void reloadDataWith(const Post& post, bool showsPictures = true);
     void tapImage(int index);
     void praiseBtnClicked();
     void toDeletePic();
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
 
     void setDelegate(std::weak_ptr<MVTClassPicCellDelegate> delegate) { delegate_ = std::move(delegate); }
-    const platform::Json& dataDic() const { return dataDic_; }
-    const platform::Json& imageArray() const { return imageArray_; }
+    const Post& dataDic() const { return dataDic_; }
+    const std::vector<Attachment>& imageArray() const { return dataDic_.pictures; }
     const std::vector<std::shared_ptr<platform::ImageView>>& thumbnails() const { return thumbnails_; }
     std::shared_ptr<platform::Button> praiseButton() const { return praiseBtn_; }
     std::shared_ptr<platform::Button> deleteButton() const { return deleteBtn_; }
@@ -63,8 +64,7 @@ public:
 
 private:
     std::weak_ptr<MVTClassPicCellDelegate> delegate_;
-    platform::Json dataDic_;
-    platform::Json imageArray_ = platform::Json::array();
+    Post dataDic_;
     std::vector<std::shared_ptr<platform::ImageView>> thumbnails_;
     std::shared_ptr<platform::Button> praiseBtn_;
     std::shared_ptr<platform::Button> deleteBtn_;

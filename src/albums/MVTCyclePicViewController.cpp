@@ -198,10 +198,8 @@ void XLCycleScrollView::loadData() {
 
 void XLCycleScrollView::loadRecordInto(MVTAlbumBigPicView& page, int index, bool fallback) const {
     if (index < 0 || std::size_t(index) >= sourseArr_.size()) return;
-    const Json& record = sourseArr_[std::size_t(index)];
-    const std::string thumbnail =
-        fallback ? MVTCyclePicViewController::thumbnailIdOf(record) : albums::text(record, "resourceId");
-    page.toGetBigPicWith(thumbnail, albums::text(record, "resourceModuleId"));
+    const AlbumPhoto& photo = sourseArr_[std::size_t(index)];
+    page.toGetBigPicWith(fallback ? photo.picture : photo.resourceId, photo.moduleId);
 }
 
 void XLCycleScrollView::getDisplayImagesWithCurpage(int page) {
@@ -263,7 +261,6 @@ void XLCycleScrollView::handleTap() {
 
 // ---- Screen
 
-std::string MVTCyclePicViewController::thumbnailIdOf(const Json& record) { return albums::pictureIdOf(record); }
 
 void MVTCyclePicViewController::viewDidLoad() {
     ViewController::viewDidLoad();
@@ -306,13 +303,13 @@ bool MVTCyclePicViewController::prefersStatusBarHidden() const { return topView_
 
 void MVTCyclePicViewController::goback() { dismissViewController(false); }
 
-int MVTCyclePicViewController::numberOfPages() { return int(picDataArr_.is_array() ? picDataArr_.size() : 0); }
+int MVTCyclePicViewController::numberOfPages() { return int(picDataArr_.size()); }
 
 std::shared_ptr<MVTAlbumBigPicView> MVTCyclePicViewController::pageAtIndex(int index) {
     auto page = MVTAlbumBigPicView::make(view()->bounds());
     if (index >= 0 && std::size_t(index) < picDataArr_.size()) {
-        const Json& record = picDataArr_[std::size_t(index)];
-        page->toGetBigPicWith(thumbnailIdOf(record), albums::text(record, "resourceModuleId"));
+        const AlbumPhoto& photo = picDataArr_[std::size_t(index)];
+        page->toGetBigPicWith(photo.picture, photo.moduleId);
     }
     return page;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Album.h"
+
 #include "platform/Values.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ScrollView.h"
@@ -67,7 +69,7 @@ public:
     std::string className() const override { return "XLCycleScrollView"; }
     static std::shared_ptr<XLCycleScrollView> make(const platform::Rect& frame);
 
-    void setSourseArr(const platform::Json& records) { sourseArr_ = records; }
+    void setSourseArr(const std::vector<AlbumPhoto>& photos) { sourseArr_ = photos; }
     void setCurrentPage(int page) { currentPage_ = page; }
     int currentPage() const { return currentPage_; }
     void setDelegate(std::weak_ptr<XLCycleScrollViewDelegate> delegate) { delegate_ = std::move(delegate); }
@@ -96,7 +98,7 @@ private:
     int oldPage_ = 0;
     int totalPages_ = 0;
     std::vector<std::shared_ptr<MVTAlbumBigPicView>> curViews_;
-    platform::Json sourseArr_ = platform::Json::array();
+    std::vector<AlbumPhoto> sourseArr_;
     std::weak_ptr<XLCycleScrollViewDatasource> datasource_;
     std::weak_ptr<XLCycleScrollViewDelegate> delegate_;
 };
@@ -108,7 +110,7 @@ class MVTCyclePicViewController : public platform::ViewController,
                                   public XLCycleScrollViewDelegate {
 public:
     std::string className() const override { return "MVTCyclePicViewController"; }
-    void setPicDataArr(const platform::Json& records) { picDataArr_ = records; }
+    void setPicDataArr(const std::vector<AlbumPhoto>& photos) { picDataArr_ = photos; }
     void setIndex(int index) { index_ = index; }
 
     void viewDidLoad() override;
@@ -122,11 +124,8 @@ public:
     std::shared_ptr<platform::View> topView() const { return topView_; }
     std::shared_ptr<XLCycleScrollView> cycleView() const { return cycleView_; }
 
-    // The picture the page of `record` starts from ("resourceId", else "rId").
-    static std::string thumbnailIdOf(const platform::Json& record);
-
 private:
-    platform::Json picDataArr_ = platform::Json::array();
+    std::vector<AlbumPhoto> picDataArr_;
     int index_ = 0;
     std::shared_ptr<platform::View> topView_;
     std::shared_ptr<XLCycleScrollView> cycleView_;

@@ -184,12 +184,12 @@ std::shared_ptr<TableViewCell> MVTGroupPhotosViewController::cellForRowAtIndexPa
     }
     cell->setWhereFrom(MVTAlbumCell::kGroupPhoto);
     const std::size_t row = std::size_t(std::max(0, indexPath.row));
-    Json albumsOfRow = Json::array();
+    std::vector<Album> albumsOfRow;
     if (albumDataArr_.size() < 2 * row + 2) {
-        if (!albumDataArr_.empty()) albumsOfRow.push_back(albumDataArr_.back());
+        if (!albumDataArr_.empty()) albumsOfRow.push_back(Album::fromJson(albumDataArr_.back()));
     } else {
-        albumsOfRow.push_back(albumDataArr_[2 * row]);
-        albumsOfRow.push_back(albumDataArr_[2 * row + 1]);
+        albumsOfRow.push_back(Album::fromJson(albumDataArr_[2 * row]));
+        albumsOfRow.push_back(Album::fromJson(albumDataArr_[2 * row + 1]));
     }
     cell->contentView()->setTag(indexPath.row);
     cell->reloadDataWith(albumsOfRow);

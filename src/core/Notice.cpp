@@ -1,5 +1,7 @@
 #include "core/Notice.h"
 
+#include "core/Post.h"
+
 using namespace platform;
 
 NoticeReceiver NoticeReceiver::fromJson(const Json& row) {
@@ -23,4 +25,32 @@ CourseEvent CourseEvent::fromJson(const Json& row) {
     event.read = boolValue(valueFor(row, "readed"));
     if (row.contains("star")) event.star = integerValue(textOf(row, "star")) == 1;
     return event;
+}
+
+Notice Notice::fromJson(const platform::Json& row) {
+    using platform::valueFor;
+    Notice notice;
+    notice.raw = row;
+    if (!row.is_object()) return notice;
+    const auto text = [&row](const char* key) { return records::textOrEmpty(valueFor(row, key)); };
+    notice.id = text("id");
+    notice.author = Person::fromJson(row);
+    notice.title = text("title");
+    notice.content = text("content");
+    notice.time = text("dateline");
+    notice.readCount = platform::integerValue(valueFor(row, "readCount"));
+    notice.unreadCount = platform::integerValue(valueFor(row, "notReadCount"));
+    notice.receipt = platform::integerValue(valueFor(row, "receipt")) != 0;
+    // The attachments are split as a post's are.
+    Post asPost = Post::fromJson(row);
+    notice.pictures = std::move(asPost.pictures);
+    notice.voices = std::move(asPost.voices);
+    notice.files = std::move(asPost.files);
+    if (!notice.voices.empty()) notice.voiceClicks = records::textOrEmpty(valueFor(notice.voices.front().raw, "clicks"));
+    const platform::Json& links = valueFor(row, "links");
+    if (links.is_array())
+        for (const platform::Json& link : links)
+            if (link.is_object())
+                notice.links.push_back({platform::visibleTextOf(link, "url"), platform::visibleTextOf(link, "text")});
+    return notice;
 }

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 struct NoticeReceiver {
     // "uid", "name" and "role".
@@ -40,4 +41,35 @@ struct CourseEvent {
 
     // A value that is not an object is no event: every field empty.
     static CourseEvent fromJson(const platform::Json& row);
+};
+
+// A class notice as the notice lists send it, made once from its row. A text the row gives
+// no value ("", null, "<null>", "(null)") is empty. The row stays as it came.
+struct Notice {
+    std::string id;
+    // The writer ("uid", "name", "role").
+    Person author;
+    std::string title;
+    std::string content;
+    // "dateline", when it was sent, as text.
+    std::string time;
+    // "readCount" and "notReadCount" read as numbers; "receipt": a receipt was asked for.
+    long long readCount = 0;
+    long long unreadCount = 0;
+    bool receipt = false;
+    // "attachments" split by kind, in list order; the first voice's "clicks".
+    std::vector<Attachment> pictures;
+    std::vector<Attachment> voices;
+    std::vector<Attachment> files;
+    std::string voiceClicks;
+    // "links" that are dictionaries: their "url" and "text".
+    struct Link {
+        std::string url;
+        std::string text;
+    };
+    std::vector<Link> links;
+    platform::Json raw;
+
+    // A value that is not an object is no notice: every field empty.
+    static Notice fromJson(const platform::Json& row);
 };

@@ -1,4 +1,5 @@
 #include "me/MVTHonorWallViewController.h"
+#include "me/SettingsStore.h"
 #include "core/Routes.h"
 
 #include "me/SpaceShared.h"
@@ -41,16 +42,10 @@ int rowsOfFour(std::size_t count) { return count == 0 ? 1 : int((count + 3) / 4)
 MVTHonorWallViewController::MVTHonorWallViewController() = default;
 MVTHonorWallViewController::~MVTHonorWallViewController() = default;
 
-std::string MVTHonorWallViewController::ownerId() const {
-    const Json& id = valueFor(userDict_, "id");
-    return MVTPublicMethod::stringIsClassNull(id) || textOf(id).empty() ? textOf(userDict_, "uid") : textOf(id);
-}
-
 void MVTHonorWallViewController::viewDidLoad() {
     ViewViewController::viewDidLoad();
     selectedCell_ = selectedIndex_ = -1;
-    getHonorArray_ = Json::array();
-    noHonorArray_ = Json::array();
+    honours_ = HonourWall{};
     netGetData();
     getFirstNotGetIndex();
     const Rect screen = Screen::mainScreen().bounds();
@@ -75,38 +70,31 @@ void MVTHonorWallViewController::netGetData() {
     HUD_ = ProgressHUD::showHUDAddedTo(view(), true);
     HUD_->setRemoveFromSuperViewOnHide(true);
     std::weak_ptr<MVTHonorWallViewController> weak = weakAs<MVTHonorWallViewController>();
-    auto failed = [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->HUD_->hide(true);
-        shell::showNetworkMessage(shell::NetworkMessageFailed);
-    };
-    const auto path = routes::spaceDecoration.path({space::currentUserId(), ownerId()});
-    const bool sent = space::send(
-        *this, "GET", path, nullptr, space::requestOptions(),
-        [weak](const ServiceReply& answer) {
+    const bool sent = SettingsStore::shared().readHonours(
+        ownerId_, [weak](const std::optional<HonourWall>& wall, bool failed) {
             auto self = weak.lock();
             if (!self) return;
             self->HUD_->hide(true);
-            const Json& reply = answer.json();
-            if (!reply.is_object() || reply.empty()) {
+            if (failed) return shell::showNetworkMessage(shell::NetworkMessageFailed);
+            if (!wall) {
                 AlertView::make("提示", "隐私权限获取失败", {}, "确定")->show();
                 return;
             }
-            for (const auto& honor : post::listOf(reply, "get"))
-                if (honor.is_object()) self->getHonorArray_.push_back(honor);
-            for (const auto& honor : post::listOf(reply, "no"))
-                if (honor.is_object()) self->noHonorArray_.push_back(honor);
+            for (const auto& honour : wall->obtained) self->honours_.obtained.push_back(honour);
+            for (const auto& honour : wall->missing) self->honours_.missing.push_back(honour);
             self->getFirstNotGetIndex();
             if (self->myTable_) self->myTable_->reloadData();
-        },
-        failed);
-    if (!sent) HUD_->hide(false);
+        });
+    if (!sent) {
+        HUD_->hide(false);
+        // Offline: only the banner says so.
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+    }
 }
 
 void MVTHonorWallViewController::getFirstNotGetIndex() {
-    getHonorCount_ = rowsOfFour(getHonorArray_.size());
-    notGetHonorCount_ = rowsOfFour(noHonorArray_.size());
+    getHonorCount_ = rowsOfFour(honours_.obtained.size());
+    notGetHonorCount_ = rowsOfFour(honours_.missing.size());
     notGetHonorFirstCellIndex_ = getHonorCount_;
 }
 
@@ -121,10 +109,10 @@ void MVTHonorWallViewController::honorImageClick(int section, int position) {
         return;
     }
     const bool obtained = section < notGetHonorFirstCellIndex_;
-    const Json& list = obtained ? getHonorArray_ : noHonorArray_;
+    const std::vector<Honour>& list = obtained ? honours_.obtained : honours_.missing;
     const int index = 4 * (obtained ? section : section - notGetHonorFirstCellIndex_) + position;
     if (index < 0 || index >= int(list.size())) return;
-    descriptionSting_ = visibleTextOf(list[std::size_t(index)], "description");
+    descriptionSting_ = list[std::size_t(index)].description;
     selectedCell_ = section;
     selectedIndex_ = position;
     if (myTable_) myTable_->reloadData();
@@ -172,8 +160,8 @@ double MVTHonorWallViewController::heightForRowAtIndexPath(TableView&, const Ind
 }
 
 double MVTHonorWallViewController::heightForHeaderInSection(TableView&, int section) {
-    if (section == 0) return getHonorArray_.empty() ? 30 : 130;
-    if (section == notGetHonorFirstCellIndex_) return noHonorArray_.empty() ? 30 : 130;
+    if (section == 0) return honours_.obtained.empty() ? 30 : 130;
+    if (section == notGetHonorFirstCellIndex_) return honours_.missing.empty() ? 30 : 130;
     return 100;
 }
 
@@ -192,20 +180,20 @@ std::shared_ptr<View> MVTHonorWallViewController::viewForHeaderInSection(TableVi
         header->addSubview(title);
     }
     const bool obtained = section < notGetHonorFirstCellIndex_;
-    const Json& list = obtained ? getHonorArray_ : noHonorArray_;
+    const std::vector<Honour>& list = obtained ? honours_.obtained : honours_.missing;
     const int first = 4 * (obtained ? section : section - notGetHonorFirstCellIndex_);
     std::weak_ptr<MVTHonorWallViewController> weak = weakAs<MVTHonorWallViewController>();
     for (int i = 0; i < 4 && first + i < int(list.size()); ++i) {
-        const Json& honor = list[std::size_t(first + i)];
+        const Honour& honor = list[std::size_t(first + i)];
         auto name = std::make_shared<Label>(Rect(i * w + 10, c + 70, 60, 20));
         name->setFont(Font::systemFontOfSize(12));
         name->setTextColor(Color::white(0.667));
         name->setTextAlignment(TextAlignment::Center);
-        name->setText(visibleTextOf(honor, "name"));
+        name->setText(honor.name);
         header->addSubview(name);
         auto picture = std::make_shared<ImageView>(Rect(i * w + 10, c + 10, 60, 60));
         picture->setUserInteractionEnabled(true);
-        const std::string img = textOf(honor, "img");
+        const std::string& img = honor.picture;
         picture->setAccessibilityHint(img);
         if (auto bytes = UserDefaults::standard().dataForKey(img); bytes && !bytes->empty())
             picture->setImageDecodedFrom(std::move(*bytes));

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "core/SpaceRecords.h"
 #include "shell/ViewViewController.h"
 
-#include "platform/Values.h"
 #include "platform/ui/TableView.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 class ImageView;
@@ -26,8 +27,8 @@ public:
     ~MVTHonorWallViewController() override;
     std::string className() const override { return "MVTHonorWallViewController"; }
 
-    const platform::Json& userDict() const { return userDict_; }
-    void setUserDict(const platform::Json& user) { userDict_ = user; }
+    // The owner as the profile page names them.
+    void setUserDict(const platform::Json& user) { ownerId_ = HonourWall::ownerOf(user); }
 
     void viewDidLoad() override;
     void netGetData();
@@ -38,8 +39,8 @@ public:
     // Background: the picture named by the view's accessibility hint.
     static void toGetHonorImage(const std::shared_ptr<platform::ImageView>& view);
 
-    const platform::Json& getHonorArray() const { return getHonorArray_; }
-    const platform::Json& noHonorArray() const { return noHonorArray_; }
+    const std::vector<Honour>& getHonorArray() const { return honours_.obtained; }
+    const std::vector<Honour>& noHonorArray() const { return honours_.missing; }
     int getHonorCount() const { return getHonorCount_; }
     int notGetHonorCount() const { return notGetHonorCount_; }
     int selectedCell() const { return selectedCell_; }
@@ -57,11 +58,9 @@ public:
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
 
 private:
-    std::string ownerId() const;
+    std::string ownerId_;
 
-    platform::Json userDict_ = platform::Json::object();
-    platform::Json getHonorArray_ = platform::Json::array();
-    platform::Json noHonorArray_ = platform::Json::array();
+    HonourWall honours_;
     int getHonorCount_ = 1, notGetHonorCount_ = 1, notGetHonorFirstCellIndex_ = 1;
     int selectedCell_ = -1, selectedIndex_ = -1;
     std::string descriptionSting_;

@@ -124,8 +124,8 @@ void MVTPathView::setAvatorImage(const std::string& userId, const std::string& r
     MVTPublicMethod::setFaceImage(bt_avatar_, MVTPublicMethod::getPathByFileName(userId, "png"), role);
 }
 
-void MVTPathView::setDetail(const Json& status, const std::string& essayCount, const std::string& viewCount) {
-    if (const std::string sign = visibleTextOf(status); !sign.empty()) userSignLabel_->setText(sign);
+void MVTPathView::setDetail(const std::string& signature, const std::string& essayCount, const std::string& viewCount) {
+    if (!signature.empty()) userSignLabel_->setText(signature);
     if (tuShuoCountLabel_) tuShuoCountLabel_->setText(essayCount);
     if (scanCountLabel_) scanCountLabel_->setText(viewCount);
 }

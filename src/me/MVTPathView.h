@@ -51,9 +51,9 @@ public:
     // The avatar of the user: the cached one when fresh, else the role's default picture
     // and a background download.
     void setAvatorImage(const std::string& userId, const std::string& role);
-    // A signature that is JSON null or empty leaves the present one; the counts are shown
+    // An empty signature (the info gave none, or no text) leaves the present one; the counts are shown
     // as given.
-    void setDetail(const platform::Json& status, const std::string& essayCount, const std::string& viewCount);
+    void setDetail(const std::string& signature, const std::string& essayCount, const std::string& viewCount);
     // NO hides, YES shows the signature and the four count labels.
     void setHiddenOrShow(bool show);
     // The cover shows the picture in `bytes` (nothing when they are no picture).

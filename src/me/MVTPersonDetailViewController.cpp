@@ -1,4 +1,5 @@
 #include "me/MVTPersonDetailViewController.h"
+#include "me/SettingsStore.h"
 #include "core/Routes.h"
 
 #include "me/MVTHonorWallViewController.h"
@@ -42,17 +43,7 @@ namespace {
 
 const Color kProfileText = Color::rgb255(37, 52, 33);
 
-// "friendStatus" as the page reads it: absent, null or empty text = not friends; 0 =
-// waiting for the other side; any other integer = friends.
-enum class Relation { NotFriends, Waiting, Friends };
-
-Relation relationOf(const Json& reply) {
-    const Json& status = valueFor(reply, "friendStatus");
-    if (status.is_discarded() || status.is_null()) return Relation::NotFriends;
-    const std::string text = textOf(status);
-    if (text.empty()) return Relation::NotFriends;
-    return integerValue(text) == 0 ? Relation::Waiting : Relation::Friends;
-}
+using Relation = ProfileInfo::Relation;
 
 std::shared_ptr<Label> profileLabel(const Rect& frame, const std::string& text) {
     auto label = std::make_shared<Label>(frame);
@@ -73,7 +64,7 @@ void MVTPersonDetailViewController::viewDidLoad() {
     StatisticsKit::shared().beginLogPageView(kPageName);
     view()->setBackgroundColor(Color::whiteColor());
     setTitle(localized(kPageName));
-    myDict_ = Json::object();
+    myDict_ = ProfileInfo{};
     initNavBar();
     tableFooterView_ = std::make_shared<View>(Rect(0, 0, Screen::mainScreen().bounds().width(), 100));
     netGetData();
@@ -101,7 +92,7 @@ void MVTPersonDetailViewController::backButtonClick() {
 }
 
 bool MVTPersonDetailViewController::isMySelf() const {
-    return textOf(userDict_, "uid") == space::currentUserId();
+    return user_.uid == space::currentUserId();
 }
 
 void MVTPersonDetailViewController::initmytable() {
@@ -118,10 +109,10 @@ void MVTPersonDetailViewController::initmytable() {
     myTable_->setTableFooterView(tableFooterView_);
     view()->addSubview(myTable_);
 
-    headView_ = MVTPathView::make(textOf(userDict_, "uid"), true);
-    headView_->setAvatorName(Person::fromJson(userDict_).name);
-    headView_->setAvatorImage(textOf(userDict_, "uid"), textOf(userDict_, "role"));
-    if (textOf(userDict_, "role") == "parent") {
+    headView_ = MVTPathView::make(user_.uid, true);
+    headView_->setAvatorName(user_.name);
+    headView_->setAvatorImage(user_.uid, user_.role);
+    if (user_.role == "parent") {
         myTable_->setTableHeaderView(headView_);
     } else {
         auto container = std::make_shared<View>(Rect(0, 0, screen.width(), headView_->frame().height()));
@@ -133,13 +124,11 @@ void MVTPersonDetailViewController::initmytable() {
 
 // Level (students) or points (everyone else), prepared below the header but not placed.
 void MVTPersonDetailViewController::refreshLevelLabels() {
-    if (textOf(userDict_, "role") == "parent" || !headView_) return;
+    if (user_.role == "parent" || !headView_) return;
     const double y = headView_->frame().height() + 2;
-    const bool student = textOf(userDict_, "role") == "student";
-    const char* source = student ? "creditLevel" : "creditGet";
-    const char* fallback = student ? "userLvl" : "userIntegral";
-    Json value = myDict_.contains(source) ? myDict_[source] : valueFor(userDict_, fallback);
-    std::string shown = visibleTextOf(value);
+    const bool student = user_.role == "student";
+    const std::optional<std::string>& read = student ? myDict_.level : myDict_.points;
+    std::string shown = read ? *read : (student ? user_.level : user_.points);
     if (shown.empty()) shown = "0";
     if (student) {
         if (!userLvLabel_) userLvLabel_ = profileLabel({20, y, 100, 23}, "");
@@ -160,38 +149,30 @@ void MVTPersonDetailViewController::showHUDWithBool(bool show) { space::showOver
 
 void MVTPersonDetailViewController::netGetData() {
     std::weak_ptr<MVTPersonDetailViewController> weak = weakAs<MVTPersonDetailViewController>();
-    auto failed = [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->showHUDWithBool(false);
-        shell::showNetworkMessage(shell::NetworkMessageFailed);
-    };
-    const auto path = routes::spaceInfo.path({space::currentUserId(), valueFor(userDict_, "uid")});
-    const bool sent = space::send(
-        *this, "GET", path, nullptr, space::requestOptions(),
-        [weak](const ServiceReply& reply) {
-            if (auto self = weak.lock()) self->handleInfoReply(reply.json());
-        },
-        failed);
+    const bool sent = SettingsStore::shared().readProfile(user_.uid, [weak](const ProfileRead& read) {
+        if (auto self = weak.lock()) self->handleInfoReply(read);
+    });
     if (sent) showHUDWithBool(true);
+    // Offline: only the banner says so.
+    else shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
-void MVTPersonDetailViewController::handleInfoReply(const Json& reply) {
+void MVTPersonDetailViewController::handleInfoReply(const ProfileRead& read) {
     showHUDWithBool(false);
-    // Only a dictionary is a reply the page can read; anything else leaves it as it was.
-    if (!reply.is_object()) {
+    // What could not be read leaves the page as it was.
+    if (read.kind == ProfileRead::Kind::Failed) {
         shell::showNetworkMessage(shell::NetworkMessageFailed);
         return;
     }
-    if (!ServiceReply::fromJson(reply).succeeded()) {
-        MVTPublicMethod::showMessage(visibleTextOf(reply, "message"), view());
+    if (read.kind == ProfileRead::Kind::Refused) {
+        MVTPublicMethod::showMessage(read.message, view());
         return;
     }
-    myDict_ = reply;
+    myDict_ = read.info;
     if (!isMySelf()) initButton();
     initmytable();
     // A signature the service gave as null, or as its "<null>" text, is none.
-    if (const std::string sign = visibleTextOf(valueFor(reply, "status")); !sign.empty()) headView_->setUserSignLabel(sign);
+    if (!myDict_.signature.empty()) headView_->setUserSignLabel(myDict_.signature);
     refreshLevelLabels();
 }
 
@@ -203,8 +184,8 @@ std::shared_ptr<Button> MVTPersonDetailViewController::footerButton() const {
 }
 
 void MVTPersonDetailViewController::initButton() {
-    const Relation relation = relationOf(myDict_);
-    const bool parentInvolved = space::currentRole() == "parent" || textOf(userDict_, "role") == "parent";
+    const Relation relation = myDict_.relation;
+    const bool parentInvolved = space::currentRole() == "parent" || user_.role == "parent";
     const bool linkMan = fromWhere_ == "linkMan";
     std::weak_ptr<MVTPersonDetailViewController> weak = weakAs<MVTPersonDetailViewController>();
     auto footer = [&](const std::string& title, void (MVTPersonDetailViewController::*action)(), int tag) {
@@ -260,9 +241,9 @@ bool MVTPersonDetailViewController::guardJoinClass() {
 void MVTPersonDetailViewController::sendMessage() {
     if (guardJoinClass()) return;
     auto chat = std::make_shared<MVTChatViewController>();
-    chat->setMyDict(userDict_);
+    chat->setMyDict(user_.raw);
     chat->setMsgType("person");
-    chat->setTitle(Person::fromJson(userDict_).name);
+    chat->setTitle(user_.name);
     auto navigation = myNavigationController::withRoot(chat);
     navigation->setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
     presentViewController(navigation, true);
@@ -287,7 +268,7 @@ void MVTPersonDetailViewController::alertViewClickedButtonAtIndex(AlertView& ale
 void MVTPersonDetailViewController::makeSureToadd(const std::string& script) {
     std::weak_ptr<MVTPersonDetailViewController> weak = weakAs<MVTPersonDetailViewController>();
     const bool sent = contacts::sendFriendApplication(
-        *this, textOf(userDict_, "uid"), script,
+        *this, user_.uid, script,
         [weak] {
             auto self = weak.lock();
             if (!self) return;
@@ -300,7 +281,7 @@ void MVTPersonDetailViewController::makeSureToadd(const std::string& script) {
             }
             if (self->fromWhere_ == "searchFriend")
                 NotificationCenter::defaultCenter().postNotification(kChageFriendStatusNotification,
-                                                                     valueFor(self->userDict_, "uid"));
+                                                                     valueFor(self->user_.raw, "uid"));
             if (auto button = std::dynamic_pointer_cast<Button>(self->tableFooterView_->viewWithTag(kAddFriendButtonTag)))
                 button->setTitle(localized("等待验证"));
         },
@@ -332,16 +313,12 @@ void MVTPersonDetailViewController::deleteFriend() {
 
 void MVTPersonDetailViewController::makeSureToDeleteFriend() {
     auto failed = [] { AlertView::make(localized("提示"), localized("好友删除成功失败"), {}, localized("确定"))->show(); };
-    if (!routes::friendRemove.path({space::currentUserId(), valueFor(userDict_, "uid")})) return failed();
+    if (!routes::friendRemove.path({space::currentUserId(), valueFor(user_.raw, "uid")})) return failed();
     // The contacts store takes the friend out of the contacts cache and tells the lists,
     // whether or not this page is still open; the page shows its own outcome.
-    Json person = myDict_.is_object() ? myDict_ : Json::object();
-    if (isNoValue(valueFor(person, "id")) && isNoValue(valueFor(person, "uid"))) person["uid"] = valueFor(userDict_, "uid");
-    for (const char* key : {"name", "role"})
-        if (isNoValue(valueFor(person, key))) person[key] = valueFor(userDict_, key);
+    const Json person = myDict_.friendFor(user_);
     // One removal until its outcome.
-    const Json& idValue = isNoValue(valueFor(person, "id")) ? valueFor(person, "uid") : valueFor(person, "id");
-    if (ContactsStore::shared().running("remove friend", visibleTextOf(idValue))) return;
+    if (ContactsStore::shared().running("remove friend", ProfileInfo::friendId(person))) return;
     std::weak_ptr<MVTPersonDetailViewController> weak = weakAs<MVTPersonDetailViewController>();
     showHUDWithBool(true);
     ContactsStore::shared().removeFriend(person, [weak, failed](const StoreOutcome& outcome) {
@@ -364,7 +341,7 @@ void MVTPersonDetailViewController::handleRemoveReply(const StoreOutcome& outcom
         return;
     }
     MVTPublicMethod::showMessage(localized("好友删除成功"), view());
-    myDict_["friendStatus"] = "";
+    myDict_ = myDict_.unfriended();
     tableFooterView_->removeAllSubviews();
     initButton();
     initmytable();
@@ -375,12 +352,12 @@ void MVTPersonDetailViewController::handleRemoveReply(const StoreOutcome& outcom
 
 MVTPersonDetailViewController::RowKind MVTPersonDetailViewController::rowKind(int row) const {
     if (row == 0) return RowKind::Classes;
-    if (textOf(userDict_, "role") == "parent") return RowKind::Feed;
+    if (user_.role == "parent") return RowKind::Feed;
     return row == 1 ? RowKind::Honor : RowKind::Feed;
 }
 
 int MVTPersonDetailViewController::numberOfRowsInSection(TableView&, int) {
-    return textOf(userDict_, "role") == "parent" ? 2 : 3;
+    return user_.role == "parent" ? 2 : 3;
 }
 
 std::shared_ptr<TableViewCell> MVTPersonDetailViewController::buildCell(int row) {
@@ -394,7 +371,7 @@ std::shared_ptr<TableViewCell> MVTPersonDetailViewController::buildCell(int row)
     if (kind == RowKind::Classes) {
         cell->setSelectionStyle(TableViewCellSelectionStyle::None);
         content->addSubview(profileLabel({18, 14, 40, 25}, localized("班级:")));
-        const std::string text = visibleTextOr(myDict_, "classNames", localized("暂无班级"));
+        const std::string text = myDict_.classNames.empty() ? localized("暂无班级") : myDict_.classNames;
         auto value = profileLabel({60, 18, W - 70, 20}, text);
         value->setNumberOfLines(0);
         const Size fit = value->sizeThatFits({W - 70, 1e6});
@@ -407,13 +384,11 @@ std::shared_ptr<TableViewCell> MVTPersonDetailViewController::buildCell(int row)
         const double width = TextMeasure::sizeWithFont(title, Font::systemFontOfSize(14)).width;
         content->addSubview(profileLabel({18, 14, width, 25}, title));
         std::string text;
-        if (myDict_.contains("feedError")) {
+        if (myDict_.feedError) {
             feedError_ = true;
             text = localized("无访问权限");
         } else {
-            const Json& feed = valueFor(myDict_, "feed");
-            text = visibleTextOf(feed);
-            if (text.empty()) text = localized("暂无动态");
+            text = myDict_.feed.empty() ? localized("暂无动态") : myDict_.feed;
         }
         content->addSubview(profileLabel({18 + width + 5, 14, 180, 25}, text));
     }
@@ -432,7 +407,7 @@ std::shared_ptr<TableViewCell> MVTPersonDetailViewController::cellForRowAtIndexP
 double MVTPersonDetailViewController::heightForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
     const RowKind kind = rowKind(indexPath.row);
     if (kind == RowKind::Honor) return 0;
-    if (kind == RowKind::Feed && textOf(userDict_, "role") == "parent" && fromWhere_ != "linkMan") return 0;
+    if (kind == RowKind::Feed && user_.role == "parent" && fromWhere_ != "linkMan") return 0;
     return std::max(50.0, buildCell(indexPath.row)->frame().height());
 }
 
@@ -446,17 +421,14 @@ void MVTPersonDetailViewController::didSelectRowAtIndexPath(TableView& tableView
             if (navigation) navigation->popViewController(true);
             return;
         }
-        const Json& id = valueFor(myDict_, "id");
         auto space = std::make_shared<MVTTimeSpaceViewController>();
-        space->setUserDict(Json{{"id", id.is_discarded() ? valueFor(myDict_, "uid") : id},
-                                {"name", valueFor(myDict_, "name")},
-                                {"role", valueFor(myDict_, "role")}});
+        space->setUserDict(myDict_.spaceOwner());
         space->view()->setAccessibilityValue("push");
         space->view()->setAccessibilityHint("personalDetail");
         if (navigation) navigation->pushViewController(space, true);
     } else if (kind == RowKind::Honor && !decorationError_) {
         auto wall = std::make_shared<MVTHonorWallViewController>();
-        wall->setUserDict(userDict_);
+        wall->setUserDict(user_.raw);
         if (navigation) navigation->pushViewController(wall, true);
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "shell/ScreenOpeners.h"
+
+#include "core/SpaceRecords.h"
 #include "contacts/ContactsStore.h"
 #include "shell/ViewViewController.h"
 
@@ -57,13 +59,14 @@ public:
     static constexpr long kMoreSheetTag = 10;
     static constexpr int kAddFriendButtonTag = 1122;
 
-    const platform::Json& userDict() const { return userDict_; }
-    void setUserDict(const platform::Json& user) { userDict_ = user; }
+    // The person as the opener named them.
+    const platform::Json& userDict() const { return user_.raw; }
+    void setUserDict(const platform::Json& user) { user_ = ProfileUser::fromJson(user); }
     const std::string& fromWhere() const { return fromWhere_; }
     void setFromWhere(const std::string& from) { fromWhere_ = from; }
     std::shared_ptr<MVTPathView> headView() const { return headView_; }
     // The last successful space-info reply (empty until one arrives).
-    const platform::Json& myDict() const { return myDict_; }
+    const ProfileInfo& myDict() const { return myDict_; }
     std::shared_ptr<myTableView> tableView() const { return myTable_; }
     std::shared_ptr<platform::View> tableFooterView() const { return tableFooterView_; }
     bool feedError() const { return feedError_; }
@@ -108,16 +111,16 @@ private:
     enum class RowKind { Classes, Honor, Feed };
     RowKind rowKind(int row) const;
     std::shared_ptr<platform::TableViewCell> buildCell(int row);
-    void handleInfoReply(const platform::Json& reply);
+    void handleInfoReply(const ProfileRead& read);
     // What the page itself shows of a removal's outcome (the store applied its effects).
     void handleRemoveReply(const StoreOutcome& outcome);
     void showApplyAlert(const std::string& message, const std::string& text);
     bool guardJoinClass();
     void refreshLevelLabels();
 
-    platform::Json userDict_ = platform::Json::object();
+    ProfileUser user_;
     std::string fromWhere_;
-    platform::Json myDict_ = platform::Json::object();
+    ProfileInfo myDict_;
     bool feedError_ = false;
     bool decorationError_ = false;
     std::shared_ptr<MVTPathView> headView_;

@@ -36,13 +36,11 @@
 #include <filesystem>
 #include <random>
 #include <regex>
+#include <type_traits>
 
 using namespace platform;
 
 namespace {
-
-// A field given no value is as good as missing.
-bool hasValue(const Json& record, const char* key) { return !isNoValue(valueFor(record, key)); }
 
 const Color kLabelGrey = Color::white(0.467);
 const Color kCaptionGrey = Color::white(0.667);
@@ -174,7 +172,7 @@ int MVTTimeSpaceCell::getRandomNumLimit(int n) {
     return std::uniform_int_distribution<int>(0, n - 1)(engine);
 }
 
-std::shared_ptr<MVTTimeSpaceCell> MVTTimeSpaceCell::make(const Json& record, const std::optional<Json>& nextDateline,
+std::shared_ptr<MVTTimeSpaceCell> MVTTimeSpaceCell::make(const Post& post, const std::optional<std::string>& nextDateline,
                                                          int row, std::weak_ptr<MVTTimeSpaceCellDelegate> delegate) {
     auto cell = std::make_shared<MVTTimeSpaceCell>();
     cell->initWithStyle(TableViewCellStyle::Default, "aCell");
@@ -182,55 +180,50 @@ std::shared_ptr<MVTTimeSpaceCell> MVTTimeSpaceCell::make(const Json& record, con
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
     cell->nowIndex_ = row;
     cell->delegate_ = std::move(delegate);
-    cell->setData(record, nextDateline);
+    cell->setData(post, nextDateline);
     return cell;
 }
 
 double MVTTimeSpaceCell::contentWidth() const { return Screen::mainScreen().bounds().width() - 72; }
 
-void MVTTimeSpaceCell::setData(const Json& record, const std::optional<Json>& nextDateline) {
+void MVTTimeSpaceCell::setData(const Post& post, const std::optional<std::string>& nextDateline) {
     auto content = contentView();
     content->removeAllSubviews();
-    contentDict_ = record.is_object() ? record : Json::object();
-    post_ = Post::fromJson(contentDict_);
+    post_ = post;
+    blocks_ = PostBlocks::of(post_);
     isShare_ = false;
-    imageArray_ = Json::array();
+    imageArray_.clear();
     dateText_.clear();
     const double W = Screen::mainScreen().bounds().width(), L = kLeft, C = contentWidth();
-    const Json& dateline = valueFor(contentDict_, "dateline");
-    timeStr_ = textOf(dateline);
+    timeStr_ = post_.time;
 
     double T = 0;
-    if (!nextDateline || MVTTimeWork::dateFormate(dateline) != MVTTimeWork::dateFormate(*nextDateline)) {
+    if (!nextDateline || MVTTimeWork::dateFormate(post_.time) != MVTTimeWork::dateFormate(*nextDateline)) {
         drawTimeLabelWithOffsetY(28);
         T = 30;
     }
     double y = T + 4;
     y = addPostText(y);
     y += 10;
-    const Json& vote = post::objectOf(contentDict_, "vote");
-    if (vote.contains("id")) {
-        auto panel = showVoteWithDic(vote, post::text(contentDict_, "title"), y);
+    if (blocks_.vote) {
+        auto panel = showVoteWithDic(*blocks_.vote, post_.title, y);
         content->addSubview(panel);
         y += panel->frame().height() + 10;
     }
-    const Json& lesson = post::objectOf(contentDict_, "lesson");
-    if (lesson.contains("courseName")) {
-        auto panel = showLessonWithDic(lesson, y);
+    if (blocks_.lesson) {
+        auto panel = showLessonWithDic(*blocks_.lesson, y);
         content->addSubview(panel);
         y += panel->frame().height();
     }
-    const Json& activity = post::objectOf(contentDict_, "activity");
-    if (activity.contains("id")) {
-        auto panel = showActiveWithDic(activity, y);
+    if (blocks_.activity) {
+        auto panel = showActiveWithDic(*blocks_.activity, y);
         content->addSubview(panel);
         y += panel->frame().height() + 10;
     }
-    if (post::text(contentDict_, "type") == "share") {
-        const Json& share = post::objectOf(contentDict_, "share");
-        if (share.contains("name") || share.contains("none")) {
+    if (blocks_.share) {
+        if (blocks_.share->shown) {
             isShare_ = true;
-            auto box = showShareWithDic(share, y + 2);
+            auto box = showShareWithDic(*blocks_.share, y + 2);
             content->addSubview(box);
             y += box->frame().height() + 15;
         } else {
@@ -243,18 +236,17 @@ void MVTTimeSpaceCell::setData(const Json& record, const std::optional<Json>& ne
     }
     y += 5;
     if (!isShare_) {
-        const post::Attachments split = post::splitAttachments(contentDict_);
-        if (!split.pictures.empty()) {
-            y -= addPictureBlock(*content, split.pictures, L + 2, y, kTextTag);
+        if (!post_.pictures.empty()) {
+            y -= addPictureBlock(*content, post_.pictures, L + 2, y, kTextTag);
             y += 80;
         }
-        if (!split.voices.empty()) {
-            addVoiceButton(*content, split.voices.front(), L + 2, y);
+        if (!post_.voices.empty()) {
+            addVoiceButton(*content, post_.voices.front(), L + 2, y);
             y += 35;
         }
-        if (!split.files.empty()) {
+        if (!post_.files.empty()) {
             y += 5;
-            for (const auto& file : split.files) {
+            for (const auto& file : post_.files) {
                 auto button = getAttachsButtonWith(file);
                 button->setFrame({L + 2, y, C - 10, 40});
                 hairline(*button);
@@ -262,10 +254,9 @@ void MVTTimeSpaceCell::setData(const Json& record, const std::optional<Json>& ne
                 y += 55;
             }
         }
-        const Json& links = post::listOf(contentDict_, "links");
-        if (!links.empty()) {
+        if (!blocks_.links.empty()) {
             y += 5;
-            for (const auto& link : links) {
+            for (const auto& link : blocks_.links) {
                 auto button = getLinksButtonWith(link);
                 button->setFrame({L + 2, y, C - 10, 40});
                 hairline(*button);
@@ -278,7 +269,7 @@ void MVTTimeSpaceCell::setData(const Json& record, const std::optional<Json>& ne
     panel->setBackgroundColor(kPanelBackground);
     content->insertSubview(panel, 0);
     auto views = spaceLabel({W - 70, y - 15, 60, 15}, Font::systemFontOfSize(12), kCaptionGrey,
-                            post::fill(localized("浏览:%d"), {std::to_string(intValue(Json(post::text(contentDict_, "viewCount"))))}));
+                            post::fill(localized("浏览:%d"), {std::to_string(blocks_.viewCount)}));
     views->setTextAlignment(TextAlignment::Right);
     content->addSubview(views);
     setFrame({0, 0, W, y});
@@ -290,7 +281,7 @@ void MVTTimeSpaceCell::setData(const Json& record, const std::optional<Json>& ne
 void MVTTimeSpaceCell::drawTimeLabelWithOffsetY(double y) {
     static const Color kDots[] = {Color::rgb255(179, 223, 86), Color::rgb255(55, 224, 218), Color::rgb255(79, 193, 233),
                                   Color::rgb255(255, 206, 84), Color::rgb255(252, 110, 81)};
-    dateText_ = MVTTimeWork::columnText(valueFor(contentDict_, "dateline"));
+    dateText_ = MVTTimeWork::columnText(post_.time);
     contentView()->addSubview(spaceLabel({5, y, 40, 30}, Font::systemFontOfSize(12), kLabelGrey, dateText_));
     dot_ = std::make_shared<View>(Rect(50.5 - 7, 44 - 7, 14, 14));
     dot_->setCornerRadius(7);
@@ -303,10 +294,9 @@ void MVTTimeSpaceCell::drawTimeLabelWithOffsetY(double y) {
 
 double MVTTimeSpaceCell::addPostText(double y) {
     if (post_.content.empty()) return y;
-    const bool cut = contentDict_.contains("more") && !post::text(contentDict_, "more").empty();
     const double C = contentWidth();
     auto view = timelineText({kLeft + 2, y, C - 4, 40}, kTextTag);
-    view->setHtml(timelineMarkup(post_.content, cut, false), timelineTextOptions(1.2));
+    view->setHtml(timelineMarkup(post_.content, blocks_.cut, false), timelineTextOptions(1.2));
     const double height = view->contentHeightForWidth(C - 4);
     contentView()->addSubview(view);
     if (height <= 0) return y;
@@ -314,7 +304,8 @@ double MVTTimeSpaceCell::addPostText(double y) {
     return y + height;
 }
 
-double MVTTimeSpaceCell::addPictureBlock(View& parent, const Json& pictures, double x, double y, int textTag) {
+double MVTTimeSpaceCell::addPictureBlock(View& parent, const std::vector<Attachment>& pictures, double x, double y,
+                                         int textTag) {
     imageArray_ = pictures;
     double back = 0;
     const bool inShare = textTag == kShareTextTag;
@@ -347,8 +338,8 @@ double MVTTimeSpaceCell::addPictureBlock(View& parent, const Json& pictures, dou
         auto thumb = std::make_shared<ImageView>(frames[i]);
         thumb->setTag(int(i));
         thumb->setUserInteractionEnabled(false);
-        const std::string id = post::text(pictures[i], "id");
-        const int mood = intValue(Json(id));
+        const std::string& id = pictures[i].id;
+        const long long mood = integerValue(id);
         if (mood >= 51 && mood <= 59 && id == std::to_string(mood)) {
             thumb->setContentMode(ContentMode::ScaleAspectFit);
             thumb->setBackgroundColor(Color::whiteColor());
@@ -367,7 +358,7 @@ double MVTTimeSpaceCell::addPictureBlock(View& parent, const Json& pictures, dou
 
 void MVTTimeSpaceCell::toShowAttachmentsImage(const std::shared_ptr<ImageView>& view, bool big) {
     if (!view || view->tag() < 0 || view->tag() >= int(imageArray_.size())) return;
-    const std::string id = post::text(imageArray_[std::size_t(view->tag())], "id");
+    const std::string id = imageArray_[std::size_t(view->tag())].id;
     // The id names the cache file: anything but a plain name is not fetched.
     if (!post::isPlainName(id)) return;
     const std::string file = thumbnailFile(id);
@@ -403,11 +394,11 @@ void MVTTimeSpaceCell::toShowAttachmentsImage(const std::shared_ptr<ImageView>& 
     });
 }
 
-void MVTTimeSpaceCell::addVoiceButton(View& parent, const Json& voice, double x, double y) {
-    auto bubble = VoiceBubble::make(voice, x, y, kRecordButtonTag);
+void MVTTimeSpaceCell::addVoiceButton(View& parent, const Attachment& voice, double x, double y) {
+    auto bubble = VoiceBubble::make(voice.raw, x, y, kRecordButtonTag);
     recordBtn_ = bubble.button;
     recordPlayView_ = bubble.speaker;
-    recordUrl_ = Attachment::fromJson(voice).resourceId;
+    recordUrl_ = voice.resourceId;
     std::weak_ptr<MVTTimeSpaceCell> weak = std::static_pointer_cast<MVTTimeSpaceCell>(shared_from_this());
     recordBtn_->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
         if (auto self = weak.lock()) self->selfplayrecord(static_cast<Button&>(control));
@@ -415,9 +406,9 @@ void MVTTimeSpaceCell::addVoiceButton(View& parent, const Json& voice, double x,
     parent.addSubview(recordBtn_);
 }
 
-std::shared_ptr<Button> MVTTimeSpaceCell::getAttachsButtonWith(const Json& attachment) {
+std::shared_ptr<Button> MVTTimeSpaceCell::getAttachsButtonWith(const Attachment& attachment) {
     const double W = Screen::mainScreen().bounds().width();
-    auto button = makeFileButton(attachment, isShare_ ? W - 120 : W - 80, kControlLabelTag);
+    auto button = makeFileButton(attachment.raw, isShare_ ? W - 120 : W - 80, kControlLabelTag);
     button->setFrame({20, 0, W - 40, 40});
     std::weak_ptr<MVTTimeSpaceCell> weak = std::static_pointer_cast<MVTTimeSpaceCell>(shared_from_this());
     button->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
@@ -426,12 +417,12 @@ std::shared_ptr<Button> MVTTimeSpaceCell::getAttachsButtonWith(const Json& attac
     return button;
 }
 
-std::shared_ptr<Button> MVTTimeSpaceCell::getLinksButtonWith(const Json& link) {
+std::shared_ptr<Button> MVTTimeSpaceCell::getLinksButtonWith(const PostLink& link) {
     const double W = Screen::mainScreen().bounds().width();
     auto button = Button::buttonWithType(ButtonType::Custom);
     button->setFrame({kLeft + 2, 0, contentWidth() - 4, 40});
     button->setBackgroundColor(Color::clear());
-    button->setAccessibilityHint(post::text(link, "url"));
+    button->setAccessibilityHint(link.url);
     std::weak_ptr<MVTTimeSpaceCell> weak = std::static_pointer_cast<MVTTimeSpaceCell>(shared_from_this());
     button->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
         if (auto self = weak.lock()) self->toOpenWebWith(static_cast<Button&>(control));
@@ -440,7 +431,7 @@ std::shared_ptr<Button> MVTTimeSpaceCell::getLinksButtonWith(const Json& link) {
     icon->setImage(feedPicture("link.png"));
     button->addSubview(icon);
     auto label = spaceLabel({30, 0, isShare_ ? W - 120 : W - 80, 40}, Font::systemFontOfSize(14), kLabelGrey,
-                            post::text(link, "text"), 0);
+                            link.text, 0);
     label->setTag(kControlLabelTag);
     button->addSubview(label);
     return button;
@@ -473,7 +464,7 @@ void MVTTimeSpaceCell::toOpenWebWith(Button& link) {
 
 // ---- Panels
 
-std::shared_ptr<View> MVTTimeSpaceCell::showVoteWithDic(const Json& vote, const std::string& title, double y) {
+std::shared_ptr<View> MVTTimeSpaceCell::showVoteWithDic(const PostVote& vote, const std::string& title, double y) {
     const double L = kLeft, C = contentWidth();
     auto panel = std::make_shared<View>(Rect(L, y, C - 2, 100));
     panel->setBackgroundColor(Color::clear());
@@ -481,30 +472,27 @@ std::shared_ptr<View> MVTTimeSpaceCell::showVoteWithDic(const Json& vote, const 
     const double h1 = TextMeasure::sizeWithFont(title, bold14, {C - 14, 200}, LineBreakMode::CharWrap).height;
     panel->addSubview(spaceLabel({5, 2, C - 14, h1}, bold12, kLabelGrey, title, 0));
     const double y1 = std::floor(h1 + 7);
-    const std::string question = post::text(vote, "title");
+    const std::string& question = vote.title;
     const double h2 = TextMeasure::sizeWithFont(question, bold12, {C - 14, 200}, LineBreakMode::CharWrap).height;
     panel->addSubview(spaceLabel({5, y1, C - 14, h2}, bold12, kLabelGrey, question, 0));
     double r = std::floor(y1 + h2 + 5);
-    const std::string postId = post::text(contentDict_, "id"), voteId = post::text(vote, "id");
+    const std::string &postId = post_.id, &voteId = vote.id;
     std::weak_ptr<MVTTimeSpaceCell> weak = std::static_pointer_cast<MVTTimeSpaceCell>(shared_from_this());
-    const Json& answers = post::listOf(vote, "answerList");
     const Font font12 = Font::systemFontOfSize(12);
 
-    if (intValue(Json(post::text(vote, "showResult"))) != 0) {
-        const double total = doubleValue(Json(post::text(vote, "count")));
+    if (vote.showResult) {
+        const double total = vote.count;
         int number = 1;
-        for (const auto& answer : answers) {
-            const double count = doubleValue(Json(post::text(answer, "count")));
+        for (const auto& answer : vote.answers) {
+            const double count = answer.count;
             std::string text;
             if (count == 0) {
-                text = post::fill(" %d. %@ %@票", {std::to_string(number), post::text(answer, "title"),
-                                                  visibleCountTextOf(answer, "count")});
+                text = post::fill(" %d. %@ %@票", {std::to_string(number), answer.title, answer.countText});
             } else {
                 // A total of 0 (a reply that contradicts itself) shows no share at all.
                 char share[32];
                 std::snprintf(share, sizeof share, "%.0f%%", total > 0 ? count / total * 100 : 0.0);
-                text = post::fill(" %d. %@ %@ %@票", {std::to_string(number), post::text(answer, "title"), share,
-                                                     visibleCountTextOf(answer, "count")});
+                text = post::fill(" %d. %@ %@ %@票", {std::to_string(number), answer.title, share, answer.countText});
             }
             auto line = fittedLabel({5, r, C - 14, 20}, font12, kLabelGrey, text);
             line->setBorderWidth(0.5);
@@ -513,7 +501,7 @@ std::shared_ptr<View> MVTTimeSpaceCell::showVoteWithDic(const Json& vote, const 
             r = std::floor(r + line->frame().height() + 5);
             ++number;
         }
-        const std::string totalText = post::fill(" 总票数: %@票 ", {visibleCountTextOf(vote, "count")});
+        const std::string totalText = post::fill(" 总票数: %@票 ", {vote.countText});
         auto totalLabel = spaceLabel({5, r, TextMeasure::sizeWithFont(totalText, font12).width, 20}, font12, kModeGrey,
                                      totalText);
         totalLabel->setBorderWidth(0.5);
@@ -535,25 +523,25 @@ std::shared_ptr<View> MVTTimeSpaceCell::showVoteWithDic(const Json& vote, const 
         });
         panel->addSubview(refresh);
     } else {
-        limitVoter_ = intValue(Json(post::text(vote, "answerLimit")));
+        limitVoter_ = vote.answerLimit;
         const bool single = limitVoter_ < 2;
         // The choices and the send button end at the card's edge, as the results' lines do.
         const double right = cardEdgeInPanel(C);
         const double choiceWidth = right - 5;
         const std::string mode = single ? localized("  单选  ")
                                         : post::fill(localized("  多选 %d项  "), {std::to_string(limitVoter_)});
-        for (const auto& answer : answers) {
+        for (const auto& answer : vote.answers) {
             auto button = Button::buttonWithType(ButtonType::Custom);
             button->setFrame({5, r, choiceWidth, 20});
             button->setBackgroundColor(Color::clear());
-            button->setAccessibilityHint(post::text(answer, "id"));
+            button->setAccessibilityHint(answer.id);
             button->setImage(feedPicture(single ? "un_one.png" : "un_more.png"));
             button->setImage(feedPicture(single ? "un_one_h.png" : "un_more_h.png"), ControlStateHighlighted);
             button->setImage(feedPicture(single ? "did_one.png" : "did_more.png"), ControlStateSelected);
             button->setImageEdgeInsets({5, 15, 5, 233});
             hairline(*button);
             auto text = spaceLabel({20, 0, std::min(220.0, choiceWidth - 20), 20}, Font::systemFontOfSize(14), kAnswerGrey,
-                                   post::text(answer, "title"), 0);
+                                   answer.title, 0);
             text->setTag(kControlLabelTag);
             button->addSubview(text);
             button->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
@@ -630,18 +618,18 @@ void MVTTimeSpaceCell::toRefashVote(Button& refresh) {
     if (auto d = delegate()) d->toRefreshVoteWith(refresh.accessibilityLabel(), refresh.accessibilityHint(), nowIndex_);
 }
 
-std::shared_ptr<View> MVTTimeSpaceCell::showLessonWithDic(const Json& lesson, double y) {
+std::shared_ptr<View> MVTTimeSpaceCell::showLessonWithDic(const LessonCard& lesson, double y) {
     const double C = contentWidth();
     auto panel = std::make_shared<View>(Rect(kLeft, y, C, 95));
     panel->setBackgroundColor(Color::clear());
     panel->setBorderWidth(0.5);
     panel->setBorderColor(kHairline);
     panel->addSubview(spaceLabel({5, 5, C - 10, 20}, Font::boldSystemFontOfSize(12), kLabelGrey,
-                                 post::fill(localized("学科: %@  %@"), {post::text(lesson, "courseName"),
-                                                                       post::text(lesson, "lessonName")})));
-    static const char* kItems[6][2] = {{"文档(%@)", "docCount"},      {"图片(%@)", "picCount"},
-                                       {"音视频(%@)", "mediaCount"},  {"作业(%@)", "homeworkCount"},
-                                       {"习题(%@)", "questionCount"}, {"讨论(%@)", "discussCount"}};
+                                 post::fill(localized("学科: %@  %@"), {lesson.courseName, lesson.lessonName})));
+    const std::pair<const char*, const std::string*> kItems[6] = {
+        {"文档(%@)", &lesson.docCount},           {"图片(%@)", &lesson.picCount},
+        {"音视频(%@)", &lesson.mediaCount},       {"作业(%@)", &lesson.homeworkCount},
+        {"习题(%@)", &lesson.questionCount},      {"讨论(%@)", &lesson.discussCount}};
     for (int i = 0; i < 6; ++i) {
         const double x = 102 * (i % 3), top = 30 * (i / 3) + 30;
         auto icon = std::make_shared<ImageView>(Rect(x + 5, top, 25, 25));
@@ -649,14 +637,14 @@ std::shared_ptr<View> MVTTimeSpaceCell::showLessonWithDic(const Json& lesson, do
         icon->setImage(feedPicture("lesson0" + std::to_string(i) + ".tiff"));
         panel->addSubview(icon);
         auto label = spaceLabel({x + 30, top, 68, 25}, Font::systemFontOfSize(13), kAnswerGrey,
-                                post::fill(localized(kItems[i][0]), {visibleCountTextOf(lesson, kItems[i][1])}));
+                                post::fill(localized(kItems[i].first), {*kItems[i].second}));
         label->setTextAlignment(TextAlignment::Center);
         panel->addSubview(label);
     }
     return panel;
 }
 
-std::shared_ptr<View> MVTTimeSpaceCell::showActiveWithDic(const Json& activity, double y) {
+std::shared_ptr<View> MVTTimeSpaceCell::showActiveWithDic(const ActivityCard& activity, double y) {
     const double C = contentWidth();
     auto panel = std::make_shared<View>(Rect(kLeft, y, C - 2, 100));
     panel->setBackgroundColor(Color::clear());
@@ -665,16 +653,15 @@ std::shared_ptr<View> MVTTimeSpaceCell::showActiveWithDic(const Json& activity, 
     // Every line ends at the card's edge: a title or place without a place to break fills
     // its lines to the label's, and wider labels ran them off the card and the screen.
     const double right = cardEdgeInPanel(C);
-    if (hasValue(activity, "title")) {
-        auto title = fittedLabel({10, 5, right - 10, 20}, Font::systemFontOfSize(12), kLabelGrey, post::text(activity, "title"));
+    if (activity.title) {
+        auto title = fittedLabel({10, 5, right - 10, 20}, Font::systemFontOfSize(12), kLabelGrey, *activity.title);
         panel->addSubview(title);
         f = title->frame().height() + 5;
     }
-    const std::string end =
-        hasValue(activity, "end") ? post::fill(localized(" 至 %@"), {post::text(activity, "end")}) : std::string();
-    if (hasValue(activity, "start")) {
+    const std::string end = activity.end ? post::fill(localized(" 至 %@"), {*activity.end}) : std::string();
+    if (activity.start) {
         panel->addSubview(spaceLabel({10, f, right - 10, 20}, font14, Color::darkGray(),
-                                     post::fill(localized("时间：%@%@"), {post::text(activity, "start"), end}), 0));
+                                     post::fill(localized("时间：%@%@"), {*activity.start, end}), 0));
         f += 20;
     }
     auto captioned = [&](const char* caption, const std::string& value, double width) {
@@ -685,16 +672,16 @@ std::shared_ptr<View> MVTTimeSpaceCell::showActiveWithDic(const Json& activity, 
         panel->addSubview(valueLabel);
         f += valueLabel->frame().height();
     };
-    if (hasValue(activity, "location")) captioned("地点：", post::text(activity, "location"), 252);
-    if (hasValue(activity, "name")) {
+    if (activity.location) captioned("地点：", *activity.location, 252);
+    if (activity.organiser) {
         panel->addSubview(spaceLabel({10, f, right - 10, 20}, font14, Color::darkGray(),
-                                     post::fill(localized("发起：%@"), {post::text(activity, "name")}), 0));
+                                     post::fill(localized("发起：%@"), {*activity.organiser}), 0));
         f += 20;
     }
-    if (hasValue(activity, "description")) captioned("简介：", post::text(activity, "description"), 180);
-    if (hasValue(activity, "coverId")) {
-        const std::string cover = post::text(activity, "coverId");
-        imageArray_ = Json::array({Json{{"id", cover}, {"resModuleId", cover}}});
+    if (activity.description) captioned("简介：", *activity.description, 180);
+    if (activity.coverId) {
+        const std::string& cover = *activity.coverId;
+        imageArray_ = {Attachment::fromJson(Json{{"id", cover}, {"resModuleId", cover}})};
         auto view = std::make_shared<ImageView>(Rect(10, f, 200, 200));
         view->setBackgroundColor(Color::clear());
         view->setContentMode(ContentMode::ScaleAspectFill);
@@ -714,25 +701,23 @@ std::shared_ptr<View> MVTTimeSpaceCell::showActiveWithDic(const Json& activity, 
     return panel;
 }
 
-std::shared_ptr<View> MVTTimeSpaceCell::showShareWithDic(const Json& share, double y) {
+std::shared_ptr<View> MVTTimeSpaceCell::showShareWithDic(const SharedPost& share, double y) {
     const double W = Screen::mainScreen().bounds().width(), C = contentWidth();
     auto box = std::make_shared<View>(Rect(kLeft, y, C - 6, 100));
     box->setBackgroundColor(Color::whiteColor());
-    if (share.contains("none") && valueFor(share, "content").is_null()) {
-        box->addSubview(spaceLabel({5, 5, 245, 20}, Font::systemFontOfSize(12), kLabelGrey, post::text(share, "none")));
+    if (share.reasonOnly) {
+        box->addSubview(spaceLabel({5, 5, 245, 20}, Font::systemFontOfSize(12), kLabelGrey, share.reason));
         box->setFrame({kLeft, y, C - 12, 30});
         return box;
     }
-    const std::string title = post::text(share, "title");
-    const bool forwarded = share.contains("title") && title != "<null>" && title == "转发";
+    const bool forwarded = share.title == "转发";
     box->addSubview(spaceLabel({5, 5, 200, 12}, Font::systemFontOfSize(12), Color::rgb255(110, 179, 203),
-                               forwarded ? post::fill("%@: %@", {Person::fromJson(share).name, title})
-                                         : post::fill("%@:", {Person::fromJson(share).name})));
+                               forwarded ? post::fill("%@: %@", {share.authorName, share.title})
+                                         : post::fill("%@:", {share.authorName})));
     double t = 20;
-    const Json& content = valueFor(share, "content");
-    if (!post::isBlank(content)) {
+    if (share.hasContent) {
         auto text = timelineText({5, 20, 219, 40}, kShareTextTag);
-        text->setHtml(timelineMarkup(visibleTextOf(content), share.contains("sharemore"), true), timelineTextOptions(0.8));
+        text->setHtml(timelineMarkup(share.content, share.cut, true), timelineTextOptions(0.8));
         const double height = text->contentHeightForWidth(C - 14);
         box->addSubview(text);
         if (height > 0) {
@@ -740,28 +725,31 @@ std::shared_ptr<View> MVTTimeSpaceCell::showShareWithDic(const Json& share, doub
             t = height + 20;
         }
     }
-    const post::Attachments split = post::splitAttachments(contentDict_);
-    if (!split.pictures.empty()) {
-        t -= addPictureBlock(*box, split.pictures, 2, t, kShareTextTag);
-        t += split.pictures.size() == 1 ? 65 : 80;
+    if (!post_.pictures.empty()) {
+        t -= addPictureBlock(*box, post_.pictures, 2, t, kShareTextTag);
+        t += post_.pictures.size() == 1 ? 65 : 80;
     }
-    if (!split.voices.empty()) {
-        addVoiceButton(*box, split.voices.front(), 2, t);
+    if (!post_.voices.empty()) {
+        addVoiceButton(*box, post_.voices.front(), 2, t);
         t += 35;
     }
-    auto placeButtons = [&](const Json& entries, bool files) {
+    auto placeButtons = [&](const auto& entries) {
         if (entries.empty()) return;
         t += 5;
         for (const auto& entry : entries) {
-            auto button = files ? getAttachsButtonWith(entry) : getLinksButtonWith(entry);
+            std::shared_ptr<Button> button;
+            if constexpr (std::is_same_v<std::decay_t<decltype(entry)>, Attachment>)
+                button = getAttachsButtonWith(entry);
+            else
+                button = getLinksButtonWith(entry);
             button->setFrame({10, t, W - 80, 40});
             hairline(*button);
             box->addSubview(button);
             t += 55;
         }
     };
-    placeButtons(split.files, true);
-    placeButtons(post::listOf(contentDict_, "links"), false);
+    placeButtons(post_.files);
+    placeButtons(blocks_.links);
     box->setFrame({kLeft, y, C - 8, t});
     return box;
 }

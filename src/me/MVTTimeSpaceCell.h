@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Post.h"
+#include "core/PostBlocks.h"
 #include "platform/Values.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -28,7 +29,7 @@ public:
     virtual void toSendVoteWith(const std::string& postId, const std::string& voteId, const std::string& answerIds,
                                 int row) = 0;
     virtual void toRefreshVoteWith(const std::string& postId, const std::string& voteId, int row) = 0;
-    virtual void showImage(const platform::Json& pictures, int index) = 0;
+    virtual void showImage(const std::vector<Attachment>& pictures, int index) = 0;
     // A voice id to play, or none to stop.
     virtual void playRecord(const std::optional<std::string>& resourceId, int row) = 0;
 };
@@ -48,11 +49,11 @@ public:
 
     std::string className() const override { return "MVTTimeSpaceCell"; }
 
-    // initWithData:nextDateline:withRowIndex: the post, the dateline of the row above
-    // (none for the first row) and the row index. Builds the row.
-    static std::shared_ptr<MVTTimeSpaceCell> make(const platform::Json& record, const std::optional<platform::Json>& nextDateline,
+    // initWithData:nextDateline:withRowIndex: the post, the time of the row above (none
+    // for the first row) and the row index. Builds the row.
+    static std::shared_ptr<MVTTimeSpaceCell> make(const Post& post, const std::optional<std::string>& nextDateline,
                                                   int row, std::weak_ptr<MVTTimeSpaceCellDelegate> delegate = {});
-    void setData(const platform::Json& record, const std::optional<platform::Json>& nextDateline);
+    void setData(const Post& post, const std::optional<std::string>& nextDateline);
 
     // The dot's colour comes from this source: given n, a whole number from 0 to n - 1.
     // Uniformly random unless a test sets another.
@@ -72,10 +73,10 @@ public:
     void toRefashVote(platform::Button& refresh);
 
     // Panels: each answers a view placed at `y` whose height is the room it takes.
-    std::shared_ptr<platform::View> showVoteWithDic(const platform::Json& vote, const std::string& title, double y);
-    std::shared_ptr<platform::View> showLessonWithDic(const platform::Json& lesson, double y);
-    std::shared_ptr<platform::View> showActiveWithDic(const platform::Json& activity, double y);
-    std::shared_ptr<platform::View> showShareWithDic(const platform::Json& share, double y);
+    std::shared_ptr<platform::View> showVoteWithDic(const PostVote& vote, const std::string& title, double y);
+    std::shared_ptr<platform::View> showLessonWithDic(const LessonCard& lesson, double y);
+    std::shared_ptr<platform::View> showActiveWithDic(const ActivityCard& activity, double y);
+    std::shared_ptr<platform::View> showShareWithDic(const SharedPost& share, double y);
 
     // Picture thumbnails: the cache file "account_<id>.png" when it is fresh (7 days),
     // else a background fetch of the medium (or, for a single picture, big) thumbnail that
@@ -84,10 +85,10 @@ public:
     // The text shown in the date column ("今天", "昨天" or "3-05"), or empty when none.
     const std::string& dateText() const { return dateText_; }
 
-    const platform::Json& contentDict() const { return contentDict_; }
+    const Post& contentDict() const { return post_; }
     int nowIndex() const { return nowIndex_; }
     bool isShare() const { return isShare_; }
-    const platform::Json& imageArray() const { return imageArray_; }
+    const std::vector<Attachment>& imageArray() const { return imageArray_; }
     const std::string& recordUrl() const { return recordUrl_; }
     const std::string& timeStr() const { return timeStr_; }
     std::shared_ptr<platform::Button> recordBtn() const { return recordBtn_; }
@@ -104,16 +105,17 @@ private:
     double addPostText(double y);
     // The picture block at (x, y) in `parent`; with `textTag` a text view beside it is cut
     // to 60 points. Answers how far y went back for that text.
-    double addPictureBlock(platform::View& parent, const platform::Json& pictures, double x, double y, int textTag);
-    void addVoiceButton(platform::View& parent, const platform::Json& voice, double x, double y);
-    std::shared_ptr<platform::Button> getAttachsButtonWith(const platform::Json& attachment);
-    std::shared_ptr<platform::Button> getLinksButtonWith(const platform::Json& link);
+    double addPictureBlock(platform::View& parent, const std::vector<Attachment>& pictures, double x, double y,
+                           int textTag);
+    void addVoiceButton(platform::View& parent, const Attachment& voice, double x, double y);
+    std::shared_ptr<platform::Button> getAttachsButtonWith(const Attachment& attachment);
+    std::shared_ptr<platform::Button> getLinksButtonWith(const PostLink& link);
 
-    platform::Json contentDict_ = platform::Json::object();
     Post post_;
+    PostBlocks blocks_;
     int nowIndex_ = 0;
     bool isShare_ = false;
-    platform::Json imageArray_ = platform::Json::array();
+    std::vector<Attachment> imageArray_;
     std::string recordUrl_;
     std::string timeStr_;
     std::string dateText_;

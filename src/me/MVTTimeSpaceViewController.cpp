@@ -62,12 +62,9 @@ std::string MVTTimeSpaceViewController::coverFile(const std::string& ownerId) {
     return MVTPublicMethod::getPathByFileName(ownerId + "_backGround", "png");
 }
 
-std::string MVTTimeSpaceViewController::ownerId() const { return textOf(userDict_, "id"); }
+std::string MVTTimeSpaceViewController::ownerId() const { return owner_.id; }
 
-bool MVTTimeSpaceViewController::isOwnSpace() const {
-    const std::string owner = userDict_.contains("uid") ? textOf(userDict_, "uid") : ownerId();
-    return owner == space::currentUserId();
-}
+bool MVTTimeSpaceViewController::isOwnSpace() const { return owner_.uid.value_or(owner_.id) == space::currentUserId(); }
 
 // ---- Loading and appearance
 
@@ -99,8 +96,8 @@ void MVTTimeSpaceViewController::viewDidLoad() {
     headView_ = MVTPathView::make(ownerId(), false);
     headView_->setDelegate(self);
     tableView_->setTableHeaderView(headView_);
-    headView_->setAvatorName(Person::fromJson(userDict_).name);
-    headView_->setAvatorImage(ownerId(), textOf(userDict_, "role"));
+    headView_->setAvatorName(owner_.name);
+    headView_->setAvatorImage(ownerId(), owner_.role);
     // The cover kept for this owner shows until the service says it changed.
     if (auto bytes = readFile(coverFile(ownerId())); bytes && !bytes->empty()) headView_->setBgImage(*bytes);
 
@@ -261,40 +258,35 @@ bool MVTTimeSpaceViewController::loadTimeline(PostStore::Placement placement, in
     load.page = page;
     load.limit = kPageSize;
     // A timeline's post names no author: the space's owner is.
-    load.owner = Person::fromJson(userDict_);
-    load.owner.uid = ownerId();
+    load.owner = owner_.asAuthor();
     if (PostStore::shared().loadPage(dataArray_, load, std::move(loaded))) return true;
     shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
     return false;
 }
 
 void MVTTimeSpaceViewController::handleRefreshReply(const PostPage& page) {
-    const Json& reply = page.reply.json();
+    const SpacePageInfo reply = SpacePageInfo::fromReply(page.reply);
     headView_->stopAnimate();
     // Anything but a dictionary is a reply the service did not mean: the posts stay.
-    if (!reply.is_object()) {
+    if (!reply.replied) {
         MVTPublicMethod::showMessage(localized("刷新失败，请重试"), view());
         isLoading_ = false;
         return;
     }
-    const bool hasInfo = reply.contains("spaceInfo");
-    if (hasInfo && reply.contains("feedError")) {
+    if (reply.refused) {
         PostStore::shared().clear(*dataArray_);
         tableView_->reloadData();
         headView_->setHiddenOrShow(false);
         MVTPublicMethod::showMessage(localized("无权限访问该用户信息"), view());
         return;  // isLoading_ stays set: this space sends nothing more
     }
-    if (hasInfo) {
-        const Json& info = reply["spaceInfo"];
-        compareCoverVersion(valueFor(info, "dateline"));
-        essayCount_ = visibleCountTextOf(info, "essayCount");
-        viewCount_ = visibleCountTextOf(info, "viewCount");
-        status_ = valueFor(info, "status");
-        headView_->setDetail(status_.is_string() ? status_ : Json(), essayCount_, viewCount_);
-        const Json& friendStatus = valueFor(info, "friendStatus");
-        if (!isOwnSpace() && space::currentRole() != "parent" && textOf(info, "role") != "parent" &&
-            friendStatus.is_null() && info.is_object() && info.contains("friendStatus")) {
+    if (reply.info) {
+        const SpaceInfo& info = *reply.info;
+        if (info.coverVersion) compareCoverVersion(*info.coverVersion);
+        essayCount_ = info.essayCount;
+        viewCount_ = info.viewCount;
+        headView_->setDetail(info.signature, essayCount_, viewCount_);
+        if (!isOwnSpace() && space::currentRole() != "parent" && info.role != "parent" && info.unrelated) {
             auto holder = std::make_shared<View>(Rect(0, 0, 44, 44));
             holder->setBackgroundColor(Color::clear());
             addFriendButton_ = Button::buttonWithType(ButtonType::Custom);
@@ -316,10 +308,10 @@ void MVTTimeSpaceViewController::handleRefreshReply(const PostPage& page) {
         isHaveMore_ = footer.enabled;
         showFooter(footer);
         tableView_->reloadData();
-    } else if (ServiceReply::fromJson(reply).succeeded()) {
+    } else if (reply.succeeded) {
         MVTPublicMethod::showMessage(localized("没有新的动态了"), view());
     } else {
-        MVTPublicMethod::showMessage(visibleTextOr(reply, "message", localized("刷新失败，请重试")), view());
+        MVTPublicMethod::showMessage(reply.message.empty() ? localized("刷新失败，请重试") : reply.message, view());
     }
     isLoading_ = false;
 }
@@ -386,11 +378,7 @@ void MVTTimeSpaceViewController::handleMoreReply(const PostPage& page) {
 
 // ---- Cover
 
-void MVTTimeSpaceViewController::compareCoverVersion(const Json& dateline) {
-    if (dateline.is_discarded() || dateline.is_null()) return;
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld", integerValue(textOf(dateline)));
-    const std::string version = text;
+void MVTTimeSpaceViewController::compareCoverVersion(const std::string& version) {
     const Json stored = UserDefaults::standard().objectForKey(coverVersionKey(ownerId()));
     // A cover kept for this version needs no fetch; the header already shows it.
     if (!MVTPublicMethod::stringIsClassNull(stored) && textOf(stored) == version &&
@@ -532,10 +520,8 @@ void MVTTimeSpaceViewController::goToPersonDetail() {
         if (navigation) navigation->popViewController(true);
         return;
     }
-    Json user = userDict_;
-    if (!user.contains("uid")) user["uid"] = valueFor(userDict_, "id");
     auto profile = std::make_shared<MVTPersonDetailViewController>();
-    profile->setUserDict(user);
+    profile->setUserDict(owner_.asProfileUser());
     profile->view()->setAccessibilityValue("push");
     profile->view()->setAccessibilityHint("timeSpace");
     if (navigation) navigation->pushViewController(profile, true);
@@ -564,9 +550,9 @@ void MVTTimeSpaceViewController::goback() {
 
 // ---- Table
 
-std::optional<Json> MVTTimeSpaceViewController::previousDateline(int row) const {
+std::optional<std::string> MVTTimeSpaceViewController::previousDateline(int row) const {
     if (row <= 0 || row > int(dataArray_->size())) return std::nullopt;
-    return valueFor(dataArray_->at(std::size_t(row - 1)).raw, "dateline");
+    return dataArray_->at(std::size_t(row - 1)).time;
 }
 
 int MVTTimeSpaceViewController::numberOfRowsInSection(TableView&, int) {
@@ -577,21 +563,21 @@ int MVTTimeSpaceViewController::numberOfRowsInSection(TableView&, int) {
 std::shared_ptr<TableViewCell> MVTTimeSpaceViewController::cellForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
     const int row = indexPath.row;
     if (row < 0 || row >= int(dataArray_->size())) return std::make_shared<TableViewCell>();
-    return MVTTimeSpaceCell::make(dataArray_->at(std::size_t(row)).raw, previousDateline(row), row,
+    return MVTTimeSpaceCell::make(dataArray_->at(std::size_t(row)), previousDateline(row), row,
                                   weakAs<MVTTimeSpaceViewController>());
 }
 
 double MVTTimeSpaceViewController::heightForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
     const int row = indexPath.row;
     if (row < 0 || row >= int(dataArray_->size())) return 0;
-    return MVTTimeSpaceCell::make(dataArray_->at(std::size_t(row)).raw, previousDateline(row), row)->frame().height();
+    return MVTTimeSpaceCell::make(dataArray_->at(std::size_t(row)), previousDateline(row), row)->frame().height();
 }
 
 std::string MVTTimeSpaceViewController::heightKeyForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
     const int row = indexPath.row;
     if (row < 0 || row >= int(dataArray_->size())) return {};
     const auto previous = previousDateline(row);
-    return dataArray_->at(std::size_t(row)).raw.dump() + "|" + (previous ? textOf(*previous) : std::string("-"));
+    return dataArray_->at(std::size_t(row)).raw.dump() + "|" + previous.value_or("-");
 }
 
 void MVTTimeSpaceViewController::willDisplayCell(TableView&, TableViewCell&, const IndexPath& indexPath) {

@@ -2,6 +2,8 @@
 
 #include "details/PostStore.h"
 
+#include "core/SpaceRecords.h"
+
 #include "me/MVTPathView.h"
 #include "me/MVTTimeSpaceCell.h"
 
@@ -69,8 +71,10 @@ public:
     // The cover file of an owner: Documents/Downloads/<owner id>_backGround.png.
     static std::string coverFile(const std::string& ownerId);
 
-    const platform::Json& userDict() const { return userDict_; }
-    void setUserDict(const platform::Json& user) { userDict_ = user; }
+    // The owner as the opener named them.
+    const platform::Json& userDict() const { return owner_.raw; }
+    void setUserDict(const platform::Json& user) { owner_ = SpaceOwner::fromJson(user); }
+    const SpaceOwner& owner() const { return owner_; }
     // Cover preview, set by the cover chooser before it pops back here.
     bool isScanBackGround() const { return isScanBackGround_; }
     void setIsScanBackGround(bool on) { isScanBackGround_ = on; }
@@ -108,7 +112,7 @@ public:
     void toSendVoteWith(const std::string& postId, const std::string& voteId, const std::string& answerIds,
                         int row) override;
     void toRefreshVoteWith(const std::string& postId, const std::string& voteId, int row) override;
-    void showImage(const platform::Json& pictures, int index) override;
+    void showImage(const std::vector<Attachment>& pictures, int index) override;
     void playRecord(const std::optional<std::string>& resourceId, int row) override;
     // The notification named after a voice id: "downloadSuccess" or "downloadFailed".
     void didDownloadAudio(const std::string& resourceId, const VoiceWord& word);
@@ -162,7 +166,7 @@ private:
     void handleRefreshReply(const PostPage& page);
     void handleMoreReply(const PostPage& page);
     void moreFailed();
-    void compareCoverVersion(const platform::Json& dateline);
+    void compareCoverVersion(const std::string& version);
     void fetchCover(const std::string& version);
     void sendFriendApplication(const std::string& script);
     // The vote goes through the posts' store; its change lands on the post with id `postId`,
@@ -176,12 +180,12 @@ private:
     void settingsChanged(const SettingsChange& change);
     std::shared_ptr<void> settingsChanges_;
     void reloadVoiceRow();
-    std::optional<platform::Json> previousDateline(int row) const;
+    std::optional<std::string> previousDateline(int row) const;
     std::shared_ptr<AttachmentDownloadOverlay> downloadOverlay();
     std::string ownerId() const;
     void showHUD(bool show);
 
-    platform::Json userDict_ = platform::Json::object();
+    SpaceOwner owner_;
     // The timeline, as the posts' store keeps it (made as the view loads, for its owner).
     std::shared_ptr<PostList> dataArray_ = PostStore::shared().makeList(PostList::Kind::Space);
     // A refresh asks page 1 and starts the pages again only once its posts came, so a
@@ -192,7 +196,6 @@ private:
     bool isMoring_ = false;
     bool isHaveMore_ = false;
     std::string essayCount_, viewCount_;
-    platform::Json status_;
     bool isScanBackGround_ = false;
     std::string imageData_, imageId_;
     bool firstAppearance_ = true;

@@ -90,7 +90,9 @@ void MVTTimeSpaceViewController::sendLinkWith(const std::string& url, const std:
     page->reloadUrlWith(url, title);
 }
 
-void MVTTimeSpaceViewController::showImage(const Json& pictures, int index) { ViewViewController::showImage(pictures, index); }
+void MVTTimeSpaceViewController::showImage(const std::vector<Attachment>& pictures, int index) {
+    ViewViewController::showImage(attachmentsAsSent(pictures), index);
+}
 
 // ---- Files
 

@@ -12,6 +12,7 @@
 
 #include "platform/Files.h"
 #include "platform/HttpMultipartForm.h"
+#include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Image.h"
 
@@ -400,4 +401,33 @@ void SettingsStore::keepReminders(const std::string& userId, const std::array<st
 void SettingsStore::keepReminderInterval(const std::string& userId, const std::string& seconds) {
     MVTtirraDataBase::ensureUserNewsSetting(userId);
     MVTtirraDataBase::upDataUserNewsSettingWith(userId, seconds);
+}
+
+bool SettingsStore::readProfile(const std::string& userId, std::function<void(const ProfileRead& read)> told) {
+    const ActionSession session;
+    const std::string url = routes::spaceInfo.url({session.userId(), userId});
+    if (url.empty()) {
+        RunLoop::main().post([told] { told(ProfileRead{}); });
+        return true;
+    }
+    const ServiceRequest sent = sendService(
+        std::string(routes::spaceInfo.method), url, nullptr, SendOptions{},
+        [told](const ServiceReply& reply) { told(ProfileRead::fromReply(reply)); },
+        [told](RequestFailure) { told(ProfileRead{}); });
+    return bool(sent);
+}
+
+bool SettingsStore::readHonours(const std::string& userId,
+                                std::function<void(const std::optional<HonourWall>& wall, bool failed)> told) {
+    const ActionSession session;
+    const std::string url = routes::spaceDecoration.url({session.userId(), userId});
+    if (url.empty()) {
+        RunLoop::main().post([told] { told(std::nullopt, true); });
+        return true;
+    }
+    const ServiceRequest sent = sendService(
+        std::string(routes::spaceDecoration.method), url, nullptr, SendOptions{},
+        [told](const ServiceReply& reply) { told(HonourWall::fromReply(reply.json()), false); },
+        [told](RequestFailure) { told(std::nullopt, true); });
+    return bool(sent);
 }

@@ -13,6 +13,7 @@
 // value after a failure looks the first one up; another value is another action), and a
 // lookup that a newer send of the same kind overtook applies nothing.
 
+#include "core/SpaceRecords.h"
 #include "shell/StoreAction.h"
 
 #include "platform/Values.h"
@@ -71,6 +72,15 @@ public:
     // service's.
     void uploadCover(const std::string& frontId, const std::string& bytes, const std::string& fileName,
                      const std::string& kept, Done done);
+    // Reads what the service tells of the user `userId` for their profile page; told once,
+    // on the main thread. False when nothing could be sent (no network); an id that cannot
+    // be sent is told, later, as a read that failed.
+    bool readProfile(const std::string& userId, std::function<void(const ProfileRead& read)> told);
+    // Reads the honours of the user `userId`: told once with the wall, or with nothing for a
+    // reply that is no wall, or `failed` on the way. False when nothing could be sent.
+    bool readHonours(const std::string& userId,
+                     std::function<void(const std::optional<HonourWall>& wall, bool failed)> told);
+
     // True while `action` ("privacy", "access", "status", "avatar", "cover") is on its way.
     bool running(const std::string& action) const;
     // The service answered with nothing to tell (an empty answer).

@@ -56,10 +56,6 @@ double notiScreenWidth() { return Screen::mainScreen().bounds().width(); }
 // The running offset keeps whole points: a step that adds a fraction drops it.
 double wholePoints(double value) { return std::floor(value); }
 
-bool notiHasText(const Json& record, const char* key) {
-    return record.is_object() && record.contains(key) && !MVTPublicMethod::stringIsClassNull(record[key]);
-}
-
 std::vector<ImageRef> musicFrames() {
     std::vector<ImageRef> frames;
     for (int i = 1; i <= 14; ++i) frames.push_back(Image::imageNamed("icon_music_" + std::to_string(i)));
@@ -100,20 +96,18 @@ double MVTNotiCell::voiceButtonTop(double y, std::size_t pictures) {
     return y - 39;
 }
 
-std::string MVTNotiCell::readLineText(const Json& notice) {
-    const long long read = integerValue(valueFor(notice, "readCount"));
-    const long long unread = integerValue(valueFor(notice, "notReadCount"));
+std::string MVTNotiCell::readLineText(const Notice& notice) {
+    const long long read = notice.readCount, unread = notice.unreadCount;
     if (read == 0 && unread == 0) return "";
     const long long shown = std::max(0LL, read);
     const long long sent = read + unread;
-    const bool receipt = integerValue(valueFor(notice, "receipt")) != 0;
-    return notices::fill(localized(receipt ? "%d人回执/发送%d人" : "%d人已读/发送%d人"),
+    return notices::fill(localized(notice.receipt ? "%d人回执/发送%d人" : "%d人已读/发送%d人"),
                          {std::to_string(shown), std::to_string(sent)});
 }
 
-void MVTNotiCell::reloadCellWith(const Json& notice, int index) {
+void MVTNotiCell::reloadCellWith(const Notice& notice, int index) {
     const double W = notiScreenWidth();
-    notDict_ = notice.is_object() ? notice : Json::object();
+    notDict_ = notice;
     notIndex_ = index;
     auto weak = std::weak_ptr<MVTNotiCell>(std::static_pointer_cast<MVTNotiCell>(shared_from_this()));
 
@@ -128,20 +122,20 @@ void MVTNotiCell::reloadCellWith(const Json& notice, int index) {
     avatar->setCornerRadius(20);
     avatar->setClipsToBounds(true);
     avatar->setUserInteractionEnabled(false);
-    const Person author = Person::fromJson(notDict_);
+    const Person& author = notDict_.author;
     avatar->setAccessibilityHint(author.uid);
     avatar->setAccessibilityValue("teacher");
     bgView_->addSubview(avatar);
     if (post::isPlainName(author.uid))
         MVTPublicMethod::setFaceImage(avatar, MVTPublicMethod::getPathByFileName(author.uid, "png"), author.role);
 
-    const std::string name = notiHasText(notDict_, "name") ? visibleTextOf(notDict_, "name") : "";
+    const std::string& name = author.name;
     const double nameWidth = TextMeasure::sizeWithFont(name, Font::systemFontOfSize(16)).width;
     bgView_->addSubview(labelNamed(name, {60, 10, nameWidth + 5, 20}, kNotiNameColor, 16));
 
     double y = 30;
-    if (notiHasText(notDict_, "title")) {
-        const std::string title = visibleTextOf(notDict_, "title");
+    if (!notDict_.title.empty()) {
+        const std::string& title = notDict_.title;
         // The title keeps to the card (W - 10 wide), as the body does: a title without a
         // place to break fills its lines to the label's edge, and a wider label ran them
         // past the card's.
@@ -154,13 +148,13 @@ void MVTNotiCell::reloadCellWith(const Json& notice, int index) {
         y = wholePoints(30 + height);
     }
 
-    if (notiHasText(notDict_, "content")) {
+    if (!notDict_.content.empty()) {
         auto body = std::make_shared<HtmlTextView>(Rect(5, y, W - 20, 40));
         body->setBackgroundColor(Color::clear());
         body->setUserInteractionEnabled(false);
         body->setDelegate(std::static_pointer_cast<MVTNotiCell>(shared_from_this()));
         bodyView_ = body;
-        body->setHtml(notices::noticeBodyMarkup(visibleTextOf(notDict_, "content")), notices::noticeTextOptions());
+        body->setHtml(notices::noticeBodyMarkup(notDict_.content), notices::noticeTextOptions());
         // Measured at the width it is shown at, so no line is cut off at its foot.
         const double height = body->contentHeightForWidth(W - 70);
         if (height > 0) {
@@ -170,13 +164,12 @@ void MVTNotiCell::reloadCellWith(const Json& notice, int index) {
         bgView_->addSubview(body);
     }
 
-    const post::Attachments attachments = post::splitAttachments(notDict_);
-    imageArray_ = attachments.pictures;
+    const std::vector<Attachment>& pictures = notDict_.pictures;
 
-    if (!imageArray_.empty()) {
+    if (!pictures.empty()) {
         const double side = (W - 71) / 4;
-        const bool big = imageArray_.size() == 1;
-        for (std::size_t i = 0; i < std::min<std::size_t>(3, imageArray_.size()); ++i) {
+        const bool big = pictures.size() == 1;
+        for (std::size_t i = 0; i < std::min<std::size_t>(3, pictures.size()); ++i) {
             auto thumbnail = std::make_shared<ImageView>(Rect(50 + double(i) * (side + 5), y, side, side));
             thumbnail->setTag(int(i));
             thumbnail->setBackgroundColor(Color::lightGray());
@@ -187,19 +180,19 @@ void MVTNotiCell::reloadCellWith(const Json& notice, int index) {
             thumbnail->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weak, tag](GestureRecognizer&) {
                 if (auto self = weak.lock()) self->tapImage(tag);
             }));
-            fillThumbnail(thumbnail, imageArray_[i], big);
+            fillThumbnail(thumbnail, pictures[i], big);
             bgView_->addSubview(thumbnail);
             thumbnails_.push_back(thumbnail);
         }
         y = wholePoints(y + side + 5);
     }
 
-    if (!attachments.voices.empty()) {
-        const Json& voice = attachments.voices[0];
-        const double v = voiceButtonTop(y, imageArray_.size());
+    if (!notDict_.voices.empty()) {
+        const Attachment& voice = notDict_.voices[0];
+        const double v = voiceButtonTop(y, pictures.size());
         recordBtn_ = Button::buttonWithType(ButtonType::Custom);
         recordBtn_->setFrame({130, v, 50, 50});
-        recordBtn_->setAccessibilityHint(Attachment::fromJson(voice).resourceId);
+        recordBtn_->setAccessibilityHint(voice.resourceId);
         recordBtn_->setTag(notIndex_);
         recordBtn_->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
             if (auto self = weak.lock()) self->toPalyOrDownLoadAudio(static_cast<Button&>(control));
@@ -212,24 +205,24 @@ void MVTNotiCell::reloadCellWith(const Json& notice, int index) {
         recordPlayView_->setUserInteractionEnabled(false);
         recordBtn_->addSubview(recordPlayView_);
         bgView_->addSubview(recordBtn_);
-        if (notiHasText(voice, "clicks")) {
-            auto clicks = labelNamed(notices::fill("%@: %@ %@", {localized("点击"), textOf(voice, "clicks"), localized("次")}),
+        if (!notDict_.voiceClicks.empty()) {
+            auto clicks = labelNamed(notices::fill("%@: %@ %@", {localized("点击"), notDict_.voiceClicks, localized("次")}),
                                      {W - 115, v + 30, 100, 15}, Color::lightGray(), 12);
             clicks->setTextAlignment(TextAlignment::Right);
             bgView_->addSubview(clicks);
         }
-        if (const std::string seconds = Attachment::fromJson(voice).seconds; !seconds.empty()) {
+        if (const std::string& seconds = voice.seconds; !seconds.empty()) {
             auto length = labelNamed(notices::fill("%@ %@", {seconds, localized("秒")}),
                                      {W - 115, v + 45, 100, 15}, Color::lightGray(), 12);
             length->setTextAlignment(TextAlignment::Right);
             bgView_->addSubview(length);
         }
-        y += imageArray_.empty() ? 60 : 35;
+        y += pictures.empty() ? 60 : 35;
     }
 
-    if (!attachments.files.empty()) {
+    if (!notDict_.files.empty()) {
         y += 5;
-        for (const auto& file : attachments.files) {
+        for (const auto& file : notDict_.files) {
             auto button = getAttachsButtonWith(file);
             button->setFrame({55, y, W - 80, 40});
             bgView_->addSubview(button);
@@ -237,11 +230,9 @@ void MVTNotiCell::reloadCellWith(const Json& notice, int index) {
         }
     }
 
-    const Json& links = post::listOf(notDict_, "links");
-    if (!links.empty()) {
+    if (!notDict_.links.empty()) {
         y += 5;
-        for (const auto& link : links) {
-            if (!link.is_object()) continue;
+        for (const auto& link : notDict_.links) {
             auto button = getLinksButtonWith(link);
             button->setFrame({55, y, W - 80, 40});
             bgView_->addSubview(button);
@@ -264,7 +255,7 @@ void MVTNotiCell::reloadCellWith(const Json& notice, int index) {
         contentView()->addSubview(readButton_);
     }
 
-    auto date = labelNamed(shell::getDateWith(valueFor(notDict_, "dateline")),
+    auto date = labelNamed(shell::getDateWith(notDict_.time),
                            {W - 152, 10, 130, 20}, Color::lightGray(), 12);
     date->setTextAlignment(TextAlignment::Right);
     bgView_->addSubview(date);
@@ -281,9 +272,9 @@ void MVTNotiCell::reloadCellWith(const Json& notice, int index) {
     setFrame({0, 0, W, y + 25});
 }
 
-void MVTNotiCell::fillThumbnail(const std::shared_ptr<ImageView>& view, const Json& picture, bool big) {
-    const std::string id = textOf(picture, "id");
-    if (id.empty() || id == "<null>" || id == "(null)") return;
+void MVTNotiCell::fillThumbnail(const std::shared_ptr<ImageView>& view, const Attachment& picture, bool big) {
+    const std::string& id = picture.id;
+    if (id.empty()) return;
     if (auto image = notices::decodedThumbnail(id)) {
         view->setImage(image);
         return;
@@ -325,8 +316,7 @@ std::shared_ptr<Button> MVTNotiCell::bodyButton(const std::string& hint, const s
     return button;
 }
 
-std::shared_ptr<Button> MVTNotiCell::getAttachsButtonWith(const Json& file) {
-    const Attachment attached = Attachment::fromJson(file);
+std::shared_ptr<Button> MVTNotiCell::getAttachsButtonWith(const Attachment& attached) {
     const std::string lowerType = notices::lowerCased(attached.type);
     auto button = bodyButton(attached.resourceId, notices::fileIconName(lowerType),
                              MVTFIleInfo::nameWithSuffix(attached.name, attached.type), &MVTNotiCell::toDownLoadAttachWith);
@@ -337,8 +327,8 @@ std::shared_ptr<Button> MVTNotiCell::getAttachsButtonWith(const Json& file) {
     return button;
 }
 
-std::shared_ptr<Button> MVTNotiCell::getLinksButtonWith(const Json& link) {
-    return bodyButton(visibleTextOf(link, "url"), "link.png", visibleTextOf(link, "text"), &MVTNotiCell::toOpenWebWith);
+std::shared_ptr<Button> MVTNotiCell::getLinksButtonWith(const Notice::Link& link) {
+    return bodyButton(link.url, "link.png", link.text, &MVTNotiCell::toOpenWebWith);
 }
 
 void MVTNotiCell::reloadMoreWith(bool more, bool failed) {
@@ -392,7 +382,7 @@ void MVTNotiCell::toChangeAudio(bool playing, bool downloading) {
 }
 
 void MVTNotiCell::readedBtn() {
-    if (auto delegate = delegate_.lock()) delegate->gotoPrivateNotificationViewControllerWithDic(notDict_, notIndex_);
+    if (auto delegate = delegate_.lock()) delegate->gotoPrivateNotificationViewControllerWithDic(notDict_.raw, notIndex_);
 }
 
 void MVTNotiCell::toAgainLoadData(Button& button) {
@@ -401,7 +391,7 @@ void MVTNotiCell::toAgainLoadData(Button& button) {
 }
 
 void MVTNotiCell::tapImage(int index) {
-    if (auto delegate = delegate_.lock()) delegate->showImage(imageArray_, index);
+    if (auto delegate = delegate_.lock()) delegate->showImage(notDict_.pictures, index);
 }
 
 void MVTNotiCell::toDownLoadAttachWith(Button& button) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Notice.h"
+
 #include "platform/Values.h"
 #include "platform/ui/HtmlTextView.h"
 #include "platform/ui/LazyImageView.h"
@@ -19,7 +21,7 @@ class MVTNotiCellDelegate {
 public:
     virtual ~MVTNotiCellDelegate() = default;
     // A thumbnail was tapped: every picture of the notice and the tapped one's index.
-    virtual void showImage(const platform::Json& pictures, int index) = 0;
+    virtual void showImage(const std::vector<Attachment>& pictures, int index) = 0;
     virtual void againGetListData() = 0;
     virtual void sendLinkWith(const std::string& url, const std::string& text) = 0;
     virtual void toDownLoadAttachWith(const std::string& resourceId, const std::string& name,
@@ -48,7 +50,7 @@ public:
     void initWithStyle(platform::TableViewCellStyle style, const std::string& reuseIdentifier);
 
     // reloadCellWith:and: the notice and its row.
-    void reloadCellWith(const platform::Json& notice, int index);
+    void reloadCellWith(const Notice& notice, int index);
     // reloadMoreWith:And: the footer for (more may follow, the last load failed).
     void reloadMoreWith(bool more, bool failed);
     // toChangeAudio:and: (playing, downloading).
@@ -72,21 +74,21 @@ public:
                                                       const platform::Rect& frame) override;
     void lazyImageViewDidChangeImageSize(platform::LazyImageView& view, platform::Size size) override;
 
-    std::shared_ptr<platform::Button> getAttachsButtonWith(const platform::Json& file);
-    std::shared_ptr<platform::Button> getLinksButtonWith(const platform::Json& link);
+    std::shared_ptr<platform::Button> getAttachsButtonWith(const Attachment& file);
+    std::shared_ptr<platform::Button> getLinksButtonWith(const Notice::Link& link);
 
     // The line's text for a notice: "%d人已读/发送%d人" or, with a receipt, "%d人回执/发送%d人";
     // empty when both counts are 0.
-    static std::string readLineText(const platform::Json& notice);
+    static std::string readLineText(const Notice& notice);
     // Where the voice button sits for `pictures` picture attachments, the running offset
     // being y.
     static double voiceButtonTop(double y, std::size_t pictures);
 
     // ---- State, for the list and tests.
     std::shared_ptr<platform::View> bgView() const { return bgView_; }
-    const platform::Json& notDict() const { return notDict_; }
+    const Notice& notDict() const { return notDict_; }
     int notIndex() const { return notIndex_; }
-    const platform::Json& imageArray() const { return imageArray_; }
+    const std::vector<Attachment>& imageArray() const { return notDict_.pictures; }
     std::shared_ptr<platform::Button> recordBtn() const { return recordBtn_; }
     std::shared_ptr<platform::ImageView> recordPlayView() const { return recordPlayView_; }
     std::shared_ptr<platform::Button> readButton() const { return readButton_; }
@@ -95,7 +97,7 @@ public:
     std::shared_ptr<platform::HtmlTextView> bodyView() const { return bodyView_; }
 
 private:
-    void fillThumbnail(const std::shared_ptr<platform::ImageView>& view, const platform::Json& picture, bool big);
+    void fillThumbnail(const std::shared_ptr<platform::ImageView>& view, const Attachment& picture, bool big);
     // A bordered row button with an icon and a label (tag 11) that runs `action` on a tap.
     std::shared_ptr<platform::Button> bodyButton(const std::string& hint, const std::string& icon,
                                                  const std::string& text, void (MVTNotiCell::*action)(platform::Button&));
@@ -103,9 +105,8 @@ private:
                                                 const platform::Color& color, double fontSize);
 
     std::shared_ptr<platform::View> bgView_;
-    platform::Json notDict_ = platform::Json::object();
+    Notice notDict_;
     int notIndex_ = 0;
-    platform::Json imageArray_ = platform::Json::array();
     std::shared_ptr<platform::Button> recordBtn_;
     std::shared_ptr<platform::ImageView> recordPlayView_;
     std::shared_ptr<platform::Button> readButton_;

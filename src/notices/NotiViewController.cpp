@@ -1,4 +1,6 @@
 #include "notices/NotiViewController.h"
+
+#include "core/PostBlocks.h"
 #include "core/Routes.h"
 
 #include "notices/MVTPriNotViewController.h"
@@ -198,7 +200,7 @@ std::shared_ptr<MVTNotiCell> NotiViewController::buildCell(int index) {
     auto cell = MVTNotiCell::make();
     cell->setDelegate(weakAs<MVTNotiCellDelegate>());
     if (index >= 0 && index < int(myArray_.size())) {
-        cell->reloadCellWith(myArray_[std::size_t(index)], index);
+        cell->reloadCellWith(Notice::fromJson(myArray_[std::size_t(index)]), index);
         if (playIndexStr_ && *playIndexStr_ == std::to_string(index)) cell->toChangeAudio(true, downloading_);
     } else {
         cell->reloadMoreWith(isMoring_, failed_);
@@ -241,7 +243,9 @@ void NotiViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool) 
 
 // ---- What the cards ask for
 
-void NotiViewController::showImage(const Json& pictures, int index) { ViewViewController::showImage(pictures, index); }
+void NotiViewController::showImage(const std::vector<Attachment>& pictures, int index) {
+    ViewViewController::showImage(attachmentsAsSent(pictures), index);
+}
 
 void NotiViewController::sendLinkWith(const std::string& url, const std::string& text) {
     auto page = std::make_shared<MVTWebViewController>();

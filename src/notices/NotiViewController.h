@@ -64,7 +64,7 @@ public:
     void playRecord(const std::optional<std::string>& resourceId, const std::string& track);
 
     // ---- The cards' requests.
-    void showImage(const platform::Json& pictures, int index) override;
+    void showImage(const std::vector<Attachment>& pictures, int index) override;
     void againGetListData() override;
     void sendLinkWith(const std::string& url, const std::string& text) override;
     void toDownLoadAttachWith(const std::string& resourceId, const std::string& name,

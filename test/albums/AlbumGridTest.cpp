@@ -146,7 +146,7 @@ TEST_F(AlbumGridTest, BatchDeleteSendsTheMarkedModuleIdsAndDropsTheirFiles) {
     open("502", "1");
     ASSERT_TRUE(waitForPage(1));
     ASSERT_TRUE(waitForQuiet());  // the thumbnails fetched, so that none lands after the delete
-    const Json first = grid->picDataArr()[0], third = grid->picDataArr()[2];
+    const Json first = grid->picDataArr().at(0).raw, third = grid->picDataArr().at(2).raw;
     const std::string thumb = albums::thumbnailFile(albums::text(first, "resourceId"));
     const std::string whole = albums::fullPictureFile(albums::text(first, "resourceModuleId"));
     // Pictures in the cache files, so that no row fetches its own again meanwhile.
@@ -196,9 +196,37 @@ TEST_F(AlbumGridTest, ARefusedDeleteKeepsPhotosAndMarksAndAnEmptySelectionSendsN
     ASSERT_TRUE(waitFor("class/1001/album/502/photo/delete", 1, grid->view()));
     ASSERT_TRUE(waitForQuiet());  // the reply handled, not only the request sent
     EXPECT_EQ(grid->picDataArr().size(), 15u);
-    EXPECT_EQ(textOf(valueFor(grid->picDataArr()[4], "selected")), "1");
+    EXPECT_TRUE(grid->isMarked(4));
     ASSERT_TRUE(driver->alert());
     EXPECT_EQ(driver->alert()->title(), "删除失败,请重新删除");
+}
+
+// A deletion taken in one grid takes the photo out of another open grid of the same album
+// at once, without loading its page again.
+TEST_F(AlbumGridTest, ADeletionIsSeenAtOnceOnAnotherOpenGridOfTheAlbum) {
+    open("502", "1");
+    ASSERT_TRUE(waitForPage(1));
+    auto other = std::make_shared<Grid>();
+    other->setAlbumId("502");
+    other->setIsmanagerStr("1");
+    showPushed(other);
+    ASSERT_TRUE(waitFor(pagePath(), 2, other->view()));
+    ASSERT_TRUE(waitForQuiet());
+    ASSERT_EQ(other->picDataArr().size(), 15u);
+    const std::string gone = other->picDataArr().idAt(4);
+    const std::size_t pages = requestsTo(pagePath()).size();
+
+    auto batchDelete = ActionSheet::make("", {}, "取 消", "", {"批量删除照片"});
+    grid->actionSheetClickedButtonAtIndex(*batchDelete, batchDelete->firstOtherButtonIndex());
+    grid->deleteOrUnDeleteWith("4", true);
+    grid->toManageAlbum();
+    ASSERT_TRUE(waitFor("class/1001/album/502/photo/delete", 1, grid->view()));
+    ASSERT_TRUE(waitForQuiet());
+    EXPECT_EQ(grid->picDataArr().size(), 14u);
+    EXPECT_EQ(other->picDataArr().size(), 14u);
+    EXPECT_LT(other->picDataArr().rowOf(gone), 0);
+    EXPECT_EQ(other->numberOfRowsInSection(*other->mytableview(), 0), 5);
+    EXPECT_EQ(requestsTo(pagePath()).size(), pages);
 }
 
 TEST_F(AlbumGridTest, GroupModeAsksTheGroupPathsAndReloadsOnItsNotification) {
@@ -276,6 +304,13 @@ TEST_F(AlbumGridTest, ARefreshWhileTheNextPageLoadsLosesNoPhoto) {
 
 // ---- Album row cell
 
+// A row's albums as the list reads them.
+std::vector<Album> albumsOf(const Json& rows) {
+    std::vector<Album> read;
+    for (const auto& row : rows) read.push_back(Album::fromJson(row));
+    return read;
+}
+
 class AlbumCellTest : public testing_support::AlbumTest {};
 
 TEST_F(AlbumCellTest, TilesReportTileAndTwiceTheRowAndAReusedTileKeepsOnlyItsCover) {
@@ -290,8 +325,8 @@ TEST_F(AlbumCellTest, TilesReportTileAndTwiceTheRowAndAReusedTileKeepsOnlyItsCov
     auto cell = MVTAlbumCell::make();
     cell->setDelegate(recorder);
     cell->contentView()->setTag(3);
-    cell->reloadDataWith(Json::array({{{"id", 1}, {"name", "A"}, {"rId", "771"}, {"classFullName", "三年级一班"}, {"count", 4}},
-                                      {{"id", 2}, {"name", "B"}}}));
+    cell->reloadDataWith(albumsOf(Json::array({{{"id", 1}, {"name", "A"}, {"rId", "771"}, {"classFullName", "三年级一班"}, {"count", 4}},
+                                      {{"id", 2}, {"name", "B"}}})));
     auto cover = std::static_pointer_cast<ImageView>(cell->modelArr()[0]->viewWithTag(MVTAlbumCell::kCoverTag));
     EXPECT_EQ(cover->accessibilityHint(), "771");
     auto classLine = std::static_pointer_cast<Label>(cell->modelArr()[0]->viewWithTag(MVTAlbumCell::kClassTag));
@@ -299,12 +334,12 @@ TEST_F(AlbumCellTest, TilesReportTileAndTwiceTheRowAndAReusedTileKeepsOnlyItsCov
     EXPECT_FALSE(cell->modelArr()[1]->isHidden());
     EXPECT_TRUE(cell->modelArr()[1]->viewWithTag(MVTAlbumCell::kClassTag)->isHidden());
 
-    cell->reloadDataWith(Json::array({{{"id", 3}, {"name", "B"}}}));
+    cell->reloadDataWith(albumsOf(Json::array({{{"id", 3}, {"name", "B"}}})));
     EXPECT_TRUE(cover->accessibilityHint().empty());
     EXPECT_TRUE(cell->modelArr()[1]->isHidden());
     // The class line is hidden for an album without class and comes back for one with.
     EXPECT_TRUE(classLine->isHidden());
-    cell->reloadDataWith(Json::array({{{"id", 4}, {"classFullName", "三年级二班"}, {"count", 0}}}));
+    cell->reloadDataWith(albumsOf(Json::array({{{"id", 4}, {"classFullName", "三年级二班"}, {"count", 0}}})));
     EXPECT_FALSE(classLine->isHidden());
 
     cell->toGotoAlbum(*cell->modelArr()[1]);
@@ -330,7 +365,7 @@ TEST_F(AlbumCellTest, ACoverIsCachedOnlyWhenItIsAPictureAndOnlyUnderAPlainId) {
     });
     auto cell = MVTAlbumCell::make();
     for (const char* id : {"999", "/..", "770001"}) {
-        cell->reloadDataWith(Json::array({{{"id", 1}, {"resourceId", id}}}));
+        cell->reloadDataWith(albumsOf(Json::array({{{"id", 1}, {"resourceId", id}}})));
         driver->pump();
     }
     ASSERT_TRUE(pumpUntil([&] { return service().requests().size() >= 2; }));
@@ -350,7 +385,9 @@ protected:
     std::shared_ptr<MVTCyclePicViewController> openPager(int count, int index) {
         signIn("teacher");
         auto pager = std::make_shared<MVTCyclePicViewController>();
-        pager->setPicDataArr(gridPhotos(count, 1));
+        std::vector<AlbumPhoto> photos;
+        for (const auto& photo : gridPhotos(count, 1)) photos.push_back(AlbumPhoto::fromJson(photo));
+        pager->setPicDataArr(photos);
         pager->setIndex(index);
         driver->show(pager);
         driver->pump();

@@ -4,6 +4,7 @@
 #include "support/ListScrolling.h"
 
 #include "albums/AlbumCommon.h"
+#include "albums/AlbumStore.h"
 #include "albums/MVTAlbumDetalsViewController.h"
 #include "albums/MVTClassPicCell.h"
 #include "albums/MVTClassAlbumViewController.h"
@@ -20,7 +21,7 @@
 using namespace platform;
 using sample_service::RecordedRequest;
 using sample_service::Reply;
-using Album = MVTClassAlbumViewController;
+using ClassAlbumScreen = MVTClassAlbumViewController;
 
 namespace {
 
@@ -29,9 +30,9 @@ constexpr const char* kAlbumsPath = "class/1001/album/list";
 
 class ClassAlbumTest : public testing_support::AlbumTest {
 protected:
-    std::shared_ptr<Album> open(const std::string& role = "teacher") {
+    std::shared_ptr<ClassAlbumScreen> open(const std::string& role = "teacher") {
         signIn(role);
-        screen = showRoot(std::make_shared<Album>());
+        screen = showRoot(std::make_shared<ClassAlbumScreen>());
         return screen;
     }
     bool waitForPosts(std::size_t count) { return waitFor(kPostsPath, count, screen->view()); }
@@ -42,7 +43,7 @@ protected:
     }
     void pull() { screen->egoRefreshTableHeaderDidTriggerRefresh(*screen->picRefreshHeaderView()); }
 
-    std::shared_ptr<Album> screen;
+    std::shared_ptr<ClassAlbumScreen> screen;
 };
 
 TEST_F(ClassAlbumTest, SamplePhotoPostsComeFifteenThenTheRestByTheLastId) {
@@ -248,8 +249,8 @@ TEST_F(ClassAlbumTest, AnUploadWhileTheFirstPhotoPageLoadsShowsEachPostOnce) {
     });
     open();
     ASSERT_TRUE(pumpUntil([&] { return requestsTo(kPostsPath).size() == 1; }));
-    NotificationCenter::defaultCenter().postNotification(Album::kReloadNotification);
-    driver->advance(Album::kReloadAfterUpload);
+    NotificationCenter::defaultCenter().postNotification(ClassAlbumScreen::kReloadNotification);
+    driver->advance(ClassAlbumScreen::kReloadAfterUpload);
     ASSERT_TRUE(waitForQuiet());
     driver->settle();
     ASSERT_TRUE(waitForQuiet());
@@ -325,13 +326,64 @@ TEST_F(ClassAlbumTest, AnUploadShowsTheRecentPhotosAndRefreshesThemLater) {
     chooseAlbums();
     ASSERT_TRUE(waitForAlbums(1));
     ASSERT_TRUE(screen->showsAlbums());
-    NotificationCenter::defaultCenter().postNotification(Album::kReloadNotification);
+    NotificationCenter::defaultCenter().postNotification(ClassAlbumScreen::kReloadNotification);
     EXPECT_FALSE(screen->showsAlbums());
     driver->advance(0.7);
     EXPECT_EQ(requestsTo(kPostsPath).size(), 1u);
     driver->advance(0.2);
     ASSERT_TRUE(waitForPosts(2));
     EXPECT_TRUE(requestsTo(kPostsPath).back().queryValue("minIdNotIncludeSelf").has_value());
+}
+
+// An album renamed from its form while the class albums are open shows its new name at
+// once, read from the albums' store without loading the list again; the next page follows
+// the listed albums.
+TEST_F(ClassAlbumTest, AnAlbumRenamedElsewhereShowsItsNewNameOnTheOpenListAtOnce) {
+    open();
+    ASSERT_TRUE(waitForPosts(1));
+    chooseAlbums();
+    ASSERT_TRUE(waitForAlbums(1));
+    const int row = screen->albumDataArr().rowOf("502");
+    ASSERT_GE(row, 0);
+    const std::string before = screen->albumDataArr().at(std::size_t(row)).name;
+    auto shown = [&](const std::string& name) {
+        return driver->find([&](const View& view) {
+            auto label = dynamic_cast<const Label*>(&view);
+            return label && !view.isHidden() && view.isDescendantOf(screen->albumTableview().get()) &&
+                   label->text() == name;
+        }) != nullptr;
+    };
+    ASSERT_TRUE(shown(before));
+    const std::size_t loads = requestsTo(kAlbumsPath).size();
+    bool done = false;
+    AlbumStore::shared().editAlbum(AlbumPlace::ofClass(), "502", "春游照片", "新说明",
+                                   Json{{"name", before}, {"description", ""}},
+                                   [&](const StoreOutcome& outcome) { done = outcome.done(); });
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+    driver->settle();
+    EXPECT_TRUE(shown("春游照片"));
+    EXPECT_FALSE(shown(before));
+    EXPECT_EQ(screen->albumDataArr().at(std::size_t(row)).description, "新说明");
+    EXPECT_EQ(requestsTo(kAlbumsPath).size(), loads);
+    // The next page is the one after the ten listed.
+    screen->getAlbumData();
+    ASSERT_TRUE(waitForAlbums(loads + 1));
+    EXPECT_EQ(requestsTo(kAlbumsPath).back().queryValue("page"), "2");
+    EXPECT_EQ(screen->albumDataArr().size(), 12u);
+}
+
+// A page of albums that comes once another user has signed in is not listed.
+TEST_F(ClassAlbumTest, AnAlbumPageThatComesAfterTheUserChangedIsNotListed) {
+    open();
+    ASSERT_TRUE(waitForPosts(1));
+    Reply late = Reply::json(Json::array({{{"id", 901}, {"name", "别人的相册"}}}));
+    late.delay = 1.0;
+    service().setReply("GET", servicePath(kAlbumsPath), late);
+    chooseAlbums();
+    ASSERT_TRUE(pumpUntil([&] { return requestsTo(kAlbumsPath).size() == 1; }));
+    signIn("student");
+    ASSERT_TRUE(pumpUntil([&] { return !screen->waitingOverlay(); }));
+    EXPECT_TRUE(screen->albumDataArr().empty());
 }
 
 TEST_F(ClassAlbumTest, AlbumsOpenTheirGridAsSystemOrOrdinaryAlbums) {

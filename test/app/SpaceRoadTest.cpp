@@ -86,7 +86,7 @@ TEST_F(SpaceRoadTest, LiMingVisitsWangsSpaceVotesAndOpensHerProfile) {
     std::shared_ptr<MVTPersonDetailViewController> profile;
     ASSERT_TRUE(waitFor([&] {
         profile = onTop<MVTPersonDetailViewController>();
-        return profile && !profile->myDict().empty();
+        return profile && !profile->myDict().raw.empty();
     }));
     ASSERT_EQ(run("expect 个人资料\nexpect 三年级一班，三年级二班\n"), 0) << messages.str();
     const auto profileShot = home_ / "profile.png";

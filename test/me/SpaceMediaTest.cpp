@@ -57,7 +57,7 @@ protected:
 
 TEST_F(SpaceMediaTest, AVoiceIsFetchedConvertedPlayedAndRestartedOnTheOtherRoute) {
     auto space = spaceWith(Json::array({voicePost(501, 880002, "2"), voicePost(502, 880001, "")}));
-    auto cell = MVTTimeSpaceCell::make(space->dataArray().at(0).raw, std::nullopt, 0, space);
+    auto cell = MVTTimeSpaceCell::make(space->dataArray().at(0), std::nullopt, 0, space);
     cell->selfplayrecord(*cell->recordBtn());
     EXPECT_TRUE(space->downloading());
     ASSERT_TRUE(pumpUntil([&] { return !app()->nowPlayPath().empty(); }));
@@ -76,7 +76,7 @@ TEST_F(SpaceMediaTest, AVoiceIsFetchedConvertedPlayedAndRestartedOnTheOtherRoute
     EXPECT_EQ(AudioRoute::shared().currentOverride(), AudioRouteOverride::None);
     EXPECT_EQ(app()->nowPlayPath(), post::wavFile("880002"));
     // A second tap on the playing row only stops it.
-    auto again = MVTTimeSpaceCell::make(space->dataArray().at(0).raw, std::nullopt, 0, space);
+    auto again = MVTTimeSpaceCell::make(space->dataArray().at(0), std::nullopt, 0, space);
     again->recordBtn()->setSelected(true);
     again->selfplayrecord(*again->recordBtn());
     EXPECT_TRUE(app()->nowPlayPath().empty());
@@ -92,7 +92,7 @@ TEST_F(SpaceMediaTest, AVoiceKeptWithoutItsWavIsDecodedBeforeItPlays) {
     driver->pump();
     ASSERT_TRUE(MVTPublicMethod::fileExistsAtPath(post::voiceFile("880002")));
     MVTPublicMethod::deleteFileAtPath(post::wavFile("880002"));
-    auto cell = MVTTimeSpaceCell::make(space->dataArray().at(0).raw, std::nullopt, 0, space);
+    auto cell = MVTTimeSpaceCell::make(space->dataArray().at(0), std::nullopt, 0, space);
     cell->selfplayrecord(*cell->recordBtn());
     EXPECT_FALSE(space->downloading());
     EXPECT_EQ(app()->nowPlayPath(), post::wavFile("880002"));

@@ -30,11 +30,13 @@ public:
         votes.push_back(postId + "/" + voteId + "/" + answers + "/" + std::to_string(row));
     }
     void toRefreshVoteWith(const std::string&, const std::string& voteId, int) override { refreshes.push_back(voteId); }
-    void showImage(const Json& pictures, int) override { shown = pictures; }
+    void showImage(const std::vector<Attachment>& pictures, int) override {
+        shown.clear();
+        for (const auto& picture : pictures) shown.push_back(picture.resourceId);
+    }
     void playRecord(const std::optional<std::string>& id, int) override { plays.push_back(id.value_or("none")); }
 
-    std::vector<std::string> links, downloads, files, votes, refreshes, plays;
-    Json shown;
+    std::vector<std::string> links, downloads, files, votes, refreshes, plays, shown;
 };
 
 // 2026-01-05 08:00:00 UTC is 16:00 in Shanghai; its local midnight is 16:00 UTC the day before.
@@ -56,9 +58,10 @@ protected:
     }
     std::shared_ptr<MVTTimeSpaceCell> row(Json post, bool firstOfDay = false) {
         if (!post.contains("dateline")) post["dateline"] = kNow - 60;
-        std::optional<Json> previous;
-        if (!firstOfDay) previous = post["dateline"];
-        return MVTTimeSpaceCell::make(post, previous, 3, delegate);
+        const Post read = Post::fromJson(post);
+        std::optional<std::string> previous;
+        if (!firstOfDay) previous = read.time;
+        return MVTTimeSpaceCell::make(read, previous, 3, delegate);
     }
     std::shared_ptr<RecordingCellDelegate> delegate = std::make_shared<RecordingCellDelegate>();
 };
@@ -101,8 +104,9 @@ TEST_F(TimeSpaceCellTest, DateColumnSaysTodayYesterdayOrMonthAndDay) {
     };
     for (const auto& c : cases) EXPECT_EQ(row({{"dateline", c.dateline}}, true)->dateText(), c.text) << c.dateline;
     // Text and number read alike; the same month and day of another year give the same text.
-    EXPECT_EQ(MVTTimeWork::dateFormate(Json("1767542400")), MVTTimeWork::dateFormate(Json(1767542400)));
-    EXPECT_EQ(MVTTimeWork::dateFormate(Json(kMidnight)), MVTTimeWork::dateFormate(Json(kMidnight - 86400 * 365)));
+    const auto timeOf = [](const Json& dateline) { return Post::fromJson({{"dateline", dateline}}).time; };
+    EXPECT_EQ(MVTTimeWork::dateFormate(timeOf("1767542400")), MVTTimeWork::dateFormate(timeOf(1767542400)));
+    EXPECT_EQ(MVTTimeWork::dateFormate(timeOf(kMidnight)), MVTTimeWork::dateFormate(timeOf(kMidnight - 86400 * 365)));
     // A row of the same month and day as the row above has no date column.
     EXPECT_EQ(row({{"dateline", kMidnight}})->dateText(), "");
     // The dot's colour comes from the random source: index 2 of the five.
@@ -135,7 +139,7 @@ TEST_F(TimeSpaceCellTest, MoodPicturesLoadNothingAndPicturesReportTheirList) {
     auto cell = row({{"attachments", {picture(55), picture(881001)}}});
     ASSERT_EQ(cell->imageArray().size(), 2u);
     cell->tapImage();
-    EXPECT_EQ(delegate->shown, cell->imageArray());
+    EXPECT_EQ(delegate->shown, (std::vector<std::string>{"55", "881001"}));
     // Both pictures' fetches (if any) have gone and come back before the paths are read.
     ASSERT_TRUE(waitForReplies());
     for (const auto& request : service().requests()) EXPECT_EQ(request.path.find("/55"), std::string::npos);

@@ -502,7 +502,7 @@ TEST_F(TimeSpaceScreenTest, PullArmsBelowMinus44AndDisarmsWhenTheFingerMovesBack
     profile->setOffsetY(-50);
     EXPECT_TRUE(profile->refresh());
     // An empty or null signature leaves the text in place.
-    header->setDetail(nullptr, "1", "2");
+    header->setDetail(SpaceInfo::fromJson({{"status", nullptr}}).signature, "1", "2");
     header->setDetail("", "1", "2");
     EXPECT_EQ(header->userSignLabel()->text(), "这家伙太懒了，什么都没有留下");
 }

@@ -22,7 +22,7 @@ namespace {
 
 class RecordingCellDelegate : public MVTNotiCellDelegate {
 public:
-    void showImage(const Json& pictures, int index) override {
+    void showImage(const std::vector<Attachment>& pictures, int index) override {
         shownPictures = pictures;
         shownIndex = index;
     }
@@ -34,7 +34,7 @@ public:
     void toOpenOrDownLoadAudio(const std::string&, const std::string&, int, bool) override {}
     void gotoPrivateNotificationViewControllerWithDic(const Json&, int) override {}
 
-    Json shownPictures;
+    std::vector<Attachment> shownPictures;
     int shownIndex = -1;
     int retries = 0;
     std::vector<std::string> file;
@@ -51,7 +51,7 @@ protected:
     std::shared_ptr<MVTNotiCell> build(const Json& notice) {
         auto cell = MVTNotiCell::make();
         cell->setDelegate(delegate);
-        cell->reloadCellWith(notice, 0);
+        cell->reloadCellWith(Notice::fromJson(notice), 0);
         return cell;
     }
     std::shared_ptr<RecordingCellDelegate> delegate = std::make_shared<RecordingCellDelegate>();
@@ -103,7 +103,7 @@ TEST_F(NoticeCellTest, TheReadLineClampsReadAtZeroAndCountsSentFromBothNumbers) 
         {{{"readCount", 0}, {"notReadCount", 0}}, ""},
         {Json::object(), ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(MVTNotiCell::readLineText(c.notice), c.text) << c.notice.dump();
+    for (const auto& c : cases) EXPECT_EQ(MVTNotiCell::readLineText(Notice::fromJson(c.notice)), c.text) << c.notice.dump();
     signIn("student");
     EXPECT_EQ(build({{"readCount", 1}, {"notReadCount", 1}})->readButton()->currentTitle(), "1人已读/发送2人");
     EXPECT_FALSE(build(Json::object())->readButton());

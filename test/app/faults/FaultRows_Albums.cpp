@@ -169,7 +169,7 @@ void markTheFirstPhoto(FaultTable& road) {
     auto grid = shown<MVTAlbumDetalsViewController>(road);
     ASSERT_TRUE(grid && grid->isEdit());
     // Still marked from a deletion whose outcome is not known: as the person sees it.
-    if (!grid->picDataArr().empty() && textOf(grid->picDataArr()[0], "selected") == "1") return;
+    if (!grid->picDataArr().empty() && grid->isMarked(0)) return;
     auto cells = road.driver->findAll([](const View& view) {
         auto* cell = dynamic_cast<const MVTAlbumDetailsCell*>(&view);
         return cell && const_cast<MVTAlbumDetailsCell*>(cell)->contentView()->tag() == 0;
@@ -177,7 +177,7 @@ void markTheFirstPhoto(FaultTable& road) {
     ASSERT_FALSE(cells.empty());
     auto row = std::dynamic_pointer_cast<MVTAlbumDetailsCell>(cells.front());
     ASSERT_TRUE(road.driver->tap(row->modelArr()[0]));
-    ASSERT_EQ(textOf(grid->picDataArr()[0], "selected"), "1");
+    ASSERT_TRUE(grid->isMarked(0));
 }
 
 // The album's photos on the service and in its grid opened again: the same.
@@ -187,7 +187,7 @@ void photosAgree(FaultTable& road, const std::function<std::shared_ptr<MVTAlbumD
     const Json onService = servicePhotos(road, group, albumId);
     auto grid = open();
     ASSERT_TRUE(grid);
-    EXPECT_EQ(idsOf(grid->picDataArr()), idsOf(onService)) << "the grid opened again";
+    EXPECT_EQ(idsOf(grid->picDataArr().rows()), idsOf(onService)) << "the grid opened again";
 }
 
 // The class album `name` as the service and the class album's list opened again hold it.
@@ -200,7 +200,8 @@ void classAlbumsAgree(FaultTable& road, const std::string& name, int expected) {
     onTheClassAlbumList(road);
     auto album = shown<MVTClassAlbumViewController>(road);
     int listed = 0;
-    for (const auto& shownAlbum : album->albumDataArr()) listed += textOf(shownAlbum, "name") == name;
+    for (std::size_t row = 0; row < album->albumDataArr().size(); ++row)
+        listed += album->albumDataArr().at(row).name == name;
     EXPECT_EQ(listed, expected) << "the class album's list";
 }
 
@@ -282,11 +283,10 @@ void classAlbumEdit(faults::Row& row) {
         onTheClassAlbumList(road);
         auto album = shown<MVTClassAlbumViewController>(road);
         bool listed = false;
-        for (const auto& shownAlbum : album->albumDataArr())
-            if (textOf(valueFor(shownAlbum, "id")) == "504") {
-                listed = true;
-                EXPECT_EQ(textOf(shownAlbum, "name"), name) << "the class album's list";
-            }
+        if (const int row = album->albumDataArr().rowOf("504"); row >= 0) {
+            listed = true;
+            EXPECT_EQ(album->albumDataArr().at(std::size_t(row)).name, name) << "the class album's list";
+        }
         EXPECT_TRUE(listed);
         road.go("tap " + name + "\nwait 1\n");
         ASSERT_TRUE(road.waitFor([&road] { return shown<MVTAlbumDetalsViewController>(road) != nullptr; }));

@@ -1,0 +1,45 @@
+#include "core/Album.h"
+
+using platform::Json;
+using platform::valueFor;
+
+namespace {
+
+std::string textOf(const Json& record, const char* key) { return records::textOrEmpty(valueFor(record, key)); }
+
+}  // namespace
+
+Album Album::fromJson(const Json& record) {
+    Album album;
+    if (!record.is_object()) return album;
+    album.raw = record;
+    album.id = textOf(record, "id");
+    album.name = textOf(record, "name");
+    album.description = textOf(record, "description");
+    album.classFullName = textOf(record, "classFullName");
+    album.count = platform::visibleCountTextOf(record, "count");
+    album.time = textOf(record, "dateline");
+    album.picture = textOf(record, "resourceId");
+    if (album.picture.empty()) album.picture = textOf(record, "rId");
+    album.isManager = textOf(record, "ismanager");
+    album.owner = Person::fromJson(record);
+    return album;
+}
+
+Album Album::renamed(const std::string& newName, const std::string& newDescription) const {
+    Json record = raw;
+    record["name"] = newName;
+    record["description"] = newDescription;
+    return fromJson(record);
+}
+
+AlbumPhoto AlbumPhoto::fromJson(const Json& record) {
+    AlbumPhoto photo;
+    if (!record.is_object()) return photo;
+    photo.raw = record;
+    photo.id = textOf(record, "id");
+    photo.resourceId = textOf(record, "resourceId");
+    photo.picture = photo.resourceId.empty() ? textOf(record, "rId") : photo.resourceId;
+    photo.moduleId = textOf(record, "resourceModuleId");
+    return photo;
+}
