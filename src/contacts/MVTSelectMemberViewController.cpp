@@ -6,6 +6,7 @@
 #include "contacts/ContactsStore.h"
 #include "contacts/GroupShared.h"
 #include "contacts/MVTSearchViewController.h"
+#include "core/GroupMember.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
@@ -84,10 +85,9 @@ Json MVTSelectMemberViewController::memberEntry(const Json& record) {
 }
 
 bool MVTSelectMemberViewController::isExistingMember(const Json& record) const {
-    if (!memberArray_.is_array()) return false;
     const std::string id = receiverIdentity(valueFor(record, "userId"));
-    return std::any_of(memberArray_.begin(), memberArray_.end(),
-                       [&id](const Json& member) { return receiverIdentity(valueFor(member, "uid")) == id; });
+    return std::any_of(memberIds_.begin(), memberIds_.end(),
+                       [&id](const std::string& member) { return receiverIdentity(Json(member)) == id; });
 }
 
 bool MVTSelectMemberViewController::isSelectedRecord(const Json& record) const {
@@ -107,7 +107,6 @@ void MVTSelectMemberViewController::viewDidLoad() {
     setIspresent(true);
     MVTLinkManListViewController::viewDidLoad();
     if (whereFrom_ != kNotic) StatisticsKit::shared().beginLogPageView(modeTitle());
-    if (!memberArray_.is_array()) memberArray_ = Json::array();
     if (whereFrom_ == kNotic) selectedArrayIndex_ = Json::array();
     initTitleView();
     initSelectedView();
@@ -187,10 +186,9 @@ void MVTSelectMemberViewController::getGroupData() {
     sendRequest("GET", url, nullptr, options, [weak](const ServiceReply& answer) {
         auto self = weak.lock();
         if (!self) return;
-        const Json& reply = answer.json();
-        if (!reply.is_array()) return;
-        self->memberArray_ = Json::array();
-        for (const auto& id : reply) self->memberArray_.push_back(Json{{"uid", id}});
+        auto ids = GroupMember::idsOf(answer.json());
+        if (!ids) return;
+        self->memberIds_ = std::move(*ids);
         self->reloadTable();
     });
 }
@@ -287,7 +285,7 @@ void MVTSelectMemberViewController::selectMember(int section, int row) {
         selection_.toggle(entry);
     } else {
         if (!selection_.remove(valueFor(entry, "uid"))) {
-            if (selection_.size() + memberArray_.size() < kGroupCap) {
+            if (selection_.size() + memberIds_.size() < kGroupCap) {
                 selection_.add(entry);
             } else {
                 // The button text of this alert is shown as it stands.
@@ -511,7 +509,7 @@ std::shared_ptr<View> MVTSelectMemberViewController::stripHeader() {
     selectedManagerView_->setShowsHorizontalScrollIndicator(false);
     int shown = 0;
     for (const auto& entry : selection_.entries()) {
-        if (containsEntry(memberArray_, entry)) continue;
+        if (isExistingMember(Json{{"userId", valueFor(entry, "uid")}})) continue;
         const double x = 10 + kStripStep * shown++;
         contacts::addAvatar(*selectedManagerView_, {x, 5}, std::to_string(integerValue(valueFor(entry, "uid"))),
                             textOf(entry, "role"), true);
