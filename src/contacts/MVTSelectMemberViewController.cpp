@@ -2,6 +2,7 @@
 #include "core/Routes.h"
 
 #include "shell/ScreenOpeners.h"
+#include "contacts/ClassReceivers.h"
 #include "contacts/ContactsShared.h"
 #include "contacts/ContactsStore.h"
 #include "contacts/GroupShared.h"
@@ -228,21 +229,7 @@ void MVTSelectMemberViewController::getNewNoticReceivers() {
 }
 
 void MVTSelectMemberViewController::dealWithDataArray(const Json& classes) {
-    sections_.clear();
-    if (classes.is_array()) {
-        for (const auto& entry : classes) {
-            if (!entry.is_object()) continue;
-            Json members = Json::array();
-            const Json& list = valueFor(entry, "list");
-            if (list.is_array())
-                for (const auto& member : list)
-                    members.push_back(Json{{"name", valueFor(member, "name").is_discarded() ? Json("") : member["name"]},
-                                           {"userId", valueFor(member, "id").is_discarded() ? Json("") : member["id"]}});
-            Json record = {{"name", valueFor(entry, "name").is_discarded() ? Json("") : entry["name"]},
-                           {"id", valueFor(entry, "id").is_discarded() ? Json("") : entry["id"]}};
-            sections_.append(record, std::to_string(members.size()), members);
-        }
-    }
+    sections_ = classReceiverSections(classes);
     if (whereFrom_ == kNotic && noticSelectedArray_.is_array() && !noticSelectedArray_.empty()) {
         selection_.clear();
         for (const auto& receiver : noticSelectedArray_) {
