@@ -13,6 +13,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
 
 #include <algorithm>
@@ -166,6 +167,28 @@ TEST_F(GroupMemberTest, AMemberListedUnderTwoRanksIsChosenOnceAndTakenBackByEith
     list->deleteMember();
     ASSERT_TRUE(waitFor([&] { return !operateQueries().empty(); }));
     EXPECT_EQ(operateQueries()[0], "cancel=true&admin=false&uids=2001,2003");
+}
+
+TEST_F(GroupMemberTest, AMemberTakenAwayLeavesTheListAtOnceAlsoWhenItCannotBeReadAgain) {
+    service().setReply("GET", kMembersPath, Reply::json(kUserGroup));
+    service().setReply("GET", "/services/norvo/" + std::string(kOperatePath), Reply::json({{"success", true}}));
+    open("system");
+    // From now on the member list cannot be read: what the list shows after the removal is
+    // the store's own list with the member taken out.
+    service().setReply("GET", kMembersPath, Reply::text("", "text/plain", 500));
+    chooseInMenu(0);
+    tapRow(2, 0);
+    service().clearRequests();
+    list->deleteMember();
+    ASSERT_TRUE(waitFor([&] { return !list->isDeleteMember(); }));
+    ASSERT_TRUE(waitFor([&] { return requestsTo("forum/601/3/member").size() == 1 && !list->HUD(); }));
+    EXPECT_EQ(headers(), (std::vector<std::string>{"  群主", "  群管理员", "  群成员"}));
+    ASSERT_EQ(list->numberOfRowsInSection(*list->mytableview(), 2), 1);
+    auto cell = list->cellForRowAtIndexPath(*list->mytableview(), IndexPath{2, 0});
+    bool drawn = false;
+    for (const auto& sub : cell->contentView()->subviews())
+        if (auto label = std::dynamic_pointer_cast<platform::Label>(sub)) drawn = drawn || label->text() == "李明家长";
+    EXPECT_TRUE(drawn);
 }
 
 TEST_F(GroupMemberTest, ConfirmingWithNothingChosenSendsAnEmptyList) {
