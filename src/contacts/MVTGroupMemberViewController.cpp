@@ -53,9 +53,10 @@ void MVTGroupMemberViewController::viewDidLoad() {
         if (!self || change.groupId != self->groupId_) return;
         using Kind = ContactsChange::Kind;
         if (change.kind == Kind::GroupRenamed) return self->groupRenamed();
-        if (!self->members_) return;
         if (change.kind != Kind::MembersChanged && change.kind != Kind::MembersListed) return;
-        if (auto held = ContactsStore::shared().members(self->groupId_)) self->showMembers(held);
+        // A list not drawn yet waits for its own reply.
+        if (self->members_)
+            if (auto held = ContactsStore::shared().members(self->groupId_)) self->showMembers(held);
         if (change.kind == Kind::MembersChanged) self->netGetData();
     });
 }
