@@ -272,6 +272,8 @@ void ContactsStore::announce(const ContactsChange& change) {
     case ContactsChange::Kind::ApplicationAnswered:
     case ContactsChange::Kind::GroupSetting:
     case ContactsChange::Kind::NoticeRemoved:
+    case ContactsChange::Kind::MembersListed:
+    case ContactsChange::Kind::ProfileRead:
         break;
     }
 }
@@ -699,15 +701,27 @@ void ContactsStore::operateMembers(const std::string& groupId, const std::string
     request.record = {{"groupId", groupId}, {"query", query}, {"profileToo", profileToo}};
     store_action::send(
         contacts_actions::operateMembers, std::move(request),
-        [this, groupId, profileToo](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+        [this, groupId, query, profileToo](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!reply.succeeded()) return finish(refused(session, reply));
-            membersChanged(session, groupId, profileToo);
+            membersChanged(session, groupId, query, profileToo);
             finish(doneFor(session));
         },
         std::move(done));
 }
 
-void ContactsStore::membersChanged(const ActionSession& session, const std::string& groupId, bool profileToo) {
+void ContactsStore::membersChanged(const ActionSession& session, const std::string& groupId, const std::string& query,
+                                   bool profileToo) {
+    // Members taken away and administrators made or unmade leave the held list at once; an
+    // addition names ids only, and the list is read again by the screens that show it.
+    std::shared_ptr<const GroupMemberList> kept;
+    if (session.current())
+        if (const auto held = members(groupId)) {
+            const MemberOperation operation = memberOperationOf(query);
+            std::set<std::string> uids;
+            for (const auto& uid : operation.uids) uids.insert(std::to_string(integerValue(uid)));
+            if (auto operated = held->operated(operation.cancel, operation.admin, uids))
+                kept = holdMembers(groupId, std::make_shared<const GroupMemberList>(std::move(*operated)));
+        }
     ContactsChange change{ContactsChange::Kind::MembersChanged};
     change.groupId = groupId;
     change.profileToo = profileToo;
@@ -719,11 +733,12 @@ void ContactsStore::lookUpOperate(const Lookup& lookup, Finish finish) {
     const Json& record = recordOf(lookup);
     const std::string groupId = textOf(record, "groupId");
     const bool profileToo = valueFor(record, "profileToo") != false;
-    const MemberOperation operation = memberOperationOf(textOf(record, "query"));
+    const std::string query = textOf(record, "query");
+    const MemberOperation operation = memberOperationOf(query);
     if (operation.uids.empty()) return finish(store_action::unknown(session));
     // The members (or the administrators) as the service lists them now: added, all of them
     // are listed; taken away, none of them; anything between tells nothing.
-    auto judge = [this, session, groupId, operation, profileToo, overtaken = lookup.overtaken,
+    auto judge = [this, session, groupId, query, operation, profileToo, overtaken = lookup.overtaken,
                   finish](const std::optional<std::set<std::string>>& listed) {
         if (!listed) return finish(store_action::unknown(session));
         std::size_t present = 0;
@@ -731,7 +746,7 @@ void ContactsStore::lookUpOperate(const Lookup& lookup, Finish finish) {
         const bool all = present == operation.uids.size(), none = present == 0;
         if (!all && !none) return finish(store_action::unknown(session));
         if ((operation.cancel && all) || (!operation.cancel && none)) return finish(store_action::notTaken(session));
-        if (!overtaken()) membersChanged(session, groupId, profileToo);
+        if (!overtaken()) membersChanged(session, groupId, query, profileToo);
         finish(doneFor(session));
     };
     if (!operation.admin) {
@@ -772,6 +787,10 @@ void ContactsStore::renamed(const ActionSession& session, const std::string& gro
         book->byId[groupId] = group->renamed(name);
         holdGroups(session.userId(), std::move(book));
     }
+    // So does the profile held.
+    std::shared_ptr<const GroupProfile> kept;
+    if (session.current())
+        if (const auto held = profile(groupId)) kept = holdProfile(groupId, held->renamed(name));
     ContactsChange change{ContactsChange::Kind::GroupRenamed};
     change.groupId = groupId;
     publish(session, std::move(change));
@@ -851,7 +870,7 @@ void ContactsStore::setMessageSetting(const std::string& groupId, const std::str
         [this, changed](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             // A body that says "success": false is a refusal, not a change.
             if (!groups::plainReplySucceeded(plainBody(reply))) return finish(refused(session, reply));
-            publish(session, changed);
+            settingChanged(session, changed);
             finish(doneFor(session));
         },
         std::move(done));
@@ -868,7 +887,7 @@ void ContactsStore::lookUpSetting(const Lookup& lookup, Finish finish) {
                         if (!data || data->contains("mesage") || isNoValue(valueFor(*data, "set")))
                             return finish(store_action::unknown(session));
                         if (integerValue(valueFor(*data, "set")) != value) return finish(store_action::notTaken(session));
-                        if (!overtaken()) publish(session, changed);
+                        if (!overtaken()) settingChanged(session, changed);
                         finish(doneFor(session));
                     });
 }
@@ -1013,4 +1032,58 @@ void ContactsStore::lookUpRemoveNotice(const Lookup& lookup, Finish finish) {
             if (!overtaken()) noticeRemoved(session, groupId, noticeId);
             finish(doneFor(session));
         });
+}
+
+// ---- A group's members and profile
+
+std::shared_ptr<const GroupMemberList> ContactsStore::members(const std::string& groupId) const {
+    const auto found = members_.find(me() + " " + groupId);
+    return found == members_.end() ? nullptr : found->second.lock();
+}
+
+std::shared_ptr<const GroupProfile> ContactsStore::profile(const std::string& groupId) const {
+    const auto found = profiles_.find(me() + " " + groupId);
+    return found == profiles_.end() ? nullptr : found->second.lock();
+}
+
+std::shared_ptr<const GroupMemberList> ContactsStore::holdMembers(const std::string& groupId,
+                                                                   std::shared_ptr<const GroupMemberList> list) {
+    std::erase_if(members_, [](const auto& entry) { return entry.second.expired(); });
+    members_[me() + " " + groupId] = list;
+    return list;
+}
+
+std::shared_ptr<const GroupProfile> ContactsStore::holdProfile(const std::string& groupId,
+                                                               std::shared_ptr<const GroupProfile> profile) {
+    std::erase_if(profiles_, [](const auto& entry) { return entry.second.expired(); });
+    profiles_[me() + " " + groupId] = profile;
+    return profile;
+}
+
+std::shared_ptr<const GroupMemberList> ContactsStore::membersFetched(const std::string& groupId, bool userGroup,
+                                                                     const Json& reply) {
+    auto list = GroupMemberList::read(reply, userGroup);
+    if (!list) return nullptr;
+    holdMembers(groupId, list);
+    ContactsChange change{ContactsChange::Kind::MembersListed};
+    change.groupId = groupId;
+    publish(ActionSession(), std::move(change));
+    return list;
+}
+
+std::shared_ptr<const GroupProfile> ContactsStore::profileFetched(const std::string& groupId, const Json& reply) {
+    auto read = GroupProfile::read(reply);
+    if (!read) return nullptr;
+    holdProfile(groupId, read);
+    ContactsChange change{ContactsChange::Kind::ProfileRead};
+    change.groupId = groupId;
+    publish(ActionSession(), std::move(change));
+    return read;
+}
+
+void ContactsStore::settingChanged(const ActionSession& session, const ContactsChange& change) {
+    std::shared_ptr<const GroupProfile> kept;
+    if (session.current())
+        if (const auto held = profile(change.groupId)) kept = holdProfile(change.groupId, held->withSetting(change.setting));
+    publish(session, change);
 }

@@ -14,6 +14,7 @@
 // answer decides.
 
 #include "core/Contact.h"
+#include "core/GroupMember.h"
 #include "core/ListMerge.h"
 #include "shell/ServiceRequest.h"
 #include "shell/Store.h"
@@ -49,6 +50,8 @@ struct ContactsChange {
         NoticeRemoved,   // `groupId` lost the announcement `noticeId`
         ApplicationsListed,   // the applications to the user were read again
         ApplicationAnswered,  // the application `applicationId` was answered (yes or no)
+        MembersListed,   // `groupId`'s member list was read again
+        ProfileRead,     // `groupId`'s profile was read again
     };
     explicit ContactsChange(Kind kind) : kind(kind) {}
 
@@ -255,6 +258,21 @@ public:
     // Removes the announcement `noticeId`.
     void removeNotice(const std::string& groupId, const std::string& fieldId, const std::string& noticeId, Done done);
 
+    // ---- A group's members and profile
+
+    // The member list and the profile of the group held for the signed-in user: null before
+    // a reply came, and once no screen holds them. An operation on members, a rename and a
+    // message setting are applied to them before their change is published.
+    std::shared_ptr<const GroupMemberList> members(const std::string& groupId) const;
+    std::shared_ptr<const GroupProfile> profile(const std::string& groupId) const;
+    // A reply of the group's member list (`userGroup`: a group users made themselves), read
+    // and held; published (MembersListed). Null, and nothing changed, when it is no list.
+    std::shared_ptr<const GroupMemberList> membersFetched(const std::string& groupId, bool userGroup,
+                                                          const platform::Json& reply);
+    // A reply of the group's profile, read and held; published (ProfileRead). Null, and
+    // nothing changed, when it is no profile (an error reply among them).
+    std::shared_ptr<const GroupProfile> profileFetched(const std::string& groupId, const platform::Json& reply);
+
     // Tests: the store as a new run has it (no list held, no screen observing).
     void resetForTests() {
         changes_ = ChangeFeed<ContactsChange>();
@@ -262,6 +280,8 @@ public:
         groupBook_.reset();
         applications_.reset();
         notices_.clear();
+        members_.clear();
+        profiles_.clear();
     }
 
     // The lookups of the actions (after a lost reply, at the next start, sign-in and pull).
@@ -303,7 +323,8 @@ private:
 
     void friendRemoved(const ActionSession& session, const platform::Json& entry, const platform::Json& reply);
     bool friendAccepted(const ActionSession& session, const platform::Json& record);
-    void membersChanged(const ActionSession& session, const std::string& groupId, bool profileToo);
+    void membersChanged(const ActionSession& session, const std::string& groupId, const std::string& query,
+                        bool profileToo);
     void renamed(const ActionSession& session, const std::string& groupId, const std::string& name);
     void noticeSaved(const ActionSession& session, const std::string& groupId);
     void groupLeft(const ActionSession& session, const std::string& groupId);
@@ -331,5 +352,14 @@ private:
     std::pair<std::filesystem::file_time_type, std::uintmax_t> bookStamp_;
     std::shared_ptr<const GroupBook> groupBook_;
     std::filesystem::path groupPath_;
+    // The member lists and profiles by "<user> <group>", kept while a screen holds them.
+    std::unordered_map<std::string, std::weak_ptr<const GroupMemberList>> members_;
+    std::unordered_map<std::string, std::weak_ptr<const GroupProfile>> profiles_;
+    // Holds what the signed-in user's screens show of a group; the caller keeps it until
+    // it published.
+    std::shared_ptr<const GroupMemberList> holdMembers(const std::string& groupId, std::shared_ptr<const GroupMemberList> list);
+    std::shared_ptr<const GroupProfile> holdProfile(const std::string& groupId, std::shared_ptr<const GroupProfile> profile);
+    // The user's message setting of a group changed: the profile held shows it.
+    void settingChanged(const ActionSession& session, const ContactsChange& change);
     std::pair<std::filesystem::file_time_type, std::uintmax_t> groupStamp_;
 };

@@ -36,6 +36,4 @@ void tellRefusal(const StoreOutcome& outcome, const std::function<void()>& faile
     if (failed) failed();
 }
 
-std::string memberUid(const Json& member) { return std::to_string(Person::fromJson(member).uidNumber()); }
-
 }  // namespace groups

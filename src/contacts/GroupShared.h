@@ -1,7 +1,7 @@
 #pragma once
 
 // What the group profile, the member list and the administrator removal screen share: how
-// a group reply tells success, the member operate address and the section of a member.
+// a group reply tells success and the member operate address.
 
 #include "shell/StoreAction.h"
 #include "platform/Values.h"
@@ -34,8 +34,5 @@ void showRefusal(const platform::Json& reply);
 void tellRefusal(const StoreOutcome& outcome, const std::function<void()>& failed);
 // The service answered and said no (not an error status).
 bool answeredNo(const StoreOutcome& outcome);
-
-// The user id of a member entry as "%lld".
-std::string memberUid(const platform::Json& member);
 
 }  // namespace groups

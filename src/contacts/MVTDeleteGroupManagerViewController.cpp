@@ -35,6 +35,18 @@ void MVTDeleteGroupManagerViewController::viewDidLoad() {
     mytableview_->setDataSource(weakAs<TableViewDataSource>().lock());
     mytableview_->setDelegate(weakAs<TableViewDelegate>().lock());
     view()->addSubview(mytableview_);
+    // The administrators as the store's list of the group has them, whichever screen
+    // changed them.
+    contactsChanges_ = ContactsStore::shared().observe([weak](const ContactsChange& change) {
+        auto self = weak.lock();
+        if (!self || change.groupId != self->groupId_) return;
+        if (change.kind != ContactsChange::Kind::MembersChanged && change.kind != ContactsChange::Kind::MembersListed)
+            return;
+        auto held = ContactsStore::shared().members(self->groupId_);
+        if (!held) return;
+        self->managers_ = held->membersOf("student");
+        self->mytableview_->reloadData();
+    });
 }
 
 void MVTDeleteGroupManagerViewController::showHUDWithBool(bool show) {
@@ -54,10 +66,10 @@ void MVTDeleteGroupManagerViewController::alertViewClickedButtonAtIndex(AlertVie
 }
 
 void MVTDeleteGroupManagerViewController::sureToDelete(int row) {
-    if (row < 0 || static_cast<std::size_t>(row) >= managerArray_.size()) return;
-    const Json manager = managerArray_[static_cast<std::size_t>(row)];
+    if (row < 0 || static_cast<std::size_t>(row) >= managers_.size()) return;
+    const std::string uid = managers_[static_cast<std::size_t>(row)]->uid;
     auto failed = [] { AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, "确定")->show(); };
-    const std::string query = groups::cancelManagerQuery(groups::memberUid(manager));
+    const std::string query = groups::cancelManagerQuery(uid);
     // An id that cannot be one segment of the path sends nothing: the removal failed.
     if (groups::memberOperateUrl(groupId_, contacts::accountUserId(), query).empty()) return failed();
     auto weak = weakAs<MVTDeleteGroupManagerViewController>();
@@ -66,7 +78,7 @@ void MVTDeleteGroupManagerViewController::sureToDelete(int row) {
     if (ContactsStore::shared().running("operate", groupId_ + " " + query)) return;
     ContactsStore::shared().operateMembers(
         groupId_, query,
-        [weak, manager, failed](const StoreOutcome& outcome) {
+        [weak, uid, failed](const StoreOutcome& outcome) {
         if (!outcome.current) return;
         if (outcome.kind == StoreOutcome::Kind::Refused) return groups::tellRefusal(outcome, failed);
         // No network, or not yet known: the banner says so.
@@ -76,17 +88,16 @@ void MVTDeleteGroupManagerViewController::sureToDelete(int row) {
         }
         auto self = weak.lock();
         if (!self) return;
-        // The rows may have moved while the request ran: drop the entry it was for.
-        auto& list = self->managerArray_;
-        auto found = std::find(list.begin(), list.end(), manager);
-        if (found != list.end()) list.erase(found);
+        // The rows may have moved while the request ran: drop the entry it was for (the
+        // store's list, when it holds one, no longer has it either).
+        std::erase_if(self->managers_, [&uid](const auto& manager) { return manager->uid == uid; });
         if (self->mytableview_) self->mytableview_->reloadData();
         },
         false);
 }
 
 int MVTDeleteGroupManagerViewController::numberOfRowsInSection(TableView&, int) {
-    return static_cast<int>(managerArray_.size());
+    return static_cast<int>(managers_.size());
 }
 
 double MVTDeleteGroupManagerViewController::heightForRowAtIndexPath(TableView&, const IndexPath&) { return kRowHeight; }
@@ -102,14 +113,15 @@ std::shared_ptr<TableViewCell> MVTDeleteGroupManagerViewController::cellForRowAt
     }
     cell->setBackgroundColor(Color::whiteColor());
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
-    const Json& manager = managerArray_[static_cast<std::size_t>(indexPath.row)];
+    if (indexPath.row < 0 || static_cast<std::size_t>(indexPath.row) >= managers_.size()) return cell;
+    const GroupMember& manager = *managers_[static_cast<std::size_t>(indexPath.row)];
     const double width = Screen::mainScreen().bounds().width();
     auto& content = *cell->contentView();
-    contacts::addAvatar(content, {15, 10}, groups::memberUid(manager), textOf(manager, "role"), false);
+    contacts::addAvatar(content, {15, 10}, manager.uid, manager.role, false);
     auto name = std::make_shared<Label>(Rect(65, 20, width - 180, 20));
     name->setFont(Font::boldSystemFontOfSize(16));
     name->setTextColor(Color::rgb255(60, 60, 60));
-    name->setText(visibleTextOf(manager, "name"));
+    name->setText(manager.name);
     content.addSubview(name);
     auto button = std::make_shared<Button>(Rect(width - 100, 15, 90, 30));
     button->setTitle(localized("取消管理员"));

@@ -1,17 +1,18 @@
 #pragma once
 
 // The administrators of a user group, each with a "取消管理员" button that takes the rank
-// away after a confirmation. Works on the copy of the list it was given; every removal
-// tells the member list below to reload.
+// away after a confirmation. Starts from the administrators it was given and follows the
+// store's member list of the group; every removal tells the member list below to reload.
 
+#include "core/GroupMember.h"
 #include "shell/ViewViewController.h"
 
-#include "platform/Values.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TableView.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class myTableView;
 
@@ -31,8 +32,8 @@ public:
 
     void setGroupId(const std::string& id) { groupId_ = id; }
     const std::string& groupId() const { return groupId_; }
-    void setManagerArray(const platform::Json& managers) { managerArray_ = managers.is_array() ? managers : platform::Json::array(); }
-    const platform::Json& managerArray() const { return managerArray_; }
+    void setManagers(std::vector<std::shared_ptr<const GroupMember>> managers) { managers_ = std::move(managers); }
+    const std::vector<std::shared_ptr<const GroupMember>>& managers() const { return managers_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
 
     void viewDidLoad() override;
@@ -48,7 +49,9 @@ public:
 
 private:
     std::string groupId_;
-    platform::Json managerArray_ = platform::Json::array();
+    std::vector<std::shared_ptr<const GroupMember>> managers_;
+    // The contacts store's changes, while the screen's view lives.
+    std::shared_ptr<void> contactsChanges_;
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<platform::ProgressHUD> hud_;
 };

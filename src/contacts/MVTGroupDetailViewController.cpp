@@ -67,7 +67,6 @@ void MVTGroupDetailViewController::viewDidLoad() {
         if (auto self = weak.lock()) self->goback();
     });
     navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(back));
-    dataDictionary_ = Json::object();
     netGetData();
     contactsChanges_ = ContactsStore::shared().observe([weak](const ContactsChange& change) {
         if (auto self = weak.lock()) self->groupChanged(change);
@@ -101,21 +100,24 @@ void MVTGroupDetailViewController::netGetData() {
         [weak](const ServiceReply& answer) {
             auto self = weak.lock();
             if (!self) return;
-            const Json& reply = answer.json();
-            // An error reply carries "mesage"; anything but a dictionary is no group data.
-            if (reply.is_object() && !reply.contains("mesage")) {
-                const Json& type = reply.contains("memberType") ? reply["memberType"] : Json();
-                if (type.is_number() || type.is_string()) self->userType_ = std::to_string(intValue(type));
-                self->isUserGroup_ = integerValue(self->groupType_) == 3;
-                self->dataDictionary_ = reply;
-                self->initAllView();
-            }
+            // An error reply, or anything but a dictionary, is no group data: nothing changes.
+            // (An open page drew it already from the store's change.)
+            auto profile = ContactsStore::shared().profileFetched(self->groupId_, answer.json());
+            if (profile && profile != self->profile_) self->showProfile(profile);
             self->isLoadIng_ = false;
         },
         [weak] {
             if (auto self = weak.lock()) self->isLoadIng_ = false;
         });
     if (!sent) isLoadIng_ = false;
+}
+
+void MVTGroupDetailViewController::showProfile(std::shared_ptr<const GroupProfile> profile) {
+    profile_ = std::move(profile);
+    // A profile without a member type keeps the rank the page knew.
+    if (!profile_->memberType.empty()) userType_ = profile_->memberType;
+    isUserGroup_ = integerValue(groupType_) == 3;
+    initAllView();
 }
 
 void MVTGroupDetailViewController::goback() {
@@ -129,11 +131,9 @@ int MVTGroupDetailViewController::avatarLimit() const {
     return isUserGroup_ && groups::isManagerType(userType_) ? 5 : 6;
 }
 
-std::string MVTGroupDetailViewController::settingText(const Json& value) {
-    if (!value.is_number_integer() && !value.is_number_unsigned()) return "";
-    const long long set = integerValue(value);
-    if (set < 0 || set > 2) return "";
-    return localized(kGroupSettingTexts[set]);
+std::string MVTGroupDetailViewController::settingText(std::optional<int> value) {
+    if (!value || *value < 0 || *value > 2) return "";
+    return localized(kGroupSettingTexts[*value]);
 }
 
 std::string MVTGroupDetailViewController::barText() const {
@@ -165,7 +165,7 @@ void MVTGroupDetailViewController::initGroupNameView(double& y) {
     picture->setClipsToBounds(true);
     picture->setImage(Image::imageNamed("avatar-group"));
     row->addSubview(picture);
-    groupNameString_ = visibleTextOf(dataDictionary_, "name");
+    groupNameString_ = profile_ ? profile_->name : "";
     groupNameLabel_ = std::make_shared<Label>(Rect(64, 20, width - 100, 20));
     groupNameLabel_->setFont(Font::boldSystemFontOfSize(16));
     groupNameLabel_->setTextColor(Color::rgb255(60, 60, 60));
@@ -193,7 +193,7 @@ void MVTGroupDetailViewController::initGroupMemberView(double& y) {
     auto title = std::make_shared<Label>(Rect(12, 8, width - 60, 20));
     title->setFont(Font::systemFontOfSize(15));
     // Without a count from the service the title says only what the row is.
-    const std::string total = visibleTextOf(dataDictionary_, "total");
+    const std::string total = profile_ ? profile_->total : "";
     title->setText(localized("群成员") + (total.empty() ? "" : " (" + total + ")"));
     row->addSubview(title);
     auto mark = std::make_shared<Label>(Rect(width - 40, 8, 30, 20));
@@ -208,18 +208,16 @@ void MVTGroupDetailViewController::initGroupMemberView(double& y) {
     // The row's name is its title, where a finger (or an accessibility tap) lands on the
     // row's button: the row's middle may hold the add button.
     title->setAccessibilityLabel(localized("群成员"));
-    const Json& members = valueFor(dataDictionary_, "members");
     int shown = 0;
-    if (members.is_array()) {
-        for (const auto& member : members) {
+    if (profile_) {
+        for (const auto& member : profile_->members) {
             if (shown >= avatarLimit()) break;
-            if (!member.is_object()) continue;
             const double x = 12 + kAvatarStep * shown;
-            contacts::addAvatar(*row, {x, 34}, groups::memberUid(member), textOf(member, "role"), true);
+            contacts::addAvatar(*row, {x, 34}, member->uid, member->role, true);
             auto name = std::make_shared<Label>(Rect(x - 4, 78, 48, 16));
             name->setFont(Font::systemFontOfSize(11));
             name->setTextAlignment(TextAlignment::Center);
-            name->setText(visibleTextOf(member, "name"));
+            name->setText(member->name);
             row->addSubview(name);
             ++shown;
         }
@@ -273,7 +271,7 @@ void MVTGroupDetailViewController::initGroupNewsSettingView(double& y) {
     settingRow_->addSubview(button);
     view()->addSubview(settingRow_);
     // A value outside the three settings shows nothing rather than a wrong setting.
-    const std::string text = settingText(valueFor(dataDictionary_, "set"));
+    const std::string text = settingText(profile_ ? profile_->setting : std::nullopt);
     layoutSettingValue(text.empty() ? "" : text + "  >");
     y += settingRow_->frame().height() + 10;
 }
@@ -353,7 +351,7 @@ void MVTGroupDetailViewController::showRenameAlert(const std::string& title, con
 }
 
 void MVTGroupDetailViewController::changeGroupName() {
-    showRenameAlert(localized("修改群名称(最多16个字符)"), "", visibleTextOf(dataDictionary_, "name"));
+    showRenameAlert(localized("修改群名称(最多16个字符)"), "", profile_ ? profile_->name : "");
 }
 
 void MVTGroupDetailViewController::makeSureToChange(const std::string& name) {
@@ -440,6 +438,9 @@ void MVTGroupDetailViewController::tosetNewsGet(int value) {
 void MVTGroupDetailViewController::groupChanged(const ContactsChange& change) {
     if (change.groupId != groupId_) return;
     using Kind = ContactsChange::Kind;
+    // The store's profile, renamed or read by another page of the group, is drawn at once.
+    if (change.kind == Kind::GroupRenamed || change.kind == Kind::ProfileRead)
+        if (auto held = ContactsStore::shared().profile(groupId_); held && held != profile_) showProfile(held);
     // A new name, or members shown on the profile: the profile is read again.
     if (change.kind == Kind::GroupRenamed || (change.kind == Kind::MembersChanged && change.profileToo)) netGetData();
     if (change.kind == Kind::GroupSetting) layoutSettingValue(settingText(change.setting) + "  >");

@@ -14,6 +14,7 @@
 #include "platform/ui/AlertView.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -50,7 +51,8 @@ public:
     void setGroupType(const std::string& type) { groupType_ = type; }
 
     // ---- State
-    const platform::Json& dataDictionary() const { return dataDictionary_; }
+    // The store's profile of the group as the page last drew it (null before one came).
+    std::shared_ptr<const GroupProfile> groupProfile() const { return profile_; }
     const std::string& userType() const { return userType_; }
     bool isUserGroup() const { return isUserGroup_; }
     bool isLoadIng() const { return isLoadIng_; }
@@ -87,7 +89,7 @@ public:
     void actionSheetClickedButtonAtIndex(platform::ActionSheet& sheet, long index) override;
 
     // The text of a message setting value, "" for a value outside 0..2.
-    static std::string settingText(const platform::Json& value);
+    static std::string settingText(std::optional<int> value);
     // The address of a group's `route` (its data, its settings) for the user; "" when an id
     // or the type cannot be one segment of the path.
     static std::string groupUrl(const Route& route, const std::string& userId, const std::string& groupId,
@@ -110,9 +112,11 @@ private:
     // The store's change of the user's message setting of this group: the row shows it.
     // What the page shows of its group changed in the store.
     void groupChanged(const ContactsChange& change);
+    // Draws the store's profile of the group.
+    void showProfile(std::shared_ptr<const GroupProfile> profile);
 
     std::string groupId_, groupType_;
-    platform::Json dataDictionary_ = platform::Json::object();
+    std::shared_ptr<const GroupProfile> profile_;
     std::string userType_;
     bool isUserGroup_ = false;
     bool isLoadIng_ = false;

@@ -253,9 +253,9 @@ void MVTGroupListViewController::chooseRow(int row) {
     const auto group = row >= 0 && groups_ ? groups_->at(static_cast<std::size_t>(row)) : nullptr;
     if (!group) return;
     // The chat is opened with the group's row as the list gave it.
-    selectDict_ = group->json;
+    selected_ = group;
     if (!forwardDictionary_.is_null()) {
-        auto alert = AlertView::make(localized("转发给") + ":", visibleTextOf(selectDict_, "name"), weakAs<AlertViewDelegate>(),
+        auto alert = AlertView::make(localized("转发给") + ":", visibleTextOf(group->json, "name"), weakAs<AlertViewDelegate>(),
                                      localized("取消"), {localized("确定")});
         alert->setTag(kForwardAlertTag);
         alert->show();
@@ -269,16 +269,23 @@ void MVTGroupListViewController::alertViewClickedButtonAtIndex(AlertView& alert,
     if (alert.tag() == kForwardAlertTag && index == 1) createANewChat();
 }
 
+const Json& MVTGroupListViewController::selectDict() const {
+    static const Json none = Json::object();
+    return selected_ ? selected_->json : none;
+}
+
 void MVTGroupListViewController::createANewChat() {
+    if (!selected_) return;
+    const Json& row = selected_->json;
     shell::ChatOpening opening;
-    opening.myDict = selectDict_;
+    opening.myDict = row;
     opening.msgType = "forum";
     opening.forwardDictionary = forwardDictionary_;
-    opening.forumid = forumIdText(selectDict_);
-    opening.fieldid = std::to_string(integerValue(valueFor(selectDict_, "fieldId")));
+    opening.forumid = forumIdText(row);
+    opening.fieldid = std::to_string(integerValue(valueFor(row, "fieldId")));
     auto chat = shell::openChat(opening);
     if (!chat) return;
-    chat->setTitle(visibleTextOf(selectDict_, "name"));
+    chat->setTitle(visibleTextOf(row, "name"));
     if (isPresent_) {
         if (navigationController()) navigationController()->pushViewController(chat, true);
         return;

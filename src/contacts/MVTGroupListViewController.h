@@ -69,7 +69,8 @@ public:
     const platform::Json& searchArray() const { return searchArray_; }
     // The rows shown, as the service gave them.
     platform::Json dataArray() const;
-    const platform::Json& selectDict() const { return selectDict_; }
+    // The group chosen last, as its row came (an empty object before one is).
+    const platform::Json& selectDict() const;
     bool isLoading() const { return isLoading_; }
     bool reloading() const { return reloading_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
@@ -103,7 +104,7 @@ protected:
 
     // The store's group list as this list draws it.
     std::shared_ptr<const GroupBook> groups_;
-    platform::Json selectDict_ = platform::Json::object();
+    std::shared_ptr<const ContactGroup> selected_;
     platform::Json forwardDictionary_;  // null: not forwarding
     platform::Json searchArray_ = platform::Json::array();
     std::string searchString_;

@@ -24,21 +24,11 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
 
+#include <algorithm>
+
 using namespace platform;
 
 namespace {
-
-Json groupMemberCopies(const Json& list, const char* role) {
-    Json copies = Json::array();
-    if (!list.is_array()) return copies;
-    for (const auto& member : list) {
-        if (!member.is_object()) continue;
-        Json copy = member;
-        if (role) copy["role"] = role;
-        copies.push_back(std::move(copy));
-    }
-    return copies;
-}
 
 Color groupSectionColor(const std::string& key) {
     if (key == "teacher") return Color::rgb255(120, 190, 240);
@@ -54,15 +44,30 @@ MVTGroupMemberViewController::~MVTGroupMemberViewController() = default;
 void MVTGroupMemberViewController::viewDidLoad() {
     ViewViewController::viewDidLoad();
     setNormalBar();
-    dataDictionary_ = Json::object();
     netGetData();
     auto weak = weakAs<MVTGroupMemberViewController>();
-    // Members added or taken away anywhere (the picker, the administrator removal screen).
+    // Members added or taken away anywhere (the picker, the administrator removal screen, a
+    // list of the same group): the store's list is drawn at once, then read again.
     contactsChanges_ = ContactsStore::shared().observe([weak](const ContactsChange& change) {
         auto self = weak.lock();
-        if (self && change.kind == ContactsChange::Kind::MembersChanged && change.groupId == self->groupId_)
-            self->netGetData();
+        if (!self || change.groupId != self->groupId_) return;
+        using Kind = ContactsChange::Kind;
+        if (change.kind == Kind::GroupRenamed) return self->groupRenamed();
+        if (change.kind != Kind::MembersChanged && change.kind != Kind::MembersListed) return;
+        // A list not drawn yet waits for its own reply.
+        if (self->members_)
+            if (auto held = ContactsStore::shared().members(self->groupId_)) self->showMembers(held);
+        if (change.kind == Kind::MembersChanged) self->netGetData();
     });
+}
+
+void MVTGroupMemberViewController::groupRenamed() {
+    auto& store = ContactsStore::shared();
+    if (auto profile = store.profile(groupId_)) groupName_ = profile->name;
+    else if (auto group = store.groups()->find(groupId_)) groupName_ = group->name;
+    else return;
+    // A mode keeps its own title until it ends.
+    if (!isDeleteMember_ && !isAddManager_) setNormalBar();
 }
 
 void MVTGroupMemberViewController::setNormalBar() {
@@ -107,23 +112,20 @@ void MVTGroupMemberViewController::netGetData() {
     sendRequest("GET", url, nullptr, memberRequestOptions(), [weak](const ServiceReply& answer) {
         auto self = weak.lock();
         if (!self) return;
-        const Json& reply = answer.json();
         // Only a dictionary with keys is a list; anything else changes nothing.
-        if (reply.is_object() && !reply.empty()) {
-            self->dataDictionary_ = reply;
-            self->dealWithData();
-            if (!self->mytableview_) {
-                const double width = Screen::mainScreen().bounds().width();
-                self->mytableview_ =
-                    myTableView::make({0, 0, width, self->view()->frame().height()}, TableViewStyle::Plain);
-                self->mytableview_->setDataSource(self->weakAs<TableViewDataSource>().lock());
-                self->mytableview_->setDelegate(self->weakAs<TableViewDelegate>().lock());
-                self->view()->addSubview(self->mytableview_);
-            } else {
-                self->mytableview_->reloadData();
-            }
-        }
+        auto members = ContactsStore::shared().membersFetched(self->groupId_, self->isUserGroup_, answer.json());
+        if (members && members != self->members_) self->showMembers(members);
     });
+}
+
+void MVTGroupMemberViewController::showMembers(std::shared_ptr<const GroupMemberList> members) {
+    members_ = std::move(members);
+    if (mytableview_) return mytableview_->reloadData();
+    const double width = Screen::mainScreen().bounds().width();
+    mytableview_ = myTableView::make({0, 0, width, view()->frame().height()}, TableViewStyle::Plain);
+    mytableview_->setDataSource(weakAs<TableViewDataSource>().lock());
+    mytableview_->setDelegate(weakAs<TableViewDelegate>().lock());
+    view()->addSubview(mytableview_);
 }
 
 RequestOptions MVTGroupMemberViewController::memberRequestOptions() {
@@ -134,45 +136,22 @@ RequestOptions MVTGroupMemberViewController::memberRequestOptions() {
     return options;
 }
 
-void MVTGroupMemberViewController::dealWithData() {
-    titleArray_ = Json::array();
-    teacherArray_ = Json::array();
-    studentArray_ = Json::array();
-    parentArray_ = Json::array();
-    const Json& data = dataDictionary_;
-    if (isUserGroup_) {
-        const Json& creater = valueFor(data, "creater");
-        if (creater.is_object()) {
-            teacherArray_.push_back(creater);
-            titleArray_.push_back("teacher");
-        }
-        studentArray_ = groupMemberCopies(valueFor(data, "admin"), nullptr);
-        if (!studentArray_.empty()) titleArray_.push_back("student");
-        parentArray_ = groupMemberCopies(valueFor(data, "ordinary"), nullptr);
-        if (!parentArray_.empty()) titleArray_.push_back("parent");
-        return;
-    }
-    // Elsewhere a present key makes its section, also with no one in it.
-    for (const char* key : {"teacher", "student", "parent"}) {
-        if (!data.contains(key)) continue;
-        Json copies = groupMemberCopies(data[key], key);
-        if (std::string(key) == "teacher") teacherArray_ = std::move(copies);
-        if (std::string(key) == "student") studentArray_ = std::move(copies);
-        if (std::string(key) == "parent") parentArray_ = std::move(copies);
-        titleArray_.push_back(key);
-    }
+std::vector<std::string> MVTGroupMemberViewController::titleArray() const {
+    return members_ ? members_->shownKeys() : std::vector<std::string>{};
 }
 
-const Json& MVTGroupMemberViewController::sectionArray(const std::string& key) const {
-    if (key == "teacher") return teacherArray_;
-    if (key == "student") return studentArray_;
-    return parentArray_;
+std::vector<std::shared_ptr<const GroupMember>> MVTGroupMemberViewController::sectionArray(const std::string& key) const {
+    return members_ ? members_->membersOf(key) : std::vector<std::shared_ptr<const GroupMember>>{};
 }
 
-const Json& MVTGroupMemberViewController::rowsOfSection(int section) const {
-    static const Json kNone = Json::array();
-    if (section < 0 || static_cast<std::size_t>(section) >= titleArray_.size()) return kNone;
-    return sectionArray(titleArray_[static_cast<std::size_t>(section)].get<std::string>());
+std::string MVTGroupMemberViewController::keyOfSection(int section) const {
+    const auto keys = titleArray();
+    return section >= 0 && static_cast<std::size_t>(section) < keys.size() ? keys[static_cast<std::size_t>(section)] : "";
+}
+
+std::vector<std::shared_ptr<const GroupMember>> MVTGroupMemberViewController::rowsOfSection(int section) const {
+    const std::string key = keyOfSection(section);
+    return key.empty() ? std::vector<std::shared_ptr<const GroupMember>>{} : sectionArray(key);
 }
 
 std::string MVTGroupMemberViewController::headerText(const std::string& key) const {
@@ -188,8 +167,8 @@ bool MVTGroupMemberViewController::showsMark(const std::string& key) const {
     return false;
 }
 
-bool MVTGroupMemberViewController::isSelected(const Json& member) const {
-    return deleteArray_.contains(valueFor(member, "uid"));
+bool MVTGroupMemberViewController::isSelected(const GroupMember& member) const {
+    return std::find(deleteArray_.begin(), deleteArray_.end(), member.uid) != deleteArray_.end();
 }
 
 void MVTGroupMemberViewController::goback() {
@@ -248,21 +227,21 @@ void MVTGroupMemberViewController::actionSheetClickedButtonAtIndex(ActionSheet& 
 }
 
 void MVTGroupMemberViewController::openPicker() {
-    Json members = Json::array();
-    for (const Json* list : {&teacherArray_, &studentArray_, &parentArray_})
-        for (const auto& member : *list) members.push_back(member);
+    std::vector<std::string> members;
+    if (members_)
+        for (const auto& member : members_->all()) members.push_back(member->uid);
     auto picker = std::make_shared<MVTSelectMemberViewController>();
     picker->setWhereFrom(MVTSelectMemberViewController::kGroupAdd);
     picker->setIspresent(true);
     picker->setGroupId(groupId_);
-    picker->setMemberArray(members);
+    picker->setMemberIds(members);
     contacts::presentInNavigation(*this, picker);
 }
 
 void MVTGroupMemberViewController::openManagerRemoval() {
     auto removal = std::make_shared<MVTDeleteGroupManagerViewController>();
     removal->setGroupId(groupId_);
-    removal->setManagerArray(studentArray_);
+    removal->setManagers(sectionArray("student"));
     if (navigationController()) navigationController()->pushViewController(removal, true);
 }
 
@@ -275,7 +254,9 @@ void MVTGroupMemberViewController::cancleAction() {
 }
 
 void MVTGroupMemberViewController::deleteMember() {
-    bulkManage(groups::removeMembersQuery(MVTPublicMethod::getAllDataBeAString(deleteArray_.entries(), "uid")));
+    std::string uids;
+    for (const auto& uid : deleteArray_) uids += (uids.empty() ? "" : ",") + uid;
+    bulkManage(groups::removeMembersQuery(uids));
 }
 
 void MVTGroupMemberViewController::addManager(const std::string& uid) { bulkManage(groups::addManagerQuery(uid)); }
@@ -321,7 +302,7 @@ void MVTGroupMemberViewController::groupDeal(const Json&) {
 
 // ---- Table ---------------------------------------------------------------------------------
 
-int MVTGroupMemberViewController::numberOfSectionsInTableView(TableView&) { return static_cast<int>(titleArray_.size()); }
+int MVTGroupMemberViewController::numberOfSectionsInTableView(TableView&) { return static_cast<int>(titleArray().size()); }
 
 int MVTGroupMemberViewController::numberOfRowsInSection(TableView&, int section) {
     return static_cast<int>(rowsOfSection(section).size());
@@ -336,8 +317,8 @@ std::shared_ptr<View> MVTGroupMemberViewController::viewForHeaderInSection(Table
     label->setBackgroundColor(Color::rgb255(230, 230, 231));
     label->setFont(Font::systemFontOfSize(14));
     label->setTextColor(Color::rgb255(90, 90, 90));
-    if (section >= 0 && static_cast<std::size_t>(section) < titleArray_.size())
-        label->setText(headerText(titleArray_[static_cast<std::size_t>(section)].get<std::string>()));
+    const std::string key = keyOfSection(section);
+    if (!key.empty()) label->setText(headerText(key));
     return label;
 }
 
@@ -352,18 +333,20 @@ std::shared_ptr<TableViewCell> MVTGroupMemberViewController::cellForRowAtIndexPa
     }
     cell->setBackgroundColor(Color::whiteColor());
     cell->setAccessoryType(TableViewCellAccessoryType::None);
-    const std::string key = titleArray_[static_cast<std::size_t>(indexPath.section)].get<std::string>();
-    const Json& member = rowsOfSection(indexPath.section)[static_cast<std::size_t>(indexPath.row)];
+    const std::string key = keyOfSection(indexPath.section);
+    const auto rows = rowsOfSection(indexPath.section);
+    if (indexPath.row < 0 || static_cast<std::size_t>(indexPath.row) >= rows.size()) return cell;
+    const GroupMember& member = *rows[static_cast<std::size_t>(indexPath.row)];
     const double width = Screen::mainScreen().bounds().width();
     auto& content = *cell->contentView();
     auto bar = std::make_shared<View>(Rect(0, 0, 3, kRowHeight));
     bar->setBackgroundColor(groupSectionColor(key));
     content.addSubview(bar);
-    contacts::addAvatar(content, {15, 10}, groups::memberUid(member), key, false);
+    contacts::addAvatar(content, {15, 10}, member.uid, key, false);
     auto name = std::make_shared<Label>(Rect(65, 20, width - 120, 20));
     name->setFont(Font::boldSystemFontOfSize(16));
     name->setTextColor(Color::rgb255(60, 60, 60));
-    name->setText(visibleTextOf(member, "name"));
+    name->setText(member.name);
     content.addSubview(name);
     if (showsMark(key)) {
         const char* picture = isSelected(member) ? "member_select" : "member_normal";
@@ -379,20 +362,18 @@ std::shared_ptr<TableViewCell> MVTGroupMemberViewController::cellForRowAtIndexPa
 
 void MVTGroupMemberViewController::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, true);
-    if (indexPath.section < 0 || static_cast<std::size_t>(indexPath.section) >= titleArray_.size()) return;
-    const Json& rows = rowsOfSection(indexPath.section);
+    const auto rows = rowsOfSection(indexPath.section);
     if (indexPath.row < 0 || static_cast<std::size_t>(indexPath.row) >= rows.size()) return;
-    const Json& member = rows[static_cast<std::size_t>(indexPath.row)];
-    const Json entry{{"name", valueFor(member, "name").is_discarded() ? Json("") : member["name"]},
-                     {"uid", valueFor(member, "uid").is_discarded() ? Json(0) : member["uid"]},
-                     {"role", titleArray_[static_cast<std::size_t>(indexPath.section)]}};
+    const GroupMember& member = *rows[static_cast<std::size_t>(indexPath.row)];
     if (isDeleteMember_) {
         // A member listed under two ranks is one person: the second tap takes it back.
-        deleteArray_.toggle(entry);
+        const auto chosen = std::find(deleteArray_.begin(), deleteArray_.end(), member.uid);
+        if (chosen == deleteArray_.end()) deleteArray_.push_back(member.uid);
+        else deleteArray_.erase(chosen);
         tableView.reloadData();
     } else if (isAddManager_) {
-        addManager(groups::memberUid(member));
+        addManager(member.uid);
     } else {
-        chooseNamed(entry);
+        chooseNamed(member.entry(keyOfSection(indexPath.section)));
     }
 }

@@ -5,7 +5,7 @@
 // In a user group the creator ("system") and administrators ("admin") manage it from
 // here: remove members, add members, and (creator only) add or cancel administrators.
 
-#include "parts/MemberSelection.h"
+#include "core/GroupMember.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/NotificationCenter.h"
@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class myTableView;
 
@@ -54,11 +55,13 @@ public:
     bool isUserGroup() const { return isUserGroup_; }
 
     // ---- State
-    const platform::Json& dataDictionary() const { return dataDictionary_; }
+    // The store's member list of the group as this list last drew it (null before one came).
+    std::shared_ptr<const GroupMemberList> members() const { return members_; }
     // Section keys in display order: "teacher", "student", "parent".
-    const platform::Json& titleArray() const { return titleArray_; }
-    const platform::Json& sectionArray(const std::string& key) const;
-    const platform::Json& deleteArray() const { return deleteArray_.entries(); }
+    std::vector<std::string> titleArray() const;
+    std::vector<std::shared_ptr<const GroupMember>> sectionArray(const std::string& key) const;
+    // The ids chosen for removal, in the order they were chosen.
+    const std::vector<std::string>& deleteArray() const { return deleteArray_; }
     bool isDeleteMember() const { return isDeleteMember_; }
     bool isAddManager() const { return isAddManager_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
@@ -67,13 +70,13 @@ public:
     // ---- Operations
     void viewDidLoad() override;
     void netGetData();
-    void dealWithData();
     void goback();
     void commandMember();
     void cancleAction();
     void deleteMember();
     void addManager(const std::string& uid);
     void bulkManage(const std::string& query);
+    // Opens the profile of a member entry {"name", "uid", "role"}.
     void chooseNamed(const platform::Json& entry);
     void showHUDWithBool(bool show);
     // Kept for callers to come; no control of the screen sends them.
@@ -83,7 +86,7 @@ public:
     std::string headerText(const std::string& key) const;
     // Whether a row of section `key` shows a selection mark in the present mode.
     bool showsMark(const std::string& key) const;
-    bool isSelected(const platform::Json& member) const;
+    bool isSelected(const GroupMember& member) const;
 
     void actionSheetClickedButtonAtIndex(platform::ActionSheet& sheet, long index) override;
     int numberOfSectionsInTableView(platform::TableView& tableView) override;
@@ -97,6 +100,8 @@ public:
 
 private:
     void setNormalBar();
+    // The group has a new name in the store: the bar shows it.
+    void groupRenamed();
     void setModeBar(const std::string& title, bool confirm);
     // Title, a back button running `back`, and a text button running `right` when
     // `rightTitle` is not empty.
@@ -104,19 +109,19 @@ private:
                 const std::string& rightTitle, void (MVTGroupMemberViewController::*right)());
     void openPicker();
     void openManagerRemoval();
-    const platform::Json& rowsOfSection(int section) const;
+    // The key and members of a shown section ("" and none outside them).
+    std::string keyOfSection(int section) const;
+    std::vector<std::shared_ptr<const GroupMember>> rowsOfSection(int section) const;
+    // The store's list of the group: drawn, the table made on the first.
+    void showMembers(std::shared_ptr<const GroupMemberList> members);
     // The member requests' options: the overlay once the screen shows, the banner on a failure.
     RequestOptions memberRequestOptions();
 
     std::string forumId_, fieldId_, groupId_, groupName_, userRole_;
     bool isSupportToCommand_ = false;
     bool isUserGroup_ = false;
-    platform::Json dataDictionary_ = platform::Json::object();
-    platform::Json titleArray_ = platform::Json::array();
-    platform::Json teacherArray_ = platform::Json::array();
-    platform::Json studentArray_ = platform::Json::array();
-    platform::Json parentArray_ = platform::Json::array();
-    MemberSelection deleteArray_;
+    std::shared_ptr<const GroupMemberList> members_;
+    std::vector<std::string> deleteArray_;
     bool isDeleteMember_ = false;
     bool isAddManager_ = false;
     std::shared_ptr<myTableView> mytableview_;

@@ -2,10 +2,12 @@
 #include "core/Routes.h"
 
 #include "shell/ScreenOpeners.h"
+#include "contacts/ClassReceivers.h"
 #include "contacts/ContactsShared.h"
 #include "contacts/ContactsStore.h"
 #include "contacts/GroupShared.h"
 #include "contacts/MVTSearchViewController.h"
+#include "core/GroupMember.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
@@ -84,10 +86,9 @@ Json MVTSelectMemberViewController::memberEntry(const Json& record) {
 }
 
 bool MVTSelectMemberViewController::isExistingMember(const Json& record) const {
-    if (!memberArray_.is_array()) return false;
     const std::string id = receiverIdentity(valueFor(record, "userId"));
-    return std::any_of(memberArray_.begin(), memberArray_.end(),
-                       [&id](const Json& member) { return receiverIdentity(valueFor(member, "uid")) == id; });
+    return std::any_of(memberIds_.begin(), memberIds_.end(),
+                       [&id](const std::string& member) { return receiverIdentity(Json(member)) == id; });
 }
 
 bool MVTSelectMemberViewController::isSelectedRecord(const Json& record) const {
@@ -107,7 +108,6 @@ void MVTSelectMemberViewController::viewDidLoad() {
     setIspresent(true);
     MVTLinkManListViewController::viewDidLoad();
     if (whereFrom_ != kNotic) StatisticsKit::shared().beginLogPageView(modeTitle());
-    if (!memberArray_.is_array()) memberArray_ = Json::array();
     if (whereFrom_ == kNotic) selectedArrayIndex_ = Json::array();
     initTitleView();
     initSelectedView();
@@ -187,10 +187,9 @@ void MVTSelectMemberViewController::getGroupData() {
     sendRequest("GET", url, nullptr, options, [weak](const ServiceReply& answer) {
         auto self = weak.lock();
         if (!self) return;
-        const Json& reply = answer.json();
-        if (!reply.is_array()) return;
-        self->memberArray_ = Json::array();
-        for (const auto& id : reply) self->memberArray_.push_back(Json{{"uid", id}});
+        auto ids = GroupMember::idsOf(answer.json());
+        if (!ids) return;
+        self->memberIds_ = std::move(*ids);
         self->reloadTable();
     });
 }
@@ -230,21 +229,7 @@ void MVTSelectMemberViewController::getNewNoticReceivers() {
 }
 
 void MVTSelectMemberViewController::dealWithDataArray(const Json& classes) {
-    sections_.clear();
-    if (classes.is_array()) {
-        for (const auto& entry : classes) {
-            if (!entry.is_object()) continue;
-            Json members = Json::array();
-            const Json& list = valueFor(entry, "list");
-            if (list.is_array())
-                for (const auto& member : list)
-                    members.push_back(Json{{"name", valueFor(member, "name").is_discarded() ? Json("") : member["name"]},
-                                           {"userId", valueFor(member, "id").is_discarded() ? Json("") : member["id"]}});
-            Json record = {{"name", valueFor(entry, "name").is_discarded() ? Json("") : entry["name"]},
-                           {"id", valueFor(entry, "id").is_discarded() ? Json("") : entry["id"]}};
-            sections_.append(record, std::to_string(members.size()), members);
-        }
-    }
+    sections_ = classReceiverSections(classes);
     if (whereFrom_ == kNotic && noticSelectedArray_.is_array() && !noticSelectedArray_.empty()) {
         selection_.clear();
         for (const auto& receiver : noticSelectedArray_) {
@@ -287,7 +272,7 @@ void MVTSelectMemberViewController::selectMember(int section, int row) {
         selection_.toggle(entry);
     } else {
         if (!selection_.remove(valueFor(entry, "uid"))) {
-            if (selection_.size() + memberArray_.size() < kGroupCap) {
+            if (selection_.size() + memberIds_.size() < kGroupCap) {
                 selection_.add(entry);
             } else {
                 // The button text of this alert is shown as it stands.
@@ -511,7 +496,7 @@ std::shared_ptr<View> MVTSelectMemberViewController::stripHeader() {
     selectedManagerView_->setShowsHorizontalScrollIndicator(false);
     int shown = 0;
     for (const auto& entry : selection_.entries()) {
-        if (containsEntry(memberArray_, entry)) continue;
+        if (isExistingMember(Json{{"userId", valueFor(entry, "uid")}})) continue;
         const double x = 10 + kStripStep * shown++;
         contacts::addAvatar(*selectedManagerView_, {x, 5}, std::to_string(integerValue(valueFor(entry, "uid"))),
                             textOf(entry, "role"), true);

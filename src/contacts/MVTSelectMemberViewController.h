@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 class ScrollView;
@@ -49,9 +50,9 @@ public:
     void setWhereFrom(const std::string& mode) { whereFrom_ = mode; }
     const std::string& groupId() const { return groupId_; }
     void setGroupId(const std::string& id) { groupId_ = id; }
-    // The group's members, dictionaries with at least "uid".
-    const platform::Json& memberArray() const { return memberArray_; }
-    void setMemberArray(const platform::Json& members) { memberArray_ = members; }
+    // The ids of the group's members: shown as members already, never picked.
+    const std::vector<std::string>& memberIds() const { return memberIds_; }
+    void setMemberIds(std::vector<std::string> ids) { memberIds_ = std::move(ids); }
     void setIsNeedToLoadGroupData(bool on) { isNeedToLoadGroupData_ = on; }
     // The notice composer's receivers so far: class entries {"name", "id"} and member
     // entries {"name", "uid"}.
@@ -125,7 +126,7 @@ private:
     std::string groupId_;
     std::string forumId_, fieldId_;
     std::weak_ptr<AllListDelegate> delegate_;
-    platform::Json memberArray_ = platform::Json::array();
+    std::vector<std::string> memberIds_;
     bool isNeedToLoadGroupData_ = false;
     // The chosen people; one person per uid, whatever name or role an opener gave them.
     MemberSelection selection_;

@@ -53,7 +53,7 @@ TEST_F(GroupRoadTest, TheCreatorRemovesAMemberFromTheMemberList) {
     ASSERT_EQ(run(shot("removed") + "tap 返回\nwait 1\n"), 0) << messages.str();
     ASSERT_TRUE(waitFor([this] {
         auto profile = top<MVTGroupDetailViewController>();
-        return profile && platform::textOf(profile->dataDictionary(), "total") == "2";
+        return profile && profile->groupProfile() && profile->groupProfile()->total == "2";
     }));
     ASSERT_EQ(run("expect 群成员 (2)\n" + shot("profile-after")), 0) << messages.str();
     for (const char* name : {"profile", "members", "menu", "chosen", "removed", "profile-after"})

@@ -7,6 +7,7 @@
 #include "ContactsFixture.h"
 
 #include "contacts/ContactsStore.h"
+#include "contacts/MVTDeleteGroupManagerViewController.h"
 #include "contacts/MVTContactListViewController.h"
 #include "contacts/MVTContactViewController.h"
 #include "contacts/MVTGongGaoViewController.h"
@@ -134,7 +135,7 @@ public:
         page->setGroupType(field);
         navigation->pushViewController(page, false);
         driver->settle();
-        EXPECT_TRUE(waitFor([&] { return !page->isLoadIng() && !page->dataDictionary().empty(); }));
+        EXPECT_TRUE(waitFor([&] { return !page->isLoadIng() && page->groupProfile() != nullptr; }));
         return page;
     }
 
@@ -147,6 +148,61 @@ public:
         driver->settle();
         EXPECT_TRUE(waitFor([&] { return !list->refreshing() && !list->dataArray().empty(); }));
         return list;
+    }
+
+    // The profile of 读书兴趣小组 (王老师 made it: 李明 administers it, 陈小雨 is a member)
+    // and its member list pushed over it.
+    std::pair<std::shared_ptr<MVTGroupDetailViewController>, std::shared_ptr<MVTGroupMemberViewController>> memberList() {
+        showRoot(std::make_shared<ViewViewController>());
+        auto page = profile("601", "3");
+        page->showMembers();
+        driver->settle();
+        auto members = std::dynamic_pointer_cast<MVTGroupMemberViewController>(navigation->topViewController());
+        EXPECT_TRUE(members && waitFor([&] { return members->titleArray().size() == 3; }));
+        return {page, members};
+    }
+    // The administrator removal screen, opened from the member list's menu.
+    std::shared_ptr<MVTDeleteGroupManagerViewController> managerRemoval(MVTGroupMemberViewController& members) {
+        members.commandMember();
+        EXPECT_TRUE(driver->sheet());
+        driver->pressSheetButton(2);
+        driver->settle();
+        auto removal = std::dynamic_pointer_cast<MVTDeleteGroupManagerViewController>(navigation->topViewController());
+        EXPECT_TRUE(removal);
+        return removal;
+    }
+    // The texts drawn in the rows of the member list's section `header` ("  群管理员").
+    static std::function<std::vector<std::string>()> sectionOf(std::shared_ptr<MVTGroupMemberViewController> list,
+                                                               const std::string& header) {
+        std::weak_ptr<MVTGroupMemberViewController> weak = list;
+        return [weak, header] {
+            std::vector<std::string> texts;
+            auto screen = weak.lock();
+            if (!screen || !screen->mytableview()) return texts;
+            const auto keys = screen->titleArray();
+            for (std::size_t s = 0; s < keys.size(); ++s) {
+                if (screen->headerText(keys[s]) != header) continue;
+                const int rows = screen->numberOfRowsInSection(*screen->mytableview(), static_cast<int>(s));
+                for (int r = 0; r < rows; ++r)
+                    collectDrawnTexts(*screen->cellForRowAtIndexPath(*screen->mytableview(), {static_cast<int>(s), r}), texts);
+            }
+            return texts;
+        };
+    }
+    // The screens that show the group's administrators: the removal screen over the member
+    // list, and the member list's administrator section.
+    std::vector<ShownScreen> administratorScreens() {
+        auto members = memberList().second;
+        auto removal = managerRemoval(*members);
+        return {{"取消管理员", removal}, {"群成员's administrators", members, "", false, sectionOf(members, "  群管理员")}};
+    }
+    // The title the screen's bar shows.
+    static std::function<std::vector<std::string>()> titleOf(std::shared_ptr<platform::ViewController> screen) {
+        std::weak_ptr<platform::ViewController> weak = screen;
+        return [weak] {
+            auto shown = weak.lock();
+            return shown ? std::vector<std::string>{shown->title()} : std::vector<std::string>{};
+        };
     }
 
     // The store's action; waits for its outcome, which must be done. Its fields (a new
@@ -233,6 +289,13 @@ const EverywhereRow kEverywhereRows[] = {
      [](ContactsEverywhereTest& t) {
          auto shown = t.groupLists();
          shown.push_back({"群资料", t.profile("601", "3")});
+         // The member list of the group, pushed over the profile, shows the name as its title.
+         auto page = std::dynamic_pointer_cast<MVTGroupDetailViewController>(shown.back().screen);
+         page->showMembers();
+         t.driver->settle();
+         auto members = std::dynamic_pointer_cast<MVTGroupMemberViewController>(t.navigation->topViewController());
+         EXPECT_TRUE(members && t.waitFor([&] { return members->titleArray().size() == 3; }));
+         shown.push_back({"群成员", members, "", false, ContactsEverywhereTest::titleOf(members)});
          return shown;
      },
      [](ContactsEverywhereTest& t) {
@@ -249,12 +312,7 @@ const EverywhereRow kEverywhereRows[] = {
      false},
     {"MemberRemoved", "a member removed on the member list",
      [](ContactsEverywhereTest& t) {
-         t.showRoot(std::make_shared<ViewViewController>());
-         auto page = t.profile("601", "3");
-         page->showMembers();
-         t.driver->settle();
-         auto members = std::dynamic_pointer_cast<MVTGroupMemberViewController>(t.navigation->topViewController());
-         EXPECT_TRUE(members && t.waitFor([&] { return members->titleArray().size() == 3; }));
+         auto [page, members] = t.memberList();
          // The profile shows the count; the member list, the names.
              return std::vector<ShownScreen>{{"群资料", page, "群成员 (2)"}, {"群成员", members}};
      },
@@ -265,6 +323,32 @@ const EverywhereRow kEverywhereRows[] = {
          return std::string("陈小雨");
      },
      false},
+    {"ManagerCancelled", "an administrator's rank taken away on the administrator removal screen",
+     [](ContactsEverywhereTest& t) { return t.administratorScreens(); },
+     [](ContactsEverywhereTest& t) {
+         t.act([](auto done) {
+             ContactsStore::shared().operateMembers("601", "cancel=true&admin=true&uids=2001", done, false);
+         });
+         return std::string("李明");
+     },
+     false},
+    {"ManagerMade", "an administrator made on the member list",
+     [](ContactsEverywhereTest& t) { return t.administratorScreens(); },
+     [](ContactsEverywhereTest& t) {
+         t.act([](auto done) { ContactsStore::shared().operateMembers("601", "cancel=false&admin=true&uids=2003", done); });
+         return std::string("陈小雨");
+     },
+     true},
+    {"MembersAdded", "a member added in the member picker",
+     [](ContactsEverywhereTest& t) {
+         auto [page, members] = t.memberList();
+         return std::vector<ShownScreen>{{"群资料", page, "群成员 (4)"}, {"群成员", members}};
+     },
+     [](ContactsEverywhereTest& t) {
+         t.act([](auto done) { ContactsStore::shared().operateMembers("601", "cancel=false&admin=false&uids=2004", done); });
+         return std::string("刘洋");
+     },
+     true},
     {"MessageSetting", "a message setting chosen on another profile of the group",
      [](ContactsEverywhereTest& t) {
          t.showRoot(std::make_shared<ViewViewController>());

@@ -154,7 +154,8 @@ TEST_F(GroupDetailTest, AReplyWithoutMemberTypeKeepsTheEarlierRank) {
 TEST_F(GroupDetailTest, RepliesThatAreNoGroupDataChangeNothing) {
     replyData("601", "3", {{"name", "读书兴趣小组"}, {"total", 3}, {"members", groupMembers(3)}, {"memberType", 2}});
     open("601", "3");
-    const Json before = profile->dataDictionary();
+    const auto before = profile->groupProfile();
+    ASSERT_TRUE(before);
     const Reply replies[] = {Reply::json({{"mesage", "群组不存在"}, {"name", "x"}}), Reply::json(Json::array({1, 2})),
                              Reply::json("text"), Reply::text("<html>not json"), Reply::json({{"memberType", "abc"}}),
                              Reply::text(std::string(3u << 20, '['), "application/json")};
@@ -168,7 +169,7 @@ TEST_F(GroupDetailTest, RepliesThatAreNoGroupDataChangeNothing) {
             return !profile->isLoadIng();
         }));
         if (n < 5) {
-            EXPECT_EQ(profile->dataDictionary(), before);
+            EXPECT_EQ(profile->groupProfile(), before);
         }
         EXPECT_FALSE(profile->HUD());
     }
@@ -241,7 +242,7 @@ TEST_F(GroupDetailTest, ARenameRetitlesTheChatAndTellsTheListsThenReloads) {
     EXPECT_EQ(lists->count, 1);
     // The page reloads through its own notification and shows the service's name.
     ASSERT_TRUE(waitFor([&] { return requestsTo("1001/forum/601/3/data").size() == 1 && !profile->isLoadIng(); }));
-    EXPECT_EQ(platform::textOf(profile->dataDictionary(), "name"), "读书会");
+    EXPECT_EQ(profile->groupProfile()->name, "读书会");
 }
 
 TEST_F(GroupDetailTest, ASettingChosenDuringALoadIsDropped) {

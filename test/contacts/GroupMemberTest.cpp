@@ -13,6 +13,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
 
 #include <algorithm>
@@ -54,7 +55,7 @@ protected:
     }
     std::vector<std::string> headers() {
         std::vector<std::string> texts;
-        for (const auto& key : list->titleArray()) texts.push_back(list->headerText(key.get<std::string>()));
+        for (const auto& key : list->titleArray()) texts.push_back(list->headerText(key));
         return texts;
     }
     void tapRow(int section, int row) { list->didSelectRowAtIndexPath(*list->mytableview(), IndexPath{section, row}); }
@@ -102,8 +103,16 @@ TEST_F(GroupMemberTest, SectionsFollowTheReplyShape) {
         for (std::size_t s = 0; s < c.rows.size(); ++s)
             EXPECT_EQ(list->numberOfRowsInSection(*list->mytableview(), static_cast<int>(s)), static_cast<int>(c.rows[s]));
     }
-    // Outside user groups each member's role becomes its section's key.
-    EXPECT_EQ(list->sectionArray("parent")[0]["role"], "parent");
+    // Outside user groups each member's rank is its section's key: the profile a row opens
+    // carries it.
+    service().setReply("GET", "/services/norvo/forum/601/1/member",
+                       Reply::json({{"teacher", Json::array()}, {"parent", Json::array({kUserGroup["ordinary"][0]})}}));
+    open("", false, "1");
+    tapRow(1, 0);
+    driver->settle();
+    auto page = std::dynamic_pointer_cast<MVTPersonDetailViewController>(navigation->topViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->userDict(), (Json{{"name", "陈小雨"}, {"uid", 2003}, {"role", "parent"}}));
 }
 
 TEST_F(GroupMemberTest, MarksShowByModeAndRankButEveryRowSelects) {
@@ -122,8 +131,7 @@ TEST_F(GroupMemberTest, MarksShowByModeAndRankButEveryRowSelects) {
     tapRow(2, 0);  // twice: chosen no more
     EXPECT_EQ(markOf(2, 0), "member_normal");
     EXPECT_EQ(markOf(2, 1), "member_select");
-    EXPECT_EQ(list->deleteArray(), (Json::array({{{"name", "李明"}, {"uid", 2001}, {"role", "student"}},
-                                                 {{"name", "李明家长"}, {"uid", 3001}, {"role", "parent"}}})));
+    EXPECT_EQ(list->deleteArray(), (std::vector<std::string>{"2001", "3001"}));
     service().setReply("GET", "/services/norvo/" + std::string(kOperatePath), Reply::json({{"success", true}}));
     list->deleteMember();
     ASSERT_TRUE(waitFor([&] { return !list->isDeleteMember(); }));
@@ -144,7 +152,7 @@ TEST_F(GroupMemberTest, AMemberListedUnderTwoRanksIsChosenOnceAndTakenBackByEith
     chooseInMenu(0);
     tapRow(2, 2);
     ASSERT_EQ(list->deleteArray().size(), 1u);
-    ASSERT_EQ(list->deleteArray()[0]["uid"], 2001);
+    ASSERT_EQ(list->deleteArray()[0], "2001");
     tapRow(2, 2);
     EXPECT_TRUE(list->deleteArray().empty());
     // Chosen as an administrator, taken back through the other row.
@@ -159,6 +167,28 @@ TEST_F(GroupMemberTest, AMemberListedUnderTwoRanksIsChosenOnceAndTakenBackByEith
     list->deleteMember();
     ASSERT_TRUE(waitFor([&] { return !operateQueries().empty(); }));
     EXPECT_EQ(operateQueries()[0], "cancel=true&admin=false&uids=2001,2003");
+}
+
+TEST_F(GroupMemberTest, AMemberTakenAwayLeavesTheListAtOnceAlsoWhenItCannotBeReadAgain) {
+    service().setReply("GET", kMembersPath, Reply::json(kUserGroup));
+    service().setReply("GET", "/services/norvo/" + std::string(kOperatePath), Reply::json({{"success", true}}));
+    open("system");
+    // From now on the member list cannot be read: what the list shows after the removal is
+    // the store's own list with the member taken out.
+    service().setReply("GET", kMembersPath, Reply::text("", "text/plain", 500));
+    chooseInMenu(0);
+    tapRow(2, 0);
+    service().clearRequests();
+    list->deleteMember();
+    ASSERT_TRUE(waitFor([&] { return !list->isDeleteMember(); }));
+    ASSERT_TRUE(waitFor([&] { return requestsTo("forum/601/3/member").size() == 1 && !list->HUD(); }));
+    EXPECT_EQ(headers(), (std::vector<std::string>{"  群主", "  群管理员", "  群成员"}));
+    ASSERT_EQ(list->numberOfRowsInSection(*list->mytableview(), 2), 1);
+    auto cell = list->cellForRowAtIndexPath(*list->mytableview(), IndexPath{2, 0});
+    bool drawn = false;
+    for (const auto& sub : cell->contentView()->subviews())
+        if (auto label = std::dynamic_pointer_cast<platform::Label>(sub)) drawn = drawn || label->text() == "李明家长";
+    EXPECT_TRUE(drawn);
 }
 
 TEST_F(GroupMemberTest, ConfirmingWithNothingChosenSendsAnEmptyList) {
@@ -206,7 +236,7 @@ TEST_F(GroupMemberTest, ASuccessReloadsTheListAndTheProfileBelowAndEndsTheMode) 
     EXPECT_TRUE(list->deleteArray().empty());
     EXPECT_EQ(list->title(), "读书兴趣小组");
     ASSERT_TRUE(waitFor([&] { return requestsTo("1001/forum/601/3/data").size() == 1 && !navigationRoot->isLoadIng(); }));
-    EXPECT_EQ(platform::textOf(navigationRoot->dataDictionary(), "total"), "2");
+    EXPECT_EQ(navigationRoot->groupProfile()->total, "2");
 }
 
 // A removal answered by the service's error page may or may not have been made: the service
@@ -343,7 +373,7 @@ TEST_F(GroupMemberTest, TheMenuOffersByRank) {
     auto picker = std::dynamic_pointer_cast<MVTSelectMemberViewController>(presented->topViewController());
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->whereFrom(), "groupAdd");
-    EXPECT_EQ(picker->memberArray().size(), 4u);
+    EXPECT_EQ(picker->memberIds(), (std::vector<std::string>{"1001", "2001", "2003", "3001"}));
 }
 
 TEST_F(GroupMemberTest, CancellingAnAdministratorDropsTheRowAndReloadsTheListBelow) {
@@ -353,7 +383,7 @@ TEST_F(GroupMemberTest, CancellingAnAdministratorDropsTheRowAndReloadsTheListBel
     driver->settle();
     auto removal = std::dynamic_pointer_cast<MVTDeleteGroupManagerViewController>(navigation->topViewController());
     ASSERT_TRUE(removal);
-    ASSERT_EQ(removal->managerArray().size(), 1u);
+    ASSERT_EQ(removal->managers().size(), 1u);
     auto cell = removal->cellForRowAtIndexPath(*removal->mytableview(), IndexPath{0, 0});
     std::shared_ptr<platform::Button> button;
     for (const auto& sub : cell->contentView()->subviews())
@@ -368,12 +398,20 @@ TEST_F(GroupMemberTest, CancellingAnAdministratorDropsTheRowAndReloadsTheListBel
     EXPECT_TRUE(operateQueries().empty());
     auto reloads = count("memberListChaged");
     service().setReply("GET", "/services/norvo/" + std::string(kOperatePath), Reply::json({{"success", 1}}));
+    // The service lists 李明 among the members from now on.
+    Json after = kUserGroup;
+    after["admin"] = Json::array();
+    after["ordinary"].push_back(kUserGroup["admin"][0]);
+    service().setReply("GET", kMembersPath, Reply::json(after));
     removal->deleteGroupManager(*button);
     driver->pressAlertButton(1);
-    ASSERT_TRUE(waitFor([&] { return removal->managerArray().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return removal->managers().empty(); }));
     EXPECT_EQ(operateQueries(), std::vector<std::string>{"cancel=true&admin=true&uids=2001"});
     EXPECT_EQ(reloads->count, 1);
     ASSERT_TRUE(waitFor([&] { return requestsTo("forum/601/3/member").size() == 2; }));
+    EXPECT_TRUE(list->sectionArray("student").empty());
+    ASSERT_EQ(list->sectionArray("parent").size(), 3u);
+    EXPECT_EQ(list->sectionArray("parent")[2]->name, "李明");
 }
 
 TEST_F(GroupMemberTest, EveryWayTheServiceSaysYesCancelsTheAdministrator) {
@@ -382,13 +420,13 @@ TEST_F(GroupMemberTest, EveryWayTheServiceSaysYesCancelsTheAdministrator) {
         SCOPED_TRACE(yes.dump());
         auto removal = std::make_shared<MVTDeleteGroupManagerViewController>();
         removal->setGroupId("601");
-        removal->setManagerArray(kUserGroup["admin"]);
+        removal->setManagers(GroupMember::readAll(kUserGroup["admin"]));
         showRoot(removal);
         platform::AlertView::clearVisible();
         service().setReply("GET", path, Reply::json({{"success", yes}}));
         removal->sureToDelete(0);
-        ASSERT_TRUE(waitFor([&] { return removal->managerArray().empty() || driver->alert() != nullptr; }));
-        EXPECT_TRUE(removal->managerArray().empty());
+        ASSERT_TRUE(waitFor([&] { return removal->managers().empty() || driver->alert() != nullptr; }));
+        EXPECT_TRUE(removal->managers().empty());
         EXPECT_FALSE(driver->alert());
     }
 }
@@ -396,7 +434,7 @@ TEST_F(GroupMemberTest, EveryWayTheServiceSaysYesCancelsTheAdministrator) {
 TEST_F(GroupMemberTest, AFailedCancellationKeepsTheRow) {
     auto removal = std::make_shared<MVTDeleteGroupManagerViewController>();
     removal->setGroupId("601");
-    removal->setManagerArray(kUserGroup["admin"]);
+    removal->setManagers(GroupMember::readAll(kUserGroup["admin"]));
     showRoot(removal);
     const std::string path = "/services/norvo/" + std::string(kOperatePath);
     const std::pair<Reply, std::string> cases[] = {
@@ -408,14 +446,14 @@ TEST_F(GroupMemberTest, AFailedCancellationKeepsTheRow) {
         removal->sureToDelete(0);
         ASSERT_TRUE(waitFor([&] { return driver->alert() != nullptr; }));
         EXPECT_EQ(driver->alert()->message(), message);
-        EXPECT_EQ(removal->managerArray().size(), 1u);
+        EXPECT_EQ(removal->managers().size(), 1u);
     }
 }
 
 TEST_F(GroupMemberTest, AGroupIdThatIsNoPathSegmentCancelsNothingAndSaysTheRemovalFailed) {
     auto removal = std::make_shared<MVTDeleteGroupManagerViewController>();
     removal->setGroupId("..");
-    removal->setManagerArray(kUserGroup["admin"]);
+    removal->setManagers(GroupMember::readAll(kUserGroup["admin"]));
     showRoot(removal);
     platform::AlertView::clearVisible();
     removal->sureToDelete(0);
@@ -424,7 +462,7 @@ TEST_F(GroupMemberTest, AGroupIdThatIsNoPathSegmentCancelsNothingAndSaysTheRemov
     // The screen's own loads (pictures) may reach the service meanwhile; no operation may.
     for (const auto& request : service().requests())
         EXPECT_EQ(request.path.find("/member/operate"), std::string::npos) << request.path;
-    EXPECT_EQ(removal->managerArray().size(), 1u);
+    EXPECT_EQ(removal->managers().size(), 1u);
 }
 
 }  // namespace

@@ -43,11 +43,12 @@ protected:
         ContactsTest::SetUp();
         signIn("1001", "teacher", "11,12");
     }
-    std::shared_ptr<MVTSelectMemberViewController> open(const std::string& mode, const Json& members = Json::array()) {
+    std::shared_ptr<MVTSelectMemberViewController> open(const std::string& mode,
+                                                        std::vector<std::string> members = {}) {
         picker = std::make_shared<MVTSelectMemberViewController>();
         picker->setWhereFrom(mode);
         picker->setIspresent(true);
-        picker->setMemberArray(members);
+        picker->setMemberIds(std::move(members));
         showRoot(picker);
         return picker;
     }
@@ -100,8 +101,8 @@ TEST_F(MemberPickerTest, AGroupTakesAHundredWithItsMembersAndNoMore) {
     for (int i = 0; i < 3; ++i) people.push_back(pickerPerson(5000 + i, "同学" + std::to_string(i)));
     ASSERT_TRUE(ContactsCacheStore::writeObject(
         "1001", Json{{"groups", {{{"groupName", "三年级"}, {"users", people}}}}}));
-    Json members = Json::array();
-    for (int i = 0; i < 98; ++i) members.push_back({{"uid", 9000 + i}});
+    std::vector<std::string> members;
+    for (int i = 0; i < 98; ++i) members.push_back(std::to_string(9000 + i));
     open(MVTSelectMemberViewController::kGroupAdd, members);
     const int group = section("三年级");
     picker->selectMember(group, 0);
@@ -119,7 +120,7 @@ TEST_F(MemberPickerTest, AGroupTakesAHundredWithItsMembersAndNoMore) {
 
 TEST_F(MemberPickerTest, ExistingMembersAndSystemAccountsCannotBePicked) {
     ASSERT_TRUE(ContactsCacheStore::writeObject("1001", receivers()));
-    open(MVTSelectMemberViewController::kGroupAdd, Json::array({{{"uid", "2001"}}}));
+    open(MVTSelectMemberViewController::kGroupAdd, {"2001"});
     const int friends = section("我的好友");
     const int group = section("读书兴趣小组");
     // 赵老师 sorts after 班级通讯小助手 (b before z): the system account is row 0.

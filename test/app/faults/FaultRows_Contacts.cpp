@@ -206,7 +206,7 @@ void openGroupProfile(FaultTable& road, const std::string& group) {
     road.go("tap 群资料\nwait 1\n");
     ASSERT_TRUE(road.waitFor([&] {
         auto profile = road.onTabPresentedTop<MVTGroupDetailViewController>();
-        return profile && !profile->isLoadIng() && !profile->dataDictionary().empty();
+        return profile && !profile->isLoadIng() && profile->groupProfile() != nullptr;
     }));
 }
 
