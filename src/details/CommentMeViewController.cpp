@@ -14,16 +14,7 @@ void CommentMeViewController::getData() {
     if (!serviceRequest(url)) return pageFailed(true);
     if (isloading_) return;
     isloading_ = true;
-    const bool sent = sendJson(
-        url, std::nullopt,
-        [](ReferMeViewController& self, const Json& reply) {
-            auto& list = static_cast<CommentMeViewController&>(self);
-            list.isloading_ = false;
-            if (!reply.is_array()) return list.pageFailed(false);
-            list.pageArrived(reply, localized("暂时没有评论哦～"));
-        },
-        [](ReferMeViewController& self) { static_cast<CommentMeViewController&>(self).pageFailed(false); });
-    if (!sent) pageFailed(true);
+    if (!loadPage(PostStore::Reactions::Comments, localized("暂时没有评论哦～"), true)) pageFailed(true);
 }
 
 std::shared_ptr<TableViewCell> CommentMeViewController::cellForRowAtIndexPath(TableView& tableView,

@@ -110,7 +110,9 @@ public:
     // The item as the store keeps it (its record's dictionary).
     const platform::Json& myDict() const;
     // The item as its opener fetched it: the store takes it as the screen loads.
-    void setMyDict(const platform::Json& item) { opening_ = item; }
+    // A caller that got the item as JSON elsewhere hands it over as it came.
+    void setMyDict(Post item) { opening_ = std::move(item); }
+    void setMyDict(const platform::Json& item) { opening_ = Post::fromJson(item); }
     const std::string& modelName() const { return modelName_; }
     void setModelName(const std::string& name) { modelName_ = name; }
     const std::string& modelID() const { return modelID_; }
@@ -307,20 +309,13 @@ private:
     PostKey itemKey() const;
     // A change of the store: the header, the counts and the comments show it.
     void storeChanged(const PostChange& change);
-    // A JSON request, sent through sendRequest with no overlay and no banner of its own (the
-    // screen shows its own); `timeout` 0 keeps the usual limit. With `multipart` it goes as a
-    // multipart form (the parameters first, then what it adds). `done` and `failed` are heard
-    // only while the screen lives. False when nothing was sent (offline or without an address).
-    bool sendJson(const std::string& method, const std::string& url, const platform::Json& parameters, double timeout,
-                  std::function<void(MVTDetailsViewController&, const platform::Json&)> done,
-                  std::function<void(MVTDetailsViewController&)> failed,
-                  std::function<void(platform::HttpMultipartForm&)> multipart = {});
     // A result message: the screen's toast while it shows, else over the window.
     static void tell(MVTDetailsViewController* screen, const std::string& text);
     // No network for the counts or a comment page.
     void openedOffline();
-    void stateReplied(const platform::Json& reply);
-    void pageReplied(const platform::Json& reply);
+    // What the store read of the item's state, and of a page of its comments.
+    void stateRead(const PostStore::ItemState& state);
+    void pageLoaded(const PostPage& page);
     // Sends the comment through the posts' store; false when nothing was sent.
     // The id of the comment being written: the same for every send of it until it is stored.
     std::string commentDraftId_;
@@ -347,7 +342,7 @@ private:
     void firstPictureForShare();
 
     // The item as the opener fetched it, until the store holds it.
-    platform::Json opening_;
+    std::optional<Post> opening_;
     // The store's lists of this screen: the item, and its comments newest first.
     std::shared_ptr<PostList> item_;
     std::shared_ptr<PostList> comments_;

@@ -13,17 +13,8 @@ using namespace platform;
 void PraiseMeViewController::getData() {
     if (isloading_) return;
     isloading_ = true;
-    const bool sent = sendJson(
-        routes::praisesOfMeList.url({userId(), currentpage_}), std::nullopt,
-        [](ReferMeViewController& self, const Json& reply) {
-            static_cast<PraiseMeViewController&>(self).isloading_ = false;
-            static_cast<PraiseMeViewController&>(self).pageArrived(reply, localized("暂时没有赞我的"));
-        },
-        [](ReferMeViewController& self) {
-            static_cast<PraiseMeViewController&>(self).isloading_ = false;
-            static_cast<PraiseMeViewController&>(self).pageFailed(false);
-        });
-    if (!sent) {
+    // A reply that is no list is an empty page here.
+    if (!loadPage(PostStore::Reactions::Praise, localized("暂时没有赞我的"), false)) {
         isloading_ = false;
         pageFailed(true);
     }
