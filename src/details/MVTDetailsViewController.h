@@ -3,6 +3,7 @@
 #include "details/DetailsToast.h"
 #include "details/MVTCommentCell.h"
 #include "details/MVTForwardViewController.h"
+#include "details/PostSharing.h"
 #include "details/PostStore.h"
 
 #include "composer/MVTFacePanel.h"
@@ -101,8 +102,6 @@ public:
     static constexpr int kTouchDownTag = 222;
     static constexpr double kPostCommentTimeout = 30;
     static constexpr std::size_t kMaxSharePictures = 3;
-    // The fixed text of the share link's key.
-    static constexpr const char* kShareKeySalt = "Kq5TrwBz2LnxP7d";
     // Defaults key: the user last chose voice input for comments.
     static constexpr const char* kIsTextKey = "istext";
 
@@ -231,13 +230,6 @@ public:
     int selectIndex() const { return selectIndex_; }
     bool isSelf() const { return isSelf_; }
     const std::string& detailsFeedId() const { return detailsFeedId_; }
-    const std::string& shareImageData() const { return shareImageData_; }
-    // The tool bar's titles for an item and viewer, in order.
-    static std::vector<std::string> toolTitlesFor(const platform::Json& item, const std::string& userId);
-    // The share link's key: uppercase MD5 of the item id and the fixed text.
-    static std::string shareKeyFor(const std::string& itemId);
-    // The share dictionary of an item (without the pictures).
-    static platform::Json shareDictionaryFor(const platform::Json& item, const std::string& plainText);
 
     // ---- Table
     int numberOfRowsInSection(platform::TableView& tableView, int section) override;
@@ -285,8 +277,6 @@ public:
     const std::string& replyId() const { return replyId_; }
     const std::string& vedioPath() const { return vedioPath_; }
     const std::string& bgVedioStr() const { return bgVedioStr_; }
-    const std::string& shareUrl() const { return shareUrl_; }
-    const std::string& reportUrl() const { return reportUrl_; }
     int messageType() const { return messageType_; }
     int allLength() const { return allLength_; }
     int nowPlay() const { return nowPlay_; }
@@ -297,8 +287,8 @@ public:
     bool isShare() const { return isShare_; }
     bool isDecoration() const { return isDecoration_; }
     const platform::Rect& longRect() const { return longRect_; }
-    const platform::Json& imageArray() const { return imageArray_; }
-    const std::shared_ptr<platform::Json>& lastShareDictionary() const { return lastShare_; }
+    // What the last 分享 handed to the share sheet.
+    const std::optional<PostShare>& lastShare() const { return lastShare_; }
 
 private:
     static std::string userId();
@@ -329,7 +319,7 @@ private:
     void closeInput();
     void makePressToTalk();
     double screenHeight() const;
-    void addVoicePlayer(platform::View& host, double& y, bool withPictures, const platform::Json& voice);
+    void addVoicePlayer(platform::View& host, double& y, bool withPictures, const Attachment& voice);
     double addPictures(platform::View& host, double y, std::size_t most);
     void relayoutHeader(double height);
     void stopCommentRow();
@@ -339,7 +329,6 @@ private:
     // The praise, its count and the praisers' names as the store keeps them.
     void showPraise();
     void sendVote(const std::string& postId, const std::string& voteId, const std::string& answerIds, bool refresh);
-    void firstPictureForShare();
 
     // The item as the opener fetched it, until the store holds it.
     std::optional<Post> opening_;
@@ -374,7 +363,6 @@ private:
     platform::Rect longRect_;
     bool isDecoration_ = false;
     bool isShare_ = false;
-    platform::Json imageArray_ = platform::Json::array();
     std::shared_ptr<platform::View> imagePageBgView_;
     std::shared_ptr<platform::Label> adjustlb_;
     std::shared_ptr<platform::Button> headCommentBtn_;
@@ -419,10 +407,7 @@ private:
     // Tool bar
     std::shared_ptr<platform::ImageView> buttomToolView_;
     std::shared_ptr<platform::Label> buttomLa_;
-    std::string shareImageData_;
-    std::string shareUrl_;
-    std::string reportUrl_;
-    std::shared_ptr<platform::Json> lastShare_;
+    std::optional<PostShare> lastShare_;
 
     std::vector<platform::ObserverToken> observers_;
     platform::KeyboardFollower keyboardFollower_;

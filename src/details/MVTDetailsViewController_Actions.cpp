@@ -91,14 +91,10 @@ void MVTDetailsViewController::reportWithWeb() {
     const std::size_t row = std::size_t(selectIndex_);
     if (row >= comments_->size()) return;
     const Post& comment = comments_->at(row);
-    // The report builder's post fields, filled from the comment: the token reads the
-    // viewer, the comment's author, the comment's id and "comment".
-    const Json target{{"id", comment.id}, {"uid", comment.author.uid}, {"name", comment.author.name}, {"type", "comment"}};
-    reportUrl_ = postReportAddress(target, userId());
     auto report = std::make_shared<MVTReportViewController>();
     report->setATag(1);
     presentViewController(report, true);
-    report->loadRegister(reportUrl_);
+    report->loadRegister(commentReportAddress(comment, userId()));
     report->setNewTitle(localized("举报"));
 }
 
@@ -257,12 +253,4 @@ void MVTDetailsViewController::sendLinkWith(const std::string& url, const std::s
     page->setIsFromHomeView(true);
     presentViewController(myNavigationController::withRoot(page), true);
     page->reloadUrlWith(url, title);
-}
-
-void MVTDetailsViewController::firstPictureForShare() {
-    if (!shareImageData_.empty() || imageArray_.empty()) return;
-    const std::string id = textOf(imageArray_[0], "id");
-    if (!post::isPlainName(id)) return;
-    const std::string cache = MVTPublicMethod::getPathByFileName("account_" + id, "png");
-    if (auto bytes = readFile(cache, 8u * 1024 * 1024); bytes && !bytes->empty()) shareImageData_ = *bytes;
 }
