@@ -24,10 +24,10 @@ std::shared_ptr<TableViewCell> CommentMeViewController::cellForRowAtIndexPath(Ta
     auto cell = std::dynamic_pointer_cast<CommentMeCell>(tableView.dequeueReusableCellWithIdentifier(kItemIdentifier));
     if (cell) {
         cell->setNowIndex(row);
-        cell->reuseCellWithDic(dataArray_->at(size_t(row)).raw);
+        cell->reuseCellWithDic(dataArray_->at(size_t(row)));
         return cell;
     }
-    return CommentMeCell::initWithtDict(dataArray_->at(size_t(row)).raw, kItemIdentifier,
+    return CommentMeCell::initWithtDict(dataArray_->at(size_t(row)), kItemIdentifier,
                                         std::dynamic_pointer_cast<CellDelegate>(shared_from_this()), row);
 }
 

@@ -58,12 +58,6 @@ std::string PostShare::pictureOf(const Post& post) {
 }
 
 Json PostShare::dictionary() const {
-    Json share = Json::object();
-    share["title"] = title;
-    share["content"] = content;
-    share["whereFrom"] = whereFrom;
-    share["url"] = url;
-    share["thumbImage"] = picture;
-    share["image"] = picture;
-    return share;
+    return Json{{"title", title}, {"content", content}, {"whereFrom", whereFrom},
+                {"url", url},     {"thumbImage", picture}, {"image", picture}};
 }
