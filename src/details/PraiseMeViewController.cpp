@@ -24,7 +24,7 @@ std::shared_ptr<TableViewCell> PraiseMeViewController::cellForRowAtIndexPath(Tab
                                                                              const IndexPath& indexPath) {
     const std::size_t row = std::size_t(indexPath.row);
     if (row >= dataArray_->size()) return moreCell(tableView);
-    const Json& record = dataArray_->at(row).raw;
+    const Post& record = dataArray_->at(row);
     auto cell = std::dynamic_pointer_cast<MVTPraseMeCell>(tableView.dequeueReusableCellWithIdentifier(kItemIdentifier));
     if (cell) {
         cell->reuseCellWithDic(record);

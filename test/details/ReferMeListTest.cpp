@@ -329,13 +329,13 @@ TEST_F(ReferMeListTest, PraiseOfMeRowsNameTheModuleShowMoodsAndOpenTheItem) {
         SCOPED_TRACE(c.module);
         Json record = {{"uid", "2001"}, {"name", "李明"}, {"dateline", 1767500000}};
         if (*c.module) record["module_type"] = c.module;
-        auto row = MVTPraseMeCell::initWithtDict(record, "cellIdentifier");
+        auto row = MVTPraseMeCell::initWithtDict(Post::fromJson(record), "cellIdentifier");
         EXPECT_EQ(row->actionLabel()->text(), c.action);
         EXPECT_DOUBLE_EQ(row->frame().height(), 85);
         EXPECT_FALSE(row->picture());
     }
     // Id 55 is the fifth mood: the application's own picture, nothing fetched.
-    auto mood = MVTPraseMeCell::initWithtDict({{"uid", "2001"}, {"module_type", "course_image"}, {"resourceId", "55"}},
+    auto mood = MVTPraseMeCell::initWithtDict(Post::fromJson({{"uid", "2001"}, {"module_type", "course_image"}, {"resourceId", "55"}}),
                                               "cellIdentifier");
     ASSERT_TRUE(mood->picture());
     EXPECT_EQ(mood->picture()->contentMode(), ContentMode::ScaleAspectFit);
