@@ -153,7 +153,7 @@ void MVTDetailsViewController::whichButtomBtnClicked(Button& button) {
 void MVTDetailsViewController::toForwardViewController() {
     if (needsClass()) return;
     auto forward = std::make_shared<MVTForwardViewController>();
-    forward->initWithDic(item().raw);
+    forward->initWithDic(item());
     forward->setModelName("feed");
     forward->setModelID(item().id);
     forward->view()->setTag(MVTForwardViewController::kModalTag);

@@ -639,6 +639,30 @@ bool PostStore::readItem(const PostKey& key, double timeout, std::size_t maxByte
     return bool(sent);
 }
 
+bool PostStore::readPraisers(const PostKey& key, std::size_t maxBytes, PraisersRead read) {
+    const ActionSession session;
+    const std::string url = routes::itemPraisers.url({session.userId(), key.module, key.id});
+    if (url.empty()) {
+        read(std::nullopt);
+        return true;
+    }
+    auto told = std::make_shared<PraisersRead>(std::move(read));
+    const ServiceRequest sent = sendService(
+        "GET", url, nullptr, readOptions(0, maxBytes),
+        [session, told](const ServiceReply& reply) {
+            if (!session.current()) return;
+            std::vector<Person> praisers;
+            if (reply.json().is_array())
+                for (const auto& entry : reply.json())
+                    if (entry.is_object()) praisers.push_back(Person::fromJson(entry));
+            (*told)(std::move(praisers));
+        },
+        [session, told](RequestFailure) {
+            if (session.current()) (*told)(std::nullopt);
+        });
+    return bool(sent);
+}
+
 bool PostStore::loadComments(const std::shared_ptr<PostList>& list, const PostKey& item, std::size_t pageSize,
                              double timeout, std::size_t maxBytes, Loaded loaded) {
     if (!list) return false;

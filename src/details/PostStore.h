@@ -308,6 +308,12 @@ public:
     // nothing could be sent (no network).
     using ItemRead = std::function<void(std::shared_ptr<const Post> item, bool failed)>;
     bool readItem(const PostKey& key, double timeout, std::size_t maxBytes, ItemRead told);
+    // Reads who praised the item: told once, while the user is signed in, with the praisers
+    // the reply lists (its entries that are dictionaries), or with none when the request
+    // failed on the way (also, at once, for an item that cannot be part of the address).
+    // False when nothing could be sent (no network).
+    using PraisersRead = std::function<void(std::optional<std::vector<Person>> praisers)>;
+    bool readPraisers(const PostKey& key, std::size_t maxBytes, PraisersRead told);
     // The next page of an item's comments (a Comments list): the first while the list is
     // empty, else the page below its oldest comment. The first page's newest comments are
     // the item's, in every list that shows it. Told as loadPage tells; false when nothing

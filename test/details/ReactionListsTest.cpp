@@ -365,11 +365,11 @@ TEST_F(ReactionListsTest, PraisersAreListedAndAnEmptyRefreshKeepsThem) {
     settle();
     EXPECT_EQ(praisers->title(), "3个人赞过");
     ASSERT_EQ(praisers->dataArray().size(), 3u);
-    EXPECT_EQ(praisers->dataArray()[0]["role"], "student");
+    EXPECT_EQ(praisers->dataArray()[0].role, "student");
     EXPECT_EQ(praisers->heightForRowAtIndexPath(*praisers->mytableview(), {0, 0}), 60);
 
     // A refresh with the same praisers fills the rows' reused cells again.
-    const std::string first = textOf(praisers->dataArray()[0], "name");
+    const std::string first = praisers->dataArray()[0].name;
     praisers->netGetData();
     settle();
     praisers->mytableview()->reloadData();
