@@ -199,10 +199,6 @@ void MVTDetailsViewController::initData() {
     if (!sent) openedOffline();
 }
 
-std::string MVTDetailsViewController::commentsUrl(const std::string& module, const std::string& moduleId) {
-    return routes::itemComments.url({module, moduleId});
-}
-
 void MVTDetailsViewController::pageLoaded(const PostPage& page) {
     showHUDWithBool(false);
     initmytableview();
@@ -226,8 +222,6 @@ void MVTDetailsViewController::storeChanged(const PostChange& change) {
 
 void MVTDetailsViewController::initmytableview() {
     replyId_.clear();
-    module_ = modelName_;
-    moduleId_ = modelID_;
     if (!mytableview_) {
         const double W = view()->bounds().width();
         mytableview_ = myTableView::make({0, 0, W, screenHeight() - 118}, TableViewStyle::Plain);
@@ -356,8 +350,6 @@ void MVTDetailsViewController::toSendCommentForDynamic() {
     messageTextView_->setText("");
     commentName_.clear();
     replyId_.clear();
-    module_ = modelName_;
-    moduleId_ = modelID_;
     const bool voice = UserDefaults::standard().boolForKey(kIsTextKey);
     if (isFeed()) {
         if (!voice) {
@@ -374,8 +366,6 @@ void MVTDetailsViewController::toSendCommentOtherPersonWith(const Post& comment)
     messageTextView_->setText("");
     commentName_ = comment.author.name;
     replyId_ = comment.id;
-    if (comment.raw.contains("module")) module_ = textOf(comment.raw, "module");
-    if (comment.raw.contains("moduleId")) moduleId_ = textOf(comment.raw, "moduleId");
     if (!UserDefaults::standard().boolForKey(kIsTextKey)) {
         if (isFeed()) {
             vedioBt_->setSelected(true);

@@ -161,14 +161,6 @@ public:
     std::shared_ptr<platform::View> showShareWithDic(const platform::Json& share, double y);
     void scrollViewDidEndDecelerating(platform::ScrollView& scrollView) override;
 
-    // ---- Routes of the item's requests: the service's address, or "" when a value (the item's
-    // module name or id, a comment's id) cannot be one segment of its path.
-    static std::string praiseUrl(const std::string& userId, const std::string& modelName, const std::string& modelId);
-    // A comment on an item other than a post: "user/<me>/<module>/<id>/comment".
-    static std::string commentUrl(const std::string& userId, const std::string& module, const std::string& moduleId);
-    static std::string commentsUrl(const std::string& module, const std::string& moduleId);
-    static std::string commentDeleteUrl(const std::string& userId, const std::string& commentId);
-
     // ---- Voice player and praisers strip
     static std::string returnAudioPath(const std::string& resourceId);
     void setRecordBtnWith(bool playing);
@@ -344,8 +336,6 @@ private:
     std::shared_ptr<myTableView> mytableview_;
     // The comment whose voice plays.
     std::string playingComment_;
-    std::string module_;
-    std::string moduleId_;
     std::string replyId_;
     std::string commentName_;
     std::string HCStr_;

@@ -639,6 +639,22 @@ bool PostStore::readItem(const PostKey& key, double timeout, std::size_t maxByte
     return bool(sent);
 }
 
+std::string PostStore::praiseUrl(const std::string& userId, const std::string& module, const std::string& itemId) {
+    return module == "feed" ? routes::postPraise.url({userId, itemId}) : routes::itemPraise.url({userId, module, itemId});
+}
+
+std::string PostStore::commentUrl(const std::string& userId, const std::string& module, const std::string& itemId) {
+    return routes::itemComment.url({userId, module, itemId});
+}
+
+std::string PostStore::commentsUrl(const std::string& module, const std::string& itemId) {
+    return routes::itemComments.url({module, itemId});
+}
+
+std::string PostStore::commentDeleteUrl(const std::string& userId, const std::string& commentId) {
+    return routes::commentDelete.url({userId, commentId});
+}
+
 bool PostStore::readPraisers(const PostKey& key, std::size_t maxBytes, PraisersRead read) {
     const ActionSession session;
     const std::string url = routes::itemPraisers.url({session.userId(), key.module, key.id});
@@ -673,7 +689,7 @@ bool PostStore::loadComments(const std::shared_ptr<PostList>& list, const PostKe
         parameters = Json{{"limit", std::to_string(pageSize)}, {"maxIdNotIncludeSelf", list->idAt(list->size() - 1)}};
     auto told = std::make_shared<Loaded>(std::move(loaded));
     std::weak_ptr<PostList> weak = list;
-    const std::string url = routes::itemComments.url({item.module, item.id});
+    const std::string url = commentsUrl(item.module, item.id);
     if (url.empty()) {
         RunLoop::main().post([weak, told] {
             if (weak.lock()) (*told)(PostPage{});

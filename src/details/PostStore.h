@@ -308,6 +308,14 @@ public:
     // nothing could be sent (no network).
     using ItemRead = std::function<void(std::shared_ptr<const Post> item, bool failed)>;
     bool readItem(const PostKey& key, double timeout, std::size_t maxBytes, ItemRead told);
+    // The addresses of the actions on an item, or "" when a value (the module's name, an
+    // id) cannot be one segment of the path: the praise of a post ("feed") or of another
+    // module's item, a comment on another module's item, an item's comments, the delete of
+    // a comment.
+    static std::string praiseUrl(const std::string& userId, const std::string& module, const std::string& itemId);
+    static std::string commentUrl(const std::string& userId, const std::string& module, const std::string& itemId);
+    static std::string commentsUrl(const std::string& module, const std::string& itemId);
+    static std::string commentDeleteUrl(const std::string& userId, const std::string& commentId);
     // Reads who praised the item: told once, while the user is signed in, with the praisers
     // the reply lists (its entries that are dictionaries), or with none when the request
     // failed on the way (also, at once, for an item that cannot be part of the address).
