@@ -37,6 +37,6 @@ double CommentMeViewController::heightForRowAtIndexPath(TableView& tableView, co
 
 void CommentMeViewController::getDetailFor(int row) {
     if (row < 0 || row >= int(dataArray_->size())) return;
-    const Json& item = dataArray_->at(size_t(row)).raw;
-    openDetail(textOf(item, "module"), textOf(item, "moduleId"), std::nullopt, false);
+    const PostKey item = PostStore::reactedItem(dataArray_->at(size_t(row)), PostStore::Reactions::Comments);
+    openDetail(item.module, item.id, std::nullopt, false);
 }

@@ -133,7 +133,7 @@ void MVTDetailsViewController::createHeadView() {
     }
 
     double y = 55;
-    const std::string type = textOf(record, "type");
+    const std::string& type = headPost.type;
     if (type == "decoration" && !post::isBlank(valueFor(post::objectOf(record, "decoration"), "img"))) {
         isDecoration_ = true;
         headView_->addSubview(renderer_->showDecorationWithDic(post::objectOf(record, "decoration"), 55));
@@ -233,7 +233,7 @@ void MVTDetailsViewController::createHeadView() {
     headView_->addSubview(headCommentBtn_);
     headPraiseBtn_ = std::make_shared<Button>(Rect(headCommentBtn_->frame().x() - 61, y, 61, 40));
     headPraiseBtn_->setBackgroundColor(Color::clear());
-    headPraiseBtn_->setAccessibilityHint(textOf(record, "id"));
+    headPraiseBtn_->setAccessibilityHint(headPost.id);
     auto heart = std::make_shared<ImageView>(Rect(12, 12, 14, 14));
     heart->setTag(102);
     heart->setImage(Image::imageNamed(headPost.praised() ? "liked.png" : "like.png"));

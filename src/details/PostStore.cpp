@@ -718,6 +718,11 @@ bool PostStore::loadComments(const std::shared_ptr<PostList>& list, const PostKe
     return bool(sent);
 }
 
+PostKey PostStore::reactedItem(const Post& row, Reactions reactions) {
+    if (reactions == Reactions::Praise) return {textOf(row.raw, "module_type"), textOf(row.raw, "module_type_id")};
+    return {textOf(row.raw, "module"), textOf(row.raw, "moduleId")};
+}
+
 bool PostStore::loadReactions(const std::shared_ptr<PostList>& list, Reactions reactions, int page, double timeout,
                               std::size_t maxBytes, Loaded loaded) {
     if (!list) return false;

@@ -340,6 +340,9 @@ public:
     // rows. Told as loadPage tells; false when nothing could be sent (no network).
     bool loadReactions(const std::shared_ptr<PostList>& list, Reactions reactions, int page, double timeout,
                        std::size_t maxBytes, Loaded loaded);
+    // The item a row of the comments on the user's items ("module", "moduleId") or of their
+    // praise ("module_type", "module_type_id") names, as its detail screen opens it.
+    static PostKey reactedItem(const Post& row, Reactions reactions);
 
     // Puts rows (as a cache gives them back) after the list's rows.
     void append(PostList& list, const platform::Json& rows);

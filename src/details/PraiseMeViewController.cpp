@@ -41,6 +41,6 @@ double PraiseMeViewController::heightForRowAtIndexPath(TableView&, const IndexPa
 
 void PraiseMeViewController::getDetailFor(int row) {
     if (row < 0 || std::size_t(row) >= dataArray_->size()) return;
-    const Json& record = dataArray_->at(std::size_t(row)).raw;
-    openDetail(textOf(record, "module_type"), textOf(record, "module_type_id"), kDetailTimeout, false);
+    const PostKey item = PostStore::reactedItem(dataArray_->at(std::size_t(row)), PostStore::Reactions::Praise);
+    openDetail(item.module, item.id, kDetailTimeout, false);
 }
