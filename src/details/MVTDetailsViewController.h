@@ -158,7 +158,7 @@ public:
     void toDeleteInfo();
     // The forwarded post: its text, then the outer post's pictures (up to 3 pages), first
     // voice, files and links; a forwarded post that is gone is one 44-point line.
-    std::shared_ptr<platform::View> showShareWithDic(const platform::Json& share, double y);
+    std::shared_ptr<platform::View> showShareWithDic(const Post& forwarded, double y);
     void scrollViewDidEndDecelerating(platform::ScrollView& scrollView) override;
 
     // ---- Voice player and praisers strip

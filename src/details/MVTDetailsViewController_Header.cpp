@@ -175,7 +175,7 @@ void MVTDetailsViewController::createHeadView() {
     const Json& share = post::objectOf(record, "share");
     if (share.contains("name") || share.contains("none")) {
         isShare_ = true;
-        addKind(showShareWithDic(share, y));
+        addKind(showShareWithDic(Post::fromJson(share), y));
     }
 
     y += 5;
@@ -260,22 +260,22 @@ void MVTDetailsViewController::createHeadView() {
 
 // ---- The forwarded post
 
-std::shared_ptr<View> MVTDetailsViewController::showShareWithDic(const Json& share, double y) {
+std::shared_ptr<View> MVTDetailsViewController::showShareWithDic(const Post& forwarded, double y) {
     const double W = headerWidth();
     auto block = std::make_shared<View>(Rect(0, y, W, 100));
     block->setBackgroundColor(Color::clear());
     auto white = std::make_shared<View>(Rect(0, 0, W, 44));
     white->setBackgroundColor(Color::whiteColor());
     block->addSubview(white);
-    const Json& content = valueFor(share, "content");
-    if (share.contains("none") && content.is_null()) {
+    // A forwarded post the service no longer has: its note instead ("none").
+    const Json& share = forwarded.raw;
+    if (share.contains("none") && valueFor(share, "content").is_null()) {
         block->addSubview(detailsLabel({10, 12, W - 20, 20}, Font::systemFontOfSize(14), kHeaderGrey,
                                       textOf(valueFor(share, "none")), TextAlignment::Center));
         block->setFrame({0, y, W, 44});
         return block;
     }
     // The name is the forwarded author's as the service gave it, never markup.
-    const Post forwarded = Post::fromJson(share);
     std::string html = "<span style=\"color:rgb(60, 129, 151);\">" + escapeHtml(forwarded.author.name) + " :  </span>";
     html += forwarded.content;
     if (!SHStr_.empty()) html += SHStr_;
