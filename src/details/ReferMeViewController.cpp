@@ -9,6 +9,7 @@
 #include "shell/ScreenOpeners.h"
 
 #include "parts/PostVoice.h"
+#include "parts/VoiceDownload.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 #include "shell/ResourceToken.h"
@@ -408,13 +409,11 @@ void ReferMeViewController::toDownLoadAudioWith(const std::string& resourceId, i
     if (mytableview_) mytableview_->setTag(row);
     downloading_ = true;
     reloadCell();
-    const std::string url = ServiceAddress::resourceDownloadUrl(resourceId, shell::getTokenWith(resourceId));
     auto weak = weakAs<ReferMeViewController>();
-    audioTokens_.push_back(
-        NotificationCenter::defaultCenter().addObserver(resourceId, [weak, resourceId](const Notification& notification) {
-            if (auto self = weak.lock()) self->didDownloadAudio(resourceId, textOf(notification.object));
-        }));
-    VoicePlayer::downloadVoice(url, post::voiceFile(resourceId), resourceId);
+    audioTokens_.emplace_back();
+    fetchVoice(resourceId, audioTokens_.back(), [weak, resourceId](const VoiceWord& word) {
+        if (auto self = weak.lock()) self->didDownloadAudio(resourceId, word.outcome);
+    });
 }
 
 void ReferMeViewController::didDownloadAudio(const std::string& resourceId, const std::string& outcome) {
