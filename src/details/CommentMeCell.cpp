@@ -41,18 +41,18 @@ std::string withServiceFaces(const std::string& html) {
 
 }  // namespace
 
-std::shared_ptr<CommentMeCell> CommentMeCell::initWithtDict(const Json& item, const std::string& reuseIdentifier,
+std::shared_ptr<CommentMeCell> CommentMeCell::initWithtDict(const Post& item, const std::string& reuseIdentifier,
                                                             const std::shared_ptr<CellDelegate>& delegate, int nowIndex) {
     auto cell = std::make_shared<CommentMeCell>();
     cell->fillNew(item, reuseIdentifier, delegate, nowIndex);
     return cell;
 }
 
-std::string CommentMeCell::actionText(const Json& item, const std::string& viewerRole) {
-    const std::string title = visibleTextOf(item, "title");
+std::string CommentMeCell::actionText(const Post& item, const std::string& viewerRole) {
+    const std::string& title = item.title;
     if (viewerRole == "parent") return post::fill(localized("%@你的评论"), {title});
     if (title == localized("回复")) return localized("回复你的评论");
-    std::string module = ReferMeViewController::moduleNameFor(textOf(item, "module"));
+    std::string module = ReferMeViewController::moduleNameFor(records::textOrEmpty(valueFor(item.raw, "module")));
     for (char& c : module) c = char(std::tolower(static_cast<unsigned char>(c)));
     return post::fill(localized("%@你的%@"), {localized(title), module});
 }
@@ -64,19 +64,19 @@ void CommentMeCell::all() {
     background->setUserInteractionEnabled(false);
     contentView()->addSubview(background);
     addAvatar({10, 10, 40, 40});
-    addLabel({60, 10, 260, 20}, Font::systemFontOfSize(16), Color::rgb255(54, 101, 53), Person::fromJson(dataDic_).name);
-    const std::string action = actionText(dataDic_, MVTAccount::sharedInstance().role().value_or(""));
+    addLabel({60, 10, 260, 20}, Font::systemFontOfSize(16), Color::rgb255(54, 101, 53), post_.author.name);
+    const std::string action = actionText(post_, MVTAccount::sharedInstance().role().value_or(""));
     const double w = TextMeasure::sizeWithFont(action, Font::systemFontOfSize(12)).width;
     actionLabel_ = addLabel({W - w - 10, 30, w, 20}, Font::systemFontOfSize(12), Color::gray(), action);
     actionLabel_->setTextAlignment(TextAlignment::Right);
     addLabel({60, 30, 140, 20}, Font::systemFontOfSize(12), Color::gray(),
-             shell::getDateWith(Json(textOf(dataDic_, "dateline"))));
+             shell::getDateWith(Json(post_.time)));
     double g = addText(55, false);
     g += 5;
-    const bool quoted = hasQuoted("reply");
-    if (!quoted) g = addLinks(*contentView(), g, W - 40);
-    if (quoted) {
-        auto box = showShareWithDic(dataDic_["reply"], g);
+    const std::optional<Post> reply = quoted("reply");
+    if (!reply) g = addLinks(*contentView(), g, W - 40);
+    if (reply) {
+        auto box = showShareWithDic(*reply, g);
         contentView()->addSubview(box);
         g += box->frame().height();
     }
@@ -87,11 +87,11 @@ void CommentMeCell::all() {
     setFrame({0, 0, W, g + 5});
 }
 
-std::shared_ptr<View> CommentMeCell::showShareWithDic(const Json& quoted, double h) {
+std::shared_ptr<View> CommentMeCell::showShareWithDic(const Post& quoted, double h) {
     const double W = commentMeWidth();
     auto box = std::make_shared<View>(Rect(10, h, W - 20, 100));
     box->setBackgroundColor(kCommentMeGrey);
-    double t = addQuotedText(*box, quoted, withServiceFaces(convertText(textOf(valueFor(quoted, "content")), false)));
+    double t = addQuotedText(*box, quoted, withServiceFaces(convertText(quoted.content, false)));
     t = addLinks(*box, t, W - 40);
     t = addMedia(*box, t, W - 20, 135, false);
     box->setFrame({10, h, W - 20, t + 5});

@@ -10,17 +10,17 @@ class CommentMeCell : public ReferMeCell {
 public:
     std::string className() const override { return "CommentMeCell"; }
 
-    static std::shared_ptr<CommentMeCell> initWithtDict(const platform::Json& item, const std::string& reuseIdentifier,
+    static std::shared_ptr<CommentMeCell> initWithtDict(const Post& item, const std::string& reuseIdentifier,
                                                         const std::shared_ptr<CellDelegate>& delegate, int nowIndex = 0);
     void all() override;
-    std::shared_ptr<platform::View> showShareWithDic(const platform::Json& quoted, double h) override;
+    std::shared_ptr<platform::View> showShareWithDic(const Post& quoted, double h) override;
     std::shared_ptr<platform::Button> getLinksButtonWith(const platform::Json& link) override;
     // 1 disables the voice button, 2 selects it, 100 makes it ignore touches.
     void changeState(int state) override;
     void toGetFaceImage(const std::shared_ptr<platform::View>& view);
 
     // The action text for an item and the viewer's role.
-    static std::string actionText(const platform::Json& item, const std::string& viewerRole);
+    static std::string actionText(const Post& item, const std::string& viewerRole);
     std::shared_ptr<platform::Label> actionLabel() const { return actionLabel_; }
 
 private:

@@ -14,16 +14,7 @@ void CommentMeViewController::getData() {
     if (!serviceRequest(url)) return pageFailed(true);
     if (isloading_) return;
     isloading_ = true;
-    const bool sent = sendJson(
-        url, std::nullopt,
-        [](ReferMeViewController& self, const Json& reply) {
-            auto& list = static_cast<CommentMeViewController&>(self);
-            list.isloading_ = false;
-            if (!reply.is_array()) return list.pageFailed(false);
-            list.pageArrived(reply, localized("暂时没有评论哦～"));
-        },
-        [](ReferMeViewController& self) { static_cast<CommentMeViewController&>(self).pageFailed(false); });
-    if (!sent) pageFailed(true);
+    if (!loadPage(PostStore::Reactions::Comments, localized("暂时没有评论哦～"), true)) pageFailed(true);
 }
 
 std::shared_ptr<TableViewCell> CommentMeViewController::cellForRowAtIndexPath(TableView& tableView,
@@ -33,10 +24,10 @@ std::shared_ptr<TableViewCell> CommentMeViewController::cellForRowAtIndexPath(Ta
     auto cell = std::dynamic_pointer_cast<CommentMeCell>(tableView.dequeueReusableCellWithIdentifier(kItemIdentifier));
     if (cell) {
         cell->setNowIndex(row);
-        cell->reuseCellWithDic(dataArray_->at(size_t(row)).raw);
+        cell->reuseCellWithDic(dataArray_->at(size_t(row)));
         return cell;
     }
-    return CommentMeCell::initWithtDict(dataArray_->at(size_t(row)).raw, kItemIdentifier,
+    return CommentMeCell::initWithtDict(dataArray_->at(size_t(row)), kItemIdentifier,
                                         std::dynamic_pointer_cast<CellDelegate>(shared_from_this()), row);
 }
 
@@ -46,6 +37,6 @@ double CommentMeViewController::heightForRowAtIndexPath(TableView& tableView, co
 
 void CommentMeViewController::getDetailFor(int row) {
     if (row < 0 || row >= int(dataArray_->size())) return;
-    const Json& item = dataArray_->at(size_t(row)).raw;
-    openDetail(textOf(item, "module"), textOf(item, "moduleId"), std::nullopt, false);
+    const PostKey item = PostStore::reactedItem(dataArray_->at(size_t(row)), PostStore::Reactions::Comments);
+    openDetail(item.module, item.id, std::nullopt, false);
 }

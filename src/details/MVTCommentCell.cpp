@@ -145,8 +145,8 @@ std::string MVTCommentCell::commentHtml(const std::string& content, const std::s
 void MVTCommentCell::reloadDataWithDic(const Post& comment, const std::string& playing) {
     const double W = commentScreenWidth();
     faceImageView_->setImage(Image::imageNamed("default_user"));
-    myDic_ = comment.raw.is_object() ? comment.raw : Json::object();
-    const Person author = Person::fromJson(myDic_);
+    comment_ = comment;
+    const Person& author = comment.author;
     const std::string uid = author.uid, role = author.role;
     faceImageView_->setAccessibilityValue(role);
     faceImageView_->setAccessibilityHint(uid);
@@ -154,23 +154,23 @@ void MVTCommentCell::reloadDataWithDic(const Post& comment, const std::string& p
     namelb_->setText(author.name);
     namelb_->setFrame({60, 5, kNameWidth, 20});
 
-    const bool answers = myDic_.contains("replyName");
+    const Json& record = comment.raw;
+    const bool answers = record.is_object() && record.contains("replyName");
     const std::string answerText =
-        answers ? post::fill(localized("回复 %@ "), {visibleTextOf(myDic_, "replyName")}) : std::string();
+        answers ? post::fill(localized("回复 %@ "), {visibleTextOf(record, "replyName")}) : std::string();
     // The time follows the answer line as it shows: a long name is cut at the label's
     // width, and the time stays on the row instead of following the whole name off it.
     const double answerWidth = TextMeasure::size(answerText, whoLabel_->font()).width;
     auto timeAfterAnswer = [&](double labelWidth) { return std::min(answerWidth, labelWidth) + 60; };
     whoLabel_->setText(answerText);
-    timelb_->setText(myDic_.contains("createDate")
-                         ? MVTPublicMethod::timeString(int(integerValue(valueFor(myDic_, "createDate"))))
-                         : textOf(myDic_, "showTime"));
+    timelb_->setText(record.is_object() && record.contains("createDate")
+                         ? MVTPublicMethod::timeString(int(integerValue(valueFor(record, "createDate"))))
+                         : textOf(record, "showTime"));
 
     double height = kVoiceHeight;
-    const Json& attachments = post::listOf(myDic_, "attachmentList");
+    const Json& attachments = post::listOf(record, "attachmentList");
     if (!attachments.empty()) {
-        const Json& voice = attachments[0];
-        const Attachment attachment = Attachment::fromJson(voice);
+        const Attachment attachment = Attachment::fromJson(attachments[0]);
         const int secs = int(attachment.secondsNumber());
         // The bubble follows the name as it shows (cut at the label's width), a few points
         // apart: measured from the whole name, a long one pushed it off the row, and a short
@@ -202,7 +202,7 @@ void MVTCommentCell::reloadDataWithDic(const Post& comment, const std::string& p
         videoBgView_->stopAnimating();
         isPlay_ = false;
         // None, null or the null texts alike: no text view, never the null text itself.
-        const std::string text = Post::fromJson(myDic_).content;
+        const std::string& text = comment.content;
         if (text.empty()) {
             commentTextView_->setHidden(true);
             if (answers) {
@@ -235,7 +235,7 @@ void MVTCommentCell::reloadDataWithDic(const Post& comment, const std::string& p
 
 void MVTCommentCell::clickHeadBtn() {
     if (auto host = delegate()) {
-        const Person author = Person::fromJson(myDic_);
+        const Person& author = comment_.author;
         host->chooseNamed(Json{{"id", author.uid}, {"name", author.name}, {"role", author.role}});
     }
 }

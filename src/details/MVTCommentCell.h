@@ -81,7 +81,8 @@ public:
     std::shared_ptr<platform::Label> timelb() const { return timelb_; }
     std::shared_ptr<platform::View> downLine() const { return downLine_; }
     bool isPlay() const { return isPlay_; }
-    const platform::Json& myDic() const { return myDic_; }
+    // The comment shown.
+    const Post& comment() const { return comment_; }
 
 private:
 
@@ -97,6 +98,6 @@ private:
     std::shared_ptr<platform::Label> timelb_;
     std::shared_ptr<platform::View> downLine_;
     bool isPlay_ = false;
-    platform::Json myDic_ = platform::Json::object();
+    Post comment_;
     std::weak_ptr<MVTCommentCellDelegate> delegate_;
 };

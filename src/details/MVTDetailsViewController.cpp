@@ -57,7 +57,7 @@ void MVTDetailsViewController::banner(int kind) { shell::showNetworkMessage(kind
 
 PostKey MVTDetailsViewController::itemKey() const {
     // An opener that names no id names the item by its dictionary's.
-    const std::string id = modelID_.empty() ? records::textOrEmpty(valueFor(opening_, "id")) : modelID_;
+    const std::string id = modelID_.empty() && opening_ ? opening_->id : modelID_;
     return {isFeed() ? "feed" : modelName_, id};
 }
 
@@ -98,8 +98,8 @@ void MVTDetailsViewController::viewDidLoad() {
     const PostKey key = itemKey();
     auto& store = PostStore::shared();
     item_ = store.makeList(PostList::Kind::Item);
-    store.hold(*item_, key, opening_);
-    opening_ = nullptr;
+    store.hold(*item_, key, opening_ ? opening_->raw : Json(nullptr));
+    opening_.reset();
     comments_ = store.makeList(PostList::Kind::Comments, commentsModule(key.module, key.id));
     storeChanges_ = store.observe([weak](const PostChange& change) {
         if (auto self = weak.lock()) self->storeChanged(change);
@@ -146,23 +146,6 @@ void MVTDetailsViewController::viewWillDisappear(bool animated) {
     talk_->leave();
 }
 
-bool MVTDetailsViewController::sendJson(const std::string& method, const std::string& url, const Json& parameters,
-                                        double timeout, std::function<void(MVTDetailsViewController&, const Json&)> done,
-                                        std::function<void(MVTDetailsViewController&)> failed,
-                                        std::function<void(HttpMultipartForm&)> multipart) {
-    RequestOptions options = ownFeedbackOptions(timeout, kDetailsMaxReplyBytes);
-    options.multipart = std::move(multipart);
-    auto weak = weakAs<MVTDetailsViewController>();
-    return sendRequest(
-        method, url, parameters, options,
-        [weak, done](const ServiceReply& reply) {
-            if (auto self = weak.lock()) done(*self, reply.json());
-        },
-        [weak, failed] {
-            if (auto self = weak.lock()) failed(*self);
-        });
-}
-
 void MVTDetailsViewController::tell(MVTDetailsViewController* screen, const std::string& text) {
     if (screen && screen->isViewLoaded() && screen->view()->window()) screen->shareResult(text);
     else showWindowToast(text);
@@ -177,113 +160,50 @@ void MVTDetailsViewController::openedOffline() {
 
 void MVTDetailsViewController::getLikeAndCommentCount() {
     showHUDWithBool(true);
-    const std::string url = routes::postState.url({userId(), moduleId_});
-    // An item whose id cannot be one segment of the route has no counts to ask for: its
-    // comments are asked for next, as after a failed request.
-    if (url.empty()) return initData();
-    const bool sent = sendJson(
-        "GET", url, Json::object(), 0,
-        [](MVTDetailsViewController& self, const Json& reply) { self.stateReplied(reply); },
-        [](MVTDetailsViewController& self) { self.initData(); });
+    auto weak = weakAs<MVTDetailsViewController>();
+    const bool sent = PostStore::shared().readItemState(
+        itemKey(), 0, kDetailsMaxReplyBytes, [weak](const PostStore::ItemState& state) {
+            if (auto self = weak.lock()) self->stateRead(state);
+        });
     if (!sent) openedOffline();
 }
 
-void MVTDetailsViewController::stateReplied(const Json& reply) {
-    // A reply that is no dictionary, or one without "success", says nothing about the
-    // item: the comments load and nothing is deleted.
-    const ServiceReply answer = ServiceReply::fromJson(reply);
-    if (!answer.hasSuccess()) {
-        initData();
-        return;
-    }
-    // Only a definite no says the item is gone; an unclear answer (null, other text) keeps
-    // it, says the request failed and still loads the comments.
-    const std::optional<bool> present = answer.success();
-    if (!present) {
-        banner(shell::NetworkMessageFailed);
-        initData();
-        return;
-    }
-    const PostKey key = itemKey();
-    if (!*present) {
-        // The store takes the item out of the cache and out of every list, the opener's too.
-        PostStore::shared().postGone(ActionSession(), key.module, key.id);
+void MVTDetailsViewController::stateRead(const PostStore::ItemState& state) {
+    using Kind = PostStore::ItemState::Kind;
+    if (state.kind == Kind::Gone) {
+        // The store took the item out of the cache and out of every list, the opener's too.
         auto alert = AlertView::make("该动态已被删除", "", weakAs<AlertViewDelegate>(), "知道了");
         alert->setTag(kDeletedAlertTag);
         alert->show();
         showHUDWithBool(false);
         return;
     }
-    const Post state = Post::fromJson(reply);
-    // A count or praise the reply gives no value (null, "<null>", missing) stays as the item
-    // has it.
-    const Post& known = item();
-    const auto fresh = [&reply](const char* name) { return !isNoValue(valueFor(reply, name)); };
-    const std::string commentCount = fresh("commentCount") ? state.commentCount : known.commentCount;
-    const std::string likeCount = fresh("likeCount") ? state.likeCount : known.likeCount;
-    const bool loved = fresh("love") ? state.loved : known.loved;
-    HCStr_ = state.content;
-    SHStr_ = reply.contains("shareContent") ? visibleTextOf(reply, "shareContent") : std::string();
-    if (buttomLa_) buttomLa_->setText(loved ? "已赞" : "赞");
-
-    std::optional<std::vector<std::string>> praisers;
-    const Json& likeUser = valueFor(reply, "likeUser");
-    if (!MVTPublicMethod::stringIsClassNull(likeUser)) {
-        nameString_ = textOf(likeUser);
-        praisers.emplace();
-        std::size_t start = 0;
-        while (true) {
-            const std::size_t comma = nameString_.find(',', start);
-            praisers->push_back(nameString_.substr(start, comma - start));
-            if (comma == std::string::npos) break;
-            start = comma + 1;
-        }
+    // An unclear answer keeps the item and says the request failed; the comments load
+    // whatever the state said.
+    if (state.kind == Kind::Unclear) banner(shell::NetworkMessageFailed);
+    if (state.kind == Kind::Present) {
+        HCStr_ = state.content;
+        SHStr_ = state.shareContent;
+        if (state.praiserNames) nameString_ = *state.praiserNames;
+        if (buttomLa_) buttomLa_->setText(item().loved ? "已赞" : "赞");
     }
-    // The store keeps the counts the service gave (a reply without praisers leaves them as
-    // they are) and tells every list that shows the item.
-    PostStore::shared().stateRead(ActionSession(), key, likeCount, commentCount, loved, praisers);
     initData();
 }
 
 void MVTDetailsViewController::initData() {
-    Json parameters = nullptr;
-    if (!comments_->empty())
-        parameters = Json{{"limit", std::to_string(kPageSize)}, {"maxIdNotIncludeSelf", comments_->idAt(comments_->size() - 1)}};
-    auto failed = [](MVTDetailsViewController& self) {
-        self.showHUDWithBool(false);
-        self.initmytableview();
-    };
-    const std::string url = commentsUrl(module_, moduleId_);
-    if (url.empty()) return failed(*this);
-    const bool sent = sendJson(
-        "GET", url, parameters, 0, [](MVTDetailsViewController& self, const Json& reply) { self.pageReplied(reply); },
-        std::move(failed));
+    auto weak = weakAs<MVTDetailsViewController>();
+    const bool sent = PostStore::shared().loadComments(
+        comments_, itemKey(), kPageSize, 0, kDetailsMaxReplyBytes, [weak](const PostPage& page) {
+            if (auto self = weak.lock()) self->pageLoaded(page);
+        });
     if (!sent) openedOffline();
 }
 
-std::string MVTDetailsViewController::commentsUrl(const std::string& module, const std::string& moduleId) {
-    return routes::itemComments.url({module, moduleId});
-}
-
-void MVTDetailsViewController::pageReplied(const Json& reply) {
+void MVTDetailsViewController::pageLoaded(const PostPage& page) {
     showHUDWithBool(false);
-    // Only dictionaries with an id make rows; anything else the service sent is left out
-    // (an id of null or "<null>" is none: it would be asked for as the next page's bound).
-    const bool first = comments_->empty();
-    const PostPage page = PostStore::shared().take(*comments_, reply, PostStore::Placement::After);
-    if (!page.taken) {
-        initmytableview();
-        return;
-    }
-    if (page.rows == 0) {
-        initmytableview();
-        showClickMore(false);
-        return;
-    }
-    // The first page's newest comments are the item's, in every list that shows it.
-    if (first) PostStore::shared().newestCommentsRead(ActionSession(), itemKey(), *comments_);
     initmytableview();
-    showClickMore(page.received >= std::size_t(kPageSize));
+    if (page.taken && page.rows == 0) showClickMore(false);
+    else if (page.taken) showClickMore(page.received >= std::size_t(kPageSize));
 }
 
 void MVTDetailsViewController::storeChanged(const PostChange& change) {
@@ -302,8 +222,6 @@ void MVTDetailsViewController::storeChanged(const PostChange& change) {
 
 void MVTDetailsViewController::initmytableview() {
     replyId_.clear();
-    module_ = modelName_;
-    moduleId_ = modelID_;
     if (!mytableview_) {
         const double W = view()->bounds().width();
         mytableview_ = myTableView::make({0, 0, W, screenHeight() - 118}, TableViewStyle::Plain);
@@ -432,8 +350,6 @@ void MVTDetailsViewController::toSendCommentForDynamic() {
     messageTextView_->setText("");
     commentName_.clear();
     replyId_.clear();
-    module_ = modelName_;
-    moduleId_ = modelID_;
     const bool voice = UserDefaults::standard().boolForKey(kIsTextKey);
     if (isFeed()) {
         if (!voice) {
@@ -450,8 +366,6 @@ void MVTDetailsViewController::toSendCommentOtherPersonWith(const Post& comment)
     messageTextView_->setText("");
     commentName_ = comment.author.name;
     replyId_ = comment.id;
-    if (comment.raw.contains("module")) module_ = textOf(comment.raw, "module");
-    if (comment.raw.contains("moduleId")) moduleId_ = textOf(comment.raw, "moduleId");
     if (!UserDefaults::standard().boolForKey(kIsTextKey)) {
         if (isFeed()) {
             vedioBt_->setSelected(true);

@@ -3,6 +3,7 @@
 #include "details/DetailsToast.h"
 #include "details/MVTCommentCell.h"
 #include "details/MVTForwardViewController.h"
+#include "details/PostSharing.h"
 #include "details/PostStore.h"
 
 #include "composer/MVTFacePanel.h"
@@ -101,8 +102,6 @@ public:
     static constexpr int kTouchDownTag = 222;
     static constexpr double kPostCommentTimeout = 30;
     static constexpr std::size_t kMaxSharePictures = 3;
-    // The fixed text of the share link's key.
-    static constexpr const char* kShareKeySalt = "Kq5TrwBz2LnxP7d";
     // Defaults key: the user last chose voice input for comments.
     static constexpr const char* kIsTextKey = "istext";
 
@@ -110,7 +109,9 @@ public:
     // The item as the store keeps it (its record's dictionary).
     const platform::Json& myDict() const;
     // The item as its opener fetched it: the store takes it as the screen loads.
-    void setMyDict(const platform::Json& item) { opening_ = item; }
+    // A caller that got the item as JSON elsewhere hands it over as it came.
+    void setMyDict(Post item) { opening_ = std::move(item); }
+    void setMyDict(const platform::Json& item) { opening_ = Post::fromJson(item); }
     const std::string& modelName() const { return modelName_; }
     void setModelName(const std::string& name) { modelName_ = name; }
     const std::string& modelID() const { return modelID_; }
@@ -157,16 +158,8 @@ public:
     void toDeleteInfo();
     // The forwarded post: its text, then the outer post's pictures (up to 3 pages), first
     // voice, files and links; a forwarded post that is gone is one 44-point line.
-    std::shared_ptr<platform::View> showShareWithDic(const platform::Json& share, double y);
+    std::shared_ptr<platform::View> showShareWithDic(const Post& forwarded, double y);
     void scrollViewDidEndDecelerating(platform::ScrollView& scrollView) override;
-
-    // ---- Routes of the item's requests: the service's address, or "" when a value (the item's
-    // module name or id, a comment's id) cannot be one segment of its path.
-    static std::string praiseUrl(const std::string& userId, const std::string& modelName, const std::string& modelId);
-    // A comment on an item other than a post: "user/<me>/<module>/<id>/comment".
-    static std::string commentUrl(const std::string& userId, const std::string& module, const std::string& moduleId);
-    static std::string commentsUrl(const std::string& module, const std::string& moduleId);
-    static std::string commentDeleteUrl(const std::string& userId, const std::string& commentId);
 
     // ---- Voice player and praisers strip
     static std::string returnAudioPath(const std::string& resourceId);
@@ -229,13 +222,6 @@ public:
     int selectIndex() const { return selectIndex_; }
     bool isSelf() const { return isSelf_; }
     const std::string& detailsFeedId() const { return detailsFeedId_; }
-    const std::string& shareImageData() const { return shareImageData_; }
-    // The tool bar's titles for an item and viewer, in order.
-    static std::vector<std::string> toolTitlesFor(const platform::Json& item, const std::string& userId);
-    // The share link's key: uppercase MD5 of the item id and the fixed text.
-    static std::string shareKeyFor(const std::string& itemId);
-    // The share dictionary of an item (without the pictures).
-    static platform::Json shareDictionaryFor(const platform::Json& item, const std::string& plainText);
 
     // ---- Table
     int numberOfRowsInSection(platform::TableView& tableView, int section) override;
@@ -283,8 +269,6 @@ public:
     const std::string& replyId() const { return replyId_; }
     const std::string& vedioPath() const { return vedioPath_; }
     const std::string& bgVedioStr() const { return bgVedioStr_; }
-    const std::string& shareUrl() const { return shareUrl_; }
-    const std::string& reportUrl() const { return reportUrl_; }
     int messageType() const { return messageType_; }
     int allLength() const { return allLength_; }
     int nowPlay() const { return nowPlay_; }
@@ -295,8 +279,8 @@ public:
     bool isShare() const { return isShare_; }
     bool isDecoration() const { return isDecoration_; }
     const platform::Rect& longRect() const { return longRect_; }
-    const platform::Json& imageArray() const { return imageArray_; }
-    const std::shared_ptr<platform::Json>& lastShareDictionary() const { return lastShare_; }
+    // What the last 分享 handed to the share sheet.
+    const std::optional<PostShare>& lastShare() const { return lastShare_; }
 
 private:
     static std::string userId();
@@ -307,20 +291,13 @@ private:
     PostKey itemKey() const;
     // A change of the store: the header, the counts and the comments show it.
     void storeChanged(const PostChange& change);
-    // A JSON request, sent through sendRequest with no overlay and no banner of its own (the
-    // screen shows its own); `timeout` 0 keeps the usual limit. With `multipart` it goes as a
-    // multipart form (the parameters first, then what it adds). `done` and `failed` are heard
-    // only while the screen lives. False when nothing was sent (offline or without an address).
-    bool sendJson(const std::string& method, const std::string& url, const platform::Json& parameters, double timeout,
-                  std::function<void(MVTDetailsViewController&, const platform::Json&)> done,
-                  std::function<void(MVTDetailsViewController&)> failed,
-                  std::function<void(platform::HttpMultipartForm&)> multipart = {});
     // A result message: the screen's toast while it shows, else over the window.
     static void tell(MVTDetailsViewController* screen, const std::string& text);
     // No network for the counts or a comment page.
     void openedOffline();
-    void stateReplied(const platform::Json& reply);
-    void pageReplied(const platform::Json& reply);
+    // What the store read of the item's state, and of a page of its comments.
+    void stateRead(const PostStore::ItemState& state);
+    void pageLoaded(const PostPage& page);
     // Sends the comment through the posts' store; false when nothing was sent.
     // The id of the comment being written: the same for every send of it until it is stored.
     std::string commentDraftId_;
@@ -334,7 +311,7 @@ private:
     void closeInput();
     void makePressToTalk();
     double screenHeight() const;
-    void addVoicePlayer(platform::View& host, double& y, bool withPictures, const platform::Json& voice);
+    void addVoicePlayer(platform::View& host, double& y, bool withPictures, const Attachment& voice);
     double addPictures(platform::View& host, double y, std::size_t most);
     void relayoutHeader(double height);
     void stopCommentRow();
@@ -344,10 +321,9 @@ private:
     // The praise, its count and the praisers' names as the store keeps them.
     void showPraise();
     void sendVote(const std::string& postId, const std::string& voteId, const std::string& answerIds, bool refresh);
-    void firstPictureForShare();
 
     // The item as the opener fetched it, until the store holds it.
-    platform::Json opening_;
+    std::optional<Post> opening_;
     // The store's lists of this screen: the item, and its comments newest first.
     std::shared_ptr<PostList> item_;
     std::shared_ptr<PostList> comments_;
@@ -360,8 +336,6 @@ private:
     std::shared_ptr<myTableView> mytableview_;
     // The comment whose voice plays.
     std::string playingComment_;
-    std::string module_;
-    std::string moduleId_;
     std::string replyId_;
     std::string commentName_;
     std::string HCStr_;
@@ -379,7 +353,6 @@ private:
     platform::Rect longRect_;
     bool isDecoration_ = false;
     bool isShare_ = false;
-    platform::Json imageArray_ = platform::Json::array();
     std::shared_ptr<platform::View> imagePageBgView_;
     std::shared_ptr<platform::Label> adjustlb_;
     std::shared_ptr<platform::Button> headCommentBtn_;
@@ -424,10 +397,7 @@ private:
     // Tool bar
     std::shared_ptr<platform::ImageView> buttomToolView_;
     std::shared_ptr<platform::Label> buttomLa_;
-    std::string shareImageData_;
-    std::string shareUrl_;
-    std::string reportUrl_;
-    std::shared_ptr<platform::Json> lastShare_;
+    std::optional<PostShare> lastShare_;
 
     std::vector<platform::ObserverToken> observers_;
     platform::KeyboardFollower keyboardFollower_;

@@ -67,13 +67,9 @@ void MVTDetailsViewController::actionSheetClickedButtonAtIndex(ActionSheet& shee
     else if (index == 1) reportWithWeb();
 }
 
-std::string MVTDetailsViewController::commentDeleteUrl(const std::string& userId, const std::string& commentId) {
-    return routes::commentDelete.url({userId, commentId});
-}
-
 void MVTDetailsViewController::toSendDeleteCellWith(const std::string& commentId) {
     const std::string failure = localized("删除失败,请重新删除");
-    if (commentDeleteUrl(userId(), commentId).empty()) return tell(this, failure);
+    if (PostStore::commentDeleteUrl(userId(), commentId).empty()) return tell(this, failure);
     const PostKey key = itemKey();
     if (PostStore::shared().running("delete comment", commentId, key.module)) return;
     auto weak = weakAs<MVTDetailsViewController>();
@@ -91,14 +87,10 @@ void MVTDetailsViewController::reportWithWeb() {
     const std::size_t row = std::size_t(selectIndex_);
     if (row >= comments_->size()) return;
     const Post& comment = comments_->at(row);
-    // The report builder's post fields, filled from the comment: the token reads the
-    // viewer, the comment's author, the comment's id and "comment".
-    const Json target{{"id", comment.id}, {"uid", comment.author.uid}, {"name", comment.author.name}, {"type", "comment"}};
-    reportUrl_ = postReportAddress(target, userId());
     auto report = std::make_shared<MVTReportViewController>();
     report->setATag(1);
     presentViewController(report, true);
-    report->loadRegister(reportUrl_);
+    report->loadRegister(commentReportAddress(comment, userId()));
     report->setNewTitle(localized("举报"));
 }
 
@@ -109,18 +101,12 @@ void MVTDetailsViewController::praiseBtnClicked(Button&) {
     const PostKey key = itemKey();
     if (PostStore::shared().running("praise", key.id, key.module)) return;
     // A failed request shows the network banner.
-    if (praiseUrl(userId(), modelName_, modelID_).empty()) return banner(shell::NetworkMessageFailed);
+    if (PostStore::praiseUrl(userId(), key.module, key.id).empty()) return banner(shell::NetworkMessageFailed);
     auto weak = weakAs<MVTDetailsViewController>();
     PostStore::shared().praise(key.module, key.id,
                                [weak](const StoreOutcome& outcome) { praiseReplied(weak.lock().get(), outcome); });
     // The outcome comes on a later turn of the run loop, after the overlay is up.
     showHUDWithBool(true);
-}
-
-std::string MVTDetailsViewController::praiseUrl(const std::string& userId, const std::string& modelName,
-                                                const std::string& modelId) {
-    return modelName == "feed" ? routes::postPraise.url({userId, modelId})
-                               : routes::itemPraise.url({userId, modelName, modelId});
 }
 
 void MVTDetailsViewController::praiseReplied(MVTDetailsViewController* self, const StoreOutcome& outcome) {
@@ -257,12 +243,4 @@ void MVTDetailsViewController::sendLinkWith(const std::string& url, const std::s
     page->setIsFromHomeView(true);
     presentViewController(myNavigationController::withRoot(page), true);
     page->reloadUrlWith(url, title);
-}
-
-void MVTDetailsViewController::firstPictureForShare() {
-    if (!shareImageData_.empty() || imageArray_.empty()) return;
-    const std::string id = textOf(imageArray_[0], "id");
-    if (!post::isPlainName(id)) return;
-    const std::string cache = MVTPublicMethod::getPathByFileName("account_" + id, "png");
-    if (auto bytes = readFile(cache, 8u * 1024 * 1024); bytes && !bytes->empty()) shareImageData_ = *bytes;
 }

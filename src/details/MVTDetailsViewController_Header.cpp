@@ -90,7 +90,7 @@ void MVTDetailsViewController::createHeadView() {
         headView_ = std::make_shared<View>(Rect(0, 0, W, 0));
         headView_->setBackgroundColor(Color::clear());
     }
-    detailsFeedId_ = textOf(record, "id");
+    detailsFeedId_ = item().id;
     auto weak = weakAs<MVTDetailsViewController>();
     const Post& headPost = item();
     const Person& author = headPost.author;
@@ -133,7 +133,7 @@ void MVTDetailsViewController::createHeadView() {
     }
 
     double y = 55;
-    const std::string type = textOf(record, "type");
+    const std::string& type = headPost.type;
     if (type == "decoration" && !post::isBlank(valueFor(post::objectOf(record, "decoration"), "img"))) {
         isDecoration_ = true;
         headView_->addSubview(renderer_->showDecorationWithDic(post::objectOf(record, "decoration"), 55));
@@ -175,16 +175,15 @@ void MVTDetailsViewController::createHeadView() {
     const Json& share = post::objectOf(record, "share");
     if (share.contains("name") || share.contains("none")) {
         isShare_ = true;
-        addKind(showShareWithDic(share, y));
+        addKind(showShareWithDic(Post::fromJson(share), y));
     }
 
     y += 5;
     if (!isShare_) {
         const post::Attachments split = post::splitAttachments(record);
-        imageArray_ = split.pictures;
-        renderer_->setImageArray(imageArray_);
-        if (!imageArray_.empty()) y = addPictures(*headView_, y, std::size_t(composer_pictures::kMaxPictures));
-        if (!split.voices.empty()) addVoicePlayer(*headView_, y, !imageArray_.empty(), split.voices[0]);
+        renderer_->setImageArray(split.pictures);
+        if (!headPost.pictures.empty()) y = addPictures(*headView_, y, std::size_t(composer_pictures::kMaxPictures));
+        if (!headPost.voices.empty()) addVoicePlayer(*headView_, y, !headPost.pictures.empty(), headPost.voices[0]);
         // File and link rows: 40 high, 45 apart, 5 points before the first of each kind.
         auto addRows = [&](const Json& entries, bool links) {
             if (entries.empty()) return;
@@ -234,7 +233,7 @@ void MVTDetailsViewController::createHeadView() {
     headView_->addSubview(headCommentBtn_);
     headPraiseBtn_ = std::make_shared<Button>(Rect(headCommentBtn_->frame().x() - 61, y, 61, 40));
     headPraiseBtn_->setBackgroundColor(Color::clear());
-    headPraiseBtn_->setAccessibilityHint(textOf(record, "id"));
+    headPraiseBtn_->setAccessibilityHint(headPost.id);
     auto heart = std::make_shared<ImageView>(Rect(12, 12, 14, 14));
     heart->setTag(102);
     heart->setImage(Image::imageNamed(headPost.praised() ? "liked.png" : "like.png"));
@@ -261,22 +260,22 @@ void MVTDetailsViewController::createHeadView() {
 
 // ---- The forwarded post
 
-std::shared_ptr<View> MVTDetailsViewController::showShareWithDic(const Json& share, double y) {
+std::shared_ptr<View> MVTDetailsViewController::showShareWithDic(const Post& forwarded, double y) {
     const double W = headerWidth();
     auto block = std::make_shared<View>(Rect(0, y, W, 100));
     block->setBackgroundColor(Color::clear());
     auto white = std::make_shared<View>(Rect(0, 0, W, 44));
     white->setBackgroundColor(Color::whiteColor());
     block->addSubview(white);
-    const Json& content = valueFor(share, "content");
-    if (share.contains("none") && content.is_null()) {
+    // A forwarded post the service no longer has: its note instead ("none").
+    const Json& share = forwarded.raw;
+    if (share.contains("none") && valueFor(share, "content").is_null()) {
         block->addSubview(detailsLabel({10, 12, W - 20, 20}, Font::systemFontOfSize(14), kHeaderGrey,
                                       textOf(valueFor(share, "none")), TextAlignment::Center));
         block->setFrame({0, y, W, 44});
         return block;
     }
     // The name is the forwarded author's as the service gave it, never markup.
-    const Post forwarded = Post::fromJson(share);
     std::string html = "<span style=\"color:rgb(60, 129, 151);\">" + escapeHtml(forwarded.author.name) + " :  </span>";
     html += forwarded.content;
     if (!SHStr_.empty()) html += SHStr_;
@@ -292,13 +291,11 @@ std::shared_ptr<View> MVTDetailsViewController::showShareWithDic(const Json& sha
     double v = height + 15;
 
     // A forwarded post carries its pictures, voice and files on the outer post.
-    const post::Attachments split = post::splitAttachments(item().raw);
-    if (!split.pictures.empty() || !split.voices.empty() || !split.files.empty()) {
-        imageArray_ = split.pictures;
-        renderer_->setImageArray(imageArray_);
-    }
-    if (!split.pictures.empty()) v = addPictures(*block, v, kMaxSharePictures);
-    if (!split.voices.empty()) addVoicePlayer(*block, v, !split.pictures.empty(), split.voices[0]);
+    const Post& outer = item();
+    const post::Attachments split = post::splitAttachments(outer.raw);
+    if (!split.pictures.empty() || !split.voices.empty() || !split.files.empty()) renderer_->setImageArray(split.pictures);
+    if (!outer.pictures.empty()) v = addPictures(*block, v, kMaxSharePictures);
+    if (!outer.voices.empty()) addVoicePlayer(*block, v, !outer.pictures.empty(), outer.voices[0]);
     auto addRows = [&](const Json& entries, bool links) {
         if (entries.empty()) return;
         v += 5;
@@ -322,7 +319,8 @@ std::shared_ptr<View> MVTDetailsViewController::showShareWithDic(const Json& sha
 
 double MVTDetailsViewController::addPictures(View& host, double y, std::size_t most) {
     const double W = headerWidth();
-    const int n = int(std::min<std::size_t>(imageArray_.size(), most));
+    const std::vector<Attachment>& pictures = item().pictures;
+    const int n = int(std::min<std::size_t>(pictures.size(), most));
     auto pages = std::make_shared<ScrollView>(Rect(0, y, W, W));
     pages->setPagingEnabled(true);
     pages->setShowsHorizontalScrollIndicator(false);
@@ -333,11 +331,11 @@ double MVTDetailsViewController::addPictures(View& host, double y, std::size_t m
     const std::string vfs = MVTAccount::sharedInstance().vfsUrl().value_or("");
     auto weakRenderer = std::weak_ptr<DetailKindRenderer>(renderer_);
     for (int i = 0; i < n; ++i) {
-        const Json& entry = imageArray_[std::size_t(i)];
+        const Attachment& entry = pictures[std::size_t(i)];
         auto picture = std::make_shared<ImageView>(Rect(i * W, 0, W, W));
         picture->setTag(i);
         picture->setUserInteractionEnabled(true);
-        const long long id = integerValue(valueFor(entry, "id"));
+        const long long id = integerValue(entry.id);
         if (id >= 51 && id <= 59) {
             pages->setFrame({10, y, 158, 158});
             pages->setContentSize({158, 158});
@@ -348,8 +346,8 @@ double MVTDetailsViewController::addPictures(View& host, double y, std::size_t m
             picture->setContentMode(ContentMode::ScaleAspectFill);
             picture->setClipsToBounds(true);
             const bool big = n == 1;
-            if (!vfs.empty() && !post::isBlank(valueFor(entry, "resPath"))) {
-                if (!post::isBlank(valueFor(entry, "resName"))) {
+            if (!vfs.empty() && !post::isBlank(valueFor(entry.raw, "resPath"))) {
+                if (!post::isBlank(valueFor(entry.raw, "resName"))) {
                     picture->setAccessibilityValue(big ? ".big" : ".middle");
                     renderer_->toGetThumbImageWith(picture);
                 }
@@ -466,10 +464,10 @@ void MVTDetailsViewController::clickHeadBtn() {
 
 std::string MVTDetailsViewController::returnAudioPath(const std::string& resourceId) { return post::wavFile(resourceId); }
 
-void MVTDetailsViewController::addVoicePlayer(View& host, double& running, bool withPictures, const Json& voice) {
+void MVTDetailsViewController::addVoicePlayer(View& host, double& running, bool withPictures, const Attachment& voice) {
     const double W = headerWidth();
     const double Y = running + (withPictures ? 0 : 10);
-    const std::string fileId = textOf(voice, "resModuleId");
+    const std::string& fileId = voice.resourceId;
     auto weak = weakAs<MVTDetailsViewController>();
     recordBtn_ = std::make_shared<Button>(Rect((W - 33) / 2, Y + 10, 33, 33));
     recordBtn_->setImage(Image::imageNamed("audio_play-big.png"));
@@ -478,7 +476,7 @@ void MVTDetailsViewController::addVoicePlayer(View& host, double& running, bool 
     recordBtn_->setTag(PostKindRenderer::kRecordButtonTag);
     recordBtn_->imageView()->setContentMode(ContentMode::ScaleAspectFill);
     recordBtn_->setAccessibilityHint(fileId);
-    bgVedioStr_ = cardvoice::trackFor(Attachment::fromJson(voice).track);
+    bgVedioStr_ = cardvoice::trackFor(voice.track);
     setRecordBtnWith(false);
     recordBtn_->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
         if (auto self = weak.lock()) self->selfplayrecord(static_cast<Button&>(control));
@@ -542,9 +540,8 @@ void MVTDetailsViewController::addVoicePlayer(View& host, double& running, bool 
         nowPlay_ = 1;
     }
     currentLa_.reset();
-    const std::string duration = MVTFIleInfo::fromJson(voice).seconds;
-    if (!duration.empty()) {
-        allLength_ = int(integerValue(Json(duration)));
+    if (!voice.seconds.empty()) {
+        allLength_ = int(integerValue(voice.seconds));
         const std::string total = shell::soundTimeLengthWith(allLength_);
         if (withPictures) {
             host.addSubview(detailsLabel({W - 105, Y - 25, 100, 20}, Font::systemFontOfSize(12),

@@ -364,7 +364,8 @@ bool MVTDetailsViewController::sendComment(const CommentDraft& draft) {
         }
         tell(self, "评论失败");
     };
-    const std::string url = feed ? routes::postComment.url({userId(), moduleId_}) : commentUrl(userId(), module_, moduleId_);
+    const std::string url =
+        feed ? routes::postComment.url({userId(), key.id}) : PostStore::commentUrl(userId(), key.module, key.id);
     if (url.empty()) {
         failed(this);
         return false;
@@ -387,11 +388,6 @@ bool MVTDetailsViewController::sendComment(const CommentDraft& draft) {
         else otherCommentReplied(self.get(), outcome);
     });
     return true;
-}
-
-std::string MVTDetailsViewController::commentUrl(const std::string& userId, const std::string& module,
-                                                const std::string& moduleId) {
-    return routes::itemComment.url({userId, module, moduleId});
 }
 
 void MVTDetailsViewController::postCommentReplied(MVTDetailsViewController* self, const StoreOutcome& outcome,

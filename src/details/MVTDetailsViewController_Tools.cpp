@@ -4,6 +4,7 @@
 #include "details/MVTDetailsViewController.h"
 #include "core/Routes.h"
 #include "details/PostReport.h"
+#include "details/PostSharing.h"
 
 #include "parts/PostRecord.h"
 
@@ -54,16 +55,14 @@ const ToolButton* toolButtonTitled(const std::string& title) {
     return nullptr;
 }
 
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return text;
-}
-
 }  // namespace
 
-std::string postReportAddress(const Json& post, const std::string& viewerId) {
-    const Person author = Person::fromJson(post);
-    const std::string id = textOf(post, "id"), uid = author.uid, type = textOf(post, "type");
+namespace {
+
+// The report page of an item by its id, author and kind.
+std::string reportAddress(const std::string& id, const Person& author, const std::string& type,
+                          const std::string& viewerId) {
+    const std::string& uid = author.uid;
     const std::string token = shell::getTokenWith(viewerId + uid + id + type);
     // The token already carries its own "&timestamp=" and "&random=" fields.
     // The post's id is one segment of the page's path: one that cannot be names no page.
@@ -74,16 +73,18 @@ std::string postReportAddress(const Json& post, const std::string& viewerId) {
            "&type=" + percentEscape(type) + "&token=" + token + "&mobile=1";
 }
 
-std::vector<std::string> MVTDetailsViewController::toolTitlesFor(const Json& item, const std::string& viewerId) {
-    const std::string type = textOf(item, "type");
-    const bool own = Post::fromJson(item).isOwnBy(viewerId);
-    if (type == "vote") return own ? std::vector<std::string>{"赞", "评论"} : std::vector<std::string>{"赞", "评论", "举报"};
-    if (type == "share" || type == "essay") {
-        std::vector<std::string> titles{"赞", "评论", "转发", "分享"};
-        if (!own) titles.push_back("举报");
-        return titles;
-    }
-    return {"赞", "评论"};
+}  // namespace
+
+std::string postReportAddress(const Post& post, const std::string& viewerId) {
+    return reportAddress(post.id, post.author, post.type, viewerId);
+}
+
+std::string postReportAddress(const Json& post, const std::string& viewerId) {
+    return postReportAddress(Post::fromJson(post), viewerId);
+}
+
+std::string commentReportAddress(const Post& comment, const std::string& viewerId) {
+    return reportAddress(comment.id, comment.author, "comment", viewerId);
 }
 
 void MVTDetailsViewController::createButtomToolView() {
@@ -101,7 +102,7 @@ void MVTDetailsViewController::createButtomToolView() {
     white->addSubview(line);
     buttomToolView_->addSubview(white);
 
-    const auto titles = toolTitlesFor(item().raw, userId());
+    const auto titles = postToolTitles(item(), userId());
     const double w = W / double(titles.size());
     auto weak = weakAs<MVTDetailsViewController>();
     for (std::size_t i = 0; i < titles.size(); ++i) {
@@ -152,7 +153,7 @@ void MVTDetailsViewController::whichButtomBtnClicked(Button& button) {
 void MVTDetailsViewController::toForwardViewController() {
     if (needsClass()) return;
     auto forward = std::make_shared<MVTForwardViewController>();
-    forward->initWithDic(item().raw);
+    forward->initWithDic(item());
     forward->setModelName("feed");
     forward->setModelID(item().id);
     forward->view()->setTag(MVTForwardViewController::kModalTag);
@@ -167,44 +168,22 @@ void MVTDetailsViewController::showTurnSuccessWith(const std::string& text) {
     });
 }
 
-std::string MVTDetailsViewController::shareKeyFor(const std::string& itemId) {
-    return upper(MyMD5::md5(itemId + kShareKeySalt));
-}
-
-Json MVTDetailsViewController::shareDictionaryFor(const Json& record, const std::string& plainText) {
-    const Post shared = Post::fromJson(record);
-    Json share = Json::object();
-    share["title"] = shared.title.empty() ? localized("岚溪校讯动态") : shared.title;
-    if (shared.content.empty() || plainText.empty()) share["content"] = localized("来自岚溪校讯的分享");
-    else share["content"] = plainText;
-    share["whereFrom"] = "feed";
-    const std::string id = textOf(record, "id");
-    share["url"] = routes::sharePage.urlOfSegments({id}) + "?key=" + shareKeyFor(id);
-    return share;
-}
-
 void MVTDetailsViewController::sendBtnClicked(Button& sender) {
     if (needsClass()) return;
-    Json share = shareDictionaryFor(item().raw, msgString_);
-    firstPictureForShare();
-    if (shareImageData_.empty()) {
-        if (auto picture = Image::imageNamed("tirra.png")) shareImageData_ = picture->pngData();
-    }
-    share["thumbImage"] = shareImageData_;
-    share["image"] = shareImageData_;
-    shareUrl_ = textOf(share, "url");
-    lastShare_ = std::make_shared<Json>(share);
+    PostShare share = PostShare::of(item(), msgString_);
+    // The picture found for the first share goes with every later one.
+    share.picture = lastShare_ ? lastShare_->picture : PostShare::pictureOf(item());
+    lastShare_ = share;
     auto wrapper = MVTShareViewController::shareViewController();
-    wrapper->shareTo(share, &sender);
+    wrapper->shareTo(share.dictionary(), &sender);
     wrapper->setDelegate(std::dynamic_pointer_cast<shareDelegate>(shared_from_this()));
 }
 
 void MVTDetailsViewController::reportFeedWithWeb() {
     if (needsClass()) return;
-    reportUrl_ = postReportAddress(item().raw, userId());
     auto report = std::make_shared<MVTReportViewController>();
     report->setATag(1);
     presentViewController(report, true);
-    report->loadRegister(reportUrl_);
+    report->loadRegister(postReportAddress(item(), userId()));
     report->setNewTitle(localized("举报"));
 }

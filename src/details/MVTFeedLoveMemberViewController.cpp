@@ -1,5 +1,5 @@
 #include "details/MVTFeedLoveMemberViewController.h"
-#include "core/Routes.h"
+#include "details/PostStore.h"
 
 #include "parts/PostRecord.h"
 #include "shell/ScreenOpeners.h"
@@ -42,33 +42,29 @@ void MVTFeedLoveMemberViewController::viewDidLoad() {
         if (auto self = weak.lock()) self->netGetData();
     });
     navigationItem().setRightBarButtonItem(BarButtonItem::withCustomView(refresh));
-    dataArray_ = Json::array();
+    dataArray_.clear();
     netGetData();
 }
 
 void MVTFeedLoveMemberViewController::netGetData() {
-    const std::string uid = MVTAccount::sharedInstance().userId().value_or("");
-    const std::string url = routes::itemPraisers.url({uid, module_, moduleId_});
-    // An item without a usable module or id has no praisers to ask for: as a failed request.
-    if (url.empty()) return shell::showNetworkMessage(shell::NetworkMessageFailed);
-    RequestOptions options;
-    options.maxBytes = kPraisersMaxReplyBytes;
-    options.failureBanner = true;
     auto weak = weakAs<MVTFeedLoveMemberViewController>();
-    sendRequest("GET", url, nullptr, options, [weak](const ServiceReply& answer) {
-        auto self = weak.lock();
-        if (!self) return;
-        const Json& reply = answer.json();
-        // Only the praisers that are dictionaries make rows; an empty reply keeps the rows.
-        Json praisers = Json::array();
-        if (reply.is_array())
-            for (const auto& entry : reply)
-                if (entry.is_object()) praisers.push_back(entry);
-        if (!praisers.empty()) {
-            self->dataArray_ = praisers;
+    showWaitingOverlay(true);
+    const bool sent = PostStore::shared().readPraisers(
+        {module_, moduleId_}, kPraisersMaxReplyBytes, [weak](std::optional<std::vector<Person>> praisers) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->showWaitingOverlay(false);
+            // An item without a usable module or id fails as a request that failed does.
+            if (!praisers) return shell::showNetworkMessage(shell::NetworkMessageFailed);
+            // An empty reply keeps the rows.
+            if (praisers->empty()) return;
+            self->dataArray_ = std::move(*praisers);
             self->initmytable();
-        }
-    });
+        });
+    if (!sent) {
+        showWaitingOverlay(false);
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+    }
 }
 
 void MVTFeedLoveMemberViewController::initmytable() {
@@ -103,14 +99,13 @@ std::shared_ptr<TableViewCell> MVTFeedLoveMemberViewController::cellForRowAtInde
     cell->contentView()->removeAllSubviews();
     const std::size_t row = std::size_t(indexPath.row);
     if (row >= dataArray_.size()) return cell;
-    const Json& praiser = dataArray_[row];
+    const Person& person = dataArray_[row];
     const double W = Screen::mainScreen().bounds().width();
 
     auto name = std::make_shared<Label>(Rect(80, 18, 200, 20));
     name->setBackgroundColor(Color::clear());
     name->setTextColor(Color::rgb255(37, 52, 33));
     name->setFont(Font::systemFontOfSize(14));
-    const Person person = Person::fromJson(praiser);
     name->setText(person.name);
     cell->contentView()->addSubview(name);
 
@@ -147,8 +142,8 @@ void MVTFeedLoveMemberViewController::didSelectRowAtIndexPath(TableView& tableVi
 
 void MVTFeedLoveMemberViewController::clickHeadBtn(int row) {
     if (row < 0 || std::size_t(row) >= dataArray_.size()) return;
-    const Json& praiser = dataArray_[std::size_t(row)];
-    chooseNamed(Json{{"id", valueFor(praiser, "uid")}, {"name", valueFor(praiser, "name")}, {"role", valueFor(praiser, "role")}});
+    const Person& praiser = dataArray_[std::size_t(row)];
+    chooseNamed(Json{{"id", praiser.uid}, {"name", praiser.name}, {"role", praiser.role}});
 }
 
 void MVTFeedLoveMemberViewController::chooseNamed(const Json& user) {

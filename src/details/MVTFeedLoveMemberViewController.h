@@ -6,11 +6,14 @@
 
 #include "shell/ViewViewController.h"
 
+#include "core/Records.h"
+
 #include "platform/Values.h"
 #include "platform/ui/TableView.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class myTableView;
 
@@ -43,13 +46,14 @@ public:
     double heightForRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
-    const platform::Json& dataArray() const { return dataArray_; }
+    // The praisers listed.
+    const std::vector<Person>& dataArray() const { return dataArray_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
 
 private:
     std::string module_;
     std::string moduleId_;
     std::string loveCount_;
-    platform::Json dataArray_ = platform::Json::array();
+    std::vector<Person> dataArray_;
     std::shared_ptr<myTableView> mytableview_;
 };

@@ -122,8 +122,6 @@ std::shared_ptr<Button> addPostAvatar(View& host, double x, double y, const Json
     return avatar;
 }
 
-void MVTForwardViewController::initWithDic(const Json& post) { myDict_ = post.is_object() ? post : Json::object(); }
-
 double MVTForwardViewController::topInset() const { return SDH; }
 
 int MVTForwardViewController::permissionCodeFor(long position) {
@@ -131,11 +129,10 @@ int MVTForwardViewController::permissionCodeFor(long position) {
     return position >= 0 && position < 5 ? codes[position] : -1;
 }
 
-std::string MVTForwardViewController::visibilityLabelFor(const Json& post, const std::string& viewerId,
+std::string MVTForwardViewController::visibilityLabelFor(const Post& post, const std::string& viewerId,
                                                          const std::string& viewerRole) {
-    const Post shown = Post::fromJson(post);
-    if (!shown.isOwnBy(viewerId) || viewerRole == "parent") return "";
-    const std::string key = shown.visibilityKey(viewerRole);
+    if (!post.isOwnBy(viewerId) || viewerRole == "parent") return "";
+    const std::string key = post.visibilityKey(viewerRole);
     return key.empty() ? std::string() : localized(key);
 }
 
@@ -212,17 +209,17 @@ void MVTForwardViewController::initButtomView() {
 
 void MVTForwardViewController::createHeadView() {
     const double W = forwardWidth();
-    auto renderer = forwardRenderer(myDict_);
+    const Post& forwarded = post_;
+    auto renderer = forwardRenderer(forwarded.raw);
     postRenderer_ = renderer;
     headView_ = std::make_shared<View>(Rect(0, 0, W, 0));
     headView_->setBackgroundColor(Color::clear());
     headView_->setUserInteractionEnabled(false);
     myView_->addSubview(headView_);
-    const Post forwarded = Post::fromJson(myDict_);
     const Person& author = forwarded.author;
     const std::string uid = author.uid, role = author.role;
 
-    addPostAvatar(*headView_, 8, 13, myDict_);
+    addPostAvatar(*headView_, 8, 13, forwarded.raw);
 
     auto label = [](const Rect& frame, double size, const Color& colour, const std::string& text,
                     TextAlignment alignment = TextAlignment::Left) {
@@ -249,14 +246,14 @@ void MVTForwardViewController::createHeadView() {
         text->setContentInsets({0, 0, 0, 0});
         post::TextConversion conversion;
         conversion.suffixKey = "more";
-        text->setHtml(post::convertText(forwarded.content, myDict_, conversion), postTextOptions(1.2, 1.1));
+        text->setHtml(post::convertText(forwarded.content, forwarded.raw, conversion), postTextOptions(1.2, 1.1));
         const double height = text->contentHeightForWidth(W - 70);
         text->setFrame({60, y, W - 70, height});
         text->setUserInteractionEnabled(false);
         headView_->addSubview(text);
         y += height;
     }
-    const Json& share = post::objectOf(myDict_, "share");
+    const Json& share = post::objectOf(forwarded.raw, "share");
     if (share.contains("name") || share.contains("none")) {
         isShare_ = true;
         auto box = renderer->showShareWithDic(share, y);
@@ -265,16 +262,16 @@ void MVTForwardViewController::createHeadView() {
     }
     y += 5;
     if (!isShare_) {
-        const post::Attachments split = post::splitAttachments(myDict_);
-        imageArray_ = split.pictures;
-        renderer->setImageArray(imageArray_);
-        if (!imageArray_.empty()) {
-            const int n = int(std::min<std::size_t>(imageArray_.size(), 9));
+        const post::Attachments split = post::splitAttachments(forwarded.raw);
+        renderer->setImageArray(split.pictures);
+        const std::vector<Attachment>& pictures = forwarded.pictures;
+        if (!pictures.empty()) {
+            const int n = int(std::min<std::size_t>(pictures.size(), 9));
             double f = (W - 71) / 4;
             for (int i = 0; i < n; ++i) {
                 auto picture = std::make_shared<ImageView>(Rect(55 + (f + 3) * (i % 4), y + (f + 3) * (i / 4), f, f));
                 picture->setTag(i);
-                const long long id = integerValue(valueFor(imageArray_[std::size_t(i)], "id"));
+                const long long id = integerValue(pictures[std::size_t(i)].id);
                 if (id >= 51 && id <= 59) {
                     picture->setFrame({55, picture->frame().y(), 158, 158});
                     picture->setImage(Image::imageNamed("feeling_" + std::to_string(id - 50)));
@@ -289,7 +286,7 @@ void MVTForwardViewController::createHeadView() {
             }
             y += n <= 4 ? f + 5 : (n <= 8 ? 2 * f + 8 : 3 * f + 11);
         }
-        if (!split.voices.empty()) y = addVoiceRow(*headView_, split.voices[0], 52.5, y);
+        if (!forwarded.voices.empty()) y = addVoiceRow(*headView_, forwarded.voices[0], 52.5, y);
         if (!split.files.empty()) {
             y += 5;
             for (const auto& file : split.files) {
@@ -297,7 +294,7 @@ void MVTForwardViewController::createHeadView() {
                 y += 45;
             }
         }
-        const Json& links = post::listOf(myDict_, "links");
+        const Json& links = post::listOf(forwarded.raw, "links");
         if (!links.empty()) {
             y += 5;
             for (const auto& link : links) {
@@ -308,7 +305,7 @@ void MVTForwardViewController::createHeadView() {
     }
     const std::string viewerId = MVTAccount::sharedInstance().userId().value_or("");
     const std::string viewerRole = MVTAccount::sharedInstance().role().value_or("");
-    const std::string visibility = visibilityLabelFor(myDict_, viewerId, viewerRole);
+    const std::string visibility = visibilityLabelFor(forwarded, viewerId, viewerRole);
     if (!visibility.empty()) {
         const double width = TextMeasure::size(visibility, Font::systemFontOfSize(12)).width + 4;
         headView_->addSubview(label({60, y, width, 20}, 12, Color::lightGray(), visibility));
@@ -327,7 +324,7 @@ void MVTForwardViewController::createHeadView() {
     if (buttomView_) view()->bringSubviewToFront(buttomView_);
 }
 
-double MVTForwardViewController::addVoiceRow(View& parent, const Json& voice, double x, double y) {
+double MVTForwardViewController::addVoiceRow(View& parent, const Attachment& voice, double x, double y) {
     const double W = forwardWidth();
     auto button = std::make_shared<Button>(Rect(x, y, 44, 44));
     button->setImage(Image::imageNamed("new_play"));
@@ -336,8 +333,8 @@ double MVTForwardViewController::addVoiceRow(View& parent, const Json& voice, do
     auto level = std::make_shared<ImageView>(Rect(94, y + 15.5, 168, 13));
     level->setImage(Image::imageNamed("play_bo01"));
     parent.addSubview(level);
-    if (const std::string seconds = Attachment::fromJson(voice).seconds; !seconds.empty()) {
-        const std::string text = seconds + "″";
+    if (!voice.seconds.empty()) {
+        const std::string text = voice.seconds + "″";
         const double width = TextMeasure::size(text, Font::systemFontOfSize(14)).width + 4;
         auto label = std::make_shared<Label>(Rect(W - width - 10, y + 12, width, 20));
         label->setFont(Font::systemFontOfSize(14));
@@ -439,7 +436,7 @@ void MVTForwardViewController::sendButton() {
     if (messageTextView_->isFirstResponder()) messageTextView_->resignFirstResponder();
     hideKeyboard();
     const auto uid = pathSegment(MVTAccount::sharedInstance().userId().value_or(""));
-    const auto post = pathSegment(valueFor(myDict_, "id"));
+    const auto post = pathSegment(post_.id);
     if (!uid || !post) {
         issending_ = false;
         showForwardAlert(weakAs<MVTForwardViewController>().lock(), localized("转发失败，请重试"));
@@ -454,7 +451,7 @@ void MVTForwardViewController::sendButton() {
     auto weak = weakAs<MVTForwardViewController>();
     // The outcome is told also when the screen was closed before the reply came: the
     // toast by the opener, or over the window when the opener is gone or out of sight.
-    PostStore::shared().forward(textOf(myDict_, "id"), message, permission, draftId_, [weak, opener = delegate_](const StoreOutcome& outcome) {
+    PostStore::shared().forward(post_.id, message, permission, draftId_, [weak, opener = delegate_](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->sendFinished();
         if (outcome.done()) {

@@ -59,8 +59,10 @@ public:
 
     std::string className() const override { return "MVTForwardViewController"; }
 
-    // initWithDic: the screen with a copy of the post.
-    void initWithDic(const platform::Json& post);
+    // initWithDic: the screen with the post's record (a caller that has its dictionary
+    // hands it over as it came).
+    void initWithDic(Post post) { post_ = std::move(post); }
+    void initWithDic(const platform::Json& post) { post_ = Post::fromJson(post); }
     std::shared_ptr<MVTForwardDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<MVTForwardDelegate> delegate) { delegate_ = std::move(delegate); }
     const std::string& modelName() const { return modelName_; }
@@ -93,15 +95,14 @@ public:
     // The visibility code sent for a position of the teacher's sheet (0 to 4).
     static int permissionCodeFor(long position);
     // The label of one's own post's visibility, or empty when none shows.
-    static std::string visibilityLabelFor(const platform::Json& post, const std::string& viewerId,
+    static std::string visibilityLabelFor(const Post& post, const std::string& viewerId,
                                           const std::string& viewerRole);
 
     // ---- State (tests)
-    const platform::Json& myDict() const { return myDict_; }
+    const Post& post() const { return post_; }
     int permissionNum() const { return permissionNum_; }
     bool issending() const { return issending_; }
     bool isShare() const { return isShare_; }
-    const platform::Json& imageArray() const { return imageArray_; }
     std::shared_ptr<platform::ScrollView> myView() const { return myView_; }
     std::shared_ptr<platform::View> headView() const { return headView_; }
     std::shared_ptr<platform::View> permissionView() const { return permissionView_; }
@@ -119,10 +120,10 @@ private:
     // it (this screen still shows and closes now); the window shows it when the opener is
     // gone or out of sight.
     static void forwarded(const std::shared_ptr<MVTForwardDelegate>& opener, bool returning, const std::string& text);
-    double addVoiceRow(platform::View& parent, const platform::Json& voice, double x, double y);
+    double addVoiceRow(platform::View& parent, const Attachment& voice, double x, double y);
     std::shared_ptr<platform::View> rowButton(const platform::Json& entry, bool link, const platform::Rect& frame);
 
-    platform::Json myDict_ = platform::Json::object();
+    Post post_;
     std::weak_ptr<MVTForwardDelegate> delegate_;
     std::string modelName_;
     std::string modelID_;
@@ -131,7 +132,6 @@ private:
     // This forward's id until the service has it (see store_action::newDraftId).
     std::string draftId_;
     bool isShare_ = false;
-    platform::Json imageArray_ = platform::Json::array();
     std::shared_ptr<platform::ScrollView> myView_;
     std::shared_ptr<platform::View> headView_;
     std::shared_ptr<platform::View> permissionView_;

@@ -43,7 +43,7 @@ std::string MVTPraseMeCell::actionTextFor(const std::string& module) {
     return post::fill(localized("赞了你的%@"), {name});
 }
 
-std::shared_ptr<MVTPraseMeCell> MVTPraseMeCell::initWithtDict(const Json& record, const std::string& identifier) {
+std::shared_ptr<MVTPraseMeCell> MVTPraseMeCell::initWithtDict(const Post& record, const std::string& identifier) {
     auto cell = std::make_shared<MVTPraseMeCell>();
     cell->initWithStyle(TableViewCellStyle::Default, identifier);
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
@@ -52,8 +52,8 @@ std::shared_ptr<MVTPraseMeCell> MVTPraseMeCell::initWithtDict(const Json& record
     return cell;
 }
 
-void MVTPraseMeCell::reuseCellWithDic(const Json& record) {
-    dataDic_ = record.is_object() ? record : Json::object();
+void MVTPraseMeCell::reuseCellWithDic(const Post& record) {
+    record_ = record;
     contentView()->removeAllSubviews();
     actionLabel_.reset();
     picture_.reset();
@@ -67,7 +67,8 @@ void MVTPraseMeCell::layoutRecord() {
     background->setBackgroundColor(Color::white(0.961));
     content->addSubview(background);
 
-    const Person author = Person::fromJson(dataDic_);
+    const Person& author = record_.author;
+    const Json& raw = record_.raw;
     const std::string uid = author.uid, role = author.role;
     auto avatar = std::make_shared<Button>(Rect(10, 10, 40, 40));
     avatar->setBackgroundColor(Color::clear());
@@ -88,14 +89,14 @@ void MVTPraseMeCell::layoutRecord() {
     content->addSubview(
         praiseLabel({60, 10, 200, 20}, Font::systemFontOfSize(16), Color::rgb255(54, 101, 53), author.name));
     content->addSubview(praiseLabel({60, 30, 160, 20}, Font::systemFontOfSize(12), Color::gray(),
-                                    shell::getDateWith(valueFor(dataDic_, "dateline"))));
+                                    shell::getDateWith(valueFor(raw, "dateline"))));
     actionLabel_ = praiseLabel({60, 55, 200, 20}, Font::systemFontOfSize(16), Color::black(),
-                               MVTPublicMethod::stringIsClassNull(valueFor(dataDic_, "module_type"))
+                               MVTPublicMethod::stringIsClassNull(valueFor(raw, "module_type"))
                                    ? std::string()
-                                   : actionTextFor(textOf(dataDic_, "module_type")));
+                                   : actionTextFor(textOf(raw, "module_type")));
     content->addSubview(actionLabel_);
 
-    const Json& resource = valueFor(dataDic_, "resourceId");
+    const Json& resource = valueFor(raw, "resourceId");
     if (MVTRelevantMeCell::noNullOrSpaceWith(resource)) {
         const std::string id = textOf(resource);
         picture_ = std::make_shared<ImageView>(Rect(W - 95, 10, 85, 65));
@@ -120,5 +121,5 @@ void MVTPraseMeCell::layoutRecord() {
 }
 
 void MVTPraseMeCell::clickHeadBtn() {
-    if (auto list = delegate()) list->chooseNamed(Json{{"id", valueFor(dataDic_, "uid")}, {"name", valueFor(dataDic_, "name")}});
+    if (auto list = delegate()) list->chooseNamed(Json{{"id", record_.author.uid}, {"name", record_.author.name}});
 }

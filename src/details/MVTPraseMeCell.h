@@ -22,9 +22,9 @@ public:
     static constexpr double kHeight = 85;
 
     // initWithtDict:reuseIdentifier:
-    static std::shared_ptr<MVTPraseMeCell> initWithtDict(const platform::Json& record, const std::string& identifier);
+    static std::shared_ptr<MVTPraseMeCell> initWithtDict(const Post& record, const std::string& identifier);
     // reuseCellWithDic: lays the row out again for another record.
-    void reuseCellWithDic(const platform::Json& record);
+    void reuseCellWithDic(const Post& record);
     void setDelegate(std::weak_ptr<CellDelegate> delegate) { delegate_ = std::move(delegate); }
     std::shared_ptr<CellDelegate> delegate() const { return delegate_.lock(); }
     // clickHeadBtn: the praiser's space, through the list.
@@ -34,14 +34,14 @@ public:
     // empty without a code.
     static std::string actionTextFor(const std::string& module);
 
-    const platform::Json& dataDic() const { return dataDic_; }
+    const Post& record() const { return record_; }
     std::shared_ptr<platform::Label> actionLabel() const { return actionLabel_; }
     std::shared_ptr<platform::ImageView> picture() const { return picture_; }
 
 private:
     void layoutRecord();
 
-    platform::Json dataDic_ = platform::Json::object();
+    Post record_;
     std::weak_ptr<CellDelegate> delegate_;
     std::shared_ptr<platform::Label> actionLabel_;
     std::shared_ptr<platform::ImageView> picture_;

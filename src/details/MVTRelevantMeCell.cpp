@@ -125,17 +125,18 @@ std::string MVTRelevantMeCell::honourFileOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::shared_ptr<MVTRelevantMeCell> MVTRelevantMeCell::initWithtData(const Json& record) {
+std::shared_ptr<MVTRelevantMeCell> MVTRelevantMeCell::initWithtData(const Post& record) {
     auto cell = std::make_shared<MVTRelevantMeCell>();
     cell->TableViewCell::initWithStyle(TableViewCellStyle::Default, "");
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
-    cell->reloadRelevantMeDataWith(record.is_object() ? record : Json::object());
+    cell->reloadRelevantMeDataWith(record);
     return cell;
 }
 
-void MVTRelevantMeCell::reloadRelevantMeDataWith(const Json& record) {
+void MVTRelevantMeCell::reloadRelevantMeDataWith(const Post& reaction) {
     const double W = relevantWidth();
-    auto value = [&](const char* key) -> const Json& { return valueFor(record, key); };
+    // The reaction's own fields, those a post has none of among them.
+    auto value = [&](const char* key) -> const Json& { return valueFor(reaction.raw, key); };
     auto content = contentView();
 
     auto circle = MVTPublicMethod::imageViewWithColor(Color::whiteColor());
@@ -143,8 +144,7 @@ void MVTRelevantMeCell::reloadRelevantMeDataWith(const Json& record) {
     circle->setCornerRadius(22);
     circle->setClipsToBounds(true);
     addSubview(circle);
-    const Person author = Person::fromJson(record);
-    const std::string uid = author.uid, role = author.role;
+    const std::string uid = reaction.author.uid, role = reaction.author.role;
     auto avatar = std::make_shared<Button>(Rect(15, 10, 40, 40));
     avatar->setBackgroundColor(Color::clear());
     avatar->setImage(Image::imageNamed("default_user"));

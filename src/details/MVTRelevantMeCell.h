@@ -34,8 +34,7 @@ public:
     static constexpr int kLoadingTag = 1;
 
     // initWithtData: a record row, laid out at once; its frame is (0, 0, W, height).
-    static std::shared_ptr<MVTRelevantMeCell> initWithtData(const platform::Json& record);
-    static std::shared_ptr<MVTRelevantMeCell> initWithtData(const Post& record) { return initWithtData(record.raw); }
+    static std::shared_ptr<MVTRelevantMeCell> initWithtData(const Post& record);
     // initWithStyle:reuseIdentifier:isLoad:isFalse: the load-more row, 40 high.
     static std::shared_ptr<MVTRelevantMeCell> initWithStyle(const std::string& identifier, bool isLoad, bool isFalse);
 
@@ -64,7 +63,7 @@ public:
     std::shared_ptr<platform::ImageView> picture() const { return picture_; }
 
 private:
-    void reloadRelevantMeDataWith(const platform::Json& record);
+    void reloadRelevantMeDataWith(const Post& reaction);
     void addLoadingLook();
 
     std::weak_ptr<MVTRelevantMeCellDelegate> delegate_;

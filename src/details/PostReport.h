@@ -8,6 +8,8 @@
 // resource token of the viewer's id and the post's "uid", "id" and "type" run together.
 // "" for a post id that cannot be one segment of the path (the page then fails to load).
 
+#include "core/Post.h"
+
 #include "platform/Values.h"
 
 #include <memory>
@@ -18,7 +20,11 @@ class Button;
 class View;
 }  // namespace platform
 
+std::string postReportAddress(const Post& post, const std::string& viewerId);
+// A post as a list keeps it.
 std::string postReportAddress(const platform::Json& post, const std::string& viewerId);
+// The same page for a comment: its author, its id and the type "comment".
+std::string commentReportAddress(const Post& comment, const std::string& viewerId);
 
 // The author's avatar of a post view: a white round backdrop with its top left at
 // (x, y), 44 wide, and over it a round 40-point button 2 points in, showing

@@ -507,6 +507,18 @@ Json PostStore::decorationFromContent(const std::string& content) {
                 {"description", last == std::string::npos ? std::string() : inner.substr(last + colon.size())}};
 }
 
+namespace {
+
+// A read of the detail screen or a list: its time without data and its largest reply.
+SendOptions readOptions(double timeout, std::size_t maxBytes) {
+    SendOptions options;
+    options.timeout = timeout;
+    options.maxBytes = maxBytes;
+    return options;
+}
+
+}  // namespace
+
 bool PostStore::readReactedPost(const Post& reaction, double timeout, std::size_t maxBytes, PostRead read) {
     const ActionSession session;
     const std::string postId = textOf(reaction.raw, "feedId"), kind = textOf(reaction.raw, "feedType");
@@ -515,9 +527,7 @@ bool PostStore::readReactedPost(const Post& reaction, double timeout, std::size_
         read(postId, nullptr, true);
         return true;
     }
-    SendOptions options;
-    options.timeout = timeout;
-    options.maxBytes = maxBytes;
+    const SendOptions options = readOptions(timeout, maxBytes);
     auto told = std::make_shared<PostRead>(std::move(read));
     const ServiceRequest sent = sendService(
         "GET", url, Json::object(), options,
@@ -536,6 +546,215 @@ bool PostStore::readReactedPost(const Post& reaction, double timeout, std::size_
             (*told)(postId, std::make_shared<const Post>(Post::fromJson(post)), false);
         },
         [postId, told](RequestFailure) { (*told)(postId, nullptr, true); });
+    return bool(sent);
+}
+
+// ---- The detail screen and the lists of reactions to the user ------------------------------
+
+bool PostStore::readItemState(const PostKey& key, double timeout, std::size_t maxBytes, StateRead read) {
+    const ActionSession session;
+    const std::string url = routes::postState.url({session.userId(), key.id});
+    if (url.empty()) {
+        read(ItemState{});
+        return true;
+    }
+    const SendOptions options = readOptions(timeout, maxBytes);
+    auto told = std::make_shared<StateRead>(std::move(read));
+    const ServiceRequest sent = sendService(
+        "GET", url, Json::object(), options,
+        [this, session, key, told](const ServiceReply& answer) {
+            if (!session.current()) return;
+            ItemState state;
+            // A reply without "success" says nothing of the item; only a definite no says it
+            // is gone, an unclear answer keeps it.
+            if (!answer.hasSuccess()) return (*told)(state);
+            const std::optional<bool> present = answer.success();
+            if (!present) {
+                state.kind = ItemState::Kind::Unclear;
+                return (*told)(state);
+            }
+            if (!*present) {
+                // Out of the cache and out of every list, the opener's too.
+                postGone(session, key.module, key.id);
+                state.kind = ItemState::Kind::Gone;
+                return (*told)(state);
+            }
+            const Json& reply = answer.json();
+            const Post read = Post::fromJson(reply);
+            const Json held = shown(session, key);
+            const Post known = Post::fromJson(held);
+            // A count or praise the reply gives no value (null, "<null>", missing) stays as
+            // the item has it.
+            const auto fresh = [&reply](const char* name) { return !isNoValue(valueFor(reply, name)); };
+            const std::string commentCount = fresh("commentCount") ? read.commentCount : known.commentCount;
+            const std::string likeCount = fresh("likeCount") ? read.likeCount : known.likeCount;
+            const bool loved = fresh("love") ? read.loved : known.loved;
+            std::optional<std::vector<std::string>> praisers;
+            const Json& likeUser = valueFor(reply, "likeUser");
+            if (!MVTPublicMethod::stringIsClassNull(likeUser)) {
+                state.praiserNames = textOf(likeUser);
+                praisers.emplace();
+                std::size_t start = 0;
+                while (true) {
+                    const std::size_t comma = state.praiserNames->find(',', start);
+                    praisers->push_back(state.praiserNames->substr(start, comma - start));
+                    if (comma == std::string::npos) break;
+                    start = comma + 1;
+                }
+            }
+            state.kind = ItemState::Kind::Present;
+            state.content = read.content;
+            state.shareContent = reply.contains("shareContent") ? visibleTextOf(reply, "shareContent") : std::string();
+            // A reply without praisers leaves them as they are; every list that shows the
+            // item shows the counts.
+            stateRead(session, key, likeCount, commentCount, loved, praisers);
+            (*told)(state);
+        },
+        [session, told](RequestFailure) {
+            if (session.current()) (*told)(ItemState{});
+        });
+    return bool(sent);
+}
+
+bool PostStore::readItem(const PostKey& key, double timeout, std::size_t maxBytes, ItemRead read) {
+    const ActionSession session;
+    const std::string url = routes::itemMessage.url({session.userId(), key.module, key.id});
+    if (url.empty()) {
+        read(nullptr, true);
+        return true;
+    }
+    const SendOptions options = readOptions(timeout, maxBytes);
+    auto told = std::make_shared<ItemRead>(std::move(read));
+    const ServiceRequest sent = sendService(
+        "GET", url, Json::object(), options,
+        [session, told](const ServiceReply& reply) {
+            if (!session.current()) return;
+            const Json& body = reply.json();
+            if (!body.is_object() || body.empty()) return (*told)(nullptr, false);
+            (*told)(std::make_shared<const Post>(Post::fromJson(body)), false);
+        },
+        [session, told](RequestFailure) {
+            if (session.current()) (*told)(nullptr, true);
+        });
+    return bool(sent);
+}
+
+std::string PostStore::praiseUrl(const std::string& userId, const std::string& module, const std::string& itemId) {
+    return module == "feed" ? routes::postPraise.url({userId, itemId}) : routes::itemPraise.url({userId, module, itemId});
+}
+
+std::string PostStore::commentUrl(const std::string& userId, const std::string& module, const std::string& itemId) {
+    return routes::itemComment.url({userId, module, itemId});
+}
+
+std::string PostStore::commentsUrl(const std::string& module, const std::string& itemId) {
+    return routes::itemComments.url({module, itemId});
+}
+
+std::string PostStore::commentDeleteUrl(const std::string& userId, const std::string& commentId) {
+    return routes::commentDelete.url({userId, commentId});
+}
+
+bool PostStore::readPraisers(const PostKey& key, std::size_t maxBytes, PraisersRead read) {
+    const ActionSession session;
+    const std::string url = routes::itemPraisers.url({session.userId(), key.module, key.id});
+    if (url.empty()) {
+        read(std::nullopt);
+        return true;
+    }
+    auto told = std::make_shared<PraisersRead>(std::move(read));
+    const ServiceRequest sent = sendService(
+        "GET", url, nullptr, readOptions(0, maxBytes),
+        [session, told](const ServiceReply& reply) {
+            if (!session.current()) return;
+            std::vector<Person> praisers;
+            if (reply.json().is_array())
+                for (const auto& entry : reply.json())
+                    if (entry.is_object()) praisers.push_back(Person::fromJson(entry));
+            (*told)(std::move(praisers));
+        },
+        [session, told](RequestFailure) {
+            if (session.current()) (*told)(std::nullopt);
+        });
+    return bool(sent);
+}
+
+bool PostStore::loadComments(const std::shared_ptr<PostList>& list, const PostKey& item, std::size_t pageSize,
+                             double timeout, std::size_t maxBytes, Loaded loaded) {
+    if (!list) return false;
+    const ActionSession session;
+    // The first page asks with no bound; a further one below the oldest listed comment.
+    Json parameters = nullptr;
+    if (!list->empty())
+        parameters = Json{{"limit", std::to_string(pageSize)}, {"maxIdNotIncludeSelf", list->idAt(list->size() - 1)}};
+    auto told = std::make_shared<Loaded>(std::move(loaded));
+    std::weak_ptr<PostList> weak = list;
+    const std::string url = commentsUrl(item.module, item.id);
+    if (url.empty()) {
+        RunLoop::main().post([weak, told] {
+            if (weak.lock()) (*told)(PostPage{});
+        });
+        return true;
+    }
+    const SendOptions options = readOptions(timeout, maxBytes);
+    const ServiceRequest sent = sendService(
+        "GET", url, parameters, options,
+        [this, session, weak, item, told](const ServiceReply& reply) {
+            auto held = weak.lock();
+            if (!held || !session.current()) return;
+            // Only dictionaries with an id make rows (an id of null or "<null>" is none: it
+            // would be asked for as the next page's bound).
+            const bool first = held->empty();
+            PostPage page = take(*held, reply.json(), Placement::After);
+            page.replied = true;
+            page.reply = reply;
+            // The first page's newest comments are the item's, in every list that shows it.
+            if (page.taken && page.rows != 0 && first) newestCommentsRead(session, item, *held);
+            (*told)(page);
+        },
+        [session, weak, told](RequestFailure) {
+            if (weak.lock() && session.current()) (*told)(PostPage{});
+        });
+    return bool(sent);
+}
+
+PostKey PostStore::reactedItem(const Post& row, Reactions reactions) {
+    if (reactions == Reactions::Praise) return {textOf(row.raw, "module_type"), textOf(row.raw, "module_type_id")};
+    return {textOf(row.raw, "module"), textOf(row.raw, "moduleId")};
+}
+
+bool PostStore::loadReactions(const std::shared_ptr<PostList>& list, Reactions reactions, int page, double timeout,
+                              std::size_t maxBytes, Loaded loaded) {
+    if (!list) return false;
+    const ActionSession session;
+    const Route& route = reactions == Reactions::Comments ? routes::commentsOnMeList
+                         : reactions == Reactions::Praise ? routes::praisesOfMeList
+                                                          : routes::mentionsList;
+    const std::string url = route.url({session.userId(), page});
+    if (url.empty()) return false;
+    const SendOptions options = readOptions(timeout, maxBytes);
+    auto told = std::make_shared<Loaded>(std::move(loaded));
+    std::weak_ptr<PostList> weak = list;
+    const ServiceRequest sent = sendService(
+        std::string(route.method), url, nullptr, options,
+        [this, session, weak, page, told](const ServiceReply& reply) {
+            auto held = weak.lock();
+            if (!held || !session.current()) return;
+            PostPage taken;
+            taken.replied = true;
+            taken.reply = reply;
+            const Json& body = reply.json();
+            if (body.is_array()) {
+                taken.taken = true;
+                taken.received = body.size();
+                taken.rows = takeRows(*held, body, page == 1);
+                taken.added = taken.rows;
+            }
+            (*told)(taken);
+        },
+        [session, weak, told](RequestFailure) {
+            if (weak.lock() && session.current()) (*told)(PostPage{});
+        });
     return bool(sent);
 }
 

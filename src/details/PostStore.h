@@ -279,6 +279,71 @@ public:
     // name before the first "：", description after the last. Null without both.
     static platform::Json decorationFromContent(const std::string& content);
 
+    // ---- The detail screen and the lists of reactions to the user
+
+    // What the service said of an item's state as its detail screen asked for it.
+    struct ItemState {
+        enum class Kind {
+            NoAnswer,  // the request failed on the way, or the reply says nothing of the item
+            Unclear,   // "success" is neither yes nor no: the item stays, the request failed
+            Gone,      // the service no longer has it: taken out of every list already
+            Present,   // its counts and praise are the item's now (a value it gives none keeps the item's)
+        };
+        Kind kind = Kind::NoAnswer;
+        // Present: the item's text, its share text ("shareContent", visible text) and the
+        // praisers' names as sent ("likeUser", joined by ","; none when it names none).
+        std::string content;
+        std::string shareContent;
+        std::optional<std::string> praiserNames;
+    };
+    using StateRead = std::function<void(const ItemState& state)>;
+    // Asks the service for the state of a detail screen's item (the circles' state route,
+    // whatever the item's module) and keeps what it says: told once, while the user is
+    // signed in. An item whose id cannot be part of the address is told NoAnswer at once.
+    // False when nothing could be sent (no network).
+    bool readItemState(const PostKey& key, double timeout, std::size_t maxBytes, StateRead told);
+    // Reads the item a row of a list of reactions names ("user/<me>/<module>/<id>/message"):
+    // told once with the item (null when the reply was none) or that the request failed
+    // (also, at once, for a module or id that cannot be part of the address). False when
+    // nothing could be sent (no network).
+    using ItemRead = std::function<void(std::shared_ptr<const Post> item, bool failed)>;
+    bool readItem(const PostKey& key, double timeout, std::size_t maxBytes, ItemRead told);
+    // The addresses of the actions on an item, or "" when a value (the module's name, an
+    // id) cannot be one segment of the path: the praise of a post ("feed") or of another
+    // module's item, a comment on another module's item, an item's comments, the delete of
+    // a comment.
+    static std::string praiseUrl(const std::string& userId, const std::string& module, const std::string& itemId);
+    static std::string commentUrl(const std::string& userId, const std::string& module, const std::string& itemId);
+    static std::string commentsUrl(const std::string& module, const std::string& itemId);
+    static std::string commentDeleteUrl(const std::string& userId, const std::string& commentId);
+    // Reads who praised the item: told once, while the user is signed in, with the praisers
+    // the reply lists (its entries that are dictionaries), or with none when the request
+    // failed on the way (also, at once, for an item that cannot be part of the address).
+    // False when nothing could be sent (no network).
+    using PraisersRead = std::function<void(std::optional<std::vector<Person>> praisers)>;
+    bool readPraisers(const PostKey& key, std::size_t maxBytes, PraisersRead told);
+    // The next page of an item's comments (a Comments list): the first while the list is
+    // empty, else the page below its oldest comment. The first page's newest comments are
+    // the item's, in every list that shows it. Told as loadPage tells; false when nothing
+    // could be sent (no network).
+    bool loadComments(const std::shared_ptr<PostList>& list, const PostKey& item, std::size_t pageSize,
+                      double timeout, std::size_t maxBytes, Loaded loaded);
+    // The lists of reactions to the user's items, read by page number from 1.
+    enum class Reactions {
+        Mentions,  // 提到我的
+        Comments,  // the comments on the user's items
+        Praise,    // their praise
+    };
+    // Page `page` of a list of reactions (a Mentions list): the first page's rows replace the
+    // list's when it brings any, a further page's follow them. A reply that is no list is
+    // replied but not taken; `received` is how many entries it held, `rows` how many were
+    // rows. Told as loadPage tells; false when nothing could be sent (no network).
+    bool loadReactions(const std::shared_ptr<PostList>& list, Reactions reactions, int page, double timeout,
+                       std::size_t maxBytes, Loaded loaded);
+    // The item a row of the comments on the user's items ("module", "moduleId") or of their
+    // praise ("module_type", "module_type_id") names, as its detail screen opens it.
+    static PostKey reactedItem(const Post& row, Reactions reactions);
+
     // Puts rows (as a cache gives them back) after the list's rows.
     void append(PostList& list, const platform::Json& rows);
     // The item a detail screen shows, as its opener hands it over: the list holds it alone.

@@ -13,17 +13,8 @@ using namespace platform;
 void PraiseMeViewController::getData() {
     if (isloading_) return;
     isloading_ = true;
-    const bool sent = sendJson(
-        routes::praisesOfMeList.url({userId(), currentpage_}), std::nullopt,
-        [](ReferMeViewController& self, const Json& reply) {
-            static_cast<PraiseMeViewController&>(self).isloading_ = false;
-            static_cast<PraiseMeViewController&>(self).pageArrived(reply, localized("暂时没有赞我的"));
-        },
-        [](ReferMeViewController& self) {
-            static_cast<PraiseMeViewController&>(self).isloading_ = false;
-            static_cast<PraiseMeViewController&>(self).pageFailed(false);
-        });
-    if (!sent) {
+    // A reply that is no list is an empty page here.
+    if (!loadPage(PostStore::Reactions::Praise, localized("暂时没有赞我的"), false)) {
         isloading_ = false;
         pageFailed(true);
     }
@@ -33,7 +24,7 @@ std::shared_ptr<TableViewCell> PraiseMeViewController::cellForRowAtIndexPath(Tab
                                                                              const IndexPath& indexPath) {
     const std::size_t row = std::size_t(indexPath.row);
     if (row >= dataArray_->size()) return moreCell(tableView);
-    const Json& record = dataArray_->at(row).raw;
+    const Post& record = dataArray_->at(row);
     auto cell = std::dynamic_pointer_cast<MVTPraseMeCell>(tableView.dequeueReusableCellWithIdentifier(kItemIdentifier));
     if (cell) {
         cell->reuseCellWithDic(record);
@@ -50,6 +41,6 @@ double PraiseMeViewController::heightForRowAtIndexPath(TableView&, const IndexPa
 
 void PraiseMeViewController::getDetailFor(int row) {
     if (row < 0 || std::size_t(row) >= dataArray_->size()) return;
-    const Json& record = dataArray_->at(std::size_t(row)).raw;
-    openDetail(textOf(record, "module_type"), textOf(record, "module_type_id"), kDetailTimeout, false);
+    const PostKey item = PostStore::reactedItem(dataArray_->at(std::size_t(row)), PostStore::Reactions::Praise);
+    openDetail(item.module, item.id, kDetailTimeout, false);
 }

@@ -34,30 +34,27 @@ ReferMeCell::~ReferMeCell() = default;
 
 std::shared_ptr<ReferMeCell> ReferMeCell::self() { return std::static_pointer_cast<ReferMeCell>(shared_from_this()); }
 
-std::shared_ptr<ReferMeCell> ReferMeCell::initWithtDict(const Json& item, const std::string& reuseIdentifier,
+std::shared_ptr<ReferMeCell> ReferMeCell::initWithtDict(const Post& item, const std::string& reuseIdentifier,
                                                         const std::shared_ptr<CellDelegate>& delegate, int nowIndex) {
     auto cell = std::make_shared<ReferMeCell>();
     cell->fillNew(item, reuseIdentifier, delegate, nowIndex);
     return cell;
 }
 
-void ReferMeCell::fillNew(const Json& item, const std::string& reuseIdentifier,
+void ReferMeCell::fillNew(const Post& item, const std::string& reuseIdentifier,
                           const std::shared_ptr<CellDelegate>& delegate, int nowIndex) {
     initWithStyle(TableViewCellStyle::Default, reuseIdentifier);
     setBackgroundColor(Color::clear());
     setSelectionStyle(TableViewCellSelectionStyle::None);
     delegate_ = delegate;
     nowIndex_ = nowIndex;
-    dataDic_ = item.is_object() ? item : Json::object();
-    post_ = Post::fromJson(dataDic_);
+    post_ = item;
     all();
 }
 
-void ReferMeCell::reuseCellWithDic(const Json& item) {
+void ReferMeCell::reuseCellWithDic(const Post& item) {
     contentView()->removeAllSubviews();
-    dataDic_ = item.is_object() ? item : Json::object();
-    post_ = Post::fromJson(dataDic_);
-    imageArray_ = Json::array();
+    post_ = item;
     recordBtn_.reset();
     praiseButton_.reset();
     recordUrl_.clear();
@@ -89,9 +86,10 @@ HtmlTextOptions ReferMeCell::textOptions() {
     return options;
 }
 
-bool ReferMeCell::hasQuoted(const char* key) const {
-    const Json& quoted = valueFor(dataDic_, key);
-    return quoted.is_object() && quoted.contains("name") && !quoted["name"].is_null();
+std::optional<Post> ReferMeCell::quoted(const char* key) const {
+    const Json& quoted = valueFor(post_.raw, key);
+    if (!quoted.is_object() || !quoted.contains("name") || quoted["name"].is_null()) return std::nullopt;
+    return Post::fromJson(quoted);
 }
 
 std::shared_ptr<Button> ReferMeCell::addAvatar(const Rect& frame) {
@@ -101,8 +99,7 @@ std::shared_ptr<Button> ReferMeCell::addAvatar(const Rect& frame) {
     avatar->setCornerRadius(20);
     avatar->setClipsToBounds(true);
     avatar->setImage(Image::imageNamed("default_user"));
-    const Person author = Person::fromJson(dataDic_);
-    const std::string uid = author.uid, role = author.role;
+    const std::string uid = post_.author.uid, role = post_.author.role;
     avatar->setAccessibilityValue(role);
     avatar->setAccessibilityHint(uid);
     if (post::isPlainName(uid)) MVTPublicMethod::setFaceImage(avatar, MVTPublicMethod::getPathByFileName(uid, "png"), role);
@@ -140,7 +137,7 @@ double ReferMeCell::addText(double y, bool honours) {
 }
 
 double ReferMeCell::addLinks(View& host, double y, double width) {
-    const Json& links = post::listOf(dataDic_, "links");
+    const Json& links = post::listOf(post_.raw, "links");
     if (links.empty()) return y;
     y += 5;
     for (const auto& link : links) {
@@ -159,16 +156,16 @@ double ReferMeCell::addLinks(View& host, double y, double width) {
 void ReferMeCell::all() {
     const double W = referScreenWidth();
     addAvatar({10, 7, 40, 40});
-    addLabel({60, 5, 200, 20}, Font::systemFontOfSize(16), kReferNameColour, Person::fromJson(dataDic_).name);
+    addLabel({60, 5, 200, 20}, Font::systemFontOfSize(16), kReferNameColour, post_.author.name);
     addLabel({60, 25, 160, 20}, Font::systemFontOfSize(12), Color::gray(),
              shell::getDateWith(Json(post_.time)));
     double f = addText(50, true);
     f += 5;
-    const bool quoted = hasQuoted("share");
+    const std::optional<Post> share = quoted("share");
     // Without a quoted post the links stand under the text; with one they are in its box.
-    if (!quoted) f = addLinks(*contentView(), f, W - 40);
-    if (quoted) {
-        auto box = showShareWithDic(dataDic_["share"], f);
+    if (!share) f = addLinks(*contentView(), f, W - 40);
+    if (share) {
+        auto box = showShareWithDic(*share, f);
         contentView()->addSubview(box);
         f += box->frame().height();
     }
@@ -177,7 +174,7 @@ void ReferMeCell::all() {
     praiseButton_->setBackgroundColor(Color::clear());
     praiseButton_->setFrame({5, f - 5, 55, 40});
     praiseButton_->setTag(nowIndex_);
-    praiseButton_->setAccessibilityHint(textOf(dataDic_, "id"));
+    praiseButton_->setAccessibilityHint(post_.id);
     auto icon = std::make_shared<ImageView>(Rect(10, 12, 16, 16));
     icon->setBackgroundColor(Color::clear());
     icon->setTag(kPraiseIconTag);
@@ -219,11 +216,11 @@ void ReferMeCell::all() {
     contentView()->insertSubview(card, 0);
 }
 
-std::shared_ptr<View> ReferMeCell::showShareWithDic(const Json& quoted, double h) {
+std::shared_ptr<View> ReferMeCell::showShareWithDic(const Post& quoted, double h) {
     const double W = referScreenWidth();
     auto box = std::make_shared<View>(Rect(10, h, W - 20, 100));
     box->setBackgroundColor(Color::clear());
-    double t = addQuotedText(*box, quoted, convertText(textOf(valueFor(quoted, "content")), true));
+    double t = addQuotedText(*box, quoted, convertText(quoted.content, true));
     t = addLinks(*box, t, 280);
     t = addMedia(*box, t, 290, 130, true);
     box->setFrame({10, h, 300, t + 5});
@@ -232,14 +229,14 @@ std::shared_ptr<View> ReferMeCell::showShareWithDic(const Json& quoted, double h
     return box;
 }
 
-double ReferMeCell::addQuotedText(View& box, const Json& quoted, const std::string& html) {
+double ReferMeCell::addQuotedText(View& box, const Post& quoted, const std::string& html) {
     auto title = std::make_shared<Label>(Rect(5, 5, 260, 20));
     title->setBackgroundColor(Color::clear());
     title->setFont(Font::systemFontOfSize(16));
     title->setTextColor(kReferNameColour);
-    title->setText(Person::fromJson(quoted).name + " " + visibleTextOf(quoted, "title"));
+    title->setText(quoted.author.name + " " + quoted.title);
     box.addSubview(title);
-    if (post::isBlankOrNullText(valueFor(quoted, "content"))) return 30;
+    if (quoted.content.empty()) return 30;
     auto text = std::make_shared<HtmlTextView>(Rect(5, 30, 255, 40));
     text->setBackgroundColor(Color::clear());
     text->setUserInteractionEnabled(false);
@@ -251,20 +248,19 @@ double ReferMeCell::addQuotedText(View& box, const Json& quoted, const std::stri
 }
 
 double ReferMeCell::addMedia(View& box, double t, double singleWidth, double voiceX, bool moods) {
-    const post::Attachments split = post::splitAttachments(dataDic_);
-    imageArray_ = split.pictures;
-    const int n = int(imageArray_.size());
+    const std::vector<Attachment>& pictures = post_.pictures;
+    const int n = int(pictures.size());
     if (n > 0) {
         const double w = n == 1 ? singleWidth : (moods ? 86.666664 : (referScreenWidth() - 20) / 3 - 10);
         const double hgt = n == 1 ? 200 : 90;
         std::weak_ptr<ReferMeCell> weak = self();
         for (int i = 0; i < std::min(n, 9); ++i) {
-            const Json& entry = imageArray_[size_t(i)];
+            const Attachment& entry = pictures[size_t(i)];
             auto tile = std::make_shared<ImageView>(
                 Rect(5 + (w + 5) * (i % 3), t + (hgt + 5) * (i / 3), w, hgt));
             tile->setTag(i);
             tile->setUserInteractionEnabled(true);
-            const long long id = integerValue(valueFor(entry, "id"));
+            const long long id = integerValue(entry.id);
             if (moods && id >= 51 && id <= 59) {
                 tile->setImage(Image::imageNamed("feeling_" + std::to_string(id - 50)));
                 tile->setContentMode(ContentMode::ScaleAspectFit);
@@ -273,7 +269,7 @@ double ReferMeCell::addMedia(View& box, double t, double singleWidth, double voi
                 tile->setBackgroundColor(Color::lightGray());
                 tile->setClipsToBounds(true);
                 tile->setContentMode(ContentMode::ScaleAspectFill);
-                if (!postpictures::showFreshCache(*tile, postpictures::pictureCacheFile(textOf(entry, "id")))) {
+                if (!postpictures::showFreshCache(*tile, postpictures::pictureCacheFile(entry.id))) {
                     if (n == 1) toGetBigAttachmentsImage(tile);
                     else toGetAttachmentsImage(tile);
                 }
@@ -285,7 +281,7 @@ double ReferMeCell::addMedia(View& box, double t, double singleWidth, double voi
         }
         t += n == 1 ? 215 : n <= 3 ? 95 : n <= 6 ? 210 : 305;
     }
-    if (!split.voices.empty()) {
+    if (!post_.voices.empty()) {
         const double y = (n > 6 || n == 1) ? t - 39 : (n == 2 || n == 3) ? t - 30 : n == 0 ? t : t - 45;
         recordBtn_ = Button::buttonWithType(ButtonType::Custom);
         recordBtn_->setFrame({voiceX, y, 50, 50});
@@ -294,7 +290,7 @@ double ReferMeCell::addMedia(View& box, double t, double singleWidth, double voi
         recordBtn_->setImage(Image::imageNamed("icon_play.png"));
         recordBtn_->setImage(Image::imageNamed("icon_pause.png"), ControlStateSelected);
         recordBtn_->setImage(Image::imageNamed("icon_loading.png"), ControlStateHighlighted);
-        recordUrl_ = Attachment::fromJson(split.voices[0]).resourceId;
+        recordUrl_ = post_.voices[0].resourceId;
         std::weak_ptr<ReferMeCell> weak = self();
         recordBtn_->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
             if (auto cell = weak.lock()) cell->selfplayrecord(static_cast<Button&>(control));
@@ -366,24 +362,23 @@ void ReferMeCell::selfplayrecord(Button& button) {
 
 void ReferMeCell::tapImage(GestureRecognizer& recognizer) {
     auto list = delegate();
-    if (list && recognizer.view()) list->showImage(imageArray_, recognizer.view()->tag());
+    if (list && recognizer.view()) list->showImage(post::splitAttachments(post_.raw).pictures, recognizer.view()->tag());
 }
 
 void ReferMeCell::clickHeadBtn() {
-    const Person person = Person::fromJson(dataDic_);
-    if (auto list = delegate()) list->chooseNamed({{"id", person.uid}, {"name", person.name}});
+    if (auto list = delegate()) list->chooseNamed({{"id", post_.author.uid}, {"name", post_.author.name}});
 }
 
 void ReferMeCell::toShowAttachmentsImage(const std::shared_ptr<ImageView>& tile) {
     const int at = tile->tag();
-    if (at < 0 || at >= int(imageArray_.size())) return;
-    postpictures::showFreshCache(*tile, postpictures::pictureCacheFile(textOf(imageArray_[size_t(at)], "id")));
+    if (at < 0 || at >= int(post_.pictures.size())) return;
+    postpictures::showFreshCache(*tile, postpictures::pictureCacheFile(post_.pictures[size_t(at)].id));
 }
 
 void ReferMeCell::toGetAttachmentsImage(const std::shared_ptr<ImageView>& tile) {
     const int at = tile->tag();
-    if (at < 0 || at >= int(imageArray_.size())) return;
-    const std::string id = textOf(imageArray_[size_t(at)], "id");
+    if (at < 0 || at >= int(post_.pictures.size())) return;
+    const std::string& id = post_.pictures[size_t(at)].id;
     // The id names the cache file: only a plain name is fetched.
     if (!post::isPlainName(id)) return;
     postpictures::startPictureLoad({tile, {postpictures::serviceThumbnail(id, false)}, postpictures::pictureCacheFile(id)});
@@ -391,8 +386,8 @@ void ReferMeCell::toGetAttachmentsImage(const std::shared_ptr<ImageView>& tile) 
 
 void ReferMeCell::toGetBigAttachmentsImage(const std::shared_ptr<ImageView>& tile) {
     const int at = tile->tag();
-    if (at < 0 || at >= int(imageArray_.size())) return;
-    const std::string id = textOf(imageArray_[size_t(at)], "id");
+    if (at < 0 || at >= int(post_.pictures.size())) return;
+    const std::string& id = post_.pictures[size_t(at)].id;
     if (!post::isPlainName(id)) return;
     postpictures::startPictureLoad({tile, {postpictures::serviceThumbnail(id, true)}, postpictures::pictureCacheFile(id)});
 }

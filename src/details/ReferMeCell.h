@@ -9,6 +9,7 @@
 #include "platform/ui/TableViewCell.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -40,19 +41,14 @@ public:
 
     // initWithtDict:reuseIdentifier: a row for the item; the delegate first, so that the
     // controls built with it reach the list.
-    static std::shared_ptr<ReferMeCell> initWithtDict(const platform::Json& item, const std::string& reuseIdentifier,
-                                                      const std::shared_ptr<CellDelegate>& delegate, int nowIndex = 0);
     static std::shared_ptr<ReferMeCell> initWithtDict(const Post& item, const std::string& reuseIdentifier,
-                                                      const std::shared_ptr<CellDelegate>& delegate, int nowIndex = 0) {
-        return initWithtDict(item.raw, reuseIdentifier, delegate, nowIndex);
-    }
+                                                      const std::shared_ptr<CellDelegate>& delegate, int nowIndex = 0);
     // Empties the row and lays it out for another item.
-    void reuseCellWithDic(const platform::Json& item);
-    void reuseCellWithDic(const Post& item) { reuseCellWithDic(item.raw); }
+    void reuseCellWithDic(const Post& item);
     // Lays the row out and sets the cell's frame.
     virtual void all();
     // The quoted post's box at `h`; its frame's height is the room it takes.
-    virtual std::shared_ptr<platform::View> showShareWithDic(const platform::Json& quoted, double h);
+    virtual std::shared_ptr<platform::View> showShareWithDic(const Post& quoted, double h);
     virtual std::shared_ptr<platform::Button> getLinksButtonWith(const platform::Json& link);
     virtual void changeState(int state);
 
@@ -73,15 +69,15 @@ public:
     void setDelegate(const std::shared_ptr<CellDelegate>& delegate) { delegate_ = delegate; }
     int nowIndex() const { return nowIndex_; }
     void setNowIndex(int row) { nowIndex_ = row; }
-    const platform::Json& dataDic() const { return dataDic_; }
-    const platform::Json& imageArray() const { return imageArray_; }
+    // The row's item.
+    const Post& item() const { return post_; }
     std::shared_ptr<platform::Button> recordBtn() const { return recordBtn_; }
     std::shared_ptr<platform::Button> praiseButton() const { return praiseButton_; }
     const std::string& recordUrl() const { return recordUrl_; }
 
 protected:
     // Sets a new cell up for the item and lays it out.
-    void fillNew(const platform::Json& item, const std::string& reuseIdentifier,
+    void fillNew(const Post& item, const std::string& reuseIdentifier,
                  const std::shared_ptr<CellDelegate>& delegate, int nowIndex);
     // The pieces the comments-on-me row shares.
     std::shared_ptr<platform::Button> addAvatar(const platform::Rect& frame);
@@ -93,17 +89,16 @@ protected:
     double addLinks(platform::View& host, double y, double width);
     // The item's pictures and voice in the quoted box from t on; returns the new t.
     double addMedia(platform::View& box, double t, double singleWidth, double voiceX, bool moods);
-    bool hasQuoted(const char* key) const;
+    // The item the row quotes under `key` ("share", "reply"): none unless it names its writer.
+    std::optional<Post> quoted(const char* key) const;
     // The quoted item's name and title on the box, and `html` (its text) under them;
     // returns the y below them.
-    double addQuotedText(platform::View& box, const platform::Json& quoted, const std::string& html);
+    double addQuotedText(platform::View& box, const Post& quoted, const std::string& html);
     // How the rows lay out an item's text.
     static platform::HtmlTextOptions textOptions();
 
-    platform::Json dataDic_ = platform::Json::object();
     Post post_;
     int nowIndex_ = 0;
-    platform::Json imageArray_ = platform::Json::array();
     std::shared_ptr<platform::Button> recordBtn_;
     std::shared_ptr<platform::Button> praiseButton_;
     std::string recordUrl_;

@@ -9,6 +9,7 @@
 #include "shell/ScreenOpeners.h"
 
 #include "parts/PostVoice.h"
+#include "parts/VoiceDownload.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 #include "shell/ResourceToken.h"
@@ -69,18 +70,18 @@ std::optional<UrlRequest> ReferMeViewController::serviceRequest(const std::strin
     return request;
 }
 
-bool ReferMeViewController::sendJson(const std::string& url, std::optional<double> timeout,
-                                     std::function<void(ReferMeViewController&, const Json&)> reply,
-                                     std::function<void(ReferMeViewController&)> failure) {
-    const RequestOptions options = ownFeedbackOptions(timeout.value_or(0), kReferMaxReplyBytes);
+bool ReferMeViewController::loadPage(PostStore::Reactions reactions, const std::string& emptyMessage,
+                                     bool listOnly) {
     auto weak = weakAs<ReferMeViewController>();
-    return sendRequest(
-        "GET", url, nullptr, options,
-        [weak, reply](const ServiceReply& answer) {
-            if (auto self = weak.lock()) reply(*self, answer.json());
-        },
-        [weak, failure] {
-            if (auto self = weak.lock()) failure(*self);
+    return PostStore::shared().loadReactions(
+        dataArray_, reactions, currentpage_, 0, kReferMaxReplyBytes,
+        [weak, emptyMessage, listOnly](const PostPage& page) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->isloading_ = false;
+            // A reply that is no list is no page: the rows stay, the more row offers a retry.
+            if (!page.replied || (listOnly && !page.taken)) return self->pageFailed(false);
+            self->pageArrived(page, emptyMessage);
         });
 }
 
@@ -135,22 +136,13 @@ void ReferMeViewController::back() {
 void ReferMeViewController::getData() {
     if (isloading_) return;
     isloading_ = true;
-    const bool sent = sendJson(
-        routes::mentionsList.url({userId(), currentpage_}), std::nullopt,
-        [](ReferMeViewController& self, const Json& reply) {
-            self.isloading_ = false;
-            // A reply that is no list is no page: the rows stay, the more row offers a retry.
-            if (!reply.is_array()) return self.pageFailed(false);
-            self.pageArrived(reply, localized("暂时没有提到我的"));
-        },
-        [](ReferMeViewController& self) { self.pageFailed(false); });
-    if (!sent) pageFailed(true);
+    if (!loadPage(PostStore::Reactions::Mentions, localized("暂时没有提到我的"), true)) pageFailed(true);
 }
 
-void ReferMeViewController::pageArrived(const Json& reply, const std::string& emptyMessage) {
+void ReferMeViewController::pageArrived(const PostPage& page, const std::string& emptyMessage) {
     isloading_ = false;
-    if (PostStore::shared().takeRows(*dataArray_, reply, currentpage_ == 1) != 0) {
-        isMoring_ = int(reply.size()) > kLastPageSize;
+    if (page.rows != 0) {
+        isMoring_ = int(page.received) > kLastPageSize;
         // Items came: the empty-state label of an earlier empty page goes.
         if (auto label = view()->viewWithTag(kNoDataLabelTag)) label->removeFromSuperview();
     } else {
@@ -339,22 +331,22 @@ void ReferMeViewController::openDetail(const std::string& module, const std::str
     // Both name a path segment of the request: only plain names are asked for.
     if (!post::isPlainName(module) || !post::isPlainName(itemId)) return;
     view()->setUserInteractionEnabled(false);
-    const bool sent = sendJson(
-        routes::itemMessage.url({userId(), module, itemId}), timeout,
-        [module, itemId, withDelegate](ReferMeViewController& self, const Json& reply) {
-            self.view()->setUserInteractionEnabled(true);
-            if (!reply.is_object() || reply.empty()) return;
+    auto weak = weakAs<ReferMeViewController>();
+    const bool sent = PostStore::shared().readItem(
+        {module, itemId}, timeout.value_or(0), kReferMaxReplyBytes,
+        [weak, module, itemId, withDelegate](std::shared_ptr<const Post> item, bool failed) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->view()->setUserInteractionEnabled(true);
+            if (failed) return shell::showNetworkMessage(shell::NetworkMessageBusy);
+            if (!item) return;
             // The detail screen hands the item as it came to the store.
             auto details = std::make_shared<MVTDetailsViewController>();
-            details->setMyDict(reply);
+            details->setMyDict(*item);
             details->setModelName(module);
             details->setModelID(itemId);
-            if (withDelegate) details->setDelegate(self.weakAs<MVTDetailsViewControllerDelegate>().lock());
-            if (auto* navigation = self.navigationController()) navigation->pushViewController(details, true);
-        },
-        [](ReferMeViewController& self) {
-            self.view()->setUserInteractionEnabled(true);
-            shell::showNetworkMessage(shell::NetworkMessageBusy);
+            if (withDelegate) details->setDelegate(self->weakAs<MVTDetailsViewControllerDelegate>().lock());
+            if (auto* navigation = self->navigationController()) navigation->pushViewController(details, true);
         });
     if (!sent) {
         view()->setUserInteractionEnabled(true);
@@ -417,13 +409,11 @@ void ReferMeViewController::toDownLoadAudioWith(const std::string& resourceId, i
     if (mytableview_) mytableview_->setTag(row);
     downloading_ = true;
     reloadCell();
-    const std::string url = ServiceAddress::resourceDownloadUrl(resourceId, shell::getTokenWith(resourceId));
     auto weak = weakAs<ReferMeViewController>();
-    audioTokens_.push_back(
-        NotificationCenter::defaultCenter().addObserver(resourceId, [weak, resourceId](const Notification& notification) {
-            if (auto self = weak.lock()) self->didDownloadAudio(resourceId, textOf(notification.object));
-        }));
-    VoicePlayer::downloadVoice(url, post::voiceFile(resourceId), resourceId);
+    audioTokens_.emplace_back();
+    fetchVoice(resourceId, audioTokens_.back(), [weak, resourceId](const VoiceWord& word) {
+        if (auto self = weak.lock()) self->didDownloadAudio(resourceId, word.outcome);
+    });
 }
 
 void ReferMeViewController::didDownloadAudio(const std::string& resourceId, const std::string& outcome) {

@@ -128,19 +128,17 @@ protected:
     // without an address.
     static std::optional<platform::UrlRequest> serviceRequest(const std::string& url,
                                                               std::optional<double> timeout = std::nullopt);
-    // Sends a GET of a service address through sendRequest, with no overlay and no banner of
-    // its own; the reply or the failure comes back while the screen lives. False when
-    // nothing was sent (offline or without an address).
-    bool sendJson(const std::string& url, std::optional<double> timeout,
-                  std::function<void(ReferMeViewController&, const platform::Json&)> reply,
-                  std::function<void(ReferMeViewController&)> failure);
+    // Asks the store for page `currentpage_` of the reactions: the page arrives (or fails,
+    // as does a reply that is no list when `listOnly`) while the screen lives; an empty
+    // first page says `emptyMessage`. False when nothing was sent (offline).
+    bool loadPage(PostStore::Reactions reactions, const std::string& emptyMessage, bool listOnly);
     // A change of the posts' store: the rows it names are drawn again (all of them when
     // rows came or went).
     void storeChanged(const PostChange& change);
     std::shared_ptr<void> postChanges_;
     // A page reply: page 1 replaces the rows; an empty first page shows the "暂无数据"
     // label and the alert with `emptyMessage`; then the table is redrawn.
-    void pageArrived(const platform::Json& reply, const std::string& emptyMessage);
+    void pageArrived(const PostPage& page, const std::string& emptyMessage);
     // A failed (or, offline, impossible) page request.
     void pageFailed(bool offline);
     // The more row.

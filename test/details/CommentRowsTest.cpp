@@ -99,7 +99,7 @@ protected:
         ASSERT_FALSE(rows.empty());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const MVTCommentCell& row = *rows[i];
-            const std::string name = textOf(row.myDic(), "name");
+            const std::string name = row.comment().author.name;
             SCOPED_TRACE(name);
             if (i > 0) {
                 EXPECT_LE(rows[i - 1]->frame().maxY(), row.frame().y() + 1e-6);

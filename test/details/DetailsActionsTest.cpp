@@ -15,6 +15,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 
@@ -166,7 +167,12 @@ TEST_F(DetailsActionsTest, TheSheetOffersDeleteForOwnCommentsAndReplyOrReportFor
     ActionSheet::clearVisible();
     auto report = std::dynamic_pointer_cast<MVTReportViewController>(details->presentedViewController());
     ASSERT_TRUE(report);
-    const std::string url = details->reportUrl();
+    // The page loads the comment's report address: its author, its id and the type "comment".
+    ASSERT_TRUE(report->registerWeb());
+    const std::string loaded = report->registerWeb()->request().url();
+    EXPECT_NE(loaded.find("report/501?targetUid=2001&uid=1001&name="), std::string::npos) << loaded;
+    EXPECT_NE(loaded.find("&type=comment&token="), std::string::npos) << loaded;
+    const std::string url = commentReportAddress(details->dataArray().at(0), "1001");
     EXPECT_NE(url.find("report/501?targetUid=2001&uid=1001&name=" + percentEscape("李 明") + "&type=comment&token="),
               std::string::npos)
         << url;

@@ -259,7 +259,7 @@ TEST_F(DetailsLoadingTest, ToolBarButtonsByKindAndAuthor) {
     for (const auto& c : cases) {
         Json record = post(1, "x", c.uid);
         record["type"] = c.type;
-        EXPECT_EQ(MVTDetailsViewController::toolTitlesFor(record, "1001"), c.titles) << c.type << " " << c.uid;
+        EXPECT_EQ(postToolTitles(Post::fromJson(record), "1001"), c.titles) << c.type << " " << c.uid;
     }
     answerFor(650, {{"success", 1}, {"commentCount", "0"}, {"likeCount", "0"}, {"love", "0"}}, Json::array());
     open(post(650));

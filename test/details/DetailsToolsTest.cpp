@@ -47,28 +47,28 @@ protected:
 };
 
 TEST_F(DetailsToolsTest, TheShareLinkDependsOnTheIdAlone) {
-    EXPECT_EQ(MVTDetailsViewController::shareKeyFor("42"), "29ED0A7B1C7229461C882E83A0249F92");
+    EXPECT_EQ(PostShare::keyFor("42"), "29ED0A7B1C7229461C882E83A0249F92");
     Json record = post(42, "今天<b>很好</b>");
     record["title"] = nullptr;
-    Json share = MVTDetailsViewController::shareDictionaryFor(record, "今天很好");
+    Json share = PostShare::of(Post::fromJson(record), "今天很好").dictionary();
     EXPECT_EQ(share["title"], "岚溪校讯动态");
     EXPECT_EQ(share["content"], "今天很好");
     EXPECT_EQ(share["whereFrom"], "feed");
     EXPECT_EQ(share["url"], baseUrl() + "feed/share/42?key=29ED0A7B1C7229461C882E83A0249F92");
     record["title"] = "运动会";
     record["content"] = "";
-    share = MVTDetailsViewController::shareDictionaryFor(record, "");
+    share = PostShare::of(Post::fromJson(record), "").dictionary();
     EXPECT_EQ(share["title"], "运动会");
     EXPECT_EQ(share["content"], "来自岚溪校讯的分享");
-    EXPECT_EQ(MVTDetailsViewController::shareDictionaryFor(post(42, "[em:1:]"), "")["content"], "来自岚溪校讯的分享");
+    EXPECT_EQ(PostShare::of(Post::fromJson(post(42, "[em:1:]")), "").content, "来自岚溪校讯的分享");
 }
 
 TEST_F(DetailsToolsTest, AFailedShareShowsAsAToast) {
     openPlain(701, post(701, "分享我"));
     ASSERT_TRUE(driver->tap(toolButton("分享")));
     settle();
-    ASSERT_TRUE(details->lastShareDictionary());
-    EXPECT_FALSE(textOf(*details->lastShareDictionary(), "image").empty());
+    ASSERT_TRUE(details->lastShare());
+    EXPECT_FALSE(textOf(details->lastShare()->dictionary(), "image").empty());
     auto& kit = ShareKit::shared();
     if (kit.hasWaitingShare()) kit.choosePlatform(kit.platforms().front());
     settle();
@@ -283,14 +283,14 @@ TEST_F(DetailsToolsTest, TheForwardedPostViewShowsUpToNinePicturesAndOwnVisibili
         if (auto picture = std::dynamic_pointer_cast<ImageView>(view); picture && picture->frame().width() == side) ++shown;
     EXPECT_EQ(shown, 9);
     EXPECT_TRUE(driver->byText("全校老师可见"));
-    EXPECT_EQ(MVTForwardViewController::visibilityLabelFor(record, "1001", "parent"), "");
+    EXPECT_EQ(MVTForwardViewController::visibilityLabelFor(Post::fromJson(record), "1001", "parent"), "");
     record["perm"] = -1;
-    EXPECT_EQ(MVTForwardViewController::visibilityLabelFor(record, "1001", "teacher"), "");
+    EXPECT_EQ(MVTForwardViewController::visibilityLabelFor(Post::fromJson(record), "1001", "teacher"), "");
     record["perm"] = 0;
-    EXPECT_EQ(MVTForwardViewController::visibilityLabelFor(record, "1001", "student"), "班级可见");
-    EXPECT_EQ(MVTForwardViewController::visibilityLabelFor(record, "1001", "teacher"), "我的关系可见");
+    EXPECT_EQ(MVTForwardViewController::visibilityLabelFor(Post::fromJson(record), "1001", "student"), "班级可见");
+    EXPECT_EQ(MVTForwardViewController::visibilityLabelFor(Post::fromJson(record), "1001", "teacher"), "我的关系可见");
     record["perm"] = 7;
-    EXPECT_EQ(MVTForwardViewController::visibilityLabelFor(record, "1001", "teacher"), "");
+    EXPECT_EQ(MVTForwardViewController::visibilityLabelFor(Post::fromJson(record), "1001", "teacher"), "");
 }
 
 TEST_F(DetailsToolsTest, CommentCellSizes) {

@@ -240,7 +240,7 @@ TEST_F(ReactionListsTest, RowHeightsByWhatTheyShow) {
         double height;
     };
     const Case cases[] = {{reaction(0), 60}, {voice, 87}, {quote, 140}, {nullComment, 60}};
-    for (const auto& c : cases) EXPECT_EQ(MVTRelevantMeCell::initWithtData(c.record)->frame().height(), c.height);
+    for (const auto& c : cases) EXPECT_EQ(MVTRelevantMeCell::initWithtData(Post::fromJson(c.record))->frame().height(), c.height);
 
     // A comment of two lines is two list items each ending in the white full stop.
     const std::string markup = MVTRelevantMeCell::markupOf("一</br>二[em:12:]");
@@ -251,7 +251,7 @@ TEST_F(ReactionListsTest, RowHeightsByWhatTheyShow) {
     Json video = quote;
     video["isImage"] = "0";
     video["message"] = "一段视频";
-    auto cell = MVTRelevantMeCell::initWithtData(video);
+    auto cell = MVTRelevantMeCell::initWithtData(Post::fromJson(video));
     ASSERT_TRUE(cell->picture());
     EXPECT_EQ(cell->picture()->frame().width(), 40);
 }
@@ -365,11 +365,11 @@ TEST_F(ReactionListsTest, PraisersAreListedAndAnEmptyRefreshKeepsThem) {
     settle();
     EXPECT_EQ(praisers->title(), "3个人赞过");
     ASSERT_EQ(praisers->dataArray().size(), 3u);
-    EXPECT_EQ(praisers->dataArray()[0]["role"], "student");
+    EXPECT_EQ(praisers->dataArray()[0].role, "student");
     EXPECT_EQ(praisers->heightForRowAtIndexPath(*praisers->mytableview(), {0, 0}), 60);
 
     // A refresh with the same praisers fills the rows' reused cells again.
-    const std::string first = textOf(praisers->dataArray()[0], "name");
+    const std::string first = praisers->dataArray()[0].name;
     praisers->netGetData();
     settle();
     praisers->mytableview()->reloadData();

@@ -202,7 +202,7 @@ TEST_F(ReferMeListTest, RowsWithoutCountsShowZeroAndNoNullText) {
 TEST_F(ReferMeListTest, MentionRowsLayOutTheirQuotedBoxPicturesAndVoice) {
     Json bare = items(1)[0];
     bare.erase("content");
-    auto row = ReferMeCell::initWithtDict(bare, "cellIdentifier", nullptr);
+    auto row = ReferMeCell::initWithtDict(Post::fromJson(bare), "cellIdentifier", nullptr);
     EXPECT_DOUBLE_EQ(row->frame().height(), 90);
     EXPECT_DOUBLE_EQ(row->praiseButton()->frame().y(), 50);
 
@@ -213,7 +213,7 @@ TEST_F(ReferMeListTest, MentionRowsLayOutTheirQuotedBoxPicturesAndVoice) {
         for (int i = 0; i < n; ++i) item["attachments"].push_back({{"id", 55}, {"type", "image"}});
         return item;
     };
-    auto one = ReferMeCell::initWithtDict(withPictures(1), "cellIdentifier", nullptr);
+    auto one = ReferMeCell::initWithtDict(Post::fromJson(withPictures(1)), "cellIdentifier", nullptr);
     std::vector<Rect> tiles;
     std::function<void(View&)> collect = [&](View& view) {
         for (auto& sub : view.subviews()) {
@@ -227,16 +227,16 @@ TEST_F(ReferMeListTest, MentionRowsLayOutTheirQuotedBoxPicturesAndVoice) {
     EXPECT_DOUBLE_EQ(tiles[0].height(), 200);
 
     tiles.clear();
-    auto ten = ReferMeCell::initWithtDict(withPictures(10), "cellIdentifier", nullptr);
+    auto ten = ReferMeCell::initWithtDict(Post::fromJson(withPictures(10)), "cellIdentifier", nullptr);
     collect(*ten->contentView());
     EXPECT_EQ(tiles.size(), 9u);
     // The box grows by 305 for seven pictures or more: 30 (title) + 305 + 5.
-    auto none = ReferMeCell::initWithtDict(withPictures(0), "cellIdentifier", nullptr);
+    auto none = ReferMeCell::initWithtDict(Post::fromJson(withPictures(0)), "cellIdentifier", nullptr);
     EXPECT_DOUBLE_EQ(ten->frame().height() - none->frame().height(), 305);
 
     Json voice = withPictures(0);
     voice["attachments"] = Json::array({{{"id", 880001}, {"type", "audio"}, {"resModuleId", 880001}}});
-    auto spoken = ReferMeCell::initWithtDict(voice, "cellIdentifier", nullptr);
+    auto spoken = ReferMeCell::initWithtDict(Post::fromJson(voice), "cellIdentifier", nullptr);
     ASSERT_TRUE(spoken->recordBtn());
     EXPECT_DOUBLE_EQ(spoken->recordBtn()->frame().x(), 130);
     EXPECT_DOUBLE_EQ(spoken->frame().height() - none->frame().height(), 60);
@@ -263,7 +263,7 @@ TEST_F(ReferMeListTest, TheCommentsActionReadsByRoleTitleAndModule) {
                           {"teacher", "评论", "unknown", "评论你的"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.role) + c.title + c.module);
-        EXPECT_EQ(CommentMeCell::actionText({{"title", c.title}, {"module", c.module}}, c.role), c.expected);
+        EXPECT_EQ(CommentMeCell::actionText(Post::fromJson({{"title", c.title}, {"module", c.module}}), c.role), c.expected);
     }
 }
 
@@ -329,13 +329,13 @@ TEST_F(ReferMeListTest, PraiseOfMeRowsNameTheModuleShowMoodsAndOpenTheItem) {
         SCOPED_TRACE(c.module);
         Json record = {{"uid", "2001"}, {"name", "李明"}, {"dateline", 1767500000}};
         if (*c.module) record["module_type"] = c.module;
-        auto row = MVTPraseMeCell::initWithtDict(record, "cellIdentifier");
+        auto row = MVTPraseMeCell::initWithtDict(Post::fromJson(record), "cellIdentifier");
         EXPECT_EQ(row->actionLabel()->text(), c.action);
         EXPECT_DOUBLE_EQ(row->frame().height(), 85);
         EXPECT_FALSE(row->picture());
     }
     // Id 55 is the fifth mood: the application's own picture, nothing fetched.
-    auto mood = MVTPraseMeCell::initWithtDict({{"uid", "2001"}, {"module_type", "course_image"}, {"resourceId", "55"}},
+    auto mood = MVTPraseMeCell::initWithtDict(Post::fromJson({{"uid", "2001"}, {"module_type", "course_image"}, {"resourceId", "55"}}),
                                               "cellIdentifier");
     ASSERT_TRUE(mood->picture());
     EXPECT_EQ(mood->picture()->contentMode(), ContentMode::ScaleAspectFit);
