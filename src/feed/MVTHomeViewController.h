@@ -57,7 +57,7 @@ public:
     static constexpr int kPostSection = 3;
     static constexpr int kJoinClassAlertTag = 10010;
     // Defaults key of the last refresh time: "user:" + the user id.
-    static std::string refreshTimeKey(const std::string& userId) { return "user:" + userId; }
+    static std::string refreshTimeKey(const std::string& userId) { return PostStore::refreshTimeKey(userId); }
     // "toGetNewData": a composer sent a post.
     static constexpr const char* kToGetNewData = "toGetNewData";
     static constexpr const char* kSynchronousDeleteFormHome = "synchronousDeleteFormHome";
@@ -109,7 +109,7 @@ public:
     void newFeedReloadData();
     void changeOtherToDynamic();
     // getNowRefreshTime: the local refresh time, the millisecond time cut to 10 characters.
-    static std::string getNowRefreshTime();
+    static std::string getNowRefreshTime() { return PostStore::nowRefreshTime(); }
     void initTable();
 
     // ---- Post actions (the post cells' questions)
@@ -213,13 +213,12 @@ private:
     void clearHomeNoti();
     // The cache's first page: the unfiltered list's posts.
     bool listStoredPage() override;
-    bool keepsPages() const override { return !isSeleted_; }
-    void keepPage(const ServiceReply& reply) override;
-    std::string listFilter() const override;
     void refreshAboveNewest() override { myTableReloadNewData(); }
     void makeListTable() override;
     void listShown() override { isMytable_ = true; }
     void showEmptyState(bool show) override;
+    // A refresh of the class circle came: the rows, the new-posts message and the marks.
+    void circleRefreshed(const CircleRefresh& refresh);
     VoteFailure voteFailure() const override { return {"投票上传失败", true}; }
     // Join-a-class check: true (and the alert) when the user belongs to no class.
     bool needsClass();
