@@ -66,7 +66,7 @@ void MVTHomeViewController::viewDidLoad() {
 
     startList(PostList::Kind::ClassCircle);
     newDynamicArray_.clear();
-    adArray_ = Json::array();
+    advert_.reset();
     isLoading_ = true;
     initTable();
     getAdvertisementData();
@@ -128,7 +128,7 @@ int MVTHomeViewController::numberOfSectionsInTableView(TableView&) { return 4; }
 
 int MVTHomeViewController::numberOfRowsInSection(TableView&, int section) {
     switch (section) {
-    case 0: return int(adArray_.size());
+    case 0: return advert_ ? 1 : 0;
     case 1: return relevantMeShow_;
     case 2: return int(newDynamicArray_.size());
     default:
@@ -256,7 +256,6 @@ void MVTHomeViewController::initTheRelevantMeView() {
         text->addSubview(relevantMeLa_);
         relevantMeView_->addSubview(text);
     }
-    if (!relevantMeUsers_.is_array()) relevantMeUsers_ = Json::array();
     const int count = MVTAccount::sharedInstance().newRelevantMe();
     if (count > 0) {
         if (relevantMeShow_ == 0) {
@@ -265,7 +264,10 @@ void MVTHomeViewController::initTheRelevantMeView() {
         }
         if (auto* tabs = dynamic_cast<AppTabBar*>(tabBarController())) {
             const Json& users = tabs->relevantMeUsersArr();
-            if (users.is_array() && !users.empty() && users.size() != relevantMeUsers_.size()) relevantMeUsers_ = users;
+            if (users.is_array() && !users.empty() && users.size() != relevantMeUsers_.size()) {
+                relevantMeUsers_.clear();
+                for (const auto& user : users) relevantMeUsers_.push_back(textOf(user));
+            }
         }
         if (integerValue(relevantMeLa_->text()) != count) toChangeRelevantMeView();
         relevantMeLa_->setText(std::to_string(count));
@@ -274,7 +276,7 @@ void MVTHomeViewController::initTheRelevantMeView() {
             relevantMeShow_ = 0;
             if (table_) table_->deleteRowsAtIndexPaths({{1, 0}}, TableViewRowAnimation::None);
         }
-        relevantMeUsers_ = Json::array();
+        relevantMeUsers_.clear();
         relevantMeLa_->setText("0");
     }
 }
@@ -300,7 +302,7 @@ void MVTHomeViewController::toChangeRelevantMeView() {
         avatar->setClipsToBounds(true);
         avatar->setBackgroundColor(Color::rgb255(242, 242, 242));
         avatar->setImage(Image::imageNamed("default_user"));
-        const std::string id = textOf(relevantMeUsers_[size_t(i)]);
+        const std::string& id = relevantMeUsers_[size_t(i)];
         avatar->setAccessibilityHint(id);
         avatar->setAccessibilityValue("student");
         avatar->setUserInteractionEnabled(false);

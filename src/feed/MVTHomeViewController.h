@@ -7,6 +7,7 @@
 #include "details/MVTDetailsViewController.h"
 #include "shell/EGORefreshTableHeaderView.h"
 #include "composer/PostQueue.h"
+#include "core/Advert.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/NotificationCenter.h"
@@ -143,17 +144,16 @@ public:
     // overlay above the whole window. Asked once per home screen; every failure is silent.
     static constexpr double kAdvertTimeout = 20.0;
     void getAdvertisementData();
-    // The banner entry's role code admits the role ("role" missing: nobody).
-    static bool bannerAdmits(const platform::Json& banner, const std::string& role);
     void toGetAdImage(const std::string& resourceId);
-    void toGetAdImageWith(const platform::Json& banner);
+    void toGetAdImageWith(const Advert& banner);
     void showAd();
     void toshowAdView(platform::Button& button);
     void showAdControlWith(const std::string& url, const std::string& title);
     void toCloseAdView();
     void activitiesViewControllerWillDismiss() override;
     void activitiesViewControllerWillDismissWith(const std::string& url, const std::string& title) override;
-    const platform::Json& adArray() const { return adArray_; }
+    // The banner the row shows; none while it shows none.
+    const std::optional<Advert>& advert() const { return advert_; }
     double adH() const { return adH_; }
     std::shared_ptr<MVTActivitiesViewController> activitiesViewController() const { return activitiesViewController_; }
 
@@ -244,15 +244,15 @@ private:
     std::shared_ptr<platform::Button> dynamicTypeBtn_;
     std::shared_ptr<MVTFeedTitleDownSelectView> titleSelectView_;
     std::shared_ptr<MVTDynamicSelectTitleDownSelectView> dynamicSelectView_;
-    platform::Json adArray_ = platform::Json::array();
+    std::optional<Advert> advert_;
     double adH_ = 0;
     // The banner's picture, decoded once off the main thread: the row shows it each time it
     // is filled.
     platform::ImageRef adPicture_;
     std::shared_ptr<MVTActivitiesViewController> activitiesViewController_;
-    void advertReplied(const platform::Json& reply);
+    void advertReplied(const AdvertsListed& listed);
     void showOverlay(const std::shared_ptr<MVTActivitiesViewController>& overlay);
-    void showBanner(const platform::Json& banner, const platform::ImageRef& picture);
+    void showBanner(const Advert& banner, const platform::ImageRef& picture);
     void removeOverlay();
     void fillAdvertCell(platform::View& content);
     std::vector<std::string> newDynamicArray_;
@@ -260,7 +260,8 @@ private:
     bool isFailState_ = false;
     std::shared_ptr<platform::View> relevantMeView_;
     std::shared_ptr<platform::Label> relevantMeLa_;
-    platform::Json relevantMeUsers_ = platform::Json::array();
+    // The ids of the people the relevant-to-me bar shows, as the tab bar last counted them.
+    std::vector<std::string> relevantMeUsers_;
     int relevantMeShow_ = 0;
     std::shared_ptr<AttachmentDownloadOverlay> downLoadBgView_;
     bool isSetNil_ = false;

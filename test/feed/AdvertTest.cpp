@@ -114,7 +114,8 @@ TEST_F(AdvertTest, TheLaterBannerRowIsAsHighAsItsPictureOnTheScreenWidthAndOpens
     adverts(Json::array({banner("ad640x320", "0"), banner("ad640x200", "0")}));
     showHome();
     ASSERT_EQ(bannerRows(), 1);
-    EXPECT_EQ(textOf(home->adArray()[0], "resourceModuleId"), "ad640x200");
+    ASSERT_TRUE(home->advert());
+    EXPECT_EQ(home->advert()->resourceId, "ad640x200");
     EXPECT_EQ(downloadsOf("ad640x320"), 0u);
     EXPECT_DOUBLE_EQ(home->adH(), 100);  // 200 / 640 x 320
     EXPECT_DOUBLE_EQ(home->myTable()->rectForRowAtIndexPath({0, 0}).height(), 100);
