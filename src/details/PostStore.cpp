@@ -717,6 +717,10 @@ std::string PostStore::nowRefreshTime() {
     return std::string(text).substr(0, 10);
 }
 
+void PostStore::refreshFromNow(const std::string& userId) {
+    UserDefaults::standard().setString(refreshTimeKey(userId), nowRefreshTime());
+}
+
 Json PostStore::circleQuery(const PostList& list, Placement placement, const std::string& userId) {
     Json query{{"limit", std::to_string(kCirclePage)}};
     if (list.kind() == PostList::Kind::SchoolCircle) query["filter"] = kSchoolCircleFilter;

@@ -338,6 +338,8 @@ public:
     // millisecond time cut to 10 characters).
     static std::string refreshTimeKey(const std::string& userId) { return "user:" + userId; }
     static std::string nowRefreshTime();
+    // The class circle opens with no cached posts: its next refresh asks from now on.
+    static void refreshFromNow(const std::string& userId);
 
     // ---- Actions
     // Each action goes through the send path for the signed-in user and tells `done` exactly

@@ -214,12 +214,6 @@ protected:
     void later(double delay, std::function<void(FeedPostList&)> step);
     // A restart (another filter or user) forgets the replies of the loads before it.
     void restartList();
-    // Sends a JSON request through sendRequest, with no overlay and no banner of its own (the
-    // list shows its own), and hands the reply or the failure back while the list lives;
-    // `timeout` 0 keeps the usual limit. False when nothing was sent (offline or without
-    // an address).
-    bool sendReply(const std::string& method, const std::string& url, const platform::Json& parameters, double timeout,
-                   std::function<void(const ServiceReply&)> success, std::function<void()> failure);
     // Carries out the action sheet's answer `n` for the remembered post; `deleteOnAny`: a
     // sheet of kind 2 deletes on any button but the first.
     void answerSheet(long long n, bool deleteOnAny);

@@ -56,11 +56,6 @@ void MVTHomeViewController::viewDidLoad() {
 
     isSeleted_ = false;
     dynamicSelectStr_ = localized("班级圈");
-    static const std::pair<const char*, const char*> filters[] = {
-        {"由我产生", "user:me"},     {"由学生", "user:student"},  {"由教师", "user:teacher"},
-        {"图说", "type:essay"},      {"图说转发", "type:share"},  {"投票", "type:vote"},
-        {"勋章", "type:decoration"}, {"活动", "type:activity"},   {"相册", "type:class_album"}};
-    for (const auto& [label, value] : filters) selectedDic_[localized(label)] = value;
     initTitleView();
     navigationItem().setTitleView(titleView_);
 
@@ -77,7 +72,7 @@ void MVTHomeViewController::viewDidLoad() {
         Rect frame = view()->frame();
         view()->setFrame({frame.x(), frame.y(), frame.width(), Screen::mainScreen().bounds().height() - 114});
         MVTPublicMethod::showWaitAnimation(view(), true);
-        UserDefaults::standard().setString(refreshTimeKey(userId()), getNowRefreshTime());
+        PostStore::refreshFromNow(userId());
         getData();
     }
     if (squareShown) initSquare();

@@ -57,8 +57,6 @@ public:
     // ---- Names, texts and numbers the screen shares with its tests.
     static constexpr int kPostSection = 3;
     static constexpr int kJoinClassAlertTag = 10010;
-    // Defaults key of the last refresh time: "user:" + the user id.
-    static std::string refreshTimeKey(const std::string& userId) { return PostStore::refreshTimeKey(userId); }
     // "toGetNewData": a composer sent a post.
     static constexpr const char* kToGetNewData = "toGetNewData";
     static constexpr const char* kSynchronousDeleteFormHome = "synchronousDeleteFormHome";
@@ -205,8 +203,6 @@ public:
     bool isFailState() const { return isFailState_; }
     int relevantMeShow() const { return relevantMeShow_; }
     int newDynamicCount() const { return int(newDynamicArray_.size()); }
-    // The filter value of a filter label ("由我产生" -> "user:me"); empty when unknown.
-    std::string filterFor(const std::string& label) const;
 
 private:
     void observeNotifications();
@@ -235,7 +231,6 @@ private:
     std::shared_ptr<platform::ScrollView> showAttachmentScrollView_;
     bool isSeleted_ = false;
     bool isMytable_ = false;
-    std::map<std::string, std::string> selectedDic_;
     std::shared_ptr<platform::Label> selectLa_;
     std::string dynamicSelectStr_;
     std::shared_ptr<platform::View> titleView_;

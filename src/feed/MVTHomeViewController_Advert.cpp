@@ -2,6 +2,7 @@
 // names, the overlay above the whole window and the page either of them opens.
 
 #include "feed/MVTHomeViewController.h"
+#include "feed/AdvertRequest.h"
 #include "core/Routes.h"
 
 #include "shell/AccountSession.h"
@@ -24,14 +25,10 @@
 using namespace platform;
 
 void MVTHomeViewController::getAdvertisementData() {
-    auto& account = MVTAccount::sharedInstance();
-    const std::string url = routes::advert.url({account.schoolId().value_or("")});
-    if (url.empty()) return;  // no school with a usable id: no advert, as when none is asked
-    // The screen outlives none of its replies: `this` is alive whenever they arrive.
-    sendReply(
-        "GET", url, Json{{"role", account.role().value_or("")}}, kAdvertTimeout,
-        [this](const ServiceReply& reply) { advertReplied(AdvertsListed::fromReply(reply.json())); },
-        [] { log("err = advert request failed"); });
+    auto weak = weakAs<MVTHomeViewController>();
+    askForAdverts(kAdvertTimeout, kMaxReplyBytes, [weak](const AdvertsListed& listed) {
+        if (auto self = weak.lock()) self->advertReplied(listed);
+    });
 }
 
 void MVTHomeViewController::advertReplied(const AdvertsListed& listed) {

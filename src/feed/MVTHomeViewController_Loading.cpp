@@ -28,12 +28,6 @@
 
 using namespace platform;
 
-std::string MVTHomeViewController::filterFor(const std::string& label) const {
-    const std::string key = label == localized("我的") ? localized("由我产生") : label;
-    auto found = selectedDic_.find(key);
-    return found == selectedDic_.end() ? std::string() : found->second;
-}
-
 void MVTHomeViewController::showEmptyState(bool show) { isNoDataNowWith(show, table_); }
 
 // ---- Next page: the cache first, unfiltered; the pages the service sends go to the cache.
