@@ -9,13 +9,16 @@
 #include "core/MVTtirraDataBase.h"
 #include "core/Records.h"
 
+#include "platform/Clock.h"
 #include "platform/HttpMultipartForm.h"
 #include "platform/Markup.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/UrlEncoding.h"
+#include "platform/UserDefaults.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -444,6 +447,13 @@ bool PostStore::loadPage(const std::shared_ptr<PostList>& list, const PageLoad& 
         parameters = Json{{"limit", std::to_string(load.limit > 0 ? load.limit : kSpacePage)},
                           {"page", std::to_string(load.page)}};
         break;
+    case PostList::Kind::ClassCircle:
+    case PostList::Kind::Filtered:
+    case PostList::Kind::SchoolCircle:
+        route = &routes::feedList;
+        url = route->url({session.userId()});
+        parameters = circleQuery(*list, load.placement, session.userId());
+        break;
     default: return false;
     }
     auto told = std::make_shared<Loaded>(std::move(loaded));
@@ -470,6 +480,9 @@ bool PostStore::loadPage(const std::shared_ptr<PostList>& list, const PageLoad& 
                 if (held->kind() == PostList::Kind::Space)
                     page = take(*held, reply.json(), placement, kSpaceRows,
                                 [&owner](Json& row) { nameTheOwner(row, owner); });
+                else if (held->kind() == PostList::Kind::ClassCircle || held->kind() == PostList::Kind::Filtered ||
+                         held->kind() == PostList::Kind::SchoolCircle)
+                    page = takeCircle(session, *held, reply.json(), placement);
                 else
                     page = take(*held, reply.json(), placement);
                 page.replied = true;
@@ -913,6 +926,57 @@ PostStore::CircleRefresh PostStore::takeRefresh(const ActionSession& session, Po
     }
     keepRefresh(session, list, reply, result.replaced);
     return result;
+}
+
+// ---- The circles' pages -------------------------------------------------------------------
+
+std::string PostStore::nowRefreshTime() {
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", Clock::current()->now() * 1000.0);
+    return std::string(text).substr(0, 10);
+}
+
+void PostStore::refreshFromNow(const std::string& userId) {
+    UserDefaults::standard().setString(refreshTimeKey(userId), nowRefreshTime());
+}
+
+Json PostStore::circleQuery(const PostList& list, Placement placement, const std::string& userId) {
+    Json query{{"limit", std::to_string(kCirclePage)}};
+    if (list.kind() == PostList::Kind::SchoolCircle) query["filter"] = kSchoolCircleFilter;
+    else if (list.kind() == PostList::Kind::Filtered && !list.scope().empty()) query["filter"] = list.scope();
+    if (list.empty()) return query;
+    if (placement == Placement::Before) {
+        query["minIdNotIncludeSelf"] = list.idAt(0);
+        if (list.kind() == PostList::Kind::ClassCircle) {
+            const auto kept = UserDefaults::standard().stringForKey(refreshTimeKey(userId));
+            query["dateline"] = kept ? *kept : nowRefreshTime();
+        }
+    } else {
+        query["maxIdNotIncludeSelf"] = list.idAt(list.size() - 1);
+    }
+    return query;
+}
+
+PostPage PostStore::takeCircle(const ActionSession& session, PostList& list, const Json& reply, Placement placement) {
+    if (placement == Placement::Before) {
+        if (list.kind() == PostList::Kind::Filtered) return takeNewer(list, reply, kCirclePage);
+        if (list.kind() == PostList::Kind::SchoolCircle) return take(list, reply, Placement::Before);
+        PostPage page;
+        page.refresh = takeRefresh(session, list, reply);
+        if (page.refresh->kind == CircleRefresh::Kind::Nothing) return page;
+        page.taken = true;
+        UserDefaults::standard().setString(refreshTimeKey(session.userId()), page.refresh->updateTime.empty()
+                                                                                 ? nowRefreshTime()
+                                                                                 : page.refresh->updateTime);
+        return page;
+    }
+    // Anything but a list is no page: the list stays as it was. Entries that are no posts
+    // (null ids, a refresh's counts) make no row.
+    if (!reply.is_array()) return PostPage{};
+    PostPage page = take(list, reply, placement);
+    page.taken = true;
+    if (list.kind() == PostList::Kind::ClassCircle) keepPage(session, reply);
+    return page;
 }
 
 bool PostStore::keepCounts(const ActionSession& session, const Json& updates) {

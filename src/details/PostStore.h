@@ -181,6 +181,25 @@ extern const store_action::Action removeComment;  // the user's own comment
 extern const store_action::Action forward;        // a post forwarded into the user's circle
 }  // namespace post_actions
 
+// What a refresh of the class circle brought (the newer posts above the newest listed
+// one, asked for with the time of the last refresh).
+struct CircleRefresh {
+    enum class Kind {
+        Nothing,  // no list of posts: nothing changes
+        Counts,   // only the counts of listed posts ("updateData")
+        Posts,    // new posts: the list is the cache's first page again
+    };
+    Kind kind = Kind::Nothing;
+    // "updateTime", the time to send back as the next refresh's "dateline"; empty for none.
+    std::string updateTime;
+    // "totalCount" of the new posts, when the reply gives one.
+    std::optional<long long> total;
+    // The new posts were more than the cache keeps in step with: it was emptied first.
+    bool replaced = false;
+    // The counts of listed posts were kept (an "updateData" with entries).
+    bool counts = false;
+};
+
 // A page a list took in.
 struct PostPage {
     // The service replied (a page or not) to a page the store read; false when the request
@@ -196,6 +215,8 @@ struct PostPage {
     // What the service replied to a page the store read, for what of it is no post (a
     // space's info, a refusal's message).
     ServiceReply reply;
+    // A refresh of the class circle (newer posts above the listed ones): what it brought.
+    std::optional<CircleRefresh> refresh;
 };
 
 class PostStore {
@@ -266,7 +287,9 @@ public:
     // Reads a page of the list from the service. False when nothing could be sent (no
     // network): `loaded` is not told; without an address it is told, later, as a request
     // that failed on the way. Lists the store reads so far: the class album's photo posts,
-    // 与我相关 and a space's timeline.
+    // 与我相关, a space's timeline, and the circles (the class circle, its filtered lists
+    // and the school circle: a further page below the oldest listed post (After) or the
+    // newer posts above the newest one (Before); see takeCircle).
     bool loadPage(const std::shared_ptr<PostList>& list, const PageLoad& load, Loaded loaded);
     // Reads the post a row of 与我相关 reacted to, shown as the kind the row names, as its
     // detail screen opens it: told once with the post's id and the post (null when the
@@ -362,22 +385,7 @@ public:
     // later, on the cache's writer).
     void keepPage(const ActionSession& session, const platform::Json& reply);
     // What a refresh of the class circle brought.
-    struct CircleRefresh {
-        enum class Kind {
-            Nothing,  // no list of posts: nothing changes
-            Counts,   // only the counts of listed posts ("updateData")
-            Posts,    // new posts: the list is the cache's first page again
-        };
-        Kind kind = Kind::Nothing;
-        // "updateTime", the time to send back as the next refresh's "dateline"; empty for none.
-        std::string updateTime;
-        // "totalCount" of the new posts, when the reply gives one.
-        std::optional<long long> total;
-        // The new posts were more than the cache keeps in step with: it was emptied first.
-        bool replaced = false;
-        // The counts of listed posts were kept (an "updateData" with entries).
-        bool counts = false;
-    };
+    using CircleRefresh = ::CircleRefresh;
     // Takes a refresh of the class circle into the list and the user's cache: new posts go
     // into the cache (emptied first when more came than a refresh keeps in step with) and
     // the list becomes the cache's first page; the counts, praisers and newest comments
@@ -385,6 +393,18 @@ public:
     CircleRefresh takeRefresh(const ActionSession& session, PostList& list, const platform::Json& reply);
     // The new posts of a refresh that replace the cache rather than join it.
     static constexpr long long kRefreshReplaces = 16;
+
+    // ---- The circles' pages
+    // The rows of a page of the circles, and the filter of the school circle's.
+    static constexpr int kCirclePage = 15;
+    static constexpr const char* kSchoolCircleFilter = "square:school";
+    // The defaults key of the time the user's class circle was last refreshed, sent back as
+    // the next refresh's "dateline"; and the time a refresh sends when none is kept (the
+    // millisecond time cut to 10 characters).
+    static std::string refreshTimeKey(const std::string& userId) { return "user:" + userId; }
+    static std::string nowRefreshTime();
+    // The class circle opens with no cached posts: its next refresh asks from now on.
+    static void refreshFromNow(const std::string& userId);
 
     // ---- Actions
     // Each action goes through the send path for the signed-in user and tells `done` exactly
@@ -496,6 +516,13 @@ private:
     // none (a timeline's posts name nobody).
     static void nameTheOwner(platform::Json& row, const Person& owner);
     void keepRefresh(const ActionSession& session, PostList& list, const platform::Json& reply, bool replaces);
+    // The circles' pages: what a page of the list asks for, and how the list takes the
+    // reply. A further page that is a list is a page (kept in the user's cache for the
+    // class circle), even when none of its entries is a post; anything else is none. Newer
+    // posts: the class circle takes them as a refresh (the time it brings kept for the next
+    // one), a filtered list as a pull (takeNewer), the school circle above its rows.
+    static platform::Json circleQuery(const PostList& list, Placement placement, const std::string& userId);
+    PostPage takeCircle(const ActionSession& session, PostList& list, const platform::Json& reply, Placement placement);
     // The counts, praisers and newest comments a refresh brought for held posts, kept and
     // shown; false when it held no entry.
     bool keepCounts(const ActionSession& session, const platform::Json& updates);

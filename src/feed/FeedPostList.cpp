@@ -62,12 +62,6 @@ std::string FeedPostList::userId() { return MVTAccount::sharedInstance().userId(
 
 void FeedPostList::banner(int kind) { shell::showNetworkMessage(kind); }
 
-bool FeedPostList::sendReply(const std::string& method, const std::string& url, const Json& parameters, double timeout,
-                             std::function<void(const ServiceReply&)> success, std::function<void()> failure) {
-    const RequestOptions options = ownFeedbackOptions(timeout, kMaxReplyBytes);
-    return sendRequest(method, url, parameters, options, std::move(success), [failure] { failure(); });
-}
-
 // ---- Rows
 
 std::shared_ptr<MVTPersonCell> FeedPostList::cellAtRow(int row) const {

@@ -52,7 +52,7 @@ public:
     static constexpr int kDeleteAlertTag = 4321;
     // Both lists ask "feed/<user>/list/1" for pages of this many posts below the oldest
     // listed one, and refresh above the newest one.
-    static constexpr int kPageSize = 15;
+    static constexpr int kPageSize = PostStore::kCirclePage;
     static constexpr double kNextPageTimeout = 20.0;
     // A post row's height before its cell is built: about that of a text post with a picture.
     static constexpr double kEstimatedPostHeight = 200;
@@ -175,17 +175,12 @@ protected:
     virtual platform::Rect praisedHeartFrom() const { return {8, 8, 24, 24}; }
     virtual platform::Rect praisedHeartTo() const { return {12, 12, 16, 16}; }
 
-    // ---- Where the lists differ in loading
-    // The list request's filter; empty: none.
-    virtual std::string listFilter() const = 0;
+    // ---- Where the lists differ in loading (what each page asks for and how the list
+    // takes it is the posts' store's, by the list's kind and filter)
     // The timeout of a refresh request; 0: the request factory's.
     virtual double refreshTimeout() const { return 0; }
     // Lists the next page from the list's own store; false when it has none (the feed's cache).
     virtual bool listStoredPage() { return false; }
-    // Whether the list keeps the pages the service sends (asked when the page is asked for)
-    // and keeping one.
-    virtual bool keepsPages() const { return false; }
-    virtual void keepPage(const ServiceReply& reply) { (void)reply; }
     // Asks for the posts above the newest listed one.
     virtual void refreshAboveNewest() = 0;
     // The table of the rows is made (on the first display).
@@ -200,17 +195,18 @@ protected:
     // ---- Shared steps
     // Shows the rows (making the table the first time) and ends the pull-to-refresh.
     void showList();
-    // Sends the list request with the filter in force and these parameters (sendReply).
-    bool sendListRequest(platform::Json parameters, double timeout, std::function<void(const ServiceReply&)> success,
-                         std::function<void()> failure);
+    // Asks the posts' store for a page of the list: older posts below the oldest listed one
+    // (After) or the newer ones above the newest (Before). `loaded` hears what the list took,
+    // `failed` a request that failed on the way, while this list lives and shows that list
+    // for the same user. False when nothing was sent (offline).
+    bool loadPosts(PostStore::Placement placement, std::function<void(const PostPage& page)> loaded,
+                   std::function<void()> failed);
     // No request could be made: the list ends with the offline banner.
     void listImpossible();
     // A page that failed (or was no list): the load-more row offers a retry.
     void listFailed();
-    // Asks for the posts above the newest listed one with `parameters` added; `done` gets
-    // the reply.
-    void sendRefresh(platform::Json parameters, std::function<void(const ServiceReply&)> done,
-                     std::function<void()> failed);
+    // Asks for the posts above the newest listed one (loadPosts); offline, the banner says so.
+    void loadNewer(std::function<void(const PostPage& page)> loaded, std::function<void()> failed);
     // The list again (of that kind, under another filter or user): no rows, and the
     // replies of the loads before it forgotten.
     void startList(PostList::Kind kind, const std::string& scope = "");
@@ -218,12 +214,6 @@ protected:
     void later(double delay, std::function<void(FeedPostList&)> step);
     // A restart (another filter or user) forgets the replies of the loads before it.
     void restartList();
-    // Sends a JSON request through sendRequest, with no overlay and no banner of its own (the
-    // list shows its own), and hands the reply or the failure back while the list lives;
-    // `timeout` 0 keeps the usual limit. False when nothing was sent (offline or without
-    // an address).
-    bool sendReply(const std::string& method, const std::string& url, const platform::Json& parameters, double timeout,
-                   std::function<void(const ServiceReply&)> success, std::function<void()> failure);
     // Carries out the action sheet's answer `n` for the remembered post; `deleteOnAny`: a
     // sheet of kind 2 deletes on any button but the first.
     void answerSheet(long long n, bool deleteOnAny);

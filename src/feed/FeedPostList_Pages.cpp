@@ -34,12 +34,24 @@ void FeedPostList::changeReloadDynamic(bool armed) {
     if (auto* bar = tabs()) bar->changeReloadDynamicAndNewsBtnWith(0, armed);
 }
 
-bool FeedPostList::sendListRequest(Json parameters, double timeout, std::function<void(const ServiceReply&)> success,
-                                   std::function<void()> failure) {
-    parameters["limit"] = std::to_string(kPageSize);
-    if (const std::string filter = listFilter(); !filter.empty()) parameters["filter"] = filter;
-    return sendReply("GET", routes::feedList.url({userId()}), parameters, timeout,
-                     std::move(success), std::move(failure));
+bool FeedPostList::loadPosts(PostStore::Placement placement, std::function<void(const PostPage& page)> loaded,
+                             std::function<void()> failed) {
+    PostStore::PageLoad load;
+    load.placement = placement;
+    load.timeout = placement == PostStore::Placement::After ? kNextPageTimeout : refreshTimeout();
+    load.maxBytes = kMaxReplyBytes;
+    auto weak = weakAs<FeedPostList>();
+    const int generation = listGeneration_;
+    const ActionSession session;
+    return PostStore::shared().loadPage(
+        posts_, load,
+        [weak, generation, session, loaded = std::move(loaded), failed = std::move(failed)](const PostPage& page) {
+            auto self = weak.lock();
+            // A reply for another user, or for a list started again since, is no one's.
+            if (!self || generation != self->listGeneration_ || !session.current()) return;
+            if (page.replied) loaded(page);
+            else failed();
+        });
 }
 
 void FeedPostList::restartList() {
@@ -109,34 +121,24 @@ void FeedPostList::getData() {
     changeReloadDynamic(false);
     showEmptyState(false);
     if (listStoredPage()) return;
-    Json parameters = Json::object();
-    if (!posts_->empty()) parameters["maxIdNotIncludeSelf"] = posts_->idAt(posts_->size() - 1);
     const bool first = posts_->empty();
-    const bool keep = keepsPages();
-    const int generation = listGeneration_;
-    const bool sent = sendListRequest(
-        parameters, kNextPageTimeout,
-        [this, keep, generation](const ServiceReply& reply) {
-            if (generation != listGeneration_) return;
+    const bool sent = loadPosts(
+        PostStore::Placement::After,
+        [this](const PostPage& page) {
             firstPageLoading_ = false;
-            // Anything but a list is no page: the list stays as it was and offers a retry.
-            if (!reply.json().is_array()) return listFailed();
-            // Only dictionaries with an id are posts: an element whose id is null, "<null>",
-            // "(null)", empty or missing (a refresh's counts, a malformed entry) makes no row.
-            const PostPage page = PostStore::shared().take(*posts_, reply.json(), PostStore::Placement::After);
+            // A reply that is no page: the list stays as it was and offers a retry.
+            if (!page.taken) return listFailed();
             if (page.added != 0) {
                 isLoading_ = true;
             } else {
                 isLoading_ = false;
                 if (posts_->empty()) banner(shell::NetworkMessageNoData);
             }
-            if (keep) keepPage(reply);
             isFalse_ = false;
             showList();
             showEmptyState(posts_->empty());
         },
-        [this, generation] {
-            if (generation != listGeneration_) return;
+        [this] {
             firstPageLoading_ = false;
             listFailed();
         });
@@ -172,19 +174,8 @@ void FeedPostList::reloadNewData() {
     refreshAboveNewest();
 }
 
-void FeedPostList::sendRefresh(Json parameters, std::function<void(const ServiceReply&)> done,
-                               std::function<void()> failed) {
-    parameters["minIdNotIncludeSelf"] = posts_->idAt(0);
-    const int generation = listGeneration_;
-    const bool sent = sendListRequest(
-        parameters, refreshTimeout(),
-        [this, done, generation](const ServiceReply& reply) {
-            if (generation == listGeneration_) done(reply);
-        },
-        [this, failed, generation] {
-            if (generation == listGeneration_) failed();
-        });
-    if (!sent) {
+void FeedPostList::loadNewer(std::function<void(const PostPage& page)> loaded, std::function<void()> failed) {
+    if (!loadPosts(PostStore::Placement::Before, std::move(loaded), std::move(failed))) {
         banner(shell::NetworkMessageNoNetwork);
         showList();
     }

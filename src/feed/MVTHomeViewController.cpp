@@ -56,17 +56,12 @@ void MVTHomeViewController::viewDidLoad() {
 
     isSeleted_ = false;
     dynamicSelectStr_ = localized("班级圈");
-    static const std::pair<const char*, const char*> filters[] = {
-        {"由我产生", "user:me"},     {"由学生", "user:student"},  {"由教师", "user:teacher"},
-        {"图说", "type:essay"},      {"图说转发", "type:share"},  {"投票", "type:vote"},
-        {"勋章", "type:decoration"}, {"活动", "type:activity"},   {"相册", "type:class_album"}};
-    for (const auto& [label, value] : filters) selectedDic_[localized(label)] = value;
     initTitleView();
     navigationItem().setTitleView(titleView_);
 
     startList(PostList::Kind::ClassCircle);
     newDynamicArray_.clear();
-    adArray_ = Json::array();
+    advert_.reset();
     isLoading_ = true;
     initTable();
     getAdvertisementData();
@@ -77,7 +72,7 @@ void MVTHomeViewController::viewDidLoad() {
         Rect frame = view()->frame();
         view()->setFrame({frame.x(), frame.y(), frame.width(), Screen::mainScreen().bounds().height() - 114});
         MVTPublicMethod::showWaitAnimation(view(), true);
-        UserDefaults::standard().setString(refreshTimeKey(userId()), getNowRefreshTime());
+        PostStore::refreshFromNow(userId());
         getData();
     }
     if (squareShown) initSquare();
@@ -128,7 +123,7 @@ int MVTHomeViewController::numberOfSectionsInTableView(TableView&) { return 4; }
 
 int MVTHomeViewController::numberOfRowsInSection(TableView&, int section) {
     switch (section) {
-    case 0: return int(adArray_.size());
+    case 0: return advert_ ? 1 : 0;
     case 1: return relevantMeShow_;
     case 2: return int(newDynamicArray_.size());
     default:
@@ -256,7 +251,6 @@ void MVTHomeViewController::initTheRelevantMeView() {
         text->addSubview(relevantMeLa_);
         relevantMeView_->addSubview(text);
     }
-    if (!relevantMeUsers_.is_array()) relevantMeUsers_ = Json::array();
     const int count = MVTAccount::sharedInstance().newRelevantMe();
     if (count > 0) {
         if (relevantMeShow_ == 0) {
@@ -265,7 +259,10 @@ void MVTHomeViewController::initTheRelevantMeView() {
         }
         if (auto* tabs = dynamic_cast<AppTabBar*>(tabBarController())) {
             const Json& users = tabs->relevantMeUsersArr();
-            if (users.is_array() && !users.empty() && users.size() != relevantMeUsers_.size()) relevantMeUsers_ = users;
+            if (users.is_array() && !users.empty() && users.size() != relevantMeUsers_.size()) {
+                relevantMeUsers_.clear();
+                for (const auto& user : users) relevantMeUsers_.push_back(textOf(user));
+            }
         }
         if (integerValue(relevantMeLa_->text()) != count) toChangeRelevantMeView();
         relevantMeLa_->setText(std::to_string(count));
@@ -274,7 +271,7 @@ void MVTHomeViewController::initTheRelevantMeView() {
             relevantMeShow_ = 0;
             if (table_) table_->deleteRowsAtIndexPaths({{1, 0}}, TableViewRowAnimation::None);
         }
-        relevantMeUsers_ = Json::array();
+        relevantMeUsers_.clear();
         relevantMeLa_->setText("0");
     }
 }
@@ -300,7 +297,7 @@ void MVTHomeViewController::toChangeRelevantMeView() {
         avatar->setClipsToBounds(true);
         avatar->setBackgroundColor(Color::rgb255(242, 242, 242));
         avatar->setImage(Image::imageNamed("default_user"));
-        const std::string id = textOf(relevantMeUsers_[size_t(i)]);
+        const std::string& id = relevantMeUsers_[size_t(i)];
         avatar->setAccessibilityHint(id);
         avatar->setAccessibilityValue("student");
         avatar->setUserInteractionEnabled(false);

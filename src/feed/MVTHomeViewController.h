@@ -7,6 +7,7 @@
 #include "details/MVTDetailsViewController.h"
 #include "shell/EGORefreshTableHeaderView.h"
 #include "composer/PostQueue.h"
+#include "core/Advert.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/NotificationCenter.h"
@@ -56,8 +57,6 @@ public:
     // ---- Names, texts and numbers the screen shares with its tests.
     static constexpr int kPostSection = 3;
     static constexpr int kJoinClassAlertTag = 10010;
-    // Defaults key of the last refresh time: "user:" + the user id.
-    static std::string refreshTimeKey(const std::string& userId) { return "user:" + userId; }
     // "toGetNewData": a composer sent a post.
     static constexpr const char* kToGetNewData = "toGetNewData";
     static constexpr const char* kSynchronousDeleteFormHome = "synchronousDeleteFormHome";
@@ -109,7 +108,7 @@ public:
     void newFeedReloadData();
     void changeOtherToDynamic();
     // getNowRefreshTime: the local refresh time, the millisecond time cut to 10 characters.
-    static std::string getNowRefreshTime();
+    static std::string getNowRefreshTime() { return PostStore::nowRefreshTime(); }
     void initTable();
 
     // ---- Post actions (the post cells' questions)
@@ -143,17 +142,16 @@ public:
     // overlay above the whole window. Asked once per home screen; every failure is silent.
     static constexpr double kAdvertTimeout = 20.0;
     void getAdvertisementData();
-    // The banner entry's role code admits the role ("role" missing: nobody).
-    static bool bannerAdmits(const platform::Json& banner, const std::string& role);
     void toGetAdImage(const std::string& resourceId);
-    void toGetAdImageWith(const platform::Json& banner);
+    void toGetAdImageWith(const Advert& banner);
     void showAd();
     void toshowAdView(platform::Button& button);
     void showAdControlWith(const std::string& url, const std::string& title);
     void toCloseAdView();
     void activitiesViewControllerWillDismiss() override;
     void activitiesViewControllerWillDismissWith(const std::string& url, const std::string& title) override;
-    const platform::Json& adArray() const { return adArray_; }
+    // The banner the row shows; none while it shows none.
+    const std::optional<Advert>& advert() const { return advert_; }
     double adH() const { return adH_; }
     std::shared_ptr<MVTActivitiesViewController> activitiesViewController() const { return activitiesViewController_; }
 
@@ -205,21 +203,18 @@ public:
     bool isFailState() const { return isFailState_; }
     int relevantMeShow() const { return relevantMeShow_; }
     int newDynamicCount() const { return int(newDynamicArray_.size()); }
-    // The filter value of a filter label ("由我产生" -> "user:me"); empty when unknown.
-    std::string filterFor(const std::string& label) const;
 
 private:
     void observeNotifications();
     void clearHomeNoti();
     // The cache's first page: the unfiltered list's posts.
     bool listStoredPage() override;
-    bool keepsPages() const override { return !isSeleted_; }
-    void keepPage(const ServiceReply& reply) override;
-    std::string listFilter() const override;
     void refreshAboveNewest() override { myTableReloadNewData(); }
     void makeListTable() override;
     void listShown() override { isMytable_ = true; }
     void showEmptyState(bool show) override;
+    // A refresh of the class circle came: the rows, the new-posts message and the marks.
+    void circleRefreshed(const CircleRefresh& refresh);
     VoteFailure voteFailure() const override { return {"投票上传失败", true}; }
     // Join-a-class check: true (and the alert) when the user belongs to no class.
     bool needsClass();
@@ -236,7 +231,6 @@ private:
     std::shared_ptr<platform::ScrollView> showAttachmentScrollView_;
     bool isSeleted_ = false;
     bool isMytable_ = false;
-    std::map<std::string, std::string> selectedDic_;
     std::shared_ptr<platform::Label> selectLa_;
     std::string dynamicSelectStr_;
     std::shared_ptr<platform::View> titleView_;
@@ -245,15 +239,15 @@ private:
     std::shared_ptr<platform::Button> dynamicTypeBtn_;
     std::shared_ptr<MVTFeedTitleDownSelectView> titleSelectView_;
     std::shared_ptr<MVTDynamicSelectTitleDownSelectView> dynamicSelectView_;
-    platform::Json adArray_ = platform::Json::array();
+    std::optional<Advert> advert_;
     double adH_ = 0;
     // The banner's picture, decoded once off the main thread: the row shows it each time it
     // is filled.
     platform::ImageRef adPicture_;
     std::shared_ptr<MVTActivitiesViewController> activitiesViewController_;
-    void advertReplied(const platform::Json& reply);
+    void advertReplied(const AdvertsListed& listed);
     void showOverlay(const std::shared_ptr<MVTActivitiesViewController>& overlay);
-    void showBanner(const platform::Json& banner, const platform::ImageRef& picture);
+    void showBanner(const Advert& banner, const platform::ImageRef& picture);
     void removeOverlay();
     void fillAdvertCell(platform::View& content);
     std::vector<std::string> newDynamicArray_;
@@ -261,7 +255,8 @@ private:
     bool isFailState_ = false;
     std::shared_ptr<platform::View> relevantMeView_;
     std::shared_ptr<platform::Label> relevantMeLa_;
-    platform::Json relevantMeUsers_ = platform::Json::array();
+    // The ids of the people the relevant-to-me bar shows, as the tab bar last counted them.
+    std::vector<std::string> relevantMeUsers_;
     int relevantMeShow_ = 0;
     std::shared_ptr<AttachmentDownloadOverlay> downLoadBgView_;
     bool isSetNil_ = false;

@@ -2,6 +2,7 @@
 // names, the overlay above the whole window and the page either of them opens.
 
 #include "feed/MVTHomeViewController.h"
+#include "feed/AdvertRequest.h"
 #include "core/Routes.h"
 
 #include "shell/AccountSession.h"
@@ -24,52 +25,24 @@
 using namespace platform;
 
 void MVTHomeViewController::getAdvertisementData() {
-    auto& account = MVTAccount::sharedInstance();
-    const std::string url = routes::advert.url({account.schoolId().value_or("")});
-    if (url.empty()) return;  // no school with a usable id: no advert, as when none is asked
-    // The screen outlives none of its replies: `this` is alive whenever they arrive.
-    sendReply(
-        "GET", url, Json{{"role", account.role().value_or("")}}, kAdvertTimeout,
-        [this](const ServiceReply& reply) { advertReplied(reply.json()); }, [] { log("err = advert request failed"); });
+    auto weak = weakAs<MVTHomeViewController>();
+    askForAdverts(kAdvertTimeout, kMaxReplyBytes, [weak](const AdvertsListed& listed) {
+        if (auto self = weak.lock()) self->advertReplied(listed);
+    });
 }
 
-void MVTHomeViewController::advertReplied(const Json& reply) {
-    if (!reply.is_array() || reply.empty()) return;
-    const Json* banner = nullptr;
-    const Json* overlay = nullptr;
-    for (const auto& entry : reply) {
-        if (!entry.is_object()) continue;
-        const std::string size = textOf(entry, "picSize");
-        if (size == "1") banner = &entry;
-        else if (size == "0" || size == "(null)") overlay = &entry;
-    }
-    if (overlay) {
+void MVTHomeViewController::advertReplied(const AdvertsListed& listed) {
+    if (const auto& overlay = listed.overlay) {
         auto screen = std::make_shared<MVTActivitiesViewController>();
         screen->setDelegate(weakAs<MVTActivitiesViewControllerDelegate>());
-        screen->setActivitiesURL(textOf(*overlay, "url"));
-        screen->setImageResourceId(textOf(*overlay, "resourceModuleId"));
-        screen->setTitleString(visibleTextOf(*overlay, "title"));
+        screen->setActivitiesURL(overlay->url);
+        screen->setImageResourceId(overlay->resourceId);
+        screen->setTitleString(overlay->title);
         activitiesViewController_ = screen;
         toGetAdImage(screen->imageResourceId());
     }
-    if (banner && bannerAdmits(*banner, MVTAccount::sharedInstance().role().value_or(""))) toGetAdImageWith(*banner);
-}
-
-bool MVTHomeViewController::bannerAdmits(const Json& banner, const std::string& role) {
-    if (!banner.is_object() || !banner.contains("role")) return false;
-    const bool teacher = role == "teacher" || role == "admin";
-    const bool parent = role == "parent";
-    const bool student = role == "student";
-    switch (integerValue(textOf(banner, "role"))) {
-    case 0: return true;
-    case 1: return teacher;
-    case 2: return parent;
-    case 3: return teacher || parent;
-    case 4: return student;
-    case 5: return teacher || student;
-    case 6: return parent || student;
-    default: return false;
-    }
+    if (listed.banner && listed.banner->admits(MVTAccount::sharedInstance().role().value_or("")))
+        toGetAdImageWith(*listed.banner);
 }
 
 void MVTHomeViewController::toGetAdImage(const std::string& resourceId) {
@@ -99,8 +72,8 @@ void MVTHomeViewController::showOverlay(const std::shared_ptr<MVTActivitiesViewC
     window->addOverlayView(overlay->view());
 }
 
-void MVTHomeViewController::toGetAdImageWith(const Json& banner) {
-    const std::string resourceId = textOf(banner, "resourceModuleId");
+void MVTHomeViewController::toGetAdImageWith(const Advert& banner) {
+    const std::string resourceId = banner.resourceId;
     if (MVTActivitiesViewController::pictureFile(resourceId).empty()) return;
     auto weak = weakAs<MVTHomeViewController>();
     dispatchBackground([weak, banner, resourceId] {
@@ -113,12 +86,12 @@ void MVTHomeViewController::toGetAdImageWith(const Json& banner) {
     });
 }
 
-void MVTHomeViewController::showBanner(const Json& banner, const ImageRef& picture) {
+void MVTHomeViewController::showBanner(const Advert& banner, const ImageRef& picture) {
     const Size size = picture->size();
     if (size.width <= 0 || size.height <= 0) return;
     adH_ = size.height / size.width * Screen::mainScreen().bounds().width();
-    const bool shown = !adArray_.empty();
-    adArray_ = Json::array({banner});
+    const bool shown = advert_.has_value();
+    advert_ = banner;
     adPicture_ = picture;
     if (shown) {
         if (table_) table_->reloadData();
@@ -137,8 +110,7 @@ void MVTHomeViewController::showAd() {
 void MVTHomeViewController::fillAdvertCell(View& content) {
     const double W = Screen::mainScreen().bounds().width();
     auto weak = weakAs<MVTHomeViewController>();
-    if (!adArray_.empty()) {
-        const Json& advert = adArray_.front();
+    if (advert_) {
         auto picture = std::make_shared<ImageView>(Rect(0, 0, W, adH_));
         picture->setBackgroundColor(Color::white(0.961));
         picture->setUserInteractionEnabled(false);
@@ -147,8 +119,8 @@ void MVTHomeViewController::fillAdvertCell(View& content) {
         auto open = Button::buttonWithType(ButtonType::Custom);
         open->setFrame({0, 0, W, adH_});
         open->setBackgroundColor(Color::clear());
-        open->setAccessibilityValue(textOf(advert, "url"));
-        open->setAccessibilityHint(visibleTextOf(advert, "title"));
+        open->setAccessibilityValue(advert_->url);
+        open->setAccessibilityHint(advert_->title);
         open->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
             if (auto self = weak.lock()) self->toshowAdView(static_cast<Button&>(control));
         });
@@ -182,8 +154,8 @@ void MVTHomeViewController::showAdControlWith(const std::string& url, const std:
 }
 
 void MVTHomeViewController::toCloseAdView() {
-    if (adArray_.empty()) return;
-    adArray_ = Json::array();
+    if (!advert_) return;
+    advert_.reset();
     adPicture_.reset();
     if (!table_) return;
     table_->beginUpdates();

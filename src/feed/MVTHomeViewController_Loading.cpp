@@ -28,22 +28,6 @@
 
 using namespace platform;
 
-std::string MVTHomeViewController::getNowRefreshTime() {
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", Clock::current()->now() * 1000.0);
-    return std::string(text).substr(0, 10);
-}
-
-std::string MVTHomeViewController::filterFor(const std::string& label) const {
-    const std::string key = label == localized("我的") ? localized("由我产生") : label;
-    auto found = selectedDic_.find(key);
-    return found == selectedDic_.end() ? std::string() : found->second;
-}
-
-std::string MVTHomeViewController::listFilter() const {
-    return isSeleted_ ? filterFor(selectLa_ ? selectLa_->text() : "") : std::string();
-}
-
 void MVTHomeViewController::showEmptyState(bool show) { isNoDataNowWith(show, table_); }
 
 // ---- Next page: the cache first, unfiltered; the pages the service sends go to the cache.
@@ -61,19 +45,16 @@ bool MVTHomeViewController::listStoredPage() {
     return true;
 }
 
-void MVTHomeViewController::keepPage(const ServiceReply& reply) { PostStore::shared().keepPage(ActionSession(), reply.json()); }
-
 // ---- Refresh
 
 void MVTHomeViewController::myTableReloadNewData() {
     showEmptyState(false);
     if (posts_->empty()) return;
     if (isSeleted_) {
-        sendRefresh(
-            Json::object(),
-            [this](const ServiceReply& reply) {
-                // More new posts than a page leave a gap: the list starts again from them.
-                if (PostStore::shared().takeNewer(*posts_, reply.json(), kPageSize).rows != 0) {
+        // More new posts than a page leave a gap: the store starts the list again from them.
+        loadNewer(
+            [this](const PostPage& page) {
+                if (page.rows != 0) {
                     isLoading_ = !posts_->empty();
                     showEmptyState(posts_->empty());
                 }
@@ -82,47 +63,10 @@ void MVTHomeViewController::myTableReloadNewData() {
             [this] { initTable(); });
         return;
     }
-    auto stored = UserDefaults::standard().stringForKey(refreshTimeKey(userId()));
-    const int generation = listGeneration_;
-    const bool sent = sendReply(
-        "GET", routes::feedList.url({userId()}),
-        Json{{"minIdNotIncludeSelf", posts_->idAt(0)},
-             {"limit", std::to_string(kPageSize)},
-             {"dateline", stored ? *stored : getNowRefreshTime()}},
-        0,
-        [this, generation](const ServiceReply& reply) {
-            if (generation != listGeneration_) return;
-            const std::string uid = userId();
-            const auto refresh = PostStore::shared().takeRefresh(ActionSession(), *posts_, reply.json());
-            using Kind = PostStore::CircleRefresh::Kind;
-            if (refresh.kind == Kind::Nothing) {
-                reloadNullTableView();
-                showEmptyState(posts_->empty());
-                return;
-            }
-            UserDefaults::standard().setString(refreshTimeKey(uid), refresh.updateTime.empty() ? getNowRefreshTime()
-                                                                                                : refresh.updateTime);
-            if (refresh.kind == Kind::Counts) {
-                if (refresh.counts) initTable();
-                else reloadNullTableView();
-                showEmptyState(posts_->empty());
-                return;
-            }
-            std::string message;
-            if (refresh.total) {
-                const std::string count = std::to_string(*refresh.total);
-                message = refresh.replaced ? post::fill(localized("发现 %d 条新动态"), {count})
-                                           : localized("发现") + " " + count + " " + localized("条") + localized("动态");
-            }
-            isLoading_ = !posts_->empty();
-            showReloadNews(message);
-            if (auto* bar = tabs()) bar->cleanNewMarks(0);
-            later(0, [](FeedPostList& self) { self.doneLoadingTableViewData(); });
-            initTable();
-            showEmptyState(posts_->empty());
-        },
-        [this, generation] {
-            if (generation != listGeneration_) return;
+    const bool sent = loadPosts(
+        PostStore::Placement::Before,
+        [this](const PostPage& page) { circleRefreshed(page.refresh.value_or(CircleRefresh{})); },
+        [this] {
             later(0, [](FeedPostList& self) { self.doneLoadingTableViewData(); });
             initTable();
         });
@@ -131,6 +75,32 @@ void MVTHomeViewController::myTableReloadNewData() {
         reloadNullTableView();
         MVTPublicMethod::stopWaitAnimation(view());
     }
+}
+
+void MVTHomeViewController::circleRefreshed(const CircleRefresh& refresh) {
+    using Kind = CircleRefresh::Kind;
+    if (refresh.kind == Kind::Nothing || (refresh.kind == Kind::Counts && !refresh.counts)) {
+        reloadNullTableView();
+        showEmptyState(posts_->empty());
+        return;
+    }
+    if (refresh.kind == Kind::Counts) {
+        initTable();
+        showEmptyState(posts_->empty());
+        return;
+    }
+    std::string message;
+    if (refresh.total) {
+        const std::string count = std::to_string(*refresh.total);
+        message = refresh.replaced ? post::fill(localized("发现 %d 条新动态"), {count})
+                                   : localized("发现") + " " + count + " " + localized("条") + localized("动态");
+    }
+    isLoading_ = !posts_->empty();
+    showReloadNews(message);
+    if (auto* bar = tabs()) bar->cleanNewMarks(0);
+    later(0, [](FeedPostList& self) { self.doneLoadingTableViewData(); });
+    initTable();
+    showEmptyState(posts_->empty());
 }
 
 void MVTHomeViewController::toGetNewData() {

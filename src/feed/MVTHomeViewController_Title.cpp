@@ -3,6 +3,7 @@
 // and the filtered view of the user's own posts.
 
 #include "feed/MVTHomeViewController.h"
+#include "feed/FeedFilters.h"
 
 #include "composer/AddFeedViewController.h"
 #include "composer/AddRecordViewController.h"
@@ -260,7 +261,7 @@ void MVTHomeViewController::showDidSelectItem(const Notification& notification) 
         isNoDataNowWith(false, table_);
         // A page still on its way belongs to the view before.
         const bool all = label == localized("全部");
-        startList(all ? PostList::Kind::ClassCircle : PostList::Kind::Filtered, all ? "" : filterFor(label));
+        startList(all ? PostList::Kind::ClassCircle : PostList::Kind::Filtered, all ? "" : feedfilters::filterFor(label));
         initTable();
         isLoading_ = true;
         if (all) {

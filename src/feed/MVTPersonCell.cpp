@@ -412,27 +412,18 @@ double MVTPersonCell::addCommentPreviews(double y, bool praisersDrawn) {
     return y + height + 15;
 }
 
-std::string MVTPersonCell::praisersText(const Json& likeUsers) {
+std::string MVTPersonCell::praisersText(const std::vector<Person>& praisers) {
     std::string text;
-    if (!likeUsers.is_array()) return text;
-    for (const auto& entry : likeUsers) {
-        if (entry.is_object()) {
-            // A praiser without a name shows nothing.
-            const std::string name = Person::fromJson(entry).name;
-            if (!name.empty()) {
-                text += ',';
-                text += name;
-            }
-        } else if (entry.is_string()) {
-            text += ',';
-            text += entry.get_ref<const std::string&>();
-        }
+    for (const auto& praiser : praisers) {
+        if (praiser.name.empty()) continue;
+        text += ',';
+        text += praiser.name;
     }
     return text.empty() ? text : text.substr(1);
 }
 
 void MVTPersonCell::reloadpraiseUsersWith(const Post& record) {
-    if (praiseUsersLa_) praiseUsersLa_->setText(praisersText(post::listOf(record.raw, "likeUsers")));
+    if (praiseUsersLa_) praiseUsersLa_->setText(praisersText(record.praisers));
 }
 
 // ---- Selection and taps

@@ -70,8 +70,8 @@ public:
     void deleBtnClicked();
     void DeleteDynamic(platform::Button& button);
 
-    // The praisers line's text for a list of praisers ("a,b,c").
-    static std::string praisersText(const platform::Json& likeUsers);
+    // The praisers line's text for a post's praisers ("a,b,c"; one without a name shows nothing).
+    static std::string praisersText(const std::vector<Person>& praisers);
 
     // The list; held weakly (the list holds the table that holds its cells).
     std::shared_ptr<CellDelegate> delegate() const { return delegate_.lock(); }

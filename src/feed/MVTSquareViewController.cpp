@@ -99,10 +99,8 @@ void MVTSquareViewController::squareTableGetData() { getData(); }
 
 void MVTSquareViewController::squareReloadNewData() {
     if (posts_->empty()) return;
-    sendRefresh(
-        Json::object(),
-        [this](const ServiceReply& reply) {
-            const PostPage page = PostStore::shared().take(*posts_, reply.json(), PostStore::Placement::Before);
+    loadNewer(
+        [this](const PostPage& page) {
             if (page.rows != 0) {
                 const std::string text = localized("发现") + " " + std::to_string(page.rows) + " " +
                                          localized("条") + localized("动态");

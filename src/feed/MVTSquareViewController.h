@@ -38,7 +38,6 @@ public:
 
     static constexpr double kListTimeout = 20.0;
     static constexpr double kTableChrome = 113;
-    static constexpr const char* kFilter = "square:school";
     static constexpr const char* kToStopSquareAudioPlay = "toStopSquareAudioPlay";
     static constexpr const char* kSynchronousDeleteFormSquare = "synchronousDeleteFormSquare";
 
@@ -101,7 +100,6 @@ private:
     VoteFailure voteFailure() const override { return {"投票失败", false}; }
     platform::Rect praisedHeartFrom() const override { return {6, 8, 24, 24}; }
     platform::Rect praisedHeartTo() const override { return {10, 12, 16, 16}; }
-    std::string listFilter() const override { return kFilter; }
     double refreshTimeout() const override { return kListTimeout; }
     void refreshAboveNewest() override { squareReloadNewData(); }
     void makeListTable() override;

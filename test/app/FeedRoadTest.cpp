@@ -38,11 +38,11 @@ TEST_F(FeedRoadTest, TheTeacherPraisesCommentsListensOpensAFileAndWrites) {
     ASSERT_TRUE(pumpUntil([this] { return tabBar() && !home()->dataArray().empty(); }));
     driver->settle();
     // The school's advert banner above the posts is closed first, by its cross.
-    ASSERT_TRUE(pumpUntil([this] { return home()->adArray().size() == 1; }));
+    ASSERT_TRUE(pumpUntil([this] { return home()->advert().has_value(); }));
     driver->settle();
     ASSERT_EQ(run("tap 关闭\n"), 0) << messages.str();
     ASSERT_TRUE(waitFor([this] { return driver->byAccessibilityLabel("关闭") == nullptr; }));
-    EXPECT_TRUE(home()->adArray().empty());
+    EXPECT_FALSE(home()->advert());
     ASSERT_EQ(run("expect 班级圈\nexpect 班级公约和寒假作业，请同学们下载\nexpect 今天的朗读作业，请同学们听一听\n"), 0)
         << messages.str();
     const auto shot = home_ / "feed.png";

@@ -50,7 +50,7 @@ TEST_F(SchoolRoadTest, TheParentClosesTheAdvertPraisesAndListensInTheSchoolCircl
     ASSERT_TRUE(home());
 
     // The overlay comes once its picture is stored; the banner row waits under it.
-    ASSERT_TRUE(waitFor([this] { return overlayShown() && home()->adArray().size() == 1; }));
+    ASSERT_TRUE(waitFor([this] { return overlayShown() && home()->advert().has_value(); }));
     ASSERT_EQ(run(shot("school-overlay")), 0) << messages.str();
     auto overlay = home()->activitiesViewController();
     // One "×" on the screen's right: the overlay's stays clear of the banner's under it.

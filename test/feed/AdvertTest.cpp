@@ -114,7 +114,8 @@ TEST_F(AdvertTest, TheLaterBannerRowIsAsHighAsItsPictureOnTheScreenWidthAndOpens
     adverts(Json::array({banner("ad640x320", "0"), banner("ad640x200", "0")}));
     showHome();
     ASSERT_EQ(bannerRows(), 1);
-    EXPECT_EQ(textOf(home->adArray()[0], "resourceModuleId"), "ad640x200");
+    ASSERT_TRUE(home->advert());
+    EXPECT_EQ(home->advert()->resourceId, "ad640x200");
     EXPECT_EQ(downloadsOf("ad640x320"), 0u);
     EXPECT_DOUBLE_EQ(home->adH(), 100);  // 200 / 640 x 320
     EXPECT_DOUBLE_EQ(home->myTable()->rectForRowAtIndexPath({0, 0}).height(), 100);
@@ -173,6 +174,28 @@ TEST_F(AdvertTest, TheBannerRowShowsItsPictureWithoutDecodingItAgainEachTimeItIs
         EXPECT_EQ(picture->image()->pixelWidth(), 640);
     }
     EXPECT_EQ(downloadsOf("ad640x200"), 1u);
+}
+
+// The adverts are the signed-in user's school's and role's: a reply that comes once another
+// user has signed in shows neither its banner nor its overlay.
+TEST_F(AdvertTest, AdvertsThatComeOnceAnotherUserSignedInShowNothing) {
+    Reply late = Reply::json(Json::array({banner("ad640x200", "0"),
+                                          {{"picSize", 0}, {"resourceModuleId", "ad480x640"}, {"url", page()}}}));
+    late.delay = 0.5;
+    reply(late);
+    show();
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const auto& r : service().requests())
+            if (r.path == "/services/norvo/1/advertisement/new") return true;
+        return false;
+    }));
+    signIn("2002", "张老师", "teacher", "11");
+    settle();
+    EXPECT_EQ(bannerRows(), 0);
+    EXPECT_FALSE(home->advert());
+    EXPECT_FALSE(home->activitiesViewController());
+    EXPECT_EQ(downloadsOf("ad640x200"), 0u);
+    EXPECT_EQ(downloadsOf("ad480x640"), 0u);
 }
 
 TEST_F(AdvertTest, TheOverlayCoversTheWindowAndOpensItsPageOrCloses) {

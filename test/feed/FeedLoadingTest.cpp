@@ -325,6 +325,25 @@ TEST_F(FeedLoadingTest, AFilterChosenWhileAPageLoadsDropsThatPage) {
     EXPECT_EQ(home->myTable()->numberOfRowsInSection(MVTHomeViewController::kPostSection), 2);
 }
 
+// A page of the class circle that comes once another user has signed in is that user's
+// no more than the one who asked: it is neither listed nor kept in either user's cache,
+// and the screen shows no failure for it.
+TEST_F(FeedLoadingTest, APageThatComesOnceAnotherUserSignedInIsNeitherListedNorCached) {
+    service().route("GET", "services/norvo/feed/%@/list/1", [](const sample_service::RecordedRequest&) {
+        Reply late = Reply::json(posts(30, 2));
+        late.delay = 0.5;
+        return late;
+    });
+    show();
+    ASSERT_TRUE(pumpUntil([&] { return requestsTo(listPath()) == 1; }));
+    signIn("2002", "张老师", "teacher", "11");
+    settle();
+    EXPECT_TRUE(listedIds().empty());
+    EXPECT_TRUE(cached().empty());
+    EXPECT_TRUE(MVTtirraDataBase::selectDynamicData("2002", 0).empty());
+    EXPECT_FALSE(home->isFalse());
+}
+
 TEST_F(FeedLoadingTest, RepliesThatAreNoListOfPostsChangeNothingAndEndTheLoad) {
     const std::pair<const char*, Reply> cases[] = {
         {"object", Reply::json({{"success", 0}})},

@@ -178,9 +178,11 @@ TEST_F(PostCellTest, PraisersAndCommentPreviews) {
     record["likeUsers"] = Json::array({{{"name", "甲"}, {"uid", 1}}});
     EXPECT_DOUBLE_EQ(cell(record)->frame().height(), plain + 18.6 + 15);
 
-    EXPECT_EQ(MVTPersonCell::praisersText(Json::array({{{"name", "甲"}, {"uid", 1}}, {{"uid", 2}}, "乙", 5, {{"name", nullptr}}})),
-              "甲,乙");
-    EXPECT_EQ(MVTPersonCell::praisersText(Json::array({{{"uid", 2}}})), "");
+    const auto praisersOf = [](const Json& likeUsers) {
+        return MVTPersonCell::praisersText(Post::fromJson(Json{{"likeUsers", likeUsers}}).praisers);
+    };
+    EXPECT_EQ(praisersOf(Json::array({{{"name", "甲"}, {"uid", 1}}, {{"uid", 2}}, "乙", 5, {{"name", nullptr}}})), "甲,乙");
+    EXPECT_EQ(praisersOf(Json::array({{{"uid", 2}}})), "");
 
     record["comments"] = Json::array({{{"name", "一"}, {"content", "a"}, {"attachmentList", Json::array()}},
                                       {{"name", "二"}, {"attachmentList", Json::array({{{"resModuleId", 1}}})}},
