@@ -199,10 +199,13 @@ FAULT_ROW(UploadALessonFromTheLessonList, routes::lessonUpload, "teacher") {
     row.act = [](FaultTable& road) {
         road.go("tap 上传微课\nwait 1\ntap #1\ntap 完成\nwait 1\ntap 请选择课程\nwaitfor 三年级英语\ntap 三年级英语\nwait 1\n"
                 "tap 为这段微课写一个描述吧！\ntype " + std::string(kUploadDescription) + "\ntap 上传\nwait 1\n");
-        // The video is converted off the main thread before its upload goes: waited for (on a
-        // disk that takes no writes, nothing goes).
+        // The video is copied off the main thread before its upload goes: waited for. On a
+        // disk that takes no writes nothing goes, and the wait lasts until the lesson's own
+        // outcome is told (the work looks idle while the copy's end waits for the main thread,
+        // and a disk mended then would take the upload after all).
         ASSERT_TRUE(road.pumpUntil([&] {
-            return road.actionRequests() > 0 || (road.moment() == faults::Moment::JournalNotWritten && !workUnderway());
+            return road.actionRequests() > 0 ||
+                   (road.moment() == faults::Moment::JournalNotWritten && !LessonStore::shared().microResult().empty());
         }));
     };
     // An outcome not yet known is told on the status screen, which sends again by its
@@ -217,6 +220,9 @@ FAULT_ROW(UploadALessonFromTheLessonList, routes::lessonUpload, "teacher") {
     row.leave = [](FaultTable& road) { road.backToTheTabs(); };
     row.check = [](FaultTable& road) {
         road.answerAlerts();
+        // Leaving a failed upload's status screen asks 重新上传 or 取消上传, and the way back
+        // answers 重新上传: that upload's outcome is heard before anything is counted.
+        ASSERT_TRUE(road.settled());
         EXPECT_EQ(uploadedOnService(road), road.acted()) << "uploaded as often as the service took it";
         // Taken, nothing waits to go again, and the slot is free for the next pick; not taken,
         // the lesson is not lost: it waits to be sent again.
