@@ -595,6 +595,22 @@ bool ContactsStore::receiversFetched(const Json& reply) {
     return true;
 }
 
+std::shared_ptr<const ContactSections> ContactsStore::receiverSections(bool blankBeforeTeacherCount) {
+    auto book = receivers();
+    if (book->state != ReceiverBook::State::Listed || !book->object.is_object()) return nullptr;
+    const std::string role = contacts::accountRole();
+    HeldSections& held = heldSections_[blankBeforeTeacherCount ? 1 : 0];
+    if (held.book != book || held.role != role || !held.sections) {
+        ReceiverSections built;
+        buildReceiverSections(book->object, role, built, blankBeforeTeacherCount);
+        addNewFriendEntry(role, built);
+        auto sections = contactSectionsOf(std::move(built));
+        sortContactSections(*sections);
+        held = {book, role, std::move(sections)};
+    }
+    return held.sections;
+}
+
 void ContactsStore::friendWroteFirst(const Json& entry) {
     const ActionSession session;
     Json written;

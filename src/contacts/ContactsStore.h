@@ -15,6 +15,7 @@
 
 #include "core/Contact.h"
 #include "core/ListMerge.h"
+#include "parts/ReceiverSections.h"
 #include "shell/ServiceRequest.h"
 #include "shell/Store.h"
 #include "shell/StoreAction.h"
@@ -181,6 +182,12 @@ public:
     // The whole receiver list the contact list fetched, kept as the user's cache and held.
     bool receiversFetched(const platform::Json& reply);
 
+    // The signed-in user's receiver list as the contact list's sections for their role
+    // (sorted, the new-friends entry in front but for a parent), built once for each list
+    // held and shared by every list showing it; `blankBeforeTeacherCount` as in
+    // buildReceiverSections. Null while no receiver list is held.
+    std::shared_ptr<const ContactSections> receiverSections(bool blankBeforeTeacherCount);
+
     // ---- The group list
 
     // The signed-in user's group list: what the store holds, read from the user's group
@@ -329,6 +336,13 @@ private:
     std::filesystem::path bookPath_;
     std::uint64_t bookGeneration_ = 0;
     std::pair<std::filesystem::file_time_type, std::uintmax_t> bookStamp_;
+    // The sections built from a receiver list, for each way of writing the teacher count.
+    struct HeldSections {
+        std::shared_ptr<const ReceiverBook> book;
+        std::string role;
+        std::shared_ptr<const ContactSections> sections;
+    };
+    HeldSections heldSections_[2];
     std::shared_ptr<const GroupBook> groupBook_;
     std::filesystem::path groupPath_;
     std::pair<std::filesystem::file_time_type, std::uintmax_t> groupStamp_;

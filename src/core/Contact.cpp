@@ -12,13 +12,18 @@ std::string contactIdentity(const Json& userId) {
 
 std::shared_ptr<const Contact> Contact::read(const Json& row) {
     if (!row.is_object()) return nullptr;
+    return read(Json(row));
+}
+
+std::shared_ptr<const Contact> Contact::read(Json&& row) {
+    if (!row.is_object()) return nullptr;
     auto contact = std::make_shared<Contact>();
     const Json& userId = platform::valueFor(row, "userId");
     contact->identity = contactIdentity(userId);
     contact->userId = platform::isNoValue(userId) ? std::string() : platform::textOf(userId);
     contact->name = platform::visibleTextOf(row, "name");
     contact->role = platform::isNoValue(platform::valueFor(row, "role")) ? std::string() : platform::textOf(row, "role");
-    contact->json = row;
+    contact->json = std::move(row);
     return contact;
 }
 

@@ -29,9 +29,13 @@ struct Contact {
 
     // The person of a row; null for a value that is no object.
     static std::shared_ptr<const Contact> read(const platform::Json& row);
+    // The same, the row moved in rather than copied.
+    static std::shared_ptr<const Contact> read(platform::Json&& row);
     // The entry {"name", "role", "userId"} the contacts cache and the notifications carry,
     // with the row's own values.
     platform::Json entry() const;
+    // The person as the avatars and openers name them ("uid", else "userId").
+    Person person() const { return Person::fromJson(json); }
 };
 
 // A group of the user's group list (a class group or a group of friends), read once from the
