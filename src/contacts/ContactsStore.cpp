@@ -604,9 +604,7 @@ std::shared_ptr<const ContactSections> ContactsStore::receiverSections(bool blan
         ReceiverSections built;
         buildReceiverSections(book->object, role, built, blankBeforeTeacherCount);
         addNewFriendEntry(role, built);
-        auto sections = contactSectionsOf(std::move(built));
-        sortContactSections(*sections);
-        held = {book, role, std::move(sections)};
+        held = {book, role, contactSectionsOf(std::move(built))};
     }
     return held.sections;
 }

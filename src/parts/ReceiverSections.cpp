@@ -170,27 +170,30 @@ std::shared_ptr<const Contact> ContactSections::at(std::size_t section, std::siz
     return found == byId.end() ? nullptr : found->second;
 }
 
-std::shared_ptr<ContactSections> contactSectionsOf(ReceiverSections sections) {
+std::shared_ptr<const ContactSections> contactSectionsOf(ReceiverSections sections) {
     auto result = std::make_shared<ContactSections>();
     result->list.reserve(sections.count());
     std::size_t people = 0;
     for (const auto& list : sections.myFriendArray) people += list.is_array() ? list.size() : 0;
     result->byId.reserve(people);
+    // The sort keys of a section's people beside their ids, reused from section to section.
+    std::vector<std::pair<std::string, std::string>> keyed;
     for (std::size_t i = 0; i < sections.count(); ++i) {
         ContactSection section;
         section.title = sections.titleAt(i);
         section.countText = textOf(sections.groupUserNum[i]);
         section.textEntry = sections.isTextEntry(i);
         Json& people = sections.myFriendArray[i];
-        // A "student" section shows the students of its first record.
+        // A "student" section shows the students of its first record, in their order.
         Json* shown = &people;
-        if (section.title == "student") {
+        const bool students = section.title == "student";
+        if (students)
             shown = people.is_array() && !people.empty() && people[0].is_object() && people[0].contains("students")
                         ? &people[0]["students"]
                         : nullptr;
-        }
+        keyed.clear();
         if (shown && shown->is_array()) {
-            section.ids.reserve(shown->size());
+            section.listed.reserve(shown->size());
             for (auto& row : *shown) {
                 auto person = Contact::read(std::move(row));
                 if (!person) continue;
@@ -198,31 +201,23 @@ std::shared_ptr<ContactSections> contactSectionsOf(ReceiverSections sections) {
                 auto [at, added] = result->byId.emplace(key, person);
                 if (!added && at->second->json != person->json) {
                     // The same person with another row: kept apart under the place it is listed.
-                    key += "@" + std::to_string(i) + ":" + std::to_string(section.ids.size());
+                    key += "@" + std::to_string(i) + ":" + std::to_string(section.listed.size());
                     result->byId.emplace(key, person);
                 }
-                section.ids.push_back(std::move(key));
+                if (!students) keyed.emplace_back(receiverSortKey(valueFor(person->json, "name")), key);
+                section.listed.push_back(std::move(key));
             }
         }
-        section.listed = section.ids;
+        if (students) {
+            section.ids = section.listed;
+        } else {
+            std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            section.ids.reserve(keyed.size());
+            for (auto& entry : keyed) section.ids.push_back(std::move(entry.second));
+        }
         result->list.push_back(std::move(section));
     }
     return result;
-}
-
-void sortContactSections(ContactSections& sections) {
-    for (auto& section : sections.list) {
-        if (section.title == "student") continue;
-        std::vector<std::pair<std::string, std::string>> keyed;
-        keyed.reserve(section.ids.size());
-        for (auto& id : section.ids) {
-            const auto found = sections.byId.find(id);
-            std::string key = receiverSortKey(found == sections.byId.end() ? Json() : valueFor(found->second->json, "name"));
-            keyed.emplace_back(std::move(key), std::move(id));
-        }
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (std::size_t i = 0; i < keyed.size(); ++i) section.ids[i] = std::move(keyed[i].second);
-    }
 }
 
 ReceiverSections receiverSectionsOf(const ContactSections& sections) {

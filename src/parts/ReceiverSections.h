@@ -99,15 +99,12 @@ struct ContactSections {
     std::shared_ptr<const Contact> at(std::size_t section, std::size_t row) const;
 };
 
-// The records of built sections, moved out of them, in the order listed. A section titled
-// "student" lists the "students" of its first record. A person listed in several sections
-// with the same row is one record; rows that differ stay apart.
-std::shared_ptr<ContactSections> contactSectionsOf(ReceiverSections sections);
-
-// Orders every section's people by receiverSortKey of their name (bytes, "#" first, equal
-// keys in the order listed), as sortReceiverSections does; a "student" section keeps the
-// order of its first record's "students".
-void sortContactSections(ContactSections& sections);
+// The records of built sections, moved out of them. Each section's people are ordered by
+// receiverSortKey of their name (bytes, "#" first, equal keys in the order listed) as
+// sortReceiverSections orders them, and kept in the order listed as well; a section titled
+// "student" lists the "students" of its first record, in their order. A person listed in
+// several sections with the same row is one record; rows that differ stay apart.
+std::shared_ptr<const ContactSections> contactSectionsOf(ReceiverSections sections);
 
 // The sections again in the parallel form above (all closed), each person's row as kept.
 ReceiverSections receiverSectionsOf(const ContactSections& sections);

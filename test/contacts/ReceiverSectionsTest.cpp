@@ -214,7 +214,6 @@ TEST_F(ReceiverSectionsTest, TheRecordsKeepTheSectionsTheirOrderAndEachRow) {
     ReceiverSections built = json;
     sortReceiverSections(json);
     auto records = contactSectionsOf(std::move(built));
-    sortContactSections(*records);
 
     ASSERT_EQ(records->count(), json.count());
     for (std::size_t i = 0; i < json.count(); ++i) {
@@ -255,7 +254,6 @@ TEST_F(ReceiverSectionsTest, ASearchOverTheRecordsFollowsTheOrderAsked) {
     ReceiverSections json = built;
     sortReceiverSections(json);
     auto records = contactSectionsOf(std::move(built));
-    sortContactSections(*records);
     auto names = [](const std::vector<ContactHit>& hits) {
         std::vector<std::string> out;
         for (const auto& hit : hits) out.push_back(hit.person->name + "@" + hit.whereFrom);
