@@ -609,6 +609,32 @@ std::shared_ptr<const ContactSections> ContactsStore::receiverSections(bool blan
     return held.sections;
 }
 
+ContactsStore::FetchSent ContactsStore::fetchReceivers(std::function<void(ReceiversFetch)> done) {
+    const ActionSession session;
+    const std::string url = routes::contactGroups.url({session.userId()});
+    if (url.empty()) return FetchSent::NoAddress;
+    auto sent = sendService(
+        "GET", url, nullptr, {},
+        [this, session, done](const ServiceReply& reply) {
+            if (session.current()) done(receiversReplied(reply.json()));
+        },
+        [session, done](RequestFailure) {
+            if (session.current()) done(ReceiversFetch::Failed);
+        });
+    return sent ? FetchSent::Sent : FetchSent::Offline;
+}
+
+ContactsStore::ReceiversFetch ContactsStore::receiversReplied(const Json& reply) {
+    if (reply.is_null()) return ReceiversFetch::Nothing;
+    // Only a receiver list is kept: a refusal or sections of people none of whom has an
+    // id changes neither the cache nor what is held.
+    if (auto page = listmerge::page(reply, contacts::kReceiverSections)) {
+        receiversFetched(page->rows);
+        return ReceiversFetch::Listed;
+    }
+    return reply.is_object() ? ReceiversFetch::Refused : ReceiversFetch::Unusable;
+}
+
 void ContactsStore::friendWroteFirst(const Json& entry) {
     const ActionSession session;
     Json written;

@@ -188,6 +188,21 @@ public:
     // buildReceiverSections. Null while no receiver list is held.
     std::shared_ptr<const ContactSections> receiverSections(bool blankBeforeTeacherCount);
 
+    // What became of a fetch of the receiver list.
+    enum class ReceiversFetch {
+        Listed,    // a receiver list: kept as the user's cache, held and published (ReceiversRead)
+        Nothing,   // an empty reply
+        Refused,   // a dictionary that lists nobody (a refusal, sections without ids): nothing kept
+        Unusable,  // a reply that is no dictionary: nothing kept
+        Failed,    // the request failed on the way
+    };
+    enum class FetchSent { Sent, NoAddress, Offline };
+    // Asks the service for the signed-in user's receiver list. `done` hears once what became
+    // of it, while that user is still signed in; nothing is told when it was not sent.
+    FetchSent fetchReceivers(std::function<void(ReceiversFetch)> done);
+    // Takes a reply of the receiver list in for the signed-in user (as fetchReceivers does).
+    ReceiversFetch receiversReplied(const platform::Json& reply);
+
     // ---- The group list
 
     // The signed-in user's group list: what the store holds, read from the user's group

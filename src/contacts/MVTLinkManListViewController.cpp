@@ -13,6 +13,7 @@
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
+#include "shell/NetworkBanner.h"
 #include "shell/AppTabBar.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
@@ -231,19 +232,11 @@ void MVTLinkManListViewController::netGetData() {
     if (loading_) return;
     loading_ = true;
     auto weak = weakAs<MVTLinkManListViewController>();
-    // The screen's own "正在刷新" overlay stands for the request's, and only when it asks for one.
-    RequestOptions options;
-    options.overlay = false;
-    auto sent = sendRequest(
-        "GET", routes::contactGroups.url({userId()}), nullptr, options,
-        [weak](const ServiceReply& reply) {
-            if (auto self = weak.lock()) self->netReply(reply.json());
-        },
-        [weak] {
-            if (auto self = weak.lock()) self->netFailed();
-        });
-    if (!sent) {
-        // The banner said there is no network.
+    const auto sent = ContactsStore::shared().fetchReceivers([weak](ContactsStore::ReceiversFetch outcome) {
+        if (auto self = weak.lock()) self->netReply(outcome);
+    });
+    if (sent != ContactsStore::FetchSent::Sent) {
+        if (sent == ContactsStore::FetchSent::Offline) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         if (isViewLoaded()) MVTPublicMethod::stopWaitAnimation(view());
         loading_ = false;
         doneLoadingTableViewData();
@@ -260,28 +253,29 @@ void MVTLinkManListViewController::hideWaitingOverlay() {
     if (!isViewLoaded() || !MVTPublicMethod::isShowingAnimation(view())) contacts::showProgress(hud_, nullptr, false);
 }
 
-void MVTLinkManListViewController::netReply(const Json& reply) {
+void MVTLinkManListViewController::netReply(ContactsStore::ReceiversFetch outcome) {
+    using Fetch = ContactsStore::ReceiversFetch;
+    if (outcome == Fetch::Failed) {
+        netFailed();
+        return;
+    }
     loading_ = false;
     if (fistGetData_ == false) refetchedAfterReply_ = true;
     fistGetData_ = false;
     hideWaitingOverlay();
-    if (reply.is_null()) {
+    if (outcome == Fetch::Nothing) {
         doneLoadingTableViewData();
         endSearchWithoutReply();
         alertOnScreen(localized("暂无私信接收人"));
         return;
     }
-    // Only a receiver list is kept and used: a refusal or sections of people none of whom
-    // has an id changes neither the cache nor the sections, and is told as a failure. A
-    // reply that is no dictionary at all is not used either: the list shows what it had,
-    // or, having nothing, says it is empty.
-    if (auto page = listmerge::page(reply, contacts::kReceiverSections)) {
-        writeDataToLoacalFile(page->rows);
-        dealWithData(ContactsStore::shared().receiverSections(blankBeforeTeacherCount()));
-    } else if (reply.is_object()) {
+    // A refusal is told as a failure. A reply that is no dictionary at all is not used
+    // either: the list shows what it had, or, having nothing, says it is empty.
+    if (outcome == Fetch::Refused) {
         netFailed();
         return;
     }
+    if (outcome == Fetch::Listed) dealWithData(ContactsStore::shared().receiverSections(blankBeforeTeacherCount()));
     if (!sections().empty()) {
         getData();
         return;

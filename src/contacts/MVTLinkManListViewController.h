@@ -5,6 +5,7 @@
 // same class is a silent search source for the message centre and the forward picker,
 // and the base of the member picker.
 
+#include "contacts/ContactsStore.h"
 #include "parts/ReceiverSections.h"
 
 #include "shell/EGORefreshTableHeaderHost.h"
@@ -200,7 +201,7 @@ protected:
     // Builds or replaces the search overlay; `kind` is the overlay's kind.
     void makeSearchOverlay(const std::string& kind, const platform::Json& selected);
     void hideWaitingOverlay();
-    void netReply(const platform::Json& reply);
+    void netReply(ContactsStore::ReceiversFetch outcome);
     void netFailed();
     // In search-only mode: an empty result and the post, when no receiver list came.
     void endSearchWithoutReply();

@@ -325,3 +325,24 @@ TEST_F(ContactListTest, AParentHasNoAddFriendButtonAndNoNewFriendsEntry) {
 }
 
 }  // namespace
+
+// The receiver list a list asked for is kept when it comes after that list has closed: the
+// next list shows it from the store without asking again.
+TEST_F(ContactListTest, AListThatComesAfterItsScreenClosedIsStillKept) {
+    Reply late = Reply::json(reply());
+    late.delay = 0.3;
+    service().setReply("GET", "/services/norvo/pm/1001/receivers/group/classify", late);
+    open();
+    ASSERT_TRUE(waitFor([&] { return list->loading(); }));
+    std::weak_ptr<MVTLinkManListViewController> closed = list;
+    list.reset();
+    showRoot(std::make_shared<ViewViewController>());
+    ASSERT_TRUE(waitFor([&] { return closed.expired(); }));
+    ASSERT_TRUE(waitFor([&] { return ContactsCacheStore::readObject("1001") == reply(); }));
+
+    open();
+    ASSERT_TRUE(waitFor([&] { return list->mytableview() != nullptr; }));
+    EXPECT_EQ(requestsTo("pm/1001/receivers/group/classify").size(), 1u);
+    EXPECT_EQ(list->sections().count(), 4u);
+    EXPECT_NE(driver->dump().find("读书兴趣小组"), std::string::npos);
+}
