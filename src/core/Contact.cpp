@@ -68,6 +68,17 @@ std::shared_ptr<const GroupNotice> GroupNotice::read(const Json& row) {
     auto notice = std::make_shared<GroupNotice>();
     notice->id = listmerge::idOf(row, ListShape{});
     if (notice->id.empty()) return nullptr;
+    notice->title = platform::visibleTextOf(row, "title");
+    notice->author = platform::visibleTextOf(row, "name");
+    notice->content = platform::visibleTextOf(row, "content");
+    notice->dateline = platform::integerValue(platform::valueFor(row, "dateline"));
+    const Json& attachments = platform::valueFor(row, "attachmentList");
+    if (attachments.is_array())
+        for (const auto& attachment : attachments) {
+            if (!attachment.is_object()) continue;
+            const std::string type = platform::visibleTextOf(attachment, "type");
+            (type == "image" ? notice->pictures : type == "audio" ? notice->voices : notice->files).push_back(attachment);
+        }
     notice->json = row;
     return notice;
 }

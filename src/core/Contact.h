@@ -69,10 +69,20 @@ struct FriendApplication {
 };
 
 // An announcement of a group, as the group's announcement list gives it; the row stays as it
-// came (its cell reads its pictures, voice and files from it).
+// came.
 struct GroupNotice {
     // "id" as text: what names the announcement.
     std::string id;
+    // "title", the author's "name" and "content" as visible text; "dateline" in seconds.
+    std::string title;
+    std::string author;
+    std::string content;
+    long long dateline = 0;
+    // The attachments of "attachmentList" by kind, each as it came, in order: the pictures
+    // ("image"), the voices ("audio") and the other files.
+    platform::Json pictures = platform::Json::array();
+    platform::Json voices = platform::Json::array();
+    platform::Json files = platform::Json::array();
     platform::Json json;
 
     // The announcement of a row; null for a value that is no object or names none.
