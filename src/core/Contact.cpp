@@ -82,3 +82,26 @@ std::shared_ptr<const GroupNotice> GroupNotice::read(const Json& row) {
     notice->json = row;
     return notice;
 }
+
+std::shared_ptr<const FoundPerson> FoundPerson::read(const Json& row) {
+    if (!row.is_object()) return nullptr;
+    auto found = std::make_shared<FoundPerson>();
+    found->person = Person::fromJson(row);
+    found->identity = contactIdentity(platform::valueFor(row, "uid"));
+    found->name = platform::visibleTextOf(row, "name");
+    found->role = platform::textOf(row, "role");
+    const Json& className = platform::valueFor(row, "className");
+    if (className.is_string()) found->className = className.get<std::string>();
+    const Json& status = platform::valueFor(row, "friend_status");
+    found->status = status.is_null()                                   ? Status::Addable
+                    : status.is_boolean() && status.get<bool>() ? Status::Friend
+                                                                       : Status::Waiting;
+    found->json = row;
+    return found;
+}
+
+std::shared_ptr<const FoundPerson> FoundPerson::waiting() const {
+    Json row = json;
+    row["friend_status"] = false;
+    return read(row);
+}

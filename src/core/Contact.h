@@ -88,3 +88,23 @@ struct GroupNotice {
     // The announcement of a row; null for a value that is no object or names none.
     static std::shared_ptr<const GroupNotice> read(const platform::Json& row);
 };
+
+// A person the user search found, as the search lists them; the row stays as it came.
+struct FoundPerson {
+    // What the row offers: "friend_status" null, true, or anything else.
+    enum class Status { Addable, Friend, Waiting };
+    // The person ("uid", else "userId") and contactIdentity of "uid".
+    Person person;
+    std::string identity;
+    // The visible name, the role as text and the class a student is in ("" without one).
+    std::string name;
+    std::string role;
+    std::string className;
+    Status status = Status::Waiting;
+    platform::Json json;
+
+    // The person of a row; null for a value that is no object.
+    static std::shared_ptr<const FoundPerson> read(const platform::Json& row);
+    // The same person waiting for their answer ("friend_status" false).
+    std::shared_ptr<const FoundPerson> waiting() const;
+};
