@@ -629,7 +629,12 @@ ContactsStore::ReceiversFetch ContactsStore::receiversReplied(const Json& reply)
     // Only a receiver list is kept: a refusal or sections of people none of whom has an
     // id changes neither the cache nor what is held.
     if (auto page = listmerge::page(reply, contacts::kReceiverSections)) {
-        receiversFetched(page->rows);
+        if (!receiversFetched(page->rows)) {
+            // Not kept (the cache could not be written): the lists still show what came.
+            const ActionSession session;
+            hold(session.userId(), std::move(page->rows));
+            publish(session, ContactsChange{ContactsChange::Kind::ReceiversRead});
+        }
         return ReceiversFetch::Listed;
     }
     return reply.is_object() ? ReceiversFetch::Refused : ReceiversFetch::Unusable;

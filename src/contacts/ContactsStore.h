@@ -190,7 +190,8 @@ public:
 
     // What became of a fetch of the receiver list.
     enum class ReceiversFetch {
-        Listed,    // a receiver list: kept as the user's cache, held and published (ReceiversRead)
+        Listed,    // a receiver list: kept as the user's cache (when it can be written), held and
+                   // published (ReceiversRead)
         Nothing,   // an empty reply
         Refused,   // a dictionary that lists nobody (a refusal, sections without ids): nothing kept
         Unusable,  // a reply that is no dictionary: nothing kept

@@ -346,3 +346,14 @@ TEST_F(ContactListTest, AListThatComesAfterItsScreenClosedIsStillKept) {
     EXPECT_EQ(list->sections().count(), 4u);
     EXPECT_NE(driver->dump().find("读书兴趣小组"), std::string::npos);
 }
+
+// A receiver list that cannot be kept (its cache file cannot be written) is still shown.
+TEST_F(ContactListTest, AListThatCannotBeKeptIsStillShown) {
+    std::filesystem::create_directories(ContactsCacheStore::cachePath("1001"));
+    service().setReply("GET", "/services/norvo/pm/1001/receivers/group/classify", Reply::json(reply()));
+    open();
+    ASSERT_TRUE(waitFor([&] { return !list->loading() && list->sections().count() == 4u; }));
+    EXPECT_EQ(list->sections().titleAt(3), "读书兴趣小组");
+    EXPECT_NE(driver->dump().find("读书兴趣小组"), std::string::npos);
+    EXPECT_FALSE(ContactsCacheStore::readObject("1001").has_value());
+}
